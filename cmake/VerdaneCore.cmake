@@ -1,0 +1,31 @@
+# verdane_core: everything of the application but the process entry.
+# Sources are collected by folder so that a new file needs no list edit.
+set(VERDANE_CORE_DIRS app core features plugins generated)
+set(VERDANE_CORE_SOURCES)
+foreach(dir ${VERDANE_CORE_DIRS})
+  file(GLOB_RECURSE found CONFIGURE_DEPENDS
+       ${PROJECT_SOURCE_DIR}/${dir}/*.cpp ${PROJECT_SOURCE_DIR}/${dir}/*.h)
+  list(APPEND VERDANE_CORE_SOURCES ${found})
+endforeach()
+file(GLOB_RECURSE VERDANE_CORE_RESOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/assets/*.qrc)
+
+add_library(verdane_core STATIC ${VERDANE_CORE_SOURCES} ${VERDANE_CORE_RESOURCES})
+set_target_properties(verdane_core PROPERTIES AUTOMOC ON AUTORCC ON)
+target_include_directories(verdane_core PUBLIC ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
+target_link_libraries(verdane_core PUBLIC
+  Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Concurrent
+  QCoro6::Core nlohmann_json::nlohmann_json
+  PkgConfig::SODIUM SQLite::SQLite3 Threads::Threads ${CMAKE_DL_LIBS})
+target_compile_definitions(verdane_core PUBLIC QT_NO_KEYWORDS)
+target_compile_options(verdane_core PRIVATE -Wall -Wextra)
+
+# One precompiled header shared by every C++ target of the project.
+add_library(verdane_pch STATIC ${PROJECT_SOURCE_DIR}/cmake/pch_anchor.cpp)
+target_link_libraries(verdane_pch PUBLIC Qt6::Core Qt6::Gui Qt6::Widgets QCoro6::Core nlohmann_json::nlohmann_json)
+target_compile_definitions(verdane_pch PUBLIC QT_NO_KEYWORDS)
+target_precompile_headers(verdane_pch PUBLIC ${PROJECT_SOURCE_DIR}/cmake/verdane_pch.h)
+target_precompile_headers(verdane_core REUSE_FROM verdane_pch)
+
+function(verdane_use_pch target)
+  target_precompile_headers(${target} REUSE_FROM verdane_pch)
+endfunction()

@@ -1,0 +1,9 @@
+// Process entry of the desktop client.
+#include "app/app_main.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    return verdane::runApplication(application);
+}
