@@ -5,5 +5,7 @@
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Verdane"));
+    QApplication::setApplicationName(QStringLiteral("Verdane"));
     return verdane::runApplication(application);
 }
