@@ -64,13 +64,16 @@ inline void await(QCoro::Task<>&& task) {
     }
 }
 
-// Spins the event loop until `condition` holds or `timeoutMs` passes; returns the condition.
+// Spins the event loop (deferred deletes included) until `condition` holds or
+// `timeoutMs` passes; returns the condition.
 template <typename Condition>
 bool spinUntil(Condition condition, int timeoutMs = 5000) {
     QElapsedTimer timer;
     timer.start();
     while (!condition() && timer.elapsed() < timeoutMs) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        // deleteLater() only runs from a top-level loop; tests have none.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     return condition();
 }
