@@ -1,0 +1,48 @@
+#include "core/localization/localization_service.h"
+
+namespace verdane {
+
+AppLocale LocalizationService::resolveSupportedLocale(const AppLocale& locale) {
+    if (locale.languageCode == u"en") {
+        return supported_locales::english;
+    }
+    if (locale.languageCode != u"zh") {
+        return supported_locales::simplifiedChinese;
+    }
+    if (locale.scriptCode == u"Hans") {
+        return supported_locales::simplifiedChinese;
+    }
+    if (locale.scriptCode == u"Hant") {
+        return supported_locales::traditionalChinese;
+    }
+    const QString& country = locale.countryCode;
+    if (country == u"TW" || country == u"HK" || country == u"MO") {
+        return supported_locales::traditionalChinese;
+    }
+    return supported_locales::simplifiedChinese;
+}
+
+AppLocale LocalizationService::resolveInitialLocale(const std::optional<QString>& languageCode,
+                                                    const std::optional<QString>& countryCode,
+                                                    const std::optional<AppLocale>& systemLocale) {
+    if (languageCode) {
+        return resolveSupportedLocale(AppLocale{*languageCode, {}, countryCode.value_or(QString())});
+    }
+    return resolveSupportedLocale(systemLocale ? *systemLocale : AppLocale::fromQLocale(QLocale::system()));
+}
+
+QString LocalizationService::getLanguageDisplayName(const AppLocale& locale) {
+    const QString name = locale.toString();
+    if (name == u"zh_CN") {
+        return QStringLiteral("简体中文");
+    }
+    if (name == u"zh_TW") {
+        return QStringLiteral("繁體中文");
+    }
+    if (name == u"en") {
+        return QStringLiteral("English");
+    }
+    return name;
+}
+
+}  // namespace verdane
