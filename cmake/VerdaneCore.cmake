@@ -18,7 +18,7 @@ target_include_directories(verdane_core PUBLIC ${PROJECT_SOURCE_DIR} ${CMAKE_BIN
 target_link_libraries(verdane_core PUBLIC
   Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Concurrent
   QCoro6::Core nlohmann_json::nlohmann_json
-  PkgConfig::SODIUM SQLite::SQLite3 Threads::Threads ${CMAKE_DL_LIBS})
+  PkgConfig::SODIUM SQLite::SQLite3 ZLIB::ZLIB Threads::Threads ${CMAKE_DL_LIBS})
 target_compile_definitions(verdane_core PUBLIC QT_NO_KEYWORDS)
 target_compile_options(verdane_core PRIVATE -Wall -Wextra)
 
