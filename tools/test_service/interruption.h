@@ -1,0 +1,26 @@
+#pragma once
+// Waits that a reset or the shutdown can cut short, so that a stalled or
+// delayed answer never outlives its test or holds up the exit.
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+
+namespace verdane::test_service {
+
+class Interruption {
+public:
+    // Sleeps for `ms`; false when interrupted before the time was up.
+    bool sleepFor(int ms);
+    // Ends every wait now in progress.
+    void interruptAll();
+    // Ends every wait now in progress and every later one at once.
+    void shutDown();
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::uint64_t generation_ = 0;
+    bool shutDown_ = false;
+};
+
+}  // namespace verdane::test_service
