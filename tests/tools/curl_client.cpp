@@ -58,7 +58,11 @@ CurlResult curlFetch(const QString& url, const CurlRequest& request) {
         curl_easy_setopt(handle, CURLOPT_POSTFIELDS, request.body.constData());
         curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE, static_cast<long>(request.body.size()));
     }
-    curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, request.method.constData());
+    if (request.method == "HEAD") {
+        curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
+    } else {
+        curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, request.method.constData());
+    }
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, appendBody);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &result);
     curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, appendHeader);

@@ -117,6 +117,7 @@ TEST_F(TestServiceWireTest, ScriptsMatchMethodPathAndQueryWhenGiven) {
         {"path without the query ignores it", "POST", "/api/items?x=1", 201},
         {"query in the script must match", "GET", "/api/list?page=2", 202},
         {"other query", "GET", "/api/list?page=3", 404},
+        {"HEAD by a GET script", "HEAD", "/api/list?page=2", 202},
         {"encoded path as sent", "GET", "/api/items/a%2Fb", 203},
         {"decoded form is another path", "GET", "/api/items/a/b", 404},
     };
@@ -281,6 +282,11 @@ TEST_F(TestServiceWireTest, BytesRouteStreamsGeneratedBytes) {
         EXPECT_EQ(result.header("content-length"), QByteArray::number(size));
         EXPECT_EQ(result.body, generated(size));
     }
+    const auto head = curlFetch(service().url("/bytes/1000"), {.method = "HEAD"});
+    ASSERT_EQ(head.code, CURLE_OK);
+    EXPECT_EQ(head.status, 200);
+    EXPECT_EQ(head.header("content-length"), "1000");
+    EXPECT_TRUE(head.body.isEmpty());
 }
 
 TEST_F(TestServiceWireTest, EchoAnswersWithTheRequest) {

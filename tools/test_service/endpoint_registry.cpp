@@ -14,7 +14,8 @@ void EndpointRegistry::add(const Endpoint& endpoint) {
 std::optional<Answer> EndpointRegistry::answer(ServiceRequest& request, ServiceContext& context) const {
     for (const auto& endpoint : endpoints_) {
         std::smatch match;
-        if (endpoint.method != request.method || !std::regex_match(request.path, match, endpoint.pattern)) {
+        if (!answersMethod(endpoint.method, request.method) ||
+            !std::regex_match(request.path, match, endpoint.pattern)) {
             continue;
         }
         request.captures.clear();

@@ -6,8 +6,10 @@
 //                                                              ServiceContext& context) { ... }}};
 //
 // Patterns are regular expressions matched against the whole path as sent;
-// their groups land in ServiceRequest::captures.
+// their groups land in ServiceRequest::captures. A GET endpoint also answers
+// HEAD (httplib leaves the body out).
 #include "answer.h"
+#include "route_method.h"
 #include "service_context.h"
 #include "service_request.h"
 

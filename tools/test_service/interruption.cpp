@@ -8,21 +8,13 @@ bool Interruption::sleepFor(int ms) {
     std::unique_lock lock(mutex_);
     const auto generation = generation_;
     return !changed_.wait_for(lock, std::chrono::milliseconds(ms),
-                              [&] { return shutDown_ || generation_ != generation; });
+                              [&] { return generation_ != generation; });
 }
 
 void Interruption::interruptAll() {
     {
         std::lock_guard lock(mutex_);
         ++generation_;
-    }
-    changed_.notify_all();
-}
-
-void Interruption::shutDown() {
-    {
-        std::lock_guard lock(mutex_);
-        shutDown_ = true;
     }
     changed_.notify_all();
 }

@@ -1,6 +1,6 @@
 #pragma once
-// Waits that a reset or the shutdown can cut short, so that a stalled or
-// delayed answer never outlives its test or holds up the exit.
+// Waits that a reset cuts short, so that a stalled or delayed answer never
+// outlives its test.
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -13,14 +13,11 @@ public:
     bool sleepFor(int ms);
     // Ends every wait now in progress.
     void interruptAll();
-    // Ends every wait now in progress and every later one at once.
-    void shutDown();
 
 private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::uint64_t generation_ = 0;
-    bool shutDown_ = false;
 };
 
 }  // namespace verdane::test_service

@@ -2,18 +2,15 @@
 // Serves HTTPS on 127.0.0.1 with a fresh CA written to DIR/ca.pem; port 0
 // (the default) picks a free port. The chosen port is printed and, with
 // --port-file, written to FILE once the server accepts connections.
-// SIGTERM or SIGINT stops it.
+// It runs until a signal ends it; it holds nothing that needs saving.
 #include "test_server.h"
 #include "tls_identity.h"
 
-#include <csignal>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <optional>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -64,25 +61,11 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    // Signals are taken by one thread with sigwait; every other thread inherits the mask.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGTERM);
-    sigaddset(&stopSignals, SIGINT);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-    std::signal(SIGPIPE, SIG_IGN);
-
     try {
         const TlsIdentity identity = TlsIdentity::create();
         identity.writeCertificates(options->certDir);
         TestServer server(identity);
         const int port = server.bind(options->port);
-
-        std::thread([&server, stopSignals] {
-            int signal = 0;
-            sigwait(&stopSignals, &signal);
-            server.stop();
-        }).detach();
 
         // Connections queue in the backlog from bind on, so the port is usable from here.
         if (options->portFile) {

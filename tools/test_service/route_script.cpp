@@ -1,6 +1,7 @@
 #include "route_script.h"
 
 #include "base64.h"
+#include "route_method.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -117,7 +118,7 @@ RouteScript RouteScript::fromJson(const Json& document) {
 }
 
 bool RouteScript::matches(const std::string& method_, const std::string& path_, const std::string& query) const {
-    if (method != method_) {
+    if (!answersMethod(method, method_)) {
         return false;
     }
     if (path.find('?') != std::string::npos) {

@@ -2,6 +2,7 @@
 // Scripted answers per route. A script answers requests whose method and path
 // match; it answers `times` requests (unlimited without a count) and is then
 // gone. Several scripts on one route answer in the order they were added.
+// A GET script also answers HEAD.
 #include "answer.h"
 
 #include <nlohmann/json.hpp>

@@ -99,11 +99,6 @@ int TestServer::bind(int port) {
 
 bool TestServer::run() { return server_.listen_after_bind(); }
 
-void TestServer::stop() {
-    context_.interruption.shutDown();
-    server_.stop();
-}
-
 void TestServer::dispatch(const httplib::Request& request, httplib::Response& response,
                           const httplib::ContentReader* reader) {
     ServiceRequest incoming = toServiceRequest(request, reader);

@@ -18,10 +18,8 @@ public:
 
     // Binds 127.0.0.1:`port` (0 = any free port) and answers the port; throws on failure.
     int bind(int port);
-    // Serves until stop(); false when serving could not start.
+    // Serves until the process ends; false when serving could not start.
     bool run();
-    // Safe from any thread; ends every waiting answer first.
-    void stop();
 
     ServiceContext& context() { return context_; }
 

@@ -104,8 +104,7 @@ TlsIdentity TlsIdentity::create() {
 
 void TlsIdentity::writeCertificates(const std::filesystem::path& directory) const {
     std::filesystem::create_directories(directory);
-    writePem(directory / "server.pem", serverCertificate.get());
-    // ca.pem last: its presence tells that the identity is complete.
+    // Written under another name first, so that a reader never sees half a file.
     const auto partial = directory / "ca.pem.partial";
     writePem(partial, caCertificate.get());
     std::filesystem::rename(partial, directory / "ca.pem");

@@ -1,7 +1,7 @@
 #pragma once
 // The service's TLS identity, made fresh at every start: a throw-away CA and a
 // leaf certificate for 127.0.0.1 and localhost signed by it. Clients trust the
-// CA through the file written by writeCaPem; nothing else is ever trusted.
+// CA through the file written by writeCertificates; the private keys never leave memory.
 #include <openssl/evp.h>
 #include <openssl/x509.h>
 
@@ -23,8 +23,7 @@ struct TlsIdentity {
 
     // Throws std::runtime_error with OpenSSL's reason when a step fails.
     static TlsIdentity create();
-    // Writes ca.pem (the CA to trust) and server.pem (the leaf) into `directory`.
-    // The private keys stay in memory.
+    // Writes ca.pem, the CA certificate to trust, into `directory`.
     void writeCertificates(const std::filesystem::path& directory) const;
 };
 
