@@ -1,0 +1,21 @@
+#include "service_state.h"
+
+namespace verdane::test_service {
+
+ServiceState::Document ServiceState::read(const std::string& name) const {
+    std::lock_guard lock(mutex_);
+    const auto it = root_.find(name);
+    return it == root_.end() ? Document() : *it;
+}
+
+void ServiceState::write(const std::string& name, Document document) {
+    std::lock_guard lock(mutex_);
+    root_[name] = std::move(document);
+}
+
+void ServiceState::clear() {
+    std::lock_guard lock(mutex_);
+    root_ = Document::object();
+}
+
+}  // namespace verdane::test_service
