@@ -192,6 +192,32 @@ TEST_F(DiagnosticStoreTest, FailedWriteKeepsEventsAndTheNextWriteTriesAgain) {
     EXPECT_EQ(stored.size(), 2u);
 }
 
+TEST_F(DiagnosticStoreTest, LogLongerThanOneMebibyteIsNotWritten) {
+    auto store = initializedStore();
+    const auto heavy = [&](int second) {
+        NetworkDiagnostic event = this->event(now.addSecs(second));
+        for (int frame = 0; frame < 6; ++frame) {
+            event.frames << QStringLiteral("verdane/") + QString(60000, QLatin1Char('a' + frame)) + QStringLiteral(".cpp:1:1");
+        }
+        return event;
+    };
+    const auto storedEvents = [&] {
+        const Json stored = Json::parse(logBytes().toStdString(), nullptr, false);
+        return stored.is_array() ? stored.size() : 0u;
+    };
+    store->add(heavy(-3));  // about 360 KB each
+    store->add(heavy(-2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return storedEvents() == 2; }));
+    EXPECT_TRUE(store->persistentLogAvailable());
+    const QByteArray before = logBytes();
+
+    store->add(heavy(-1));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !store->persistentLogAvailable(); }));
+    EXPECT_EQ(store->events().size(), 3);
+    store.reset();
+    EXPECT_EQ(logBytes(), before);
+}
+
 TEST_F(DiagnosticStoreTest, ClearEmptiesTheLogAndResetsTheDamageFlag) {
     writeLog("{}");
     auto store = initializedStore();
