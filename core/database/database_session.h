@@ -4,6 +4,7 @@
 #include "core/database/query.h"
 #include "core/database/sqlite_connection.h"
 #include "core/database/table.h"
+#include "core/error/platform_errors.h"
 
 #include <QSet>
 

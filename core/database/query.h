@@ -11,8 +11,8 @@
 namespace verdane {
 
 struct Condition {
-    QString sql;  // empty: every row
-    SqlArgs args;
+    QString sql{};  // empty: every row
+    SqlArgs args{};
     bool isEmpty() const { return sql.isEmpty(); }
 };
 
@@ -25,10 +25,10 @@ Condition isIn(std::string_view column, const SqlArgs& values);
 Condition operator&&(const Condition& left, const Condition& right);
 
 struct Query {
-    Condition where;
-    QString orderBy;  // constant SQL, such as "timestamp DESC"
-    std::optional<qint64> limit;
-    std::optional<qint64> offset;
+    Condition where{};
+    QString orderBy{};  // constant SQL, such as "timestamp DESC"
+    std::optional<qint64> limit{};
+    std::optional<qint64> offset{};
 };
 
 enum class InsertMode { insert, insertOrIgnore, insertOrReplace };

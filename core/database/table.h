@@ -4,7 +4,7 @@
 // where the client writes the table, to a holder of its companion struct:
 //
 //   struct ActionsTable : Table<ActionsTable, ActionEntity, ActionsTableCompanion> {
-//       static constexpr std::string_view sqlName = "actions";
+//       static constexpr std::string_view tableName = "actions";
 //       static constexpr std::array<std::string_view, 1> primaryKey{"action_id"};
 //       static constexpr auto columns = std::make_tuple(
 //           column(&ActionEntity::actionId, &ActionsTableCompanion::actionId, textColumn("action_id", "actionId")), ...);
@@ -73,7 +73,7 @@ public:
         static const TableInfo info = [] {
             std::vector<ColumnSpec> specs;
             std::apply([&](const auto&... c) { (specs.push_back(c.spec), ...); }, Derived::columns);
-            return TableInfo(Derived::sqlName, std::move(specs),
+            return TableInfo(Derived::tableName, std::move(specs),
                              std::vector<std::string_view>(Derived::primaryKey.begin(), Derived::primaryKey.end()));
         }();
         return info;

@@ -42,7 +42,7 @@ struct UserEntity {
 };
 struct UsersTable : Table<UsersTable, UserEntity> {
     using Table::Table;
-    static constexpr std::string_view sqlName = "users";
+    static constexpr std::string_view tableName = "users";
     static constexpr std::string_view rowClassName = "UserEntity";
     static constexpr std::array<std::string_view, 1> primaryKey{"user_id"};
     using E = UserEntity;
@@ -83,7 +83,7 @@ struct UserProfileEntity {
 };
 struct UserProfilesTable : Table<UserProfilesTable, UserProfileEntity> {
     using Table::Table;
-    static constexpr std::string_view sqlName = "user_profiles";
+    static constexpr std::string_view tableName = "user_profiles";
     static constexpr std::string_view rowClassName = "UserProfileEntity";
     static constexpr std::array<std::string_view, 1> primaryKey{"user_id"};
     using E = UserProfileEntity;
@@ -121,7 +121,7 @@ struct BalanceLogEntity {
 };
 struct BalanceLogsTable : Table<BalanceLogsTable, BalanceLogEntity> {
     using Table::Table;
-    static constexpr std::string_view sqlName = "balance_logs";
+    static constexpr std::string_view tableName = "balance_logs";
     static constexpr std::string_view rowClassName = "BalanceLogEntity";
     static constexpr std::array<std::string_view, 1> primaryKey{"log_id"};
     using E = BalanceLogEntity;
@@ -154,7 +154,7 @@ struct CreditsLogEntity {
 };
 struct CreditsLogsTable : Table<CreditsLogsTable, CreditsLogEntity> {
     using Table::Table;
-    static constexpr std::string_view sqlName = "credits_logs";
+    static constexpr std::string_view tableName = "credits_logs";
     static constexpr std::string_view rowClassName = "CreditsLogEntity";
     static constexpr std::array<std::string_view, 1> primaryKey{"log_id"};
     using E = CreditsLogEntity;
@@ -181,7 +181,7 @@ struct ActionBalanceEntity {
 };
 struct ActionBalanceTable : Table<ActionBalanceTable, ActionBalanceEntity> {
     using Table::Table;
-    static constexpr std::string_view sqlName = "action_balance";
+    static constexpr std::string_view tableName = "action_balance";
     static constexpr std::string_view rowClassName = "ActionBalanceEntity";
     static constexpr std::array<std::string_view, 2> primaryKey{"negative_action_id", "positive_action_id"};
     using E = ActionBalanceEntity;

@@ -70,7 +70,7 @@ struct ActionsTableCompanion {
 };
 struct ActionsTable : Table<ActionsTable, ActionEntity, ActionsTableCompanion> {
     using Table::Table;
-    static constexpr std::string_view sqlName = "actions";
+    static constexpr std::string_view tableName = "actions";
     static constexpr std::string_view rowClassName = "ActionEntity";
     static constexpr std::string_view companionClassName = "ActionsTableCompanion";
     static constexpr std::array<std::string_view, 1> primaryKey{"action_id"};
@@ -144,7 +144,7 @@ struct CommitmentsTableCompanion {
 };
 struct CommitmentsTable : Table<CommitmentsTable, CommitmentEntity, CommitmentsTableCompanion> {
     using Table::Table;
-    static constexpr std::string_view sqlName = "commitments";
+    static constexpr std::string_view tableName = "commitments";
     static constexpr std::string_view rowClassName = "CommitmentEntity";
     static constexpr std::string_view companionClassName = "CommitmentsTableCompanion";
     static constexpr std::array<std::string_view, 1> primaryKey{"commitment_id"};
@@ -186,7 +186,7 @@ struct ActionSeedsTableCompanion {
 };
 struct ActionSeedsTable : Table<ActionSeedsTable, ActionSeedEntity, ActionSeedsTableCompanion> {
     using Table::Table;
-    static constexpr std::string_view sqlName = "action_seeds";
+    static constexpr std::string_view tableName = "action_seeds";
     static constexpr std::string_view rowClassName = "ActionSeedEntity";
     static constexpr std::string_view companionClassName = "ActionSeedsTableCompanion";
     static constexpr std::array<std::string_view, 2> primaryKey{"action_id", "seed_id"};
@@ -215,7 +215,7 @@ struct ActionCustomSeedsTableCompanion {
 };
 struct ActionCustomSeedsTable : Table<ActionCustomSeedsTable, ActionCustomSeedEntity, ActionCustomSeedsTableCompanion> {
     using Table::Table;
-    static constexpr std::string_view sqlName = "action_custom_seeds";
+    static constexpr std::string_view tableName = "action_custom_seeds";
     static constexpr std::string_view rowClassName = "ActionCustomSeedEntity";
     static constexpr std::string_view companionClassName = "ActionCustomSeedsTableCompanion";
     static constexpr std::array<std::string_view, 2> primaryKey{"action_id", "custom_seed_id"};
@@ -245,7 +245,7 @@ struct ActionGoalsTableCompanion {
 };
 struct ActionGoalsTable : Table<ActionGoalsTable, ActionGoalEntity, ActionGoalsTableCompanion> {
     using Table::Table;
-    static constexpr std::string_view sqlName = "action_goals";
+    static constexpr std::string_view tableName = "action_goals";
     static constexpr std::string_view rowClassName = "ActionGoalEntity";
     static constexpr std::string_view companionClassName = "ActionGoalsTableCompanion";
     static constexpr std::array<std::string_view, 2> primaryKey{"action_id", "goal_id"};

@@ -41,7 +41,7 @@ struct ActionLlmAnalysesTableCompanion {
 };
 struct ActionLlmAnalysesTable : Table<ActionLlmAnalysesTable, ActionLlmAnalysisEntity, ActionLlmAnalysesTableCompanion> {
     using Table::Table;
-    static constexpr std::string_view sqlName = "action_llm_analyses";
+    static constexpr std::string_view tableName = "action_llm_analyses";
     static constexpr std::string_view rowClassName = "ActionLlmAnalysisEntity";
     static constexpr std::string_view companionClassName = "ActionLlmAnalysesTableCompanion";
     static constexpr std::array<std::string_view, 1> primaryKey{"analysis_id"};
@@ -79,7 +79,7 @@ struct ActionLlmAnalysesMapTableCompanion {
 struct ActionLlmAnalysesMapTable
     : Table<ActionLlmAnalysesMapTable, ActionLlmAnalysisMapEntity, ActionLlmAnalysesMapTableCompanion> {
     using Table::Table;
-    static constexpr std::string_view sqlName = "action_llm_analyses_map";
+    static constexpr std::string_view tableName = "action_llm_analyses_map";
     static constexpr std::string_view rowClassName = "ActionLlmAnalysisMapEntity";
     static constexpr std::string_view companionClassName = "ActionLlmAnalysesMapTableCompanion";
     static constexpr std::array<std::string_view, 2> primaryKey{"action_id", "analysis_id"};
@@ -115,7 +115,7 @@ struct SeedsTableCompanion {
 };
 struct SeedsTable : Table<SeedsTable, SeedEntity, SeedsTableCompanion> {
     using Table::Table;
-    static constexpr std::string_view sqlName = "seeds";
+    static constexpr std::string_view tableName = "seeds";
     static constexpr std::string_view rowClassName = "SeedEntity";
     static constexpr std::string_view companionClassName = "SeedsTableCompanion";
     static constexpr std::array<std::string_view, 1> primaryKey{"id"};

@@ -28,7 +28,7 @@ struct CustomSeedEntity {
 };
 struct CustomSeedsTable : Table<CustomSeedsTable, CustomSeedEntity> {
     using Table::Table;
-    static constexpr std::string_view sqlName = "custom_seeds";
+    static constexpr std::string_view tableName = "custom_seeds";
     static constexpr std::string_view rowClassName = "CustomSeedEntity";
     static constexpr std::array<std::string_view, 1> primaryKey{"seed_id"};
     using E = CustomSeedEntity;
@@ -60,7 +60,7 @@ struct GoalEntity {
 };
 struct GoalsTable : Table<GoalsTable, GoalEntity> {
     using Table::Table;
-    static constexpr std::string_view sqlName = "goals";
+    static constexpr std::string_view tableName = "goals";
     static constexpr std::string_view rowClassName = "GoalEntity";
     static constexpr std::array<std::string_view, 1> primaryKey{"goal_id"};
     using E = GoalEntity;
@@ -89,7 +89,7 @@ struct GoalSeedEntity {
 };
 struct GoalSeedsTable : Table<GoalSeedsTable, GoalSeedEntity> {
     using Table::Table;
-    static constexpr std::string_view sqlName = "goal_seeds";
+    static constexpr std::string_view tableName = "goal_seeds";
     static constexpr std::string_view rowClassName = "GoalSeedEntity";
     static constexpr std::array<std::string_view, 2> primaryKey{"goal_id", "seed_id"};
     using E = GoalSeedEntity;
@@ -109,7 +109,7 @@ struct GoalCustomSeedEntity {
 };
 struct GoalCustomSeedsTable : Table<GoalCustomSeedsTable, GoalCustomSeedEntity> {
     using Table::Table;
-    static constexpr std::string_view sqlName = "goal_custom_seeds";
+    static constexpr std::string_view tableName = "goal_custom_seeds";
     static constexpr std::string_view rowClassName = "GoalCustomSeedEntity";
     static constexpr std::array<std::string_view, 2> primaryKey{"goal_id", "custom_seed_id"};
     using E = GoalCustomSeedEntity;
@@ -134,7 +134,7 @@ struct GoalGrowthLogEntity {
 };
 struct GoalGrowthLogsTable : Table<GoalGrowthLogsTable, GoalGrowthLogEntity> {
     using Table::Table;
-    static constexpr std::string_view sqlName = "goal_growth_logs";
+    static constexpr std::string_view tableName = "goal_growth_logs";
     static constexpr std::string_view rowClassName = "GoalGrowthLogEntity";
     static constexpr std::array<std::string_view, 1> primaryKey{"log_id"};
     using E = GoalGrowthLogEntity;
@@ -164,7 +164,7 @@ struct GoalHistoryEntity {
 };
 struct GoalHistoryTable : Table<GoalHistoryTable, GoalHistoryEntity> {
     using Table::Table;
-    static constexpr std::string_view sqlName = "goal_history";
+    static constexpr std::string_view tableName = "goal_history";
     static constexpr std::string_view rowClassName = "GoalHistoryEntity";
     static constexpr std::array<std::string_view, 1> primaryKey{"history_id"};
     using E = GoalHistoryEntity;

@@ -59,7 +59,7 @@ struct OfflineOperationsTableCompanion {
 };
 struct OfflineOperationsTable : Table<OfflineOperationsTable, OfflineOperationRow, OfflineOperationsTableCompanion> {
     using Table::Table;
-    static constexpr std::string_view sqlName = "offline_operations";
+    static constexpr std::string_view tableName = "offline_operations";
     static constexpr std::string_view rowClassName = "OfflineOperationRow";
     static constexpr std::string_view companionClassName = "OfflineOperationsTableCompanion";
     static constexpr std::array<std::string_view, 2> primaryKey{"user_id", "operation_id"};
@@ -115,7 +115,7 @@ struct AccountDocumentsTableCompanion {
 };
 struct AccountDocumentsTable : Table<AccountDocumentsTable, AccountDocumentRow, AccountDocumentsTableCompanion> {
     using Table::Table;
-    static constexpr std::string_view sqlName = "account_documents";
+    static constexpr std::string_view tableName = "account_documents";
     static constexpr std::string_view rowClassName = "AccountDocumentRow";
     static constexpr std::string_view companionClassName = "AccountDocumentsTableCompanion";
     static constexpr std::array<std::string_view, 3> primaryKey{"user_id", "collection", "document_id"};
@@ -159,7 +159,7 @@ struct ImageCacheTableCompanion {
 };
 struct ImageCacheTable : Table<ImageCacheTable, ImageCacheEntity, ImageCacheTableCompanion> {
     using Table::Table;
-    static constexpr std::string_view sqlName = "image_cache";
+    static constexpr std::string_view tableName = "image_cache";
     static constexpr std::string_view rowClassName = "ImageCacheEntity";
     static constexpr std::string_view companionClassName = "ImageCacheTableCompanion";
     static constexpr std::array<std::string_view, 1> primaryKey{"image_name"};
