@@ -47,7 +47,7 @@ const QHash<QString, QString>& courseServiceRows() {
 
 QString featureText(const AppLocalizations& context, const QString& source) {
     // ASCII digits only: \d would also accept full-width digits.
-    static const QRegularExpression limitPattern(QStringLiteral("^最多选择([0-9]{1,3})条资料$"));
+    static const QRegularExpression limitPattern(QStringLiteral("^最多选择([0-9]{1,3})条资料\\z"));
     const auto match = limitPattern.match(source);
     if (match.hasMatch()) {
         return inspirationAssistantText(context, QStringLiteral("limit"), std::nullopt, match.captured(1).toLongLong());
