@@ -1,12 +1,12 @@
-#include "core/diagnostics/diagnostic_explanation.h"
+#include "core/localization/diagnostic_reference_texts.h"
 
 #include <QHash>
 
 #include <utility>
 
-namespace verdane {
+namespace verdane::diagnostic_reference {
 
-QString diagnosticExplanation(const QString& code, bool english) {
+QString explanation(const QString& code, bool english) {
     using Texts = std::pair<const char16_t*, const char16_t*>;  // Simplified, English
     static const QHash<QString, Texts> explanations{
         {QStringLiteral("NET_TRANSPORT_UNAVAILABLE"),
@@ -63,22 +63,16 @@ QString diagnosticExplanation(const QString& code, bool english) {
     return QString::fromUtf16(english ? texts.second : texts.first);
 }
 
-QString diagnosticText(const AppLocalizations& context, const QString& simplified, const QString& english,
-                       const QString& traditional) {
+// English for "en", Traditional for TW, HK or the script Hant, else Simplified.
+QString nameLookupHelp(const AppLocalizations& context) {
     const AppLocale& locale = context.locale();
     if (locale.languageCode == u"en") {
-        return english;
+        return QStringLiteral("The server address could not be resolved. Try another network.");
     }
     if (locale.countryCode == u"TW" || locale.countryCode == u"HK" || locale.scriptCode == u"Hant") {
-        return traditional;
+        return QStringLiteral("未能找到伺服器位址。請切換網路後再試。");
     }
-    return simplified;
+    return QStringLiteral("未能找到服务器地址。请切换网络后重试。");
 }
 
-QString dnsConnectionHelp(const AppLocalizations& context) {
-    return diagnosticText(context, QStringLiteral("未能找到服务器地址。请切换网络后重试。"),
-                          QStringLiteral("The server address could not be resolved. Try another network."),
-                          QStringLiteral("未能找到伺服器位址。請切換網路後再試。"));
-}
-
-}  // namespace verdane
+}  // namespace verdane::diagnostic_reference
