@@ -12,6 +12,9 @@ file(GLOB_RECURSE VERDANE_CORE_RESOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}
 find_package(ICU REQUIRED COMPONENTS i18n uc)
 add_library(verdane_core STATIC ${VERDANE_CORE_SOURCES} ${VERDANE_CORE_RESOURCES})
 set_target_properties(verdane_core PROPERTIES AUTOMOC ON AUTORCC ON)
+# Re-run moc when the globbed file list changes (new headers are otherwise missed).
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/verdane_core_sources.txt CONTENT "${VERDANE_CORE_SOURCES}")
+set_property(TARGET verdane_core PROPERTY AUTOGEN_TARGET_DEPENDS ${CMAKE_BINARY_DIR}/verdane_core_sources.txt)
 target_include_directories(verdane_core PUBLIC ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
 target_link_libraries(verdane_core PUBLIC
   Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Concurrent

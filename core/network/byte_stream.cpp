@@ -108,6 +108,9 @@ ByteStreamReader::ByteStreamReader(ByteStream& stream) : QObject(&stream), strea
         }
     });
     connect(&stream_, &ByteStream::done, this, [this] { done_ = true; });
+    connect(&stream_, &ByteStream::done, this, &ByteStreamReader::wake);
+    connect(&stream_, &ByteStream::chunk, this, &ByteStreamReader::wake);
+    connect(&stream_, &ByteStream::failed, this, &ByteStreamReader::wake);
 }
 
 QCoro::Task<std::optional<QByteArray>> ByteStreamReader::next() {
@@ -121,11 +124,7 @@ QCoro::Task<std::optional<QByteArray>> ByteStreamReader::next() {
         if (!chunks_.empty() || error_ || done_) {
             break;
         }
-        QObject* events = new QObject(this);
-        connect(&stream_, &ByteStream::chunk, events, [events] { events->deleteLater(); });
-        connect(&stream_, &ByteStream::failed, events, [events] { events->deleteLater(); });
-        connect(&stream_, &ByteStream::done, events, [events] { events->deleteLater(); });
-        co_await qCoro(events, &QObject::destroyed);
+        co_await qCoro(this, &ByteStreamReader::wake);
         if (!self) {
             co_return std::nullopt;
         }

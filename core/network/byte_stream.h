@@ -88,6 +88,9 @@ public:
     explicit ByteStreamReader(ByteStream& stream);
     QCoro::Task<std::optional<QByteArray>> next();
 
+Q_SIGNALS:
+    void wake();
+
 private:
     ByteStream& stream_;
     std::vector<QByteArray> chunks_;

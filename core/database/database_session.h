@@ -1,0 +1,111 @@
+#pragma once
+// Statements on the one open connection. Lives on the database worker only;
+// the UI thread reaches it through AppDatabase::run and friends.
+#include "core/database/query.h"
+#include "core/database/sqlite_connection.h"
+#include "core/database/table.h"
+
+#include <QSet>
+
+#include <memory>
+#include <unordered_map>
+
+namespace verdane {
+
+class DatabaseSession {
+public:
+    explicit DatabaseSession(SqliteConnection& connection);
+    ~DatabaseSession();
+
+    // Raw SQL. `updates` names the tables a raw write changes, for the change signal.
+    SqlRows customSelect(const QString& sql, const SqlArgs& args = {});
+    int customStatement(const QString& sql, const SqlArgs& args = {}, const QStringList& updates = {});
+
+    template <typename T>
+    std::vector<typename T::Row> select(const T& table, const Query& query = {}) {
+        return table.mapRows(customSelect(selectSql(table, query), queryArgs(query)));
+    }
+    // None or one row; more than one is an error.
+    template <typename T>
+    std::optional<typename T::Row> selectOne(const T& table, const Condition& condition) {
+        std::vector<typename T::Row> rows = select(table, Query{condition, {}, 2, {}});
+        if (rows.size() > 1) {
+            throw StateError(QStringLiteral("Expected at most one row of ") + table.sqlName());
+        }
+        return rows.empty() ? std::nullopt : std::optional(std::move(rows.front()));
+    }
+
+    // Validated writes. insert returns the new row id.
+    qint64 insert(const TableBase& table, const ColumnValues& values, InsertMode mode = InsertMode::insert);
+    // Inserts, or on a primary-key conflict overwrites the given columns and keeps the others.
+    void upsert(const TableBase& table, const ColumnValues& values);
+    int update(const TableBase& table, const ColumnValues& values, const Condition& condition);
+    int remove(const TableBase& table, const Condition& condition);
+    qint64 count(const TableBase& table, const Condition& condition = {});
+
+    template <TableCompanion C>
+    qint64 insert(const typename C::Table& table, const C& companion, InsertMode mode = InsertMode::insert) {
+        return insert(table, columnMap(companion), mode);
+    }
+    template <TableCompanion C>
+    void upsert(const typename C::Table& table, const C& companion) {
+        upsert(table, columnMap(companion));
+    }
+    template <TableCompanion C>
+    int update(const typename C::Table& table, const C& companion, const Condition& condition) {
+        return update(table, columnMap(companion), condition);
+    }
+
+    // All or nothing: an exception thrown by `body` rolls back and propagates.
+    // A transaction inside another runs within it (as a savepoint).
+    template <typename F>
+    auto transaction(F&& body) -> decltype(body()) {
+        begin();
+        if constexpr (std::is_void_v<decltype(body())>) {
+            try {
+                body();
+            } catch (...) {
+                rollback();
+                throw;
+            }
+            commit();
+        } else {
+            std::optional<decltype(body())> result;
+            try {
+                result.emplace(body());
+            } catch (...) {
+                rollback();
+                throw;
+            }
+            commit();
+            return std::move(*result);
+        }
+    }
+    bool inTransaction() const { return depth_ > 0; }
+
+    int userVersion();
+    void setUserVersion(int version);
+
+    // Tables changed by committed writes since the last call.
+    QStringList takeUpdatedTables();
+
+private:
+    SqliteStatement& prepared(const QString& sql);
+    QString selectSql(const TableBase& table, const Query& query) const;
+    static SqlArgs queryArgs(const Query& query);
+    void noteWrite(const QString& table);
+    void begin();
+    void commit();
+    void rollback();
+
+    SqliteConnection& connection_;
+    struct TextHash {
+        std::size_t operator()(const QString& text) const { return qHash(text); }
+    };
+    std::unordered_map<QString, std::unique_ptr<SqliteStatement>, TextHash> statements_;
+    int depth_ = 0;
+    QSet<QString> pendingUpdates_;
+    QSet<QString> updated_;
+};
+
+}  // namespace verdane

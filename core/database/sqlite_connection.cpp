@@ -1,0 +1,115 @@
+#include "core/database/sqlite_connection.h"
+
+#include "core/database/database_errors.h"
+
+#include <sqlite3.h>
+
+namespace verdane {
+
+void throwSqliteError(sqlite3* db, int code, const QString& sql) {
+    const char* text = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(code);
+    throw SqliteException(code, QString::fromUtf8(text), sql);
+}
+
+SqliteStatement::SqliteStatement(sqlite3* db, const QString& sql) : db_(db), sql_(sql) {
+    const QByteArray text = sql.toUtf8();
+    const int code = sqlite3_prepare_v3(db, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &statement_,
+                                        nullptr);
+    if (code != SQLITE_OK) {
+        sqlite3_finalize(statement_);
+        statement_ = nullptr;
+        throwSqliteError(db, code, sql);
+    }
+}
+
+SqliteStatement::~SqliteStatement() { sqlite3_finalize(statement_); }
+
+void SqliteStatement::bind(const SqlArgs& args) {
+    if (statement_ == nullptr) {
+        return;  // empty SQL text: nothing to run
+    }
+    sqlite3_reset(statement_);
+    sqlite3_clear_bindings(statement_);
+    for (int i = 0; i < int(args.size()); ++i) {
+        const SqlValue& value = args[std::size_t(i)];
+        int code = SQLITE_OK;
+        if (const auto* number = std::get_if<qint64>(&value)) {
+            code = sqlite3_bind_int64(statement_, i + 1, *number);
+        } else if (const auto* real = std::get_if<double>(&value)) {
+            code = sqlite3_bind_double(statement_, i + 1, *real);
+        } else if (const auto* text = std::get_if<QString>(&value)) {
+            const QByteArray utf8 = text->toUtf8();
+            code = sqlite3_bind_text(statement_, i + 1, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+        } else {
+            code = sqlite3_bind_null(statement_, i + 1);
+        }
+        if (code != SQLITE_OK) {
+            throwSqliteError(db_, code, sql_);
+        }
+    }
+}
+
+bool SqliteStatement::step() {
+    if (statement_ == nullptr) {
+        return false;
+    }
+    const int code = sqlite3_step(statement_);
+    if (code == SQLITE_ROW) {
+        return true;
+    }
+    if (code == SQLITE_DONE) {
+        sqlite3_reset(statement_);
+        return false;
+    }
+    sqlite3_reset(statement_);
+    throwSqliteError(db_, code, sql_);
+}
+
+int SqliteStatement::columnCount() const { return statement_ == nullptr ? 0 : sqlite3_column_count(statement_); }
+
+QString SqliteStatement::columnName(int index) const {
+    return QString::fromUtf8(sqlite3_column_name(statement_, index));
+}
+
+SqlValue SqliteStatement::column(int index) const {
+    switch (sqlite3_column_type(statement_, index)) {
+    case SQLITE_INTEGER: return qint64(sqlite3_column_int64(statement_, index));
+    case SQLITE_FLOAT: return sqlite3_column_double(statement_, index);
+    case SQLITE_NULL: return nullptr;
+    default: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, index));
+        return QString::fromUtf8(text, sqlite3_column_bytes(statement_, index));
+    }
+    }
+}
+
+SqliteConnection::SqliteConnection(const QString& path) {
+    const QByteArray name = path.toUtf8();
+    const int code = sqlite3_open_v2(name.constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (code != SQLITE_OK) {
+        const QString message = QString::fromUtf8(db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(code));
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+        throw SqliteException(code, message + QStringLiteral(" (") + path + QLatin1Char(')'));
+    }
+    sqlite3_extended_result_codes(db_, 1);
+}
+
+SqliteConnection::~SqliteConnection() { sqlite3_close_v2(db_); }
+
+void SqliteConnection::execute(const QString& sql) {
+    const QByteArray text = sql.toUtf8();
+    char* error = nullptr;
+    const int code = sqlite3_exec(db_, text.constData(), nullptr, nullptr, &error);
+    if (code != SQLITE_OK) {
+        const QString message = QString::fromUtf8(error != nullptr ? error : sqlite3_errstr(code));
+        sqlite3_free(error);
+        throw SqliteException(code, message, sql);
+    }
+}
+
+qint64 SqliteConnection::lastInsertRowId() const { return sqlite3_last_insert_rowid(db_); }
+
+int SqliteConnection::changes() const { return sqlite3_changes(db_); }
+
+}  // namespace verdane

@@ -1,0 +1,54 @@
+#pragma once
+// A thin RAII layer over the SQLite C API. Used only on the database worker.
+#include "core/database/sql_value.h"
+
+#include <QString>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace verdane {
+
+class SqliteStatement {
+public:
+    SqliteStatement(sqlite3* db, const QString& sql);
+    ~SqliteStatement();
+    SqliteStatement(const SqliteStatement&) = delete;
+    SqliteStatement& operator=(const SqliteStatement&) = delete;
+
+    // Resets the statement and binds the arguments to ?1 .. ?n.
+    void bind(const SqlArgs& args);
+    // Advances; true when a row is ready. Throws SqliteException on failure.
+    bool step();
+    int columnCount() const;
+    QString columnName(int index) const;
+    SqlValue column(int index) const;
+    const QString& sql() const { return sql_; }
+
+private:
+    sqlite3* db_;
+    sqlite3_stmt* statement_ = nullptr;
+    QString sql_;
+};
+
+class SqliteConnection {
+public:
+    // Opens (or creates) the file with SQLite's defaults. Throws SqliteException.
+    explicit SqliteConnection(const QString& path);
+    ~SqliteConnection();
+    SqliteConnection(const SqliteConnection&) = delete;
+    SqliteConnection& operator=(const SqliteConnection&) = delete;
+
+    sqlite3* handle() const { return db_; }
+    // Runs SQL without arguments (several statements allowed).
+    void execute(const QString& sql);
+    qint64 lastInsertRowId() const;
+    int changes() const;
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+[[noreturn]] void throwSqliteError(sqlite3* db, int code, const QString& sql);
+
+}  // namespace verdane

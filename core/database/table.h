@@ -1,0 +1,223 @@
+#pragma once
+// The one pattern every table follows. A table declares, once, its columns as
+// a tuple that ties each column declaration to a field of its row struct and,
+// where the client writes the table, to a holder of its companion struct:
+//
+//   struct ActionsTable : Table<ActionsTable, ActionEntity, ActionsTableCompanion> {
+//       static constexpr std::string_view sqlName = "actions";
+//       static constexpr std::array<std::string_view, 1> primaryKey{"action_id"};
+//       static constexpr auto columns = std::make_tuple(
+//           column(&ActionEntity::actionId, &ActionsTableCompanion::actionId, textColumn("action_id", "actionId")), ...);
+//   };
+//
+// Row mapping, column maps, the JSON and printable forms and hashing are derived
+// from that tuple; the row struct's field types are checked against it when rows
+// are built.
+#include "core/database/table_info.h"
+
+#include <tuple>
+#include <utility>
+
+namespace verdane {
+
+class AppDatabase;
+
+struct NoCompanion {};
+
+template <typename Row, typename Companion, typename T>
+struct Column {
+    using Type = T;
+    T Row::* field;
+    Value<T> Companion::* holder;
+    ColumnSpec spec;
+};
+
+template <typename Row, typename T>
+constexpr Column<Row, NoCompanion, T> column(T Row::* field, ColumnSpec spec) {
+    return {field, nullptr, spec};
+}
+template <typename Row, typename Companion, typename T>
+constexpr Column<Row, Companion, T> column(T Row::* field, Value<T> Companion::* holder, ColumnSpec spec) {
+    return {field, holder, spec};
+}
+
+// What every table object offers without knowing its row type.
+class TableBase {
+public:
+    TableBase(const AppDatabase* database, const TableInfo& info, QString alias)
+        : database_(database), info_(&info), alias_(std::move(alias)) {}
+    virtual ~TableBase() = default;
+
+    const AppDatabase* database() const { return database_; }
+    const TableInfo& info() const { return *info_; }
+    const QString& sqlName() const { return info_->sqlName(); }
+    // The alias when one is set, else the SQL name: the name used in statements.
+    const QString& aliasedName() const { return alias_.isEmpty() ? info_->sqlName() : alias_; }
+
+private:
+    const AppDatabase* database_;
+    const TableInfo* info_;
+    QString alias_;
+};
+
+template <typename Derived, typename RowType, typename CompanionType = NoCompanion>
+class Table : public TableBase {
+public:
+    using Row = RowType;
+    using Companion = CompanionType;
+
+    explicit Table(const AppDatabase* database = nullptr, QString alias = {})
+        : TableBase(database, schema(), std::move(alias)) {}
+
+    static const TableInfo& schema() {
+        static const TableInfo info = [] {
+            std::vector<ColumnSpec> specs;
+            std::apply([&](const auto&... c) { (specs.push_back(c.spec), ...); }, Derived::columns);
+            return TableInfo(Derived::sqlName, std::move(specs),
+                             std::vector<std::string_view>(Derived::primaryKey.begin(), Derived::primaryKey.end()));
+        }();
+        return info;
+    }
+
+    // A copy under another name (used for "excluded" in upserts).
+    Derived alias(QString name) const { return Derived(database(), std::move(name)); }
+
+    // Positions of this table's columns in a result, found by name (prefix "p." when given).
+    std::vector<int> columnIndexes(const SqlRows& rows, const QString& prefix = {}) const {
+        std::vector<int> indexes;
+        const auto& specs = schema().columns();
+        indexes.reserve(specs.size());
+        for (const ColumnSpec& spec : specs) {
+            const QString key = prefix.isEmpty() ? qt(spec.sqlName) : prefix + QLatin1Char('.') + qt(spec.sqlName);
+            indexes.push_back(rows.columnIndex(key));
+        }
+        return indexes;
+    }
+
+    Row mapRow(const std::vector<SqlValue>& values, const std::vector<int>& indexes) const {
+        return build(values, indexes, std::make_index_sequence<std::tuple_size_v<decltype(Derived::columns)>>{});
+    }
+    Row mapRow(const SqlRows& rows, std::size_t index, const QString& prefix = {}) const {
+        return mapRow(rows.rows[index], columnIndexes(rows, prefix));
+    }
+    std::vector<Row> mapRows(const SqlRows& rows, const QString& prefix = {}) const {
+        const std::vector<int> indexes = columnIndexes(rows, prefix);
+        std::vector<Row> result;
+        result.reserve(rows.rows.size());
+        for (const auto& values : rows.rows) {
+            result.push_back(mapRow(values, indexes));
+        }
+        return result;
+    }
+
+    // Every NOT NULL column, and every NULL column that has a value.
+    static ColumnValues valuesOf(const Row& row) {
+        ColumnValues values;
+        forEachColumn([&](const auto& c, const ColumnSpec& spec) {
+            SqlValue value = Codec<typename std::remove_cvref_t<decltype(c)>::Type>::toSql(row.*(c.field));
+            if (!spec.nullable || !isNull(value)) {
+                values.push_back({&spec, std::move(value)});
+            }
+        });
+        return values;
+    }
+
+    // Every present holder; a present holder without a value maps to NULL.
+    static ColumnValues valuesOf(const Companion& companion)
+        requires(!std::is_same_v<Companion, NoCompanion>)
+    {
+        ColumnValues values;
+        forEachColumn([&](const auto& c, const ColumnSpec& spec) {
+            const auto& holder = companion.*(c.holder);
+            if (holder.present()) {
+                values.push_back({&spec, Codec<typename std::remove_cvref_t<decltype(c)>::Type>::toSql(holder.value())});
+            }
+        });
+        return values;
+    }
+
+    // Calls f(column, spec) for every column in declared order.
+    template <typename F>
+    static void forEachColumn(F&& f) {
+        const auto& specs = schema().columns();
+        std::size_t i = 0;
+        std::apply([&](const auto&... c) { (f(c, specs[i++]), ...); }, Derived::columns);
+    }
+
+private:
+    template <typename C>
+    static typename C::Type read(const C& c, const std::vector<SqlValue>& values, int index) {
+        static const SqlValue missing = nullptr;
+        return Codec<typename C::Type>::fromSql(index < 0 ? missing : values[std::size_t(index)], c.spec);
+    }
+    template <std::size_t... I>
+    static Row build(const std::vector<SqlValue>& values, const std::vector<int>& indexes, std::index_sequence<I...>) {
+        return Row{read(std::get<I>(Derived::columns), values, indexes[I])...};
+    }
+};
+
+template <typename R>
+concept TableRow = requires { typename R::Table; } && std::is_same_v<R, typename R::Table::Row>;
+template <typename C>
+concept TableCompanion = requires { typename C::Table; } && std::is_same_v<C, typename C::Table::Companion>;
+
+// The column map of a row or a companion.
+template <typename V>
+    requires(TableRow<V> || TableCompanion<V>)
+ColumnValues columnMap(const V& value) {
+    return V::Table::valuesOf(value);
+}
+
+// The JSON form: field names in declared order; times as epoch milliseconds, enums as indexes.
+template <TableRow R>
+Json toJson(const R& row) {
+    Json json = Json::object();
+    R::Table::forEachColumn([&](const auto& c, const ColumnSpec& spec) {
+        if (!spec.secret) {
+            json[std::string(spec.fieldName)] = Codec<typename std::remove_cvref_t<decltype(c)>::Type>::toJson(row.*(c.field));
+        }
+    });
+    return json;
+}
+
+// "ActionEntity(actionId: a1, title: ...)"
+template <TableRow R>
+QString toPrintable(const R& row) {
+    QStringList parts;
+    R::Table::forEachColumn([&](const auto& c, const ColumnSpec& spec) {
+        if (!spec.secret) {
+            parts << qt(spec.fieldName) + QStringLiteral(": ") +
+                         Codec<typename std::remove_cvref_t<decltype(c)>::Type>::print(row.*(c.field));
+        }
+    });
+    return qt(R::Table::rowClassName) + QLatin1Char('(') + parts.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+template <typename T>
+QString printHolder(const Value<T>& holder) {
+    return holder.present() ? QStringLiteral("Value(") + Codec<T>::print(holder.value()) + QLatin1Char(')')
+                            : QStringLiteral("Value.absent()");
+}
+
+template <TableCompanion C>
+QString toPrintable(const C& companion) {
+    QStringList parts;
+    C::Table::forEachColumn([&](const auto& c, const ColumnSpec& spec) {
+        parts << qt(spec.fieldName) + QStringLiteral(": ") + printHolder(companion.*(c.holder));
+    });
+    if constexpr (requires { companion.rowid; }) {
+        parts << QStringLiteral("rowid: ") + printHolder(companion.rowid);
+    }
+    return qt(C::Table::companionClassName) + QLatin1Char('(') + parts.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+// Combines every field in declared order (secret fields included).
+template <TableRow R>
+size_t qHash(const R& row, size_t seed = 0) {
+    R::Table::forEachColumn([&](const auto& c, const ColumnSpec&) {
+        seed = Codec<typename std::remove_cvref_t<decltype(c)>::Type>::hash(row.*(c.field), seed) ^ (seed * 31 + 0x9e3779b9);
+    });
+    return seed;
+}
+
+}  // namespace verdane

@@ -1,0 +1,151 @@
+#include "core/database/table_info.h"
+
+#include "core/database/database_errors.h"
+
+namespace verdane {
+namespace {
+
+QString sqlType(ColumnKind kind) {
+    switch (kind) {
+    case ColumnKind::text: return QStringLiteral("TEXT");
+    case ColumnKind::real: return QStringLiteral("REAL");
+    case ColumnKind::integer:
+    case ColumnKind::boolean:
+    case ColumnKind::time:
+    case ColumnKind::enumeration: return QStringLiteral("INTEGER");
+    }
+    return {};
+}
+
+}  // namespace
+
+QString quoted(QStringView identifier) { return QLatin1Char('"') + identifier.toString() + QLatin1Char('"'); }
+QString quoted(std::string_view identifier) { return quoted(QStringView(qt(identifier))); }
+
+[[noreturn]] void throwUnreadable(const ColumnSpec& column, const char* reason) {
+    throw UnreadableRowException(QStringLiteral("The column %1 of a stored row %2")
+                                     .arg(qt(column.sqlName), QString::fromLatin1(reason)));
+}
+
+QString Codec<double>::print(double v) {
+    QString text = QString::number(v, 'g', 17);
+    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')) && !text.contains(QLatin1Char('n'))) {
+        text += QStringLiteral(".0");
+    }
+    return text;
+}
+
+TableInfo::TableInfo(std::string_view sqlName, std::vector<ColumnSpec> columns, std::vector<std::string_view> primaryKey)
+    : sqlName_(qt(sqlName)), columns_(std::move(columns)) {
+    for (std::string_view key : primaryKey) {
+        primaryKey_ << qt(key);
+    }
+}
+
+const ColumnSpec* TableInfo::column(QStringView sqlName) const {
+    for (const ColumnSpec& column : columns_) {
+        if (sqlName == qt(column.sqlName)) {
+            return &column;
+        }
+    }
+    return nullptr;
+}
+
+bool TableInfo::isRequired(const ColumnSpec& column) const {
+    if (column.nullable || !column.defaultSql.empty() || column.autoIncrement()) {
+        return false;
+    }
+    const bool rowIdKey = column.kind == ColumnKind::integer && primaryKey_.size() == 1 &&
+                          primaryKey_.front() == qt(column.sqlName);
+    return !rowIdKey;
+}
+
+QString TableInfo::columnDefinition(const ColumnSpec& column) const {
+    QString definition = quoted(column.sqlName) + QLatin1Char(' ') + sqlType(column.kind);
+    definition += column.nullable ? QStringLiteral(" NULL") : QStringLiteral(" NOT NULL");
+    if (!column.defaultSql.empty()) {
+        definition += column.defaultIsExpression ? QStringLiteral(" DEFAULT (%1)").arg(qt(column.defaultSql))
+                                                 : QStringLiteral(" DEFAULT ") + qt(column.defaultSql);
+    }
+    if (!column.constraint.empty()) {
+        definition += QLatin1Char(' ') + qt(column.constraint);
+    } else if (column.kind == ColumnKind::boolean) {
+        definition += QStringLiteral(" CHECK (%1 IN (0, 1))").arg(quoted(column.sqlName));
+    }
+    return definition;
+}
+
+QString TableInfo::createTableSql(const QString& name) const {
+    QStringList parts;
+    bool autoIncrementKey = false;
+    for (const ColumnSpec& column : columns_) {
+        parts << columnDefinition(column);
+        autoIncrementKey = autoIncrementKey || column.autoIncrement();
+    }
+    if (!autoIncrementKey) {
+        QStringList keys;
+        for (const QString& key : primaryKey_) {
+            keys << quoted(QStringView(key));
+        }
+        parts << QStringLiteral("PRIMARY KEY (%1)").arg(keys.join(QStringLiteral(", ")));
+    }
+    return QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2);")
+        .arg(quoted(QStringView(name.isEmpty() ? sqlName_ : name)), parts.join(QStringLiteral(", ")));
+}
+
+void TableInfo::validate(const ColumnValues& values, bool isInsert) const {
+    QStringList failures;
+    for (const ColumnSpec& column : columns_) {
+        if (column.kind == ColumnKind::enumeration) {
+            continue;
+        }
+        const ColumnValue* given = nullptr;
+        for (const ColumnValue& value : values) {
+            if (value.column == &column) {
+                given = &value;
+                break;
+            }
+        }
+        const QString field = qt(column.fieldName);
+        if (given == nullptr) {
+            if (isInsert && isRequired(column)) {
+                failures << field + QStringLiteral(": this field is required, but missing");
+            }
+            continue;
+        }
+        const auto* text = std::get_if<QString>(&given->value);
+        if (text == nullptr) {
+            continue;
+        }
+        const auto length = text->size();
+        if (column.minUnits >= 0 && length < column.minUnits) {
+            failures << field + QStringLiteral(": must be at least %1 characters long, was %2")
+                                    .arg(column.minUnits)
+                                    .arg(length);
+        } else if (column.maxUnits >= 0 && length > column.maxUnits) {
+            failures << field + QStringLiteral(": must be at most %1 characters long, was %2")
+                                    .arg(column.maxUnits)
+                                    .arg(length);
+        }
+    }
+    if (!failures.isEmpty()) {
+        throw InvalidDataException(failures);
+    }
+}
+
+ColumnValues TableInfo::values(std::initializer_list<std::pair<std::string_view, SqlValue>> values) const {
+    ColumnValues result;
+    for (const ColumnSpec& column : columns_) {
+        for (const auto& [name, value] : values) {
+            if (name == column.sqlName) {
+                result.push_back({&column, value});
+            }
+        }
+    }
+    if (result.size() != values.size()) {
+        throw ArgumentError(QStringLiteral("A value names a column that the table %1 does not have").arg(sqlName_));
+    }
+    return result;
+}
+
+}  // namespace verdane

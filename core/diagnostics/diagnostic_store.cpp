@@ -1,0 +1,304 @@
+#include "core/diagnostics/diagnostic_store.h"
+
+#include "core/diagnostics/diagnostic_log_file.h"
+#include "core/platform/app_folders.h"
+
+#include <QCoroFuture>
+#include <QDir>
+#include <QPointer>
+#include <QPromise>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace verdane {
+namespace {
+
+const QString kFolderName = QStringLiteral("network-diagnostics-v1");
+const QString kFileName = QStringLiteral("events.json");
+const char* const kPrivacy =
+    "No credentials, phone/email, content, raw exception, URL query, headers, device or account IDs. "
+    "Export is user-initiated; no automatic upload.";
+const char* const kOfflineRetentionPolicy =
+    "Kept with the pending record until it is resolved, edited or removed; no automatic upload.";
+
+const QStringList kCountedMethods{"GET", "POST", "PUT", "PATCH", "DELETE", "HEAD"};
+const QStringList kUncountedRoutes{"/api/diagnostics/ping", "/api/auth/sessions/logout",
+                                   "/api/auth/sessions/logout-all"};
+const QStringList kTransportFailures{
+    "NET_DNS_FAILED",     "NET_CONNECTION_FAILED", "NET_CONNECTION_REFUSED", "NET_CONNECTION_RESET",
+    "NET_CONNECT_TIMEOUT", "NET_SEND_TIMEOUT",     "NET_RECEIVE_TIMEOUT",    "NET_RESPONSE_TIMEOUT",
+    "NET_TLS_HANDSHAKE",  "NET_CERTIFICATE_REJECTED", "NET_TRANSPORT_UNAVAILABLE"};
+
+QString dumpIndented(const Json& value) {
+    return json::toQt(value.dump(2, ' ', false, Json::error_handler_t::replace));
+}
+
+Json eventsJson(const QList<NetworkDiagnostic>& events) {
+    Json array = Json::array();
+    for (const NetworkDiagnostic& event : events) {
+        array.push_back(event.toJson());
+    }
+    return array;
+}
+
+// Makes the folder and its parents; empty when that is not possible.
+QString logFileIn(const QString& supportFolder) {
+    if (supportFolder.isEmpty()) {
+        return {};
+    }
+    const QString folder = QDir(supportFolder).filePath(kFolderName);
+    if (!QDir().mkpath(folder)) {
+        return {};
+    }
+    return QDir(folder).filePath(kFileName);
+}
+
+}  // namespace
+
+DiagnosticStore::DiagnosticStore(DiagnosticStoreOptions options) : options_(std::move(options)) {
+    if (!options_.clock) {
+        options_.clock = [] { return QDateTime::currentDateTime(); };
+    }
+    if (!options_.supportFolder) {
+        options_.supportFolder = [] { return AppFolders::applicationSupport(); };
+    }
+    if (!options_.environmentInput) {
+        options_.environmentInput = [api = options_.apiBaseAddress] { return currentDiagnosticEnvironmentInput(api); };
+    }
+}
+
+DiagnosticStore::~DiagnosticStore() = default;
+
+QDateTime DiagnosticStore::now() const {
+    return options_.clock();
+}
+
+QString DiagnosticStore::logFilePath() const {
+    return logFile_ ? logFile_->path() : QString();
+}
+
+QCoro::Task<> DiagnosticStore::initialize() {
+    if (initialization_) {
+        QFuture<void> first = *initialization_;
+        co_await first;
+        co_return;
+    }
+    QPromise<void> finished;
+    finished.start();
+    initialization_ = finished.future();
+    QPointer<DiagnosticStore> guard(this);
+
+    environment_ = buildDiagnosticEnvironment(options_.environmentInput());
+    const QString path = logFileIn(options_.supportFolder());
+    if (!path.isEmpty()) {
+        // Adds during the read stay in memory; the file is used once loaded.
+        auto file = std::make_unique<DiagnosticLogFile>(path);
+        const DiagnosticLogRead stored = co_await file->read();
+        if (!guard) {
+            co_return;
+        }
+        QList<NetworkDiagnostic> loaded;
+        const auto readable = std::min<std::size_t>(stored.elements.size(), kMaximumEvents);
+        for (std::size_t i = 0; i < readable; ++i) {
+            if (auto event = NetworkDiagnostic::fromJson(stored.elements[i])) {
+                loaded.append(std::move(*event));
+            }
+        }
+        logFile_ = std::move(file);
+        damagedPreviousLog_ = stored.damaged;
+        events_ = loaded + events_;
+        prune();
+        persistentLogAvailable_ = true;
+        co_await scheduleWrite();
+        if (!guard) {
+            co_return;
+        }
+    }
+    finished.finish();
+    Q_EMIT changed();
+}
+
+void DiagnosticStore::add(const NetworkDiagnostic& event) {
+    NetworkDiagnostic filled = event;
+    const auto fill = [this](std::optional<QString>& field, const char* key) {
+        if (!field) {
+            field = environmentValue(environment_, QString::fromLatin1(key));
+        }
+    };
+    fill(filled.appVersion, "appVersion");
+    fill(filled.buildNumber, "buildNumber");
+    fill(filled.platform, "platform");
+    fill(filled.osVersion, "osVersion");
+    std::optional<NetworkDiagnostic> kept = filled.sanitized();
+    if (!kept) {
+        return;
+    }
+    countConnectionHealth(*kept);
+    events_.append(std::move(*kept));
+    prune();
+    if (logFile_) {
+        scheduleWrite();
+    }
+    notifyLater();
+}
+
+QList<NetworkDiagnostic> DiagnosticStore::events() {
+    prune();
+    QList<NetworkDiagnostic> newestFirst(events_.crbegin(), events_.crend());
+    return newestFirst;
+}
+
+std::optional<NetworkDiagnostic> DiagnosticStore::findById(const QString& id) {
+    for (const NetworkDiagnostic& event : events()) {
+        if (event.id == id) {
+            return event;
+        }
+    }
+    return std::nullopt;
+}
+
+void DiagnosticStore::prune() {
+    const QDateTime oldestKept = now().addSecs(-kRetentionSeconds);
+    events_.removeIf([&](const NetworkDiagnostic& event) { return event.at < oldestKept; });
+    std::stable_sort(events_.begin(), events_.end(),
+                     [](const NetworkDiagnostic& a, const NetworkDiagnostic& b) { return a.at < b.at; });
+    if (events_.size() > kMaximumEvents) {
+        events_.remove(0, events_.size() - kMaximumEvents);
+    }
+}
+
+void DiagnosticStore::countConnectionHealth(const NetworkDiagnostic& event) {
+    if (!kCountedMethods.contains(event.method) || !event.route.startsWith(QLatin1String("/api/")) ||
+        kUncountedRoutes.contains(event.route)) {
+        return;
+    }
+    if (event.responseSource == QLatin1String("local") || event.code == QLatin1String("REQUEST_CANCELLED")) {
+        return;
+    }
+    if (event.status || event.code == QLatin1String("OK")) {
+        connectionFailures_.clear();
+        return;
+    }
+    if (!kTransportFailures.contains(event.code)) {
+        return;
+    }
+    connectionFailures_ = youngConnectionFailures();
+    for (const ConnectionFailure& failure : connectionFailures_) {
+        if (failure.id == event.id) {
+            return;
+        }
+    }
+    connectionFailures_.append({now(), event.id});
+    if (connectionFailures_.size() > kConnectionHelpFailures) {
+        connectionFailures_.removeFirst();
+    }
+}
+
+QList<DiagnosticStore::ConnectionFailure> DiagnosticStore::youngConnectionFailures() const {
+    const QDateTime current = now();
+    QList<ConnectionFailure> young;
+    for (const ConnectionFailure& failure : connectionFailures_) {
+        if (failure.at.secsTo(current) < kConnectionHelpWindowSeconds) {
+            young.append(failure);
+        }
+    }
+    return young;
+}
+
+bool DiagnosticStore::shouldOfferConnectionHelp() const {
+    return youngConnectionFailures().size() >= kConnectionHelpFailures;
+}
+
+std::optional<std::chrono::milliseconds> DiagnosticStore::connectionHelpRemaining() const {
+    const QList<ConnectionFailure> young = youngConnectionFailures();
+    if (young.size() < kConnectionHelpFailures) {
+        return std::nullopt;
+    }
+    const qint64 ageMs = young.first().at.msecsTo(now());
+    return std::chrono::milliseconds(kConnectionHelpWindowSeconds * 1000 - ageMs);
+}
+
+QFuture<void> DiagnosticStore::scheduleWrite() {
+    prune();
+    const QByteArray bytes = QByteArray::fromStdString(eventsJson(events_).dump(-1, ' ', false, Json::error_handler_t::replace));
+    QPointer<DiagnosticStore> guard(this);
+    return logFile_->write(bytes).then(this, [guard](bool written) {
+        if (guard) {
+            guard->persistentLogAvailable_ = written;
+        }
+    });
+}
+
+void DiagnosticStore::notifyLater() {
+    if (notificationPending_) {
+        return;
+    }
+    notificationPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        notificationPending_ = false;
+        Q_EMIT changed();
+    });
+}
+
+QCoro::Task<> DiagnosticStore::clear() {
+    events_.clear();
+    connectionFailures_.clear();
+    damagedPreviousLog_ = false;
+    if (logFile_) {
+        QPointer<DiagnosticStore> guard(this);
+        co_await scheduleWrite();
+        if (!guard) {
+            co_return;
+        }
+    }
+    Q_EMIT changed();
+}
+
+Json DiagnosticStore::reportHeader(Json maximumEvents, Json retentionDays) {
+    const QDateTime current = now();
+    Json environment = Json::object();
+    for (const auto& [key, value] : environment_) {
+        environment[json::toStd(key)] = json::toStd(value);
+    }
+    Json report = Json::object();
+    report["schemaVersion"] = 1;
+    report["exportedAt"] = json::toStd(isoUtc(current));
+    report["timezoneOffsetMinutes"] = current.offsetFromUtc() / 60;
+    report["environment"] = std::move(environment);
+    report["persistentLogAvailable"] = persistentLogAvailable_;
+    report["damagedPreviousLog"] = damagedPreviousLog_;
+    report["maximumEvents"] = std::move(maximumEvents);
+    report["retentionDays"] = std::move(retentionDays);
+    report["privacy"] = kPrivacy;
+    return report;
+}
+
+QString DiagnosticStore::exportReport() {
+    prune();
+    Json report = reportHeader(kMaximumEvents, kRetentionSeconds / 86400);
+    report["events"] = eventsJson(events_);
+    return dumpIndented(report);
+}
+
+QString DiagnosticStore::exportEvent(const NetworkDiagnostic& event, bool available, bool retainedWithOperation) {
+    const std::optional<NetworkDiagnostic> sanitized = event.sanitized();
+    Json report = retainedWithOperation ? reportHeader(1, nullptr) : reportHeader(kMaximumEvents, kRetentionSeconds / 86400);
+    report["reportKind"] = "single-error";
+    if (retainedWithOperation) {
+        report["reportSource"] = "offline-operation";
+        report["retentionPolicy"] = kOfflineRetentionPolicy;
+    }
+    const bool detailsAvailable = available && sanitized.has_value();
+    report["eventDetailsAvailable"] = detailsAvailable;
+    if (!available && sanitized) {
+        report["reference"] = Json{{"id", json::toStd(sanitized->id)}, {"code", json::toStd(sanitized->code)}};
+    }
+    report["events"] = detailsAvailable ? Json::array({sanitized->toJson()}) : Json::array();
+    return dumpIndented(report);
+}
+
+const Provider<DiagnosticStore> diagnosticStoreProvider{
+    "diagnosticStoreProvider", [](Ref&) { return std::make_shared<DiagnosticStore>(); }};
+
+}  // namespace verdane

@@ -1,0 +1,210 @@
+#include "core/diagnostics/network_diagnostic.h"
+
+#include "core/diagnostics/diagnostic_sanitizers.h"
+
+#include <QRegularExpression>
+
+#include <array>
+#include <limits>
+
+namespace verdane {
+namespace {
+
+std::optional<QString> text(const Json& object, const char* key) {
+    auto it = object.find(key);
+    if (it == object.end() || !it->is_string()) {
+        return std::nullopt;
+    }
+    return json::toQt(it->get<std::string>());
+}
+
+const Json& member(const Json& object, const char* key) {
+    static const Json missing;
+    auto it = object.find(key);
+    return it == object.end() ? missing : *it;
+}
+
+std::optional<qint64> integerIn(const Json& value, qint64 minimum, qint64 maximum) {
+    if (value.is_number_unsigned()) {
+        const auto number = value.get<quint64>();
+        if (number <= quint64(maximum) && qint64(number) >= minimum) {
+            return qint64(number);
+        }
+        return std::nullopt;
+    }
+    if (value.is_number_integer()) {
+        const auto number = value.get<qint64>();
+        if (number >= minimum && number <= maximum) {
+            return number;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> oneOf(const std::optional<QString>& value, const QStringList& allowed) {
+    if (value && allowed.contains(*value)) {
+        return value;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> matching(const std::optional<QString>& value, const QRegularExpression& pattern) {
+    if (value && pattern.match(*value).hasMatch()) {
+        return value;
+    }
+    return std::nullopt;
+}
+
+QRegularExpression anchored(const char* pattern) {
+    return QRegularExpression(QRegularExpression::anchoredPattern(QString::fromLatin1(pattern)));
+}
+
+const QRegularExpression kOsVersionPattern = anchored("[0-9. /]{0,100}");
+const QRegularExpression kErrorTypePattern = anchored("[A-Za-z_$][A-Za-z0-9_$<>?, ]{0,119}");
+
+std::optional<DataOperation> operationNamed(const std::optional<QString>& name) {
+    static constexpr std::array operations{
+        DataOperation::apiObject,        DataOperation::apiList,         DataOperation::localDocument,
+        DataOperation::pendingRecord,    DataOperation::inspirationRecord, DataOperation::readTimestamp,
+        DataOperation::readAuthSession,  DataOperation::windowsResponseLength, DataOperation::offlineSync};
+    if (name) {
+        for (DataOperation operation : operations) {
+            if (dataOperationName(operation) == *name) {
+                return operation;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+QStringList framesOf(const Json& value) {
+    QStringList frames;
+    if (!value.is_array()) {
+        return frames;
+    }
+    for (const Json& element : value) {
+        if (frames.size() == kMaximumStackLocations) {
+            break;
+        }
+        if (element.is_string()) {
+            const QString frame = json::toQt(element.get<std::string>());
+            if (isStackLocation(frame)) {
+                frames << frame;
+            }
+        }
+    }
+    return frames;
+}
+
+Json orNull(const std::optional<QString>& value) {
+    return value ? Json(json::toStd(*value)) : Json(nullptr);
+}
+
+template <typename Number>
+Json orNull(const std::optional<Number>& value) {
+    return value ? Json(*value) : Json(nullptr);
+}
+
+const QStringList kTlsReasons{"date_invalid", "expired", "not_yet_valid", "issuer_missing", "self_signed",
+                              "hostname_mismatch", "protocol_version", "verification_failed", "peer_rejected",
+                              "unknown"};
+const QStringList kPlatforms{"windows", "macos", "ios", "android", "ohos", "linux", "fuchsia"};
+const QStringList kTransportPhases{"connect", "send", "receive", "read"};
+const QStringList kDisplaySections{"about", "action-assistant", "agent-center", "goals", "home", "inspirations",
+                                   "login", "plugins", "practice", "profile", "register", "reset-password",
+                                   "verdane", "settings", "tavix"};
+const QStringList kCauses{"none", "dns", "socket", "timeout", "tls", "certificate", "format", "cancel", "other"};
+const QStringList kResponseSources{"none", "http", "backend", "local"};
+
+}  // namespace
+
+std::optional<QDateTime> parseIsoDateTime(const QString& text) {
+    QDateTime parsed = QDateTime::fromString(text.trimmed(), Qt::ISODateWithMs);
+    if (!parsed.isValid()) {
+        return std::nullopt;
+    }
+    return parsed;
+}
+
+QString isoUtc(const QDateTime& time) {
+    return time.toUTC().toString(Qt::ISODateWithMs);
+}
+
+std::optional<NetworkDiagnostic> NetworkDiagnostic::fromJson(const Json& value) {
+    if (!value.is_object()) {
+        return std::nullopt;
+    }
+    const std::optional<QString> id = validId(member(value, "id"));
+    const std::optional<QString> code = safeCode(member(value, "code"));
+    const std::optional<QString> atText = text(value, "at");
+    const std::optional<QDateTime> at = atText ? parseIsoDateTime(*atText) : std::nullopt;
+    if (!id || !code || !at) {
+        return std::nullopt;
+    }
+    const std::optional<QString> method = text(value, "method");
+    const std::optional<qint64> status = integerIn(member(value, "status"), 100, 599);
+    return NetworkDiagnostic{
+        .id = *id,
+        .at = *at,
+        .code = *code,
+        .method = safeMethod(method.value_or(QString())),
+        .route = safeRoute(text(value, "route").value_or(QString())),
+        .elapsedMs = integerIn(member(value, "elapsedMs"), 0, 86400000).value_or(0),
+        .serverId = validId(member(value, "serverId")),
+        .status = status ? std::optional<int>(int(*status)) : std::nullopt,
+        .businessCode = safeCode(member(value, "businessCode")),
+        .osCode = integerIn(member(value, "osCode"), std::numeric_limits<qint32>::min(),
+                            std::numeric_limits<qint32>::max()),
+        .tlsReason = oneOf(text(value, "tlsReason"), kTlsReasons),
+        .appVersion = safeVersion(member(value, "appVersion")),
+        .buildNumber = safeVersion(member(value, "buildNumber")),
+        .platform = oneOf(text(value, "platform"), kPlatforms),
+        .osVersion = matching(text(value, "osVersion"), kOsVersionPattern),
+        .errorType = matching(text(value, "errorType"), kErrorTypePattern),
+        .transportPhase = oneOf(text(value, "transportPhase"), kTransportPhases),
+        .localOperation = operationNamed(text(value, "localOperation")),
+        .displaySection = oneOf(text(value, "displaySection"), kDisplaySections),
+        .frames = framesOf(member(value, "frames")),
+        .cause = oneOf(text(value, "cause"), kCauses).value_or(QStringLiteral("other")),
+        .responseSource = oneOf(text(value, "responseSource"), kResponseSources).value_or(QStringLiteral("none")),
+    };
+}
+
+Json NetworkDiagnostic::toJson() const {
+    Json object = Json::object();
+    object["id"] = json::toStd(id);
+    object["at"] = at.isValid() ? Json(json::toStd(isoUtc(at))) : Json(nullptr);
+    object["code"] = json::toStd(code);
+    object["method"] = json::toStd(method);
+    object["route"] = json::toStd(route);
+    object["elapsedMs"] = elapsedMs;
+    object["serverId"] = orNull(serverId);
+    object["status"] = orNull(status);
+    object["businessCode"] = orNull(businessCode);
+    object["osCode"] = orNull(osCode);
+    object["tlsReason"] = orNull(tlsReason);
+    object["appVersion"] = orNull(appVersion);
+    object["buildNumber"] = orNull(buildNumber);
+    object["platform"] = orNull(platform);
+    object["osVersion"] = orNull(osVersion);
+    object["errorType"] = orNull(errorType);
+    if (transportPhase) {
+        object["transportPhase"] = json::toStd(*transportPhase);
+    }
+    if (localOperation) {
+        object["localOperation"] = json::toStd(dataOperationName(*localOperation));
+    }
+    if (displaySection && kDisplaySections.contains(*displaySection)) {
+        object["displaySection"] = json::toStd(*displaySection);
+    }
+    object["frames"] = json::fromStringList(frames);
+    object["cause"] = json::toStd(cause);
+    object["responseSource"] = json::toStd(responseSource);
+    return object;
+}
+
+bool NetworkDiagnostic::failed() const {
+    return code != QLatin1String("OK") && code != QLatin1String("REQUEST_CANCELLED");
+}
+
+}  // namespace verdane

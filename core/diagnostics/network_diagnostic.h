@@ -1,0 +1,59 @@
+#pragma once
+// One sanitised diagnostic event: codes, a route template, times, sizes and
+// short validated tokens, never a message text, query, header, body or account id.
+#include "core/error/data_format_exception.h"
+#include "core/json/json.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace verdane {
+
+// Writers build an event with designated initialisers, leaving unknown values
+// empty. fromJson(toJson()) is the sanitised copy every reader works with.
+struct NetworkDiagnostic {
+    QString id;
+    QDateTime at;
+    QString code;
+    QString method = QStringLiteral("OTHER");
+    QString route = QStringLiteral("<other>");
+    qint64 elapsedMs = 0;
+    std::optional<QString> serverId;
+    std::optional<int> status;
+    std::optional<QString> businessCode;
+    std::optional<qint64> osCode;
+    std::optional<QString> tlsReason;
+    std::optional<QString> appVersion;
+    std::optional<QString> buildNumber;
+    std::optional<QString> platform;
+    std::optional<QString> osVersion;
+    std::optional<QString> errorType;
+    std::optional<QString> transportPhase;
+    std::optional<DataOperation> localOperation;
+    std::optional<QString> displaySection;
+    QStringList frames;
+    QString cause = QStringLiteral("none");
+    QString responseSource = QStringLiteral("none");
+
+    // The event built from any JSON value by the field rules, or nullopt when
+    // the value is not an object or its id, code or time is unusable.
+    static std::optional<NetworkDiagnostic> fromJson(const Json& value);
+    // Every key in its fixed order; transportPhase, localOperation and
+    // displaySection only when present.
+    Json toJson() const;
+    // Neither "OK" nor "REQUEST_CANCELLED".
+    bool failed() const;
+
+    // The sanitised copy of this event, or nullopt when it would not be kept.
+    std::optional<NetworkDiagnostic> sanitized() const { return fromJson(toJson()); }
+};
+
+// A lenient ISO-8601 reader (space or "T" separator, any fraction, offsets).
+std::optional<QDateTime> parseIsoDateTime(const QString& text);
+// ISO-8601 in UTC with milliseconds and a trailing "Z".
+QString isoUtc(const QDateTime& time);
+
+}  // namespace verdane

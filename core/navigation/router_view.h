@@ -1,0 +1,46 @@
+#pragma once
+// Shows the router's top page. Pages of a shell route are shown inside that
+// shell's scaffold, which is built once and kept while its pages are shown.
+// Page widgets of the stack are kept, so popping reveals the page as it was.
+#include <QPointer>
+#include <QWidget>
+
+#include <map>
+#include <vector>
+
+class QStackedLayout;
+class QStackedWidget;
+
+namespace verdane {
+
+class AppRouter;
+struct RouteMatch;
+
+class RouterView : public QWidget {
+    Q_OBJECT
+public:
+    explicit RouterView(AppRouter& router, QWidget* parent = nullptr);
+
+    // The widget of the top page (inside its shell, if any).
+    QWidget* currentPage() const;
+
+private:
+    struct Shell {
+        QPointer<QWidget> scaffold;
+        QPointer<QStackedWidget> content;
+    };
+    struct Page {
+        QString pageKey;
+        QPointer<QWidget> widget;
+    };
+    void sync();
+    QWidget* buildPage(const RouteMatch& match);
+    Shell& shellFor(int index);
+
+    AppRouter& router_;
+    QStackedLayout* layout_;
+    std::map<int, Shell> shells_;
+    std::vector<Page> pages_;
+};
+
+}  // namespace verdane

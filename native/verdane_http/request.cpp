@@ -1,0 +1,568 @@
+#include "request.h"
+
+#include "failure_mapping.h"
+#include "text.h"
+#include "verdane_http.h"
+
+#include <openssl/ssl.h>
+#include <openssl/x509_vfy.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+namespace verdane::http {
+
+namespace {
+
+// The most a single body callback may hand over (libcurl's write size).
+constexpr size_t kLargestDelivery = CURL_MAX_WRITE_SIZE;
+
+bool isHttpToken(std::string_view text) {
+    if (text.empty()) {
+        return false;
+    }
+    return std::all_of(text.begin(), text.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               std::strchr("!#$%&'*+-.^_`|~", c) != nullptr;
+    });
+}
+
+std::string environment(const char* lower, const char* upper) {
+    const char* value = std::getenv(lower);
+    if (value == nullptr || *value == 0) {
+        value = std::getenv(upper);
+    }
+    return value != nullptr ? value : "";
+}
+
+bool hasUrlPart(CURLU* url, CURLUPart part) {
+    char* value = nullptr;
+    const bool present = curl_url_get(url, part, &value, 0) == CURLUE_OK;
+    curl_free(value);
+    return present;
+}
+
+bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() &&
+           std::equal(prefix.begin(), prefix.end(), text.begin(),
+                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) ==
+                                                  std::tolower(static_cast<unsigned char>(b)); });
+}
+
+// The request header lines, split at any CR or LF so that no text of a line
+// can reach another line of the request; libcurl's own Expect and Accept
+// headers are suppressed unless the caller gives them.
+curl_slist* headerListFrom(std::string_view lines) {
+    curl_slist* list = nullptr;
+    bool hasExpect = false;
+    bool hasAccept = false;
+    while (!lines.empty()) {
+        const size_t end = std::min(lines.find_first_of("\r\n"), lines.size());
+        const std::string line(lines.substr(0, end));
+        lines.remove_prefix(std::min(end + 1, lines.size()));
+        if (line.empty()) {
+            continue;
+        }
+        hasExpect = hasExpect || startsWithIgnoringCase(line, "expect:");
+        hasAccept = hasAccept || startsWithIgnoringCase(line, "accept:");
+        list = curl_slist_append(list, line.c_str());
+    }
+    if (!hasExpect) {
+        list = curl_slist_append(list, "Expect:");
+    }
+    if (!hasAccept) {
+        list = curl_slist_append(list, "Accept:");
+    }
+    return list;
+}
+
+uint32_t statusOfLine(std::string_view line) {
+    const size_t space = line.find(' ');
+    uint32_t status = 0;
+    for (size_t i = space + 1; space != std::string_view::npos && i < line.size() && i < space + 4; ++i) {
+        if (line[i] < '0' || line[i] > '9') {
+            return 0;
+        }
+        status = status * 10 + static_cast<uint32_t>(line[i] - '0');
+    }
+    return status;
+}
+
+}  // namespace
+
+Request::Request(const RequestOptions& options)
+    : declaredLength_(options.length),
+      connectMs_(options.connectMs),
+      sendMs_(options.sendMs),
+      receiveMs_(options.receiveMs),
+      buffer_(VERDANE_HTTP_BUFFER_SIZE, 0) {
+    body_.reserve(VERDANE_HTTP_BUFFER_SIZE);
+    open(options);
+}
+
+Request::~Request() {
+    cancel();
+    joinTransfer();
+    curl_easy_cleanup(easy_);
+    curl_multi_cleanup(multi_);
+    curl_url_cleanup(url_);
+    curl_slist_free_all(headerList_);
+}
+
+void Request::open(const RequestOptions& options) {
+    std::lock_guard lock(mutex_);
+    easy_ = curl_easy_init();
+    multi_ = curl_multi_init();
+    url_ = curl_url();
+    if (easy_ == nullptr || multi_ == nullptr || url_ == nullptr) {
+        record(VERDANE_HTTP_ERROR_NOT_ENOUGH_MEMORY);
+        return;
+    }
+    switch (curl_url_set(url_, CURLUPART_URL, options.url.c_str(), 0)) {
+    case CURLUE_OK: break;
+    case CURLUE_OUT_OF_MEMORY: record(VERDANE_HTTP_ERROR_NOT_ENOUGH_MEMORY); return;
+    case CURLUE_UNSUPPORTED_SCHEME:
+    case CURLUE_BAD_SCHEME:
+    case CURLUE_NO_SCHEME: record(VERDANE_HTTP_ERROR_UNRECOGNIZED_SCHEME); return;
+    default: record(VERDANE_HTTP_ERROR_INVALID_URL); return;
+    }
+    char* scheme = nullptr;
+    curl_url_get(url_, CURLUPART_SCHEME, &scheme, 0);
+    const bool https = scheme != nullptr && std::strcmp(scheme, "https") == 0;
+    curl_free(scheme);
+    if (!https || hasUrlPart(url_, CURLUPART_USER) || hasUrlPart(url_, CURLUPART_PASSWORD)) {
+        record(VERDANE_HTTP_ERROR_UNRECOGNIZED_SCHEME);
+        return;
+    }
+    if (!isHttpToken(options.method)) {
+        record(VERDANE_HTTP_ERROR_INVALID_PARAMETER);
+        return;
+    }
+    const std::string& method = options.method;
+    uploads_ = options.length > 0 || method == "POST" || method == "PUT" || method == "PATCH";
+    const char* extraCa = std::getenv("VERDANE_CA_BUNDLE");
+    extraCaFile_ = extraCa != nullptr ? extraCa : "";
+    std::string noProxy = environment("no_proxy", "NO_PROXY");
+    noProxy += noProxy.empty() ? "" : ",";
+    noProxy += "localhost,127.0.0.0/8,::1";
+
+    const bool ok =
+        setOption(curl_easy_setopt(easy_, CURLOPT_CURLU, url_)) &&
+        setOption(curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "https")) &&
+        setOption(curl_easy_setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, "https")) &&
+        setOption(curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 0L)) &&
+        setOption(curl_easy_setopt(easy_, CURLOPT_NETRC, static_cast<long>(CURL_NETRC_IGNORED))) &&
+        setOption(curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L)) &&
+        setOption(curl_easy_setopt(easy_, CURLOPT_USERAGENT, "Verdane")) &&
+        setOption(curl_easy_setopt(easy_, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1))) &&
+        setOption(curl_easy_setopt(easy_, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2))) &&
+        setOption(curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYPEER, 1L)) &&
+        setOption(curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYHOST, 2L)) &&
+        setOption(curl_easy_setopt(easy_, CURLOPT_NOPROXY, noProxy.c_str())) &&
+        setOption(curl_easy_setopt(easy_, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L)) &&
+        setOption(curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectMs_))) &&
+        setOption(options.decompress ? curl_easy_setopt(easy_, CURLOPT_ACCEPT_ENCODING, "gzip, deflate")
+                                     : curl_easy_setopt(easy_, CURLOPT_HTTP_CONTENT_DECODING, 0L)) &&
+        setOption(curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &Request::onHeader)) &&
+        setOption(curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this)) &&
+        setOption(curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &Request::onBody)) &&
+        setOption(curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this)) &&
+        setOption(curl_easy_setopt(easy_, CURLOPT_READFUNCTION, &Request::onUpload)) &&
+        setOption(curl_easy_setopt(easy_, CURLOPT_READDATA, this)) &&
+        setOption(curl_easy_setopt(easy_, CURLOPT_PREREQFUNCTION, &Request::onPrerequest)) &&
+        setOption(curl_easy_setopt(easy_, CURLOPT_PREREQDATA, this)) &&
+        (extraCaFile_.empty() ||
+         (setOption(curl_easy_setopt(easy_, CURLOPT_SSL_CTX_FUNCTION, &Request::onSslContext)) &&
+          setOption(curl_easy_setopt(easy_, CURLOPT_SSL_CTX_DATA, this))));
+    if (!ok) {
+        return;
+    }
+    if (uploads_) {
+        setOption(curl_easy_setopt(easy_, CURLOPT_UPLOAD, 1L)) &&
+            setOption(curl_easy_setopt(easy_, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(options.length))) &&
+            (method == "PUT" || setOption(curl_easy_setopt(easy_, CURLOPT_CUSTOMREQUEST, method.c_str())));
+    } else if (method == "HEAD") {
+        setOption(curl_easy_setopt(easy_, CURLOPT_NOBODY, 1L));
+    } else if (method != "GET") {
+        setOption(curl_easy_setopt(easy_, CURLOPT_CUSTOMREQUEST, method.c_str()));
+    }
+}
+
+bool Request::setOption(CURLcode result) {
+    if (result != CURLE_OK) {
+        record(mapCurlFailure(result, 0).code);
+        return false;
+    }
+    return true;
+}
+
+void Request::record(uint32_t code) {
+    if (error_ == 0) {
+        error_ = code;
+    }
+}
+
+bool Request::failed() const {
+    return error_ != 0 || cancelled_.load();
+}
+
+template <typename Ready>
+bool Request::waitUntil(Lock& lock, Ready ready, int64_t timeoutMs, uint32_t endedCode) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (true) {
+        if (failed()) {
+            return false;
+        }
+        if (ready()) {
+            return true;
+        }
+        if (transferEnded_) {
+            record(transferError_ != 0 ? transferError_ : endedCode);
+            return false;
+        }
+        if (signal_.wait_until(lock, deadline) == std::cv_status::timeout && !failed() && !ready() &&
+            !transferEnded_) {
+            record(VERDANE_HTTP_ERROR_TIMEOUT);
+            lock.unlock();
+            cancel();
+            lock.lock();
+            return false;
+        }
+    }
+}
+
+bool Request::send(const std::string& headerLines) {
+    Lock lock(mutex_);
+    if (failed()) {
+        return false;
+    }
+    if (sendStarted_) {
+        record(VERDANE_HTTP_ERROR_INCORRECT_HANDLE_STATE);
+        return false;
+    }
+    sendStarted_ = true;
+    headerList_ = headerListFrom(headerLines);
+    if (headerList_ == nullptr || !setOption(curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headerList_))) {
+        record(VERDANE_HTTP_ERROR_NOT_ENOUGH_MEMORY);
+        return false;
+    }
+    try {
+        transfer_ = std::thread(&Request::runTransfer, this);
+    } catch (const std::exception&) {
+        record(VERDANE_HTTP_ERROR_NOT_ENOUGH_MEMORY);
+        return false;
+    }
+    return waitUntil(lock, [this] { return connected_; }, int64_t{connectMs_} + sendMs_,
+                     VERDANE_HTTP_ERROR_CONNECTION_ERROR);
+}
+
+bool Request::write(const uint8_t* bytes, uint32_t count) {
+    Lock lock(mutex_);
+    if (count > VERDANE_HTTP_BUFFER_SIZE || bytesWritten_ + count > declaredLength_ ||
+        (count > 0 && bytes == nullptr)) {
+        record(VERDANE_HTTP_ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    if (failed()) {
+        return false;
+    }
+    if (count == 0) {
+        return true;
+    }
+    if (!connected_) {
+        record(VERDANE_HTTP_ERROR_INCORRECT_HANDLE_STATE);
+        return false;
+    }
+    std::memcpy(buffer_.data(), bytes, count);
+    sliceStart_ = 0;
+    sliceEnd_ = count;
+    lock.unlock();
+    curl_multi_wakeup(multi_);
+    lock.lock();
+    if (!waitUntil(lock, [this] { return sliceStart_ == sliceEnd_; }, sendMs_, VERDANE_HTTP_ERROR_CONNECTION_ERROR)) {
+        return false;
+    }
+    bytesWritten_ += count;
+    return true;
+}
+
+bool Request::receive() {
+    Lock lock(mutex_);
+    if (bytesWritten_ != declaredLength_) {
+        record(VERDANE_HTTP_ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    if (failed()) {
+        return false;
+    }
+    if (!connected_ || received_) {
+        record(VERDANE_HTTP_ERROR_INCORRECT_HANDLE_STATE);
+        return false;
+    }
+    if (!waitUntil(lock, [this] { return headersComplete_; }, receiveMs_, VERDANE_HTTP_ERROR_CONNECTION_ERROR)) {
+        return false;
+    }
+    try {
+        headerText_ = utf16FromBytes(finalHeaders_);
+    } catch (const std::bad_alloc&) {
+        record(VERDANE_HTTP_ERROR_NOT_ENOUGH_MEMORY);
+        return false;
+    }
+    status_ = finalStatus_;
+    received_ = true;
+    return true;
+}
+
+int32_t Request::read(uint8_t* buffer, uint32_t capacity) {
+    Lock lock(mutex_);
+    if (capacity == 0 || capacity > VERDANE_HTTP_BUFFER_SIZE || buffer == nullptr) {
+        record(VERDANE_HTTP_ERROR_INVALID_PARAMETER);
+        return -1;
+    }
+    if (failed()) {
+        return -1;
+    }
+    if (!received_) {
+        record(VERDANE_HTTP_ERROR_INCORRECT_HANDLE_STATE);
+        return -1;
+    }
+    // The end of the transfer counts as ready here: buffered bytes come first,
+    // and a failure found in the background is reported once they are gone.
+    if (!waitUntil(lock, [this] { return bodySize() > 0 || transferEnded_; }, receiveMs_, 0)) {
+        return -1;
+    }
+    if (bodySize() == 0) {
+        if (transferError_ != 0) {
+            record(transferError_);
+            return -1;
+        }
+        return 0;
+    }
+    const size_t count = std::min<size_t>(capacity, bodySize());
+    std::memcpy(buffer, body_.data() + bodyStart_, count);
+    bodyStart_ += count;
+    if (bodyStart_ == body_.size()) {
+        body_.clear();
+        bodyStart_ = 0;
+    }
+    const bool wake = receivePaused_;
+    lock.unlock();
+    if (wake) {
+        curl_multi_wakeup(multi_);
+    }
+    return static_cast<int32_t>(count);
+}
+
+uint32_t Request::status() {
+    std::lock_guard lock(mutex_);
+    return status_;
+}
+
+const char16_t* Request::headers() {
+    std::lock_guard lock(mutex_);
+    return headerText_.c_str();
+}
+
+uint32_t Request::error() {
+    std::lock_guard lock(mutex_);
+    return error_;
+}
+
+uint32_t Request::secureFlags() {
+    std::lock_guard lock(mutex_);
+    return secureFlags_;
+}
+
+void Request::cancel() {
+    cancelled_.store(true);
+    {
+        std::lock_guard lock(mutex_);
+        record(VERDANE_HTTP_ERROR_OPERATION_CANCELLED);
+    }
+    signal_.notify_all();
+    if (multi_ != nullptr) {
+        curl_multi_wakeup(multi_);
+    }
+}
+
+void Request::release() {
+    cancel();
+    joinTransfer();
+}
+
+void Request::joinTransfer() {
+    std::lock_guard lock(joinMutex_);
+    if (transfer_.joinable()) {
+        transfer_.join();
+    }
+}
+
+void Request::runTransfer() {
+    CURLcode result = CURLE_OK;
+    bool ended = curl_multi_add_handle(multi_, easy_) != CURLM_OK;
+    if (ended) {
+        result = CURLE_OUT_OF_MEMORY;
+    }
+    while (!ended && !cancelled_.load()) {
+        updatePause();
+        int running = 0;
+        if (curl_multi_perform(multi_, &running) != CURLM_OK) {
+            result = CURLE_OUT_OF_MEMORY;
+            break;
+        }
+        int queued = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
+            if (message->msg == CURLMSG_DONE) {
+                result = message->data.result;
+                ended = true;
+            }
+        }
+        if (!ended && !cancelled_.load()) {
+            curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+        }
+    }
+    long verifyResult = 0;
+    curl_easy_getinfo(easy_, CURLINFO_SSL_VERIFYRESULT, &verifyResult);
+    curl_multi_remove_handle(multi_, easy_);
+    const MappedFailure failure = mapCurlFailure(result, verifyResult);
+    {
+        std::lock_guard lock(mutex_);
+        transferEnded_ = true;
+        transferError_ = cancelled_.load() ? uint32_t{VERDANE_HTTP_ERROR_OPERATION_CANCELLED} : failure.code;
+        if (failure.secureFlags != 0) {
+            secureFlags_ = failure.secureFlags;
+        }
+        // Before the head arrived the failure belongs to the waiting step;
+        // afterwards it waits for the read that runs out of buffered bytes.
+        if (transferError_ != 0 && !headersComplete_) {
+            record(transferError_);
+        }
+    }
+    signal_.notify_all();
+}
+
+void Request::updatePause() {
+    int mask = 0;
+    {
+        std::lock_guard lock(mutex_);
+        const bool keepSendPaused = sendPaused_ && sliceStart_ == sliceEnd_;
+        const bool keepReceivePaused =
+            receivePaused_ && bodySize() > 0 && bodySize() + kLargestDelivery > VERDANE_HTTP_BUFFER_SIZE;
+        if (keepSendPaused == sendPaused_ && keepReceivePaused == receivePaused_) {
+            return;
+        }
+        sendPaused_ = keepSendPaused;
+        receivePaused_ = keepReceivePaused;
+        mask = (sendPaused_ ? CURLPAUSE_SEND : 0) | (receivePaused_ ? CURLPAUSE_RECV : 0);
+    }
+    // May call the body callback at once, which can pause receiving again.
+    curl_easy_pause(easy_, mask);
+}
+
+size_t Request::onHeader(char* data, size_t size, size_t count, void* self) {
+    auto* request = static_cast<Request*>(self);
+    std::string_view line(data, size * count);
+    std::lock_guard lock(request->mutex_);
+    if (request->cancelled_.load()) {
+        return 0;
+    }
+    if (request->headersComplete_) {
+        return line.size();  // trailers
+    }
+    if (line.starts_with("HTTP/")) {
+        request->headerBlock_.clear();
+        request->blockStatus_ = statusOfLine(line);
+    }
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
+        line.remove_suffix(1);
+    }
+    request->headerBlock_.append(line).append("\r\n");
+    if (request->headerBlock_.size() > VERDANE_HTTP_MAX_HEADER_BYTES) {
+        request->record(VERDANE_HTTP_ERROR_INVALID_DATA);
+        request->signal_.notify_all();
+        return 0;
+    }
+    if (line.empty()) {
+        if (request->blockStatus_ >= 200) {
+            request->headersComplete_ = true;
+            request->finalStatus_ = request->blockStatus_;
+            request->finalHeaders_ = std::move(request->headerBlock_);
+            request->signal_.notify_all();
+        }
+        request->headerBlock_.clear();
+        request->blockStatus_ = 0;
+    }
+    return size * count;
+}
+
+size_t Request::onBody(char* data, size_t size, size_t count, void* self) {
+    auto* request = static_cast<Request*>(self);
+    const size_t total = size * count;
+    std::lock_guard lock(request->mutex_);
+    if (request->cancelled_.load()) {
+        return 0;
+    }
+    if (request->bodySize() > 0 && request->bodySize() + total > VERDANE_HTTP_BUFFER_SIZE) {
+        request->receivePaused_ = true;
+        return CURL_WRITEFUNC_PAUSE;
+    }
+    if (request->bodyStart_ > 0) {
+        request->body_.erase(request->body_.begin(), request->body_.begin() + request->bodyStart_);
+        request->bodyStart_ = 0;
+    }
+    request->body_.insert(request->body_.end(), data, data + total);
+    request->signal_.notify_all();
+    return total;
+}
+
+size_t Request::onUpload(char* buffer, size_t size, size_t count, void* self) {
+    auto* request = static_cast<Request*>(self);
+    std::lock_guard lock(request->mutex_);
+    if (request->cancelled_.load()) {
+        return CURL_READFUNC_ABORT;
+    }
+    const size_t available = request->sliceEnd_ - request->sliceStart_;
+    if (available == 0) {
+        if (request->bytesUploaded_ >= request->declaredLength_) {
+            return 0;
+        }
+        request->sendPaused_ = true;
+        return CURL_READFUNC_PAUSE;
+    }
+    const size_t taken = std::min(available, size * count);
+    std::memcpy(buffer, request->buffer_.data() + request->sliceStart_, taken);
+    request->sliceStart_ += taken;
+    request->bytesUploaded_ += taken;
+    if (request->sliceStart_ == request->sliceEnd_) {
+        request->signal_.notify_all();
+    }
+    return taken;
+}
+
+int Request::onPrerequest(void* self, char*, char*, int, int) {
+    auto* request = static_cast<Request*>(self);
+    std::lock_guard lock(request->mutex_);
+    if (request->cancelled_.load()) {
+        return CURL_PREREQFUNC_ABORT;
+    }
+    request->connected_ = true;
+    request->signal_.notify_all();
+    return CURL_PREREQFUNC_OK;
+}
+
+CURLcode Request::onSslContext(CURL*, void* context, void* self) {
+    auto* request = static_cast<Request*>(self);
+    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(context));
+    // Added to the system store, never in its place; a file that cannot be
+    // read adds nothing, and verification stays on either way.
+    if (store != nullptr) {
+        X509_STORE_load_file(store, request->extraCaFile_.c_str());
+    }
+    return CURLE_OK;
+}
+
+}  // namespace verdane::http

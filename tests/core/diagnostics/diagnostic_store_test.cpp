@@ -1,0 +1,242 @@
+#include "core/diagnostics/diagnostic_store.h"
+
+#include "tests/core/diagnostics/diagnostic_store_fixture.h"
+#include "tests/core/diagnostics/qt_printers.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+namespace verdane::test {
+namespace {
+
+using DiagnosticStoreTest = DiagnosticStoreFixture;
+
+TEST_F(DiagnosticStoreTest, KeepsTheNewest400Events) {
+    auto store = initializedStore();
+    QStringList ids;
+    for (int i = 0; i < 401; ++i) {
+        const NetworkDiagnostic added = event(now.addSecs(-1000 + i));
+        ids << added.id;
+        store->add(added);
+    }
+    const QList<NetworkDiagnostic> events = store->events();
+    ASSERT_EQ(events.size(), 400);
+    EXPECT_EQ(events.first().id, ids.last());
+    EXPECT_EQ(events.last().id, ids[1]);
+    EXPECT_FALSE(store->findById(ids[0]).has_value());
+
+    const Json stored = logAfterClosing(store);
+    ASSERT_TRUE(stored.is_array());
+    ASSERT_EQ(stored.size(), 400u);
+    EXPECT_EQ(stored.front()["id"], ids[1].toStdString());
+    EXPECT_EQ(stored.back()["id"], ids.last().toStdString());
+}
+
+TEST_F(DiagnosticStoreTest, DropsEventsOlderThanSevenDays) {
+    auto store = initializedStore();
+    const NetworkDiagnostic tooOld = event(now.addSecs(-604801));
+    const NetworkDiagnostic sevenDays = event(now.addSecs(-604800));
+    const NetworkDiagnostic recent = event(now.addSecs(-60));
+    store->add(recent);
+    store->add(tooOld);
+    store->add(sevenDays);
+    QList<NetworkDiagnostic> events = store->events();
+    ASSERT_EQ(events.size(), 2);
+    EXPECT_EQ(events[0].id, recent.id);
+    EXPECT_EQ(events[1].id, sevenDays.id);
+
+    now = now.addSecs(1);
+    events = store->events();
+    ASSERT_EQ(events.size(), 1);
+    EXPECT_EQ(events[0].id, recent.id);
+}
+
+TEST_F(DiagnosticStoreTest, ReloadsStoredEventsAndMergesEarlyOnes) {
+    auto first = initializedStore();
+    const NetworkDiagnostic older = event(now.addSecs(-30), QStringLiteral("NET_DNS_FAILED"));
+    const NetworkDiagnostic newer = event(now.addSecs(-10));
+    first->add(newer);
+    first->add(older);
+    first.reset();
+
+    DiagnosticStore second(options());
+    const NetworkDiagnostic early = event(now.addSecs(-20));
+    second.add(early);  // before initialisation: kept in memory, merged later
+    await(second.initialize());
+    const QList<NetworkDiagnostic> events = second.events();
+    ASSERT_EQ(events.size(), 3);
+    EXPECT_EQ(events[0].id, newer.id);
+    EXPECT_EQ(events[1].id, early.id);
+    EXPECT_EQ(events[2].id, older.id);
+    EXPECT_EQ(events[2].code, QStringLiteral("NET_DNS_FAILED"));
+    EXPECT_TRUE(second.persistentLogAvailable());
+    EXPECT_FALSE(second.damagedPreviousLog());
+    EXPECT_EQ(second.logFilePath(), logPath());
+}
+
+TEST_F(DiagnosticStoreTest, InitializesOnce) {
+    auto store = std::make_unique<DiagnosticStore>(options());
+    QSignalSpy changed(store.get(), &DiagnosticStore::changed);
+    QCoro::Task<> firstCall = store->initialize();
+    QCoro::Task<> secondCall = store->initialize();
+    await(std::move(secondCall));
+    await(std::move(firstCall));
+    store->add(event(now));
+    await(store->initialize());  // does not load the file again over the new event
+    EXPECT_EQ(store->events().size(), 1);
+    EXPECT_EQ(changed.count(), 1);
+}
+
+TEST_F(DiagnosticStoreTest, DamagedLogIsGivenUpAndReplaced) {
+    QByteArray oversized = "[" + QByteArray(1048575, ' ') + "]";
+    oversized.append(' ');  // 1048577 bytes: valid JSON, but too long to read
+    const std::vector<std::pair<const char*, QByteArray>> cases{
+        {"object instead of array", R"({"events": []})"},
+        {"not JSON", "[{\"id\": "},
+        {"invalid UTF-8", "[\"\xff\xfe\"]"},
+        {"longer than 1 MiB", oversized},
+    };
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        writeLog(bytes);
+        auto store = std::make_unique<DiagnosticStore>(options());
+        const NetworkDiagnostic early = event(now);
+        store->add(early);
+        await(store->initialize());
+        EXPECT_TRUE(store->damagedPreviousLog());
+        EXPECT_TRUE(store->persistentLogAvailable());
+        ASSERT_EQ(store->events().size(), 1);
+        const Json replaced = logAfterClosing(store);
+        ASSERT_TRUE(replaced.is_array());
+        ASSERT_EQ(replaced.size(), 1u);
+        EXPECT_EQ(replaced[0]["id"], early.id.toStdString());
+    }
+}
+
+TEST_F(DiagnosticStoreTest, ExactlyOneMebibyteIsStillRead) {
+    QByteArray bytes = "[" + QByteArray::fromStdString(event(now).toJson().dump()) + "]";
+    bytes.insert(1, QByteArray(1048576 - bytes.size(), ' '));
+    ASSERT_EQ(bytes.size(), 1048576);
+    writeLog(bytes);
+    auto store = initializedStore();
+    EXPECT_FALSE(store->damagedPreviousLog());
+    EXPECT_EQ(store->events().size(), 1);
+}
+
+TEST_F(DiagnosticStoreTest, StoredElementsPassTheSanitiserAndOnly400AreRead) {
+    Json stored = Json::array();
+    stored.push_back(Json{{"id", "not-an-id"}, {"at", "2026-12-15T02:00:00Z"}, {"code", "OK"}});
+    stored.push_back("free text");
+    Json withExtras = event(now.addSecs(-100)).toJson();
+    withExtras["authorization"] = "Bearer eyJhbGciOiJIUzI1NiJ9.secret";
+    withExtras["method"] = "BREW";
+    stored.push_back(withExtras);
+    for (int i = 0; i < 397; ++i) {
+        stored.push_back(event(now.addSecs(-99 + i / 10)).toJson());
+    }
+    const NetworkDiagnostic beyond = event(now);
+    stored.push_back(beyond.toJson());  // element 401
+    writeLog(QByteArray::fromStdString(stored.dump()));
+
+    auto store = initializedStore();
+    EXPECT_FALSE(store->damagedPreviousLog());
+    const QList<NetworkDiagnostic> events = store->events();
+    EXPECT_EQ(events.size(), 398);
+    EXPECT_FALSE(store->findById(beyond.id).has_value());
+    const std::optional<NetworkDiagnostic> kept = store->findById(QString::fromStdString(withExtras["id"]));
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(kept->method, QStringLiteral("OTHER"));
+    store.reset();
+    EXPECT_FALSE(logBytes().contains("eyJhbGciOiJIUzI1NiJ9"));
+    EXPECT_FALSE(logBytes().contains("authorization"));
+}
+
+TEST_F(DiagnosticStoreTest, WorksInMemoryWithoutASupportFolder) {
+    QFile blocker(support.filePath(QStringLiteral("plain-file")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    for (const QString& folder : {QString(), blocker.fileName()}) {
+        SCOPED_TRACE(folder.toStdString());
+        DiagnosticStoreOptions memoryOnly = options();
+        memoryOnly.supportFolder = [folder] { return folder; };
+        DiagnosticStore store(memoryOnly);
+        await(store.initialize());
+        EXPECT_FALSE(store.persistentLogAvailable());
+        EXPECT_TRUE(store.logFilePath().isEmpty());
+        store.add(event(now));
+        EXPECT_EQ(store.events().size(), 1);
+        QSignalSpy changed(&store, &DiagnosticStore::changed);
+        await(store.clear());
+        EXPECT_EQ(changed.count(), 1);
+        EXPECT_TRUE(store.events().isEmpty());
+        EXPECT_FALSE(store.persistentLogAvailable());
+    }
+    EXPECT_FALSE(QFileInfo::exists(logPath()));
+}
+
+TEST_F(DiagnosticStoreTest, FailedWriteKeepsEventsAndTheNextWriteTriesAgain) {
+    ASSERT_TRUE(QDir().mkpath(logPath()));  // a folder where the file belongs
+    auto store = initializedStore();
+    EXPECT_TRUE(store->damagedPreviousLog());
+    EXPECT_FALSE(store->persistentLogAvailable());
+    store->add(event(now.addSecs(-5)));
+    EXPECT_EQ(store->events().size(), 1);
+
+    ASSERT_TRUE(QDir(logPath()).removeRecursively());
+    QSignalSpy changed(store.get(), &DiagnosticStore::changed);
+    store->add(event(now));
+    ASSERT_TRUE(changed.wait());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return store->persistentLogAvailable(); }));
+    const Json stored = logAfterClosing(store);
+    ASSERT_TRUE(stored.is_array());
+    EXPECT_EQ(stored.size(), 2u);
+}
+
+TEST_F(DiagnosticStoreTest, ClearEmptiesTheLogAndResetsTheDamageFlag) {
+    writeLog("{}");
+    auto store = initializedStore();
+    store->add(event(now));
+    ASSERT_TRUE(store->damagedPreviousLog());
+    await(store->clear());
+    EXPECT_FALSE(store->damagedPreviousLog());
+    EXPECT_TRUE(store->events().isEmpty());
+    EXPECT_TRUE(store->persistentLogAvailable());
+    EXPECT_EQ(Json::parse(logBytes().toStdString()), Json::array());
+}
+
+TEST_F(DiagnosticStoreTest, AddNotifiesAfterTheCurrentWork) {
+    auto store = initializedStore();
+    QSignalSpy changed(store.get(), &DiagnosticStore::changed);
+    store->add(event(now));
+    EXPECT_EQ(changed.count(), 0);
+    ASSERT_TRUE(changed.wait());
+    EXPECT_EQ(changed.count(), 1);
+
+    store->add(NetworkDiagnostic{.id = QStringLiteral("nope"), .at = now, .code = QStringLiteral("OK")});
+    EXPECT_EQ(store->events().size(), 1);
+}
+
+TEST_F(DiagnosticStoreTest, FillsInstallationFactsTheWriterLeftOut) {
+    DiagnosticStoreOptions withVersion = options();
+    withVersion.environmentInput = [] {
+        return DiagnosticEnvironmentInput{.apiBaseAddress = QStringLiteral("https://api.example.com/api"),
+                                          .version = std::pair{QStringLiteral("2.3.4"), QStringLiteral("56")},
+                                          .operatingSystemVersionText = QStringLiteral("6.1.0-18-amd64 12.5")};
+    };
+    DiagnosticStore store(withVersion);
+    await(store.initialize());
+    NetworkDiagnostic fromUpdater = event(now);
+    fromUpdater.appVersion = QStringLiteral("9.9.9");
+    store.add(event(now.addSecs(-1)));
+    store.add(fromUpdater);
+    const QList<NetworkDiagnostic> events = store.events();
+    ASSERT_EQ(events.size(), 2);
+    EXPECT_EQ(events[0].appVersion, QStringLiteral("9.9.9"));
+    EXPECT_EQ(events[0].buildNumber, QStringLiteral("56"));
+    EXPECT_EQ(events[1].appVersion, QStringLiteral("2.3.4"));
+    EXPECT_EQ(events[1].osVersion, QStringLiteral("6.1.0 / 12.5"));
+    EXPECT_TRUE(events[1].platform.has_value());
+}
+
+}  // namespace
+}  // namespace verdane::test

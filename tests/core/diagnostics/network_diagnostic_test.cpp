@@ -1,0 +1,163 @@
+#include "core/diagnostics/network_diagnostic.h"
+
+#include "tests/core/diagnostics/qt_printers.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace verdane {
+namespace {
+
+Json validRecord() {
+    return Json{{"id", "3f2504e0-4f89-41d3-9a0c-0305e82c3301"},
+                {"at", "2026-12-15T03:00:00.000Z"},
+                {"code", "NET_DNS_FAILED"},
+                {"method", "GET"},
+                {"route", "/api/goals/*"},
+                {"elapsedMs", 120}};
+}
+
+struct FieldCase {
+    const char* name;
+    std::function<void(Json&)> change;
+    std::function<void(const NetworkDiagnostic&)> check;
+};
+
+TEST(NetworkDiagnosticFromJson, AppliesTheFieldRules) {
+    const std::vector<FieldCase> cases{
+        {"upper-case id is lowered", [](Json& j) { j["id"] = "3F2504E0-4F89-41D3-9A0C-0305E82C3301"; },
+         [](const NetworkDiagnostic& e) { EXPECT_EQ(e.id, QStringLiteral("3f2504e0-4f89-41d3-9a0c-0305e82c3301")); }},
+        {"negative elapsed", [](Json& j) { j["elapsedMs"] = -1; }, [](const NetworkDiagnostic& e) { EXPECT_EQ(e.elapsedMs, 0); }},
+        {"elapsed above a day", [](Json& j) { j["elapsedMs"] = 86400001; }, [](const NetworkDiagnostic& e) { EXPECT_EQ(e.elapsedMs, 0); }},
+        {"elapsed of a day", [](Json& j) { j["elapsedMs"] = 86400000; }, [](const NetworkDiagnostic& e) { EXPECT_EQ(e.elapsedMs, 86400000); }},
+        {"elapsed as real", [](Json& j) { j["elapsedMs"] = 12.5; }, [](const NetworkDiagnostic& e) { EXPECT_EQ(e.elapsedMs, 0); }},
+        {"status 99", [](Json& j) { j["status"] = 99; }, [](const NetworkDiagnostic& e) { EXPECT_EQ(e.status, std::nullopt); }},
+        {"status 600", [](Json& j) { j["status"] = 600; }, [](const NetworkDiagnostic& e) { EXPECT_EQ(e.status, std::nullopt); }},
+        {"status 599", [](Json& j) { j["status"] = 599; }, [](const NetworkDiagnostic& e) { EXPECT_EQ(e.status, 599); }},
+        {"status as text", [](Json& j) { j["status"] = "500"; }, [](const NetworkDiagnostic& e) { EXPECT_EQ(e.status, std::nullopt); }},
+        {"unknown method", [](Json& j) { j["method"] = "BREW"; }, [](const NetworkDiagnostic& e) { EXPECT_EQ(e.method, QStringLiteral("OTHER")); }},
+        {"method not text", [](Json& j) { j["method"] = 7; }, [](const NetworkDiagnostic& e) { EXPECT_EQ(e.method, QStringLiteral("OTHER")); }},
+        {"unknown cause", [](Json& j) { j["cause"] = "gremlins"; }, [](const NetworkDiagnostic& e) { EXPECT_EQ(e.cause, QStringLiteral("other")); }},
+        {"missing cause", [](Json& j) { j.erase("cause"); }, [](const NetworkDiagnostic& e) { EXPECT_EQ(e.cause, QStringLiteral("other")); }},
+        {"unknown source", [](Json& j) { j["responseSource"] = "proxy"; }, [](const NetworkDiagnostic& e) { EXPECT_EQ(e.responseSource, QStringLiteral("none")); }},
+        {"stored URL with query", [](Json& j) { j["route"] = "https://api.example.com/api/users/42?phone=13800138000"; },
+         [](const NetworkDiagnostic& e) { EXPECT_EQ(e.route, QStringLiteral("/api/users/*")); }},
+        {"route not text", [](Json& j) { j["route"] = Json::array({"api"}); }, [](const NetworkDiagnostic& e) { EXPECT_EQ(e.route, QStringLiteral("<other>")); }},
+        {"frames filtered", [](Json& j) { j["frames"] = Json::array({"verdane/core/a.cpp:1:2", "password=hunter2", 5}); },
+         [](const NetworkDiagnostic& e) { EXPECT_EQ(e.frames, QStringList{QStringLiteral("verdane/core/a.cpp:1:2")}); }},
+        {"frames not a list", [](Json& j) { j["frames"] = "verdane/core/a.cpp:1:2"; }, [](const NetworkDiagnostic& e) { EXPECT_TRUE(e.frames.isEmpty()); }},
+        {"seven frames", [](Json& j) { j["frames"] = Json::array(); for (int i = 1; i <= 7; ++i) j["frames"].push_back("verdane/a.cpp:" + std::to_string(i) + ":1"); },
+         [](const NetworkDiagnostic& e) { ASSERT_EQ(e.frames.size(), 6); EXPECT_EQ(e.frames.last(), QStringLiteral("verdane/a.cpp:6:1")); }},
+        {"server id not uuid", [](Json& j) { j["serverId"] = "req-123"; }, [](const NetworkDiagnostic& e) { EXPECT_EQ(e.serverId, std::nullopt); }},
+        {"os code in range", [](Json& j) { j["osCode"] = -2147483648LL; }, [](const NetworkDiagnostic& e) { EXPECT_EQ(e.osCode, -2147483648LL); }},
+        {"os code beyond 32 bits", [](Json& j) { j["osCode"] = 2147483648LL; }, [](const NetworkDiagnostic& e) { EXPECT_EQ(e.osCode, std::nullopt); }},
+        {"tls reason", [](Json& j) { j["tlsReason"] = "expired"; }, [](const NetworkDiagnostic& e) { EXPECT_EQ(e.tlsReason, QStringLiteral("expired")); }},
+        {"tls reason free text", [](Json& j) { j["tlsReason"] = "CN=alice"; }, [](const NetworkDiagnostic& e) { EXPECT_EQ(e.tlsReason, std::nullopt); }},
+        {"os version with words", [](Json& j) { j["osVersion"] = "Debian alice-laptop 12"; }, [](const NetworkDiagnostic& e) { EXPECT_EQ(e.osVersion, std::nullopt); }},
+        {"os version numbers", [](Json& j) { j["osVersion"] = "6.1.0 / 12.5"; }, [](const NetworkDiagnostic& e) { EXPECT_EQ(e.osVersion, QStringLiteral("6.1.0 / 12.5")); }},
+        {"error type", [](Json& j) { j["errorType"] = "WindowsHttpError"; }, [](const NetworkDiagnostic& e) { EXPECT_EQ(e.errorType, QStringLiteral("WindowsHttpError")); }},
+        {"error type with message", [](Json& j) { j["errorType"] = "Bearer eyJ.abc"; }, [](const NetworkDiagnostic& e) { EXPECT_EQ(e.errorType, std::nullopt); }},
+        {"local operation", [](Json& j) { j["localOperation"] = "readAuthSession"; }, [](const NetworkDiagnostic& e) { EXPECT_EQ(e.localOperation, DataOperation::readAuthSession); }},
+        {"unknown local operation", [](Json& j) { j["localOperation"] = "dropTables"; }, [](const NetworkDiagnostic& e) { EXPECT_EQ(e.localOperation, std::nullopt); }},
+        {"display section", [](Json& j) { j["displaySection"] = "reset-password"; }, [](const NetworkDiagnostic& e) { EXPECT_EQ(e.displaySection, QStringLiteral("reset-password")); }},
+        {"platform", [](Json& j) { j["platform"] = "beos"; }, [](const NetworkDiagnostic& e) { EXPECT_EQ(e.platform, std::nullopt); }},
+        {"app version", [](Json& j) { j["appVersion"] = "1.0.0"; }, [](const NetworkDiagnostic& e) { EXPECT_EQ(e.appVersion, QStringLiteral("1.0.0")); }},
+        {"time with offset", [](Json& j) { j["at"] = "2026-12-15T05:00:00+02:00"; },
+         [](const NetworkDiagnostic& e) { EXPECT_EQ(e.at.toUTC(), QDateTime(QDate(2026, 12, 15), QTime(3, 0), Qt::UTC)); }},
+        {"time with microseconds", [](Json& j) { j["at"] = "2026-12-15T03:00:00.123456Z"; },
+         [](const NetworkDiagnostic& e) { EXPECT_EQ(e.at.toUTC().time().msec(), 123); }},
+    };
+    for (const FieldCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Json record = validRecord();
+        c.change(record);
+        const std::optional<NetworkDiagnostic> event = NetworkDiagnostic::fromJson(record);
+        ASSERT_TRUE(event.has_value());
+        c.check(*event);
+    }
+}
+
+TEST(NetworkDiagnosticFromJson, RejectsRecordsWithoutIdCodeOrTime) {
+    const std::vector<std::pair<const char*, std::function<void(Json&)>>> cases{
+        {"id not uuid", [](Json& j) { j["id"] = "42"; }},
+        {"id with trailing newline", [](Json& j) { j["id"] = "3f2504e0-4f89-41d3-9a0c-0305e82c3301\n"; }},
+        {"id missing", [](Json& j) { j.erase("id"); }},
+        {"code lower case", [](Json& j) { j["code"] = "ok"; }},
+        {"code with newline", [](Json& j) { j["code"] = "OK\n"; }},
+        {"code missing", [](Json& j) { j.erase("code"); }},
+        {"time not iso", [](Json& j) { j["at"] = "yesterday"; }},
+        {"time as number", [](Json& j) { j["at"] = 1765767600000LL; }},
+    };
+    for (const auto& [name, change] : cases) {
+        Json record = validRecord();
+        change(record);
+        EXPECT_FALSE(NetworkDiagnostic::fromJson(record).has_value()) << name;
+    }
+    for (const Json& notObject : {Json(nullptr), Json::array({validRecord()}), Json("x")}) {
+        EXPECT_FALSE(NetworkDiagnostic::fromJson(notObject).has_value()) << notObject.dump();
+    }
+}
+
+TEST(NetworkDiagnosticToJson, WritesKeysInOrderAndOmitsAbsentOptionals) {
+    NetworkDiagnostic event{.id = QStringLiteral("3f2504e0-4f89-41d3-9a0c-0305e82c3301"),
+                            .at = QDateTime(QDate(2026, 12, 15), QTime(5, 0), QTimeZone(7200)),
+                            .code = QStringLiteral("OK")};
+    Json written = event.toJson();
+    std::vector<std::string> keys;
+    for (auto it = written.begin(); it != written.end(); ++it) {
+        keys.push_back(it.key());
+    }
+    const std::vector<std::string> expected{"id", "at", "code", "method", "route", "elapsedMs", "serverId",
+                                            "status", "businessCode", "osCode", "tlsReason", "appVersion",
+                                            "buildNumber", "platform", "osVersion", "errorType", "frames",
+                                            "cause", "responseSource"};
+    EXPECT_EQ(keys, expected);
+    EXPECT_EQ(written["at"], "2026-12-15T03:00:00.000Z");
+    EXPECT_TRUE(written["status"].is_null());
+
+    event.transportPhase = QStringLiteral("receive");
+    event.localOperation = DataOperation::windowsResponseLength;
+    event.displaySection = QStringLiteral("goals");
+    written = event.toJson();
+    EXPECT_EQ(written["transportPhase"], "receive");
+    EXPECT_EQ(written["localOperation"], "windowsResponseLength");
+    EXPECT_EQ(written["displaySection"], "goals");
+    const auto position = [&](const char* key) { return std::distance(written.begin(), written.find(key)); };
+    EXPECT_LT(position("errorType"), position("transportPhase"));
+    EXPECT_LT(position("displaySection"), position("frames"));
+}
+
+TEST(NetworkDiagnostic, RoundTripKeepsEveryAllowedValue) {
+    const NetworkDiagnostic event{.id = QStringLiteral("3f2504e0-4f89-41d3-9a0c-0305e82c3301"),
+                                  .at = QDateTime(QDate(2026, 12, 15), QTime(3, 0, 0, 250), Qt::UTC),
+                                  .code = QStringLiteral("BUSINESS_ERROR"),
+                                  .method = QStringLiteral("POST"),
+                                  .route = QStringLiteral("/api/auth/login"),
+                                  .elapsedMs = 350,
+                                  .serverId = QStringLiteral("9b2f6e1c-0d5e-4c7a-8b1f-2a3c4d5e6f70"),
+                                  .status = 200,
+                                  .businessCode = QStringLiteral("SMS_RATE_LIMITED"),
+                                  .osCode = 12029,
+                                  .tlsReason = QStringLiteral("issuer_missing"),
+                                  .appVersion = QStringLiteral("1.0.0"),
+                                  .buildNumber = QStringLiteral("7"),
+                                  .platform = QStringLiteral("linux"),
+                                  .osVersion = QStringLiteral("6.1.0"),
+                                  .errorType = QStringLiteral("WindowsHttpError"),
+                                  .transportPhase = QStringLiteral("connect"),
+                                  .localOperation = DataOperation::apiObject,
+                                  .displaySection = QStringLiteral("login"),
+                                  .frames = {QStringLiteral("verdane/core/a.cpp:1:2")},
+                                  .cause = QStringLiteral("socket"),
+                                  .responseSource = QStringLiteral("backend")};
+    const std::optional<NetworkDiagnostic> copy = event.sanitized();
+    ASSERT_TRUE(copy.has_value());
+    EXPECT_EQ(copy->toJson(), event.toJson());
+    EXPECT_TRUE(copy->failed());
+    EXPECT_FALSE(NetworkDiagnostic{.code = QStringLiteral("REQUEST_CANCELLED")}.failed());
+    EXPECT_FALSE(NetworkDiagnostic{.code = QStringLiteral("OK")}.failed());
+}
+
+}  // namespace
+}  // namespace verdane

@@ -1,0 +1,210 @@
+#include "core/navigation/app_router.h"
+#include "core/navigation/route_path_sync.h"
+#include "core/navigation/router_view.h"
+
+#include "tests/support/async.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace verdane {
+namespace {
+
+QWidget* labelPage(const RouteState& state) {
+    auto* label = new QLabel(state.pattern);
+    label->setObjectName(QStringLiteral("page:") + state.pattern);
+    return label;
+}
+
+GoRoute page(QString path, QString name = {}) {
+    return GoRoute{std::move(path), std::move(name), labelPage, {}};
+}
+
+GoRoute redirectRoute(QString path, QString target) {
+    return GoRoute{std::move(path), {}, {}, [target](const RouteState&) { return std::optional<QString>(target); }};
+}
+
+// A small table shaped like the app's: public pages, then a shell with
+// specific paths declared before the parameterised ones.
+struct RouterFixture {
+    bool signedIn = true;
+    RouterConfig config() {
+        RouterConfig c;
+        c.initialLocation = QStringLiteral("/home");
+        c.routes.push_back(page(QStringLiteral("/login"), QStringLiteral("login")));
+        c.routes.push_back(page(QStringLiteral("/register")));
+        ShellRoute shell;
+        shell.builder = [](QWidget* content) {
+            auto* scaffold = new QWidget;
+            scaffold->setObjectName(QStringLiteral("scaffold"));
+            auto* layout = new QVBoxLayout(scaffold);
+            layout->addWidget(content);
+            return scaffold;
+        };
+        shell.routes = {
+            redirectRoute(QStringLiteral("/"), QStringLiteral("/verdane")),
+            page(QStringLiteral("/verdane"), QStringLiteral("verdane")),
+            redirectRoute(QStringLiteral("/home"), QStringLiteral("/verdane")),
+            page(QStringLiteral("/practice/checkins/history")),
+            page(QStringLiteral("/practice/checkins/:checkinId/history")),
+            page(QStringLiteral("/practice/checkins/:checkinId")),
+            page(QStringLiteral("/inspirations/:id/discussions/:conversationId")),
+            page(QStringLiteral("/inspirations/:id")),
+            redirectRoute(QStringLiteral("/tavix/:legacyPath(.*)"), QStringLiteral("/practice")),
+            page(QStringLiteral("/practice")),
+            GoRoute{QStringLiteral("/practice/page/:pageId"), {}, labelPage,
+                    [](const RouteState& s) -> std::optional<QString> {
+                        if (s.extra.isValid()) {
+                            return std::nullopt;
+                        }
+                        return QStringLiteral("/practice");
+                    }},
+        };
+        c.routes.push_back(shell);
+        c.redirect = [this](const RouteState& s) -> std::optional<QString> {
+            const bool publicPath = s.path == QStringLiteral("/login") || s.path == QStringLiteral("/register");
+            if (signedIn && s.path == QStringLiteral("/login")) {
+                return QStringLiteral("/verdane");
+            }
+            if (!signedIn && !publicPath) {
+                return QStringLiteral("/login");
+            }
+            return std::nullopt;
+        };
+        return c;
+    }
+};
+
+TEST(RouteMatcher, ResolvesInDeclarationOrderWithRedirects) {
+    RouterFixture fixture;
+    const RouterConfig config = fixture.config();
+    RouteMatcher matcher(config);
+    struct Case {
+        bool signedIn;
+        QString location;
+        QString pattern;
+        QMap<QString, QString> parameters;
+    };
+    const std::vector<Case> cases = {
+        {true, "/practice/checkins/history", "/practice/checkins/history", {}},
+        {true, "/practice/checkins/12/history?name=x", "/practice/checkins/:checkinId/history", {{"checkinId", "12"}}},
+        {true, "/practice/checkins/abc", "/practice/checkins/:checkinId", {{"checkinId", "abc"}}},
+        {true, "/inspirations/7/discussions/c%2F1", "/inspirations/:id/discussions/:conversationId",
+         {{"id", "7"}, {"conversationId", "c/1"}}},
+        {true, "/", "/verdane", {}},
+        {true, "/home", "/verdane", {}},
+        {true, "/login", "/verdane", {}},
+        {true, "/tavix/a/b/c", "/practice", {}},
+        {true, "/practice/page/3", "/practice", {}},
+        {true, "/register", "/register", {}},
+        {false, "/inspirations/7", "/login", {}},
+        {false, "/register", "/register", {}},
+    };
+    for (const Case& c : cases) {
+        fixture.signedIn = c.signedIn;
+        const RouteMatch match = matcher.resolve(c.location);
+        ASSERT_TRUE(match.matched()) << c.location.toStdString() << ": " << match.error.toStdString();
+        EXPECT_EQ(match.state.pattern, c.pattern) << c.location.toStdString();
+        EXPECT_EQ(match.state.pathParameters, c.parameters) << c.location.toStdString();
+    }
+}
+
+TEST(RouteMatcher, QueryExtraAndFailures) {
+    RouterFixture fixture;
+    const RouterConfig config = fixture.config();
+    RouteMatcher matcher(config);
+    const RouteMatch withExtra = matcher.resolve(QStringLiteral("/practice/page/3"), QVariant(42));
+    EXPECT_EQ(withExtra.state.pattern, QStringLiteral("/practice/page/:pageId"));
+    EXPECT_EQ(withExtra.state.extra.toInt(), 42);
+
+    const RouteMatch query = matcher.resolve(QStringLiteral("/practice/checkins/5/history?name=a%20b&name=c"));
+    EXPECT_EQ(query.state.queryParameters.value(QStringLiteral("name")), QStringLiteral("a b"));
+    EXPECT_EQ(query.state.path, QStringLiteral("/practice/checkins/5/history"));
+
+    EXPECT_FALSE(matcher.resolve(QStringLiteral("/nowhere")).matched());
+    EXPECT_FALSE(matcher.resolve(QStringLiteral("/practice/checkins/5/extra")).matched());
+
+    RouterConfig looping;
+    looping.routes.push_back(redirectRoute(QStringLiteral("/a"), QStringLiteral("/b")));
+    looping.routes.push_back(redirectRoute(QStringLiteral("/b"), QStringLiteral("/a")));
+    const RouteMatch loop = RouteMatcher(looping).resolve(QStringLiteral("/a"));
+    EXPECT_FALSE(loop.matched());
+    EXPECT_TRUE(loop.error.startsWith(QStringLiteral("Redirect loop"))) << loop.error.toStdString();
+}
+
+TEST(RoutePattern, FillsParametersAsSingleSegments) {
+    RoutePattern pattern(QStringLiteral("/inspirations/:id/edit"));
+    EXPECT_EQ(pattern.fill({{QStringLiteral("id"), QStringLiteral("../x?y")}}), QStringLiteral("/inspirations/..%2Fx%3Fy/edit"));
+    EXPECT_EQ(pattern.match(pattern.fill({{QStringLiteral("id"), QStringLiteral("a/b")}}))->value(QStringLiteral("id")),
+              QStringLiteral("a/b"));
+}
+
+TEST(AppRouter, GoPushPopAndRefresh) {
+    RouterFixture fixture;
+    AppRouter router(fixture.config());
+    EXPECT_EQ(router.path(), QStringLiteral("/verdane"));
+    router.push(QStringLiteral("/inspirations/1"));
+    EXPECT_EQ(router.stack().size(), 2u);
+    router.pop();
+    EXPECT_EQ(router.path(), QStringLiteral("/verdane"));
+    router.pop();
+    EXPECT_EQ(router.stack().size(), 1u);
+    fixture.signedIn = false;
+    router.refresh();
+    EXPECT_EQ(router.path(), QStringLiteral("/login"));
+    fixture.signedIn = true;
+    router.refresh();
+    EXPECT_EQ(router.path(), QStringLiteral("/verdane"));
+}
+
+TEST(RouterView, ShellWrapsItsPagesAndPopKeepsPageState) {
+    RouterFixture fixture;
+    AppRouter router(fixture.config());
+    RouterView view(router);
+    view.resize(400, 300);
+    view.show();
+    auto* scaffold = view.findChild<QWidget*>(QStringLiteral("scaffold"));
+    ASSERT_NE(scaffold, nullptr);
+    auto* home = view.findChild<QLabel*>(QStringLiteral("page:/verdane"));
+    ASSERT_NE(home, nullptr);
+    EXPECT_TRUE(scaffold->isAncestorOf(home));
+    home->setText(QStringLiteral("scrolled state"));
+
+    router.push(QStringLiteral("/inspirations/9"));
+    EXPECT_EQ(view.currentPage()->objectName(), QStringLiteral("page:/inspirations/:id"));
+    EXPECT_TRUE(view.currentPage()->isVisible());
+    router.pop();
+    EXPECT_EQ(view.currentPage(), home);
+    EXPECT_EQ(home->text(), QStringLiteral("scrolled state"));
+
+    router.go(QStringLiteral("/register"));
+    EXPECT_EQ(view.currentPage()->objectName(), QStringLiteral("page:/register"));
+    EXPECT_FALSE(scaffold->isAncestorOf(view.currentPage()));
+    test::spinUntil([&] { return view.findChild<QWidget*>(QStringLiteral("scaffold")) == nullptr; });
+    EXPECT_EQ(view.findChild<QWidget*>(QStringLiteral("scaffold")), nullptr);
+}
+
+TEST(RoutePathSync, PublishesThePathOnceAfterABurst) {
+    RouterFixture fixture;
+    AppRouter router(fixture.config());
+    auto path = std::make_shared<StateController<QString>>(QStringLiteral("/login"));
+    int changes = 0;
+    QObject::connect(path.get(), &StateNotifierBase::stateChanged, [&] { ++changes; });
+    RoutePathSync sync(router, path);
+    router.push(QStringLiteral("/inspirations/1?x=1"));
+    router.push(QStringLiteral("/practice/checkins/history"));
+    EXPECT_EQ(path->state(), QStringLiteral("/login"));
+    ASSERT_TRUE(test::spinUntil([&] { return changes > 0; }));
+    EXPECT_EQ(path->state(), QStringLiteral("/practice/checkins/history"));
+    EXPECT_EQ(changes, 1);
+    sync.dispose();
+    router.go(QStringLiteral("/verdane"));
+    test::spinUntil([] { return false; }, 50);
+    EXPECT_EQ(path->state(), QStringLiteral("/practice/checkins/history"));
+}
+
+}  // namespace
+}  // namespace verdane
