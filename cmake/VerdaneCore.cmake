@@ -9,6 +9,7 @@ foreach(dir ${VERDANE_CORE_DIRS})
 endforeach()
 file(GLOB_RECURSE VERDANE_CORE_RESOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/assets/*.qrc)
 
+find_package(ICU REQUIRED COMPONENTS i18n uc)
 add_library(verdane_core STATIC ${VERDANE_CORE_SOURCES} ${VERDANE_CORE_RESOURCES})
 set_target_properties(verdane_core PROPERTIES AUTOMOC ON AUTORCC ON)
 # Re-run moc when the globbed file list changes (new headers are otherwise missed).
@@ -19,6 +20,7 @@ target_link_libraries(verdane_core PUBLIC
   Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Concurrent
   QCoro6::Core nlohmann_json::nlohmann_json
   PkgConfig::SODIUM SQLite::SQLite3 ZLIB::ZLIB Threads::Threads ${CMAKE_DL_LIBS})
+target_link_libraries(verdane_core PUBLIC ICU::i18n ICU::uc)
 target_compile_definitions(verdane_core PUBLIC QT_NO_KEYWORDS)
 target_compile_options(verdane_core PRIVATE -Wall -Wextra)
 
