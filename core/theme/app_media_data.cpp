@@ -1,0 +1,25 @@
+#include "core/theme/app_media_data.h"
+
+#include "core/theme/app_scope.h"
+
+#include <QApplication>
+#include <QWidget>
+
+namespace verdane {
+namespace {
+constexpr const char* mediaKey = "verdaneMediaData";
+}
+
+std::optional<AppMediaData> AppMediaData::maybeOf(const QWidget* widget) {
+    return nearestScopeValue<AppMediaData>(widget, mediaKey);
+}
+
+void AppMediaData::publish(QWidget* root, const AppMediaData& data) {
+    QFont font = QApplication::font();
+    font.setPointSizeF(font.pointSizeF() * data.effectiveTextScale());
+    font.setBold(data.boldText);
+    root->setFont(font);
+    setScopeValue(root, mediaKey, data);
+}
+
+}  // namespace verdane

@@ -1,0 +1,60 @@
+#include "core/theme/app_motion.h"
+
+#include "core/theme/app_media_data.h"
+#include "core/theme/app_scope.h"
+
+#include <QPointer>
+#include <QPropertyAnimation>
+#include <QScrollBar>
+
+#include <qcorosignal.h>
+
+namespace verdane {
+namespace {
+constexpr const char* motionKey = "verdaneElegantMotion";
+}
+
+void AppElegantMotionScope::publish(QWidget* root, bool enabled) {
+    if (root->property(motionKey).isValid() && root->property(motionKey).toBool() == enabled) {
+        return;
+    }
+    setScopeValue(root, motionKey, enabled);
+}
+
+bool AppElegantMotionScope::enabledOf(const QWidget* widget) {
+    return nearestScopeValue<bool>(widget, motionKey).value_or(true);
+}
+
+bool AppMotion::reduce(const QWidget* widget) {
+    if (!AppElegantMotionScope::enabledOf(widget)) {
+        return true;
+    }
+    const auto media = AppMediaData::maybeOf(widget);
+    return media && (media->disableAnimations || media->accessibleNavigation);
+}
+
+std::chrono::milliseconds AppMotion::duration(const QWidget* widget, std::chrono::milliseconds requested) {
+    return reduce(widget) ? std::chrono::milliseconds{0} : requested;
+}
+
+QCoro::Task<> AppMotion::scrollTo(QScrollBar* scrollBar, std::chrono::milliseconds duration, int offset) {
+    if (!scrollBar) {
+        co_return;
+    }
+    if (duration.count() <= 0) {
+        scrollBar->setValue(offset);
+        co_return;
+    }
+    QPointer<QPropertyAnimation> animation = new QPropertyAnimation(scrollBar, "value", scrollBar);
+    animation->setDuration(int(duration.count()));
+    animation->setEndValue(offset);
+    animation->setEasingCurve(QEasingCurve::OutCubic);
+    animation->start();
+    // The bounded wait also ends when the scroll bar (and its animation) dies.
+    co_await qCoro(animation.data(), &QAbstractAnimation::finished, duration + std::chrono::milliseconds{250});
+    if (animation) {
+        animation->deleteLater();
+    }
+}
+
+}  // namespace verdane
