@@ -1,0 +1,111 @@
+// The pure rules of the request path: timeouts handed to the transport, the
+// address a request goes to, and which endpoints the API client may reach.
+#include "core/network/api_config.h"
+#include "core/network/http_request_options.h"
+#include "core/network/windows_http_request_checks.h"
+
+#include <gtest/gtest.h>
+
+namespace verdane {
+namespace {
+
+using namespace std::chrono;
+
+TEST(TransportTimeout, DefaultsRoundingAndCaps) {
+    struct Case {
+        std::optional<HttpTimeout> timeout;
+        int expected;
+    };
+    const Case cases[] = {
+        {std::nullopt, 20000}, {HttpTimeout(0), 20000},   {microseconds(500), 1},
+        {microseconds(1999), 1}, {milliseconds(1500), 1500}, {minutes(11), 600000},
+        {minutes(10), 600000},   {microseconds(-5), 1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(timeoutMs(c.timeout, 20000), c.expected) << (c.timeout ? c.timeout->count() : -1);
+    }
+}
+
+TEST(RequestUri, JoinsBaseAndPathAndEncodesQuery) {
+    struct Case {
+        const char* base;
+        const char* path;
+        QueryParameters query;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"https://h/api", "/users/me", {}, "https://h/api/users/me"},
+        {"https://h/api/", "/users", {}, "https://h/api/users"},
+        {"https://h/api", "https://other/x", {}, "https://other/x"},
+        {"https://h/api", "/a/../../x", {}, "https://h/x"},
+        {"https://h/api", "/s", {{"q", "a b&c"}, {"n", "1"}}, "https://h/api/s?q=a%20b%26c&n=1"},
+        {"https://h/api", "/s?x=1", {{"y", "2"}}, "https://h/api/s?x=1&y=2"},
+    };
+    for (const Case& c : cases) {
+        HttpRequestOptions options;
+        options.baseUrl = QString::fromUtf8(c.base);
+        options.path = QString::fromUtf8(c.path);
+        options.queryParameters = c.query;
+        EXPECT_EQ(options.uri().toString(QUrl::FullyEncoded), QString::fromUtf8(c.expected)) << c.path;
+    }
+}
+
+TEST(ApiConfigRules, ExpectedApiUri) {
+    const ApiConfig config(HttpsOrigin{"api.example.test"}, HttpsOrigin{"media.example.test"});
+    const std::pair<const char*, bool> cases[] = {
+        {"https://api.example.test/api/x", true},
+        {"https://api.example.test:443/api/x", true},
+        {"https://api.example.test/api", true},
+        {"https://API.example.test/api/x?a=1", true},
+        {"https://api.example.test:8443/api/x", false},
+        {"https://api.example.test/apix", false},
+        {"https://api.example.test/", false},
+        {"http://api.example.test/api/x", false},
+        {"https://media.example.test/api/x", false},
+        {"https://api.example.test.evil/api/x", false},
+    };
+    for (const auto& [text, expected] : cases) {
+        EXPECT_EQ(config.isExpectedApiUri(QUrl(QString::fromUtf8(text))), expected) << text;
+    }
+}
+
+TEST(ApiConfigRules, ExpectedApiUriOnAnOriginWithPort) {
+    const ApiConfig config(HttpsOrigin{"127.0.0.1", 8443}, HttpsOrigin{"127.0.0.1", 8443});
+    EXPECT_TRUE(config.isExpectedApiUri(QUrl("https://127.0.0.1:8443/api/x")));
+    EXPECT_FALSE(config.isExpectedApiUri(QUrl("https://127.0.0.1/api/x")));
+    EXPECT_FALSE(config.isExpectedApiUri(QUrl("https://127.0.0.1:9443/api/x")));
+    EXPECT_EQ(config.apiBaseUrl(), QStringLiteral("https://127.0.0.1:8443/api"));
+}
+
+TEST(ApiConfigRules, ExpectedMediaUrl) {
+    const ApiConfig config(HttpsOrigin{"api.example.test"}, HttpsOrigin{"media.example.test"});
+    const std::pair<const char*, bool> cases[] = {
+        {"https://media.example.test/a.png", true},
+        {"https://media.example.test:443/a.png", true},
+        {"https://user@media.example.test/a.png", false},
+        {"https://media.example.test:8443/a.png", false},
+        {"https://other.example.test/a.png", false},
+        {"http://media.example.test/a.png", false},
+        {"https://media.example.test:99999/a.png", false},
+        {"not a url at all", false},
+        {"", false},
+    };
+    for (const auto& [text, expected] : cases) {
+        EXPECT_EQ(config.isExpectedMediaUrl(QString::fromUtf8(text)), expected) << text;
+    }
+}
+
+TEST(ApiConfigRules, OriginsFromTheEnvironment) {
+    qputenv("VERDANE_API_ORIGIN", "https://127.0.0.1:9443");
+    qputenv("VERDANE_MEDIA_ORIGIN", "http://127.0.0.1:9443");
+    const ApiConfig config = ApiConfig::fromEnvironment();
+    qunsetenv("VERDANE_API_ORIGIN");
+    qunsetenv("VERDANE_MEDIA_ORIGIN");
+    EXPECT_EQ(config.apiOrigin().toString(), QStringLiteral("https://127.0.0.1:9443"));
+    // Not https: the built-in media origin stays.
+    EXPECT_EQ(config.mediaOrigin().toString(), ApiConfig::fromEnvironment().mediaOrigin().toString());
+    EXPECT_NE(config.mediaOrigin().host, QStringLiteral("127.0.0.1"));
+}
+
+}  // namespace
+}  // namespace verdane
