@@ -45,16 +45,16 @@ QCoro::Task<> AppMotion::scrollTo(QScrollBar* scrollBar, std::chrono::millisecon
         scrollBar->setValue(offset);
         co_return;
     }
-    QPointer<QPropertyAnimation> animation = new QPropertyAnimation(scrollBar, "value", scrollBar);
+    // Not a child of the scroll bar: when the scroll bar dies the animation
+    // stops (and finishes) instead of vanishing under the wait.
+    QPointer<QPropertyAnimation> animation = new QPropertyAnimation(scrollBar, "value");
     animation->setDuration(int(duration.count()));
     animation->setEndValue(offset);
     animation->setEasingCurve(QEasingCurve::OutCubic);
     animation->start();
     // The bounded wait also ends when the scroll bar (and its animation) dies.
     co_await qCoro(animation.data(), &QAbstractAnimation::finished, duration + std::chrono::milliseconds{250});
-    if (animation) {
-        animation->deleteLater();
-    }
+    delete animation.data();
 }
 
 }  // namespace verdane

@@ -1,0 +1,121 @@
+#include "core/layout/adaptive_layout.h"
+
+#include "core/theme/app_scope.h"
+
+#include <QVBoxLayout>
+
+namespace verdane {
+namespace {
+constexpr const char* displayModeKey = "verdaneAllowsExpandedLayout";
+}
+
+bool AppAdaptiveLayout::isExpandedLandscape(QSize window, bool allowsExpandedLayout) {
+    return allowsExpandedLayout && window.width() >= 840 && window.width() > window.height();
+}
+
+bool AppAdaptiveLayout::isExpandedLandscape(const QWidget* widget) {
+    const bool allows = nearestScopeValue<bool>(widget, displayModeKey).value_or(true);
+    return isExpandedLandscape(widget->window()->size(), allows);
+}
+
+void AppAdaptiveLayout::setAllowsExpandedLayout(QWidget* root, bool allows) {
+    setScopeValue(root, displayModeKey, allows);
+}
+
+AdaptiveContentFrame::AdaptiveContentFrame(QWidget* child, int maxWidth, QWidget* parent)
+    : QWidget(parent), child_(child), maxWidth_(maxWidth) {
+    child_->setParent(this);
+}
+
+void AdaptiveContentFrame::resizeEvent(QResizeEvent*) { place(); }
+
+bool AdaptiveContentFrame::event(QEvent* event) {
+    if (event->type() == AppScopeChangedEvent::eventType() || event->type() == QEvent::Show) {
+        place();
+    }
+    return QWidget::event(event);
+}
+
+void AdaptiveContentFrame::place() {
+    if (!AppAdaptiveLayout::isExpandedLandscape(this)) {
+        child_->setGeometry(rect());
+        return;
+    }
+    const int width = std::min(maxWidth_, this->width());
+    child_->setGeometry((this->width() - width) / 2, 0, width, height());
+}
+
+AdaptiveDialogFrame::AdaptiveDialogFrame(QWidget* child, int maxWidth, QWidget* parent) : QWidget(parent) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    child->setMaximumWidth(maxWidth);
+    layout->addWidget(child);
+}
+
+AppEqualHeightRow::AppEqualHeightRow(double spacing, QWidget* parent) : QLayout(parent), spacing_(spacing) {
+    setContentsMargins(0, 0, 0, 0);
+}
+
+AppEqualHeightRow::~AppEqualHeightRow() {
+    while (QLayoutItem* item = takeAt(0)) delete item;
+}
+
+void AppEqualHeightRow::setRowSpacing(double spacing) {
+    if (spacing != spacing_) {
+        spacing_ = spacing;
+        invalidate();
+    }
+}
+
+void AppEqualHeightRow::addItem(QLayoutItem* item) { items_.append(item); }
+int AppEqualHeightRow::count() const { return int(items_.size()); }
+QLayoutItem* AppEqualHeightRow::itemAt(int index) const { return items_.value(index); }
+QLayoutItem* AppEqualHeightRow::takeAt(int index) {
+    return index >= 0 && index < items_.size() ? items_.takeAt(index) : nullptr;
+}
+
+double AppEqualHeightRow::columnWidth(double width, int count, double spacing) {
+    if (count <= 0) return 0;
+    return std::max(0.0, (width - spacing * (count - 1)) / count);
+}
+
+int AppEqualHeightRow::childHeight(QLayoutItem* item, int width) const {
+    return item->hasHeightForWidth() ? item->heightForWidth(width) : item->sizeHint().height();
+}
+
+int AppEqualHeightRow::heightForWidth(int width) const {
+    const int a = int(columnWidth(width, count(), spacing_));
+    int tallest = 0;
+    for (QLayoutItem* item : items_) tallest = std::max(tallest, childHeight(item, a));
+    return tallest;
+}
+
+QSize AppEqualHeightRow::sizeHint() const {
+    int width = 0;
+    for (QLayoutItem* item : items_) width = std::max(width, item->sizeHint().width());
+    const int w = width * count() + int(spacing_ * std::max(0, count() - 1));
+    return {w, heightForWidth(w)};
+}
+
+QSize AppEqualHeightRow::minimumSize() const { return {0, 0}; }
+
+void AppEqualHeightRow::setGeometry(const QRect& rect) {
+    QLayout::setGeometry(rect);
+    const int n = count();
+    if (n == 0) return;
+    const double a = columnWidth(rect.width(), n, spacing_);
+    const int rowHeight = rect.height();
+    const bool rtl = parentWidget() && parentWidget()->layoutDirection() == Qt::RightToLeft;
+    for (int i = 0; i < n; ++i) {
+        QLayoutItem* item = items_[i];
+        const int slot = rtl ? n - 1 - i : i;
+        // A child that fills the height grows to the row; one that sizes to
+        // its content keeps its own height.
+        const bool fills = item->expandingDirections() & Qt::Vertical ||
+                           (item->widget() && item->widget()->sizePolicy().verticalPolicy() & QSizePolicy::ExpandFlag);
+        const int h = fills ? rowHeight : std::min(rowHeight, childHeight(item, int(a)));
+        item->setGeometry(QRect(rect.x() + int(std::lround(slot * (a + spacing_))), rect.y(), int(std::lround(a)), h));
+    }
+}
+
+}  // namespace verdane

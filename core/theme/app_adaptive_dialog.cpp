@@ -1,0 +1,485 @@
+#include "core/theme/app_adaptive_dialog.h"
+
+#include "core/theme/app_motion.h"
+#include "core/theme/app_scope.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/app_theme_surface.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <QFuture>
+#include <QPromise>
+
+#include <qcorofuture.h>
+
+namespace verdane {
+namespace {
+
+std::optional<QPoint> recordedPosition;
+std::optional<QDateTime> recordedAt;
+
+constexpr const char* anchoredRouteKey = "verdaneAnchoredDialogRoute";
+
+// End-aligned wrapping row of buttons.
+class EndFlowLayout : public QLayout {
+public:
+    EndFlowLayout(QWidget* parent, int spacing, int lineSpacing)
+        : QLayout(parent), spacing_(spacing), lineSpacing_(lineSpacing) {
+        setContentsMargins(0, 0, 0, 0);
+    }
+    ~EndFlowLayout() override {
+        while (QLayoutItem* item = takeAt(0)) delete item;
+    }
+    void addItem(QLayoutItem* item) override { items_.append(item); }
+    int count() const override { return int(items_.size()); }
+    QLayoutItem* itemAt(int i) const override { return items_.value(i); }
+    QLayoutItem* takeAt(int i) override { return i >= 0 && i < items_.size() ? items_.takeAt(i) : nullptr; }
+    Qt::Orientations expandingDirections() const override { return {}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
+    QSize sizeHint() const override {
+        int w = 0, h = 0;
+        for (QLayoutItem* item : items_) {
+            w += item->sizeHint().width() + (w ? spacing_ : 0);
+            h = std::max(h, item->sizeHint().height());
+        }
+        return {w, h};
+    }
+    QSize minimumSize() const override {
+        QSize s;
+        for (QLayoutItem* item : items_) s = s.expandedTo(item->minimumSize());
+        return s;
+    }
+    void setGeometry(const QRect& rect) override {
+        QLayout::setGeometry(rect);
+        arrange(rect, true);
+    }
+
+private:
+    int arrange(const QRect& rect, bool apply) const {
+        // Break into lines first, then place each line against the end.
+        QList<QList<QLayoutItem*>> lines{{}};
+        int lineWidth = 0;
+        for (QLayoutItem* item : items_) {
+            const int w = item->sizeHint().width();
+            if (!lines.last().isEmpty() && lineWidth + spacing_ + w > rect.width()) {
+                lines.append(QList<QLayoutItem*>());
+                lineWidth = 0;
+            }
+            lineWidth += (lines.last().isEmpty() ? 0 : spacing_) + w;
+            lines.last().append(item);
+        }
+        int y = rect.y();
+        for (const auto& line : lines) {
+            int width = 0, height = 0;
+            for (QLayoutItem* item : line) {
+                width += item->sizeHint().width() + (width ? spacing_ : 0);
+                height = std::max(height, item->sizeHint().height());
+            }
+            int x = rect.right() + 1 - width;
+            for (QLayoutItem* item : line) {
+                if (apply) item->setGeometry(QRect(QPoint(x, y), item->sizeHint()));
+                x += item->sizeHint().width() + spacing_;
+            }
+            y += height + lineSpacing_;
+        }
+        return y - rect.y() - (lines.isEmpty() ? 0 : lineSpacing_);
+    }
+    QList<QLayoutItem*> items_;
+    int spacing_, lineSpacing_;
+};
+
+QWidget* padded(QWidget* child, const QMargins& margins) {
+    auto* box = new QWidget;
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(margins);
+    layout->addWidget(child);
+    return box;
+}
+
+QWidget* windowOf(QWidget* context) {
+    return context ? context->window() : nullptr;
+}
+
+QCoro::Task<std::optional<QVariant>> awaitRoute(AppDialogRoute* route) {
+    // A promise rather than the signal itself, so that a route destroyed with
+    // its window (which settles from its destructor) still ends the wait.
+    auto promise = std::make_shared<QPromise<std::optional<QVariant>>>();
+    QFuture<std::optional<QVariant>> future = promise->future();
+    promise->start();
+    QObject::connect(route, &AppDialogRoute::settled, [promise](bool hasValue, QVariant value) {
+        promise->addResult(hasValue ? std::optional<QVariant>(std::move(value)) : std::nullopt);
+        promise->finish();
+    });
+    QPointer<AppDialogRoute> guard(route);
+    std::optional<QVariant> result = co_await qCoro(future).waitForFinished();
+    if (guard) {
+        guard->deleteLater();
+    }
+    co_return result;
+}
+
+}  // namespace
+
+AppDialogInteractionTracker::AppDialogInteractionTracker(QObject* parent) : QObject(parent) {
+    qApp->installEventFilter(this);
+}
+
+AppDialogInteractionTracker::~AppDialogInteractionTracker() { qApp->removeEventFilter(this); }
+
+bool AppDialogInteractionTracker::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType()) {
+        record(static_cast<QMouseEvent*>(event)->globalPosition().toPoint(), QDateTime::currentDateTime());
+    }
+    return false;
+}
+
+void AppDialogInteractionTracker::record(QPoint globalPosition, QDateTime at) {
+    recordedPosition = globalPosition;
+    recordedAt = at;
+}
+
+std::optional<QPoint> AppDialogInteractionTracker::takeRecentOrigin() {
+    const auto position = std::exchange(recordedPosition, std::nullopt);
+    const auto at = std::exchange(recordedAt, std::nullopt);
+    if (!position || !at) {
+        return std::nullopt;
+    }
+    if (at->msecsTo(QDateTime::currentDateTime()) <= 10'000) {
+        return position;
+    }
+    return std::nullopt;
+}
+
+std::optional<QRect> appDialogAnchorRect(const QWidget* anchor) {
+    if (!anchor || !anchor->isVisible() || anchor->size().isEmpty()) {
+        return std::nullopt;
+    }
+    return QRect(anchor->mapToGlobal(QPoint(0, 0)), anchor->size());
+}
+
+QPointF appDialogScaleOrigin(const std::optional<QRect>& anchor, const QRect& window) {
+    const QPointF centre = anchor ? QRectF(*anchor).center() : QRectF(window).center();
+    auto axis = [](double value, double start, double length) {
+        const double fraction = length > 0 ? std::clamp((value - start) / length, 0.0, 1.0) : 0.5;
+        return 2.0 * fraction - 1.0;
+    };
+    return {axis(centre.x(), window.x(), window.width()), axis(centre.y(), window.y(), window.height())};
+}
+
+AppDialogRoute::AppDialogRoute(QWidget* window, QWidget* page, Kind kind, bool glass, bool barrierDismissible)
+    : QDialog(window), window_(window), page_(page), kind_(kind), glass_(glass), dismissible_(barrierDismissible) {
+    setWindowModality(Qt::WindowModal);
+    auto* layer = new QWidget(this);
+    layer->setObjectName(glass_ ? QStringLiteral("app-anchored-dialog-route-transform") : QString());
+    auto* layout = new QVBoxLayout(layer);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(page_);
+    setScopeMarker(this, anchoredRouteKey);
+    if (glass_ || kind_ == Kind::sheet) {
+        // The route covers the window: its barrier is painted, the page placed.
+        setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+        setAttribute(Qt::WA_TranslucentBackground);
+        if (window_) {
+            setGeometry(QRect(window_->mapToGlobal(QPoint(0, 0)), window_->size()));
+            window_->installEventFilter(this);
+        }
+    } else {
+        auto* own = new QVBoxLayout(this);
+        own->setContentsMargins(0, 0, 0, 0);
+        own->addWidget(layer);
+    }
+    placePage();
+}
+
+AppDialogRoute::~AppDialogRoute() { settle(false, {}); }
+
+AppDialogRoute* AppDialogRoute::of(const QWidget* widget) {
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+        if (auto* route = qobject_cast<AppDialogRoute*>(const_cast<QWidget*>(w))) {
+            return route;
+        }
+    }
+    return nullptr;
+}
+
+void AppDialogRoute::placePage() {
+    QWidget* layer = page_->parentWidget();
+    if (!(glass_ || kind_ == Kind::sheet)) {
+        return;
+    }
+    const QSize area = size();
+    if (kind_ == Kind::sheet) {
+        const int height = std::min(layer->sizeHint().height(), area.height());
+        layer->setGeometry(0, area.height() - height, area.width(), height);
+        return;
+    }
+    QSize hint = layer->sizeHint().boundedTo(area);
+    layer->setGeometry(QRect(QPoint((area.width() - hint.width()) / 2, (area.height() - hint.height()) / 2), hint));
+}
+
+bool AppDialogRoute::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == window_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
+        setGeometry(QRect(window_->mapToGlobal(QPoint(0, 0)), window_->size()));
+        placePage();
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void AppDialogRoute::closeWith(QVariant value) {
+    value_ = std::move(value);
+    hasValue_ = true;
+    accept();
+}
+
+void AppDialogRoute::done(int result) {
+    QDialog::done(result);
+    settle(result == QDialog::Accepted && hasValue_, value_);
+}
+
+void AppDialogRoute::settle(bool hasValue, QVariant value) {
+    if (settled_) {
+        return;
+    }
+    settled_ = true;
+    Q_EMIT settled(hasValue, std::move(value));
+}
+
+void AppDialogRoute::paintEvent(QPaintEvent* event) {
+    if (glass_ || kind_ == Kind::sheet) {
+        QPainter p(this);
+        p.fillRect(rect(), AppTheme::of(this)->dialogBarrierColor);
+        placePage();
+    }
+    QDialog::paintEvent(event);
+}
+
+void AppDialogRoute::mousePressEvent(QMouseEvent* event) {
+    const bool onBarrier = !page_->parentWidget()->geometry().contains(event->position().toPoint());
+    if (onBarrier && dismissible_ && (glass_ || kind_ == Kind::sheet)) {
+        reject();
+        return;
+    }
+    QDialog::mousePressEvent(event);
+}
+
+void closeAppDialog(const QWidget* inside, QVariant value) {
+    if (auto* route = AppDialogRoute::of(inside)) {
+        route->closeWith(std::move(value));
+    }
+}
+
+void dismissAppDialog(const QWidget* inside) {
+    if (auto* route = AppDialogRoute::of(inside)) {
+        route->reject();
+    }
+}
+
+QCoro::Task<std::optional<QVariant>> showAppAnchoredDialog(QWidget* context, AppDialogBuilder builder,
+                                                           AppAnchoredDialogOptions options) {
+    QWidget* window = windowOf(context);
+    const bool glass = AppThemeVisuals::of(context).family == AppThemeFamily::liquidGlass;
+    std::optional<QRect> anchor;
+    if (glass) {
+        // Every glass dialog consumes the pointer record, used or not.
+        const auto origin = AppDialogInteractionTracker::takeRecentOrigin();
+        anchor = appDialogAnchorRect(options.anchor);
+        if (!anchor && origin) {
+            anchor = QRect(*origin - QPoint(1, 1), QSize(2, 2));
+        }
+    }
+    const bool reduced = AppMotion::reduce(context);
+    QWidget* page = builder();
+    markAppStableFrostScope(page);
+    auto* route = new AppDialogRoute(window, page, AppDialogRoute::Kind::dialog, glass, options.barrierDismissible);
+    if (window) {
+        route->setScaleOrigin(appDialogScaleOrigin(anchor, QRect(window->mapToGlobal(QPoint(0, 0)), window->size())));
+    }
+    route->setProperty("transitionMs", qlonglong(reduced ? 0 : AppMotion::duration(context, std::chrono::milliseconds{220}).count()));
+    route->open();
+    co_return co_await awaitRoute(route);
+}
+
+QCoro::Task<std::optional<QVariant>> showAppAdaptiveModalBottomSheet(QWidget* context, AppDialogBuilder builder) {
+    QWidget* window = windowOf(context);
+    const bool glass = AppThemeVisuals::of(context).family == AppThemeFamily::liquidGlass;
+    auto* route = new AppDialogRoute(window, new AppAdaptiveSheetSurface(builder(), window), AppDialogRoute::Kind::sheet,
+                                     glass, true);
+    route->setProperty("transitionMs",
+                       qlonglong(AppMotion::duration(context, std::chrono::milliseconds{220}).count()));
+    route->open();
+    co_return co_await awaitRoute(route);
+}
+
+QWidget* appDialogActionsRow(const QList<QAbstractButton*>& actions) {
+    auto* row = new QWidget;
+    auto* layout = new EndFlowLayout(row, 8, 4);
+    for (QAbstractButton* button : actions) {
+        layout->addWidget(button);
+    }
+    return row;
+}
+
+int AppAdaptiveAlertDialog::maximumPanelHeight(int windowHeight, const QMargins& inset, int keyboardInset) {
+    return std::max(0, windowHeight - inset.top() - inset.bottom() - keyboardInset);
+}
+
+AppAdaptiveAlertDialog::AppAdaptiveAlertDialog(AppAdaptiveAlertDialogParams params, QWidget* parent)
+    : QWidget(parent), params_(std::move(params)) {
+    build();
+}
+
+void AppAdaptiveAlertDialog::build() {
+    const bool glass = AppThemeVisuals::of(parentWidget()).family == AppThemeFamily::liquidGlass;
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(params_.insetPadding);
+    auto* column = new QWidget;
+    column->setObjectName(QStringLiteral("app-adaptive-dialog-column"));
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    const QMargins classicTitle(24, 24, 24, 0), classicContent(24, 16, 24, 24), classicActions(24, 0, 24, 24);
+    if (params_.icon) {
+        layout->addWidget(padded(params_.icon, QMargins(24, 20, 24, 0)), 0, Qt::AlignHCenter);
+    }
+    if (!params_.title.isEmpty()) {
+        auto* title = new QLabel(params_.title);
+        title->setObjectName(QStringLiteral("app-adaptive-dialog-title"));
+        title->setWordWrap(true);
+        QFont f = title->font();
+        f.setPointSizeF(f.pointSizeF() * 1.4);
+        f.setWeight(QFont::DemiBold);
+        title->setFont(f);
+        layout->addWidget(padded(title, params_.titlePadding.value_or(glass ? QMargins(24, 22, 24, 0) : classicTitle)));
+    }
+    if (params_.content) {
+        auto* scroll = new QScrollArea;
+        scroll->setObjectName(QStringLiteral("app-adaptive-dialog-content"));
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setVerticalScrollBarPolicy(params_.scrollable ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+        scroll->setWidget(padded(params_.content, params_.contentPadding.value_or(glass ? QMargins(24, 20, 24, 24) : classicContent)));
+        scroll->viewport()->setAutoFillBackground(false);
+        scroll->widget()->setAutoFillBackground(false);
+        layout->addWidget(scroll, 1);
+    }
+    const QMargins actionsPadding = params_.actionsPadding.value_or(glass ? QMargins(24, 0, 24, 20) : classicActions);
+    if (glass) {
+        if (params_.errorBanner) {
+            layout->addWidget(padded(params_.errorBanner, QMargins(24, 12, 24, 8)));
+        }
+        if (!params_.actions.isEmpty()) {
+            layout->addWidget(padded(appDialogActionsRow(params_.actions), actionsPadding));
+        }
+    } else if (params_.errorBanner) {
+        auto* area = new QWidget;
+        auto* areaLayout = new QVBoxLayout(area);
+        areaLayout->setContentsMargins(0, 0, 0, 0);
+        areaLayout->setSpacing(8);
+        areaLayout->addWidget(params_.errorBanner);
+        areaLayout->addWidget(appDialogActionsRow(params_.actions));
+        layout->addWidget(padded(area, actionsPadding));
+    } else if (!params_.actions.isEmpty()) {
+        layout->addWidget(padded(appDialogActionsRow(params_.actions), actionsPadding));
+    }
+    column->setMaximumWidth(int(params_.maxWidth));
+    column->setMinimumWidth(glass ? 0 : 280);
+    if (glass) {
+        auto* surface = new AppGlassSurface;
+        surface->setObjectName(QStringLiteral("adaptive-liquid-dialog-surface"));
+        surface->setBorderRadius(AppCornerRadii::all(30));
+        surface->setElevated(true);
+        surface->setChild(column);
+        surface->setMaximumWidth(int(params_.maxWidth) + 24);
+        outer->addWidget(surface);
+    } else {
+        outer->addWidget(column);
+    }
+}
+
+bool AppAdaptiveAlertDialog::event(QEvent* event) {
+    if (event->type() == QEvent::Show || event->type() == QEvent::Resize) {
+        if (QWidget* w = window()) {
+            setMaximumHeight(params_.insetPadding.top() + params_.insetPadding.bottom() +
+                             maximumPanelHeight(w->height(), params_.insetPadding));
+        }
+    }
+    return QWidget::event(event);
+}
+
+void AppAdaptiveAlertDialog::paintEvent(QPaintEvent*) {
+    if (AppThemeVisuals::of(this).family == AppThemeFamily::liquidGlass) {
+        return;  // drawn by its glass surface
+    }
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const auto theme = AppTheme::of(this);
+    const QRectF panel = QRectF(rect()).marginsRemoved(params_.insetPadding);
+    p.fillPath(circularRoundedRect(panel, AppCornerRadii::all(theme->radii.dialog)), theme->scheme.surfaceContainerLowest);
+}
+
+namespace {
+
+class SheetDragHandle : public QPushButton {
+public:
+    SheetDragHandle() {
+        setObjectName(QStringLiteral("adaptive-liquid-sheet-drag-handle"));
+        setAccessibleName(QStringLiteral("Dismiss"));
+        setFixedHeight(48);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setFlat(true);
+        setStyleSheet(QStringLiteral("background: transparent; border: none;"));
+        connect(this, &QPushButton::clicked, this, [this] { dismissAppDialog(this); });
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF pill(width() / 2.0 - 18, height() / 2.0 - 2.5, 36, 5);
+        p.setPen(Qt::NoPen);
+        p.setBrush(withAlpha(AppTheme::of(this)->scheme.onSurfaceVariant, 0.42));
+        p.drawRoundedRect(pill, 2.5, 2.5);
+    }
+};
+
+}  // namespace
+
+AppAdaptiveSheetSurface::AppAdaptiveSheetSurface(QWidget* child, QWidget* parent) : QWidget(parent) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    if (AppThemeVisuals::of(parent).family == AppThemeFamily::liquidGlass) {
+        auto* surface = new AppGlassSurface;
+        surface->setBorderRadius(AppCornerRadii::top(30));
+        auto* column = new QWidget;
+        auto* columnLayout = new QVBoxLayout(column);
+        columnLayout->setContentsMargins(0, 0, 0, 0);
+        columnLayout->addWidget(new SheetDragHandle);
+        columnLayout->addWidget(child);
+        surface->setChild(column);
+        layout->addWidget(surface);
+    } else {
+        layout->addWidget(child);
+    }
+}
+
+void AppAdaptiveSheetSurface::paintEvent(QPaintEvent*) {
+    if (AppThemeVisuals::of(this).family == AppThemeFamily::liquidGlass) {
+        return;
+    }
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const auto theme = AppTheme::of(this);
+    p.fillPath(circularRoundedRect(rect(), AppCornerRadii::top(theme->radii.sheetTop)), theme->scheme.surfaceContainerLowest);
+}
+
+}  // namespace verdane

@@ -1,0 +1,145 @@
+#pragma once
+// Modal dialogs and bottom sheets of both looks. Every dialog of the app opens
+// through showAppAnchoredDialog and hands its value back through the task.
+#include "core/theme/app_shapes.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QDialog>
+#include <QMargins>
+#include <QPointer>
+#include <QVariant>
+
+#include <functional>
+#include <optional>
+
+class QAbstractButton;
+
+namespace verdane {
+
+// Records the last pointer press anywhere in the app (process-wide), so a
+// glass dialog can grow from the place the user clicked.
+class AppDialogInteractionTracker : public QObject {
+    Q_OBJECT
+public:
+    explicit AppDialogInteractionTracker(QObject* parent = nullptr);
+    ~AppDialogInteractionTracker() override;
+
+    // The recorded press when it is at most 10 s old; empties the record.
+    static std::optional<QPoint> takeRecentOrigin();
+    static void record(QPoint globalPosition, QDateTime at);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
+// The global rectangle of a laid-out, visible widget.
+std::optional<QRect> appDialogAnchorRect(const QWidget* anchor);
+
+// Scale origin of the glass entrance: the anchor's centre (or the window's)
+// as fractions mapped to -1..1 on each axis.
+QPointF appDialogScaleOrigin(const std::optional<QRect>& anchor, const QRect& window);
+
+// The modal layer a dialog or sheet page is shown in.
+class AppDialogRoute : public QDialog {
+    Q_OBJECT
+public:
+    enum class Kind { dialog, sheet };
+    AppDialogRoute(QWidget* window, QWidget* page, Kind kind, bool glass, bool barrierDismissible);
+    ~AppDialogRoute() override;
+
+    void closeWith(QVariant value);
+    bool glass() const { return glass_; }
+    QWidget* page() const { return page_; }
+    QPointF scaleOrigin() const { return scaleOrigin_; }
+    void setScaleOrigin(QPointF origin) { scaleOrigin_ = origin; }
+
+    // The route a widget is shown in, if any.
+    static AppDialogRoute* of(const QWidget* widget);
+
+Q_SIGNALS:
+    void settled(bool hasValue, QVariant value);
+
+protected:
+    void done(int result) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void placePage();
+    void settle(bool hasValue, QVariant value);
+
+    QPointer<QWidget> window_;
+    QWidget* page_;
+    Kind kind_;
+    bool glass_;
+    bool dismissible_;
+    bool settled_ = false;
+    QVariant value_;
+    bool hasValue_ = false;
+    QPointF scaleOrigin_;
+};
+
+// Closes the route that shows `inside` with a value.
+void closeAppDialog(const QWidget* inside, QVariant value);
+// Closes the route that shows `inside` with nothing.
+void dismissAppDialog(const QWidget* inside);
+
+using AppDialogBuilder = std::function<QWidget*()>;
+
+struct AppAnchoredDialogOptions {
+    QWidget* anchor = nullptr;
+    bool barrierDismissible = true;
+};
+
+// Shows the page the builder makes over `context`'s window; completes with the
+// value it was closed with, or nothing when it was dismissed.
+QCoro::Task<std::optional<QVariant>> showAppAnchoredDialog(QWidget* context, AppDialogBuilder builder,
+                                                           AppAnchoredDialogOptions options = {});
+QCoro::Task<std::optional<QVariant>> showAppAdaptiveModalBottomSheet(QWidget* context, AppDialogBuilder builder);
+
+// The dialog view most dialogs are made of.
+struct AppAdaptiveAlertDialogParams {
+    QWidget* icon = nullptr;
+    QString title;
+    QWidget* content = nullptr;
+    QList<QAbstractButton*> actions;
+    QWidget* errorBanner = nullptr;
+    std::optional<QMargins> titlePadding, contentPadding, actionsPadding;
+    QMargins insetPadding{40, 24, 40, 24};
+    double maxWidth = 560;
+    bool scrollable = false;
+};
+
+class AppAdaptiveAlertDialog : public QWidget {
+    Q_OBJECT
+public:
+    explicit AppAdaptiveAlertDialog(AppAdaptiveAlertDialogParams params, QWidget* parent = nullptr);
+    const AppAdaptiveAlertDialogParams& params() const { return params_; }
+    // Maximum height of the panel in a window of this height (never negative).
+    static int maximumPanelHeight(int windowHeight, const QMargins& inset, int keyboardInset = 0);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void build();
+    AppAdaptiveAlertDialogParams params_;
+};
+
+// Sheet content: a glass panel with a drag handle (glass) or the child alone.
+class AppAdaptiveSheetSurface : public QWidget {
+    Q_OBJECT
+public:
+    explicit AppAdaptiveSheetSurface(QWidget* child, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// Lays out end-aligned action buttons 8 apart, wrapping onto lines 4 apart.
+QWidget* appDialogActionsRow(const QList<QAbstractButton*>& actions);
+
+}  // namespace verdane

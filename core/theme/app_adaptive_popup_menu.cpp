@@ -1,0 +1,219 @@
+#include "core/theme/app_adaptive_popup_menu.h"
+
+#include "core/theme/app_motion.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/app_theme_surface.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <qcorosignal.h>
+
+namespace verdane {
+namespace {
+
+constexpr int itemHeight = 48;
+
+QString itemStyle(const AppTheme& t) {
+    auto css = [](const QColor& c) {
+        return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF(), 0, 'f', 3);
+    };
+    return QStringLiteral("QPushButton { text-align: left; padding: 0 14px; border-radius: 14px; background: transparent;"
+                          " color: %1; min-height: 48px; }"
+                          "QPushButton:focus { background: %2; }"
+                          "QPushButton:hover { background: %3; }"
+                          "QPushButton:pressed { background: %4; }"
+                          "QPushButton:disabled { color: %5; background: transparent; }")
+        .arg(css(t.scheme.onSurface), css(withAlpha(t.scheme.primary, 0.12)), css(withAlpha(t.scheme.onSurface, 0.07)),
+             css(withAlpha(t.scheme.onSurface, 0.12)), css(withAlpha(t.scheme.onSurface, 0.38)));
+}
+
+QMenu* classicMenu(QWidget* parent, const QList<AppAdaptivePopupMenuItem>& items) {
+    auto* menu = new QMenu(parent);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    for (const auto& item : items) {
+        QAction* action = menu->addAction(item.icon, item.text);
+        action->setData(item.value);
+        action->setEnabled(item.enabled);
+    }
+    return menu;
+}
+
+}  // namespace
+
+AppContextMenuPlacement appContextMenuPlacement(QSizeF window, QMarginsF systemPadding, QPointF pointer, int itemCount) {
+    const double safeLeft = systemPadding.left() + 8, safeTop = systemPadding.top() + 8;
+    const double safeRight = window.width() - systemPadding.right() - 8;
+    const double safeBottom = window.height() - systemPadding.bottom() - 8;
+    AppContextMenuPlacement placement;
+    if (safeRight <= safeLeft || safeBottom <= safeTop) {
+        return placement;
+    }
+    placement.visible = true;
+    placement.width = std::min(safeRight - safeLeft, 232.0);
+    placement.left = std::clamp(pointer.x(), safeLeft, std::max(safeLeft, safeRight - placement.width));
+    const double estimated = itemCount * itemHeight + 12.0;
+    placement.top = std::clamp(pointer.y(), safeTop, std::max(safeTop, safeBottom - estimated));
+    placement.maxHeight = safeBottom - placement.top;
+    return placement;
+}
+
+AppGlassMenuPanel::AppGlassMenuPanel(const QList<AppAdaptivePopupMenuItem>& items, const QString& surfaceKey, int width,
+                                     QWidget* parent)
+    : QWidget(parent) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* surface = new AppGlassSurface;
+    surface->setObjectName(surfaceKey);
+    surface->setBorderRadius(AppCornerRadii::all(18));
+    surface->setPadding(QMargins(0, 6, 0, 6));
+    surface->setElevated(true);
+    auto* list = new QWidget;
+    auto* listLayout = new QVBoxLayout(list);
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    listLayout->setSpacing(0);
+    const auto theme = AppTheme::of(parent);
+    for (const auto& item : items) {
+        auto* button = new QPushButton(item.icon, item.text);
+        button->setObjectName(QStringLiteral("app-menu-item"));
+        button->setEnabled(item.enabled);
+        button->setMinimumSize(width > 0 ? width : 48, itemHeight);
+        button->setStyleSheet(itemStyle(*theme));
+        const QVariant value = item.value;
+        connect(button, &QPushButton::clicked, this, [this, value] { Q_EMIT chosen(value); });
+        listLayout->addWidget(button);
+    }
+    auto* scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(list);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    scroll->setMinimumHeight(std::min(int(items.size()) * itemHeight, 4 * itemHeight));
+    surface->setChild(scroll);
+    layout->addWidget(surface);
+}
+
+QCoro::Task<std::optional<QVariant>> showAppAdaptiveContextMenu(QWidget* context, QPoint globalPosition,
+                                                                QList<AppAdaptivePopupMenuItem> items) {
+    QWidget* window = context->window();
+    if (AppThemeVisuals::of(context).family != AppThemeFamily::liquidGlass) {
+        QMenu* menu = classicMenu(window, items);
+        QPointer<QMenu> guard(menu);
+        std::optional<QVariant> chosen;
+        QObject::connect(menu, &QMenu::triggered, menu, [&chosen](QAction* a) { chosen = a->data(); });
+        menu->popup(globalPosition);
+        co_await qCoro(menu, &QMenu::aboutToHide);
+        co_return chosen;
+    }
+    auto* overlay = new AppContextMenuRoute(window);
+    const QPointF local = window->mapFromGlobal(globalPosition);
+    const AppContextMenuPlacement placement =
+        appContextMenuPlacement(window->size(), QMarginsF(), local, int(items.size()));
+    std::optional<QVariant> chosen;
+    if (placement.visible) {
+        auto* panel = new AppGlassMenuPanel(items, QStringLiteral("liquid-glass-context-menu-surface"),
+                                            int(placement.width), overlay);
+        panel->setGeometry(int(placement.left), int(placement.top), int(placement.width),
+                           int(std::min<double>(panel->sizeHint().height(), placement.maxHeight)));
+        QObject::connect(panel, &AppGlassMenuPanel::chosen, overlay, [&chosen, overlay](const QVariant& v) {
+            chosen = v;
+            overlay->close();
+        });
+    }
+    overlay->show();
+    QPointer<AppContextMenuRoute> guard(overlay);
+    co_await qCoro(overlay, &AppContextMenuRoute::closed);
+    if (guard) {
+        guard->deleteLater();
+    }
+    co_return chosen;
+}
+
+AppContextMenuRoute::AppContextMenuRoute(QWidget* window) : QWidget(window, Qt::Popup | Qt::FramelessWindowHint) {
+    setObjectName(QStringLiteral("app-context-menu-route"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    setGeometry(QRect(window->mapToGlobal(QPoint(0, 0)), window->size()));
+    markAppStableFrostScope(this);
+}
+
+void AppContextMenuRoute::closeEvent(QCloseEvent* event) {
+    QWidget::closeEvent(event);
+    Q_EMIT closed();
+}
+
+AppAdaptivePopupMenuButton::AppAdaptivePopupMenuButton(QList<AppAdaptivePopupMenuItem> items, QWidget* parent)
+    : QToolButton(parent), items_(std::move(items)) {
+    setText(QStringLiteral("⋮"));
+    setToolTip(QStringLiteral("Show menu"));
+    setAutoRaise(true);
+    connect(this, &QToolButton::clicked, this, &AppAdaptivePopupMenuButton::toggle);
+    sync();
+}
+
+void AppAdaptivePopupMenuButton::setItems(QList<AppAdaptivePopupMenuItem> items) {
+    items_ = std::move(items);
+    sync();
+}
+
+void AppAdaptivePopupMenuButton::setMenuEnabled(bool enabled) {
+    enabled_ = enabled;
+    sync();
+}
+
+void AppAdaptivePopupMenuButton::sync() {
+    setEnabled(enabled_ && !items_.isEmpty());
+    setAccessibleDescription(open_ ? QStringLiteral("expanded") : QStringLiteral("collapsed"));
+}
+
+
+void AppAdaptivePopupMenuButton::toggle() {
+    if (popup_) {
+        popup_->close();
+        return;
+    }
+    const QPoint anchorTopEnd = mapToGlobal(QPoint(width(), 0));
+    if (AppThemeVisuals::of(this).family != AppThemeFamily::liquidGlass) {
+        QMenu* menu = classicMenu(this, items_);
+        connect(menu, &QMenu::triggered, this, [this](QAction* a) { Q_EMIT selected(a->data()); });
+        connect(menu, &QMenu::aboutToHide, this, [this] { open_ = false; sync(); });
+        popup_ = menu;
+        open_ = true;
+        sync();
+        menu->popup(mapToGlobal(QPoint(0, height())));
+        return;
+    }
+    auto* popup = new QWidget(this, Qt::Popup | Qt::FramelessWindowHint);
+    popup->setAttribute(Qt::WA_TranslucentBackground);
+    popup->setAttribute(Qt::WA_DeleteOnClose);
+    auto* layout = new QVBoxLayout(popup);
+    layout->setContentsMargins(8, 8, 8, 8);
+    auto* panel = new AppGlassMenuPanel(items_, QStringLiteral("liquid-glass-popup-surface"), 0, this);
+    panel->setMinimumWidth(176);
+    panel->setMaximumWidth(280);
+    layout->addWidget(panel);
+    connect(panel, &AppGlassMenuPanel::chosen, this, [this, popup](const QVariant& v) {
+        popup->close();
+        Q_EMIT selected(v);
+    });
+    connect(popup, &QObject::destroyed, this, [this] { open_ = false; sync(); });
+    popup_ = popup;
+    open_ = true;
+    sync();
+    // The menu's leading top corner goes to the anchor's trailing top corner,
+    // kept inside the screen.
+    QRect geometry(anchorTopEnd, popup->sizeHint());
+    if (QScreen* screen = this->screen()) {
+        const QRect avail = screen->availableGeometry();
+        geometry.moveLeft(std::clamp(geometry.left(), avail.left(), std::max(avail.left(), avail.right() - geometry.width())));
+        geometry.moveTop(std::clamp(geometry.top(), avail.top(), std::max(avail.top(), avail.bottom() - geometry.height())));
+    }
+    popup->setGeometry(geometry);
+    popup->show();
+}
+
+}  // namespace verdane
