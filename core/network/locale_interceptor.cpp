@@ -1,6 +1,7 @@
 #include "core/network/locale_interceptor.h"
 
 #include "core/localization/localization_service.h"
+#include "core/storage/storage_service.h"
 
 #include <QLocale>
 
@@ -15,20 +16,22 @@ QString resolveAcceptLanguage(const std::optional<QString>& languageCode, const 
     return locale.languageCode + QLatin1Char('-') + locale.countryCode;
 }
 
-LocaleInterceptor::LocaleInterceptor(StoredLocaleReader readStoredLocale, SystemLocale systemLocale)
-    : readStoredLocale_(std::move(readStoredLocale)), systemLocale_(std::move(systemLocale)) {}
+LocaleInterceptor::LocaleInterceptor(std::shared_ptr<StorageService> storage, SystemLocale systemLocale)
+    : storage_(std::move(storage)), systemLocale_(std::move(systemLocale)) {}
 
 AppLocale LocaleInterceptor::platformLocale() { return AppLocale::fromQLocale(QLocale::system()); }
 
 QCoro::Task<Interceptor::RequestResult> LocaleInterceptor::onRequest(HttpRequestOptions options) {
-    std::optional<StoredLocale> stored;
+    std::optional<QString> languageCode;
+    std::optional<QString> countryCode;
     try {
-        stored = co_await readStoredLocale_();
+        languageCode = co_await storage_->get<QString>(QStringLiteral("language_code"));
+        countryCode = co_await storage_->get<QString>(QStringLiteral("country_code"));
     } catch (...) {
         co_return options;
     }
     options.headers.set(QStringLiteral("Accept-Language"),
-                        resolveAcceptLanguage(stored->languageCode, stored->countryCode, systemLocale_()));
+                        resolveAcceptLanguage(languageCode, countryCode, systemLocale_()));
     co_return options;
 }
 

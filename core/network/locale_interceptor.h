@@ -7,34 +7,32 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace verdane {
+
+class StorageService;
 
 // "en", "zh-CN" or "zh-TW": the resolved interface locale's language code,
 // with "-" and its country code when it has one.
 QString resolveAcceptLanguage(const std::optional<QString>& languageCode, const std::optional<QString>& countryCode,
                               const AppLocale& systemLocale);
 
-struct StoredLocale {
-    std::optional<QString> languageCode;  // "language_code"
-    std::optional<QString> countryCode;   // "country_code"
-};
-
 class LocaleInterceptor : public Interceptor {
 public:
-    // Reads the two stored strings; may fail, and the request then goes without the header.
-    using StoredLocaleReader = std::function<QCoro::Task<StoredLocale>()>;
     using SystemLocale = std::function<AppLocale()>;
 
-    explicit LocaleInterceptor(StoredLocaleReader readStoredLocale, SystemLocale systemLocale = platformLocale);
+    // Reads the stored "language_code" and "country_code"; when reading fails
+    // the request goes on without the header.
+    explicit LocaleInterceptor(std::shared_ptr<StorageService> storage, SystemLocale systemLocale = platformLocale);
 
     QCoro::Task<RequestResult> onRequest(HttpRequestOptions options) override;
 
     static AppLocale platformLocale();
 
 private:
-    StoredLocaleReader readStoredLocale_;
+    std::shared_ptr<StorageService> storage_;
     SystemLocale systemLocale_;
 };
 

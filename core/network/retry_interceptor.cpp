@@ -66,11 +66,13 @@ QCoro::Task<Interceptor::FailureResult> RetryInterceptor::onError(HttpClientExce
     if (!client || repeat.isCancelled()) {
         co_return failure;
     }
+    std::optional<HttpResponse> answer;
     try {
-        co_return Answer{co_await client->fetch(std::move(repeat))};
+        answer = co_await client->fetch(std::move(repeat));
     } catch (const HttpClientException& later) {
         co_return later;
     }
+    co_return Answer{std::move(*answer)};
 }
 
 }  // namespace verdane

@@ -1,0 +1,39 @@
+#pragma once
+// The real native exchange with a record of what the adapter handed it: the
+// configuration and the size of every written slice.
+#include "core/network/windows_http/native_windows_http_exchange.h"
+
+#include <QVariantMap>
+
+#include <memory>
+#include <vector>
+
+namespace verdane::test {
+
+struct ExchangeRecord {
+    QVariantMap configuration;
+    std::vector<qsizetype> writes;
+};
+
+class RecordingExchange : public WindowsHttpExchange {
+public:
+    explicit RecordingExchange(std::shared_ptr<ExchangeRecord> record) : record_(std::move(record)) {}
+
+    QCoro::Task<> open(QVariantMap configuration) override {
+        record_->configuration = configuration;
+        return inner_.open(std::move(configuration));
+    }
+    QCoro::Task<> write(QByteArray chunk) override {
+        record_->writes.push_back(chunk.size());
+        return inner_.write(std::move(chunk));
+    }
+    QCoro::Task<WindowsHttpHead> finish() override { return inner_.finish(); }
+    ByteStream& body() override { return inner_.body(); }
+    void close() override { inner_.close(); }
+
+private:
+    std::shared_ptr<ExchangeRecord> record_;
+    NativeWindowsHttpExchange inner_;
+};
+
+}  // namespace verdane::test
