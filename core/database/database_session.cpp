@@ -95,20 +95,54 @@ int DatabaseSession::customStatement(const QString& sql, const SqlArgs& args, co
 
 qint64 DatabaseSession::insert(const TableBase& table, const ColumnValues& values, InsertMode mode) {
     table.info().validate(values, true);
-    static const QString verbs[] = {QStringLiteral("INSERT"), QStringLiteral("INSERT OR IGNORE"),
-                                    QStringLiteral("INSERT OR REPLACE")};
-    const QString sql = values.empty()
-                            ? verbs[int(mode)] + QStringLiteral(" INTO ") + quoted(QStringView(table.aliasedName())) +
-                                  QStringLiteral(" DEFAULT VALUES")
-                            : verbs[int(mode)] + QStringLiteral(" INTO ") + quoted(QStringView(table.aliasedName())) +
-                                  QStringLiteral(" (") + columnList(values) + QStringLiteral(") VALUES (") +
-                                  placeholders(values.size()) + QLatin1Char(')');
-    customStatement(sql, valuesOnly(values), {table.sqlName()});
+    SqliteStatement& statement = writeStatement(table, WriteKind(int(mode)), values);
+    statement.bind(valuesOnly(values));
+    while (statement.step()) {
+    }
+    noteWrite(table.sqlName());
     return connection_.lastInsertRowId();
 }
 
 void DatabaseSession::upsert(const TableBase& table, const ColumnValues& values) {
     table.info().validate(values, true);
+    SqliteStatement& statement = writeStatement(table, WriteKind::upsert, values);
+    statement.bind(valuesOnly(values));
+    while (statement.step()) {
+    }
+    noteWrite(table.sqlName());
+}
+
+SqliteStatement& DatabaseSession::writeStatement(const TableBase& table, WriteKind kind, const ColumnValues& values) {
+    const auto& columns = table.info().columns();
+    if (table.aliasedName() != table.sqlName() || columns.size() > 64) {
+        return prepared(writeSql(table, kind, values));
+    }
+    quint64 mask = 0;
+    for (const ColumnValue& value : values) {
+        mask |= quint64(1) << (value.column - columns.data());
+    }
+    const WriteKey key{&table.info(), kind, mask};
+    auto found = writeStatements_.find(key);
+    if (found == writeStatements_.end()) {
+        auto statement = std::make_unique<SqliteStatement>(connection_.handle(), writeSql(table, kind, values));
+        found = writeStatements_.emplace(key, std::move(statement)).first;
+    }
+    return *found->second;
+}
+
+QString DatabaseSession::writeSql(const TableBase& table, WriteKind kind, const ColumnValues& values) const {
+    static const QString verbs[] = {QStringLiteral("INSERT"), QStringLiteral("INSERT OR IGNORE"),
+                                    QStringLiteral("INSERT OR REPLACE"), QStringLiteral("INSERT")};
+    const QString into = verbs[int(kind)] + QStringLiteral(" INTO ") + quoted(QStringView(table.aliasedName()));
+    if (values.empty()) {
+        return into + QStringLiteral(" DEFAULT VALUES");
+    }
+    QString sql = into + QStringLiteral(" (") + columnList(values) + QStringLiteral(") VALUES (") +
+                  placeholders(values.size()) + QLatin1Char(')');
+    if (kind != WriteKind::upsert) {
+        return sql;
+    }
+    // On a key conflict, overwrite the given columns and keep the others.
     const QStringList& keys = table.info().primaryKey();
     QStringList keyNames;
     for (const QString& key : keys) {
@@ -123,11 +157,7 @@ void DatabaseSession::upsert(const TableBase& table, const ColumnValues& values)
     }
     const QString action = assignments.isEmpty() ? QStringLiteral("NOTHING")
                                                  : QStringLiteral("UPDATE SET ") + assignments.join(QStringLiteral(", "));
-    const QString sql = QStringLiteral("INSERT INTO ") + quoted(QStringView(table.aliasedName())) + QStringLiteral(" (") +
-                        columnList(values) + QStringLiteral(") VALUES (") + placeholders(values.size()) +
-                        QStringLiteral(") ON CONFLICT (") + keyNames.join(QStringLiteral(", ")) +
-                        QStringLiteral(") DO ") + action;
-    customStatement(sql, valuesOnly(values), {table.sqlName()});
+    return sql + QStringLiteral(" ON CONFLICT (") + keyNames.join(QStringLiteral(", ")) + QStringLiteral(") DO ") + action;
 }
 
 int DatabaseSession::update(const TableBase& table, const ColumnValues& values, const Condition& condition) {

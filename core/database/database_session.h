@@ -92,6 +92,10 @@ public:
 
 private:
     SqliteStatement& prepared(const QString& sql);
+    enum class WriteKind { insert, insertOrIgnore, insertOrReplace, upsert };
+    // The statement of a write of these columns, made once per table, kind and column set.
+    SqliteStatement& writeStatement(const TableBase& table, WriteKind kind, const ColumnValues& values);
+    QString writeSql(const TableBase& table, WriteKind kind, const ColumnValues& values) const;
     QString selectSql(const TableBase& table, const Query& query) const;
     static SqlArgs queryArgs(const Query& query);
     void noteWrite(const QString& table);
@@ -104,6 +108,18 @@ private:
         std::size_t operator()(const QString& text) const { return qHash(text); }
     };
     std::unordered_map<QString, std::unique_ptr<SqliteStatement>, TextHash> statements_;
+    struct WriteKey {
+        const TableInfo* table;
+        WriteKind kind;
+        quint64 columns;  // bit i: the i-th declared column is written
+        bool operator==(const WriteKey&) const = default;
+    };
+    struct WriteKeyHash {
+        std::size_t operator()(const WriteKey& key) const {
+            return qHashMulti(0, key.table, int(key.kind), key.columns);
+        }
+    };
+    std::unordered_map<WriteKey, std::unique_ptr<SqliteStatement>, WriteKeyHash> writeStatements_;
     int depth_ = 0;
     QSet<QString> pendingUpdates_;
     QSet<QString> updated_;

@@ -45,9 +45,9 @@ void AccountDocumentStore::requireUser() const {
 }
 
 QCoro::Task<std::optional<Json>> AccountDocumentStore::get(QString collection, QString documentId) {
-    auto database = database_;
-    const std::optional<AccountDocumentRow> row =
-        co_await database->selectOne(database->accountDocumentsTable(), documentKey(userId_, collection, documentId));
+    // Arguments are made before each co_await: g++ 12 mishandles temporaries inside the expression.
+    auto read = database_->selectOne(database_->accountDocumentsTable(), documentKey(userId_, collection, documentId));
+    const std::optional<AccountDocumentRow> row = co_await std::move(read);
     if (!row) {
         co_return std::nullopt;
     }
@@ -56,22 +56,21 @@ QCoro::Task<std::optional<Json>> AccountDocumentStore::get(QString collection, Q
 
 QCoro::Task<> AccountDocumentStore::put(QString collection, QString documentId, Json document) {
     requireUser();
-    auto database = database_;
-    co_await database->upsert(database->accountDocumentsTable(),
-                              AccountDocumentsTableCompanion::insert(userId_, std::move(collection), std::move(documentId),
-                                                                     encode(document),
-                                                                     QDateTime::currentMSecsSinceEpoch()));
+    auto write = database_->upsert(database_->accountDocumentsTable(),
+                                   AccountDocumentsTableCompanion::insert(userId_, std::move(collection),
+                                                                          std::move(documentId), encode(document),
+                                                                          QDateTime::currentMSecsSinceEpoch()));
+    co_await std::move(write);
 }
 
 QCoro::Task<> AccountDocumentStore::remove(QString collection, QString documentId) {
-    auto database = database_;
-    co_await database->remove(database->accountDocumentsTable(), documentKey(userId_, collection, documentId));
+    auto write = database_->remove(database_->accountDocumentsTable(), documentKey(userId_, collection, documentId));
+    co_await std::move(write);
 }
 
 QCoro::Task<std::vector<Json>> AccountDocumentStore::list(QString collection) {
-    auto database = database_;
-    const std::vector<AccountDocumentRow> rows =
-        co_await database->select(database->accountDocumentsTable(), Query{collectionOf(userId_, collection)});
+    auto read = database_->select(database_->accountDocumentsTable(), Query{collectionOf(userId_, collection)});
+    const std::vector<AccountDocumentRow> rows = co_await std::move(read);
     std::vector<Json> documents;
     documents.reserve(rows.size());
     for (const AccountDocumentRow& row : rows) {
@@ -81,15 +80,14 @@ QCoro::Task<std::vector<Json>> AccountDocumentStore::list(QString collection) {
 }
 
 QCoro::Task<> AccountDocumentStore::replace(QString collection, std::map<QString, Json> documents) {
-    auto database = database_;
     std::vector<AccountDocumentsTableCompanion> rows;
     rows.reserve(documents.size());
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     for (const auto& [documentId, document] : documents) {
         rows.push_back(AccountDocumentsTableCompanion::insert(userId_, collection, documentId, encode(document), now));
     }
-    const AccountDocumentsTable table = database->accountDocumentsTable();
-    co_await database->transaction([table, userId = userId_, collection, rows = std::move(rows)](DatabaseSession& s) {
+    const AccountDocumentsTable table = database_->accountDocumentsTable();
+    auto write = database_->transaction([table, userId = userId_, collection, rows = std::move(rows)](DatabaseSession& s) {
         s.remove(table, collectionOf(userId, collection));
         if (userId.isEmpty()) {
             throw StateError(QStringLiteral("未登录"));
@@ -98,14 +96,15 @@ QCoro::Task<> AccountDocumentStore::replace(QString collection, std::map<QString
             s.insert(table, row, InsertMode::insertOrReplace);
         }
     });
+    co_await std::move(write);
 }
 
 QCoro::Task<bool> AccountDocumentStore::deleteIfUnchanged(QString collection, QString documentId, Json document) {
-    auto database = database_;
     Condition unchanged = documentKey(userId_, collection, documentId);
     unchanged.sql += QStringLiteral(" AND json = ?");
     unchanged.args.push_back(encode(document));
-    const int deleted = co_await database->remove(database->accountDocumentsTable(), unchanged);
+    auto write = database_->remove(database_->accountDocumentsTable(), std::move(unchanged));
+    const int deleted = co_await std::move(write);
     co_return deleted == 1;
 }
 
