@@ -1,0 +1,70 @@
+#pragma once
+// Markdown views: GitHub-flavoured markdown with the app's extra inline
+// syntaxes, its style sheet and safe image and link handling.
+#include "core/theme/app_markdown_style.h"
+
+#include <QCoroTask>
+#include <QTextBrowser>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+
+namespace verdane {
+
+// The inside of a text that is exactly one fenced markdown block, else the text.
+QString appMarkdownSource(const QString& text);
+
+// Rewrites the app's extra inline syntaxes (bold runs holding CJK text, HTML
+// line-break tags) and soft line breaks into what the GitHub dialect parses.
+QString appMarkdownPrepare(const QString& markdown);
+
+struct AppMarkdownBodyParams {
+    QString content;
+    bool selectable = false;
+    bool unwrapFencedSource = false;
+    std::optional<AppMarkdownStyleSheet> styleSheet;
+    // Given an image's address, the picture to show in its place; without it
+    // (or when it gives none) the image shows its address as text. Nothing is
+    // ever fetched by the view itself.
+    std::function<std::optional<QImage>(const QString& address)> imageBuilder;
+    std::function<void(const QString& text, const QString& address)> onLinkTap;
+};
+
+class AppMarkdownBody : public QTextBrowser {
+    Q_OBJECT
+public:
+    explicit AppMarkdownBody(AppMarkdownBodyParams params, QWidget* parent = nullptr);
+    void setContent(const QString& content);
+    // The image text a document shows instead of an external image.
+    void setImagePlaceholder(const QString& text) { imagePlaceholder_ = text; }
+
+protected:
+    QVariant loadResource(int type, const QUrl& name) override;
+    bool event(QEvent* event) override;
+    void render();
+
+private:
+    QString linkText(const QString& address) const;
+    AppMarkdownBodyParams params_;
+    std::optional<QString> imagePlaceholder_;
+};
+
+// The reading view for long documents: larger text, external images kept out,
+// and links that leave the app only after confirmation and only for http(s).
+class AppDocumentMarkdown : public AppMarkdownBody {
+    Q_OBJECT
+public:
+    using UrlLauncher = std::function<void(const QUrl&)>;
+    AppDocumentMarkdown(QString content, bool unwrapFencedSource, QWidget* parent = nullptr);
+    // Opens confirmed links; the system browser by default.
+    void setUrlLauncher(UrlLauncher launcher) { launcher_ = std::move(launcher); }
+    // A web address with a host, or nothing.
+    static std::optional<QUrl> externalLinkTarget(const QString& address);
+    QCoro::Task<> openLink(QString address);
+
+private:
+    UrlLauncher launcher_;
+};
+
+}  // namespace verdane
