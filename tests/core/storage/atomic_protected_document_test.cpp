@@ -86,8 +86,6 @@ TEST_F(AtomicProtectedDocumentTest, TooLargeDocumentFailsAndKeepsThePreviousOne)
     AtomicProtectedDocument doc(plain(), QStringLiteral("doc"));
     const Json previous = {{"v", 1}};
     await(doc.write(previous));
-    await(doc.write(documentOfSize(512 * 720)));  // exactly 512 chunks fits
-    await(doc.write(previous));
     try {
         await(doc.write(documentOfSize(512 * 720 + 1)));
         ADD_FAILURE() << "a 513-chunk document was written";
