@@ -1,0 +1,69 @@
+#pragma once
+// One JSON object kept in a StorageService so that a reader always sees the
+// whole previous or the whole new version, even when a write stops half-way.
+// The object is stored base64-encoded in chunks under a fresh id; a journal
+// (K + ".writing") names the old and new chunk sets before anything else is
+// written; the head (K + ".head") is switched last. Any damage is reported as
+// AuthStorageCorruption; replaceDamaged() is the explicit way out.
+#include "core/json/json.h"
+
+#include <QCoroTask>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace verdane {
+
+class StorageService;
+
+// The stored state as raw texts, to recognise it again in replaceDamaged().
+struct DocumentVersion {
+    std::optional<QString> head;
+    std::optional<QString> journal;
+    bool operator==(const DocumentVersion&) const = default;
+};
+
+class AtomicProtectedDocument {
+public:
+    static constexpr int chunkLength = 960;
+    static constexpr int maxChunks = 512;
+
+    AtomicProtectedDocument(std::shared_ptr<StorageService> store, QString key);
+
+    // The document, or nullopt when none is stored. Recovers an interrupted write first.
+    QCoro::Task<std::optional<Json>> read();
+    // Replaces the document atomically. Recovers an interrupted write first.
+    QCoro::Task<> write(Json document);
+    // The stored head and journal texts, without validation or recovery.
+    QCoro::Task<DocumentVersion> version();
+    // True when a damaged document matching `expected` was replaced by `document`.
+    QCoro::Task<bool> replaceDamaged(Json document, DocumentVersion expected);
+
+    struct Head {
+        QString id;
+        int count = 0;
+        qint64 bytes = 0;
+    };
+
+private:
+    template <typename Body>
+    auto locked(Body body) -> decltype(body());
+
+    QCoro::Task<std::optional<QString>> text(QString key);
+    QCoro::Task<DocumentVersion> readVersion();
+    QCoro::Task<std::optional<Head>> readHead();
+    QCoro::Task<Json> readPayload(Head head);
+    QCoro::Task<std::optional<Json>> readSteps();
+    QCoro::Task<> writeSteps(Json document);
+    QCoro::Task<bool> replaceSteps(Json document, DocumentVersion expected);
+    QCoro::Task<> recover();
+    QCoro::Task<> removeChunks(Head head);
+    QCoro::Task<> innerWrite(Json document, std::optional<Head> previous, bool repair);
+    QString chunkKey(const QString& id, int index) const;
+
+    std::shared_ptr<StorageService> store_;
+    QString key_;
+};
+
+}  // namespace verdane

@@ -1,0 +1,113 @@
+#include "core/platform/file_lock.h"
+
+#include "core/storage/protected_storage_service.h"
+#include "tests/support/async.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+namespace verdane {
+namespace {
+
+// Helper mode of this executable: with VERDANE_LOCK_HOLDER=<path> it takes the
+// lock, prints "held", keeps it until a line arrives on stdin, and exits.
+const bool lockHolderMode = [] {
+    const char* path = std::getenv("VERDANE_LOCK_HOLDER");
+    if (path == nullptr) {
+        return false;
+    }
+    FileLock lock = FileLock::acquireBlocking(QString::fromLocal8Bit(path));
+    std::cout << "held" << std::endl;
+    std::string line;
+    std::getline(std::cin, line);
+    lock.release();
+    std::_Exit(0);
+}();
+
+class FileLockTest : public ::testing::Test {
+protected:
+    void SetUp() override { qputenv("VERDANE_HOME", home_.path().toUtf8()); }
+    void TearDown() override {
+        qunsetenv("VERDANE_HOME");
+        if (holder_.state() != QProcess::NotRunning) {
+            holder_.kill();
+            holder_.waitForFinished();
+        }
+    }
+    void startHolder(const QString& path) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VERDANE_LOCK_HOLDER"), path);
+        holder_.setProcessEnvironment(env);
+        holder_.start(QCoreApplication::applicationFilePath(), {});
+        ASSERT_TRUE(holder_.waitForStarted());
+    }
+    bool holderSaid(const char* word) {
+        holderOutput_ += holder_.readAllStandardOutput();
+        return holderOutput_.contains(word);
+    }
+
+    QTemporaryDir home_;
+    QProcess holder_;
+    QByteArray holderOutput_;
+};
+
+TEST_F(FileLockTest, DocumentLockWaitsForAnotherProcessWithoutBlockingTheUiThread) {
+    const QString path = ProtectedStorageService::documentLockPath();
+    startHolder(path);
+    ASSERT_TRUE(test::spinUntil([this] { return holderSaid("held"); }, 10000));
+
+    ProtectedStorageService service(nullptr, nullptr);
+    bool ran = false;
+    auto locked = service.withAuthDocumentLock([&ran]() -> QCoro::Task<int> {
+        ran = true;
+        co_return 1;
+    });
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+    ticker.start(10);
+    test::spinUntil([] { return false; }, 400);
+    EXPECT_FALSE(ran) << "the action ran while another process held the lock";
+    EXPECT_GT(ticks, 10) << "the UI thread was blocked while waiting";
+
+    holder_.write("release\n");
+    EXPECT_EQ(test::await(std::move(locked)), 1);
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(holder_.waitForFinished(5000));
+}
+
+TEST_F(FileLockTest, AnotherProcessWaitsWhileThisOneHoldsTheLock) {
+    const QString path = QDir(home_.path()).filePath(QStringLiteral("plain.lock"));
+    FileLock mine = test::await(FileLock::acquire(path));
+    ASSERT_TRUE(mine.held());
+    startHolder(path);
+    test::spinUntil([] { return false; }, 400);
+    EXPECT_FALSE(holderSaid("held"));
+    mine.release();
+    EXPECT_TRUE(test::spinUntil([this] { return holderSaid("held"); }, 10000));
+    holder_.write("release\n");
+    EXPECT_TRUE(holder_.waitForFinished(5000));
+}
+
+TEST_F(FileLockTest, SecondHolderInTheSameProcessWaitsToo) {
+    const QString path = QDir(home_.path()).filePath(QStringLiteral("same.lock"));
+    FileLock first = test::await(FileLock::acquire(path));
+    auto second = FileLock::acquire(path);
+    test::spinUntil([] { return false; }, 200);
+    EXPECT_FALSE(second.isReady());
+    first.release();
+    EXPECT_TRUE(test::await(std::move(second)).held());
+}
+
+}  // namespace
+}  // namespace verdane
