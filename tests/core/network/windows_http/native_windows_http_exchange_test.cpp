@@ -1,0 +1,222 @@
+// The native exchange and its worker over the real library, against the test service.
+#include "core/network/windows_http/native_windows_http_exchange.h"
+
+#include "core/network/windows_http/windows_http_error.h"
+#include "tests/support/async.h"
+#include "tests/support/test_service.h"
+
+#include <QElapsedTimer>
+#include <QLibrary>
+#include <QLibraryInfo>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace verdane::test {
+namespace {
+
+// Requests the library holds; every worker releases its request before it ends.
+uint32_t activeNativeRequests() {
+    static QLibrary library(QStringLiteral(VERDANE_HTTP_LIBRARY_DIR "/libverdane_http.so"));
+    static auto active = reinterpret_cast<uint32_t (*)()>(library.resolve("verdane_http_active"));
+    return active != nullptr ? active() : 0xFFFFFFFF;
+}
+
+QVariantMap configuration(const QString& url, const QString& method = QStringLiteral("GET"), qint64 length = 0,
+                          int receiveMs = 5000) {
+    return {{"url", url},          {"method", method},   {"length", length},        {"headers", QString()},
+            {"connectMs", 5000},   {"sendMs", 5000},     {"receiveMs", receiveMs},  {"decompress", true}};
+}
+
+template <typename T>
+std::optional<WindowsHttpError> failureOf(QCoro::Task<T>&& task) {
+    try {
+        await(std::move(task));
+    } catch (const WindowsHttpError& error) {
+        return error;
+    }
+    return std::nullopt;
+}
+
+// Awaits `task` in the background, noting its failure and its end.
+template <typename T>
+QCoro::Task<> noteFailure(QCoro::Task<T> task, std::optional<WindowsHttpError>& error, bool& done) {
+    try {
+        co_await std::move(task);
+    } catch (const WindowsHttpError& failure) {
+        error = failure;
+    }
+    done = true;
+}
+
+void expectError(const std::optional<WindowsHttpError>& error, qint64 code, const QString& stage, qint64 flags = 0,
+                 const char* name = "") {
+    ASSERT_TRUE(error.has_value()) << name << ": no failure";
+    EXPECT_EQ(error->code(), code) << name;
+    EXPECT_EQ(error->stage(), stage) << name;
+    EXPECT_EQ(error->secureFlags(), flags) << name;
+}
+
+class NativeWindowsHttpExchangeTest : public TestServiceTest {
+protected:
+    void TearDown() override {
+        EXPECT_TRUE(spinUntil([] { return activeNativeRequests() == 0; })) << "a worker kept its request";
+    }
+};
+
+TEST_F(NativeWindowsHttpExchangeTest, OpenFailuresCarryCodeStageAndFlags) {
+    struct Case {
+        const char* name;
+        QVariantMap configuration;
+        bool trustServiceCa;
+        qint64 code;
+        QString stage;
+        qint64 flags;
+    };
+    QVariantMap missingLibrary = configuration(service().url("/echo"));
+    missingLibrary["libraryPath"] = "/nonexistent/libverdane_http.so";
+    QVariantMap foreignLibrary = configuration(service().url("/echo"));
+    foreignLibrary["libraryPath"] = QLibraryInfo::path(QLibraryInfo::LibrariesPath) + "/libQt6Core.so.6";
+    QVariantMap zeroTimeout = configuration(service().url("/echo"));
+    zeroTimeout["connectMs"] = 0;
+    const QString port = QString::number(service().port());
+    const Case cases[] = {
+        {"library missing", missingLibrary, true, -1000, "load", 0},
+        {"library without the exports", foreignLibrary, true, -1000, "load", 0},
+        {"refused by create", zeroTimeout, true, 87, "create", 0},
+        {"http scheme", configuration("http://127.0.0.1:" + port + "/echo"), true, 12006, "connect", 0},
+        {"untrusted certificate", configuration(service().url("/echo")), false, 12175, "connect", 0x08},
+    };
+    const QByteArray caBundle = qgetenv("VERDANE_CA_BUNDLE");
+    for (const Case& c : cases) {
+        if (!c.trustServiceCa) {
+            qunsetenv("VERDANE_CA_BUNDLE");
+        }
+        NativeWindowsHttpExchange exchange;
+        const auto error = failureOf(exchange.open(c.configuration));
+        qputenv("VERDANE_CA_BUNDLE", caBundle);
+        expectError(error, c.code, c.stage, c.flags, c.name);
+        // The exchange is closed: a later step fails with the same failure.
+        expectError(failureOf(exchange.finish()), c.code, c.stage, c.flags, c.name);
+    }
+    EXPECT_TRUE(service().requests("GET", "/echo").isEmpty());
+}
+
+TEST_F(NativeWindowsHttpExchangeTest, GetStreamsTheBodyInBoundedChunks) {
+    NativeWindowsHttpExchange exchange;
+    await(exchange.open(configuration(service().url("/bytes/300000"))));
+    const WindowsHttpHead head = await(exchange.finish());
+    EXPECT_EQ(head.statusCode, 200);
+    EXPECT_TRUE(head.rawHeaders.startsWith("HTTP/1.1 200 ")) << head.rawHeaders.toStdString();
+    qsizetype largest = 0;
+    QObject::connect(&exchange.body(), &ByteStream::chunk, [&](const QByteArray& chunk) {
+        largest = std::max(largest, chunk.size());
+    });
+    const QByteArray body = await(readAll(exchange.body()));
+    ASSERT_EQ(body.size(), 300000);
+    for (qsizetype i = 0; i < body.size(); ++i) {
+        ASSERT_EQ(body[i], TestService::generatedByte(i)) << i;
+    }
+    EXPECT_LE(largest, 65536);
+    EXPECT_GT(largest, 0);
+}
+
+TEST_F(NativeWindowsHttpExchangeTest, WritesReachTheServiceInOrder) {
+    QByteArray body(150000, '\0');
+    for (qsizetype i = 0; i < body.size(); ++i) {
+        body[i] = static_cast<char>(i % 253);
+    }
+    NativeWindowsHttpExchange exchange;
+    QVariantMap config = configuration(service().url("/echo"), "POST", body.size());
+    config["headers"] = "content-type: application/octet-stream\r\n";
+    await(exchange.open(config));
+    for (qsizetype offset = 0; offset < body.size(); offset += 65536) {
+        await(exchange.write(body.mid(offset, 65536)));
+    }
+    EXPECT_EQ(await(exchange.finish()).statusCode, 200);
+    await(readAll(exchange.body()));
+    const auto recorded = service().requests("POST", "/echo");
+    ASSERT_EQ(recorded.size(), 1);
+    EXPECT_EQ(recorded[0].body, body);
+}
+
+TEST_F(NativeWindowsHttpExchangeTest, OversizedWriteFailsWithTheSendStage) {
+    NativeWindowsHttpExchange exchange;
+    await(exchange.open(configuration(service().url("/echo"), "POST", 100000)));
+    expectError(failureOf(exchange.write(QByteArray(65537, 'x'))), 87, "send");
+    expectError(failureOf(exchange.finish()), 87, "send");
+}
+
+TEST_F(NativeWindowsHttpExchangeTest, CloseBeforeReadyCancelsTheLateIdAndEndsTheWorker) {
+    service().script({.path = "/late", .delayMs = 20000});
+    NativeWindowsHttpExchange exchange;
+    std::optional<WindowsHttpError> error;
+    bool done = false;
+    auto opening = noteFailure(exchange.open(configuration(service().url("/late"))), error, done);
+    exchange.close();
+    ASSERT_TRUE(spinUntil([&] { return done; }));
+    expectError(error, 12017, "cancel");
+    // The worker gets "ready" after the close; the id is cancelled and released.
+    EXPECT_TRUE(spinUntil([] { return activeNativeRequests() == 0; }));
+}
+
+TEST_F(NativeWindowsHttpExchangeTest, CloseDuringALongReceiveFailsThePendingFinishAtOnce) {
+    service().script({.path = "/slow", .delayMs = 20000});
+    NativeWindowsHttpExchange exchange;
+    await(exchange.open(configuration(service().url("/slow"), "GET", 0, 60000)));
+    std::optional<WindowsHttpError> error;
+    bool done = false;
+    auto finishing = noteFailure(exchange.finish(), error, done);
+    spinUntil([] { return false; }, 300);
+    QElapsedTimer timer;
+    timer.start();
+    exchange.close();
+    ASSERT_TRUE(spinUntil([&] { return done; }));
+    expectError(error, 12017, "cancel");
+    // The worker, blocked in receive, is woken by the cancel rather than by the answer.
+    EXPECT_TRUE(spinUntil([] { return activeNativeRequests() == 0; }, 10000));
+    EXPECT_LT(timer.elapsed(), 10000);
+}
+
+TEST_F(NativeWindowsHttpExchangeTest, PausedBodyReadsNothingAndResumeAsksForOneChunk) {
+    NativeWindowsHttpExchange exchange;
+    await(exchange.open(configuration(service().url("/bytes/200000"))));
+    await(exchange.finish());
+    auto& body = dynamic_cast<ByteStreamController&>(exchange.body());
+    int chunks = 0;
+    qsizetype total = 0;
+    bool ended = false;
+    QObject::connect(&body, &ByteStream::chunk, [&](const QByteArray& chunk) {
+        ++chunks;
+        total += chunk.size();
+        body.pause();
+    });
+    QObject::connect(&body, &ByteStream::done, [&] { ended = true; });
+    body.listen();
+    for (int expected = 1; !ended; ++expected) {
+        ASSERT_TRUE(spinUntil([&] { return chunks == expected || ended; })) << "no chunk after resume";
+        if (ended) {
+            break;
+        }
+        // While paused no read goes out, so the exchange cannot reach the body's end.
+        spinUntil([] { return false; }, 150);
+        ASSERT_EQ(chunks, expected);
+        ASSERT_FALSE(body.isClosed()) << "the body was read to its end while paused";
+        ASSERT_LT(expected, 1000);
+        body.resume();
+    }
+    EXPECT_EQ(total, 200000);
+    EXPECT_GE(chunks, 4);
+}
+
+TEST_F(NativeWindowsHttpExchangeTest, ConnectionDroppedMidBodyFailsTheBodyAtTheReadStage) {
+    service().script({.path = "/dropped", .body = QByteArray(50000, 'd'), .dropAfterBytes = 20000});
+    NativeWindowsHttpExchange exchange;
+    await(exchange.open(configuration(service().url("/dropped"))));
+    await(exchange.finish());
+    expectError(failureOf(readAll(exchange.body())), 12030, "read");
+}
+
+}  // namespace
+}  // namespace verdane::test
