@@ -7,6 +7,7 @@
 #include "tests/core/storage/faulty_protected_store.h"
 #include "tests/support/async.h"
 
+#include <QCryptographicHash>
 #include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
@@ -213,6 +214,37 @@ TEST_F(ProtectedStorageServiceTest, KeyFileAndValuesAreOwnerOnly) {
         EXPECT_EQ(modeOf(path), 0600) << path.toStdString();
     }
     EXPECT_EQ(count, 2);
+}
+
+}  // namespace
+}  // namespace verdane
+
+namespace verdane {
+namespace {
+
+TEST_F(ProtectedStorageServiceTest, SealedFilesThatWereAlteredOrMovedAreRefused) {
+    await(service_->set(QStringLiteral("access_token"), QStringLiteral("a-value")));
+    await(service_->set(QStringLiteral("refresh_token"), QStringLiteral("r-value")));
+    const QDir folder(QDir(AppFolders::applicationSupport()).filePath(QStringLiteral("protected_storage")));
+    auto fileOf = [&](const char* key) {
+        return folder.filePath(QString::fromLatin1(
+                   QCryptographicHash::hash(QByteArray(key), QCryptographicHash::Sha256).toHex()) +
+               QStringLiteral(".secret"));
+    };
+    // The refresh token's file put in place of the access token's.
+    ASSERT_TRUE(QFile::remove(fileOf("access_token")));
+    ASSERT_TRUE(QFile::copy(fileOf("refresh_token"), fileOf("access_token")));
+    reopen();
+    EXPECT_TRUE(cacheMessage(service_->get<QString>(QStringLiteral("access_token"))).startsWith(QStringLiteral("Failed to read protected value for key: access_token.")));
+
+    QFile file(fileOf("refresh_token"));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    bytes[bytes.size() - 1] = char(bytes[bytes.size() - 1] ^ 1);
+    file.seek(0);
+    file.write(bytes);
+    file.close();
+    EXPECT_TRUE(cacheMessage(service_->get<QString>(QStringLiteral("refresh_token"))).startsWith(QStringLiteral("Failed to read protected value for key: refresh_token.")));
 }
 
 }  // namespace
