@@ -10,13 +10,6 @@ HttpClientException::HttpClientException(HttpFailureKind kind, HttpRequestOption
       error_(std::move(error)),
       response_(std::move(response)) {}
 
-HttpClientException HttpClientException::withRequest(HttpRequestOptions requestOptions) const {
-    HttpClientException copy = *this;
-    copy.requestOptions_ = std::move(requestOptions);
-    copy.what_.clear();
-    return copy;
-}
-
 const char* HttpClientException::what() const noexcept {
     if (what_.empty()) {
         what_ = message_.toStdString();

@@ -37,9 +37,6 @@ public:
     const std::exception_ptr& error() const { return error_; }
     const QString& message() const { return message_; }
 
-    // A copy with another request (the response, if any, keeps its own).
-    HttpClientException withRequest(HttpRequestOptions requestOptions) const;
-
     // Whether the underlying error is of type E (or derives from it).
     template <typename E>
     const E* errorAs() const;

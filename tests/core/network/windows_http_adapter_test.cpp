@@ -382,5 +382,30 @@ TEST_F(WindowsHttpAdapterTest, CloseWithoutForceLetsRunningRequestsFinish) {
     EXPECT_TRUE(run(request("GET", "/echo")).failure);
 }
 
+TEST_F(WindowsHttpAdapterTest, MultipartFormArrivesAsItsParts) {
+    MultipartForm form;
+    form.addField("caption", "line one\r\nline two");
+    form.addFile({.name = "file", .fileName = "a\"b.png", .contentType = "image/png",
+                  .content = QByteArray("\x89PNG\r\n\x1a\n\0\1", 10)});
+    HttpRequestOptions options = request("POST", "/echo");
+    options.body = form;
+    // A form is a value: sending the same options twice sends the same parts twice.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        ASSERT_TRUE(run(options).response);
+    }
+    const auto received = service().requests("POST", "/echo");
+    ASSERT_EQ(received.size(), 2);
+    for (const test::RecordedRequest& request : received) {
+        EXPECT_TRUE(request.header("content-type").startsWith("multipart/form-data; boundary="));
+        ASSERT_EQ(request.parts.size(), 2);
+        EXPECT_EQ(request.parts[0].name, QStringLiteral("caption"));
+        EXPECT_EQ(request.parts[0].content, QByteArray("line one\r\nline two"));
+        EXPECT_EQ(request.parts[1].name, QStringLiteral("file"));
+        EXPECT_EQ(request.parts[1].filename, QStringLiteral("a%22b.png"));
+        EXPECT_EQ(request.parts[1].contentType, QByteArray("image/png"));
+        EXPECT_EQ(request.parts[1].content, QByteArray("\x89PNG\r\n\x1a\n\0\1", 10));
+    }
+}
+
 }  // namespace
 }  // namespace verdane
