@@ -12,8 +12,13 @@
 
 namespace verdane {
 
+class StorageService;
+
 struct AppPreferenceStore {
     std::function<QCoro::Task<>(QString key, QVariant value)> set;
+
+    // Writes texts and truth values through the app's storage service.
+    static std::shared_ptr<AppPreferenceStore> over(std::shared_ptr<StorageService> storage);
 };
 
 // Unbound by default: writing fails with a StateError until start-up overrides it.

@@ -232,3 +232,28 @@ TEST_F(AppTextPreferencesControllerTest, ScopeRepublishesScaleWithAnimationsDisa
 
 }  // namespace
 }  // namespace verdane
+
+#include "core/storage/preferences_store.h"
+#include "core/storage/shared_preferences_storage_service.h"
+
+#include <QTemporaryDir>
+
+namespace verdane {
+namespace {
+
+TEST(AppPreferenceStoreTest, WritesThroughTheStorageServiceInTheirKinds) {
+    QTemporaryDir dir;
+    auto preferences = test::await(PreferencesStore::open(dir.filePath(QStringLiteral("prefs.json"))));
+    auto storage = std::make_shared<SharedPreferencesStorageService>(preferences);
+    ProviderContainer container({appPreferenceStoreProvider.overrideWithValue(AppPreferenceStore::over(storage))});
+    test::await(container.read(appThemePresetProvider)->changePreset(AppThemePreset::liquidGlassDark));
+    EXPECT_TRUE(test::await(container.read(appElegantMotionProvider)->setEnabled(false)));
+    EXPECT_TRUE(test::await(container.read(appTextPreferencesProvider)->update(false, 1.4)));
+    EXPECT_EQ(test::await(storage->get<QString>(QStringLiteral("app_theme_preset"))), QStringLiteral("liquid_glass_dark"));
+    EXPECT_EQ(test::await(storage->get<bool>(QStringLiteral("app_elegant_motion_enabled"))), false);
+    const auto stored = test::await(storage->get<QString>(QStringLiteral("app_text_preferences_v1")));
+    EXPECT_EQ(AppTextPreferences::fromStored(stored), (AppTextPreferences{false, 1.4, AppTextWeight::system, false}));
+}
+
+}  // namespace
+}  // namespace verdane

@@ -1,0 +1,26 @@
+#pragma once
+// Share images: cutting a tall canvas into slices that keep items whole, and
+// the JPEG encoding that keeps the AI-generated-content label of the PNG.
+#include <QByteArray>
+#include <QCoroTask>
+#include <QRectF>
+
+#include <utility>
+#include <vector>
+
+namespace verdane {
+
+using ShareImageSlice = std::pair<double, double>;
+
+// Slices of at most `sliceHeight` that do not cut through an item unless the
+// item is taller than a slice. `sliceHeight` must be positive.
+std::vector<ShareImageSlice> shareImageSlices(const std::vector<QRectF>& items, double totalHeight,
+                                              double sliceHeight);
+
+// PNG bytes to JPEG at quality 95, labelled when the PNG carries "AIGC".
+// Throws FormatException "图片生成失败" for bytes that are not a PNG image.
+QByteArray encodeShareJpeg(const QByteArray& png);
+// The same on a short-lived worker thread.
+QCoro::Task<QByteArray> encodeShareJpegInBackground(QByteArray png);
+
+}  // namespace verdane

@@ -1,0 +1,48 @@
+#include "core/icons/verdane_icons.h"
+#include "core/widgets/verdane_app_icon.h"
+
+#include <QFontMetrics>
+
+#include <gtest/gtest.h>
+
+namespace verdane {
+namespace {
+
+TEST(VerdaneIconsTest, ResolvesConfiguredNamesToTheirGlyphs) {
+    const std::vector<std::pair<std::optional<QString>, char32_t>> cases{
+        {QStringLiteral("material-symbols:task_alt"), 0xE2E6}, {QStringLiteral("material-symbols:check_circle"), 0xF0BE},
+        {QStringLiteral("material-symbols:event_available"), 0xE614}, {QStringLiteral("material-symbols:alarm"), 0xE855},
+        {QStringLiteral("material-symbols:schedule"), 0xEFD6}, {QStringLiteral("material-symbols:flag"), 0xF0C6},
+        {QStringLiteral("material-symbols:star"), 0xF09A}, {QStringLiteral("material-symbols:notifications"), 0xE7F5},
+        {QStringLiteral("local_cafe"), 0xE2E6}, {QStringLiteral("material-symbols:not_in_table"), 0xE2E6},
+        {std::nullopt, 0xE2E6},
+    };
+    for (const auto& [name, code] : cases) {
+        EXPECT_EQ(resolveVerdaneIcon(name).codePoint, code) << name.value_or("<none>").toStdString();
+    }
+    EXPECT_NE(resolveVerdaneIcon(QStringLiteral("material-symbols:local_cafe")).codePoint, char32_t(0xE2E6));
+    // Every glyph of the table is in the bundled font.
+    const QFontMetrics metrics(verdaneIconFont(24));
+    for (const auto& [name, code] : verdaneIconTable()) {
+        EXPECT_TRUE(metrics.inFontUcs4(code)) << name;
+    }
+}
+
+TEST(VerdaneIconsTest, ConfiguredColourTakesOnlySixHexDigits) {
+    EXPECT_EQ(configuredIconColor(QStringLiteral("#1a2B3c")), QColor::fromRgba(0xFF1A2B3C));
+    for (const char* text : {"1A2B3C", "#1A2B3", "#FF1A2B3C", "#GGGGGG", ""}) {
+        EXPECT_FALSE(configuredIconColor(QString::fromLatin1(text)).has_value()) << text;
+    }
+    EXPECT_FALSE(configuredIconColor(std::nullopt).has_value());
+}
+
+TEST(VerdaneAppIconTest, CornerRadiusIsAFifthOfTheSize) {
+    VerdaneAppIcon icon(40);
+    EXPECT_DOUBLE_EQ(icon.cornerRadius(), 8);
+    const QImage picture = icon.grab().toImage();
+    EXPECT_EQ(picture.pixelColor(0, 0).alpha(), 0);     // outside the rounded corner
+    EXPECT_GT(picture.pixelColor(20, 2).alpha(), 200);  // the image inside
+}
+
+}  // namespace
+}  // namespace verdane

@@ -1,0 +1,101 @@
+#include "core/error/platform_errors.h"
+#include "core/widgets/conversation_layout.h"
+#include "core/widgets/share_image_layout.h"
+#include "tests/support/async.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QImageReader>
+#include <QLabel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace verdane {
+namespace {
+
+TEST(ShareImageSlicesTest, CutsAboveStraddlingItemsAndThroughTallOnes) {
+    using Slices = std::vector<ShareImageSlice>;
+    struct Case {
+        std::vector<QRectF> items;
+        double total;
+        Slices expected;
+    };
+    const std::vector<Case> cases{
+        {{}, 0, {{0, 0}}},
+        {{QRectF(0, 100, 10, 400)}, 500, {{0, 500}}},  // shorter than a slice
+        {{QRectF(0, 550, 10, 100)}, 1000, {{0, 550}, {550, 1000}}},  // straddles the limit
+        // Two overlapping straddlers: the higher top wins.
+        {{QRectF(0, 500, 10, 200), QRectF(0, 580, 10, 100)}, 1000, {{0, 500}, {500, 1000}}},
+        {{QRectF(0, 0, 10, 1500)}, 1500, {{0, 600}, {600, 1200}, {1200, 1500}}},  // taller than a slice
+        {{QRectF(0, 400, 10, 200)}, 1000, {{0, 600}, {600, 1000}}},  // ends exactly at the limit
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(shareImageSlices(c.items, c.total, 600), c.expected) << c.total;
+    }
+}
+
+QByteArray pngWith(const std::optional<QString>& label) {
+    QImage image(60, 40, QImage::Format_ARGB32);
+    image.fill(QColor(0x37, 0x76, 0x53));
+    if (label) image.setText(QStringLiteral("AIGC"), *label);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "png");
+    return bytes;
+}
+
+TEST(EncodeShareJpegTest, KeepsTheAiLabelAndRefusesNonPng) {
+    const QByteArray plain = test::await(encodeShareJpegInBackground(pngWith(std::nullopt)));
+    ASSERT_TRUE(plain.startsWith("\xFF\xD8"));
+    EXPECT_FALSE(plain.contains("AIGC"));
+    EXPECT_EQ(QImage::fromData(plain, "jpeg").size(), QSize(60, 40));
+    const QString label = QStringLiteral(R"({"Label":"1"})");
+    const QByteArray labelled = encodeShareJpeg(pngWith(label));
+    EXPECT_TRUE(labelled.startsWith("\xFF\xD8\xFF\xE1"));  // APP1 right after the start marker
+    EXPECT_TRUE(labelled.contains("AIGC"));
+    EXPECT_EQ(QImage::fromData(labelled, "jpeg").size(), QSize(60, 40));
+    EXPECT_THROW(encodeShareJpeg(QByteArray("not an image")), FormatException);
+    try {
+        encodeShareJpeg(plain);  // a JPEG is not a PNG
+        ADD_FAILURE();
+    } catch (const FormatException& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("图片生成失败"));
+    }
+}
+
+TEST(ConversationLayoutTest, LimitsAndInputLinesFollowTheHeight) {
+    struct Case {
+        double height;
+        bool headers;
+        double header, composer;
+    };
+    for (const Case& c : {Case{200, true, 50, 100}, Case{100, false, 0, 76}, Case{20, false, 0, 0},
+                          Case{800, true, 200, 400}}) {
+        const auto limits = ConversationLayout::limitsFor(c.height, c.headers);
+        EXPECT_DOUBLE_EQ(limits.header, c.header) << c.height;
+        EXPECT_DOUBLE_EQ(limits.composer, c.composer) << c.height;
+    }
+    const std::vector<std::pair<double, int>> lines{{299, 1}, {300, 2}, {499, 2}, {500, 5}};
+    for (const auto& [height, expected] : lines) EXPECT_EQ(ConversationLayout::inputLinesFor(height), expected);
+}
+
+TEST(ConversationLayoutTest, ComposersSeeTheLayoutHeightNotTheWindow) {
+    QWidget window;
+    window.resize(800, 900);
+    auto* composer = new QLabel(QStringLiteral("composer"));
+    auto* layout = new ConversationLayout({new QLabel(QStringLiteral("header"))}, new QLabel(QStringLiteral("messages")),
+                                          composer, &window);
+    layout->setGeometry(0, 0, 800, 400);
+    window.show();
+    QTest::qWait(5);
+    EXPECT_EQ(ConversationLayout::inputLines(composer), 2);
+    layout->setGeometry(0, 0, 800, 250);
+    EXPECT_EQ(ConversationLayout::inputLines(composer), 1);
+    QLabel outside(&window);
+    EXPECT_EQ(ConversationLayout::inputLines(&outside), 5);  // the 900-high window
+}
+
+}  // namespace
+}  // namespace verdane
