@@ -207,7 +207,10 @@ TEST_F(UserApiTest, NoAnswerIsANetworkFailure) {
 }
 
 TEST_F(UserApiTest, BoundedReadStopsAtItsDeadline) {
-    service().script({.path = "/api/slow", .envelope = Envelope{.data = "late"}, .delayMs = 12000});
+    // Six seconds to the head and six more inside the body: no phase exceeds
+    // its timeout, the whole answer exceeds the deadline.
+    service().script({.path = "/api/slow", .envelope = Envelope{.data = "late"}, .delayMs = 6000,
+                      .stallAfterBytes = 5, .stallMs = 6000});
     auto client = chain();
     QElapsedTimer elapsed;
     elapsed.start();
