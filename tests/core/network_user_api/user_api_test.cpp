@@ -6,6 +6,7 @@
 #include "tests/support/test_service.h"
 
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
