@@ -15,6 +15,7 @@ public:
     QCoro::Task<RequestResult> onRequest(HttpRequestOptions options) override;
     QCoro::Task<ResponseResult> onResponse(HttpResponse response) override;
     QCoro::Task<FailureResult> onError(HttpClientException failure) override;
+    const std::shared_ptr<NetworkAvailability>& availability() const { return availability_; }
 
 private:
     std::shared_ptr<NetworkAvailability> availability_;

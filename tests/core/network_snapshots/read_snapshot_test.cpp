@@ -1,0 +1,111 @@
+// Page reads recorded over real HTTPS, then replayed with no network at all.
+#include "core/error/platform_errors.h"
+#include "core/network/read_snapshot.h"
+#include "core/network/user_api.h"
+#include "tests/core/network_user_api/service_chain.h"
+#include "tests/support/test_service.h"
+
+#include <gtest/gtest.h>
+
+namespace verdane::test {
+namespace {
+
+class ReadSnapshotTest : public TestServiceTest {
+protected:
+    std::unique_ptr<ServiceChain> chain() { return std::make_unique<ServiceChain>(service().url("/api")); }
+};
+
+// The page's read: two GETs, one with a query.
+QCoro::Task<Json> readPage(UserApi api, QueryParameters query) {
+    Json goals = co_await api.get(QStringLiteral("/goals"), query);
+    Json me = co_await api.get(QStringLiteral("/me"));
+    co_return Json{{"goals", goals}, {"me", me}};
+}
+
+TEST_F(ReadSnapshotTest, RecordsALiveReadAndReplaysItWithoutTheNetwork) {
+    service().script({.path = "/api/goals?page=2&size=10", .envelope = Envelope{.data = Json::array({1, 2})}});
+    service().script({.path = "/api/me", .envelope = Envelope{.data = Json{{"name", "林"}}}});
+    auto client = chain();
+    const UserApi api(client->client, QStringLiteral("u1"));
+    const QString base = client->client->options().baseUrl;
+
+    auto recording = std::make_shared<ReadSnapshot>(base);
+    const Json live = await(ReadSnapshot::run(recording, [&] { return readPage(api, {{"page", "2"}, {"size", "10"}}); }));
+    EXPECT_EQ(live, (Json{{"goals", Json::array({1, 2})}, {"me", Json{{"name", "林"}}}}));
+    EXPECT_EQ(recording->responses().size(), 2u);
+    EXPECT_EQ(ReadSnapshot::current(), nullptr);
+
+    service().reset();
+    auto replay = std::make_shared<ReadSnapshot>(base, recording->responses());
+    // The same query in another order is the same answer.
+    const Json replayed =
+        await(ReadSnapshot::run(replay, [&] { return readPage(api, {{"size", "10"}, {"page", "2"}}); }));
+    EXPECT_EQ(replayed, live);
+    EXPECT_TRUE(service().requests().isEmpty());
+    EXPECT_TRUE(replay->responses().empty());
+}
+
+TEST_F(ReadSnapshotTest, UnservableReadsAreSnapshotUnavailable) {
+    auto client = chain();
+    const UserApi api(client->client, QStringLiteral("u1"));
+    const QString base = client->client->options().baseUrl;
+    const ReadSnapshot::Answers answers = {
+        {ReadSnapshot::keyOf(QStringLiteral("/me"), Json::object()), Json{{"name", "a"}}}};
+    auto cancelled = std::make_shared<ReadSnapshot>(base);
+    cancelled->cancelToken()->cancel(QStringLiteral("PAGE_READ_FINISHED"));
+    const std::vector<std::pair<const char*, std::shared_ptr<ReadSnapshot>>> cases = {
+        {"not recorded", std::make_shared<ReadSnapshot>(base, answers)},
+        {"another server", std::make_shared<ReadSnapshot>(QStringLiteral("https://other.example/api"), answers)},
+        {"finished snapshot", cancelled},
+    };
+    for (const auto& [name, snapshot] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_THROW(await(ReadSnapshot::run(snapshot, [&] { return readPage(api, {}); })), SnapshotUnavailable);
+    }
+    EXPECT_TRUE(service().requests().isEmpty());
+}
+
+TEST_F(ReadSnapshotTest, WritesAreRefusedInsideAnySnapshot) {
+    auto client = chain();
+    const QString base = client->client->options().baseUrl;
+    for (const QString user : {QStringLiteral("u1"), QStringLiteral("guest")}) {
+        for (auto snapshot : {std::make_shared<ReadSnapshot>(base), std::make_shared<ReadSnapshot>(base, ReadSnapshot::Answers{})}) {
+            SCOPED_TRACE(user.toStdString() + (snapshot->replaying() ? " replaying" : " recording"));
+            const UserApi api(client->client, user);
+            try {
+                await(ReadSnapshot::run(snapshot, [&] { return api.post(QStringLiteral("/goals"), Json::object()); }));
+                ADD_FAILURE() << "the write ran";
+            } catch (const StateError& e) {
+                EXPECT_EQ(e.message(), QStringLiteral("A page read snapshot cannot execute writes"));
+            }
+        }
+    }
+    EXPECT_TRUE(service().requests().isEmpty());
+}
+
+TEST(ReadSnapshotKeys, QueriesAreComparedInCanonicalForm) {
+    struct Case {
+        const char* name;
+        Json left;
+        Json right;
+        bool same;
+    };
+    const std::vector<Case> cases = {
+        {"key order", Json{{"b", 1}, {"a", 2}}, Json{{"a", 2}, {"b", 1}}, true},
+        {"nested key order", Json{{"f", Json::array({Json{{"y", 1}, {"x", 2}}})}},
+         Json{{"f", Json::array({Json{{"x", 2}, {"y", 1}}})}}, true},
+        {"absent is empty", Json(), Json::object(), true},
+        {"number and text", Json{{"a", 1}}, Json{{"a", "1"}}, false},
+        {"array order kept", Json{{"a", Json::array({1, 2})}}, Json{{"a", Json::array({2, 1})}}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ReadSnapshot::keyOf(QStringLiteral("/p"), c.left) == ReadSnapshot::keyOf(QStringLiteral("/p"), c.right),
+                  c.same);
+    }
+    EXPECT_EQ(ReadSnapshot::keyOf(QStringLiteral("/p"), Json{{"b", 1}, {"a", "x"}}),
+              QStringLiteral(R"(["/p",{"a":"x","b":1}])"));
+}
+
+}  // namespace
+}  // namespace verdane::test
