@@ -4,6 +4,11 @@
 #include <QHash>
 #include <QRegularExpression>
 
+// Resources of a static library are only registered when something asks for them.
+static void registerIconResources() {
+    Q_INIT_RESOURCE(verdane_assets);
+}
+
 namespace verdane {
 
 VerdaneIcon resolveVerdaneIcon(const std::optional<QString>& name) {
@@ -32,7 +37,7 @@ std::optional<QColor> configuredIconColor(const std::optional<QString>& text) {
 
 QFont verdaneIconFont(double pixelSize) {
     static const QString family = [] {
-        Q_INIT_RESOURCE(verdane_assets);
+        registerIconResources();
         const int id = QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/MaterialSymbolsOutlined.ttf"));
         return QFontDatabase::applicationFontFamilies(id).value(0);
     }();

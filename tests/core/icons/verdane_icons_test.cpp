@@ -39,7 +39,9 @@ TEST(VerdaneIconsTest, ConfiguredColourTakesOnlySixHexDigits) {
 TEST(VerdaneAppIconTest, CornerRadiusIsAFifthOfTheSize) {
     VerdaneAppIcon icon(40);
     EXPECT_DOUBLE_EQ(icon.cornerRadius(), 8);
-    const QImage picture = icon.grab().toImage();
+    QImage picture(icon.size(), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    icon.render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
     EXPECT_EQ(picture.pixelColor(0, 0).alpha(), 0);     // outside the rounded corner
     EXPECT_GT(picture.pixelColor(20, 2).alpha(), 200);  // the image inside
 }
