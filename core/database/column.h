@@ -21,7 +21,7 @@ inline constexpr std::string_view currentTimeSql = "CAST(strftime('%s', CURRENT_
 
 // One column as the table declares it. Built with the chaining helpers below:
 //   text("title", "title").maxLength(255)
-struct ColumnSpec {
+struct ColumnInfo {
     std::string_view sqlName;
     std::string_view fieldName;
     ColumnKind kind = ColumnKind::text;
@@ -33,32 +33,32 @@ struct ColumnSpec {
     int maxUnits = -1;
     bool secret = false;  // left out of the JSON and printable forms
 
-    constexpr ColumnSpec orNull() const { auto c = *this; c.nullable = true; return c; }
-    constexpr ColumnSpec withDefault(std::string_view sql) const { auto c = *this; c.defaultSql = sql; return c; }
-    constexpr ColumnSpec defaultNow() const {
+    constexpr ColumnInfo orNull() const { auto c = *this; c.nullable = true; return c; }
+    constexpr ColumnInfo withDefault(std::string_view sql) const { auto c = *this; c.defaultSql = sql; return c; }
+    constexpr ColumnInfo defaultNow() const {
         auto c = *this;
         c.defaultSql = currentTimeSql;
         c.defaultIsExpression = true;
         return c;
     }
-    constexpr ColumnSpec with(std::string_view sql) const { auto c = *this; c.constraint = sql; return c; }
-    constexpr ColumnSpec maxLength(int units) const { auto c = *this; c.maxUnits = units; return c; }
-    constexpr ColumnSpec exactLength(int units) const {
+    constexpr ColumnInfo with(std::string_view sql) const { auto c = *this; c.constraint = sql; return c; }
+    constexpr ColumnInfo maxLength(int units) const { auto c = *this; c.maxUnits = units; return c; }
+    constexpr ColumnInfo exactLength(int units) const {
         auto c = *this;
         c.minUnits = units;
         c.maxUnits = units;
         return c;
     }
-    constexpr ColumnSpec hidden() const { auto c = *this; c.secret = true; return c; }
+    constexpr ColumnInfo hidden() const { auto c = *this; c.secret = true; return c; }
     constexpr bool autoIncrement() const { return constraint == "PRIMARY KEY AUTOINCREMENT"; }
 };
 
-constexpr ColumnSpec textColumn(std::string_view sql, std::string_view field) { return {sql, field, ColumnKind::text}; }
-constexpr ColumnSpec integerColumn(std::string_view sql, std::string_view field) { return {sql, field, ColumnKind::integer}; }
-constexpr ColumnSpec realColumn(std::string_view sql, std::string_view field) { return {sql, field, ColumnKind::real}; }
-constexpr ColumnSpec boolColumn(std::string_view sql, std::string_view field) { return {sql, field, ColumnKind::boolean}; }
-constexpr ColumnSpec timeColumn(std::string_view sql, std::string_view field) { return {sql, field, ColumnKind::time}; }
-constexpr ColumnSpec enumColumn(std::string_view sql, std::string_view field) { return {sql, field, ColumnKind::enumeration}; }
+constexpr ColumnInfo textColumn(std::string_view sql, std::string_view field) { return {sql, field, ColumnKind::text}; }
+constexpr ColumnInfo integerColumn(std::string_view sql, std::string_view field) { return {sql, field, ColumnKind::integer}; }
+constexpr ColumnInfo realColumn(std::string_view sql, std::string_view field) { return {sql, field, ColumnKind::real}; }
+constexpr ColumnInfo boolColumn(std::string_view sql, std::string_view field) { return {sql, field, ColumnKind::boolean}; }
+constexpr ColumnInfo timeColumn(std::string_view sql, std::string_view field) { return {sql, field, ColumnKind::time}; }
+constexpr ColumnInfo enumColumn(std::string_view sql, std::string_view field) { return {sql, field, ColumnKind::enumeration}; }
 
 using OptText = std::optional<QString>;
 using OptInt = std::optional<qint64>;
@@ -99,12 +99,12 @@ private:
 template <typename T>
 struct Codec;
 
-[[noreturn]] void throwUnreadable(const ColumnSpec& column, const char* reason);
+[[noreturn]] void throwUnreadable(const ColumnInfo& column, const char* reason);
 
 template <>
 struct Codec<QString> {
     static SqlValue toSql(const QString& v) { return v; }
-    static QString fromSql(const SqlValue& v, const ColumnSpec& c) {
+    static QString fromSql(const SqlValue& v, const ColumnInfo& c) {
         if (const auto* text = std::get_if<QString>(&v)) {
             return *text;
         }
@@ -121,7 +121,7 @@ struct Codec<QString> {
 template <>
 struct Codec<qint64> {
     static SqlValue toSql(qint64 v) { return v; }
-    static qint64 fromSql(const SqlValue& v, const ColumnSpec& c) {
+    static qint64 fromSql(const SqlValue& v, const ColumnInfo& c) {
         if (const auto* number = std::get_if<qint64>(&v)) {
             return *number;
         }
@@ -135,7 +135,7 @@ struct Codec<qint64> {
 template <>
 struct Codec<double> {
     static SqlValue toSql(double v) { return v; }
-    static double fromSql(const SqlValue& v, const ColumnSpec& c) {
+    static double fromSql(const SqlValue& v, const ColumnInfo& c) {
         if (const auto* real = std::get_if<double>(&v)) {
             return *real;
         }
@@ -152,7 +152,7 @@ struct Codec<double> {
 template <>
 struct Codec<bool> {
     static SqlValue toSql(bool v) { return qint64(v ? 1 : 0); }
-    static bool fromSql(const SqlValue& v, const ColumnSpec& c) { return Codec<qint64>::fromSql(v, c) != 0; }
+    static bool fromSql(const SqlValue& v, const ColumnInfo& c) { return Codec<qint64>::fromSql(v, c) != 0; }
     static Json toJson(bool v) { return v; }
     static QString print(bool v) { return v ? QStringLiteral("true") : QStringLiteral("false"); }
     static size_t hash(bool v, size_t seed) { return qHash(v, seed); }
@@ -162,7 +162,7 @@ struct Codec<bool> {
 template <>
 struct Codec<QDateTime> {
     static SqlValue toSql(const QDateTime& v) { return qint64(v.toMSecsSinceEpoch() / 1000); }
-    static QDateTime fromSql(const SqlValue& v, const ColumnSpec& c) {
+    static QDateTime fromSql(const SqlValue& v, const ColumnInfo& c) {
         return QDateTime::fromSecsSinceEpoch(Codec<qint64>::fromSql(v, c), Qt::LocalTime);
     }
     static Json toJson(const QDateTime& v) { return v.toMSecsSinceEpoch(); }
@@ -174,7 +174,7 @@ template <StoredEnum E>
 struct Codec<E> {
     static constexpr auto& members = EnumTraits<E>::members;
     static SqlValue toSql(E v) { return qint64(v); }
-    static E fromSql(const SqlValue& v, const ColumnSpec& c) {
+    static E fromSql(const SqlValue& v, const ColumnInfo& c) {
         const qint64 index = Codec<qint64>::fromSql(v, c);
         if (index < 0 || index >= qint64(members.size())) {
             throwUnreadable(c, "holds an index outside the enum's members");
@@ -189,7 +189,7 @@ struct Codec<E> {
 template <typename T>
 struct Codec<std::optional<T>> {
     static SqlValue toSql(const std::optional<T>& v) { return v ? Codec<T>::toSql(*v) : SqlValue(nullptr); }
-    static std::optional<T> fromSql(const SqlValue& v, const ColumnSpec& c) {
+    static std::optional<T> fromSql(const SqlValue& v, const ColumnInfo& c) {
         if (isNull(v)) {
             return std::nullopt;
         }

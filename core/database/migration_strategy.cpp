@@ -202,9 +202,9 @@ void MigrationStrategy::createTable(DatabaseSession& session, const TableInfo& t
 }
 
 void MigrationStrategy::addColumn(DatabaseSession& session, const TableInfo& table, std::string_view column) {
-    const ColumnSpec* spec = table.column(QStringView(qt(column)));
+    const ColumnInfo* columnInfo = table.column(QStringView(qt(column)));
     session.customStatement(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2;")
-                                .arg(quoted(QStringView(table.sqlName())), table.columnDefinition(*spec)));
+                                .arg(quoted(QStringView(table.sqlName())), table.columnDefinition(*columnInfo)));
 }
 
 }  // namespace verdane

@@ -29,16 +29,16 @@ struct Column {
     using Type = T;
     T Row::* field;
     Value<T> Companion::* holder;
-    ColumnSpec spec;
+    ColumnInfo columnInfo;
 };
 
 template <typename Row, typename T>
-constexpr Column<Row, NoCompanion, T> column(T Row::* field, ColumnSpec spec) {
-    return {field, nullptr, spec};
+constexpr Column<Row, NoCompanion, T> column(T Row::* field, ColumnInfo columnInfo) {
+    return {field, nullptr, columnInfo};
 }
 template <typename Row, typename Companion, typename T>
-constexpr Column<Row, Companion, T> column(T Row::* field, Value<T> Companion::* holder, ColumnSpec spec) {
-    return {field, holder, spec};
+constexpr Column<Row, Companion, T> column(T Row::* field, Value<T> Companion::* holder, ColumnInfo columnInfo) {
+    return {field, holder, columnInfo};
 }
 
 // What every table object offers without knowing its row type.
@@ -71,9 +71,9 @@ public:
 
     static const TableInfo& schema() {
         static const TableInfo info = [] {
-            std::vector<ColumnSpec> specs;
-            std::apply([&](const auto&... c) { (specs.push_back(c.spec), ...); }, Derived::columns);
-            return TableInfo(Derived::tableName, std::move(specs),
+            std::vector<ColumnInfo> columnInfos;
+            std::apply([&](const auto&... c) { (columnInfos.push_back(c.columnInfo), ...); }, Derived::columns);
+            return TableInfo(Derived::tableName, std::move(columnInfos),
                              std::vector<std::string_view>(Derived::primaryKey.begin(), Derived::primaryKey.end()));
         }();
         return info;
@@ -85,10 +85,10 @@ public:
     // Positions of this table's columns in a result, found by name (prefix "p." when given).
     std::vector<int> columnIndexes(const SqlRows& rows, const QString& prefix = {}) const {
         std::vector<int> indexes;
-        const auto& specs = schema().columns();
-        indexes.reserve(specs.size());
-        for (const ColumnSpec& spec : specs) {
-            const QString key = prefix.isEmpty() ? qt(spec.sqlName) : prefix + QLatin1Char('.') + qt(spec.sqlName);
+        const auto& columnInfos = schema().columns();
+        indexes.reserve(columnInfos.size());
+        for (const ColumnInfo& columnInfo : columnInfos) {
+            const QString key = prefix.isEmpty() ? qt(columnInfo.sqlName) : prefix + QLatin1Char('.') + qt(columnInfo.sqlName);
             indexes.push_back(rows.columnIndex(key));
         }
         return indexes;
@@ -113,10 +113,10 @@ public:
     // Every NOT NULL column, and every NULL column that has a value.
     static ColumnValues valuesOf(const Row& row) {
         ColumnValues values;
-        forEachColumn([&](const auto& c, const ColumnSpec& spec) {
+        forEachColumn([&](const auto& c, const ColumnInfo& columnInfo) {
             SqlValue value = Codec<typename std::remove_cvref_t<decltype(c)>::Type>::toSql(row.*(c.field));
-            if (!spec.nullable || !isNull(value)) {
-                values.push_back({&spec, std::move(value)});
+            if (!columnInfo.nullable || !isNull(value)) {
+                values.push_back({&columnInfo, std::move(value)});
             }
         });
         return values;
@@ -127,28 +127,28 @@ public:
         requires(!std::is_same_v<Companion, NoCompanion>)
     {
         ColumnValues values;
-        forEachColumn([&](const auto& c, const ColumnSpec& spec) {
+        forEachColumn([&](const auto& c, const ColumnInfo& columnInfo) {
             const auto& holder = companion.*(c.holder);
             if (holder.present()) {
-                values.push_back({&spec, Codec<typename std::remove_cvref_t<decltype(c)>::Type>::toSql(holder.value())});
+                values.push_back({&columnInfo, Codec<typename std::remove_cvref_t<decltype(c)>::Type>::toSql(holder.value())});
             }
         });
         return values;
     }
 
-    // Calls f(column, spec) for every column in declared order.
+    // Calls f(column, columnInfo) for every column in declared order.
     template <typename F>
     static void forEachColumn(F&& f) {
-        const auto& specs = schema().columns();
+        const auto& columnInfos = schema().columns();
         std::size_t i = 0;
-        std::apply([&](const auto&... c) { (f(c, specs[i++]), ...); }, Derived::columns);
+        std::apply([&](const auto&... c) { (f(c, columnInfos[i++]), ...); }, Derived::columns);
     }
 
 private:
     template <typename C>
     static typename C::Type read(const C& c, const std::vector<SqlValue>& values, int index) {
         static const SqlValue missing = nullptr;
-        return Codec<typename C::Type>::fromSql(index < 0 ? missing : values[std::size_t(index)], c.spec);
+        return Codec<typename C::Type>::fromSql(index < 0 ? missing : values[std::size_t(index)], c.columnInfo);
     }
     template <std::size_t... I>
     static Row build(const std::vector<SqlValue>& values, const std::vector<int>& indexes, std::index_sequence<I...>) {
@@ -172,9 +172,9 @@ ColumnValues columnMap(const V& value) {
 template <TableRow R>
 Json toJson(const R& row) {
     Json json = Json::object();
-    R::Table::forEachColumn([&](const auto& c, const ColumnSpec& spec) {
-        if (!spec.secret) {
-            json[std::string(spec.fieldName)] = Codec<typename std::remove_cvref_t<decltype(c)>::Type>::toJson(row.*(c.field));
+    R::Table::forEachColumn([&](const auto& c, const ColumnInfo& columnInfo) {
+        if (!columnInfo.secret) {
+            json[std::string(columnInfo.fieldName)] = Codec<typename std::remove_cvref_t<decltype(c)>::Type>::toJson(row.*(c.field));
         }
     });
     return json;
@@ -184,9 +184,9 @@ Json toJson(const R& row) {
 template <TableRow R>
 QString toPrintable(const R& row) {
     QStringList parts;
-    R::Table::forEachColumn([&](const auto& c, const ColumnSpec& spec) {
-        if (!spec.secret) {
-            parts << qt(spec.fieldName) + QStringLiteral(": ") +
+    R::Table::forEachColumn([&](const auto& c, const ColumnInfo& columnInfo) {
+        if (!columnInfo.secret) {
+            parts << qt(columnInfo.fieldName) + QStringLiteral(": ") +
                          Codec<typename std::remove_cvref_t<decltype(c)>::Type>::print(row.*(c.field));
         }
     });
@@ -202,8 +202,8 @@ QString printHolder(const Value<T>& holder) {
 template <TableCompanion C>
 QString toPrintable(const C& companion) {
     QStringList parts;
-    C::Table::forEachColumn([&](const auto& c, const ColumnSpec& spec) {
-        parts << qt(spec.fieldName) + QStringLiteral(": ") + printHolder(companion.*(c.holder));
+    C::Table::forEachColumn([&](const auto& c, const ColumnInfo& columnInfo) {
+        parts << qt(columnInfo.fieldName) + QStringLiteral(": ") + printHolder(companion.*(c.holder));
     });
     if constexpr (requires { companion.rowid; }) {
         parts << QStringLiteral("rowid: ") + printHolder(companion.rowid);
@@ -214,7 +214,7 @@ QString toPrintable(const C& companion) {
 // Combines every field in declared order (secret fields included).
 template <TableRow R>
 size_t qHash(const R& row, size_t seed = 0) {
-    R::Table::forEachColumn([&](const auto& c, const ColumnSpec&) {
+    R::Table::forEachColumn([&](const auto& c, const ColumnInfo&) {
         seed = Codec<typename std::remove_cvref_t<decltype(c)>::Type>::hash(row.*(c.field), seed) ^ (seed * 31 + 0x9e3779b9);
     });
     return seed;

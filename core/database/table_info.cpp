@@ -22,7 +22,7 @@ QString sqlType(ColumnKind kind) {
 QString quoted(QStringView identifier) { return QLatin1Char('"') + identifier.toString() + QLatin1Char('"'); }
 QString quoted(std::string_view identifier) { return quoted(QStringView(qt(identifier))); }
 
-[[noreturn]] void throwUnreadable(const ColumnSpec& column, const char* reason) {
+[[noreturn]] void throwUnreadable(const ColumnInfo& column, const char* reason) {
     throw UnreadableRowException(QStringLiteral("The column %1 of a stored row %2")
                                      .arg(qt(column.sqlName), QString::fromLatin1(reason)));
 }
@@ -35,15 +35,15 @@ QString Codec<double>::print(double v) {
     return text;
 }
 
-TableInfo::TableInfo(std::string_view sqlName, std::vector<ColumnSpec> columns, std::vector<std::string_view> primaryKey)
+TableInfo::TableInfo(std::string_view sqlName, std::vector<ColumnInfo> columns, std::vector<std::string_view> primaryKey)
     : sqlName_(qt(sqlName)), columns_(std::move(columns)) {
     for (std::string_view key : primaryKey) {
         primaryKey_ << qt(key);
     }
 }
 
-const ColumnSpec* TableInfo::column(QStringView sqlName) const {
-    for (const ColumnSpec& column : columns_) {
+const ColumnInfo* TableInfo::column(QStringView sqlName) const {
+    for (const ColumnInfo& column : columns_) {
         if (sqlName == qt(column.sqlName)) {
             return &column;
         }
@@ -51,7 +51,7 @@ const ColumnSpec* TableInfo::column(QStringView sqlName) const {
     return nullptr;
 }
 
-bool TableInfo::isRequired(const ColumnSpec& column) const {
+bool TableInfo::isRequired(const ColumnInfo& column) const {
     if (column.nullable || !column.defaultSql.empty() || column.autoIncrement()) {
         return false;
     }
@@ -60,7 +60,7 @@ bool TableInfo::isRequired(const ColumnSpec& column) const {
     return !rowIdKey;
 }
 
-QString TableInfo::columnDefinition(const ColumnSpec& column) const {
+QString TableInfo::columnDefinition(const ColumnInfo& column) const {
     QString definition = quoted(column.sqlName) + QLatin1Char(' ') + sqlType(column.kind);
     definition += column.nullable ? QStringLiteral(" NULL") : QStringLiteral(" NOT NULL");
     if (!column.defaultSql.empty()) {
@@ -78,7 +78,7 @@ QString TableInfo::columnDefinition(const ColumnSpec& column) const {
 QString TableInfo::createTableSql(const QString& name) const {
     QStringList parts;
     bool autoIncrementKey = false;
-    for (const ColumnSpec& column : columns_) {
+    for (const ColumnInfo& column : columns_) {
         parts << columnDefinition(column);
         autoIncrementKey = autoIncrementKey || column.autoIncrement();
     }
@@ -95,7 +95,7 @@ QString TableInfo::createTableSql(const QString& name) const {
 
 void TableInfo::validate(const ColumnValues& values, bool isInsert) const {
     QStringList failures;
-    for (const ColumnSpec& column : columns_) {
+    for (const ColumnInfo& column : columns_) {
         if (column.kind == ColumnKind::enumeration) {
             continue;
         }
@@ -135,7 +135,7 @@ void TableInfo::validate(const ColumnValues& values, bool isInsert) const {
 
 ColumnValues TableInfo::values(std::initializer_list<std::pair<std::string_view, SqlValue>> values) const {
     ColumnValues result;
-    for (const ColumnSpec& column : columns_) {
+    for (const ColumnInfo& column : columns_) {
         for (const auto& [name, value] : values) {
             if (name == column.sqlName) {
                 result.push_back({&column, value});

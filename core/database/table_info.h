@@ -10,7 +10,7 @@
 namespace verdane {
 
 struct ColumnValue {
-    const ColumnSpec* column;
+    const ColumnInfo* column;
     SqlValue value;
 };
 // The values of one write, in declared column order.
@@ -18,18 +18,18 @@ using ColumnValues = std::vector<ColumnValue>;
 
 class TableInfo {
 public:
-    TableInfo(std::string_view sqlName, std::vector<ColumnSpec> columns, std::vector<std::string_view> primaryKey);
+    TableInfo(std::string_view sqlName, std::vector<ColumnInfo> columns, std::vector<std::string_view> primaryKey);
 
     const QString& sqlName() const { return sqlName_; }
-    const std::vector<ColumnSpec>& columns() const { return columns_; }
+    const std::vector<ColumnInfo>& columns() const { return columns_; }
     const QStringList& primaryKey() const { return primaryKey_; }
-    const ColumnSpec* column(QStringView sqlName) const;
+    const ColumnInfo* column(QStringView sqlName) const;
     // NOT NULL, no default, and not a key that SQLite assigns itself.
-    bool isRequired(const ColumnSpec& column) const;
+    bool isRequired(const ColumnInfo& column) const;
 
     // "CREATE TABLE IF NOT EXISTS ..." under the given name (the SQL name by default).
     QString createTableSql(const QString& name = {}) const;
-    QString columnDefinition(const ColumnSpec& column) const;
+    QString columnDefinition(const ColumnInfo& column) const;
 
     // Refuses the write with one InvalidDataException naming every failed field.
     void validate(const ColumnValues& values, bool isInsert) const;
@@ -39,7 +39,7 @@ public:
 
 private:
     QString sqlName_;
-    std::vector<ColumnSpec> columns_;
+    std::vector<ColumnInfo> columns_;
     QStringList primaryKey_;
 };
 

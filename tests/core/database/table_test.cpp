@@ -321,7 +321,7 @@ TEST_F(TableTest, TablesAreCreatedWithTheirColumnsInDeclaredOrder) {
         const TableInfo& table = *AppDatabase::schemaTables()[i];
         EXPECT_EQ(table.sqlName(), counts[i].first);
         QStringList declared;
-        for (const ColumnSpec& column : table.columns()) {
+        for (const ColumnInfo& column : table.columns()) {
             declared << qt(column.sqlName);
         }
         EXPECT_EQ(declared.size(), counts[i].second) << counts[i].first;
