@@ -23,8 +23,11 @@ constexpr int actionsPerBatch = 500;
 constexpr int insertedActions = 10000;
 constexpr int pageActions = 100000;
 
+// On tmpfs when there is one, so that disk flushes shared with other work on
+// the machine do not drown the cost of the layer itself.
 QTemporaryDir& scratch() {
-    static QTemporaryDir dir;
+    static QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/verdane-bench-XXXXXX")
+                                                                       : QDir::tempPath() + QStringLiteral("/verdane-bench-XXXXXX"));
     return dir;
 }
 
@@ -144,7 +147,7 @@ void BM_InsertActions_Layer(benchmark::State& state) {
                     const QString id = actionId(i);
                     auto row = ActionsTableCompanion::insert(id, QStringLiteral("walked to work"), ActionType::positive,
                                                              QStringLiteral("u1"));
-                    row.timestamp = QDateTime::fromSecsSinceEpoch(1700000000 + i);
+                    row.timestamp = QDateTime::fromSecsSinceEpoch(1700000000 + i, Qt::UTC);
                     row.createdAtMs = OptInt(qint64(1700000000 + i) * 1000);
                     s.upsert(actions, row);
                     s.remove(links, equals("action_id", id));

@@ -82,7 +82,6 @@ public:
             return std::move(*result);
         }
     }
-    bool inTransaction() const { return depth_ > 0; }
 
     int userVersion();
     void setUserVersion(int version);

@@ -23,7 +23,6 @@ public:
     int columnCount() const;
     QString columnName(int index) const;
     SqlValue column(int index) const;
-    const QString& sql() const { return sql_; }
 
 private:
     sqlite3* db_;

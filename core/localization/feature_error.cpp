@@ -1,8 +1,9 @@
 #include "core/localization/feature_error.h"
 
+#include "core/diagnostics/diagnostic_explanation.h"
+#include "core/diagnostics/diagnostic_text.h"
 #include "core/error/app_exceptions.h"
 #include "core/error/platform_errors.h"
-#include "core/localization/diagnostic_reference_texts.h"
 #include "core/localization/feature_text.h"
 #include "core/localization/localized_triple.h"
 #include "core/localization/resource_json.h"
@@ -160,10 +161,10 @@ QString errorText(const AppLocalizations& context, const std::exception* error, 
     if (const auto match = diagnosticReference().match(message); match.hasMatch()) {
         const QString code = match.captured(1);
         if (code == u"NET_DNS_FAILED") {
-            return diagnostic_reference::nameLookupHelp(context);
+            return dnsConnectionHelp(context.locale().toQLocale());
         }
         if (code.startsWith(u"NET_") || code.startsWith(u"SMS_") || code == u"HTTP_ERROR" || code == u"CLIENT_ENDPOINT_BLOCKED") {
-            return diagnostic_reference::explanation(code, context.locale().languageCode == u"en");
+            return diagnosticExplanation(code, context.locale().languageCode == u"en");
         }
         return errorText(context, nullptr, message.left(match.capturedStart()));
     }

@@ -1,5 +1,7 @@
 #include "core/localization/localization_service.h"
 
+#include "core/storage/storage_service.h"
+
 namespace verdane {
 
 AppLocale LocalizationService::resolveSupportedLocale(const AppLocale& locale) {
@@ -29,6 +31,22 @@ AppLocale LocalizationService::resolveInitialLocale(const std::optional<QString>
         return resolveSupportedLocale(AppLocale{*languageCode, {}, countryCode.value_or(QString())});
     }
     return resolveSupportedLocale(systemLocale ? *systemLocale : AppLocale::fromQLocale(QLocale::system()));
+}
+
+QCoro::Task<AppLocale> LocalizationService::getSavedLocale() {
+    const std::optional<QString> languageCode = co_await storage_->get<QString>(QStringLiteral("language_code"));
+    const std::optional<QString> countryCode = co_await storage_->get<QString>(QStringLiteral("country_code"));
+    co_return resolveInitialLocale(languageCode, countryCode);
+}
+
+QCoro::Task<> LocalizationService::saveLocale(AppLocale locale) {
+    const AppLocale supported = resolveSupportedLocale(locale);
+    co_await storage_->set(QStringLiteral("language_code"), supported.languageCode);
+    if (supported.countryCode.isEmpty()) {
+        co_await storage_->remove(QStringLiteral("country_code"));
+    } else {
+        co_await storage_->set(QStringLiteral("country_code"), supported.countryCode);
+    }
 }
 
 QString LocalizationService::getLanguageDisplayName(const AppLocale& locale) {

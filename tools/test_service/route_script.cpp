@@ -117,14 +117,15 @@ RouteScript RouteScript::fromJson(const Json& document) {
     return script;
 }
 
-bool RouteScript::matches(const std::string& method_, const std::string& path_, const std::string& query) const {
-    if (!answersMethod(method, method_)) {
+bool RouteScript::matches(const std::string& requestMethod, const std::string& requestPath,
+                          const std::string& query) const {
+    if (!answersMethod(method, requestMethod)) {
         return false;
     }
     if (path.find('?') != std::string::npos) {
-        return path == path_ + "?" + query;
+        return path == requestPath + "?" + query;
     }
-    return path == path_;
+    return path == requestPath;
 }
 
 void ScriptBook::add(RouteScript script) {

@@ -23,7 +23,7 @@ struct RouteScript {
 
     // Reads a script document; throws std::invalid_argument naming the bad field.
     static RouteScript fromJson(const nlohmann::ordered_json& document);
-    bool matches(const std::string& method, const std::string& path, const std::string& query) const;
+    bool matches(const std::string& requestMethod, const std::string& requestPath, const std::string& query) const;
 };
 
 class ScriptBook {

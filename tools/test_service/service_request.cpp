@@ -15,9 +15,9 @@ std::string ServiceRequest::param(const std::string& name) const {
 }
 
 nlohmann::ordered_json ServiceRequest::toJson() const {
-    nlohmann::ordered_json parts_ = nlohmann::ordered_json::array();
+    nlohmann::ordered_json partList = nlohmann::ordered_json::array();
     for (const auto& part : parts) {
-        parts_.push_back({{"name", part.name},
+        partList.push_back({{"name", part.name},
                           {"filename", part.filename},
                           {"contentType", part.contentType},
                           {"contentBase64", toBase64(part.content)}});
@@ -27,7 +27,7 @@ nlohmann::ordered_json ServiceRequest::toJson() const {
             {"query", query},
             {"headers", headers},
             {"bodyBase64", toBase64(body)},
-            {"parts", parts_}};
+            {"parts", partList}};
 }
 
 }  // namespace verdane::test_service

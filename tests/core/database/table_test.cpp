@@ -333,6 +333,30 @@ TEST_F(TableTest, TablesAreCreatedWithTheirColumnsInDeclaredOrder) {
               QStringList{"'actions'"});
 }
 
+TEST_F(TableTest, SelectsFilterOrderAndPage) {
+    for (int i = 0; i < 6; ++i) {
+        auto row = ActionsTableCompanion::insert(QStringLiteral("a%1").arg(i), "t", ActionType(i % 3),
+                                                 i < 5 ? QStringLiteral("u1") : QStringLiteral("u2"));
+        row.timestamp = QDateTime::fromSecsSinceEpoch(1000 + i);
+        awaitResult(db.insert(db.actionsTable(), row));
+    }
+    auto ids = [&](Query query) {
+        QStringList result;
+        for (const ActionEntity& action : awaitResult(db.select(db.actionsTable(), std::move(query)))) {
+            result << action.actionId;
+        }
+        return result;
+    };
+    const Condition mine = equals("user_id", "u1");
+    EXPECT_EQ(ids({mine, "timestamp DESC", 2, 1}), (QStringList{"a3", "a2"}));
+    EXPECT_EQ(ids({mine && isIn("action_id", {"a1", "a4", "a5"}), "timestamp"}), (QStringList{"a1", "a4"}));
+    EXPECT_EQ(ids({mine && isIn("action_id", {})}), QStringList());
+    EXPECT_EQ(ids({mine && equals("type", qint64(ActionType::negative)), "timestamp"}), (QStringList{"a1", "a4"}));
+    // A value that looks like SQL stays a value.
+    EXPECT_EQ(ids({equals("user_id", "u1' OR '1'='1")}), QStringList());
+    EXPECT_EQ(awaitResult(db.count(db.actionsTable(), mine)), 5);
+}
+
 TEST(RowForms, JsonPrintableEqualityAndHash) {
     const UserEntity user{uuid(), "100", "secret-password", std::nullopt, 0, std::nullopt, 1.5, std::nullopt,
                           OptText("refresh-token"), std::nullopt, QDateTime::fromSecsSinceEpoch(1700000000)};
