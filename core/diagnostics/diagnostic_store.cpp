@@ -1,6 +1,7 @@
 #include "core/diagnostics/diagnostic_store.h"
 
 #include "core/diagnostics/diagnostic_log_file.h"
+#include "core/network/api_config.h"
 #include "core/platform/app_folders.h"
 
 #include <QCoroFuture>
@@ -299,6 +300,10 @@ QString DiagnosticStore::exportEvent(const NetworkDiagnostic& event, bool availa
 }
 
 const Provider<DiagnosticStore> diagnosticStoreProvider{
-    "diagnosticStoreProvider", [](Ref&) { return std::make_shared<DiagnosticStore>(); }};
+    "diagnosticStoreProvider", [](Ref&) {
+        DiagnosticStoreOptions options;
+        options.apiBaseAddress = ApiConfig::fromEnvironment().apiBaseUrl();
+        return std::make_shared<DiagnosticStore>(std::move(options));
+    }};
 
 }  // namespace verdane

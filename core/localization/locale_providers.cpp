@@ -1,13 +1,12 @@
 #include "core/localization/locale_providers.h"
 
-#include "core/error/platform_errors.h"
+#include "core/storage/storage_providers.h"
 
 namespace verdane {
 
 const Provider<LocalizationService> localizationServiceProvider{
-    "localizationServiceProvider", [](Ref&) -> std::shared_ptr<LocalizationService> {
-        throw UnimplementedError(QStringLiteral("localizationServiceProvider must be overridden with the application's storage"));
-    }};
+    "localizationServiceProvider",
+    [](Ref& ref) { return std::make_shared<LocalizationService>(ref.read(storageServiceProvider)); }};
 
 const Provider<AppLocale> initialLocaleProvider{"initialLocaleProvider", [](Ref&) {
                                                     return std::make_shared<AppLocale>(LocalizationService::resolveSupportedLocale(

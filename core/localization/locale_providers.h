@@ -6,8 +6,7 @@
 
 namespace verdane {
 
-// The LocalizationService over the application's StorageService; the entry
-// point gives it as a start value together with the storage it opened.
+// The LocalizationService over the application's StorageService.
 extern const Provider<LocalizationService> localizationServiceProvider;
 // The locale to start with: the system locale resolved, unless the entry
 // point gives the stored choice as a start value.

@@ -1,6 +1,6 @@
 #include "core/theme/app_preference_store.h"
 
-#include "core/error/platform_errors.h"
+#include "core/storage/storage_providers.h"
 #include "core/storage/storage_service.h"
 
 namespace verdane {
@@ -18,13 +18,6 @@ std::shared_ptr<AppPreferenceStore> AppPreferenceStore::over(std::shared_ptr<Sto
 }
 
 const Provider<AppPreferenceStore> appPreferenceStoreProvider{
-    "appPreferenceStoreProvider", [](Ref&) {
-        auto store = std::make_shared<AppPreferenceStore>();
-        store->set = [](QString key, QVariant) -> QCoro::Task<> {
-            throw StateError(QStringLiteral("No key-value storage is bound for ") + key);
-            co_return;
-        };
-        return store;
-    }};
+    "appPreferenceStoreProvider", [](Ref& ref) { return AppPreferenceStore::over(ref.read(storageServiceProvider)); }};
 
 }  // namespace verdane

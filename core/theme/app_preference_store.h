@@ -1,7 +1,7 @@
 #pragma once
 // The one storage call the appearance preferences make: write a value under a
-// key of the app's key-value store. The start-up binds it to the storage
-// service; a failure is thrown as that service throws it.
+// key of the app's key-value store. A failure is thrown as the storage
+// service throws it.
 #include "core/di/provider.h"
 
 #include <QCoroTask>
@@ -21,7 +21,7 @@ struct AppPreferenceStore {
     static std::shared_ptr<AppPreferenceStore> over(std::shared_ptr<StorageService> storage);
 };
 
-// Unbound by default: writing fails with a StateError until start-up overrides it.
+// Over the application's storage service.
 extern const Provider<AppPreferenceStore> appPreferenceStoreProvider;
 
 }  // namespace verdane

@@ -2,6 +2,9 @@
 // local test service.
 #include "core/network/api_client.h"
 
+#include "core/network/api_client_providers.h"
+#include "core/storage/storage_providers.h"
+
 #include "core/diagnostics/diagnostic_store.h"
 #include "core/error/app_exceptions.h"
 #include "core/network/request_extra.h"
@@ -214,6 +217,18 @@ TEST_F(ApiClientTest, AvailabilityFollowsOutcomes) {
     service().script({.method = "GET", .path = "/api/e", .status = 500, .envelope = test::Envelope{.code = 500}});
     EXPECT_THROW(await(api->get("/e", {}, {.extra = {{requestExtra::disableRetry, true}}})), ServerException);
     EXPECT_TRUE(availability->value());
+}
+
+TEST_F(ApiClientTest, ContainerEntriesShareOneClient) {
+    ProviderContainer container({storageServiceProvider.overrideWithValue(storage),
+                                 diagnosticStoreProvider.overrideWithValue(diagnostics)});
+    const std::shared_ptr<HttpClient> http = container.read(httpClientProvider);
+    EXPECT_TRUE(container.exists(apiClientProvider));
+    EXPECT_EQ(http, container.read(apiClientProvider)->httpClient());
+    EXPECT_EQ(container.read(httpClientProvider), http);
+    // Diagnostics, availability, guard, authorization, locale, retry.
+    EXPECT_EQ(http->interceptors().size(), 6u);
+    EXPECT_EQ(http->interceptors()[3], container.read(apiClientProvider)->authInterceptor());
 }
 
 }  // namespace
