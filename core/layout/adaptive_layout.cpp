@@ -1,25 +1,17 @@
 #include "core/layout/adaptive_layout.h"
 
+#include "core/layout/app_display_mode_scope.h"
 #include "core/theme/app_scope.h"
 
 #include <QVBoxLayout>
 
 namespace verdane {
-namespace {
-constexpr const char* displayModeKey = "verdaneAllowsExpandedLayout";
-}
-
 bool AppAdaptiveLayout::isExpandedLandscape(QSize window, bool allowsExpandedLayout) {
     return allowsExpandedLayout && window.width() >= 840 && window.width() > window.height();
 }
 
 bool AppAdaptiveLayout::isExpandedLandscape(const QWidget* widget) {
-    const bool allows = nearestScopeValue<bool>(widget, displayModeKey).value_or(true);
-    return isExpandedLandscape(widget->window()->size(), allows);
-}
-
-void AppAdaptiveLayout::setAllowsExpandedLayout(QWidget* root, bool allows) {
-    setScopeValue(root, displayModeKey, allows);
+    return isExpandedLandscape(widget->window()->size(), AppDisplayModeData::allowsExpandedLayoutOf(widget));
 }
 
 AdaptiveContentFrame::AdaptiveContentFrame(QWidget* child, int maxWidth, QWidget* parent)

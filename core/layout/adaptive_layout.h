@@ -11,8 +11,6 @@ struct AppAdaptiveLayout {
     static bool isExpandedLandscape(const QWidget* widget);
     static bool isDesktopExpanded(const QWidget* widget) { return isExpandedLandscape(widget); }
     static bool isExpandedLandscape(QSize window, bool allowsExpandedLayout);
-    // Publishes the display-mode flag for the views below `root`.
-    static void setAllowsExpandedLayout(QWidget* root, bool allows);
 };
 
 // Centres page content at a maximum width (top-centre) in the expanded layout.

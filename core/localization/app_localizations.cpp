@@ -1,7 +1,10 @@
 #include "core/localization/app_localizations.h"
 
 #include "core/error/platform_errors.h"
+#include "core/localization/localization_service.h"
 #include "core/localization/message_catalogue.h"
+
+#include <QWidget>
 
 #include <array>
 
@@ -113,6 +116,11 @@ QString AppLocalizations::tavix_checkin_sequence(const QString& unit, qint64 seq
 
 QString AppLocalizations::tavix_checkin_remaining(const QString& unit, qint64 count) const {
     return unitText(*this, remainingTable, unit, count);
+}
+
+AppLocalizations AppLocalizations::of(const QWidget* widget) {
+    const QLocale locale = widget ? widget->locale() : QLocale();
+    return lookupAppLocalizations(LocalizationService::resolveSupportedLocale(AppLocale::fromQLocale(locale)));
 }
 
 AppLocalizations lookupAppLocalizations(const AppLocale& locale) {

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringView>
 
+class QWidget;
+
 namespace verdane {
 
 enum class TextLanguage { simplified, traditional, english };
@@ -18,6 +20,9 @@ public:
 
     // True for the languages "en" and "zh", whatever the country or script.
     static bool isSupported(const AppLocale& locale);
+    // The catalogue of a view: its locale (the root view's, which follows the
+    // interface locale) resolved to one of the supported locales.
+    static AppLocalizations of(const QWidget* widget);
 
     Variant variant() const { return variant_; }
     // "en", "zh", "zh_CN" or "zh_TW".

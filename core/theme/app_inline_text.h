@@ -1,8 +1,11 @@
 #pragma once
-// Short texts that views carry in three languages, chosen by the widget's
-// locale: Simplified Chinese for zh and zh_CN, Traditional Chinese for
-// zh_TW (and other Traditional scripts), English otherwise.
-#include <QLocale>
+// The texts views carry: short three-language texts chosen by the view's
+// catalogue (Simplified Chinese for zh and zh_CN, Traditional Chinese for
+// zh_TW, English otherwise), and Simplified Chinese source texts looked up in
+// the message tables.
+#include "core/localization/app_localizations.h"
+#include "core/localization/feature_text.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -10,17 +13,12 @@ namespace verdane {
 
 inline QString appInlineText(const QWidget* widget, const char* simplified, const char* traditional,
                              const char* english) {
-    const QLocale locale = widget ? widget->locale() : QLocale();
-    if (locale.language() != QLocale::Chinese) {
-        return QString::fromUtf8(english);
-    }
-    const bool hant = locale.script() == QLocale::TraditionalChineseScript ||
-                      locale.territory() == QLocale::Taiwan;
-    return QString::fromUtf8(hant ? traditional : simplified);
+    return AppLocalizations::of(widget).pick(QString::fromUtf8(simplified), QString::fromUtf8(traditional),
+                                             QString::fromUtf8(english));
 }
 
-// The localized text of a Simplified Chinese source text. Until the message
-// tables are wired in, the source text itself.
-inline QString appFeatureText(const QWidget*, const QString& source) { return source; }
+inline QString appFeatureText(const QWidget* widget, const QString& source) {
+    return featureText(AppLocalizations::of(widget), source);
+}
 
 }  // namespace verdane

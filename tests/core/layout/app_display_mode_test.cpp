@@ -1,12 +1,17 @@
 #include "core/layout/app_display_mode.h"
 
+#include "core/layout/app_display_mode_scope.h"
+#include "core/theme/app_scope.h"
+
 #include "core/storage/preferences_store.h"
 #include "core/storage/storage_providers.h"
 #include "tests/support/async.h"
 
 #include <QCoroTimer>
 #include <QDir>
+#include <QGuiApplication>
 #include <QTemporaryDir>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -119,6 +124,58 @@ TEST_F(AppDisplayModeControllerTest, FailedStorageWriteRestoresOrientationsAndSe
     EXPECT_EQ(written_, (QList<QList<O>>{{O::landscapeLeft, O::landscapeRight}, {O::portraitUp}}));
     await(controller->reapply());
     EXPECT_EQ(written_.last(), QList<O>{O::portraitUp});
+}
+
+// Counts the scope notifications a view below the scope receives.
+class ScopeListener : public QWidget {
+public:
+    using QWidget::QWidget;
+    int changes = 0;
+
+protected:
+    bool event(QEvent* event) override {
+        if (event->type() == AppScopeChangedEvent::eventType() &&
+            static_cast<AppScopeChangedEvent*>(event)->key() == AppDisplayModeData::scopeKey) {
+            ++changes;
+        }
+        return QWidget::event(event);
+    }
+};
+
+TEST_F(AppDisplayModeControllerTest, ScopeOnTheDesktopAlwaysAllowsTheExpandedLayout) {
+    await(prefs_->setString(AppDisplaySettings::storageKey, QStringLiteral(R"({"tabletMode":false})")));
+    auto c = container(prefs_, false);
+    QWidget root;
+    auto* view = new ScopeListener(&root);
+    EXPECT_TRUE(AppDisplayModeData::allowsExpandedLayoutOf(view));
+    AppDisplayModeScope scope(&root, *c);
+    EXPECT_TRUE(scope.allowsExpandedLayout());
+    EXPECT_TRUE(AppDisplayModeData::allowsExpandedLayoutOf(view));
+    Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_TRUE(written_.isEmpty());
+}
+
+TEST_F(AppDisplayModeControllerTest, ScopeFollowsTabletModeAndReappliesOnResume) {
+    auto c = container(prefs_, true);
+    QWidget root;
+    auto* view = new ScopeListener(&root);
+    AppDisplayModeScope scope(&root, *c);
+    EXPECT_FALSE(AppDisplayModeData::allowsExpandedLayoutOf(view));
+    const int published = view->changes;
+
+    auto controller = c->read(appDisplayModeProvider);
+    EXPECT_TRUE(await(controller->setLockLandscape(false)));
+    EXPECT_EQ(view->changes, published) << "the flag did not change";
+    EXPECT_TRUE(await(controller->setTabletMode(true)));
+    EXPECT_TRUE(AppDisplayModeData::allowsExpandedLayoutOf(view));
+    EXPECT_EQ(view->changes, published + 1);
+
+    const qsizetype writes = written_.size();
+    Q_EMIT qApp->applicationStateChanged(Qt::ApplicationInactive);
+    Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
+    test::spinUntil([&] { return written_.size() > writes; });
+    EXPECT_EQ(written_.size(), writes + 1);
+    EXPECT_EQ(written_.last(), (QList<O>{O::portraitUp, O::landscapeLeft, O::portraitDown, O::landscapeRight}));
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "core/layout/adaptive_layout.h"
+#include "core/layout/app_display_mode_scope.h"
 
 #include <QLabel>
 #include <QTest>
@@ -23,7 +24,7 @@ TEST(AppAdaptiveLayoutTest, ExpandedNeedsWidth840LandscapeAndPermission) {
     window.resize(1200, 800);
     QWidget child(&window);
     EXPECT_TRUE(AppAdaptiveLayout::isExpandedLandscape(&child));
-    AppAdaptiveLayout::setAllowsExpandedLayout(&window, false);
+    AppDisplayModeData::publish(&window, false);
     EXPECT_FALSE(AppAdaptiveLayout::isDesktopExpanded(&child));
 }
 

@@ -1,6 +1,9 @@
 #include "core/error/platform_errors.h"
 #include "core/localization/app_localizations.h"
+#include "core/theme/app_inline_text.h"
 #include "l10n_test_support.h"
+
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -41,6 +44,42 @@ TEST(LookupAppLocalizations, RefusesOtherLanguagesNamingTheLocale) {
     } catch (const ArgumentError& e) {
         EXPECT_TRUE(e.message().startsWith("AppLocalizations.delegate failed to load unsupported locale \"fr\"."));
     }
+}
+
+TEST(AppLocalizationsOf, AViewTakesTheCatalogueOfItsLocaleResolved) {
+    struct Case {
+        const char* locale;
+        AppLocalizations::Variant variant;
+        const char* inlineText;
+    };
+    const Case cases[] = {
+        {"en_US", AppLocalizations::Variant::en, "Copy"},
+        {"zh_CN", AppLocalizations::Variant::zhCn, "复制"},
+        {"zh_HK", AppLocalizations::Variant::zhTw, "複製"},
+        {"zh_Hant_SG", AppLocalizations::Variant::zhTw, "複製"},
+        {"de_DE", AppLocalizations::Variant::zhCn, "复制"},
+    };
+    for (const Case& c : cases) {
+        QWidget root;
+        root.setLocale(QLocale(QString::fromLatin1(c.locale)));
+        QWidget child(&root);  // inherits the root's locale
+        EXPECT_EQ(AppLocalizations::of(&child).variant(), c.variant) << c.locale;
+        EXPECT_EQ(appInlineText(&child, "复制", "複製", "Copy"), QString::fromUtf8(c.inlineText)) << c.locale;
+    }
+}
+
+TEST(AppLocalizationsOf, FeatureTextsOfAViewFollowItsLanguage) {
+    QWidget english;
+    english.setLocale(QLocale(QStringLiteral("en_US")));
+    QWidget taiwan;
+    taiwan.setLocale(QLocale(QStringLiteral("zh_TW")));
+    QWidget mainland;
+    mainland.setLocale(QLocale(QStringLiteral("zh_CN")));
+    const QString source = QStringLiteral("取消");
+    EXPECT_EQ(appFeatureText(&english, source), QStringLiteral("Cancel"));
+    EXPECT_EQ(appFeatureText(&taiwan, source), featureText(lookupAppLocalizations({"zh", "", "TW"}), source));
+    EXPECT_EQ(appFeatureText(&mainland, source), source);
+    EXPECT_EQ(appFeatureText(&english, QStringLiteral("没有这条文本")), QStringLiteral("没有这条文本"));
 }
 
 struct KeyCase {
