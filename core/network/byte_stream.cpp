@@ -2,6 +2,9 @@
 
 #include <QCoroSignal>
 
+#include <algorithm>
+#include <memory>
+
 namespace verdane {
 
 void ByteStreamController::add(const QByteArray& bytes) {
@@ -90,10 +93,20 @@ void ByteStreamController::cancel() {
 
 ByteStreamController* makeByteStream(const QByteArray& bytes, QObject* parent, qsizetype sliceSize) {
     auto* stream = new ByteStreamController(parent);
-    for (qsizetype offset = 0; offset < bytes.size(); offset += sliceSize) {
-        stream->add(bytes.mid(offset, sliceSize));
-    }
-    stream->close();
+    // Slices are cut as they are asked for, so the stream never holds a
+    // second copy of the whole buffer.
+    auto offset = std::make_shared<qsizetype>(0);
+    auto feed = [stream, bytes, offset, sliceSize] {
+        while (!stream->isPaused() && *offset < bytes.size()) {
+            const qsizetype start = *offset;
+            *offset += sliceSize;
+            stream->add(bytes.sliced(start, std::min(sliceSize, bytes.size() - start)));
+        }
+        if (*offset >= bytes.size()) {
+            stream->close();
+        }
+    };
+    stream->setHandlers({.onListen = feed, .onResume = feed, .onCancel = [offset, size = bytes.size()] { *offset = size; }});
     return stream;
 }
 

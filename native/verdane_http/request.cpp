@@ -2,10 +2,10 @@
 
 #include "failure_mapping.h"
 #include "text.h"
+#include "trust_store.h"
 #include "verdane_http.h"
 
 #include <openssl/ssl.h>
-#include <openssl/x509_vfy.h>
 
 #include <algorithm>
 #include <cctype>
@@ -175,9 +175,11 @@ void Request::open(const RequestOptions& options) {
         setOption(curl_easy_setopt(easy_, CURLOPT_READDATA, this)) &&
         setOption(curl_easy_setopt(easy_, CURLOPT_PREREQFUNCTION, &Request::onPrerequest)) &&
         setOption(curl_easy_setopt(easy_, CURLOPT_PREREQDATA, this)) &&
-        (extraCaFile_.empty() ||
-         (setOption(curl_easy_setopt(easy_, CURLOPT_SSL_CTX_FUNCTION, &Request::onSslContext)) &&
-          setOption(curl_easy_setopt(easy_, CURLOPT_SSL_CTX_DATA, this))));
+        // The shared trust store replaces libcurl's own loading of the bundle.
+        setOption(curl_easy_setopt(easy_, CURLOPT_CAINFO, nullptr)) &&
+        setOption(curl_easy_setopt(easy_, CURLOPT_CAPATH, nullptr)) &&
+        setOption(curl_easy_setopt(easy_, CURLOPT_SSL_CTX_FUNCTION, &Request::onSslContext)) &&
+        setOption(curl_easy_setopt(easy_, CURLOPT_SSL_CTX_DATA, this));
     if (!ok) {
         return;
     }
@@ -556,12 +558,12 @@ int Request::onPrerequest(void* self, char*, char*, int, int) {
 
 CURLcode Request::onSslContext(CURL*, void* context, void* self) {
     auto* request = static_cast<Request*>(self);
-    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(context));
-    // Added to the system store, never in its place; a file that cannot be
-    // read adds nothing, and verification stays on either way.
-    if (store != nullptr) {
-        X509_STORE_load_file(store, request->extraCaFile_.c_str());
+    X509_STORE* store = sharedTrustStore(request->extraCaFile_);
+    if (store == nullptr) {
+        return CURLE_OUT_OF_MEMORY;
     }
+    // The context takes over the reference; verification stays on either way.
+    SSL_CTX_set_cert_store(static_cast<SSL_CTX*>(context), store);
     return CURLE_OK;
 }
 

@@ -18,7 +18,9 @@
  * HTTPS only, HTTP/1.1, TLS 1.2 or newer with certificate and host-name
  * verification always on, no cookies, no redirects, no authentication.
  * Trusted: the system CA store, plus the PEM file named by the environment
- * variable VERDANE_CA_BUNDLE when it is set (read at each create).
+ * variable VERDANE_CA_BUNDLE when it is set (read at each create). The
+ * certificates are parsed once and shared by later requests until that
+ * file's name, size or modification time changes.
  * Proxies: like the automatic proxy of the platform, the standard environment
  * settings (https_proxy, all_proxy, no_proxy and their upper-case forms) are
  * honoured; loopback hosts (localhost, 127.0.0.0/8, ::1) are always reached

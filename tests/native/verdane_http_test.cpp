@@ -3,6 +3,8 @@
 #include "tests/support/test_service.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -13,6 +15,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <thread>
 
 namespace verdane::test {
@@ -383,6 +386,44 @@ TEST_F(VerdaneHttpTest, CertificateFailuresCarryTheirSecureFlags) {
         EXPECT_EQ(sent, c.flags == 0) << c.name;
         EXPECT_EQ(lib().error(id), c.flags == 0 ? 0u : 12175u) << c.name;
         EXPECT_EQ(lib().secureFlags(id), c.flags) << c.name;
+        lib().release(id);
+    }
+}
+
+// The trusted certificates are kept between requests, yet a change of the
+// extra CA file at the same path is seen by the next request.
+TEST_F(VerdaneHttpTest, TrustFollowsTheExtraCaFileWhenItChanges) {
+    struct RestoreBundle {
+        QByteArray value = qgetenv("VERDANE_CA_BUNDLE");
+        ~RestoreBundle() { qputenv("VERDANE_CA_BUNDLE", value); }
+    } restore;
+    QFile serviceCa(service().caPath());
+    ASSERT_TRUE(serviceCa.open(QIODevice::ReadOnly));
+    const QByteArray servicePem = serviceCa.readAll();
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("extra.pem"));
+    qputenv("VERDANE_CA_BUNDLE", path.toUtf8());
+    struct Step {
+        const char* name;
+        std::optional<QByteArray> content;  // nullopt: no file
+        bool trusted;
+    };
+    const Step steps[] = {
+        {"missing file", std::nullopt, false},
+        {"service CA written", servicePem, true},
+        {"emptied", QByteArray(), false},
+        {"service CA restored", servicePem, true},
+    };
+    for (const Step& step : steps) {
+        if (step.content) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(*step.content);
+        }
+        const int64_t id = lib().open(service().url("/echo"));
+        const bool sent = lib().sendLines(id) != 0;
+        EXPECT_EQ(sent, step.trusted) << step.name;
+        EXPECT_EQ(lib().secureFlags(id), step.trusted ? 0u : 0x08u) << step.name;
         lib().release(id);
     }
 }
