@@ -1,6 +1,7 @@
 #include "core/theme/app_adaptive_dialog.h"
 
 #include "core/theme/app_adaptive_dialog_entrance.h"
+#include "core/theme/app_label_color.h"
 #include "core/theme/app_motion.h"
 #include "core/theme/app_scope.h"
 #include "core/theme/app_theme.h"
@@ -431,6 +432,7 @@ void AppAdaptiveAlertDialog::build() {
         f.setPointSizeF(f.pointSizeF() * 1.4);
         f.setWeight(QFont::DemiBold);
         title->setFont(f);
+        setAppLabelColor(title, AppTheme::of(parentWidget())->scheme.onSurface);
         layout->addWidget(padded(title, params_.titlePadding.value_or(glass ? QMargins(24, 22, 24, 0) : classicTitle)));
     }
     if (params_.content) {
@@ -440,7 +442,11 @@ void AppAdaptiveAlertDialog::build() {
         scroll->setWidgetResizable(true);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->setVerticalScrollBarPolicy(params_.scrollable ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-        scroll->setWidget(padded(params_.content, params_.contentPadding.value_or(glass ? QMargins(24, 20, 24, 24) : classicContent)));
+        QWidget* contentBox = padded(params_.content, params_.contentPadding.value_or(glass ? QMargins(24, 20, 24, 24) : classicContent));
+        // Body text of the content takes the on-surface colour unless it sets its own.
+        const QColor body = AppTheme::of(parentWidget())->scheme.onSurface;
+        contentBox->setStyleSheet(QStringLiteral("QLabel { color: rgba(%1,%2,%3,1); }").arg(body.red()).arg(body.green()).arg(body.blue()));
+        scroll->setWidget(contentBox);
         scroll->viewport()->setAutoFillBackground(false);
         scroll->widget()->setAutoFillBackground(false);
         layout->addWidget(scroll, 1);

@@ -2,6 +2,7 @@
 
 #include "core/theme/app_adaptive_dialog.h"
 #include "core/theme/app_inline_text.h"
+#include "core/theme/app_label_color.h"
 #include "core/theme/app_media_data.h"
 #include "core/theme/app_theme.h"
 
@@ -29,8 +30,9 @@ QStringList numbers(int count, bool twoDigits) {
     return out;
 }
 
-QLabel* headerLabel(const QString& text) {
+QLabel* headerLabel(const QWidget* context, const QString& text) {
     auto* label = new QLabel(text);
+    setAppLabelColor(label, AppTheme::of(context)->scheme.onSurface);
     label->setAlignment(Qt::AlignCenter);
     label->setContentsMargins(8, 8, 8, 8);
     QFont font = label->font();
@@ -179,8 +181,8 @@ AppHourMinutePicker::AppHourMinutePicker(Params params, QWidget* parent)
     column->setSpacing(0);
     auto* header = new QHBoxLayout;
     header->setSpacing(0);
-    header->addWidget(headerLabel(appInlineText(parent, "小时", "小時", "Hours")), 1);
-    header->addWidget(headerLabel(appInlineText(parent, "分钟", "分鐘", "Minutes")), 1);
+    header->addWidget(headerLabel(parent, appInlineText(parent, "小时", "小時", "Hours")), 1);
+    header->addWidget(headerLabel(parent, appInlineText(parent, "分钟", "分鐘", "Minutes")), 1);
     column->addLayout(header);
     auto* wheels = new QWidget;
     wheels->setFixedHeight(wheelHeightFor(params.height, itemHeight));

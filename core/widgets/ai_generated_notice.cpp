@@ -1,6 +1,7 @@
 #include "core/widgets/ai_generated_notice.h"
 
 #include "core/theme/app_copy_button.h"
+#include "core/theme/app_label_color.h"
 #include "core/theme/app_scope.h"
 #include "core/theme/app_theme.h"
 
@@ -37,9 +38,8 @@ void AiGeneratedNotice::sync() {
     font.setPixelSize(12);
     font.setWeight(QFont::Medium);
     label_->setFont(font);
-    QPalette palette = label_->palette();
-    palette.setColor(QPalette::WindowText, request_.color.value_or(AppTheme::of(this)->scheme.onSurfaceVariant));
-    label_->setPalette(palette);
+    labelColor_ = request_.color.value_or(AppTheme::of(this)->scheme.onSurfaceVariant);
+    setAppLabelColor(label_, labelColor_);
 }
 
 }  // namespace verdane

@@ -29,6 +29,7 @@ public:
                       QWidget* parent = nullptr);
     QLabel* label() const { return label_; }
     QWidget* readAloudButton() const { return button_; }
+    QColor labelColor() const { return labelColor_; }
 
 protected:
     bool event(QEvent* event) override;
@@ -38,6 +39,7 @@ private:
     AiReadAloudRequest request_;
     QLabel* label_;
     QWidget* button_ = nullptr;
+    QColor labelColor_;
 };
 
 }  // namespace verdane

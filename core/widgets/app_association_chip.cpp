@@ -1,5 +1,6 @@
 #include "core/widgets/app_association_chip.h"
 
+#include "core/theme/app_label_color.h"
 #include "core/theme/app_scope.h"
 #include "core/theme/app_theme.h"
 
@@ -35,7 +36,6 @@ AppAssociationChip::AppAssociationChip(QString label, AppColorSwatch palette, bo
     if (maxWidth_) {
         setMaximumWidth(*maxWidth_);
         setToolTip(text_);
-        label_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     }
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     sync();
@@ -72,9 +72,7 @@ void AppAssociationChip::sync() {
     const Look l = look();
     layout()->setContentsMargins(l.padding);
     label_->setFont(labelStyle(this, dense_));
-    QPalette palette = label_->palette();
-    palette.setColor(QPalette::WindowText, l.label);
-    label_->setPalette(palette);
+    setAppLabelColor(label_, l.label);
     label_->setText(shownText());
 }
 
@@ -84,11 +82,6 @@ bool AppAssociationChip::event(QEvent* event) {
         sync();
     }
     return QWidget::event(event);
-}
-
-void AppAssociationChip::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    if (maxWidth_) label_->setText(shownText());
 }
 
 void AppAssociationChip::paintEvent(QPaintEvent*) {

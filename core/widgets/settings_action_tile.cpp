@@ -1,5 +1,6 @@
 #include "core/widgets/settings_action_tile.h"
 
+#include "core/theme/app_label_color.h"
 #include "core/theme/app_scope.h"
 #include "core/theme/app_theme.h"
 
@@ -77,20 +78,12 @@ void SettingsActionTile::sync() {
     titleFont.setWeight(QFont::Medium);
     title_->setFont(titleFont);
     // An inert tile keeps its normal colours: it is not a disabled control.
-    QPalette palette = title_->palette();
-    palette.setColor(QPalette::Disabled, QPalette::WindowText, s.onSurface);
-    palette.setColor(QPalette::Active, QPalette::WindowText, s.onSurface);
-    palette.setColor(QPalette::Inactive, QPalette::WindowText, s.onSurface);
-    title_->setPalette(palette);
+    setAppLabelColor(title_, s.onSurface);
     if (subtitle_) {
         QFont bodyFont = font();
         bodyFont.setPixelSize(14);
         subtitle_->setFont(bodyFont);
-        QPalette sub = subtitle_->palette();
-        for (auto group : {QPalette::Disabled, QPalette::Active, QPalette::Inactive}) {
-            sub.setColor(group, QPalette::WindowText, s.onSurfaceVariant);
-        }
-        subtitle_->setPalette(sub);
+        setAppLabelColor(subtitle_, s.onSurfaceVariant);
     }
 }
 

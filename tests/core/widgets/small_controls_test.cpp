@@ -206,13 +206,13 @@ TEST(AiGeneratedNoticeTest, LabelInTheLocaleAndTheReadAloudButtonGetsTheText) {
     EXPECT_TRUE(asked->disabled);
     EXPECT_EQ(asked->readAloudKey, QStringLiteral("a-1"));
     EXPECT_NE(notice.readAloudButton(), nullptr);
-    EXPECT_EQ(notice.label()->palette().color(QPalette::WindowText), AppTheme::of(&window.widget)->scheme.onSurfaceVariant);
+    EXPECT_EQ(notice.labelColor(), AppTheme::of(&window.widget)->scheme.onSurfaceVariant);
     EXPECT_EQ(notice.layout()->contentsMargins().bottom(), 8);
 
     AiGeneratedNotice chinese({.text = QStringLiteral("x"), .color = QColor(Qt::red)}, {}, &window.widget);
     chinese.setLocale(QLocale(QLocale::Chinese, QLocale::Taiwan));
     EXPECT_EQ(chinese.label()->text(), QStringLiteral("AI 生成內容"));
-    EXPECT_EQ(chinese.label()->palette().color(QPalette::WindowText), QColor(Qt::red));
+    EXPECT_EQ(chinese.labelColor(), QColor(Qt::red));
     EXPECT_EQ(chinese.readAloudButton(), nullptr);
 }
 
