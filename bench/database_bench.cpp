@@ -2,7 +2,7 @@
 // in one run. Every figure of the layer includes the hop to the worker thread
 // and back to the awaiting coroutine on this (UI) thread.
 #include "core/database/app_database.h"
-#include "tests/core/database/await_result.h"
+#include "tests/support/async.h"
 
 #include <QApplication>
 #include <QDir>
@@ -17,7 +17,7 @@
 namespace verdane {
 namespace {
 
-using test::awaitResult;
+using test::await;
 
 constexpr int actionsPerBatch = 500;
 constexpr int insertedActions = 10000;
@@ -74,7 +74,7 @@ void BM_OpenAndCreate_Layer(benchmark::State& state) {
         const QString path = freshPath("create-layer");
         {
             AppDatabase db(DatabaseConnection::atPath(path));
-            benchmark::DoNotOptimize(awaitResult(db.count(db.seedsTable())));
+            benchmark::DoNotOptimize(await(db.count(db.seedsTable())));
         }
         state.PauseTiming();
         removeFile(path);
@@ -137,7 +137,7 @@ QString actionId(int i) { return QStringLiteral("action-%1").arg(i, 6, 10, QLati
 void BM_InsertActions_Layer(benchmark::State& state) {
     const QString path = freshPath("insert-layer");
     AppDatabase db(DatabaseConnection::atPath(path));
-    awaitResult(db.count(db.actionsTable()));
+    await(db.count(db.actionsTable()));
     const ActionsTable actions = db.actionsTable();
     const ActionSeedsTable links = db.actionSeedsTable();
     for (auto _ : state) {
@@ -156,11 +156,11 @@ void BM_InsertActions_Layer(benchmark::State& state) {
                     }
                 }
             });
-            awaitResult(std::move(batch));
+            await(std::move(batch));
         }
         state.PauseTiming();
-        awaitResult(db.customStatement("DELETE FROM actions"));
-        awaitResult(db.customStatement("DELETE FROM action_seeds"));
+        await(db.customStatement("DELETE FROM actions"));
+        await(db.customStatement("DELETE FROM action_seeds"));
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * insertedActions);
@@ -168,7 +168,7 @@ void BM_InsertActions_Layer(benchmark::State& state) {
 
 void BM_InsertActions_Raw(benchmark::State& state) {
     const QString path = freshPath("insert-raw");
-    { AppDatabase db(DatabaseConnection::atPath(path)); awaitResult(db.count(db.actionsTable())); }
+    { AppDatabase db(DatabaseConnection::atPath(path)); await(db.count(db.actionsTable())); }
     RawDb raw(path);
     for (auto _ : state) {
         for (int first = 0; first < insertedActions; first += actionsPerBatch) {
@@ -218,7 +218,7 @@ const QString& pageFile() {
     static const QString path = [] {
         const QString file = freshPath("page");
         AppDatabase db(DatabaseConnection::atPath(file));
-        awaitResult(db.count(db.actionsTable()));
+        await(db.count(db.actionsTable()));
         RawDb raw(file);
         raw.exec("BEGIN");
         sqlite3_stmt* insert = raw.prepare(
@@ -265,10 +265,10 @@ void BM_NewestPage_Layer(benchmark::State& state) {
     }
     AppDatabase db(DatabaseConnection::atPath(pageFile()));
     const ActionsTable actions = db.actionsTable();
-    awaitResult(db.count(actions));
+    await(db.count(actions));
     for (auto _ : state) {
         auto page = db.select(actions, Query{equals("user_id", QStringLiteral("u1")), QStringLiteral("timestamp DESC"), 50});
-        std::vector<ActionEntity> rows = awaitResult(std::move(page));
+        std::vector<ActionEntity> rows = await(std::move(page));
         if (rows.size() != 50 || rows.front().timestamp.toSecsSinceEpoch() != 1700000000 + pageActions - 1) {
             state.SkipWithError("wrong page");
         }

@@ -2,39 +2,45 @@
 
 #include "core/database/database_errors.h"
 
+#include <utility>
+
 namespace verdane {
 namespace {
 
 constexpr std::size_t statementCacheLimit = 256;
 
-QString columnList(const ColumnValues& values) {
-    QStringList names;
-    for (const ColumnValue& value : values) {
-        names << quoted(value.column->sqlName);
+void appendColumnList(QString& sql, const ColumnValues& values) {
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (i > 0) {
+            sql += QStringLiteral(", ");
+        }
+        appendQuoted(sql, values[i].column->sqlName);
     }
-    return names.join(QStringLiteral(", "));
 }
 
-QString placeholders(std::size_t count) {
-    QString marks;
-    marks.reserve(qsizetype(count * 3));
+void appendPlaceholders(QString& sql, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
-        marks += i == 0 ? QStringLiteral("?") : QStringLiteral(", ?");
+        sql += i == 0 ? QStringLiteral("?") : QStringLiteral(", ?");
     }
-    return marks;
 }
 
-SqlArgs valuesOnly(const ColumnValues& values) {
-    SqlArgs args;
-    args.reserve(values.size());
-    for (const ColumnValue& value : values) {
-        args.push_back(value.value);
+void appendWhere(QString& sql, const Condition& condition) {
+    if (!condition.isEmpty()) {
+        sql += QStringLiteral(" WHERE ");
+        sql += condition.sql;
     }
-    return args;
 }
 
-QString whereClause(const Condition& condition) {
-    return condition.isEmpty() ? QString() : QStringLiteral(" WHERE ") + condition.sql;
+void bindValues(SqliteStatement& statement, const ColumnValues& values) {
+    statement.reset();
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        statement.bindAt(int(i) + 1, values[i].value);
+    }
+}
+
+void runToEnd(SqliteStatement& statement) {
+    while (statement.step()) {
+    }
 }
 
 }  // namespace
@@ -66,18 +72,22 @@ SqliteStatement& DatabaseSession::prepared(const QString& sql) {
 SqlRows DatabaseSession::customSelect(const QString& sql, const SqlArgs& args) {
     SqliteStatement& statement = prepared(sql);
     statement.bind(args);
+    bool hasRow = statement.step();
+    // Read after the first step: a kept statement that SQLite prepares again
+    // after a schema change reports its new columns only from then on.
     SqlRows result;
     const int columns = statement.columnCount();
     for (int i = 0; i < columns; ++i) {
         result.columns << statement.columnName(i);
     }
-    while (statement.step()) {
+    while (hasRow) {
         std::vector<SqlValue> row;
         row.reserve(std::size_t(columns));
         for (int i = 0; i < columns; ++i) {
             row.push_back(statement.column(i));
         }
         result.rows.push_back(std::move(row));
+        hasRow = statement.step();
     }
     return result;
 }
@@ -85,8 +95,7 @@ SqlRows DatabaseSession::customSelect(const QString& sql, const SqlArgs& args) {
 int DatabaseSession::customStatement(const QString& sql, const SqlArgs& args, const QStringList& updates) {
     SqliteStatement& statement = prepared(sql);
     statement.bind(args);
-    while (statement.step()) {
-    }
+    runToEnd(statement);
     for (const QString& table : updates) {
         noteWrite(table);
     }
@@ -96,9 +105,8 @@ int DatabaseSession::customStatement(const QString& sql, const SqlArgs& args, co
 qint64 DatabaseSession::insert(const TableBase& table, const ColumnValues& values, InsertMode mode) {
     table.info().validate(values, true);
     SqliteStatement& statement = writeStatement(table, WriteKind(int(mode)), values);
-    statement.bind(valuesOnly(values));
-    while (statement.step()) {
-    }
+    bindValues(statement, values);
+    runToEnd(statement);
     noteWrite(table.sqlName());
     return connection_.lastInsertRowId();
 }
@@ -106,9 +114,8 @@ qint64 DatabaseSession::insert(const TableBase& table, const ColumnValues& value
 void DatabaseSession::upsert(const TableBase& table, const ColumnValues& values) {
     table.info().validate(values, true);
     SqliteStatement& statement = writeStatement(table, WriteKind::upsert, values);
-    statement.bind(valuesOnly(values));
-    while (statement.step()) {
-    }
+    bindValues(statement, values);
+    runToEnd(statement);
     noteWrite(table.sqlName());
 }
 
@@ -133,12 +140,16 @@ SqliteStatement& DatabaseSession::writeStatement(const TableBase& table, WriteKi
 QString DatabaseSession::writeSql(const TableBase& table, WriteKind kind, const ColumnValues& values) const {
     static const QString verbs[] = {QStringLiteral("INSERT"), QStringLiteral("INSERT OR IGNORE"),
                                     QStringLiteral("INSERT OR REPLACE"), QStringLiteral("INSERT")};
-    const QString into = verbs[int(kind)] + QStringLiteral(" INTO ") + quoted(QStringView(table.aliasedName()));
+    QString sql = verbs[int(kind)] + QStringLiteral(" INTO ");
+    appendQuoted(sql, QStringView(table.aliasedName()));
     if (values.empty()) {
-        return into + QStringLiteral(" DEFAULT VALUES");
+        return sql + QStringLiteral(" DEFAULT VALUES");
     }
-    QString sql = into + QStringLiteral(" (") + columnList(values) + QStringLiteral(") VALUES (") +
-                  placeholders(values.size()) + QLatin1Char(')');
+    sql += QStringLiteral(" (");
+    appendColumnList(sql, values);
+    sql += QStringLiteral(") VALUES (");
+    appendPlaceholders(sql, values.size());
+    sql += QLatin1Char(')');
     if (kind != WriteKind::upsert) {
         return sql;
     }
@@ -165,33 +176,54 @@ int DatabaseSession::update(const TableBase& table, const ColumnValues& values, 
     if (values.empty()) {
         return 0;
     }
-    QStringList assignments;
-    for (const ColumnValue& value : values) {
-        assignments << quoted(value.column->sqlName) + QStringLiteral(" = ?");
+    QString& sql = sqlText();
+    sql += QStringLiteral("UPDATE ");
+    appendQuoted(sql, QStringView(table.aliasedName()));
+    sql += QStringLiteral(" SET ");
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (i > 0) {
+            sql += QStringLiteral(", ");
+        }
+        appendQuoted(sql, values[i].column->sqlName);
+        sql += QStringLiteral(" = ?");
     }
-    SqlArgs args = valuesOnly(values);
-    args.insert(args.end(), condition.args.begin(), condition.args.end());
-    const QString sql = QStringLiteral("UPDATE ") + quoted(QStringView(table.aliasedName())) + QStringLiteral(" SET ") +
-                        assignments.join(QStringLiteral(", ")) + whereClause(condition);
-    return customStatement(sql, args, {table.sqlName()});
+    appendWhere(sql, condition);
+    SqliteStatement& statement = prepared(sql);
+    bindValues(statement, values);
+    int position = int(values.size());
+    for (const SqlValue& arg : condition.args) {
+        statement.bindAt(++position, arg);
+    }
+    return write(statement, table.sqlName());
 }
 
 int DatabaseSession::remove(const TableBase& table, const Condition& condition) {
-    const QString sql = QStringLiteral("DELETE FROM ") + quoted(QStringView(table.aliasedName())) + whereClause(condition);
-    return customStatement(sql, condition.args, {table.sqlName()});
+    QString& sql = sqlText();
+    sql += QStringLiteral("DELETE FROM ");
+    appendQuoted(sql, QStringView(table.aliasedName()));
+    appendWhere(sql, condition);
+    SqliteStatement& statement = prepared(sql);
+    statement.bind(condition.args);
+    return write(statement, table.sqlName());
 }
 
 qint64 DatabaseSession::count(const TableBase& table, const Condition& condition) {
-    const SqlRows rows = customSelect(QStringLiteral("SELECT COUNT(*) FROM ") + quoted(QStringView(table.aliasedName())) +
-                                          whereClause(condition),
-                                      condition.args);
+    QString& sql = sqlText();
+    sql += QStringLiteral("SELECT COUNT(*) FROM ");
+    appendQuoted(sql, QStringView(table.aliasedName()));
+    appendWhere(sql, condition);
+    const SqlRows rows = customSelect(sql, condition.args);
     return std::get<qint64>(rows.rows.front().front());
 }
 
-QString DatabaseSession::selectSql(const TableBase& table, const Query& query) const {
-    QString sql = QStringLiteral("SELECT * FROM ") + quoted(QStringView(table.aliasedName())) + whereClause(query.where);
+const QString& DatabaseSession::selectSql(const TableBase& table, const Query& query) {
+    QString& sql = sqlText();
+    sql += QStringLiteral("SELECT * FROM ");
+    appendQuoted(sql, QStringView(table.aliasedName()));
+    appendWhere(sql, query.where);
     if (!query.orderBy.isEmpty()) {
-        sql += QStringLiteral(" ORDER BY ") + query.orderBy;
+        sql += QStringLiteral(" ORDER BY ");
+        sql += query.orderBy;
     }
     if (query.limit) {
         sql += QStringLiteral(" LIMIT ?");
@@ -200,6 +232,17 @@ QString DatabaseSession::selectSql(const TableBase& table, const Query& query) c
         }
     }
     return sql;
+}
+
+QString& DatabaseSession::sqlText() {
+    sqlText_.resize(0);
+    return sqlText_;
+}
+
+int DatabaseSession::write(SqliteStatement& statement, const QString& table) {
+    runToEnd(statement);
+    noteWrite(table);
+    return connection_.changes();
 }
 
 SqlArgs DatabaseSession::queryArgs(const Query& query) {
@@ -214,10 +257,9 @@ SqlArgs DatabaseSession::queryArgs(const Query& query) {
 }
 
 void DatabaseSession::noteWrite(const QString& table) {
-    if (depth_ > 0) {
-        pendingUpdates_.insert(table);
-    } else {
-        updated_.insert(table);
+    QStringList& tables = depth_ > 0 ? pendingUpdates_ : updated_;
+    if (!tables.contains(table)) {
+        tables.append(table);
     }
 }
 
@@ -243,7 +285,11 @@ void DatabaseSession::commit() {
         throw;
     }
     depth_ = 0;
-    updated_.unite(pendingUpdates_);
+    for (const QString& table : std::as_const(pendingUpdates_)) {
+        if (!updated_.contains(table)) {
+            updated_.append(table);
+        }
+    }
     pendingUpdates_.clear();
 }
 
@@ -270,10 +316,6 @@ void DatabaseSession::setUserVersion(int version) {
     customStatement(QStringLiteral("PRAGMA user_version = %1").arg(version));
 }
 
-QStringList DatabaseSession::takeUpdatedTables() {
-    QStringList tables(updated_.begin(), updated_.end());
-    updated_.clear();
-    return tables;
-}
+QStringList DatabaseSession::takeUpdatedTables() { return std::exchange(updated_, {}); }
 
 }  // namespace verdane

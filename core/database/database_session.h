@@ -6,7 +6,7 @@
 #include "core/database/table.h"
 #include "core/error/platform_errors.h"
 
-#include <QSet>
+#include <QStringList>
 
 #include <memory>
 #include <unordered_map>
@@ -95,7 +95,11 @@ private:
     // The statement of a write of these columns, made once per table, kind and column set.
     SqliteStatement& writeStatement(const TableBase& table, WriteKind kind, const ColumnValues& values);
     QString writeSql(const TableBase& table, WriteKind kind, const ColumnValues& values) const;
-    QString selectSql(const TableBase& table, const Query& query) const;
+    // SQL built for one statement, in a buffer reused from one statement to the next.
+    QString& sqlText();
+    const QString& selectSql(const TableBase& table, const Query& query);
+    // Runs a bound write to its end and notes its table; returns the changed rows.
+    int write(SqliteStatement& statement, const QString& table);
     static SqlArgs queryArgs(const Query& query);
     void noteWrite(const QString& table);
     void begin();
@@ -119,9 +123,10 @@ private:
         }
     };
     std::unordered_map<WriteKey, std::unique_ptr<SqliteStatement>, WriteKeyHash> writeStatements_;
+    QString sqlText_;
     int depth_ = 0;
-    QSet<QString> pendingUpdates_;
-    QSet<QString> updated_;
+    QStringList pendingUpdates_;  // each table once, in the order of the first write
+    QStringList updated_;
 };
 
 }  // namespace verdane

@@ -5,7 +5,11 @@
 namespace verdane {
 
 Condition equals(std::string_view column, SqlValue value) {
-    return {quoted(column) + QStringLiteral(" = ?"), {std::move(value)}};
+    QString sql;
+    sql.reserve(qsizetype(column.size()) + 6);
+    appendQuoted(sql, column);
+    sql += QStringLiteral(" = ?");
+    return {std::move(sql), {std::move(value)}};
 }
 
 Condition isIn(std::string_view column, const SqlArgs& values) {

@@ -5,6 +5,12 @@
 #include <sqlite3.h>
 
 namespace verdane {
+namespace {
+
+// Bound-text buffers above this keep only their text's size between bindings.
+constexpr qsizetype keptCapacity = 64 * 1024;
+
+}  // namespace
 
 void throwSqliteError(sqlite3* db, int code, const QString& sql) {
     const char* text = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(code);
@@ -25,27 +31,51 @@ SqliteStatement::SqliteStatement(sqlite3* db, const QString& sql) : db_(db), sql
 SqliteStatement::~SqliteStatement() { sqlite3_finalize(statement_); }
 
 void SqliteStatement::bind(const SqlArgs& args) {
+    reset();
+    for (int i = 0; i < int(args.size()); ++i) {
+        bindAt(i + 1, args[std::size_t(i)]);
+    }
+}
+
+void SqliteStatement::reset() {
     if (statement_ == nullptr) {
         return;  // empty SQL text: nothing to run
     }
     sqlite3_reset(statement_);
     sqlite3_clear_bindings(statement_);
-    for (int i = 0; i < int(args.size()); ++i) {
-        const SqlValue& value = args[std::size_t(i)];
-        int code = SQLITE_OK;
-        if (const auto* number = std::get_if<qint64>(&value)) {
-            code = sqlite3_bind_int64(statement_, i + 1, *number);
-        } else if (const auto* real = std::get_if<double>(&value)) {
-            code = sqlite3_bind_double(statement_, i + 1, *real);
-        } else if (const auto* text = std::get_if<QString>(&value)) {
-            const QByteArray utf8 = text->toUtf8();
-            code = sqlite3_bind_text(statement_, i + 1, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
-        } else {
-            code = sqlite3_bind_null(statement_, i + 1);
+}
+
+void SqliteStatement::bindAt(int position, const SqlValue& value) {
+    if (statement_ == nullptr) {
+        return;
+    }
+    if (position < 1 || position > sqlite3_bind_parameter_count(statement_)) {
+        throwSqliteError(nullptr, SQLITE_RANGE, sql_);
+    }
+    int code = SQLITE_OK;
+    if (const auto* number = std::get_if<qint64>(&value)) {
+        code = sqlite3_bind_int64(statement_, position, *number);
+    } else if (const auto* real = std::get_if<double>(&value)) {
+        code = sqlite3_bind_double(statement_, position, *real);
+    } else if (const auto* text = std::get_if<QString>(&value)) {
+        if (std::size_t(position) > texts_.size()) {
+            texts_.resize(std::size_t(position));
         }
-        if (code != SQLITE_OK) {
-            throwSqliteError(db_, code, sql_);
+        // Refilled in place: the buffer keeps its capacity from one binding to the next.
+        QByteArray& utf8 = texts_[std::size_t(position - 1)];
+        utf8.resize(utf8_.requiredSpace(text->size()));
+        char* const end = utf8_.appendToBuffer(utf8.data(), *text);
+        utf8.resize(end - utf8.constData());
+        if (utf8.capacity() > keptCapacity) {
+            utf8.squeeze();
         }
+        code = sqlite3_bind_text(statement_, position, utf8.isEmpty() ? "" : utf8.constData(), int(utf8.size()),
+                                 SQLITE_STATIC);
+    } else {
+        code = sqlite3_bind_null(statement_, position);
+    }
+    if (code != SQLITE_OK) {
+        throwSqliteError(db_, code, sql_);
     }
 }
 

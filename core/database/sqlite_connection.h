@@ -2,7 +2,11 @@
 // A thin RAII layer over the SQLite C API. Used only on the database worker.
 #include "core/database/sql_value.h"
 
+#include <QByteArray>
 #include <QString>
+#include <QStringEncoder>
+
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -18,6 +22,11 @@ public:
 
     // Resets the statement and binds the arguments to ?1 .. ?n.
     void bind(const SqlArgs& args);
+    // Resets the statement and clears its arguments, for binding one at a time.
+    void reset();
+    // Binds ?position (from 1). Texts are kept in the statement's own buffers
+    // until they are bound again, so SQLite does not copy them.
+    void bindAt(int position, const SqlValue& value);
     // Advances; true when a row is ready. Throws SqliteException on failure.
     bool step();
     int columnCount() const;
@@ -28,6 +37,8 @@ private:
     sqlite3* db_;
     sqlite3_stmt* statement_ = nullptr;
     QString sql_;
+    std::vector<QByteArray> texts_;  // UTF-8 of the bound texts, by position
+    QStringEncoder utf8_{QStringEncoder::Utf8, QStringConverter::Flag::Stateless};
 };
 
 class SqliteConnection {

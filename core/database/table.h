@@ -113,6 +113,7 @@ public:
     // Every NOT NULL column, and every NULL column that has a value.
     static ColumnValues valuesOf(const Row& row) {
         ColumnValues values;
+        values.reserve(schema().columns().size());
         forEachColumn([&](const auto& c, const ColumnInfo& columnInfo) {
             SqlValue value = Codec<typename std::remove_cvref_t<decltype(c)>::Type>::toSql(row.*(c.field));
             if (!columnInfo.nullable || !isNull(value)) {
@@ -127,6 +128,7 @@ public:
         requires(!std::is_same_v<Companion, NoCompanion>)
     {
         ColumnValues values;
+        values.reserve(schema().columns().size());
         forEachColumn([&](const auto& c, const ColumnInfo& columnInfo) {
             const auto& holder = companion.*(c.holder);
             if (holder.present()) {

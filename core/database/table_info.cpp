@@ -2,6 +2,11 @@
 
 #include "core/database/database_errors.h"
 
+#include <QVarLengthArray>
+
+#include <algorithm>
+#include <functional>
+
 namespace verdane {
 namespace {
 
@@ -19,8 +24,36 @@ QString sqlType(ColumnKind kind) {
 
 }  // namespace
 
-QString quoted(QStringView identifier) { return QLatin1Char('"') + identifier.toString() + QLatin1Char('"'); }
-QString quoted(std::string_view identifier) { return quoted(QStringView(qt(identifier))); }
+void appendQuoted(QString& sql, QStringView identifier) {
+    sql += QLatin1Char('"');
+    sql += identifier;
+    sql += QLatin1Char('"');
+}
+
+void appendQuoted(QString& sql, std::string_view identifier) {
+    const bool ascii = std::all_of(identifier.begin(), identifier.end(), [](char c) { return uchar(c) < 0x80; });
+    if (!ascii) {
+        appendQuoted(sql, QStringView(qt(identifier)));
+        return;
+    }
+    sql += QLatin1Char('"');
+    sql += QLatin1StringView(identifier.data(), qsizetype(identifier.size()));
+    sql += QLatin1Char('"');
+}
+
+QString quoted(QStringView identifier) {
+    QString sql;
+    sql.reserve(identifier.size() + 2);
+    appendQuoted(sql, identifier);
+    return sql;
+}
+
+QString quoted(std::string_view identifier) {
+    QString sql;
+    sql.reserve(qsizetype(identifier.size()) + 2);
+    appendQuoted(sql, identifier);
+    return sql;
+}
 
 [[noreturn]] void throwUnreadable(const ColumnInfo& column, const char* reason) {
     throw UnreadableRowException(QStringLiteral("The column %1 of a stored row %2")
@@ -39,6 +72,10 @@ TableInfo::TableInfo(std::string_view sqlName, std::vector<ColumnInfo> columns, 
     : sqlName_(qt(sqlName)), columns_(std::move(columns)) {
     for (std::string_view key : primaryKey) {
         primaryKey_ << qt(key);
+    }
+    for (const ColumnInfo& column : columns_) {
+        required_.push_back(isRequired(column));
+        fieldNames_ << qt(column.fieldName);
     }
 }
 
@@ -94,26 +131,29 @@ QString TableInfo::createTableSql(const QString& name) const {
 }
 
 void TableInfo::validate(const ColumnValues& values, bool isInsert) const {
+    // The given value of each column, found by the column's place in this table.
+    QVarLengthArray<const ColumnValue*, 32> given(qsizetype(columns_.size()), nullptr);
+    const std::less<const ColumnInfo*> before;
+    for (const ColumnValue& value : values) {
+        if (!before(value.column, columns_.data()) && before(value.column, columns_.data() + columns_.size())) {
+            const ColumnValue*& slot = given[value.column - columns_.data()];
+            slot = slot == nullptr ? &value : slot;
+        }
+    }
     QStringList failures;
-    for (const ColumnInfo& column : columns_) {
+    for (std::size_t i = 0; i < columns_.size(); ++i) {
+        const ColumnInfo& column = columns_[i];
         if (column.kind == ColumnKind::enumeration) {
             continue;
         }
-        const ColumnValue* given = nullptr;
-        for (const ColumnValue& value : values) {
-            if (value.column == &column) {
-                given = &value;
-                break;
-            }
-        }
-        const QString field = qt(column.fieldName);
-        if (given == nullptr) {
-            if (isInsert && isRequired(column)) {
+        const QString& field = fieldNames_[qsizetype(i)];
+        if (given[qsizetype(i)] == nullptr) {
+            if (isInsert && required_[i]) {
                 failures << field + QStringLiteral(": this field is required, but missing");
             }
             continue;
         }
-        const auto* text = std::get_if<QString>(&given->value);
+        const auto* text = std::get_if<QString>(&given[qsizetype(i)]->value);
         if (text == nullptr) {
             continue;
         }

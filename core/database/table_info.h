@@ -41,9 +41,15 @@ private:
     QString sqlName_;
     std::vector<ColumnInfo> columns_;
     QStringList primaryKey_;
+    // Per column, in declared order: worked out once for the validation before every write.
+    std::vector<bool> required_;
+    QStringList fieldNames_;
 };
 
 QString quoted(QStringView identifier);
 QString quoted(std::string_view identifier);
+// Appends "identifier" to SQL being built.
+void appendQuoted(QString& sql, QStringView identifier);
+void appendQuoted(QString& sql, std::string_view identifier);
 
 }  // namespace verdane

@@ -2,6 +2,7 @@
 
 #include <QFontDatabase>
 #include <QHash>
+#include <QPainter>
 #include <QRegularExpression>
 
 // Resources of a static library are only registered when something asks for them.
@@ -35,15 +36,41 @@ std::optional<QColor> configuredIconColor(const std::optional<QString>& text) {
     return QColor::fromRgb(text->mid(1).toUInt(nullptr, 16) | 0xFF000000u);
 }
 
-QFont verdaneIconFont(double pixelSize) {
-    static const QString family = [] {
-        registerIconResources();
-        const int id = QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/MaterialSymbolsOutlined.ttf"));
-        return QFontDatabase::applicationFontFamilies(id).value(0);
-    }();
+namespace {
+
+QString registeredFamily(const QString& resource) {
+    registerIconResources();
+    const int id = QFontDatabase::addApplicationFont(resource);
+    return QFontDatabase::applicationFontFamilies(id).value(0);
+}
+
+QFont sized(const QString& family, double pixelSize) {
     QFont font(family);
     font.setPixelSize(std::max(1, int(std::lround(pixelSize))));
     return font;
+}
+
+}  // namespace
+
+QFont verdaneIconFont(double pixelSize) {
+    static const QString family = registeredFamily(QStringLiteral(":/fonts/MaterialSymbolsOutlined.ttf"));
+    return sized(family, pixelSize);
+}
+
+QFont verdaneIconFont(const VerdaneIcon& icon, double pixelSize) {
+    if (icon.font == VerdaneIconFont::assistant) {
+        static const QString family = registeredFamily(QStringLiteral(":/fonts/VerdaneAssistant.ttf"));
+        return sized(family, pixelSize);
+    }
+    return verdaneIconFont(pixelSize);
+}
+
+void paintVerdaneIcon(QPainter& painter, const QRectF& box, const VerdaneIcon& icon, double size, const QColor& color) {
+    painter.save();
+    painter.setFont(verdaneIconFont(icon, size));
+    painter.setPen(color);
+    painter.drawText(box, Qt::AlignCenter, icon.text());
+    painter.restore();
 }
 
 }  // namespace verdane

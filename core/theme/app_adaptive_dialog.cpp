@@ -1,5 +1,7 @@
 #include "core/theme/app_adaptive_dialog.h"
 
+#include "core/theme/app_adaptive_dialog_entrance.h"
+#include "core/theme/app_label_color.h"
 #include "core/theme/app_motion.h"
 #include "core/theme/app_scope.h"
 #include "core/theme/app_theme.h"
@@ -14,6 +16,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <QFuture>
 #include <QPromise>
@@ -25,8 +28,6 @@ namespace {
 
 std::optional<QPoint> recordedPosition;
 std::optional<QDateTime> recordedAt;
-
-constexpr const char* anchoredRouteKey = "verdaneAnchoredDialogRoute";
 
 // End-aligned wrapping row of buttons.
 class EndFlowLayout : public QLayout {
@@ -122,7 +123,12 @@ QCoro::Task<std::optional<QVariant>> awaitRoute(AppDialogRoute* route) {
     QPointer<AppDialogRoute> guard(route);
     std::optional<QVariant> result = co_await qCoro(future).waitForFinished();
     if (guard) {
-        guard->deleteLater();
+        // A closing transition may still run; the route goes once it is hidden.
+        if (guard->isVisible()) {
+            QObject::connect(guard.data(), &QDialog::finished, guard.data(), &QObject::deleteLater);
+        } else {
+            guard->deleteLater();
+        }
     }
     co_return result;
 }
@@ -183,7 +189,6 @@ AppDialogRoute::AppDialogRoute(QWidget* window, QWidget* page, Kind kind, bool g
     auto* layout = new QVBoxLayout(layer);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(page_);
-    setScopeMarker(this, anchoredRouteKey);
     if (glass_ || kind_ == Kind::sheet) {
         // The route covers the window: its barrier is painted, the page placed.
         setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
@@ -240,9 +245,77 @@ void AppDialogRoute::closeWith(QVariant value) {
     accept();
 }
 
+void AppDialogRoute::setTransition(std::chrono::milliseconds opening, std::chrono::milliseconds closing) {
+    opening_ = opening;
+    closingLength_ = closing;
+}
+
+void AppDialogRoute::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (opening_.count() > 0 && !closing_) {
+        runTransition(1.0, opening_, {});
+    }
+}
+
 void AppDialogRoute::done(int result) {
-    QDialog::done(result);
+    if (closing_) {
+        return;  // already on its way out
+    }
+    closing_ = true;
+    // The value is handed back at once; the page fades out afterwards.
     settle(result == QDialog::Accepted && hasValue_, value_);
+    if (closingLength_.count() <= 0 || !isVisible()) {
+        QDialog::done(result);
+        return;
+    }
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    runTransition(0.0, closingLength_, [this, result] { QDialog::done(result); });
+}
+
+void AppDialogRoute::runTransition(double to, std::chrono::milliseconds length, std::function<void()> then) {
+    QWidget* layer = page_->parentWidget();
+    if (!effect_) {
+        effect_ = new AppScaleFadeEffect;
+        layer->setGraphicsEffect(effect_);
+    }
+    if (!transition_) {
+        transition_ = new QVariantAnimation(this);
+        connect(transition_, &QVariantAnimation::valueChanged, this,
+                [this](const QVariant& v) { paintTransition(v.toDouble()); });
+    }
+    transition_->stop();
+    disconnect(transition_, &QAbstractAnimation::finished, this, nullptr);
+    connect(transition_, &QAbstractAnimation::finished, this, [this, layer, then = std::move(then)] {
+        if (transitionValue_ >= 1.0) {
+            layer->setGraphicsEffect(nullptr);  // shown: paint the page directly again
+        }
+        if (then) then();
+    });
+    transition_->setDuration(int(length.count()));
+    transition_->setStartValue(to > 0.5 ? 0.0 : transitionValue_);
+    transition_->setEndValue(to);
+    paintTransition(to > 0.5 ? 0.0 : transitionValue_);
+    transition_->start();
+}
+
+void AppDialogRoute::paintTransition(double value) {
+    transitionValue_ = value;
+    if (effect_) {
+        QWidget* layer = page_->parentWidget();
+        if (glass_ && kind_ == Kind::dialog) {
+            // Grows about the point the scale origin names, held inside the window.
+            const double t = appDialogEntranceCurve(value);
+            const QPointF inWindow((scaleOrigin_.x() + 1) / 2 * width(), (scaleOrigin_.y() + 1) / 2 * height());
+            effect_->setFrame(0.98 + 0.02 * t, inWindow - layer->pos(), t);
+        } else if (kind_ == Kind::sheet) {
+            const double t = appDialogEntranceCurve(value);
+            effect_->setFrame(1.0, {}, 1.0, QPointF(0, (1 - t) * layer->height()));
+        } else {
+            const QEasingCurve curve(closing_ ? QEasingCurve::InCubic : QEasingCurve::OutCubic);
+            effect_->setFrame(1.0, {}, curve.valueForProgress(std::clamp(value, 0.0, 1.0)));
+        }
+    }
+    Q_EMIT transitionChanged(value);
 }
 
 void AppDialogRoute::settle(bool hasValue, QVariant value) {
@@ -303,7 +376,9 @@ QCoro::Task<std::optional<QVariant>> showAppAnchoredDialog(QWidget* context, App
     if (window) {
         route->setScaleOrigin(appDialogScaleOrigin(anchor, QRect(window->mapToGlobal(QPoint(0, 0)), window->size())));
     }
-    route->setProperty("transitionMs", qlonglong(reduced ? 0 : AppMotion::duration(context, std::chrono::milliseconds{220}).count()));
+    route->setAnchored(true);
+    const auto opening = reduced ? std::chrono::milliseconds{0} : std::chrono::milliseconds{220};
+    route->setTransition(opening, glass ? opening : AppMotion::duration(context));
     route->open();
     co_return co_await awaitRoute(route);
 }
@@ -313,8 +388,7 @@ QCoro::Task<std::optional<QVariant>> showAppAdaptiveModalBottomSheet(QWidget* co
     const bool glass = AppThemeVisuals::of(context).family == AppThemeFamily::liquidGlass;
     auto* route = new AppDialogRoute(window, new AppAdaptiveSheetSurface(builder(), window), AppDialogRoute::Kind::sheet,
                                      glass, true);
-    route->setProperty("transitionMs",
-                       qlonglong(AppMotion::duration(context, std::chrono::milliseconds{220}).count()));
+    route->setTransition(AppMotion::duration(context, std::chrono::milliseconds{220}), AppMotion::duration(context));
     route->open();
     co_return co_await awaitRoute(route);
 }
@@ -358,6 +432,7 @@ void AppAdaptiveAlertDialog::build() {
         f.setPointSizeF(f.pointSizeF() * 1.4);
         f.setWeight(QFont::DemiBold);
         title->setFont(f);
+        setAppLabelColor(title, AppTheme::of(parentWidget())->scheme.onSurface);
         layout->addWidget(padded(title, params_.titlePadding.value_or(glass ? QMargins(24, 22, 24, 0) : classicTitle)));
     }
     if (params_.content) {
@@ -367,7 +442,11 @@ void AppAdaptiveAlertDialog::build() {
         scroll->setWidgetResizable(true);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->setVerticalScrollBarPolicy(params_.scrollable ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-        scroll->setWidget(padded(params_.content, params_.contentPadding.value_or(glass ? QMargins(24, 20, 24, 24) : classicContent)));
+        QWidget* contentBox = padded(params_.content, params_.contentPadding.value_or(glass ? QMargins(24, 20, 24, 24) : classicContent));
+        // Body text of the content takes the on-surface colour unless it sets its own.
+        const QColor body = AppTheme::of(parentWidget())->scheme.onSurface;
+        contentBox->setStyleSheet(QStringLiteral("QLabel { color: rgba(%1,%2,%3,1); }").arg(body.red()).arg(body.green()).arg(body.blue()));
+        scroll->setWidget(contentBox);
         scroll->viewport()->setAutoFillBackground(false);
         scroll->widget()->setAutoFillBackground(false);
         layout->addWidget(scroll, 1);

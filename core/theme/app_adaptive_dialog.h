@@ -10,12 +10,16 @@
 #include <QPointer>
 #include <QVariant>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
 class QAbstractButton;
+class QVariantAnimation;
 
 namespace verdane {
+
+class AppScaleFadeEffect;
 
 // Records the last pointer press anywhere in the app (process-wide), so a
 // glass dialog can grow from the place the user clicked.
@@ -53,15 +57,25 @@ public:
     QWidget* page() const { return page_; }
     QPointF scaleOrigin() const { return scaleOrigin_; }
     void setScaleOrigin(QPointF origin) { scaleOrigin_ = origin; }
+    // Shown by showAppAnchoredDialog, whose route animates its page itself.
+    bool anchored() const { return anchored_; }
+    void setAnchored(bool anchored) { anchored_ = anchored; }
+    // Lengths of the opening and closing transitions; zero shows or hides at once.
+    void setTransition(std::chrono::milliseconds opening, std::chrono::milliseconds closing);
+    // 0 (hidden) .. 1 (shown); 1 for a route without a transition.
+    double transitionValue() const { return transitionValue_; }
+    bool closing() const { return closing_; }
 
     // The route a widget is shown in, if any.
     static AppDialogRoute* of(const QWidget* widget);
 
 Q_SIGNALS:
     void settled(bool hasValue, QVariant value);
+    void transitionChanged(double value);
 
 protected:
     void done(int result) override;
+    void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -69,6 +83,8 @@ protected:
 private:
     void placePage();
     void settle(bool hasValue, QVariant value);
+    void runTransition(double to, std::chrono::milliseconds length, std::function<void()> then);
+    void paintTransition(double value);
 
     QPointer<QWidget> window_;
     QWidget* page_;
@@ -79,6 +95,12 @@ private:
     QVariant value_;
     bool hasValue_ = false;
     QPointF scaleOrigin_;
+    bool anchored_ = false;
+    bool closing_ = false;
+    std::chrono::milliseconds opening_{0}, closingLength_{0};
+    double transitionValue_ = 1.0;
+    QVariantAnimation* transition_ = nullptr;
+    QPointer<AppScaleFadeEffect> effect_;
 };
 
 // Closes the route that shows `inside` with a value.

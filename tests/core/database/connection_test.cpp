@@ -2,7 +2,7 @@
 #include "core/database/database_errors.h"
 #include "core/database/database_provider.h"
 #include "tests/core/database/raw_file.h"
-#include "tests/core/database/await_result.h"
+#include "tests/support/async.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -14,7 +14,7 @@
 namespace verdane {
 namespace {
 
-using test::awaitResult;
+using test::await;
 using test::RawFile;
 
 class DatabaseConnectionTest : public ::testing::Test {
@@ -27,7 +27,7 @@ protected:
 TEST_F(DatabaseConnectionTest, FirstStatementCreatesTheWholeSchema) {
     auto db = open();
     EXPECT_FALSE(QFile::exists(path()));
-    EXPECT_EQ(awaitResult(db->count(db->seedsTable())), 10);
+    EXPECT_EQ(await(db->count(db->seedsTable())), 10);
     db->close();
 
     RawFile file(path());
@@ -48,14 +48,14 @@ TEST_F(DatabaseConnectionTest, FirstStatementCreatesTheWholeSchema) {
 }
 
 TEST_F(DatabaseConnectionTest, RepeatedCreationKeepsTheTenSeedsUnchanged) {
-    awaitResult(open()->count(open()->seedsTable()));
+    await(open()->count(open()->seedsTable()));
     {
         RawFile file(path());
         file.exec("UPDATE seeds SET name = 'changed' WHERE id = 4; PRAGMA user_version = 0;");
     }
     auto db = open();
-    EXPECT_EQ(awaitResult(db->count(db->seedsTable())), 10);
-    const auto seed = awaitResult(db->selectOne(db->seedsTable(), equals("id", qint64(4))));
+    EXPECT_EQ(await(db->count(db->seedsTable())), 10);
+    const auto seed = await(db->selectOne(db->seedsTable(), equals("id", qint64(4))));
     ASSERT_TRUE(seed);
     EXPECT_EQ(seed->name, "changed");
     db->close();
@@ -63,10 +63,10 @@ TEST_F(DatabaseConnectionTest, RepeatedCreationKeepsTheTenSeedsUnchanged) {
 }
 
 TEST_F(DatabaseConnectionTest, CurrentFileIsOpenedWithoutAnyAction) {
-    awaitResult(open()->count(open()->seedsTable()));
+    await(open()->count(open()->seedsTable()));
     RawFile(path()).exec("DELETE FROM seeds WHERE id = 10; DROP INDEX idx_commitments_user_action;");
     auto db = open();
-    EXPECT_EQ(awaitResult(db->count(db->seedsTable())), 9);
+    EXPECT_EQ(await(db->count(db->seedsTable())), 9);
     db->close();
     EXPECT_EQ(RawFile(path()).indexes().size(), 2);
 }
@@ -81,7 +81,7 @@ TEST_F(DatabaseConnectionTest, NewerFileIsRefusedAndLeftUntouched) {
     auto db = open();
     for (int attempt = 0; attempt < 2; ++attempt) {
         try {
-            awaitResult(db->count(db->actionsTable()));
+            await(db->count(db->actionsTable()));
             FAIL() << "a file of version 11 was opened";
         } catch (const NewerSchemaException& error) {
             EXPECT_EQ(error.storedVersion(), 11);
@@ -102,15 +102,15 @@ TEST_F(DatabaseConnectionTest, StatementsIssuedBeforeTheOpeningRunAfterTheMigrat
     auto write = db->insert(documents, AccountDocumentsTableCompanion::insert("u1", "c", "d1", "{}", 1));
     auto counted = db->count(documents);
     auto seeds = db->count(db->seedsTable());
-    EXPECT_EQ(awaitResult(std::move(write)), 1);
-    EXPECT_EQ(awaitResult(std::move(counted)), 1);
-    EXPECT_EQ(awaitResult(std::move(seeds)), 10);
+    EXPECT_EQ(await(std::move(write)), 1);
+    EXPECT_EQ(await(std::move(counted)), 1);
+    EXPECT_EQ(await(std::move(seeds)), 10);
 }
 
 TEST_F(DatabaseConnectionTest, StatementsRunOffTheCallingThread) {
     auto db = open();
     QThread* const caller = QThread::currentThread();
-    const bool onWorker = awaitResult(db->run([caller](DatabaseSession&) { return QThread::currentThread() != caller; }));
+    const bool onWorker = await(db->run([caller](DatabaseSession&) { return QThread::currentThread() != caller; }));
     EXPECT_TRUE(onWorker);
 }
 
@@ -121,24 +121,24 @@ TEST_F(DatabaseConnectionTest, ClosingAnUnusedDatabaseCreatesNoFile) {
 
 TEST_F(DatabaseConnectionTest, StatementsAfterCloseFail) {
     auto db = open();
-    awaitResult(db->count(db->seedsTable()));
+    await(db->count(db->seedsTable()));
     db->close();
-    EXPECT_THROW(awaitResult(db->count(db->seedsTable())), StateError);
+    EXPECT_THROW(await(db->count(db->seedsTable())), StateError);
 }
 
 TEST_F(DatabaseConnectionTest, TransactionRollsBackEverythingOnError) {
     auto db = open();
     auto& documents = db->accountDocumentsTable();
-    EXPECT_THROW(awaitResult(db->transaction([documents](DatabaseSession& s) {
+    EXPECT_THROW(await(db->transaction([documents](DatabaseSession& s) {
                      s.insert(documents, AccountDocumentsTableCompanion::insert("u", "c", "a", "{}", 1));
                      s.transaction([&] { s.insert(documents, AccountDocumentsTableCompanion::insert("u", "c", "b", "{}", 1)); });
                      throw StateError(QStringLiteral("stop"));
                  })),
                  StateError);
-    EXPECT_EQ(awaitResult(db->count(documents)), 0);
+    EXPECT_EQ(await(db->count(documents)), 0);
 
     // An inner failure caught inside the outer transaction undoes only the inner part.
-    awaitResult(db->transaction([documents](DatabaseSession& s) {
+    await(db->transaction([documents](DatabaseSession& s) {
         s.insert(documents, AccountDocumentsTableCompanion::insert("u", "c", "a", "{}", 1));
         try {
             s.transaction([&] {
@@ -148,18 +148,18 @@ TEST_F(DatabaseConnectionTest, TransactionRollsBackEverythingOnError) {
         } catch (const SqliteException&) {
         }
     }));
-    EXPECT_EQ(awaitResult(db->count(documents)), 1);
+    EXPECT_EQ(await(db->count(documents)), 1);
 }
 
 TEST_F(DatabaseConnectionTest, CommittedWritesAnnounceTheirTables) {
     auto db = open();
     QSignalSpy spy(db.get(), &AppDatabase::tablesUpdated);
-    awaitResult(db->count(db->actionsTable()));
-    awaitResult(db->remove(db->imageCacheTable(), equals("image_name", "none")));
+    await(db->count(db->actionsTable()));
+    await(db->remove(db->imageCacheTable(), equals("image_name", "none")));
     EXPECT_EQ(spy.count(), 1);
     EXPECT_EQ(spy.at(0).at(0).toStringList(), QStringList{"image_cache"});
 
-    EXPECT_THROW(awaitResult(db->transaction([&](DatabaseSession& s) {
+    EXPECT_THROW(await(db->transaction([&](DatabaseSession& s) {
                      s.remove(db->actionsTable(), {});
                      throw StateError(QStringLiteral("stop"));
                  })),
@@ -170,17 +170,17 @@ TEST_F(DatabaseConnectionTest, CommittedWritesAnnounceTheirTables) {
 
 TEST_F(DatabaseConnectionTest, DeletingAnActionLeavesDependentRowsInPlace) {
     auto db = open();
-    awaitResult(db->insert(db->actionsTable(), ActionsTableCompanion::insert("a1", "t", ActionType::positive, "u")));
-    awaitResult(db->insert(db->actionGoalsTable(), ActionGoalsTableCompanion{.actionId = "a1", .goalId = "not-cached"}));
-    awaitResult(db->insert(db->actionSeedsTable(), ActionSeedsTableCompanion{.actionId = "a1", .seedId = qint64(3)}));
+    await(db->insert(db->actionsTable(), ActionsTableCompanion::insert("a1", "t", ActionType::positive, "u")));
+    await(db->insert(db->actionGoalsTable(), ActionGoalsTableCompanion{.actionId = "a1", .goalId = "not-cached"}));
+    await(db->insert(db->actionSeedsTable(), ActionSeedsTableCompanion{.actionId = "a1", .seedId = qint64(3)}));
     auto commitment = CommitmentsTableCompanion::insert("c1", "content", "u");
     commitment.actionId = OptText("a1");
-    awaitResult(db->insert(db->commitmentsTable(), commitment));
+    await(db->insert(db->commitmentsTable(), commitment));
 
-    EXPECT_EQ(awaitResult(db->remove(db->actionsTable(), equals("action_id", "a1"))), 1);
-    EXPECT_EQ(awaitResult(db->count(db->actionGoalsTable())), 1);
-    EXPECT_EQ(awaitResult(db->count(db->actionSeedsTable())), 1);
-    const auto kept = awaitResult(db->selectOne(db->commitmentsTable(), equals("commitment_id", "c1")));
+    EXPECT_EQ(await(db->remove(db->actionsTable(), equals("action_id", "a1"))), 1);
+    EXPECT_EQ(await(db->count(db->actionGoalsTable())), 1);
+    EXPECT_EQ(await(db->count(db->actionSeedsTable())), 1);
+    const auto kept = await(db->selectOne(db->commitmentsTable(), equals("commitment_id", "c1")));
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->actionId, OptText("a1"));
 }
@@ -197,7 +197,7 @@ TEST_F(DocumentsFolderTest, MissingDocumentsFolderIsCreated) {
     const QString home = dir.filePath(QStringLiteral("fresh/home"));
     qputenv("VERDANE_HOME", home.toUtf8());
     auto db = std::make_shared<AppDatabase>(DatabaseConnection::inDocuments());
-    EXPECT_EQ(awaitResult(db->count(db->seedsTable())), 10);
+    EXPECT_EQ(await(db->count(db->seedsTable())), 10);
     db->close();
     EXPECT_TRUE(QFile::exists(home + QStringLiteral("/documents/verdane_app.db")));
 }
@@ -211,13 +211,13 @@ TEST_F(DocumentsFolderTest, UnavailableFolderFailsEveryStatementUntilTheNextStar
     auto db = std::make_shared<AppDatabase>(DatabaseConnection::inDocuments());
     QString first;
     try {
-        awaitResult(db->count(db->seedsTable()));
+        await(db->count(db->seedsTable()));
         FAIL() << "opened without a documents folder";
     } catch (const DatabaseException& error) {
         first = error.message();
     }
     try {
-        awaitResult(db->count(db->actionsTable()));
+        await(db->count(db->actionsTable()));
         FAIL() << "a later statement succeeded";
     } catch (const DatabaseException& error) {
         EXPECT_EQ(error.message(), first);
@@ -226,7 +226,7 @@ TEST_F(DocumentsFolderTest, UnavailableFolderFailsEveryStatementUntilTheNextStar
 
     ASSERT_TRUE(QFile::remove(home));
     auto next = std::make_shared<AppDatabase>(DatabaseConnection::inDocuments());
-    EXPECT_EQ(awaitResult(next->count(next->seedsTable())), 10);
+    EXPECT_EQ(await(next->count(next->seedsTable())), 10);
 }
 
 TEST_F(DocumentsFolderTest, ProviderGivesOneDatabaseAndClosesItOnDisposal) {
@@ -234,9 +234,9 @@ TEST_F(DocumentsFolderTest, ProviderGivesOneDatabaseAndClosesItOnDisposal) {
     auto container = std::make_unique<ProviderContainer>();
     auto db = container->read(databaseProvider);
     EXPECT_EQ(container->read(databaseProvider).get(), db.get());
-    EXPECT_EQ(awaitResult(db->count(db->seedsTable())), 10);
+    EXPECT_EQ(await(db->count(db->seedsTable())), 10);
     container->dispose();
-    EXPECT_THROW(awaitResult(db->count(db->seedsTable())), StateError);
+    EXPECT_THROW(await(db->count(db->seedsTable())), StateError);
 }
 
 }  // namespace

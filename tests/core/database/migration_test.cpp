@@ -1,8 +1,8 @@
 #include "core/database/app_database.h"
 #include "core/database/database_errors.h"
 #include "core/database/migration_strategy.h"
-#include "tests/core/database/await_result.h"
 #include "tests/core/database/raw_file.h"
+#include "tests/support/async.h"
 
 #include <QTemporaryDir>
 
@@ -11,7 +11,7 @@
 namespace verdane {
 namespace {
 
-using test::awaitResult;
+using test::await;
 using test::RawFile;
 
 // The schema as the first released client wrote it, with cached rows.
@@ -89,7 +89,7 @@ protected:
     // Opens the file through the application's database and waits for the opening.
     void openAndWait() {
         AppDatabase db(DatabaseConnection::atPath(path()));
-        awaitResult(db.count(db.actionsTable()));
+        await(db.count(db.actionsTable()));
     }
     // Runs upgrade steps directly, as a run that stopped after the last of them would have left the file.
     void upgrade(int from, int to) {
@@ -158,7 +158,7 @@ TEST_F(MigrationTest, FailingStepIsRolledBackAndRunsAgainAtTheNextStart) {
     write("ALTER TABLE users DROP COLUMN avatar_url;");  // makes the step to version 3 fail
     {
         AppDatabase db(DatabaseConnection::atPath(path()));
-        EXPECT_THROW(awaitResult(db.count(db.seedsTable())), SqliteException);
+        EXPECT_THROW(await(db.count(db.seedsTable())), SqliteException);
     }
     {
         RawFile file(path());
@@ -197,7 +197,7 @@ TEST_F(MigrationTest, Version8FileKeepsItsRowsAndGainsMillisecondColumns) {
 
     // Rows of the upgraded file, whose columns stand in another order, read by name.
     AppDatabase db(DatabaseConnection::atPath(path()));
-    const auto action = awaitResult(db.selectOne(db.actionsTable(), equals("action_id", "a1")));
+    const auto action = await(db.selectOne(db.actionsTable(), equals("action_id", "a1")));
     ASSERT_TRUE(action);
     EXPECT_EQ(action->title, "run");
     EXPECT_EQ(action->createdAtMs, OptInt(1700000005000));

@@ -1,7 +1,7 @@
 #include "core/database/app_database.h"
 #include "core/database/database_errors.h"
-#include "tests/core/database/await_result.h"
 #include "tests/core/database/raw_file.h"
+#include "tests/support/async.h"
 
 #include <QTemporaryDir>
 
@@ -12,7 +12,7 @@
 namespace verdane {
 namespace {
 
-using test::awaitResult;
+using test::await;
 using test::RawFile;
 
 QString units(int count, QChar c = QLatin1Char('x')) { return QString(count, c); }
@@ -145,7 +145,7 @@ TEST_F(TableTest, LengthLimitsAreEnforcedBeforeTheWrite) {
     };
     for (const LimitCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto outcome = awaitResult(db.run([&](DatabaseSession& s) -> QString {
+        const auto outcome = await(db.run([&](DatabaseSession& s) -> QString {
             try {
                 s.transaction([&] {
                     c.write(db, s);
@@ -167,7 +167,7 @@ TEST_F(TableTest, LengthLimitsAreEnforcedBeforeTheWrite) {
 
 TEST_F(TableTest, MissingRequiredValuesAreReportedOnInsertOnly) {
     try {
-        awaitResult(db.insert(db.actionsTable(), ActionsTableCompanion{.description = OptText("d")}));
+        await(db.insert(db.actionsTable(), ActionsTableCompanion{.description = OptText("d")}));
         FAIL() << "an insert without required values was stored";
     } catch (const InvalidDataException& error) {
         QStringList fields;
@@ -176,23 +176,23 @@ TEST_F(TableTest, MissingRequiredValuesAreReportedOnInsertOnly) {
         }
         EXPECT_EQ(fields, (QStringList{"actionId", "title", "userId"}));
     }
-    EXPECT_EQ(awaitResult(db.count(db.actionsTable())), 0);
+    EXPECT_EQ(await(db.count(db.actionsTable())), 0);
 
-    awaitResult(db.insert(db.actionsTable(), ActionsTableCompanion::insert("a", "t", ActionType::neutral, "u")));
-    EXPECT_EQ(awaitResult(db.update(db.actionsTable(), ActionsTableCompanion{.description = OptText("d")},
+    await(db.insert(db.actionsTable(), ActionsTableCompanion::insert("a", "t", ActionType::neutral, "u")));
+    EXPECT_EQ(await(db.update(db.actionsTable(), ActionsTableCompanion{.description = OptText("d")},
                                     equals("action_id", "a"))),
               1);
-    EXPECT_THROW(awaitResult(db.update(db.actionsTable(), ActionsTableCompanion{.title = units(256)}, {})),
+    EXPECT_THROW(await(db.update(db.actionsTable(), ActionsTableCompanion{.title = units(256)}, {})),
                  InvalidDataException);
 }
 
 TEST_F(TableTest, DefaultsFillWhatAnInsertLeavesOut) {
     const qint64 before = QDateTime::currentSecsSinceEpoch();
-    awaitResult(db.insert(db.actionsTable(), ActionsTableCompanion::insert("a", "t", ActionType::negative, "u")));
-    awaitResult(db.insert(db.commitmentsTable(), CommitmentsTableCompanion::insert("c", "content", "u")));
-    awaitResult(db.insert(db.offlineOperationsTable(),
+    await(db.insert(db.actionsTable(), ActionsTableCompanion::insert("a", "t", ActionType::negative, "u")));
+    await(db.insert(db.commitmentsTable(), CommitmentsTableCompanion::insert("c", "content", "u")));
+    await(db.insert(db.offlineOperationsTable(),
                           OfflineOperationsTableCompanion::insert("u", "op", "action", "op", "{}", "{}", 5, 6)));
-    awaitResult(db.run([&](DatabaseSession& s) {
+    await(db.run([&](DatabaseSession& s) {
         s.insert(db.goalsTable(), GoalsTable::schema().values({{"goal_id", uuid()}, {"title", "g"}, {"user_id", uuid()}}));
         s.insert(db.usersTable(), UsersTable::schema().values({{"user_id", uuid()}, {"phone_number", "1"}, {"password", "p"}}));
     }));
@@ -201,22 +201,22 @@ TEST_F(TableTest, DefaultsFillWhatAnInsertLeavesOut) {
         return time.toSecsSinceEpoch() >= before && time.toSecsSinceEpoch() <= after && time.time().msec() == 0;
     };
 
-    const auto action = awaitResult(db.selectOne(db.actionsTable(), equals("action_id", "a")));
+    const auto action = await(db.selectOne(db.actionsTable(), equals("action_id", "a")));
     EXPECT_TRUE(within(action->timestamp));
     EXPECT_EQ(action->commitmentCount, 0);
     EXPECT_EQ(action->type, ActionType::negative);
     EXPECT_EQ(action->imageNames, std::nullopt);
-    EXPECT_EQ(awaitResult(db.selectOne(db.commitmentsTable(), {}))->status, CommitmentStatus::pending);
-    const auto operation = awaitResult(db.selectOne(db.offlineOperationsTable(), {}));
+    EXPECT_EQ(await(db.selectOne(db.commitmentsTable(), {}))->status, CommitmentStatus::pending);
+    const auto operation = await(db.selectOne(db.offlineOperationsTable(), {}));
     EXPECT_EQ(operation->state, "QUEUED");
     EXPECT_EQ(operation->dependencyIdsJson, "[]");
     EXPECT_EQ(operation->attachmentsJson, "[]");
-    const auto goal = awaitResult(db.selectOne(db.goalsTable(), {}));
+    const auto goal = await(db.selectOne(db.goalsTable(), {}));
     EXPECT_EQ(goal->status, GoalStatus::inProgress);
     EXPECT_FALSE(goal->deleted);
     EXPECT_EQ(goal->growthValue, 0);
     EXPECT_TRUE(within(goal->createdAt) && within(goal->lastUpdated));
-    const auto user = awaitResult(db.selectOne(db.usersTable(), {}));
+    const auto user = await(db.selectOne(db.usersTable(), {}));
     EXPECT_EQ(user->vipLevel, 0);
     EXPECT_EQ(user->balance, 0.0);
     EXPECT_TRUE(within(user->createdAt));
@@ -226,34 +226,34 @@ TEST_F(TableTest, UpsertOverwritesOnlyPresentColumns) {
     auto first = ActionsTableCompanion::insert("a", "t", ActionType::positive, "u");
     first.description = OptText("kept");
     first.pluginName = OptText("p");
-    awaitResult(db.upsert(db.actionsTable(), first));
+    await(db.upsert(db.actionsTable(), first));
     auto second = ActionsTableCompanion::insert("a", "t2", ActionType::negative, "u");
     second.pluginName = OptText();  // present without a value: writes NULL
-    awaitResult(db.upsert(db.actionsTable(), second));
-    const auto row = awaitResult(db.selectOne(db.actionsTable(), equals("action_id", "a")));
+    await(db.upsert(db.actionsTable(), second));
+    const auto row = await(db.selectOne(db.actionsTable(), equals("action_id", "a")));
     EXPECT_EQ(row->title, "t2");
     EXPECT_EQ(row->type, ActionType::negative);
     EXPECT_EQ(row->description, OptText("kept"));
     EXPECT_EQ(row->pluginName, std::nullopt);
-    EXPECT_EQ(awaitResult(db.count(db.actionsTable())), 1);
+    EXPECT_EQ(await(db.count(db.actionsTable())), 1);
 }
 
 TEST_F(TableTest, InsertOrReplaceRestartsTheDefaults) {
     auto old = ImageCacheTableCompanion::insert("user_u::a.png", "/cache/a.png");
     old.cachedAt = QDateTime::fromSecsSinceEpoch(1000);
     old.fileSize = qint64(42);
-    awaitResult(db.insert(db.imageCacheTable(), old));
-    awaitResult(db.insert(db.imageCacheTable(), ImageCacheTableCompanion::insert("user_u::a.png", "/cache/b.png"),
+    await(db.insert(db.imageCacheTable(), old));
+    await(db.insert(db.imageCacheTable(), ImageCacheTableCompanion::insert("user_u::a.png", "/cache/b.png"),
                           InsertMode::insertOrReplace));
-    const auto row = awaitResult(db.selectOne(db.imageCacheTable(), {}));
+    const auto row = await(db.selectOne(db.imageCacheTable(), {}));
     EXPECT_EQ(row->localPath, "/cache/b.png");
     EXPECT_GT(row->cachedAt.toSecsSinceEpoch(), 1000);
     EXPECT_EQ(row->fileSize, 0);
     EXPECT_EQ(row->bucketType, "actions");
     // INSERT OR IGNORE keeps the stored row.
-    awaitResult(db.insert(db.imageCacheTable(), ImageCacheTableCompanion::insert("user_u::a.png", "/cache/c.png"),
+    await(db.insert(db.imageCacheTable(), ImageCacheTableCompanion::insert("user_u::a.png", "/cache/c.png"),
                           InsertMode::insertOrIgnore));
-    EXPECT_EQ(awaitResult(db.selectOne(db.imageCacheTable(), {}))->localPath, "/cache/b.png");
+    EXPECT_EQ(await(db.selectOne(db.imageCacheTable(), {}))->localPath, "/cache/b.png");
 }
 
 TEST_F(TableTest, TimesKeepWholeSecondsTruncatedTowardsZero) {
@@ -261,22 +261,22 @@ TEST_F(TableTest, TimesKeepWholeSecondsTruncatedTowardsZero) {
     for (const auto& [written, read] : cases) {
         auto c = CommitmentsTableCompanion::insert(QString::number(written), "c", "u");
         c.deadline = OptTime(QDateTime::fromMSecsSinceEpoch(written));
-        awaitResult(db.insert(db.commitmentsTable(), c));
-        const auto row = awaitResult(db.selectOne(db.commitmentsTable(), equals("commitment_id", QString::number(written))));
+        await(db.insert(db.commitmentsTable(), c));
+        const auto row = await(db.selectOne(db.commitmentsTable(), equals("commitment_id", QString::number(written))));
         EXPECT_EQ(row->deadline->toMSecsSinceEpoch(), read) << written;
         EXPECT_EQ(row->deadline->timeSpec(), Qt::LocalTime);
     }
 }
 
 TEST_F(TableTest, UnreadableRowsFailTheQuery) {
-    awaitResult(db.insert(db.actionsTable(), ActionsTableCompanion::insert("a", "t", ActionType::neutral, "u")));
-    awaitResult(db.customStatement("UPDATE actions SET type = 3"));
-    EXPECT_THROW(awaitResult(db.select(db.actionsTable())), UnreadableRowException);
+    await(db.insert(db.actionsTable(), ActionsTableCompanion::insert("a", "t", ActionType::neutral, "u")));
+    await(db.customStatement("UPDATE actions SET type = 3"));
+    EXPECT_THROW(await(db.select(db.actionsTable())), UnreadableRowException);
 
-    awaitResult(db.customStatement("INSERT INTO goal_history (goal_id, title, status) VALUES ('g', 't', 4)"));
-    EXPECT_THROW(awaitResult(db.select(db.goalHistoryTable())), UnreadableRowException);
+    await(db.customStatement("INSERT INTO goal_history (goal_id, title, status) VALUES ('g', 't', 4)"));
+    EXPECT_THROW(await(db.select(db.goalHistoryTable())), UnreadableRowException);
 
-    const SqlRows rows = awaitResult(db.customSelect("SELECT 'a' AS action_id, NULL AS seed_id"));
+    const SqlRows rows = await(db.customSelect("SELECT 'a' AS action_id, NULL AS seed_id"));
     EXPECT_THROW(db.actionSeedsTable().mapRows(rows), UnreadableRowException);
 }
 
@@ -290,14 +290,14 @@ TEST_F(TableTest, SqliteConstraintsStillApply) {
          "INSERT INTO users (user_id, phone_number, password) VALUES ('a', '1', 'p'), ('b', '1', 'p')"},
     };
     for (const auto& [name, sql] : cases) {
-        EXPECT_THROW(awaitResult(db.customStatement(sql)), SqliteException) << name;
+        EXPECT_THROW(await(db.customStatement(sql)), SqliteException) << name;
     }
 }
 
 TEST_F(TableTest, AutoIncrementKeysAreNeverReused) {
     const auto log = BalanceLogsTable::schema().values({{"user_id", uuid()}, {"change_type", qint64(0)}, {"amount", 1.0},
                                                         {"balance_before", 0.0}, {"balance_after", 1.0}});
-    const auto ids = awaitResult(db.run([&](DatabaseSession& s) {
+    const auto ids = await(db.run([&](DatabaseSession& s) {
         const qint64 first = s.insert(db.balanceLogsTable(), log);
         const qint64 second = s.insert(db.balanceLogsTable(), log);
         s.remove(db.balanceLogsTable(), equals("log_id", second));
@@ -313,7 +313,7 @@ TEST_F(TableTest, TablesAreCreatedWithTheirColumnsInDeclaredOrder) {
         {"commitments", 15}, {"goals", 11}, {"action_goals", 2}, {"goal_seeds", 2}, {"goal_custom_seeds", 2},
         {"goal_growth_logs", 5}, {"goal_history", 9}, {"image_cache", 7}, {"action_llm_analyses", 8},
         {"action_llm_analyses_map", 2}, {"offline_operations", 15}, {"account_documents", 5}};
-    awaitResult(db.count(db.seedsTable()));
+    await(db.count(db.seedsTable()));
     db.close();
     RawFile file(path());
     ASSERT_EQ(AppDatabase::schemaTables().size(), std::size(counts));
@@ -338,11 +338,11 @@ TEST_F(TableTest, SelectsFilterOrderAndPage) {
         auto row = ActionsTableCompanion::insert(QStringLiteral("a%1").arg(i), "t", ActionType(i % 3),
                                                  i < 5 ? QStringLiteral("u1") : QStringLiteral("u2"));
         row.timestamp = QDateTime::fromSecsSinceEpoch(1000 + i);
-        awaitResult(db.insert(db.actionsTable(), row));
+        await(db.insert(db.actionsTable(), row));
     }
     auto ids = [&](Query query) {
         QStringList result;
-        for (const ActionEntity& action : awaitResult(db.select(db.actionsTable(), std::move(query)))) {
+        for (const ActionEntity& action : await(db.select(db.actionsTable(), std::move(query)))) {
             result << action.actionId;
         }
         return result;
@@ -354,7 +354,7 @@ TEST_F(TableTest, SelectsFilterOrderAndPage) {
     EXPECT_EQ(ids({mine && equals("type", qint64(ActionType::negative)), "timestamp"}), (QStringList{"a1", "a4"}));
     // A value that looks like SQL stays a value.
     EXPECT_EQ(ids({equals("user_id", "u1' OR '1'='1")}), QStringList());
-    EXPECT_EQ(awaitResult(db.count(db.actionsTable(), mine)), 5);
+    EXPECT_EQ(await(db.count(db.actionsTable(), mine)), 5);
 }
 
 TEST(RowForms, JsonPrintableEqualityAndHash) {

@@ -3,6 +3,7 @@
 #include "core/theme/app_theme_surface.h"
 #include "core/theme/app_media_data.h"
 #include "core/theme/app_motion.h"
+#include "tests/core/widgets/widget_fixture.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -15,38 +16,11 @@
 namespace verdane {
 namespace {
 
-struct Window {
-    QWidget widget;
-    explicit Window(AppThemePreset preset) {
-        AppTheme::apply(&widget, AppThemeFactory::build(preset));
-        widget.resize(900, 600);
-        widget.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&widget));
-    }
-};
+using Window = test::ThemedWindow;
 
-// Runs the dialog task, acting on the route once it is shown.
 std::optional<QVariant> runDialog(QCoro::Task<std::optional<QVariant>> task,
                                   const std::function<void(AppDialogRoute*)>& act) {
-    bool done = false;
-    std::optional<QVariant> result;
-    auto finished = [&](std::optional<QVariant> v) {
-        result = std::move(v);
-        done = true;
-    };
-    task.then(finished);
-    QTimer::singleShot(0, [&] {
-        auto* route = qobject_cast<AppDialogRoute*>(QApplication::activeModalWidget());
-        if (!route) {
-            const auto routes = QApplication::topLevelWidgets();
-            for (QWidget* w : routes)
-                if (auto* r = qobject_cast<AppDialogRoute*>(w); r && r->isVisible()) route = r;
-        }
-        ASSERT_NE(route, nullptr);
-        act(route);
-    });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 3000));
-    return result;
+    return test::runDialog<QVariant>(std::move(task), act);
 }
 
 QWidget* okCancelPage() {

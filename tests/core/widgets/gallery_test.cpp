@@ -1,22 +1,34 @@
 // Renders the shared views in all four presets to <build>/gallery/ so a
 // reviewer can look at them.
+#include "core/theme/app_adaptive_controls.h"
 #include "core/theme/app_adaptive_dialog.h"
 #include "core/theme/app_adaptive_popup_menu.h"
 #include "core/theme/app_copy_button.h"
+#include "core/theme/app_motion.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/app_theme_surface.h"
+#include "core/theme/app_time_picker.h"
+#include "core/theme/app_toolbar_menu.h"
+#include "core/widgets/ai_generated_notice.h"
+#include "core/widgets/animated_assistant_icon.h"
+#include "core/widgets/app_association_chip.h"
 #include "core/widgets/app_choice_grid.h"
 #include "core/widgets/app_markdown_body.h"
+#include "core/widgets/app_selection_button.h"
 #include "core/widgets/desktop_refresh_button.h"
+#include "core/widgets/search_date_field.h"
+#include "core/widgets/settings_action_tile.h"
 #include "core/widgets/verdane_app_icon.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -24,13 +36,23 @@
 namespace verdane {
 namespace {
 
-QWidget* galleryPage() {
-    auto* page = new QWidget;
+// The views of the first column: dialogs, menus and text.
+QWidget* dialogsColumn(QWidget* themed) {
+    auto* page = new QWidget(themed);
     auto* layout = new QVBoxLayout(page);
     auto* row = new QHBoxLayout;
     row->addWidget(new VerdaneAppIcon(40));
     row->addWidget(new DesktopRefreshButton([]() -> QCoro::Task<> { co_return; }, QStringLiteral("Refresh")));
     row->addWidget(new AppCopyButton(QStringLiteral("text")));
+    row->addWidget(new AnimatedAssistantIcon(verdaneAssistantIcon, 24, page));
+    auto* toolbar = new AppToolbarMenu({new QPushButton(QStringLiteral("Rename"))},
+                                       [](AppToolbarMenu*, AppMenuController*) {
+                                           auto* more = new QToolButton;
+                                           more->setText(QStringLiteral("⋮"));
+                                           return more;
+                                       },
+                                       {}, page);
+    row->addWidget(toolbar);
     auto* field = new QLineEdit;
     field->setPlaceholderText(QStringLiteral("Input field"));
     row->addWidget(field);
@@ -50,6 +72,51 @@ QWidget* galleryPage() {
     auto* body = new AppMarkdownBody(md, page);
     body->setMinimumHeight(180);
     layout->addWidget(body);
+    layout->addWidget(new AiGeneratedNotice({.text = QStringLiteral("An answer")},
+                                            [](const AiReadAloudRequest&) {
+                                                auto* play = new QToolButton;
+                                                play->setText(QStringLiteral("▶"));
+                                                return play;
+                                            },
+                                            page));
+    auto* glowing = new AiProcessingBorder(new AppAdaptiveContentPanel(new QLabel(QStringLiteral("AI at work")), {}, page),
+                                           28, page);
+    glowing->setActive(true);
+    layout->addWidget(glowing);
+    layout->addStretch();
+    return page;
+}
+
+// The views of the second column: form pieces, pickers and small controls.
+QWidget* controlsColumn(QWidget* themed) {
+    auto* page = new QWidget(themed);
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(new AppAdaptiveFieldLabel(QStringLiteral("Title"), new QLineEdit, true, page));
+    layout->addWidget(new AppAdaptiveContentPanel(new QLabel(QStringLiteral("Content panel")), {}, page));
+    layout->addWidget(new AppAdaptiveSelectorTile(new QLabel(QStringLiteral("Selector tile")), {.onTap = [] {}}, page));
+    layout->addWidget(new AppAdaptiveSelectorTile(new QLabel(QStringLiteral("Selector tile with error")),
+                                                  {.onTap = [] {}, .error = true}, page));
+    layout->addWidget(new SearchDateField(true, std::nullopt, {}, page));
+    layout->addWidget(new SearchDateField(false, QDate(2026, 12, 15), {}, page));
+    layout->addWidget(new AppHourMinutePicker({.hour = 7, .minute = 30}, page));
+    auto* choices = new QHBoxLayout;
+    choices->addWidget(new AppSelectionButton(QStringLiteral("Selected"), true, [] {}, {}, page));
+    choices->addWidget(new AppSelectionButton(QStringLiteral("Choice"), false, [] {}, {}, page));
+    choices->addWidget(new AppSelectionButton(QStringLiteral("Disabled"), true, {}, {}, page));
+    layout->addLayout(choices);
+    auto* chips = new QHBoxLayout;
+    chips->addWidget(new AppAssociationChip(QStringLiteral("Generosity"), AppColorSwatch::green(), false, {}, page));
+    chips->addWidget(new AppAssociationChip(QStringLiteral("A goal with a long name that is cut"), AppColorSwatch::blue(), true,
+                                            140, page));
+    chips->addStretch();
+    layout->addLayout(chips);
+    layout->addWidget(new SettingsActionTile({0xE894}, QStringLiteral("Language"), QStringLiteral("English"), [] {}, page));
+    layout->addWidget(new SettingsActionTile({0xE88E}, QStringLiteral("Version"), std::nullopt, {}, page));
+    auto* fabRow = new QHBoxLayout;
+    fabRow->addStretch();
+    fabRow->addWidget(new AppAdaptiveFloatingActionButton({0xE145}, [] {}, QStringLiteral("Add"), QStringLiteral("add"), page));
+    layout->addLayout(fabRow);
+    layout->addStretch();
     return page;
 }
 
@@ -60,10 +127,17 @@ TEST(GalleryTest, RendersSharedViewsInEveryPreset) {
     for (const AppThemePresetInfo& info : appThemePresets()) {
         QWidget window;
         AppTheme::apply(&window, AppThemeFactory::build(info.preset));
+        // A still picture: the animated views show their first frame.
+        AppElegantMotionScope::publish(&window, false);
         auto* layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(new AppThemeBackdrop(galleryPage()));
-        window.resize(720, 900);
+        // The views are made under the themed window so they take its family.
+        auto* columns = new QWidget(&window);
+        auto* grid = new QGridLayout(columns);
+        grid->addWidget(dialogsColumn(&window), 0, 0);
+        grid->addWidget(controlsColumn(&window), 0, 1);
+        layout->addWidget(new AppThemeBackdrop(columns));
+        window.resize(1200, 1000);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         QTest::qWait(20);

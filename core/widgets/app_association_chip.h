@@ -1,0 +1,51 @@
+#pragma once
+// A coloured chip that names an associated seed, goal or tag.
+#include <QColor>
+#include <QFont>
+#include <QWidget>
+
+#include <optional>
+
+class QLabel;
+
+namespace verdane {
+
+// A base colour with the two shades the chip uses.
+struct AppColorSwatch {
+    QColor base, shade200, shade700;
+    static AppColorSwatch green();
+    static AppColorSwatch blue();
+};
+
+class AppAssociationChip : public QWidget {
+    Q_OBJECT
+public:
+    AppAssociationChip(QString label, AppColorSwatch palette, bool dense = false, std::optional<int> maxWidth = {},
+                       QWidget* parent = nullptr);
+    // The chip's text style, also for pages that measure chip text.
+    static QFont labelStyle(const QWidget* widget, bool dense);
+
+    struct Look {
+        bool superellipse = false;
+        double radius = 0;
+        QColor label, fill, border;  // border transparent: none
+        QMargins padding;
+    };
+    Look look() const;
+    // The label as shown (elided when the chip has a maximum width).
+    QString shownText() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void sync();
+    QString text_;
+    AppColorSwatch palette_;
+    bool dense_;
+    std::optional<int> maxWidth_;
+    QLabel* label_;
+};
+
+}  // namespace verdane
