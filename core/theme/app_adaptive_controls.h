@@ -1,5 +1,5 @@
 #pragma once
-// Form and page pieces of both looks: the field label, the content panel, the
+// Form and page controls of both looks: the field label, the content panel, the
 // selector tile, the floating action button and the clearance it keeps above
 // a floating navigation bar.
 #include "core/icons/verdane_icons.h"

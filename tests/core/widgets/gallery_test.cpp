@@ -87,7 +87,7 @@ QWidget* dialogsColumn(QWidget* themed) {
     return page;
 }
 
-// The views of the second column: form pieces, pickers and small controls.
+// The views of the second column: form controls, pickers and small controls.
 QWidget* controlsColumn(QWidget* themed) {
     auto* page = new QWidget(themed);
     auto* layout = new QVBoxLayout(page);
