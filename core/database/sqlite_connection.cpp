@@ -7,8 +7,9 @@
 namespace verdane {
 namespace {
 
-// Bound-text buffers above this keep only their text's size between bindings.
-constexpr qsizetype keptCapacity = 64 * 1024;
+// Bound-text buffers above this keep only their text's size between bindings, so
+// kept statements hold little more than the texts SQLite would have copied.
+constexpr qsizetype keptCapacity = 4 * 1024;
 
 }  // namespace
 

@@ -85,7 +85,7 @@ TEST_F(StatementTest, KeptTableWritesAndReadsSurviveARebuiltTable) {
 
 TEST_F(StatementTest, TextsBoundOneAfterAnotherKeepTheirOwnValues) {
     await(db.customStatement("CREATE TABLE texts (id INTEGER PRIMARY KEY, body TEXT)"));
-    // Long before short, multi-byte and surrogate pairs, and a text larger than
+    // Long before short, multi-byte and surrogate pairs, and texts larger than
     // the kept buffers, all through the same kept INSERT statement.
     const QStringList texts{QStringLiteral("a much longer text than the next one"),
                             QStringLiteral("short"),
@@ -93,6 +93,7 @@ TEST_F(StatementTest, TextsBoundOneAfterAnotherKeepTheirOwnValues) {
                             QStringLiteral("护生 保护生命"),
                             QStringLiteral("🙂 mixed 🙃"),
                             QString(100000, QLatin1Char('z')) + QStringLiteral("终"),
+                            QString(2000, QChar(0xe9)),
                             QStringLiteral("after the large one")};
     for (int i = 0; i < int(texts.size()); ++i) {
         await(db.customStatement("INSERT INTO texts (id, body) VALUES (?, ?)", {qint64(i), texts[i]}));
