@@ -117,10 +117,11 @@ TEST(AppMarkdownStyleTest, ClassicLightKeepsBaseColoursOthersRecolour) {
 
 TEST(AppDocumentMarkdownTest, ImagesAreNeverLoadedAndShowTheExternalImageText) {
     QWidget window;
+    window.setLocale(QLocale(QStringLiteral("zh_TW")));
     AppDocumentMarkdown doc(QStringLiteral("before ![x](https://tracker.example/p.png) ![y](file:///etc/passwd) after"),
                             false, &window);
     const QString text = doc.document()->toPlainText();
-    EXPECT_EQ(text.count(QStringLiteral("［外部图片］")), 2);
+    EXPECT_EQ(text.count(QStringLiteral("［外部圖片］")), 2);
     EXPECT_FALSE(text.contains(QStringLiteral("tracker.example")));
     EXPECT_FALSE(doc.document()->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("file:///etc/passwd"))).isValid());
 }
