@@ -222,9 +222,12 @@ std::optional<std::chrono::milliseconds> DiagnosticStore::connectionHelpRemainin
 
 QFuture<void> DiagnosticStore::scheduleWrite() {
     prune();
-    const QByteArray bytes = QByteArray::fromStdString(eventsJson(events_).dump(-1, ' ', false, Json::error_handler_t::replace));
+    // A shared copy of the events, serialised on the log's own thread.
+    auto bytes = [events = events_] {
+        return QByteArray::fromStdString(eventsJson(events).dump(-1, ' ', false, Json::error_handler_t::replace));
+    };
     QPointer<DiagnosticStore> guard(this);
-    return logFile_->write(bytes).then(this, [guard](bool written) {
+    return logFile_->write(std::move(bytes)).then(this, [guard](bool written) {
         if (guard) {
             guard->persistentLogAvailable_ = written;
         }
