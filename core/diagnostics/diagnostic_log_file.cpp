@@ -11,7 +11,7 @@ namespace verdane {
 
 struct DiagnosticLogFile::Pending {
     QMutex mutex;
-    std::optional<QByteArray> bytes;  // set while a write waits to start
+    std::optional<DiagnosticLogFile::Bytes> bytes;  // set while a write waits to start
     QFuture<bool> future;             // that waiting write
 };
 
@@ -71,21 +71,21 @@ QFuture<DiagnosticLogRead> DiagnosticLogFile::read() {
     return QtConcurrent::run(worker_.get(), [path = path_] { return readLog(path); });
 }
 
-QFuture<bool> DiagnosticLogFile::write(QByteArray bytes) {
+QFuture<bool> DiagnosticLogFile::write(Bytes make) {
     QMutexLocker lock(&pending_->mutex);
     if (pending_->bytes) {
-        pending_->bytes = std::move(bytes);
+        pending_->bytes = std::move(make);
         return pending_->future;
     }
-    pending_->bytes = std::move(bytes);
+    pending_->bytes = std::move(make);
     pending_->future = QtConcurrent::run(worker_.get(), [path = path_, pending = pending_] {
-        QByteArray latest;
+        Bytes latest;
         {
             QMutexLocker taking(&pending->mutex);
             latest = std::move(*pending->bytes);
             pending->bytes.reset();
         }
-        return writeLog(path, latest);
+        return writeLog(path, latest());
     });
     return pending_->future;
 }

@@ -3,12 +3,14 @@
 // replaced whole on every write. All file work runs on one worker thread, so
 // writes never overlap and land in the order they were scheduled; a write
 // scheduled while another waits to start joins it and writes the newer bytes.
+// The bytes are made on that thread too, only for the write that runs.
 #include "core/json/json.h"
 
 #include <QByteArray>
 #include <QFuture>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QThreadPool;
@@ -32,8 +34,9 @@ public:
     const QString& path() const { return path_; }
     // A missing file reads as an empty, undamaged log.
     QFuture<DiagnosticLogRead> read();
-    // True when the bytes (at most kMaximumBytes) replaced the file.
-    QFuture<bool> write(QByteArray bytes);
+    using Bytes = std::function<QByteArray()>;
+    // True when the bytes `make` gives (at most kMaximumBytes) replaced the file.
+    QFuture<bool> write(Bytes make);
 
 private:
     struct Pending;

@@ -160,12 +160,18 @@ std::optional<NetworkDiagnostic> DiagnosticStore::findById(const QString& id) {
 }
 
 void DiagnosticStore::prune() {
+    const auto byTime = [](const NetworkDiagnostic& a, const NetworkDiagnostic& b) { return a.at < b.at; };
+    // Events mostly arrive in time order; the const walks leave a shared list shared.
+    if (!std::is_sorted(events_.cbegin(), events_.cend(), byTime)) {
+        std::stable_sort(events_.begin(), events_.end(), byTime);
+    }
     const QDateTime oldestKept = now().addSecs(-kRetentionSeconds);
-    events_.removeIf([&](const NetworkDiagnostic& event) { return event.at < oldestKept; });
-    std::stable_sort(events_.begin(), events_.end(),
-                     [](const NetworkDiagnostic& a, const NetworkDiagnostic& b) { return a.at < b.at; });
-    if (events_.size() > kMaximumEvents) {
-        events_.remove(0, events_.size() - kMaximumEvents);
+    const auto firstKept = std::find_if(events_.cbegin(), events_.cend(),
+                                        [&](const NetworkDiagnostic& event) { return !(event.at < oldestKept); });
+    const qsizetype expired = firstKept - events_.cbegin();
+    const qsizetype dropped = std::max(expired, events_.size() - qsizetype{kMaximumEvents});
+    if (dropped > 0) {
+        events_.remove(0, dropped);
     }
 }
 
@@ -222,9 +228,12 @@ std::optional<std::chrono::milliseconds> DiagnosticStore::connectionHelpRemainin
 
 QFuture<void> DiagnosticStore::scheduleWrite() {
     prune();
-    const QByteArray bytes = QByteArray::fromStdString(eventsJson(events_).dump(-1, ' ', false, Json::error_handler_t::replace));
+    // A shared copy of the events, serialised on the log's own thread.
+    auto bytes = [events = events_] {
+        return QByteArray::fromStdString(eventsJson(events).dump(-1, ' ', false, Json::error_handler_t::replace));
+    };
     QPointer<DiagnosticStore> guard(this);
-    return logFile_->write(bytes).then(this, [guard](bool written) {
+    return logFile_->write(std::move(bytes)).then(this, [guard](bool written) {
         if (guard) {
             guard->persistentLogAvailable_ = written;
         }

@@ -36,7 +36,7 @@ int64_t verdane_http_create(const char16_t* url, const char16_t* method, int64_t
         options.receiveMs = receiveMs;
         options.decompress = decompress != 0;
         Registry& registry = Registry::instance();
-        return registry.add(std::make_shared<Request>(options));
+        return registry.add(std::make_shared<Request>(options, registry.transferThreads()));
     } catch (...) {
         return 0;
     }

@@ -3,6 +3,7 @@
 // reused; every export works on its own shared reference, so a concurrent
 // release never destroys a request under a running call.
 #include "request.h"
+#include "transfer_threads.h"
 
 #include <atomic>
 #include <cstdint>
@@ -24,10 +25,13 @@ public:
     std::shared_ptr<Request> find(int64_t id);
     std::shared_ptr<Request> take(int64_t id);
     uint32_t size();
+    TransferThreads& transferThreads() { return transferThreads_; }
 
 private:
     Registry() = default;
 
+    // First, so that its threads end after every request left was released.
+    TransferThreads transferThreads_;
     std::mutex mutex_;
     std::unordered_map<int64_t, std::shared_ptr<Request>> requests_;
     std::atomic<int64_t> nextId_{1};

@@ -2,6 +2,7 @@
 
 #include "failure_mapping.h"
 #include "text.h"
+#include "transfer_threads.h"
 #include "trust_store.h"
 #include "verdane_http.h"
 
@@ -94,8 +95,9 @@ uint32_t statusOfLine(std::string_view line) {
 
 }  // namespace
 
-Request::Request(const RequestOptions& options)
-    : declaredLength_(options.length),
+Request::Request(const RequestOptions& options, TransferThreads& transferThreads)
+    : transferThreads_(transferThreads),
+      declaredLength_(options.length),
       connectMs_(options.connectMs),
       sendMs_(options.sendMs),
       receiveMs_(options.receiveMs),
@@ -253,7 +255,12 @@ bool Request::send(const std::string& headerLines) {
         return false;
     }
     try {
-        transfer_ = std::thread(&Request::runTransfer, this);
+        std::lock_guard joinLock(joinMutex_);
+        transferThreads_.run([this] {
+            runTransfer();
+            transferFinished();
+        });
+        transferStarted_ = true;
     } catch (const std::exception&) {
         record(VERDANE_HTTP_ERROR_NOT_ENOUGH_MEMORY);
         return false;
@@ -397,10 +404,16 @@ void Request::release() {
 }
 
 void Request::joinTransfer() {
+    std::unique_lock lock(joinMutex_);
+    joinSignal_.wait(lock, [this] { return !transferStarted_ || transferFinished_; });
+}
+
+// The transfer's last touch of the request: notified under the lock, so that
+// a waiting release cannot destroy the request before this returns.
+void Request::transferFinished() {
     std::lock_guard lock(joinMutex_);
-    if (transfer_.joinable()) {
-        transfer_.join();
-    }
+    transferFinished_ = true;
+    joinSignal_.notify_all();
 }
 
 void Request::runTransfer() {

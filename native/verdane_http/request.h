@@ -1,6 +1,7 @@
 #pragma once
 // One HTTPS request: a libcurl easy handle driven by a multi handle on a
-// transfer thread of its own. The step functions run on the caller's thread
+// transfer thread of its own while the transfer runs (a thread of
+// TransferThreads, taken at send). The step functions run on the caller's thread
 // and wait on a condition variable for the transfer thread's callbacks, so a
 // cancel from any thread and every step timeout return at once.
 #include <curl/curl.h>
@@ -10,10 +11,11 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace verdane::http {
+
+class TransferThreads;
 
 struct RequestOptions {
     std::string url;
@@ -29,7 +31,7 @@ class Request {
 public:
     // Prepares the transfer; a URL or method that cannot be used is recorded
     // as the request's error, so that its first step fails.
-    explicit Request(const RequestOptions& options);
+    Request(const RequestOptions& options, TransferThreads& transferThreads);
     ~Request();
     Request(const Request&) = delete;
     Request& operator=(const Request&) = delete;
@@ -45,7 +47,7 @@ public:
     uint32_t secureFlags();
 
     void cancel();
-    // Cancels and waits until the transfer thread has ended.
+    // Cancels and waits until the transfer has ended on its thread.
     void release();
 
 private:
@@ -57,6 +59,7 @@ private:
     void runTransfer();
     void updatePause();
     void joinTransfer();
+    void transferFinished();
 
     // Callers hold mutex_.
     void record(uint32_t code);
@@ -79,8 +82,11 @@ private:
     CURLU* url_ = nullptr;
     curl_slist* headerList_ = nullptr;
     std::string extraCaFile_;
-    std::thread transfer_;
+    TransferThreads& transferThreads_;
     std::mutex joinMutex_;
+    std::condition_variable joinSignal_;
+    bool transferStarted_ = false;   // under joinMutex_
+    bool transferFinished_ = false;  // under joinMutex_
 
     const uint32_t declaredLength_;
     const int32_t connectMs_;

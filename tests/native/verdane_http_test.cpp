@@ -390,6 +390,28 @@ TEST_F(VerdaneHttpTest, CertificateFailuresCarryTheirSecureFlags) {
     }
 }
 
+// A request whose unread body holds its transfer open does not hold up the
+// transfers of requests sent after it.
+TEST_F(VerdaneHttpTest, RequestsInFlightTogetherEachGetTheirOwnTransfer) {
+    constexpr int kOpen = 3;
+    int64_t held[kOpen];
+    for (int64_t& id : held) {
+        id = sentRequest(QStringLiteral("/bytes/1048576"));
+        ASSERT_EQ(lib().receive(id), 1) << lib().error(id);
+    }
+    const int64_t later = sentRequest(QStringLiteral("/bytes/1024"), 2000);
+    ASSERT_EQ(lib().receive(later), 1) << lib().error(later);
+    int32_t last = -1;
+    EXPECT_EQ(lib().readBody(later, last).size(), 1024);
+    EXPECT_EQ(last, 0) << lib().error(later);
+    lib().release(later);
+    for (const int64_t id : held) {
+        EXPECT_EQ(lib().readBody(id, last).size(), 1048576);
+        EXPECT_EQ(last, 0) << lib().error(id);
+        lib().release(id);
+    }
+}
+
 // The trusted certificates are kept between requests, yet a change of the
 // extra CA file at the same path is seen by the next request.
 TEST_F(VerdaneHttpTest, TrustFollowsTheExtraCaFileWhenItChanges) {

@@ -2,11 +2,12 @@
 
 #include "core/network/windows_http/windows_http_bindings.h"
 #include "core/network/windows_http/windows_http_error.h"
+#include "core/network/windows_http/windows_http_worker_threads.h"
 
-#include <QThread>
 #include <QVariantMap>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 
 namespace verdane {
@@ -20,9 +21,15 @@ const char16_t* native(const QString& text) {
 // One request's run on the worker thread, from loading the library to release.
 class WorkerRun : public QObject {
 public:
-    explicit WorkerRun(const QVariantList& startMessage)
+    WorkerRun(const QVariantList& startMessage, std::function<void()> ended)
         : mainPort_(startMessage.value(0).value<WindowsHttpPort>()),
-          configuration_(startMessage.value(1).toMap()) {}
+          configuration_(startMessage.value(1).toMap()),
+          ended_(std::move(ended)) {}
+    ~WorkerRun() override {
+        if (ended_) {
+            ended_();
+        }
+    }
 
     void begin() {
         try {
@@ -54,7 +61,7 @@ public:
 
 private:
     void handle(const QVariantList& message) {
-        if (ended_) {
+        if (finished_) {
             return;
         }
         const QString tag = message.value(0).toString();
@@ -125,12 +132,12 @@ private:
         end();
     }
 
-    // Releases the request (exactly once, here), then ends the thread.
+    // Releases the request (exactly once, here), then ends the run.
     void end() {
-        if (ended_) {
+        if (finished_) {
             return;
         }
-        ended_ = true;
+        finished_ = true;
         if (id_ != 0) {
             try {
                 bindings_->release(id_);
@@ -142,7 +149,6 @@ private:
         if (port_ != nullptr) {
             port_->close();
         }
-        QThread::currentThread()->quit();
         deleteLater();
     }
 
@@ -151,33 +157,30 @@ private:
     WindowsHttpReceivePort* port_ = nullptr;
     std::unique_ptr<WindowsHttpBindings> bindings_;
     QByteArray buffer_;
+    std::function<void()> ended_;
     QString stage_ = QStringLiteral("load");
     qint64 id_ = 0;
-    bool ended_ = false;
+    bool finished_ = false;
 };
 
 }  // namespace
 
-void windowsHttpWorker(QVariantList startMessage) {
-    auto* run = new WorkerRun(startMessage);
+void windowsHttpWorker(QVariantList startMessage, std::function<void()> ended) {
+    auto* run = new WorkerRun(startMessage, std::move(ended));
     run->begin();
 }
 
 void spawnWindowsHttpWorker(QVariantList startMessage, WindowsHttpPort exitPort) {
-    auto* thread = new QThread();
-    thread->setObjectName(QStringLiteral("windowsHttpWorker"));
-    QObject::connect(thread, &QThread::finished, thread, [exitPort] { exitPort.send({}); }, Qt::DirectConnection);
-    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    auto* starter = new QObject();
-    starter->moveToThread(thread);
+    QObject* host = takeWindowsHttpWorkerThread();
     QMetaObject::invokeMethod(
-        starter,
-        [starter, startMessage = std::move(startMessage)] {
-            starter->deleteLater();
-            windowsHttpWorker(startMessage);
+        host,
+        [host, startMessage = std::move(startMessage), exitPort] {
+            windowsHttpWorker(startMessage, [host, exitPort] {
+                exitPort.send({});
+                giveBackWindowsHttpWorkerThread(host);
+            });
         },
         Qt::QueuedConnection);
-    thread->start();
 }
 
 }  // namespace verdane

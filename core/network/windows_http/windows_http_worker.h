@@ -11,14 +11,17 @@
 
 #include <QVariantList>
 
+#include <functional>
+
 namespace verdane {
 
-// Runs windowsHttpWorker on a new thread. `startMessage` is [main side's port,
-// configuration]; `exitPort` receives the exit notice when the thread ends.
+// Runs windowsHttpWorker on a worker thread of its own (see
+// windows_http_worker_threads.h). `startMessage` is [main side's port,
+// configuration]; `exitPort` receives the exit notice when the worker ends.
 void spawnWindowsHttpWorker(QVariantList startMessage, WindowsHttpPort exitPort);
 
-// The worker itself; must run on the event loop of the worker's own thread,
-// which it ends once the request is released.
-void windowsHttpWorker(QVariantList startMessage);
+// The worker itself; must run on the event loop of the worker's thread.
+// `ended` runs on that thread once the request is released and the worker gone.
+void windowsHttpWorker(QVariantList startMessage, std::function<void()> ended);
 
 }  // namespace verdane
