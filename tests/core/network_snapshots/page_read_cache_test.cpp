@@ -41,7 +41,8 @@ TEST_F(PageReadCacheTest, RefreshRecordsTheAccountsPageAndCachedReplaysItWithout
     const std::optional<Json> document = stored(kImperativeReadSnapshots, kKey);
     ASSERT_TRUE(document.has_value());
     EXPECT_EQ((*document)["responses"].size(), 2u);
-    EXPECT_EQ((*document)["responses"][json::toStd(ReadSnapshot::keyOf("/ledger/summary", Json::object()))],
+    // The answers are kept as the service sent them, envelope and all.
+    EXPECT_EQ((*document)["responses"][json::toStd(ReadSnapshot::keyOf("/ledger/summary", Json::object()))]["data"],
               (Json{{"balance", 7}}));
 
     // The network is gone: a live read would fail, the stored copy still answers.
@@ -135,7 +136,9 @@ TEST_F(PageReadCacheTest, CachedAnswersNoneForAnythingItCannotServe) {
 
     const QString summaryKey = ReadSnapshot::keyOf("/ledger/summary", Json::object());
     const QString itemsKey = ReadSnapshot::keyOf("/ledger", Json{{"size", "20"}, {"page", "1"}});
-    const Json whole = Json{{summaryKey.toStdString(), {{"balance", 2}}}, {itemsKey.toStdString(), Json::array()}};
+    const auto envelope = [](Json data) { return Json{{"code", 200}, {"data", std::move(data)}}; };
+    const Json whole = Json{{summaryKey.toStdString(), envelope(Json{{"balance", 2}})},
+                            {itemsKey.toStdString(), envelope(Json::array())}};
     struct Case {
         const char* name;
         std::optional<Json> current;  // under the key
@@ -147,8 +150,8 @@ TEST_F(PageReadCacheTest, CachedAnswersNoneForAnythingItCannotServe) {
         {"its own copy", Json{{"responses", whole}}, std::nullopt, page},
         {"the legacy copy", std::nullopt, Json{{"responses", whole}}, page},
         {"its own copy wins", Json{{"responses", whole}}, Json{{"responses", Json::object()}}, page},
-        {"an answer is missing", Json{{"responses", Json{{summaryKey.toStdString(), {{"balance", 2}}}}}}, std::nullopt,
-         std::nullopt},
+        {"an answer is missing", Json{{"responses", Json{{summaryKey.toStdString(), envelope(Json{{"balance", 2}})}}}},
+         std::nullopt, std::nullopt},
         {"responses are no object", Json{{"responses", Json::array({whole})}}, std::nullopt, std::nullopt},
         {"no responses", Json{{"answers", whole}}, Json{{"responses", whole}}, std::nullopt},
     };
