@@ -90,4 +90,12 @@ QCoro::Task<> settleWith(std::shared_ptr<Completion<T>> completion, QCoro::Task<
     completion->settle(std::move(value), std::move(error));
 }
 
+// Calls `fn` and awaits its task, keeping `fn` (and so what a coroutine lambda
+// captured) alive until that task ends, even when nobody waits for it any more.
+template <typename Fn>
+auto invokeOwned(Fn fn) -> decltype(fn()) {
+    auto task = fn();
+    co_return co_await std::move(task);
+}
+
 }  // namespace verdane::detail

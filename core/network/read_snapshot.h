@@ -8,7 +8,8 @@
 // strictly and code that runs between two steps of a read (another page's read,
 // a write the user starts) never sees the snapshot:
 // - `run` installs the snapshot while the read function runs up to its first
-//   suspension;
+//   suspension, and resumes its caller with the caller's own snapshot (none,
+//   as a rule) when the read is over;
 // - a snapshot GET waits for the network through `carry`, which resumes the
 //   waiting coroutine (and with it the read function, at any depth) inside a
 //   scope of the snapshot again.
@@ -69,26 +70,22 @@ public:
     // The state error "A page read snapshot cannot execute writes" inside a scope.
     static void requireOutsideReadScope();
 
+    // Runs `read` with `snapshot` current; the caller resumes with its own current snapshot again.
     template <typename Read>
     static auto run(std::shared_ptr<ReadSnapshot> snapshot, Read read) -> decltype(read()) {
+        std::shared_ptr<ReadSnapshot> outer = current();
         auto task = [&] {
             Scope scope(snapshot);
             return read();
         }();
-        co_return co_await std::move(task);
+        auto waiting = resumeWithin(std::move(outer), std::move(task));
+        co_return co_await std::move(waiting);
     }
 
     // Awaits `task`; the awaiting coroutine resumes with the snapshot that is current now.
     template <typename T>
     static QCoro::Task<T> carry(QCoro::Task<T> task) {
-        auto completion = std::make_shared<detail::Completion<T>>(
-            [snapshot = current()](std::coroutine_handle<> waiter) {
-                Scope scope(snapshot);
-                waiter.resume();
-            });
-        detail::settleWith<T>(completion, std::move(task));
-        co_await completion->wait();
-        co_return completion->take();
+        return resumeWithin(current(), std::move(task));
     }
 
     // The JSON text of [path, query] with the query's keys in ascending order.
@@ -100,6 +97,17 @@ public:
                                   QueryParameters query);
 
 private:
+    template <typename T>
+    static QCoro::Task<T> resumeWithin(std::shared_ptr<ReadSnapshot> snapshot, QCoro::Task<T> task) {
+        auto completion = std::make_shared<detail::Completion<T>>([snapshot](std::coroutine_handle<> waiter) {
+            Scope scope(snapshot);
+            waiter.resume();
+        });
+        detail::settleWith<T>(completion, std::move(task));
+        co_await completion->wait();
+        co_return completion->take();
+    }
+
     QString baseUrl_;
     std::optional<Answers> replay_;
     Answers responses_;

@@ -2,7 +2,8 @@
 // Waiting for a task at most for a time limit. When the limit passes the wait
 // fails (with TimeoutException unless the caller makes another error); the task
 // itself is not stopped and its late outcome is dropped, so cancel its requests
-// separately when that matters.
+// separately when that matters. The task may outlive its caller, so it must
+// own (not borrow) what it touches.
 #include "core/network/read_await.h"
 
 #include <QString>

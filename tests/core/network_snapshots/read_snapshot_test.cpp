@@ -132,6 +132,25 @@ TEST_F(ReadSnapshotTest, OverlappingReadsKeepToTheirOwnSnapshots) {
     EXPECT_EQ(ReadSnapshot::current(), nullptr);
 }
 
+TEST_F(ReadSnapshotTest, WhatFollowsAReadRunsOutsideItsSnapshot) {
+    service().script({.path = "/api/a1", .envelope = Envelope{.data = "a1"}});
+    service().script({.path = "/api/a2", .envelope = Envelope{.data = "a2"}});
+    service().script({.method = "POST", .path = "/api/notes", .envelope = Envelope{.data = "saved"}});
+    auto client = chain();
+    const UserApi api(client->client, QStringLiteral("u1"));
+    auto recording = std::make_shared<ReadSnapshot>(client->client->options().baseUrl);
+    // The caller goes on at once after the read: a write and an unrecorded read.
+    auto caller = [&]() -> QCoro::Task<Json> {
+        Json read = co_await ReadSnapshot::run(recording, [&] { return readPair(api, "/a1", "/a2"); });
+        const bool outside = ReadSnapshot::current() == nullptr;
+        Json saved = co_await api.post(QStringLiteral("/notes"), Json::object());
+        Json again = co_await api.get(QStringLiteral("/a1"));
+        co_return Json::array({read, outside, saved, again});
+    };
+    EXPECT_EQ(await(caller()), Json::array({Json::array({"a1", "a2"}), true, "saved", "a1"}));
+    EXPECT_EQ(recording->responses().size(), 2u);
+}
+
 TEST_F(ReadSnapshotTest, AWaitForSomethingElseKeepsTheSnapshotThroughCarry) {
     for (const char* path : {"/a1", "/a2"}) {
         service().script({.path = QStringLiteral("/api") + path, .envelope = Envelope{.data = path}});

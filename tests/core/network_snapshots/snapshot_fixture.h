@@ -27,6 +27,10 @@ protected:
         base = chain->client->options().baseUrl;
     }
     void TearDown() override {
+        // A test that took the service down leaves a fresh one for the next.
+        if (!service().isRunning()) {
+            service().start();
+        }
         database->close();
         qunsetenv("VERDANE_HOME");
     }
