@@ -9,10 +9,9 @@
 // owner calls it again to refresh and when the current user changes, and the
 // container's drop of the entry disposes it.
 //
-//   const Provider<CacheFirstHandle<Agents>> agentsProvider{"agentsProvider", [](Ref& ref) {
-//       auto handle = std::make_shared<CacheFirstHandle<Agents>>(accountOf(ref));
-//       handle->load("agents", [api = ...] { return fetchAgents(api); });
-//       return handle; }};
+//   // `account` gives the current user, the client's base address and the database.
+//   auto handle = std::make_shared<CacheFirstHandle<Agents>>(account);
+//   handle->load("agents", [api] { return fetchAgents(api); });
 #include "core/di/async_value.h"
 #include "core/di/state_notifier.h"
 #include "core/error/platform_errors.h"
