@@ -88,7 +88,8 @@ QCoro::Task<HttpResponse> ReadSnapshot::get(std::shared_ptr<HttpClient> client, 
                          [own = cancelToken_.get(), caller = callerToken.get()] { own->cancel(caller->reason()); });
     }
     const std::shared_ptr<CancelToken> own = cancelToken_;
-    HttpResponse response = co_await cachedGet(client, path, options, query, own);
+    auto read = carry(cachedGet(client, path, options, query, own));
+    HttpResponse response = co_await std::move(read);
     responses_[key] = response.json();
     co_return response;
 }

@@ -2,18 +2,27 @@
 // A page read's recording of its GET answers, or the replay of one.
 //
 // Which snapshot is current: an explicit scope. `ReadSnapshot::Scope` installs
-// a snapshot as the current one for as long as the scope object lives, and
-// restores the one before it when it ends (scopes nest). `run` keeps a scope
-// installed from the start of the read function until its task completes, so
-// every GET that the read makes through UserApi, at any depth and after any
-// suspension, goes through the snapshot. The scope is one per thread; all
-// reads run on the UI thread, so a caller must not run two page reads at the
-// same time through `run`: a read started elsewhere while a scope is
-// installed would see it too.
+// a snapshot as the current one for as long as the scope object lives and
+// restores the one before it when it ends. Scopes only ever live on the call
+// stack of code that runs right now, never across a suspension, so they nest
+// strictly and code that runs between two steps of a read (another page's read,
+// a write the user starts) never sees the snapshot:
+// - `run` installs the snapshot while the read function runs up to its first
+//   suspension, and resumes its caller with the caller's own snapshot (none,
+//   as a rule) when the read is over;
+// - a snapshot GET waits for the network through `carry`, which resumes the
+//   waiting coroutine (and with it the read function, at any depth) inside a
+//   scope of the snapshot again.
+// So every GET a read function makes, directly or through UserApi, before or
+// after other GETs, in sequence or in parallel, goes through its snapshot. A
+// read function that waits for something else between its GETs (a local
+// store, a timer) wraps that wait in `ReadSnapshot::carry` to keep the
+// snapshot for what follows.
 #include "core/json/json.h"
 #include "core/network/cancel_token.h"
 #include "core/network/http_client.h"
 #include "core/network/http_options.h"
+#include "core/network/read_await.h"
 #include <QCoroTask>
 #include <QString>
 #include <exception>
@@ -22,6 +31,9 @@
 #include <optional>
 
 namespace verdane {
+
+// Why a page read's snapshot was cancelled once the read was over.
+inline const QString kPageReadFinishedReason = QStringLiteral("PAGE_READ_FINISHED");
 
 // A snapshot read that cannot be served: not recorded, another server, or a finished snapshot.
 class SnapshotUnavailable : public std::exception {
@@ -58,10 +70,22 @@ public:
     // The state error "A page read snapshot cannot execute writes" inside a scope.
     static void requireOutsideReadScope();
 
+    // Runs `read` with `snapshot` current; the caller resumes with its own current snapshot again.
     template <typename Read>
     static auto run(std::shared_ptr<ReadSnapshot> snapshot, Read read) -> decltype(read()) {
-        Scope scope(snapshot);
-        co_return co_await read();
+        std::shared_ptr<ReadSnapshot> outer = current();
+        auto task = [&] {
+            Scope scope(snapshot);
+            return read();
+        }();
+        auto waiting = resumeWithin(std::move(outer), std::move(task));
+        co_return co_await std::move(waiting);
+    }
+
+    // Awaits `task`; the awaiting coroutine resumes with the snapshot that is current now.
+    template <typename T>
+    static QCoro::Task<T> carry(QCoro::Task<T> task) {
+        return resumeWithin(current(), std::move(task));
     }
 
     // The JSON text of [path, query] with the query's keys in ascending order.
@@ -73,6 +97,17 @@ public:
                                   QueryParameters query);
 
 private:
+    template <typename T>
+    static QCoro::Task<T> resumeWithin(std::shared_ptr<ReadSnapshot> snapshot, QCoro::Task<T> task) {
+        auto completion = std::make_shared<detail::Completion<T>>([snapshot](std::coroutine_handle<> waiter) {
+            Scope scope(snapshot);
+            waiter.resume();
+        });
+        detail::settleWith<T>(completion, std::move(task));
+        co_await completion->wait();
+        co_return completion->take();
+    }
+
     QString baseUrl_;
     std::optional<Answers> replay_;
     Answers responses_;

@@ -5,7 +5,13 @@
 #include "tests/core/network_user_api/service_chain.h"
 #include "tests/support/test_service.h"
 
+#include <QCoroTimer>
+
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <set>
 
 namespace verdane::test {
 namespace {
@@ -80,6 +86,87 @@ TEST_F(ReadSnapshotTest, WritesAreRefusedInsideAnySnapshot) {
             }
         }
     }
+    EXPECT_TRUE(service().requests().isEmpty());
+}
+
+// Two GETs in sequence; `between` runs after the first.
+QCoro::Task<Json> readPair(UserApi api, QString first, QString second, std::function<QCoro::Task<>()> between = {}) {
+    Json one = co_await api.get(first);
+    if (between) {
+        co_await between();
+    }
+    Json two = co_await api.get(second);
+    co_return Json::array({one, two});
+}
+
+std::set<QString> pathsOf(const ReadSnapshot& snapshot) {
+    std::set<QString> paths;
+    for (const auto& [key, answer] : snapshot.responses()) {
+        paths.insert(json::toQt(Json::parse(key.toStdString())[0].get<std::string>()));
+    }
+    return paths;
+}
+
+TEST_F(ReadSnapshotTest, OverlappingReadsKeepToTheirOwnSnapshots) {
+    for (const char* path : {"/a1", "/a2", "/b1", "/b2"}) {
+        service().script({.path = QStringLiteral("/api") + path, .envelope = Envelope{.data = path},
+                          .delayMs = QByteArray(path).startsWith("/a") ? 300 : 100});
+    }
+    service().script({.method = "POST", .path = "/api/notes", .envelope = Envelope{.data = "saved"}});
+    auto client = chain();
+    const UserApi api(client->client, QStringLiteral("u1"));
+    const QString base = client->client->options().baseUrl;
+
+    auto pageA = std::make_shared<ReadSnapshot>(base);
+    auto pageB = std::make_shared<ReadSnapshot>(base);
+    auto readA = ReadSnapshot::run(pageA, [&] { return readPair(api, "/a1", "/a2"); });
+    auto readB = ReadSnapshot::run(pageB, [&] { return readPair(api, "/b1", "/b2"); });
+    // Between the steps of both reads, nothing outside them is inside a snapshot.
+    EXPECT_EQ(ReadSnapshot::current(), nullptr);
+    EXPECT_EQ(await(api.post(QStringLiteral("/notes"), Json::object())), Json("saved"));
+
+    EXPECT_EQ(await(std::move(readB)), Json::array({"/b1", "/b2"}));
+    EXPECT_EQ(await(std::move(readA)), Json::array({"/a1", "/a2"}));
+    EXPECT_EQ(pathsOf(*pageA), (std::set<QString>{"/a1", "/a2"}));
+    EXPECT_EQ(pathsOf(*pageB), (std::set<QString>{"/b1", "/b2"}));
+    EXPECT_EQ(ReadSnapshot::current(), nullptr);
+}
+
+TEST_F(ReadSnapshotTest, WhatFollowsAReadRunsOutsideItsSnapshot) {
+    service().script({.path = "/api/a1", .envelope = Envelope{.data = "a1"}});
+    service().script({.path = "/api/a2", .envelope = Envelope{.data = "a2"}});
+    service().script({.method = "POST", .path = "/api/notes", .envelope = Envelope{.data = "saved"}});
+    auto client = chain();
+    const UserApi api(client->client, QStringLiteral("u1"));
+    auto recording = std::make_shared<ReadSnapshot>(client->client->options().baseUrl);
+    // The caller goes on at once after the read: a write and an unrecorded read.
+    auto caller = [&]() -> QCoro::Task<Json> {
+        Json read = co_await ReadSnapshot::run(recording, [&] { return readPair(api, "/a1", "/a2"); });
+        const bool outside = ReadSnapshot::current() == nullptr;
+        Json saved = co_await api.post(QStringLiteral("/notes"), Json::object());
+        Json again = co_await api.get(QStringLiteral("/a1"));
+        co_return Json::array({read, outside, saved, again});
+    };
+    EXPECT_EQ(await(caller()), Json::array({Json::array({"a1", "a2"}), true, "saved", "a1"}));
+    EXPECT_EQ(recording->responses().size(), 2u);
+}
+
+TEST_F(ReadSnapshotTest, AWaitForSomethingElseKeepsTheSnapshotThroughCarry) {
+    for (const char* path : {"/a1", "/a2"}) {
+        service().script({.path = QStringLiteral("/api") + path, .envelope = Envelope{.data = path}});
+    }
+    auto client = chain();
+    const UserApi api(client->client, QStringLiteral("u1"));
+    auto recording = std::make_shared<ReadSnapshot>(client->client->options().baseUrl);
+    const auto pause = [] { return ReadSnapshot::carry(QCoro::sleepFor(std::chrono::milliseconds(20))); };
+    await(ReadSnapshot::run(recording, [&] { return readPair(api, "/a1", "/a2", pause); }));
+    EXPECT_EQ(pathsOf(*recording), (std::set<QString>{"/a1", "/a2"}));
+
+    // Replayed with the same pause, no request goes out.
+    service().reset();
+    auto replay = std::make_shared<ReadSnapshot>(client->client->options().baseUrl, recording->responses());
+    EXPECT_EQ(await(ReadSnapshot::run(replay, [&] { return readPair(api, "/a1", "/a2", pause); })),
+              Json::array({"/a1", "/a2"}));
     EXPECT_TRUE(service().requests().isEmpty());
 }
 
