@@ -50,6 +50,7 @@ int AppFormErrorBanner::maximumHeightFor(int windowHeight) {
 bool AppFormErrorBanner::event(QEvent* event) {
     switch (event->type()) {
     case QEvent::Show: {
+        applyStyle();
         applyLimit();
         // The whole banner is announced when it appears.
         QAccessibleEvent alert(this, QAccessible::Alert);
@@ -57,6 +58,9 @@ bool AppFormErrorBanner::event(QEvent* event) {
         break;
     }
     case QEvent::ParentChange:
+        applyStyle();
+        applyLimit();
+        break;
     case QEvent::Resize: applyLimit(); break;
     case QEvent::LocaleChange:
         if (!message_) {

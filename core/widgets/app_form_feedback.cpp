@@ -89,7 +89,8 @@ void AppFormSubmitButton::setSubmitting(bool submitting) {
 }
 
 bool AppFormSubmitButton::event(QEvent* event) {
-    if (event->type() == AppScopeChangedEvent::eventType() || event->type() == QEvent::LocaleChange) {
+    if (event->type() == AppScopeChangedEvent::eventType() || event->type() == QEvent::LocaleChange ||
+        event->type() == QEvent::ParentChange) {
         applyState();
     }
     return QPushButton::event(event);

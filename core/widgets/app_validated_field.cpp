@@ -20,9 +20,10 @@ AppFieldError::AppFieldError(const QString& text, QWidget* parent) : QLabel(text
 }
 
 bool AppFieldError::event(QEvent* event) {
-    if (event->type() == AppScopeChangedEvent::eventType()) {
+    if (event->type() == AppScopeChangedEvent::eventType() || event->type() == QEvent::ParentChange) {
         applyStyle();
     } else if (event->type() == QEvent::Show) {
+        applyStyle();
         // The error is announced as soon as it is shown.
         QAccessibleEvent alert(this, QAccessible::Alert);
         QAccessible::updateAccessibility(&alert);

@@ -16,7 +16,8 @@ QuietReadPlaceholder::QuietReadPlaceholder(QWidget* parent) : QLabel(parent) {
 }
 
 bool QuietReadPlaceholder::event(QEvent* event) {
-    if (event->type() == QEvent::LocaleChange || event->type() == AppScopeChangedEvent::eventType()) {
+    if (event->type() == QEvent::LocaleChange || event->type() == AppScopeChangedEvent::eventType() ||
+        event->type() == QEvent::ParentChange) {
         sync();
     }
     return QLabel::event(event);

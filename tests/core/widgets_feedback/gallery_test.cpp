@@ -66,6 +66,7 @@ QWidget* galleryPage(ProviderContainer& container, AppPagedList<QString>*& list)
     params.itemKey = [](const QString& item) { return item; };
     params.itemView.sizeHint = [](const QStyleOptionViewItem&, const QString&) { return QSize(0, 36); };
     params.itemView.paint = [](QPainter* painter, const QStyleOptionViewItem& option, const QString& item) {
+        painter->setPen(option.palette.color(QPalette::Text));
         painter->drawText(option.rect.adjusted(8, 0, -8, 0), Qt::AlignVCenter, item);
     };
     list = new AppPagedList<QString>(std::move(params));
