@@ -1,5 +1,9 @@
 #include "core/theme/app_scope.h"
 
+#include "core/di/provider.h"
+
+#include <QPointer>
+
 namespace verdane {
 
 void notifyScopeChanged(QWidget* root, const char* key) {
@@ -18,6 +22,19 @@ bool hasScopeMarker(const QWidget* widget, const char* key) {
 
 void setScopeMarker(QWidget* widget, const char* key) {
     widget->setProperty(key, true);
+}
+
+namespace {
+constexpr const char* providerContainerKey = "verdaneProviderContainer";
+}
+
+void setAppProviderContainer(QWidget* root, ProviderContainer* container) {
+    setScopeValue(root, providerContainerKey, QPointer<QObject>(container));
+}
+
+ProviderContainer* appProviderContainerOf(const QWidget* widget) {
+    const auto container = nearestScopeValue<QPointer<QObject>>(widget, providerContainerKey);
+    return container ? qobject_cast<ProviderContainer*>(container->data()) : nullptr;
 }
 
 }  // namespace verdane

@@ -10,6 +10,8 @@
 
 namespace verdane {
 
+class ProviderContainer;
+
 // Sent to a widget and all its descendants when a scope value above changed.
 class AppScopeChangedEvent : public QEvent {
 public:
@@ -46,5 +48,10 @@ std::optional<T> nearestScopeValue(const QWidget* widget, const char* key) {
 // Whether any ancestor (or the widget itself) carries the marker.
 bool hasScopeMarker(const QWidget* widget, const char* key);
 void setScopeMarker(QWidget* widget, const char* key);
+
+// The dependency container published on a root view for the views below it;
+// null when none is published above `widget` (or it is gone).
+void setAppProviderContainer(QWidget* root, ProviderContainer* container);
+ProviderContainer* appProviderContainerOf(const QWidget* widget);
 
 }  // namespace verdane

@@ -1,0 +1,367 @@
+// The paged list over real HTTP to the test service: de-duplication by item
+// key, retry after a failed page, head refresh and its banner, stale results,
+// and cache-first pages through the page read cache.
+#include "core/database/app_database.h"
+#include "core/network/page_read_cache.h"
+#include "core/network/user_api.h"
+#include "core/theme/app_scope.h"
+#include "core/widgets/paged_list.h"
+#include "core/widgets/paged_list_read_cache.h"
+#include "core/widgets/quiet_read_placeholder.h"
+#include "tests/core/network_user_api/service_chain.h"
+#include "tests/support/test_service.h"
+
+#include <QAbstractItemModelTester>
+#include <QLabel>
+#include <QListView>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace verdane::test {
+namespace {
+
+using Items = AppPagedList<Json>;
+
+const QString kLoadFailed = QStringLiteral("暂时无法加载，请重试");
+const QString kUpdates = QStringLiteral("有更新，点击刷新");
+const QString kRefreshFailed = QStringLiteral("刷新未完成，点击重试");
+
+QCoro::Task<AppListPage<Json>> loadItems(UserApi api, QString kind, int page) {
+    QueryParameters query;
+    query.append({QStringLiteral("page"), QString::number(page)});
+    query.append({QStringLiteral("kind"), kind});
+    auto request = api.get(QStringLiteral("/items"), query);
+    const Json data = co_await std::move(request);
+    AppListPage<Json> result;
+    for (const Json& item : data.at("items")) {
+        result.items.append(item);
+    }
+    result.isLast = data.value("isLast", false);
+    co_return result;
+}
+
+Json page(std::initializer_list<const char*> ids, bool isLast) {
+    Json items = Json::array();
+    for (const char* id : ids) {
+        items.push_back({{"id", id}, {"title", std::string("item ") + id}});
+    }
+    return {{"items", items}, {"isLast", isLast}};
+}
+
+Json numbered(int count, bool isLast, const char* prefix = "n") {
+    Json items = Json::array();
+    for (int i = 0; i < count; ++i) {
+        items.push_back({{"id", prefix + std::to_string(i)}});
+    }
+    return {{"items", items}, {"isLast", isLast}};
+}
+
+class PagedListTest : public TestServiceTest {
+protected:
+    void SetUp() override {
+        TestServiceTest::SetUp();
+        chain = std::make_unique<ServiceChain>(service().url("/api"));
+        root.setLocale(QLocale(QLocale::Chinese, QLocale::China));
+        root.resize(360, 480);
+        new QVBoxLayout(&root);
+    }
+
+    static QString itemsPath(int pageNumber, const QString& kind = QStringLiteral("all")) {
+        return QStringLiteral("/api/items?page=%1&kind=%2").arg(pageNumber).arg(kind);
+    }
+    void answer(int pageNumber, const Json& data, std::optional<int> times = std::nullopt, int delayMs = 0,
+                const QString& kind = QStringLiteral("all")) {
+        service().script({.path = itemsPath(pageNumber, kind),
+                          .times = times,
+                          .envelope = Envelope{.data = data},
+                          .delayMs = delayMs});
+    }
+    void fail(int pageNumber, int status, std::optional<int> times = std::nullopt) {
+        service().script({.path = itemsPath(pageNumber),
+                          .times = times,
+                          .status = status,
+                          .envelope = Envelope{.code = status, .message = "failed"}});
+    }
+    int requestsFor(int pageNumber) const {
+        int count = 0;
+        for (const RecordedRequest& r : service().requests(QStringLiteral("GET"), QStringLiteral("/api/items"))) {
+            count += r.query.startsWith(QStringLiteral("page=%1&").arg(pageNumber)) ? 1 : 0;
+        }
+        return count;
+    }
+
+    Items::Params params(std::optional<QString> cacheNamespace = std::nullopt, QString kind = QStringLiteral("all")) {
+        Items::Params p;
+        p.query = Json{{"kind", kind.toStdString()}};
+        p.cacheNamespace = std::move(cacheNamespace);
+        p.loadPage = [api = UserApi(chain->client, QStringLiteral("u1")), kind](int n) { return loadItems(api, kind, n); };
+        p.itemKey = [](const Json& item) { return QString::fromStdString(item.at("id").get<std::string>()); };
+        p.itemView.sizeHint = [](const QStyleOptionViewItem&, const Json&) { return QSize(0, 40); };
+        p.emptyView = [] {
+            auto* empty = new QLabel(QStringLiteral("暂无记录"));
+            empty->setObjectName(QStringLiteral("empty-view"));
+            return empty;
+        };
+        return p;
+    }
+
+    Items* show(Items::Params p) {
+        auto* list = new Items(std::move(p));
+        root.layout()->addWidget(list);
+        new QAbstractItemModelTester(list->model(), QAbstractItemModelTester::FailureReportingMode::Fatal, list);
+        root.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&root));
+        return list;
+    }
+
+    static bool idle(const Items* list) { return !list->loading() && !list->refreshingHead(); }
+    // Idle, and still idle once the steps scheduled after the last one ran.
+    static bool settle(const Items* list) {
+        for (int round = 0; round < 2; ++round) {
+            QTest::qWait(50);
+            if (!spinUntil([list] { return idle(list); })) {
+                return false;
+            }
+        }
+        return true;
+    }
+    static QString footerError(const Items* list) {
+        const auto* label = list->footer()->findChild<QLabel*>(QStringLiteral("app-paged-list-error"));
+        return label && label->isVisible() ? label->text() : QString();
+    }
+    static void clickRetry(Items* list) {
+        auto* retry = list->footer()->findChild<QPushButton*>(QStringLiteral("app-paged-list-retry"));
+        ASSERT_NE(retry, nullptr);
+        QTest::mouseClick(retry, Qt::LeftButton);
+    }
+    static QString bannerText(const Items* list) { return list->banner()->isVisible() ? list->banner()->text() : QString(); }
+
+    std::unique_ptr<ServiceChain> chain;
+    QWidget root;
+};
+
+TEST_F(PagedListTest, RepeatedItemsAppearOnceAndARepeatOnlyPageStillAdvances) {
+    answer(1, page({"a", "b", "c"}, false));
+    answer(2, page({"c", "d", "d"}, false));
+    answer(3, page({"a", "b"}, false));
+    answer(4, page({}, false));
+    Items* list = show(params());
+    ASSERT_TRUE(spinUntil([&] { return list->complete(); }));
+    ASSERT_TRUE(settle(list));
+    EXPECT_EQ(list->model()->keys(), (QStringList{"a", "b", "c", "d"}));
+    EXPECT_EQ(list->nextPage(), 5);
+    EXPECT_EQ(list->item(3).at("title"), "item d");
+    for (int n = 1; n <= 4; ++n) {
+        EXPECT_EQ(requestsFor(n), 1) << n;
+    }
+    EXPECT_EQ(list->footer()->findChild<QLabel*>(QStringLiteral("empty-view")), nullptr);
+}
+
+TEST_F(PagedListTest, AnEmptyFirstPageCompletesTheListWithTheEmptyView) {
+    answer(1, page({}, false));
+    Items* list = show(params());
+    ASSERT_TRUE(spinUntil([&] { return list->complete(); }));
+    const auto* empty = list->footer()->findChild<QLabel*>(QStringLiteral("empty-view"));
+    ASSERT_NE(empty, nullptr);
+    EXPECT_TRUE(empty->isVisible());
+    EXPECT_EQ(requestsFor(2), 0);
+}
+
+TEST_F(PagedListTest, AFailedPageStopsLoadingUntilRetried) {
+    answer(1, page({"a", "b"}, false));
+    fail(2, 503, 1);
+    answer(2, page({"c"}, true));
+    Items* list = show(params());
+    ASSERT_TRUE(spinUntil([&] { return list->error() != nullptr; }));
+    ASSERT_TRUE(settle(list));
+    EXPECT_EQ(list->model()->keys(), (QStringList{"a", "b"}));
+    EXPECT_EQ(footerError(list), kLoadFailed);
+    QTest::qWait(200);
+    EXPECT_EQ(requestsFor(2), 1);  // no automatic retries
+
+    clickRetry(list);
+    ASSERT_TRUE(spinUntil([&] { return list->complete(); }));
+    EXPECT_EQ(list->model()->keys(), (QStringList{"a", "b", "c"}));
+    EXPECT_FALSE(list->error());
+    EXPECT_TRUE(footerError(list).isEmpty());
+}
+
+TEST_F(PagedListTest, ANewRevisionAtTheTopRefreshesTheFirstPage) {
+    answer(1, page({"a", "b"}, true), 1);
+    answer(1, page({"new", "a", "b"}, true));
+    auto p = params();
+    Items* list = show(p);
+    ASSERT_TRUE(spinUntil([&] { return list->complete(); }));
+    ASSERT_TRUE(settle(list));
+    EXPECT_EQ(list->model()->keys(), (QStringList{"a", "b"}));
+
+    p = params();
+    p.revision = 1;
+    list->setParams(std::move(p));
+    ASSERT_TRUE(spinUntil([&] { return list->model()->itemCount() == 3; }));
+    ASSERT_TRUE(settle(list));
+    EXPECT_EQ(list->model()->keys(), (QStringList{"new", "a", "b"}));
+    EXPECT_FALSE(list->updateAvailable());
+    EXPECT_TRUE(bannerText(list).isEmpty());
+}
+
+TEST_F(PagedListTest, ARevisionWhileScrolledDownWaitsBehindTheBannerUntilTheTop) {
+    answer(1, numbered(30, true), 1);
+    answer(1, numbered(31, true, "m"));
+    Items* list = show(params());
+    ASSERT_TRUE(spinUntil([&] { return list->complete(); }));
+    ASSERT_TRUE(settle(list));
+    QScrollBar* bar = list->listView()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 400);
+    bar->setValue(bar->maximum());
+
+    auto p = params();
+    p.revision = QStringLiteral("r2").toStdString();
+    list->setParams(std::move(p));
+    QTest::qWait(200);
+    EXPECT_EQ(bannerText(list), kUpdates);
+    EXPECT_TRUE(list->banner()->isEnabled());
+    EXPECT_EQ(requestsFor(1), 1);
+    EXPECT_EQ(list->model()->itemCount(), 30);
+
+    bar->setValue(0);
+    ASSERT_TRUE(spinUntil([&] { return list->model()->itemCount() == 31; }));
+    ASSERT_TRUE(settle(list));
+    EXPECT_EQ(list->model()->keys().first(), QStringLiteral("m0"));
+    EXPECT_TRUE(bannerText(list).isEmpty());
+}
+
+TEST_F(PagedListTest, AHeadRefreshDeniedEmptiesTheListAndTheBannerRetries) {
+    answer(1, page({"a", "b"}, true), 1);
+    fail(1, 403, 1);
+    answer(1, page({"c"}, true));
+    Items* list = show(params());
+    ASSERT_TRUE(spinUntil([&] { return list->complete(); }));
+    ASSERT_TRUE(settle(list));
+
+    auto p = params();
+    p.revision = 7;
+    list->setParams(std::move(p));
+    ASSERT_TRUE(spinUntil([&] { return list->headRefreshFailed(); }));
+    ASSERT_TRUE(settle(list));
+    EXPECT_EQ(list->model()->itemCount(), 0);
+    EXPECT_TRUE(list->complete());
+    EXPECT_EQ(footerError(list), kLoadFailed);
+    EXPECT_EQ(bannerText(list), kRefreshFailed);
+    EXPECT_TRUE(list->banner()->isEnabled());
+    QTest::qWait(200);
+    EXPECT_EQ(requestsFor(1), 2);  // a failed head refresh is not repeated by itself
+
+    QTest::mouseClick(list->banner(), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return list->model()->itemCount() == 1; }));
+    ASSERT_TRUE(settle(list));
+    EXPECT_EQ(list->model()->keys(), QStringList{"c"});
+    EXPECT_TRUE(bannerText(list).isEmpty());
+    EXPECT_TRUE(footerError(list).isEmpty());
+}
+
+TEST_F(PagedListTest, ResultsOfAReplacedQueryAreDropped) {
+    // The first query's page arrives late; the second query's at once.
+    answer(1, page({"old"}, true), std::nullopt, 600);
+    answer(1, page({"fresh"}, true), std::nullopt, 0, QStringLiteral("mine"));
+    Items* list = show(params());
+    ASSERT_TRUE(spinUntil([&] { return list->loading(); }));
+    // A pull-to-refresh while the page loads does nothing.
+    await(list->refresh());
+    EXPECT_FALSE(list->updateAvailable());
+
+    list->setParams(params(std::nullopt, QStringLiteral("mine")));
+    ASSERT_TRUE(spinUntil([&] { return list->complete(); }));
+    QTest::qWait(900);
+    EXPECT_EQ(list->model()->keys(), QStringList{"fresh"});
+    EXPECT_EQ(requestsFor(1), 2);
+}
+
+class PagedListCacheTest : public PagedListTest {
+protected:
+    void SetUp() override {
+        PagedListTest::SetUp();
+        database = std::make_shared<AppDatabase>(DatabaseConnection::atPath(folder.filePath(QStringLiteral("app.db"))));
+        container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{pageReadCacheProvider.overrideWithValue(
+            PageReadCache::forAccount(database, chain->client->options().baseUrl, QStringLiteral("u1")))});
+        setAppProviderContainer(&root, container.get());
+    }
+    void TearDown() override {
+        database->close();
+        PagedListTest::TearDown();
+    }
+
+    QTemporaryDir folder;
+    std::shared_ptr<AppDatabase> database;
+    std::unique_ptr<ProviderContainer> container;
+};
+
+TEST_F(PagedListCacheTest, TheStoredPageShowsOfflineAndARetryReplacesIt) {
+    answer(1, page({"a", "b"}, true));
+    Items* first = show(params(QStringLiteral("ledger")));
+    ASSERT_TRUE(spinUntil([&] { return first->complete(); }));
+    ASSERT_TRUE(settle(first));
+    delete first;
+
+    service().reset();
+    fail(1, 503, 1);
+    answer(1, page({"a", "b", "c"}, true));
+    Items* second = show(params(QStringLiteral("ledger")));
+    ASSERT_TRUE(spinUntil([&] { return second->error() != nullptr; }));
+    ASSERT_TRUE(settle(second));
+    // The stored copy stays under the retry footer through the transient failure.
+    EXPECT_EQ(second->model()->keys(), (QStringList{"a", "b"}));
+    EXPECT_EQ(footerError(second), kLoadFailed);
+
+    clickRetry(second);
+    ASSERT_TRUE(spinUntil([&] { return second->complete(); }));
+    ASSERT_TRUE(settle(second));
+    EXPECT_EQ(second->model()->keys(), (QStringList{"a", "b", "c"}));
+}
+
+TEST_F(PagedListCacheTest, ANonTransientFailureRemovesTheStoredCopyFromView) {
+    answer(1, page({"a"}, true));
+    Items* first = show(params(QStringLiteral("ledger")));
+    ASSERT_TRUE(spinUntil([&] { return first->complete(); }));
+    ASSERT_TRUE(settle(first));
+    delete first;
+
+    service().reset();
+    fail(1, 400);
+    Items* second = show(params(QStringLiteral("ledger")));
+    ASSERT_TRUE(spinUntil([&] { return second->error() != nullptr; }));
+    ASSERT_TRUE(settle(second));
+    EXPECT_EQ(second->model()->itemCount(), 0);
+    EXPECT_EQ(footerError(second), kLoadFailed);
+}
+
+TEST_F(PagedListCacheTest, WithoutANamespaceNothingIsStoredOrReplayed) {
+    answer(1, page({"a"}, true));
+    Items* first = show(params());
+    ASSERT_TRUE(spinUntil([&] { return first->complete(); }));
+    ASSERT_TRUE(settle(first));
+    delete first;
+
+    service().reset();
+    service().script({.path = itemsPath(1),
+                      .status = 503,
+                      .envelope = Envelope{.code = 503, .message = "down"},
+                      .delayMs = 300});
+    Items* second = show(params());
+    // Nothing stored: the quiet placeholder shows until the read fails.
+    ASSERT_TRUE(spinUntil([&] { return second->loading(); }));
+    auto* placeholder = second->footer()->findChild<QuietReadPlaceholder*>();
+    ASSERT_NE(placeholder, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return second->error() != nullptr; }));
+    ASSERT_TRUE(settle(second));
+    EXPECT_EQ(second->model()->itemCount(), 0);
+    EXPECT_EQ(footerError(second), kLoadFailed);
+    EXPECT_EQ(second->footer()->findChild<QuietReadPlaceholder*>(), nullptr);
+}
+
+}  // namespace
+}  // namespace verdane::test
