@@ -70,7 +70,7 @@ TEST(RefreshFeedbackTest, SnackBarTextsByLocale) {
          "Some content could not be updated. Your existing records are still available."},
         {QLocale(QLocale::Chinese, QLocale::China), RefreshOutcome::failed, "暂时无法刷新，原有记录仍可查看。"},
         {QLocale(QLocale::Chinese, QLocale::Taiwan), RefreshOutcome::failed, "暫時無法重新整理，原有記錄仍可查看。"},
-        {QLocale(QLocale::French), RefreshOutcome::failed,
+        {QLocale(QLocale::English, QLocale::UnitedKingdom), RefreshOutcome::failed,
          "Could not refresh. Your existing records are still available."},
     };
     for (const auto& c : cases) {
