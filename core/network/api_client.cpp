@@ -6,6 +6,7 @@
 #include "core/network/expected_api_endpoint_interceptor.h"
 #include "core/network/network_availability_interceptor.h"
 #include "core/network/platform_client.h"
+#include "core/network/read_snapshot.h"
 #include "core/storage/storage_service.h"
 
 namespace verdane {
@@ -62,21 +63,39 @@ QCoro::Task<HttpResponse> ApiClient::send(QCoro::Task<HttpResponse> request) {
     co_return std::move(*response);
 }
 
-// Reads go straight to the client here; this is the one place where cached reads plug in.
+// A GET inside a page read is recorded by (or answered from) that read's snapshot.
 QCoro::Task<HttpResponse> ApiClient::get(QString path, QueryParameters queryParameters, HttpOptions options) {
+    if (const std::shared_ptr<ReadSnapshot> snapshot = ReadSnapshot::current()) {
+        std::shared_ptr<CancelToken> token = options.cancelToken;
+        return send(snapshot->get(httpClient_, std::move(path), std::move(token), std::move(options),
+                                  std::move(queryParameters)));
+    }
     return send(httpClient_->get(std::move(path), std::move(queryParameters), std::move(options)));
 }
 
+// Writes are refused inside a page read; the refusal is the task's failure.
+QCoro::Task<HttpResponse> ApiClient::write(std::function<QCoro::Task<HttpResponse>()> request) {
+    ReadSnapshot::requireOutsideReadScope();
+    auto sending = send(request());
+    co_return co_await std::move(sending);
+}
+
 QCoro::Task<HttpResponse> ApiClient::post(QString path, std::optional<Json> body, HttpOptions options) {
-    return send(httpClient_->post(std::move(path), jsonBody(std::move(body)), std::move(options)));
+    return write([this, path = std::move(path), body = std::move(body), options = std::move(options)]() mutable {
+        return httpClient_->post(std::move(path), jsonBody(std::move(body)), std::move(options));
+    });
 }
 
 QCoro::Task<HttpResponse> ApiClient::patch(QString path, std::optional<Json> body, HttpOptions options) {
-    return send(httpClient_->patch(std::move(path), jsonBody(std::move(body)), std::move(options)));
+    return write([this, path = std::move(path), body = std::move(body), options = std::move(options)]() mutable {
+        return httpClient_->patch(std::move(path), jsonBody(std::move(body)), std::move(options));
+    });
 }
 
 QCoro::Task<HttpResponse> ApiClient::deleteRequest(QString path, HttpOptions options) {
-    return send(httpClient_->deleteRequest(std::move(path), {}, std::move(options)));
+    return write([this, path = std::move(path), options = std::move(options)]() mutable {
+        return httpClient_->deleteRequest(std::move(path), {}, std::move(options));
+    });
 }
 
 }  // namespace verdane

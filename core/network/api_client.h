@@ -11,6 +11,7 @@
 #include "core/network/network_availability.h"
 #include "core/network/retry_interceptor.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -50,6 +51,7 @@ public:
 private:
     // Runs one request; a client failure becomes the exception the user sees.
     QCoro::Task<HttpResponse> send(QCoro::Task<HttpResponse> request);
+    QCoro::Task<HttpResponse> write(std::function<QCoro::Task<HttpResponse>()> request);
 
     std::shared_ptr<DiagnosticStore> diagnostics_;
     ApiConfig config_;

@@ -2,14 +2,15 @@
 // local test service.
 #include "core/network/api_client.h"
 
-#include "core/network/api_client_providers.h"
-#include "core/storage/storage_providers.h"
-
 #include "core/diagnostics/diagnostic_store.h"
 #include "core/error/app_exceptions.h"
+#include "core/error/platform_errors.h"
+#include "core/network/api_client_providers.h"
+#include "core/network/read_snapshot.h"
 #include "core/network/request_extra.h"
 #include "core/storage/preferences_store.h"
 #include "core/storage/shared_preferences_storage_service.h"
+#include "core/storage/storage_providers.h"
 #include "tests/support/async.h"
 #include "tests/support/test_service.h"
 
@@ -229,6 +230,32 @@ TEST_F(ApiClientTest, ContainerEntriesShareOneClient) {
     // Diagnostics, availability, guard, authorization, locale, retry.
     EXPECT_EQ(http->interceptors().size(), 6u);
     EXPECT_EQ(http->interceptors()[3], container.read(apiClientProvider)->authInterceptor());
+}
+
+TEST_F(ApiClientTest, PageReadsRecordAndReplayGetsAndRefuseWrites) {
+    service().script({.path = "/api/summary", .envelope = test::Envelope{.data = Json{{"balance", 3}}}});
+    const QString base = api->httpClient()->options().baseUrl;
+    auto recording = std::make_shared<ReadSnapshot>(base);
+    const HttpResponse live = await(ReadSnapshot::run(recording, [&] { return api->get(QStringLiteral("/summary")); }));
+    EXPECT_EQ(live.json()["data"]["balance"], 3);
+    ASSERT_EQ(recording->responses().size(), 1u);
+    const qsizetype sent = service().requests().size();
+
+    auto replaying = std::make_shared<ReadSnapshot>(base, recording->responses());
+    const HttpResponse replayed = await(ReadSnapshot::run(replaying, [&] { return api->get(QStringLiteral("/summary")); }));
+    EXPECT_EQ(replayed.json()["data"]["balance"], 3);
+    for (const char* method : {"POST", "PATCH", "DELETE"}) {
+        try {
+            await(ReadSnapshot::run(recording, [&] { return call(QString::fromLatin1(method), QStringLiteral("/summary")); }));
+            ADD_FAILURE() << method << " ran inside the read";
+        } catch (const StateError& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("A page read snapshot cannot execute writes")) << method;
+        }
+    }
+    EXPECT_EQ(service().requests().size(), sent) << "replays and refused writes send nothing";
+    // Outside the read the same write goes out.
+    service().script({.method = "POST", .path = "/api/summary", .envelope = test::Envelope{}});
+    EXPECT_EQ(await(call(QStringLiteral("POST"), QStringLiteral("/summary"))).statusCode, 200);
 }
 
 }  // namespace
