@@ -24,14 +24,7 @@ QCoro::Task<std::optional<Json>> PageReadCache::storedResponses(QString key, std
         auto legacy = documents->get(kPageReadSnapshots, *legacyProviderKey);
         document = co_await std::move(legacy);
     }
-    if (!document) {
-        co_return std::nullopt;
-    }
-    auto found = document->find("responses");
-    if (found == document->end() || !found->is_object()) {
-        co_return std::nullopt;
-    }
-    co_return *found;
+    co_return ReadSnapshotStore::responsesIn(document);
 }
 
 QCoro::Task<> PageReadCache::keepRecording(QString key, ReadSnapshot::Answers recorded) {

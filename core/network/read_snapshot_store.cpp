@@ -21,14 +21,18 @@ ReadSnapshotStore ReadSnapshotStore::forAccount(std::shared_ptr<AppDatabase> dat
 QCoro::Task<std::optional<Json>> ReadSnapshotStore::responses(QString collection, QString documentId) {
     auto read = documents_->get(collection, documentId);
     const std::optional<Json> document = co_await std::move(read);
+    co_return responsesIn(document);
+}
+
+std::optional<Json> ReadSnapshotStore::responsesIn(const std::optional<Json>& document) {
     if (!document) {
-        co_return std::nullopt;
+        return std::nullopt;
     }
     auto found = document->find("responses");
     if (found == document->end() || !found->is_object()) {
-        co_return std::nullopt;
+        return std::nullopt;
     }
-    co_return *found;
+    return *found;
 }
 
 QCoro::Task<bool> ReadSnapshotStore::storeIfChanged(QString collection, QString documentId,

@@ -36,6 +36,7 @@ public:
 
     // The stored "responses" when the document exists and they are an object.
     QCoro::Task<std::optional<Json>> responses(QString collection, QString documentId);
+    static std::optional<Json> responsesIn(const std::optional<Json>& document);
     // Stores {"responses": recorded} unless nothing was recorded or the JSON
     // text equals that of `stored`. True when written.
     QCoro::Task<bool> storeIfChanged(QString collection, QString documentId, ReadSnapshot::Answers recorded,
