@@ -50,4 +50,7 @@ QCoro::Task<> PageReadCache::forgetIfDenied(std::exception_ptr error, QString ke
     }
 }
 
+const Provider<PageReadCache> pageReadCacheProvider{"pageReadCacheProvider",
+                                                    [](Ref&) { return std::shared_ptr<PageReadCache>(); }};
+
 }  // namespace verdane

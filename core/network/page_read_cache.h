@@ -8,6 +8,7 @@
 //   auto cache = PageReadCache::forAccount(database, baseUrl, userId);  // null for a guest
 //   std::optional<Page> shown = co_await cache->cached(key, [&] { return loadPage(2); });
 //   Page fresh = co_await cache->refresh(key, [&] { return loadPage(2); });
+#include "core/di/provider.h"
 #include "core/network/read_failures.h"
 #include "core/network/read_snapshot.h"
 #include "core/network/read_snapshot_store.h"
@@ -110,5 +111,9 @@ auto PageReadCache::cached(QString key, Read read, std::optional<QString> legacy
         co_return std::nullopt;
     }
 }
+
+// The cache of the signed-in account. None (every page read live) until the
+// sign-in layer gives it as a start value for the current user.
+extern const Provider<PageReadCache> pageReadCacheProvider;
 
 }  // namespace verdane

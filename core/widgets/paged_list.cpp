@@ -6,7 +6,6 @@
 #include "core/theme/app_inline_text.h"
 #include "core/theme/app_scope.h"
 #include "core/theme/app_theme.h"
-#include "core/widgets/paged_list_read_cache.h"
 #include "core/widgets/quiet_read_placeholder.h"
 
 #include <QLabel>

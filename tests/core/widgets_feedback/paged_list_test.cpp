@@ -6,7 +6,6 @@
 #include "core/network/user_api.h"
 #include "core/theme/app_scope.h"
 #include "core/widgets/paged_list.h"
-#include "core/widgets/paged_list_read_cache.h"
 #include "core/widgets/quiet_read_placeholder.h"
 #include "tests/core/network_user_api/service_chain.h"
 #include "tests/support/test_service.h"
