@@ -2,8 +2,6 @@
 
 #include "core/theme/app_theme.h"
 
-#include <QApplication>
-#include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QStyle>
@@ -60,52 +58,6 @@ void DesktopRefreshButton::paintEvent(QPaintEvent* event) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(AppTheme::of(this)->scheme.primary, 2));
     p.drawArc(QRectF(14, 14, 20, 20), spinnerAngle_ * 16, 270 * 16);
-}
-
-DesktopBackShortcut::DesktopBackShortcut(Back back, QObject* parent) : QObject(parent), back_(std::move(back)) {
-    qApp->installEventFilter(this);
-}
-
-DesktopBackShortcut::~DesktopBackShortcut() { qApp->removeEventFilter(this); }
-
-bool DesktopBackShortcut::eventFilter(QObject* watched, QEvent* event) {
-    // Key events reach the application filter once per receiver; only the
-    // first delivery (to a widget or window) counts.
-    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) && watched->isWidgetType()) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() != Qt::Key_Escape) {
-            return false;
-        }
-        if (event->type() == QEvent::ShortcutOverride) {
-            return true;  // keep Escape from any focused control's shortcuts
-        }
-        if (!key->isAutoRepeat() && !busy_) {
-            runBack();
-        }
-        return true;
-    }
-    return false;
-}
-
-QCoro::Task<> DesktopBackShortcut::runBack() {
-    QPointer<DesktopBackShortcut> self(this);
-    busy_ = true;
-    auto back = back_;
-    try {
-        co_await back();
-    } catch (...) {
-        // A failing back step still ends the busy state.
-    }
-    if (self) {
-        self->busy_ = false;
-    }
-}
-
-QCoro::Task<> handleDesktopBackNavigation(DesktopBackRouter router) {
-    const bool popped = co_await router.pop();
-    if (!popped && router.currentPath() == QStringLiteral("/profile")) {
-        router.go(QStringLiteral("/verdane"));
-    }
 }
 
 }  // namespace verdane

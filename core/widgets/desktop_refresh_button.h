@@ -25,31 +25,4 @@ private:
     int spinnerAngle_ = 0;
 };
 
-// Escape goes back one step anywhere in the app: an application-wide key
-// filter that runs before any focused control.
-class DesktopBackShortcut : public QObject {
-    Q_OBJECT
-public:
-    using Back = std::function<QCoro::Task<>()>;
-    explicit DesktopBackShortcut(Back back, QObject* parent = nullptr);
-    ~DesktopBackShortcut() override;
-    bool busy() const { return busy_; }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    QCoro::Task<> runBack();
-    Back back_;
-    bool busy_ = false;
-};
-
-// The three router operations the back step uses.
-struct DesktopBackRouter {
-    std::function<QCoro::Task<bool>()> pop;  // true when something was popped
-    std::function<QString()> currentPath;
-    std::function<void(QString)> go;
-};
-QCoro::Task<> handleDesktopBackNavigation(DesktopBackRouter router);
-
 }  // namespace verdane

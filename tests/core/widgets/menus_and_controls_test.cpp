@@ -201,42 +201,5 @@ TEST(DesktopRefreshButtonTest, FailingRefreshStopsTheSpinnerAndPassesTheFailureO
     EXPECT_TRUE(button.isEnabled());
 }
 
-TEST(DesktopBackShortcutTest, EscapeRunsOneBackStepAtATimeAndNoControlSeesIt) {
-    int steps = 0;
-    DesktopBackShortcut shortcut([&]() -> QCoro::Task<> {
-        ++steps;
-        co_await QCoro::sleepFor(50ms);
-    });
-    QLineEdit field;
-    field.show();
-    field.setFocus();
-    QTest::keyClick(&field, Qt::Key_Escape);
-    QTest::keyClick(&field, Qt::Key_Escape);
-    EXPECT_EQ(steps, 1);
-    EXPECT_TRUE(shortcut.busy());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !shortcut.busy(); }, 1000));
-    QTest::keyClick(&field, Qt::Key_Escape);
-    EXPECT_EQ(steps, 2);
-    QTest::keyClick(&field, Qt::Key_A);
-    EXPECT_EQ(field.text(), QStringLiteral("a"));
-}
-
-TEST(DesktopBackNavigationTest, ProfileGoesHomeOtherSectionsStay) {
-    struct Case {
-        bool popped;
-        QString path;
-        std::optional<QString> wentTo;
-    };
-    for (const Case& c : {Case{false, QStringLiteral("/profile"), QStringLiteral("/verdane")},
-                          Case{true, QStringLiteral("/profile"), std::nullopt},
-                          Case{false, QStringLiteral("/practice"), std::nullopt}}) {
-        std::optional<QString> went;
-        DesktopBackRouter router{[&]() -> QCoro::Task<bool> { co_return c.popped; }, [&] { return c.path; },
-                                 [&](QString to) { went = to; }};
-        QCoro::waitFor(handleDesktopBackNavigation(router));
-        EXPECT_EQ(went, c.wentTo);
-    }
-}
-
 }  // namespace
 }  // namespace verdane
