@@ -1,21 +1,34 @@
 #include "core/widgets/desktop_refresh_button.h"
 
+#include "core/icons/verdane_icons.h"
 #include "core/theme/app_theme.h"
 
 #include <QPainter>
 #include <QPointer>
-#include <QStyle>
-#include <QTimer>
+#include <QVariantAnimation>
 
 namespace verdane {
+namespace {
+
+constexpr VerdaneIcon refreshIcon{0xE5D5};
+
+}  // namespace
 
 DesktopRefreshButton::DesktopRefreshButton(Refresh refresh, const QString& tooltip, QWidget* parent)
     : QToolButton(parent), refresh_(std::move(refresh)) {
     setObjectName(QStringLiteral("desktop-refresh-button"));
     setFixedSize(48, 48);
     setToolTip(tooltip);
-    setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
     setAutoRaise(true);
+    spinner_ = new QVariantAnimation(this);
+    spinner_->setStartValue(0);
+    spinner_->setEndValue(360);
+    spinner_->setDuration(1000);
+    spinner_->setLoopCount(-1);
+    connect(spinner_, &QVariantAnimation::valueChanged, this, [this](const QVariant& angle) {
+        spinnerAngle_ = angle.toInt();
+        update();
+    });
     connect(this, &QToolButton::clicked, this, [this] {
         press().then([] {}, [](const std::exception&) {
             // The caller that owns the refresh reports its failure.
@@ -30,6 +43,7 @@ QCoro::Task<> DesktopRefreshButton::press() {
     QPointer<DesktopRefreshButton> self(this);
     refreshing_ = true;
     setEnabled(false);
+    spinner_->start();
     update();
     auto refresh = refresh_;
     std::exception_ptr failure;
@@ -40,6 +54,7 @@ QCoro::Task<> DesktopRefreshButton::press() {
     }
     if (self) {
         self->refreshing_ = false;
+        self->spinner_->stop();
         self->setEnabled(true);
         self->update();
     }
@@ -51,13 +66,15 @@ QCoro::Task<> DesktopRefreshButton::press() {
 void DesktopRefreshButton::paintEvent(QPaintEvent* event) {
     if (!refreshing_) {
         QToolButton::paintEvent(event);
+        QPainter p(this);
+        paintVerdaneIcon(p, QRectF(rect()), refreshIcon, 24, AppTheme::of(this)->scheme.onSurfaceVariant);
         return;
     }
-    // A 20 x 20 progress ring, stroke 2.
+    // A 20 x 20 progress ring, stroke 2, turning while the refresh runs.
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(AppTheme::of(this)->scheme.primary, 2));
-    p.drawArc(QRectF(14, 14, 20, 20), spinnerAngle_ * 16, 270 * 16);
+    p.drawArc(QRectF(14, 14, 20, 20), -spinnerAngle_ * 16, 270 * 16);
 }
 
 }  // namespace verdane

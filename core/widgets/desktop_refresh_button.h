@@ -5,6 +5,8 @@
 
 #include <functional>
 
+class QVariantAnimation;
+
 namespace verdane {
 
 class DesktopRefreshButton : public QToolButton {
@@ -13,6 +15,8 @@ public:
     using Refresh = std::function<QCoro::Task<>()>;
     DesktopRefreshButton(Refresh refresh, const QString& tooltip, QWidget* parent = nullptr);
     bool refreshing() const { return refreshing_; }
+    // Degrees the progress ring has turned.
+    int spinnerAngle() const { return spinnerAngle_; }
     // Runs the refresh (ignored while one runs); a failure passes on.
     QCoro::Task<> press();
 
@@ -22,6 +26,7 @@ protected:
 private:
     Refresh refresh_;
     bool refreshing_ = false;
+    QVariantAnimation* spinner_;
     int spinnerAngle_ = 0;
 };
 
