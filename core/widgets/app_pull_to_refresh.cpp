@@ -98,10 +98,8 @@ bool AppPullToRefresh::eventFilter(QObject* watched, QEvent* event) {
             return false;
         }
         const double distance = static_cast<QMouseEvent*>(event)->globalPosition().y() - dragStartY_;
-        if (mode_ != Mode::pulling && mode_ != Mode::armed) {
-            if (distance <= 0 || mode_ == Mode::refreshing) {
-                return false;
-            }
+        if (distance <= 0 && mode_ != Mode::pulling && mode_ != Mode::armed) {
+            return false;  // not a pull yet
         }
         setPull(distance);
         return true;  // the pull owns the drag
