@@ -6,6 +6,7 @@
 #include "core/theme/app_inline_text.h"
 #include "core/theme/app_scope.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/app_pull_to_refresh.h"
 #include "core/widgets/quiet_read_placeholder.h"
 
 #include <QLabel>
@@ -74,6 +75,8 @@ AppPagedListState::AppPagedListState(PagedListConfig config, QWidget* parent)
     list_->setModel(model_);
     delegate_ = new PagedListDelegate(config_.itemView, model_, list_);
     list_->setItemDelegate(delegate_);
+    // The indicator lives inside the list; the banner floats above both.
+    pull_ = new AppPullToRefresh(list_, [this] { return refresh(); });
     for (int i = 0; i < config_.headers.size(); ++i) {
         list_->setIndexWidget(model_->index(i), config_.headers[i]);
     }

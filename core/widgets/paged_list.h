@@ -60,6 +60,8 @@ struct PagedListConfig {
     QMargins padding{16, 12, 16, 36};
 };
 
+class AppPullToRefresh;
+
 class AppPagedListState : public QWidget {
     Q_OBJECT
 public:
@@ -89,6 +91,7 @@ public:
     const std::exception_ptr& error() const { return error_; }
     int nextPage() const { return nextPage_; }
     QPushButton* banner() const { return banner_; }
+    AppPullToRefresh* pullToRefresh() const { return pull_; }
     QWidget* footer() const { return footer_; }
 
 protected:
@@ -113,6 +116,7 @@ private:
     QListView* list_;
     PagedListModel* model_;
     PagedListDelegate* delegate_;
+    AppPullToRefresh* pull_;
     QWidget* footer_;
     QPushButton* banner_;
 

@@ -5,6 +5,7 @@
 #include "core/network/page_read_cache.h"
 #include "core/network/user_api.h"
 #include "core/theme/app_scope.h"
+#include "core/widgets/app_pull_to_refresh.h"
 #include "core/widgets/paged_list.h"
 #include "core/widgets/quiet_read_placeholder.h"
 #include "tests/core/network_user_api/service_chain.h"
@@ -278,6 +279,42 @@ TEST_F(PagedListTest, ResultsOfAReplacedQueryAreDropped) {
     QTest::qWait(900);
     EXPECT_EQ(list->model()->keys(), QStringList{"fresh"});
     EXPECT_EQ(requestsFor(1), 2);
+}
+
+TEST_F(PagedListTest, APullAtTheTopRunsTheHeadRefreshWithTheBannerDisabledMeanwhile) {
+    answer(1, page({"a", "b"}, true), 1);
+    answer(1, page({"new", "a", "b"}, true), std::nullopt, 400);
+    int ownerRefreshes = 0;
+    auto p = params();
+    p.onRefresh = [&ownerRefreshes]() -> QCoro::Task<> {
+        ++ownerRefreshes;
+        co_return;
+    };
+    Items* list = show(std::move(p));
+    ASSERT_TRUE(spinUntil([&] { return list->complete(); }));
+    ASSERT_TRUE(settle(list));
+
+    QWidget* viewport = list->listView()->viewport();
+    const QPoint from(viewport->width() / 2, 20);
+    const int distance = AppPullToRefresh::threshold + 20;
+    QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+    for (int y = 5; y <= distance; y += 5) {
+        QTest::mouseMove(viewport, from + QPoint(0, y));
+    }
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, from + QPoint(0, distance));
+    EXPECT_TRUE(list->refreshingHead());
+    EXPECT_TRUE(list->pullToRefresh()->refreshing());
+    EXPECT_EQ(bannerText(list), kUpdates);
+    EXPECT_FALSE(list->banner()->isEnabled());
+    EXPECT_EQ(ownerRefreshes, 1);
+
+    ASSERT_TRUE(spinUntil([&] { return list->model()->itemCount() == 3; }));
+    ASSERT_TRUE(settle(list));
+    EXPECT_EQ(list->model()->keys(), (QStringList{"new", "a", "b"}));
+    EXPECT_TRUE(bannerText(list).isEmpty());
+    ASSERT_TRUE(spinUntil([&] { return list->pullToRefresh()->mode() == AppPullToRefresh::Mode::idle; }));
+    EXPECT_EQ(requestsFor(1), 2);
+    EXPECT_EQ(ownerRefreshes, 1);
 }
 
 class PagedListCacheTest : public PagedListTest {
