@@ -6,6 +6,8 @@
 
 #include <optional>
 
+class QVariantAnimation;
+
 namespace verdane {
 
 class AppCopyButton : public QToolButton {
@@ -14,6 +16,8 @@ public:
     AppCopyButton(QString text, bool aiGenerated = false, std::optional<QColor> iconColor = {},
                   QWidget* parent = nullptr);
     bool copied() const { return copied_; }
+    // 0 shows the copy icon, 1 the check mark; between them while cross-fading.
+    double checkOpacity() const { return checkOpacity_; }
     // What goes on the clipboard: the AI label and a blank line first when set.
     QString clipboardText() const;
     static QString aiGeneratedLabel(const QWidget* widget);
@@ -23,11 +27,14 @@ protected:
 
 private:
     void copy();
+    void setCopied(bool copied);
     QString text_;
     bool aiGenerated_;
     std::optional<QColor> iconColor_;
     bool copied_ = false;
+    double checkOpacity_ = 0;
     QTimer resetTimer_;
+    QVariantAnimation* fade_;
 };
 
 }  // namespace verdane

@@ -6,12 +6,11 @@
 #include <QWidget>
 
 namespace verdane {
-namespace {
-constexpr const char* mediaKey = "verdaneMediaData";
-}
+
+const char* const AppMediaData::scopeKey = "verdaneMediaData";
 
 std::optional<AppMediaData> AppMediaData::maybeOf(const QWidget* widget) {
-    return nearestScopeValue<AppMediaData>(widget, mediaKey);
+    return nearestScopeValue<AppMediaData>(widget, scopeKey);
 }
 
 void AppMediaData::publish(QWidget* root, const AppMediaData& data) {
@@ -19,7 +18,7 @@ void AppMediaData::publish(QWidget* root, const AppMediaData& data) {
     font.setPointSizeF(font.pointSizeF() * data.effectiveTextScale());
     font.setBold(data.boldText);
     root->setFont(font);
-    setScopeValue(root, mediaKey, data);
+    setScopeValue(root, scopeKey, data);
 }
 
 }  // namespace verdane

@@ -25,6 +25,8 @@ struct AppMediaData {
     // Publishes `data` on `root`; the root's font follows its text scale and
     // bold flag, so every text below draws at that size and weight.
     static void publish(QWidget* root, const AppMediaData& data);
+    // The key of the AppScopeChangedEvent sent below `root` on publish.
+    static const char* const scopeKey;
 };
 
 }  // namespace verdane

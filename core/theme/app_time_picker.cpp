@@ -5,6 +5,7 @@
 #include "core/theme/app_label_color.h"
 #include "core/theme/app_media_data.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/app_typography.h"
 
 #include <QCalendarWidget>
 #include <QHBoxLayout>
@@ -35,10 +36,7 @@ QLabel* headerLabel(const QWidget* context, const QString& text) {
     setAppLabelColor(label, AppTheme::of(context)->scheme.onSurface);
     label->setAlignment(Qt::AlignCenter);
     label->setContentsMargins(8, 8, 8, 8);
-    QFont font = label->font();
-    font.setPixelSize(14);
-    font.setWeight(QFont::Medium);
-    label->setFont(font);
+    setAppTextStyle(label, AppTextStyle::labelLarge);
     return label;
 }
 

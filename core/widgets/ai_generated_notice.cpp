@@ -4,6 +4,7 @@
 #include "core/theme/app_label_color.h"
 #include "core/theme/app_scope.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/app_typography.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -34,10 +35,7 @@ bool AiGeneratedNotice::event(QEvent* event) {
 
 void AiGeneratedNotice::sync() {
     label_->setText(AppCopyButton::aiGeneratedLabel(this));
-    QFont font = label_->font();
-    font.setPixelSize(12);
-    font.setWeight(QFont::Medium);
-    label_->setFont(font);
+    setAppTextStyle(label_, AppTextStyle::labelMedium);
     labelColor_ = request_.color.value_or(AppTheme::of(this)->scheme.onSurfaceVariant);
     setAppLabelColor(label_, labelColor_);
 }

@@ -52,7 +52,7 @@ void AppFormSubmission::remove(const QPointer<QObject>& navigator, const void* k
 
 bool AppFormSubmission::report(const QWidget* context, const void* key, std::exception_ptr error) {
     const auto& map = receivers();
-    const auto byNavigator = map.constFind(context->window());
+    const auto byNavigator = map.constFind(rootNavigatorOf(context));
     if (byNavigator == map.constEnd()) {
         return false;
     }
@@ -63,6 +63,14 @@ bool AppFormSubmission::report(const QWidget* context, const void* key, std::exc
     const Receiver receive = byKey->last().receive;
     receive(std::move(error));
     return true;
+}
+
+QWidget* AppFormSubmission::rootNavigatorOf(const QWidget* context) {
+    QWidget* window = context->window();
+    while (QWidget* owner = window->parentWidget()) {
+        window = owner->window();
+    }
+    return window;
 }
 
 }  // namespace verdane

@@ -23,7 +23,7 @@ public:
     template <typename T>
     static QCoro::Task<T> run(QWidget* context, Receiver receiver, std::function<QCoro::Task<T>()> action,
                               const void* key) {
-        QObject* navigator = context->window();
+        QObject* navigator = rootNavigatorOf(context);
         auto running = runWithNavigator<T>(navigator, std::move(receiver), std::move(action), key);
         co_return co_await std::move(running);
     }
@@ -52,6 +52,10 @@ public:
     // Gives `error` to the latest receiver under `key` on the root window of
     // `context`; false when no submission is running there under that key.
     static bool report(const QWidget* context, const void* key, std::exception_ptr error);
+
+    // The outermost window above `context`: a dialog's page and the page
+    // beneath it share the application window.
+    static QWidget* rootNavigatorOf(const QWidget* context);
 
 private:
     static quint64 add(QObject* navigator, const void* key, Receiver receiver);

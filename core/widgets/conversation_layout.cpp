@@ -2,6 +2,7 @@
 
 #include "core/theme/app_scope.h"
 
+#include <QEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -32,10 +33,16 @@ ConversationLayout::ConversationLayout(QList<QWidget*> headers, QWidget* message
         columnLayout->setContentsMargins(0, 0, 0, 0);
         for (QWidget* header : headers) columnLayout->addWidget(header);
         headers_ = scrollArea(column);
+        column->installEventFilter(this);
+        headers_->viewport()->installEventFilter(this);
         layout->addWidget(headers_);
     }
     layout->addWidget(messages_, 1);
     composer_ = scrollArea(composer);
+    // A layout inside the composer reports to the composer; a plain view that
+    // changes its size hint reports to the viewport holding it.
+    composer->installEventFilter(this);
+    composer_->viewport()->installEventFilter(this);
     // A composer taller than its limit shows its end first.
     connect(composer_->verticalScrollBar(), &QScrollBar::rangeChanged, composer_,
             [this](int, int max) { composer_->verticalScrollBar()->setValue(max); });
@@ -64,6 +71,13 @@ int ConversationLayout::inputLines(const QWidget* widget) {
 void ConversationLayout::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     place();
+}
+
+bool ConversationLayout::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::LayoutRequest) {
+        place();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ConversationLayout::place() {

@@ -24,6 +24,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // A header or composer that grows or shrinks is placed again.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void place();

@@ -1,23 +1,34 @@
 #include "core/widgets/desktop_refresh_button.h"
 
+#include "core/icons/verdane_icons.h"
 #include "core/theme/app_theme.h"
 
-#include <QApplication>
-#include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
-#include <QStyle>
-#include <QTimer>
+#include <QVariantAnimation>
 
 namespace verdane {
+namespace {
+
+constexpr VerdaneIcon refreshIcon{0xE5D5};
+
+}  // namespace
 
 DesktopRefreshButton::DesktopRefreshButton(Refresh refresh, const QString& tooltip, QWidget* parent)
     : QToolButton(parent), refresh_(std::move(refresh)) {
     setObjectName(QStringLiteral("desktop-refresh-button"));
     setFixedSize(48, 48);
     setToolTip(tooltip);
-    setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
     setAutoRaise(true);
+    spinner_ = new QVariantAnimation(this);
+    spinner_->setStartValue(0);
+    spinner_->setEndValue(360);
+    spinner_->setDuration(1000);
+    spinner_->setLoopCount(-1);
+    connect(spinner_, &QVariantAnimation::valueChanged, this, [this](const QVariant& angle) {
+        spinnerAngle_ = angle.toInt();
+        update();
+    });
     connect(this, &QToolButton::clicked, this, [this] {
         press().then([] {}, [](const std::exception&) {
             // The caller that owns the refresh reports its failure.
@@ -32,6 +43,7 @@ QCoro::Task<> DesktopRefreshButton::press() {
     QPointer<DesktopRefreshButton> self(this);
     refreshing_ = true;
     setEnabled(false);
+    spinner_->start();
     update();
     auto refresh = refresh_;
     std::exception_ptr failure;
@@ -42,6 +54,7 @@ QCoro::Task<> DesktopRefreshButton::press() {
     }
     if (self) {
         self->refreshing_ = false;
+        self->spinner_->stop();
         self->setEnabled(true);
         self->update();
     }
@@ -53,59 +66,15 @@ QCoro::Task<> DesktopRefreshButton::press() {
 void DesktopRefreshButton::paintEvent(QPaintEvent* event) {
     if (!refreshing_) {
         QToolButton::paintEvent(event);
+        QPainter p(this);
+        paintVerdaneIcon(p, QRectF(rect()), refreshIcon, 24, AppTheme::of(this)->scheme.onSurfaceVariant);
         return;
     }
-    // A 20 x 20 progress ring, stroke 2.
+    // A 20 x 20 progress ring, stroke 2, turning while the refresh runs.
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(AppTheme::of(this)->scheme.primary, 2));
-    p.drawArc(QRectF(14, 14, 20, 20), spinnerAngle_ * 16, 270 * 16);
-}
-
-DesktopBackShortcut::DesktopBackShortcut(Back back, QObject* parent) : QObject(parent), back_(std::move(back)) {
-    qApp->installEventFilter(this);
-}
-
-DesktopBackShortcut::~DesktopBackShortcut() { qApp->removeEventFilter(this); }
-
-bool DesktopBackShortcut::eventFilter(QObject* watched, QEvent* event) {
-    // Key events reach the application filter once per receiver; only the
-    // first delivery (to a widget or window) counts.
-    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) && watched->isWidgetType()) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() != Qt::Key_Escape) {
-            return false;
-        }
-        if (event->type() == QEvent::ShortcutOverride) {
-            return true;  // keep Escape from any focused control's shortcuts
-        }
-        if (!key->isAutoRepeat() && !busy_) {
-            runBack();
-        }
-        return true;
-    }
-    return false;
-}
-
-QCoro::Task<> DesktopBackShortcut::runBack() {
-    QPointer<DesktopBackShortcut> self(this);
-    busy_ = true;
-    auto back = back_;
-    try {
-        co_await back();
-    } catch (...) {
-        // A failing back step still ends the busy state.
-    }
-    if (self) {
-        self->busy_ = false;
-    }
-}
-
-QCoro::Task<> handleDesktopBackNavigation(DesktopBackRouter router) {
-    const bool popped = co_await router.pop();
-    if (!popped && router.currentPath() == QStringLiteral("/profile")) {
-        router.go(QStringLiteral("/verdane"));
-    }
+    p.drawArc(QRectF(14, 14, 20, 20), -spinnerAngle_ * 16, 270 * 16);
 }
 
 }  // namespace verdane

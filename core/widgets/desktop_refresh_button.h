@@ -5,6 +5,8 @@
 
 #include <functional>
 
+class QVariantAnimation;
+
 namespace verdane {
 
 class DesktopRefreshButton : public QToolButton {
@@ -13,6 +15,8 @@ public:
     using Refresh = std::function<QCoro::Task<>()>;
     DesktopRefreshButton(Refresh refresh, const QString& tooltip, QWidget* parent = nullptr);
     bool refreshing() const { return refreshing_; }
+    // Degrees the progress ring has turned.
+    int spinnerAngle() const { return spinnerAngle_; }
     // Runs the refresh (ignored while one runs); a failure passes on.
     QCoro::Task<> press();
 
@@ -22,34 +26,8 @@ protected:
 private:
     Refresh refresh_;
     bool refreshing_ = false;
+    QVariantAnimation* spinner_;
     int spinnerAngle_ = 0;
 };
-
-// Escape goes back one step anywhere in the app: an application-wide key
-// filter that runs before any focused control.
-class DesktopBackShortcut : public QObject {
-    Q_OBJECT
-public:
-    using Back = std::function<QCoro::Task<>()>;
-    explicit DesktopBackShortcut(Back back, QObject* parent = nullptr);
-    ~DesktopBackShortcut() override;
-    bool busy() const { return busy_; }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    QCoro::Task<> runBack();
-    Back back_;
-    bool busy_ = false;
-};
-
-// The three router operations the back step uses.
-struct DesktopBackRouter {
-    std::function<QCoro::Task<bool>()> pop;  // true when something was popped
-    std::function<QString()> currentPath;
-    std::function<void(QString)> go;
-};
-QCoro::Task<> handleDesktopBackNavigation(DesktopBackRouter router);
 
 }  // namespace verdane

@@ -3,6 +3,8 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_choice_grid.h"
 #include "core/widgets/desktop_refresh_button.h"
+#include "core/widgets/refresh_snack_bar.h"
+#include "core/theme/app_motion.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -158,11 +160,30 @@ TEST(AppCopyButtonTest, CopiesWithAiLabelAndKeepsTheCheckTwoSecondsAfterTheLastP
     QTest::mouseClick(&button, Qt::LeftButton);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("plain"));
     EXPECT_TRUE(button.copied());
+    auto* confirmation = button.window()->findChild<RefreshSnackBar*>();
+    ASSERT_NE(confirmation, nullptr);
+    EXPECT_EQ(confirmation->text(), QStringLiteral("Copied to clipboard"));
     QTest::qWait(1500);
     QTest::mouseClick(&button, Qt::LeftButton);
     QTest::qWait(1000);  // 2.5 s after the first press, 1 s after the second
     EXPECT_TRUE(button.copied());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !button.copied(); }, 2000));
+}
+
+TEST(AppCopyButtonTest, TheIconsCrossFadeUnlessMotionIsReduced) {
+    for (const bool motion : {true, false}) {
+        QWidget page;
+        AppElegantMotionScope::publish(&page, motion);
+        auto* button = new AppCopyButton(QStringLiteral("text"), false, {}, &page);
+        page.show();
+        QTest::mouseClick(button, Qt::LeftButton);
+        if (motion) {
+            EXPECT_LT(button->checkOpacity(), 1.0);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return button->checkOpacity() == 1.0; }, 1000));
+        } else {
+            EXPECT_EQ(button->checkOpacity(), 1.0);
+        }
+    }
 }
 
 TEST(AppChoiceGridTest, ColumnsFollowTheWidth) {
@@ -184,12 +205,15 @@ TEST(DesktopRefreshButtonTest, FailingRefreshStopsTheSpinnerAndPassesTheFailureO
     int calls = 0;
     DesktopRefreshButton button([&]() -> QCoro::Task<> {
         ++calls;
-        co_await QCoro::sleepFor(20ms);
+        co_await QCoro::sleepFor(200ms);
         if (fail) throw std::runtime_error("offline");
     }, QStringLiteral("Refresh"));
     auto first = button.press();
     EXPECT_TRUE(button.refreshing());
     EXPECT_FALSE(button.isEnabled());
+    const int angle = button.spinnerAngle();
+    QTest::qWait(80);
+    EXPECT_NE(button.spinnerAngle(), angle);  // the ring turns while the refresh runs
     std::exception_ptr failure;
     bool done = false;
     first.then([&] { done = true; }, [&](const std::exception&) { failure = std::current_exception(); done = true; });
@@ -199,43 +223,6 @@ TEST(DesktopRefreshButtonTest, FailingRefreshStopsTheSpinnerAndPassesTheFailureO
     EXPECT_EQ(calls, 1);
     EXPECT_FALSE(button.refreshing());
     EXPECT_TRUE(button.isEnabled());
-}
-
-TEST(DesktopBackShortcutTest, EscapeRunsOneBackStepAtATimeAndNoControlSeesIt) {
-    int steps = 0;
-    DesktopBackShortcut shortcut([&]() -> QCoro::Task<> {
-        ++steps;
-        co_await QCoro::sleepFor(50ms);
-    });
-    QLineEdit field;
-    field.show();
-    field.setFocus();
-    QTest::keyClick(&field, Qt::Key_Escape);
-    QTest::keyClick(&field, Qt::Key_Escape);
-    EXPECT_EQ(steps, 1);
-    EXPECT_TRUE(shortcut.busy());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !shortcut.busy(); }, 1000));
-    QTest::keyClick(&field, Qt::Key_Escape);
-    EXPECT_EQ(steps, 2);
-    QTest::keyClick(&field, Qt::Key_A);
-    EXPECT_EQ(field.text(), QStringLiteral("a"));
-}
-
-TEST(DesktopBackNavigationTest, ProfileGoesHomeOtherSectionsStay) {
-    struct Case {
-        bool popped;
-        QString path;
-        std::optional<QString> wentTo;
-    };
-    for (const Case& c : {Case{false, QStringLiteral("/profile"), QStringLiteral("/verdane")},
-                          Case{true, QStringLiteral("/profile"), std::nullopt},
-                          Case{false, QStringLiteral("/practice"), std::nullopt}}) {
-        std::optional<QString> went;
-        DesktopBackRouter router{[&]() -> QCoro::Task<bool> { co_return c.popped; }, [&] { return c.path; },
-                                 [&](QString to) { went = to; }};
-        QCoro::waitFor(handleDesktopBackNavigation(router));
-        EXPECT_EQ(went, c.wentTo);
-    }
 }
 
 }  // namespace

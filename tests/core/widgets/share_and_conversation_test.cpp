@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QLabel>
+#include <QScrollArea>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -95,6 +96,21 @@ TEST(ConversationLayoutTest, ComposersSeeTheLayoutHeightNotTheWindow) {
     EXPECT_EQ(ConversationLayout::inputLines(composer), 1);
     QLabel outside(&window);
     EXPECT_EQ(ConversationLayout::inputLines(&outside), 5);  // the 900-high window
+}
+
+TEST(ConversationLayoutTest, AComposerThatGrowsTakesMoreHeightUpToItsLimit) {
+    auto* composer = new QLabel(QStringLiteral("one line"));
+    ConversationLayout layout({}, new QLabel(QStringLiteral("messages")), composer);
+    layout.resize(800, 600);  // composer limit 300
+    layout.show();
+    QTest::qWait(5);
+    auto* area = qobject_cast<QScrollArea*>(composer->parentWidget()->parentWidget());
+    ASSERT_NE(area, nullptr);
+    const int oneLine = area->maximumHeight();
+    composer->setText(QStringLiteral("typed\nmore\nlines\nof\ntext"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return area->maximumHeight() > oneLine; }, 1000));
+    composer->setText(QString(60, QChar('\n')));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return area->maximumHeight() == 300; }, 1000));
 }
 
 }  // namespace

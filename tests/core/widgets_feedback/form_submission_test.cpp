@@ -5,6 +5,7 @@
 #include "tests/support/async.h"
 
 #include <QCoroSignal>
+#include <QDialog>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -48,7 +49,8 @@ std::exception_ptr failure(const char* text) { return std::make_exception_ptr(st
 
 TEST(AppFormSubmissionTest, ReportsReachTheRunningDialogOnceAndOnlyWhileItRuns) {
     QWidget window;
-    auto* dialog = new QWidget(&window);
+    // A dialog is a window of its own; the page reports from the window beneath.
+    auto* dialog = new QWidget(new QDialog(&window));
     QStringList received;
     EXPECT_FALSE(AppFormSubmission::report(&window, key, failure("early")));
 

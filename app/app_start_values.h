@@ -1,0 +1,28 @@
+#pragma once
+// The appearance values start-up reads before the first frame and hands to
+// the dependency container as start values.
+#include "core/di/provider.h"
+#include "core/layout/app_display_mode.h"
+#include "core/theme/app_text_preferences.h"
+#include "core/theme/app_theme.h"
+
+#include <vector>
+
+namespace verdane {
+
+class PreferencesStore;
+
+struct AppStartValues {
+    AppThemePreset preset = AppThemePreset::classicLight;
+    bool elegantMotion = true;
+    AppTextPreferences textPreferences;
+    AppDisplaySettings displaySettings;
+
+    // A value that is absent or of another kind gives its default;
+    // `screenSize` is the logical size of the screen the window opens on.
+    static AppStartValues read(const PreferencesStore& preferences, QSizeF screenSize);
+    // Overrides of the start-value providers.
+    std::vector<ProviderOverride> overrides() const;
+};
+
+}  // namespace verdane

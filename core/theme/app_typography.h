@@ -1,0 +1,41 @@
+#pragma once
+// The Material type scale in logical pixels. Text drawn in one of its styles
+// follows the text size and bold-text values of the media data above it.
+#include <QFont>
+
+#include <optional>
+
+class QWidget;
+
+namespace verdane {
+
+enum class AppTextStyle {
+    displayLarge, displayMedium, displaySmall,
+    headlineLarge, headlineMedium, headlineSmall,
+    titleLarge, titleMedium, titleSmall,
+    bodyLarge, bodyMedium, bodySmall,
+    labelLarge, labelMedium, labelSmall,
+};
+
+struct AppTextStyleSpec {
+    double size;        // logical pixels at text scale 1
+    double lineHeight;  // logical pixels at text scale 1
+    int weight;         // QFont::Weight value
+};
+
+AppTextStyleSpec appTextStyleSpec(AppTextStyle style);
+
+// A size or weight that differs from the style's own.
+struct AppTextStyleChange {
+    std::optional<double> size;
+    std::optional<int> weight;
+};
+
+// The font of `style` as the media data above `context` scales and weights it.
+QFont appTextFont(const QWidget* context, AppTextStyle style, AppTextStyleChange change = {});
+
+// Gives `widget` the font of `style` and keeps it in step when the widget is
+// moved under another parent or the media data above it changes.
+void setAppTextStyle(QWidget* widget, AppTextStyle style, AppTextStyleChange change = {});
+
+}  // namespace verdane
