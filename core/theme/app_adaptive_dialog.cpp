@@ -1,6 +1,7 @@
 #include "core/theme/app_adaptive_dialog.h"
 
 #include "core/theme/app_adaptive_dialog_entrance.h"
+#include "core/theme/app_inline_text.h"
 #include "core/theme/app_label_color.h"
 #include "core/theme/app_motion.h"
 #include "core/theme/app_scope.h"
@@ -12,6 +13,8 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMouseEvent>
+#include <QTabletEvent>
+#include <QTouchEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
@@ -135,15 +138,35 @@ QCoro::Task<std::optional<QVariant>> awaitRoute(AppDialogRoute* route) {
 
 }  // namespace
 
+QString appDismissLabel(const QWidget* context) {
+    return appInlineText(context, "关闭", "關閉", "Dismiss");
+}
+
 AppDialogInteractionTracker::AppDialogInteractionTracker(QObject* parent) : QObject(parent) {
     qApp->installEventFilter(this);
 }
 
 AppDialogInteractionTracker::~AppDialogInteractionTracker() { qApp->removeEventFilter(this); }
 
-bool AppDialogInteractionTracker::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType()) {
-        record(static_cast<QMouseEvent*>(event)->globalPosition().toPoint(), QDateTime::currentDateTime());
+bool AppDialogInteractionTracker::eventFilter(QObject*, QEvent* event) {
+    // An event seen twice (by its window, then by its widget) records the same
+    // point again.
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::TabletPress:
+        record(static_cast<QSinglePointEvent*>(event)->globalPosition().toPoint(), QDateTime::currentDateTime());
+        break;
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+        for (const QEventPoint& point : static_cast<QTouchEvent*>(event)->points()) {
+            if (point.state() == QEventPoint::Pressed) {
+                record(point.globalPosition().toPoint(), QDateTime::currentDateTime());
+            }
+        }
+        break;
+    default:
+        break;
     }
     return false;
 }
@@ -184,23 +207,18 @@ QPointF appDialogScaleOrigin(const std::optional<QRect>& anchor, const QRect& wi
 AppDialogRoute::AppDialogRoute(QWidget* window, QWidget* page, Kind kind, bool glass, bool barrierDismissible)
     : QDialog(window), window_(window), page_(page), kind_(kind), glass_(glass), dismissible_(barrierDismissible) {
     setWindowModality(Qt::WindowModal);
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    setAttribute(Qt::WA_TranslucentBackground);
     auto* layer = new QWidget(this);
     layer->setObjectName(glass_ ? QStringLiteral("app-anchored-dialog-route-transform") : QString());
     auto* layout = new QVBoxLayout(layer);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(page_);
-    if (glass_ || kind_ == Kind::sheet) {
-        // The route covers the window: its barrier is painted, the page placed.
-        setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-        setAttribute(Qt::WA_TranslucentBackground);
-        if (window_) {
-            setGeometry(QRect(window_->mapToGlobal(QPoint(0, 0)), window_->size()));
-            window_->installEventFilter(this);
-        }
-    } else {
-        auto* own = new QVBoxLayout(this);
-        own->setContentsMargins(0, 0, 0, 0);
-        own->addWidget(layer);
+    if (window_) {
+        // A window does not inherit its parent's locale; the page's texts follow the app's.
+        setLocale(window_->locale());
+        setGeometry(QRect(window_->mapToGlobal(QPoint(0, 0)), window_->size()));
+        window_->installEventFilter(this);
     }
     placePage();
 }
@@ -218,9 +236,6 @@ AppDialogRoute* AppDialogRoute::of(const QWidget* widget) {
 
 void AppDialogRoute::placePage() {
     QWidget* layer = page_->parentWidget();
-    if (!(glass_ || kind_ == Kind::sheet)) {
-        return;
-    }
     const QSize area = size();
     if (kind_ == Kind::sheet) {
         const int height = std::min(layer->sizeHint().height(), area.height());
@@ -327,17 +342,23 @@ void AppDialogRoute::settle(bool hasValue, QVariant value) {
 }
 
 void AppDialogRoute::paintEvent(QPaintEvent* event) {
-    if (glass_ || kind_ == Kind::sheet) {
-        QPainter p(this);
-        p.fillRect(rect(), AppTheme::of(this)->dialogBarrierColor);
-        placePage();
-    }
+    QPainter p(this);
+    p.fillRect(rect(), AppTheme::of(this)->dialogBarrierColor);
+    placePage();
     QDialog::paintEvent(event);
 }
 
+bool AppDialogRoute::onBarrier(QPoint position) const {
+    // An alert dialog's inset padding is barrier too; only its panel is not.
+    const QWidget* panel = page_;
+    if (auto* dialog = qobject_cast<const AppAdaptiveAlertDialog*>(page_); dialog && dialog->panel()) {
+        panel = dialog->panel();
+    }
+    return !QRect(panel->mapTo(this, QPoint(0, 0)), panel->size()).contains(position);
+}
+
 void AppDialogRoute::mousePressEvent(QMouseEvent* event) {
-    const bool onBarrier = !page_->parentWidget()->geometry().contains(event->position().toPoint());
-    if (onBarrier && dismissible_ && (glass_ || kind_ == Kind::sheet)) {
+    if (dismissible_ && onBarrier(event->position().toPoint())) {
         reject();
         return;
     }
@@ -411,8 +432,59 @@ AppAdaptiveAlertDialog::AppAdaptiveAlertDialog(AppAdaptiveAlertDialogParams para
     build();
 }
 
+AppBoxConstraints AppAdaptiveAlertDialog::classicConstraints() const {
+    return params_.constraints.value_or(AppBoxConstraints{.minWidth = 280, .maxWidth = params_.maxWidth});
+}
+
+namespace {
+
+QString cssColor(const QColor& c) {
+    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF(), 0, 'f', 3);
+}
+
+int toPixels(double value) {
+    return value >= QWIDGETSIZE_MAX ? QWIDGETSIZE_MAX : int(std::max(0.0, value));
+}
+
+// The title view in the dialog theme's title style: title-large at its weight,
+// on-surface.
+QWidget* titleView(const AppDialogTitle& title, const AppTheme& theme) {
+    QWidget* view = title.view;
+    if (!view) {
+        auto* label = new QLabel(title.text);
+        label->setWordWrap(true);
+        view = label;
+    }
+    view->setObjectName(view->objectName().isEmpty() ? QStringLiteral("app-adaptive-dialog-title") : view->objectName());
+    QFont f = view->font();
+    f.setPointSizeF(f.pointSizeF() * 1.4);
+    f.setWeight(QFont::Weight(theme.dialogTitleWeight));
+    view->setFont(f);
+    if (auto* label = qobject_cast<QLabel*>(view)) {
+        setAppLabelColor(label, theme.scheme.onSurface);
+    }
+    return view;
+}
+
+// The glass icon is painted in the primary colour: labels through a style
+// rule, painted views through their palette.
+QWidget* glassIcon(QWidget* icon, const AppTheme& theme) {
+    QPalette palette = icon->palette();
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+        palette.setColor(role, theme.scheme.primary);
+    }
+    icon->setPalette(palette);
+    auto* box = padded(icon, QMargins(24, 20, 24, 0));
+    box->setObjectName(QStringLiteral("app-adaptive-dialog-icon"));
+    box->setStyleSheet(QStringLiteral("QLabel, QAbstractButton { color: %1; }").arg(cssColor(theme.scheme.primary)));
+    return box;
+}
+
+}  // namespace
+
 void AppAdaptiveAlertDialog::build() {
     const bool glass = AppThemeVisuals::of(parentWidget()).family == AppThemeFamily::liquidGlass;
+    const auto theme = AppTheme::of(parentWidget());
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(params_.insetPadding);
     auto* column = new QWidget;
@@ -422,18 +494,12 @@ void AppAdaptiveAlertDialog::build() {
     layout->setSpacing(0);
     const QMargins classicTitle(24, 24, 24, 0), classicContent(24, 16, 24, 24), classicActions(24, 0, 24, 24);
     if (params_.icon) {
-        layout->addWidget(padded(params_.icon, QMargins(24, 20, 24, 0)), 0, Qt::AlignHCenter);
+        layout->addWidget(glass ? glassIcon(params_.icon, *theme) : padded(params_.icon, QMargins(24, 20, 24, 0)), 0,
+                          Qt::AlignHCenter);
     }
     if (!params_.title.isEmpty()) {
-        auto* title = new QLabel(params_.title);
-        title->setObjectName(QStringLiteral("app-adaptive-dialog-title"));
-        title->setWordWrap(true);
-        QFont f = title->font();
-        f.setPointSizeF(f.pointSizeF() * 1.4);
-        f.setWeight(QFont::DemiBold);
-        title->setFont(f);
-        setAppLabelColor(title, AppTheme::of(parentWidget())->scheme.onSurface);
-        layout->addWidget(padded(title, params_.titlePadding.value_or(glass ? QMargins(24, 22, 24, 0) : classicTitle)));
+        layout->addWidget(padded(titleView(params_.title, *theme),
+                                 params_.titlePadding.value_or(glass ? QMargins(24, 22, 24, 0) : classicTitle)));
     }
     if (params_.content) {
         auto* scroll = new QScrollArea;
@@ -444,8 +510,7 @@ void AppAdaptiveAlertDialog::build() {
         scroll->setVerticalScrollBarPolicy(params_.scrollable ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
         QWidget* contentBox = padded(params_.content, params_.contentPadding.value_or(glass ? QMargins(24, 20, 24, 24) : classicContent));
         // Body text of the content takes the on-surface colour unless it sets its own.
-        const QColor body = AppTheme::of(parentWidget())->scheme.onSurface;
-        contentBox->setStyleSheet(QStringLiteral("QLabel { color: rgba(%1,%2,%3,1); }").arg(body.red()).arg(body.green()).arg(body.blue()));
+        contentBox->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(cssColor(theme->scheme.onSurface)));
         scroll->setWidget(contentBox);
         scroll->viewport()->setAutoFillBackground(false);
         scroll->widget()->setAutoFillBackground(false);
@@ -470,19 +535,22 @@ void AppAdaptiveAlertDialog::build() {
     } else if (!params_.actions.isEmpty()) {
         layout->addWidget(padded(appDialogActionsRow(params_.actions), actionsPadding));
     }
-    column->setMaximumWidth(int(params_.maxWidth));
-    column->setMinimumWidth(glass ? 0 : 280);
     if (glass) {
+        column->setMaximumWidth(int(params_.maxWidth));
         auto* surface = new AppGlassSurface;
         surface->setObjectName(QStringLiteral("adaptive-liquid-dialog-surface"));
         surface->setBorderRadius(AppCornerRadii::all(30));
         surface->setElevated(true);
         surface->setChild(column);
         surface->setMaximumWidth(int(params_.maxWidth) + 24);
-        outer->addWidget(surface);
+        panel_ = new AppAdaptiveDialogEntrance(surface);
     } else {
-        outer->addWidget(column);
+        const AppBoxConstraints limits = classicConstraints();
+        column->setMinimumSize(toPixels(limits.minWidth), toPixels(limits.minHeight));
+        column->setMaximumSize(toPixels(limits.maxWidth), toPixels(limits.maxHeight));
+        panel_ = column;
     }
+    outer->addWidget(panel_);
 }
 
 bool AppAdaptiveAlertDialog::event(QEvent* event) {
@@ -502,17 +570,20 @@ void AppAdaptiveAlertDialog::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const auto theme = AppTheme::of(this);
-    const QRectF panel = QRectF(rect()).marginsRemoved(params_.insetPadding);
-    p.fillPath(circularRoundedRect(panel, AppCornerRadii::all(theme->radii.dialog)), theme->scheme.surfaceContainerLowest);
+    const QRectF panel(panel_->geometry());
+    p.fillPath(circularRoundedRect(panel, params_.shape.value_or(AppCornerRadii::all(theme->radii.dialog))),
+               theme->scheme.surfaceContainerLowest);
 }
 
 namespace {
 
+// The sheet's drag handle: a 48-high full-width button around a centred pill;
+// a press asks the sheet's route to close. The glass pill is 36 x 5 at 42 %
+// of on-surface-variant, the classic one the toolkit's 32 x 4 at 40 %.
 class SheetDragHandle : public QPushButton {
 public:
-    SheetDragHandle() {
-        setObjectName(QStringLiteral("adaptive-liquid-sheet-drag-handle"));
-        setAccessibleName(QStringLiteral("Dismiss"));
+    explicit SheetDragHandle(bool glass) : glass_(glass) {
+        setObjectName(glass ? QStringLiteral("adaptive-liquid-sheet-drag-handle") : QStringLiteral("app-sheet-drag-handle"));
         setFixedHeight(48);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setFlat(true);
@@ -521,14 +592,25 @@ public:
     }
 
 protected:
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::Polish || event->type() == QEvent::ParentChange ||
+            event->type() == QEvent::LocaleChange) {
+            setAccessibleName(appDismissLabel(this));
+        }
+        return QPushButton::event(event);
+    }
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const QRectF pill(width() / 2.0 - 18, height() / 2.0 - 2.5, 36, 5);
+        const QSizeF size = glass_ ? QSizeF(36, 5) : QSizeF(32, 4);
+        const QRectF pill(QPointF((width() - size.width()) / 2.0, (height() - size.height()) / 2.0), size);
         p.setPen(Qt::NoPen);
-        p.setBrush(withAlpha(AppTheme::of(this)->scheme.onSurfaceVariant, 0.42));
-        p.drawRoundedRect(pill, 2.5, 2.5);
+        p.setBrush(withAlpha(AppTheme::of(this)->scheme.onSurfaceVariant, glass_ ? 0.42 : 0.40));
+        p.drawRoundedRect(pill, size.height() / 2, size.height() / 2);
     }
+
+private:
+    bool glass_;
 };
 
 }  // namespace
@@ -536,17 +618,20 @@ protected:
 AppAdaptiveSheetSurface::AppAdaptiveSheetSurface(QWidget* child, QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
     if (AppThemeVisuals::of(parent).family == AppThemeFamily::liquidGlass) {
         auto* surface = new AppGlassSurface;
         surface->setBorderRadius(AppCornerRadii::top(30));
         auto* column = new QWidget;
         auto* columnLayout = new QVBoxLayout(column);
         columnLayout->setContentsMargins(0, 0, 0, 0);
-        columnLayout->addWidget(new SheetDragHandle);
+        columnLayout->addWidget(new SheetDragHandle(true));
         columnLayout->addWidget(child);
         surface->setChild(column);
         layout->addWidget(surface);
     } else {
+        // The classic sheet shows the toolkit's drag handle, which the theme turns on.
+        layout->addWidget(new SheetDragHandle(false));
         layout->addWidget(child);
     }
 }

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <functional>
+#include <limits>
 #include <optional>
 
 class QAbstractButton;
@@ -34,8 +35,13 @@ public:
     static void record(QPoint globalPosition, QDateTime at);
 
 protected:
+    // Records presses of every device and button: mouse presses and
+    // double-click presses, touch points going down and tablet presses.
     bool eventFilter(QObject* watched, QEvent* event) override;
 };
+
+// The localized label of a control that dismisses a modal layer.
+QString appDismissLabel(const QWidget* context);
 
 // The global rectangle of a laid-out, visible widget.
 std::optional<QRect> appDialogAnchorRect(const QWidget* anchor);
@@ -49,11 +55,14 @@ class AppDialogRoute : public QDialog {
     Q_OBJECT
 public:
     enum class Kind { dialog, sheet };
+    // Every route covers its window: the page sits on a painted barrier, and a
+    // press on the barrier dismisses the route when it is barrier-dismissible.
     AppDialogRoute(QWidget* window, QWidget* page, Kind kind, bool glass, bool barrierDismissible);
     ~AppDialogRoute() override;
 
     void closeWith(QVariant value);
     bool glass() const { return glass_; }
+    bool barrierDismissible() const { return dismissible_; }
     QWidget* page() const { return page_; }
     QPointF scaleOrigin() const { return scaleOrigin_; }
     void setScaleOrigin(QPointF origin) { scaleOrigin_ = origin; }
@@ -82,6 +91,7 @@ protected:
 
 private:
     void placePage();
+    bool onBarrier(QPoint position) const;
     void settle(bool hasValue, QVariant value);
     void runTransition(double to, std::chrono::milliseconds length, std::function<void()> then);
     void paintTransition(double value);
@@ -121,13 +131,35 @@ QCoro::Task<std::optional<QVariant>> showAppAnchoredDialog(QWidget* context, App
                                                            AppAnchoredDialogOptions options = {});
 QCoro::Task<std::optional<QVariant>> showAppAdaptiveModalBottomSheet(QWidget* context, AppDialogBuilder builder);
 
+// A dialog's title: a view, or a text shown as a label. Either takes the
+// dialog's title style.
+struct AppDialogTitle {
+    AppDialogTitle() = default;
+    AppDialogTitle(QWidget* view) : view(view) {}
+    AppDialogTitle(QString text) : text(std::move(text)) {}
+    bool isEmpty() const { return !view && text.isEmpty(); }
+
+    QWidget* view = nullptr;
+    QString text;
+};
+
+// Size limits of a classic dialog's panel, in logical pixels.
+struct AppBoxConstraints {
+    double minWidth = 0, maxWidth = std::numeric_limits<double>::infinity();
+    double minHeight = 0, maxHeight = std::numeric_limits<double>::infinity();
+};
+
 // The dialog view most dialogs are made of.
 struct AppAdaptiveAlertDialogParams {
     QWidget* icon = nullptr;
-    QString title;
+    AppDialogTitle title;
     QWidget* content = nullptr;
     QList<QAbstractButton*> actions;
     QWidget* errorBanner = nullptr;
+    // Classic family only: the panel's corners (the dialog theme's when
+    // absent) and size limits (minimum width 280, maximum width maxWidth).
+    std::optional<AppCornerRadii> shape;
+    std::optional<AppBoxConstraints> constraints;
     std::optional<QMargins> titlePadding, contentPadding, actionsPadding;
     QMargins insetPadding{40, 24, 40, 24};
     double maxWidth = 560;
@@ -141,6 +173,10 @@ public:
     const AppAdaptiveAlertDialogParams& params() const { return params_; }
     // Maximum height of the panel in a window of this height (never negative).
     static int maximumPanelHeight(int windowHeight, const QMargins& inset, int keyboardInset = 0);
+    // The constraints of the classic panel: the given ones, or the default.
+    AppBoxConstraints classicConstraints() const;
+    // The visible panel (inside the inset padding).
+    QWidget* panel() const { return panel_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -149,6 +185,7 @@ protected:
 private:
     void build();
     AppAdaptiveAlertDialogParams params_;
+    QWidget* panel_ = nullptr;
 };
 
 // Sheet content: a glass panel with a drag handle (glass) or the child alone.

@@ -1,15 +1,20 @@
 #include "core/theme/app_adaptive_popup_menu.h"
 
+#include "core/theme/app_adaptive_dialog_entrance.h"
+#include "core/theme/app_inline_text.h"
 #include "core/theme/app_motion.h"
+#include "core/theme/app_scope.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/app_theme_surface.h"
 
 #include <QApplication>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <qcorosignal.h>
 
@@ -17,11 +22,14 @@ namespace verdane {
 namespace {
 
 constexpr int itemHeight = 48;
+// Material Symbols "more_vert".
+constexpr char32_t moreVertCodePoint = 0xE5D4;
+
+QString css(const QColor& c) {
+    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF(), 0, 'f', 3);
+}
 
 QString itemStyle(const AppTheme& t) {
-    auto css = [](const QColor& c) {
-        return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF(), 0, 'f', 3);
-    };
     return QStringLiteral("QPushButton { text-align: left; padding: 0 14px; border-radius: 14px; background: transparent;"
                           " color: %1; min-height: 48px; }"
                           "QPushButton:focus { background: %2; }"
@@ -35,6 +43,9 @@ QString itemStyle(const AppTheme& t) {
 QMenu* classicMenu(QWidget* parent, const QList<AppAdaptivePopupMenuItem>& items) {
     auto* menu = new QMenu(parent);
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    // A press on the anchor that closes the menu must not reach the anchor
+    // again and reopen it.
+    menu->setAttribute(Qt::WA_NoMouseReplay);
     for (const auto& item : items) {
         QAction* action = menu->addAction(item.icon, item.text);
         action->setData(item.value);
@@ -110,16 +121,17 @@ QCoro::Task<std::optional<QVariant>> showAppAdaptiveContextMenu(QWidget* context
         co_await qCoro(menu, &QMenu::aboutToHide);
         co_return chosen;
     }
-    auto* overlay = new AppContextMenuRoute(window);
+    auto* overlay = new AppContextMenuRoute(window, AppMotion::duration(context));
     const QPointF local = window->mapFromGlobal(globalPosition);
     const AppContextMenuPlacement placement =
         appContextMenuPlacement(window->size(), QMarginsF(), local, int(items.size()));
     std::optional<QVariant> chosen;
     if (placement.visible) {
         auto* panel = new AppGlassMenuPanel(items, QStringLiteral("liquid-glass-context-menu-surface"),
-                                            int(placement.width), overlay);
+                                            int(placement.width), overlay->layer());
         panel->setGeometry(int(placement.left), int(placement.top), int(placement.width),
                            int(std::min<double>(panel->sizeHint().height(), placement.maxHeight)));
+        overlay->setPanel(panel);
         QObject::connect(panel, &AppGlassMenuPanel::chosen, overlay, [&chosen, overlay](const QVariant& v) {
             chosen = v;
             overlay->close();
@@ -134,11 +146,48 @@ QCoro::Task<std::optional<QVariant>> showAppAdaptiveContextMenu(QWidget* context
     co_return chosen;
 }
 
-AppContextMenuRoute::AppContextMenuRoute(QWidget* window) : QWidget(window, Qt::Popup | Qt::FramelessWindowHint) {
+AppContextMenuRoute::AppContextMenuRoute(QWidget* window, std::chrono::milliseconds transition)
+    : QWidget(window, Qt::Popup | Qt::FramelessWindowHint), layer_(new QWidget(this)), transition_(transition) {
     setObjectName(QStringLiteral("app-context-menu-route"));
     setAttribute(Qt::WA_TranslucentBackground);
     setGeometry(QRect(window->mapToGlobal(QPoint(0, 0)), window->size()));
+    layer_->setGeometry(rect());
     markAppStableFrostScope(this);
+}
+
+double AppContextMenuRoute::scale() const { return effect_ ? effect_->scale() : 1.0; }
+
+void AppContextMenuRoute::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (transition_.count() <= 0 || animation_) {
+        return;
+    }
+    effect_ = new AppScaleFadeEffect;
+    layer_->setGraphicsEffect(effect_);
+    animation_ = new QVariantAnimation(this);
+    animation_->setDuration(int(transition_.count()));
+    animation_->setStartValue(0.0);
+    animation_->setEndValue(1.0);
+    animation_->setEasingCurve(QEasingCurve::OutCubic);
+    connect(animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& t) {
+        if (effect_) effect_->setFrame(0.96 + 0.04 * t.toDouble(), QPointF(0, 0), 1.0);
+    });
+    connect(animation_, &QAbstractAnimation::finished, this, [this] {
+        // Shown: the menu paints directly again.
+        layer_->setGraphicsEffect(nullptr);
+        effect_ = nullptr;
+    });
+    effect_->setFrame(0.96, QPointF(0, 0), 1.0);
+    animation_->start();
+}
+
+void AppContextMenuRoute::mousePressEvent(QMouseEvent* event) {
+    // Presses on the menu's entries never get here; one beside it is on the barrier.
+    if (!panel_ || !panel_->geometry().contains(layer_->mapFrom(this, event->position().toPoint()))) {
+        close();
+        return;
+    }
+    QWidget::mousePressEvent(event);
 }
 
 void AppContextMenuRoute::closeEvent(QCloseEvent* event) {
@@ -147,12 +196,36 @@ void AppContextMenuRoute::closeEvent(QCloseEvent* event) {
 }
 
 AppAdaptivePopupMenuButton::AppAdaptivePopupMenuButton(QList<AppAdaptivePopupMenuItem> items, QWidget* parent)
-    : QToolButton(parent), items_(std::move(items)) {
-    setText(QStringLiteral("⋮"));
-    setToolTip(QStringLiteral("Show menu"));
+    : AppAdaptivePopupMenuButton(std::move(items), Options{}, parent) {}
+
+AppAdaptivePopupMenuButton::AppAdaptivePopupMenuButton(QList<AppAdaptivePopupMenuItem> items, Options options,
+                                                       QWidget* parent)
+    : QToolButton(parent), items_(std::move(items)), options_(std::move(options)) {
     setAutoRaise(true);
     connect(this, &QToolButton::clicked, this, &AppAdaptivePopupMenuButton::toggle);
+    applyLook();
     sync();
+}
+
+VerdaneIcon AppAdaptivePopupMenuButton::icon() const { return options_.icon.value_or(VerdaneIcon{moreVertCodePoint}); }
+
+void AppAdaptivePopupMenuButton::applyLook() {
+    const VerdaneIcon glyph = icon();
+    setText(glyph.text());
+    setFont(verdaneIconFont(glyph, 24));
+    setToolTip(options_.tooltip.value_or(appInlineText(this, "显示菜单", "顯示選單", "Show menu")));
+    // The glyph in the icon-button colour, through a rule of its own like the labels.
+    const auto theme = AppTheme::of(this);
+    setStyleSheet(QStringLiteral("QToolButton { color: %1; } QToolButton:disabled { color: %2; }")
+                      .arg(css(theme->scheme.onSurfaceVariant), css(withAlpha(theme->scheme.onSurface, 0.38))));
+}
+
+bool AppAdaptivePopupMenuButton::event(QEvent* event) {
+    if (event->type() == QEvent::LocaleChange || event->type() == QEvent::ParentChange ||
+        event->type() == AppScopeChangedEvent::eventType()) {
+        applyLook();
+    }
+    return QToolButton::event(event);
 }
 
 void AppAdaptivePopupMenuButton::setItems(QList<AppAdaptivePopupMenuItem> items) {
@@ -190,6 +263,7 @@ void AppAdaptivePopupMenuButton::toggle() {
     auto* popup = new QWidget(this, Qt::Popup | Qt::FramelessWindowHint);
     popup->setAttribute(Qt::WA_TranslucentBackground);
     popup->setAttribute(Qt::WA_DeleteOnClose);
+    popup->setAttribute(Qt::WA_NoMouseReplay);
     auto* layout = new QVBoxLayout(popup);
     layout->setContentsMargins(8, 8, 8, 8);
     auto* panel = new AppGlassMenuPanel(items_, QStringLiteral("liquid-glass-popup-surface"), 0, this);

@@ -1,5 +1,7 @@
 #pragma once
 // Popup and context menus of both looks.
+#include "core/icons/verdane_icons.h"
+
 #include <QCoroTask>
 #include <QIcon>
 #include <QMargins>
@@ -7,12 +9,16 @@
 #include <QToolButton>
 #include <QVariant>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
 class QMenu;
+class QVariantAnimation;
 
 namespace verdane {
+
+class AppScaleFadeEffect;
 
 struct AppAdaptivePopupMenuItem {
     QVariant value;
@@ -38,37 +44,66 @@ QCoro::Task<std::optional<QVariant>> showAppAdaptiveContextMenu(QWidget* context
 class AppAdaptivePopupMenuButton : public QToolButton {
     Q_OBJECT
 public:
+    struct Options {
+        // The toolkit's localized "show menu" tooltip when absent.
+        std::optional<QString> tooltip;
+        // A glyph of the app's icon fonts (a named one through
+        // resolveVerdaneIcon); the vertical "more" glyph when absent.
+        std::optional<VerdaneIcon> icon;
+    };
     explicit AppAdaptivePopupMenuButton(QList<AppAdaptivePopupMenuItem> items, QWidget* parent = nullptr);
+    AppAdaptivePopupMenuButton(QList<AppAdaptivePopupMenuItem> items, Options options, QWidget* parent = nullptr);
     void setItems(QList<AppAdaptivePopupMenuItem> items);
     void setMenuEnabled(bool enabled);
     bool menuOpen() const { return open_; }
+    // The glyph the anchor shows.
+    VerdaneIcon icon() const;
 
 Q_SIGNALS:
     void selected(const QVariant& value);
 
+protected:
+    bool event(QEvent* event) override;
 
 private:
     void toggle();
     void sync();
+    void applyLook();
 
     QList<AppAdaptivePopupMenuItem> items_;
+    Options options_;
     bool enabled_ = true;
     bool open_ = false;
     QPointer<QWidget> popup_;
 };
 
-// The full-window transparent layer of a glass context menu; a click outside
-// the menu closes it.
+// The full-window transparent layer of a glass context menu. A press beside
+// the menu (or anywhere, when nothing is shown) closes it; on opening, the
+// layer grows from 0.96 to 1 about the window's top-left corner.
 class AppContextMenuRoute : public QWidget {
     Q_OBJECT
 public:
-    explicit AppContextMenuRoute(QWidget* window);
+    AppContextMenuRoute(QWidget* window, std::chrono::milliseconds transition);
+    // The layer the positioned menu goes into.
+    QWidget* layer() const { return layer_; }
+    void setPanel(QWidget* panel) { panel_ = panel; }
+    // The layer's scale now: 0.96 at the start of the transition, 1 once shown.
+    double scale() const;
 
 Q_SIGNALS:
     void closed();
 
 protected:
+    void showEvent(QShowEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+
+private:
+    QWidget* layer_;
+    QPointer<QWidget> panel_;
+    std::chrono::milliseconds transition_;
+    AppScaleFadeEffect* effect_ = nullptr;
+    QVariantAnimation* animation_ = nullptr;
 };
 
 // The panel of a glass menu: the entries on a glass surface, 48 high each.

@@ -105,6 +105,7 @@ void AppToolbarMenu::openPanel() {
     auto* popup = new QWidget(this, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
     popup->setObjectName(QStringLiteral("app-toolbar-menu"));
     popup->setAttribute(Qt::WA_TranslucentBackground);
+    popup->setAttribute(Qt::WA_NoMouseReplay);
     auto* popupLayout = new QVBoxLayout(popup);
     popupLayout->setContentsMargins(0, 0, 0, 0);
 
