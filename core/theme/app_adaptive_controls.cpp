@@ -1,6 +1,7 @@
 #include "core/theme/app_adaptive_controls.h"
 
 #include "core/theme/app_color_transition.h"
+#include "core/theme/app_ink_ripple.h"
 #include "core/theme/app_scope.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/app_theme_surface.h"
@@ -108,13 +109,27 @@ void AppAdaptiveFieldLabel::sync() {
 
 AppAdaptiveContentPanel::AppAdaptiveContentPanel(QWidget* child, Params params, QWidget* parent)
     : QWidget(parent), params_(std::move(params)), fill_(new AppColorTransition(this)),
-      border_(new AppColorTransition(this)) {
+      border_(new AppColorTransition(this)), radii_(new AppRadiiTransition(this)),
+      clip_(new AppShapeClipOverlay(this, [this] { return shape(); })) {
     setObjectName(QStringLiteral("app-adaptive-content-panel"));
+    connect(radii_, &AppRadiiTransition::changed, clip_, qOverload<>(&QWidget::update));
+    radii_->setTarget(params_.radii);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(params_.padding);
     if (child) {
         layout->addWidget(child);
     }
+}
+
+void AppAdaptiveContentPanel::setRadii(const AppCornerRadii& radii) {
+    params_.radii = radii;
+    radii_->setTarget(radii);
+}
+
+AppCornerRadii AppAdaptiveContentPanel::currentRadii() const { return radii_->current(); }
+
+QPainterPath AppAdaptiveContentPanel::shape() const {
+    return appCornerShape(QRectF(rect()), radii_->current(), isGlass(this));
 }
 
 AppAdaptiveShapeLook AppAdaptiveContentPanel::look() const {
@@ -142,7 +157,7 @@ void AppAdaptiveContentPanel::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const double inset = l.borderWidth / 2;
-    paintShape(p, appCornerShape(QRectF(rect()).adjusted(inset, inset, -inset, -inset), params_.radii, l.superellipse),
+    paintShape(p, appCornerShape(QRectF(rect()).adjusted(inset, inset, -inset, -inset), radii_->current(), l.superellipse),
                fill_->current(), border_->current(), l.borderWidth);
 }
 
@@ -150,8 +165,12 @@ void AppAdaptiveContentPanel::paintEvent(QPaintEvent*) {
 
 AppAdaptiveSelectorTile::AppAdaptiveSelectorTile(QWidget* child, Params params, QWidget* parent)
     : QWidget(parent), params_(std::move(params)), fill_(new AppColorTransition(this)),
-      border_(new AppColorTransition(this)) {
+      border_(new AppColorTransition(this)), radii_(new AppRadiiTransition(this)), ripple_(new AppInkRipple(this)),
+      clip_(new AppShapeClipOverlay(this, [this] { return shape(); })) {
     setObjectName(QStringLiteral("app-adaptive-selector-tile"));
+    ripple_->setInteractive(bool(params_.onTap));
+    connect(radii_, &AppRadiiTransition::changed, clip_, qOverload<>(&QWidget::update));
+    radii_->setTarget(AppCornerRadii::all(look().radius));
     setAttribute(Qt::WA_Hover);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(params_.padding);
@@ -168,6 +187,17 @@ AppAdaptiveSelectorTile::AppAdaptiveSelectorTile(QWidget* child, Params params, 
 void AppAdaptiveSelectorTile::setError(bool error) {
     params_.error = error;
     update();
+}
+
+void AppAdaptiveSelectorTile::setRadius(double radius) {
+    params_.radius = radius;
+    radii_->setTarget(AppCornerRadii::all(look().radius));
+}
+
+double AppAdaptiveSelectorTile::currentRadius() const { return radii_->current().topLeft; }
+
+QPainterPath AppAdaptiveSelectorTile::shape() const {
+    return appCornerShape(QRectF(rect()), radii_->current(), isGlass(this));
 }
 
 AppAdaptiveShapeLook AppAdaptiveSelectorTile::look() const {
@@ -195,17 +225,15 @@ void AppAdaptiveSelectorTile::paintEvent(QPaintEvent*) {
     const AppAdaptiveShapeLook l = look();
     fill_->setTarget(l.fill);
     border_->setTarget(l.borderColor);
+    radii_->setTarget(AppCornerRadii::all(l.radius));
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const double inset = std::max(0.5, l.borderWidth / 2);
     const QPainterPath shape =
-        appCornerShape(QRectF(rect()).adjusted(inset, inset, -inset, -inset), AppCornerRadii::all(l.radius), l.superellipse);
-    paintShape(p, shape, fill_->current(), border_->current(), l.borderWidth);
-    if (params_.onTap) {
-        const QColor overlay = AppTheme::of(this)->overlayFor(
-            {.disabled = false, .pressed = pressed_, .focused = hasFocus(), .hovered = hovered_});
-        p.fillPath(shape, overlay);
-    }
+        appCornerShape(QRectF(rect()).adjusted(inset, inset, -inset, -inset), radii_->current(), l.superellipse);
+    p.fillPath(shape, fill_->current());
+    ripple_->paint(p, shape, {.focused = hasFocus(), .hovered = hovered_});
+    paintShape(p, shape, QColor(0, 0, 0, 0), border_->current(), l.borderWidth);
 }
 
 void AppAdaptiveSelectorTile::mousePressEvent(QMouseEvent* event) {

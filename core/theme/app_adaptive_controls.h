@@ -18,6 +18,9 @@ class QLabel;
 namespace verdane {
 
 class AppColorTransition;
+class AppInkRipple;
+class AppRadiiTransition;
+class AppShapeClipOverlay;
 
 // A field with its label above it on the liquid-glass family; the child alone
 // on the classic family, where the field shows its own label.
@@ -66,14 +69,20 @@ public:
     };
     AppAdaptiveContentPanel(QWidget* child, Params params, QWidget* parent = nullptr);
     AppAdaptiveShapeLook look() const;
+    // A new shape eases in over the motion duration.
+    void setRadii(const AppCornerRadii& radii);
+    AppCornerRadii currentRadii() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    QPainterPath shape() const;
     Params params_;
     AppColorTransition* fill_;
     AppColorTransition* border_;
+    AppRadiiTransition* radii_;
+    AppShapeClipOverlay* clip_;
 };
 
 // The tappable tile that shows the current choice of a picker field.
@@ -89,8 +98,13 @@ public:
     AppAdaptiveSelectorTile(QWidget* child, Params params, QWidget* parent = nullptr);
     void setError(bool error);
     bool error() const { return params_.error; }
+    // The classic family's corner radius; a change eases in.
+    void setRadius(double radius);
+    // The radius painted now: it eases to a new look's radius.
+    double currentRadius() const;
     bool pressed() const { return pressed_; }
     AppAdaptiveShapeLook look() const;
+    AppInkRipple* ripple() const { return ripple_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -100,11 +114,15 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    QPainterPath shape() const;
     Params params_;
     bool pressed_ = false;
     bool hovered_ = false;
     AppColorTransition* fill_;
     AppColorTransition* border_;
+    AppRadiiTransition* radii_;
+    AppInkRipple* ripple_;
+    AppShapeClipOverlay* clip_;
 };
 
 // The height kept free above a floating bottom navigation bar, published

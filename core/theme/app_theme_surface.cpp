@@ -1,12 +1,15 @@
 #include "core/theme/app_theme_surface.h"
 
+#include "core/theme/app_color_transition.h"
 #include "core/theme/app_media_data.h"
 #include "core/theme/app_motion.h"
 #include "core/theme/app_scope.h"
 #include "core/theme/app_theme.h"
 
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -42,7 +45,300 @@ void boxBlurHorizontal(QImage& img, int radius) {
 
 QImage transposed(const QImage& img) { return img.transformed(QTransform(0, 1, 1, 0, 0, 0)); }
 
+// Captures running now: the paints they cause are no change of what lies
+// behind any surface, so no capture answers them with another.
+thread_local int capturesRunning = 0;
+
+// The widgets from the target's window down to the target.
+QList<QWidget*> chainTo(QWidget* target) {
+    QList<QWidget*> chain;
+    for (QWidget* w = target; w; w = w->parentWidget()) {
+        chain.prepend(w);
+        if (w->isWindow()) break;
+    }
+    return chain;
+}
+
+// The window seen through the target's translucent window (a dialog route).
+QWidget* windowBelow(const QWidget* target) {
+    QWidget* own = target->window();
+    if (own->testAttribute(Qt::WA_TranslucentBackground) && own->parentWidget()) {
+        return own->parentWidget()->window();
+    }
+    return nullptr;
+}
+
+// Calls `f` on the shown children of `parent` stacked under `above`, bottom first.
+template <typename F>
+void forEachChildBelow(QWidget* parent, const QWidget* above, F f) {
+    for (QObject* object : parent->children()) {
+        if (object == above) break;
+        auto* child = qobject_cast<QWidget*>(object);
+        if (child && !child->isWindow() && child->isVisible()) f(child);
+    }
+}
+
+// The area of `target` in the coordinates of `widget` (any window).
+QRect areaIn(const QWidget* widget, const QWidget* target) {
+    return QRect(widget->mapFromGlobal(target->mapToGlobal(QPoint(0, 0))), target->size());
+}
+
+bool isInside(const QPainterPath& shape, const QRectF& box) {
+    // The shapes are convex: a box is inside when its corners are.
+    return shape.contains(box.topLeft()) && shape.contains(box.topRight()) && shape.contains(box.bottomLeft()) &&
+           shape.contains(box.bottomRight());
+}
+
+AppCornerRadii lerpRadii(const AppCornerRadii& a, const AppCornerRadii& b, double t) {
+    auto mix = [t](double x, double y) { return x + (y - x) * t; };
+    return {mix(a.topLeft, b.topLeft), mix(a.topRight, b.topRight), mix(a.bottomRight, b.bottomRight),
+            mix(a.bottomLeft, b.bottomLeft)};
+}
+
 }  // namespace
+
+// --- AppBackdropCapture ---
+
+AppBackdropCapture::AppBackdropCapture(QWidget* target) : QObject(target), target_(target) {}
+
+void AppBackdropCapture::setActive(bool active) {
+    if (active_ == active) {
+        return;
+    }
+    active_ = active;
+    if (active_) {
+        target_->installEventFilter(this);
+        rewatch();
+        schedule();
+        return;
+    }
+    target_->removeEventFilter(this);
+    for (const QPointer<QWidget>& w : std::as_const(watched_)) {
+        if (w) w->removeEventFilter(this);
+    }
+    watched_.clear();
+}
+
+void AppBackdropCapture::rewatch() {
+    for (const QPointer<QWidget>& w : std::as_const(watched_)) {
+        if (w) w->removeEventFilter(this);
+    }
+    watched_.clear();
+    auto watch = [this](QWidget* w) {
+        w->installEventFilter(this);
+        watched_.append(w);
+    };
+    if (QWidget* below = windowBelow(target_)) {
+        watch(below);
+    }
+    const QList<QWidget*> chain = chainTo(target_);
+    for (qsizetype i = 0; i + 1 < chain.size(); ++i) {
+        watch(chain[i]);
+        forEachChildBelow(chain[i], chain[i + 1], watch);
+    }
+}
+
+void AppBackdropCapture::schedule() {
+    if (scheduled_) {
+        return;
+    }
+    scheduled_ = true;
+    // Never inside the paint that told us: the capture paints those widgets again.
+    QTimer::singleShot(0, this, &AppBackdropCapture::capture);
+}
+
+bool AppBackdropCapture::eventFilter(QObject* watched, QEvent* event) {
+    if (capturesRunning > 0 || !active_) {
+        return false;
+    }
+    switch (event->type()) {
+    case QEvent::Paint:
+        if (watched != target_ &&
+            static_cast<QPaintEvent*>(event)->region().intersects(areaIn(static_cast<QWidget*>(watched), target_))) {
+            schedule();
+        }
+        break;
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::ZOrderChange:
+    case QEvent::ChildAdded:
+    case QEvent::ChildRemoved:
+    case QEvent::ParentChange:
+        schedule();
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+void AppBackdropCapture::capture() {
+    scheduled_ = false;
+    if (!active_ || !target_->isVisible() || target_->size().isEmpty()) {
+        return;
+    }
+    rewatch();
+    const qreal ratio = target_->devicePixelRatioF();
+    QImage image(target_->size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    ++capturesRunning;
+    {
+        QPainter painter(&image);
+        auto renderPart = [&](QWidget* widget, QWidget::RenderFlags flags) {
+            const QRect area = areaIn(widget, target_);
+            const QRect part = area & widget->rect();
+            if (!part.isEmpty()) {
+                widget->render(&painter, part.topLeft() - area.topLeft(), QRegion(part), flags);
+            }
+        };
+        if (QWidget* below = windowBelow(target_)) {
+            renderPart(below, QWidget::DrawWindowBackground | QWidget::DrawChildren);
+        }
+        // Each ancestor without its children, then its children under the path.
+        // A widget rendered alone is filled with its palette, so only those that
+        // fill their background on screen (an opaque window, auto-filled
+        // widgets) are rendered with it; a translucent window would be cleared.
+        auto background = [](const QWidget* w, bool root) {
+            const bool fills = w->autoFillBackground() || (root && !w->testAttribute(Qt::WA_TranslucentBackground));
+            return fills ? QWidget::DrawWindowBackground : QWidget::RenderFlags();
+        };
+        const QList<QWidget*> chain = chainTo(target_);
+        for (qsizetype i = 0; i + 1 < chain.size(); ++i) {
+            renderPart(chain[i], background(chain[i], i == 0 && chain[i]->isWindow()));
+            forEachChildBelow(chain[i], chain[i + 1], [&](QWidget* child) {
+                renderPart(child, background(child, false) | QWidget::DrawChildren);
+            });
+        }
+    }
+    --capturesRunning;
+    if (image != image_) {
+        image_ = std::move(image);
+        Q_EMIT changed();
+    }
+}
+
+// --- AppRadiiTransition ---
+
+AppRadiiTransition::AppRadiiTransition(QWidget* owner) : QObject(owner), owner_(owner) {}
+
+void AppRadiiTransition::setTarget(const AppCornerRadii& target) {
+    if (initialized_ && target == target_) {
+        return;
+    }
+    const auto length = AppMotion::duration(owner_);
+    // A view that is not shown yet takes its shape at once.
+    if (!initialized_ || length.count() == 0 || !owner_->isVisible()) {
+        initialized_ = true;
+        if (animation_) animation_->stop();
+        from_ = current_ = target_ = target;
+        owner_->update();
+        Q_EMIT changed();
+        return;
+    }
+    from_ = current_;
+    target_ = target;
+    if (!animation_) {
+        animation_ = new QVariantAnimation(this);
+        animation_->setStartValue(0.0);
+        animation_->setEndValue(1.0);
+        connect(animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+            current_ = lerpRadii(from_, target_, v.toDouble());
+            owner_->update();
+            Q_EMIT changed();
+        });
+    }
+    animation_->stop();
+    animation_->setDuration(int(length.count()));
+    animation_->start();
+}
+
+// --- AppShapeClipOverlay ---
+
+AppShapeClipOverlay::AppShapeClipOverlay(QWidget* owner, Shape shape)
+    : QWidget(owner), owner_(owner), shape_(std::move(shape)), capture_(new AppBackdropCapture(owner)) {
+    setObjectName(QStringLiteral("app-shape-clip-overlay"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+    setGeometry(owner_->rect());
+    owner_->installEventFilter(this);
+    connect(capture_, &AppBackdropCapture::changed, this, qOverload<>(&QWidget::update));
+    show();
+}
+
+void AppShapeClipOverlay::setForeground(std::function<void(QPainter&)> paint) {
+    foreground_ = std::move(paint);
+    update();
+}
+
+void AppShapeClipOverlay::setUnderlay(std::function<void(QPainter&)> paint) {
+    underlay_ = std::move(paint);
+    update();
+}
+
+void AppShapeClipOverlay::setKeepCapture(bool keep) {
+    keepCapture_ = keep;
+    if (keep) capture_->setActive(true);
+}
+
+bool AppShapeClipOverlay::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == owner_) {
+        if (event->type() == QEvent::Resize) {
+            setGeometry(owner_->rect());
+        } else if (event->type() == QEvent::ChildAdded) {
+            QObject* child = static_cast<QChildEvent*>(event)->child();
+            if (child != this && child->isWidgetType()) raise();
+        }
+    }
+    return false;
+}
+
+QPainterPath AppShapeClipOverlay::exposedCorners() const {
+    const QPainterPath shape = shape_();
+    QPainterPath covered;
+    for (QObject* object : owner_->children()) {
+        auto* child = qobject_cast<QWidget*>(object);
+        if (!child || child == this || child->isWindow() || !child->isVisible()) continue;
+        const QRectF box = child->geometry();
+        if (!isInside(shape, box)) covered.addRect(box);
+    }
+    if (covered.isEmpty()) {
+        return {};
+    }
+    QPainterPath outside;
+    outside.addRect(QRectF(owner_->rect()));
+    return outside.subtracted(shape).intersected(covered);
+}
+
+void AppShapeClipOverlay::paintEvent(QPaintEvent*) {
+    const QPainterPath exposed = exposedCorners();
+    capture_->setActive(keepCapture_ || !exposed.isEmpty());
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QImage& behind = capture_->image();
+    if (!exposed.isEmpty() && !behind.isNull()) {
+        // What lies behind, faded in by how much of each pixel is outside.
+        QImage layer(behind.size(), QImage::Format_ARGB32_Premultiplied);
+        layer.setDevicePixelRatio(behind.devicePixelRatio());
+        layer.fill(Qt::transparent);
+        QPainter lp(&layer);
+        lp.setRenderHint(QPainter::Antialiasing);
+        lp.fillPath(exposed, Qt::black);
+        lp.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        lp.drawImage(QPointF(0, 0), behind);
+        if (underlay_) {
+            lp.setCompositionMode(QPainter::CompositionMode_SourceAtop);
+            underlay_(lp);
+        }
+        lp.end();
+        p.drawImage(QPointF(0, 0), layer);
+    }
+    if (foreground_) {
+        foreground_(p);
+    }
+}
 
 void markAppStableFrostScope(QWidget* widget) { setScopeMarker(widget, stableFrostKey); }
 
@@ -64,17 +360,40 @@ QImage appBlurImage(const QImage& image, double sigma) {
     return small.scaled(image.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
-AppGlassSurface::AppGlassSurface(QWidget* parent) : QWidget(parent) {
+// --- AppGlassSurface ---
+
+AppGlassSurface::AppGlassSurface(QWidget* parent)
+    : QWidget(parent), radiiTransition_(new AppRadiiTransition(this)), fillTransition_(new AppColorTransition(this)),
+      outlineTransition_(new AppColorTransition(this)),
+      overlay_(new AppShapeClipOverlay(this, [this] { return currentShape(); })) {
     setAttribute(Qt::WA_TranslucentBackground);
     setScopeMarker(this, glassContentKey);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    radiiTransition_->setTarget(radii_);
+    // The overlay repaints on its own: an opaque child can hide this surface's updates.
+    connect(radiiTransition_, &AppRadiiTransition::changed, overlay_, qOverload<>(&QWidget::update));
+    overlay_->setForeground([this](QPainter& p) { paintOutline(p); });
+    overlay_->setUnderlay([this](QPainter& p) { paintShadow(p); });
+    connect(overlay_->backdrop(), &AppBackdropCapture::changed, this, qOverload<>(&QWidget::update));
 }
 
 void AppGlassSurface::setBorderRadius(const AppCornerRadii& radii) {
     radii_ = radii;
-    update();
+    radiiTransition_->setTarget(radii_);
+}
+
+AppCornerRadii AppGlassSurface::currentBorderRadius() const { return radiiTransition_->current(); }
+
+QPainterPath AppGlassSurface::currentShape() const {
+    const QRectF panel = panelRect();
+    const QPainterPath shape = superellipseRect(panel, radiiTransition_->current());
+    if (scale_ == 1.0) {
+        return shape;
+    }
+    const QPointF c = panel.center();
+    return QTransform().translate(c.x(), c.y()).scale(scale_, scale_).translate(-c.x(), -c.y()).map(shape);
 }
 
 void AppGlassSurface::setPadding(const QMargins& padding) {
@@ -137,28 +456,17 @@ QRect AppGlassSurface::panelRect() const {
     return elevated_ ? rect().marginsRemoved(elevatedMargins) : rect();
 }
 
-QImage AppGlassSurface::backdrop(const QRect& panel) {
-    // What lies behind: the window below a dialog, else this window without us.
-    QWidget* own = window();
-    QWidget* source = (own->isWindow() && own->parentWidget()) ? own->parentWidget()->window() : own;
-    const QPoint topLeft = source->mapFromGlobal(mapToGlobal(panel.topLeft()));
-    QImage image(panel.size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    grabbing_ = true;
-    source->render(&image, QPoint(), QRegion(QRect(topLeft, panel.size())),
-                   QWidget::DrawWindowBackground | QWidget::DrawChildren);
-    grabbing_ = false;
-    return appBlurImage(image, AppThemeVisuals::of(this).blurSigma);
-}
-
 void AppGlassSurface::paintEvent(QPaintEvent*) {
-    if (grabbing_) {
-        return;  // we are being rendered into our own backdrop
-    }
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const Look l = look();
     const AppThemeVisuals visuals = AppThemeVisuals::of(this);
+    fillTransition_->setTarget(l.fill);
+    outlineTransition_->setTarget(l.outline ? l.outlineColor : QColor(0, 0, 0, 0));
+    overlay_->setKeepCapture(l.frost);
+    const QColor fill = fillTransition_->current();
+    const AppCornerRadii radii = radiiTransition_->current();
+    paintShadow(p);
     QRectF panel = panelRect();
     if (scale_ != 1.0) {
         const QPointF c = panel.center();
@@ -166,31 +474,71 @@ void AppGlassSurface::paintEvent(QPaintEvent*) {
         p.scale(scale_, scale_);
         p.translate(-c);
     }
-    const QPainterPath shape = superellipseRect(panel, radii_);
-    if (l.shadow) {
-        // One soft shadow: offset (0, 5), blur radius 18, drawn as fading rings.
-        for (int i = 6; i >= 1; --i) {
-            QColor c = visuals.glassShadow;
-            c.setAlphaF(c.alphaF() * float(0.35 / i));
-            p.fillPath(superellipseRect(panel.translated(0, 5).adjusted(-i * 1.5, -i * 1.5, i * 1.5, i * 1.5), radii_), c);
-        }
+    const QPainterPath shape = superellipseRect(panel, radii);
+    if (!l.frost) {
+        p.fillPath(shape, fill);
+        return;
+    }
+    const QImage& behind = overlay_->backdrop()->image();
+    if (!behind.isNull() && (behind.cacheKey() != frostKey_ || visuals.blurSigma != frostSigma_)) {
+        frost_ = appBlurImage(behind, visuals.blurSigma);
+        frostKey_ = behind.cacheKey();
+        frostSigma_ = visuals.blurSigma;
     }
     p.save();
     p.setClipPath(shape);
-    if (l.frost) {
-        p.drawImage(panel.topLeft(), backdrop(panel.toRect()));
-        QLinearGradient gradient(panel.topLeft(), panel.bottomRight());
-        gradient.setColorAt(0, compositeOver(visuals.glassHighlight, l.fill));
-        gradient.setColorAt(1, l.fill);
-        p.fillPath(shape, gradient);
-    } else {
-        p.fillPath(shape, l.fill);
+    if (!frost_.isNull()) {
+        p.drawImage(QRectF(rect()), frost_);
+    }
+    QLinearGradient gradient(panel.topLeft(), panel.bottomRight());
+    gradient.setColorAt(0, compositeOver(visuals.glassHighlight, fill));
+    gradient.setColorAt(1, fill);
+    p.fillPath(shape, gradient);
+    p.restore();
+}
+
+void AppGlassSurface::paintShadow(QPainter& p) {
+    if (!look().shadow) {
+        return;
+    }
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    QRectF panel = panelRect();
+    if (scale_ != 1.0) {
+        const QPointF c = panel.center();
+        p.translate(c);
+        p.scale(scale_, scale_);
+        p.translate(-c);
+    }
+    const AppCornerRadii radii = radiiTransition_->current();
+    // One soft shadow: offset (0, 5), blur radius 18, drawn as fading rings.
+    for (int i = 6; i >= 1; --i) {
+        QColor c = AppThemeVisuals::of(this).glassShadow;
+        c.setAlphaF(c.alphaF() * float(0.35 / i));
+        p.fillPath(superellipseRect(panel.translated(0, 5).adjusted(-i * 1.5, -i * 1.5, i * 1.5, i * 1.5), radii), c);
     }
     p.restore();
-    if (l.outline) {
-        p.setPen(QPen(l.outlineColor, l.outlineWidth));
-        p.drawPath(superellipseRect(panel.adjusted(0.5, 0.5, -0.5, -0.5), radii_));
+}
+
+void AppGlassSurface::paintOutline(QPainter& p) {
+    const Look l = look();
+    const QColor color = outlineTransition_->current();
+    if (!l.outline || color.alpha() == 0) {
+        return;
     }
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    QRectF panel = panelRect();
+    if (scale_ != 1.0) {
+        const QPointF c = panel.center();
+        p.translate(c);
+        p.scale(scale_, scale_);
+        p.translate(-c);
+    }
+    p.setPen(QPen(color, l.outlineWidth));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(superellipseRect(panel.adjusted(0.5, 0.5, -0.5, -0.5), radiiTransition_->current()));
+    p.restore();
 }
 
 void AppGlassSurface::setPressedFlag(bool pressed) {
@@ -209,12 +557,14 @@ void AppGlassSurface::setPressedFlag(bool pressed) {
         connect(pressAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
             scale_ = v.toDouble();
             update();
+            overlay_->update();
         });
     }
     pressAnimation_->stop();
     if (length.count() == 0) {
         scale_ = target;
         update();
+        overlay_->update();
         return;
     }
     pressAnimation_->setDuration(int(length.count()));

@@ -4,7 +4,10 @@
 
 #include <QImage>
 #include <QMargins>
+#include <QPointer>
 #include <QWidget>
+
+#include <functional>
 
 class QVariantAnimation;
 
@@ -12,6 +15,98 @@ namespace verdane {
 
 // Marks content whose frost must stay stable (anchored dialogs, context menus).
 void markAppStableFrostScope(QWidget* widget);
+
+class AppColorTransition;
+
+// What lies behind `target`: the window below when the target's window is a
+// translucent one over another, then, in the target's own window, its
+// ancestors and the siblings under it, without the target and whatever lies
+// above it. The capture never runs inside a paint event: it is taken after the
+// target or what lies behind it moved, resized, showed or repainted, and
+// `changed` asks the owner to repaint only when the pixels differ.
+class AppBackdropCapture : public QObject {
+    Q_OBJECT
+public:
+    explicit AppBackdropCapture(QWidget* target);
+    // Watches and captures only while active.
+    void setActive(bool active);
+    bool active() const { return active_; }
+    // Target-sized, in the target's coordinates; null before the first capture.
+    const QImage& image() const { return image_; }
+
+Q_SIGNALS:
+    void changed();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void schedule();
+    void capture();
+    void rewatch();
+
+    QWidget* target_;
+    bool active_ = false;
+    bool scheduled_ = false;
+    QImage image_;
+    QList<QPointer<QWidget>> watched_;
+};
+
+// Corner radii that ease to each new target over the motion duration (200 ms,
+// at once when motion is reduced or the owner is not shown), repainting the
+// owner on every step.
+class AppRadiiTransition : public QObject {
+    Q_OBJECT
+public:
+    explicit AppRadiiTransition(QWidget* owner);
+    // The first target is taken at once; later ones are eased to.
+    void setTarget(const AppCornerRadii& target);
+    const AppCornerRadii& current() const { return current_; }
+    const AppCornerRadii& target() const { return target_; }
+
+Q_SIGNALS:
+    // On every step, for what the owner's own update may not reach.
+    void changed();
+
+private:
+    QWidget* owner_;
+    AppCornerRadii from_, current_, target_;
+    bool initialized_ = false;
+    QVariantAnimation* animation_ = nullptr;
+};
+
+// Keeps a shaped view's children inside its shape with smooth edges. Widget
+// masks cut children on whole pixels only, so this transparent layer above the
+// children paints, wherever a child reaches outside the shape, what lies
+// behind the view, faded in by the shape's anti-aliased coverage.
+class AppShapeClipOverlay : public QWidget {
+    Q_OBJECT
+public:
+    using Shape = std::function<QPainterPath()>;
+    AppShapeClipOverlay(QWidget* owner, Shape shape);
+    // Painted over the children after the clipping (an outline on top).
+    void setForeground(std::function<void(QPainter&)> paint);
+    // What the owner paints outside its shape under the children (a shadow);
+    // it is repainted over what lies behind where the children are cut.
+    void setUnderlay(std::function<void(QPainter&)> paint);
+    // Keeps the capture of what lies behind running (the owner paints it too).
+    void setKeepCapture(bool keep);
+    AppBackdropCapture* backdrop() const { return capture_; }
+    // The parts outside the shape that children cover, in owner coordinates.
+    QPainterPath exposedCorners() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* owner_;
+    Shape shape_;
+    std::function<void(QPainter&)> foreground_;
+    std::function<void(QPainter&)> underlay_;
+    AppBackdropCapture* capture_;
+    bool keepCapture_ = false;
+};
 
 // A frosted panel: translucent fill with a highlight gradient, hairline border,
 // shadow and a blur of what lies behind; an opaque panel on the classic presets.
@@ -29,6 +124,8 @@ public:
     void setChild(QWidget* child);
 
     const AppCornerRadii& borderRadius() const { return radii_; }
+    // The radii painted now: they ease to a new border radius.
+    AppCornerRadii currentBorderRadius() const;
     bool elevated() const { return elevated_; }
     bool pressable() const { return pressable_; }
     bool pressed() const { return pressed_; }
@@ -57,8 +154,11 @@ protected:
 
 private:
     void setPressedFlag(bool pressed);
-    QImage backdrop(const QRect& panel);
     QRect panelRect() const;
+    // The shape as painted now (current radii, press scale).
+    QPainterPath currentShape() const;
+    void paintOutline(QPainter& p);
+    void paintShadow(QPainter& p);
 
     AppCornerRadii radii_;
     QMargins padding_;
@@ -66,9 +166,15 @@ private:
     bool pressable_ = false;
     bool pressed_ = false;
     double scale_ = 1.0;
-    bool grabbing_ = false;
     QWidget* child_ = nullptr;
     QVariantAnimation* pressAnimation_ = nullptr;
+    AppRadiiTransition* radiiTransition_;
+    AppColorTransition* fillTransition_;
+    AppColorTransition* outlineTransition_;
+    AppShapeClipOverlay* overlay_;
+    QImage frost_;  // the blurred backdrop, made from the capture with the key
+    qint64 frostKey_ = 0;
+    double frostSigma_ = 0;
 };
 
 // The moving selection highlight of glass navigation.

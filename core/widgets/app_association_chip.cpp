@@ -1,14 +1,86 @@
 #include "core/widgets/app_association_chip.h"
 
-#include "core/theme/app_label_color.h"
+#include "core/theme/app_color_transition.h"
 #include "core/theme/app_scope.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/app_theme_surface.h"
 
-#include <QLabel>
 #include <QPainter>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace verdane {
+namespace {
+constexpr double lineHeightFactor = 1.3;
+}
+
+// The chip's label: lines of a fixed height of 1.3 times the text size, the
+// glyphs centred in each line; wrapped, or one line when the chip elides.
+class AppAssociationChip::LabelText : public QWidget {
+public:
+    LabelText() {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    }
+
+    void setContent(const QString& text, const QFont& font, const QColor& color, bool wrap) {
+        text_ = text;
+        setFont(font);
+        color_ = color;
+        wrap_ = wrap;
+        QSizePolicy policy = sizePolicy();
+        policy.setHeightForWidth(wrap_);
+        setSizePolicy(policy);
+        updateGeometry();
+        update();
+    }
+
+    double lineHeight() const { return font().pixelSize() * lineHeightFactor; }
+
+    QSize sizeHint() const override {
+        return {fontMetrics().horizontalAdvance(text_) + 1, boxHeight(1)};
+    }
+    QSize minimumSizeHint() const override { return wrap_ ? QSize(1, boxHeight(1)) : sizeHint(); }
+    bool hasHeightForWidth() const override { return wrap_; }
+    int heightForWidth(int width) const override { return boxHeight(layOut(width, nullptr)); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setPen(color_);
+        layOut(width(), &p);
+    }
+
+private:
+    int boxHeight(int lines) const { return int(std::ceil(std::max(1, lines) * lineHeight())); }
+
+    // Lays the text out in `width`, drawing it when a painter is given;
+    // gives the number of lines.
+    int layOut(int width, QPainter* painter) const {
+        QTextLayout layout(text_, font());
+        QTextOption option;
+        option.setWrapMode(wrap_ ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        int lines = 0;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(std::max(1, width));
+            line.setPosition(QPointF(0, lines * lineHeight() + (lineHeight() - line.height()) / 2));
+            ++lines;
+        }
+        layout.endLayout();
+        if (painter) {
+            layout.draw(painter, QPointF(0, 0));
+        }
+        return lines;
+    }
+
+    QString text_;
+    QColor color_;
+    bool wrap_ = true;
+};
 
 AppColorSwatch AppColorSwatch::green() {
     return {QColor::fromRgba(0xFF4CAF50), QColor::fromRgba(0xFFA5D6A7), QColor::fromRgba(0xFF388E3C)};
@@ -25,14 +97,17 @@ QFont AppAssociationChip::labelStyle(const QWidget* widget, bool dense) {
     return font;
 }
 
+double AppAssociationChip::labelLineHeight(bool dense) { return (dense ? 11 : 12) * lineHeightFactor; }
+
 AppAssociationChip::AppAssociationChip(QString label, AppColorSwatch palette, bool dense, std::optional<int> maxWidth,
                                        QWidget* parent)
     : QWidget(parent), text_(std::move(label)), palette_(palette), dense_(dense), maxWidth_(maxWidth),
-      label_(new QLabel) {
+      label_(new LabelText), fill_(new AppColorTransition(this)), border_(new AppColorTransition(this)),
+      radius_(new AppRadiiTransition(this)), clip_(new AppShapeClipOverlay(this, [this] { return shape(); })) {
     setObjectName(QStringLiteral("app-association-chip"));
+    connect(radius_, &AppRadiiTransition::changed, clip_, qOverload<>(&QWidget::update));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(label_);
-    label_->setWordWrap(!maxWidth_);
     if (maxWidth_) {
         setMaximumWidth(*maxWidth_);
         setToolTip(text_);
@@ -68,12 +143,19 @@ QString AppAssociationChip::shownText() const {
     return QFontMetrics(labelStyle(this, dense_)).elidedText(text_, Qt::ElideRight, std::max(0, room));
 }
 
+double AppAssociationChip::currentRadius() const { return radius_->current().topLeft; }
+
+QPainterPath AppAssociationChip::shape() const {
+    return appCornerShape(QRectF(rect()), radius_->current(), look().superellipse);
+}
+
 void AppAssociationChip::sync() {
     const Look l = look();
     layout()->setContentsMargins(l.padding);
-    label_->setFont(labelStyle(this, dense_));
-    setAppLabelColor(label_, l.label);
-    label_->setText(shownText());
+    label_->setContent(shownText(), labelStyle(this, dense_), l.label, !maxWidth_);
+    radius_->setTarget(AppCornerRadii::all(l.radius));
+    fill_->setTarget(l.fill);
+    border_->setTarget(l.border);
 }
 
 bool AppAssociationChip::event(QEvent* event) {
@@ -89,10 +171,10 @@ void AppAssociationChip::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const Look l = look();
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const QPainterPath shape = appCornerShape(box, AppCornerRadii::all(l.radius), l.superellipse);
-    p.fillPath(shape, l.fill);
-    if (l.border.alpha() > 0) {
-        p.setPen(QPen(l.border, 1));
+    const QPainterPath shape = appCornerShape(box, radius_->current(), l.superellipse);
+    p.fillPath(shape, fill_->current());
+    if (border_->current().alpha() > 0) {
+        p.setPen(QPen(border_->current(), 1));
         p.drawPath(shape);
     }
 }

@@ -2,13 +2,16 @@
 // A coloured chip that names an associated seed, goal or tag.
 #include <QColor>
 #include <QFont>
+#include <QPainterPath>
 #include <QWidget>
 
 #include <optional>
 
-class QLabel;
-
 namespace verdane {
+
+class AppColorTransition;
+class AppRadiiTransition;
+class AppShapeClipOverlay;
 
 // A base colour with the two shades the chip uses.
 struct AppColorSwatch {
@@ -24,6 +27,8 @@ public:
                        QWidget* parent = nullptr);
     // The chip's text style, also for pages that measure chip text.
     static QFont labelStyle(const QWidget* widget, bool dense);
+    // The height of one label line: 1.3 times the text size.
+    static double labelLineHeight(bool dense);
 
     struct Look {
         bool superellipse = false;
@@ -34,18 +39,26 @@ public:
     Look look() const;
     // The label as shown (elided when the chip has a maximum width).
     QString shownText() const;
+    // The radius painted now: it eases to a new look's radius.
+    double currentRadius() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool event(QEvent* event) override;
 
 private:
+    class LabelText;
     void sync();
+    QPainterPath shape() const;
     QString text_;
     AppColorSwatch palette_;
     bool dense_;
     std::optional<int> maxWidth_;
-    QLabel* label_;
+    LabelText* label_;
+    AppColorTransition* fill_;
+    AppColorTransition* border_;
+    AppRadiiTransition* radius_;
+    AppShapeClipOverlay* clip_;
 };
 
 }  // namespace verdane

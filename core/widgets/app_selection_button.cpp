@@ -1,5 +1,6 @@
 #include "core/widgets/app_selection_button.h"
 
+#include "core/theme/app_ink_ripple.h"
 #include "core/theme/app_theme.h"
 
 #include <QPainter>
@@ -12,7 +13,8 @@ constexpr int horizontalPadding = 20, verticalPadding = 12;
 
 AppSelectionButton::AppSelectionButton(QString title, bool selected, std::function<void()> onPressed,
                                        std::optional<int> maxLines, QWidget* parent)
-    : QAbstractButton(parent), title_(std::move(title)), onPressed_(std::move(onPressed)), maxLines_(maxLines) {
+    : QAbstractButton(parent), title_(std::move(title)), onPressed_(std::move(onPressed)), maxLines_(maxLines),
+      ripple_(new AppInkRipple(this)) {
     setObjectName(QStringLiteral("app-selection-button"));
     // Checkable so that accessibility reports the selected state; the owner
     // decides the state, a click does not toggle it.
@@ -79,9 +81,9 @@ void AppSelectionButton::paintEvent(QPaintEvent*) {
     const Look l = look();
     const QPainterPath shape = circularRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), AppCornerRadii::all(12));
     p.fillPath(shape, l.background);
-    if (isEnabled() && (isDown() || underMouse() || hasFocus())) {
-        p.fillPath(shape, withAlpha(l.text, isDown() ? 0.12 : 0.08));
-    }
+    // The overlays are made of the text colour, which reads on either fill.
+    ripple_->setBaseColor(l.text);
+    ripple_->paint(p, shape, {.disabled = !isEnabled(), .focused = hasFocus(), .hovered = underMouse()});
     p.setPen(QPen(l.border, 1));
     p.drawPath(shape);
     p.setPen(l.text);

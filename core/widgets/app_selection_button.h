@@ -7,6 +7,8 @@
 
 namespace verdane {
 
+class AppInkRipple;
+
 class AppSelectionButton : public QAbstractButton {
     Q_OBJECT
 public:
@@ -24,6 +26,7 @@ public:
     QStringList titleLines(int width) const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    AppInkRipple* ripple() const { return ripple_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -33,6 +36,7 @@ private:
     QString title_;
     std::function<void()> onPressed_;
     std::optional<int> maxLines_;
+    AppInkRipple* ripple_;
 };
 
 }  // namespace verdane

@@ -2,6 +2,7 @@
 
 #include "core/icons/verdane_icons.h"
 #include "core/localization/date_formatting.h"
+#include "core/theme/app_ink_ripple.h"
 #include "core/theme/app_inline_text.h"
 #include "core/theme/app_theme.h"
 
@@ -24,7 +25,8 @@ QString localizedDate(const QWidget* widget, const QDate& date) {
 }  // namespace
 
 SearchDateField::SearchDateField(bool start, std::optional<QDate> date, std::function<void()> onTap, QWidget* parent)
-    : QAbstractButton(parent), start_(start), date_(date), onTap_(std::move(onTap)) {
+    : QAbstractButton(parent), start_(start), date_(date), onTap_(std::move(onTap)), ripple_(new AppInkRipple(this)) {
+    setAttribute(Qt::WA_Hover);
     setObjectName(start_ ? QStringLiteral("search-date-field-start") : QStringLiteral("search-date-field-end"));
     setMinimumHeight(48);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -61,9 +63,7 @@ void SearchDateField::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const auto theme = AppTheme::of(this);
     const QPainterPath shape = circularRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), AppCornerRadii::all(8));
-    if (isDown() || hasFocus()) {
-        p.fillPath(shape, theme->overlayFor({.pressed = isDown(), .focused = hasFocus()}));
-    }
+    ripple_->paint(p, shape, {.focused = hasFocus(), .hovered = underMouse()});
     p.setPen(QPen(appThemeNeutralBorderColor(this, grey300), 1));
     p.drawPath(shape);
     const QRectF inner = QRectF(rect()).adjusted(12, 12, -12, -12);

@@ -8,6 +8,8 @@
 
 namespace verdane {
 
+class AppInkRipple;
+
 // A button for accessibility; a tap calls the callback.
 class SearchDateField : public QAbstractButton {
     Q_OBJECT
@@ -18,6 +20,7 @@ public:
     // What the field reads: the ask to pick a date, or the prefix and the date.
     QString text() const;  // hides QAbstractButton::text, which stays empty
     QSize sizeHint() const override;
+    AppInkRipple* ripple() const { return ripple_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -26,6 +29,7 @@ private:
     bool start_;
     std::optional<QDate> date_;
     std::function<void()> onTap_;
+    AppInkRipple* ripple_;
 };
 
 }  // namespace verdane

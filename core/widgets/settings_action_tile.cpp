@@ -1,5 +1,6 @@
 #include "core/widgets/settings_action_tile.h"
 
+#include "core/theme/app_ink_ripple.h"
 #include "core/theme/app_label_color.h"
 #include "core/theme/app_scope.h"
 #include "core/theme/app_theme.h"
@@ -26,7 +27,8 @@ QWidget* glyphSlot(int size) {
 
 SettingsActionTile::SettingsActionTile(VerdaneIcon icon, QString title, std::optional<QString> subtitle,
                                        std::function<void()> onTap, QWidget* parent)
-    : QAbstractButton(parent), icon_(icon), title_(new QLabel(title)), onTap_(std::move(onTap)) {
+    : QAbstractButton(parent), icon_(icon), title_(new QLabel(title)), onTap_(std::move(onTap)),
+      ripple_(new AppInkRipple(this)) {
     setObjectName(QStringLiteral("settings-action-tile"));
     setAccessibleName(title);
     setAttribute(Qt::WA_Hover);
@@ -53,6 +55,7 @@ SettingsActionTile::SettingsActionTile(VerdaneIcon icon, QString title, std::opt
         setCursor(Qt::PointingHandCursor);
         connect(this, &QAbstractButton::clicked, this, [this] { onTap_(); });
     } else {
+        ripple_->setInteractive(false);
         setEnabled(false);
         setFocusPolicy(Qt::NoFocus);
     }
@@ -91,10 +94,7 @@ void SettingsActionTile::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const auto theme = AppTheme::of(this);
-    if (onTap_ && (isDown() || underMouse() || hasFocus())) {
-        p.fillPath(theme->cornerShape(rect(), 16),
-                   theme->overlayFor({.pressed = isDown(), .focused = hasFocus(), .hovered = underMouse()}));
-    }
+    ripple_->paint(p, theme->cornerShape(rect(), 16), {.focused = hasFocus(), .hovered = underMouse()});
     paintVerdaneIcon(p, QRectF(16, 16, 24, 24), icon_, 24, theme->scheme.primary);
     if (onTap_) {
         paintVerdaneIcon(p, QRectF(width() - 16 - 22, 16, 22, 22), {chevronRightCodePoint}, 22,

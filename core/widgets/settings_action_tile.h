@@ -11,6 +11,8 @@ class QLabel;
 
 namespace verdane {
 
+class AppInkRipple;
+
 class SettingsActionTile : public QAbstractButton {
     Q_OBJECT
 public:
@@ -21,6 +23,7 @@ public:
     QLabel* titleLabel() const { return title_; }
     QLabel* subtitleLabel() const { return subtitle_; }
     QSize sizeHint() const override;
+    AppInkRipple* ripple() const { return ripple_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -32,6 +35,7 @@ private:
     QLabel* title_;
     QLabel* subtitle_ = nullptr;
     std::function<void()> onTap_;
+    AppInkRipple* ripple_;
 };
 
 }  // namespace verdane

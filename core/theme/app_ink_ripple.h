@@ -1,0 +1,77 @@
+#pragma once
+// Press feedback of tappable views: a circle of the splash colour grows from
+// the press point across the view's shape and fades out after release. With
+// motion reduced there is no circle; the shape takes the pressed tint while
+// held.
+#include "core/theme/app_theme.h"
+
+#include <QColor>
+#include <QObject>
+#include <QPainterPath>
+#include <QPointF>
+
+#include <chrono>
+#include <optional>
+
+class QPainter;
+class QVariantAnimation;
+class QWidget;
+
+namespace verdane {
+
+// Owned by the view it decorates; it follows the view's left-button presses
+// (while it is interactive and the view enabled) and the view paints it.
+class AppInkRipple : public QObject {
+    Q_OBJECT
+public:
+    // How long the circle takes to cover the view and to fade out.
+    static constexpr std::chrono::milliseconds growDuration{300};
+    static constexpr std::chrono::milliseconds fadeDuration{200};
+
+    explicit AppInkRipple(QWidget* owner);
+
+    // An inert view neither ripples nor shows a pressed tint.
+    void setInteractive(bool interactive);
+    bool interactive() const { return interactive_; }
+    // The colour the overlays are made of; the theme's primary when unset.
+    void setBaseColor(std::optional<QColor> color);
+
+    void press(const QPointF& origin);
+    void release();
+    // Ends the feedback at once (the press left the view, the view hid).
+    void cancel();
+
+    // Paints the hover or focus highlight of `state` and the ripple, both
+    // clipped to `shape` with anti-aliasing.
+    void paint(QPainter& painter, const QPainterPath& shape, const AppInteractionState& state) const;
+
+    bool held() const { return held_; }
+    // A circle is shown (growing, held or fading).
+    bool active() const { return active_; }
+    QPointF origin() const { return origin_; }
+    double radius() const { return active_ ? targetRadius_ * growth_ : 0.0; }
+    // The radius that covers the whole view from the origin.
+    double targetRadius() const { return targetRadius_; }
+    double opacity() const { return opacity_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QColor overlay(const AppInteractionState& state) const;
+    void startFade();
+
+    QWidget* owner_;
+    bool interactive_ = true;
+    std::optional<QColor> base_;
+    bool held_ = false;
+    bool active_ = false;
+    QPointF origin_;
+    double targetRadius_ = 0;
+    double growth_ = 0;   // 0..1 of targetRadius_
+    double opacity_ = 1;  // 1 while held, to 0 while fading
+    QVariantAnimation* grow_;
+    QVariantAnimation* fade_;
+};
+
+}  // namespace verdane
