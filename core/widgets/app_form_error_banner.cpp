@@ -2,7 +2,8 @@
 
 #include "core/theme/app_scope.h"
 #include "core/theme/app_theme.h"
-#include "core/widgets/operation_error_panel.h"
+#include "core/widgets/diagnostic_error_message.h"
+#include "core/widgets/error_details_button.h"
 
 #include <QAccessible>
 #include <QEvent>
@@ -18,21 +19,32 @@
 namespace verdane {
 
 AppFormErrorBanner::AppFormErrorBanner(std::exception_ptr error, std::optional<QString> message, QWidget* parent)
-    : QFrame(parent), error_(std::move(error)), message_(std::move(message)), label_(new QLabel), scroll_(new QScrollArea(this)) {
+    : QFrame(parent), error_(std::move(error)), message_(std::move(message)), content_(new QWidget),
+      scroll_(new QScrollArea(this)) {
     setObjectName(QStringLiteral("app-form-error-banner"));
-    label_->setObjectName(QStringLiteral("app-form-error-text"));
-    label_->setWordWrap(true);
-    label_->setText(message_ ? *message_ : operationErrorMessage(this, error_));
+    auto* column = new QVBoxLayout(content_);
+    column->setContentsMargins(12, 12, 12, 12);
+    column->setSpacing(4);
+    if (message_) {
+        label_ = new QLabel(*message_);
+        label_->setObjectName(QStringLiteral("app-form-error-text"));
+        label_->setWordWrap(true);
+        column->addWidget(label_);
+        column->addWidget(new ErrorDetailsButton(error_), 0, Qt::AlignLeading);
+    } else {
+        shown_ = new DiagnosticErrorMessage(error_);
+        label_ = shown_->label();
+        column->addWidget(shown_);
+    }
     QFont small = label_->font();
     small.setPointSizeF(small.pointSizeF() * 12.0 / 14.0);
     label_->setFont(small);
-    label_->setContentsMargins(12, 12, 12, 12);
-    scroll_->setWidget(label_);
+    scroll_->setWidget(content_);
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->viewport()->setAutoFillBackground(false);
-    label_->setAutoFillBackground(false);
+    content_->setAutoFillBackground(false);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scroll_);
@@ -62,11 +74,7 @@ bool AppFormErrorBanner::event(QEvent* event) {
         applyLimit();
         break;
     case QEvent::Resize: applyLimit(); break;
-    case QEvent::LocaleChange:
-        if (!message_) {
-            label_->setText(operationErrorMessage(this, error_));
-        }
-        break;
+    case QEvent::LocaleChange: setAccessibleName(label_->text()); break;
     default:
         if (event->type() == AppScopeChangedEvent::eventType()) {
             applyStyle();
@@ -96,15 +104,20 @@ void AppFormErrorBanner::applyLimit() {
     const int limit = maximumHeightFor(window_ == this ? height() : window_->height());
     scroll_->setMaximumHeight(limit);
     setMaximumHeight(limit);
-    const int wanted = label_->heightForWidth(std::max(1, width()));
+    const int wanted = content_->heightForWidth(std::max(1, width()));
     scroll_->setMinimumHeight(std::min(limit, std::max(wanted, 0)));
 }
 
 void AppFormErrorBanner::applyStyle() {
     const AppColorScheme& scheme = AppTheme::of(this)->scheme;
-    QPalette p = label_->palette();
-    p.setColor(QPalette::WindowText, scheme.onErrorContainer.isValid() ? scheme.onErrorContainer : scheme.onError);
-    label_->setPalette(p);
+    const QColor text = scheme.onErrorContainer.isValid() ? scheme.onErrorContainer : scheme.onError;
+    if (shown_) {
+        shown_->setTextColor(text);
+    } else {
+        QPalette p = label_->palette();
+        p.setColor(QPalette::WindowText, text);
+        label_->setPalette(p);
+    }
     update();
 }
 

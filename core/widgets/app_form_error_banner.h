@@ -1,7 +1,8 @@
 #pragma once
 // The banner of a failed form submission: the error's message (or the
-// caller's own text) on the error container colour, scrolling inside when it
-// is longer than 22 % of the window height (kept within 64..144 pixels).
+// caller's own text) and its details button on the error container colour,
+// scrolling inside when it is longer than 22 % of the window height (kept
+// within 64..144 pixels).
 #include <QFrame>
 #include <QPointer>
 
@@ -12,6 +13,8 @@ class QLabel;
 class QScrollArea;
 
 namespace verdane {
+
+class DiagnosticErrorMessage;
 
 class AppFormErrorBanner : public QFrame {
     Q_OBJECT
@@ -33,7 +36,9 @@ private:
 
     std::exception_ptr error_;
     std::optional<QString> message_;
-    QLabel* label_;
+    QWidget* content_;
+    QLabel* label_ = nullptr;
+    DiagnosticErrorMessage* shown_ = nullptr;
     QScrollArea* scroll_;
     QPointer<QWidget> window_;
 };

@@ -1,10 +1,10 @@
 #include "core/widgets/operation_error_panel.h"
 
-#include "core/localization/feature_error.h"
 #include "core/localization/topic_texts.h"
 #include "core/network/operation_recovery.h"
 #include "core/theme/app_scope.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/diagnostic_error_message.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -55,12 +55,8 @@ AppLocalizations appLocalizationsOf(const QWidget* widget) {
     return lookupAppLocalizations(AppLocalizations::isSupported(locale) ? locale : AppLocale{QStringLiteral("en"), {}, {}});
 }
 
-QString operationErrorMessage(const QWidget* widget, const std::exception_ptr& error) {
-    return featureError(appLocalizationsOf(widget), error);
-}
-
 OperationErrorPanel::OperationErrorPanel(std::exception_ptr error, std::function<void()> retry, QWidget* parent)
-    : QFrame(parent), error_(std::move(error)), retry_(std::move(retry)) {
+    : QFrame(parent), error_(std::move(error)), shown_(error_), retry_(std::move(retry)) {
     setObjectName(QStringLiteral("operation-error-panel"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 16);
@@ -102,10 +98,7 @@ void OperationErrorPanel::rebuild() {
     const AppLocalizations texts = appLocalizationsOf(this);
     const OperationFailureDetails details = OperationFailureDetails::fromError(error_);
 
-    QLabel* message = line(operationErrorMessage(this, error_), this);
-    message->setObjectName(QStringLiteral("operation-error-message"));
-    message->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    layout->addWidget(message);
+    layout->addWidget(new DiagnosticErrorMessage(shown_, {}, Qt::AlignLeading, true, this));
 
     if (const auto key = hintKey(details.recovery)) {
         QLabel* hint = line(v149Text(texts, *key), this);

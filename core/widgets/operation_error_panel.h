@@ -1,6 +1,8 @@
 #pragma once
-// A card that explains a failed operation: the error's message, the service's
-// recovery advice, the fields it rejected and an optional retry button.
+// A card that explains a failed operation: the error's message with its
+// details button, the service's recovery advice, the fields it rejected and an
+// optional retry button.
+#include "core/diagnostics/error_details_snapshot.h"
 #include "core/localization/app_localizations.h"
 
 #include <QFrame>
@@ -12,8 +14,6 @@ namespace verdane {
 
 // The message catalogue of a view's locale; English for other languages.
 AppLocalizations appLocalizationsOf(const QWidget* widget);
-// The user-facing message of a caught error, in the view's language.
-QString operationErrorMessage(const QWidget* widget, const std::exception_ptr& error);
 
 class OperationErrorPanel : public QFrame {
     Q_OBJECT
@@ -33,6 +33,8 @@ private:
     void rebuild();
 
     std::exception_ptr error_;
+    // Keeps the error's identity across rebuilds, so its details stay one event.
+    ErrorObject shown_;
     std::function<void()> retry_;
 };
 

@@ -67,8 +67,8 @@ TEST(OperationErrorPanelTest, HintAndFieldLinesForEachFailure) {
         OperationErrorPanel panel(c.error, {}, &root);
         EXPECT_EQ(textOf(panel, "operation-error-hint"), QString::fromUtf8(c.hint)) << c.name;
         EXPECT_EQ(textOf(panel, "operation-error-fields"), QString::fromUtf8(c.fields)) << c.name;
-        EXPECT_FALSE(textOf(panel, "operation-error-message").isEmpty()) << c.name;
-        EXPECT_EQ(panel.findChild<QPushButton*>(), nullptr) << c.name;
+        EXPECT_FALSE(textOf(panel, "diagnostic-error-text").isEmpty()) << c.name;
+        EXPECT_EQ(panel.findChild<QPushButton*>(QStringLiteral("operation-error-retry")), nullptr) << c.name;
     }
 }
 
@@ -79,7 +79,7 @@ TEST(OperationErrorPanelTest, MessageIsSelectableAndRetryRunsTheAction) {
     OperationErrorPanel panel(refusal({{"recovery", "REFRESH_STATE"}, {"fieldErrors", fields({"title"})}}),
                               [&] { ++retries; }, &root);
     root.show();
-    const auto* message = panel.findChild<QLabel*>(QStringLiteral("operation-error-message"));
+    const auto* message = panel.findChild<QLabel*>(QStringLiteral("diagnostic-error-text"));
     ASSERT_NE(message, nullptr);
     EXPECT_TRUE(message->textInteractionFlags() & Qt::TextSelectableByMouse);
     EXPECT_EQ(textOf(panel, "operation-error-hint"), QStringLiteral("Pull down to refresh"));
