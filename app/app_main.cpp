@@ -3,7 +3,9 @@
 #include "app/app_root_view.h"
 #include "app/app_start_values.h"
 #include "core/di/provider.h"
+#include "core/navigation/app_route_path.h"
 #include "core/navigation/app_router.h"
+#include "core/navigation/route_path_sync.h"
 #include "core/navigation/router_view.h"
 #include "core/storage/preferences_store.h"
 #include "core/storage/storage_providers.h"
@@ -52,6 +54,7 @@ QCoro::Task<> start(RunningApp& app) {
     overrides.push_back(sharedPreferencesProvider.overrideWithValue(preferences));
     app.container = std::make_unique<ProviderContainer>(std::move(overrides));
     app.router = std::make_unique<AppRouter>(appRoutes());
+    new RoutePathSync(*app.router, app.container->read(currentAppRoutePathProvider), app.router.get());
     app.window = std::make_unique<AppRootView>(*app.container, desktopBackRouterOf(*app.router),
                                                new RouterView(*app.router));
     app.window->setWindowTitle(QStringLiteral("Verdane"));

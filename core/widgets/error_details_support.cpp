@@ -1,6 +1,6 @@
 #include "core/widgets/error_details_support.h"
 
-#include "app/router/app_route_path.h"
+#include "core/navigation/app_route_path.h"
 #include "core/diagnostics/diagnostic_explanation.h"
 #include "core/diagnostics/diagnostic_store.h"
 #include "core/localization/feature_error.h"

@@ -1,4 +1,4 @@
-#include "app/router/app_route_path.h"
+#include "core/navigation/app_route_path.h"
 
 namespace verdane {
 
