@@ -193,6 +193,22 @@ QPalette AppTheme::palette() const {
 QString AppTheme::styleSheet() const {
     const AppColorScheme& s = scheme;
     QString out;
+    // Under a style sheet Qt hands no palette down to the children, so text,
+    // selection and the backgrounds of text and list views are set here for the
+    // whole tree; views that colour a label themselves give it a rule of its own
+    // (setAppLabelColor), which wins over these.
+    const QString text = css(s.onSurface);
+    const QString disabledText = css(withAlpha(s.onSurface, 0.38));
+    out += QStringLiteral(
+               "QLabel, QCheckBox, QRadioButton, QGroupBox, QAbstractItemView, QTextBrowser, QTextEdit { color: %1; }\n"
+               "QLabel[textRole=\"secondary\"] { color: %2; }\n"
+               "QLabel:disabled, QCheckBox:disabled, QRadioButton:disabled, QGroupBox:disabled,"
+               " QAbstractItemView:disabled, QTextBrowser:disabled, QTextEdit:disabled { color: %3; }\n"
+               "QLabel, QLineEdit, QPlainTextEdit, QTextEdit, QAbstractItemView"
+               " { selection-background-color: %4; selection-color: %5; }\n"
+               "QAbstractItemView, QScrollArea, QScrollArea > QWidget > QWidget, QTextBrowser,"
+               " QTextEdit[readOnly=\"true\"] { background: transparent; }\n")
+               .arg(text, css(s.onSurfaceVariant), disabledText, css(s.primary), css(s.onPrimary));
     // Circular arcs here; the frosted views paint their superellipses themselves.
     out += QStringLiteral(
                "QPushButton { min-height: %1px; min-width: %1px; border-radius: %2px; padding: 0 16px;"
@@ -250,8 +266,10 @@ std::shared_ptr<const AppTheme> AppTheme::of(const QWidget* widget) {
 }
 
 void AppTheme::apply(QWidget* root, std::shared_ptr<const AppTheme> theme) {
-    root->setPalette(theme->palette());
+    // The style sheet first: replacing it restores the palette the root had when
+    // the previous sheet was polished, which would undo a palette set before it.
     root->setStyleSheet(theme->styleSheet());
+    root->setPalette(theme->palette());
     setScopeValue(root, themeKey, std::move(theme));
 }
 

@@ -1,5 +1,6 @@
 #include "core/widgets/refresh_snack_bar.h"
 
+#include "core/theme/app_label_color.h"
 #include "core/theme/app_theme.h"
 
 #include <QEvent>
@@ -32,9 +33,7 @@ RefreshSnackBar::RefreshSnackBar(const QString& text, QWidget* window) : QLabel(
     setWordWrap(true);
     setContentsMargins(16, 14, 16, 14);
     setAttribute(Qt::WA_TranslucentBackground);
-    QPalette p = palette();
-    p.setColor(QPalette::WindowText, AppTheme::of(window)->scheme.onInverseSurface);
-    setPalette(p);
+    setAppLabelColor(this, AppTheme::of(window)->scheme.onInverseSurface);
     window->installEventFilter(this);
     place();
 }
