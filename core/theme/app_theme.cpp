@@ -206,9 +206,13 @@ QString AppTheme::styleSheet() const {
                " QAbstractItemView:disabled, QTextBrowser:disabled, QTextEdit:disabled { color: %3; }\n"
                "QLabel, QLineEdit, QPlainTextEdit, QTextEdit, QAbstractItemView"
                " { selection-background-color: %4; selection-color: %5; }\n"
-               "QAbstractItemView, QScrollArea, QScrollArea > QWidget > QWidget, QTextBrowser,"
-               " QTextEdit[readOnly=\"true\"] { background: transparent; }\n")
-               .arg(text, css(s.onSurfaceVariant), disabledText, css(s.primary), css(s.onPrimary));
+               "QListView, QTreeView, QScrollArea, QScrollArea > QWidget > QWidget, QTextBrowser,"
+               " QTextEdit[readOnly=\"true\"] { background: transparent; }\n"
+               // Tables paint their cells (a calendar's days too) in the background colour.
+               "QTableView { background: %6; }\n"
+               "QAbstractItemView { alternate-background-color: %7; }\n")
+               .arg(text, css(s.onSurfaceVariant), disabledText, css(s.primary), css(s.onPrimary),
+                    css(s.surfaceContainerLowest), css(s.surfaceContainerLow));
     // Circular arcs here; the frosted views paint their superellipses themselves.
     out += QStringLiteral(
                "QPushButton { min-height: %1px; min-width: %1px; border-radius: %2px; padding: 0 16px;"
@@ -227,12 +231,14 @@ QString AppTheme::styleSheet() const {
                     css(s.primaryContainer))
                .arg(css(s.onPrimaryContainer), css(outlineSide));
     out += QStringLiteral(
-               "QToolButton { min-height: %1px; min-width: %1px; border-radius: %2px; border: none; background: transparent; }\n"
+               "QToolButton { min-height: %1px; min-width: %1px; border-radius: %2px; border: none; background: transparent;"
+               " color: %5; }\n"
                "QToolButton:hover { background: %3; }\n"
-               "QToolButton:pressed { background: %4; }\n")
+               "QToolButton:pressed { background: %4; }\n"
+               "QToolButton:disabled { color: %6; }\n")
                .arg(minimumButtonSize)
                .arg(radii.iconButton)
-               .arg(css(withAlpha(s.primary, 0.06)), css(withAlpha(s.primary, 0.12)));
+               .arg(css(withAlpha(s.primary, 0.06)), css(withAlpha(s.primary, 0.12)), text, disabledText);
     out += QStringLiteral(
                "QLineEdit, QPlainTextEdit, QTextEdit[inputField=\"true\"] { background: %1; color: %2;"
                " border: 2px solid transparent; border-radius: %3px; padding: 14px; }\n"

@@ -7,10 +7,13 @@
 
 #include <QDesktopServices>
 #include <QLabel>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocumentFragment>
@@ -218,7 +221,18 @@ void AppMarkdownBody::render() {
         cursor.setPosition(position + 1, QTextCursor::KeepAnchor);
         cursor.insertText(imagePlaceholder_.value_or(address), QTextCharFormat());
     }
-    markdownStyleSheet().applyTo(*doc);
+    sheet_ = markdownStyleSheet();
+    sheet_.applyTo(*doc);
+    viewport()->update();
+}
+
+void AppMarkdownBody::paintEvent(QPaintEvent* event) {
+    QPainter painter(viewport());
+    painter.setClipRegion(event->region());
+    sheet_.paintBlockDecorations(painter, *document(),
+                                 QPointF(-horizontalScrollBar()->value(), -verticalScrollBar()->value()));
+    painter.end();
+    QTextBrowser::paintEvent(event);
 }
 
 AppMarkdownStyleSheet AppMarkdownBody::markdownStyleSheet() const {

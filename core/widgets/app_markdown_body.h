@@ -42,6 +42,7 @@ public:
 protected:
     QVariant loadResource(int type, const QUrl& name) override;
     bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void render();
     // The sheet of the current theme (or the caller's), taken on every render
     // so that a preset change restyles the body.
@@ -51,6 +52,7 @@ private:
     QString linkText(const QString& address) const;
     AppMarkdownBodyParams params_;
     std::optional<QString> imagePlaceholder_;
+    AppMarkdownStyleSheet sheet_;  // the one of the last render
 };
 
 // The reading view for long documents: larger text, external images kept out,

@@ -9,7 +9,9 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QStyleOptionButton>
+#include <QTableWidget>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -59,6 +61,10 @@ struct ThemedPage {
             return inPage(check, check->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, check));
         });
 
+        auto* tool = new QToolButton;
+        tool->setText(QStringLiteral("MMM"));
+        add(layout, QStringLiteral("tool button"), tool, [this, tool] { return inPage(tool, tool->rect()); });
+
         auto* list = new QListWidget;
         list->addItem(sample);
         list->setFixedHeight(60);
@@ -79,7 +85,7 @@ struct ThemedPage {
             return inPage(body->viewport(), body->viewport()->rect());
         });
 
-        page.resize(420, 360);
+        page.resize(420, 420);
         page.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&page));
     }
@@ -144,7 +150,8 @@ TEST(ThemeTextColoursTest, LivePresetChangeRecoloursExistingViews) {
     }
 }
 
-// Roles the theme gives text that asks for them, and what a view's own colour keeps.
+// Roles the theme gives text that asks for them, tables' fills, and what a
+// view's own colour keeps.
 TEST(ThemeTextColoursTest, SecondaryDisabledSelectionAndOwnColours) {
     const QColor own(0xC6, 0x28, 0x28);
     for (AppThemePreset preset : allPresets) {
@@ -159,7 +166,8 @@ TEST(ThemeTextColoursTest, SecondaryDisabledSelectionAndOwnColours) {
         auto* coloured = new QLabel(QStringLiteral("own colour"));
         setAppLabelColor(coloured, own);
         auto* list = new QListWidget;
-        for (QWidget* w : std::initializer_list<QWidget*>{secondary, disabled, coloured, list}) layout->addWidget(w);
+        auto* table = new QTableWidget(1, 1);
+        for (QWidget* w : std::initializer_list<QWidget*>{secondary, disabled, coloured, list, table}) layout->addWidget(w);
         page.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
         const AppColorScheme& s = AppTheme::of(&page)->scheme;
@@ -168,6 +176,9 @@ TEST(ThemeTextColoursTest, SecondaryDisabledSelectionAndOwnColours) {
         expectColour(coloured->palette().color(QPalette::WindowText), own);
         expectColour(list->palette().color(QPalette::Highlight), s.primary);
         expectColour(list->palette().color(QPalette::HighlightedText), s.onPrimary);
+        // Tables fill their cells: with the theme's colours, text on them too.
+        expectColour(table->palette().color(QPalette::Base), s.surfaceContainerLowest);
+        expectColour(table->palette().color(QPalette::Text), s.onSurface);
         // A label asking for secondary text after it was shown follows too.
         auto* late = new QLabel(QStringLiteral("late"));
         layout->addWidget(late);

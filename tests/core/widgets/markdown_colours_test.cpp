@@ -34,6 +34,21 @@ void expectNear(QRgb actual, const QColor& expected, const std::string& what) {
     }
 }
 
+// Whether a pixel of the column between the rows is near one of the colours
+// (an antialiased hairline spreads over two rows).
+bool columnShows(const QImage& shot, int x, int fromY, int toY, const std::vector<QColor>& colours) {
+    for (int y = std::max(0, fromY); y <= toY; ++y) {
+        const QRgb p = shot.pixel(x, y);
+        for (const QColor& c : colours) {
+            if (std::abs(qRed(p) - c.red()) <= 10 && std::abs(qGreen(p) - c.green()) <= 10 &&
+                std::abs(qBlue(p) - c.blue()) <= 10) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 bool isQuote(const QTextBlock& block) { return block.blockFormat().intProperty(QTextFormat::BlockQuoteLevel) > 0; }
 bool isCode(const QTextBlock& block) {
     return block.blockFormat().hasProperty(QTextFormat::BlockCodeFence) || block.blockFormat().nonBreakableLines();
@@ -108,6 +123,21 @@ struct Page {
                 }
             }
             EXPECT_GT(margin, 120.0) << name << " text is not readable";
+        }
+        // Quotes and code blocks are outlined in the frame colour; on the classic
+        // light look quotes carry a bar at their left instead.
+        for (const auto& [name, block, fill] : blocks) {
+            if (std::string(name) == "paragraph") continue;
+            const QRect rect = blockRect(body, block) & viewport;
+            if (sheet.frameColor.isValid()) {
+                EXPECT_TRUE(columnShows(shot, rect.center().x(), rect.top() - 16, rect.top(),
+                                        {compositeOver(sheet.frameColor, fill),
+                                         compositeOver(sheet.frameColor, QColor(behind))}))
+                    << name << " has no frame";
+            } else if (std::string(name) == "quote") {
+                expectNear(shot.pixel(rect.left() + 1, rect.center().y()), compositeOver(sheet.blockQuoteBorder, fill),
+                           "quote bar");
+            }
         }
 
         // Text and link colours laid over the renderer's own wherever the style gives them.
