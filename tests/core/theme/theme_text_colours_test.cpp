@@ -2,6 +2,7 @@
 // readable on the page in every preset and after a live preset change.
 #include "core/theme/app_label_color.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/app_form_feedback.h"
 #include "core/widgets/app_markdown_body.h"
 
 #include <QCheckBox>
@@ -185,6 +186,22 @@ TEST(ThemeTextColoursTest, SecondaryDisabledSelectionAndOwnColours) {
         late->show();
         setAppSecondaryText(late);
         expectColour(late->palette().color(QPalette::WindowText), s.onSurfaceVariant);
+    }
+}
+
+// A view that colours itself from the theme reads it once it is on the page,
+// also when it was put in a container before the container was placed.
+TEST(ThemeTextColoursTest, ViewsBuiltBeforeTheirPageTakeItsTheme) {
+    for (AppThemePreset preset : allPresets) {
+        SCOPED_TRACE(storageValue(preset).toStdString());
+        Page page;
+        AppTheme::apply(&page, AppThemeFactory::build(preset));
+        auto* container = new QWidget;
+        auto* button = new AppFormSubmitButton(QStringLiteral("Save"), {.ready = false}, container);
+        (new QVBoxLayout(&page))->addWidget(container);
+        page.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+        expectColour(button->palette().color(QPalette::ButtonText), withAlpha(AppTheme::of(&page)->scheme.onSurface, 0.38));
     }
 }
 
