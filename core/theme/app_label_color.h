@@ -1,8 +1,10 @@
 #pragma once
-// Colours a label through a style sheet rule: under the theme's style sheet a
-// label's own palette is not reliably kept, a rule of its own is.
+// Label colours under the theme's style sheet, which colours every label and
+// leaves no room for a label's own palette: a view that colours a label gives
+// it a rule of its own, or asks for the theme's secondary text colour.
 #include <QColor>
 #include <QLabel>
+#include <QStyle>
 
 namespace verdane {
 
@@ -12,6 +14,16 @@ inline void setAppLabelColor(QLabel* label, const QColor& color) {
                              .arg(color.green())
                              .arg(color.blue())
                              .arg(color.alphaF(), 0, 'f', 3));
+}
+
+// Draws the label in the theme's secondary text colour (on-surface-variant),
+// following every later preset change.
+inline void setAppSecondaryText(QLabel* label) {
+    label->setProperty("textRole", QStringLiteral("secondary"));
+    if (label->testAttribute(Qt::WA_WState_Polished)) {
+        label->style()->unpolish(label);
+        label->style()->polish(label);
+    }
 }
 
 }  // namespace verdane

@@ -1,7 +1,11 @@
 #include "core/theme/app_markdown_style.h"
 
+#include "core/theme/app_shapes.h"
 #include "core/theme/app_theme.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QPainter>
+#include <QPainterPath>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -9,6 +13,23 @@
 #include <QTextTable>
 
 namespace verdane {
+namespace {
+
+enum class BlockKind { text, quote, code };
+
+// Vertical inner spacing of quote and code block decorations.
+constexpr double kDecorationSpacing = 12;
+
+BlockKind blockKind(const QTextBlock& block) {
+    const QTextBlockFormat format = block.blockFormat();
+    if (format.hasProperty(QTextFormat::BlockCodeFence) || format.hasProperty(QTextFormat::BlockCodeLanguage) ||
+        format.nonBreakableLines()) {
+        return BlockKind::code;
+    }
+    return format.intProperty(QTextFormat::BlockQuoteLevel) > 0 ? BlockKind::quote : BlockKind::text;
+}
+
+}  // namespace
 
 AppMarkdownStyleSheet appMarkdownStyleSheet(const QWidget* widget, std::optional<QColor> paragraphColor,
                                             double fontScale) {
@@ -36,7 +57,6 @@ AppMarkdownStyleSheet appMarkdownStyleSheet(const QWidget* widget, std::optional
     sheet.codeFill = liquid ? withAlpha(s.onSurface, dark ? 0.095 : 0.052) : s.surfaceContainerHighest;
     sheet.codeBlockFill = sheet.codeFill;
     sheet.frameColor = liquid ? appThemeLiquidContentCardBorder(widget) : s.outlineVariant;
-    sheet.blockQuoteBorder = sheet.frameColor;
     sheet.tableCellFill = withAlpha(s.onSurface, dark ? 0.045 : 0.025);
     return sheet;
 }
@@ -47,17 +67,26 @@ void AppMarkdownStyleSheet::applyTo(QTextDocument& document) const {
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         QTextBlockFormat blockFormat = block.blockFormat();
         blockFormat.setLineHeight(lineHeight * 100, QTextBlockFormat::ProportionalHeight);
-        const bool quote = blockFormat.intProperty(QTextFormat::BlockQuoteLevel) > 0;
-        const bool codeBlock = blockFormat.hasProperty(QTextFormat::BlockCodeFence) ||
-                               blockFormat.hasProperty(QTextFormat::BlockCodeLanguage) ||
-                               blockFormat.nonBreakableLines();
-        if (quote) {
-            blockFormat.setBackground(blockQuoteFill);
-            blockFormat.setLeftMargin(14);
-            blockFormat.setRightMargin(14);
-        }
-        if (codeBlock) {
-            blockFormat.setBackground(codeBlockFill);
+        const BlockKind kind = blockKind(block);
+        const bool quote = kind == BlockKind::quote;
+        const bool codeBlock = kind == BlockKind::code;
+        if (quote || codeBlock) {
+            // Inner spacing inside the decoration painted around the run of blocks.
+            const double horizontal = quote ? 14 : 12;
+            blockFormat.setLeftMargin(horizontal);
+            blockFormat.setRightMargin(horizontal);
+            // Margins between blocks collapse: next to another decoration the
+            // margin holds both spacings and a gap.
+            auto margin = [kind](const QTextBlock& neighbour) {
+                const BlockKind other = neighbour.isValid() ? blockKind(neighbour) : BlockKind::text;
+                return other == BlockKind::text ? kDecorationSpacing + 6 : 2 * kDecorationSpacing + 8;
+            };
+            if (!block.previous().isValid() || blockKind(block.previous()) != kind) {
+                blockFormat.setTopMargin(margin(block.previous()));
+            }
+            if (!block.next().isValid() || blockKind(block.next()) != kind) {
+                blockFormat.setBottomMargin(margin(block.next()));
+            }
         }
         QTextCursor blockCursor(block);
         blockCursor.setBlockFormat(blockFormat);
@@ -109,6 +138,43 @@ void AppMarkdownStyleSheet::applyTo(QTextDocument& document) const {
         }
     }
     cursor.endEditBlock();
+}
+
+void AppMarkdownStyleSheet::paintBlockDecorations(QPainter& painter, const QTextDocument& document,
+                                                  const QPointF& origin) const {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    auto paint = [&](BlockKind kind, QRectF rect) {
+        rect = rect.translated(origin).adjusted(0, -kDecorationSpacing, 0, kDecorationSpacing);
+        const bool quote = kind == BlockKind::quote;
+        const QColor fill = quote ? blockQuoteFill : codeBlockFill;
+        if (frameColor.isValid()) {
+            const QPainterPath shape =
+                appCornerShape(rect.adjusted(0.5, 0.5, -0.5, -0.5), AppCornerRadii::all(quote ? 14 : 12), true);
+            painter.fillPath(shape, fill);
+            painter.strokePath(shape, QPen(frameColor, 1));
+            return;
+        }
+        painter.fillRect(rect, fill);
+        if (quote && blockQuoteBorder.isValid()) {
+            painter.fillRect(QRectF(rect.left(), rect.top(), 3, rect.height()), blockQuoteBorder);
+        }
+    };
+    // Consecutive blocks of one kind (the paragraphs of one quote) share one
+    // decoration, reaching over the run's vertical inner spacing.
+    BlockKind current = BlockKind::text;
+    QRectF run;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const BlockKind kind = blockKind(block);
+        if (kind != current) {
+            if (current != BlockKind::text) paint(current, run);
+            run = QRectF();
+            current = kind;
+        }
+        if (kind != BlockKind::text) run = run.united(document.documentLayout()->blockBoundingRect(block));
+    }
+    if (current != BlockKind::text) paint(current, run);
+    painter.restore();
 }
 
 }  // namespace verdane

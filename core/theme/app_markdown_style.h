@@ -5,6 +5,8 @@
 
 #include <optional>
 
+class QPainter;
+class QPointF;
 class QTextDocument;
 class QWidget;
 
@@ -17,8 +19,8 @@ struct AppMarkdownStyleSheet {
     QColor codeFill;
     QColor codeBlockFill;
     QColor blockQuoteFill;
-    QColor frameColor;  // outline of quotes and code blocks
-    QColor blockQuoteBorder;
+    QColor frameColor;        // outline of quotes and code blocks; none on the classic light look
+    QColor blockQuoteBorder;  // left bar of quotes on the classic light look
     QColor tableBorder;
     QColor tableCellFill;
     QColor ruleColor;
@@ -31,6 +33,9 @@ struct AppMarkdownStyleSheet {
 
     // Applies the sheet to an imported document.
     void applyTo(QTextDocument& document) const;
+    // Paints the fills and frames of the document's quotes and code blocks,
+    // under its text; `origin` is where the document's top-left is drawn.
+    void paintBlockDecorations(QPainter& painter, const QTextDocument& document, const QPointF& origin) const;
 };
 
 // `paragraphColor` is the colour of the caller's paragraph style, if it has one.

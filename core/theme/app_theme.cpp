@@ -193,6 +193,26 @@ QPalette AppTheme::palette() const {
 QString AppTheme::styleSheet() const {
     const AppColorScheme& s = scheme;
     QString out;
+    // Under a style sheet Qt hands no palette down to the children, so text,
+    // selection and the backgrounds of text and list views are set here for the
+    // whole tree; views that colour a label themselves give it a rule of its own
+    // (setAppLabelColor), which wins over these.
+    const QString text = css(s.onSurface);
+    const QString disabledText = css(withAlpha(s.onSurface, 0.38));
+    out += QStringLiteral(
+               "QLabel, QCheckBox, QRadioButton, QGroupBox, QAbstractItemView, QTextBrowser, QTextEdit { color: %1; }\n"
+               "QLabel[textRole=\"secondary\"] { color: %2; }\n"
+               "QLabel:disabled, QCheckBox:disabled, QRadioButton:disabled, QGroupBox:disabled,"
+               " QAbstractItemView:disabled, QTextBrowser:disabled, QTextEdit:disabled { color: %3; }\n"
+               "QLabel, QLineEdit, QPlainTextEdit, QTextEdit, QAbstractItemView"
+               " { selection-background-color: %4; selection-color: %5; }\n"
+               "QListView, QTreeView, QScrollArea, QScrollArea > QWidget > QWidget, QTextBrowser,"
+               " QTextEdit[readOnly=\"true\"] { background: transparent; }\n"
+               // Tables paint their cells (a calendar's days too) in the background colour.
+               "QTableView { background: %6; }\n"
+               "QAbstractItemView { alternate-background-color: %7; }\n")
+               .arg(text, css(s.onSurfaceVariant), disabledText, css(s.primary), css(s.onPrimary),
+                    css(s.surfaceContainerLowest), css(s.surfaceContainerLow));
     // Circular arcs here; the frosted views paint their superellipses themselves.
     out += QStringLiteral(
                "QPushButton { min-height: %1px; min-width: %1px; border-radius: %2px; padding: 0 16px;"
@@ -211,12 +231,14 @@ QString AppTheme::styleSheet() const {
                     css(s.primaryContainer))
                .arg(css(s.onPrimaryContainer), css(outlineSide));
     out += QStringLiteral(
-               "QToolButton { min-height: %1px; min-width: %1px; border-radius: %2px; border: none; background: transparent; }\n"
+               "QToolButton { min-height: %1px; min-width: %1px; border-radius: %2px; border: none; background: transparent;"
+               " color: %5; }\n"
                "QToolButton:hover { background: %3; }\n"
-               "QToolButton:pressed { background: %4; }\n")
+               "QToolButton:pressed { background: %4; }\n"
+               "QToolButton:disabled { color: %6; }\n")
                .arg(minimumButtonSize)
                .arg(radii.iconButton)
-               .arg(css(withAlpha(s.primary, 0.06)), css(withAlpha(s.primary, 0.12)));
+               .arg(css(withAlpha(s.primary, 0.06)), css(withAlpha(s.primary, 0.12)), text, disabledText);
     out += QStringLiteral(
                "QLineEdit, QPlainTextEdit, QTextEdit[inputField=\"true\"] { background: %1; color: %2;"
                " border: 2px solid transparent; border-radius: %3px; padding: 14px; }\n"
@@ -250,8 +272,10 @@ std::shared_ptr<const AppTheme> AppTheme::of(const QWidget* widget) {
 }
 
 void AppTheme::apply(QWidget* root, std::shared_ptr<const AppTheme> theme) {
-    root->setPalette(theme->palette());
+    // The style sheet first: replacing it restores the palette the root had when
+    // the previous sheet was polished, which would undo a palette set before it.
     root->setStyleSheet(theme->styleSheet());
+    root->setPalette(theme->palette());
     setScopeValue(root, themeKey, std::move(theme));
 }
 

@@ -1,6 +1,7 @@
 #include "core/widgets/app_form_error_banner.h"
 
 #include "core/theme/app_scope.h"
+#include "core/theme/app_label_color.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/diagnostic_error_message.h"
 #include "core/widgets/error_details_button.h"
@@ -114,9 +115,7 @@ void AppFormErrorBanner::applyStyle() {
     if (shown_) {
         shown_->setTextColor(text);
     } else {
-        QPalette p = label_->palette();
-        p.setColor(QPalette::WindowText, text);
-        label_->setPalette(p);
+        setAppLabelColor(label_, text);
     }
     update();
 }

@@ -89,8 +89,9 @@ void AppFormSubmitButton::setSubmitting(bool submitting) {
 }
 
 bool AppFormSubmitButton::event(QEvent* event) {
+    // Polish: a button placed inside a view that was itself placed later.
     if (event->type() == AppScopeChangedEvent::eventType() || event->type() == QEvent::LocaleChange ||
-        event->type() == QEvent::ParentChange) {
+        event->type() == QEvent::ParentChange || event->type() == QEvent::Polish) {
         applyState();
     }
     return QPushButton::event(event);

@@ -7,10 +7,13 @@
 
 #include <QDesktopServices>
 #include <QLabel>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocumentFragment>
@@ -176,7 +179,10 @@ QVariant AppMarkdownBody::loadResource(int type, const QUrl& name) {
 }
 
 bool AppMarkdownBody::event(QEvent* event) {
-    if (event->type() == AppScopeChangedEvent::eventType()) {
+    // A body made before it was placed under its page takes the page's theme
+    // once it is placed or first shown.
+    if (event->type() == AppScopeChangedEvent::eventType() || event->type() == QEvent::ParentChange ||
+        event->type() == QEvent::Polish) {
         render();
     }
     return QTextBrowser::event(event);
@@ -215,8 +221,22 @@ void AppMarkdownBody::render() {
         cursor.setPosition(position + 1, QTextCursor::KeepAnchor);
         cursor.insertText(imagePlaceholder_.value_or(address), QTextCharFormat());
     }
-    const AppMarkdownStyleSheet sheet = params_.styleSheet.value_or(appMarkdownStyleSheet(this));
-    sheet.applyTo(*doc);
+    sheet_ = markdownStyleSheet();
+    sheet_.applyTo(*doc);
+    viewport()->update();
+}
+
+void AppMarkdownBody::paintEvent(QPaintEvent* event) {
+    QPainter painter(viewport());
+    painter.setClipRegion(event->region());
+    sheet_.paintBlockDecorations(painter, *document(),
+                                 QPointF(-horizontalScrollBar()->value(), -verticalScrollBar()->value()));
+    painter.end();
+    QTextBrowser::paintEvent(event);
+}
+
+AppMarkdownStyleSheet AppMarkdownBody::markdownStyleSheet() const {
+    return params_.styleSheet.value_or(appMarkdownStyleSheet(this));
 }
 
 std::optional<QUrl> AppDocumentMarkdown::externalLinkTarget(const QString& address) {
@@ -233,29 +253,32 @@ std::optional<QUrl> AppDocumentMarkdown::externalLinkTarget(const QString& addre
 
 namespace {
 
-AppMarkdownBodyParams documentParams(QString content, bool unwrap, QWidget* parent) {
+AppMarkdownBodyParams documentParams(QString content, bool unwrap) {
     AppMarkdownBodyParams params;
     params.content = std::move(content);
     params.selectable = true;
     params.unwrapFencedSource = unwrap;
-    AppMarkdownStyleSheet sheet = appMarkdownStyleSheet(parent, std::nullopt, 1.15);
-    // Readable tables: a fixed column width from the screen, scaled by text size.
-    const double screenWidth = parent && parent->screen() ? parent->screen()->size().width() : 1280;
-    sheet.tableColumnWidth = std::clamp(screenWidth / 2.0 - 24.0, 140.0, 240.0);
-    sheet.tableCellPaddingH = 12;
-    sheet.tableCellPaddingV = 10;
-    params.styleSheet = sheet;
     return params;
 }
 
 }  // namespace
 
+AppMarkdownStyleSheet AppDocumentMarkdown::markdownStyleSheet() const {
+    AppMarkdownStyleSheet sheet = appMarkdownStyleSheet(this, std::nullopt, 1.15);
+    // Readable tables: a fixed column width from the screen, scaled by text size.
+    const double screenWidth = screen() ? screen()->size().width() : 1280;
+    sheet.tableColumnWidth = std::clamp(screenWidth / 2.0 - 24.0, 140.0, 240.0);
+    sheet.tableCellPaddingH = 12;
+    sheet.tableCellPaddingV = 10;
+    return sheet;
+}
+
 AppDocumentMarkdown::AppDocumentMarkdown(QString content, bool unwrapFencedSource, QWidget* parent)
-    : AppMarkdownBody(documentParams(std::move(content), unwrapFencedSource, parent), parent),
+    : AppMarkdownBody(documentParams(std::move(content), unwrapFencedSource), parent),
       launcher_([](const QUrl& url) { QDesktopServices::openUrl(url); }) {
     setObjectName(QStringLiteral("app-document-markdown"));
     setImagePlaceholder(appFeatureText(this, QStringLiteral("［外部图片］")));
-    render();  // again, now with the placeholder
+    render();  // again, now with the placeholder and the document sheet
     disconnect(this, &QTextBrowser::anchorClicked, nullptr, nullptr);
     connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) { openLink(url.toString()); });
 }

@@ -42,12 +42,17 @@ public:
 protected:
     QVariant loadResource(int type, const QUrl& name) override;
     bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void render();
+    // The sheet of the current theme (or the caller's), taken on every render
+    // so that a preset change restyles the body.
+    virtual AppMarkdownStyleSheet markdownStyleSheet() const;
 
 private:
     QString linkText(const QString& address) const;
     AppMarkdownBodyParams params_;
     std::optional<QString> imagePlaceholder_;
+    AppMarkdownStyleSheet sheet_;  // the one of the last render
 };
 
 // The reading view for long documents: larger text, external images kept out,
@@ -62,6 +67,9 @@ public:
     // A web address with a host, or nothing.
     static std::optional<QUrl> externalLinkTarget(const QString& address);
     QCoro::Task<> openLink(QString address);
+
+protected:
+    AppMarkdownStyleSheet markdownStyleSheet() const override;
 
 private:
     UrlLauncher launcher_;

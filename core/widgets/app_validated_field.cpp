@@ -1,5 +1,6 @@
 #include "core/widgets/app_validated_field.h"
 
+#include "core/theme/app_label_color.h"
 #include "core/theme/app_scope.h"
 #include "core/theme/app_theme.h"
 
@@ -32,9 +33,7 @@ bool AppFieldError::event(QEvent* event) {
 }
 
 void AppFieldError::applyStyle() {
-    QPalette p = palette();
-    p.setColor(QPalette::WindowText, AppTheme::of(this)->scheme.error);
-    setPalette(p);
+    setAppLabelColor(this, AppTheme::of(this)->scheme.error);
 }
 
 AppValidatedField::AppValidatedField(QWidget* child, Check check, QWidget* parent)

@@ -2,6 +2,7 @@
 
 #include "core/diagnostics/diagnostic_text.h"
 #include "core/theme/app_scope.h"
+#include "core/theme/app_label_color.h"
 #include "core/theme/app_theme.h"
 
 #include <QEvent>
@@ -39,9 +40,7 @@ bool DiagnosticCopyNotice::event(QEvent* event) {
 
 void DiagnosticCopyNotice::sync() {
     setText(noticeText(locale(), copyLabel_));
-    QPalette p = palette();
-    p.setColor(QPalette::WindowText, AppTheme::of(this)->scheme.onErrorContainer);
-    setPalette(p);
+    setAppLabelColor(this, AppTheme::of(this)->scheme.onErrorContainer);
 }
 
 void DiagnosticCopyNotice::paintEvent(QPaintEvent* event) {

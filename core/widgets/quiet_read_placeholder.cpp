@@ -1,8 +1,8 @@
 #include "core/widgets/quiet_read_placeholder.h"
 
 #include "core/theme/app_inline_text.h"
+#include "core/theme/app_label_color.h"
 #include "core/theme/app_scope.h"
-#include "core/theme/app_theme.h"
 #include "core/widgets/network_status_title.h"
 
 namespace verdane {
@@ -11,6 +11,7 @@ QuietReadPlaceholder::QuietReadPlaceholder(QWidget* parent) : QLabel(parent) {
     setObjectName(QStringLiteral("quiet-read-placeholder"));
     setWordWrap(true);
     setContentsMargins(20, 20, 20, 20);
+    setAppSecondaryText(this);
     watch_ = new NetworkOnlineWatch(this, [this] { sync(); });
     sync();
 }
@@ -27,9 +28,6 @@ void QuietReadPlaceholder::sync() {
     setText(watch_->online() ? appInlineText(this, "加载中...", "載入中...", "Loading...")
                              : appInlineText(this, "本机暂无缓存，联网后将自动读取。", "本機暫無快取，連線後將自動讀取。",
                                              "No local content yet. It will load automatically when the connection returns."));
-    QPalette p = palette();
-    p.setColor(QPalette::WindowText, AppTheme::of(this)->scheme.onSurfaceVariant);
-    setPalette(p);
 }
 
 }  // namespace verdane

@@ -1,5 +1,6 @@
 #include "core/widgets/refresh_snack_bar.h"
 
+#include "core/theme/app_label_color.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/verdane_glyph_icon.h"
 
@@ -47,17 +48,14 @@ RefreshSnackBar::RefreshSnackBar(const QString& text, QWidget* window, RefreshSn
     setWordWrap(true);
     setAttribute(Qt::WA_TranslucentBackground);
     const AppColorScheme& scheme = AppTheme::of(window)->scheme;
-    QPalette p = palette();
-    p.setColor(QPalette::WindowText, scheme.onInverseSurface);
-    setPalette(p);
+    setAppLabelColor(this, scheme.onInverseSurface);
     if (options_.action) {
         auto* action = new QPushButton(options_.action->label, this);
         action->setObjectName(QStringLiteral("snack-bar-action"));
         action->setFlat(true);
         action->setCursor(Qt::PointingHandCursor);
-        QPalette ap = action->palette();
-        ap.setColor(QPalette::ButtonText, scheme.inversePrimary);
-        action->setPalette(ap);
+        // A rule of its own: the theme's button rule overrides a palette.
+        action->setStyleSheet(QStringLiteral("QPushButton { color: %1; }").arg(scheme.inversePrimary.name(QColor::HexArgb)));
         connect(action, &QPushButton::clicked, this, [this] {
             const std::function<void()> pressed = options_.action->onPressed;
             deleteLater();

@@ -120,6 +120,7 @@ TEST_F(AppRootViewTest, PresetAndMotionChangesReachOpenPagesLive) {
     test::await(themes->changePreset(AppThemePreset::liquidGlassDark));
     EXPECT_EQ(root->appliedPreset(), AppThemePreset::liquidGlassDark);
     EXPECT_TRUE(AppTheme::of(page)->liquid());
+    EXPECT_EQ(root->palette().color(QPalette::Window), AppTheme::of(page)->palette().color(QPalette::Window));
     ASSERT_NE(root->themeCrossFade(), nullptr);  // the old look fades out while motion is on
     EXPECT_TRUE(QTest::qWaitFor([&] { return root->themeCrossFade() == nullptr; }, 2000));
     EXPECT_EQ(preferences->getString(QStringLiteral("app_theme_preset")), QStringLiteral("liquid_glass_dark"));
