@@ -60,6 +60,14 @@ Json numbered(int count, bool isLast, const char* prefix = "n") {
     return {{"items", items}, {"isLast", isLast}};
 }
 
+// An item's view: its id, or its title when it has one, 40 pixels high.
+QLabel* itemLabel(const Json& item) {
+    auto* label = new QLabel(QString::fromStdString(item.value("title", item.at("id").get<std::string>())));
+    label->setObjectName(QStringLiteral("item-view"));
+    label->setFixedHeight(40);
+    return label;
+}
+
 class PagedListTest : public TestServiceTest {
 protected:
     void SetUp() override {
@@ -100,7 +108,7 @@ protected:
         p.cacheNamespace = std::move(cacheNamespace);
         p.loadPage = [api = UserApi(chain->client, QStringLiteral("u1")), kind](int n) { return loadItems(api, kind, n); };
         p.itemKey = [](const Json& item) { return QString::fromStdString(item.at("id").get<std::string>()); };
-        p.itemView.sizeHint = [](const QStyleOptionViewItem&, const Json&) { return QSize(0, 40); };
+        p.itemBuilder = [](QWidget*, const Json& item) { return itemLabel(item); };
         p.emptyView = [] {
             auto* empty = new QLabel(QStringLiteral("暂无记录"));
             empty->setObjectName(QStringLiteral("empty-view"));
