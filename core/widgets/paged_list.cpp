@@ -7,6 +7,8 @@
 #include "core/theme/app_scope.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_pull_to_refresh.h"
+#include "core/widgets/paged_list_delegate.h"
+#include "core/widgets/paged_list_row.h"
 #include "core/widgets/quiet_read_placeholder.h"
 
 #include <QLabel>
@@ -21,33 +23,27 @@
 namespace verdane {
 namespace {
 
-// Keeps the list's footer row sized to what it shows.
-class FooterRow : public QWidget {
+// The list view with the list's padding around its rows; tells the item views
+// after every scroll and layout.
+class PagedListView : public QListView {
 public:
-    FooterRow(std::function<void()> resized, QWidget* parent) : QWidget(parent), resized_(std::move(resized)) {
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(0);
-    }
+    PagedListView(const QMargins& padding, QWidget* parent) : QListView(parent) { setViewportMargins(padding); }
+
+    std::function<void()> changed;
 
 protected:
-    bool event(QEvent* event) override {
-        if (event->type() == QEvent::LayoutRequest) {
-            const bool handled = QWidget::event(event);
-            resized_();
-            return handled;
+    void updateGeometries() override {
+        QListView::updateGeometries();
+        if (changed) {
+            changed();
         }
-        return QWidget::event(event);
     }
-
-private:
-    std::function<void()> resized_;
-};
-
-// The list view with the list's padding around its rows.
-class PaddedListView : public QListView {
-public:
-    PaddedListView(const QMargins& padding, QWidget* parent) : QListView(parent) { setViewportMargins(padding); }
+    void scrollContentsBy(int dx, int dy) override {
+        QListView::scrollContentsBy(dx, dy);
+        if (changed) {
+            changed();
+        }
+    }
 };
 
 QWidget* gap(int height) {
@@ -61,7 +57,8 @@ QWidget* gap(int height) {
 AppPagedListState::AppPagedListState(PagedListConfig config, QWidget* parent)
     : QWidget(parent), config_(std::move(config)) {
     setObjectName(QStringLiteral("app-paged-list"));
-    list_ = new PaddedListView(config_.padding, this);
+    auto* view = new PagedListView(config_.padding, this);
+    list_ = view;
     list_->setObjectName(QStringLiteral("app-paged-list-view"));
     list_->setFrameShape(QFrame::NoFrame);
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -71,22 +68,22 @@ AppPagedListState::AppPagedListState(PagedListConfig config, QWidget* parent)
     list_->setUniformItemSizes(false);
     list_->viewport()->setAutoFillBackground(false);
     list_->setAttribute(Qt::WA_TranslucentBackground);
-    model_ = new PagedListModel(int(config_.headers.size()), this);
+    model_ = new PagedListModel(int(config_.headers.size()), config_.sameItem, this);
     list_->setModel(model_);
-    delegate_ = new PagedListDelegate(config_.itemView, model_, list_);
+    delegate_ = new PagedListDelegate(model_, list_);
     list_->setItemDelegate(delegate_);
+    items_ = new PagedListItems(list_, model_, delegate_, this, config_.itemBuilder);
+    view->changed = [items = items_] { items->sync(); };
     // The indicator lives inside the list; the banner floats above both.
     pull_ = new AppPullToRefresh(list_, [this] { return refresh(); });
     for (int i = 0; i < config_.headers.size(); ++i) {
         list_->setIndexWidget(model_->index(i), config_.headers[i]);
     }
-    footer_ = new FooterRow(
-        [delegate = QPointer<PagedListDelegate>(delegate_), model = QPointer<PagedListModel>(model_)] {
-            if (delegate && model) {
-                delegate->rowWidgetResized(model->footerRow());
-            }
-        },
-        nullptr);
+    footer_ = new PagedListRow([delegate = QPointer<PagedListDelegate>(delegate_), model = QPointer<PagedListModel>(model_)] {
+        if (delegate && model) {
+            delegate->rowWidgetResized(model->index(model->footerRow()));
+        }
+    });
     footer_->setObjectName(QStringLiteral("app-paged-list-footer"));
     // The view hides row widgets of empty rows; an empty footer keeps one pixel.
     footer_->setMinimumHeight(1);
@@ -188,8 +185,7 @@ QCoro::Task<> AppPagedListState::load(bool retry) {
             co_return;
         }
         const bool empty = fresh.entries.empty();
-        model_->truncate(start);
-        model_->appendNew(std::move(fresh.entries));
+        model_->replaceFrom(start, std::move(fresh.entries));
         ++nextPage_;
         pageStart_.reset();
         complete_ = fresh.isLast || empty;
@@ -236,7 +232,7 @@ QCoro::Task<> AppPagedListState::refreshHead() {
         PagedListPage fresh = co_await std::move(reading);
         if (current(self, generation) && atTop()) {
             const bool empty = fresh.entries.empty();
-            model_->replaceAll(std::move(fresh.entries));
+            model_->replaceFrom(0, std::move(fresh.entries));
             nextPage_ = 2;
             pageStart_.reset();
             complete_ = fresh.isLast || empty;
@@ -298,7 +294,7 @@ void AppPagedListState::setConfig(PagedListConfig config) {
     const bool sameRevision = config.revision == config_.revision;
     config.headers = config_.headers;
     config_ = std::move(config);
-    delegate_->setItemView(config_.itemView);
+    items_->setBuilder(config_.itemBuilder);
     if (sameQuery && !sameRevision) {
         updateAvailable_ = true;
         headRefreshFailed_ = false;
@@ -320,6 +316,7 @@ void AppPagedListState::setConfig(PagedListConfig config) {
 void AppPagedListState::reset() {
     ++generation_;
     model_->truncate(0);
+    delegate_->forgetHeights();
     loading_ = complete_ = headRefreshFailed_ = refreshingHead_ = updateAvailable_ = false;
     error_ = nullptr;
     pageStart_.reset();
@@ -341,10 +338,10 @@ void AppPagedListState::rebuild() {
     if (kind != footerKind_) {
         footerKind_ = kind;
         switch (kind) {
-        case FooterKind::placeholder: setFooterContent(new QuietReadPlaceholder); break;
-        case FooterKind::blank: setFooterContent(nullptr); break;
-        case FooterKind::gap: setFooterContent(gap(16)); break;
-        case FooterKind::empty: setFooterContent(config_.emptyView ? config_.emptyView() : nullptr); break;
+        case FooterKind::placeholder: footer_->setContent(new QuietReadPlaceholder); break;
+        case FooterKind::blank: footer_->setContent(nullptr); break;
+        case FooterKind::gap: footer_->setContent(gap(16)); break;
+        case FooterKind::empty: footer_->setContent(config_.emptyView ? config_.emptyView() : nullptr); break;
         case FooterKind::error: {
             auto* column = new QWidget;
             auto* layout = new QVBoxLayout(column);
@@ -357,7 +354,7 @@ void AppPagedListState::rebuild() {
             connect(retry, &QPushButton::clicked, this, [this] { load(true).then([] {}); });
             layout->addWidget(text);
             layout->addWidget(retry, 0, Qt::AlignHCenter);
-            setFooterContent(column);
+            footer_->setContent(column);
             break;
         }
         case FooterKind::none: break;
@@ -376,17 +373,6 @@ void AppPagedListState::rebuild() {
     }
 }
 
-void AppPagedListState::setFooterContent(QWidget* content) {
-    QLayout* layout = footer_->layout();
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    if (content) {
-        layout->addWidget(content);
-    }
-    delegate_->rowWidgetResized(model_->footerRow());
-}
 
 void AppPagedListState::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);

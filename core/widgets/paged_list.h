@@ -5,23 +5,28 @@
 // once and the fresh read replaces it. Items keep their identity (`itemKey`)
 // across reloads, and when the owner signals a new revision the first page is
 // refreshed as soon as the list is at the top, with a banner until then.
+// Item views are real widgets, built only for the rows in or near the
+// viewport; a reload rebuilds the view of an item whose value changed (by
+// `operator==` where the item type has one, else every reloaded item).
 //
 //   AppPagedList<Entry>::Params params;
 //   params.query = Json{{"kind", "all"}};
 //   params.cacheNamespace = "balance-ledger";
 //   params.loadPage = [api](int page) { return loadLedgerPage(api, page); };
 //   params.itemKey = [](const Entry& e) { return e.id; };
-//   params.itemView = {.paint = ..., .sizeHint = ...};
+//   params.itemBuilder = [](QWidget* list, const Entry& e) { return new EntryRow(e); };
 //   auto* list = new AppPagedList<Entry>(std::move(params));
 #include "core/json/json.h"
-#include "core/widgets/paged_list_delegate.h"
+#include "core/widgets/paged_list_items.h"
 #include "core/widgets/paged_list_model.h"
+#include "core/widgets/paged_list_row.h"
 
 #include <QCoroTask>
 #include <QMargins>
 #include <QWidget>
 
 #include <any>
+#include <concepts>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -53,7 +58,8 @@ struct PagedListConfig {
     std::function<QString(int page)> legacySnapshotKey;
     Json revision = nullptr;
     std::function<QCoro::Task<PagedListPage>(int page)> loadPage;
-    PagedListItemView itemView;
+    PagedListItems::Builder itemBuilder;
+    PagedListModel::SameItem sameItem;  // only at construction
     std::function<QWidget*()> emptyView;
     QList<QWidget*> headers;  // taken over by the list; only at construction
     std::function<QCoro::Task<>()> onRefresh;
@@ -61,6 +67,7 @@ struct PagedListConfig {
 };
 
 class AppPullToRefresh;
+class PagedListDelegate;
 
 class AppPagedListState : public QWidget {
     Q_OBJECT
@@ -76,13 +83,17 @@ public:
     QCoro::Task<> refresh();
 
     // The owner's new configuration: another query resets the list, another
-    // revision for the same query asks for a head refresh. Headers, item view
-    // and loader of the new configuration replace the old ones except headers.
+    // revision for the same query asks for a head refresh. Everything but the
+    // headers replaces the old configuration; a new item builder makes the
+    // views of rows built from then on.
     void setConfig(PagedListConfig config);
 
     QListView* listView() const { return list_; }
     PagedListModel* model() const { return model_; }
     const std::any& itemAt(int position) const { return model_->entries()[position].item; }
+    // The built view of the item at `position`, or null while its row is out of reach.
+    QWidget* itemWidget(int position) const { return items_->viewAt(model_->itemRow(position)); }
+    int builtItemCount() const { return items_->builtCount(); }
     bool loading() const { return loading_; }
     bool complete() const { return complete_; }
     bool updateAvailable() const { return updateAvailable_; }
@@ -109,15 +120,15 @@ private:
     bool current(const QPointer<AppPagedListState>& self, int generation) const;
     void scheduleAfterFrame(std::function<void()> step);
     void rebuild();
-    void setFooterContent(QWidget* content);
     void placeBanner();
 
     PagedListConfig config_;
     QListView* list_;
     PagedListModel* model_;
     PagedListDelegate* delegate_;
+    PagedListItems* items_;
     AppPullToRefresh* pull_;
-    QWidget* footer_;
+    PagedListRow* footer_;
     QPushButton* banner_;
 
     bool loading_ = false;
@@ -133,15 +144,11 @@ private:
     enum class FooterKind { none, placeholder, blank, gap, empty, error } footerKind_ = FooterKind::none;
 };
 
-// The typed face of the list: the owner's loader, keys and item painter work
+// The typed face of the list: the owner's loader, keys and item builder work
 // on its own item type.
 template <typename T>
 class AppPagedList : public AppPagedListState {
 public:
-    struct ItemView {
-        std::function<void(QPainter*, const QStyleOptionViewItem&, const T&)> paint;
-        std::function<QSize(const QStyleOptionViewItem&, const T&)> sizeHint;
-    };
     struct Params {
         Json query = nullptr;
         std::optional<QString> cacheNamespace;
@@ -149,7 +156,7 @@ public:
         Json revision = nullptr;
         std::function<QCoro::Task<AppListPage<T>>(int page)> loadPage;
         std::function<QString(const T&)> itemKey;
-        ItemView itemView;
+        std::function<QWidget*(QWidget* context, const T& item)> itemBuilder;
         std::function<QWidget*()> emptyView;
         QList<QWidget*> headers;
         std::function<QCoro::Task<>()> onRefresh;
@@ -181,16 +188,14 @@ private:
         c.loadPage = [load = std::move(p.loadPage), key = std::move(p.itemKey)](int page) {
             return erasedPage(load(page), key);
         };
-        c.itemView.paint = [paint = std::move(p.itemView.paint)](QPainter* painter, const QStyleOptionViewItem& option,
-                                                                 const std::any& item) {
-            if (paint) {
-                paint(painter, option, std::any_cast<const T&>(item));
-            }
+        c.itemBuilder = [build = std::move(p.itemBuilder)](QWidget* context, const std::any& item) -> QWidget* {
+            return build ? build(context, std::any_cast<const T&>(item)) : nullptr;
         };
-        c.itemView.sizeHint = [size = std::move(p.itemView.sizeHint)](const QStyleOptionViewItem& option,
-                                                                     const std::any& item) {
-            return size ? size(option, std::any_cast<const T&>(item)) : QSize(0, 48);
-        };
+        if constexpr (std::equality_comparable<T>) {
+            c.sameItem = [](const std::any& a, const std::any& b) {
+                return std::any_cast<const T&>(a) == std::any_cast<const T&>(b);
+            };
+        }
         c.emptyView = std::move(p.emptyView);
         c.headers = std::move(p.headers);
         c.onRefresh = std::move(p.onRefresh);

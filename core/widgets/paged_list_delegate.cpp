@@ -4,37 +4,44 @@
 
 namespace verdane {
 
-PagedListDelegate::PagedListDelegate(PagedListItemView view, PagedListModel* model, QListView* list)
-    : QStyledItemDelegate(list), view_(std::move(view)), model_(model), list_(list) {}
+PagedListDelegate::PagedListDelegate(PagedListModel* model, QListView* list)
+    : QStyledItemDelegate(list), model_(model), list_(list) {}
 
-void PagedListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
-    if (model_->kindOf(index.row()) != PagedListModel::RowKind::item || !view_.paint) {
-        return;
-    }
-    view_.paint(painter, option, model_->entries()[index.row() - model_->headerCount()].item);
-}
-
-QSize PagedListDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+QSize PagedListDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const {
     const int width = list_->viewport()->width();
-    if (model_->kindOf(index.row()) == PagedListModel::RowKind::item) {
-        QSize size = view_.sizeHint ? view_.sizeHint(option, model_->entries()[index.row() - model_->headerCount()].item)
-                                    : QSize(width, 48);
-        size.setWidth(width);
-        return size;
-    }
+    const bool item = model_->kindOf(index.row()) == PagedListModel::RowKind::item;
     const QWidget* widget = list_->indexWidget(index);
     if (!widget) {
-        return {width, 0};
+        return {width, item ? heights_.value(model_->entryAt(index.row()).key, estimate()) : 0};
     }
-    const int height = widget->hasHeightForWidth() ? widget->heightForWidth(width) : widget->sizeHint().height();
-    return {width, std::max(height, widget->minimumHeight())};
+    const int height = std::max(widget->hasHeightForWidth() ? widget->heightForWidth(width) : widget->sizeHint().height(),
+                                widget->minimumHeight());
+    if (item) {
+        remember(model_->entryAt(index.row()).key, height);
+    }
+    return {width, height};
 }
 
-void PagedListDelegate::setItemView(PagedListItemView view) {
-    view_ = std::move(view);
-    list_->doItemsLayout();
+void PagedListDelegate::rowWidgetResized(const QModelIndex& index) { Q_EMIT sizeHintChanged(index); }
+
+void PagedListDelegate::forgetHeights() {
+    heights_.clear();
+    heightSum_ = 0;
 }
 
-void PagedListDelegate::rowWidgetResized(int row) { Q_EMIT sizeHintChanged(model_->index(row)); }
+int PagedListDelegate::estimate() const {
+    return heights_.isEmpty() ? defaultItemHeight : int(heightSum_ / heights_.size());
+}
+
+void PagedListDelegate::remember(const QString& key, int height) const {
+    auto known = heights_.find(key);
+    if (known == heights_.end()) {
+        heights_.insert(key, height);
+        heightSum_ += height;
+    } else {
+        heightSum_ += height - *known;
+        *known = height;
+    }
+}
 
 }  // namespace verdane

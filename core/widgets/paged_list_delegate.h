@@ -1,37 +1,39 @@
 #pragma once
-// Paints the item rows of a paged list with the owner's item view; header and
-// footer rows take the size of the widget they carry.
+// Sizes the rows of a paged list: a row with a widget takes the widget's
+// height; an item row whose view is not built takes the height last measured
+// for its key, or the average of the measured item rows.
 #include "core/widgets/paged_list_model.h"
 
+#include <QHash>
 #include <QStyledItemDelegate>
-
-#include <functional>
 
 class QListView;
 
 namespace verdane {
 
-// How the owner draws one item (type-erased).
-struct PagedListItemView {
-    std::function<void(QPainter*, const QStyleOptionViewItem&, const std::any&)> paint;
-    std::function<QSize(const QStyleOptionViewItem&, const std::any&)> sizeHint;
-};
-
 class PagedListDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    PagedListDelegate(PagedListItemView view, PagedListModel* model, QListView* list);
+    static constexpr int defaultItemHeight = 48;  // before any item row was measured
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    PagedListDelegate(PagedListModel* model, QListView* list);
+
+    // Rows show their widgets; nothing is painted under them.
+    void paint(QPainter*, const QStyleOptionViewItem&, const QModelIndex&) const override {}
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    void setItemView(PagedListItemView view);
-    // The header or footer row's widget changed its size.
-    void rowWidgetResized(int row);
+    // The row's widget changed its size hint.
+    void rowWidgetResized(const QModelIndex& index);
+    // Drops the measured heights (the list shows other items now).
+    void forgetHeights();
 
 private:
-    PagedListItemView view_;
+    int estimate() const;
+    void remember(const QString& key, int height) const;
+
     PagedListModel* model_;
     QListView* list_;
+    mutable QHash<QString, int> heights_;
+    mutable qint64 heightSum_ = 0;
 };
 
 }  // namespace verdane

@@ -1,11 +1,14 @@
 #pragma once
 // The rows of a paged list: its header views, one row per loaded item, and one
-// footer row. Items are held type-erased; their views are painted by the
-// list's delegate, the header and footer rows carry widgets of their own.
+// footer row. Items are held type-erased. A reload applies the fresh items by
+// key, so rows of items that stay keep their place and their views; an item
+// that stays with another value is reported as changed (dataChanged).
 #include <QAbstractListModel>
+#include <QSet>
 #include <QStringList>
 
 #include <any>
+#include <functional>
 #include <vector>
 
 namespace verdane {
@@ -20,8 +23,11 @@ class PagedListModel : public QAbstractListModel {
 public:
     enum Role { KeyRole = Qt::UserRole + 1, KindRole };
     enum class RowKind { header, item, footer };
+    // Whether two values of one key show the same; without it every reload
+    // counts a staying item as changed.
+    using SameItem = std::function<bool(const std::any&, const std::any&)>;
 
-    explicit PagedListModel(int headerCount, QObject* parent = nullptr);
+    PagedListModel(int headerCount, SameItem sameItem, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -31,6 +37,7 @@ public:
     int footerRow() const { return headerCount_ + int(entries_.size()); }
     // Row of the item at `position` in the item list.
     int itemRow(int position) const { return headerCount_ + position; }
+    const PagedListEntry& entryAt(int row) const { return entries_[row - headerCount_]; }
 
     const std::vector<PagedListEntry>& entries() const { return entries_; }
     int itemCount() const { return int(entries_.size()); }
@@ -40,11 +47,17 @@ public:
     void appendNew(std::vector<PagedListEntry> entries);
     // Removes every item from `position` to the end.
     void truncate(int position);
-    // The entries, duplicates dropped, in place of all items.
-    void replaceAll(std::vector<PagedListEntry> entries);
+    // The items from `position` to the end become the entries whose key is
+    // not among the items before `position` (duplicates among them dropped).
+    void replaceFrom(int position, std::vector<PagedListEntry> entries);
 
 private:
+    void removeMissing(int position, const QSet<QString>& kept);
+    void reorder(int position, const std::vector<PagedListEntry>& fresh);
+    void mergeFresh(int position, std::vector<PagedListEntry> fresh);
+
     int headerCount_;
+    SameItem sameItem_;
     std::vector<PagedListEntry> entries_;
 };
 

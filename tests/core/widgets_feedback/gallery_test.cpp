@@ -20,7 +20,6 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -64,10 +63,11 @@ QWidget* galleryPage(ProviderContainer& container, AppPagedList<QString>*& list)
     AppPagedList<QString>::Params params;
     params.loadPage = [](int n) { return ledgerPage(n); };
     params.itemKey = [](const QString& item) { return item; };
-    params.itemView.sizeHint = [](const QStyleOptionViewItem&, const QString&) { return QSize(0, 36); };
-    params.itemView.paint = [](QPainter* painter, const QStyleOptionViewItem& option, const QString& item) {
-        painter->setPen(option.palette.color(QPalette::Text));
-        painter->drawText(option.rect.adjusted(8, 0, -8, 0), Qt::AlignVCenter, item);
+    params.itemBuilder = [](QWidget*, const QString& item) {
+        auto* label = new QLabel(item);
+        label->setContentsMargins(8, 0, 8, 0);
+        label->setFixedHeight(36);
+        return label;
     };
     list = new AppPagedList<QString>(std::move(params));
     list->setMinimumHeight(220);

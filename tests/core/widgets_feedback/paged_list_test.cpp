@@ -1,6 +1,7 @@
 // The paged list over real HTTP to the test service: de-duplication by item
 // key, retry after a failed page, head refresh and its banner, stale results,
-// and cache-first pages through the page read cache.
+// cache-first pages through the page read cache, and the item views: built
+// near the viewport only, interactive, kept by key across reloads.
 #include "core/database/app_database.h"
 #include "core/network/page_read_cache.h"
 #include "core/network/user_api.h"
@@ -12,7 +13,10 @@
 #include "tests/support/test_service.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
 #include <QScrollBar>
@@ -60,6 +64,14 @@ Json numbered(int count, bool isLast, const char* prefix = "n") {
     return {{"items", items}, {"isLast", isLast}};
 }
 
+// An item's view: its id, or its title when it has one, 40 pixels high.
+QLabel* itemLabel(const Json& item) {
+    auto* label = new QLabel(QString::fromStdString(item.value("title", item.at("id").get<std::string>())));
+    label->setObjectName(QStringLiteral("item-view"));
+    label->setFixedHeight(40);
+    return label;
+}
+
 class PagedListTest : public TestServiceTest {
 protected:
     void SetUp() override {
@@ -100,7 +112,7 @@ protected:
         p.cacheNamespace = std::move(cacheNamespace);
         p.loadPage = [api = UserApi(chain->client, QStringLiteral("u1")), kind](int n) { return loadItems(api, kind, n); };
         p.itemKey = [](const Json& item) { return QString::fromStdString(item.at("id").get<std::string>()); };
-        p.itemView.sizeHint = [](const QStyleOptionViewItem&, const Json&) { return QSize(0, 40); };
+        p.itemBuilder = [](QWidget*, const Json& item) { return itemLabel(item); };
         p.emptyView = [] {
             auto* empty = new QLabel(QStringLiteral("暂无记录"));
             empty->setObjectName(QStringLiteral("empty-view"));
@@ -159,6 +171,13 @@ TEST_F(PagedListTest, RepeatedItemsAppearOnceAndARepeatOnlyPageStillAdvances) {
         EXPECT_EQ(requestsFor(n), 1) << n;
     }
     EXPECT_EQ(list->footer()->findChild<QLabel*>(QStringLiteral("empty-view")), nullptr);
+    // One view per kept item, showing that item.
+    EXPECT_EQ(list->findChildren<QLabel*>(QStringLiteral("item-view")).size(), 4);
+    for (int i = 0; i < 4; ++i) {
+        const auto* view = qobject_cast<QLabel*>(list->itemWidget(i));
+        ASSERT_NE(view, nullptr) << i;
+        EXPECT_EQ(view->text(), QStringLiteral("item ") + list->model()->keys()[i]);
+    }
 }
 
 TEST_F(PagedListTest, AnEmptyFirstPageCompletesTheListWithTheEmptyView) {
@@ -317,6 +336,173 @@ TEST_F(PagedListTest, APullAtTheTopRunsTheHeadRefreshWithTheBannerDisabledMeanwh
     EXPECT_EQ(ownerRefreshes, 1);
 }
 
+TEST_F(PagedListTest, AnItemsButtonReportsItsItemAndItsFieldTakesTheKeyboard) {
+    answer(1, page({"a", "b", "c"}, true));
+    QStringList clicked;
+    auto p = params();
+    p.itemBuilder = [&clicked](QWidget*, const Json& item) {
+        const QString id = QString::fromStdString(item.at("id").get<std::string>());
+        auto* row = new QWidget;
+        auto* layout = new QHBoxLayout(row);
+        auto* button = new QPushButton(id);
+        button->setObjectName(QStringLiteral("item-button"));
+        QObject::connect(button, &QPushButton::clicked, [&clicked, id] { clicked.append(id); });
+        auto* note = new QLineEdit;
+        note->setObjectName(QStringLiteral("item-note"));
+        layout->addWidget(button);
+        layout->addWidget(note);
+        return row;
+    };
+    Items* list = show(std::move(p));
+    ASSERT_TRUE(spinUntil([&] { return list->complete(); }));
+    ASSERT_TRUE(settle(list));
+
+    for (int position : {1, 0, 2}) {
+        QWidget* view = list->itemWidget(position);
+        ASSERT_NE(view, nullptr) << position;
+        auto* button = view->findChild<QPushButton*>(QStringLiteral("item-button"));
+        ASSERT_TRUE(button && button->isVisible());
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    EXPECT_EQ(clicked, (QStringList{"b", "a", "c"}));
+
+    auto* note = list->itemWidget(1)->findChild<QLineEdit*>(QStringLiteral("item-note"));
+    ASSERT_NE(note, nullptr);
+    root.activateWindow();
+    QTest::mouseClick(note, Qt::LeftButton);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("later"));
+    EXPECT_TRUE(note->hasFocus());
+    EXPECT_EQ(note->text(), QStringLiteral("later"));
+}
+
+TEST_F(PagedListTest, OnlyRowsNearTheViewportHaveViewsAndScrollingBuildsTheNewOnes) {
+    answer(1, numbered(500, true));
+    Items* list = show(params());
+    ASSERT_TRUE(spinUntil([&] { return list->complete(); }));
+    ASSERT_TRUE(settle(list));
+    ASSERT_EQ(list->model()->itemCount(), 500);
+    QListView* view = list->listView();
+    // Rows are 40 pixels: those in the viewport, those within the build margin, one cut at each end.
+    const int bound = (view->viewport()->height() + 2 * PagedListItems::buildMargin) / 40 + 2;
+    const auto views = [list] { return list->findChildren<QLabel*>(QStringLiteral("item-view")).size(); };
+    const auto shownAt = [view](int y) { return view->indexAt(QPoint(view->viewport()->width() / 2, y)); };
+    EXPECT_GT(views(), 0);
+    EXPECT_LE(views(), bound);
+    EXPECT_NE(list->itemWidget(0), nullptr);
+    EXPECT_EQ(list->itemWidget(499), nullptr);
+
+    for (const double share : {0.5, 1.0, 0.25}) {
+        QScrollBar* bar = view->verticalScrollBar();
+        bar->setValue(int(bar->maximum() * share));
+        QTest::qWait(50);
+        for (int y : {0, view->viewport()->height() / 2, view->viewport()->height() - 1}) {
+            const QModelIndex index = shownAt(y);
+            ASSERT_TRUE(index.isValid()) << share << " " << y;
+            if (index.row() == list->model()->footerRow()) {
+                continue;  // the gap below the last item
+            }
+            const auto* label = qobject_cast<QLabel*>(list->itemWidget(index.row()));
+            ASSERT_NE(label, nullptr) << share << " " << y;
+            EXPECT_EQ(label->text(), index.data(PagedListModel::KeyRole).toString());
+            EXPECT_TRUE(label->isVisible());
+        }
+        EXPECT_LE(views(), bound) << share;
+        EXPECT_LE(list->builtItemCount(), bound) << share;
+        EXPECT_EQ(list->itemWidget(499) != nullptr, share == 1.0) << share;
+    }
+    EXPECT_EQ(list->itemWidget(0), nullptr);
+    EXPECT_EQ(list->itemWidget(499), nullptr);
+}
+
+TEST_F(PagedListTest, AReloadRebuildsTheViewOfAChangedItemAndKeepsTheOthers) {
+    answer(1, page({"a", "b", "c"}, true), 1);
+    Json changed = page({"new", "a", "b", "c"}, true);
+    changed["items"][2]["title"] = "item b, edited";
+    answer(1, changed);
+    Items* list = show(params());
+    ASSERT_TRUE(spinUntil([&] { return list->complete(); }));
+    ASSERT_TRUE(settle(list));
+    const QPointer<QWidget> a = list->itemWidget(0);
+    const QPointer<QWidget> b = list->itemWidget(1);
+    const QPointer<QWidget> c = list->itemWidget(2);
+    ASSERT_TRUE(a && b && c);
+
+    auto p = params();
+    p.revision = 2;
+    list->setParams(std::move(p));
+    ASSERT_TRUE(spinUntil([&] { return list->model()->itemCount() == 4; }));
+    ASSERT_TRUE(settle(list));
+    EXPECT_EQ(list->model()->keys(), (QStringList{"new", "a", "b", "c"}));
+    EXPECT_EQ(list->itemWidget(1), a.data());
+    EXPECT_EQ(list->itemWidget(3), c.data());
+    EXPECT_TRUE(b.isNull());
+    const auto* edited = qobject_cast<QLabel*>(list->itemWidget(2));
+    ASSERT_NE(edited, nullptr);
+    EXPECT_EQ(edited->text(), QStringLiteral("item b, edited"));
+    const auto* added = qobject_cast<QLabel*>(list->itemWidget(0));
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->text(), QStringLiteral("item new"));
+    EXPECT_EQ(list->findChildren<QLabel*>(QStringLiteral("item-view")).size(), 4);
+}
+
+// Fresh entries applied from a position keep the rows (and persistent
+// indexes) of the keys that stay, in the fresh order.
+TEST(PagedListModelTest, FreshEntriesAreAppliedByKey) {
+    struct Case {
+        QStringList before;
+        int from;
+        QStringList fresh;
+        QStringList after;
+    };
+    const std::vector<Case> cases = {
+        {{"a", "b", "c"}, 0, {"x", "a", "b", "c"}, {"x", "a", "b", "c"}},
+        {{"a", "b", "c"}, 0, {"c", "a"}, {"c", "a"}},
+        {{"a", "b", "c", "d"}, 2, {"b", "d", "e", "c", "e"}, {"a", "b", "d", "e", "c"}},
+        {{"a", "b"}, 1, {}, {"a"}},
+        {{}, 0, {"a", "a", "b"}, {"a", "b"}},
+        {{"a", "b", "c"}, 3, {"a", "d"}, {"a", "b", "c", "d"}},
+    };
+    for (const Case& c : cases) {
+        const QString name = c.before.join(',') + QStringLiteral(" from %1 + ").arg(c.from) + c.fresh.join(',');
+        PagedListModel model(1, [](const std::any& x, const std::any& y) { return std::any_cast<int>(x) == std::any_cast<int>(y); });
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        std::vector<PagedListEntry> before;
+        for (const QString& key : c.before) {
+            before.push_back({key, std::any(1)});
+        }
+        model.appendNew(std::move(before));
+        std::vector<QPersistentModelIndex> held;
+        for (int i = 0; i < model.itemCount(); ++i) {
+            held.emplace_back(model.index(model.itemRow(i)));
+        }
+        const QPersistentModelIndex footer(model.index(model.footerRow()));
+        int changedRows = 0;
+        QObject::connect(&model, &QAbstractItemModel::dataChanged, [&](const QModelIndex& from, const QModelIndex& to) {
+            changedRows += to.row() - from.row() + 1;
+        });
+
+        std::vector<PagedListEntry> fresh;
+        for (const QString& key : c.fresh) {
+            fresh.push_back({key, std::any(key == QStringLiteral("c") ? 2 : 1)});
+        }
+        model.replaceFrom(c.from, std::move(fresh));
+        EXPECT_EQ(model.keys(), c.after) << name.toStdString();
+        EXPECT_EQ(footer.row(), model.footerRow()) << name.toStdString();
+        for (std::size_t i = 0; i < held.size(); ++i) {
+            const QString key = c.before[int(i)];
+            if (c.after.contains(key)) {
+                ASSERT_TRUE(held[i].isValid()) << name.toStdString() << " " << key.toStdString();
+                EXPECT_EQ(held[i].data(PagedListModel::KeyRole).toString(), key) << name.toStdString();
+            } else {
+                EXPECT_FALSE(held[i].isValid()) << name.toStdString() << " " << key.toStdString();
+            }
+        }
+        // Only a staying "c" with its new value counts as changed.
+        const bool cChanged = c.before.indexOf(QStringLiteral("c")) >= c.from && c.after.contains(QStringLiteral("c"));
+        EXPECT_EQ(changedRows, cChanged ? 1 : 0) << name.toStdString();
+    }
+}
+
 class PagedListCacheTest : public PagedListTest {
 protected:
     void SetUp() override {
@@ -352,11 +538,15 @@ TEST_F(PagedListCacheTest, TheStoredPageShowsOfflineAndARetryReplacesIt) {
     // The stored copy stays under the retry footer through the transient failure.
     EXPECT_EQ(second->model()->keys(), (QStringList{"a", "b"}));
     EXPECT_EQ(footerError(second), kLoadFailed);
+    const QPointer<QWidget> storedA = second->itemWidget(0);
+    ASSERT_FALSE(storedA.isNull());
 
     clickRetry(second);
     ASSERT_TRUE(spinUntil([&] { return second->complete(); }));
     ASSERT_TRUE(settle(second));
     EXPECT_EQ(second->model()->keys(), (QStringList{"a", "b", "c"}));
+    // The fresh page brought the same "a": its view stays.
+    EXPECT_EQ(second->itemWidget(0), storedA.data());
 }
 
 TEST_F(PagedListCacheTest, ANonTransientFailureRemovesTheStoredCopyFromView) {
