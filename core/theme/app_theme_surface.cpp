@@ -468,12 +468,7 @@ void AppGlassSurface::paintEvent(QPaintEvent*) {
     const AppCornerRadii radii = radiiTransition_->current();
     paintShadow(p);
     QRectF panel = panelRect();
-    if (scale_ != 1.0) {
-        const QPointF c = panel.center();
-        p.translate(c);
-        p.scale(scale_, scale_);
-        p.translate(-c);
-    }
+    applyPressScale(p, panel);
     const QPainterPath shape = superellipseRect(panel, radii);
     if (!l.frost) {
         p.fillPath(shape, fill);
@@ -497,6 +492,15 @@ void AppGlassSurface::paintEvent(QPaintEvent*) {
     p.restore();
 }
 
+void AppGlassSurface::applyPressScale(QPainter& p, const QRectF& panel) const {
+    if (scale_ != 1.0) {
+        const QPointF c = panel.center();
+        p.translate(c);
+        p.scale(scale_, scale_);
+        p.translate(-c);
+    }
+}
+
 void AppGlassSurface::paintShadow(QPainter& p) {
     if (!look().shadow) {
         return;
@@ -504,12 +508,7 @@ void AppGlassSurface::paintShadow(QPainter& p) {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     QRectF panel = panelRect();
-    if (scale_ != 1.0) {
-        const QPointF c = panel.center();
-        p.translate(c);
-        p.scale(scale_, scale_);
-        p.translate(-c);
-    }
+    applyPressScale(p, panel);
     const AppCornerRadii radii = radiiTransition_->current();
     // One soft shadow: offset (0, 5), blur radius 18, drawn as fading rings.
     for (int i = 6; i >= 1; --i) {
@@ -529,12 +528,7 @@ void AppGlassSurface::paintOutline(QPainter& p) {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     QRectF panel = panelRect();
-    if (scale_ != 1.0) {
-        const QPointF c = panel.center();
-        p.translate(c);
-        p.scale(scale_, scale_);
-        p.translate(-c);
-    }
+    applyPressScale(p, panel);
     p.setPen(QPen(color, l.outlineWidth));
     p.setBrush(Qt::NoBrush);
     p.drawPath(superellipseRect(panel.adjusted(0.5, 0.5, -0.5, -0.5), radiiTransition_->current()));

@@ -159,6 +159,8 @@ private:
     QPainterPath currentShape() const;
     void paintOutline(QPainter& p);
     void paintShadow(QPainter& p);
+    // Scales the painter about the panel's centre while pressed.
+    void applyPressScale(QPainter& p, const QRectF& panel) const;
 
     AppCornerRadii radii_;
     QMargins padding_;
