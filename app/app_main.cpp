@@ -9,8 +9,10 @@
 #include "core/navigation/router_view.h"
 #include "core/storage/preferences_store.h"
 #include "core/storage/storage_providers.h"
+#include "core/theme/app_system_ui.h"
 
 #include <QApplication>
+#include <QDebug>
 #include <QMessageBox>
 #include <QScreen>
 
@@ -50,7 +52,15 @@ QCoro::Task<> start(RunningApp& app) {
         QApplication::exit(1);
         co_return;
     }
-    std::vector<ProviderOverride> overrides = AppStartValues::read(*preferences, screenSize()).overrides();
+    const AppStartValues values = AppStartValues::read(*preferences, screenSize());
+    try {
+        const auto theme = AppThemeFactory::build(values.preset);
+        auto systemBars = AppSystemUi::initializeAndroid(theme->scheme.surface, theme->brightness);
+        co_await std::move(systemBars);
+    } catch (const std::exception& error) {
+        qDebug().noquote() << "Unable to initialize Android system bars: " + QString::fromUtf8(error.what());
+    }
+    std::vector<ProviderOverride> overrides = values.overrides();
     overrides.push_back(sharedPreferencesProvider.overrideWithValue(preferences));
     app.container = std::make_unique<ProviderContainer>(std::move(overrides));
     app.router = std::make_unique<AppRouter>(appRoutes());

@@ -4,6 +4,7 @@
 #include "core/theme/app_shapes.h"
 
 #include <QColor>
+#include <QCoroTask>
 #include <QMetaType>
 #include <QPalette>
 #include <QString>
@@ -134,6 +135,9 @@ struct AppSystemUi {
     static AppSystemUiOverlayStyle overlayStyle(const QColor& color, AppBrightness brightness);
     // Set only by a mobile system-bar set-up; never on the desktop.
     static bool edgeToEdge();
+    // Sets up the mobile system bars; on the desktop it completes at once
+    // and changes nothing.
+    static QCoro::Task<> initializeAndroid(QColor surface, AppBrightness brightness);
 };
 
 // Colour functions: the classic light preset keeps the caller's fixed colour.

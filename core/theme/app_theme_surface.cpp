@@ -1,5 +1,7 @@
 #include "core/theme/app_theme_surface.h"
 
+#include "core/theme/app_system_ui.h"
+
 #include "core/theme/app_color_transition.h"
 #include "core/theme/app_media_data.h"
 #include "core/theme/app_motion.h"
@@ -622,9 +624,7 @@ void AppGlassSelectionLens::paintEvent(QPaintEvent*) {
 AppThemeBackdrop::AppThemeBackdrop(QWidget* child, QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    if (child) {
-        layout->addWidget(child);
-    }
+    layout->addWidget(new AppSystemUiRegion(std::nullopt, std::nullopt, child));
     syncKey();
 }
 
