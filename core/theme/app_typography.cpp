@@ -79,12 +79,12 @@ AppTextStyleSpec appTextStyleSpec(AppTextStyle style) {
 }
 
 QFont appTextFont(const QWidget* context, AppTextStyle style, AppTextStyleChange change) {
-    const AppTextStyleSpec spec = appTextStyleSpec(style);
+    const AppTextStyleSpec scale = appTextStyleSpec(style);
     const AppMediaData media = AppMediaData::of(context);
     QFont font = QApplication::font();
-    const double size = change.size.value_or(spec.size) * media.effectiveTextScale();
+    const double size = change.size.value_or(scale.size) * media.effectiveTextScale();
     font.setPixelSize(std::max(1, int(std::lround(size))));
-    const int weight = change.weight.value_or(spec.weight);
+    const int weight = change.weight.value_or(scale.weight);
     font.setWeight(QFont::Weight(media.boldText ? std::max(weight, int(QFont::Bold)) : weight));
     return font;
 }
