@@ -29,7 +29,7 @@ VerdaneIcon resolveVerdaneIcon(const std::optional<QString>& name) {
 }
 
 std::optional<QColor> configuredIconColor(const std::optional<QString>& text) {
-    static const QRegularExpression pattern(QStringLiteral("^#[0-9A-Fa-f]{6}$"));
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("#[0-9A-Fa-f]{6}")));
     if (!text || !pattern.match(*text).hasMatch()) {
         return std::nullopt;
     }

@@ -1,6 +1,7 @@
 #include "core/navigation/router_view.h"
 
 #include "core/navigation/app_router.h"
+#include "core/navigation/page_transition.h"
 
 #include <QLabel>
 #include <QStackedLayout>
@@ -17,6 +18,25 @@ RouterView::RouterView(AppRouter& router, QWidget* parent) : QWidget(parent), ro
 
 QWidget* RouterView::currentPage() const {
     return pages_.empty() ? nullptr : pages_.back().widget.data();
+}
+
+RouterView* RouterView::of(const QWidget* inside) {
+    for (const QWidget* w = inside; w; w = w->parentWidget()) {
+        if (auto* view = qobject_cast<const RouterView*>(w)) {
+            return const_cast<RouterView*>(view);
+        }
+    }
+    return nullptr;
+}
+
+int RouterView::pageIndexOf(const QWidget* inside) const {
+    for (size_t i = 0; i < pages_.size(); ++i) {
+        const QWidget* page = pages_[i].widget;
+        if (page && (page == inside || page->isAncestorOf(inside))) {
+            return int(i);
+        }
+    }
+    return -1;
 }
 
 QWidget* RouterView::buildPage(const RouteMatch& match) {
@@ -45,6 +65,16 @@ RouterView::Shell& RouterView::shellFor(int index) {
 
 void RouterView::sync() {
     const auto& stack = router_.stack();
+    // The page leaving the top, and a picture of what shows now, for the transition.
+    const QWidget* leavingTop = currentPage();
+    const size_t leavingDepth = pages_.size();
+    const int arrivingShell = stack.back().matched() ? stack.back().shellIndex : -1;
+    // Inside one shell only its content area changes; otherwise the whole view.
+    const bool sameShell = arrivingShell >= 0 && arrivingShell == shownShell_ && shells_.count(arrivingShell);
+    QPixmap leavingPicture;
+    if (leavingTop && isVisible()) {
+        leavingPicture = sameShell ? shells_[arrivingShell].content->grab() : grab();
+    }
     std::vector<Page> next;
     for (size_t i = 0; i < stack.size(); ++i) {
         const QString key = stack[i].state.pageKey();
@@ -84,6 +114,14 @@ void RouterView::sync() {
         layout_->setCurrentWidget(shell.scaffold);
     } else {
         layout_->setCurrentWidget(page);
+    }
+    shownShell_ = topShell;
+    if (!leavingPicture.isNull() && page != leavingTop) {
+        QWidget* area = sameShell ? static_cast<QWidget*>(shells_[topShell].content.data()) : this;
+        QWidget* arriving = sameShell ? page : layout_->currentWidget();
+        const auto direction = pages_.size() < leavingDepth ? PageTransition::Direction::backwards
+                                                            : PageTransition::Direction::forwards;
+        PageTransition::start(area, std::move(leavingPicture), arriving, direction);
     }
     for (auto it = shells_.begin(); it != shells_.end();) {
         bool used = false;

@@ -23,6 +23,11 @@ public:
 
     // The widget of the top page (inside its shell, if any).
     QWidget* currentPage() const;
+    // The router view showing `inside`, or null.
+    static RouterView* of(const QWidget* inside);
+    // The stack index of the page holding `inside`, or -1.
+    int pageIndexOf(const QWidget* inside) const;
+    AppRouter& router() const { return router_; }
 
 private:
     struct Shell {
@@ -41,6 +46,7 @@ private:
     QStackedLayout* layout_;
     std::map<int, Shell> shells_;
     std::vector<Page> pages_;
+    int shownShell_ = -1;  // the shell around the top page, -1 for none
 };
 
 }  // namespace verdane

@@ -356,12 +356,13 @@ void AppAdaptiveFloatingActionButton::rebuild() {
         classic->setFixedSize(56, 56);
         classic->setToolTip(tooltip_);
         const AppColorScheme& s = AppTheme::of(this)->scheme;
-        classic->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius: 16px; %3 }"
+        classic->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius: %4px; %3 }"
                                               "QToolButton:hover { background: %2; }")
                                    .arg(s.primaryContainer.name(), compositeOver(withAlpha(s.onPrimaryContainer, 0.08),
                                                                                  s.primaryContainer)
                                                                        .name(),
-                                        fixed56));
+                                        fixed56)
+                                   .arg(AppTheme::of(this)->radii.floatingActionButton));
         connect(classic, &QToolButton::clicked, this, [this] {
             if (onPressed_) onPressed_();
         });

@@ -20,6 +20,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <QWheelEvent>
 
 #include <QFuture>
 #include <QPromise>
@@ -209,6 +210,8 @@ AppDialogRoute::AppDialogRoute(QWidget* window, QWidget* page, Kind kind, bool g
     setWindowModality(Qt::WindowModal);
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
+    // The route's own area is the barrier around the page.
+    setAccessibleName(appDismissLabel(window_));
     auto* layer = new QWidget(this);
     layer->setObjectName(glass_ ? QStringLiteral("app-anchored-dialog-route-transform") : QString());
     auto* layout = new QVBoxLayout(layer);
@@ -480,6 +483,38 @@ QWidget* glassIcon(QWidget* icon, const AppTheme& theme) {
     return box;
 }
 
+// The dialog's content box: it shrinks below its content when the dialog runs
+// out of height, and scrolls (wheel, keys, focus moves) only when asked to.
+class DialogContentArea : public QScrollArea {
+public:
+    explicit DialogContentArea(bool scrollable) : scrollable_(scrollable) {
+        setObjectName(QStringLiteral("app-adaptive-dialog-content"));
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(scrollable ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+        viewport()->setAutoFillBackground(false);
+    }
+    bool scrollable() const { return scrollable_; }
+
+protected:
+    void scrollContentsBy(int dx, int dy) override {
+        if (scrollable_) {
+            QScrollArea::scrollContentsBy(dx, dy);
+        }
+    }
+    void wheelEvent(QWheelEvent* event) override {
+        if (scrollable_) {
+            QScrollArea::wheelEvent(event);
+        } else {
+            event->ignore();
+        }
+    }
+
+private:
+    bool scrollable_;
+};
+
 }  // namespace
 
 void AppAdaptiveAlertDialog::build() {
@@ -502,18 +537,12 @@ void AppAdaptiveAlertDialog::build() {
                                  params_.titlePadding.value_or(glass ? QMargins(24, 22, 24, 0) : classicTitle)));
     }
     if (params_.content) {
-        auto* scroll = new QScrollArea;
-        scroll->setObjectName(QStringLiteral("app-adaptive-dialog-content"));
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidgetResizable(true);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setVerticalScrollBarPolicy(params_.scrollable ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+        auto* scroll = new DialogContentArea(params_.scrollable);
         QWidget* contentBox = padded(params_.content, params_.contentPadding.value_or(glass ? QMargins(24, 20, 24, 24) : classicContent));
         // Body text of the content takes the on-surface colour unless it sets its own.
         contentBox->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(cssColor(theme->scheme.onSurface)));
         scroll->setWidget(contentBox);
-        scroll->viewport()->setAutoFillBackground(false);
-        scroll->widget()->setAutoFillBackground(false);
+        contentBox->setAutoFillBackground(false);
         layout->addWidget(scroll, 1);
     }
     const QMargins actionsPadding = params_.actionsPadding.value_or(glass ? QMargins(24, 0, 24, 20) : classicActions);

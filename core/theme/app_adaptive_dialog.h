@@ -121,7 +121,7 @@ void dismissAppDialog(const QWidget* inside);
 using AppDialogBuilder = std::function<QWidget*()>;
 
 struct AppAnchoredDialogOptions {
-    QWidget* anchor = nullptr;
+    QPointer<QWidget> anchor;
     bool barrierDismissible = true;
 };
 

@@ -19,24 +19,14 @@ AppRefreshAppBar::AppRefreshAppBar(Params params, QWidget* parent) : QWidget(par
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto* toolbar = new QWidget(this);
+    toolbar_ = new QWidget(this);
+    auto* toolbar = toolbar_;
     toolbar->setFixedHeight(toolbarHeight);
     auto* row = new QHBoxLayout(toolbar);
     row->setContentsMargins(0, 0, 8, 0);
     row->setSpacing(0);
-    if (canGoBack()) {
-        auto close = params_.route->maybeClose;
-        leading_ = new DesktopBackRefreshLeading([close] { if (close) close(); }, params_.refresh, params_.refreshTooltip, toolbar);
-        leading_->setFixedWidth(backLeadingWidth);
-    } else {
-        auto* holder = new QWidget(toolbar);
-        auto* centre = new QHBoxLayout(holder);
-        centre->setContentsMargins(0, 0, 0, 0);
-        centre->addWidget(new DesktopRefreshButton(params_.refresh, params_.refreshTooltip, holder), 0, Qt::AlignCenter);
-        leading_ = holder;
-        leading_->setFixedWidth(defaultLeadingWidth);
-    }
-    row->addWidget(leading_);
+    route_ = params_.route;
+    placeLeading();
 
     auto* label = new QLabel(params_.title);
     label->setObjectName(QStringLiteral("app-refresh-app-bar-title"));
@@ -56,7 +46,44 @@ AppRefreshAppBar::AppRefreshAppBar(Params params, QWidget* parent) : QWidget(par
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
-bool AppRefreshAppBar::canGoBack() const { return params_.route && params_.route->offersDismissal; }
+void AppRefreshAppBar::placeLeading() {
+    QWidget* leading;
+    if (canGoBack()) {
+        auto close = route_->maybeClose;
+        leading = new DesktopBackRefreshLeading([close] { if (close) close(); }, params_.refresh, params_.refreshTooltip,
+                                                toolbar_);
+        leading->setFixedWidth(backLeadingWidth);
+    } else {
+        leading = new QWidget(toolbar_);
+        auto* centre = new QHBoxLayout(leading);
+        centre->setContentsMargins(0, 0, 0, 0);
+        centre->addWidget(new DesktopRefreshButton(params_.refresh, params_.refreshTooltip, leading), 0, Qt::AlignCenter);
+        leading->setFixedWidth(defaultLeadingWidth);
+    }
+    auto* row = static_cast<QHBoxLayout*>(toolbar_->layout());
+    if (leading_) {
+        delete row->replaceWidget(leading_, leading);
+        leading_->deleteLater();
+    } else {
+        row->addWidget(leading);
+    }
+    leading_ = leading;
+}
+
+void AppRefreshAppBar::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (params_.route) {
+        return;
+    }
+    // The bar learns its route once it is placed in the page that shows it.
+    const bool could = canGoBack();
+    route_ = appBarRouteOf(this);
+    if (canGoBack() != could) {
+        placeLeading();
+    }
+}
+
+bool AppRefreshAppBar::canGoBack() const { return route_ && route_->offersDismissal; }
 
 int AppRefreshAppBar::preferredHeight() const {
     return toolbarHeight + (params_.tabBar ? params_.tabBar->sizeHint().height() : 0);

@@ -1,6 +1,7 @@
 #pragma once
 // A page's app bar: the network status title, a refresh button and, on a
 // page that can go back, a back button beside it.
+#include "core/navigation/app_bar_route.h"
 #include "core/widgets/desktop_refresh_button.h"
 
 #include <QList>
@@ -12,12 +13,6 @@
 class QTabBar;
 
 namespace verdane {
-
-// What the page's route tells its app bar.
-struct AppBarRoute {
-    bool offersDismissal = false;       // the route wants the bar to offer going back
-    std::function<void()> maybeClose;   // asks the route to close; it may refuse
-};
 
 class AppRefreshAppBar : public QWidget {
     Q_OBJECT
@@ -32,7 +27,7 @@ public:
         QString refreshTooltip;
         QList<QWidget*> actions;
         QTabBar* tabBar = nullptr;
-        // No route: the page cannot go back.
+        // Absent: the route around the bar once it is shown (appBarRouteOf).
         std::optional<AppBarRoute> route;
     };
     explicit AppRefreshAppBar(Params params, QWidget* parent = nullptr);
@@ -43,9 +38,16 @@ public:
     QWidget* leading() const { return leading_; }
     QSize sizeHint() const override;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    void placeLeading();
+
     Params params_;
-    QWidget* leading_;
+    std::optional<AppBarRoute> route_;
+    QWidget* toolbar_;
+    QWidget* leading_ = nullptr;
 };
 
 }  // namespace verdane

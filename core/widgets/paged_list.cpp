@@ -175,6 +175,7 @@ QCoro::Task<> AppPagedListState::load(bool retry) {
         if (stored) {
             pageStart_ = start;
             model_->appendNew(std::move(stored->entries));
+            rebuild();
         }
     }
 

@@ -1,6 +1,7 @@
 #include "core/widgets/verdane_app_icon.h"
 
 #include "core/icons/verdane_icons.h"
+#include "core/widgets/app_accessibility_hidden.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -10,6 +11,7 @@ namespace verdane {
 VerdaneAppIcon::VerdaneAppIcon(double size, QWidget* parent) : QWidget(parent), size_(size) {
     setObjectName(QStringLiteral("verdane-app-icon"));
     setFixedSize(int(std::lround(size)), int(std::lround(size)));
+    setAppAccessibilityHidden(this);
     verdaneIconFont(size);  // makes sure the asset resources are registered
 }
 

@@ -1,6 +1,7 @@
 #include "core/icons/verdane_icons.h"
 #include "core/widgets/verdane_app_icon.h"
 
+#include <QAccessible>
 #include <QFontMetrics>
 
 #include <gtest/gtest.h>
@@ -30,7 +31,7 @@ TEST(VerdaneIconsTest, ResolvesConfiguredNamesToTheirGlyphs) {
 
 TEST(VerdaneIconsTest, ConfiguredColourTakesOnlySixHexDigits) {
     EXPECT_EQ(configuredIconColor(QStringLiteral("#1a2B3c")), QColor::fromRgba(0xFF1A2B3C));
-    for (const char* text : {"1A2B3C", "#1A2B3", "#FF1A2B3C", "#GGGGGG", ""}) {
+    for (const char* text : {"1A2B3C", "#1A2B3", "#FF1A2B3C", "#GGGGGG", "", "#1A2B3C\n", " #1A2B3C"}) {
         EXPECT_FALSE(configuredIconColor(QString::fromLatin1(text)).has_value()) << text;
     }
     EXPECT_FALSE(configuredIconColor(std::nullopt).has_value());
@@ -44,6 +45,18 @@ TEST(VerdaneAppIconTest, CornerRadiusIsAFifthOfTheSize) {
     icon.render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
     EXPECT_EQ(picture.pixelColor(0, 0).alpha(), 0);     // outside the rounded corner
     EXPECT_GT(picture.pixelColor(20, 2).alpha(), 200);  // the image inside
+}
+
+TEST(VerdaneAppIconTest, IsHiddenFromAssistiveTechnology) {
+    QWidget window;
+    auto* icon = new VerdaneAppIcon(32, &window);
+    window.show();
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(icon);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_TRUE(accessible->state().invisible);
+    EXPECT_TRUE(accessible->text(QAccessible::Name).isEmpty());
+    // Other views keep their usual interface.
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(&window)->state().invisible);
 }
 
 }  // namespace

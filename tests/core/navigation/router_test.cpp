@@ -1,6 +1,8 @@
 #include "core/navigation/app_router.h"
 #include "core/navigation/route_path_sync.h"
+#include "core/navigation/page_transition.h"
 #include "core/navigation/router_view.h"
+#include "core/theme/app_motion.h"
 
 #include "tests/support/async.h"
 
@@ -185,6 +187,47 @@ TEST(RouterView, ShellWrapsItsPagesAndPopKeepsPageState) {
     EXPECT_FALSE(scaffold->isAncestorOf(view.currentPage()));
     test::spinUntil([&] { return view.findChild<QWidget*>(QStringLiteral("scaffold")) == nullptr; });
     EXPECT_EQ(view.findChild<QWidget*>(QStringLiteral("scaffold")), nullptr);
+}
+
+// Which transition a page change starts, and over which area.
+TEST(RouterView, PageChangesFadeForwardsAndBackUnlessMotionIsReduced) {
+    for (bool motion : {true, false}) {
+        RouterFixture fixture;
+        AppRouter router(fixture.config());
+        QWidget root;
+        AppElegantMotionScope::publish(&root, motion);
+        auto* view = new RouterView(router, &root);
+        root.resize(400, 300);
+        view->resize(400, 300);
+        root.show();
+        EXPECT_EQ(view->findChild<PageTransition*>(), nullptr) << "the first page just shows";
+        auto* scaffold = view->findChild<QWidget*>(QStringLiteral("scaffold"));
+        ASSERT_NE(scaffold, nullptr);
+
+        auto running = [&] { return view->findChild<PageTransition*>(); };
+        router.push(QStringLiteral("/inspirations/9"));
+        if (!motion) {
+            EXPECT_EQ(running(), nullptr);
+            continue;
+        }
+        ASSERT_NE(running(), nullptr);
+        EXPECT_EQ(running()->direction(), PageTransition::Direction::forwards);
+        // Inside the shell only the content area moves; the scaffold stays.
+        EXPECT_TRUE(scaffold->isAncestorOf(running()));
+        EXPECT_TRUE(test::spinUntil([&] { return running() == nullptr; }));
+
+        router.pop();
+        ASSERT_NE(running(), nullptr);
+        EXPECT_EQ(running()->direction(), PageTransition::Direction::backwards);
+        EXPECT_TRUE(test::spinUntil([&] { return running() && running()->progress() > 0; }));
+        EXPECT_TRUE(test::spinUntil([&] { return running() == nullptr; }));
+
+        router.go(QStringLiteral("/register"));
+        ASSERT_NE(running(), nullptr);
+        EXPECT_EQ(running()->parentWidget(), view);
+        EXPECT_TRUE(test::spinUntil([&] { return running() == nullptr; }));
+        EXPECT_TRUE(view->currentPage()->isVisible());
+    }
 }
 
 TEST(RoutePathSync, PublishesThePathOnceAfterABurst) {

@@ -21,6 +21,7 @@
 #include <QTabletEvent>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -387,6 +388,52 @@ TEST(AppAdaptiveAlertDialogFixesTest, ClassicShapeAndConstraintsShapeThePanel) {
         EXPECT_EQ(corner.rgb() == panelColor.rgb() && corner.alpha() == 255, c.cornerFilled) << c.name;
         EXPECT_EQ(shot.pixelColor(panel.center()).rgb(), panelColor.rgb()) << c.name;
     }
+}
+
+// Content taller than the panel shrinks with it; only a scrollable one moves
+// under the wheel.
+TEST(AppAdaptiveAlertDialogFixesTest, TallContentScrollsOnlyWhenScrollable) {
+    for (AppThemePreset preset : {AppThemePreset::classicLight, AppThemePreset::liquidGlassDark}) {
+        for (bool scrollable : {false, true}) {
+            const std::string name = std::to_string(int(preset)) + (scrollable ? " scrollable" : " fixed");
+            ThemedWindow window(preset);
+            auto* content = new QLabel(QStringLiteral("line\n").repeated(80));
+            auto* ok = new QPushButton(QStringLiteral("OK"));
+            AppAdaptiveAlertDialog dialog(
+                {.title = QStringLiteral("Tall"), .content = content, .actions = {ok}, .scrollable = scrollable},
+                &window.widget);
+            dialog.resize(600, 400);
+            dialog.show();
+            QTest::qWait(10);
+            EXPECT_LE(dialog.panel()->geometry().bottom(), 400) << name;
+            EXPECT_TRUE(ok->isVisible()) << name;
+            EXPECT_GT(ok->mapTo(&dialog, QPoint(0, 0)).y() + ok->height(), 0) << name;
+            const QPoint before = content->mapTo(&dialog, QPoint(0, 0));
+            QWheelEvent wheel(QPointF(content->rect().center()), QPointF(content->mapToGlobal(content->rect().center())),
+                              QPoint(), QPoint(0, -480), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(content, &wheel);
+            QTest::keyClick(content->parentWidget(), Qt::Key_PageDown);
+            const QPoint after = content->mapTo(&dialog, QPoint(0, 0));
+            EXPECT_EQ(after.y() < before.y(), scrollable) << name;
+        }
+    }
+}
+
+TEST(AppAnchoredDialogFixesTest, BarrierCarriesTheDismissLabelAndARemovedAnchorFallsBack) {
+    ThemedWindow window(AppThemePreset::liquidGlassLight);
+    window.widget.setLocale(QLocale(QLocale::Chinese, QLocale::China));
+    auto* anchor = new QPushButton(QStringLiteral("anchor"), &window.widget);
+    AppAnchoredDialogOptions options{.anchor = anchor};
+    delete anchor;
+    EXPECT_EQ(appDialogAnchorRect(options.anchor), std::nullopt);
+    QString barrierName;
+    const auto value = test::runDialog<QVariant>(showAppAnchoredDialog(&window.widget, okPage, options),
+                                                 [&](AppDialogRoute* route) {
+                                                     barrierName = route->accessibleName();
+                                                     QTest::mouseClick(route, Qt::LeftButton, {}, QPoint(3, 3));
+                                                 });
+    EXPECT_EQ(barrierName, QStringLiteral("关闭"));
+    EXPECT_FALSE(value.has_value());
 }
 
 // Input decoration ----------------------------------------------------------------

@@ -1,10 +1,14 @@
 // The refresh app bar's leading area and height, and the form error banner.
 #include "core/error/app_exceptions.h"
+#include "core/navigation/app_router.h"
+#include "core/navigation/router_view.h"
+#include "core/theme/app_adaptive_dialog.h"
 #include "core/widgets/app_form_error_banner.h"
 #include "core/widgets/app_refresh_app_bar.h"
 #include "core/widgets/desktop_back_refresh_leading.h"
 #include "tests/support/async.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QTabBar>
 #include <QTest>
@@ -71,6 +75,62 @@ TEST(AppRefreshAppBarTest, LeadingAreaByWhetherThePageCanGoBack) {
         }
         EXPECT_EQ(bar.findChild<QLabel*>(QStringLiteral("app-refresh-app-bar-title"))->text(), QStringLiteral("打卡记录"));
     }
+}
+
+// Without a route given, the bar asks the route around it once shown.
+TEST(AppRefreshAppBarTest, EnclosingRouteDecidesAndClosesThePage) {
+    Counters counters;
+    auto barPage = [&counters](const RouteState&) -> QWidget* {
+        auto* page = new QWidget;
+        auto* layout = new QVBoxLayout(page);
+        layout->addWidget(new AppRefreshAppBar(barParams(counters, std::nullopt)));
+        layout->addStretch();
+        return page;
+    };
+    RouterConfig config;
+    config.initialLocation = QStringLiteral("/records");
+    config.routes.push_back(GoRoute{QStringLiteral("/records"), {}, barPage, {}});
+    config.routes.push_back(GoRoute{QStringLiteral("/records/:id"), {}, barPage, {}});
+    AppRouter router(std::move(config));
+    RouterView view(router);
+    view.resize(600, 400);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    auto barOf = [&] { return view.currentPage()->findChild<AppRefreshAppBar*>(); };
+    auto backOf = [&] { return barOf()->findChild<QToolButton*>(QStringLiteral("desktop-back-button")); };
+    EXPECT_FALSE(barOf()->canGoBack());
+    EXPECT_EQ(backOf(), nullptr);
+
+    router.push(QStringLiteral("/records/7"));
+    ASSERT_TRUE(test::spinUntil([&] { return barOf()->isVisible(); }));
+    EXPECT_TRUE(barOf()->canGoBack());
+    EXPECT_EQ(barOf()->leading()->width(), 104);
+    ASSERT_NE(backOf(), nullptr);
+    QTest::mouseClick(backOf(), Qt::LeftButton);
+    EXPECT_EQ(router.location(), QStringLiteral("/records"));
+
+    // A page shown in a dialog route closes through the route.
+    bool closed = false;
+    auto dialog = showAppAnchoredDialog(&view, [&counters] {
+        auto* page = new QWidget;
+        auto* layout = new QVBoxLayout(page);
+        layout->addWidget(new AppRefreshAppBar(barParams(counters, std::nullopt)));
+        return page;
+    });
+    dialog.then([&](std::optional<QVariant> value) { closed = !value.has_value(); });
+    AppRefreshAppBar* dialogBar = nullptr;
+    ASSERT_TRUE(test::spinUntil([&] {
+        for (auto* bar : QApplication::topLevelWidgets()) {
+            if (auto* route = qobject_cast<AppDialogRoute*>(bar); route && route->isVisible()) {
+                dialogBar = route->findChild<AppRefreshAppBar*>();
+            }
+        }
+        return dialogBar && dialogBar->isVisible();
+    }));
+    EXPECT_TRUE(dialogBar->canGoBack());
+    QTest::mouseClick(dialogBar->findChild<QToolButton*>(QStringLiteral("desktop-back-button")), Qt::LeftButton);
+    EXPECT_TRUE(test::spinUntil([&] { return closed; }));
+    EXPECT_EQ(counters.closes, 0);
 }
 
 TEST(AppRefreshAppBarTest, PreferredHeightCountsTheTabBar) {

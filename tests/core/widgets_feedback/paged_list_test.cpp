@@ -530,9 +530,17 @@ TEST_F(PagedListCacheTest, TheStoredPageShowsOfflineAndARetryReplacesIt) {
     delete first;
 
     service().reset();
-    fail(1, 503, 1);
+    service().script({.path = itemsPath(1),
+                      .times = 1,
+                      .status = 503,
+                      .envelope = Envelope{.code = 503, .message = "down"},
+                      .delayMs = 300});
     answer(1, page({"a", "b", "c"}, true));
     Items* second = show(params(QStringLiteral("ledger")));
+    // While the fresh read runs, the stored items show without a placeholder under them.
+    ASSERT_TRUE(spinUntil([&] { return second->model()->itemCount() == 2; }));
+    EXPECT_TRUE(second->loading());
+    EXPECT_EQ(second->footer()->findChild<QuietReadPlaceholder*>(), nullptr);
     ASSERT_TRUE(spinUntil([&] { return second->error() != nullptr; }));
     ASSERT_TRUE(settle(second));
     // The stored copy stays under the retry footer through the transient failure.
