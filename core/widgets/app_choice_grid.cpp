@@ -52,7 +52,11 @@ void AppChoiceGrid::relayout() {
     for (int c = 0; c < maxColumns_; ++c) grid_->setColumnStretch(c, c < columns_ ? 1 : 0);
     // Shrink-wrapped: as tall as its rows.
     const int rows = (itemCount_ + columns_ - 1) / columns_;
-    setMaximumHeight(rows * itemHeight_ + std::max(0, rows - 1) * 8 + 2);
+    contentHeight_ = rows * itemHeight_ + std::max(0, rows - 1) * 8 + 2;
+    setMaximumHeight(contentHeight_);
+    updateGeometry();
 }
+
+QSize AppChoiceGrid::sizeHint() const { return {QScrollArea::sizeHint().width(), contentHeight_}; }
 
 }  // namespace verdane

@@ -17,6 +17,8 @@ public:
     // floor((width + 8) / (minItemWidth + 8)), within 1..maxColumns.
     static int columnsFor(double width, double minItemWidth, int maxColumns);
     int columns() const { return columns_; }
+    // As tall as its rows; a layout with less room gets a scrolling grid.
+    QSize sizeHint() const override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -28,6 +30,7 @@ private:
     QList<QWidget*> items_;
     QGridLayout* grid_;
     int columns_ = 0;
+    int contentHeight_ = 0;
 };
 
 
