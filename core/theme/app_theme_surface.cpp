@@ -362,6 +362,22 @@ QImage appBlurImage(const QImage& image, double sigma) {
     return small.scaled(image.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
+// --- AppGlassFrost ---
+
+AppGlassFrost::AppGlassFrost(AppBackdropCapture* capture, QObject* parent) : QObject(parent), capture_(capture) {
+    setObjectName(QStringLiteral("liquid-glass-frost"));
+}
+
+const QImage& AppGlassFrost::image(double sigma) {
+    const QImage& behind = capture_->image();
+    if (!behind.isNull() && (behind.cacheKey() != key_ || sigma != sigma_)) {
+        image_ = appBlurImage(behind, sigma);
+        key_ = behind.cacheKey();
+        sigma_ = sigma;
+    }
+    return image_;
+}
+
 // --- AppGlassSurface ---
 
 AppGlassSurface::AppGlassSurface(QWidget* parent)
@@ -465,7 +481,7 @@ void AppGlassSurface::paintEvent(QPaintEvent*) {
     const AppThemeVisuals visuals = AppThemeVisuals::of(this);
     fillTransition_->setTarget(l.fill);
     outlineTransition_->setTarget(l.outline ? l.outlineColor : QColor(0, 0, 0, 0));
-    overlay_->setKeepCapture(l.frost);
+    syncFrost(l.frost);
     const QColor fill = fillTransition_->current();
     const AppCornerRadii radii = radiiTransition_->current();
     paintShadow(p);
@@ -476,22 +492,27 @@ void AppGlassSurface::paintEvent(QPaintEvent*) {
         p.fillPath(shape, fill);
         return;
     }
-    const QImage& behind = overlay_->backdrop()->image();
-    if (!behind.isNull() && (behind.cacheKey() != frostKey_ || visuals.blurSigma != frostSigma_)) {
-        frost_ = appBlurImage(behind, visuals.blurSigma);
-        frostKey_ = behind.cacheKey();
-        frostSigma_ = visuals.blurSigma;
-    }
+    const QImage& frost = frost_->image(visuals.blurSigma);
     p.save();
     p.setClipPath(shape);
-    if (!frost_.isNull()) {
-        p.drawImage(QRectF(rect()), frost_);
+    if (!frost.isNull()) {
+        p.drawImage(QRectF(rect()), frost);
     }
     QLinearGradient gradient(panel.topLeft(), panel.bottomRight());
     gradient.setColorAt(0, compositeOver(visuals.glassHighlight, fill));
     gradient.setColorAt(1, fill);
     p.fillPath(shape, gradient);
     p.restore();
+}
+
+void AppGlassSurface::syncFrost(bool frost) {
+    if (frost && !frost_) {
+        frost_ = new AppGlassFrost(overlay_->backdrop(), this);
+    } else if (!frost && frost_) {
+        delete frost_;
+        frost_ = nullptr;
+    }
+    overlay_->setKeepCapture(frost);
 }
 
 void AppGlassSurface::applyPressScale(QPainter& p, const QRectF& panel) const {
@@ -580,6 +601,11 @@ void AppGlassSurface::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 bool AppGlassSurface::event(QEvent* event) {
+    // The look follows the theme, the media data and the nesting.
+    if (event->type() == AppScopeChangedEvent::eventType() || event->type() == QEvent::ParentChange ||
+        event->type() == QEvent::Polish) {
+        syncFrost(look().frost);
+    }
     // A pointer cancel (the press left the window, the grab was lost).
     if (event->type() == QEvent::UngrabMouse || event->type() == QEvent::TouchCancel) {
         setPressedFlag(false);

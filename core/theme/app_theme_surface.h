@@ -108,6 +108,23 @@ private:
     bool keepCapture_ = false;
 };
 
+// The blur of what lies behind a frosted surface, made again when the capture
+// or the blur changes. A surface holds one, keyed "liquid-glass-frost", only
+// while it frosts.
+class AppGlassFrost : public QObject {
+    Q_OBJECT
+public:
+    AppGlassFrost(AppBackdropCapture* capture, QObject* parent);
+    // The capture blurred by `sigma`; null before the first capture.
+    const QImage& image(double sigma);
+
+private:
+    AppBackdropCapture* capture_;
+    QImage image_;
+    qint64 key_ = 0;
+    double sigma_ = 0;
+};
+
 // A frosted panel: translucent fill with a highlight gradient, hairline border,
 // shadow and a blur of what lies behind; an opaque panel on the classic presets.
 // Its layout holds the content inside `padding`.
@@ -154,6 +171,8 @@ protected:
 
 private:
     void setPressedFlag(bool pressed);
+    // Holds the frost exactly while the look asks for it.
+    void syncFrost(bool frost);
     QRect panelRect() const;
     // The shape as painted now (current radii, press scale).
     QPainterPath currentShape() const;
@@ -174,9 +193,7 @@ private:
     AppColorTransition* fillTransition_;
     AppColorTransition* outlineTransition_;
     AppShapeClipOverlay* overlay_;
-    QImage frost_;  // the blurred backdrop, made from the capture with the key
-    qint64 frostKey_ = 0;
-    double frostSigma_ = 0;
+    AppGlassFrost* frost_ = nullptr;
 };
 
 // The moving selection highlight of glass navigation.
