@@ -22,6 +22,8 @@ namespace {
 
 constexpr const char* glassContentKey = "verdaneGlassMaterial";
 constexpr const char* stableFrostKey = "verdaneStableFrost";
+// Glass press feedback and the selection lens.
+constexpr std::chrono::milliseconds glassFeedbackDuration{120};
 // Room for the shadow (offset 0, 5; blur 18) around an elevated panel.
 const QMargins elevatedMargins(12, 8, 12, 16);
 
@@ -224,13 +226,14 @@ void AppBackdropCapture::capture() {
 
 // --- AppRadiiTransition ---
 
-AppRadiiTransition::AppRadiiTransition(QWidget* owner) : QObject(owner), owner_(owner) {}
+AppRadiiTransition::AppRadiiTransition(QWidget* owner, std::chrono::milliseconds length, QEasingCurve::Type curve)
+    : QObject(owner), owner_(owner), length_(length), curve_(curve) {}
 
 void AppRadiiTransition::setTarget(const AppCornerRadii& target) {
     if (initialized_ && target == target_) {
         return;
     }
-    const auto length = AppMotion::duration(owner_);
+    const auto length = AppMotion::duration(owner_, length_);
     // A view that is not shown yet takes its shape at once.
     if (!initialized_ || length.count() == 0 || !owner_->isVisible()) {
         initialized_ = true;
@@ -246,6 +249,7 @@ void AppRadiiTransition::setTarget(const AppCornerRadii& target) {
         animation_ = new QVariantAnimation(this);
         animation_->setStartValue(0.0);
         animation_->setEndValue(1.0);
+        animation_->setEasingCurve(curve_);
         connect(animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
             current_ = lerpRadii(from_, target_, v.toDouble());
             owner_->update();
@@ -567,7 +571,7 @@ void AppGlassSurface::setPressedFlag(bool pressed) {
     }
     pressed_ = pressed;
     const double target = (pressed_ && !AppMotion::reduce(this)) ? 0.985 : 1.0;
-    const auto length = AppMotion::duration(this, std::chrono::milliseconds{120});
+    const auto length = AppMotion::duration(this, glassFeedbackDuration);
     if (!pressAnimation_) {
         pressAnimation_ = new QVariantAnimation(this);
         pressAnimation_->setEasingCurve(QEasingCurve::OutCubic);
@@ -613,18 +617,22 @@ bool AppGlassSurface::event(QEvent* event) {
     return QWidget::event(event);
 }
 
-AppGlassSelectionLens::AppGlassSelectionLens(QWidget* parent) : QWidget(parent) {
+AppGlassSelectionLens::AppGlassSelectionLens(QWidget* parent)
+    : QWidget(parent), fill_(new AppColorTransition(this, glassFeedbackDuration, QEasingCurve::OutCubic)),
+      side_(new AppColorTransition(this, glassFeedbackDuration, QEasingCurve::OutCubic)),
+      shape_(new AppRadiiTransition(this, glassFeedbackDuration, QEasingCurve::OutCubic)) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    syncTargets();
 }
 
 void AppGlassSelectionLens::setEmphasized(bool emphasized) {
     emphasized_ = emphasized;
-    update();
+    syncTargets();
 }
 
 void AppGlassSelectionLens::setRadius(double radius) {
     radius_ = radius;
-    update();
+    syncTargets();
 }
 
 QColor AppGlassSelectionLens::fillColor() const {
@@ -636,13 +644,37 @@ QColor AppGlassSelectionLens::fillColor() const {
                          AppThemeVisuals::of(this).selectionTint);
 }
 
+QColor AppGlassSelectionLens::sideColor() const {
+    const QColor primary = AppTheme::of(this)->scheme.primary;
+    return AppMediaData::of(this).highContrast ? primary : withAlpha(primary, 0.0);
+}
+
+QColor AppGlassSelectionLens::currentFillColor() const { return fill_->current(); }
+QColor AppGlassSelectionLens::currentSideColor() const { return side_->current(); }
+double AppGlassSelectionLens::currentRadius() const { return shape_->current().topLeft; }
+
+void AppGlassSelectionLens::syncTargets() {
+    fill_->setTarget(fillColor());
+    side_->setTarget(sideColor());
+    shape_->setTarget(AppCornerRadii::all(radius_));
+}
+
+bool AppGlassSelectionLens::event(QEvent* event) {
+    // The colours follow the theme and the media data above.
+    if (event->type() == AppScopeChangedEvent::eventType() || event->type() == QEvent::ParentChange) {
+        syncTargets();
+    }
+    return QWidget::event(event);
+}
+
 void AppGlassSelectionLens::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QPainterPath shape = superellipseRect(QRectF(rect()).adjusted(1, 1, -1, -1), AppCornerRadii::all(radius_));
-    p.fillPath(shape, fillColor());
-    if (AppMediaData::of(this).highContrast) {
-        p.setPen(QPen(AppTheme::of(this)->scheme.primary, 2));
+    const QPainterPath shape =
+        superellipseRect(QRectF(rect()).adjusted(1, 1, -1, -1), AppCornerRadii::all(currentRadius()));
+    p.fillPath(shape, currentFillColor());
+    if (const QColor side = currentSideColor(); side.alpha() > 0) {
+        p.setPen(QPen(side, sideWidth));
         p.drawPath(shape);
     }
 }

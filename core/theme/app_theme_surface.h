@@ -2,11 +2,13 @@
 // Frosted-glass surfaces of the liquid-glass presets and their companions.
 #include "core/theme/app_shapes.h"
 
+#include <QEasingCurve>
 #include <QImage>
 #include <QMargins>
 #include <QPointer>
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
 
 class QVariantAnimation;
@@ -52,13 +54,14 @@ private:
     QList<QPointer<QWidget>> watched_;
 };
 
-// Corner radii that ease to each new target over the motion duration (200 ms,
-// at once when motion is reduced or the owner is not shown), repainting the
-// owner on every step.
+// Corner radii that ease to each new target over the motion duration (200 ms
+// unless the owner asks for another, at once when motion is reduced or the
+// owner is not shown), repainting the owner on every step.
 class AppRadiiTransition : public QObject {
     Q_OBJECT
 public:
-    explicit AppRadiiTransition(QWidget* owner);
+    explicit AppRadiiTransition(QWidget* owner, std::chrono::milliseconds length = std::chrono::milliseconds{200},
+                                QEasingCurve::Type curve = QEasingCurve::Linear);
     // The first target is taken at once; later ones are eased to.
     void setTarget(const AppCornerRadii& target);
     const AppCornerRadii& current() const { return current_; }
@@ -70,6 +73,8 @@ Q_SIGNALS:
 
 private:
     QWidget* owner_;
+    std::chrono::milliseconds length_;
+    QEasingCurve::Type curve_;
     AppCornerRadii from_, current_, target_;
     bool initialized_ = false;
     QVariantAnimation* animation_ = nullptr;
@@ -196,21 +201,35 @@ private:
     AppGlassFrost* frost_ = nullptr;
 };
 
-// The moving selection highlight of glass navigation.
+// The moving selection highlight of glass navigation. Its colour, corner
+// radius and side ease to each change over 120 ms (ease-out cubic).
 class AppGlassSelectionLens : public QWidget {
     Q_OBJECT
 public:
     explicit AppGlassSelectionLens(QWidget* parent = nullptr);
     void setEmphasized(bool emphasized);
     void setRadius(double radius);
+    // What the lens moves to; no side is the primary at zero opacity.
     QColor fillColor() const;
+    QColor sideColor() const;
+    static constexpr double sideWidth = 2;
+    // As painted now.
+    QColor currentFillColor() const;
+    QColor currentSideColor() const;
+    double currentRadius() const;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void syncTargets();
+
     bool emphasized_ = false;
     double radius_ = 18;
+    AppColorTransition* fill_;
+    AppColorTransition* side_;
+    AppRadiiTransition* shape_;
 };
 
 // The app-wide backdrop in the theme's surface colour.
