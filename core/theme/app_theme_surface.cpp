@@ -430,9 +430,25 @@ void AppGlassSurface::setElevated(bool elevated) {
 }
 
 void AppGlassSurface::setPressable(bool pressable) {
+    if (pressable_ == pressable) {
+        return;
+    }
     pressable_ = pressable;
+    watchSubtree(this, pressable_);
     if (!pressable_) {
-        setPressedFlag(false);
+        endPress();
+    }
+}
+
+void AppGlassSurface::watchSubtree(QWidget* root, bool watch) {
+    QList<QWidget*> widgets{root};
+    widgets += root->findChildren<QWidget*>();
+    for (QWidget* w : std::as_const(widgets)) {
+        if (watch) {
+            w->installEventFilter(this);
+        } else {
+            w->removeEventFilter(this);
+        }
     }
 }
 
@@ -594,14 +610,61 @@ void AppGlassSurface::setPressedFlag(bool pressed) {
     pressAnimation_->start();
 }
 
-void AppGlassSurface::mousePressEvent(QMouseEvent* event) {
+void AppGlassSurface::pressFrom(QWidget* target) {
+    // The deepest widget sees the press first; an ignored press that travels
+    // on to its parents keeps it as the target.
+    if (!pressTarget_) {
+        pressTarget_ = target;
+        pressTargetGone_ = connect(target, &QObject::destroyed, this, [this] { endPress(); });
+    }
     setPressedFlag(true);
-    event->ignore();  // hits pass through to whatever lies beneath
 }
 
-void AppGlassSurface::mouseReleaseEvent(QMouseEvent* event) {
+void AppGlassSurface::endPress() {
+    disconnect(pressTargetGone_);
+    pressTarget_ = nullptr;
     setPressedFlag(false);
-    event->ignore();
+}
+
+bool AppGlassSurface::eventFilter(QObject* watched, QEvent* event) {
+    if (!pressable_ || !watched->isWidgetType()) {
+        return false;
+    }
+    auto* widget = static_cast<QWidget*>(watched);
+    switch (event->type()) {
+    case QEvent::ChildAdded:
+    case QEvent::ChildRemoved: {
+        auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child());
+        if (!child || child->isWindow()) break;
+        const bool added = event->type() == QEvent::ChildAdded;
+        watchSubtree(child, added);
+        // Content taken out while it holds the press ends it.
+        if (!added && pressTarget_ && (child == pressTarget_ || child->isAncestorOf(pressTarget_))) endPress();
+        break;
+    }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::TouchBegin:
+        // Not from a window of its own below the surface (a dialog it opened).
+        if (widget->window() == window()) pressFrom(widget);
+        break;
+    case QEvent::MouseButtonRelease:
+        if (static_cast<QMouseEvent*>(event)->buttons() == Qt::NoButton) endPress();
+        break;
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+        endPress();
+        break;
+    case QEvent::Hide:
+    case QEvent::WindowDeactivate:
+        // The pointer's widget went away, or its window lost the pointer and
+        // may never see the release: a cancel.
+        if (widget == pressTarget_) endPress();
+        break;
+    default:
+        break;
+    }
+    return false;
 }
 
 bool AppGlassSurface::event(QEvent* event) {
@@ -609,10 +672,6 @@ bool AppGlassSurface::event(QEvent* event) {
     if (event->type() == AppScopeChangedEvent::eventType() || event->type() == QEvent::ParentChange ||
         event->type() == QEvent::Polish) {
         syncFrost(look().frost);
-    }
-    // A pointer cancel (the press left the window, the grab was lost).
-    if (event->type() == QEvent::UngrabMouse || event->type() == QEvent::TouchCancel) {
-        setPressedFlag(false);
     }
     return QWidget::event(event);
 }

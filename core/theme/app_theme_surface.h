@@ -170,12 +170,17 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
     bool event(QEvent* event) override;
+    // Presses anywhere in the subtree, the content's own included, are seen
+    // here on their way and passed on untouched.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void setPressedFlag(bool pressed);
+    // Watches `root` and everything below it (or stops watching).
+    void watchSubtree(QWidget* root, bool watch);
+    void pressFrom(QWidget* target);
+    void endPress();
     // Holds the frost exactly while the look asks for it.
     void syncFrost(bool frost);
     QRect panelRect() const;
@@ -193,6 +198,9 @@ private:
     bool pressed_ = false;
     double scale_ = 1.0;
     QWidget* child_ = nullptr;
+    // The widget the pointer went down on, while pressed.
+    QPointer<QWidget> pressTarget_;
+    QMetaObject::Connection pressTargetGone_;
     QVariantAnimation* pressAnimation_ = nullptr;
     AppRadiiTransition* radiiTransition_;
     AppColorTransition* fillTransition_;

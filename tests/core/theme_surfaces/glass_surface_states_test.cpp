@@ -1,9 +1,13 @@
+#include "core/theme/app_adaptive_controls.h"
 #include "core/theme/app_media_data.h"
 #include "core/theme/app_motion.h"
 #include "core/theme/app_theme_surface.h"
 #include "tests/core/theme_surfaces/surface_fixture.h"
 
 #include <QLabel>
+#include <QPointingDevice>
+#include <QToolButton>
+#include <QVBoxLayout>
 #include <QVariantAnimation>
 
 namespace verdane {
@@ -151,6 +155,117 @@ TEST(AppGlassSelectionLensTest, ReducedMotionChangesAtOnce) {
     AppMediaData::publish(&scene.window.widget, contrast);
     EXPECT_EQ(lens->currentSideColor().rgba(), AppTheme::of(lens)->scheme.primary.rgba());
     EXPECT_EQ(lens->currentFillColor().rgba(), AppTheme::of(lens)->scheme.secondaryContainer.rgba());
+}
+
+// A pressable surface whose content, a tool button inside a plain widget,
+// takes the presses itself; the content arrives after the surface is pressable.
+struct PressScene {
+    ThemedWindow window;
+    AppGlassSurface* surface = new AppGlassSurface(&window.widget);
+    QToolButton* button = new QToolButton;
+    int clicks = 0;
+    explicit PressScene(bool motion) : window(AppThemePreset::liquidGlassLight, {300, 200}) {
+        AppElegantMotionScope::publish(&window.widget, motion);
+        surface->setPressable(true);
+        auto* content = new QWidget;
+        auto* column = new QVBoxLayout(content);
+        column->addWidget(button);
+        button->setText(QStringLiteral("Add"));
+        button->setFixedSize(56, 56);
+        QObject::connect(button, &QToolButton::clicked, [this] { ++clicks; });
+        surface->setChild(content);
+        surface->setGeometry(20, 20, 120, 100);
+        surface->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window.widget));
+    }
+    void press() { QTest::mousePress(button, Qt::LeftButton, {}, QPoint(28, 28)); }
+    bool shrunk() {
+        return QTest::qWaitFor([&] { return std::abs(surface->scale() - 0.985) < 1e-9; }, 1000);
+    }
+    bool restored() {
+        return QTest::qWaitFor([&] { return surface->scale() == 1.0; }, 1000) && !surface->pressed();
+    }
+};
+
+TEST(AppGlassSurfacePressTest, ShrinksWhileItsContentHoldsThePressAndRestoresOnRelease) {
+    PressScene scene(true);
+    scene.press();
+    EXPECT_TRUE(scene.button->isDown());  // the press still reaches the content
+    EXPECT_TRUE(scene.surface->pressed());
+    EXPECT_TRUE(scene.shrunk()) << scene.surface->scale();
+    QTest::mouseRelease(scene.button, Qt::LeftButton, {}, QPoint(28, 28));
+    EXPECT_EQ(scene.clicks, 1);
+    EXPECT_TRUE(scene.restored()) << scene.surface->scale();
+
+    // A press on the surface itself, beside the content, shrinks it too.
+    QTest::mousePress(scene.surface, Qt::LeftButton, {}, QPoint(4, 4));
+    EXPECT_TRUE(scene.shrunk());
+    QTest::mouseRelease(scene.surface, Qt::LeftButton, {}, QPoint(4, 4));
+    EXPECT_TRUE(scene.restored());
+}
+
+TEST(AppGlassSurfacePressTest, CancelsRestoreTheScale) {
+    const std::unique_ptr<QPointingDevice> touch(QTest::createTouchDevice());
+    struct Case {
+        const char* name;
+        std::function<void(PressScene&)> cancel;
+    };
+    const Case cases[] = {
+        {"content hidden", [](PressScene& s) { s.button->hide(); }},
+        {"surface hidden", [](PressScene& s) { s.surface->hide(); }},
+        {"window deactivated",
+         [](PressScene& s) {
+             QEvent deactivate(QEvent::WindowDeactivate);
+             QApplication::sendEvent(s.button, &deactivate);
+         }},
+        {"touch cancel",
+         [&](PressScene& s) {
+             QTouchEvent cancel(QEvent::TouchCancel, touch.get());
+             QApplication::sendEvent(s.button, &cancel);
+         }},
+        {"content deleted", [](PressScene& s) { delete s.button; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PressScene scene(true);
+        scene.press();
+        ASSERT_TRUE(scene.shrunk());
+        c.cancel(scene);
+        EXPECT_TRUE(scene.restored()) << scene.surface->scale();
+    }
+}
+
+TEST(AppGlassSurfacePressTest, NoShrinkWithMotionReducedOrWhenNotPressable) {
+    PressScene reduced(false);
+    reduced.press();
+    EXPECT_TRUE(reduced.surface->pressed());
+    QTest::qWait(150);
+    EXPECT_DOUBLE_EQ(reduced.surface->scale(), 1.0);
+    QTest::mouseRelease(reduced.button, Qt::LeftButton, {}, QPoint(28, 28));
+    EXPECT_FALSE(reduced.surface->pressed());
+
+    PressScene plain(true);
+    plain.surface->setPressable(false);
+    plain.press();
+    EXPECT_FALSE(plain.surface->pressed());
+    QTest::mouseRelease(plain.button, Qt::LeftButton, {}, QPoint(28, 28));
+    EXPECT_EQ(plain.clicks, 1);
+}
+
+TEST(AppGlassSurfacePressTest, GlassFloatingActionButtonShrinksUnderItsHitTarget) {
+    ThemedWindow window(AppThemePreset::liquidGlassDark);
+    int presses = 0;
+    auto* fab = new AppAdaptiveFloatingActionButton(VerdaneIcon{0xE145}, [&] { ++presses; }, {}, {}, &window.widget);
+    fab->show();
+    auto* surface = qobject_cast<AppGlassSurface*>(fab->button());
+    ASSERT_NE(surface, nullptr);
+    auto* hit = fab->findChild<QToolButton*>(QStringLiteral("adaptive-liquid-fab-hit-target"));
+    ASSERT_NE(hit, nullptr);
+    QTest::mousePress(hit, Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return surface->scale() < 0.99; }, 1000));
+    QTest::mouseRelease(hit, Qt::LeftButton);
+    EXPECT_EQ(presses, 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return surface->scale() == 1.0; }, 1000));
 }
 
 }  // namespace
