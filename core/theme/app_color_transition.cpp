@@ -8,13 +8,14 @@
 
 namespace verdane {
 
-AppColorTransition::AppColorTransition(QWidget* owner) : QObject(owner), owner_(owner) {}
+AppColorTransition::AppColorTransition(QWidget* owner, std::chrono::milliseconds length, QEasingCurve::Type curve)
+    : QObject(owner), owner_(owner), length_(length), curve_(curve) {}
 
 void AppColorTransition::setTarget(const QColor& target) {
     if (initialized_ && target == target_) {
         return;
     }
-    const auto length = AppMotion::duration(owner_);
+    const auto length = AppMotion::duration(owner_, length_);
     if (!initialized_ || length.count() == 0) {
         initialized_ = true;
         target_ = current_ = target;
@@ -27,6 +28,7 @@ void AppColorTransition::setTarget(const QColor& target) {
         animation_ = new QVariantAnimation(this);
         animation_->setStartValue(0.0);
         animation_->setEndValue(1.0);
+        animation_->setEasingCurve(curve_);
     }
     animation_->stop();
     disconnect(animation_, &QVariantAnimation::valueChanged, this, nullptr);

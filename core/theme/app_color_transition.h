@@ -1,8 +1,12 @@
 #pragma once
-// A colour that eases to each new target over the motion duration (200 ms,
-// at once when motion is reduced), repainting its owner on every step.
+// A colour that eases to each new target over the motion duration (200 ms
+// unless the owner asks for another, at once when motion is reduced),
+// repainting its owner on every step.
 #include <QColor>
+#include <QEasingCurve>
 #include <QObject>
+
+#include <chrono>
 
 class QVariantAnimation;
 class QWidget;
@@ -12,7 +16,8 @@ namespace verdane {
 class AppColorTransition : public QObject {
     Q_OBJECT
 public:
-    explicit AppColorTransition(QWidget* owner);
+    explicit AppColorTransition(QWidget* owner, std::chrono::milliseconds length = std::chrono::milliseconds{200},
+                                QEasingCurve::Type curve = QEasingCurve::Linear);
     // The first target is taken at once; later ones are eased to.
     void setTarget(const QColor& target);
     QColor current() const { return current_; }
@@ -20,6 +25,8 @@ public:
 
 private:
     QWidget* owner_;
+    std::chrono::milliseconds length_;
+    QEasingCurve::Type curve_;
     QColor current_, target_;
     bool initialized_ = false;
     QVariantAnimation* animation_ = nullptr;

@@ -42,6 +42,30 @@ QString css(const QColor& c) {
     return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF(), 0, 'f', 3);
 }
 
+// Scroll bars and the month calendar in the scheme's colours: Qt's stock ones
+// stay light under the dark presets. A thin handle in on-surface-variant over a
+// transparent track; the calendar's navigation bar (month and year buttons,
+// month menu, year box) in a surface colour with on-surface text.
+QString scrollBarAndCalendarRules(const AppColorScheme& s) {
+    return QStringLiteral(
+               "QScrollBar:vertical { background: transparent; width: 10px; margin: 0; border: none; }\n"
+               "QScrollBar:horizontal { background: transparent; height: 10px; margin: 0; border: none; }\n"
+               "QScrollBar::handle { background: %1; border-radius: 3px; }\n"
+               "QScrollBar::handle:vertical { min-height: 32px; margin: 2px; }\n"
+               "QScrollBar::handle:horizontal { min-width: 32px; margin: 2px; }\n"
+               "QScrollBar::handle:hover, QScrollBar::handle:pressed { background: %2; }\n"
+               "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; background: none; }\n"
+               "QScrollBar::add-page, QScrollBar::sub-page { background: none; }\n"
+               "QCalendarWidget QWidget#qt_calendar_navigationbar { background: %3; }\n"
+               "QCalendarWidget QWidget#qt_calendar_navigationbar QToolButton { color: %4; background: transparent; }\n"
+               "QCalendarWidget QWidget#qt_calendar_navigationbar QToolButton:hover { background: %5; }\n"
+               "QCalendarWidget QSpinBox { background: %6; color: %4; border: none; border-radius: 4px;"
+               " selection-background-color: %7; selection-color: %8; }\n")
+        .arg(css(withAlpha(s.onSurfaceVariant, 0.38)), css(withAlpha(s.onSurfaceVariant, 0.6)),
+             css(s.surfaceContainerLow), css(s.onSurface), css(withAlpha(s.onSurface, 0.08)),
+             css(s.surfaceContainerHigh), css(s.primary), css(s.onPrimary));
+}
+
 std::shared_ptr<const AppTheme> defaultTheme() {
     static const std::shared_ptr<const AppTheme> theme = [] {
         // A theme the factory did not build carries no visuals.
@@ -260,6 +284,7 @@ QString AppTheme::styleSheet() const {
                .arg(radii.popupMenu)
                .arg(css(withAlpha(s.onSurface, 0.07)));
     out += QStringLiteral("QCheckBox::indicator { border-radius: %1px; }\n").arg(radii.checkbox);
+    out += scrollBarAndCalendarRules(s);
     out += QStringLiteral("QFrame[frameShape=\"4\"], QFrame[frameShape=\"5\"] { color: %1; }\n").arg(css(dividerColor));
     return out;
 }

@@ -22,6 +22,8 @@ namespace {
 
 constexpr const char* glassContentKey = "verdaneGlassMaterial";
 constexpr const char* stableFrostKey = "verdaneStableFrost";
+// Glass press feedback and the selection lens.
+constexpr std::chrono::milliseconds glassFeedbackDuration{120};
 // Room for the shadow (offset 0, 5; blur 18) around an elevated panel.
 const QMargins elevatedMargins(12, 8, 12, 16);
 
@@ -224,13 +226,14 @@ void AppBackdropCapture::capture() {
 
 // --- AppRadiiTransition ---
 
-AppRadiiTransition::AppRadiiTransition(QWidget* owner) : QObject(owner), owner_(owner) {}
+AppRadiiTransition::AppRadiiTransition(QWidget* owner, std::chrono::milliseconds length, QEasingCurve::Type curve)
+    : QObject(owner), owner_(owner), length_(length), curve_(curve) {}
 
 void AppRadiiTransition::setTarget(const AppCornerRadii& target) {
     if (initialized_ && target == target_) {
         return;
     }
-    const auto length = AppMotion::duration(owner_);
+    const auto length = AppMotion::duration(owner_, length_);
     // A view that is not shown yet takes its shape at once.
     if (!initialized_ || length.count() == 0 || !owner_->isVisible()) {
         initialized_ = true;
@@ -246,6 +249,7 @@ void AppRadiiTransition::setTarget(const AppCornerRadii& target) {
         animation_ = new QVariantAnimation(this);
         animation_->setStartValue(0.0);
         animation_->setEndValue(1.0);
+        animation_->setEasingCurve(curve_);
         connect(animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
             current_ = lerpRadii(from_, target_, v.toDouble());
             owner_->update();
@@ -362,6 +366,22 @@ QImage appBlurImage(const QImage& image, double sigma) {
     return small.scaled(image.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
+// --- AppGlassFrost ---
+
+AppGlassFrost::AppGlassFrost(AppBackdropCapture* capture, QObject* parent) : QObject(parent), capture_(capture) {
+    setObjectName(QStringLiteral("liquid-glass-frost"));
+}
+
+const QImage& AppGlassFrost::image(double sigma) {
+    const QImage& behind = capture_->image();
+    if (!behind.isNull() && (behind.cacheKey() != key_ || sigma != sigma_)) {
+        image_ = appBlurImage(behind, sigma);
+        key_ = behind.cacheKey();
+        sigma_ = sigma;
+    }
+    return image_;
+}
+
 // --- AppGlassSurface ---
 
 AppGlassSurface::AppGlassSurface(QWidget* parent)
@@ -410,9 +430,25 @@ void AppGlassSurface::setElevated(bool elevated) {
 }
 
 void AppGlassSurface::setPressable(bool pressable) {
+    if (pressable_ == pressable) {
+        return;
+    }
     pressable_ = pressable;
+    watchSubtree(this, pressable_);
     if (!pressable_) {
-        setPressedFlag(false);
+        endPress();
+    }
+}
+
+void AppGlassSurface::watchSubtree(QWidget* root, bool watch) {
+    QList<QWidget*> widgets{root};
+    widgets += root->findChildren<QWidget*>();
+    for (QWidget* w : std::as_const(widgets)) {
+        if (watch) {
+            w->installEventFilter(this);
+        } else {
+            w->removeEventFilter(this);
+        }
     }
 }
 
@@ -465,7 +501,7 @@ void AppGlassSurface::paintEvent(QPaintEvent*) {
     const AppThemeVisuals visuals = AppThemeVisuals::of(this);
     fillTransition_->setTarget(l.fill);
     outlineTransition_->setTarget(l.outline ? l.outlineColor : QColor(0, 0, 0, 0));
-    overlay_->setKeepCapture(l.frost);
+    syncFrost(l.frost);
     const QColor fill = fillTransition_->current();
     const AppCornerRadii radii = radiiTransition_->current();
     paintShadow(p);
@@ -476,22 +512,27 @@ void AppGlassSurface::paintEvent(QPaintEvent*) {
         p.fillPath(shape, fill);
         return;
     }
-    const QImage& behind = overlay_->backdrop()->image();
-    if (!behind.isNull() && (behind.cacheKey() != frostKey_ || visuals.blurSigma != frostSigma_)) {
-        frost_ = appBlurImage(behind, visuals.blurSigma);
-        frostKey_ = behind.cacheKey();
-        frostSigma_ = visuals.blurSigma;
-    }
+    const QImage& frost = frost_->image(visuals.blurSigma);
     p.save();
     p.setClipPath(shape);
-    if (!frost_.isNull()) {
-        p.drawImage(QRectF(rect()), frost_);
+    if (!frost.isNull()) {
+        p.drawImage(QRectF(rect()), frost);
     }
     QLinearGradient gradient(panel.topLeft(), panel.bottomRight());
     gradient.setColorAt(0, compositeOver(visuals.glassHighlight, fill));
     gradient.setColorAt(1, fill);
     p.fillPath(shape, gradient);
     p.restore();
+}
+
+void AppGlassSurface::syncFrost(bool frost) {
+    if (frost && !frost_) {
+        frost_ = new AppGlassFrost(overlay_->backdrop(), this);
+    } else if (!frost && frost_) {
+        delete frost_;
+        frost_ = nullptr;
+    }
+    overlay_->setKeepCapture(frost);
 }
 
 void AppGlassSurface::applyPressScale(QPainter& p, const QRectF& panel) const {
@@ -546,7 +587,7 @@ void AppGlassSurface::setPressedFlag(bool pressed) {
     }
     pressed_ = pressed;
     const double target = (pressed_ && !AppMotion::reduce(this)) ? 0.985 : 1.0;
-    const auto length = AppMotion::duration(this, std::chrono::milliseconds{120});
+    const auto length = AppMotion::duration(this, glassFeedbackDuration);
     if (!pressAnimation_) {
         pressAnimation_ = new QVariantAnimation(this);
         pressAnimation_->setEasingCurve(QEasingCurve::OutCubic);
@@ -569,36 +610,88 @@ void AppGlassSurface::setPressedFlag(bool pressed) {
     pressAnimation_->start();
 }
 
-void AppGlassSurface::mousePressEvent(QMouseEvent* event) {
+void AppGlassSurface::pressFrom(QWidget* target) {
+    // The deepest widget sees the press first; an ignored press that travels
+    // on to its parents keeps it as the target.
+    if (!pressTarget_) {
+        pressTarget_ = target;
+        pressTargetGone_ = connect(target, &QObject::destroyed, this, [this] { endPress(); });
+    }
     setPressedFlag(true);
-    event->ignore();  // hits pass through to whatever lies beneath
 }
 
-void AppGlassSurface::mouseReleaseEvent(QMouseEvent* event) {
+void AppGlassSurface::endPress() {
+    disconnect(pressTargetGone_);
+    pressTarget_ = nullptr;
     setPressedFlag(false);
-    event->ignore();
+}
+
+bool AppGlassSurface::eventFilter(QObject* watched, QEvent* event) {
+    if (!pressable_ || !watched->isWidgetType()) {
+        return false;
+    }
+    auto* widget = static_cast<QWidget*>(watched);
+    switch (event->type()) {
+    case QEvent::ChildAdded:
+    case QEvent::ChildRemoved: {
+        auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child());
+        if (!child || child->isWindow()) break;
+        const bool added = event->type() == QEvent::ChildAdded;
+        watchSubtree(child, added);
+        // Content taken out while it holds the press ends it.
+        if (!added && pressTarget_ && (child == pressTarget_ || child->isAncestorOf(pressTarget_))) endPress();
+        break;
+    }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::TouchBegin:
+        // Not from a window of its own below the surface (a dialog it opened).
+        if (widget->window() == window()) pressFrom(widget);
+        break;
+    case QEvent::MouseButtonRelease:
+        if (static_cast<QMouseEvent*>(event)->buttons() == Qt::NoButton) endPress();
+        break;
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+        endPress();
+        break;
+    case QEvent::Hide:
+    case QEvent::WindowDeactivate:
+        // The pointer's widget went away, or its window lost the pointer and
+        // may never see the release: a cancel.
+        if (widget == pressTarget_) endPress();
+        break;
+    default:
+        break;
+    }
+    return false;
 }
 
 bool AppGlassSurface::event(QEvent* event) {
-    // A pointer cancel (the press left the window, the grab was lost).
-    if (event->type() == QEvent::UngrabMouse || event->type() == QEvent::TouchCancel) {
-        setPressedFlag(false);
+    // The look follows the theme, the media data and the nesting.
+    if (event->type() == AppScopeChangedEvent::eventType() || event->type() == QEvent::ParentChange ||
+        event->type() == QEvent::Polish) {
+        syncFrost(look().frost);
     }
     return QWidget::event(event);
 }
 
-AppGlassSelectionLens::AppGlassSelectionLens(QWidget* parent) : QWidget(parent) {
+AppGlassSelectionLens::AppGlassSelectionLens(QWidget* parent)
+    : QWidget(parent), fill_(new AppColorTransition(this, glassFeedbackDuration, QEasingCurve::OutCubic)),
+      side_(new AppColorTransition(this, glassFeedbackDuration, QEasingCurve::OutCubic)),
+      shape_(new AppRadiiTransition(this, glassFeedbackDuration, QEasingCurve::OutCubic)) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    syncTargets();
 }
 
 void AppGlassSelectionLens::setEmphasized(bool emphasized) {
     emphasized_ = emphasized;
-    update();
+    syncTargets();
 }
 
 void AppGlassSelectionLens::setRadius(double radius) {
     radius_ = radius;
-    update();
+    syncTargets();
 }
 
 QColor AppGlassSelectionLens::fillColor() const {
@@ -610,13 +703,37 @@ QColor AppGlassSelectionLens::fillColor() const {
                          AppThemeVisuals::of(this).selectionTint);
 }
 
+QColor AppGlassSelectionLens::sideColor() const {
+    const QColor primary = AppTheme::of(this)->scheme.primary;
+    return AppMediaData::of(this).highContrast ? primary : withAlpha(primary, 0.0);
+}
+
+QColor AppGlassSelectionLens::currentFillColor() const { return fill_->current(); }
+QColor AppGlassSelectionLens::currentSideColor() const { return side_->current(); }
+double AppGlassSelectionLens::currentRadius() const { return shape_->current().topLeft; }
+
+void AppGlassSelectionLens::syncTargets() {
+    fill_->setTarget(fillColor());
+    side_->setTarget(sideColor());
+    shape_->setTarget(AppCornerRadii::all(radius_));
+}
+
+bool AppGlassSelectionLens::event(QEvent* event) {
+    // The colours follow the theme and the media data above.
+    if (event->type() == AppScopeChangedEvent::eventType() || event->type() == QEvent::ParentChange) {
+        syncTargets();
+    }
+    return QWidget::event(event);
+}
+
 void AppGlassSelectionLens::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QPainterPath shape = superellipseRect(QRectF(rect()).adjusted(1, 1, -1, -1), AppCornerRadii::all(radius_));
-    p.fillPath(shape, fillColor());
-    if (AppMediaData::of(this).highContrast) {
-        p.setPen(QPen(AppTheme::of(this)->scheme.primary, 2));
+    const QPainterPath shape =
+        superellipseRect(QRectF(rect()).adjusted(1, 1, -1, -1), AppCornerRadii::all(currentRadius()));
+    p.fillPath(shape, currentFillColor());
+    if (const QColor side = currentSideColor(); side.alpha() > 0) {
+        p.setPen(QPen(side, sideWidth));
         p.drawPath(shape);
     }
 }

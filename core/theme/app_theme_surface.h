@@ -2,11 +2,13 @@
 // Frosted-glass surfaces of the liquid-glass presets and their companions.
 #include "core/theme/app_shapes.h"
 
+#include <QEasingCurve>
 #include <QImage>
 #include <QMargins>
 #include <QPointer>
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
 
 class QVariantAnimation;
@@ -52,13 +54,14 @@ private:
     QList<QPointer<QWidget>> watched_;
 };
 
-// Corner radii that ease to each new target over the motion duration (200 ms,
-// at once when motion is reduced or the owner is not shown), repainting the
-// owner on every step.
+// Corner radii that ease to each new target over the motion duration (200 ms
+// unless the owner asks for another, at once when motion is reduced or the
+// owner is not shown), repainting the owner on every step.
 class AppRadiiTransition : public QObject {
     Q_OBJECT
 public:
-    explicit AppRadiiTransition(QWidget* owner);
+    explicit AppRadiiTransition(QWidget* owner, std::chrono::milliseconds length = std::chrono::milliseconds{200},
+                                QEasingCurve::Type curve = QEasingCurve::Linear);
     // The first target is taken at once; later ones are eased to.
     void setTarget(const AppCornerRadii& target);
     const AppCornerRadii& current() const { return current_; }
@@ -70,6 +73,8 @@ Q_SIGNALS:
 
 private:
     QWidget* owner_;
+    std::chrono::milliseconds length_;
+    QEasingCurve::Type curve_;
     AppCornerRadii from_, current_, target_;
     bool initialized_ = false;
     QVariantAnimation* animation_ = nullptr;
@@ -106,6 +111,23 @@ private:
     std::function<void(QPainter&)> underlay_;
     AppBackdropCapture* capture_;
     bool keepCapture_ = false;
+};
+
+// The blur of what lies behind a frosted surface, made again when the capture
+// or the blur changes. A surface holds one, keyed "liquid-glass-frost", only
+// while it frosts.
+class AppGlassFrost : public QObject {
+    Q_OBJECT
+public:
+    AppGlassFrost(AppBackdropCapture* capture, QObject* parent);
+    // The capture blurred by `sigma`; null before the first capture.
+    const QImage& image(double sigma);
+
+private:
+    AppBackdropCapture* capture_;
+    QImage image_;
+    qint64 key_ = 0;
+    double sigma_ = 0;
 };
 
 // A frosted panel: translucent fill with a highlight gradient, hairline border,
@@ -148,12 +170,19 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
     bool event(QEvent* event) override;
+    // Presses anywhere in the subtree, the content's own included, are seen
+    // here on their way and passed on untouched.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void setPressedFlag(bool pressed);
+    // Watches `root` and everything below it (or stops watching).
+    void watchSubtree(QWidget* root, bool watch);
+    void pressFrom(QWidget* target);
+    void endPress();
+    // Holds the frost exactly while the look asks for it.
+    void syncFrost(bool frost);
     QRect panelRect() const;
     // The shape as painted now (current radii, press scale).
     QPainterPath currentShape() const;
@@ -169,31 +198,46 @@ private:
     bool pressed_ = false;
     double scale_ = 1.0;
     QWidget* child_ = nullptr;
+    // The widget the pointer went down on, while pressed.
+    QPointer<QWidget> pressTarget_;
+    QMetaObject::Connection pressTargetGone_;
     QVariantAnimation* pressAnimation_ = nullptr;
     AppRadiiTransition* radiiTransition_;
     AppColorTransition* fillTransition_;
     AppColorTransition* outlineTransition_;
     AppShapeClipOverlay* overlay_;
-    QImage frost_;  // the blurred backdrop, made from the capture with the key
-    qint64 frostKey_ = 0;
-    double frostSigma_ = 0;
+    AppGlassFrost* frost_ = nullptr;
 };
 
-// The moving selection highlight of glass navigation.
+// The moving selection highlight of glass navigation. Its colour, corner
+// radius and side ease to each change over 120 ms (ease-out cubic).
 class AppGlassSelectionLens : public QWidget {
     Q_OBJECT
 public:
     explicit AppGlassSelectionLens(QWidget* parent = nullptr);
     void setEmphasized(bool emphasized);
     void setRadius(double radius);
+    // What the lens moves to; no side is the primary at zero opacity.
     QColor fillColor() const;
+    QColor sideColor() const;
+    static constexpr double sideWidth = 2;
+    // As painted now.
+    QColor currentFillColor() const;
+    QColor currentSideColor() const;
+    double currentRadius() const;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void syncTargets();
+
     bool emphasized_ = false;
     double radius_ = 18;
+    AppColorTransition* fill_;
+    AppColorTransition* side_;
+    AppRadiiTransition* shape_;
 };
 
 // The app-wide backdrop in the theme's surface colour.
