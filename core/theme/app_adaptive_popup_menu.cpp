@@ -8,13 +8,17 @@
 #include "core/theme/app_theme_surface.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <QWidgetAction>
+
+#include <memory>
 
 #include <qcorosignal.h>
 
@@ -29,15 +33,21 @@ QString css(const QColor& c) {
     return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF(), 0, 'f', 3);
 }
 
-QString itemStyle(const AppTheme& t) {
-    return QStringLiteral("QPushButton { text-align: left; padding: 0 14px; border-radius: 14px; background: transparent;"
-                          " color: %1; min-height: 48px; }"
-                          "QPushButton:focus { background: %2; }"
-                          "QPushButton:hover { background: %3; }"
-                          "QPushButton:pressed { background: %4; }"
-                          "QPushButton:disabled { color: %5; background: transparent; }")
-        .arg(css(t.scheme.onSurface), css(withAlpha(t.scheme.primary, 0.12)), css(withAlpha(t.scheme.onSurface, 0.07)),
-             css(withAlpha(t.scheme.onSurface, 0.12)), css(withAlpha(t.scheme.onSurface, 0.38)));
+// A classic menu entry: the item's view, 48 high. The menu handles the
+// pointer and the keys for it and paints its selection underneath.
+QWidget* classicEntry(const AppAdaptivePopupMenuItem& item) {
+    auto* entry = new QWidget;
+    entry->setObjectName(QStringLiteral("app-menu-entry"));
+    entry->setAttribute(Qt::WA_TransparentForMouseEvents);
+    entry->setFixedHeight(itemHeight);
+    auto* layout = new QHBoxLayout(entry);
+    layout->setContentsMargins(0, 0, 0, 0);
+    QWidget* view = item.view ? item.view() : nullptr;
+    if (view) {
+        layout->addWidget(view);
+    }
+    entry->setAccessibleName(appMenuItemAccessibleName(item, view));
+    return entry;
 }
 
 QMenu* classicMenu(QWidget* parent, const QList<AppAdaptivePopupMenuItem>& items) {
@@ -47,9 +57,14 @@ QMenu* classicMenu(QWidget* parent, const QList<AppAdaptivePopupMenuItem>& items
     // again and reopen it.
     menu->setAttribute(Qt::WA_NoMouseReplay);
     for (const auto& item : items) {
-        QAction* action = menu->addAction(item.icon, item.text);
+        auto* action = new QWidgetAction(menu);
+        QWidget* entry = classicEntry(item);
+        // The entry's name is also what the menu reports for the action.
+        action->setText(entry->accessibleName());
+        action->setDefaultWidget(entry);
         action->setData(item.value);
         action->setEnabled(item.enabled);
+        menu->addAction(action);
     }
     return menu;
 }
@@ -76,6 +91,11 @@ AppContextMenuPlacement appContextMenuPlacement(QSizeF window, QMarginsF systemP
 AppGlassMenuPanel::AppGlassMenuPanel(const QList<AppAdaptivePopupMenuItem>& items, const QString& surfaceKey, int width,
                                      QWidget* parent)
     : QWidget(parent) {
+    // Holds the focus until Up or Down moves it onto an entry.
+    setFocusPolicy(Qt::StrongFocus);
+    if (width > 0) {
+        setFixedWidth(width);
+    }
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* surface = new AppGlassSurface;
@@ -87,26 +107,62 @@ AppGlassMenuPanel::AppGlassMenuPanel(const QList<AppAdaptivePopupMenuItem>& item
     auto* listLayout = new QVBoxLayout(list);
     listLayout->setContentsMargins(0, 0, 0, 0);
     listLayout->setSpacing(0);
-    const auto theme = AppTheme::of(parent);
     for (const auto& item : items) {
-        auto* button = new QPushButton(item.icon, item.text);
-        button->setObjectName(QStringLiteral("app-menu-item"));
-        button->setEnabled(item.enabled);
-        button->setMinimumSize(width > 0 ? width : 48, itemHeight);
-        button->setStyleSheet(itemStyle(*theme));
+        // Each entry fills the list's width.
+        auto* button = new AppMenuItemButton(item, list);
+        button->installEventFilter(this);
         const QVariant value = item.value;
-        connect(button, &QPushButton::clicked, this, [this, value] { Q_EMIT chosen(value); });
+        connect(button, &QAbstractButton::clicked, this, [this, value] { Q_EMIT chosen(value); });
         listLayout->addWidget(button);
+        buttons_.append(button);
     }
-    auto* scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(list);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-    scroll->setMinimumHeight(std::min(int(items.size()) * itemHeight, 4 * itemHeight));
-    surface->setChild(scroll);
+    scroll_ = new QScrollArea;
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setFocusPolicy(Qt::NoFocus);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setWidget(list);
+    scroll_->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    scroll_->setMinimumHeight(std::min(int(items.size()) * itemHeight, 4 * itemHeight));
+    surface->setChild(scroll_);
     layout->addWidget(surface);
+}
+
+void AppGlassMenuPanel::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Down || event->key() == Qt::Key_Up) {
+        moveFocus(event->key() == Qt::Key_Down ? 1 : -1);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool AppGlassMenuPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Down || key == Qt::Key_Up) {
+            moveFocus(key == Qt::Key_Down ? 1 : -1);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void AppGlassMenuPanel::moveFocus(int step) {
+    const int count = int(buttons_.size());
+    int at = -1;
+    for (int i = 0; i < count; ++i) {
+        if (buttons_[i]->hasFocus()) at = i;
+    }
+    if (at < 0) {
+        at = step > 0 ? -1 : count;
+    }
+    for (int i = at + step; i >= 0 && i < count; i += step) {
+        if (buttons_[i]->isEnabled()) {
+            buttons_[i]->setFocus(Qt::TabFocusReason);
+            scroll_->ensureWidgetVisible(buttons_[i], 0, 0);
+            return;
+        }
+    }
 }
 
 QCoro::Task<std::optional<QVariant>> showAppAdaptiveContextMenu(QWidget* context, QPoint globalPosition,
@@ -114,12 +170,16 @@ QCoro::Task<std::optional<QVariant>> showAppAdaptiveContextMenu(QWidget* context
     QWidget* window = context->window();
     if (AppThemeVisuals::of(context).family != AppThemeFamily::liquidGlass) {
         QMenu* menu = classicMenu(window, items);
-        QPointer<QMenu> guard(menu);
-        std::optional<QVariant> chosen;
-        QObject::connect(menu, &QMenu::triggered, menu, [&chosen](QAction* a) { chosen = a->data(); });
+        // Kept until the wait below has resumed: deleted on closing, the menu
+        // could take the queued resumption with it.
+        menu->setAttribute(Qt::WA_DeleteOnClose, false);
+        auto chosen = std::make_shared<std::optional<QVariant>>();
+        QObject::connect(menu, &QMenu::triggered, menu, [chosen](QAction* a) { *chosen = a->data(); });
         menu->popup(globalPosition);
+        // Resumes after the menu has hidden and then reported the chosen entry.
         co_await qCoro(menu, &QMenu::aboutToHide);
-        co_return chosen;
+        menu->deleteLater();
+        co_return *chosen;
     }
     auto* overlay = new AppContextMenuRoute(window, AppMotion::duration(context));
     const QPointF local = window->mapFromGlobal(globalPosition);
@@ -132,6 +192,7 @@ QCoro::Task<std::optional<QVariant>> showAppAdaptiveContextMenu(QWidget* context
         panel->setGeometry(int(placement.left), int(placement.top), int(placement.width),
                            int(std::min<double>(panel->sizeHint().height(), placement.maxHeight)));
         overlay->setPanel(panel);
+        panel->setFocus(Qt::PopupFocusReason);
         QObject::connect(panel, &AppGlassMenuPanel::chosen, overlay, [&chosen, overlay](const QVariant& v) {
             chosen = v;
             overlay->close();
@@ -270,6 +331,7 @@ void AppAdaptivePopupMenuButton::toggle() {
     panel->setMinimumWidth(176);
     panel->setMaximumWidth(280);
     layout->addWidget(panel);
+    panel->setFocus(Qt::PopupFocusReason);
     connect(panel, &AppGlassMenuPanel::chosen, this, [this, popup](const QVariant& v) {
         popup->close();
         Q_EMIT selected(v);

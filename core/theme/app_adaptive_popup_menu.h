@@ -1,9 +1,9 @@
 #pragma once
 // Popup and context menus of both looks.
 #include "core/icons/verdane_icons.h"
+#include "core/theme/app_menu_item.h"
 
 #include <QCoroTask>
-#include <QIcon>
 #include <QMargins>
 #include <QPointer>
 #include <QToolButton>
@@ -14,18 +14,12 @@
 #include <optional>
 
 class QMenu;
+class QScrollArea;
 class QVariantAnimation;
 
 namespace verdane {
 
 class AppScaleFadeEffect;
-
-struct AppAdaptivePopupMenuItem {
-    QVariant value;
-    QString text;
-    QIcon icon;
-    bool enabled = true;
-};
 
 // Where a glass context menu goes inside the window's 8-px safe area.
 struct AppContextMenuPlacement {
@@ -106,15 +100,30 @@ private:
     QVariantAnimation* animation_ = nullptr;
 };
 
-// The panel of a glass menu: the entries on a glass surface, 48 high each.
+// The panel of a glass menu: one item button per entry on a glass surface,
+// `width` wide (sized by its entries when 0).
+// Up and Down move the keyboard focus between the enabled entries.
 class AppGlassMenuPanel : public QWidget {
     Q_OBJECT
 public:
     AppGlassMenuPanel(const QList<AppAdaptivePopupMenuItem>& items, const QString& surfaceKey, int width,
                       QWidget* parent = nullptr);
+    QList<AppMenuItemButton*> buttons() const { return buttons_; }
 
 Q_SIGNALS:
     void chosen(const QVariant& value);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Focuses the enabled entry `step` places from the focused one (from
+    // before the first or after the last when none is focused).
+    void moveFocus(int step);
+
+    QList<AppMenuItemButton*> buttons_;
+    QScrollArea* scroll_ = nullptr;
 };
 
 }  // namespace verdane

@@ -127,8 +127,8 @@ TEST(AppDialogBarrierTest, ClassicSheetHandleClosesTheSheet) {
 // Context menus --------------------------------------------------------------
 
 const QList<AppAdaptivePopupMenuItem> menuItems{
-    {QStringLiteral("edit"), QStringLiteral("Edit"), {}, true},
-    {QStringLiteral("delete"), QStringLiteral("Delete"), {}, true},
+    appMenuItem(QStringLiteral("edit"), QStringLiteral("Edit")),
+    appMenuItem(QStringLiteral("delete"), QStringLiteral("Delete")),
 };
 
 AppContextMenuRoute* shownMenuRoute() {
@@ -194,7 +194,7 @@ TEST(AppContextMenuTransitionTest, GrowsFromTheTopLeftUnlessMotionIsReduced) {
         const auto chosen = runMenu(std::move(task), [&](AppContextMenuRoute* route) {
             QTest::qWait(300);
             later = route->scale();
-            auto* item = route->findChild<QPushButton*>(QStringLiteral("app-menu-item"));
+            auto* item = route->findChild<AppMenuItemButton*>(QStringLiteral("app-menu-item"));
             ASSERT_NE(item, nullptr);
             QTest::mouseClick(item, Qt::LeftButton);
             itemChosen = true;

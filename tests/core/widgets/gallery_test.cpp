@@ -25,6 +25,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -63,7 +64,9 @@ QWidget* dialogsColumn(QWidget* themed) {
                                                   .content = new QLabel(QStringLiteral("A dialog body on its panel.")),
                                                   .actions = {new QPushButton(QStringLiteral("Cancel")), ok}},
                                                  page));
-    layout->addWidget(new AppGlassMenuPanel({{1, QStringLiteral("Edit"), {}, true}, {2, QStringLiteral("Delete"), {}, false}},
+    layout->addWidget(new AppGlassMenuPanel({appMenuItem(1, QStringLiteral("Edit"), VerdaneIcon{0xE3C9}),
+                                             appMenuItem(2, QStringLiteral("Delete"),
+                                                         VerdaneIcon{0xE872}, false)},
                                             QStringLiteral("liquid-glass-context-menu-surface"), 232, page));
     layout->addWidget(new AppChoiceGrid(6, [](int i) { return new QPushButton(QStringLiteral("Choice %1").arg(i + 1)); },
                                         112, 40));
@@ -151,6 +154,50 @@ TEST(GalleryTest, RendersSharedViewsInEveryPreset) {
     }
     EXPECT_NE(shots[0], shots[2]);  // classic and glass light differ
     EXPECT_NE(shots[1], shots[3]);
+}
+
+// A language-switch entry of its own: a flag, then the language's name.
+QWidget* localeEntry() {
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(12, 0, 12, 0);
+    layout->addWidget(new QLabel(QStringLiteral("TW")));
+    layout->addWidget(new QLabel(QStringLiteral("繁體中文")), 1);
+    return row;
+}
+
+TEST(GalleryTest, RendersOpenMenusInEveryPreset) {
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../gallery");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    std::vector<QImage> shots;
+    for (const AppThemePresetInfo& info : appThemePresets()) {
+        QWidget window;
+        AppTheme::apply(&window, AppThemeFactory::build(info.preset));
+        AppElegantMotionScope::publish(&window, false);
+        auto* layout = new QVBoxLayout(&window);
+        auto* button = new AppAdaptivePopupMenuButton(
+            {appMenuItem(1, QStringLiteral("Edit"), VerdaneIcon{0xE3C9}),
+             appMenuItem(2, QStringLiteral("Delete"), VerdaneIcon{0xE872}, false),
+             {QLocale(QLocale::Chinese, QLocale::Taiwan), localeEntry, true, QStringLiteral("繁體中文")}},
+            &window);
+        layout->addWidget(button, 0, Qt::AlignLeft | Qt::AlignTop);
+        window.resize(400, 300);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QTest::mouseClick(button, Qt::LeftButton);
+        QWidget* popup = QApplication::activePopupWidget();
+        ASSERT_NE(popup, nullptr) << info.storageValue;
+        QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Down);  // the first entry highlighted
+        QTest::qWait(20);
+        const QImage shot = popup->grab().toImage();
+        const QString path = folder + QStringLiteral("/menus-") + QLatin1String(info.storageValue) + QStringLiteral(".png");
+        ASSERT_TRUE(shot.save(path)) << path.toStdString();
+        EXPECT_GE(shot.height(), 3 * 48) << info.storageValue;
+        shots.push_back(shot);
+        popup->close();
+    }
+    EXPECT_NE(shots[0], shots[1]);  // light and dark differ
+    EXPECT_NE(shots[2], shots[3]);
 }
 
 }  // namespace

@@ -65,8 +65,8 @@ struct MenuWindow {
 };
 
 const QList<AppAdaptivePopupMenuItem> items{
-    {QStringLiteral("edit"), QStringLiteral("Edit"), {}, true},
-    {QStringLiteral("delete"), QStringLiteral("Delete"), {}, false},
+    appMenuItem(QStringLiteral("edit"), QStringLiteral("Edit")),
+    appMenuItem(QStringLiteral("delete"), QStringLiteral("Delete"), {}, false),
 };
 
 std::optional<std::optional<QVariant>> runMenu(QCoro::Task<std::optional<QVariant>> task,
@@ -96,7 +96,7 @@ TEST(AppContextMenuTest, GlassMenuReturnsTheChosenEnabledItem) {
         EXPECT_LE(panel.right(), 600 - 8);
         EXPECT_LE(panel.bottom(), 400 - 8);
         EXPECT_LE(panel.width(), 232);
-        const auto buttons = route->findChildren<QPushButton*>(QStringLiteral("app-menu-item"));
+        const auto buttons = route->findChildren<AppMenuItemButton*>(QStringLiteral("app-menu-item"));
         ASSERT_EQ(buttons.size(), 2);
         QTest::mouseClick(buttons[1], Qt::LeftButton);  // disabled: nothing
         EXPECT_TRUE(route->isVisible());
@@ -142,7 +142,7 @@ TEST(AppAdaptivePopupMenuButtonTest, GlassMenuOpensAndSelects) {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (!surface && w->isVisible()) surface = w->findChild<QWidget*>(QStringLiteral("liquid-glass-popup-surface"));
     ASSERT_NE(surface, nullptr);
-    QTest::mouseClick(surface->findChildren<QPushButton*>().first(), Qt::LeftButton);
+    QTest::mouseClick(surface->findChildren<AppMenuItemButton*>().first(), Qt::LeftButton);
     EXPECT_EQ(selected.toString(), QStringLiteral("edit"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !button->menuOpen(); }, 1000));
 }
