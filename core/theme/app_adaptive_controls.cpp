@@ -5,6 +5,7 @@
 #include "core/theme/app_scope.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/app_theme_surface.h"
+#include "core/theme/app_typography.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -74,6 +75,7 @@ AppAdaptiveFieldLabel::AppAdaptiveFieldLabel(QString label, QWidget* child, bool
     label_->setObjectName(QStringLiteral("adaptive-liquid-field-label"));
     label_->setContentsMargins(4, 0, 0, 7);
     label_->setTextFormat(Qt::RichText);
+    setAppTextStyle(label_, AppTextStyle::labelLarge, {.weight = int(QFont::DemiBold)});
     layout->addWidget(label_);
     layout->addWidget(child_);
     sync();
@@ -93,10 +95,6 @@ void AppAdaptiveFieldLabel::sync() {
         return;
     }
     const AppColorScheme& s = AppTheme::of(this)->scheme;
-    QFont font = label_->font();
-    font.setPixelSize(14);
-    font.setWeight(QFont::DemiBold);
-    label_->setFont(font);
     QString html = QStringLiteral("<span style=\"color:%1\">%2</span>")
                        .arg(s.onSurfaceVariant.name(QColor::HexArgb), text_.toHtmlEscaped());
     if (required_) {
@@ -344,6 +342,7 @@ void AppAdaptiveFloatingActionButton::rebuild() {
         hit->setObjectName(QStringLiteral("adaptive-liquid-fab-hit-target"));
         hit->setFixedSize(56, 56);
         hit->setStyleSheet(QStringLiteral("QToolButton { border-radius: 20px; %1 }").arg(fixed56));
+        hit->setProperty("inkRadius", 20);
         connect(hit, &QToolButton::clicked, this, [this] {
             if (onPressed_) onPressed_();
         });
@@ -354,6 +353,7 @@ void AppAdaptiveFloatingActionButton::rebuild() {
         auto* classic = new FabGlyphButton(icon_, &onPrimaryContainerOf);
         classic->setObjectName(key_);
         classic->setFixedSize(56, 56);
+        classic->setProperty("inkRadius", 16);
         classic->setToolTip(tooltip_);
         const AppColorScheme& s = AppTheme::of(this)->scheme;
         classic->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius: %4px; %3 }"

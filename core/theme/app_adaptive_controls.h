@@ -42,11 +42,6 @@ private:
     QWidget* child_;
 };
 
-struct AppBorderSide {
-    QColor color;
-    double width = 1;
-};
-
 // The look a panel or tile paints with, for the views and their tests.
 struct AppAdaptiveShapeLook {
     bool superellipse = false;

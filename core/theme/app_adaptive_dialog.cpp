@@ -7,6 +7,7 @@
 #include "core/theme/app_scope.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/app_theme_surface.h"
+#include "core/theme/app_typography.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -459,10 +460,7 @@ QWidget* titleView(const AppDialogTitle& title, const AppTheme& theme) {
         view = label;
     }
     view->setObjectName(view->objectName().isEmpty() ? QStringLiteral("app-adaptive-dialog-title") : view->objectName());
-    QFont f = view->font();
-    f.setPointSizeF(f.pointSizeF() * 1.4);
-    f.setWeight(QFont::Weight(theme.dialogTitleWeight));
-    view->setFont(f);
+    setAppTextStyle(view, AppTextStyle::titleLarge, {.weight = theme.dialogTitleWeight});
     if (auto* label = qobject_cast<QLabel*>(view)) {
         setAppLabelColor(label, theme.scheme.onSurface);
     }

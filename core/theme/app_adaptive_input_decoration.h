@@ -2,7 +2,7 @@
 // The decoration of a text field, its adaptation to the theme family, and the
 // view that shows a field with it (label, fill and borders by state, error
 // text under the field within its line count).
-#include "core/theme/app_adaptive_controls.h"
+#include "core/theme/app_input_theme.h"
 
 #include <QColor>
 #include <QString>
@@ -11,21 +11,13 @@
 #include <optional>
 
 class QLabel;
+class QVariantAnimation;
 
 namespace verdane {
 
 struct AppTheme;
 
 enum class AppFloatingLabelBehavior { automatic, always, never };
-
-// An outline border: corner radius and side (a side of width 0 is not visible).
-struct AppInputBorder {
-    double radius = 4;
-    AppBorderSide side{QColor(Qt::transparent), 0};
-    bool operator==(const AppInputBorder& other) const {
-        return radius == other.radius && side.color == other.side.color && side.width == other.side.width;
-    }
-};
 
 struct AppInputDecoration {
     std::optional<QString> labelText;
@@ -41,10 +33,7 @@ struct AppInputDecoration {
     std::optional<AppInputBorder> border, enabledBorder, focusedBorder, disabledBorder, errorBorder, focusedErrorBorder;
 };
 
-// What the theme's input-decoration theme sets: filled with the input fill
-// (tinted by primary while focused),
-// outline borders of the input radius, visible only when focused (primary,
-// 2) and in error (error colour, 1; 2 when focused).
+// What the theme's input-decoration theme sets (AppInputTheme), as a decoration.
 AppInputDecoration appThemeInputDecoration(const AppTheme& theme);
 
 // The decoration to give a text field under `context`: error text within the
@@ -58,8 +47,10 @@ AppInputDecoration appAdaptiveInputDecoration(const QWidget* context, AppInputDe
 QString appTextWithinLines(const QString& text, const QFont& font, int width, int maxLines);
 
 // Shows a text field (QLineEdit, QPlainTextEdit or QTextEdit) with a
-// decoration: the label above the field, the hint as placeholder, the fill
-// and the border of the field's state, and the error text under it.
+// decoration: the label inside the empty field that floats up onto its top
+// border while the field has focus or text, the hint as placeholder while the
+// label floats, the fill and the border of the field's state, and the error
+// text under it.
 class AppInputDecorator : public QWidget {
     Q_OBJECT
 public:
@@ -67,20 +58,34 @@ public:
     void setDecoration(AppInputDecoration decoration);
     const AppInputDecoration& decoration() const { return decoration_; }
     QWidget* field() const { return field_; }
-    QLabel* label() const { return label_; }
+    QLabel* label() const;
     QLabel* error() const { return error_; }
+    // Where the label is headed: floating on the top border, or resting inside.
+    bool labelFloats() const;
+    // How far the label has moved: 0 resting inside, 1 floating.
+    double labelProgress() const { return progress_; }
 
 protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    class FloatingLabel;
     void apply();
     void fitError();
+    bool labelShown() const;
+    bool fieldEmpty() const;
+    // Starts the label towards its state, colours it and sets the placeholder.
+    void syncLabel(bool animate);
+    void placeLabel();
 
     QWidget* field_;
     AppInputDecoration decoration_;
-    QLabel* label_;
+    FloatingLabel* label_;
     QLabel* error_;
+    QVariantAnimation* float_;
+    double progress_ = 0;
 };
 
 }  // namespace verdane

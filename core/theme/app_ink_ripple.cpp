@@ -13,20 +13,21 @@
 
 namespace verdane {
 
-AppInkRipple::AppInkRipple(QWidget* owner)
-    : QObject(owner), owner_(owner), grow_(new QVariantAnimation(this)), fade_(new QVariantAnimation(this)) {
+AppInkRipple::AppInkRipple(QWidget* owner, QWidget* canvas)
+    : QObject(canvas ? canvas : owner), owner_(owner), canvas_(canvas ? canvas : owner),
+      grow_(new QVariantAnimation(this)), fade_(new QVariantAnimation(this)) {
     grow_->setStartValue(0.0);
     grow_->setEndValue(1.0);
     grow_->setEasingCurve(QEasingCurve::OutCubic);
     connect(grow_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
         growth_ = v.toDouble();
-        owner_->update();
+        canvas_->update();
     });
     fade_->setStartValue(1.0);
     fade_->setEndValue(0.0);
     connect(fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
         opacity_ = v.toDouble();
-        owner_->update();
+        canvas_->update();
     });
     connect(fade_, &QVariantAnimation::finished, this, &AppInkRipple::cancel);
     owner_->installEventFilter(this);
@@ -44,7 +45,7 @@ void AppInkRipple::setBaseColor(std::optional<QColor> color) {
         return;
     }
     base_ = color;
-    owner_->update();
+    canvas_->update();
 }
 
 void AppInkRipple::press(const QPointF& origin) {
@@ -69,7 +70,7 @@ void AppInkRipple::press(const QPointF& origin) {
         grow_->setDuration(int(length.count()));
         grow_->start();
     }
-    owner_->update();
+    canvas_->update();
 }
 
 void AppInkRipple::release() {
@@ -80,7 +81,7 @@ void AppInkRipple::release() {
     if (active_) {
         startFade();
     }
-    owner_->update();
+    canvas_->update();
 }
 
 void AppInkRipple::startFade() {
@@ -100,7 +101,7 @@ void AppInkRipple::cancel() {
     active_ = false;
     growth_ = 0;
     opacity_ = 1;
-    owner_->update();
+    canvas_->update();
 }
 
 bool AppInkRipple::eventFilter(QObject* watched, QEvent* event) {
@@ -149,7 +150,7 @@ void AppInkRipple::paint(QPainter& painter, const QPainterPath& shape, const App
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     // While a circle shows, the press is told by the circle, not a flat tint.
-    const bool pressedTint = held_ && !active_;
+    const bool pressedTint = pressedTint_ && held_ && !active_;
     const QColor highlight =
         overlay({.pressed = pressedTint, .focused = state.focused, .hovered = state.hovered});
     if (highlight.alpha() > 0) {

@@ -19,8 +19,9 @@ class QWidget;
 
 namespace verdane {
 
-// Owned by the view it decorates; it follows the view's left-button presses
-// (while it is interactive and the view enabled) and the view paints it.
+// Follows the left-button presses of the view it decorates (while it is
+// interactive and the view enabled). The view paints it, or a `canvas` laid
+// over the view does; the ripple belongs to whichever paints it.
 class AppInkRipple : public QObject {
     Q_OBJECT
 public:
@@ -28,13 +29,16 @@ public:
     static constexpr std::chrono::milliseconds growDuration{300};
     static constexpr std::chrono::milliseconds fadeDuration{200};
 
-    explicit AppInkRipple(QWidget* owner);
+    explicit AppInkRipple(QWidget* owner, QWidget* canvas = nullptr);
 
     // An inert view neither ripples nor shows a pressed tint.
     void setInteractive(bool interactive);
     bool interactive() const { return interactive_; }
     // The colour the overlays are made of; the theme's primary when unset.
     void setBaseColor(std::optional<QColor> color);
+    // Off for views whose own style already tints them while pressed: a held
+    // press without a circle then paints nothing.
+    void setPressedTint(bool tint) { pressedTint_ = tint; }
 
     void press(const QPointF& origin);
     void release();
@@ -62,7 +66,9 @@ private:
     void startFade();
 
     QWidget* owner_;
+    QWidget* canvas_;
     bool interactive_ = true;
+    bool pressedTint_ = true;
     std::optional<QColor> base_;
     bool held_ = false;
     bool active_ = false;

@@ -1,6 +1,7 @@
 #pragma once
 // Corner shapes of the two looks: superellipse (continuous) corners for the
 // liquid-glass family, circular arcs for the classic family.
+#include <QColor>
 #include <QPainterPath>
 #include <QRectF>
 
@@ -11,6 +12,12 @@ struct AppCornerRadii {
     static AppCornerRadii all(double r) { return {r, r, r, r}; }
     static AppCornerRadii top(double r) { return {r, r, 0, 0}; }
     bool operator==(const AppCornerRadii&) const = default;
+};
+
+// One side of a shape's outline.
+struct AppBorderSide {
+    QColor color;
+    double width = 1;
 };
 
 QPainterPath superellipseRect(const QRectF& rect, const AppCornerRadii& radii);

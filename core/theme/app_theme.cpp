@@ -1,5 +1,7 @@
 #include "core/theme/app_theme.h"
 
+#include "core/theme/app_button_ripples.h"
+#include "core/theme/app_input_theme.h"
 #include "core/theme/app_scope.h"
 
 #include <QWidget>
@@ -263,15 +265,15 @@ QString AppTheme::styleSheet() const {
                .arg(minimumButtonSize)
                .arg(radii.iconButton)
                .arg(css(withAlpha(s.primary, 0.06)), css(withAlpha(s.primary, 0.12)), text, disabledText);
+    const AppInputTheme input = AppInputTheme::of(*this);
     out += QStringLiteral(
-               "QLineEdit, QPlainTextEdit, QTextEdit[inputField=\"true\"] { background: %1; color: %2;"
-               " border: 2px solid transparent; border-radius: %3px; padding: 14px; }\n"
-               "QLineEdit:focus, QPlainTextEdit:focus { background: %4; border: 2px solid %5; }\n"
-               "QLineEdit[inputError=\"true\"] { border: 1px solid %6; }\n"
-               "QLineEdit[inputError=\"true\"]:focus { border: 2px solid %6; }\n")
-               .arg(css(inputFill(false)), css(s.onSurface))
-               .arg(radii.input)
-               .arg(css(inputFill(true)), css(s.primary), css(s.error));
+               "QLineEdit, QPlainTextEdit, QTextEdit[inputField=\"true\"] { background: %1; color: %2; %3 padding: 14px; }\n"
+               "QLineEdit:focus, QPlainTextEdit:focus { background: %4; %5 }\n"
+               "QLineEdit[inputError=\"true\"] { %6 }\n"
+               "QLineEdit[inputError=\"true\"]:focus { %7 }\n")
+               .arg(css(input.fill), css(s.onSurface), appInputBorderCss(input.enabledBorder), css(input.focusedFill),
+                    appInputBorderCss(input.focusedBorder), appInputBorderCss(input.errorBorder),
+                    appInputBorderCss(input.focusedErrorBorder));
     out += QStringLiteral(
                "QToolTip { padding: 8px 12px; background: %1; color: %2; border: none; border-radius: %3px; }\n")
                .arg(css(s.inverseSurface), css(s.onInverseSurface))
@@ -297,6 +299,8 @@ std::shared_ptr<const AppTheme> AppTheme::of(const QWidget* widget) {
 }
 
 void AppTheme::apply(QWidget* root, std::shared_ptr<const AppTheme> theme) {
+    // Standard buttons splash an ink ripple when pressed.
+    installAppButtonRipples();
     // The style sheet first: replacing it restores the palette the root had when
     // the previous sheet was polished, which would undo a palette set before it.
     root->setStyleSheet(theme->styleSheet());

@@ -82,6 +82,9 @@ QFont appTextFont(const QWidget* context, AppTextStyle style, AppTextStyleChange
     const AppTextStyleSpec scale = appTextStyleSpec(style);
     const AppMediaData media = AppMediaData::of(context);
     QFont font = QApplication::font();
+    if (change.family) {
+        font.setFamily(*change.family);
+    }
     const double size = change.size.value_or(scale.size) * media.effectiveTextScale();
     font.setPixelSize(std::max(1, int(std::lround(size))));
     const int weight = change.weight.value_or(scale.weight);

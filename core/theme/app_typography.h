@@ -2,6 +2,7 @@
 // The Material type scale in logical pixels. Text drawn in one of its styles
 // follows the text size and bold-text values of the media data above it.
 #include <QFont>
+#include <QString>
 
 #include <optional>
 
@@ -25,10 +26,11 @@ struct AppTextStyleSpec {
 
 AppTextStyleSpec appTextStyleSpec(AppTextStyle style);
 
-// A size or weight that differs from the style's own.
+// A size, weight or font family that differs from the style's own.
 struct AppTextStyleChange {
-    std::optional<double> size;
-    std::optional<int> weight;
+    std::optional<double> size = std::nullopt;
+    std::optional<int> weight = std::nullopt;
+    std::optional<QString> family = std::nullopt;
 };
 
 // The font of `style` as the media data above `context` scales and weights it.

@@ -4,6 +4,7 @@
 #include "core/theme/app_scope.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/app_theme_surface.h"
+#include "core/theme/app_typography.h"
 
 #include <QPainter>
 #include <QTextLayout>
@@ -91,13 +92,12 @@ AppColorSwatch AppColorSwatch::blue() {
 }
 
 QFont AppAssociationChip::labelStyle(const QWidget* widget, bool dense) {
-    QFont font = widget ? widget->font() : QFont();
-    font.setPixelSize(dense ? 11 : 12);
-    font.setWeight(QFont::Medium);
-    return font;
+    return appTextFont(widget, AppTextStyle::bodyMedium, {.size = dense ? 11.0 : 12.0, .weight = int(QFont::Medium)});
 }
 
-double AppAssociationChip::labelLineHeight(bool dense) { return (dense ? 11 : 12) * lineHeightFactor; }
+double AppAssociationChip::labelLineHeight(const QWidget* widget, bool dense) {
+    return labelStyle(widget, dense).pixelSize() * lineHeightFactor;
+}
 
 AppAssociationChip::AppAssociationChip(QString label, AppColorSwatch palette, bool dense, std::optional<int> maxWidth,
                                        QWidget* parent)

@@ -25,10 +25,12 @@ class AppAssociationChip : public QWidget {
 public:
     AppAssociationChip(QString label, AppColorSwatch palette, bool dense = false, std::optional<int> maxWidth = {},
                        QWidget* parent = nullptr);
-    // The chip's text style, also for pages that measure chip text.
+    // The chip's text style as the media data above `widget` scales it, also
+    // for pages that measure chip text.
     static QFont labelStyle(const QWidget* widget, bool dense);
-    // The height of one label line: 1.3 times the text size.
-    static double labelLineHeight(bool dense);
+    // The height of one label line: 1.3 times the text size, which follows
+    // the text scale above `widget`.
+    static double labelLineHeight(const QWidget* widget, bool dense);
 
     struct Look {
         bool superellipse = false;

@@ -3,6 +3,7 @@
 #include "core/theme/app_scope.h"
 #include "core/theme/app_label_color.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/app_typography.h"
 #include "core/widgets/diagnostic_error_message.h"
 #include "core/widgets/error_details_button.h"
 
@@ -37,9 +38,7 @@ AppFormErrorBanner::AppFormErrorBanner(std::exception_ptr error, std::optional<Q
         label_ = shown_->label();
         column->addWidget(shown_);
     }
-    QFont small = label_->font();
-    small.setPointSizeF(small.pointSizeF() * 12.0 / 14.0);
-    label_->setFont(small);
+    setAppTextStyle(label_, AppTextStyle::bodySmall);
     scroll_->setWidget(content_);
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);

@@ -1,6 +1,7 @@
 #include "core/widgets/app_refresh_app_bar.h"
 
 #include "core/theme/app_theme.h"
+#include "core/theme/app_typography.h"
 #include "core/widgets/desktop_back_refresh_leading.h"
 #include "core/widgets/network_status_title.h"
 
@@ -30,10 +31,7 @@ AppRefreshAppBar::AppRefreshAppBar(Params params, QWidget* parent) : QWidget(par
 
     auto* label = new QLabel(params_.title);
     label->setObjectName(QStringLiteral("app-refresh-app-bar-title"));
-    QFont font = label->font();
-    font.setPointSizeF(font.pointSizeF() * 1.3);
-    font.setWeight(QFont::Weight(AppTheme::of(parent)->appBarTitleWeight));
-    label->setFont(font);
+    setAppTextStyle(label, AppTextStyle::titleLarge, {.weight = AppTheme::of(parent)->appBarTitleWeight});
     row->addSpacing(8);
     row->addWidget(new NetworkStatusTitle(label, toolbar), 1);
     for (QWidget* action : params_.actions) {

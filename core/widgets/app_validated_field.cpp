@@ -3,6 +3,7 @@
 #include "core/theme/app_label_color.h"
 #include "core/theme/app_scope.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/app_typography.h"
 
 #include <QAccessible>
 #include <QVBoxLayout>
@@ -13,9 +14,7 @@ AppFieldError::AppFieldError(const QString& text, QWidget* parent) : QLabel(text
     setObjectName(QStringLiteral("app-field-error"));
     setWordWrap(true);
     setContentsMargins(4, 6, 4, 0);
-    QFont small = font();
-    small.setPointSizeF(small.pointSizeF() * 12.0 / 14.0);
-    setFont(small);
+    setAppTextStyle(this, AppTextStyle::bodySmall);
     setAccessibleName(text);
     applyStyle();
 }

@@ -2,6 +2,7 @@
 
 #include "core/diagnostics/diagnostic_text.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/app_typography.h"
 #include "core/widgets/diagnostic_copy_notice.h"
 #include "core/widgets/verdane_glyph_icon.h"
 
@@ -116,9 +117,8 @@ ErrorDetailsDialog::Parts ErrorDetailsDialog::makeParts(const ErrorDetailsSnapsh
     report->setObjectName(QStringLiteral("error-details-report"));
     report->setTextFormat(Qt::PlainText);
     report->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    mono.setPixelSize(12);
-    report->setFont(mono);
+    setAppTextStyle(report, AppTextStyle::bodySmall,
+                    {.family = QFontDatabase::systemFont(QFontDatabase::FixedFont).family()});
     column->addWidget(report);
     column->addStretch();
 

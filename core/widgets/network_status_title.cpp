@@ -6,6 +6,7 @@
 #include "core/theme/app_inline_text.h"
 #include "core/theme/app_scope.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/app_typography.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -56,10 +57,7 @@ protected:
         QPainterPath shape;
         shape.addRoundedRect(badge, 4, 4);
         p.fillPath(shape, theme->scheme.surface);
-        QFont bang = font();
-        bang.setPixelSize(13);
-        bang.setWeight(QFont::Black);
-        p.setFont(bang);
+        p.setFont(appTextFont(this, AppTextStyle::bodyMedium, {.size = 13.0, .weight = int(QFont::Black)}));
         p.setPen(theme->scheme.error);
         p.drawText(badge, Qt::AlignCenter, QStringLiteral("!"));
     }

@@ -4,6 +4,7 @@
 #include "core/theme/app_label_color.h"
 #include "core/theme/app_scope.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/app_typography.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -41,10 +42,12 @@ SettingsActionTile::SettingsActionTile(VerdaneIcon icon, QString title, std::opt
     auto* column = new QVBoxLayout;
     column->setSpacing(0);
     title_->setWordWrap(true);
+    setAppTextStyle(title_, AppTextStyle::titleMedium);
     column->addWidget(title_);
     if (subtitle) {
         subtitle_ = new QLabel(*subtitle);
         subtitle_->setWordWrap(true);
+        setAppTextStyle(subtitle_, AppTextStyle::bodyMedium);
         column->addSpacing(6);
         column->addWidget(subtitle_);
     }
@@ -76,16 +79,9 @@ bool SettingsActionTile::event(QEvent* event) {
 
 void SettingsActionTile::sync() {
     const AppColorScheme& s = AppTheme::of(this)->scheme;
-    QFont titleFont = font();
-    titleFont.setPixelSize(16);
-    titleFont.setWeight(QFont::Medium);
-    title_->setFont(titleFont);
     // An inert tile keeps its normal colours: it is not a disabled control.
     setAppLabelColor(title_, s.onSurface);
     if (subtitle_) {
-        QFont bodyFont = font();
-        bodyFont.setPixelSize(14);
-        subtitle_->setFont(bodyFont);
         setAppLabelColor(subtitle_, s.onSurfaceVariant);
     }
 }

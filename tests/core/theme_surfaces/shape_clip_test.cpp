@@ -173,7 +173,7 @@ TEST(AppAssociationChipTest, LabelLinesAreOnePointThreeTimesTheTextSize) {
         QMargins padding;
     };
     for (const Case& c : {Case{true, {8, 3, 8, 3}}, Case{false, {10, 4, 10, 4}}}) {
-        const double line = AppAssociationChip::labelLineHeight(c.dense);
+        const double line = AppAssociationChip::labelLineHeight(&window.widget, c.dense);
         EXPECT_DOUBLE_EQ(line, (c.dense ? 11 : 12) * 1.3);
         AppAssociationChip one(QStringLiteral("Seed"), AppColorSwatch::blue(), c.dense, {}, &window.widget);
         EXPECT_EQ(one.sizeHint().height(), c.padding.top() + c.padding.bottom() + int(std::ceil(line)));

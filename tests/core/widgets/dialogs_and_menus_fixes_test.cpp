@@ -4,6 +4,7 @@
 // decoration.
 #include "core/theme/app_adaptive_dialog.h"
 #include "core/theme/app_adaptive_dialog_entrance.h"
+#include "core/theme/app_adaptive_controls.h"
 #include "core/theme/app_adaptive_input_decoration.h"
 #include "core/theme/app_adaptive_popup_menu.h"
 #include "core/theme/app_motion.h"
@@ -528,9 +529,11 @@ TEST(AppInputDecoratorTest, ErrorTextKeepsToItsLineCount) {
         EXPECT_EQ(wrappedLineCount(error), c.expectedLines) << c.name;
         EXPECT_TRUE(error->text().endsWith(QChar(0x2026))) << c.name;
         EXPECT_EQ(error->accessibleName(), longError) << c.name;
-        EXPECT_EQ(field->placeholderText(), QStringLiteral("Name your goal")) << c.name;
-        // On the glass family the label stands above the field elsewhere.
-        EXPECT_EQ(decorator->label()->isVisible(), !(c.adapted && isGlass(c.preset))) << c.name;
+        // On the glass family the label stands above the field elsewhere; on
+        // the classic family it rests in the empty field, the hint hidden.
+        const bool labelInside = !(c.adapted && isGlass(c.preset));
+        EXPECT_EQ(decorator->label()->isVisible(), labelInside) << c.name;
+        EXPECT_EQ(field->placeholderText(), labelInside ? QString() : QStringLiteral("Name your goal")) << c.name;
         // A short error is shown whole; none hides the line.
         d.errorText = QStringLiteral("Required");
         decorator->setDecoration(d);

@@ -1,6 +1,7 @@
 // Renders the shared views in all four presets to <build>/gallery/ so a
 // reviewer can look at them.
 #include "core/theme/app_adaptive_controls.h"
+#include "core/theme/app_adaptive_input_decoration.h"
 #include "core/theme/app_adaptive_dialog.h"
 #include "core/theme/app_adaptive_popup_menu.h"
 #include "core/theme/app_copy_button.h"
@@ -94,7 +95,12 @@ QWidget* dialogsColumn(QWidget* themed) {
 QWidget* controlsColumn(QWidget* themed) {
     auto* page = new QWidget(themed);
     auto* layout = new QVBoxLayout(page);
-    layout->addWidget(new AppAdaptiveFieldLabel(QStringLiteral("Title"), new QLineEdit, true, page));
+    AppInputDecoration title;
+    title.labelText = QStringLiteral("Title");
+    title.hintText = QStringLiteral("Name your goal");
+    layout->addWidget(new AppAdaptiveFieldLabel(
+        QStringLiteral("Title"), new AppInputDecorator(new QLineEdit, appAdaptiveInputDecoration(themed, title), page), true,
+        page));
     layout->addWidget(new AppAdaptiveContentPanel(new QLabel(QStringLiteral("Content panel")), {}, page));
     layout->addWidget(new AppAdaptiveSelectorTile(new QLabel(QStringLiteral("Selector tile")), {.onTap = [] {}}, page));
     layout->addWidget(new AppAdaptiveSelectorTile(new QLabel(QStringLiteral("Selector tile with error")),
