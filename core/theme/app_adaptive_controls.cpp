@@ -353,7 +353,8 @@ void AppAdaptiveFloatingActionButton::rebuild() {
         auto* classic = new FabGlyphButton(icon_, &onPrimaryContainerOf);
         classic->setObjectName(key_);
         classic->setFixedSize(56, 56);
-        classic->setProperty("inkRadius", 16);
+        const double corner = AppTheme::of(this)->radii.floatingActionButton;
+        classic->setProperty("inkRadius", corner);
         classic->setToolTip(tooltip_);
         const AppColorScheme& s = AppTheme::of(this)->scheme;
         classic->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius: %4px; %3 }"
@@ -362,7 +363,7 @@ void AppAdaptiveFloatingActionButton::rebuild() {
                                                                                  s.primaryContainer)
                                                                        .name(),
                                         fixed56)
-                                   .arg(AppTheme::of(this)->radii.floatingActionButton));
+                                   .arg(corner));
         connect(classic, &QToolButton::clicked, this, [this] {
             if (onPressed_) onPressed_();
         });
