@@ -89,6 +89,10 @@ AppMarkdownStyleSheet AppMarkdownStyleSheet::fromTheme(const QWidget* context) {
     sheet.code.background = s.surfaceContainerHighest;
     sheet.blockquoteBox = box(8, 8, withAlpha(s.primary, 0.12), {}, 2, false);
     sheet.codeblockBox = box(8, 8, s.surfaceContainerHigh, {}, 2, false);
+    // Every head cell bold: the importer leaves the first one regular.
+    QFont bold;
+    bold.setWeight(QFont::Bold);
+    sheet.tableHead.font = bold;
     sheet.table.border = orElse(s.outlineVariant, s.onBackground);
     sheet.horizontalRule = orElse(s.outlineVariant, s.onBackground);
     return sheet;
@@ -160,6 +164,9 @@ void AppMarkdownStyleSheet::applyTo(QTextDocument& document) const {
         } else if (table) {
             const bool head = table->cellAt(block.position()).row() < table->format().headerRowCount();
             blockStyle = merged(paragraph, head ? tableHead : tableBody);
+            // Cells are spaced by their padding alone, so their text lines up.
+            blockFormat.setTopMargin(0);
+            blockFormat.setBottomMargin(0);
         } else {
             blockStyle = merged(paragraph, kind == BlockKind::quote ? blockquote : AppMarkdownTextStyle{});
         }

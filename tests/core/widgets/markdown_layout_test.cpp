@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextFrame>
 #include <QTextTable>
 #include <QVBoxLayout>
@@ -135,6 +136,13 @@ TEST(AppDocumentMarkdownTableTest, FixedColumnsWithCellSpacingScrollSideways) {
         EXPECT_EQ(cell.rightPadding(), 12);
         EXPECT_EQ(cell.topPadding(), 10);
         EXPECT_EQ(cell.bottomPadding(), 10);
+        // The head cells are alike: bold, their text on one line.
+        for (int column = 0; column < 4; ++column) {
+            const QTextTableCell head = t->cellAt(0, column);
+            const QTextBlock block = doc->document()->findBlock(head.firstPosition());
+            EXPECT_GE(block.begin().fragment().charFormat().fontWeight(), QFont::Bold) << column;
+            EXPECT_EQ(block.blockFormat().topMargin(), 0) << column;
+        }
 
         // Four fixed columns are wider than the view: the whole table is
         // reachable by scrolling, with the bar shown under the document.
