@@ -14,6 +14,8 @@
 #include <QTextList>
 #include <QTextTable>
 
+#include <cmath>
+
 namespace verdane {
 namespace {
 
@@ -196,6 +198,11 @@ void AppMarkdownStyleSheet::applyTo(QTextDocument& document) const {
                 blockFormat.setBottomMargin(margin(block.next()));
             }
         }
+        if (blockFormat.hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth) && horizontalRule.isValid()) {
+            // Painted with the decorations instead, in the sheet's colour.
+            blockFormat.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth,
+                                    QTextLength(QTextLength::PercentageLength, 0));
+        }
         QTextCursor blockCursor(block);
         blockCursor.setBlockFormat(blockFormat);
         if (block.textList() || blockFormat.marker() != QTextBlockFormat::MarkerType::NoMarker) {
@@ -280,7 +287,12 @@ void AppMarkdownStyleSheet::paintBlockDecorations(QPainter& painter, const QText
             run = QRectF();
             current = kind;
         }
-        if (kind != BlockKind::text) run = run.united(document.documentLayout()->blockBoundingRect(block));
+        const QRectF rect = document.documentLayout()->blockBoundingRect(block);
+        if (kind != BlockKind::text) run = run.united(rect);
+        if (horizontalRule.isValid() && block.blockFormat().hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth)) {
+            painter.fillRect(QRectF(rect.left(), std::round(rect.center().y()), rect.width(), 1).translated(origin),
+                             horizontalRule);
+        }
     }
     if (current != BlockKind::text) paint(current, run);
     painter.restore();

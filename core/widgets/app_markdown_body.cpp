@@ -142,12 +142,6 @@ void AppMarkdownBody::render() {
         cursor.insertText(imagePlaceholder_.value_or(address), QTextCharFormat());
     }
     sheet_.applyTo(*doc);
-    // Horizontal rules are drawn in this colour.
-    if (sheet_.horizontalRule.isValid()) {
-        QPalette rulePalette = palette();
-        rulePalette.setColor(QPalette::Inactive, QPalette::WindowText, sheet_.horizontalRule);
-        setPalette(rulePalette);
-    }
     heightCache_.reset();
     updateGeometry();
     viewport()->update();

@@ -200,3 +200,21 @@ TEST(AppMarkdownColoursTest, LivePresetChangeRestylesExistingBodies) {
 
 }  // namespace
 }  // namespace verdane
+
+namespace verdane {
+namespace {
+
+TEST(AppMarkdownColoursTest, HorizontalRuleInTheSheetsColour) {
+    Page page(AppThemePreset::liquidGlassDark);
+    auto* body = page.add(new AppMarkdownBody({.content = QStringLiteral("above\n\n---\n\nbelow")}, &page.page));
+    page.show();
+    const QImage shot = page.page.grab().toImage();
+    const QColor rule = appMarkdownStyleSheet(body).horizontalRule;
+    const QRect viewport(body->viewport()->mapTo(&page.page, QPoint()), body->viewport()->size());
+    const int x = viewport.center().x();
+    EXPECT_TRUE(columnShows(shot, x, viewport.top(), viewport.bottom(), {compositeOver(rule, QColor(shot.pixel(2, 2)))}))
+        << "no rule in " << rule.name().toStdString();
+}
+
+}  // namespace
+}  // namespace verdane
