@@ -18,7 +18,6 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
-#include <QTextDocumentFragment>
 #include <QWheelEvent>
 
 #include <cmath>
