@@ -154,7 +154,7 @@ QColor colourAt(const QTextDocument& doc, const QString& needle) {
 TEST(AppMarkdownStyleSheetTest, RenderedDocumentTakesTheSheetsColours) {
     const QString content = QStringLiteral(
         "# Heading\n\nplain **strong** `code` ~~gone~~ [link](https://a.b)\n\n> quoted\n\n| head |\n|---|\n| cell |\n");
-    const QString pieces[] = {QStringLiteral("Heading"), QStringLiteral("plain"), QStringLiteral("strong"),
+    const QString samples[] = {QStringLiteral("Heading"), QStringLiteral("plain"), QStringLiteral("strong"),
                               QStringLiteral("code"),    QStringLiteral("gone"),  QStringLiteral("link"),
                               QStringLiteral("quoted"),  QStringLiteral("head"),  QStringLiteral("cell")};
     for (AppThemePreset preset : {AppThemePreset::classicLight, AppThemePreset::classicDark, AppThemePreset::liquidGlassLight}) {
@@ -172,7 +172,7 @@ TEST(AppMarkdownStyleSheetTest, RenderedDocumentTakesTheSheetsColours) {
             EXPECT_EQ(colourAt(doc, QStringLiteral("plain")), paragraphColour);
             EXPECT_EQ(colourAt(doc, QStringLiteral("cell")), paragraphColour);
         } else {
-            for (const QString& piece : pieces) EXPECT_EQ(colourAt(doc, piece), paragraphColour) << piece.toStdString();
+            for (const QString& sample : samples) EXPECT_EQ(colourAt(doc, sample), paragraphColour) << sample.toStdString();
         }
         EXPECT_EQ(doc.defaultFont(), *sheet.p.font);
     }
