@@ -4,21 +4,22 @@
 #include "core/theme/app_theme.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
+#include <QTextList>
 #include <QTextTable>
+
+#include <cmath>
 
 namespace verdane {
 namespace {
 
 enum class BlockKind { text, quote, code };
-
-// Vertical inner spacing of quote and code block decorations.
-constexpr double kDecorationSpacing = 12;
 
 BlockKind blockKind(const QTextBlock& block) {
     const QTextBlockFormat format = block.blockFormat();
@@ -29,57 +30,166 @@ BlockKind blockKind(const QTextBlock& block) {
     return format.intProperty(QTextFormat::BlockQuoteLevel) > 0 ? BlockKind::quote : BlockKind::text;
 }
 
+AppMarkdownBoxStyle box(double paddingH, double paddingV, QColor fill, QColor frame, double radius, bool continuous) {
+    AppMarkdownBoxStyle style;
+    style.paddingH = paddingH;
+    style.paddingV = paddingV;
+    style.fill = fill;
+    style.frame = frame;
+    style.radius = radius;
+    style.continuousCorners = continuous;
+    return style;
+}
+
+QColor orElse(const QColor& color, const QColor& fallback) { return color.isValid() ? color : fallback; }
+
+// `over`'s values where it has them, else `under`'s.
+AppMarkdownTextStyle merged(const AppMarkdownTextStyle& under, const AppMarkdownTextStyle& over) {
+    return {over.font ? over.font : under.font,
+            over.fontFamily ? over.fontFamily : under.fontFamily,
+            over.color ? over.color : under.color,
+            over.background ? over.background : under.background,
+            over.decorationColor ? over.decorationColor : under.decorationColor,
+            over.lineHeight ? over.lineHeight : under.lineHeight};
+}
+
+void applyText(QTextCharFormat& format, const AppMarkdownTextStyle& style) {
+    if (style.font) format.setFont(*style.font, QTextCharFormat::FontPropertiesSpecifiedOnly);
+    if (style.fontFamily) format.setFontFamilies({*style.fontFamily});
+    if (style.color) format.setForeground(*style.color);
+    if (style.background) format.setBackground(*style.background);
+    if (style.decorationColor) format.setUnderlineColor(*style.decorationColor);
+}
+
+double pixelSize(const QFont& font) {
+    return font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * 96.0 / 72.0;
+}
+
+bool isCodeText(const QTextCharFormat& format) {
+    return format.fontFixedPitch() || format.fontFamilies().toStringList().contains(QStringLiteral("monospace"));
+}
+
+QTextTable* tableOf(const QTextBlock& block) { return QTextCursor(block).currentTable(); }
+
 }  // namespace
 
-AppMarkdownStyleSheet appMarkdownStyleSheet(const QWidget* widget, std::optional<QColor> paragraphColor,
-                                            double fontScale) {
-    const auto theme = AppTheme::of(widget);
-    const AppColorScheme& s = theme->scheme;
+AppMarkdownTextStyle appMarkdownTextStyle(const QWidget* context, AppTextStyle style, std::optional<double> lineHeight) {
+    AppMarkdownTextStyle text;
+    text.font = appTextFont(context, style);
+    text.lineHeight = lineHeight;
+    return text;
+}
+
+AppMarkdownStyleSheet AppMarkdownStyleSheet::fromTheme(const QWidget* context) {
+    const AppColorScheme& s = AppTheme::of(context)->scheme;
     AppMarkdownStyleSheet sheet;
-    sheet.fontScale = fontScale;
-    sheet.tableBorder = s.outlineVariant;
-    sheet.ruleColor = s.outlineVariant;
-    if (isClassicLightTheme(widget)) {
-        // The base sheet with only the paragraph style and quotes changed.
-        sheet.textColor = paragraphColor;
-        sheet.blockQuoteFill = withAlpha(s.primary, 0.06);
-        sheet.blockQuoteBorder = withAlpha(s.primary, 0.35);
-        sheet.codeFill = s.surfaceContainerHighest;
-        sheet.codeBlockFill = s.surfaceContainerHigh;
-        sheet.tableCellFill = QColor(0, 0, 0, 0);
+    // Headings and code in the theme's text colour; the rest inherit the
+    // colour of the text around them.
+    for (AppMarkdownTextStyle& heading : sheet.headings) heading.color = s.onSurface;
+    sheet.code.color = s.onSurface;
+    sheet.code.fontFamily = QStringLiteral("monospace");
+    sheet.code.background = s.surfaceContainerHighest;
+    sheet.blockquoteBox = box(8, 8, withAlpha(s.primary, 0.12), {}, 2, false);
+    sheet.codeblockBox = box(8, 8, s.surfaceContainerHigh, {}, 2, false);
+    // Every head cell bold: the importer leaves the first one regular.
+    QFont bold;
+    bold.setWeight(QFont::Bold);
+    sheet.tableHead.font = bold;
+    sheet.table.border = orElse(s.outlineVariant, s.onBackground);
+    sheet.horizontalRule = orElse(s.outlineVariant, s.onBackground);
+    return sheet;
+}
+
+AppMarkdownStyleSheet appMarkdownStyleSheet(const QWidget* context, std::optional<AppMarkdownStyleSheet> base,
+                                            std::optional<AppMarkdownTextStyle> paragraphStyle) {
+    const auto theme = AppTheme::of(context);
+    const AppColorScheme& s = theme->scheme;
+    AppMarkdownStyleSheet sheet = base ? std::move(*base) : AppMarkdownStyleSheet::fromTheme(context);
+    if (isClassicLightTheme(context)) {
+        if (paragraphStyle) sheet.p = *paragraphStyle;
+        sheet.blockquoteBox = box(14, 12, withAlpha(s.primary, 0.06), {}, 0, false);
+        sheet.blockquoteBox.leftBorder = withAlpha(s.primary, 0.35);
+        sheet.blockquoteBox.leftBorderWidth = 3;
         return sheet;
     }
+    const std::optional<QColor> paragraphColor = paragraphStyle ? paragraphStyle->color : std::nullopt;
+    const QColor textColor = paragraphColor.value_or(sheet.p.color.value_or(s.onSurface));
     const bool liquid = theme->liquid();
     const bool dark = s.dark;
-    sheet.textColor = paragraphColor.value_or(s.onSurface);
-    sheet.linkColor = paragraphColor.value_or(s.primary);
-    sheet.blockQuoteFill = liquid ? withAlpha(s.onSurface, dark ? 0.105 : 0.06) : s.surfaceContainerHigh;
-    sheet.codeFill = liquid ? withAlpha(s.onSurface, dark ? 0.095 : 0.052) : s.surfaceContainerHighest;
-    sheet.codeBlockFill = sheet.codeFill;
-    sheet.frameColor = liquid ? appThemeLiquidContentCardBorder(widget) : s.outlineVariant;
-    sheet.tableCellFill = withAlpha(s.onSurface, dark ? 0.045 : 0.025);
+    const QColor surface = s.surface;
+    const QColor blockFill = liquid ? withAlpha(s.onSurface, dark ? 0.105 : 0.06) : orElse(s.surfaceContainerHigh, surface);
+    const QColor codeFill = liquid ? withAlpha(s.onSurface, dark ? 0.095 : 0.052) : orElse(s.surfaceContainerHighest, surface);
+    const QColor frame = liquid ? appThemeLiquidContentCardBorder(context) : orElse(s.outlineVariant, s.onBackground);
+
+    if (paragraphStyle) sheet.p = *paragraphStyle;
+    auto recolour = [&](AppMarkdownTextStyle& style) {
+        style.color = paragraphColor ? *paragraphColor : style.color.value_or(textColor);
+    };
+    for (AppMarkdownTextStyle* style : {&sheet.p, &sheet.code, &sheet.a, &sheet.em, &sheet.strong, &sheet.del,
+                                        &sheet.blockquote, &sheet.listBullet, &sheet.tableHead, &sheet.tableBody,
+                                        &sheet.checkbox}) {
+        recolour(*style);
+    }
+    for (AppMarkdownTextStyle& heading : sheet.headings) recolour(heading);
+    sheet.code.fontFamily = sheet.code.fontFamily.value_or(QStringLiteral("monospace"));
+    sheet.code.background = codeFill;
+    sheet.a.color = paragraphColor.value_or(s.primary);
+    sheet.a.decorationColor = sheet.a.color;
+    sheet.checkbox.color = s.primary;
+
+    sheet.blockquoteBox = box(14, 12, blockFill, frame, 14, true);
+    sheet.codeblockBox = box(12, 12, codeFill, frame, 12, true);
+    sheet.table.border = orElse(s.outlineVariant, s.onBackground);
+    sheet.table.borderWidth = 1;
+    sheet.table.cellFill = withAlpha(s.onSurface, dark ? 0.045 : 0.025);
+    sheet.horizontalRule = orElse(s.outlineVariant, s.onBackground);
     return sheet;
 }
 
 void AppMarkdownStyleSheet::applyTo(QTextDocument& document) const {
+    if (p.font) document.setDefaultFont(*p.font);
+    AppMarkdownTextStyle paragraph = p;
+    paragraph.font.reset();  // the document's default font
     QTextCursor cursor(&document);
     cursor.beginEditBlock();
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         QTextBlockFormat blockFormat = block.blockFormat();
-        blockFormat.setLineHeight(lineHeight * 100, QTextBlockFormat::ProportionalHeight);
         const BlockKind kind = blockKind(block);
-        const bool quote = kind == BlockKind::quote;
-        const bool codeBlock = kind == BlockKind::code;
-        if (quote || codeBlock) {
-            // Inner spacing inside the decoration painted around the run of blocks.
-            const double horizontal = quote ? 14 : 12;
-            blockFormat.setLeftMargin(horizontal);
-            blockFormat.setRightMargin(horizontal);
+        const int heading = blockFormat.headingLevel();
+        QTextTable* table = tableOf(block);
+        AppMarkdownTextStyle blockStyle;
+        if (heading >= 1 && heading <= 6) {
+            blockStyle = headings[heading - 1];
+        } else if (kind == BlockKind::code) {
+            blockStyle = code;
+            blockStyle.background.reset();  // the code block's fill lies under it
+        } else if (table) {
+            const bool head = table->cellAt(block.position()).row() < table->format().headerRowCount();
+            blockStyle = merged(paragraph, head ? tableHead : tableBody);
+            // Cells are spaced by their padding alone, so their text lines up.
+            blockFormat.setTopMargin(0);
+            blockFormat.setBottomMargin(0);
+        } else {
+            blockStyle = merged(paragraph, kind == BlockKind::quote ? blockquote : AppMarkdownTextStyle{});
+        }
+        if (blockStyle.lineHeight) {
+            // The toolkit scales the font's own line spacing; the extra space
+            // lies under each line.
+            const QFont font = blockStyle.font.value_or(document.defaultFont());
+            const double spacing = QFontMetricsF(font).lineSpacing();
+            blockFormat.setLineHeight(*blockStyle.lineHeight * pixelSize(font) / spacing * 100,
+                                      QTextBlockFormat::ProportionalHeight);
+        }
+        if (kind != BlockKind::text) {
+            const AppMarkdownBoxStyle& own = kind == BlockKind::quote ? blockquoteBox : codeblockBox;
+            blockFormat.setLeftMargin(own.paddingH);
+            blockFormat.setRightMargin(own.paddingH);
             // Margins between blocks collapse: next to another decoration the
             // margin holds both spacings and a gap.
-            auto margin = [kind](const QTextBlock& neighbour) {
+            auto margin = [this, &own](const QTextBlock& neighbour) {
                 const BlockKind other = neighbour.isValid() ? blockKind(neighbour) : BlockKind::text;
-                return other == BlockKind::text ? kDecorationSpacing + 6 : 2 * kDecorationSpacing + 8;
+                if (other == BlockKind::text) return own.paddingV + 6;
+                return own.paddingV + (other == BlockKind::quote ? blockquoteBox : codeblockBox).paddingV + 8;
             };
             if (!block.previous().isValid() || blockKind(block.previous()) != kind) {
                 blockFormat.setTopMargin(margin(block.previous()));
@@ -88,53 +198,64 @@ void AppMarkdownStyleSheet::applyTo(QTextDocument& document) const {
                 blockFormat.setBottomMargin(margin(block.next()));
             }
         }
+        if (blockFormat.hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth) && horizontalRule.isValid()) {
+            // Painted with the decorations instead, in the sheet's colour.
+            blockFormat.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth,
+                                    QTextLength(QTextLength::PercentageLength, 0));
+        }
         QTextCursor blockCursor(block);
         blockCursor.setBlockFormat(blockFormat);
+        if (block.textList() || blockFormat.marker() != QTextBlockFormat::MarkerType::NoMarker) {
+            // The bullet or check box is drawn in the block's own character format.
+            QTextCharFormat marker = block.charFormat();
+            applyText(marker, blockFormat.marker() != QTextBlockFormat::MarkerType::NoMarker ? checkbox : listBullet);
+            blockCursor.setBlockCharFormat(marker);
+        }
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             if (!fragment.isValid()) continue;
             QTextCharFormat format = fragment.charFormat();
-            const bool code = format.fontFixedPitch() || format.fontFamilies().toStringList().contains(QStringLiteral("monospace"));
-            const bool heading = blockFormat.headingLevel() > 0;
-            if (textColor) {
-                format.setForeground(*textColor);
+            AppMarkdownTextStyle style = blockStyle;
+            if (heading == 0 && kind != BlockKind::code) {
+                if (format.fontItalic()) style = merged(style, em);
+                if (format.fontWeight() >= QFont::Bold) style = merged(style, strong);
+                if (format.fontStrikeOut()) style = merged(style, del);
+                if (isCodeText(format)) style = merged(style, code);
             }
-            if (format.isAnchor() && linkColor) {
-                format.setForeground(*linkColor);
-                format.setUnderlineColor(*linkColor);
-            }
-            if (code) {
-                format.setFontFamilies({codeFamily});
-                if (!codeBlock) format.setBackground(codeFill);
-            }
-            if (fontScale != 1.0 && !heading) {
-                const double size = format.hasProperty(QTextFormat::FontPointSize) ? format.fontPointSize()
-                                                                                    : document.defaultFont().pointSizeF();
-                format.setFontPointSize(size * fontScale);
-            }
+            if (format.isAnchor()) style = merged(style, a);
+            applyText(format, style);
             QTextCursor fragmentCursor(&document);
             fragmentCursor.setPosition(fragment.position());
             fragmentCursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
             fragmentCursor.setCharFormat(format);
         }
     }
-    // Tables: 1-px borders between cells, cells tinted.
-    const QList<QTextFrame*> frames = document.rootFrame()->childFrames();
-    for (QTextFrame* frame : frames) {
-        if (auto* table = qobject_cast<QTextTable*>(frame)) {
-            QTextTableFormat format = table->format();
-            format.setBorder(1);
-            format.setBorderBrush(tableBorder);
-            format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
-            format.setBorderCollapse(true);
-            format.setCellPadding(std::max(tableCellPaddingH, tableCellPaddingV));
-            format.setBackground(tableCellFill);
-            if (tableColumnWidth > 0) {
-                QList<QTextLength> widths;
-                for (int c = 0; c < table->columns(); ++c) widths.append(QTextLength(QTextLength::FixedLength, tableColumnWidth));
-                format.setColumnWidthConstraints(widths);
+    for (QTextFrame* frame : document.rootFrame()->childFrames()) {
+        auto* tableFrame = qobject_cast<QTextTable*>(frame);
+        if (!tableFrame) continue;
+        QTextTableFormat format = tableFrame->format();
+        format.setBorder(table.borderWidth);
+        if (table.border.isValid()) format.setBorderBrush(table.border);
+        format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+        format.setBorderCollapse(true);
+        format.setCellSpacing(0);
+        format.setCellPadding(0);  // each cell's own padding below
+        if (table.columnWidth > 0) {
+            format.setColumnWidthConstraints(
+                QList<QTextLength>(tableFrame->columns(), QTextLength(QTextLength::FixedLength, table.columnWidth)));
+        }
+        tableFrame->setFormat(format);
+        for (int row = 0; row < tableFrame->rows(); ++row) {
+            for (int column = 0; column < tableFrame->columns(); ++column) {
+                QTextTableCell cell = tableFrame->cellAt(row, column);
+                QTextTableCellFormat cellFormat = cell.format().toTableCellFormat();
+                cellFormat.setLeftPadding(table.cellPaddingH);
+                cellFormat.setRightPadding(table.cellPaddingH);
+                cellFormat.setTopPadding(table.cellPaddingV);
+                cellFormat.setBottomPadding(table.cellPaddingV);
+                if (table.cellFill.isValid()) cellFormat.setBackground(table.cellFill);
+                cell.setFormat(cellFormat);
             }
-            table->setFormat(format);
         }
     }
     cursor.endEditBlock();
@@ -145,19 +266,14 @@ void AppMarkdownStyleSheet::paintBlockDecorations(QPainter& painter, const QText
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     auto paint = [&](BlockKind kind, QRectF rect) {
-        rect = rect.translated(origin).adjusted(0, -kDecorationSpacing, 0, kDecorationSpacing);
-        const bool quote = kind == BlockKind::quote;
-        const QColor fill = quote ? blockQuoteFill : codeBlockFill;
-        if (frameColor.isValid()) {
-            const QPainterPath shape =
-                appCornerShape(rect.adjusted(0.5, 0.5, -0.5, -0.5), AppCornerRadii::all(quote ? 14 : 12), true);
-            painter.fillPath(shape, fill);
-            painter.strokePath(shape, QPen(frameColor, 1));
-            return;
-        }
-        painter.fillRect(rect, fill);
-        if (quote && blockQuoteBorder.isValid()) {
-            painter.fillRect(QRectF(rect.left(), rect.top(), 3, rect.height()), blockQuoteBorder);
+        const AppMarkdownBoxStyle& style = kind == BlockKind::quote ? blockquoteBox : codeblockBox;
+        rect = rect.translated(origin).adjusted(0, -style.paddingV, 0, style.paddingV);
+        const QRectF outline = style.frame.isValid() ? rect.adjusted(0.5, 0.5, -0.5, -0.5) : rect;
+        const QPainterPath shape = appCornerShape(outline, AppCornerRadii::all(style.radius), style.continuousCorners);
+        if (style.fill.isValid()) painter.fillPath(shape, style.fill);
+        if (style.frame.isValid()) painter.strokePath(shape, QPen(style.frame, 1));
+        if (style.leftBorder.isValid() && style.leftBorderWidth > 0) {
+            painter.fillRect(QRectF(rect.left(), rect.top(), style.leftBorderWidth, rect.height()), style.leftBorder);
         }
     };
     // Consecutive blocks of one kind (the paragraphs of one quote) share one
@@ -171,7 +287,12 @@ void AppMarkdownStyleSheet::paintBlockDecorations(QPainter& painter, const QText
             run = QRectF();
             current = kind;
         }
-        if (kind != BlockKind::text) run = run.united(document.documentLayout()->blockBoundingRect(block));
+        const QRectF rect = document.documentLayout()->blockBoundingRect(block);
+        if (kind != BlockKind::text) run = run.united(rect);
+        if (horizontalRule.isValid() && block.blockFormat().hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth)) {
+            painter.fillRect(QRectF(rect.left(), std::round(rect.center().y()), rect.width(), 1).translated(origin),
+                             horizontalRule);
+        }
     }
     if (current != BlockKind::text) paint(current, run);
     painter.restore();

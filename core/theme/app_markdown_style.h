@@ -1,8 +1,11 @@
 #pragma once
 // The markdown style sheet derived from the current theme preset.
+#include "core/theme/app_typography.h"
+
 #include <QColor>
 #include <QFont>
 
+#include <array>
 #include <optional>
 
 class QPainter;
@@ -12,34 +15,73 @@ class QWidget;
 
 namespace verdane {
 
-struct AppMarkdownStyleSheet {
-    // Absent text colours keep the renderer's own (the classic light look).
-    std::optional<QColor> textColor;
-    std::optional<QColor> linkColor;
-    QColor codeFill;
-    QColor codeBlockFill;
-    QColor blockQuoteFill;
-    QColor frameColor;        // outline of quotes and code blocks; none on the classic light look
-    QColor blockQuoteBorder;  // left bar of quotes on the classic light look
-    QColor tableBorder;
-    QColor tableCellFill;
-    QColor ruleColor;
-    double lineHeight = 1.65;
-    double fontScale = 1.0;  // paragraph size relative to the widget font
-    QString codeFamily = QStringLiteral("monospace");
-    // Tables of documents: a fixed column width (0 = natural) and cell padding.
-    double tableColumnWidth = 0;
-    double tableCellPaddingH = 6, tableCellPaddingV = 4;
+// What one kind of markdown text sets over the renderer's own look; every
+// absent value keeps the renderer's.
+struct AppMarkdownTextStyle {
+    std::optional<QFont> font;
+    std::optional<QString> fontFamily;
+    std::optional<QColor> color;
+    std::optional<QColor> background;
+    std::optional<QColor> decorationColor;  // underline
+    std::optional<double> lineHeight;       // a multiple of the font size
 
-    // Applies the sheet to an imported document.
+    bool operator==(const AppMarkdownTextStyle&) const = default;
+};
+
+// The app's text style `style` (as the media data above `context` scales it)
+// at the given line height.
+AppMarkdownTextStyle appMarkdownTextStyle(const QWidget* context, AppTextStyle style,
+                                          std::optional<double> lineHeight = {});
+
+// Inner spacing and decoration of block quotes and code blocks.
+struct AppMarkdownBoxStyle {
+    double paddingH = 8, paddingV = 8;
+    QColor fill;  // invalid: no fill
+    QColor frame;  // the outline's colour; invalid: no outline
+    double radius = 0;
+    bool continuousCorners = false;  // superellipse corners
+    QColor leftBorder;  // a bar along the left side; invalid: none
+    double leftBorderWidth = 0;
+
+    bool operator==(const AppMarkdownBoxStyle&) const = default;
+};
+
+struct AppMarkdownTableStyle {
+    QColor border;  // on all sides and between cells
+    double borderWidth = 1;
+    QColor cellFill;  // invalid: no fill
+    double columnWidth = 0;  // fixed width of every column; 0: natural widths
+    double cellPaddingH = 6, cellPaddingV = 4;
+
+    bool operator==(const AppMarkdownTableStyle&) const = default;
+};
+
+struct AppMarkdownStyleSheet {
+    AppMarkdownTextStyle p, code, a;
+    std::array<AppMarkdownTextStyle, 6> headings;  // h1 to h6
+    AppMarkdownTextStyle em, strong, del, blockquote, listBullet, tableHead, tableBody, checkbox;
+    AppMarkdownBoxStyle blockquoteBox, codeblockBox;
+    AppMarkdownTableStyle table;
+    QColor horizontalRule;  // invalid: the renderer's
+
+    bool operator==(const AppMarkdownStyleSheet&) const = default;
+
+    // The renderer's own sheet in the theme above `context`: its colours
+    // only where the renderer has none of its own to give.
+    static AppMarkdownStyleSheet fromTheme(const QWidget* context);
+
+    // Applies the sheet to an imported document; the paragraph font becomes
+    // its default font.
     void applyTo(QTextDocument& document) const;
     // Paints the fills and frames of the document's quotes and code blocks,
     // under its text; `origin` is where the document's top-left is drawn.
     void paintBlockDecorations(QPainter& painter, const QTextDocument& document, const QPointF& origin) const;
 };
 
-// `paragraphColor` is the colour of the caller's paragraph style, if it has one.
-AppMarkdownStyleSheet appMarkdownStyleSheet(const QWidget* widget, std::optional<QColor> paragraphColor = {},
-                                            double fontScale = 1.0);
+// The sheet of the theme above `context`, from `base` (the renderer's sheet by
+// default) with `paragraphStyle` as the paragraph style when given.
+AppMarkdownStyleSheet appMarkdownStyleSheet(const QWidget* context,
+                                            std::optional<AppMarkdownStyleSheet> base = std::nullopt,
+                                            std::optional<AppMarkdownTextStyle> paragraphStyle = std::nullopt);
 
 }  // namespace verdane

@@ -2,8 +2,10 @@
 
 #include "core/theme/app_adaptive_dialog.h"
 #include "core/theme/app_inline_text.h"
+#include "core/theme/app_media_data.h"
 #include "core/theme/app_scope.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/app_markdown_syntax.h"
 
 #include <QDesktopServices>
 #include <QLabel>
@@ -16,72 +18,12 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
-#include <QTextDocumentFragment>
+#include <QWheelEvent>
+
+#include <cmath>
 
 namespace verdane {
 namespace {
-
-// Joins a closing or opening `**` to its text when punctuation would keep the
-// standard emphasis rules from taking it; removed again after parsing.
-constexpr QChar joiner(0x200B);
-
-bool hasCjk(const QString& text) {
-    for (const QChar c : text) {
-        const ushort u = c.unicode();
-        if ((u >= 0x2E80 && u <= 0x9FFF) || (u >= 0xF900 && u <= 0xFAFF)) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// Applies the inline rewrites to text outside code spans.
-QString rewriteInline(const QString& text) {
-    static const QRegularExpression lineBreak(QStringLiteral("<br\\s*/?>"), QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression strong(QStringLiteral("(?<!\\*)\\*\\*(?!\\*)([^*\\n`\\\\]+?)\\*\\*(?!\\*)"));
-    QString out = text;
-    out.replace(lineBreak, QString(QChar::LineSeparator));
-    QString result;
-    qsizetype last = 0;
-    auto it = strong.globalMatch(out);
-    while (it.hasNext()) {
-        const auto match = it.next();
-        const QString inside = match.captured(1);
-        if (!hasCjk(inside)) {
-            continue;
-        }
-        result += out.mid(last, match.capturedStart() - last);
-        result += QStringLiteral("**") + joiner + inside.trimmed() + joiner + QStringLiteral("**");
-        last = match.capturedEnd();
-    }
-    result += out.mid(last);
-    return result;
-}
-
-// Rewrites one line, leaving `code spans` alone.
-QString rewriteLine(const QString& line) {
-    QString out;
-    qsizetype i = 0;
-    while (i < line.size()) {
-        const qsizetype tick = line.indexOf(QLatin1Char('`'), i);
-        if (tick < 0) {
-            out += rewriteInline(line.mid(i));
-            break;
-        }
-        out += rewriteInline(line.mid(i, tick - i));
-        qsizetype run = tick;
-        while (run < line.size() && line[run] == QLatin1Char('`')) ++run;
-        const QString fence = line.mid(tick, run - tick);
-        const qsizetype close = line.indexOf(fence, run);
-        if (close < 0) {
-            out += line.mid(tick);
-            break;
-        }
-        out += line.mid(tick, close + fence.size() - tick);
-        i = close + fence.size();
-    }
-    return out;
-}
 
 // A document that never reads a resource by itself: only pictures the image
 // builder added are shown, so no text can make the view read files or hosts.
@@ -106,36 +48,6 @@ QString appMarkdownSource(const QString& text) {
     return text;
 }
 
-QString appMarkdownPrepare(const QString& markdown) {
-    const QStringList lines = markdown.split(QLatin1Char('\n'));
-    QStringList out;
-    bool inFence = false;
-    QString fenceMarker;
-    for (qsizetype n = 0; n < lines.size(); ++n) {
-        const QString& line = lines[n];
-        const QString trimmed = line.trimmed();
-        if (!inFence && (trimmed.startsWith(QStringLiteral("```")) || trimmed.startsWith(QStringLiteral("~~~")))) {
-            inFence = true;
-            fenceMarker = trimmed.left(3);
-            out << line;
-            continue;
-        }
-        if (inFence) {
-            if (trimmed.startsWith(fenceMarker)) inFence = false;
-            out << line;
-            continue;
-        }
-        QString rewritten = rewriteLine(line);
-        // A single line break inside a paragraph stays a line break.
-        const bool nextIsText = n + 1 < lines.size() && !lines[n + 1].trimmed().isEmpty();
-        if (!trimmed.isEmpty() && nextIsText && !rewritten.endsWith(QStringLiteral("  "))) {
-            rewritten += QStringLiteral("  ");
-        }
-        out << rewritten;
-    }
-    return out.join(QLatin1Char('\n'));
-}
-
 AppMarkdownBody::AppMarkdownBody(AppMarkdownBodyParams params, QWidget* parent)
     : QTextBrowser(parent), params_(std::move(params)) {
     setObjectName(QStringLiteral("app-markdown-body"));
@@ -145,7 +57,13 @@ AppMarkdownBody::AppMarkdownBody(AppMarkdownBodyParams params, QWidget* parent)
     setFrameShape(QFrame::NoFrame);
     setTextInteractionFlags(params_.selectable ? Qt::TextBrowserInteraction
                                                : Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Sized to its document: no vertical scrolling of its own; a table wider
+    // than the view scrolls sideways.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
         if (!params_.onLinkTap) return;
         const QString address = url.toString();
@@ -191,11 +109,12 @@ bool AppMarkdownBody::event(QEvent* event) {
 void AppMarkdownBody::render() {
     const QString source = params_.unwrapFencedSource ? appMarkdownSource(params_.content) : params_.content;
     QTextDocument* doc = document();
-    doc->setMarkdown(appMarkdownPrepare(source), QTextDocument::MarkdownDialectGitHub);
-    // Remove the joiners of the CJK bold rewrite.
-    for (QTextCursor found = doc->find(QString(joiner)); !found.isNull(); found = doc->find(QString(joiner), found)) {
-        found.removeSelectedText();
-    }
+    sheet_ = markdownStyleSheet();
+    // The widget's font is the one the editor keeps as the document's default.
+    if (sheet_.p.font) setFont(*sheet_.p.font);
+    const AppMarkdownPrepared prepared = appMarkdownPrepare(source);
+    doc->setMarkdown(prepared.markdown, QTextDocument::MarkdownDialectGitHub);
+    appMarkdownFinish(*doc, prepared);
     // Images: the builder's picture, the placeholder text, or the address.
     QList<std::pair<int, QString>> images;
     for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
@@ -221,9 +140,58 @@ void AppMarkdownBody::render() {
         cursor.setPosition(position + 1, QTextCursor::KeepAnchor);
         cursor.insertText(imagePlaceholder_.value_or(address), QTextCharFormat());
     }
-    sheet_ = markdownStyleSheet();
     sheet_.applyTo(*doc);
+    heightCache_.reset();
+    updateGeometry();
     viewport()->update();
+}
+
+int AppMarkdownBody::heightForWidth(int width) const {
+    if (heightCache_ && heightCache_->first == width) return heightCache_->second;
+    QTextDocument* doc = document();
+    const int frame = 2 * frameWidth();
+    const QMargins margins = viewportMargins();
+    const double textWidth = std::max(0, width - frame - margins.left() - margins.right());
+    const double shownWidth = doc->textWidth();
+    doc->setTextWidth(textWidth);
+    const QSizeF size = doc->size();
+    doc->setTextWidth(shownWidth);
+    const bool scrollsSideways =
+        horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff && size.width() > textWidth + 0.5;
+    const int height = int(std::ceil(size.height())) + frame + margins.top() + margins.bottom() +
+                       (scrollsSideways ? horizontalScrollBar()->sizeHint().height() : 0);
+    heightCache_ = {width, height};
+    return height;
+}
+
+QSize AppMarkdownBody::sizeHint() const {
+    const int width = QTextBrowser::sizeHint().width();
+    return {width, heightForWidth(isVisible() || testAttribute(Qt::WA_Resized) ? this->width() : width)};
+}
+
+QSize AppMarkdownBody::minimumSizeHint() const { return {QTextBrowser::minimumSizeHint().width(), 0}; }
+
+void AppMarkdownBody::resizeEvent(QResizeEvent* event) {
+    QTextBrowser::resizeEvent(event);
+    // A new width gives a new height: let the layout ask again.
+    if (height() != heightForWidth(width())) updateGeometry();
+}
+
+void AppMarkdownBody::changeEvent(QEvent* event) {
+    QTextBrowser::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        heightCache_.reset();
+        updateGeometry();
+    }
+}
+
+void AppMarkdownBody::wheelEvent(QWheelEvent* event) {
+    // Vertical scrolling belongs to the page around the body.
+    if (event->angleDelta().y() != 0 && event->angleDelta().x() == 0) {
+        event->ignore();
+        return;
+    }
+    QTextBrowser::wheelEvent(event);
 }
 
 void AppMarkdownBody::paintEvent(QPaintEvent* event) {
@@ -236,7 +204,8 @@ void AppMarkdownBody::paintEvent(QPaintEvent* event) {
 }
 
 AppMarkdownStyleSheet AppMarkdownBody::markdownStyleSheet() const {
-    return params_.styleSheet.value_or(appMarkdownStyleSheet(this));
+    if (params_.styleSheet) return *params_.styleSheet;
+    return appMarkdownStyleSheet(this, std::nullopt, appMarkdownTextStyle(this, AppTextStyle::bodyMedium, 1.65));
 }
 
 std::optional<QUrl> AppDocumentMarkdown::externalLinkTarget(const QString& address) {
@@ -263,13 +232,17 @@ AppMarkdownBodyParams documentParams(QString content, bool unwrap) {
 
 }  // namespace
 
+double AppDocumentMarkdown::documentTableColumnWidth(double screenWidth, double textScale) {
+    return std::clamp(screenWidth / 2.0 - 24.0, 140.0, 240.0) * textScale;
+}
+
 AppMarkdownStyleSheet AppDocumentMarkdown::markdownStyleSheet() const {
-    AppMarkdownStyleSheet sheet = appMarkdownStyleSheet(this, std::nullopt, 1.15);
-    // Readable tables: a fixed column width from the screen, scaled by text size.
-    const double screenWidth = screen() ? screen()->size().width() : 1280;
-    sheet.tableColumnWidth = std::clamp(screenWidth / 2.0 - 24.0, 140.0, 240.0);
-    sheet.tableCellPaddingH = 12;
-    sheet.tableCellPaddingV = 10;
+    AppMarkdownStyleSheet sheet =
+        appMarkdownStyleSheet(this, std::nullopt, appMarkdownTextStyle(this, AppTextStyle::bodyLarge, 1.65));
+    sheet.table.columnWidth = documentTableColumnWidth(screen() ? screen()->size().width() : 0,
+                                                       AppMediaData::of(this).effectiveTextScale());
+    sheet.table.cellPaddingH = 12;
+    sheet.table.cellPaddingV = 10;
     return sheet;
 }
 

@@ -15,10 +15,6 @@ namespace verdane {
 // The inside of a text that is exactly one fenced markdown block, else the text.
 QString appMarkdownSource(const QString& text);
 
-// Rewrites the app's extra inline syntaxes (bold runs holding CJK text, HTML
-// line-break tags) and soft line breaks into what the GitHub dialect parses.
-QString appMarkdownPrepare(const QString& markdown);
-
 struct AppMarkdownBodyParams {
     QString content;
     bool selectable = false;
@@ -31,11 +27,17 @@ struct AppMarkdownBodyParams {
     std::function<void(const QString& text, const QString& address)> onLinkTap;
 };
 
+// Sized to its content: in a layout it takes its document's height at the
+// width it is given, and follows content, text size and theme changes.
 class AppMarkdownBody : public QTextBrowser {
     Q_OBJECT
 public:
     explicit AppMarkdownBody(AppMarkdownBodyParams params, QWidget* parent = nullptr);
     void setContent(const QString& content);
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
     // The image text a document shows instead of an external image.
     void setImagePlaceholder(const QString& text) { imagePlaceholder_ = text; }
 
@@ -43,6 +45,9 @@ protected:
     QVariant loadResource(int type, const QUrl& name) override;
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void render();
     // The sheet of the current theme (or the caller's), taken on every render
     // so that a preset change restyles the body.
@@ -53,6 +58,7 @@ private:
     AppMarkdownBodyParams params_;
     std::optional<QString> imagePlaceholder_;
     AppMarkdownStyleSheet sheet_;  // the one of the last render
+    mutable std::optional<std::pair<int, int>> heightCache_;  // width, height
 };
 
 // The reading view for long documents: larger text, external images kept out,
@@ -66,6 +72,8 @@ public:
     void setUrlLauncher(UrlLauncher launcher) { launcher_ = std::move(launcher); }
     // A web address with a host, or nothing.
     static std::optional<QUrl> externalLinkTarget(const QString& address);
+    // Half the screen width less 24, kept within 140..240, at the text scale.
+    static double documentTableColumnWidth(double screenWidth, double textScale);
     QCoro::Task<> openLink(QString address);
 
 protected:

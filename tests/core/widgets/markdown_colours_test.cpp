@@ -110,8 +110,8 @@ struct Page {
             QTextBlock block;
             QColor fill;
         } blocks[] = {{"paragraph", doc.begin(), QColor(behind)},
-                      {"quote", quote, compositeOver(sheet.blockQuoteFill, QColor(behind))},
-                      {"code block", code, compositeOver(sheet.codeBlockFill, QColor(behind))}};
+                      {"quote", quote, compositeOver(sheet.blockquoteBox.fill, QColor(behind))},
+                      {"code block", code, compositeOver(sheet.codeblockBox.fill, QColor(behind))}};
         for (const auto& [name, block, fill] : blocks) {
             const QRect rect = blockRect(body, block) & viewport;
             ASSERT_FALSE(rect.isEmpty()) << name;
@@ -129,13 +129,13 @@ struct Page {
         for (const auto& [name, block, fill] : blocks) {
             if (std::string(name) == "paragraph") continue;
             const QRect rect = blockRect(body, block) & viewport;
-            if (sheet.frameColor.isValid()) {
+            if (sheet.blockquoteBox.frame.isValid()) {
                 EXPECT_TRUE(columnShows(shot, rect.center().x(), rect.top() - 16, rect.top(),
-                                        {compositeOver(sheet.frameColor, fill),
-                                         compositeOver(sheet.frameColor, QColor(behind))}))
+                                        {compositeOver(sheet.blockquoteBox.frame, fill),
+                                         compositeOver(sheet.blockquoteBox.frame, QColor(behind))}))
                     << name << " has no frame";
             } else if (std::string(name) == "quote") {
-                expectNear(shot.pixel(rect.left() + 1, rect.center().y()), compositeOver(sheet.blockQuoteBorder, fill),
+                expectNear(shot.pixel(rect.left() + 1, rect.center().y()), compositeOver(sheet.blockquoteBox.leftBorder, fill),
                            "quote bar");
             }
         }
@@ -143,7 +143,7 @@ struct Page {
         // Text and link colours laid over the renderer's own wherever the style gives them.
         for (auto it = doc.begin().begin(); !it.atEnd(); ++it) {
             const QTextCharFormat format = it.fragment().charFormat();
-            const std::optional<QColor> expected = format.isAnchor() ? sheet.linkColor : sheet.textColor;
+            const std::optional<QColor> expected = format.isAnchor() ? sheet.a.color : sheet.p.color;
             if (expected) {
                 EXPECT_EQ(format.foreground().color(), *expected) << it.fragment().text().toStdString();
             } else if (!format.isAnchor()) {
@@ -155,8 +155,13 @@ struct Page {
             if (auto* t = qobject_cast<QTextTable*>(frame)) table = t;
         }
         ASSERT_NE(table, nullptr);
-        EXPECT_EQ(table->format().borderBrush().color(), sheet.tableBorder);
-        EXPECT_EQ(table->format().background().color(), sheet.tableCellFill);
+        EXPECT_EQ(table->format().borderBrush().color(), sheet.table.border);
+        const QTextCharFormat cell = table->cellAt(1, 0).format();
+        if (sheet.table.cellFill.isValid()) {
+            EXPECT_EQ(cell.background().color(), sheet.table.cellFill);
+        } else {
+            EXPECT_FALSE(cell.hasProperty(QTextFormat::BackgroundBrush));
+        }
     }
 };
 
@@ -191,6 +196,24 @@ TEST(AppMarkdownColoursTest, LivePresetChangeRestylesExistingBodies) {
             page.expectStyled(shown, storageValue(preset).toStdString() + ", " + name);
         }
     }
+}
+
+}  // namespace
+}  // namespace verdane
+
+namespace verdane {
+namespace {
+
+TEST(AppMarkdownColoursTest, HorizontalRuleInTheSheetsColour) {
+    Page page(AppThemePreset::liquidGlassDark);
+    auto* body = page.add(new AppMarkdownBody({.content = QStringLiteral("above\n\n---\n\nbelow")}, &page.page));
+    page.show();
+    const QImage shot = page.page.grab().toImage();
+    const QColor rule = appMarkdownStyleSheet(body).horizontalRule;
+    const QRect viewport(body->viewport()->mapTo(&page.page, QPoint()), body->viewport()->size());
+    const int x = viewport.center().x();
+    EXPECT_TRUE(columnShows(shot, x, viewport.top(), viewport.bottom(), {compositeOver(rule, QColor(shot.pixel(2, 2)))}))
+        << "no rule in " << rule.name().toStdString();
 }
 
 }  // namespace

@@ -13,70 +13,6 @@
 namespace verdane {
 namespace {
 
-// Weight of the first character of `needle` in the rendered document.
-int weightOf(const QTextDocument& doc, const QString& needle) {
-    QTextCursor found = doc.find(needle);
-    EXPECT_FALSE(found.isNull()) << needle.toStdString();
-    if (found.isNull()) return -1;
-    QTextCursor at(found.document());
-    at.setPosition(found.selectionStart() + 1);
-    return at.charFormat().fontWeight();
-}
-
-struct Rendered {
-    QWidget window;
-    AppMarkdownBody* body;
-    explicit Rendered(const QString& markdown, AppThemePreset preset = AppThemePreset::classicLight,
-                      AppMarkdownBodyParams params = {}) {
-        AppTheme::apply(&window, AppThemeFactory::build(preset));
-        params.content = markdown;
-        body = new AppMarkdownBody(std::move(params), &window);
-    }
-    const QTextDocument& doc() const { return *body->document(); }
-};
-
-TEST(AppMarkdownSyntaxTest, CjkBoldRunsRenderBoldWhereStandardRulesWouldNot) {
-    Rendered cjk(QStringLiteral("前文**重点，**后文"));
-    EXPECT_GE(weightOf(cjk.doc(), QStringLiteral("重点")), QFont::Bold);
-    EXPECT_LT(weightOf(cjk.doc(), QStringLiteral("后文")), QFont::Bold);
-    EXPECT_FALSE(cjk.doc().toPlainText().contains(QChar(0x200B)));
-    EXPECT_FALSE(cjk.doc().toPlainText().contains(QStringLiteral("**")));
-    // Inner markdown keeps working inside the run.
-    Rendered link(QStringLiteral("看**[链接](https://example.com)，**这里"));
-    EXPECT_GE(weightOf(link.doc(), QStringLiteral("链接")), QFont::Bold);
-}
-
-TEST(AppMarkdownSyntaxTest, RunsTheCjkSyntaxMustNotTake) {
-    const std::vector<QString> literal{
-        QStringLiteral("前文***重点，**后文"),   // opened by three asterisks
-        QStringLiteral("前文**重`点，**后文"),   // backtick inside
-        QStringLiteral("前文**重\\点，**后文"),  // backslash inside
-    };
-    for (const QString& text : literal) {
-        EXPECT_EQ(appMarkdownPrepare(text), text) << text.toStdString();
-    }
-    // Without CJK the standard rules decide: left unchanged.
-    EXPECT_EQ(appMarkdownPrepare(QStringLiteral("a **bold, **b")), QStringLiteral("a **bold, **b"));
-    Rendered latin(QStringLiteral("plain **bold** text"));
-    EXPECT_GE(weightOf(latin.doc(), QStringLiteral("bold")), QFont::Bold);
-    // Inside code nothing is rewritten.
-    EXPECT_EQ(appMarkdownPrepare(QStringLiteral("`**中文，**`")), QStringLiteral("`**中文，**`"));
-    EXPECT_EQ(appMarkdownPrepare(QStringLiteral("```\n**中文，**x\n```")), QStringLiteral("```\n**中文，**x\n```"));
-}
-
-TEST(AppMarkdownSyntaxTest, LineBreakTagsInEveryFormBreakTheLine) {
-    for (const QString& tag : {QStringLiteral("<br>"), QStringLiteral("<BR>"), QStringLiteral("<br/>"),
-                               QStringLiteral("<br />"), QStringLiteral("<Br  />")}) {
-        Rendered r(QStringLiteral("第一") + tag + QStringLiteral("第二"));
-        const QString block = r.doc().begin().text();
-        EXPECT_EQ(block, QStringLiteral("第一") + QChar(QChar::LineSeparator) + QStringLiteral("第二"))
-            << tag.toStdString();
-    }
-    // A single line break inside a paragraph is a line break.
-    Rendered soft(QStringLiteral("one\ntwo"));
-    EXPECT_EQ(soft.doc().toPlainText().replace(QChar(QChar::LineSeparator), QLatin1Char('\n')), QStringLiteral("one\ntwo"));
-}
-
 TEST(AppMarkdownSourceTest, UnwrapsOnlyAWholeSingleMarkdownFence) {
     const std::vector<std::pair<QString, QString>> cases{
         {QStringLiteral("```markdown\n# Title\ntext\n```"), QStringLiteral("# Title\ntext")},
@@ -89,30 +25,6 @@ TEST(AppMarkdownSourceTest, UnwrapsOnlyAWholeSingleMarkdownFence) {
     for (const auto& [input, expected] : cases) {
         EXPECT_EQ(appMarkdownSource(input), expected) << input.toStdString();
     }
-}
-
-TEST(AppMarkdownStyleTest, ClassicLightKeepsBaseColoursOthersRecolour) {
-    const QColor paragraph(0xFF, 0x33, 0x66);
-    Rendered classic(QStringLiteral("# Head\n\n[link](https://a.b)"), AppThemePreset::classicLight);
-    Rendered glass(QStringLiteral("# Head\n\n[link](https://a.b)"), AppThemePreset::liquidGlassDark,
-                   {.styleSheet = std::nullopt});
-    auto colourAt = [](const QTextDocument& doc, const QString& needle) {
-        QTextCursor c = doc.find(needle);
-        QTextCursor at(c.document());
-        at.setPosition(c.selectionStart() + 1);
-        return at.charFormat().foreground().color();
-    };
-    const auto& s = AppTheme::of(&glass.window)->scheme;
-    EXPECT_EQ(colourAt(glass.doc(), QStringLiteral("Head")), s.onSurface);
-    EXPECT_EQ(colourAt(glass.doc(), QStringLiteral("link")), s.primary);
-    // Classic light: the renderer's own heading colour, nothing laid over it.
-    QTextCursor head(classic.doc().find(QStringLiteral("Head")).document());
-    head.setPosition(classic.doc().find(QStringLiteral("Head")).selectionStart() + 1);
-    EXPECT_FALSE(head.charFormat().hasProperty(QTextFormat::ForegroundBrush));
-    Rendered tinted(QStringLiteral("# Head\n\n[link](https://a.b)"), AppThemePreset::classicDark,
-                    {.styleSheet = appMarkdownStyleSheet(nullptr, paragraph)});
-    EXPECT_EQ(colourAt(tinted.doc(), QStringLiteral("Head")), paragraph);
-    EXPECT_EQ(colourAt(tinted.doc(), QStringLiteral("link")), paragraph);
 }
 
 TEST(AppDocumentMarkdownTest, ImagesAreNeverLoadedAndShowTheExternalImageText) {
