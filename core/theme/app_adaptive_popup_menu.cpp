@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -34,21 +35,38 @@ QString css(const QColor& c) {
 }
 
 // A classic menu entry: the item's view, 48 high. The menu handles the
-// pointer and the keys for it and paints its selection underneath.
-QWidget* classicEntry(const AppAdaptivePopupMenuItem& item) {
-    auto* entry = new QWidget;
-    entry->setObjectName(QStringLiteral("app-menu-entry"));
-    entry->setAttribute(Qt::WA_TransparentForMouseEvents);
-    entry->setFixedHeight(itemHeight);
-    auto* layout = new QHBoxLayout(entry);
-    layout->setContentsMargins(0, 0, 0, 0);
-    QWidget* view = item.view ? item.view() : nullptr;
-    if (view) {
-        layout->addWidget(view);
+// pointer and the keys for it; the entry paints the menu's selection
+// colour under the view while it is the menu's active entry.
+class ClassicMenuEntry : public QWidget {
+public:
+    ClassicMenuEntry(const AppAdaptivePopupMenuItem& item, QMenu* menu, QAction* action)
+        : menu_(menu), action_(action) {
+        setObjectName(QStringLiteral("app-menu-entry"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFixedHeight(itemHeight);
+        auto* layout = new QHBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        QWidget* view = item.view ? item.view() : nullptr;
+        if (view) {
+            layout->addWidget(view);
+        }
+        setAccessibleName(appMenuItemAccessibleName(item, view));
+        connect(menu, &QMenu::hovered, this, [this] { update(); });
     }
-    entry->setAccessibleName(appMenuItemAccessibleName(item, view));
-    return entry;
-}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (!isEnabled() || menu_->activeAction() != action_) {
+            return;
+        }
+        QPainter painter(this);
+        painter.fillRect(rect(), withAlpha(AppTheme::of(this)->scheme.onSurface, 0.07));
+    }
+
+private:
+    QMenu* menu_;
+    QAction* action_;
+};
 
 QMenu* classicMenu(QWidget* parent, const QList<AppAdaptivePopupMenuItem>& items) {
     auto* menu = new QMenu(parent);
@@ -58,7 +76,7 @@ QMenu* classicMenu(QWidget* parent, const QList<AppAdaptivePopupMenuItem>& items
     menu->setAttribute(Qt::WA_NoMouseReplay);
     for (const auto& item : items) {
         auto* action = new QWidgetAction(menu);
-        QWidget* entry = classicEntry(item);
+        auto* entry = new ClassicMenuEntry(item, menu, action);
         // The entry's name is also what the menu reports for the action.
         action->setText(entry->accessibleName());
         action->setDefaultWidget(entry);

@@ -113,6 +113,15 @@ TEST(AppMenuItemViewTest, CustomViewsShowInEveryPresetAndNameTheirEntries) {
         }
         EXPECT_EQ(menu.entry(2)->findChild<QLabel*>(QStringLiteral("locale-flag"))->text(), QStringLiteral("TW"));
         EXPECT_EQ(menu.accessibleName(2), QStringLiteral("繁體中文")) << int(preset);
+        // The entry the keyboard reaches is highlighted under its view.
+        OpenMenu::key(Qt::Key_Down);
+        QWidget* popup = QApplication::activePopupWidget();
+        const QImage shot = popup->grab().toImage();
+        const auto besideTheView = [&](int i) {
+            const QPoint at = menu.entry(i)->mapTo(popup, QPoint(4, menu.entry(i)->height() / 2));
+            return shot.pixelColor(at * shot.devicePixelRatio());
+        };
+        EXPECT_NE(besideTheView(0), besideTheView(2)) << int(preset);
         menu.click(2);
         EXPECT_EQ(selected.toLocale(), traditional) << int(preset);
         EXPECT_TRUE(QTest::qWaitFor([&] { return !button->menuOpen(); }, 1000)) << int(preset);
