@@ -7,6 +7,7 @@
 #include "core/widgets/error_details_button.h"
 #include "core/widgets/error_details_dialog.h"
 #include "tests/core/error_details/error_details_fixture.h"
+#include "tests/support/gallery.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -20,8 +21,8 @@ namespace {
 class ErrorDetailsGalleryTest : public test::ErrorDetailsFixture {};
 
 TEST_F(ErrorDetailsGalleryTest, RendersTheMessageAndTheDialogInEveryPreset) {
-    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../gallery");
-    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString folder = test::galleryFolder();
+    ASSERT_FALSE(folder.isEmpty());
     const ErrorObject local = std::make_exception_ptr(DataFormatException(QStringLiteral("bad goal"), DataOperation::apiObject));
     const auto snapshot = ErrorDetailsSnapshot::fromError(
         withReference(QStringLiteral("Request timed out"), QStringLiteral("NET_TIMEOUT"), storedFailure().id), {}, store);

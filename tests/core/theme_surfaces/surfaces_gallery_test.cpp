@@ -8,6 +8,7 @@
 #include "core/widgets/search_date_field.h"
 #include "core/widgets/settings_action_tile.h"
 #include "tests/core/theme_surfaces/surface_fixture.h"
+#include "tests/support/gallery.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -41,8 +42,8 @@ QWidget* picture(int w, int h) {
 }
 
 TEST(SurfacesGalleryTest, RendersPressedViewsMidRippleInEveryPreset) {
-    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../gallery");
-    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString folder = test::galleryFolder();
+    ASSERT_FALSE(folder.isEmpty());
     for (const AppThemePresetInfo& info : appThemePresets()) {
         QWidget window;
         AppTheme::apply(&window, AppThemeFactory::build(info.preset));

@@ -3,6 +3,7 @@
 // renders go to <build>/gallery/scroll-and-calendar-<preset>.png.
 #include "core/theme/app_time_picker.h"
 #include "tests/core/theme_surfaces/surface_fixture.h"
+#include "tests/support/gallery.h"
 
 #include <QCalendarWidget>
 #include <QDir>
@@ -20,12 +21,6 @@ namespace {
 
 using test::colourDistance;
 using test::ThemedWindow;
-
-QString galleryFolder() {
-    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../gallery");
-    QDir().mkpath(folder);
-    return folder;
-}
 
 // Whether some pixel of `image` inside `area` lies within `tolerance` of `colour`.
 bool holdsColour(const QImage& image, const QRect& area, const QColor& colour, int tolerance) {
@@ -106,7 +101,7 @@ TEST_P(SchemeControlsTest, ScrollBarHandleAndCalendarBarsTakeTheScheme) {
         p.drawImage(QPoint(10, 10), windowShot);
         p.drawImage(QPoint(windowShot.width() + 20, 10), *calendarShot);
     }
-    sheet.save(galleryFolder() + QStringLiteral("/scroll-and-calendar-%1.png").arg(storageValue(preset)));
+    sheet.save(test::galleryFolder() + QStringLiteral("/scroll-and-calendar-%1.png").arg(storageValue(preset)));
 
     // The handle: on-surface-variant at reduced opacity over what lies under
     // the track, which shows through.

@@ -11,6 +11,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/app_theme_surface.h"
 #include "tests/core/widgets/widget_fixture.h"
+#include "tests/support/gallery.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -563,8 +564,8 @@ TEST(AppTextWithinLinesTest, CutsOnlyWhatDoesNotFit) {
 // Pictures ----------------------------------------------------------------------------
 
 TEST(DialogsFixesGalleryTest, RendersTheChangedViewsInEveryPreset) {
-    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../gallery");
-    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString folder = test::galleryFolder();
+    ASSERT_FALSE(folder.isEmpty());
     for (const AppThemePresetInfo& info : appThemePresets()) {
         QWidget window;
         AppTheme::apply(&window, AppThemeFactory::build(info.preset));

@@ -20,6 +20,7 @@
 #include "core/widgets/search_date_field.h"
 #include "core/widgets/settings_action_tile.h"
 #include "core/widgets/verdane_app_icon.h"
+#include "tests/support/gallery.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -130,8 +131,8 @@ QWidget* controlsColumn(QWidget* themed) {
 }
 
 TEST(GalleryTest, RendersSharedViewsInEveryPreset) {
-    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../gallery");
-    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString folder = test::galleryFolder();
+    ASSERT_FALSE(folder.isEmpty());
     std::vector<QImage> shots;
     for (const AppThemePresetInfo& info : appThemePresets()) {
         QWidget window;
@@ -173,8 +174,8 @@ QWidget* localeEntry() {
 }
 
 TEST(GalleryTest, RendersOpenMenusInEveryPreset) {
-    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../gallery");
-    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString folder = test::galleryFolder();
+    ASSERT_FALSE(folder.isEmpty());
     std::vector<QImage> shots;
     for (const AppThemePresetInfo& info : appThemePresets()) {
         QWidget window;

@@ -15,6 +15,7 @@
 #include "core/widgets/quiet_read_placeholder.h"
 #include "core/widgets/refresh_feedback.h"
 #include "tests/support/async.h"
+#include "tests/support/gallery.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -76,8 +77,8 @@ QWidget* galleryPage(ProviderContainer& container, AppPagedList<QString>*& list)
 }
 
 TEST(FeedbackGalleryTest, RendersTheFeedbackViewsInEveryPreset) {
-    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../gallery");
-    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString folder = test::galleryFolder();
+    ASSERT_FALSE(folder.isEmpty());
     std::vector<QImage> shots;
     for (const AppThemePresetInfo& info : appThemePresets()) {
         auto availability = std::make_shared<NetworkAvailability>();

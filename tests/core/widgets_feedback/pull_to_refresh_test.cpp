@@ -6,6 +6,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_pull_to_refresh.h"
 #include "tests/support/async.h"
+#include "tests/support/gallery.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -275,8 +276,8 @@ TEST_F(PullToRefreshTest, ReducedMotionSettlesAtOnceAndDoesNotSpin) {
 // The indicator mid-pull and spinning, in every preset, side by side in
 // <build>/gallery/pull-to-refresh-<preset>.png.
 TEST(PullToRefreshGalleryTest, RendersTheIndicatorMidPullAndSpinningInEveryPreset) {
-    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../gallery");
-    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString folder = test::galleryFolder();
+    ASSERT_FALSE(folder.isEmpty());
     std::vector<QImage> shots;
     for (const AppThemePresetInfo& info : appThemePresets()) {
         SCOPED_TRACE(info.storageValue);

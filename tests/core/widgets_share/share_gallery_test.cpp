@@ -4,6 +4,7 @@
 #include "core/theme/app_theme_surface.h"
 #include "core/widgets/adaptive_share_preview.h"
 #include "core/widgets/share_canvas.h"
+#include "tests/support/gallery.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -72,8 +73,8 @@ QWidget* actionsColumn() {
 }
 
 TEST(ShareGalleryTest, RendersTheShareLayoutsInBothOrientations) {
-    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../gallery");
-    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString folder = test::galleryFolder();
+    ASSERT_FALSE(folder.isEmpty());
     struct Shot {
         const char* name;
         QSize size;
