@@ -57,7 +57,7 @@ private:
 
 }  // namespace
 
-AppTextStyleSpec appTextStyleSpec(AppTextStyle style) {
+AppTextStyleMetrics appTextStyleMetrics(AppTextStyle style) {
     switch (style) {
     case AppTextStyle::displayLarge: return {57, 64, QFont::Normal};
     case AppTextStyle::displayMedium: return {45, 52, QFont::Normal};
@@ -79,7 +79,7 @@ AppTextStyleSpec appTextStyleSpec(AppTextStyle style) {
 }
 
 QFont appTextFont(const QWidget* context, AppTextStyle style, AppTextStyleChange change) {
-    const AppTextStyleSpec scale = appTextStyleSpec(style);
+    const AppTextStyleMetrics scale = appTextStyleMetrics(style);
     const AppMediaData media = AppMediaData::of(context);
     QFont font = QApplication::font();
     if (change.family) {

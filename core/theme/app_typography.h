@@ -18,13 +18,13 @@ enum class AppTextStyle {
     labelLarge, labelMedium, labelSmall,
 };
 
-struct AppTextStyleSpec {
+struct AppTextStyleMetrics {
     double size;        // logical pixels at text scale 1
     double lineHeight;  // logical pixels at text scale 1
     int weight;         // QFont::Weight value
 };
 
-AppTextStyleSpec appTextStyleSpec(AppTextStyle style);
+AppTextStyleMetrics appTextStyleMetrics(AppTextStyle style);
 
 // A size, weight or font family that differs from the style's own.
 struct AppTextStyleChange {
