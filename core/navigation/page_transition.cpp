@@ -8,6 +8,8 @@
 
 namespace verdane {
 
+bool PageTransition::runsOver(const QWidget* area) { return AppMotion::duration(area, length).count() > 0; }
+
 PageTransition* PageTransition::start(QWidget* area, QPixmap leaving, QWidget* arriving, Direction direction) {
     const auto duration = AppMotion::duration(area, length);
     if (duration.count() == 0 || leaving.isNull() || !arriving || area->size().isEmpty()) {

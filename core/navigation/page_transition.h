@@ -20,6 +20,8 @@ public:
 
     enum class Direction { forwards, backwards };
 
+    // Whether a page change over `area` is animated (not while motion is reduced).
+    static bool runsOver(const QWidget* area);
     // Starts over `area` unless motion is reduced there; returns the running
     // transition or null.
     static PageTransition* start(QWidget* area, QPixmap leaving, QWidget* arriving, Direction direction);

@@ -71,8 +71,10 @@ void RouterView::sync() {
     const int arrivingShell = stack.back().matched() ? stack.back().shellIndex : -1;
     // Inside one shell only its content area changes; otherwise the whole view.
     const bool sameShell = arrivingShell >= 0 && arrivingShell == shownShell_ && shells_.count(arrivingShell);
+    // The top page stays when the stack keeps its depth and its top key.
+    const bool topChanges = pages_.size() != stack.size() || pages_.back().pageKey != stack.back().state.pageKey();
     QPixmap leavingPicture;
-    if (leavingTop && isVisible()) {
+    if (leavingTop && topChanges && isVisible() && PageTransition::runsOver(this)) {
         leavingPicture = sameShell ? shells_[arrivingShell].content->grab() : grab();
     }
     std::vector<Page> next;
