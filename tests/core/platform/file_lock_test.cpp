@@ -51,6 +51,14 @@ protected:
         holder_.start(QCoreApplication::applicationFilePath(), {});
         ASSERT_TRUE(holder_.waitForStarted());
     }
+    // The holder may already have exited while the event loop ran, and
+    // waitForFinished() reports false for a process that is already gone.
+    bool holderExitedCleanly() {
+        if (holder_.state() != QProcess::NotRunning && !holder_.waitForFinished(5000)) {
+            return false;
+        }
+        return holder_.exitStatus() == QProcess::NormalExit && holder_.exitCode() == 0;
+    }
     bool holderSaid(const char* word) {
         holderOutput_ += holder_.readAllStandardOutput();
         return holderOutput_.contains(word);
@@ -83,7 +91,7 @@ TEST_F(FileLockTest, DocumentLockWaitsForAnotherProcessWithoutBlockingTheUiThrea
     holder_.write("release\n");
     EXPECT_EQ(test::await(std::move(locked)), 1);
     EXPECT_TRUE(ran);
-    EXPECT_TRUE(holder_.waitForFinished(5000));
+    EXPECT_TRUE(holderExitedCleanly());
 }
 
 TEST_F(FileLockTest, AnotherProcessWaitsWhileThisOneHoldsTheLock) {
@@ -96,7 +104,7 @@ TEST_F(FileLockTest, AnotherProcessWaitsWhileThisOneHoldsTheLock) {
     mine.release();
     EXPECT_TRUE(test::spinUntil([this] { return holderSaid("held"); }, 10000));
     holder_.write("release\n");
-    EXPECT_TRUE(holder_.waitForFinished(5000));
+    EXPECT_TRUE(holderExitedCleanly());
 }
 
 TEST_F(FileLockTest, SecondHolderInTheSameProcessWaitsToo) {
