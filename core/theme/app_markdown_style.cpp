@@ -5,6 +5,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextBlock>
@@ -152,6 +153,8 @@ void AppMarkdownStyleSheet::applyTo(QTextDocument& document) const {
     paragraph.font.reset();  // the document's default font
     QTextCursor cursor(&document);
     cursor.beginEditBlock();
+    std::pair<double, double> edgeSpace;  // above the first block and below the last
+    QHash<QTextTable*, double> spaceAboveTable;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         QTextBlockFormat blockFormat = block.blockFormat();
         const BlockKind kind = blockKind(block);
@@ -191,11 +194,22 @@ void AppMarkdownStyleSheet::applyTo(QTextDocument& document) const {
                 if (other == BlockKind::text) return own.paddingV + 6;
                 return own.paddingV + (other == BlockKind::quote ? blockquoteBox : codeblockBox).paddingV + 8;
             };
-            if (!block.previous().isValid() || blockKind(block.previous()) != kind) {
-                blockFormat.setTopMargin(margin(block.previous()));
+            // The layout drops the margins of the document's first and last
+            // blocks and of a block before a table: the root frame or the
+            // table keeps that space instead.
+            const QTextBlock previous = block.previous();
+            if (!previous.isValid() || blockKind(previous) != kind) {
+                blockFormat.setTopMargin(margin(previous));
+                if (!previous.isValid()) edgeSpace.first = margin(previous);
             }
-            if (!block.next().isValid() || blockKind(block.next()) != kind) {
-                blockFormat.setBottomMargin(margin(block.next()));
+            const QTextBlock next = block.next();
+            if (!next.isValid() || blockKind(next) != kind) {
+                blockFormat.setBottomMargin(margin(next));
+                if (!next.isValid()) edgeSpace.second = margin(next);
+                if (QTextTable* below = next.isValid() ? tableOf(next) : nullptr) {
+                    spaceAboveTable[below] = margin(next);
+                    blockFormat.setBottomMargin(0);  // else it would open the first cell
+                }
             }
         }
         if (blockFormat.hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth) && horizontalRule.isValid()) {
@@ -240,6 +254,7 @@ void AppMarkdownStyleSheet::applyTo(QTextDocument& document) const {
         format.setBorderCollapse(true);
         format.setCellSpacing(0);
         format.setCellPadding(0);  // each cell's own padding below
+        format.setTopMargin(spaceAboveTable.value(tableFrame));
         if (table.columnWidth > 0) {
             format.setColumnWidthConstraints(
                 QList<QTextLength>(tableFrame->columns(), QTextLength(QTextLength::FixedLength, table.columnWidth)));
@@ -258,43 +273,60 @@ void AppMarkdownStyleSheet::applyTo(QTextDocument& document) const {
             }
         }
     }
+    QTextFrameFormat root = document.rootFrame()->frameFormat();
+    root.setTopMargin(document.documentMargin() + edgeSpace.first);
+    root.setBottomMargin(document.documentMargin() + edgeSpace.second);
+    document.rootFrame()->setFrameFormat(root);
     cursor.endEditBlock();
+}
+
+QList<AppMarkdownBlockBox> AppMarkdownStyleSheet::blockBoxes(const QTextDocument& document) const {
+    QAbstractTextDocumentLayout* layout = document.documentLayout();
+    QList<AppMarkdownBlockBox> boxes;
+    auto close = [&](BlockKind kind, const QRectF& run) {
+        if (kind == BlockKind::text) return;
+        const AppMarkdownBoxStyle& style = kind == BlockKind::quote ? blockquoteBox : codeblockBox;
+        boxes.append({run.adjusted(0, -style.paddingV, 0, style.paddingV), &style});
+    };
+    // Consecutive blocks of one kind (the paragraphs of one quote) share one
+    // box, reaching over the run's vertical inner spacing.
+    BlockKind current = BlockKind::text;
+    QRectF run;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const BlockKind kind = blockKind(block);
+        if (kind != current) {
+            close(current, run);
+            run = QRectF();
+            current = kind;
+        }
+        if (kind != BlockKind::text) run = run.united(layout->blockBoundingRect(block));
+    }
+    close(current, run);
+    return boxes;
 }
 
 void AppMarkdownStyleSheet::paintBlockDecorations(QPainter& painter, const QTextDocument& document,
                                                   const QPointF& origin) const {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    auto paint = [&](BlockKind kind, QRectF rect) {
-        const AppMarkdownBoxStyle& style = kind == BlockKind::quote ? blockquoteBox : codeblockBox;
-        rect = rect.translated(origin).adjusted(0, -style.paddingV, 0, style.paddingV);
-        const QRectF outline = style.frame.isValid() ? rect.adjusted(0.5, 0.5, -0.5, -0.5) : rect;
-        const QPainterPath shape = appCornerShape(outline, AppCornerRadii::all(style.radius), style.continuousCorners);
-        if (style.fill.isValid()) painter.fillPath(shape, style.fill);
-        if (style.frame.isValid()) painter.strokePath(shape, QPen(style.frame, 1));
-        if (style.leftBorder.isValid() && style.leftBorderWidth > 0) {
-            painter.fillRect(QRectF(rect.left(), rect.top(), style.leftBorderWidth, rect.height()), style.leftBorder);
+    for (const auto& [documentRect, style] : blockBoxes(document)) {
+        const QRectF rect = documentRect.translated(origin);
+        const QRectF outline = style->frame.isValid() ? rect.adjusted(0.5, 0.5, -0.5, -0.5) : rect;
+        const QPainterPath shape = appCornerShape(outline, AppCornerRadii::all(style->radius), style->continuousCorners);
+        if (style->fill.isValid()) painter.fillPath(shape, style->fill);
+        if (style->frame.isValid()) painter.strokePath(shape, QPen(style->frame, 1));
+        if (style->leftBorder.isValid() && style->leftBorderWidth > 0) {
+            painter.fillRect(QRectF(rect.left(), rect.top(), style->leftBorderWidth, rect.height()), style->leftBorder);
         }
-    };
-    // Consecutive blocks of one kind (the paragraphs of one quote) share one
-    // decoration, reaching over the run's vertical inner spacing.
-    BlockKind current = BlockKind::text;
-    QRectF run;
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        const BlockKind kind = blockKind(block);
-        if (kind != current) {
-            if (current != BlockKind::text) paint(current, run);
-            run = QRectF();
-            current = kind;
-        }
-        const QRectF rect = document.documentLayout()->blockBoundingRect(block);
-        if (kind != BlockKind::text) run = run.united(rect);
-        if (horizontalRule.isValid() && block.blockFormat().hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth)) {
+    }
+    if (horizontalRule.isValid()) {
+        for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+            if (!block.blockFormat().hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth)) continue;
+            const QRectF rect = document.documentLayout()->blockBoundingRect(block);
             painter.fillRect(QRectF(rect.left(), std::round(rect.center().y()), rect.width(), 1).translated(origin),
                              horizontalRule);
         }
     }
-    if (current != BlockKind::text) paint(current, run);
     painter.restore();
 }
 

@@ -3,6 +3,8 @@
 #include "core/theme/app_typography.h"
 
 #include <QColor>
+#include <QList>
+#include <QRectF>
 #include <QFont>
 
 #include <array>
@@ -56,6 +58,12 @@ struct AppMarkdownTableStyle {
     bool operator==(const AppMarkdownTableStyle&) const = default;
 };
 
+// The box drawn behind a code block or a quote, in document coordinates.
+struct AppMarkdownBlockBox {
+    QRectF rect;
+    const AppMarkdownBoxStyle* style = nullptr;
+};
+
 struct AppMarkdownStyleSheet {
     AppMarkdownTextStyle p, code, a;
     std::array<AppMarkdownTextStyle, 6> headings;  // h1 to h6
@@ -73,6 +81,9 @@ struct AppMarkdownStyleSheet {
     // Applies the sheet to an imported document; the paragraph font becomes
     // its default font.
     void applyTo(QTextDocument& document) const;
+    // The boxes behind the document's quotes and code blocks, one per run of
+    // consecutive blocks of one kind.
+    QList<AppMarkdownBlockBox> blockBoxes(const QTextDocument& document) const;
     // Paints the fills and frames of the document's quotes and code blocks,
     // under its text; `origin` is where the document's top-left is drawn.
     void paintBlockDecorations(QPainter& painter, const QTextDocument& document, const QPointF& origin) const;

@@ -2,6 +2,8 @@
 
 #include <QStringList>
 #include <QTextCursor>
+#include <QTextFrame>
+#include <QTextTable>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -280,6 +282,24 @@ void appMarkdownFinish(QTextDocument& document, const AppMarkdownPrepared& prepa
     for (const QString& marker : {start, end}) {
         for (QTextCursor found = document.find(marker); !found.isNull(); found = document.find(marker, found)) {
             found.removeSelectedText();
+        }
+    }
+    for (QTextFrame* frame : document.rootFrame()->childFrames()) {
+        auto* table = qobject_cast<QTextTable*>(frame);
+        if (!table) continue;
+        // Every table's first row is its head, though the importer forgets
+        // that for a table after a code block or quote.
+        QTextTableFormat format = table->format();
+        format.setHeaderRowCount(1);
+        table->setFormat(format);
+        for (int row = 0; row < table->rows(); ++row) {
+            for (int column = 0; column < table->columns(); ++column) {
+                const QTextTableCell cell = table->cellAt(row, column);
+                QTextCursor first = cell.firstCursorPosition();
+                while (first.block().length() == 1 && first.block().position() + 1 < cell.lastPosition()) {
+                    first.deleteChar();  // joins the next line of the cell
+                }
+            }
         }
     }
 }

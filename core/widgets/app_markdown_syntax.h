@@ -89,7 +89,9 @@ struct AppMarkdownPrepared {
 
 AppMarkdownPrepared appMarkdownPrepare(const QString& markdown);
 
-// Makes the marked runs of the parsed document bold and removes the marks.
+// Makes the marked runs of the parsed document bold and removes the marks. Of
+// a table after a code block or quote the importer forgets the head row and
+// opens the first cell with an empty line: both are mended.
 void appMarkdownFinish(QTextDocument& document, const AppMarkdownPrepared& prepared);
 
 }  // namespace verdane

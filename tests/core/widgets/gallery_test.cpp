@@ -73,9 +73,11 @@ QWidget* dialogsColumn(QWidget* themed) {
     layout->addWidget(new AppChoiceGrid(6, [](int i) { return new QPushButton(QStringLiteral("Choice %1").arg(i + 1)); },
                                         112, 40));
     AppMarkdownBodyParams md;
-    md.content = QStringLiteral("## Markdown\n\n**重点，**后文 and `code`\n\n> A quote\n\n[link](https://example.com)");
+    md.content = QStringLiteral(
+        "> A quote first\n\n## Markdown\n\n**重点，**后文 and `code` [link](https://example.com)\n\n"
+        "```\nlet code = block\n```\n\n| head | cell |\n|---|---|\n| 1 | 2 |\n\n```\nafter = table\n```");
     auto* body = new AppMarkdownBody(md, page);
-    body->setMinimumHeight(180);
+    body->setMinimumHeight(300);
     layout->addWidget(body);
     layout->addWidget(new AiGeneratedNotice({.text = QStringLiteral("An answer")},
                                             [](const AiReadAloudRequest&) {

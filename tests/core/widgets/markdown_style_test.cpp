@@ -6,7 +6,10 @@
 
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QAbstractTextDocumentLayout>
 #include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
 
 #include <gtest/gtest.h>
 
@@ -175,6 +178,71 @@ TEST(AppMarkdownStyleSheetTest, RenderedDocumentTakesTheSheetsColours) {
             for (const QString& sample : samples) EXPECT_EQ(colourAt(doc, sample), paragraphColour) << sample.toStdString();
         }
         EXPECT_EQ(doc.defaultFont(), *sheet.p.font);
+    }
+}
+
+QTextTable* onlyTable(const QTextDocument& doc) {
+    for (QTextFrame* frame : doc.rootFrame()->childFrames()) {
+        if (auto* table = qobject_cast<QTextTable*>(frame)) return table;
+    }
+    return nullptr;
+}
+
+// A code block or quote at the start of a message, or beside a table: its
+// painted box stays inside the view and off the table, and the table's first
+// cell holds its own text and nothing before it.
+TEST(AppMarkdownStyleSheetTest, BlockDecorationsKeepClearOfTheTopAndOfTables) {
+    const QString table = QStringLiteral("| head |\n|---|\n| cell |\n");
+    const struct {
+        const char* name;
+        QString content;
+    } cases[] = {
+        {"code first", QStringLiteral("```\nlet x = 1\n```\n\nafter\n")},
+        {"quote first", QStringLiteral("> let x = 1\n\nafter\n")},
+        {"code, then table", QStringLiteral("```\nlet x = 1\n```\n\n") + table},
+        {"quote, then table", QStringLiteral("> let x = 1\n\n") + table},
+        {"table, then code", table + QStringLiteral("\n```\nlet x = 1\n```\n")},
+        {"quote, table, code", QStringLiteral("> quoted\n\n") + table + QStringLiteral("\n```\nlet x = 1\n```\n")},
+    };
+    for (AppThemePreset preset : {AppThemePreset::classicLight, AppThemePreset::liquidGlassDark}) {
+        QWidget window;
+        AppTheme::apply(&window, AppThemeFactory::build(preset));
+        const AppMarkdownStyleSheet sheet = appMarkdownStyleSheet(&window, std::nullopt, std::nullopt);
+        for (const auto& [name, content] : cases) {
+            SCOPED_TRACE(std::string(name) + " in " + storageValue(preset).toStdString());
+            AppMarkdownBody body({.content = content, .styleSheet = sheet}, &window);
+            QTextDocument& doc = *body.document();
+            doc.setTextWidth(400);
+            const QList<AppMarkdownBlockBox> boxes = sheet.blockBoxes(doc);
+            ASSERT_EQ(boxes.size(), content.count(QStringLiteral("> ")) + content.count(QStringLiteral("```")) / 2);
+            const QRectF box = boxes.last().rect;
+            EXPECT_EQ(boxes.last().style,
+                      content.startsWith(QLatin1Char('>')) && boxes.size() == 1 ? &sheet.blockquoteBox : &sheet.codeblockBox);
+            const QRectF text = doc.documentLayout()->blockBoundingRect(doc.find(QStringLiteral("let x")).block());
+            EXPECT_TRUE(box.contains(text)) << "box " << box.top() << ".." << box.bottom() << ", text " << text.top()
+                                            << ".." << text.bottom();
+            EXPECT_GE(box.top(), 0);
+            EXPECT_LE(box.bottom(), doc.size().height());
+            if (QTextTable* found = onlyTable(doc)) {
+                // The table's text lies where the layout put it; its frame's
+                // rect is no guide.
+                auto textOf = [&](int row) {
+                    return doc.documentLayout()->blockBoundingRect(found->cellAt(row, 0).firstCursorPosition().block());
+                };
+                const QRectF headText = textOf(0);
+                const QRectF lastText = textOf(found->rows() - 1);
+                const double padding = sheet.table.cellPaddingV;
+                const bool boxAbove = box.bottom() < headText.top() - padding;
+                EXPECT_TRUE(boxAbove || box.top() > lastText.bottom() + padding)
+                    << "box " << box.top() << ".." << box.bottom() << ", table text " << headText.top() << ".."
+                    << lastText.bottom();
+                const QTextBlock head = found->cellAt(0, 0).firstCursorPosition().block();
+                EXPECT_EQ(head.text(), QStringLiteral("head"));
+                EXPECT_GE(head.begin().fragment().charFormat().fontWeight(), QFont::Bold);
+            } else {
+                EXPECT_FALSE(content.contains(QLatin1Char('|')));
+            }
+        }
     }
 }
 
