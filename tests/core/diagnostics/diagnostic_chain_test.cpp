@@ -199,7 +199,7 @@ TEST_F(DiagnosticChainTest, SecretsNeverReachEventsReportsOrLogs) {
     shownFailure(api->get(QStringLiteral("/goals") + query, {}, signedIn));
 
     // No answer at all (retried).
-    const std::unique_ptr<ApiClient> unreachable = clientAt(closedLoopbackPort());
+    std::unique_ptr<ApiClient> unreachable = clientAt(closedLoopbackPort());
     EXPECT_TRUE(shownFailure(unreachable->get(QStringLiteral("/goals/") + QString::fromLatin1(phone) + query, {}, signedIn)));
 
     // The secrets did travel: the service saw them.
@@ -215,6 +215,7 @@ TEST_F(DiagnosticChainTest, SecretsNeverReachEventsReportsOrLogs) {
         texts << QString::fromStdString(event.toJson().dump());
         texts << store->exportEvent(event, true, false) << store->exportEvent(event, true, true);
     }
+    unreachable.reset();  // it shares the store, whose last owner waits for the writes
     const QByteArray files = supportFilesAfterClosing();
     ASSERT_TRUE(files.contains(events.first().id.toUtf8())) << "the log file holds the events";
     for (const QByteArray& secret : secrets) {
