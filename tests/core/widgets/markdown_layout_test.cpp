@@ -3,13 +3,12 @@
 #include "core/theme/app_media_data.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_markdown_body.h"
+#include "tests/core/widgets/markdown_tables.h"
 
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
-#include <QTextFrame>
-#include <QTextTable>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -106,12 +105,7 @@ TEST(AppDocumentMarkdownTableTest, ColumnWidthFromScreenAndTextScale) {
     }
 }
 
-QTextTable* firstTable(const QTextDocument& doc) {
-    for (QTextFrame* frame : doc.rootFrame()->childFrames()) {
-        if (auto* table = qobject_cast<QTextTable*>(frame)) return table;
-    }
-    return nullptr;
-}
+using test::firstTable;
 
 TEST(AppDocumentMarkdownTableTest, FixedColumnsWithCellSpacingScrollSideways) {
     const QString table = QStringLiteral("| a | b | c | d |\n|---|---|---|---|\n| 1 | 2 | 3 | 4 |\n");

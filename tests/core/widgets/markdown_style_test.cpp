@@ -3,13 +3,12 @@
 #include "core/theme/app_markdown_style.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_markdown_body.h"
+#include "tests/core/widgets/markdown_tables.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextCursor>
-#include <QAbstractTextDocumentLayout>
 #include <QTextDocument>
-#include <QTextFrame>
-#include <QTextTable>
 
 #include <gtest/gtest.h>
 
@@ -181,13 +180,6 @@ TEST(AppMarkdownStyleSheetTest, RenderedDocumentTakesTheSheetsColours) {
     }
 }
 
-QTextTable* onlyTable(const QTextDocument& doc) {
-    for (QTextFrame* frame : doc.rootFrame()->childFrames()) {
-        if (auto* table = qobject_cast<QTextTable*>(frame)) return table;
-    }
-    return nullptr;
-}
-
 // A code block or quote at the start of a message, or beside a table: its
 // painted box stays inside the view and off the table, and the table's first
 // cell holds its own text and nothing before it.
@@ -223,7 +215,7 @@ TEST(AppMarkdownStyleSheetTest, BlockDecorationsKeepClearOfTheTopAndOfTables) {
                                             << ".." << text.bottom();
             EXPECT_GE(box.top(), 0);
             EXPECT_LE(box.bottom(), doc.size().height());
-            if (QTextTable* found = onlyTable(doc)) {
+            if (QTextTable* found = test::firstTable(doc)) {
                 // The table's text lies where the layout put it; its frame's
                 // rect is no guide.
                 auto textOf = [&](int row) {
