@@ -2,18 +2,13 @@
 // A colour that eases to each new target over the motion duration (200 ms
 // unless the owner asks for another, at once when motion is reduced),
 // repainting its owner on every step.
+#include "core/theme/app_eased_transition.h"
+
 #include <QColor>
-#include <QEasingCurve>
-#include <QObject>
-
-#include <chrono>
-
-class QVariantAnimation;
-class QWidget;
 
 namespace verdane {
 
-class AppColorTransition : public QObject {
+class AppColorTransition : public AppEasedTransition {
     Q_OBJECT
 public:
     explicit AppColorTransition(QWidget* owner, std::chrono::milliseconds length = std::chrono::milliseconds{200},
@@ -24,12 +19,9 @@ public:
     QColor target() const { return target_; }
 
 private:
-    QWidget* owner_;
-    std::chrono::milliseconds length_;
-    QEasingCurve::Type curve_;
-    QColor current_, target_;
-    bool initialized_ = false;
-    QVariantAnimation* animation_ = nullptr;
+    void step(double progress) override;
+
+    QColor from_, current_, target_;
 };
 
 }  // namespace verdane

@@ -227,38 +227,26 @@ void AppBackdropCapture::capture() {
 // --- AppRadiiTransition ---
 
 AppRadiiTransition::AppRadiiTransition(QWidget* owner, std::chrono::milliseconds length, QEasingCurve::Type curve)
-    : QObject(owner), owner_(owner), length_(length), curve_(curve) {}
+    : AppEasedTransition(owner, length, curve) {}
 
 void AppRadiiTransition::setTarget(const AppCornerRadii& target) {
-    if (initialized_ && target == target_) {
-        return;
-    }
-    const auto length = AppMotion::duration(owner_, length_);
-    // A view that is not shown yet takes its shape at once.
-    if (!initialized_ || length.count() == 0 || !owner_->isVisible()) {
-        initialized_ = true;
-        if (animation_) animation_->stop();
-        from_ = current_ = target_ = target;
-        owner_->update();
-        Q_EMIT changed();
+    if (started() && target == target_) {
         return;
     }
     from_ = current_;
     target_ = target;
-    if (!animation_) {
-        animation_ = new QVariantAnimation(this);
-        animation_->setStartValue(0.0);
-        animation_->setEndValue(1.0);
-        animation_->setEasingCurve(curve_);
-        connect(animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-            current_ = lerpRadii(from_, target_, v.toDouble());
-            owner_->update();
-            Q_EMIT changed();
-        });
+    // A view that is not shown yet takes its shape at once.
+    if (!ease(!owner()->isVisible())) {
+        from_ = current_ = target;
+        owner()->update();
+        Q_EMIT changed();
     }
-    animation_->stop();
-    animation_->setDuration(int(length.count()));
-    animation_->start();
+}
+
+void AppRadiiTransition::step(double progress) {
+    current_ = lerpRadii(from_, target_, progress);
+    owner()->update();
+    Q_EMIT changed();
 }
 
 // --- AppShapeClipOverlay ---

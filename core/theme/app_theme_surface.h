@@ -1,5 +1,6 @@
 #pragma once
 // Frosted-glass surfaces of the liquid-glass presets and their companions.
+#include "core/theme/app_eased_transition.h"
 #include "core/theme/app_shapes.h"
 
 #include <QEasingCurve>
@@ -57,12 +58,13 @@ private:
 // Corner radii that ease to each new target over the motion duration (200 ms
 // unless the owner asks for another, at once when motion is reduced or the
 // owner is not shown), repainting the owner on every step.
-class AppRadiiTransition : public QObject {
+class AppRadiiTransition : public AppEasedTransition {
     Q_OBJECT
 public:
     explicit AppRadiiTransition(QWidget* owner, std::chrono::milliseconds length = std::chrono::milliseconds{200},
                                 QEasingCurve::Type curve = QEasingCurve::Linear);
-    // The first target is taken at once; later ones are eased to.
+    // The first target, and any while the owner is hidden, is taken at once;
+    // later ones are eased to.
     void setTarget(const AppCornerRadii& target);
     const AppCornerRadii& current() const { return current_; }
     const AppCornerRadii& target() const { return target_; }
@@ -72,12 +74,9 @@ Q_SIGNALS:
     void changed();
 
 private:
-    QWidget* owner_;
-    std::chrono::milliseconds length_;
-    QEasingCurve::Type curve_;
+    void step(double progress) override;
+
     AppCornerRadii from_, current_, target_;
-    bool initialized_ = false;
-    QVariantAnimation* animation_ = nullptr;
 };
 
 // Keeps a shaped view's children inside its shape with smooth edges. Widget

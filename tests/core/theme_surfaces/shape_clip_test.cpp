@@ -1,4 +1,5 @@
 #include "core/theme/app_adaptive_controls.h"
+#include "core/theme/app_color_transition.h"
 #include "core/theme/app_motion.h"
 #include "core/theme/app_theme_surface.h"
 #include "core/widgets/app_association_chip.h"
@@ -150,6 +151,31 @@ TEST(AppShapeTransitionTest, RadiusChangesEaseInOrSwitchAtOnceWithMotionReduced)
             EXPECT_LT(c.current(view), 30);
             EXPECT_TRUE(QTest::qWaitFor([&] { return c.current(view) == 30; }, 1000));
         }
+    }
+}
+
+// A change made once motion is reduced lands at once, even while an earlier
+// one is still easing, and stays.
+TEST(AppShapeTransitionTest, ChangeAfterMotionIsReducedLandsAtOnceMidway) {
+    ThemedWindow window(AppThemePreset::classicLight);
+    AppElegantMotionScope::publish(&window.widget, true);
+    auto* owner = new QWidget(&window.widget);
+    owner->show();
+    auto* colour = new AppColorTransition(owner, std::chrono::milliseconds{600});
+    auto* radii = new AppRadiiTransition(owner, std::chrono::milliseconds{600});
+    colour->setTarget(Qt::black);
+    radii->setTarget(AppCornerRadii::all(0));
+    colour->setTarget(Qt::white);
+    radii->setTarget(AppCornerRadii::all(40));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return colour->current() != Qt::black && radii->current().topLeft > 0; }, 1000));
+
+    AppElegantMotionScope::publish(&window.widget, false);
+    colour->setTarget(Qt::red);
+    radii->setTarget(AppCornerRadii::all(8));
+    for (int wait : {0, 100}) {
+        QTest::qWait(wait);
+        EXPECT_EQ(colour->current(), QColor(Qt::red)) << wait;
+        EXPECT_DOUBLE_EQ(radii->current().topLeft, 8) << wait;
     }
 }
 
