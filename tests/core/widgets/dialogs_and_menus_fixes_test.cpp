@@ -144,15 +144,11 @@ AppContextMenuRoute* shownMenuRoute() {
 // empty when the menu never completed.
 std::optional<std::optional<QVariant>> runMenu(QCoro::Task<std::optional<QVariant>> task,
                                                const std::function<void(AppContextMenuRoute*)>& act) {
-    std::optional<std::optional<QVariant>> result;
-    task.then([&](std::optional<QVariant> v) { result = std::move(v); });
-    QTimer::singleShot(0, [&] {
+    return test::runMenu(std::move(task), [&] {
         AppContextMenuRoute* route = shownMenuRoute();
         ASSERT_NE(route, nullptr);
         act(route);
     });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 3000));
-    return result;
 }
 
 TEST(AppContextMenuBarrierTest, PressBesideTheMenuClosesItWithNothing) {

@@ -80,16 +80,12 @@ struct OpenMenu {
 std::optional<std::optional<QVariant>> runContextMenu(QWidget* context, QPoint local,
                                                       QList<AppAdaptivePopupMenuItem> items,
                                                       const std::function<void(const OpenMenu&)>& act) {
-    std::optional<std::optional<QVariant>> result;
     auto task = showAppAdaptiveContextMenu(context, context->mapToGlobal(local), std::move(items));
-    task.then([&](std::optional<QVariant> v) { result = std::move(v); });
-    QTimer::singleShot(0, [&] {
+    return test::runMenu(std::move(task), [&] {
         const OpenMenu menu = OpenMenu::find();
         EXPECT_TRUE(menu.shown());
         if (menu.shown()) act(menu);
     });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 3000));
-    return result;
 }
 
 TEST(AppMenuItemViewTest, CustomViewsShowInEveryPresetAndNameTheirEntries) {

@@ -1,10 +1,11 @@
 #include "core/theme/app_adaptive_popup_menu.h"
 #include "core/theme/app_copy_button.h"
+#include "core/theme/app_motion.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_choice_grid.h"
 #include "core/widgets/desktop_refresh_button.h"
 #include "core/widgets/refresh_snack_bar.h"
-#include "core/theme/app_motion.h"
+#include "tests/core/widgets/widget_fixture.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -69,14 +70,7 @@ const QList<AppAdaptivePopupMenuItem> items{
     appMenuItem(QStringLiteral("delete"), QStringLiteral("Delete"), {}, false),
 };
 
-std::optional<std::optional<QVariant>> runMenu(QCoro::Task<std::optional<QVariant>> task,
-                                               const std::function<void()>& act) {
-    std::optional<std::optional<QVariant>> result;
-    task.then([&](std::optional<QVariant> v) { result = std::move(v); });
-    QTimer::singleShot(0, act);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 3000));
-    return result;
-}
+using test::runMenu;
 
 QWidget* glassRoute() {
     for (QWidget* w : QApplication::topLevelWidgets())

@@ -1,5 +1,5 @@
 #pragma once
-// A themed, shown window and a runner for awaitable dialogs.
+// A themed, shown window and runners for awaitable dialogs and menus.
 #include "core/theme/app_adaptive_dialog.h"
 #include "core/theme/app_theme.h"
 
@@ -47,6 +47,17 @@ std::optional<T> runDialog(QCoro::Task<std::optional<T>> task, const std::functi
         act(route);
     });
     EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 3000));
+    return result;
+}
+
+// Runs a menu to completion, acting once it is shown; the outer optional is
+// empty when the menu never completed.
+inline std::optional<std::optional<QVariant>> runMenu(QCoro::Task<std::optional<QVariant>> task,
+                                                      const std::function<void()>& act) {
+    std::optional<std::optional<QVariant>> result;
+    task.then([&](std::optional<QVariant> v) { result = std::move(v); });
+    QTimer::singleShot(0, act);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 3000));
     return result;
 }
 
