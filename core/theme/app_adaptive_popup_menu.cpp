@@ -1,5 +1,6 @@
 #include "core/theme/app_adaptive_popup_menu.h"
 
+#include "core/theme/app_adaptive_dialog.h"
 #include "core/theme/app_adaptive_dialog_entrance.h"
 #include "core/theme/app_inline_text.h"
 #include "core/theme/app_motion.h"
@@ -14,7 +15,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
-#include <QScreen>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <QWidgetAction>
@@ -27,6 +27,8 @@ namespace verdane {
 namespace {
 
 constexpr int itemHeight = 48;
+constexpr int listPaddingV = 6;  // above and below a glass menu's entries
+constexpr int menuPadding = 8;   // around the glass of the popup button's menu
 // Material Symbols "more_vert".
 constexpr char32_t moreVertCodePoint = 0xE5D4;
 
@@ -111,15 +113,12 @@ AppGlassMenuPanel::AppGlassMenuPanel(const QList<AppAdaptivePopupMenuItem>& item
     : QWidget(parent) {
     // Holds the focus until Up or Down moves it onto an entry.
     setFocusPolicy(Qt::StrongFocus);
-    if (width > 0) {
-        setFixedWidth(width);
-    }
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* surface = new AppGlassSurface;
     surface->setObjectName(surfaceKey);
     surface->setBorderRadius(AppCornerRadii::all(18));
-    surface->setPadding(QMargins(0, 6, 0, 6));
+    surface->setPadding(QMargins(0, listPaddingV, 0, listPaddingV));
     surface->setElevated(true);
     auto* list = new QWidget;
     auto* listLayout = new QVBoxLayout(list);
@@ -144,6 +143,28 @@ AppGlassMenuPanel::AppGlassMenuPanel(const QList<AppAdaptivePopupMenuItem>& item
     scroll_->setMinimumHeight(std::min(int(items.size()) * itemHeight, 4 * itemHeight));
     surface->setChild(scroll_);
     layout->addWidget(surface);
+    surface_ = surface;
+    if (width > 0) {
+        setVisibleWidthRange(width, width);
+    }
+}
+
+QMargins AppGlassMenuPanel::shadowMargins() const { return surface_->shadowMargins(); }
+
+void AppGlassMenuPanel::setVisibleWidthRange(int minimum, int maximum) {
+    const QMargins around = shadowMargins();
+    setMinimumWidth(minimum + around.left() + around.right());
+    setMaximumWidth(maximum + around.left() + around.right());
+}
+
+QSize AppGlassMenuPanel::visibleSizeHint() const {
+    const QMargins around = shadowMargins();
+    return sizeHint().shrunkBy(around).expandedTo(QSize(minimumWidth() - around.left() - around.right(), 0));
+}
+
+void AppGlassMenuPanel::fitHeight(int visibleHeight) {
+    const int listRoom = std::max(0, visibleHeight - listPaddingV * 2);
+    scroll_->setMinimumHeight(std::min(scroll_->minimumHeight(), listRoom));
 }
 
 void AppGlassMenuPanel::keyPressEvent(QKeyEvent* event) {
@@ -207,8 +228,11 @@ QCoro::Task<std::optional<QVariant>> showAppAdaptiveContextMenu(QWidget* context
     if (placement.visible) {
         auto* panel = new AppGlassMenuPanel(items, QStringLiteral("liquid-glass-context-menu-surface"),
                                             int(placement.width), overlay->layer());
-        panel->setGeometry(int(placement.left), int(placement.top), int(placement.width),
-                           int(std::min<double>(panel->sizeHint().height(), placement.maxHeight)));
+        // The placement is the visible glass; its shadow lies around it.
+        panel->fitHeight(int(placement.maxHeight));
+        const int height = std::min(panel->visibleSizeHint().height(), int(placement.maxHeight));
+        panel->setGeometry(QRect(int(placement.left), int(placement.top), int(placement.width), height)
+                               .marginsAdded(panel->shadowMargins()));
         overlay->setPanel(panel);
         panel->setFocus(Qt::PopupFocusReason);
         QObject::connect(panel, &AppGlassMenuPanel::chosen, overlay, [&chosen, overlay](const QVariant& v) {
@@ -228,6 +252,7 @@ QCoro::Task<std::optional<QVariant>> showAppAdaptiveContextMenu(QWidget* context
 AppContextMenuRoute::AppContextMenuRoute(QWidget* window, std::chrono::milliseconds transition)
     : QWidget(window, Qt::Popup | Qt::FramelessWindowHint), layer_(new QWidget(this)), transition_(transition) {
     setObjectName(QStringLiteral("app-context-menu-route"));
+    setAccessibleName(appDismissLabel(window));  // the barrier's
     setAttribute(Qt::WA_TranslucentBackground);
     setGeometry(QRect(window->mapToGlobal(QPoint(0, 0)), window->size()));
     layer_->setGeometry(rect());
@@ -344,10 +369,9 @@ void AppAdaptivePopupMenuButton::toggle() {
     popup->setAttribute(Qt::WA_DeleteOnClose);
     popup->setAttribute(Qt::WA_NoMouseReplay);
     auto* layout = new QVBoxLayout(popup);
-    layout->setContentsMargins(8, 8, 8, 8);
+    layout->setContentsMargins(0, 0, 0, 0);
     auto* panel = new AppGlassMenuPanel(items_, QStringLiteral("liquid-glass-popup-surface"), 0, this);
-    panel->setMinimumWidth(176);
-    panel->setMaximumWidth(280);
+    panel->setVisibleWidthRange(176, 280);
     layout->addWidget(panel);
     panel->setFocus(Qt::PopupFocusReason);
     connect(panel, &AppGlassMenuPanel::chosen, this, [this, popup](const QVariant& v) {
@@ -358,14 +382,16 @@ void AppAdaptivePopupMenuButton::toggle() {
     popup_ = popup;
     open_ = true;
     sync();
-    // The menu's leading top corner goes to the anchor's trailing top corner,
-    // kept inside the screen.
-    QRect geometry(anchorTopEnd, popup->sizeHint());
-    if (QScreen* screen = this->screen()) {
-        const QRect avail = screen->availableGeometry();
-        geometry.moveLeft(std::clamp(geometry.left(), avail.left(), std::max(avail.left(), avail.right() - geometry.width())));
-        geometry.moveTop(std::clamp(geometry.top(), avail.top(), std::max(avail.top(), avail.bottom() - geometry.height())));
-    }
+    // The menu, its glass inside a padding of 8, has its leading top corner at
+    // the anchor's trailing top corner, kept inside the window; the glass's
+    // shadow lies around it.
+    QWidget* window = this->window();
+    const QRect inside(window->mapToGlobal(QPoint(0, 0)), window->size());
+    const QMargins padding(menuPadding, menuPadding, menuPadding, menuPadding);
+    QRect menu(anchorTopEnd, panel->visibleSizeHint().grownBy(padding));
+    menu.moveLeft(std::clamp(menu.left(), inside.left(), std::max(inside.left(), inside.right() + 1 - menu.width())));
+    menu.moveTop(std::clamp(menu.top(), inside.top(), std::max(inside.top(), inside.bottom() + 1 - menu.height())));
+    const QRect geometry = menu.marginsRemoved(padding).marginsAdded(panel->shadowMargins());
     popup->setGeometry(geometry);
     popup->show();
 }

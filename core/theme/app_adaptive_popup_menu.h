@@ -19,6 +19,7 @@ class QVariantAnimation;
 
 namespace verdane {
 
+class AppGlassSurface;
 class AppScaleFadeEffect;
 
 // Where a glass context menu goes inside the window's 8-px safe area.
@@ -109,6 +110,13 @@ public:
     AppGlassMenuPanel(const QList<AppAdaptivePopupMenuItem>& items, const QString& surfaceKey, int width,
                       QWidget* parent = nullptr);
     QList<AppMenuItemButton*> buttons() const { return buttons_; }
+    // Around the visible glass, room for its shadow.
+    QMargins shadowMargins() const;
+    // The glass's own width range and size, the shadow's room left out.
+    void setVisibleWidthRange(int minimum, int maximum);
+    QSize visibleSizeHint() const;
+    // Lets the glass be as low as `visibleHeight`, its list scrolling.
+    void fitHeight(int visibleHeight);
 
 Q_SIGNALS:
     void chosen(const QVariant& value);
@@ -123,6 +131,7 @@ private:
     void moveFocus(int step);
 
     QList<AppMenuItemButton*> buttons_;
+    AppGlassSurface* surface_ = nullptr;
     QScrollArea* scroll_ = nullptr;
 };
 

@@ -406,9 +406,11 @@ QPainterPath AppGlassSurface::currentShape() const {
     return QTransform().translate(c.x(), c.y()).scale(scale_, scale_).translate(-c.x(), -c.y()).map(shape);
 }
 
+QMargins AppGlassSurface::shadowMargins() const { return elevated_ ? elevatedMargins : QMargins(); }
+
 void AppGlassSurface::setPadding(const QMargins& padding) {
     padding_ = padding;
-    layout()->setContentsMargins(padding_ + (elevated_ ? elevatedMargins : QMargins()));
+    layout()->setContentsMargins(padding_ + shadowMargins());
 }
 
 void AppGlassSurface::setElevated(bool elevated) {
@@ -479,7 +481,7 @@ AppGlassSurface::Look AppGlassSurface::look() const {
 }
 
 QRect AppGlassSurface::panelRect() const {
-    return elevated_ ? rect().marginsRemoved(elevatedMargins) : rect();
+    return rect().marginsRemoved(shadowMargins());
 }
 
 void AppGlassSurface::paintEvent(QPaintEvent*) {

@@ -164,8 +164,8 @@ public:
     Look look() const;
     // Inside the content of another glass surface.
     bool nested() const;
-    // Space kept around the panel for its shadow.
-    static constexpr int shadowMargin = 18;
+    // Space kept around the visible panel for its shadow: none unless elevated.
+    QMargins shadowMargins() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -35,11 +35,6 @@ protected:
     }
 };
 
-// Space around the visible panel that a glass surface keeps for its shadow.
-QMargins shadowMargins(const AppGlassSurface* surface) {
-    return surface->layout()->contentsMargins() - QMargins(menuPadding, menuPadding, menuPadding, menuPadding);
-}
-
 }  // namespace
 
 void AppMenuController::setOpen(bool open) {
@@ -125,7 +120,7 @@ void AppToolbarMenu::openPanel() {
         surface->setPadding(QMargins(menuPadding, menuPadding, menuPadding, menuPadding));
         surface->setElevated(true);
         surface->setChild(column);
-        around = shadowMargins(surface);
+        around = surface->shadowMargins();
         popupLayout->addWidget(surface);
     } else {
         auto* panel = new ClassicMenuPanel;

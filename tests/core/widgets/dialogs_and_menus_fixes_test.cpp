@@ -13,6 +13,7 @@
 #include "tests/core/widgets/widget_fixture.h"
 #include "tests/support/gallery.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QGridLayout>
@@ -20,6 +21,8 @@
 #include <QLineEdit>
 #include <QPointingDevice>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabletEvent>
 #include <QTest>
 #include <QTimer>
@@ -165,9 +168,13 @@ TEST(AppContextMenuBarrierTest, PressBesideTheMenuClosesItWithNothing) {
             [&](AppContextMenuRoute* route) {
                 auto* surface = route->findChild<QWidget*>(QStringLiteral("liquid-glass-context-menu-surface"));
                 EXPECT_EQ(surface != nullptr, c.menuShown) << c.name;
+                EXPECT_EQ(route->accessibleName(), appDismissLabel(&window.widget)) << c.name;
                 if (surface) {
-                    // The panel's own padding is part of the menu, not the barrier.
-                    QTest::mouseClick(surface->parentWidget(), Qt::LeftButton, {}, QPoint(2, 2));
+                    // The glass's own padding is part of the menu, not the barrier.
+                    auto* menu = qobject_cast<AppGlassMenuPanel*>(surface->parentWidget());
+                    ASSERT_NE(menu, nullptr);
+                    const QMargins shadow = menu->shadowMargins();
+                    QTest::mouseClick(menu, Qt::LeftButton, {}, QPoint(shadow.left() + 2, shadow.top() + 2));
                     pressOnMenuKeptIt = route->isVisible();
                 }
                 QTest::mouseClick(route, Qt::LeftButton, {}, QPoint(route->width() - 2, route->height() - 2));
@@ -175,6 +182,67 @@ TEST(AppContextMenuBarrierTest, PressBesideTheMenuClosesItWithNothing) {
         ASSERT_TRUE(chosen.has_value()) << c.name;
         EXPECT_FALSE(chosen->has_value()) << c.name;
         EXPECT_EQ(pressOnMenuKeptIt, c.menuShown) << c.name;
+    }
+}
+
+// Near the window's bottom the glass itself, not its shadow, keeps to the safe
+// area: as many entries as the estimate allows show without scrolling, and a
+// longer list scrolls inside it.
+TEST(AppContextMenuPlacementTest, GlassHoldsItsEntriesNearTheWindowsBottom) {
+    for (int count : {3, 6, 20}) {
+        ThemedWindow window(AppThemePreset::liquidGlassLight, {600, 400});
+        QList<AppAdaptivePopupMenuItem> entries;
+        for (int i = 0; i < count; ++i) entries << appMenuItem(i, QStringLiteral("Entry %1").arg(i));
+        runMenu(showAppAdaptiveContextMenu(&window.widget, window.widget.mapToGlobal(QPoint(599, 399)), entries),
+                [&](AppContextMenuRoute* route) {
+                    auto* menu = route->findChild<AppGlassMenuPanel*>();
+                    ASSERT_NE(menu, nullptr);
+                    QTest::qWait(10);
+                    const QRect glass =
+                        QRect(menu->mapTo(route, QPoint(0, 0)), menu->size()).marginsRemoved(menu->shadowMargins());
+                    EXPECT_TRUE(QRect(8, 8, 584, 384).contains(glass))
+                        << count << ": " << glass.x() << "," << glass.y() << " " << glass.width() << "x" << glass.height();
+                    EXPECT_EQ(glass.width(), 232) << count;
+                    const bool fits = count * 48 + 12 <= 384;
+                    EXPECT_EQ(menu->findChild<QScrollArea*>()->verticalScrollBar()->maximum() == 0, fits) << count;
+                    if (fits) {
+                        const QWidget* last = menu->buttons().last();
+                        EXPECT_TRUE(glass.contains(QRect(last->mapTo(route, QPoint(0, 0)), last->size()))) << count;
+                    }
+                    route->close();
+                });
+    }
+}
+
+// The popup button's glass lies inside a padding of 8 from the button's top
+// end, 176 to 280 wide, and stays inside the window.
+TEST(AppPopupMenuPlacementTest, GlassSitsAtTheButtonsTopEndInsideTheWindow) {
+    struct Case {
+        const char* name;
+        bool atRightEdge;
+    };
+    for (const Case& c : {Case{"room to the right", false}, Case{"at the window's right edge", true}}) {
+        ThemedWindow window(AppThemePreset::liquidGlassDark, {600, 400});
+        auto* button = new AppAdaptivePopupMenuButton(menuItems, &window.widget);
+        button->adjustSize();
+        button->move(c.atRightEdge ? 600 - button->width() : 100, 20);
+        button->show();
+        button->click();
+        QWidget* popup = QApplication::activePopupWidget();
+        ASSERT_NE(popup, nullptr) << c.name;
+        auto* menu = popup->findChild<AppGlassMenuPanel*>();
+        ASSERT_NE(menu, nullptr) << c.name;
+        const QRect glass = QRect(menu->mapToGlobal(QPoint(0, 0)) - window.widget.mapToGlobal(QPoint(0, 0)), menu->size())
+                                .marginsRemoved(menu->shadowMargins());
+        EXPECT_GE(glass.width(), 176) << c.name;
+        EXPECT_LE(glass.width(), 280) << c.name;
+        EXPECT_EQ(glass.top(), 20 + 8) << c.name;
+        if (c.atRightEdge) {
+            EXPECT_EQ(glass.right(), 600 - 1 - 8) << c.name;
+        } else {
+            EXPECT_EQ(glass.left(), 100 + button->width() + 8) << c.name;
+        }
+        popup->close();
     }
 }
 

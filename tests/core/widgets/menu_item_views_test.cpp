@@ -219,15 +219,16 @@ TEST(AppMenuItemViewTest, LongEntriesKeepTheGlassContextMenuInsideTheSafeArea) {
         const auto chosen = runContextMenu(&window.widget, c.pointer, items, [&](const OpenMenu& m) {
             ASSERT_NE(m.glass, nullptr);
             // The menu is a window of its own: compare in global coordinates.
-            const QRect panel(m.glass->mapToGlobal(QPoint(0, 0)) - window.widget.mapToGlobal(QPoint(0, 0)),
-                              m.glass->size());
+            const QRect panel = QRect(m.glass->mapToGlobal(QPoint(0, 0)) - window.widget.mapToGlobal(QPoint(0, 0)),
+                                      m.glass->size())
+                                    .marginsRemoved(m.glass->shadowMargins());
             EXPECT_TRUE(QRect(8, 8, 584, 384).contains(panel)) << c.name << " " << panel.x() << "," << panel.y() << " "
                                                                << panel.width() << "x" << panel.height();
             EXPECT_LE(panel.width(), 232) << c.name;
             // The usual row gives way: its text is cut short instead of the entries overflowing.
             for (int i = 0; i < m.count(); ++i) {
                 const QRect entry(m.entry(i)->mapTo(m.glass, QPoint(0, 0)), m.entry(i)->size());
-                EXPECT_LE(entry.right(), m.glass->width() - 1) << c.name << " entry " << i;
+                EXPECT_LE(entry.right(), m.glass->width() - 1 - m.glass->shadowMargins().right()) << c.name << " entry " << i;
             }
             OpenMenu::key(Qt::Key_Escape);
         });

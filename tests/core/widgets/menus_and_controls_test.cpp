@@ -86,7 +86,9 @@ TEST(AppContextMenuTest, GlassMenuReturnsTheChosenEnabledItem) {
         auto* surface = route->findChild<QWidget*>(QStringLiteral("liquid-glass-context-menu-surface"));
         ASSERT_NE(surface, nullptr);
         // Placed inside the safe area of the 600 x 400 window.
-        const QRect panel = surface->parentWidget()->geometry();
+        auto* menu = qobject_cast<AppGlassMenuPanel*>(surface->parentWidget());
+        ASSERT_NE(menu, nullptr);
+        const QRect panel = menu->geometry().marginsRemoved(menu->shadowMargins());
         EXPECT_LE(panel.right(), 600 - 8);
         EXPECT_LE(panel.bottom(), 400 - 8);
         EXPECT_LE(panel.width(), 232);
