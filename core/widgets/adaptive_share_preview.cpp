@@ -101,11 +101,6 @@ SharePreviewFrame::SharePreviewFrame(ShareCanvas* canvas, Qt::Alignment boxAlign
     auto* content = new QWidget;
     content->installEventFilter(this);
     box_ = new QWidget(content);
-    auto* shadow = new QGraphicsDropShadowEffect(box_);
-    shadow->setColor(QColor::fromRgba(0x19000000u));
-    shadow->setOffset(0, 5);
-    shadow->setBlurRadius(16);
-    box_->setGraphicsEffect(shadow);
     auto* boxLayout = new QVBoxLayout(box_);
     boxLayout->setContentsMargins(0, 0, 0, 0);
     view_ = new ShareCanvasView(canvas_, [this] { place(); }, box_);
@@ -151,6 +146,12 @@ void SharePreviewFrame::place() {
 
 FixedSharePreview::FixedSharePreview(int width, int height, QWidget* child, QWidget* parent)
     : SharePreviewFrame(new ShareCanvas(width, height, child), Qt::AlignCenter, parent) {
+    // Only the fixed-size canvas lifts off the page.
+    auto* shadow = new QGraphicsDropShadowEffect(box());
+    shadow->setColor(QColor::fromRgba(0x19000000u));
+    shadow->setOffset(0, 5);
+    shadow->setBlurRadius(16);
+    box()->setGraphicsEffect(shadow);
     place();
 }
 

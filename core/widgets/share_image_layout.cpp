@@ -15,6 +15,9 @@ namespace verdane {
 
 std::vector<ShareImageSlice> shareImageSlices(const std::vector<QRectF>& items, double totalHeight,
                                               double sliceHeight) {
+    if (!(sliceHeight > 0)) {
+        throw ArgumentError(QStringLiteral("A share image is cut into slices of a positive height"));
+    }
     std::vector<ShareImageSlice> slices;
     double start = 0;
     while (start < totalHeight) {
@@ -63,8 +66,20 @@ QByteArray encodeShareJpeg(const QByteArray& png) {
 }
 
 QCoro::Task<QByteArray> encodeShareJpegInBackground(QByteArray png) {
-    QFuture<QByteArray> future = QtConcurrent::run([png] { return encodeShareJpeg(png); });
-    co_return co_await qCoro(future).waitForFinished();
+    // The worker hands its failure back as it is, not wrapped by the pool.
+    using Outcome = std::pair<QByteArray, std::exception_ptr>;
+    QFuture<Outcome> future = QtConcurrent::run([png]() -> Outcome {
+        try {
+            return {encodeShareJpeg(png), nullptr};
+        } catch (...) {
+            return {{}, std::current_exception()};
+        }
+    });
+    Outcome outcome = co_await qCoro(future).waitForFinished();
+    if (outcome.second) {
+        std::rethrow_exception(outcome.second);
+    }
+    co_return std::move(outcome.first);
 }
 
 }  // namespace verdane

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+
 namespace verdane {
 namespace {
 
@@ -33,6 +36,10 @@ TEST(ShareImageSlicesTest, CutsAboveStraddlingItemsAndThroughTallOnes) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(shareImageSlices(c.items, c.total, 600), c.expected) << c.total;
+    }
+    // A slice height that would never advance is refused instead of cutting forever.
+    for (double sliceHeight : {0.0, -10.0, std::nan("")}) {
+        EXPECT_THROW(shareImageSlices({}, 1000, sliceHeight), ArgumentError) << sliceHeight;
     }
 }
 
@@ -57,12 +64,22 @@ TEST(EncodeShareJpegTest, KeepsTheAiLabelAndRefusesNonPng) {
     EXPECT_TRUE(labelled.startsWith("\xFF\xD8\xFF\xE1"));  // APP1 right after the start marker
     EXPECT_TRUE(labelled.contains("AIGC"));
     EXPECT_EQ(QImage::fromData(labelled, "jpeg").size(), QSize(60, 40));
-    EXPECT_THROW(encodeShareJpeg(QByteArray("not an image")), FormatException);
-    try {
-        encodeShareJpeg(plain);  // a JPEG is not a PNG
-        ADD_FAILURE();
-    } catch (const FormatException& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("图片生成失败"));
+    // Refused on the caller's thread and on the worker alike, with the same failure.
+    const std::function<QByteArray(QByteArray)> encoders[] = {
+        [](QByteArray png) { return encodeShareJpeg(png); },
+        [](QByteArray png) { return test::await(encodeShareJpegInBackground(std::move(png))); },
+    };
+    for (const auto& encode : encoders) {
+        for (const QByteArray& notPng : {QByteArray("not an image"), plain /* a JPEG */}) {
+            try {
+                encode(notPng);
+                ADD_FAILURE() << "accepted";
+            } catch (const FormatException& e) {
+                EXPECT_EQ(e.message(), QStringLiteral("图片生成失败"));
+            } catch (...) {
+                ADD_FAILURE() << "not a FormatException";
+            }
+        }
     }
 }
 

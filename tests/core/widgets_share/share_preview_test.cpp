@@ -88,6 +88,8 @@ TEST(FixedSharePreviewTest, DrawsTheCanvasScaledIntoTheCentredBox) {
     const QImage shot = host.window.grab().toImage();
     EXPECT_EQ(shot.pixelColor(box.center().x(), box.top() + box.height() / 4).rgb(), QColor(Qt::blue).rgb());
     EXPECT_EQ(shot.pixelColor(box.center().x(), box.bottom() - box.height() / 4).rgb(), QColor(Qt::red).rgb());
+    // The fixed canvas casts a shadow below it.
+    EXPECT_NE(shot.pixelColor(box.center().x(), box.bottom() + 4), shot.pixelColor(box.center().x(), box.bottom() + 40));
 }
 
 TEST(ContentSharePreviewTest, ShowsFreeHeightContentAtTheWidthThatFitsAndFollowsIt) {
@@ -104,6 +106,14 @@ TEST(ContentSharePreviewTest, ShowsFreeHeightContentAtTheWidthThatFitsAndFollows
         EXPECT_EQ(preview->box()->size(), c.shown) << c.availableWidth;
         EXPECT_EQ(preview->canvas()->size(), QSize(540, 300));
         EXPECT_EQ(preview->box()->y(), 16);  // from the top of the area
+        if (!c.shown.isEmpty()) {
+            // Content lies flat on the page: no shadow below it.
+            const QImage shot = host.window.grab().toImage();
+            const QRect box(preview->box()->mapTo(&host.window, QPoint(0, 0)), preview->box()->size());
+            EXPECT_EQ(shot.pixelColor(box.center().x(), box.bottom() + 4),
+                      shot.pixelColor(box.center().x(), box.bottom() + 40))
+                << c.availableWidth;
+        }
     }
     // Content that grows makes the canvas and the box taller.
     PreviewWindow host(false);
