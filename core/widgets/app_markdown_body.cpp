@@ -66,8 +66,8 @@ AppMarkdownBody::AppMarkdownBody(AppMarkdownBodyParams params, QWidget* parent)
     setSizePolicy(policy);
     connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
         if (!params_.onLinkTap) return;
-        const QString address = url.toString();
-        params_.onLinkTap(linkText(address), address);
+        const AppMarkdownLink link = linkFor(url);
+        params_.onLinkTap(link.text, link.address, link.title);
     });
     render();
 }
@@ -77,16 +77,27 @@ void AppMarkdownBody::setContent(const QString& content) {
     render();
 }
 
-QString AppMarkdownBody::linkText(const QString& address) const {
-    QString text;
+AppMarkdownLink AppMarkdownBody::linkFor(const QUrl& clicked) const {
+    // The view hands over a parsed address; the document keeps it as written.
+    AppMarkdownLink link{.address = clicked.toString(QUrl::FullyEncoded)};
+    bool found = false;
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
-            if (fragment.isValid() && fragment.charFormat().anchorHref() == address) text += fragment.text();
+            const QTextCharFormat format = fragment.isValid() ? fragment.charFormat() : QTextCharFormat();
+            const bool part = format.isAnchor() && (found ? format.anchorHref() == link.address
+                                                          : QUrl(format.anchorHref()) == clicked);
+            if (part) {
+                if (!found) link = {.address = format.anchorHref(), .title = format.toolTip()};
+                found = true;
+                link.text += fragment.text();
+            } else if (found) {
+                return link;
+            }
         }
-        if (!text.isEmpty()) break;
+        if (found) return link;
     }
-    return text;
+    return link;
 }
 
 QVariant AppMarkdownBody::loadResource(int type, const QUrl& name) {
@@ -253,7 +264,7 @@ AppDocumentMarkdown::AppDocumentMarkdown(QString content, bool unwrapFencedSourc
     setImagePlaceholder(appFeatureText(this, QStringLiteral("［外部图片］")));
     render();  // again, now with the placeholder and the document sheet
     disconnect(this, &QTextBrowser::anchorClicked, nullptr, nullptr);
-    connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) { openLink(url.toString()); });
+    connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) { openLink(linkFor(url).address); });
 }
 
 QCoro::Task<> AppDocumentMarkdown::openLink(QString address) {

@@ -24,7 +24,12 @@ struct AppMarkdownBodyParams {
     // (or when it gives none) the image shows its address as text. Nothing is
     // ever fetched by the view itself.
     std::function<std::optional<QImage>(const QString& address)> imageBuilder;
-    std::function<void(const QString& text, const QString& address)> onLinkTap;
+    std::function<void(const QString& text, const QString& address, const QString& title)> onLinkTap;
+};
+
+// A link of a rendered document: its text, its address as written and its title.
+struct AppMarkdownLink {
+    QString text, address, title;
 };
 
 // Sized to its content: in a layout it takes its document's height at the
@@ -53,8 +58,10 @@ protected:
     // so that a preset change restyles the body.
     virtual AppMarkdownStyleSheet markdownStyleSheet() const;
 
+    // The link the view reports as clicked, as the document holds it.
+    AppMarkdownLink linkFor(const QUrl& clicked) const;
+
 private:
-    QString linkText(const QString& address) const;
     AppMarkdownBodyParams params_;
     std::optional<QString> imagePlaceholder_;
     AppMarkdownStyleSheet sheet_;  // the one of the last render
