@@ -103,6 +103,13 @@ public:
                 i = end;
                 continue;
             }
+            if (c == QLatin1Char(']') && i + 1 < text.size() && text[i + 1] == QLatin1Char('(')) {
+                if (const qsizetype end = linkDestinationEnd(text, i + 2); end > 0) {
+                    out += text.mid(i, end - i);  // the address and title stay as written
+                    i = end;
+                    continue;
+                }
+            }
             if (c == QLatin1Char('<')) {
                 const auto link = autolink.match(text, i, QRegularExpression::NormalMatch,
                                                  QRegularExpression::AnchorAtOffsetMatchOption);
@@ -134,6 +141,35 @@ private:
         // Marked, and made bold after parsing: the parser's emphasis rules
         // would not close the run next to punctuation.
         return strongStart_ + run(element.children, false) + strongEnd_;
+    }
+
+    // Past the ")" that closes a link's address and title opened just before
+    // `start`, or 0 when nothing closes it on its line.
+    static qsizetype linkDestinationEnd(const QString& text, qsizetype start) {
+        int depth = 0;
+        QChar quote;
+        bool angled = false;
+        for (qsizetype i = start; i < text.size(); ++i) {
+            const QChar c = text[i];
+            if (c == QLatin1Char('\n')) return 0;
+            if (c == QLatin1Char('\\')) {
+                ++i;
+            } else if (!quote.isNull()) {
+                if (c == quote) quote = QChar();
+            } else if (angled) {
+                angled = c != QLatin1Char('>');
+            } else if (c == QLatin1Char('<')) {
+                angled = true;
+            } else if ((c == QLatin1Char('"') || c == QLatin1Char('\'')) && text[i - 1].isSpace()) {
+                quote = c;  // a title
+            } else if (c == QLatin1Char('(')) {
+                ++depth;
+            } else if (c == QLatin1Char(')')) {
+                if (depth == 0) return i + 1;
+                --depth;
+            }
+        }
+        return 0;
     }
 
     // Past the code span that starts at `start`; past its backticks alone

@@ -194,5 +194,31 @@ TEST(AppMarkdownInlineRenderTest, LineBreaksAndTextTheBodyMustKeep) {
     }
 }
 
+// Link addresses and titles are the author's: the extra syntaxes leave them as
+// written, while the link's own text still takes them.
+TEST(AppMarkdownInlineRenderTest, LinkAddressesAndTitlesStayAsWritten) {
+    const struct {
+        QString markdown, text, href, title;
+    } cases[] = {
+        {QStringLiteral("[**中文，**说明](https://a.example/**中文**/x)"), QStringLiteral("中文，说明"),
+         QStringLiteral("https://a.example/**中文**/x"), QString()},
+        {QStringLiteral("[a](https://a.example/p<br>q \"**标题**<br>\")"), QStringLiteral("a"),
+         QStringLiteral("https://a.example/p<br>q"), QStringLiteral("**标题**<br>")},
+        {QStringLiteral("[a](https://a.example/(x)/**中文**) **中文，**后"), QStringLiteral("a 中文，后"),
+         QStringLiteral("https://a.example/(x)/**中文**"), QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.markdown.toStdString());
+        const Rendered r(c.markdown);
+        EXPECT_EQ(r.text(), c.text);
+        QTextCursor at(r.body->document());
+        at.setPosition(1);
+        EXPECT_EQ(at.charFormat().anchorHref(), c.href);
+        EXPECT_EQ(at.charFormat().toolTip(), c.title);
+    }
+    // Bold after such a link is still found.
+    EXPECT_TRUE(Rendered(QStringLiteral("[a](https://a.example/(x)/**中文**) **中文，**后")).boldAt(QStringLiteral("中文，")));
+}
+
 }  // namespace
 }  // namespace verdane
