@@ -153,6 +153,7 @@ void AppMarkdownBody::render() {
     }
     sheet_.applyTo(*doc);
     heightCache_.reset();
+    naturalWidth_.reset();
     updateGeometry();
     viewport()->update();
 }
@@ -175,12 +176,27 @@ int AppMarkdownBody::heightForWidth(int width) const {
     return height;
 }
 
+int AppMarkdownBody::naturalWidth() const {
+    if (naturalWidth_) return *naturalWidth_;
+    QTextDocument* doc = document();
+    const double shownWidth = doc->textWidth();
+    doc->setTextWidth(-1);
+    const double ideal = doc->idealWidth();
+    doc->setTextWidth(shownWidth);
+    const QMargins margins = viewportMargins();
+    naturalWidth_ = int(std::ceil(ideal)) + 2 * frameWidth() + margins.left() + margins.right();
+    return *naturalWidth_;
+}
+
 QSize AppMarkdownBody::sizeHint() const {
-    const int width = QTextBrowser::sizeHint().width();
+    // Shrink-wrapped: as wide as the text's longest line wants.
+    const int width = naturalWidth();
     return {width, heightForWidth(isVisible() || testAttribute(Qt::WA_Resized) ? this->width() : width)};
 }
 
-QSize AppMarkdownBody::minimumSizeHint() const { return {QTextBrowser::minimumSizeHint().width(), 0}; }
+QSize AppMarkdownBody::minimumSizeHint() const {
+    return {std::min(QTextBrowser::minimumSizeHint().width(), naturalWidth()), 0};
+}
 
 void AppMarkdownBody::resizeEvent(QResizeEvent* event) {
     QTextBrowser::resizeEvent(event);
@@ -192,6 +208,7 @@ void AppMarkdownBody::changeEvent(QEvent* event) {
     QTextBrowser::changeEvent(event);
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
         heightCache_.reset();
+        naturalWidth_.reset();
         updateGeometry();
     }
 }

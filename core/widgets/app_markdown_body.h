@@ -65,7 +65,10 @@ private:
     AppMarkdownBodyParams params_;
     std::optional<QString> imagePlaceholder_;
     AppMarkdownStyleSheet sheet_;  // the one of the last render
+    // The width the text takes without wrapping, frame included.
+    int naturalWidth() const;
     mutable std::optional<std::pair<int, int>> heightCache_;  // width, height
+    mutable std::optional<int> naturalWidth_;
 };
 
 // The reading view for long documents: larger text, external images kept out,

@@ -5,6 +5,7 @@
 #include "core/widgets/app_markdown_body.h"
 #include "tests/core/widgets/markdown_tables.h"
 
+#include <QHBoxLayout>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
@@ -91,6 +92,34 @@ TEST(AppMarkdownBodyLayoutTest, BodyInALayoutFollowsWidthContentAndTextScale) {
     w.settle();
     expectFitted("larger text");
     EXPECT_GT(body->height(), shortHeight);
+}
+
+// Shrink-wrapped: beside a stretch a short reply is as wide as its text, and
+// a long one wraps in the room it is given.
+TEST(AppMarkdownBodyLayoutTest, WidthFollowsTheContent) {
+    Window w;
+    auto* row = new QHBoxLayout;
+    w.layout->addLayout(row);
+    w.layout->addStretch();
+    auto* body = new AppMarkdownBody({.content = QStringLiteral("好的")}, &w.window);
+    row->addWidget(body);
+    row->addStretch();
+    w.show({480, 300});
+    const int shortWidth = body->width();
+    EXPECT_LT(shortWidth, 100);
+    EXPECT_EQ(body->height(), documentHeight(*body, shortWidth));
+    EXPECT_EQ(body->document()->lineCount(), 1);
+
+    body->setContent(QStringLiteral("分享今天的修行记录，").repeated(9));
+    w.settle();
+    EXPECT_GT(body->width(), 400);
+    EXPECT_LE(body->width(), 480);
+    EXPECT_EQ(body->height(), documentHeight(*body, body->width()));
+    EXPECT_GT(body->height(), documentHeight(*body, 100000));  // it wraps
+
+    body->setContent(QStringLiteral("好"));
+    w.settle();
+    EXPECT_LT(body->width(), shortWidth);
 }
 
 TEST(AppDocumentMarkdownTableTest, ColumnWidthFromScreenAndTextScale) {
