@@ -82,10 +82,12 @@ bool ConversationLayout::eventFilter(QObject* watched, QEvent* event) {
 
 void ConversationLayout::place() {
     const Limits limits = limitsFor(height(), headers_ != nullptr);
+    // Exactly as high as their content up to their limits: the messages give
+    // way, not they.
     if (headers_) {
-        headers_->setMaximumHeight(std::min(int(limits.header), headers_->widget()->sizeHint().height()));
+        headers_->setFixedHeight(std::min(int(limits.header), headers_->widget()->sizeHint().height()));
     }
-    composer_->setMaximumHeight(std::min(int(limits.composer), composer_->widget()->sizeHint().height()));
+    composer_->setFixedHeight(std::min(int(limits.composer), composer_->widget()->sizeHint().height()));
     const double previous = property(viewportKey).toDouble();
     if (!property(viewportKey).isValid() || previous != double(height())) {
         setScopeValue(this, viewportKey, double(height()));  // composers re-read their line limit

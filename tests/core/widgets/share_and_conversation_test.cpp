@@ -7,7 +7,10 @@
 #include <QImage>
 #include <QImageReader>
 #include <QLabel>
+#include <QListView>
 #include <QScrollArea>
+#include <QStringListModel>
+#include <QVBoxLayout>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -128,6 +131,44 @@ TEST(ConversationLayoutTest, AComposerThatGrowsTakesMoreHeightUpToItsLimit) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return area->maximumHeight() > oneLine; }, 1000));
     composer->setText(QString(60, QChar('\n')));
     EXPECT_TRUE(QTest::qWaitFor([&] { return area->maximumHeight() == 300; }, 1000));
+}
+
+// A view whose content wants `height`.
+QWidget* contentOf(int height) {
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addSpacing(height);
+    return content;
+}
+
+// Beside a real message list, which would take any height, the headers and
+// the composer still get as much as their content wants up to their limits.
+TEST(ConversationLayoutTest, HeadersAndComposerHoldTheirHeightBesideAMessageList) {
+    const struct {
+        int height, header, composer;
+    } cases[] = {{800, 120, 574}, {800, 0, 574}, {300, 120, 60}, {206, 0, 574}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.height << " high, header " << c.header << ", composer " << c.composer);
+        auto* model = new QStringListModel(QStringList(200, QStringLiteral("message")));
+        auto* messages = new QListView;
+        messages->setModel(model);
+        QList<QWidget*> headers;
+        if (c.header > 0) headers << contentOf(c.header);
+        ConversationLayout layout(headers, messages, contentOf(c.composer));
+        model->setParent(&layout);
+        layout.resize(600, c.height);
+        layout.show();
+        QTest::qWait(10);
+        const auto limits = ConversationLayout::limitsFor(c.height, c.header > 0);
+        const int headerHeight = std::min(int(limits.header), c.header);
+        const int composerHeight = std::min(int(limits.composer), c.composer);
+        const QList<QScrollArea*> areas = layout.findChildren<QScrollArea*>(Qt::FindDirectChildrenOnly);
+        ASSERT_EQ(areas.size(), c.header > 0 ? 2 : 1);
+        EXPECT_EQ(areas.last()->height(), composerHeight);
+        if (c.header > 0) EXPECT_EQ(areas.first()->height(), headerHeight);
+        EXPECT_EQ(messages->height(), c.height - composerHeight - headerHeight);
+    }
 }
 
 }  // namespace
