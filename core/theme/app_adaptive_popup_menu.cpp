@@ -8,6 +8,8 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/app_theme_surface.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -87,6 +89,37 @@ QMenu* classicMenu(QWidget* parent, const QList<AppAdaptivePopupMenuItem>& items
         menu->addAction(action);
     }
     return menu;
+}
+
+// What assistive technology reads of the menu button: its tooltip as its
+// name (the glyph is no word) and whether its menu is open.
+class PopupMenuButtonAccessible : public QAccessibleWidget {
+public:
+    explicit PopupMenuButtonAccessible(AppAdaptivePopupMenuButton* button)
+        : QAccessibleWidget(button, QAccessible::ButtonMenu) {}
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        const bool open = static_cast<const AppAdaptivePopupMenuButton*>(widget())->menuOpen();
+        state.expandable = true;
+        state.expanded = open;
+        state.collapsed = !open;
+        state.hasPopup = true;
+        return state;
+    }
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Name) {
+            const QString name = widget()->accessibleName();
+            return name.isEmpty() ? widget()->toolTip() : name;
+        }
+        return QAccessibleWidget::text(kind);
+    }
+};
+
+QAccessibleInterface* popupMenuButtonInterface(const QString&, QObject* object) {
+    if (auto* button = qobject_cast<AppAdaptivePopupMenuButton*>(object)) {
+        return new PopupMenuButtonAccessible(button);
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -305,6 +338,11 @@ AppAdaptivePopupMenuButton::AppAdaptivePopupMenuButton(QList<AppAdaptivePopupMen
 AppAdaptivePopupMenuButton::AppAdaptivePopupMenuButton(QList<AppAdaptivePopupMenuItem> items, Options options,
                                                        QWidget* parent)
     : QToolButton(parent), items_(std::move(items)), options_(std::move(options)) {
+    static const bool accessibleInstalled = [] {
+        QAccessible::installFactory(popupMenuButtonInterface);
+        return true;
+    }();
+    Q_UNUSED(accessibleInstalled);
     setAutoRaise(true);
     connect(this, &QToolButton::clicked, this, &AppAdaptivePopupMenuButton::toggle);
     applyLook();
@@ -344,7 +382,14 @@ void AppAdaptivePopupMenuButton::setMenuEnabled(bool enabled) {
 
 void AppAdaptivePopupMenuButton::sync() {
     setEnabled(enabled_ && !items_.isEmpty());
-    setAccessibleDescription(open_ ? QStringLiteral("expanded") : QStringLiteral("collapsed"));
+    if (open_ != reportedOpen_) {
+        reportedOpen_ = open_;
+        QAccessible::State changed;
+        changed.expanded = true;
+        changed.collapsed = true;
+        QAccessibleStateChangeEvent event(this, changed);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 

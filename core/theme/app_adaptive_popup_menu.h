@@ -69,6 +69,7 @@ private:
     Options options_;
     bool enabled_ = true;
     bool open_ = false;
+    bool reportedOpen_ = false;  // what assistive technology was last told
     QPointer<QWidget> popup_;
 };
 

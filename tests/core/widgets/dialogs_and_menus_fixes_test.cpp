@@ -13,6 +13,7 @@
 #include "tests/core/widgets/widget_fixture.h"
 #include "tests/support/gallery.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
@@ -320,6 +321,32 @@ TEST(AppMenuPopupsTest, PopupsDoNotReplayTheClosingPressOnTheAnchor) {
         EXPECT_TRUE(popup->testAttribute(Qt::WA_NoMouseReplay)) << int(preset);
         popup->close();
         EXPECT_TRUE(QTest::qWaitFor([&] { return !button->menuOpen(); }, 1000));
+    }
+}
+
+// Assistive technology reads the anchor by its tooltip and hears whether its
+// menu is open, in every family.
+TEST(AppMenuPopupsTest, AnchorReportsItsNameAndWhetherItsMenuIsOpen) {
+    for (AppThemePreset preset : {AppThemePreset::classicLight, AppThemePreset::liquidGlassLight}) {
+        ThemedWindow window(preset);
+        window.widget.setLocale(QLocale(QLocale::Chinese, QLocale::China));
+        auto* button = new AppAdaptivePopupMenuButton(menuItems, &window.widget);
+        button->move(400, 10);
+        button->show();
+        QAccessibleInterface* anchor = QAccessible::queryAccessibleInterface(button);
+        ASSERT_NE(anchor, nullptr);
+        EXPECT_EQ(anchor->text(QAccessible::Name), QStringLiteral("显示菜单")) << int(preset);
+        EXPECT_TRUE(anchor->state().expandable);
+        EXPECT_FALSE(anchor->state().expanded);
+        EXPECT_TRUE(button->accessibleDescription().isEmpty());
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_TRUE(button->menuOpen());
+        EXPECT_TRUE(anchor->state().expanded) << int(preset);
+        EXPECT_FALSE(anchor->state().collapsed);
+        QApplication::activePopupWidget()->close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !button->menuOpen(); }, 1000));
+        EXPECT_FALSE(anchor->state().expanded) << int(preset);
+        EXPECT_TRUE(anchor->state().collapsed);
     }
 }
 
