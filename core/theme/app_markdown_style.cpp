@@ -12,6 +12,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
+#include <QTextLayout>
 #include <QTextList>
 #include <QTextTable>
 
@@ -71,6 +72,77 @@ bool isCodeText(const QTextCharFormat& format) {
 }
 
 QTextTable* tableOf(const QTextBlock& block) { return QTextCursor(block).currentTable(); }
+
+enum class MarkerKind { none, bullet, unchecked, checked };
+constexpr int markerProperty = QTextFormat::UserProperty + 1;
+
+bool unordered(QTextListFormat::Style style) {
+    return style == QTextListFormat::ListDisc || style == QTextListFormat::ListCircle ||
+           style == QTextListFormat::ListSquare;
+}
+
+// Takes the marker the toolkit would draw for `block` (an unordered list's
+// bullet or a task's check box) over to `format`, which then keeps what to
+// paint; such a list stops drawing its own bullets.
+MarkerKind takeMarker(const QTextBlock& block, QTextBlockFormat& format) {
+    if (format.hasProperty(markerProperty)) return MarkerKind(format.intProperty(markerProperty));
+    QTextList* list = block.textList();
+    if (list && unordered(list->format().style())) {
+        QTextListFormat listFormat = list->format();
+        listFormat.setStyle(QTextListFormat::ListStyleUndefined);  // keeps its indent
+        listFormat.setProperty(markerProperty, true);
+        list->setFormat(listFormat);
+    }
+    const bool painted = !list || list->format().hasProperty(markerProperty);
+    MarkerKind kind = MarkerKind::none;
+    if (format.marker() != QTextBlockFormat::MarkerType::NoMarker && painted) {
+        kind = format.marker() == QTextBlockFormat::MarkerType::Checked ? MarkerKind::checked : MarkerKind::unchecked;
+        format.setMarker(QTextBlockFormat::MarkerType::NoMarker);
+    } else if (list && painted) {
+        kind = MarkerKind::bullet;
+    }
+    if (kind != MarkerKind::none) format.setProperty(markerProperty, int(kind));
+    return kind;
+}
+
+// Paints a bullet or check box before the first line of `block`, sitting on
+// its baseline.
+void paintMarker(QPainter& painter, const QTextBlock& block, const QRectF& rect, QColor fallback) {
+    const auto kind = MarkerKind(block.blockFormat().intProperty(markerProperty));
+    const QTextLine line = block.layout()->lineCount() > 0 ? block.layout()->lineAt(0) : QTextLine();
+    if (kind == MarkerKind::none || !line.isValid()) return;
+    const QTextCharFormat format = block.charFormat();
+    const QColor color = format.hasProperty(QTextFormat::ForegroundBrush) ? format.foreground().color() : fallback;
+    const QFontMetricsF metrics(format.font());
+    const double baseline = rect.top() + line.y() + line.ascent();
+    const double gap = metrics.horizontalAdvance(QLatin1Char(' '));
+    const double textLeft = rect.left() + line.x();
+    painter.save();
+    if (kind == MarkerKind::bullet) {
+        const double size = std::max(4.0, metrics.height() / 4);
+        const QRectF dot(textLeft - gap - size, baseline - metrics.xHeight() / 2 - size / 2, size, size);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+        painter.drawEllipse(dot);
+    } else {
+        const double size = std::round(metrics.ascent() * 0.85);
+        const QRectF box(textLeft - gap - size, baseline - size, size, size);
+        painter.setPen(QPen(color, 1.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(box.adjusted(0.75, 0.75, -0.75, -0.75), 2, 2);
+        if (kind == MarkerKind::checked) {
+            painter.setBrush(color);
+            painter.drawRoundedRect(box.adjusted(0.75, 0.75, -0.75, -0.75), 2, 2);
+            QPainterPath tick;
+            tick.moveTo(box.left() + size * 0.22, box.top() + size * 0.52);
+            tick.lineTo(box.left() + size * 0.42, box.top() + size * 0.72);
+            tick.lineTo(box.left() + size * 0.78, box.top() + size * 0.3);
+            const QColor mark = color.lightnessF() > 0.6 ? QColor(Qt::black) : QColor(Qt::white);
+            painter.strokePath(tick, QPen(mark, std::max(1.5, size / 8), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        }
+    }
+    painter.restore();
+}
 
 }  // namespace
 
@@ -217,12 +289,14 @@ void AppMarkdownStyleSheet::applyTo(QTextDocument& document) const {
             blockFormat.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth,
                                     QTextLength(QTextLength::PercentageLength, 0));
         }
+        // Bullets and check boxes are painted with the decorations, in their
+        // own styles: the toolkit would draw them in the view's text colour.
+        const MarkerKind markerKind = takeMarker(block, blockFormat);
         QTextCursor blockCursor(block);
         blockCursor.setBlockFormat(blockFormat);
-        if (block.textList() || blockFormat.marker() != QTextBlockFormat::MarkerType::NoMarker) {
-            // The bullet or check box is drawn in the block's own character format.
+        if (markerKind != MarkerKind::none) {
             QTextCharFormat marker = block.charFormat();
-            applyText(marker, blockFormat.marker() != QTextBlockFormat::MarkerType::NoMarker ? checkbox : listBullet);
+            applyText(marker, markerKind == MarkerKind::bullet ? listBullet : checkbox);
             blockCursor.setBlockCharFormat(marker);
         }
         for (auto it = block.begin(); !it.atEnd(); ++it) {
@@ -306,7 +380,7 @@ QList<AppMarkdownBlockBox> AppMarkdownStyleSheet::blockBoxes(const QTextDocument
 }
 
 void AppMarkdownStyleSheet::paintBlockDecorations(QPainter& painter, const QTextDocument& document,
-                                                  const QPointF& origin) const {
+                                                  const QPointF& origin, const QColor& textColor) const {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     for (const auto& [documentRect, style] : blockBoxes(document)) {
@@ -317,6 +391,11 @@ void AppMarkdownStyleSheet::paintBlockDecorations(QPainter& painter, const QText
         if (style->frame.isValid()) painter.strokePath(shape, QPen(style->frame, 1));
         if (style->leftBorder.isValid() && style->leftBorderWidth > 0) {
             painter.fillRect(QRectF(rect.left(), rect.top(), style->leftBorderWidth, rect.height()), style->leftBorder);
+        }
+    }
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (block.blockFormat().hasProperty(markerProperty)) {
+            paintMarker(painter, block, document.documentLayout()->blockBoundingRect(block).translated(origin), textColor);
         }
     }
     if (horizontalRule.isValid()) {

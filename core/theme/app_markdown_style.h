@@ -84,9 +84,11 @@ struct AppMarkdownStyleSheet {
     // The boxes behind the document's quotes and code blocks, one per run of
     // consecutive blocks of one kind.
     QList<AppMarkdownBlockBox> blockBoxes(const QTextDocument& document) const;
-    // Paints the fills and frames of the document's quotes and code blocks,
-    // under its text; `origin` is where the document's top-left is drawn.
-    void paintBlockDecorations(QPainter& painter, const QTextDocument& document, const QPointF& origin) const;
+    // Paints the fills and frames of the document's quotes and code blocks and
+    // its list bullets and check boxes, under its text; `origin` is where the
+    // document's top-left is drawn, `textColor` the colour of unstyled text.
+    void paintBlockDecorations(QPainter& painter, const QTextDocument& document, const QPointF& origin,
+                               const QColor& textColor) const;
 };
 
 // The sheet of the theme above `context`, from `base` (the renderer's sheet by

@@ -226,7 +226,8 @@ void AppMarkdownBody::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
     painter.setClipRegion(event->region());
     sheet_.paintBlockDecorations(painter, *document(),
-                                 QPointF(-horizontalScrollBar()->value(), -verticalScrollBar()->value()));
+                                 QPointF(-horizontalScrollBar()->value(), -verticalScrollBar()->value()),
+                                 AppTheme::of(this)->scheme.onSurface);
     painter.end();
     QTextBrowser::paintEvent(event);
 }

@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextFrame>
 #include <QTextTable>
 #include <QVBoxLayout>
@@ -214,6 +215,47 @@ TEST(AppMarkdownColoursTest, HorizontalRuleInTheSheetsColour) {
     const int x = viewport.center().x();
     EXPECT_TRUE(columnShows(shot, x, viewport.top(), viewport.bottom(), {compositeOver(rule, QColor(shot.pixel(2, 2)))}))
         << "no rule in " << rule.name().toStdString();
+}
+
+// Whether a pixel of the rectangle is near the colour.
+bool areaShows(const QImage& shot, const QRect& area, const QColor& colour) {
+    for (int x = std::max(0, area.left()); x <= std::min(area.right(), shot.width() - 1); ++x) {
+        if (columnShows(shot, x, area.top(), std::min(area.bottom(), shot.height() - 1), {colour})) return true;
+    }
+    return false;
+}
+
+// Bullets take the list-bullet style (here the caller's paragraph colour) and
+// task check boxes the check-box style (the primary colour), not the view's
+// text colour; the text of the item starts after them.
+TEST(AppMarkdownColoursTest, BulletsAndCheckBoxesTakeTheirStyles) {
+    const QColor paragraph(0xFF, 0x33, 0x66);
+    Page page(AppThemePreset::liquidGlassDark);
+    AppMarkdownTextStyle style = appMarkdownTextStyle(&page.page, AppTextStyle::bodyMedium, 1.65);
+    style.color = paragraph;
+    const AppMarkdownStyleSheet sheet = appMarkdownStyleSheet(&page.page, std::nullopt, style);
+    auto* body = page.add(new AppMarkdownBody(
+        {.content = QStringLiteral("- [x] done\n- [ ] open\n\n- bullet\n"), .styleSheet = sheet}, &page.page));
+    page.show();
+    const QImage shot = page.page.grab().toImage();
+    const QPoint origin = body->viewport()->mapTo(&page.page, QPoint());
+    const struct {
+        const char* text;
+        QColor colour;
+    } items[] = {{"done", AppTheme::of(&page.page)->scheme.primary},
+                 {"open", AppTheme::of(&page.page)->scheme.primary},
+                 {"bullet", paragraph}};
+    for (const auto& item : items) {
+        const QTextCursor found = body->document()->find(QString::fromLatin1(item.text));
+        ASSERT_FALSE(found.isNull()) << item.text;
+        QTextCursor start(body->document());
+        start.setPosition(found.selectionStart());
+        const QRect caret = body->cursorRect(start).translated(origin);
+        // Left of the item's text, on its first line.
+        const QRect marker(caret.left() - 24, caret.top(), 23, caret.height());
+        EXPECT_TRUE(areaShows(shot, marker, item.colour)) << item.text << " has no marker in " << item.colour.name().toStdString();
+        EXPECT_FALSE(areaShows(shot, marker, AppTheme::of(&page.page)->scheme.onSurface)) << item.text;
+    }
 }
 
 }  // namespace
