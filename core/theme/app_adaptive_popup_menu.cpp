@@ -191,8 +191,7 @@ void AppGlassMenuPanel::setVisibleWidthRange(int minimum, int maximum) {
 }
 
 QSize AppGlassMenuPanel::visibleSizeHint() const {
-    const QMargins around = shadowMargins();
-    return sizeHint().shrunkBy(around).expandedTo(QSize(minimumWidth() - around.left() - around.right(), 0));
+    return sizeHint().expandedTo(minimumSize()).boundedTo(maximumSize()).shrunkBy(shadowMargins());
 }
 
 void AppGlassMenuPanel::fitHeight(int visibleHeight) {

@@ -127,12 +127,11 @@ void paintMarker(QPainter& painter, const QTextBlock& block, const QRectF& rect,
     } else {
         const double size = std::round(metrics.ascent() * 0.85);
         const QRectF box(textLeft - gap - size, baseline - size, size, size);
+        const bool checked = kind == MarkerKind::checked;
         painter.setPen(QPen(color, 1.5));
-        painter.setBrush(Qt::NoBrush);
+        painter.setBrush(checked ? QBrush(color) : QBrush(Qt::NoBrush));
         painter.drawRoundedRect(box.adjusted(0.75, 0.75, -0.75, -0.75), 2, 2);
-        if (kind == MarkerKind::checked) {
-            painter.setBrush(color);
-            painter.drawRoundedRect(box.adjusted(0.75, 0.75, -0.75, -0.75), 2, 2);
+        if (checked) {
             QPainterPath tick;
             tick.moveTo(box.left() + size * 0.22, box.top() + size * 0.52);
             tick.lineTo(box.left() + size * 0.42, box.top() + size * 0.72);
@@ -393,17 +392,17 @@ void AppMarkdownStyleSheet::paintBlockDecorations(QPainter& painter, const QText
             painter.fillRect(QRectF(rect.left(), rect.top(), style->leftBorderWidth, rect.height()), style->leftBorder);
         }
     }
+    // Markers and rules of single blocks.
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        if (block.blockFormat().hasProperty(markerProperty)) {
-            paintMarker(painter, block, document.documentLayout()->blockBoundingRect(block).translated(origin), textColor);
-        }
-    }
-    if (horizontalRule.isValid()) {
-        for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-            if (!block.blockFormat().hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth)) continue;
-            const QRectF rect = document.documentLayout()->blockBoundingRect(block);
-            painter.fillRect(QRectF(rect.left(), std::round(rect.center().y()), rect.width(), 1).translated(origin),
-                             horizontalRule);
+        const QTextBlockFormat format = block.blockFormat();
+        const bool rule =
+            horizontalRule.isValid() && format.hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth);
+        if (!rule && !format.hasProperty(markerProperty)) continue;
+        const QRectF rect = document.documentLayout()->blockBoundingRect(block).translated(origin);
+        if (rule) {
+            painter.fillRect(QRectF(rect.left(), std::round(rect.center().y()), rect.width(), 1), horizontalRule);
+        } else {
+            paintMarker(painter, block, rect, textColor);
         }
     }
     painter.restore();
