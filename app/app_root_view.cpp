@@ -2,7 +2,8 @@
 
 #include "core/di/provider.h"
 #include "core/layout/app_display_mode_scope.h"
-#include "core/theme/app_adaptive_dialog.h"
+#include "core/widgets/dialogs/app_adaptive_dialog.h"
+#include "core/widgets/ripples/app_button_ripples.h"
 #include "core/theme/app_media_data.h"
 #include "core/theme/app_motion.h"
 #include "core/theme/app_motion_controller.h"
@@ -65,6 +66,8 @@ AppRootView::AppRootView(ProviderContainer& container, DesktopBackRouter back, Q
       appliedPreset_(theme_->state()),
       motionEnabled_(motion_->state().enabled) {
     setAppProviderContainer(this, &container);
+    // Standard buttons splash an ink ripple when pressed.
+    installAppButtonRipples();
     AppTheme::apply(this, AppThemeFactory::build(appliedPreset_));
     AppElegantMotionScope::publish(this, motionEnabled_);
     // The platform gives no text-scale, bold-text or animation switches here.

@@ -9,8 +9,8 @@
 // and, for downloads, "largest_chunk": the largest piece of body the caller
 // was handed at once.
 #include "core/diagnostics/diagnostic_store.h"
-#include "core/network/api_client.h"
-#include "core/network/platform_client.h"
+#include "core/network/api/api_client.h"
+#include "core/network/http/platform_client.h"
 #include "core/storage/preferences_store.h"
 #include "core/storage/shared_preferences_storage_service.h"
 #include "tests/support/async.h"

@@ -1,7 +1,7 @@
 #include "core/diagnostics/diagnostic_store.h"
 
 #include "core/diagnostics/diagnostic_log_file.h"
-#include "core/network/api_config.h"
+#include "core/platform/api_config.h"
 #include "core/platform/app_folders.h"
 
 #include <QCoroFuture>

@@ -1,6 +1,6 @@
 #pragma once
 // The application's own exceptions. Every text form is "AppException: " + message.
-#include "core/json/json.h"
+#include <nlohmann/json.hpp>
 
 #include <QString>
 
@@ -9,6 +9,9 @@
 #include <string>
 
 namespace verdane {
+
+// The JSON value of core/json, named here so that errors sit below it.
+using Json = nlohmann::ordered_json;
 
 class AppException : public std::exception {
 public:

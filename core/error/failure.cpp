@@ -3,7 +3,9 @@
 #include "core/error/app_exceptions.h"
 #include "core/error/platform_errors.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QJsonValue>
 
 namespace verdane {

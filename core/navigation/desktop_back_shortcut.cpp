@@ -1,7 +1,7 @@
 #include "core/navigation/desktop_back_shortcut.h"
 
 #include "core/navigation/app_router.h"
-#include "core/theme/app_local_history.h"
+#include "core/navigation/app_local_history.h"
 
 #include <QApplication>
 #include <QDialog>

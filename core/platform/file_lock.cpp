@@ -1,7 +1,7 @@
 #include "core/platform/file_lock.h"
 
 #include "core/error/platform_errors.h"
-#include "core/utils/blocking_work.h"
+#include "core/platform/blocking_work.h"
 
 #include <QFile>
 

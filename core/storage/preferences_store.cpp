@@ -3,7 +3,7 @@
 #include "core/error/platform_errors.h"
 #include "core/json/json.h"
 #include "core/platform/app_folders.h"
-#include "core/utils/blocking_work.h"
+#include "core/platform/blocking_work.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,5 @@
 #include "core/theme/app_theme.h"
 
-#include "core/theme/app_button_ripples.h"
 #include "core/theme/app_input_theme.h"
 #include "core/theme/app_scope.h"
 
@@ -299,8 +298,6 @@ std::shared_ptr<const AppTheme> AppTheme::of(const QWidget* widget) {
 }
 
 void AppTheme::apply(QWidget* root, std::shared_ptr<const AppTheme> theme) {
-    // Standard buttons splash an ink ripple when pressed.
-    installAppButtonRipples();
     // The style sheet first: replacing it restores the palette the root had when
     // the previous sheet was polished, which would undo a palette set before it.
     root->setStyleSheet(theme->styleSheet());

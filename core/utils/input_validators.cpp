@@ -1,4 +1,5 @@
 #include "core/utils/input_validators.h"
+#include <QList>
 
 #include <utility>
 

@@ -1,7 +1,7 @@
 #pragma once
 // One HTTPS request as the adapter drives it: open, write the body in slices,
 // finish to get the head, then stream the body. Every failure is a WindowsHttpError.
-#include "core/network/byte_stream.h"
+#include "core/network/http/byte_stream.h"
 
 #include <QString>
 #include <QVariantMap>

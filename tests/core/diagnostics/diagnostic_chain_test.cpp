@@ -1,10 +1,10 @@
 // Diagnostics through ApiClient's real chain: the adapter, the worker, the
 // native library and the local test service over HTTPS.
-#include "core/diagnostics/diagnostic_interceptor.h"
+#include "core/network/diagnostics/diagnostic_interceptor.h"
 
 #include "core/diagnostics/diagnostic_store.h"
 #include "core/error/app_exceptions.h"
-#include "core/network/api_client.h"
+#include "core/network/api/api_client.h"
 #include "core/storage/preferences_store.h"
 #include "core/storage/shared_preferences_storage_service.h"
 #include "tests/core/diagnostics/qt_printers.h"

@@ -1,8 +1,8 @@
-#include "core/diagnostics/diagnostic_interceptor.h"
+#include "core/network/diagnostics/diagnostic_interceptor.h"
 
 #include "core/diagnostics/diagnostic_store.h"
 #include "core/error/app_exceptions.h"
-#include "core/network/request_extra.h"
+#include "core/network/api/request_extra.h"
 #include "core/network/windows_http/windows_http_error.h"
 #include "tests/core/diagnostics/diagnostic_store_fixture.h"
 #include "tests/core/diagnostics/qt_printers.h"

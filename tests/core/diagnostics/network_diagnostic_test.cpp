@@ -1,6 +1,7 @@
 #include "core/diagnostics/network_diagnostic.h"
 
 #include "tests/core/diagnostics/qt_printers.h"
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 

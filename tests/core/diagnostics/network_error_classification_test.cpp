@@ -1,8 +1,8 @@
-#include "core/diagnostics/network_error_classification.h"
+#include "core/network/diagnostics/network_error_classification.h"
 
 #include "core/diagnostics/diagnostic_explanation.h"
 #include "core/error/data_format_exception.h"
-#include "core/network/request_extra.h"
+#include "core/network/api/request_extra.h"
 #include "core/network/windows_http/windows_http_error.h"
 #include "tests/core/diagnostics/qt_printers.h"
 

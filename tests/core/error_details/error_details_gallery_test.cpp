@@ -3,9 +3,9 @@
 #include "core/error/app_exceptions.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/app_theme_surface.h"
-#include "core/widgets/diagnostic_error_message.h"
-#include "core/widgets/error_details_button.h"
-#include "core/widgets/error_details_dialog.h"
+#include "core/diagnostics/views/diagnostic_error_message.h"
+#include "core/diagnostics/views/error_details_button.h"
+#include "core/diagnostics/views/error_details_dialog.h"
 #include "tests/core/error_details/error_details_fixture.h"
 #include "tests/support/gallery.h"
 

@@ -1,11 +1,11 @@
 // Which errors get details, which event they show, and that a local error
 // object gets one event however often it is shown.
-#include "core/diagnostics/error_details_snapshot.h"
+#include "core/diagnostics/views/error_details_snapshot.h"
 #include "core/error/app_exceptions.h"
 #include "core/error/data_format_exception.h"
-#include "core/network/http_client_exception.h"
-#include "core/network/request_extra.h"
-#include "core/network/user_api_exception.h"
+#include "core/network/http/http_client_exception.h"
+#include "core/network/api/request_extra.h"
+#include "core/network/api/user_api_exception.h"
 #include "tests/core/error_details/error_details_fixture.h"
 
 #include <functional>

@@ -1,5 +1,5 @@
 #include "core/icons/verdane_icons.h"
-#include "core/widgets/verdane_app_icon.h"
+#include "core/widgets/icons/verdane_app_icon.h"
 
 #include <QAccessible>
 #include <QFontMetrics>

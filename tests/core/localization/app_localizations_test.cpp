@@ -1,6 +1,6 @@
 #include "core/error/platform_errors.h"
 #include "core/localization/app_localizations.h"
-#include "core/theme/app_inline_text.h"
+#include "core/localization/app_inline_text.h"
 #include "l10n_test_support.h"
 
 #include <QWidget>

@@ -1,8 +1,8 @@
 #include "core/error/app_exceptions.h"
 #include "core/error/data_format_exception.h"
 #include "core/error/platform_errors.h"
-#include "core/localization/feature_error.h"
-#include "core/network/user_api_exception.h"
+#include "core/messages/feature_error.h"
+#include "core/network/api/user_api_exception.h"
 #include "l10n_test_support.h"
 
 #include <gtest/gtest.h>

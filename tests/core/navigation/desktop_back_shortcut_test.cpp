@@ -1,7 +1,7 @@
 #include "core/navigation/app_router.h"
 #include "core/navigation/desktop_back_shortcut.h"
 #include "core/navigation/router_view.h"
-#include "core/theme/app_toolbar_menu.h"
+#include "core/widgets/menus/app_toolbar_menu.h"
 
 #include "tests/support/async.h"
 

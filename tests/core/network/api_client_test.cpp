@@ -1,13 +1,13 @@
 // ApiClient through its whole chain, the adapter, the native library and the
 // local test service.
-#include "core/network/api_client.h"
+#include "core/network/api/api_client.h"
 
 #include "core/diagnostics/diagnostic_store.h"
 #include "core/error/app_exceptions.h"
 #include "core/error/platform_errors.h"
-#include "core/network/api_client_providers.h"
-#include "core/network/read_snapshot.h"
-#include "core/network/request_extra.h"
+#include "core/network/api/api_client_providers.h"
+#include "core/network/snapshots/read_snapshot.h"
+#include "core/network/api/request_extra.h"
 #include "core/storage/preferences_store.h"
 #include "core/storage/shared_preferences_storage_service.h"
 #include "core/storage/storage_providers.h"

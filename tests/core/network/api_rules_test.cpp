@@ -1,10 +1,10 @@
 // The API client's rules that depend on no transport: which failures are
 // retried, how request outcomes move the online flag, and the Accept-Language value.
 #include "core/error/data_format_exception.h"
-#include "core/network/api_retry_rule.h"
-#include "core/network/locale_interceptor.h"
-#include "core/network/network_availability.h"
-#include "core/network/request_extra.h"
+#include "core/network/api/api_retry_rule.h"
+#include "core/network/interceptors/locale_interceptor.h"
+#include "core/network/api/network_availability.h"
+#include "core/network/api/request_extra.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The pure rules of the request path: timeouts handed to the transport, the
 // address a request goes to, and which endpoints the API client may reach.
-#include "core/network/api_config.h"
-#include "core/network/http_request_options.h"
-#include "core/network/windows_http_request_checks.h"
+#include "core/platform/api_config.h"
+#include "core/network/http/http_request_options.h"
+#include "core/network/windows_http/windows_http_request_checks.h"
 
 #include <gtest/gtest.h>
 

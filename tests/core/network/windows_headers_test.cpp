@@ -1,4 +1,4 @@
-#include "core/network/parse_windows_headers.h"
+#include "core/network/windows_http/parse_windows_headers.h"
 
 #include "core/error/data_format_exception.h"
 

@@ -1,9 +1,9 @@
 // The HTTPS adapter through the real exchange, worker and native library
 // against the local test service.
 #include "core/error/data_format_exception.h"
-#include "core/network/http_client.h"
-#include "core/network/request_extra.h"
-#include "core/network/windows_http_adapter.h"
+#include "core/network/http/http_client.h"
+#include "core/network/api/request_extra.h"
+#include "core/network/windows_http/windows_http_adapter.h"
 #include "tests/core/network/recording_exchange.h"
 #include "tests/support/async.h"
 #include "tests/support/test_service.h"

@@ -1,6 +1,6 @@
 #include "core/error/app_exceptions.h"
-#include "core/network/operation_recovery.h"
-#include "core/network/user_api_exception.h"
+#include "core/network/api/operation_recovery.h"
+#include "core/network/api/user_api_exception.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // is shown at once, the live read replaces it, and failures keep or drop what
 // the page shows depending on what failed and for whom.
 #include "core/error/app_exceptions.h"
-#include "core/network/cache_first.h"
+#include "core/network/snapshots/cache_first.h"
 #include "tests/core/network_snapshots/snapshot_fixture.h"
 
 #include <QCoroTimer>

@@ -1,7 +1,7 @@
 // The page read cache over real HTTPS and a real database: live reads are
 // recorded per account and key, replayed without the network, and forgotten
 // when the account may no longer read them.
-#include "core/network/page_read_cache.h"
+#include "core/network/snapshots/page_read_cache.h"
 #include "tests/core/network_snapshots/snapshot_fixture.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // Time limits of history downloads over real HTTPS: the budget counted across
 // batches and the deadline of a complete read, both stopping the paging.
-#include "core/network/read_complete_snapshot.h"
-#include "core/network/read_failures.h"
-#include "core/network/snapshot_read_budget.h"
+#include "core/network/snapshots/read_complete_snapshot.h"
+#include "core/network/snapshots/read_failures.h"
+#include "core/network/snapshots/snapshot_read_budget.h"
 #include "tests/core/network_snapshots/snapshot_fixture.h"
 
 #include <QCoroTimer>

@@ -1,10 +1,10 @@
 // Which failures deny access to a page's data and which are passing.
 #include "core/error/app_exceptions.h"
 #include "core/error/platform_errors.h"
-#include "core/network/cache_first.h"
-#include "core/network/read_failures.h"
-#include "core/network/read_timeout.h"
-#include "core/network/user_api_exception.h"
+#include "core/network/snapshots/cache_first.h"
+#include "core/network/snapshots/read_failures.h"
+#include "core/network/snapshots/read_timeout.h"
+#include "core/network/api/user_api_exception.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Page reads recorded over real HTTPS, then replayed with no network at all.
 #include "core/error/platform_errors.h"
-#include "core/network/read_snapshot.h"
-#include "core/network/user_api.h"
+#include "core/network/snapshots/read_snapshot.h"
+#include "core/network/api/user_api.h"
 #include "tests/core/network_user_api/service_chain.h"
 #include "tests/support/test_service.h"
 

@@ -2,9 +2,9 @@
 // Page reads against the local test service, with their recordings in a real
 // database under a temporary VERDANE_HOME.
 #include "core/database/app_database.h"
-#include "core/network/read_snapshot_store.h"
-#include "core/network/user_api.h"
-#include "features/offline_records/infrastructure/account_document_store.h"
+#include "core/network/snapshots/read_snapshot_store.h"
+#include "core/network/api/user_api.h"
+#include "core/database/account_document_store.h"
 #include "tests/core/network_user_api/service_chain.h"
 #include "tests/support/async.h"
 #include "tests/support/test_service.h"

@@ -1,4 +1,4 @@
-#include "core/network/byte_stream.h"
+#include "core/network/http/byte_stream.h"
 
 #include "tests/support/async.h"
 

@@ -1,7 +1,7 @@
 // The shape checks of returned data and the epoch-millisecond readers.
 #include "core/error/data_format_exception.h"
 #include "core/error/platform_errors.h"
-#include "core/network/user_api.h"
+#include "core/network/api/user_api.h"
 
 #include <gtest/gtest.h>
 

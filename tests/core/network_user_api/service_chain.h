@@ -2,15 +2,15 @@
 // A client with the production chain pieces UserApi relies on (diagnostics,
 // network availability, retry) over the native transport, aimed at the local
 // test service.
-#include "core/diagnostics/diagnostic_interceptor.h"
+#include "core/network/diagnostics/diagnostic_interceptor.h"
 #include "core/diagnostics/diagnostic_store.h"
-#include "core/network/http_client.h"
-#include "core/network/network_availability.h"
-#include "core/network/network_availability_interceptor.h"
-#include "core/network/request_extra.h"
-#include "core/network/retry_interceptor.h"
+#include "core/network/http/http_client.h"
+#include "core/network/api/network_availability.h"
+#include "core/network/interceptors/network_availability_interceptor.h"
+#include "core/network/api/request_extra.h"
+#include "core/network/interceptors/retry_interceptor.h"
 #include "core/network/windows_http/native_windows_http_exchange.h"
-#include "core/network/windows_http_adapter.h"
+#include "core/network/windows_http/windows_http_adapter.h"
 #include "tests/support/async.h"
 
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 // UserApi over real HTTPS to the local test service: the envelope, the
 // refusal of signed-out users, the retry and timeout marks, and the failures.
-#include "core/network/cached_get.h"
-#include "core/network/user_api.h"
+#include "core/network/snapshots/cached_get.h"
+#include "core/network/api/user_api.h"
 #include "tests/core/network_user_api/service_chain.h"
 #include "tests/support/test_service.h"
 

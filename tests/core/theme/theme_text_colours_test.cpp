@@ -2,8 +2,8 @@
 // readable on the page in every preset and after a live preset change.
 #include "core/theme/app_label_color.h"
 #include "core/theme/app_theme.h"
-#include "core/widgets/app_form_feedback.h"
-#include "core/widgets/app_markdown_body.h"
+#include "core/widgets/feedback/app_form_feedback.h"
+#include "core/widgets/markdown/app_markdown_body.h"
 
 #include <QCheckBox>
 #include <QListWidget>

@@ -1,5 +1,5 @@
-#include "core/theme/app_button_ripples.h"
-#include "core/theme/app_ink_ripple.h"
+#include "core/widgets/ripples/app_button_ripples.h"
+#include "core/widgets/ripples/app_ink_ripple.h"
 #include "core/theme/app_motion.h"
 #include "tests/core/theme_surfaces/surface_fixture.h"
 

@@ -1,4 +1,4 @@
-#include "core/theme/app_adaptive_controls.h"
+#include "core/widgets/controls/app_adaptive_controls.h"
 #include "core/theme/app_media_data.h"
 #include "core/theme/app_motion.h"
 #include "core/theme/app_theme_surface.h"

@@ -1,9 +1,9 @@
-#include "core/theme/app_adaptive_controls.h"
-#include "core/theme/app_ink_ripple.h"
+#include "core/widgets/controls/app_adaptive_controls.h"
+#include "core/widgets/ripples/app_ink_ripple.h"
 #include "core/theme/app_motion.h"
-#include "core/widgets/app_selection_button.h"
-#include "core/widgets/search_date_field.h"
-#include "core/widgets/settings_action_tile.h"
+#include "core/widgets/controls/app_selection_button.h"
+#include "core/widgets/controls/search_date_field.h"
+#include "core/widgets/controls/settings_action_tile.h"
 #include "tests/core/theme_surfaces/surface_fixture.h"
 
 #include <QLabel>

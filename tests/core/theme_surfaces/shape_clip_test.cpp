@@ -1,8 +1,8 @@
-#include "core/theme/app_adaptive_controls.h"
+#include "core/widgets/controls/app_adaptive_controls.h"
 #include "core/theme/app_color_transition.h"
 #include "core/theme/app_motion.h"
 #include "core/theme/app_theme_surface.h"
-#include "core/widgets/app_association_chip.h"
+#include "core/widgets/controls/app_association_chip.h"
 #include "tests/core/theme_surfaces/surface_fixture.h"
 
 #include <QLabel>

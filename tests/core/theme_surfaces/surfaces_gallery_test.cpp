@@ -1,12 +1,12 @@
 // Renders the shaped, rippling views pressed mid-ripple in all four presets to
 // <build>/gallery/surfaces-<preset>.png so a reviewer can look at them.
-#include "core/theme/app_adaptive_controls.h"
-#include "core/theme/app_ink_ripple.h"
+#include "core/widgets/controls/app_adaptive_controls.h"
+#include "core/widgets/ripples/app_ink_ripple.h"
 #include "core/theme/app_theme_surface.h"
-#include "core/widgets/app_association_chip.h"
-#include "core/widgets/app_selection_button.h"
-#include "core/widgets/search_date_field.h"
-#include "core/widgets/settings_action_tile.h"
+#include "core/widgets/controls/app_association_chip.h"
+#include "core/widgets/controls/app_selection_button.h"
+#include "core/widgets/controls/search_date_field.h"
+#include "core/widgets/controls/settings_action_tile.h"
 #include "tests/core/theme_surfaces/surface_fixture.h"
 #include "tests/support/gallery.h"
 

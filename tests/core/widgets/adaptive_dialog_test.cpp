@@ -1,4 +1,4 @@
-#include "core/theme/app_adaptive_dialog.h"
+#include "core/widgets/dialogs/app_adaptive_dialog.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/app_theme_surface.h"
 #include "core/theme/app_media_data.h"

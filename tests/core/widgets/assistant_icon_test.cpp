@@ -1,6 +1,6 @@
 #include "core/icons/verdane_icons.h"
 #include "core/theme/app_motion.h"
-#include "core/widgets/animated_assistant_icon.h"
+#include "core/widgets/icons/animated_assistant_icon.h"
 #include "tests/core/widgets/widget_fixture.h"
 
 #include <QFontMetrics>

@@ -1,4 +1,4 @@
-#include "core/widgets/app_choice_grid.h"
+#include "core/widgets/controls/app_choice_grid.h"
 
 #include <QLabel>
 #include <QScrollBar>

@@ -1,7 +1,7 @@
 // Scroll bars and the date picker's calendar take the scheme's colours in
 // every preset (Qt's stock ones are light), checked on rendered pixels; the
 // renders go to <build>/gallery/scroll-and-calendar-<preset>.png.
-#include "core/theme/app_time_picker.h"
+#include "core/widgets/dialogs/app_time_picker.h"
 #include "tests/core/theme_surfaces/surface_fixture.h"
 #include "tests/support/gallery.h"
 

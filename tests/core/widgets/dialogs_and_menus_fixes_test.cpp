@@ -2,11 +2,11 @@
 // entrance, the menu button's anchor, the pointer record of every device, the
 // alert dialog's glass entrance, icon colour and classic shape, and the input
 // decoration.
-#include "core/theme/app_adaptive_dialog.h"
-#include "core/theme/app_adaptive_dialog_entrance.h"
-#include "core/theme/app_adaptive_controls.h"
-#include "core/theme/app_adaptive_input_decoration.h"
-#include "core/theme/app_adaptive_popup_menu.h"
+#include "core/widgets/dialogs/app_adaptive_dialog.h"
+#include "core/widgets/dialogs/app_adaptive_dialog_entrance.h"
+#include "core/widgets/controls/app_adaptive_controls.h"
+#include "core/widgets/controls/app_adaptive_input_decoration.h"
+#include "core/widgets/menus/app_adaptive_popup_menu.h"
 #include "core/theme/app_motion.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/app_theme_surface.h"

@@ -1,5 +1,5 @@
-#include "core/theme/app_adaptive_controls.h"
-#include "core/theme/app_adaptive_input_decoration.h"
+#include "core/widgets/controls/app_adaptive_controls.h"
+#include "core/widgets/controls/app_adaptive_input_decoration.h"
 #include "core/theme/app_motion.h"
 #include "tests/core/widgets/widget_fixture.h"
 

@@ -1,9 +1,9 @@
 // Markdown bodies show the surface they sit on and take their text, link, quote,
 // code and table colours from the markdown style of the current preset, also
 // after a live preset change.
-#include "core/theme/app_markdown_style.h"
+#include "core/widgets/markdown/app_markdown_style.h"
 #include "core/theme/app_theme.h"
-#include "core/widgets/app_markdown_body.h"
+#include "core/widgets/markdown/app_markdown_body.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QScrollBar>

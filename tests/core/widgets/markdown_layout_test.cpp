@@ -2,7 +2,7 @@
 // tables keep readable fixed columns that scroll sideways.
 #include "core/theme/app_media_data.h"
 #include "core/theme/app_theme.h"
-#include "core/widgets/app_markdown_body.h"
+#include "core/widgets/markdown/app_markdown_body.h"
 #include "tests/core/widgets/markdown_tables.h"
 
 #include <QHBoxLayout>

@@ -1,8 +1,8 @@
 // Which values of the markdown style sheet come from the base, from the
 // caller's paragraph style and from the preset.
-#include "core/theme/app_markdown_style.h"
+#include "core/widgets/markdown/app_markdown_style.h"
 #include "core/theme/app_theme.h"
-#include "core/widgets/app_markdown_body.h"
+#include "core/widgets/markdown/app_markdown_body.h"
 #include "tests/core/widgets/markdown_tables.h"
 
 #include <QAbstractTextDocumentLayout>

@@ -1,8 +1,8 @@
 // The app's inline markdown syntaxes on their own, as excerpt and read-aloud
 // code uses them, and as the markdown body renders them.
 #include "core/theme/app_theme.h"
-#include "core/widgets/app_markdown_body.h"
-#include "core/widgets/app_markdown_syntax.h"
+#include "core/widgets/markdown/app_markdown_body.h"
+#include "core/widgets/markdown/app_markdown_syntax.h"
 
 #include <QTextBlock>
 #include <QTextCursor>

@@ -1,6 +1,6 @@
-#include "core/theme/app_adaptive_dialog.h"
+#include "core/widgets/dialogs/app_adaptive_dialog.h"
 #include "core/theme/app_theme.h"
-#include "core/widgets/app_markdown_body.h"
+#include "core/widgets/markdown/app_markdown_body.h"
 
 #include <QApplication>
 #include <QPushButton>

@@ -1,4 +1,4 @@
-#include "core/theme/app_adaptive_popup_menu.h"
+#include "core/widgets/menus/app_adaptive_popup_menu.h"
 #include "core/theme/app_theme.h"
 #include "tests/core/widgets/widget_fixture.h"
 

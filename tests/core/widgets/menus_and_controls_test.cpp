@@ -1,10 +1,10 @@
-#include "core/theme/app_adaptive_popup_menu.h"
-#include "core/theme/app_copy_button.h"
+#include "core/widgets/menus/app_adaptive_popup_menu.h"
+#include "core/widgets/controls/app_copy_button.h"
 #include "core/theme/app_motion.h"
 #include "core/theme/app_theme.h"
-#include "core/widgets/app_choice_grid.h"
-#include "core/widgets/desktop_refresh_button.h"
-#include "core/widgets/refresh_snack_bar.h"
+#include "core/widgets/controls/app_choice_grid.h"
+#include "core/widgets/refresh/desktop_refresh_button.h"
+#include "core/widgets/refresh/refresh_snack_bar.h"
 #include "tests/core/widgets/widget_fixture.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "core/theme/app_media_data.h"
-#include "core/theme/app_time_picker.h"
-#include "core/widgets/search_date_field.h"
+#include "core/widgets/dialogs/app_time_picker.h"
+#include "core/widgets/controls/search_date_field.h"
 #include "tests/core/widgets/widget_fixture.h"
 
 #include <QCalendarWidget>

@@ -1,6 +1,6 @@
 #include "core/error/platform_errors.h"
-#include "core/widgets/conversation_layout.h"
-#include "core/widgets/share_image_layout.h"
+#include "core/widgets/controls/conversation_layout.h"
+#include "core/widgets/share/share_image_layout.h"
 #include "tests/support/async.h"
 
 #include <QBuffer>

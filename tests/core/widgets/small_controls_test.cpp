@@ -1,11 +1,12 @@
-#include "core/theme/app_adaptive_controls.h"
+#include "core/widgets/controls/app_adaptive_controls.h"
 #include "core/theme/app_theme_surface.h"
-#include "core/widgets/ai_generated_notice.h"
-#include "core/widgets/app_association_chip.h"
-#include "core/widgets/app_selection_button.h"
-#include "core/widgets/settings_action_tile.h"
+#include "core/widgets/controls/ai_generated_notice.h"
+#include "core/widgets/controls/app_association_chip.h"
+#include "core/widgets/controls/app_selection_button.h"
+#include "core/widgets/controls/settings_action_tile.h"
 #include "tests/core/widgets/widget_fixture.h"
 
+#include <QLayout>
 #include <QLabel>
 #include <QToolButton>
 

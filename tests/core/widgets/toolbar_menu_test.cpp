@@ -1,7 +1,8 @@
-#include "core/theme/app_local_history.h"
-#include "core/theme/app_toolbar_menu.h"
+#include "core/navigation/app_local_history.h"
+#include "core/widgets/menus/app_toolbar_menu.h"
 #include "tests/core/widgets/widget_fixture.h"
 
+#include <QLayout>
 #include <QPushButton>
 #include <QToolButton>
 

@@ -1,6 +1,6 @@
 #pragma once
 // A themed, shown window and runners for awaitable dialogs and menus.
-#include "core/theme/app_adaptive_dialog.h"
+#include "core/widgets/dialogs/app_adaptive_dialog.h"
 #include "core/theme/app_theme.h"
 
 #include <QApplication>

@@ -2,10 +2,10 @@
 #include "core/error/app_exceptions.h"
 #include "core/navigation/app_router.h"
 #include "core/navigation/router_view.h"
-#include "core/theme/app_adaptive_dialog.h"
-#include "core/widgets/app_form_error_banner.h"
-#include "core/widgets/app_refresh_app_bar.h"
-#include "core/widgets/desktop_back_refresh_leading.h"
+#include "core/widgets/dialogs/app_adaptive_dialog.h"
+#include "core/diagnostics/views/app_form_error_banner.h"
+#include "core/widgets/refresh/app_refresh_app_bar.h"
+#include "core/widgets/refresh/desktop_back_refresh_leading.h"
 #include "tests/support/async.h"
 
 #include <QApplication>

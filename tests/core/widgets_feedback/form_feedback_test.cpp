@@ -1,7 +1,7 @@
 // Form validation and submit feedback: which fields show errors, where the
 // form scrolls, and what the submit button does in each state.
-#include "core/widgets/app_form_feedback.h"
-#include "core/widgets/app_validated_field.h"
+#include "core/widgets/feedback/app_form_feedback.h"
+#include "core/widgets/controls/app_validated_field.h"
 #include "tests/support/async.h"
 
 #include <QLineEdit>

@@ -1,6 +1,6 @@
 // A failure reported while a dialog submits reaches that dialog once, the
 // latest of two; otherwise the page keeps it.
-#include "core/widgets/app_form_submission.h"
+#include "core/widgets/feedback/app_form_submission.h"
 
 #include "tests/support/async.h"
 

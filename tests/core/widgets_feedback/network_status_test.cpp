@@ -2,8 +2,8 @@
 // requests to the test service report it.
 #include "core/di/provider.h"
 #include "core/theme/app_scope.h"
-#include "core/widgets/network_status_title.h"
-#include "core/widgets/quiet_read_placeholder.h"
+#include "core/widgets/feedback/network_status_title.h"
+#include "core/widgets/paged_list/quiet_read_placeholder.h"
 #include "tests/core/network_user_api/service_chain.h"
 #include "tests/support/test_service.h"
 

@@ -1,7 +1,7 @@
 // What the operation error panel says for each kind of failure.
 #include "core/error/app_exceptions.h"
-#include "core/network/user_api_exception.h"
-#include "core/widgets/operation_error_panel.h"
+#include "core/network/api/user_api_exception.h"
+#include "core/diagnostics/views/operation_error_panel.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -3,12 +3,12 @@
 // cache-first pages through the page read cache, and the item views: built
 // near the viewport only, interactive, kept by key across reloads.
 #include "core/database/app_database.h"
-#include "core/network/page_read_cache.h"
-#include "core/network/user_api.h"
+#include "core/network/snapshots/page_read_cache.h"
+#include "core/network/api/user_api.h"
 #include "core/theme/app_scope.h"
-#include "core/widgets/app_pull_to_refresh.h"
-#include "core/widgets/paged_list.h"
-#include "core/widgets/quiet_read_placeholder.h"
+#include "core/widgets/refresh/app_pull_to_refresh.h"
+#include "core/widgets/paged_list/paged_list.h"
+#include "core/widgets/paged_list/quiet_read_placeholder.h"
 #include "tests/core/network_user_api/service_chain.h"
 #include "tests/support/test_service.h"
 

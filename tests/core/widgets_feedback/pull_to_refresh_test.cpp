@@ -4,7 +4,7 @@
 #include "core/error/app_exceptions.h"
 #include "core/theme/app_motion.h"
 #include "core/theme/app_theme.h"
-#include "core/widgets/app_pull_to_refresh.h"
+#include "core/widgets/refresh/app_pull_to_refresh.h"
 #include "tests/support/async.h"
 #include "tests/support/gallery.h"
 

@@ -1,7 +1,7 @@
 // Refresh outcomes of parallel steps, and the snack bar that shows them.
 #include "core/error/app_exceptions.h"
-#include "core/widgets/refresh_feedback.h"
-#include "core/widgets/refresh_snack_bar.h"
+#include "core/widgets/refresh/refresh_feedback.h"
+#include "core/widgets/refresh/refresh_snack_bar.h"
 #include "tests/support/async.h"
 
 #include <QCoroTimer>

@@ -4,9 +4,9 @@
 #include "core/theme/app_color_scheme_tables.h"
 #include "core/theme/app_media_data.h"
 #include "core/theme/app_theme.h"
-#include "core/widgets/adaptive_share_preview.h"
-#include "core/widgets/share_canvas.h"
-#include "core/widgets/share_font.h"
+#include "core/widgets/share/adaptive_share_preview.h"
+#include "core/widgets/share/share_canvas.h"
+#include "core/widgets/share/share_font.h"
 
 #include <QLabel>
 #include <QTest>

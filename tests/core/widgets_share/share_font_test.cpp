@@ -1,6 +1,6 @@
 // "VerdaneShare" draws Chinese with its own glyphs, never the missing-glyph box.
-#include "core/widgets/share_canvas.h"
-#include "core/widgets/share_font.h"
+#include "core/widgets/share/share_canvas.h"
+#include "core/widgets/share/share_font.h"
 
 #include <QFontMetrics>
 #include <QImage>

@@ -2,8 +2,8 @@
 // so a reviewer can look at them.
 #include "core/theme/app_theme.h"
 #include "core/theme/app_theme_surface.h"
-#include "core/widgets/adaptive_share_preview.h"
-#include "core/widgets/share_canvas.h"
+#include "core/widgets/share/adaptive_share_preview.h"
+#include "core/widgets/share/share_canvas.h"
 #include "tests/support/gallery.h"
 
 #include <QCoreApplication>

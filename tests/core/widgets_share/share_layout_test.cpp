@@ -2,7 +2,7 @@
 // column with the actions held to 40 % of the height, and the switch between.
 #include "core/layout/app_display_mode_scope.h"
 #include "core/theme/app_theme.h"
-#include "core/widgets/adaptive_share_preview.h"
+#include "core/widgets/share/adaptive_share_preview.h"
 
 #include <QPushButton>
 #include <QScrollArea>

@@ -2,8 +2,8 @@
 // drawn live inside the box.
 #include "core/layout/app_display_mode_scope.h"
 #include "core/theme/app_theme.h"
-#include "core/widgets/adaptive_share_preview.h"
-#include "core/widgets/share_canvas.h"
+#include "core/widgets/share/adaptive_share_preview.h"
+#include "core/widgets/share/share_canvas.h"
 
 #include <QLabel>
 #include <QTest>

@@ -1,0 +1,53 @@
+#include "core/navigation/app_local_history.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace verdane {
+namespace {
+
+struct Entry {
+    int id;
+    AppLocalHistory::Removed removed;
+};
+
+// UI thread only, like the views that use it.
+std::vector<Entry>& entries() {
+    static std::vector<Entry> list;
+    return list;
+}
+
+int nextId = 1;
+
+}  // namespace
+
+int AppLocalHistory::add(Removed removed) {
+    const int id = nextId++;
+    entries().push_back({id, std::move(removed)});
+    return id;
+}
+
+void AppLocalHistory::remove(int id) {
+    auto& list = entries();
+    list.erase(std::remove_if(list.begin(), list.end(), [id](const Entry& e) { return e.id == id; }), list.end());
+}
+
+bool AppLocalHistory::popTop() {
+    auto& list = entries();
+    if (list.empty()) {
+        return false;
+    }
+    Entry top = std::move(list.back());
+    list.pop_back();
+    if (top.removed) {
+        top.removed();
+    }
+    return true;
+}
+
+bool AppLocalHistory::contains(int id) {
+    const auto& list = entries();
+    return std::any_of(list.begin(), list.end(), [id](const Entry& e) { return e.id == id; });
+}
+
+}  // namespace verdane

@@ -1,8 +1,0 @@
-#include "core/network/cache_first.h"
-
-namespace verdane {
-
-UncachedAccountReadFailure::UncachedAccountReadFailure(std::exception_ptr error)
-    : error_(std::move(error)), what_(errorText(error_).toStdString()) {}
-
-}  // namespace verdane

@@ -1,0 +1,211 @@
+#include "core/network/http/http_client.h"
+
+#include "core/network/http/response_decoding.h"
+
+#include <algorithm>
+
+namespace verdane {
+
+namespace {
+
+// Gives the transport a stream for the body and declares its length and type
+// in the headers; a stream body goes as it is.
+std::shared_ptr<ByteStream> encodeBody(HttpRequestOptions& options) {
+    QByteArray bytes;
+    if (std::holds_alternative<std::monostate>(options.body)) {
+        return nullptr;
+    }
+    if (auto* stream = std::get_if<std::shared_ptr<ByteStream>>(&options.body)) {
+        return *stream;
+    }
+    if (const auto* document = std::get_if<Json>(&options.body)) {
+        bytes = json::dump(*document).toUtf8();
+        if (!options.headers.contains(QStringLiteral("content-type"))) {
+            options.headers.set(QStringLiteral("content-type"), QStringLiteral("application/json"));
+        }
+    } else if (const auto* raw = std::get_if<QByteArray>(&options.body)) {
+        bytes = *raw;
+    } else {
+        auto encoded = std::get<MultipartForm>(options.body).encode();
+        options.headers.set(QStringLiteral("content-type"), encoded.contentType);
+        bytes = std::move(encoded.bytes);
+    }
+    options.headers.set(QStringLiteral("content-length"), QString::number(bytes.size()));
+    return std::shared_ptr<ByteStream>(makeByteStream(bytes));
+}
+
+HttpClientException statusFailure(HttpResponse response) {
+    HttpRequestOptions request = response.requestOptions;
+    const QString message = QStringLiteral("The request failed with status code %1.").arg(response.statusCode);
+    return HttpClientException(HttpFailureKind::badResponse, std::move(request), message, nullptr, std::move(response));
+}
+
+}  // namespace
+
+HttpClient::HttpClient(HttpBaseOptions options, std::shared_ptr<HttpClientAdapter> adapter)
+    : options_(std::move(options)), adapter_(std::move(adapter)) {}
+
+void HttpClient::addInterceptor(std::shared_ptr<Interceptor> interceptor) {
+    interceptors_.push_back(std::move(interceptor));
+}
+
+void HttpClient::removeInterceptor(const std::shared_ptr<Interceptor>& interceptor) {
+    std::erase(interceptors_, interceptor);
+}
+
+QCoro::Task<HttpResponse> HttpClient::request(QString path, RequestBody body, QueryParameters queryParameters,
+                                              HttpOptions options) {
+    return fetch(composeRequest(options_, std::move(path), std::move(body), std::move(queryParameters), options));
+}
+
+QCoro::Task<HttpResponse> HttpClient::withMethod(QString method, QString path, RequestBody body, QueryParameters query,
+                                                 HttpOptions options) {
+    options.method = std::move(method);
+    return request(std::move(path), std::move(body), std::move(query), std::move(options));
+}
+
+QCoro::Task<HttpResponse> HttpClient::get(QString path, QueryParameters queryParameters, HttpOptions options) {
+    return withMethod(QStringLiteral("GET"), std::move(path), {}, std::move(queryParameters), std::move(options));
+}
+
+QCoro::Task<HttpResponse> HttpClient::post(QString path, RequestBody body, HttpOptions options) {
+    return withMethod(QStringLiteral("POST"), std::move(path), std::move(body), {}, std::move(options));
+}
+
+QCoro::Task<HttpResponse> HttpClient::put(QString path, RequestBody body, HttpOptions options) {
+    return withMethod(QStringLiteral("PUT"), std::move(path), std::move(body), {}, std::move(options));
+}
+
+QCoro::Task<HttpResponse> HttpClient::patch(QString path, RequestBody body, HttpOptions options) {
+    return withMethod(QStringLiteral("PATCH"), std::move(path), std::move(body), {}, std::move(options));
+}
+
+QCoro::Task<HttpResponse> HttpClient::deleteRequest(QString path, RequestBody body, HttpOptions options) {
+    return withMethod(QStringLiteral("DELETE"), std::move(path), std::move(body), {}, std::move(options));
+}
+
+QCoro::Task<HttpResponse> HttpClient::head(QString path, QueryParameters queryParameters, HttpOptions options) {
+    return withMethod(QStringLiteral("HEAD"), std::move(path), {}, std::move(queryParameters), std::move(options));
+}
+
+QCoro::Task<HttpResponse> HttpClient::fetch(HttpRequestOptions options) {
+    const auto self = shared_from_this();
+    const auto steps = interceptors_;
+    std::optional<HttpClientException> failure;
+
+    for (const auto& step : steps) {
+        std::optional<Interceptor::RequestResult> result;
+        try {
+            result = co_await step->onRequest(options);
+        } catch (...) {
+            failure = HttpClientException::from(std::current_exception(), options);
+            break;
+        }
+        if (auto* answer = std::get_if<Interceptor::Answer>(&*result)) {
+            co_return std::move(answer->response);
+        }
+        if (auto* reject = std::get_if<Interceptor::Reject>(&*result)) {
+            throw std::move(reject->failure);
+        }
+        options = std::get<HttpRequestOptions>(std::move(*result));
+        if (options.isCancelled()) {
+            failure = HttpClientException::cancelled(options);
+            break;
+        }
+    }
+
+    std::optional<HttpResponse> response;
+    if (!failure) {
+        try {
+            response = co_await dispatch(options);
+        } catch (...) {
+            failure = HttpClientException::from(std::current_exception(), options);
+        }
+    }
+
+    if (response) {
+        for (const auto& step : steps) {
+            std::optional<Interceptor::ResponseResult> result;
+            try {
+                result = co_await step->onResponse(*response);
+            } catch (...) {
+                failure = HttpClientException::from(std::current_exception(), response->requestOptions);
+                break;
+            }
+            if (auto* answer = std::get_if<Interceptor::Answer>(&*result)) {
+                co_return std::move(answer->response);
+            }
+            if (auto* reject = std::get_if<Interceptor::Reject>(&*result)) {
+                throw std::move(reject->failure);
+            }
+            response = std::get<HttpResponse>(std::move(*result));
+        }
+        if (!failure) {
+            co_return std::move(*response);
+        }
+    }
+
+    for (const auto& step : steps) {
+        std::optional<Interceptor::FailureResult> result;
+        try {
+            result = co_await step->onError(*failure);
+        } catch (...) {
+            failure = HttpClientException::from(std::current_exception(), failure->requestOptions());
+            continue;
+        }
+        if (auto* answer = std::get_if<Interceptor::Answer>(&*result)) {
+            co_return std::move(answer->response);
+        }
+        if (auto* reject = std::get_if<Interceptor::Reject>(&*result)) {
+            throw std::move(reject->failure);
+        }
+        failure = std::get<HttpClientException>(std::move(*result));
+    }
+    throw std::move(*failure);
+}
+
+QCoro::Task<HttpResponse> HttpClient::dispatch(HttpRequestOptions options) {
+    if (options.isCancelled()) {
+        throw HttpClientException::cancelled(options);
+    }
+    std::shared_ptr<ByteStream> body = encodeBody(options);
+    HttpResponseBody answer = co_await adapter_->fetch(options, body, options.cancelToken);
+
+    HttpResponse response;
+    response.statusCode = answer.statusCode;
+    response.statusMessage = answer.statusMessage;
+    response.headers = answer.headers;
+    response.isRedirect = answer.isRedirect;
+    const ResponseType type = options.responseType;
+    response.requestOptions = std::move(options);
+
+    if (type == ResponseType::stream) {
+        response.data = answer.stream;
+    } else {
+        QByteArray bytes;
+        try {
+            bytes = co_await readAll(*answer.stream);
+        } catch (...) {
+            if (answer.close) {
+                answer.close();
+            }
+            throw;
+        }
+        if (answer.close) {
+            answer.close();
+        }
+        if (type == ResponseType::bytes) {
+            response.data = std::move(bytes);
+        } else {
+            response.data = decodeJsonBody(bytes, response.singleHeader(QStringLiteral("content-type")));
+        }
+    }
+    if (response.statusCode < 200 || response.statusCode > 299) {
+        throw statusFailure(std::move(response));
+    }
+    co_return response;
+}
+
+void HttpClient::close(bool force) { adapter_->close(force); }
+
+}  // namespace verdane

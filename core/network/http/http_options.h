@@ -1,0 +1,41 @@
+#pragma once
+// What a client holds for all its requests (base options) and what one call
+// adds or changes (call options); merged they make the request's options.
+#include "core/network/http/cancel_token.h"
+#include "core/network/http/http_headers.h"
+#include "core/network/http/http_request_options.h"
+
+#include <QString>
+#include <QVariantMap>
+
+#include <memory>
+#include <optional>
+
+namespace verdane {
+
+struct HttpBaseOptions {
+    QString baseUrl;
+    HttpHeaders headers;
+    QVariantMap extra;
+    std::optional<HttpTimeout> connectTimeout;
+    std::optional<HttpTimeout> sendTimeout;
+    std::optional<HttpTimeout> receiveTimeout;
+    ResponseType responseType = ResponseType::json;
+};
+
+struct HttpOptions {
+    std::optional<QString> method;
+    // Set over the base headers and extra data.
+    HttpHeaders headers;
+    QVariantMap extra;
+    std::optional<HttpTimeout> connectTimeout;
+    std::optional<HttpTimeout> sendTimeout;
+    std::optional<HttpTimeout> receiveTimeout;
+    std::optional<ResponseType> responseType;
+    std::shared_ptr<CancelToken> cancelToken;
+};
+
+HttpRequestOptions composeRequest(const HttpBaseOptions& base, QString path, RequestBody body,
+                                  QueryParameters queryParameters, const HttpOptions& options);
+
+}  // namespace verdane

@@ -1,0 +1,53 @@
+#pragma once
+// One request as it travels through the interceptor chain into the transport
+// and comes back attached to its response or failure.
+#include "core/json/json.h"
+#include "core/network/http/byte_stream.h"
+#include "core/network/http/cancel_token.h"
+#include "core/network/http/http_headers.h"
+#include "core/network/http/multipart_form.h"
+
+#include <QList>
+#include <QString>
+#include <QUrl>
+#include <QVariantMap>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <variant>
+
+namespace verdane {
+
+using HttpTimeout = std::chrono::microseconds;
+using QueryParameters = QList<std::pair<QString, QString>>;
+
+// No body, a JSON document, raw bytes, a stream of chunks (sent once) or a form.
+using RequestBody = std::variant<std::monostate, Json, QByteArray, std::shared_ptr<ByteStream>, MultipartForm>;
+
+// How the response body is handed back: decoded JSON (text when the content
+// type is not JSON), all bytes, or the stream itself.
+enum class ResponseType { json, bytes, stream };
+
+struct HttpRequestOptions {
+    QString method = QStringLiteral("GET");
+    QString baseUrl;
+    QString path;
+    QueryParameters queryParameters;
+    HttpHeaders headers;
+    RequestBody body;
+    QVariantMap extra;
+    std::optional<HttpTimeout> connectTimeout;
+    std::optional<HttpTimeout> sendTimeout;
+    std::optional<HttpTimeout> receiveTimeout;
+    std::shared_ptr<CancelToken> cancelToken;
+    ResponseType responseType = ResponseType::json;
+
+    // The base address and the path joined (an absolute http(s) path stands
+    // alone), the query appended, dot segments resolved.
+    QUrl uri() const;
+    bool isCancelled() const { return cancelToken && cancelToken->isCancelled(); }
+};
+
+}  // namespace verdane

@@ -1,0 +1,77 @@
+#include "core/network/http/paced_body_reader.h"
+
+#include "core/network/windows_http/windows_http_error.h"
+
+#include <QCoroSignal>
+
+namespace verdane {
+
+PacedBodyReader::PacedBodyReader(std::shared_ptr<ByteStream> stream, std::shared_ptr<CancelToken> closed,
+                                 int sendTimeoutMs)
+    : stream_(std::move(stream)), closed_(std::move(closed)) {
+    timer_.setSingleShot(true);
+    timer_.setInterval(sendTimeoutMs);
+    connect(&timer_, &QTimer::timeout, this, [this] {
+        timedOut_ = true;
+        Q_EMIT settled();
+    });
+    connect(stream_.get(), &ByteStream::chunk, this, [this](const QByteArray& bytes) {
+        chunks_.push_back(bytes);
+        stream_->pause();
+        Q_EMIT settled();
+    });
+    connect(stream_.get(), &ByteStream::failed, this, [this](std::exception_ptr error) {
+        if (!error_) {
+            error_ = std::move(error);
+        }
+        Q_EMIT settled();
+    });
+    connect(stream_.get(), &ByteStream::done, this, [this] {
+        done_ = true;
+        Q_EMIT settled();
+    });
+    connect(closed_.get(), &CancelToken::cancelled, this, &PacedBodyReader::settled);
+}
+
+PacedBodyReader::~PacedBodyReader() {
+    if (!done_ && !error_) {
+        stream_->cancel();
+    }
+}
+
+QCoro::Task<std::optional<QByteArray>> PacedBodyReader::next() {
+    QPointer<PacedBodyReader> self(this);
+    if (chunks_.empty() && !error_ && !done_ && !closed_->isCancelled()) {
+        timedOut_ = false;
+        timer_.start();
+        if (!stream_->isListened()) {
+            stream_->listen();
+        } else {
+            stream_->resume();
+        }
+        if (!hasOutcome()) {
+            co_await qCoro(this, &PacedBodyReader::settled);
+            if (!self) {
+                throw WindowsHttpError::cancelled();
+            }
+        }
+        timer_.stop();
+    }
+    if (closed_->isCancelled()) {
+        throw WindowsHttpError::cancelled();
+    }
+    if (!chunks_.empty()) {
+        QByteArray bytes = std::move(chunks_.front());
+        chunks_.pop_front();
+        co_return bytes;
+    }
+    if (error_) {
+        std::rethrow_exception(error_);
+    }
+    if (done_) {
+        co_return std::nullopt;
+    }
+    throw WindowsHttpError(12002, QStringLiteral("send"));
+}
+
+}  // namespace verdane

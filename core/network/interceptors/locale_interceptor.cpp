@@ -1,0 +1,38 @@
+#include "core/network/interceptors/locale_interceptor.h"
+
+#include "core/localization/localization_service.h"
+#include "core/storage/storage_service.h"
+
+#include <QLocale>
+
+namespace verdane {
+
+QString resolveAcceptLanguage(const std::optional<QString>& languageCode, const std::optional<QString>& countryCode,
+                              const AppLocale& systemLocale) {
+    const AppLocale locale = LocalizationService::resolveInitialLocale(languageCode, countryCode, systemLocale);
+    if (locale.countryCode.isEmpty()) {
+        return locale.languageCode;
+    }
+    return locale.languageCode + QLatin1Char('-') + locale.countryCode;
+}
+
+LocaleInterceptor::LocaleInterceptor(std::shared_ptr<StorageService> storage, SystemLocale systemLocale)
+    : storage_(std::move(storage)), systemLocale_(std::move(systemLocale)) {}
+
+AppLocale LocaleInterceptor::platformLocale() { return AppLocale::fromQLocale(QLocale::system()); }
+
+QCoro::Task<Interceptor::RequestResult> LocaleInterceptor::onRequest(HttpRequestOptions options) {
+    std::optional<QString> languageCode;
+    std::optional<QString> countryCode;
+    try {
+        languageCode = co_await storage_->get<QString>(QStringLiteral("language_code"));
+        countryCode = co_await storage_->get<QString>(QStringLiteral("country_code"));
+    } catch (...) {
+        co_return options;
+    }
+    options.headers.set(QStringLiteral("Accept-Language"),
+                        resolveAcceptLanguage(languageCode, countryCode, systemLocale_()));
+    co_return options;
+}
+
+}  // namespace verdane

@@ -1,0 +1,77 @@
+#include "core/network/snapshots/cached_get.h"
+
+#include "core/network/diagnostics/diagnostic_interceptor.h"
+#include "core/network/interceptors/network_availability_interceptor.h"
+#include "core/network/api/request_extra.h"
+
+#include <QTimer>
+
+#include <optional>
+
+namespace verdane {
+namespace {
+
+// The deadline failure, recorded and reported before the request is stopped.
+HttpClientException deadlineFailure(const HttpClient& client, const QString& path, const QueryParameters& query,
+                                    const HttpOptions& options) {
+    HttpClientException failure(HttpFailureKind::receiveTimeout,
+                                composeRequest(client.options(), path, {}, query, options),
+                                kCachedReadDeadlineMessage);
+    for (const auto& step : client.interceptors()) {
+        if (auto diagnostics = std::dynamic_pointer_cast<DiagnosticInterceptor>(step)) {
+            diagnostics->ensureErrorRecorded(failure);
+        }
+    }
+    for (const auto& step : client.interceptors()) {
+        if (auto availability = std::dynamic_pointer_cast<NetworkAvailabilityInterceptor>(step)) {
+            availability->availability()->failed(failure);
+        }
+    }
+    return failure;
+}
+
+}  // namespace
+
+QCoro::Task<HttpResponse> cachedGet(std::shared_ptr<HttpClient> client, QString path, HttpOptions options,
+                                    QueryParameters query, std::shared_ptr<CancelToken> cancelToken) {
+    auto own = std::make_shared<CancelToken>();
+    if (cancelToken) {
+        if (cancelToken->isCancelled()) {
+            own->cancel(cancelToken->reason());
+        } else {
+            QObject::connect(cancelToken.get(), &CancelToken::cancelled, own.get(),
+                             [ownToken = own.get(), caller = cancelToken.get()] { ownToken->cancel(caller->reason()); });
+        }
+    }
+    options.sendTimeout = kCachedReadTimeout;
+    options.receiveTimeout = kCachedReadTimeout;
+    options.extra.insert(requestExtra::disableRetry, true);
+    options.cancelToken = own;
+
+    // Shared with the timer, which may fire while the request is under way.
+    auto deadline = std::make_shared<std::optional<HttpClientException>>();
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, own.get(), [=] {
+        if (own->isCancelled()) {
+            return;
+        }
+        deadline->emplace(deadlineFailure(*client, path, query, options));
+        own->cancel(kCachedReadDeadlineReason);
+    });
+    timer.start(kCachedReadTimeout);
+    try {
+        HttpResponse response = co_await client->get(path, query, options);
+        if (deadline->has_value()) {
+            throw **deadline;
+        }
+        co_return response;
+    } catch (const HttpClientException&) {
+        if (deadline->has_value()) {
+            throw **deadline;
+        }
+        throw;
+    }
+}
+
+}  // namespace verdane

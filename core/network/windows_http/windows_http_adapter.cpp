@@ -1,0 +1,314 @@
+#include "core/network/windows_http/windows_http_adapter.h"
+
+#include "core/error/platform_errors.h"
+#include "core/network/http/paced_body_reader.h"
+#include "core/network/windows_http/parse_windows_headers.h"
+#include "core/network/api/request_extra.h"
+#include "core/network/windows_http/windows_http_failure.h"
+#include "core/network/windows_http/windows_http_request_checks.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QVariantMap>
+
+#include <map>
+
+namespace verdane {
+
+namespace {
+
+constexpr int kDefaultConnectMs = 20000;
+constexpr int kDefaultSendMs = 30000;
+constexpr int kDefaultReceiveMs = 60000;
+
+WindowsHttpError invalidLength() { return WindowsHttpError(-1002, QStringLiteral("length")); }
+
+}  // namespace
+
+struct WindowsHttpAdapter::State {
+    bool closed = false;
+    quint64 nextId = 1;
+    std::map<quint64, std::weak_ptr<Request>> active;
+};
+
+// One fetch: its exchange, the one-shot close and the response body's stream.
+struct WindowsHttpAdapter::Request {
+    Request(std::weak_ptr<State> owner, quint64 requestId, std::unique_ptr<WindowsHttpExchange> made,
+            HttpRequestOptions requestOptions)
+        : state(std::move(owner)), id(requestId), exchange(std::move(made)), options(std::move(requestOptions)) {}
+
+    ~Request() {
+        close();
+        // Deleted from the event loop, never inside one of its own callbacks.
+        if (auto* app = QCoreApplication::instance()) {
+            QMetaObject::invokeMethod(app, [doomed = exchange.release()] { delete doomed; }, Qt::QueuedConnection);
+        }
+    }
+
+    // Runs at most once: marks the request closed, fires the closed signal,
+    // closes the exchange and leaves the active map.
+    void close() {
+        if (closed) {
+            return;
+        }
+        closed = true;
+        closedSignal->cancel();
+        exchange->close();
+        if (auto owner = state.lock()) {
+            owner->active.erase(id);
+        }
+    }
+
+    bool stopped() const { return cancelled || closed; }
+    void checkRunning() const {
+        if (stopped()) {
+            throw WindowsHttpError::cancelled();
+        }
+    }
+
+    std::weak_ptr<State> state;
+    quint64 id;
+    std::unique_ptr<WindowsHttpExchange> exchange;
+    HttpRequestOptions options;
+    std::shared_ptr<CancelToken> closedSignal = std::make_shared<CancelToken>();
+    bool cancelled = false;
+    bool closed = false;
+    bool noBody = false;
+    bool finished = false;
+};
+
+namespace {
+
+using Request = WindowsHttpAdapter::Request;
+
+// The response body: chunks of the exchange while the consumer listens; the
+// end of a cancelled or closed request is a cancel failure, never a short body.
+std::shared_ptr<ByteStreamController> responseStream(const std::shared_ptr<Request>& request) {
+    auto controller = std::make_shared<ByteStreamController>();
+    ByteStreamController* raw = controller.get();
+    ByteStream& source = request->exchange->body();
+    auto finish = [raw, request] {
+        if (request->finished) {
+            return;
+        }
+        request->finished = true;
+        raw->close();
+        request->close();
+    };
+    QObject::connect(&source, &ByteStream::chunk, raw, [raw](const QByteArray& bytes) { raw->add(bytes); });
+    QObject::connect(&source, &ByteStream::failed, raw, [raw, request, finish](std::exception_ptr error) {
+        if (request->finished) {
+            return;
+        }
+        request->exchange->body().cancel();
+        raw->addError(convertedTransportError(error, request->options));
+        finish();
+    });
+    QObject::connect(&source, &ByteStream::done, raw, [raw, request, finish] {
+        if (request->finished) {
+            return;
+        }
+        if (request->stopped()) {
+            raw->addError(std::make_exception_ptr(windowsHttpFailure(WindowsHttpError::cancelled(), request->options)));
+        }
+        finish();
+    });
+    // A body dropped unread still ends its exchange.
+    QObject::connect(raw, &QObject::destroyed, [weak = std::weak_ptr<Request>(request)] {
+        if (auto alive = weak.lock()) {
+            alive->close();
+        }
+    });
+    raw->setHandlers({
+        .onListen =
+            [request, finish] {
+                if (request->noBody) {
+                    finish();
+                } else {
+                    request->exchange->body().listen();
+                }
+            },
+        .onPause = [request] { request->exchange->body().pause(); },
+        .onResume = [request] { request->exchange->body().resume(); },
+        .onCancel =
+            [request] {
+                request->finished = true;
+                request->exchange->body().cancel();
+                request->close();
+            },
+    });
+    return controller;
+}
+
+QCoro::Task<> writeSlices(WindowsHttpExchange& exchange, const Request& request, const QByteArray& chunk,
+                          qint64& written, qint64 length) {
+    for (qsizetype offset = 0; offset < chunk.size(); offset += windowsHttpLimits::sliceSize) {
+        const QByteArray slice = chunk.mid(offset, windowsHttpLimits::sliceSize);
+        request.checkRunning();
+        if (written + slice.size() > length) {
+            throw invalidLength();
+        }
+        co_await exchange.write(slice);
+        written += slice.size();
+    }
+}
+
+}  // namespace
+
+WindowsHttpAdapter::WindowsHttpAdapter(WindowsHttpExchangeFactory exchangeFactory)
+    : exchangeFactory_(std::move(exchangeFactory)), state_(std::make_shared<State>()) {}
+
+WindowsHttpAdapter::~WindowsHttpAdapter() = default;
+
+QCoro::Task<HttpResponseBody> WindowsHttpAdapter::fetch(HttpRequestOptions options, std::shared_ptr<ByteStream> body,
+                                                        std::shared_ptr<CancelToken> cancel) {
+    const std::shared_ptr<State> state = state_;
+    if (state->closed) {
+        throw StateError(QStringLiteral("HTTP adapter is closed"));
+    }
+    const quint64 id = state->nextId++;
+    auto request = std::make_shared<Request>(state, id, exchangeFactory_(), options);
+    state->active.emplace(id, request);
+    if (cancel) {
+        auto onCancel = [weak = std::weak_ptr<Request>(request)] {
+            if (auto alive = weak.lock()) {
+                alive->cancelled = true;
+                alive->close();
+            }
+        };
+        QObject::connect(cancel.get(), &CancelToken::cancelled, request->closedSignal.get(), onCancel);
+        if (cancel->isCancelled()) {
+            onCancel();
+        }
+    }
+
+    try {
+        const QUrl uri = options.uri();
+        checkTarget(uri, options.method);
+        OutgoingHeaders headers = outgoingHeaders(options.headers);
+        const std::optional<qint64> declared = declaredLength(headers);
+        const int sendMs = timeoutMs(options.sendTimeout, kDefaultSendMs);
+
+        std::unique_ptr<PacedBodyReader> reader;
+        if (body) {
+            reader = std::make_unique<PacedBodyReader>(body, request->closedSignal, sendMs);
+        }
+        std::optional<QByteArray> buffered;
+        qint64 length = 0;
+        if (!reader) {
+            if (declared.value_or(0) != 0) {
+                throw invalidLength();
+            }
+        } else if (!declared) {
+            QByteArray all;
+            while (true) {
+                request->checkRunning();
+                std::optional<QByteArray> chunk = co_await reader->next();
+                if (!chunk) {
+                    break;
+                }
+                request->checkRunning();
+                if (all.size() + chunk->size() > windowsHttpLimits::maxBufferedBody) {
+                    throw WindowsHttpError(-1003, QStringLiteral("length"));
+                }
+                all.append(*chunk);
+            }
+            length = all.size();
+            buffered = std::move(all);
+        } else {
+            length = *declared;
+        }
+        if (length < 0 || length > windowsHttpLimits::maxLength) {
+            throw invalidLength();
+        }
+
+        removeOutgoingHeader(headers, QStringLiteral("content-length"));
+        const bool decompress = !requestExtra::holdsBool(options.extra, requestExtra::nativeAutoDecompress, false);
+        if (!decompress) {
+            setOutgoingHeader(headers, QStringLiteral("accept-encoding"), {QStringLiteral("identity")});
+        }
+        const QVariantMap configuration{
+            {QStringLiteral("url"), uri.toString(QUrl::FullyEncoded)},
+            {QStringLiteral("method"), options.method},
+            {QStringLiteral("length"), length},
+            {QStringLiteral("headers"), headerLines(headers)},
+            {QStringLiteral("connectMs"), timeoutMs(options.connectTimeout, kDefaultConnectMs)},
+            {QStringLiteral("sendMs"), sendMs},
+            {QStringLiteral("receiveMs"), timeoutMs(options.receiveTimeout, kDefaultReceiveMs)},
+            {QStringLiteral("decompress"), decompress},
+        };
+
+        request->checkRunning();
+        WindowsHttpExchange& exchange = *request->exchange;
+        co_await exchange.open(configuration);
+
+        qint64 written = 0;
+        if (buffered) {
+            co_await writeSlices(exchange, *request, *buffered, written, length);
+        } else if (reader) {
+            while (true) {
+                request->checkRunning();
+                std::optional<QByteArray> chunk = co_await reader->next();
+                if (!chunk) {
+                    break;
+                }
+                co_await writeSlices(exchange, *request, *chunk, written, length);
+            }
+        }
+        reader.reset();
+        request->checkRunning();
+        if (written != length) {
+            throw invalidLength();
+        }
+
+        const WindowsHttpHead head = co_await exchange.finish();
+        HttpResponseHeaders responseHeaders = parseWindowsHeaders(head.rawHeaders);
+        if (decompress) {
+            const QString encoding = responseHeaders.value(QStringLiteral("content-encoding")).value(0).toLower();
+            if (encoding == QLatin1String("gzip") || encoding == QLatin1String("deflate")) {
+                responseHeaders.remove(QStringLiteral("content-encoding"));
+                responseHeaders.remove(QStringLiteral("content-length"));
+            }
+        }
+        request->noBody =
+            options.method == QLatin1String("HEAD") || head.statusCode == 204 || head.statusCode == 304;
+        if (request->noBody) {
+            request->close();
+        }
+
+        HttpResponseBody response;
+        response.stream = responseStream(request);
+        response.statusCode = head.statusCode;
+        response.headers = std::move(responseHeaders);
+        response.isRedirect = QList<int>{301, 302, 303, 307, 308}.contains(head.statusCode);
+        response.statusMessage = windowsStatusMessage(head.rawHeaders);
+        response.close = [weak = std::weak_ptr<Request>(request)] {
+            if (auto alive = weak.lock()) {
+                alive->close();
+            }
+        };
+        co_return response;
+    } catch (const WindowsHttpError& error) {
+        request->close();
+        throw windowsHttpFailure(error, options);
+    } catch (...) {
+        request->close();
+        throw;
+    }
+}
+
+void WindowsHttpAdapter::close(bool force) {
+    state_->closed = true;
+    if (!force) {
+        return;
+    }
+    const auto running = state_->active;
+    for (const auto& [id, weak] : running) {
+        if (auto request = weak.lock()) {
+            request->close();
+        }
+    }
+    state_->active.clear();
+}
+
+}  // namespace verdane

@@ -1,0 +1,99 @@
+#include "core/network/windows_http/windows_http_request_checks.h"
+
+#include "core/network/windows_http/windows_http_error.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace verdane {
+
+namespace {
+
+WindowsHttpError invalid(const char* stage) { return WindowsHttpError(-1002, QString::fromLatin1(stage)); }
+
+bool hasLineBreakOrNul(const QString& text) {
+    return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n')) || text.contains(QChar(u'\0'));
+}
+
+}  // namespace
+
+void checkTarget(const QUrl& uri, const QString& method) {
+    static const QRegularExpression upperLetters(QStringLiteral("^[A-Z]+$"));
+    if (!uri.isValid() || uri.scheme() != QLatin1String("https") || uri.host().isEmpty() || !uri.userInfo().isEmpty() ||
+        uri.hasFragment() || !upperLetters.match(method).hasMatch()) {
+        throw invalid("configuration");
+    }
+}
+
+OutgoingHeaders outgoingHeaders(const HttpHeaders& headers) {
+    static const QRegularExpression token(QStringLiteral("^[!#$%&'*+.^_`|~0-9a-z-]+$"));
+    OutgoingHeaders outgoing;
+    for (const HttpHeaders::Entry& entry : headers.entries()) {
+        if (entry.value.isNull()) {
+            continue;
+        }
+        const QString name = entry.name.toLower();
+        const QStringList texts = headerValueTexts(entry.value);
+        if (!token.match(name).hasMatch() || std::any_of(texts.begin(), texts.end(), hasLineBreakOrNul) ||
+            name == QLatin1String("host") || name == QLatin1String("transfer-encoding") ||
+            name == QLatin1String("proxy-authorization")) {
+            throw invalid("headers");
+        }
+        outgoing.append({name, texts});
+    }
+    return outgoing;
+}
+
+std::optional<qint64> declaredLength(const OutgoingHeaders& headers) {
+    static const QRegularExpression digits(QStringLiteral("^\\d+$"));
+    for (const auto& [name, values] : headers) {
+        if (name != QLatin1String("content-length")) {
+            continue;
+        }
+        if (values.size() != 1 || !digits.match(values.first()).hasMatch()) {
+            throw invalid("length");
+        }
+        bool ok = false;
+        const qint64 length = values.first().toLongLong(&ok);
+        if (!ok) {
+            throw invalid("length");
+        }
+        return length;
+    }
+    return std::nullopt;
+}
+
+void setOutgoingHeader(OutgoingHeaders& headers, const QString& name, QStringList values) {
+    for (auto& header : headers) {
+        if (header.first == name) {
+            header.second = std::move(values);
+            return;
+        }
+    }
+    headers.append({name, std::move(values)});
+}
+
+void removeOutgoingHeader(OutgoingHeaders& headers, const QString& name) {
+    headers.removeIf([&](const auto& header) { return header.first == name; });
+}
+
+QString headerLines(const OutgoingHeaders& headers) {
+    QString lines;
+    for (const auto& [name, values] : headers) {
+        for (const QString& value : values) {
+            lines += name + QStringLiteral(": ") + value + QStringLiteral("\r\n");
+        }
+    }
+    return lines;
+}
+
+int timeoutMs(const std::optional<HttpTimeout>& timeout, int defaultMs) {
+    if (!timeout || timeout->count() == 0) {
+        return defaultMs;
+    }
+    const qint64 ms = timeout->count() / 1000;
+    return int(std::clamp<qint64>(ms, 1, 600000));
+}
+
+}  // namespace verdane

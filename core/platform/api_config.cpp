@@ -1,0 +1,59 @@
+#include "core/platform/api_config.h"
+
+namespace verdane {
+
+namespace {
+
+const HttpsOrigin kApiOrigin{QStringLiteral("api.verdane.app")};
+const HttpsOrigin kMediaOrigin{QStringLiteral("media.verdane.app")};
+
+bool isHttpsAt(const QUrl& uri, const HttpsOrigin& origin) {
+    return uri.isValid() && uri.scheme() == QLatin1String("https") &&
+           uri.host().compare(origin.host, Qt::CaseInsensitive) == 0 && uri.port(443) == origin.port;
+}
+
+HttpsOrigin environmentOrigin(const char* name, const HttpsOrigin& fallback) {
+    return HttpsOrigin::parse(qEnvironmentVariable(name)).value_or(fallback);
+}
+
+}  // namespace
+
+QString HttpsOrigin::toString() const {
+    QString text = QStringLiteral("https://") + host;
+    if (port != 443) {
+        text += QLatin1Char(':') + QString::number(port);
+    }
+    return text;
+}
+
+std::optional<HttpsOrigin> HttpsOrigin::parse(const QString& text) {
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty() ||
+        !url.userInfo().isEmpty() || !(url.path().isEmpty() || url.path() == QLatin1String("/")) || url.hasQuery() ||
+        url.hasFragment()) {
+        return std::nullopt;
+    }
+    return HttpsOrigin{url.host(), url.port(443)};
+}
+
+ApiConfig::ApiConfig(HttpsOrigin apiOrigin, HttpsOrigin mediaOrigin)
+    : apiOrigin_(std::move(apiOrigin)), mediaOrigin_(std::move(mediaOrigin)) {}
+
+ApiConfig ApiConfig::fromEnvironment() {
+    return ApiConfig(environmentOrigin("VERDANE_API_ORIGIN", kApiOrigin),
+                     environmentOrigin("VERDANE_MEDIA_ORIGIN", kMediaOrigin));
+}
+
+QString ApiConfig::apiBaseUrl() const { return apiOrigin_.toString() + QStringLiteral("/api"); }
+
+bool ApiConfig::isExpectedApiUri(const QUrl& uri) const {
+    const QString path = uri.path();
+    return isHttpsAt(uri, apiOrigin_) && (path == QLatin1String("/api") || path.startsWith(QLatin1String("/api/")));
+}
+
+bool ApiConfig::isExpectedMediaUrl(const QString& text) const {
+    const QUrl url(text, QUrl::StrictMode);
+    return url.userInfo().isEmpty() && isHttpsAt(url, mediaOrigin_);
+}
+
+}  // namespace verdane

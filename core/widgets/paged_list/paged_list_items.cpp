@@ -1,0 +1,114 @@
+#include "core/widgets/paged_list/paged_list_items.h"
+
+#include "core/widgets/paged_list/paged_list_delegate.h"
+#include "core/widgets/paged_list/paged_list_row.h"
+
+#include <QApplication>
+#include <QListView>
+
+#include <algorithm>
+
+namespace verdane {
+
+PagedListItems::PagedListItems(QListView* list, PagedListModel* model, PagedListDelegate* delegate, QWidget* context,
+                               Builder builder)
+    : QObject(list), list_(list), model_(model), delegate_(delegate), context_(context), builder_(std::move(builder)) {
+    connect(model_, &QAbstractItemModel::dataChanged, this, &PagedListItems::rebuildChanged);
+}
+
+QWidget* PagedListItems::viewAt(int row) const {
+    const auto* shown = qobject_cast<PagedListRow*>(list_->indexWidget(model_->index(row)));
+    return shown ? shown->content() : nullptr;
+}
+
+void PagedListItems::sync() {
+    if (syncing_) {
+        return;
+    }
+    syncing_ = true;
+    const auto [first, last] = rowsInReach();
+    const QWidget* focused = QApplication::focusWidget();
+    std::erase_if(built_, [&, first = first, last = last](const Built& built) {
+        if (!built.row || !built.index.isValid()) {
+            return true;  // the view released it with its row
+        }
+        const int row = built.index.row();
+        if ((row >= first && row <= last) || (focused && built.row->isAncestorOf(focused))) {
+            return false;
+        }
+        drop(built);
+        return true;
+    });
+    for (int row = first; row <= last; ++row) {
+        const QModelIndex index = model_->index(row);
+        if (!list_->indexWidget(index)) {
+            build(index);
+        }
+    }
+    syncing_ = false;
+}
+
+// The first and last item rows within `buildMargin` of the viewport (first >
+// last when there are none); rows are laid out top to bottom.
+std::pair<int, int> PagedListItems::rowsInReach() const {
+    const int begin = model_->itemRow(0);
+    const int end = model_->footerRow();
+    const int height = list_->viewport()->height();
+    if (begin >= end || height <= 0) {
+        return {0, -1};
+    }
+    const auto firstRow = [&](auto past) {
+        int low = begin;
+        int high = end;
+        while (low < high) {
+            const int middle = low + (high - low) / 2;
+            if (past(list_->visualRect(model_->index(middle)))) {
+                low = middle + 1;
+            } else {
+                high = middle;
+            }
+        }
+        return low;
+    };
+    const int top = -buildMargin;
+    const int bottom = height + buildMargin;
+    const int first = firstRow([top](const QRect& rect) { return rect.bottom() < top; });
+    const int afterLast = firstRow([bottom](const QRect& rect) { return rect.top() <= bottom; });
+    return {first, afterLast - 1};
+}
+
+void PagedListItems::build(const QModelIndex& index) {
+    if (QWidget* old = list_->indexWidget(index)) {
+        old->hide();  // deleted later by the view
+    }
+    const QPersistentModelIndex place(index);
+    auto* row = new PagedListRow([delegate = delegate_, place] {
+        if (delegate && place.isValid()) {
+            delegate->rowWidgetResized(place);
+        }
+    });
+    row->setContent(builder_ ? builder_(context_, model_->entryAt(index.row()).item) : nullptr);
+    list_->setIndexWidget(index, row);
+    built_.push_back({place, row});
+}
+
+void PagedListItems::drop(const Built& built) {
+    built.row->hide();
+    list_->setIndexWidget(built.index, nullptr);
+}
+
+void PagedListItems::rebuildChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+    for (int row = topLeft.row(); row <= bottomRight.row(); ++row) {
+        if (model_->kindOf(row) != PagedListModel::RowKind::item) {
+            continue;
+        }
+        const QModelIndex index = model_->index(row);
+        auto built = std::find_if(built_.begin(), built_.end(), [&](const Built& b) { return b.index == index; });
+        if (built != built_.end()) {
+            built_.erase(built);
+            build(index);
+        }
+    }
+}
+
+}  // namespace verdane

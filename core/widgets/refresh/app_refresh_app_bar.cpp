@@ -1,0 +1,95 @@
+#include "core/widgets/refresh/app_refresh_app_bar.h"
+
+#include "core/theme/app_theme.h"
+#include "core/theme/app_typography.h"
+#include "core/widgets/refresh/desktop_back_refresh_leading.h"
+#include "core/widgets/feedback/network_status_title.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QTabBar>
+#include <QVBoxLayout>
+
+#include <limits>
+
+namespace verdane {
+
+AppRefreshAppBar::AppRefreshAppBar(Params params, QWidget* parent) : QWidget(parent), params_(std::move(params)) {
+    setObjectName(QStringLiteral("app-refresh-app-bar"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    toolbar_ = new QWidget(this);
+    auto* toolbar = toolbar_;
+    toolbar->setFixedHeight(toolbarHeight);
+    auto* row = new QHBoxLayout(toolbar);
+    row->setContentsMargins(0, 0, 8, 0);
+    row->setSpacing(0);
+    route_ = params_.route;
+    placeLeading();
+
+    auto* label = new QLabel(params_.title);
+    label->setObjectName(QStringLiteral("app-refresh-app-bar-title"));
+    setAppTextStyle(label, AppTextStyle::titleLarge, {.weight = AppTheme::of(parent)->appBarTitleWeight});
+    row->addSpacing(8);
+    row->addWidget(new NetworkStatusTitle(label, toolbar), 1);
+    for (QWidget* action : params_.actions) {
+        row->addWidget(action);
+    }
+    column->addWidget(toolbar);
+    if (params_.tabBar) {
+        column->addWidget(params_.tabBar);
+    }
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void AppRefreshAppBar::placeLeading() {
+    QWidget* leading;
+    if (canGoBack()) {
+        auto close = route_->maybeClose;
+        leading = new DesktopBackRefreshLeading([close] { if (close) close(); }, params_.refresh, params_.refreshTooltip,
+                                                toolbar_);
+        leading->setFixedWidth(backLeadingWidth);
+    } else {
+        leading = new QWidget(toolbar_);
+        auto* centre = new QHBoxLayout(leading);
+        centre->setContentsMargins(0, 0, 0, 0);
+        centre->addWidget(new DesktopRefreshButton(params_.refresh, params_.refreshTooltip, leading), 0, Qt::AlignCenter);
+        leading->setFixedWidth(defaultLeadingWidth);
+    }
+    auto* row = static_cast<QHBoxLayout*>(toolbar_->layout());
+    if (leading_) {
+        delete row->replaceWidget(leading_, leading);
+        leading_->deleteLater();
+    } else {
+        row->addWidget(leading);
+    }
+    leading_ = leading;
+}
+
+void AppRefreshAppBar::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (params_.route) {
+        return;
+    }
+    // The bar learns its route once it is placed in the page that shows it.
+    const bool could = canGoBack();
+    route_ = appBarRouteOf(this);
+    if (canGoBack() != could) {
+        placeLeading();
+    }
+}
+
+bool AppRefreshAppBar::canGoBack() const { return route_ && route_->offersDismissal; }
+
+int AppRefreshAppBar::preferredHeight() const {
+    return toolbarHeight + (params_.tabBar ? params_.tabBar->sizeHint().height() : 0);
+}
+
+QSize AppRefreshAppBar::sizeHint() const {
+    // Unbounded width: the bar takes whatever its page gives it.
+    return {QWidget::sizeHint().width(), preferredHeight()};
+}
+
+}  // namespace verdane

@@ -1,0 +1,53 @@
+#pragma once
+// A page's app bar: the network status title, a refresh button and, on a
+// page that can go back, a back button beside it.
+#include "core/widgets/dialogs/app_bar_route.h"
+#include "core/widgets/refresh/desktop_refresh_button.h"
+
+#include <QList>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QTabBar;
+
+namespace verdane {
+
+class AppRefreshAppBar : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int toolbarHeight = 56;
+    static constexpr int backLeadingWidth = 104;
+    static constexpr int defaultLeadingWidth = 56;
+
+    struct Params {
+        QString title;
+        DesktopRefreshButton::Refresh refresh;
+        QString refreshTooltip;
+        QList<QWidget*> actions;
+        QTabBar* tabBar = nullptr;
+        // Absent: the route around the bar once it is shown (appBarRouteOf).
+        std::optional<AppBarRoute> route;
+    };
+    explicit AppRefreshAppBar(Params params, QWidget* parent = nullptr);
+
+    bool canGoBack() const;
+    // 56, plus the tab bar's preferred height when there is one.
+    int preferredHeight() const;
+    QWidget* leading() const { return leading_; }
+    QSize sizeHint() const override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void placeLeading();
+
+    Params params_;
+    std::optional<AppBarRoute> route_;
+    QWidget* toolbar_;
+    QWidget* leading_ = nullptr;
+};
+
+}  // namespace verdane

@@ -1,0 +1,29 @@
+#include "core/widgets/refresh/desktop_back_refresh_leading.h"
+
+#include <QHBoxLayout>
+#include <QStyle>
+#include <QToolButton>
+
+namespace verdane {
+
+DesktopBackRefreshLeading::DesktopBackRefreshLeading(std::function<void()> back, DesktopRefreshButton::Refresh refresh,
+                                                     const QString& refreshTooltip, QWidget* parent)
+    : QWidget(parent), back_(new QToolButton(this)), refresh_(new DesktopRefreshButton(std::move(refresh), refreshTooltip, this)) {
+    setObjectName(QStringLiteral("desktop-back-refresh-leading"));
+    back_->setObjectName(QStringLiteral("desktop-back-button"));
+    back_->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
+    back_->setAutoRaise(true);
+    back_->setFixedSize(48, 48);
+    connect(back_, &QToolButton::clicked, this, [back = std::move(back)] {
+        if (back) {
+            back();
+        }
+    });
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(4, 0, 4, 0);
+    row->setSpacing(0);
+    row->addWidget(back_);
+    row->addWidget(refresh_);
+}
+
+}  // namespace verdane

@@ -1,0 +1,85 @@
+#include "core/widgets/share/share_image_layout.h"
+
+#include "core/error/platform_errors.h"
+#include "core/file/ai_content_label.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QtConcurrent>
+
+#include <qcorofuture.h>
+
+namespace verdane {
+
+std::vector<ShareImageSlice> shareImageSlices(const std::vector<QRectF>& items, double totalHeight,
+                                              double sliceHeight) {
+    if (!(sliceHeight > 0)) {
+        throw ArgumentError(QStringLiteral("A share image is cut into slices of a positive height"));
+    }
+    std::vector<ShareImageSlice> slices;
+    double start = 0;
+    while (start < totalHeight) {
+        const double limit = std::min(start + sliceHeight, totalHeight);
+        double cut = limit;
+        if (limit < totalHeight) {
+            for (auto it = items.rbegin(); it != items.rend(); ++it) {
+                if (it->top() >= cut) continue;
+                if (it->top() < cut && it->bottom() > cut) cut = it->top();
+            }
+        }
+        if (cut <= start + 1) {
+            cut = limit;  // an item taller than a slice: cut through it
+        }
+        slices.emplace_back(start, cut);
+        start = cut;
+    }
+    if (slices.empty()) {
+        slices.emplace_back(0, 0);
+    }
+    return slices;
+}
+
+QByteArray encodeShareJpeg(const QByteArray& png) {
+    QBuffer input;
+    input.setData(png);
+    input.open(QIODevice::ReadOnly);
+    QImageReader reader(&input, "png");
+    const QImage image = reader.read();
+    if (image.isNull()) {
+        throw FormatException(QStringLiteral("图片生成失败"));
+    }
+    const QString label = image.text(QStringLiteral("AIGC"));
+    QByteArray jpeg;
+    QBuffer output(&jpeg);
+    output.open(QIODevice::WriteOnly);
+    QImageWriter writer(&output, "jpeg");
+    writer.setQuality(95);
+    if (!writer.write(image.convertToFormat(QImage::Format_RGB32))) {
+        throw FormatException(QStringLiteral("图片生成失败"));
+    }
+    if (image.textKeys().contains(QStringLiteral("AIGC"))) {
+        return labelAiJpeg(jpeg, label);
+    }
+    return jpeg;
+}
+
+QCoro::Task<QByteArray> encodeShareJpegInBackground(QByteArray png) {
+    // The worker hands its failure back as it is, not wrapped by the pool.
+    using Outcome = std::pair<QByteArray, std::exception_ptr>;
+    QFuture<Outcome> future = QtConcurrent::run([png]() -> Outcome {
+        try {
+            return {encodeShareJpeg(png), nullptr};
+        } catch (...) {
+            return {{}, std::current_exception()};
+        }
+    });
+    Outcome outcome = co_await qCoro(future).waitForFinished();
+    if (outcome.second) {
+        std::rethrow_exception(outcome.second);
+    }
+    co_return std::move(outcome.first);
+}
+
+}  // namespace verdane

@@ -1,0 +1,161 @@
+#include "core/database/database_errors.h"
+#include "core/error/data_format_exception.h"
+#include "core/database/account_document_store.h"
+#include "tests/support/async.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace verdane {
+namespace {
+
+using test::await;
+
+const QString collection = QStringLiteral("practice_entries");
+
+class AccountDocumentStoreTest : public ::testing::Test {
+protected:
+    AccountDocumentStore storeFor(const QString& userId) { return AccountDocumentStore(database, userId); }
+    QString storedJson(const QString& documentId) {
+        const auto row = await(database->selectOne(database->accountDocumentsTable(),
+                                                         where("user_id = 'u1' AND document_id = ?", {documentId})));
+        return row ? row->json : QString();
+    }
+    QTemporaryDir dir;
+    std::shared_ptr<AppDatabase> database =
+        std::make_shared<AppDatabase>(DatabaseConnection::atPath(dir.filePath(QStringLiteral("verdane_app.db"))));
+    AccountDocumentStore store{database, QStringLiteral("u1")};
+};
+
+TEST_F(AccountDocumentStoreTest, PutGetAndReplaceTheWholeDocument) {
+    EXPECT_EQ(await(store.get(collection, "e1")), std::nullopt);
+    const Json first = Json::parse(R"({"z":1,"a":{"b":[1,2.5,"中"]},"n":null})");
+    await(store.put(collection, "e1", first));
+    EXPECT_EQ(await(store.get(collection, "e1")), first);
+    EXPECT_EQ(storedJson("e1"), R"({"z":1,"a":{"b":[1,2.5,"中"]},"n":null})");
+
+    const qint64 firstStamp =
+        await(database->selectOne(database->accountDocumentsTable(), {}))->updatedAtMs;
+    await(store.put(collection, "e1", Json{{"only", true}}));
+    EXPECT_EQ(await(store.get(collection, "e1")), (Json{{"only", true}}));
+    EXPECT_GE(await(database->selectOne(database->accountDocumentsTable(), {}))->updatedAtMs, firstStamp);
+    EXPECT_EQ(await(database->count(database->accountDocumentsTable())), 1);
+}
+
+TEST_F(AccountDocumentStoreTest, AccountsAndCollectionsNeverMix) {
+    AccountDocumentStore other = storeFor("u2");
+    await(store.put(collection, "e1", Json{{"owner", "u1"}}));
+    await(store.put("practice_plans", "e1", Json{{"kind", "plan"}}));
+    EXPECT_EQ(await(other.get(collection, "e1")), std::nullopt);
+    EXPECT_TRUE(await(other.list(collection)).empty());
+    await(other.remove(collection, "e1"));
+    EXPECT_FALSE(await(other.deleteIfUnchanged(collection, "e1", Json{{"owner", "u1"}})));
+    await(other.replace(collection, {}));
+    EXPECT_EQ(await(store.list(collection)), (std::vector<Json>{Json{{"owner", "u1"}}}));
+    EXPECT_EQ(await(store.get("practice_plans", "e1")), (Json{{"kind", "plan"}}));
+
+    await(store.remove(collection, "e1"));
+    EXPECT_EQ(await(store.get(collection, "e1")), std::nullopt);
+    EXPECT_EQ(await(store.get("practice_plans", "e1")), (Json{{"kind", "plan"}}));
+}
+
+TEST_F(AccountDocumentStoreTest, ReplaceMakesTheCollectionHoldExactlyTheGivenDocuments) {
+    await(store.put(collection, "old", Json{{"v", 0}}));
+    await(store.put(collection, "kept", Json{{"v", 0}}));
+    await(store.replace(collection, {{"kept", Json{{"v", 1}}}, {"new", Json{{"v", 2}}}}));
+    std::vector<Json> documents = await(store.list(collection));
+    std::sort(documents.begin(), documents.end(), [](const Json& a, const Json& b) { return a["v"] < b["v"]; });
+    EXPECT_EQ(documents, (std::vector<Json>{Json{{"v", 1}}, Json{{"v", 2}}}));
+    const auto stamps = await(database->customSelect("SELECT DISTINCT updated_at_ms FROM account_documents"));
+    EXPECT_EQ(stamps.rows.size(), 1u);
+
+    await(store.replace(collection, {}));
+    EXPECT_TRUE(await(store.list(collection)).empty());
+}
+
+TEST_F(AccountDocumentStoreTest, WithoutAUserWritesAreRefusedAndReplaceRollsBack) {
+    // Rows of the empty user id that only raw SQL could have left behind.
+    await(database->customStatement(
+        "INSERT INTO account_documents VALUES ('', 'practice_entries', 'e1', '{\"v\":1}', 1)"));
+    AccountDocumentStore signedOut = storeFor(QString());
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            if (attempt == 0) {
+                await(signedOut.put(collection, "e2", Json{{"v", 2}}));
+            } else {
+                await(signedOut.replace(collection, {{"e2", Json{{"v", 2}}}}));
+            }
+            FAIL() << "a write without a user was stored";
+        } catch (const StateError& error) {
+            EXPECT_EQ(error.message(), "未登录");
+        }
+    }
+    // The replace deleted the collection before refusing; the rollback brought it back.
+    EXPECT_EQ(await(signedOut.list(collection)), (std::vector<Json>{Json{{"v", 1}}}));
+}
+
+TEST_F(AccountDocumentStoreTest, DeleteIfUnchangedComparesTheExactText) {
+    const Json stored = Json::parse(R"({"attempts":1,"id":"r1"})");
+    struct Case {
+        const char* name;
+        Json expected;
+        bool deletes;
+    };
+    const Case cases[] = {
+        {"same keys in another order", Json::parse(R"({"id":"r1","attempts":1})"), false},
+        {"another value", Json::parse(R"({"attempts":2,"id":"r1"})"), false},
+        {"integer written as a real", Json::parse(R"({"attempts":1.0,"id":"r1"})"), false},
+        {"the document as read", stored, true},
+    };
+    await(store.put(collection, "r1", stored));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<Json> current = await(store.get(collection, "r1"));
+        ASSERT_TRUE(current);
+        const Json& expected = c.deletes ? *current : c.expected;
+        EXPECT_EQ(await(store.deleteIfUnchanged(collection, "r1", expected)), c.deletes);
+        EXPECT_EQ(await(store.get(collection, "r1")).has_value(), !c.deletes);
+    }
+    EXPECT_FALSE(await(store.deleteIfUnchanged(collection, "r1", stored)));
+}
+
+TEST_F(AccountDocumentStoreTest, UnreadableDocumentsRaiseALocalDocumentError) {
+    const char* const stored[] = {"[1,2]", "{broken", "\"text\""};
+    for (const char* json : stored) {
+        SCOPED_TRACE(json);
+        await(database->customStatement("INSERT OR REPLACE INTO account_documents VALUES ('u1', 'bad', 'd', ?, 1)",
+                                              {QString::fromUtf8(json)}));
+        for (int operation = 0; operation < 2; ++operation) {
+            try {
+                if (operation == 0) {
+                    await(store.get("bad", "d"));
+                } else {
+                    await(store.list("bad"));
+                }
+                FAIL() << "an unreadable document was decoded";
+            } catch (const DataFormatException& error) {
+                EXPECT_EQ(error.operation(), DataOperation::localDocument);
+                EXPECT_EQ(error.message(), "无法读取这条本机记录");
+            }
+        }
+    }
+}
+
+TEST_F(AccountDocumentStoreTest, EveryStoreHearsCommittedWrites) {
+    AccountDocumentStore other = storeFor("u2");
+    QSignalSpy mine(&store, &AccountDocumentStore::changed);
+    QSignalSpy theirs(&other, &AccountDocumentStore::changed);
+    await(other.put(collection, "e1", Json::object()));
+    await(store.get(collection, "e1"));
+    EXPECT_EQ(mine.count(), 1);
+    EXPECT_EQ(theirs.count(), 1);
+    await(database->customStatement("DELETE FROM image_cache", {}, {"image_cache"}));
+    EXPECT_EQ(mine.count(), 1);
+}
+
+}  // namespace
+}  // namespace verdane
