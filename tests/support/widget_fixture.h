@@ -14,6 +14,13 @@
 
 namespace verdane::test {
 
+inline constexpr AppThemePreset allPresets[] = {AppThemePreset::classicLight, AppThemePreset::classicDark,
+                                                AppThemePreset::liquidGlassLight, AppThemePreset::liquidGlassDark};
+
+inline bool isGlass(AppThemePreset preset) {
+    return preset == AppThemePreset::liquidGlassLight || preset == AppThemePreset::liquidGlassDark;
+}
+
 struct ThemedWindow {
     QWidget widget;
     explicit ThemedWindow(AppThemePreset preset, QSize size = {900, 600}) {

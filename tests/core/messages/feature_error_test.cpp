@@ -3,7 +3,8 @@
 #include "core/error/platform_errors.h"
 #include "core/messages/feature_error.h"
 #include "core/network/api/user_api_exception.h"
-#include "l10n_test_support.h"
+#include "core/platform/platform_channel.h"
+#include "tests/support/l10n_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -79,6 +80,12 @@ TEST(FeatureError, ReadsTheMessageOfEachErrorKind) {
     EXPECT_EQ(featureError(en, StateError("请求失败")), "The request failed.");
     EXPECT_EQ(featureError(en, ArgumentError("")), "Invalid argument(s): ");
     EXPECT_EQ(featureError(en, UnsupportedError("请求失败")), "The request failed.");
+    // The exception itself, as a missing platform handler throws it, not only its text form.
+    EXPECT_EQ(featureError(catalogueFor("zh_CN"), MissingPluginException("No implementation found for method check")),
+              "当前设备暂不支持此功能。");
+    EXPECT_EQ(featureError(catalogueFor("zh_CN"),
+                           std::make_exception_ptr(MissingPluginException("No implementation found for method check"))),
+              "当前设备暂不支持此功能。");
     EXPECT_EQ(featureError(en, std::runtime_error("请求失败")), "The request failed.");
     EXPECT_EQ(featureError(en, std::exception_ptr{}), "");
     EXPECT_EQ(featureError(en, std::make_exception_ptr(ServerException("Exception: 请求失败"))), "The request failed.");

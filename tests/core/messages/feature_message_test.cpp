@@ -1,7 +1,7 @@
 #include "core/error/app_exceptions.h"
 #include "core/error/platform_errors.h"
 #include "core/messages/feature_message.h"
-#include "l10n_test_support.h"
+#include "tests/support/l10n_test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,8 @@
 #include "core/error/app_exceptions.h"
 #include "core/network/api/user_api_exception.h"
 #include "core/diagnostics/views/operation_error_panel.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/icons/verdane_glyph_icon.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -88,6 +90,9 @@ TEST(OperationErrorPanelTest, MessageIsSelectableAndRetryRunsTheAction) {
     auto* retry = panel.findChild<QPushButton*>(QStringLiteral("operation-error-retry"));
     ASSERT_NE(retry, nullptr);
     EXPECT_EQ(retry->text(), QStringLiteral("Retry"));
+    // The refresh glyph of the application's own symbol font, not the desktop style's icon.
+    EXPECT_EQ(retry->icon().pixmap(18).toImage(),
+              verdaneGlyphIcon(refreshCodePoint, AppTheme::of(retry)->scheme.primary).pixmap(18).toImage());
     QTest::mouseClick(retry, Qt::LeftButton);
     QTest::mouseClick(retry, Qt::LeftButton);
     EXPECT_EQ(retries, 2);

@@ -37,16 +37,19 @@ protected:
         api = makeClient(service().port());
     }
 
+    // The retry step's wait, noted instead of waited for.
+    QCoro::Task<> noteDelay(milliseconds wait) {
+        waits.push_back(wait);
+        if (cancelDuringDelay) {
+            cancelDuringDelay->cancel();
+        }
+        co_return;
+    }
+
     std::unique_ptr<ApiClient> makeClient(int port) {
         const HttpsOrigin origin{QStringLiteral("127.0.0.1"), port};
         ApiClient::Settings settings{.config = ApiConfig(origin, origin),
-                                     .retryDelay = [this](milliseconds wait) -> QCoro::Task<> {
-                                         waits.push_back(wait);
-                                         if (cancelDuringDelay) {
-                                             cancelDuringDelay->cancel();
-                                         }
-                                         co_return;
-                                     }};
+                                     .retryDelay = [this](milliseconds wait) { return noteDelay(wait); }};
         return std::make_unique<ApiClient>(storage, availability, diagnostics, std::move(settings));
     }
 

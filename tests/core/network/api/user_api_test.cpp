@@ -208,15 +208,17 @@ TEST_F(UserApiTest, NoAnswerIsANetworkFailure) {
 }
 
 TEST_F(UserApiTest, BoundedReadStopsAtItsDeadline) {
-    // Six seconds to the head and six more inside the body: no phase exceeds
-    // its timeout, the whole answer exceeds the deadline.
-    service().script({.path = "/api/slow", .envelope = Envelope{.data = "late"}, .delayMs = 6000,
-                      .stallAfterBytes = 5, .stallMs = 6000});
+    // At a 1.5 s limit (10 s in the app): 0.8 s to the head and 0.8 s more
+    // inside the body, so no phase exceeds its timeout, the whole answer
+    // exceeds the deadline.
+    const std::chrono::milliseconds limit(1500);
+    service().script({.path = "/api/slow", .envelope = Envelope{.data = "late"}, .delayMs = 800,
+                      .stallAfterBytes = 5, .stallMs = 800});
     auto client = chain();
     QElapsedTimer elapsed;
     elapsed.start();
     try {
-        await(cachedGet(client->client, QStringLiteral("/slow")));
+        await(cachedGet(client->client, QStringLiteral("/slow"), {}, {}, {}, limit));
         FAIL() << "the read finished";
     } catch (const HttpClientException& failure) {
         EXPECT_EQ(failure.kind(), HttpFailureKind::receiveTimeout);
@@ -225,7 +227,7 @@ TEST_F(UserApiTest, BoundedReadStopsAtItsDeadline) {
         ASSERT_TRUE(event.has_value());
         EXPECT_TRUE(event->failed());
     }
-    EXPECT_LT(elapsed.elapsed(), 12000);
+    EXPECT_LT(elapsed.elapsed(), limit.count() + 2000);
     EXPECT_FALSE(client->availability->value());
     ASSERT_EQ(client->seen->seen.size(), 1u);
     EXPECT_EQ(client->seen->seen[0].cancelToken->reason(), kCachedReadDeadlineReason);

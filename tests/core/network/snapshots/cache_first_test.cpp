@@ -21,7 +21,8 @@ using Handle = CacheFirstHandle<Agents>;
 const QString kPage = QStringLiteral("agents");
 
 QCoro::Task<Agents> readAgents(UserApi api) {
-    Json agents = co_await api.get(QStringLiteral("/agents"));
+    auto pendingAgents = api.get(QStringLiteral("/agents"));
+    Json agents = co_await std::move(pendingAgents);
     co_return std::make_shared<const Json>(std::move(agents));
 }
 
@@ -184,10 +185,14 @@ TEST_F(CacheFirstTest, ALiveFailureThatDeniesAccessForgetsThePage) {
 TEST_F(CacheFirstTest, APageDisposedDuringItsReadKeepsItsRecording) {
     visitOnce(1);
     // The read learns that access is gone only after the page was disposed.
-    auto deniedLate = [api = api(user)]() -> QCoro::Task<Agents> {
-        Agents agents = co_await readAgents(api);
-        co_await QCoro::sleepFor(std::chrono::milliseconds(300));
-        throw UnauthorizedException(QStringLiteral("signed out"));
+    auto deniedLate = [api = api(user)] {
+        return [](UserApi api) -> QCoro::Task<Agents> {
+            auto pendingAgents = readAgents(api);
+            Agents agents = co_await std::move(pendingAgents);
+            auto pause = QCoro::sleepFor(std::chrono::milliseconds(300));
+            co_await std::move(pause);
+            throw UnauthorizedException(QStringLiteral("signed out"));
+        }(api);
     };
     auto handle = page();
     auto running = handle->load(kPage, deniedLate);

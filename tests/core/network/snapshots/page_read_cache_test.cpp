@@ -14,11 +14,13 @@ const QString kLegacy = QStringLiteral("balance-ledger:1");
 
 // One page of a list: two GETs, the second with a query.
 QCoro::Task<Json> readLedger(UserApi api) {
-    Json summary = co_await api.get(QStringLiteral("/ledger/summary"));
+    auto pendingSummary = api.get(QStringLiteral("/ledger/summary"));
+    Json summary = co_await std::move(pendingSummary);
     QueryParameters query;
     query.emplace_back(QStringLiteral("page"), QStringLiteral("1"));
     query.emplace_back(QStringLiteral("size"), QStringLiteral("20"));
-    Json items = co_await api.get(QStringLiteral("/ledger"), std::move(query));
+    auto pendingItems = api.get(QStringLiteral("/ledger"), std::move(query));
+    Json items = co_await std::move(pendingItems);
     co_return Json{{"summary", summary}, {"items", items}};
 }
 

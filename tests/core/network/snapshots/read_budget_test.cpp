@@ -35,6 +35,13 @@ protected:
     int historyRequests() { return service().requests("GET", "/api/history").size(); }
 };
 
+// Awaits `page` and notes that it answered.
+QCoro::Task<Json> noting(QCoro::Task<Json> page, bool& answered) {
+    Json answer = co_await std::move(page);
+    answered = true;
+    co_return answer;
+}
+
 QString networkMessage(const std::function<void()>& action) {
     try {
         action();
@@ -45,17 +52,13 @@ QString networkMessage(const std::function<void()>& action) {
 }
 
 TEST_F(ReadBudgetTest, TheBudgetCutsTheBatchThatWouldOverrunIt) {
-    answerHistory(4, 700);
-    SnapshotReadBudget budget({.limit = 2000ms});
+    answerHistory(4, 350);
+    SnapshotReadBudget budget({.limit = 1000ms});
     EXPECT_EQ(await(budget.read([&] { return historyPage(1); })), Json::array({1}));
     EXPECT_EQ(await(budget.read([&] { return historyPage(2); })), Json::array({2}));
 
     bool thirdAnswered = false;
-    auto third = [&]() -> QCoro::Task<Json> {
-        Json page = co_await historyPage(3);
-        thirdAnswered = true;
-        co_return page;
-    };
+    auto third = [&] { return noting(historyPage(3), thirdAnswered); };
     EXPECT_EQ(networkMessage([&] { await(budget.read(third)); }), kSnapshotReadBudgetExhaustedMessage);
     EXPECT_FALSE(thirdAnswered) << "the third batch was not cut";
 
@@ -69,29 +72,29 @@ TEST_F(ReadBudgetTest, TheBudgetCutsTheBatchThatWouldOverrunIt) {
 }
 
 TEST_F(ReadBudgetTest, OnlyTheTimeOfBatchesCounts) {
-    answerHistory(3, 300);
+    answerHistory(3, 100);
     int waits = 0;
     SnapshotReadBudget budget({.beforeBatch =
-                                   [&]() -> QCoro::Task<> {
+                                   [&] {
                                        ++waits;
-                                       co_await QCoro::sleepFor(1000ms);
+                                       return QCoro::sleepFor(400ms);
                                    },
-                               .limit = 2000ms});
+                               .limit = 1000ms});
     for (int page = 1; page <= 3; ++page) {
         EXPECT_EQ(await(budget.read([&] { return historyPage(page); })), Json::array({page}));
-        spinUntil([] { return false; }, 200);
+        spinUntil([] { return false; }, 100);
     }
     EXPECT_EQ(waits, 3);
     EXPECT_NO_THROW(budget.checkActive());
 }
 
 TEST_F(ReadBudgetTest, ABatchThatReturnsAsTheBudgetEndsStillFails) {
-    SnapshotReadBudget budget({.limit = 300ms});
+    SnapshotReadBudget budget({.limit = 150ms});
     // Busy without yielding, so no timer can cut it: only the check after it sees the time.
     auto busy = []() -> QCoro::Task<int> {
         QElapsedTimer clock;
         clock.start();
-        while (clock.elapsed() < 300) {
+        while (clock.elapsed() < 150) {
         }
         co_return 1;
     };
@@ -100,15 +103,11 @@ TEST_F(ReadBudgetTest, ABatchThatReturnsAsTheBudgetEndsStillFails) {
 
 TEST_F(ReadBudgetTest, AWaitPastItsLimitIsAPassingTimeout) {
     answerHistory(1, 0);
-    service().script({.path = "/api/history?page=2", .envelope = Envelope{.data = Json::array({2})}, .delayMs = 1000});
+    service().script({.path = "/api/history?page=2", .envelope = Envelope{.data = Json::array({2})}, .delayMs = 500});
     EXPECT_EQ(await(withTimeout(historyPage(1), 2000ms)), Json::array({1}));
 
     bool lateAnswer = false;
-    auto slow = [&]() -> QCoro::Task<Json> {
-        Json page = co_await historyPage(2);
-        lateAnswer = true;
-        co_return page;
-    };
+    auto slow = [&] { return noting(historyPage(2), lateAnswer); };
     std::exception_ptr failure;
     try {
         await(withTimeout(slow(), 200ms));
@@ -127,7 +126,8 @@ QCoro::Task<Json> readWholeHistory(CompleteReadCheck check, std::function<QCoro:
     Json all = Json::array();
     for (int number = 1;; ++number) {
         check();
-        Json items = co_await page(number);
+        auto pendingItems = page(number);
+        Json items = co_await std::move(pendingItems);
         if (items.empty()) {
             co_return all;
         }
@@ -148,7 +148,7 @@ TEST_F(ReadBudgetTest, ACompleteReadStopsPagingAtItsDeadline) {
     // Page 2 arrives only after the deadline: the read fails then, and page 3 is never asked for.
     service().reset();
     answerHistory(1, 0);
-    service().script({.path = "/api/history?page=2", .envelope = Envelope{.data = Json::array({2})}, .delayMs = 1200});
+    service().script({.path = "/api/history?page=2", .envelope = Envelope{.data = Json::array({2})}, .delayMs = 800});
     service().script({.path = "/api/history?page=3", .envelope = Envelope{.data = Json::array()}});
     EXPECT_EQ(networkMessage([&] {
                   await(readCompleteSnapshot(
@@ -156,7 +156,7 @@ TEST_F(ReadBudgetTest, ACompleteReadStopsPagingAtItsDeadline) {
               }),
               kCompleteReadUnfinishedMessage);
     ASSERT_TRUE(spinUntil([&] { return historyRequests() == 2; }));
-    spinUntil([] { return false; }, 1500);
+    spinUntil([] { return false; }, 900);
     EXPECT_EQ(historyRequests(), 2) << "the paging went on after the deadline";
 }
 

@@ -23,8 +23,10 @@ protected:
 
 // The page's read: two GETs, one with a query.
 QCoro::Task<Json> readPage(UserApi api, QueryParameters query) {
-    Json goals = co_await api.get(QStringLiteral("/goals"), query);
-    Json me = co_await api.get(QStringLiteral("/me"));
+    auto pendingGoals = api.get(QStringLiteral("/goals"), query);
+    Json goals = co_await std::move(pendingGoals);
+    auto pendingMe = api.get(QStringLiteral("/me"));
+    Json me = co_await std::move(pendingMe);
     co_return Json{{"goals", goals}, {"me", me}};
 }
 
@@ -91,11 +93,14 @@ TEST_F(ReadSnapshotTest, WritesAreRefusedInsideAnySnapshot) {
 
 // Two GETs in sequence; `between` runs after the first.
 QCoro::Task<Json> readPair(UserApi api, QString first, QString second, std::function<QCoro::Task<>()> between = {}) {
-    Json one = co_await api.get(first);
+    auto pendingOne = api.get(first);
+    Json one = co_await std::move(pendingOne);
     if (between) {
-        co_await between();
+        auto pausing = between();
+        co_await std::move(pausing);
     }
-    Json two = co_await api.get(second);
+    auto pendingTwo = api.get(second);
+    Json two = co_await std::move(pendingTwo);
     co_return Json::array({one, two});
 }
 
@@ -140,14 +145,17 @@ TEST_F(ReadSnapshotTest, WhatFollowsAReadRunsOutsideItsSnapshot) {
     const UserApi api(client->client, QStringLiteral("u1"));
     auto recording = std::make_shared<ReadSnapshot>(client->client->options().baseUrl);
     // The caller goes on at once after the read: a write and an unrecorded read.
-    auto caller = [&]() -> QCoro::Task<Json> {
-        Json read = co_await ReadSnapshot::run(recording, [&] { return readPair(api, "/a1", "/a2"); });
+    auto caller = [](std::shared_ptr<ReadSnapshot> recording, UserApi api) -> QCoro::Task<Json> {
+        auto pendingRead = ReadSnapshot::run(recording, [api] { return readPair(api, "/a1", "/a2"); });
+        Json read = co_await std::move(pendingRead);
         const bool outside = ReadSnapshot::current() == nullptr;
-        Json saved = co_await api.post(QStringLiteral("/notes"), Json::object());
-        Json again = co_await api.get(QStringLiteral("/a1"));
+        auto pendingSaved = api.post(QStringLiteral("/notes"), Json::object());
+        Json saved = co_await std::move(pendingSaved);
+        auto pendingAgain = api.get(QStringLiteral("/a1"));
+        Json again = co_await std::move(pendingAgain);
         co_return Json::array({read, outside, saved, again});
     };
-    EXPECT_EQ(await(caller()), Json::array({Json::array({"a1", "a2"}), true, "saved", "a1"}));
+    EXPECT_EQ(await(caller(recording, api)), Json::array({Json::array({"a1", "a2"}), true, "saved", "a1"}));
     EXPECT_EQ(recording->responses().size(), 2u);
 }
 

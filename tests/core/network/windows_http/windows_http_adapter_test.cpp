@@ -183,8 +183,13 @@ TEST_F(WindowsHttpAdapterTest, BodiesGoInSlicesOfAtMost64KiB) {
 }
 
 TEST_F(WindowsHttpAdapterTest, UnknownLengthBodyUpTo64MiB) {
+    EXPECT_EQ(windowsHttpLimits::maxBufferedBody, 67108864);
+    // The same rule at a limit a test can fill quickly.
+    const qsizetype limit = 262144;
+    adapter = std::make_shared<WindowsHttpAdapter>(
+        [record = record] { return std::make_unique<test::RecordingExchange>(record); }, limit);
+    client = std::make_shared<HttpClient>(HttpBaseOptions{.baseUrl = service().baseUrl()}, adapter);
     service().script({.method = "POST", .path = "/upload", .body = QByteArray("ok"), .contentType = "text/plain"});
-    const qsizetype limit = 67108864;
     HttpRequestOptions exact = request("POST", "/upload");
     exact.body = streamOf(QByteArray(limit, 'u'));
     const Outcome sent = run(exact);

@@ -2,12 +2,30 @@
 #include "core/widgets/controls/app_adaptive_input_decoration.h"
 #include "core/theme/app_motion.h"
 #include "tests/support/widget_fixture.h"
+#include "core/widgets/dialogs/app_adaptive_dialog.h"
+#include "core/widgets/dialogs/app_adaptive_dialog_entrance.h"
+#include "core/widgets/menus/app_adaptive_popup_menu.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/app_theme_surface.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QVBoxLayout>
+#include <QAccessible>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QGridLayout>
+#include <QPointingDevice>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabletEvent>
+#include <QTest>
+#include <QTimer>
+#include <QWheelEvent>
 
 #include <functional>
 
@@ -193,6 +211,129 @@ TEST(AppInputDecoratorLabelTest, FloatingLabelOpensAGapInTheVisibleBorder) {
     const QColor gap = shot.pixelColor(label.left() + 1, borderRow);
     EXPECT_EQ(border.rgb(), theme->scheme.primary.rgb());
     EXPECT_EQ(gap.rgb(), theme->inputFill(true).rgb());
+}
+
+using test::isGlass;
+
+TEST(AppAdaptiveInputDecorationTest, LabelErrorLinesAndBordersFollowTheFamilyAndTheTheme) {
+    const AppInputBorder callerBorder{3, {QColor(Qt::magenta), 5}};
+    struct Case {
+        const char* name;
+        AppThemePreset preset;
+        std::optional<QString> label;
+        std::optional<int> errorMaxLines;
+        std::optional<QString> expectedLabel;
+        AppFloatingLabelBehavior expectedFloating;
+        int expectedLines;
+    };
+    const std::vector<Case> cases{
+        {"glass with label", AppThemePreset::liquidGlassLight, QStringLiteral("Title"), std::nullopt, QString(),
+         AppFloatingLabelBehavior::never, 3},
+        {"glass, one error line", AppThemePreset::liquidGlassDark, QStringLiteral("Title"), 1, QString(),
+         AppFloatingLabelBehavior::never, 1},
+        {"glass without label", AppThemePreset::liquidGlassLight, std::nullopt, 5, std::nullopt,
+         AppFloatingLabelBehavior::automatic, 5},
+        {"classic keeps the label", AppThemePreset::classicLight, QStringLiteral("Title"), std::nullopt,
+         QStringLiteral("Title"), AppFloatingLabelBehavior::automatic, 3},
+        {"classic without label", AppThemePreset::classicDark, std::nullopt, 1, std::nullopt,
+         AppFloatingLabelBehavior::automatic, 1},
+    };
+    for (const Case& c : cases) {
+        ThemedWindow window(c.preset);
+        const auto theme = AppTheme::of(&window.widget);
+        AppInputDecoration given;
+        given.labelText = c.label;
+        given.errorMaxLines = c.errorMaxLines;
+        given.focusedBorder = callerBorder;
+        given.fillColor = QColor(Qt::yellow);
+        given.hoverColor = QColor(Qt::cyan);
+        const AppInputDecoration d = appAdaptiveInputDecoration(&window.widget, given);
+        EXPECT_EQ(d.labelText, c.expectedLabel) << c.name;
+        EXPECT_EQ(d.floatingLabelBehavior, c.expectedFloating) << c.name;
+        EXPECT_EQ(d.errorMaxLines, c.expectedLines) << c.name;
+        // The theme's fill and borders replace the caller's; hover stays the caller's.
+        EXPECT_EQ(d.filled, true) << c.name;
+        EXPECT_EQ(d.fillColor, theme->inputFill(false)) << c.name;
+        EXPECT_EQ(d.focusedBorder, (AppInputBorder{16, {theme->scheme.primary, 2}})) << c.name;
+        EXPECT_EQ(d.errorBorder, (AppInputBorder{16, {theme->scheme.error, 1}})) << c.name;
+        EXPECT_EQ(d.focusedErrorBorder, (AppInputBorder{16, {theme->scheme.error, 2}})) << c.name;
+        ASSERT_TRUE(d.enabledBorder.has_value());
+        EXPECT_EQ(d.enabledBorder->side.width, 0) << c.name;
+        EXPECT_EQ(d.hoverColor, QColor(Qt::cyan)) << c.name;
+    }
+}
+
+int wrappedLineCount(const QLabel* label) {
+    const QFontMetrics metrics(label->font());
+    const int width = label->contentsRect().width();
+    return metrics.boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, label->text()).height() /
+           metrics.lineSpacing();
+}
+
+TEST(AppInputDecoratorTest, ErrorTextKeepsToItsLineCount) {
+    const QString longError = QStringLiteral(
+        "The name is already taken by another goal of yours, so choose a different name or rename the other goal "
+        "first; names are compared without regard to case or spaces at either end.");
+    struct Case {
+        const char* name;
+        AppThemePreset preset;
+        std::optional<int> callerLines;
+        bool adapted;
+        int expectedLines;
+    };
+    const std::vector<Case> cases{
+        {"adapted, unset: 3", AppThemePreset::liquidGlassLight, std::nullopt, true, 3},
+        {"adapted, caller's 1", AppThemePreset::classicLight, 1, true, 1},
+        {"adapted, caller's 2", AppThemePreset::classicDark, 2, true, 2},
+        {"not adapted, unset: 1", AppThemePreset::classicLight, std::nullopt, false, 1},
+    };
+    for (const Case& c : cases) {
+        ThemedWindow window(c.preset);
+        AppInputDecoration d;
+        d.labelText = QStringLiteral("Goal name");
+        d.hintText = QStringLiteral("Name your goal");
+        d.errorText = longError;
+        d.errorMaxLines = c.callerLines;
+        if (c.adapted) d = appAdaptiveInputDecoration(&window.widget, d);
+        auto* field = new QLineEdit;
+        auto* decorator = new AppInputDecorator(field, d, &window.widget);
+        decorator->setGeometry(10, 10, 240, 200);
+        decorator->show();
+        QTest::qWait(10);
+        QLabel* error = decorator->error();
+        ASSERT_TRUE(error->isVisible()) << c.name;
+        EXPECT_EQ(wrappedLineCount(error), c.expectedLines) << c.name;
+        EXPECT_TRUE(error->text().endsWith(QChar(0x2026))) << c.name;
+        EXPECT_EQ(error->accessibleName(), longError) << c.name;
+        // On the glass family the label stands above the field elsewhere; on
+        // the classic family it rests in the empty field, the hint hidden.
+        const bool labelInside = !(c.adapted && isGlass(c.preset));
+        EXPECT_EQ(decorator->label()->isVisible(), labelInside) << c.name;
+        EXPECT_EQ(field->placeholderText(), labelInside ? QString() : QStringLiteral("Name your goal")) << c.name;
+        // A short error is shown whole; none hides the line.
+        d.errorText = QStringLiteral("Required");
+        decorator->setDecoration(d);
+        EXPECT_EQ(error->text(), QStringLiteral("Required")) << c.name;
+        d.errorText.reset();
+        decorator->setDecoration(d);
+        EXPECT_FALSE(error->isVisible()) << c.name;
+    }
+}
+
+TEST(AppTextWithinLinesTest, CutsOnlyWhatDoesNotFit) {
+    QFont font;
+    font.setPixelSize(12);
+    const QString text = QStringLiteral("one two three four five six seven eight nine ten eleven twelve");
+    const int width = QFontMetrics(font).horizontalAdvance(QStringLiteral("one two three")) + 2;
+    EXPECT_EQ(appTextWithinLines(text, font, 10000, 1), text);
+    EXPECT_EQ(appTextWithinLines(QStringLiteral("one"), font, width, 3), QStringLiteral("one"));
+    const QString two = appTextWithinLines(text, font, width, 2);
+    const QStringList lines = two.split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], QStringLiteral("one two three"));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("four")));
+    EXPECT_TRUE(lines[1].endsWith(QChar(0x2026)));
+    EXPECT_LE(QFontMetrics(font).horizontalAdvance(lines[1]), width);
 }
 
 }  // namespace

@@ -4,12 +4,26 @@
 #include "core/theme/app_media_data.h"
 #include "core/theme/app_motion.h"
 #include "tests/support/widget_fixture.h"
+#include "core/widgets/dialogs/app_adaptive_dialog_entrance.h"
+#include "core/widgets/controls/app_adaptive_controls.h"
+#include "core/widgets/controls/app_adaptive_input_decoration.h"
+#include "core/widgets/menus/app_adaptive_popup_menu.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QAccessible>
+#include <QCoreApplication>
+#include <QDir>
+#include <QGridLayout>
+#include <QLineEdit>
+#include <QPointingDevice>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabletEvent>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -217,6 +231,276 @@ TEST(AppGlassSurfaceTest, BlurSpreadsASharpEdge) {
     EXPECT_GT(edge, 40);
     EXPECT_LT(edge, 215);
     EXPECT_EQ(appBlurImage(image, 0.0), image);
+}
+
+using test::allPresets;
+using test::isGlass;
+using test::ThemedWindow;
+
+// An alert dialog whose OK closes it with 7.
+QWidget* okPage() {
+    auto* ok = new QPushButton(QStringLiteral("OK"));
+    ok->setObjectName(QStringLiteral("ok"));
+    auto* dialog = new AppAdaptiveAlertDialog(
+        {.title = QStringLiteral("Delete?"), .content = new QLabel(QStringLiteral("It cannot be undone.")), .actions = {ok}});
+    QObject::connect(ok, &QPushButton::clicked, dialog, [dialog] { closeAppDialog(dialog, 7); });
+    return dialog;
+}
+
+// Where a person presses beside the page: the window's corner, or the inset
+// padding just left of the alert dialog's panel.
+enum class Beside { corner, inset };
+
+QPoint besidePoint(AppDialogRoute* route, Beside where) {
+    if (where == Beside::corner) {
+        return {3, 3};
+    }
+    auto* dialog = qobject_cast<AppAdaptiveAlertDialog*>(route->page());
+    EXPECT_NE(dialog, nullptr);
+    return dialog->panel()->mapTo(route, QPoint(-10, dialog->panel()->height() / 2));
+}
+
+TEST(AppDialogBarrierTest, PressBesideTheDialogDismissesOnlyWhenBarrierDismissible) {
+    for (AppThemePreset preset : allPresets) {
+        for (bool dismissible : {true, false}) {
+            for (Beside where : {Beside::corner, Beside::inset}) {
+                const std::string name = std::to_string(int(preset)) + (dismissible ? " dismissible" : " kept") +
+                                         (where == Beside::corner ? " corner" : " inset");
+                ThemedWindow window(preset);
+                bool stayed = false;
+                const auto value = test::runDialog<QVariant>(
+                    showAppAnchoredDialog(&window.widget, okPage, {.barrierDismissible = dismissible}),
+                    [&](AppDialogRoute* route) {
+                        QTest::mouseClick(route, Qt::LeftButton, {}, besidePoint(route, where));
+                        stayed = route->isVisible() && !route->closing();
+                        if (stayed) {
+                            // A press on the panel itself never dismisses.
+                            auto* dialog = qobject_cast<AppAdaptiveAlertDialog*>(route->page());
+                            QTest::mouseClick(dialog->panel(), Qt::LeftButton, {}, QPoint(4, 4));
+                            EXPECT_FALSE(route->closing()) << name;
+                            QTest::mouseClick(route->findChild<QPushButton*>(QStringLiteral("ok")), Qt::LeftButton);
+                        }
+                    });
+                EXPECT_EQ(stayed, !dismissible) << name;
+                EXPECT_EQ(value.has_value(), !dismissible) << name;
+            }
+        }
+    }
+}
+
+TEST(AppDialogBarrierTest, PressAboveTheSheetDismissesItAndItsHandleCarriesTheDismissLabel) {
+    for (AppThemePreset preset : allPresets) {
+        ThemedWindow window(preset);
+        window.widget.setLocale(QLocale(QLocale::Chinese, QLocale::Taiwan));
+        const char* handleKey = isGlass(preset) ? "adaptive-liquid-sheet-drag-handle" : "app-sheet-drag-handle";
+        QString label;
+        const auto value = test::runDialog<QVariant>(
+            showAppAdaptiveModalBottomSheet(&window.widget, [] { return new QLabel(QStringLiteral("sheet")); }),
+            [&](AppDialogRoute* route) {
+                auto* handle = route->findChild<QPushButton*>(QLatin1String(handleKey));
+                ASSERT_NE(handle, nullptr) << int(preset);
+                EXPECT_EQ(handle->height(), 48);
+                label = handle->accessibleName();
+                QTest::mouseClick(route, Qt::LeftButton, {}, QPoint(route->width() / 2, 5));
+            });
+        EXPECT_FALSE(value.has_value());
+        EXPECT_EQ(label, QStringLiteral("關閉")) << int(preset);
+    }
+}
+
+TEST(AppDialogBarrierTest, ClassicSheetHandleClosesTheSheet) {
+    ThemedWindow window(AppThemePreset::classicDark);
+    bool pressed = false;
+    const auto value = test::runDialog<QVariant>(
+        showAppAdaptiveModalBottomSheet(&window.widget, [] { return new QLabel(QStringLiteral("sheet")); }),
+        [&](AppDialogRoute* route) {
+            auto* handle = route->findChild<QPushButton*>(QStringLiteral("app-sheet-drag-handle"));
+            ASSERT_NE(handle, nullptr);
+            EXPECT_EQ(handle->accessibleName(), QStringLiteral("Dismiss"));
+            QTest::mouseClick(handle, Qt::LeftButton);
+            pressed = true;
+        });
+    EXPECT_TRUE(pressed);
+    EXPECT_FALSE(value.has_value());
+}
+
+// Pointer record --------------------------------------------------------------
+
+// Takes touch points itself, so no mouse press is made from them.
+class TouchTarget : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::TouchBegin || event->type() == QEvent::TouchUpdate ||
+            event->type() == QEvent::TouchEnd) {
+            event->accept();
+            return true;
+        }
+        return QWidget::event(event);
+    }
+};
+
+TEST(AppDialogInteractionTrackerTest, RecordsPressesOfEveryDevice) {
+    AppDialogInteractionTracker tracker;
+    ThemedWindow window(AppThemePreset::liquidGlassLight);
+    auto* target = new TouchTarget(&window.widget);
+    target->setAttribute(Qt::WA_AcceptTouchEvents);
+    target->setGeometry(50, 50, 300, 200);
+    target->show();
+    static QPointingDevice* touchscreen = QTest::createTouchDevice();
+    AppDialogInteractionTracker::takeRecentOrigin();  // whatever an earlier press left
+    struct Case {
+        const char* name;
+        QPoint local;
+        std::function<void(QPoint)> press;
+    };
+    const std::vector<Case> cases{
+        {"touch", {40, 30},
+         [&](QPoint p) {
+             QTest::touchEvent(&window.widget, touchscreen).press(0, target->mapTo(&window.widget, p));
+             QTest::touchEvent(&window.widget, touchscreen).release(0, target->mapTo(&window.widget, p));
+         }},
+        {"second finger", {120, 90},
+         [&](QPoint p) {
+             const QPoint first = target->mapTo(&window.widget, QPoint(5, 5));
+             QTest::touchEvent(&window.widget, touchscreen).press(0, first);
+             QTest::touchEvent(&window.widget, touchscreen).stationary(0).press(1, target->mapTo(&window.widget, p));
+             QTest::touchEvent(&window.widget, touchscreen).release(0, first).release(1, target->mapTo(&window.widget, p));
+         }},
+        {"tablet", {70, 20},
+         [&](QPoint p) {
+             QTabletEvent press(QEvent::TabletPress, QPointingDevice::primaryPointingDevice(), QPointF(p),
+                                QPointF(target->mapToGlobal(p)), 0.5, 0, 0, 0, 0, 0, {}, Qt::LeftButton, Qt::LeftButton);
+             QCoreApplication::sendEvent(target, &press);
+         }},
+        {"double-click press", {10, 150},
+         [&](QPoint p) {
+             QMouseEvent press(QEvent::MouseButtonDblClick, QPointF(p), QPointF(target->mapToGlobal(p)), Qt::RightButton,
+                               Qt::RightButton, {});
+             QCoreApplication::sendEvent(target, &press);
+         }},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(AppDialogInteractionTracker::takeRecentOrigin().has_value()) << c.name;
+        c.press(c.local);
+        const auto origin = AppDialogInteractionTracker::takeRecentOrigin();
+        ASSERT_TRUE(origin.has_value()) << c.name;
+        EXPECT_EQ(*origin, target->mapToGlobal(c.local)) << c.name;
+    }
+}
+
+// Alert dialog ------------------------------------------------------------------
+
+TEST(AppAdaptiveAlertDialogTest, GlassDialogEntersThroughTheEntranceWithAPrimaryIconAndAViewTitle) {
+    for (AppThemePreset preset : allPresets) {
+        ThemedWindow window(preset);
+        auto* icon = new QLabel(QStringLiteral("█"));
+        QFont big = icon->font();
+        big.setPixelSize(40);
+        icon->setFont(big);
+        auto* title = new QLabel(QStringLiteral("A title view"));
+        title->setObjectName(QStringLiteral("custom-title"));
+        auto* dialog = new AppAdaptiveAlertDialog({.icon = icon, .title = title}, &window.widget);
+        dialog->resize(500, 300);
+        dialog->show();
+        QTest::qWait(10);
+        EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("custom-title")), title);
+        EXPECT_EQ(title->font().weight(), QFont::Weight(AppTheme::of(&window.widget)->dialogTitleWeight));
+        auto* entrance = dialog->findChild<AppAdaptiveDialogEntrance*>();
+        EXPECT_EQ(entrance != nullptr, isGlass(preset)) << int(preset);
+        if (entrance) {
+            EXPECT_EQ(entrance, dialog->panel());
+            EXPECT_NE(entrance->findChild<AppGlassSurface*>(QStringLiteral("adaptive-liquid-dialog-surface")), nullptr);
+        }
+        if (isGlass(preset)) {
+            const QImage glyph = icon->grab().toImage();
+            EXPECT_EQ(glyph.pixelColor(glyph.width() / 2, glyph.height() / 2).rgb(),
+                      AppTheme::of(&window.widget)->scheme.primary.rgb());
+        }
+        delete dialog;
+    }
+}
+
+TEST(AppAdaptiveAlertDialogTest, ClassicShapeAndConstraintsShapeThePanel) {
+    ThemedWindow window(AppThemePreset::classicLight);
+    struct Case {
+        const char* name;
+        std::optional<AppCornerRadii> shape;
+        std::optional<AppBoxConstraints> constraints;
+        int minWidth;
+        bool cornerFilled;
+    };
+    const std::vector<Case> cases{
+        {"defaults", std::nullopt, std::nullopt, 280, false},
+        {"square corners", AppCornerRadii::all(0), std::nullopt, 280, true},
+        {"wide", std::nullopt, AppBoxConstraints{.minWidth = 420, .maxWidth = 440}, 420, false},
+    };
+    const QColor panelColor = AppTheme::of(&window.widget)->scheme.surfaceContainerLowest;
+    for (const Case& c : cases) {
+        AppAdaptiveAlertDialog dialog({.title = QStringLiteral("t"), .content = new QLabel(QStringLiteral("x")),
+                                       .shape = c.shape, .constraints = c.constraints},
+                                      &window.widget);
+        dialog.resize(800, 400);
+        dialog.show();
+        QTest::qWait(10);
+        const QRect panel = dialog.panel()->geometry();
+        EXPECT_GE(panel.width(), c.minWidth) << c.name;
+        if (c.constraints) {
+            EXPECT_LE(panel.width(), c.constraints->maxWidth) << c.name;
+        }
+        const QImage shot = dialog.grab().toImage();
+        const QColor corner = shot.pixelColor(panel.topLeft() + QPoint(1, 1));
+        EXPECT_EQ(corner.rgb() == panelColor.rgb() && corner.alpha() == 255, c.cornerFilled) << c.name;
+        EXPECT_EQ(shot.pixelColor(panel.center()).rgb(), panelColor.rgb()) << c.name;
+    }
+}
+
+// Content taller than the panel shrinks with it; only a scrollable one moves
+// under the wheel.
+TEST(AppAdaptiveAlertDialogTest, TallContentScrollsOnlyWhenScrollable) {
+    for (AppThemePreset preset : {AppThemePreset::classicLight, AppThemePreset::liquidGlassDark}) {
+        for (bool scrollable : {false, true}) {
+            const std::string name = std::to_string(int(preset)) + (scrollable ? " scrollable" : " fixed");
+            ThemedWindow window(preset);
+            auto* content = new QLabel(QStringLiteral("line\n").repeated(80));
+            auto* ok = new QPushButton(QStringLiteral("OK"));
+            AppAdaptiveAlertDialog dialog(
+                {.title = QStringLiteral("Tall"), .content = content, .actions = {ok}, .scrollable = scrollable},
+                &window.widget);
+            dialog.resize(600, 400);
+            dialog.show();
+            QTest::qWait(10);
+            EXPECT_LE(dialog.panel()->geometry().bottom(), 400) << name;
+            EXPECT_TRUE(ok->isVisible()) << name;
+            EXPECT_GT(ok->mapTo(&dialog, QPoint(0, 0)).y() + ok->height(), 0) << name;
+            const QPoint before = content->mapTo(&dialog, QPoint(0, 0));
+            QWheelEvent wheel(QPointF(content->rect().center()), QPointF(content->mapToGlobal(content->rect().center())),
+                              QPoint(), QPoint(0, -480), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(content, &wheel);
+            QTest::keyClick(content->parentWidget(), Qt::Key_PageDown);
+            const QPoint after = content->mapTo(&dialog, QPoint(0, 0));
+            EXPECT_EQ(after.y() < before.y(), scrollable) << name;
+        }
+    }
+}
+
+TEST(AppAnchoredDialogTest, BarrierCarriesTheDismissLabelAndARemovedAnchorFallsBack) {
+    ThemedWindow window(AppThemePreset::liquidGlassLight);
+    window.widget.setLocale(QLocale(QLocale::Chinese, QLocale::China));
+    auto* anchor = new QPushButton(QStringLiteral("anchor"), &window.widget);
+    AppAnchoredDialogOptions options{.anchor = anchor};
+    delete anchor;
+    EXPECT_EQ(appDialogAnchorRect(options.anchor), std::nullopt);
+    QString barrierName;
+    const auto value = test::runDialog<QVariant>(showAppAnchoredDialog(&window.widget, okPage, options),
+                                                 [&](AppDialogRoute* route) {
+                                                     barrierName = route->accessibleName();
+                                                     QTest::mouseClick(route, Qt::LeftButton, {}, QPoint(3, 3));
+                                                 });
+    EXPECT_EQ(barrierName, QStringLiteral("关闭"));
+    EXPECT_FALSE(value.has_value());
 }
 
 }  // namespace

@@ -27,13 +27,16 @@ struct HeldAction {
 
     HeldAction() { release.setSingleShot(true); }
     std::function<QCoro::Task<int>()> action() {
-        return [this]() -> QCoro::Task<int> {
-            co_await qCoro(&release, &QTimer::timeout);
-            if (fail) {
-                throw std::runtime_error("write refused");
-            }
-            co_return 7;
-        };
+        return [this] { return heldAnswer(); };
+    }
+    // Answers once `release` fires.
+    QCoro::Task<int> heldAnswer() {
+        auto signalled = qCoro(&release, &QTimer::timeout);
+        co_await std::move(signalled);
+        if (fail) {
+            throw std::runtime_error("write refused");
+        }
+        co_return 7;
     }
 };
 
@@ -99,16 +102,17 @@ TEST(AppFormSubmissionTest, AFailedActionPassesItsErrorOnWithTheReceiverAlreadyG
     auto running = AppFormSubmission::run<int>(&window, [&](std::exception_ptr) { ++calls; }, held.action(), key);
     held.release.start(0);
     bool stillRegistered = true;
-    auto observed = [&]() -> QCoro::Task<> {
+    // A failure handler that reports again while the failure is being handled.
+    auto observed = [](QCoro::Task<int> running, QWidget* window, bool& stillRegistered) -> QCoro::Task<> {
         try {
             co_await std::move(running);
         } catch (const std::runtime_error& e) {
             EXPECT_STREQ(e.what(), "write refused");
-            stillRegistered = AppFormSubmission::report(&window, key, failure("after"));
+            stillRegistered = AppFormSubmission::report(window, key, failure("after"));
             throw;
         }
     };
-    EXPECT_THROW(await(observed()), std::runtime_error);
+    EXPECT_THROW(await(observed(std::move(running), &window, stillRegistered)), std::runtime_error);
     EXPECT_FALSE(stillRegistered);
     EXPECT_EQ(calls, 0);
 }

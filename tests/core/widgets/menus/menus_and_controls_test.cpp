@@ -6,6 +6,12 @@
 #include "core/widgets/refresh/desktop_refresh_button.h"
 #include "core/widgets/refresh/refresh_snack_bar.h"
 #include "tests/support/widget_fixture.h"
+#include "core/widgets/dialogs/app_adaptive_dialog.h"
+#include "core/widgets/dialogs/app_adaptive_dialog_entrance.h"
+#include "core/widgets/controls/app_adaptive_controls.h"
+#include "core/widgets/controls/app_adaptive_input_decoration.h"
+#include "core/theme/app_theme_surface.h"
+#include "tests/support/gallery.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -14,6 +20,16 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QAccessible>
+#include <QCoreApplication>
+#include <QDir>
+#include <QGridLayout>
+#include <QLineEdit>
+#include <QPointingDevice>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabletEvent>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -152,6 +168,9 @@ TEST(AppCopyButtonTest, CopiesWithAiLabelAndKeepsTheCheckTwoSecondsAfterTheLastP
     ai.setLocale(QLocale(QLocale::Chinese, QLocale::Taiwan));
     EXPECT_EQ(AppCopyButton::aiGeneratedLabel(&ai), QStringLiteral("AI 生成內容"));
     AppCopyButton button(QStringLiteral("plain"));
+    EXPECT_EQ(button.checkDuration(), std::chrono::milliseconds(2000));
+    // The same rule at a fifth of the time.
+    button.setCheckDuration(std::chrono::milliseconds(400));
     button.show();
     QTest::mouseClick(&button, Qt::LeftButton);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("plain"));
@@ -159,9 +178,9 @@ TEST(AppCopyButtonTest, CopiesWithAiLabelAndKeepsTheCheckTwoSecondsAfterTheLastP
     auto* confirmation = button.window()->findChild<RefreshSnackBar*>();
     ASSERT_NE(confirmation, nullptr);
     EXPECT_EQ(confirmation->text(), QStringLiteral("Copied to clipboard"));
-    QTest::qWait(1500);
+    QTest::qWait(300);
     QTest::mouseClick(&button, Qt::LeftButton);
-    QTest::qWait(1000);  // 2.5 s after the first press, 1 s after the second
+    QTest::qWait(200);  // past the duration after the first press, within it after the second
     EXPECT_TRUE(button.copied());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !button.copied(); }, 2000));
 }
@@ -199,11 +218,16 @@ TEST(AppChoiceGridTest, ColumnsFollowTheWidth) {
 TEST(DesktopRefreshButtonTest, FailingRefreshStopsTheSpinnerAndPassesTheFailureOn) {
     bool fail = true;
     int calls = 0;
-    DesktopRefreshButton button([&]() -> QCoro::Task<> {
-        ++calls;
-        co_await QCoro::sleepFor(200ms);
-        if (fail) throw std::runtime_error("offline");
-    }, QStringLiteral("Refresh"));
+    DesktopRefreshButton button(
+        [&] {
+            ++calls;
+            return [](const bool& fail) -> QCoro::Task<> {
+                auto pause = QCoro::sleepFor(200ms);
+                co_await std::move(pause);
+                if (fail) throw std::runtime_error("offline");
+            }(fail);
+        },
+        QStringLiteral("Refresh"));
     auto first = button.press();
     EXPECT_TRUE(button.refreshing());
     EXPECT_FALSE(button.isEnabled());
@@ -219,6 +243,293 @@ TEST(DesktopRefreshButtonTest, FailingRefreshStopsTheSpinnerAndPassesTheFailureO
     EXPECT_EQ(calls, 1);
     EXPECT_FALSE(button.refreshing());
     EXPECT_TRUE(button.isEnabled());
+}
+
+using test::ThemedWindow;
+
+// Context menus --------------------------------------------------------------
+
+const QList<AppAdaptivePopupMenuItem> menuItems{
+    appMenuItem(QStringLiteral("edit"), QStringLiteral("Edit")),
+    appMenuItem(QStringLiteral("delete"), QStringLiteral("Delete")),
+};
+
+AppContextMenuRoute* shownMenuRoute() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* route = qobject_cast<AppContextMenuRoute*>(w); route && route->isVisible()) return route;
+    }
+    return nullptr;
+}
+
+// Runs a context menu, acting on its route once shown; the outer optional is
+// empty when the menu never completed.
+std::optional<std::optional<QVariant>> runMenu(QCoro::Task<std::optional<QVariant>> task,
+                                               const std::function<void(AppContextMenuRoute*)>& act) {
+    return test::runMenu(std::move(task), [&] {
+        AppContextMenuRoute* route = shownMenuRoute();
+        ASSERT_NE(route, nullptr);
+        act(route);
+    });
+}
+
+TEST(AppContextMenuBarrierTest, PressBesideTheMenuClosesItWithNothing) {
+    struct Case {
+        const char* name;
+        QSize window;
+        bool menuShown;
+    };
+    for (const Case& c : {Case{"menu shown", {600, 400}, true}, Case{"too narrow, nothing shown", {14, 300}, false}}) {
+        ThemedWindow window(AppThemePreset::liquidGlassLight, c.window);
+        bool pressOnMenuKeptIt = false;
+        const auto chosen = runMenu(
+            showAppAdaptiveContextMenu(&window.widget, window.widget.mapToGlobal(QPoint(4, 4)), menuItems),
+            [&](AppContextMenuRoute* route) {
+                auto* surface = route->findChild<QWidget*>(QStringLiteral("liquid-glass-context-menu-surface"));
+                EXPECT_EQ(surface != nullptr, c.menuShown) << c.name;
+                EXPECT_EQ(route->accessibleName(), appDismissLabel(&window.widget)) << c.name;
+                if (surface) {
+                    // The glass's own padding is part of the menu, not the barrier.
+                    auto* menu = qobject_cast<AppGlassMenuPanel*>(surface->parentWidget());
+                    ASSERT_NE(menu, nullptr);
+                    const QMargins shadow = menu->shadowMargins();
+                    QTest::mouseClick(menu, Qt::LeftButton, {}, QPoint(shadow.left() + 2, shadow.top() + 2));
+                    pressOnMenuKeptIt = route->isVisible();
+                }
+                QTest::mouseClick(route, Qt::LeftButton, {}, QPoint(route->width() - 2, route->height() - 2));
+            });
+        ASSERT_TRUE(chosen.has_value()) << c.name;
+        EXPECT_FALSE(chosen->has_value()) << c.name;
+        EXPECT_EQ(pressOnMenuKeptIt, c.menuShown) << c.name;
+    }
+}
+
+// Near the window's bottom the glass itself, not its shadow, keeps to the safe
+// area: as many entries as the estimate allows show without scrolling, and a
+// longer list scrolls inside it.
+TEST(AppContextMenuPlacementTest, GlassHoldsItsEntriesNearTheWindowsBottom) {
+    for (int count : {3, 6, 20}) {
+        ThemedWindow window(AppThemePreset::liquidGlassLight, {600, 400});
+        QList<AppAdaptivePopupMenuItem> entries;
+        for (int i = 0; i < count; ++i) entries << appMenuItem(i, QStringLiteral("Entry %1").arg(i));
+        runMenu(showAppAdaptiveContextMenu(&window.widget, window.widget.mapToGlobal(QPoint(599, 399)), entries),
+                [&](AppContextMenuRoute* route) {
+                    auto* menu = route->findChild<AppGlassMenuPanel*>();
+                    ASSERT_NE(menu, nullptr);
+                    QTest::qWait(10);
+                    const QRect glass =
+                        QRect(menu->mapTo(route, QPoint(0, 0)), menu->size()).marginsRemoved(menu->shadowMargins());
+                    EXPECT_TRUE(QRect(8, 8, 584, 384).contains(glass))
+                        << count << ": " << glass.x() << "," << glass.y() << " " << glass.width() << "x" << glass.height();
+                    EXPECT_EQ(glass.width(), 232) << count;
+                    const bool fits = count * 48 + 12 <= 384;
+                    EXPECT_EQ(menu->findChild<QScrollArea*>()->verticalScrollBar()->maximum() == 0, fits) << count;
+                    if (fits) {
+                        const QWidget* last = menu->buttons().last();
+                        EXPECT_TRUE(glass.contains(QRect(last->mapTo(route, QPoint(0, 0)), last->size()))) << count;
+                    }
+                    route->close();
+                });
+    }
+}
+
+// The popup button's glass lies inside a padding of 8 from the button's top
+// end, 176 to 280 wide, and stays inside the window.
+TEST(AppPopupMenuPlacementTest, GlassSitsAtTheButtonsTopEndInsideTheWindow) {
+    struct Case {
+        const char* name;
+        bool atRightEdge;
+    };
+    for (const Case& c : {Case{"room to the right", false}, Case{"at the window's right edge", true}}) {
+        ThemedWindow window(AppThemePreset::liquidGlassDark, {600, 400});
+        auto* button = new AppAdaptivePopupMenuButton(menuItems, &window.widget);
+        button->adjustSize();
+        button->move(c.atRightEdge ? 600 - button->width() : 100, 20);
+        button->show();
+        button->click();
+        QWidget* popup = QApplication::activePopupWidget();
+        ASSERT_NE(popup, nullptr) << c.name;
+        auto* menu = popup->findChild<AppGlassMenuPanel*>();
+        ASSERT_NE(menu, nullptr) << c.name;
+        const QRect glass = QRect(menu->mapToGlobal(QPoint(0, 0)) - window.widget.mapToGlobal(QPoint(0, 0)), menu->size())
+                                .marginsRemoved(menu->shadowMargins());
+        EXPECT_GE(glass.width(), 176) << c.name;
+        EXPECT_LE(glass.width(), 280) << c.name;
+        EXPECT_EQ(glass.top(), 20 + 8) << c.name;
+        if (c.atRightEdge) {
+            EXPECT_EQ(glass.right(), 600 - 1 - 8) << c.name;
+        } else {
+            EXPECT_EQ(glass.left(), 100 + button->width() + 8) << c.name;
+        }
+        popup->close();
+    }
+}
+
+TEST(AppContextMenuTransitionTest, GrowsFromTheTopLeftUnlessMotionIsReduced) {
+    for (bool motion : {true, false}) {
+        ThemedWindow window(AppThemePreset::liquidGlassDark);
+        AppElegantMotionScope::publish(&window.widget, motion);
+        auto task = showAppAdaptiveContextMenu(&window.widget, window.widget.mapToGlobal(QPoint(300, 200)), menuItems);
+        // The menu is shown before the task first waits: this is the transition's start.
+        AppContextMenuRoute* shown = shownMenuRoute();
+        ASSERT_NE(shown, nullptr);
+        const double atStart = shown->scale();
+        double later = 0;
+        bool itemChosen = false;
+        const auto chosen = runMenu(std::move(task), [&](AppContextMenuRoute* route) {
+            QTest::qWait(300);
+            later = route->scale();
+            auto* item = route->findChild<AppMenuItemButton*>(QStringLiteral("app-menu-item"));
+            ASSERT_NE(item, nullptr);
+            QTest::mouseClick(item, Qt::LeftButton);
+            itemChosen = true;
+        });
+        EXPECT_NEAR(atStart, motion ? 0.96 : 1.0, 1e-9);
+        EXPECT_DOUBLE_EQ(later, 1.0) << motion;
+        ASSERT_TRUE(itemChosen);
+        ASSERT_TRUE(chosen && chosen->has_value());
+        EXPECT_EQ((*chosen)->toString(), QStringLiteral("edit"));
+    }
+}
+
+TEST(AppAdaptivePopupMenuButtonTest, AnchorShowsTheGivenIconAndTooltipOrTheLocalizedDefaults) {
+    const VerdaneIcon moreVert{0xE5D4};
+    const VerdaneIcon named = resolveVerdaneIcon(QStringLiteral("material-symbols:account_tree"));
+    ASSERT_EQ(named.codePoint, 0xE97Au);
+    struct Case {
+        const char* name;
+        QLocale locale;
+        AppAdaptivePopupMenuButton::Options options;
+        VerdaneIcon icon;
+        QString tooltip;
+    };
+    const std::vector<Case> cases{
+        {"defaults, English", QLocale(QLocale::English), {}, moreVert, QStringLiteral("Show menu")},
+        {"defaults, Simplified", QLocale(QLocale::Chinese, QLocale::China), {}, moreVert, QStringLiteral("显示菜单")},
+        {"defaults, Traditional", QLocale(QLocale::Chinese, QLocale::Taiwan), {}, moreVert, QStringLiteral("顯示選單")},
+        {"given", QLocale(QLocale::English), {QStringLiteral("Sort tags"), named}, named, QStringLiteral("Sort tags")},
+    };
+    for (AppThemePreset preset : {AppThemePreset::classicLight, AppThemePreset::liquidGlassLight}) {
+        for (const Case& c : cases) {
+            ThemedWindow window(preset);
+            window.widget.setLocale(c.locale);
+            auto* button = new AppAdaptivePopupMenuButton(menuItems, c.options, &window.widget);
+            EXPECT_EQ(button->text(), c.icon.text()) << c.name;
+            EXPECT_EQ(button->font().family(), verdaneIconFont(c.icon, 24).family()) << c.name;
+            EXPECT_EQ(button->toolTip(), c.tooltip) << c.name;
+        }
+    }
+    // A locale change after construction reaches the default tooltip.
+    ThemedWindow window(AppThemePreset::liquidGlassDark);
+    auto* button = new AppAdaptivePopupMenuButton(menuItems, &window.widget);
+    window.widget.setLocale(QLocale(QLocale::Chinese, QLocale::Taiwan));
+    EXPECT_EQ(button->toolTip(), QStringLiteral("顯示選單"));
+}
+
+TEST(AppMenuPopupsTest, PopupsDoNotReplayTheClosingPressOnTheAnchor) {
+    for (AppThemePreset preset : {AppThemePreset::classicLight, AppThemePreset::liquidGlassLight}) {
+        ThemedWindow window(preset);
+        auto* button = new AppAdaptivePopupMenuButton(menuItems, &window.widget);
+        button->move(400, 10);
+        button->show();
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_TRUE(button->menuOpen()) << int(preset);
+        QWidget* popup = QApplication::activePopupWidget();
+        ASSERT_NE(popup, nullptr) << int(preset);
+        EXPECT_TRUE(popup->testAttribute(Qt::WA_NoMouseReplay)) << int(preset);
+        popup->close();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !button->menuOpen(); }, 1000));
+    }
+}
+
+// Assistive technology reads the anchor by its tooltip and hears whether its
+// menu is open, in every family.
+TEST(AppMenuPopupsTest, AnchorReportsItsNameAndWhetherItsMenuIsOpen) {
+    for (AppThemePreset preset : {AppThemePreset::classicLight, AppThemePreset::liquidGlassLight}) {
+        ThemedWindow window(preset);
+        window.widget.setLocale(QLocale(QLocale::Chinese, QLocale::China));
+        auto* button = new AppAdaptivePopupMenuButton(menuItems, &window.widget);
+        button->move(400, 10);
+        button->show();
+        QAccessibleInterface* anchor = QAccessible::queryAccessibleInterface(button);
+        ASSERT_NE(anchor, nullptr);
+        EXPECT_EQ(anchor->text(QAccessible::Name), QStringLiteral("显示菜单")) << int(preset);
+        EXPECT_TRUE(anchor->state().expandable);
+        EXPECT_FALSE(anchor->state().expanded);
+        EXPECT_TRUE(button->accessibleDescription().isEmpty());
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_TRUE(button->menuOpen());
+        EXPECT_TRUE(anchor->state().expanded) << int(preset);
+        EXPECT_FALSE(anchor->state().collapsed);
+        QApplication::activePopupWidget()->close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !button->menuOpen(); }, 1000));
+        EXPECT_FALSE(anchor->state().expanded) << int(preset);
+        EXPECT_TRUE(anchor->state().collapsed);
+    }
+}
+
+// Pictures ----------------------------------------------------------------------------
+
+TEST(DialogsAndMenusGalleryTest, RendersTheChangedViewsInEveryPreset) {
+    const QString folder = test::galleryFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    for (const AppThemePresetInfo& info : appThemePresets()) {
+        QWidget window;
+        AppTheme::apply(&window, AppThemeFactory::build(info.preset));
+        AppElegantMotionScope::publish(&window, false);
+        auto* outer = new QVBoxLayout(&window);
+        outer->setContentsMargins(0, 0, 0, 0);
+        auto* content = new QWidget(&window);
+        auto* grid = new QGridLayout(content);
+        const VerdaneIcon deleteIcon{0xE872};
+        auto* icon = new QLabel(deleteIcon.text());
+        icon->setFont(verdaneIconFont(deleteIcon, 32));
+        auto* title = new QLabel(QStringLiteral("Delete this goal?"));
+        auto* ok = new QPushButton(QStringLiteral("Delete"));
+        ok->setProperty("buttonRole", QStringLiteral("filled"));
+        grid->addWidget(new AppAdaptiveAlertDialog({.icon = icon,
+                                                    .title = title,
+                                                    .content = new QLabel(QStringLiteral("Its milestones go with it.")),
+                                                    .actions = {new QPushButton(QStringLiteral("Cancel")), ok},
+                                                    .shape = AppCornerRadii::all(8)},
+                                                   &window),
+                        0, 0, 2, 1);
+        grid->setColumnMinimumWidth(0, 460);
+        auto* sheetBox = new QWidget(&window);
+        auto* sheetLayout = new QVBoxLayout(sheetBox);
+        sheetLayout->addStretch();
+        sheetLayout->addWidget(new AppAdaptiveSheetSurface(new QLabel(QStringLiteral("  A sheet with its drag handle")), &window));
+        grid->addWidget(sheetBox, 0, 1);
+        AppInputDecoration d;
+        d.labelText = QStringLiteral("Goal name");
+        d.hintText = QStringLiteral("Name your goal");
+        d.errorText = QStringLiteral(
+            "The name is already taken by another goal of yours, so choose a different name or rename the other goal "
+            "first; names are compared without regard to case or spaces at either end, and a name may not be empty.");
+        auto* fields = new QWidget(&window);
+        fields->setMaximumWidth(380);  // narrow enough for the error to need its three lines
+        auto* fieldsLayout = new QVBoxLayout(fields);
+        fieldsLayout->addWidget(new AppAdaptiveFieldLabel(
+            QStringLiteral("Goal name"), new AppInputDecorator(new QLineEdit, appAdaptiveInputDecoration(&window, d), &window),
+            true, &window));
+        auto* buttons = new QHBoxLayout;
+        buttons->addWidget(new AppAdaptivePopupMenuButton(menuItems, &window));
+        buttons->addWidget(new AppAdaptivePopupMenuButton(
+            menuItems, {QStringLiteral("Sort"), resolveVerdaneIcon(QStringLiteral("material-symbols:account_tree"))}, &window));
+        buttons->addStretch();
+        fieldsLayout->addLayout(buttons);
+        fieldsLayout->addStretch();
+        grid->addWidget(fields, 1, 1);
+        outer->addWidget(new AppThemeBackdrop(content));
+        window.resize(1100, 620);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QTest::qWait(20);
+        const QImage shot = window.grab().toImage();
+        const QString path = folder + QStringLiteral("/dialogs-and-menus-") + QLatin1String(info.storageValue) + QStringLiteral(".png");
+        ASSERT_TRUE(shot.save(path)) << path.toStdString();
+        EXPECT_EQ(shot.pixelColor(shot.width() - 2, shot.height() - 2).rgb(),
+                  AppTheme::of(&window)->scheme.surface.rgb());
+    }
 }
 
 }  // namespace

@@ -305,9 +305,9 @@ TEST_F(PagedListTest, APullAtTheTopRunsTheHeadRefreshWithTheBannerDisabledMeanwh
     answer(1, page({"new", "a", "b"}, true), std::nullopt, 400);
     int ownerRefreshes = 0;
     auto p = params();
-    p.onRefresh = [&ownerRefreshes]() -> QCoro::Task<> {
+    p.onRefresh = [&ownerRefreshes] {
         ++ownerRefreshes;
-        co_return;
+        return QCoro::Task<>([]() -> QCoro::Task<> { co_return; }());
     };
     Items* list = show(std::move(p));
     ASSERT_TRUE(spinUntil([&] { return list->complete(); }));

@@ -5,6 +5,8 @@
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
 #include "core/diagnostics/views/app_form_error_banner.h"
 #include "core/widgets/refresh/app_refresh_app_bar.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/icons/verdane_glyph_icon.h"
 #include "core/widgets/refresh/desktop_back_refresh_leading.h"
 #include "tests/support/async.h"
 
@@ -28,9 +30,9 @@ struct Counters {
 AppRefreshAppBar::Params barParams(Counters& counters, std::optional<AppBarRoute> route) {
     AppRefreshAppBar::Params params;
     params.title = QStringLiteral("打卡记录");
-    params.refresh = [&counters]() -> QCoro::Task<> {
+    params.refresh = [&counters] {
         ++counters.refreshes;
-        co_return;
+        return []() -> QCoro::Task<> { co_return; }();
     };
     params.refreshTooltip = QStringLiteral("刷新");
     if (route) {
@@ -61,6 +63,14 @@ TEST(AppRefreshAppBarTest, LeadingAreaByWhetherThePageCanGoBack) {
         EXPECT_EQ(bar.leading()->width(), c.leadingWidth) << c.name;
         auto* back = bar.findChild<QToolButton*>(QStringLiteral("desktop-back-button"));
         EXPECT_EQ(back != nullptr, c.back) << c.name;
+        if (back) {
+            // The arrow of the application's own symbol font, not the desktop style's icon.
+            EXPECT_EQ(back->icon().pixmap(24).toImage(),
+                      verdaneGlyphIcon(arrowBackCodePoint, AppTheme::of(back)->scheme.onSurfaceVariant, 24)
+                          .pixmap(24)
+                          .toImage())
+                << c.name;
+        }
         auto* refresh = bar.findChild<DesktopRefreshButton*>();
         ASSERT_NE(refresh, nullptr) << c.name;
         EXPECT_EQ(refresh->toolTip(), QStringLiteral("刷新"));

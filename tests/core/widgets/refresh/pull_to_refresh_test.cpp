@@ -44,7 +44,8 @@ struct GatedRefresh {
 private:
     static QCoro::Task<> run(GatedRefresh* refresh) {
         ++refresh->runs;
-        co_await qCoro(&refresh->gate, &QTimer::timeout);
+        auto signalled = qCoro(&refresh->gate, &QTimer::timeout);
+        co_await std::move(signalled);
         if (refresh->fail) {
             throw ServerException(QStringLiteral("refresh failed"));
         }

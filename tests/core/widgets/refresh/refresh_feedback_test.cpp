@@ -20,12 +20,16 @@ QCoro::Task<bool> run(Step step) {
     case Step::refreshed: co_return true;
     case Step::notRefreshed: co_return false;
     case Step::throws: throw NetworkException(QStringLiteral("offline"));
-    case Step::refreshedLater:
-        co_await QCoro::sleepFor(std::chrono::milliseconds(30));
+    case Step::refreshedLater: {
+        auto pause = QCoro::sleepFor(std::chrono::milliseconds(30));
+        co_await std::move(pause);
         co_return true;
-    case Step::throwsLater:
-        co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+    }
+    case Step::throwsLater: {
+        auto pause = QCoro::sleepFor(std::chrono::milliseconds(10));
+        co_await std::move(pause);
         throw ServerException(QStringLiteral("bad"), {.code = 500, .errorCode = std::nullopt, .data = std::nullopt});
+    }
     }
     co_return false;
 }
@@ -91,8 +95,12 @@ TEST(RefreshFeedbackTest, ASecondSnackBarReplacesTheFirstAndEachDismissesItself)
     window.resize(400, 300);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    showRefreshFeedback(&window, RefreshOutcome::failed);
-    showRefreshFeedback(&window, RefreshOutcome::updated);
+    showRefreshFeedback(&window, RefreshOutcome::partial);
+    EXPECT_EQ(window.findChild<RefreshSnackBar*>()->duration(), std::chrono::milliseconds(3000));
+    // The same rule at a tenth of the time.
+    const std::chrono::milliseconds shownFor(300);
+    showRefreshFeedback(&window, RefreshOutcome::failed, shownFor);
+    showRefreshFeedback(&window, RefreshOutcome::updated, shownFor);
     auto bars = window.findChildren<RefreshSnackBar*>();
     ASSERT_EQ(bars.size(), 1);
     EXPECT_EQ(bars[0]->text(), QStringLiteral("Refreshed"));
@@ -101,7 +109,7 @@ TEST(RefreshFeedbackTest, ASecondSnackBarReplacesTheFirstAndEachDismissesItself)
     EXPECT_GT(bars[0]->geometry().top(), window.height() / 2);
 
     QPointer<RefreshSnackBar> shown = bars[0];
-    QTest::qWait(2500);
+    QTest::qWait(150);
     EXPECT_TRUE(shown);
     EXPECT_TRUE(test::spinUntil([&] { return shown.isNull(); }, 1500));
 }
