@@ -76,20 +76,23 @@ TEST(AppButtonRipplesTest, StandardButtonsRippleWhilePressedAndFadeAfterRelease)
             QTest::qWait(10);
             AppInkRipple* ripple = appButtonRipple(button);
             ASSERT_NE(ripple, nullptr);
+            ripple->useSteppedClock();
             EXPECT_EQ(qAlpha(overlayPaint(button).pixel(kind.press)), 0) << "nothing painted at rest";
 
             QTest::mousePress(button, Qt::LeftButton, {}, kind.press);
             EXPECT_TRUE(ripple->held());
             EXPECT_TRUE(ripple->active());
             EXPECT_EQ(ripple->origin(), QPointF(kind.press));
-            ASSERT_TRUE(QTest::qWaitFor([&] { return ripple->radius() >= ripple->targetRadius() - 0.01; }, 1000));
+            ripple->advance(AppInkRipple::growDuration);
+            ASSERT_GE(ripple->radius(), ripple->targetRadius() - 0.01);
             const QImage held = overlayPaint(button);
             EXPECT_GT(qAlpha(held.pixel(kind.press)), 0);
             EXPECT_EQ(qAlpha(held.pixel(kind.outside)), 0) << "clipped to the shape";
 
             QTest::mouseRelease(button, Qt::LeftButton, {}, kind.press);
             EXPECT_TRUE(ripple->active()) << "it fades instead of vanishing";
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !ripple->active(); }, 1000));
+            ripple->advance(AppInkRipple::fadeDuration);
+            ASSERT_FALSE(ripple->active());
             EXPECT_EQ(qAlpha(overlayPaint(button).pixel(kind.press)), 0);
         }
     }

@@ -60,17 +60,20 @@ TEST(AppInkRippleTest, GrowsFromThePressPointInsideTheShapeAndFadesAfterRelease)
             ThemedWindow window(preset);
             QWidget* view = placed(v.make(&window.widget));
             AppInkRipple* ripple = v.ripple(view);
+            ripple->useSteppedClock();
             const QPoint origin(8, view->height() / 2);
             const QPoint far(view->width() - 8, view->height() / 2);
             // A first tap gives the view focus and hover; the shots compare with that.
             QTest::mouseClick(view, Qt::LeftButton, {}, origin);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !ripple->active(); }, 1000));
+            ripple->advance(AppInkRipple::fadeDuration);
+            ASSERT_FALSE(ripple->active());
             QTest::qWait(250);  // colour transitions settle
             const QImage before = shotOf(view);
 
             QTest::mousePress(view, Qt::LeftButton, {}, origin);
             EXPECT_EQ(ripple->origin(), QPointF(origin));
-            ASSERT_TRUE(QTest::qWaitFor([&] { return ripple->radius() > 6; }, 1000));
+            ripple->advance(AppInkRipple::growDuration / 10);
+            ASSERT_GT(ripple->radius(), 6);
             const double radius = ripple->radius();
             const QImage growing = shotOf(view);
             ASSERT_LT(radius, ripple->targetRadius());
@@ -80,7 +83,8 @@ TEST(AppInkRippleTest, GrowsFromThePressPointInsideTheShapeAndFadesAfterRelease)
             }
 
             // Held: the circle covers the whole shape and nothing outside it.
-            ASSERT_TRUE(QTest::qWaitFor([&] { return ripple->radius() >= ripple->targetRadius() - 0.01; }, 1000));
+            ripple->advance(AppInkRipple::growDuration);
+            ASSERT_GE(ripple->radius(), ripple->targetRadius() - 0.01);
             const QImage covered = shotOf(view);
             EXPECT_FALSE(test::sameRgb(before, covered, far));
             for (const QPoint& corner : cornersOf(view)) {
@@ -89,7 +93,11 @@ TEST(AppInkRippleTest, GrowsFromThePressPointInsideTheShapeAndFadesAfterRelease)
 
             QTest::mouseRelease(view, Qt::LeftButton, {}, origin);
             EXPECT_TRUE(ripple->active()) << "it fades instead of vanishing";
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !ripple->active(); }, 1000));
+            ripple->advance(AppInkRipple::fadeDuration / 2);
+            EXPECT_TRUE(ripple->active()) << "half-way through the fade";
+            EXPECT_LT(ripple->opacity(), 1.0);
+            ripple->advance(AppInkRipple::fadeDuration);
+            ASSERT_FALSE(ripple->active());
             EXPECT_TRUE(test::sameRgb(before, shotOf(view), origin));
         }
     }
