@@ -78,7 +78,12 @@ bool popTopMostRoute(AppRouter& router) {
     return false;
 }
 
+namespace {
+
+// The back step of a router that may be gone by the time it runs.
 QCoro::Task<bool> popTopMostRouteOf(Guard<AppRouter> guard) { co_return guard && popTopMostRoute(*guard); }
+
+}  // namespace
 
 DesktopBackRouter desktopBackRouterOf(AppRouter& router) {
     const auto guard = guardOf(&router);
