@@ -7,12 +7,12 @@
 #include "core/navigation/app_router.h"
 #include "core/navigation/route_path_sync.h"
 #include "core/navigation/router_view.h"
+#include "core/platform/logging.h"
 #include "core/storage/preferences_store.h"
 #include "core/storage/storage_providers.h"
 #include "core/theme/app_system_ui.h"
 
 #include <QApplication>
-#include <QDebug>
 #include <QMessageBox>
 #include <QScreen>
 
@@ -58,7 +58,7 @@ QCoro::Task<> start(RunningApp& app) {
         auto systemBars = AppSystemUi::initializeAndroid(theme->scheme.surface, theme->brightness);
         co_await std::move(systemBars);
     } catch (const std::exception& error) {
-        qDebug().noquote() << "Unable to initialize Android system bars: " + QString::fromUtf8(error.what());
+        qCDebug(lcApp).noquote() << "Unable to initialize Android system bars: " + QString::fromUtf8(error.what());
     }
     std::vector<ProviderOverride> overrides = values.overrides();
     overrides.push_back(sharedPreferencesProvider.overrideWithValue(preferences));

@@ -1,10 +1,9 @@
 #include "app/app_start_values.h"
 
+#include "core/platform/logging.h"
 #include "core/storage/preferences_store.h"
 #include "core/theme/app_motion_controller.h"
 #include "core/theme/app_theme_controller.h"
-
-#include <QDebug>
 
 namespace verdane {
 namespace {
@@ -14,7 +13,7 @@ auto readOrNothing(Read read, const char* key) -> decltype(read()) {
     try {
         return read();
     } catch (const std::exception& error) {
-        qDebug().noquote() << "Ignoring the stored value of" << key << ":" << error.what();
+        qCDebug(lcApp).noquote() << "Ignoring the stored value of" << key << ":" << error.what();
         return std::nullopt;
     }
 }

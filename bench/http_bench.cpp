@@ -334,11 +334,17 @@ void curlGet(benchmark::State& state, const char* path, qint64 expected) {
 QCoro::Task<Drain> drainedGet(HttpClient& client, QString path) {
     HttpOptions options;
     options.responseType = ResponseType::stream;
-    const HttpResponse response = co_await client.get(std::move(path), {}, options);
+    auto pendingResponse = client.get(std::move(path), {}, options);
+    const HttpResponse response = co_await std::move(pendingResponse);
     const auto stream = std::get<std::shared_ptr<ByteStream>>(response.data);
     auto* reader = new ByteStreamReader(*stream);  // owned by the stream
     Drain drained;
-    while (const std::optional<QByteArray> bytes = co_await reader->next()) {
+    while (true) {
+        auto reading = reader->next();
+        const std::optional<QByteArray> bytes = co_await std::move(reading);
+        if (!bytes) {
+            break;
+        }
         drained.take(bytes->size());
     }
     co_return drained;

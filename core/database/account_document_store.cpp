@@ -45,7 +45,6 @@ void AccountDocumentStore::requireUser() const {
 }
 
 QCoro::Task<std::optional<Json>> AccountDocumentStore::get(QString collection, QString documentId) {
-    // Arguments are made before each co_await: g++ 12 mishandles temporaries inside the expression.
     auto read = database_->selectOne(database_->accountDocumentsTable(), documentKey(userId_, collection, documentId));
     const std::optional<AccountDocumentRow> row = co_await std::move(read);
     if (!row) {

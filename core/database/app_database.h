@@ -54,8 +54,6 @@ public:
     static const std::vector<const TableInfo*>& schemaTables();
 
     // Runs `work(session)` on the worker; its result or exception comes back here.
-    // Callers: make the task first and then co_await it; g++ 12 destroys
-    // non-trivial temporaries inside a co_await expression twice.
     template <typename F>
     auto run(F work) -> QCoro::Task<std::invoke_result_t<F&, DatabaseSession&>> {
         using R = std::invoke_result_t<F&, DatabaseSession&>;

@@ -1,8 +1,10 @@
 #pragma once
 // Awaiting work on the database worker from a coroutine on the UI thread:
 // the coroutine suspends, the worker runs the work, and the coroutine resumes
-// on the UI thread with the result or the exception.
+// on the UI thread with the result or the exception, inside the task context
+// it suspended in.
 #include "core/database/database_worker.h"
+#include "core/platform/task_context.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -32,8 +34,9 @@ struct CallResult<void> {
 template <typename R, typename F>
 class CallJob final : public DatabaseJob {
 public:
-    CallJob(F work, CallResult<R>& result, std::exception_ptr& error, std::coroutine_handle<>& waiter)
-        : work_(std::move(work)), result_(result), error_(error), waiter_(waiter) {}
+    CallJob(F work, CallResult<R>& result, std::exception_ptr& error, std::coroutine_handle<>& waiter,
+            std::shared_ptr<TaskContext> context)
+        : work_(std::move(work)), result_(result), error_(error), waiter_(waiter), context_(std::move(context)) {}
     void run(DatabaseSession& session) override {
         try {
             result_.take(work_, session);
@@ -43,8 +46,10 @@ public:
     }
     void fail(std::exception_ptr error) override { error_ = std::move(error); }
     void finish() override {
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [waiter = waiter_] { waiter.resume(); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [waiter = waiter_, context = std::move(context_)] { TaskContext::resume(context, waiter); },
+            Qt::QueuedConnection);
     }
 
 private:
@@ -52,6 +57,7 @@ private:
     CallResult<R>& result_;
     std::exception_ptr& error_;
     std::coroutine_handle<>& waiter_;
+    std::shared_ptr<TaskContext> context_;
 };
 
 }  // namespace detail
@@ -64,7 +70,8 @@ public:
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<> waiter) {
         waiter_ = waiter;
-        worker_.post(std::make_unique<detail::CallJob<R, F>>(std::move(work_), result_, error_, waiter_));
+        worker_.post(std::make_unique<detail::CallJob<R, F>>(std::move(work_), result_, error_, waiter_,
+                                                             TaskContext::current()));
     }
     R await_resume() {
         if (error_) {

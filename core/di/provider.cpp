@@ -157,19 +157,19 @@ ProviderSubscription ProviderContainer::listenErased(const detail::ProviderInfo&
     Entry& entry = entryFor(info);
     const int id = nextListenerId_++;
     entry.listeners.emplace(id, std::move(listener));
-    std::weak_ptr<bool> alive = alive_;
     const ProviderKey key = info.key;
-    return ProviderSubscription([this, alive, key, id] {
-        if (alive.expired()) {
+    return ProviderSubscription([self = guardOf(this), key, id] {
+        if (!self) {
             return;
         }
-        auto it = entries_.find(key);
-        if (it == entries_.end()) {
+        auto& entries = self->entries_;
+        auto it = entries.find(key);
+        if (it == entries.end()) {
             return;
         }
         it->second->listeners.erase(id);
         if (it->second->info.lifetime == Lifetime::autoDispose) {
-            scheduleAutoDisposeCheck(*it->second);
+            self->scheduleAutoDisposeCheck(*it->second);
         }
     });
 }
@@ -212,8 +212,7 @@ void ProviderContainer::dispose() {
         drop(*it->second, dropped);
     }
     entries_.clear();
-    *alive_ = false;
-    alive_ = std::make_shared<bool>(false);
+    liveness_.end();
 }
 
 void Ref::onDispose(std::function<void()> action) {

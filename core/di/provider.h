@@ -186,6 +186,8 @@ public:
 
     // Disposes every entry, newest first. Reads afterwards fail.
     void dispose();
+    // Ends at dispose.
+    const Liveness& liveness() const { return liveness_; }
 
 private:
     friend class Ref;
@@ -205,7 +207,8 @@ private:
     std::map<ProviderKey, detail::ErasedBuilder> overrides_;
     std::map<ProviderKey, std::unique_ptr<Entry>> entries_;
     std::vector<ProviderKey> buildOrder_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // Ends at dispose: subscriptions that outlive the container do nothing.
+    Liveness liveness_;
     bool disposed_ = false;
     int nextListenerId_ = 1;
 };

@@ -1,5 +1,7 @@
 #pragma once
 // A controller that owns an immutable state value and announces each change.
+#include "core/di/guard.h"
+
 #include <QObject>
 
 #include <functional>
@@ -11,15 +13,17 @@ class StateNotifierBase : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
-    // False once disposed; coroutines check it after each suspension.
-    bool mounted() const { return mounted_; }
-    virtual void dispose() { mounted_ = false; }
+    // False once disposed.
+    bool mounted() const { return !liveness_.ended(); }
+    virtual void dispose() { liveness_.end(); }
+    // Ends at dispose and at destruction: coroutines guard the controller with `guardOf(this)`.
+    const Liveness& liveness() const { return liveness_; }
 
 Q_SIGNALS:
     void stateChanged();
 
 private:
-    bool mounted_ = true;
+    Liveness liveness_;
 };
 
 template <typename State>

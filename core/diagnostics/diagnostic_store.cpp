@@ -1,12 +1,12 @@
 #include "core/diagnostics/diagnostic_store.h"
 
+#include "core/di/guard.h"
 #include "core/diagnostics/diagnostic_log_file.h"
 #include "core/platform/api_config.h"
 #include "core/platform/app_folders.h"
 
 #include <QCoroFuture>
 #include <QDir>
-#include <QPointer>
 #include <QPromise>
 #include <QTimer>
 
@@ -88,14 +88,15 @@ QCoro::Task<> DiagnosticStore::initialize() {
     QPromise<void> finished;
     finished.start();
     initialization_ = finished.future();
-    QPointer<DiagnosticStore> guard(this);
+    const auto guard = guardOf(this);
 
     environment_ = buildDiagnosticEnvironment(options_.environmentInput());
     const QString path = logFileIn(options_.supportFolder());
     if (!path.isEmpty()) {
         // Adds during the read stay in memory; the file is used once loaded.
         auto file = std::make_unique<DiagnosticLogFile>(path);
-        const DiagnosticLogRead stored = co_await file->read();
+        auto pendingStored = file->read();
+        const DiagnosticLogRead stored = co_await std::move(pendingStored);
         if (!guard) {
             co_return;
         }
@@ -111,7 +112,8 @@ QCoro::Task<> DiagnosticStore::initialize() {
         events_ = loaded + events_;
         prune();
         persistentLogAvailable_ = true;
-        co_await scheduleWrite();
+        auto writing = scheduleWrite();
+        co_await std::move(writing);
         if (!guard) {
             co_return;
         }
@@ -232,7 +234,7 @@ QFuture<void> DiagnosticStore::scheduleWrite() {
     auto bytes = [events = events_] {
         return QByteArray::fromStdString(eventsJson(events).dump(-1, ' ', false, Json::error_handler_t::replace));
     };
-    QPointer<DiagnosticStore> guard(this);
+    const auto guard = guardOf(this);
     return logFile_->write(std::move(bytes)).then(this, [guard](bool written) {
         if (guard) {
             guard->persistentLogAvailable_ = written;
@@ -256,8 +258,9 @@ QCoro::Task<> DiagnosticStore::clear() {
     connectionFailures_.clear();
     damagedPreviousLog_ = false;
     if (logFile_) {
-        QPointer<DiagnosticStore> guard(this);
-        co_await scheduleWrite();
+        const auto guard = guardOf(this);
+        auto writing = scheduleWrite();
+        co_await std::move(writing);
         if (!guard) {
             co_return;
         }

@@ -1,11 +1,11 @@
 #include "core/layout/app_display_mode.h"
 
+#include "core/di/guard.h"
 #include "core/json/json.h"
+#include "core/platform/logging.h"
 #include "core/storage/storage_providers.h"
 #include "core/storage/storage_service.h"
 
-#include <QDebug>
-#include <QPointer>
 
 #include <algorithm>
 
@@ -89,7 +89,7 @@ QCoro::Task<bool> AppDisplayModeController::save(AppDisplaySettings next) {
     if (!supported_ || state().saving) {
         co_return false;
     }
-    QPointer<AppDisplayModeController> guard(this);
+    const auto guard = guardOf(this);
     const AppDisplaySettings previous = state().settings;
     setState({next, true});
     // The writer and storage are copied: the controller may be gone on resume.
@@ -111,7 +111,7 @@ QCoro::Task<bool> AppDisplayModeController::save(AppDisplaySettings next) {
         } catch (...) {
         }
     }
-    if (guard && guard->mounted()) {
+    if (guard) {
         guard->setState({stored ? next : previous, false});
     }
     co_return stored;
@@ -125,7 +125,7 @@ QCoro::Task<> AppDisplayModeController::reapply() {
         auto orienting = orientationWriter_(state().settings.preferredOrientations());
         co_await std::move(orienting);
     } catch (...) {
-        qDebug().noquote() << QStringLiteral("Unable to reapply display orientation: ") + errorText(std::current_exception());
+        qCDebug(lcLayout).noquote() << QStringLiteral("Unable to reapply display orientation: ") + errorText(std::current_exception());
     }
 }
 

@@ -1,6 +1,7 @@
 #include "core/localization/locale_notifier.h"
+#include "core/di/guard.h"
 
-#include <QPointer>
+
 
 namespace verdane {
 
@@ -15,19 +16,21 @@ std::shared_ptr<LocaleNotifier> LocaleNotifier::start(std::shared_ptr<Localizati
 
 QCoro::Task<> LocaleNotifier::changeLocale(AppLocale locale) {
     const AppLocale resolved = LocalizationService::resolveSupportedLocale(locale);
-    QPointer<LocaleNotifier> self(this);
+    const auto self = guardOf(this);
     std::shared_ptr<LocalizationService> service = service_;
-    co_await service->saveLocale(resolved);
+    auto saving = service->saveLocale(resolved);
+    co_await std::move(saving);
     if (self) {
         self->setState(resolved);
     }
 }
 
 QCoro::Task<> LocaleNotifier::loadSavedLocale() {
-    QPointer<LocaleNotifier> self(this);
+    const auto self = guardOf(this);
     std::shared_ptr<LocalizationService> service = service_;
     try {
-        const AppLocale saved = co_await service->getSavedLocale();
+        auto pendingSaved = service->getSavedLocale();
+        const AppLocale saved = co_await std::move(pendingSaved);
         if (self) {
             self->setState(saved);
         }

@@ -34,18 +34,23 @@ AppLocale LocalizationService::resolveInitialLocale(const std::optional<QString>
 }
 
 QCoro::Task<AppLocale> LocalizationService::getSavedLocale() {
-    const std::optional<QString> languageCode = co_await storage_->get<QString>(QStringLiteral("language_code"));
-    const std::optional<QString> countryCode = co_await storage_->get<QString>(QStringLiteral("country_code"));
+    auto pendingLanguageCode = storage_->get<QString>(QStringLiteral("language_code"));
+    const std::optional<QString> languageCode = co_await std::move(pendingLanguageCode);
+    auto pendingCountryCode = storage_->get<QString>(QStringLiteral("country_code"));
+    const std::optional<QString> countryCode = co_await std::move(pendingCountryCode);
     co_return resolveInitialLocale(languageCode, countryCode);
 }
 
 QCoro::Task<> LocalizationService::saveLocale(AppLocale locale) {
     const AppLocale supported = resolveSupportedLocale(locale);
-    co_await storage_->set(QStringLiteral("language_code"), supported.languageCode);
+    auto savingLanguage = storage_->set(QStringLiteral("language_code"), supported.languageCode);
+    co_await std::move(savingLanguage);
     if (supported.countryCode.isEmpty()) {
-        co_await storage_->remove(QStringLiteral("country_code"));
+        auto removing = storage_->remove(QStringLiteral("country_code"));
+        co_await std::move(removing);
     } else {
-        co_await storage_->set(QStringLiteral("country_code"), supported.countryCode);
+        auto saving = storage_->set(QStringLiteral("country_code"), supported.countryCode);
+        co_await std::move(saving);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "core/localization/localized_triple.h"
 #include "core/localization/resource_json.h"
 #include "core/network/api/user_api_exception.h"
+#include "core/platform/platform_channel.h"
 
 #include <QHash>
 #include <QList>
@@ -78,6 +79,10 @@ QString messageOf(const std::exception& error) {
         dynamic_cast<const UnimplementedError*>(&error)) {
         const auto& textForm = static_cast<const TextFormError&>(error);
         return textForm.message().isEmpty() ? textForm.toString() : textForm.message();
+    }
+    if (const auto* missing = dynamic_cast<const MissingPluginException*>(&error)) {
+        // The text form, which names the exception: it reads as unsupported on this device.
+        return missing->toString();
     }
     if (const auto* textForm = dynamic_cast<const TextFormError*>(&error)) {
         return textForm->message();

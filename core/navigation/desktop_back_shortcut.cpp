@@ -1,5 +1,6 @@
 #include "core/navigation/desktop_back_shortcut.h"
 
+#include "core/di/guard.h"
 #include "core/navigation/app_router.h"
 #include "core/navigation/app_local_history.h"
 
@@ -36,11 +37,12 @@ bool DesktopBackShortcut::eventFilter(QObject* watched, QEvent* event) {
 }
 
 QCoro::Task<> DesktopBackShortcut::runBack() {
-    QPointer<DesktopBackShortcut> self(this);
+    const auto self = guardOf(this);
     busy_ = true;
     auto back = back_;
     try {
-        co_await back();
+        auto goingBack = back();
+        co_await std::move(goingBack);
     } catch (...) {
         // A failing back step still ends the busy state.
     }
@@ -50,7 +52,8 @@ QCoro::Task<> DesktopBackShortcut::runBack() {
 }
 
 QCoro::Task<> handleDesktopBackNavigation(DesktopBackRouter router) {
-    const bool popped = co_await router.pop();
+    auto pendingPopped = router.pop();
+    const bool popped = co_await std::move(pendingPopped);
     if (!popped && router.currentPath() == QStringLiteral("/profile")) {
         router.go(QStringLiteral("/verdane"));
     }
@@ -75,10 +78,17 @@ bool popTopMostRoute(AppRouter& router) {
     return false;
 }
 
+namespace {
+
+// The back step of a router that may be gone by the time it runs.
+QCoro::Task<bool> popTopMostRouteOf(Guard<AppRouter> guard) { co_return guard && popTopMostRoute(*guard); }
+
+}  // namespace
+
 DesktopBackRouter desktopBackRouterOf(AppRouter& router) {
-    QPointer<AppRouter> guard(&router);
+    const auto guard = guardOf(&router);
     return DesktopBackRouter{
-        [guard]() -> QCoro::Task<bool> { co_return guard && popTopMostRoute(*guard); },
+        [guard] { return popTopMostRouteOf(guard); },
         [guard] { return guard ? guard->path() : QString(); },
         [guard](QString location) {
             if (guard) guard->go(location);

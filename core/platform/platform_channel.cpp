@@ -57,7 +57,8 @@ QCoro::Task<QVariant> PlatformMessenger::invoke(QString channel, QString method,
     // Held by the call, so replacing the handler meanwhile does not end it.
     auto found = handlers_.find(channel);
     std::shared_ptr<Handler> handler = found == handlers_.end() ? nullptr : found->second;
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    auto pause = QCoro::sleepFor(std::chrono::milliseconds(0));
+    co_await std::move(pause);
     if (!handler) {
         throw MissingPluginException(QStringLiteral("No implementation found for method %1 on channel %2").arg(method, channel));
     }

@@ -50,20 +50,32 @@ Json headJson(const Head& head) {
 AtomicProtectedDocument::AtomicProtectedDocument(std::shared_ptr<StorageService> store, QString key)
     : store_(std::move(store)), key_(std::move(key)) {}
 
-template <typename Body>
-auto AtomicProtectedDocument::locked(Body body) -> decltype(body()) {
-    if (auto* protectedStore = dynamic_cast<ProtectedStorageService*>(store_.get())) {
-        return protectedStore->withAuthDocumentLock(std::move(body));
+template <typename Step>
+auto AtomicProtectedDocument::locked(Step step) -> std::invoke_result_t<Step&, AtomicProtectedDocument&> {
+    return runLocked(std::make_shared<AtomicProtectedDocument>(*this), std::move(step));
+}
+
+template <typename Step>
+auto AtomicProtectedDocument::runLocked(std::shared_ptr<AtomicProtectedDocument> document, Step step)
+    -> std::invoke_result_t<Step&, AtomicProtectedDocument&> {
+    using Result = typename detail::TaskResult<std::invoke_result_t<Step&, AtomicProtectedDocument&>>::type;
+    auto* protectedStore = dynamic_cast<ProtectedStorageService*>(document->store_.get());
+    auto running = protectedStore != nullptr
+                       ? protectedStore->withAuthDocumentLock([document, step] { return step(*document); })
+                       : step(*document);
+    if constexpr (std::is_void_v<Result>) {
+        co_await std::move(running);
+    } else {
+        co_return co_await std::move(running);
     }
-    return body();
 }
 
 QCoro::Task<std::optional<Json>> AtomicProtectedDocument::read() {
-    return locked([this] { return readSteps(); });
+    return locked([](AtomicProtectedDocument& document) { return document.readSteps(); });
 }
 
 QCoro::Task<> AtomicProtectedDocument::write(Json document) {
-    return locked([this, document = std::move(document)] { return writeSteps(document); });
+    return locked([json = std::move(document)](AtomicProtectedDocument& self) { return self.writeSteps(json); });
 }
 
 QCoro::Task<> AtomicProtectedDocument::writeSteps(Json document) {
@@ -76,12 +88,12 @@ QCoro::Task<> AtomicProtectedDocument::writeSteps(Json document) {
 }
 
 QCoro::Task<DocumentVersion> AtomicProtectedDocument::version() {
-    return locked([this] { return readVersion(); });
+    return locked([](AtomicProtectedDocument& document) { return document.readVersion(); });
 }
 
 QCoro::Task<bool> AtomicProtectedDocument::replaceDamaged(Json document, DocumentVersion expected) {
-    return locked([this, document = std::move(document), expected = std::move(expected)] {
-        return replaceSteps(document, expected);
+    return locked([json = std::move(document), expected = std::move(expected)](AtomicProtectedDocument& self) {
+        return self.replaceSteps(json, expected);
     });
 }
 

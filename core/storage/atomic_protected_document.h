@@ -5,6 +5,12 @@
 // (K + ".writing") names the old and new chunk sets before anything else is
 // written; the head (K + ".head") is switched last. Any damage is reported as
 // AuthStorageCorruption; replaceDamaged() is the explicit way out.
+//
+// Lifetimes: an operation needs nothing of its caller. It works on its own
+// copy of the document (the store and the key), kept until the operation
+// ends, so the document may be destroyed while operations it started wait
+// for the lock or run, and the store (which owns the lock) lives until the
+// last of them ends.
 #include "core/json/json.h"
 
 #include <QCoroTask>
@@ -12,6 +18,7 @@
 
 #include <memory>
 #include <optional>
+#include <type_traits>
 
 namespace verdane {
 
@@ -47,8 +54,12 @@ public:
     };
 
 private:
-    template <typename Body>
-    auto locked(Body body) -> decltype(body());
+    // Runs `step` on a copy of this document under the document lock.
+    template <typename Step>
+    auto locked(Step step) -> std::invoke_result_t<Step&, AtomicProtectedDocument&>;
+    template <typename Step>
+    static auto runLocked(std::shared_ptr<AtomicProtectedDocument> document, Step step)
+        -> std::invoke_result_t<Step&, AtomicProtectedDocument&>;
 
     QCoro::Task<std::optional<QString>> text(QString key);
     QCoro::Task<DocumentVersion> readVersion();

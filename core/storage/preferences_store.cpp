@@ -96,8 +96,6 @@ QString PreferencesStore::defaultFilePath() {
 }
 
 QCoro::Task<std::shared_ptr<PreferencesStore>> PreferencesStore::open(QString filePath) {
-    // Tasks are made in their own statement: g++ 12 destroys temporaries of a
-    // co_await full-expression twice.
     auto loading = runBlocking([filePath] { return load(filePath); });
     auto values = co_await std::move(loading);
     co_return std::make_shared<PreferencesStore>(Token{}, std::move(filePath), std::move(values));

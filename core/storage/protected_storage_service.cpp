@@ -96,7 +96,8 @@ QCoro::Task<bool> ProtectedStorageService::containsKey(QString key) {
 
 QCoro::Task<std::optional<QString>> ProtectedStorageService::readProtected(QString key) {
     OperationChain::Turn turn = chain_.join();
-    co_await turn.ready();
+    auto ready = turn.ready();
+    co_await std::move(ready);
     if (resolved_.contains(key)) {
         co_return cache_[key];
     }
@@ -138,7 +139,8 @@ QCoro::Task<std::optional<QString>> ProtectedStorageService::readOrMigrate(QStri
 
 QCoro::Task<> ProtectedStorageService::writeProtected(QString key, QString value) {
     OperationChain::Turn turn = chain_.join();
-    co_await turn.ready();
+    auto ready = turn.ready();
+    co_await std::move(ready);
     try {
         auto writing = store_->write(key, value);
         co_await std::move(writing);
@@ -154,7 +156,8 @@ QCoro::Task<> ProtectedStorageService::writeProtected(QString key, QString value
 
 QCoro::Task<> ProtectedStorageService::removeProtected(QString key) {
     OperationChain::Turn turn = chain_.join();
-    co_await turn.ready();
+    auto ready = turn.ready();
+    co_await std::move(ready);
     std::exception_ptr first;
     try {
         auto deleting = store_->remove(key);

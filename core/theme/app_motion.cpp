@@ -1,9 +1,9 @@
 #include "core/theme/app_motion.h"
 
+#include "core/di/guard.h"
 #include "core/theme/app_media_data.h"
 #include "core/theme/app_scope.h"
 
-#include <QPointer>
 #include <QPropertyAnimation>
 #include <QScrollBar>
 
@@ -47,14 +47,15 @@ QCoro::Task<> AppMotion::scrollTo(QScrollBar* scrollBar, std::chrono::millisecon
     }
     // Not a child of the scroll bar: when the scroll bar dies the animation
     // stops (and finishes) instead of vanishing under the wait.
-    QPointer<QPropertyAnimation> animation = new QPropertyAnimation(scrollBar, "value");
+    const auto animation = guardOf(new QPropertyAnimation(scrollBar, "value"));
     animation->setDuration(int(duration.count()));
     animation->setEndValue(offset);
     animation->setEasingCurve(QEasingCurve::OutCubic);
     animation->start();
     // The bounded wait also ends when the scroll bar (and its animation) dies.
-    co_await qCoro(animation.data(), &QAbstractAnimation::finished, duration + std::chrono::milliseconds{250});
-    delete animation.data();
+    auto signalled = qCoro(animation.get(), &QAbstractAnimation::finished, duration + std::chrono::milliseconds{250});
+    co_await std::move(signalled);
+    delete animation.get();
 }
 
 }  // namespace verdane

@@ -1,11 +1,13 @@
 #include "core/theme/app_motion_controller.h"
+#include "core/di/guard.h"
 
-#include <QPointer>
+
 
 namespace verdane {
 
 QCoro::Task<> AppElegantMotionPreferences::saveEnabled(bool value) {
-    co_await store_->set(QString::fromLatin1(appElegantMotionKey), value);
+    auto saving = store_->set(QString::fromLatin1(appElegantMotionKey), value);
+    co_await std::move(saving);
 }
 
 QCoro::Task<bool> AppElegantMotionController::setEnabled(bool value) {
@@ -13,12 +15,13 @@ QCoro::Task<bool> AppElegantMotionController::setEnabled(bool value) {
         co_return true;
     }
     const bool previous = state().enabled;
-    QPointer<AppElegantMotionController> self(this);
+    const auto self = guardOf(this);
     auto preferences = preferences_;
     setState({value, true});
     bool saved = true;
     try {
-        co_await preferences->saveEnabled(value);
+        auto saving = preferences->saveEnabled(value);
+        co_await std::move(saving);
     } catch (...) {
         saved = false;
     }

@@ -4,16 +4,23 @@
 #include "core/storage/storage_service.h"
 
 namespace verdane {
+namespace {
+
+QCoro::Task<> setStored(std::shared_ptr<StorageService> storage, QString key, QVariant value) {
+    if (value.typeId() == QMetaType::Bool) {
+        auto saving = storage->set(std::move(key), value.toBool());
+        co_await std::move(saving);
+    } else {
+        auto saving = storage->set(std::move(key), value.toString());
+        co_await std::move(saving);
+    }
+}
+
+}  // namespace
 
 std::shared_ptr<AppPreferenceStore> AppPreferenceStore::over(std::shared_ptr<StorageService> storage) {
     auto store = std::make_shared<AppPreferenceStore>();
-    store->set = [storage](QString key, QVariant value) -> QCoro::Task<> {
-        if (value.typeId() == QMetaType::Bool) {
-            co_await storage->set(std::move(key), value.toBool());
-        } else {
-            co_await storage->set(std::move(key), value.toString());
-        }
-    };
+    store->set = [storage](QString key, QVariant value) { return setStored(storage, std::move(key), std::move(value)); };
     return store;
 }
 

@@ -1,9 +1,9 @@
 #include "core/theme/app_text_preferences.h"
 
+#include "core/di/guard.h"
 #include "core/json/json.h"
 #include "core/theme/app_preference_store.h"
 
-#include <QPointer>
 #include <QWidget>
 
 #include <cmath>
@@ -98,11 +98,12 @@ QCoro::Task<bool> AppTextPreferencesController::update(std::optional<bool> follo
     }
     const AppTextPreferences before = state();
     const AppTextPreferences next = before.copyWith(followSystem, scale, weight);
-    QPointer<AppTextPreferencesController> self(this);
+    const auto self = guardOf(this);
     auto save = save_;
     setState(next.copyWith({}, {}, {}, true));
     try {
-        co_await save(next.encode());
+        auto saving = save(next.encode());
+        co_await std::move(saving);
     } catch (...) {
         if (self) {
             self->setState(before);
@@ -115,6 +116,16 @@ QCoro::Task<bool> AppTextPreferencesController::update(std::optional<bool> follo
     co_return true;
 }
 
+namespace {
+
+QCoro::Task<> saveTextPreferences(ProviderContainer* container, QString encoded) {
+    auto store = container->read(appPreferenceStoreProvider);
+    auto saving = store->set(QString::fromLatin1(appTextPreferencesKey), encoded);
+    co_await std::move(saving);
+}
+
+}  // namespace
+
 const Provider<AppTextPreferences> initialAppTextPreferencesProvider{
     "initialAppTextPreferencesProvider", [](Ref&) { return std::make_shared<AppTextPreferences>(); }};
 
@@ -122,10 +133,7 @@ const Provider<AppTextPreferencesController> appTextPreferencesProvider{
     "appTextPreferencesProvider", [](Ref& ref) {
         ProviderContainer* container = &ref.container();
         // The store is read at each save, so a replaced store takes effect.
-        auto save = [container](QString encoded) -> QCoro::Task<> {
-            auto store = container->read(appPreferenceStoreProvider);
-            co_await store->set(QString::fromLatin1(appTextPreferencesKey), encoded);
-        };
+        auto save = [container](QString encoded) { return saveTextPreferences(container, std::move(encoded)); };
         return std::make_shared<AppTextPreferencesController>(*ref.watch(initialAppTextPreferencesProvider),
                                                               std::move(save));
     }};

@@ -1,11 +1,13 @@
 #include "core/theme/app_theme_controller.h"
+#include "core/di/guard.h"
 
-#include <QPointer>
+
 
 namespace verdane {
 
 QCoro::Task<> AppThemePreferences::savePreset(AppThemePreset preset) {
-    co_await store_->set(QString::fromLatin1(appThemePresetKey), storageValue(preset));
+    auto saving = store_->set(QString::fromLatin1(appThemePresetKey), storageValue(preset));
+    co_await std::move(saving);
 }
 
 QCoro::Task<> AppThemeController::changePreset(AppThemePreset preset) {
@@ -13,11 +15,12 @@ QCoro::Task<> AppThemeController::changePreset(AppThemePreset preset) {
     if (preset == previous) {
         co_return;
     }
-    QPointer<AppThemeController> self(this);
+    const auto self = guardOf(this);
     auto preferences = preferences_;
     setState(preset);
     try {
-        co_await preferences->savePreset(preset);
+        auto saving = preferences->savePreset(preset);
+        co_await std::move(saving);
     } catch (...) {
         if (self) {
             self->setState(previous);

@@ -1,5 +1,6 @@
 #include "core/diagnostics/views/error_details_dialog.h"
 
+#include "core/di/guard.h"
 #include "core/diagnostics/diagnostic_text.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/app_typography.h"
@@ -11,7 +12,6 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -172,7 +172,7 @@ void ErrorDetailsDialog::copyReport() {
     copied_ = false;
     failed_ = false;
     sync();
-    const QPointer<ErrorDetailsDialog> self(this);
+    const auto self = guardOf(this);
     const bool written = clipboard_(snapshot_.report());
     if (!self) {
         return;

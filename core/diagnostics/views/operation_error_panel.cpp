@@ -5,11 +5,11 @@
 #include "core/theme/app_scope.h"
 #include "core/theme/app_theme.h"
 #include "core/diagnostics/views/diagnostic_error_message.h"
+#include "core/widgets/icons/verdane_glyph_icon.h"
 
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QStyle>
 #include <QVBoxLayout>
 
 #include <optional>
@@ -115,7 +115,8 @@ void OperationErrorPanel::rebuild() {
         layout->addWidget(fields);
     }
     if (retry_) {
-        auto* button = new QPushButton(style()->standardIcon(QStyle::SP_BrowserReload), v149Text(texts, QStringLiteral("retry")), this);
+        auto* button = new QPushButton(verdaneGlyphIcon(refreshCodePoint, AppTheme::of(this)->scheme.primary),
+                                       v149Text(texts, QStringLiteral("retry")), this);
         button->setObjectName(QStringLiteral("operation-error-retry"));
         connect(button, &QPushButton::clicked, this, [this] { retry_(); });
         static_cast<QVBoxLayout*>(layout)->addWidget(button, 0, Qt::AlignLeading);

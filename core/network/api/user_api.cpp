@@ -111,16 +111,19 @@ QCoro::Task<Json> send(std::shared_ptr<HttpClient> client, QString userId, QStri
     HttpResponse response;
     try {
         if (method == QLatin1String("GET") && snapshot) {
-            response = co_await snapshot->get(client, path, arguments.cancelToken, options, arguments.query);
+            auto pendingResponse = snapshot->get(client, path, arguments.cancelToken, options, arguments.query);
+            response = co_await std::move(pendingResponse);
         } else if (method == QLatin1String("GET")) {
-            response = co_await cachedGet(client, path, options, arguments.query, arguments.cancelToken);
+            auto pendingResponse = cachedGet(client, path, options, arguments.query, arguments.cancelToken);
+            response = co_await std::move(pendingResponse);
         } else {
             options.cancelToken = arguments.cancelToken;
             RequestBody body;
             if (arguments.body) {
                 body = *arguments.body;
             }
-            response = co_await client->request(path, std::move(body), arguments.query, options);
+            auto pendingResponse = client->request(path, std::move(body), arguments.query, options);
+            response = co_await std::move(pendingResponse);
         }
     } catch (const HttpClientException& failure) {
         throw clientFailure(*client, failure);

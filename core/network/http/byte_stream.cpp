@@ -1,4 +1,6 @@
 #include "core/network/http/byte_stream.h"
+#include "core/di/guard.h"
+
 
 #include <QCoroSignal>
 
@@ -127,7 +129,7 @@ ByteStreamReader::ByteStreamReader(ByteStream& stream) : QObject(&stream), strea
 }
 
 QCoro::Task<std::optional<QByteArray>> ByteStreamReader::next() {
-    QPointer<ByteStreamReader> self(this);
+    const auto self = guardOf(this);
     while (chunks_.empty() && !error_ && !done_) {
         if (!stream_.isListened()) {
             stream_.listen();
@@ -137,7 +139,8 @@ QCoro::Task<std::optional<QByteArray>> ByteStreamReader::next() {
         if (!chunks_.empty() || error_ || done_) {
             break;
         }
-        co_await qCoro(this, &ByteStreamReader::wake);
+        auto signalled = qCoro(this, &ByteStreamReader::wake);
+        co_await std::move(signalled);
         if (!self) {
             co_return std::nullopt;
         }
@@ -155,20 +158,25 @@ QCoro::Task<std::optional<QByteArray>> ByteStreamReader::next() {
 
 QCoro::Task<QByteArray> readAll(ByteStream& stream) {
     auto* reader = new ByteStreamReader(stream);
-    QPointer<ByteStreamReader> guard(reader);
+    const auto guard = guardOf(reader);
     QByteArray all;
     try {
-        while (auto bytes = co_await reader->next()) {
+        while (true) {
+            auto reading = reader->next();
+            const std::optional<QByteArray> bytes = co_await std::move(reading);
+            if (!bytes) {
+                break;
+            }
             all.append(*bytes);
         }
     } catch (...) {
         if (guard) {
-            delete guard.data();
+            delete guard.get();
         }
         throw;
     }
     if (guard) {
-        delete guard.data();
+        delete guard.get();
     }
     co_return all;
 }

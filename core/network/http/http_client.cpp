@@ -96,7 +96,8 @@ QCoro::Task<HttpResponse> HttpClient::fetch(HttpRequestOptions options) {
     for (const auto& step : steps) {
         std::optional<Interceptor::RequestResult> result;
         try {
-            result = co_await step->onRequest(options);
+            auto pendingResult = step->onRequest(options);
+            result = co_await std::move(pendingResult);
         } catch (...) {
             failure = HttpClientException::from(std::current_exception(), options);
             break;
@@ -117,7 +118,8 @@ QCoro::Task<HttpResponse> HttpClient::fetch(HttpRequestOptions options) {
     std::optional<HttpResponse> response;
     if (!failure) {
         try {
-            response = co_await dispatch(options);
+            auto pendingResponse = dispatch(options);
+            response = co_await std::move(pendingResponse);
         } catch (...) {
             failure = HttpClientException::from(std::current_exception(), options);
         }
@@ -127,7 +129,8 @@ QCoro::Task<HttpResponse> HttpClient::fetch(HttpRequestOptions options) {
         for (const auto& step : steps) {
             std::optional<Interceptor::ResponseResult> result;
             try {
-                result = co_await step->onResponse(*response);
+                auto pendingResult = step->onResponse(*response);
+                result = co_await std::move(pendingResult);
             } catch (...) {
                 failure = HttpClientException::from(std::current_exception(), response->requestOptions);
                 break;
@@ -148,7 +151,8 @@ QCoro::Task<HttpResponse> HttpClient::fetch(HttpRequestOptions options) {
     for (const auto& step : steps) {
         std::optional<Interceptor::FailureResult> result;
         try {
-            result = co_await step->onError(*failure);
+            auto pendingResult = step->onError(*failure);
+            result = co_await std::move(pendingResult);
         } catch (...) {
             failure = HttpClientException::from(std::current_exception(), failure->requestOptions());
             continue;
@@ -169,7 +173,8 @@ QCoro::Task<HttpResponse> HttpClient::dispatch(HttpRequestOptions options) {
         throw HttpClientException::cancelled(options);
     }
     std::shared_ptr<ByteStream> body = encodeBody(options);
-    HttpResponseBody answer = co_await adapter_->fetch(options, body, options.cancelToken);
+    auto pendingAnswer = adapter_->fetch(options, body, options.cancelToken);
+    HttpResponseBody answer = co_await std::move(pendingAnswer);
 
     HttpResponse response;
     response.statusCode = answer.statusCode;
@@ -184,7 +189,8 @@ QCoro::Task<HttpResponse> HttpClient::dispatch(HttpRequestOptions options) {
     } else {
         QByteArray bytes;
         try {
-            bytes = co_await readAll(*answer.stream);
+            auto pendingBytes = readAll(*answer.stream);
+            bytes = co_await std::move(pendingBytes);
         } catch (...) {
             if (answer.close) {
                 answer.close();

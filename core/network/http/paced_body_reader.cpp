@@ -1,5 +1,6 @@
 #include "core/network/http/paced_body_reader.h"
 
+#include "core/di/guard.h"
 #include "core/network/windows_http/windows_http_error.h"
 
 #include <QCoroSignal>
@@ -40,7 +41,7 @@ PacedBodyReader::~PacedBodyReader() {
 }
 
 QCoro::Task<std::optional<QByteArray>> PacedBodyReader::next() {
-    QPointer<PacedBodyReader> self(this);
+    const auto self = guardOf(this);
     if (chunks_.empty() && !error_ && !done_ && !closed_->isCancelled()) {
         timedOut_ = false;
         timer_.start();
@@ -50,7 +51,8 @@ QCoro::Task<std::optional<QByteArray>> PacedBodyReader::next() {
             stream_->resume();
         }
         if (!hasOutcome()) {
-            co_await qCoro(this, &PacedBodyReader::settled);
+            auto signalled = qCoro(this, &PacedBodyReader::settled);
+            co_await std::move(signalled);
             if (!self) {
                 throw WindowsHttpError::cancelled();
             }

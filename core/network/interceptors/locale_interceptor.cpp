@@ -25,8 +25,10 @@ QCoro::Task<Interceptor::RequestResult> LocaleInterceptor::onRequest(HttpRequest
     std::optional<QString> languageCode;
     std::optional<QString> countryCode;
     try {
-        languageCode = co_await storage_->get<QString>(QStringLiteral("language_code"));
-        countryCode = co_await storage_->get<QString>(QStringLiteral("country_code"));
+        auto pendingLanguageCode = storage_->get<QString>(QStringLiteral("language_code"));
+        languageCode = co_await std::move(pendingLanguageCode);
+        auto pendingCountryCode = storage_->get<QString>(QStringLiteral("country_code"));
+        countryCode = co_await std::move(pendingCountryCode);
     } catch (...) {
         co_return options;
     }

@@ -61,14 +61,16 @@ QCoro::Task<Interceptor::FailureResult> RetryInterceptor::onError(HttpClientExce
     repeat.extra.insert(attemptKey, attempt);
     const auto delays = settings_.delays;
     const auto index = std::min<size_t>(size_t(attempt - 1), delays.size() - 1);
-    co_await settings_.delay(delays.empty() ? std::chrono::milliseconds(0) : delays[index]);
+    auto waiting = settings_.delay(delays.empty() ? std::chrono::milliseconds(0) : delays[index]);
+    co_await std::move(waiting);
     const auto client = client_.lock();
     if (!client || repeat.isCancelled()) {
         co_return failure;
     }
     std::optional<HttpResponse> answer;
     try {
-        answer = co_await client->fetch(std::move(repeat));
+        auto pendingAnswer = client->fetch(std::move(repeat));
+        answer = co_await std::move(pendingAnswer);
     } catch (const HttpClientException& later) {
         co_return later;
     }

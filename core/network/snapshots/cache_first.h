@@ -13,6 +13,7 @@
 //   auto handle = std::make_shared<CacheFirstHandle<Agents>>(account);
 //   handle->load("agents", [api] { return fetchAgents(api); });
 #include "core/di/async_value.h"
+#include "core/di/guard.h"
 #include "core/di/state_notifier.h"
 #include "core/error/platform_errors.h"
 #include "core/network/snapshots/read_failures.h"
@@ -137,9 +138,11 @@ QCoro::Task<T> cacheFirst(std::shared_ptr<CacheFirstHandle<T>> handle, QString d
     ReadSnapshotStore store = ReadSnapshotStore::forAccount(account.database, account.baseUrl, account.userId);
     const bool earlierHeldData = !scopeChanged && handle->state().hasValue();
     auto live = std::make_shared<ReadSnapshot>(account.baseUrl);
-    auto disposed = std::make_shared<bool>(false);
-    handle->onDispose([disposed, token = live->cancelToken()] {
-        *disposed = true;
+    // This build's life, ended when the entry discards it (next build or dispose).
+    auto build = std::make_shared<Liveness>();
+    const Guard<CacheFirstHandle<T>> current(handle.get(), *build);
+    handle->onDispose([build, token = live->cancelToken()] {
+        build->end();
         token->cancel(kPageDisposedReason);
     });
 
@@ -154,7 +157,7 @@ QCoro::Task<T> cacheFirst(std::shared_ptr<CacheFirstHandle<T>> handle, QString d
             auto replayed = ReadSnapshot::run(replay, read);
             auto value = co_await std::move(replayed);
             cached.emplace(std::move(value));
-            if (!*disposed && !earlierHeldData) {
+            if (current && !earlierHeldData) {
                 handle->setState(AsyncValue<T>::data(*cached));
             }
         }
@@ -171,7 +174,7 @@ QCoro::Task<T> cacheFirst(std::shared_ptr<CacheFirstHandle<T>> handle, QString d
         failure = std::current_exception();
     }
     if (!failure) {
-        if (*disposed || live->responses().empty()) {
+        if (!current || live->responses().empty()) {
             co_return std::move(*value);
         }
         auto keep = store.storeIfChanged(kPageReadSnapshots, documentId, live->responses(), stored);
@@ -186,7 +189,7 @@ QCoro::Task<T> cacheFirst(std::shared_ptr<CacheFirstHandle<T>> handle, QString d
     if (cached && !earlierHeldData && isTransientReadError(failure)) {
         co_return std::move(*cached);
     }
-    if (isReadAccessDenied(failure) && !*disposed) {
+    if (isReadAccessDenied(failure) && current) {
         auto forget = store.remove(kPageReadSnapshots, documentId);
         co_await std::move(forget);
     }

@@ -33,7 +33,8 @@ HttpClientException deadlineFailure(const HttpClient& client, const QString& pat
 }  // namespace
 
 QCoro::Task<HttpResponse> cachedGet(std::shared_ptr<HttpClient> client, QString path, HttpOptions options,
-                                    QueryParameters query, std::shared_ptr<CancelToken> cancelToken) {
+                                    QueryParameters query, std::shared_ptr<CancelToken> cancelToken,
+                                    std::chrono::milliseconds limit) {
     auto own = std::make_shared<CancelToken>();
     if (cancelToken) {
         if (cancelToken->isCancelled()) {
@@ -43,8 +44,8 @@ QCoro::Task<HttpResponse> cachedGet(std::shared_ptr<HttpClient> client, QString 
                              [ownToken = own.get(), caller = cancelToken.get()] { ownToken->cancel(caller->reason()); });
         }
     }
-    options.sendTimeout = kCachedReadTimeout;
-    options.receiveTimeout = kCachedReadTimeout;
+    options.sendTimeout = limit;
+    options.receiveTimeout = limit;
     options.extra.insert(requestExtra::disableRetry, true);
     options.cancelToken = own;
 
@@ -59,9 +60,10 @@ QCoro::Task<HttpResponse> cachedGet(std::shared_ptr<HttpClient> client, QString 
         deadline->emplace(deadlineFailure(*client, path, query, options));
         own->cancel(kCachedReadDeadlineReason);
     });
-    timer.start(kCachedReadTimeout);
+    timer.start(limit);
     try {
-        HttpResponse response = co_await client->get(path, query, options);
+        auto pendingResponse = client->get(path, query, options);
+        HttpResponse response = co_await std::move(pendingResponse);
         if (deadline->has_value()) {
             throw **deadline;
         }

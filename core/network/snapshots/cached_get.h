@@ -16,7 +16,9 @@ inline constexpr std::chrono::seconds kCachedReadTimeout{10};
 inline const QString kCachedReadDeadlineMessage = QStringLiteral("Read deadline exceeded; local data retained");
 inline const QString kCachedReadDeadlineReason = QStringLiteral("CACHED_READ_DEADLINE");
 
+// `limit` is the timeouts and the deadline: 10 s; tests pass a shorter one.
 QCoro::Task<HttpResponse> cachedGet(std::shared_ptr<HttpClient> client, QString path, HttpOptions options = {},
-                                    QueryParameters query = {}, std::shared_ptr<CancelToken> cancelToken = {});
+                                    QueryParameters query = {}, std::shared_ptr<CancelToken> cancelToken = {},
+                                    std::chrono::milliseconds limit = kCachedReadTimeout);
 
 }  // namespace verdane

@@ -1,12 +1,14 @@
 #pragma once
-// A coroutine's wait for a task that the waiter may stop waiting for, and
-// whose waiter is resumed by a function of the caller's choosing. The task is
-// never destroyed early: it runs on to its end even when nobody waits any more.
+// A coroutine's wait for a task that the waiter may stop waiting for. The
+// waiter resumes inside the task context it suspended in (see
+// core/platform/task_context.h). The task is never destroyed early: it runs
+// on to its end even when nobody waits any more.
+#include "core/platform/task_context.h"
+
 #include <QCoroTask>
 
 #include <coroutine>
 #include <exception>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <type_traits>
@@ -19,9 +21,6 @@ template <typename T>
 class Completion {
 public:
     using Stored = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
-    using Resumer = std::function<void(std::coroutine_handle<>)>;
-
-    explicit Completion(Resumer resumer = {}) : resumer_(std::move(resumer)) {}
 
     bool settled() const { return settled_; }
 
@@ -34,11 +33,7 @@ public:
         value_ = std::move(value);
         error_ = std::move(error);
         if (auto waiter = std::exchange(waiter_, {})) {
-            if (resumer_) {
-                resumer_(waiter);
-            } else {
-                waiter.resume();
-            }
+            TaskContext::resume(std::exchange(context_, {}), waiter);
         }
     }
 
@@ -47,7 +42,10 @@ public:
         struct Awaiter {
             Completion* completion;
             bool await_ready() const noexcept { return completion->settled_; }
-            void await_suspend(std::coroutine_handle<> waiter) noexcept { completion->waiter_ = waiter; }
+            void await_suspend(std::coroutine_handle<> waiter) noexcept {
+                completion->waiter_ = waiter;
+                completion->context_ = TaskContext::current();
+            }
             void await_resume() const noexcept {}
         };
         return Awaiter{this};
@@ -63,11 +61,11 @@ public:
     }
 
 private:
-    Resumer resumer_;
     bool settled_ = false;
     std::optional<Stored> value_;
     std::exception_ptr error_;
     std::coroutine_handle<> waiter_;
+    std::shared_ptr<TaskContext> context_;
 };
 
 // Runs `task` to its end and settles `completion` with its outcome. The task
@@ -88,6 +86,16 @@ QCoro::Task<> settleWith(std::shared_ptr<Completion<T>> completion, QCoro::Task<
         error = std::current_exception();
     }
     completion->settle(std::move(value), std::move(error));
+}
+
+// Awaits `task` and resumes inside the task context current now.
+template <typename T>
+QCoro::Task<T> carried(QCoro::Task<T> task) {
+    auto completion = std::make_shared<Completion<T>>();
+    settleWith<T>(completion, std::move(task));
+    auto waiting = completion->wait();
+    co_await waiting;
+    co_return completion->take();
 }
 
 // Calls `fn` and awaits its task, keeping `fn` (and so what a coroutine lambda

@@ -8,8 +8,6 @@
 namespace verdane {
 namespace {
 
-thread_local std::shared_ptr<ReadSnapshot> currentSnapshot;
-
 Json canonical(const Json& value) {
     if (value.is_object()) {
         std::map<std::string, Json> sorted;
@@ -37,18 +35,19 @@ Json canonical(const Json& value) {
 ReadSnapshot::ReadSnapshot(QString baseUrl, std::optional<Answers> replay)
     : baseUrl_(std::move(baseUrl)), replay_(std::move(replay)) {}
 
-ReadSnapshot::Scope::Scope(std::shared_ptr<ReadSnapshot> snapshot) : previous_(std::move(currentSnapshot)) {
-    currentSnapshot = std::move(snapshot);
+std::shared_ptr<ReadSnapshot> ReadSnapshot::current() {
+    return std::dynamic_pointer_cast<ReadSnapshot>(TaskContext::current());
 }
 
-ReadSnapshot::Scope::~Scope() { currentSnapshot = std::move(previous_); }
-
-std::shared_ptr<ReadSnapshot> ReadSnapshot::current() { return currentSnapshot; }
-
 void ReadSnapshot::requireOutsideReadScope() {
-    if (currentSnapshot) {
+    if (current()) {
         throw StateError(QStringLiteral("A page read snapshot cannot execute writes"));
     }
+}
+
+void ReadSnapshot::throwLostSnapshot() {
+    throw StateError(QStringLiteral(
+        "A page read went on without its snapshot: await that step through ReadSnapshot::carry"));
 }
 
 QString ReadSnapshot::keyOf(const QString& path, const Json& query) {

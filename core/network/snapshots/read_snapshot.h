@@ -1,28 +1,27 @@
 #pragma once
 // A page read's recording of its GET answers, or the replay of one.
 //
-// Which snapshot is current: an explicit scope. `ReadSnapshot::Scope` installs
-// a snapshot as the current one for as long as the scope object lives and
-// restores the one before it when it ends. Scopes only ever live on the call
-// stack of code that runs right now, never across a suspension, so they nest
-// strictly and code that runs between two steps of a read (another page's read,
-// a write the user starts) never sees the snapshot:
-// - `run` installs the snapshot while the read function runs up to its first
-//   suspension, and resumes its caller with the caller's own snapshot (none,
-//   as a rule) when the read is over;
-// - a snapshot GET waits for the network through `carry`, which resumes the
-//   waiting coroutine (and with it the read function, at any depth) inside a
-//   scope of the snapshot again.
-// So every GET a read function makes, directly or through UserApi, before or
-// after other GETs, in sequence or in parallel, goes through its snapshot. A
-// read function that waits for something else between its GETs (a local
-// store, a timer) wraps that wait in `ReadSnapshot::carry` to keep the
-// snapshot for what follows.
+// Which snapshot is current: the task context (core/platform/task_context.h)
+// of the read. `run` makes the snapshot current while the read function runs
+// up to its first suspension, and every wait of ours resumes the read inside
+// it again: its GETs through the snapshot, database calls, waits built on
+// `detail::Completion` (timeouts, `carry`). So every GET a read function
+// makes, directly or through UserApi, before or after other GETs or database
+// calls, in sequence or in parallel, goes through its snapshot, and a write
+// inside the read is refused. Code that runs between two steps of a read
+// (another page's read, a write the user starts) never sees the snapshot, and
+// the read's caller resumes with its own context when the read is over.
+//
+// A read that waits for anything else (a Qt signal, QCoro::sleepFor) wraps
+// that wait in `ReadSnapshot::carry`. One that does not, and so goes on
+// without its snapshot, fails with a StateError instead of its value: the
+// loss is never silent. (A read that fails anyway keeps its own error.)
 #include "core/json/json.h"
 #include "core/network/http/cancel_token.h"
 #include "core/network/http/http_client.h"
 #include "core/network/http/http_options.h"
 #include "core/network/snapshots/read_await.h"
+#include "core/platform/task_context.h"
 #include <QCoroTask>
 #include <QString>
 #include <exception>
@@ -41,7 +40,7 @@ public:
     const char* what() const noexcept override { return "SnapshotUnavailable"; }
 };
 
-class ReadSnapshot {
+class ReadSnapshot : public TaskContext {
 public:
     using Answers = std::map<QString, Json>;
 
@@ -55,37 +54,27 @@ public:
     // Shared by every request made through the snapshot.
     const std::shared_ptr<CancelToken>& cancelToken() const { return cancelToken_; }
 
-    class Scope {
-    public:
-        explicit Scope(std::shared_ptr<ReadSnapshot> snapshot);
-        ~Scope();
-        Scope(const Scope&) = delete;
-        Scope& operator=(const Scope&) = delete;
-
-    private:
-        std::shared_ptr<ReadSnapshot> previous_;
-    };
-
+    // The snapshot of the read that runs now; null outside any.
     static std::shared_ptr<ReadSnapshot> current();
     // The state error "A page read snapshot cannot execute writes" inside a scope.
     static void requireOutsideReadScope();
 
-    // Runs `read` with `snapshot` current; the caller resumes with its own current snapshot again.
+    // Runs `read` with `snapshot` current; the caller resumes with its own context again.
     template <typename Read>
     static auto run(std::shared_ptr<ReadSnapshot> snapshot, Read read) -> decltype(read()) {
-        std::shared_ptr<ReadSnapshot> outer = current();
-        auto task = [&] {
+        auto checked = [&] {
             Scope scope(snapshot);
-            return read();
+            auto reading = read();
+            return endWithin(snapshot, std::move(reading));
         }();
-        auto waiting = resumeWithin(std::move(outer), std::move(task));
+        auto waiting = detail::carried(std::move(checked));
         co_return co_await std::move(waiting);
     }
 
     // Awaits `task`; the awaiting coroutine resumes with the snapshot that is current now.
     template <typename T>
     static QCoro::Task<T> carry(QCoro::Task<T> task) {
-        return resumeWithin(current(), std::move(task));
+        return detail::carried(std::move(task));
     }
 
     // The JSON text of [path, query] with the query's keys in ascending order.
@@ -97,16 +86,37 @@ public:
                                   QueryParameters query);
 
 private:
+    // Awaits the read's task (started inside the snapshot's scope). A read
+    // that ends well but resumed outside its snapshot fails; a failed read
+    // keeps its own error, which decides what the page shows.
     template <typename T>
-    static QCoro::Task<T> resumeWithin(std::shared_ptr<ReadSnapshot> snapshot, QCoro::Task<T> task) {
-        auto completion = std::make_shared<detail::Completion<T>>([snapshot](std::coroutine_handle<> waiter) {
-            Scope scope(snapshot);
-            waiter.resume();
-        });
-        detail::settleWith<T>(completion, std::move(task));
-        co_await completion->wait();
-        co_return completion->take();
+    static QCoro::Task<T> endWithin(std::shared_ptr<ReadSnapshot> snapshot, QCoro::Task<T> task) {
+        std::optional<typename detail::Completion<T>::Stored> value;
+        std::exception_ptr failure;
+        try {
+            if constexpr (std::is_void_v<T>) {
+                co_await std::move(task);
+                value.emplace();
+            } else {
+                auto result = co_await std::move(task);
+                value.emplace(std::move(result));
+            }
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+        if (current() != snapshot) {
+            throwLostSnapshot();
+        }
+        if constexpr (!std::is_void_v<T>) {
+            co_return std::move(*value);
+        }
     }
+
+    // The StateError of a read that went on without its snapshot.
+    [[noreturn]] static void throwLostSnapshot();
 
     QString baseUrl_;
     std::optional<Answers> replay_;

@@ -52,7 +52,8 @@ QCoro::Task<T> withTimeout(QCoro::Task<T> task, std::chrono::milliseconds limit,
                      });
     completion->timer.start(limit);
     detail::settleWith<T>(completion, std::move(task));
-    co_await completion->wait();
+    auto waiting = completion->wait();
+    co_await std::move(waiting);
     completion->timer.stop();
     co_return completion->take();
 }

@@ -1,5 +1,6 @@
 #include "core/network/windows_http/native_windows_http_exchange.h"
 
+#include "core/di/guard.h"
 #include "core/error/platform_errors.h"
 #include "core/network/windows_http/windows_http_bindings.h"
 #include "core/network/windows_http/windows_http_worker.h"
@@ -42,11 +43,12 @@ QCoro::Task<> NativeWindowsHttpExchange::open(QVariantMap configuration) {
             failStep(std::current_exception());
         }
     }
-    std::weak_ptr<int> alive = alive_;
+    const auto alive = guardOf(this);
     try {
-        co_await awaitStep(step);
+        auto stepping = awaitStep(step);
+        co_await std::move(stepping);
     } catch (...) {
-        if (!alive.expired()) {
+        if (alive) {
             close();
             // With a worker running, the port stays open for its "ready", so
             // that a late id is still cancelled and released, and for its
@@ -64,7 +66,8 @@ QCoro::Task<> NativeWindowsHttpExchange::write(QByteArray chunk) {
     if (!closed_) {
         workerPort_.send({QStringLiteral("write"), chunk});
     }
-    co_await awaitStep(step);
+    auto stepping = awaitStep(step);
+    co_await std::move(stepping);
 }
 
 QCoro::Task<WindowsHttpHead> NativeWindowsHttpExchange::finish() {
@@ -72,7 +75,8 @@ QCoro::Task<WindowsHttpHead> NativeWindowsHttpExchange::finish() {
     if (!closed_) {
         workerPort_.send({QStringLiteral("finish")});
     }
-    co_return co_await awaitStep(step);
+    auto stepping = awaitStep(step);
+    co_return co_await std::move(stepping);
 }
 
 ByteStream& NativeWindowsHttpExchange::body() {
@@ -156,9 +160,9 @@ void NativeWindowsHttpExchange::handleMessage(const QVariantList& message) {
         askForData();
     } else if (tag == QLatin1String("data")) {
         readPending_ = false;
-        std::weak_ptr<int> alive = alive_;
+        const auto alive = guardOf(this);
         body_->add(message.value(1).toByteArray());
-        if (!alive.expired()) {
+        if (alive) {
             QMetaObject::invokeMethod(port_.get(), [this] { askForData(); }, Qt::QueuedConnection);
         }
     } else if (tag == QLatin1String("done")) {
@@ -187,9 +191,9 @@ void NativeWindowsHttpExchange::fail(const WindowsHttpError& error) {
     if (pending_) {
         failStep(std::make_exception_ptr(error));
     } else if (headersReceived_) {
-        std::weak_ptr<int> alive = alive_;
+        const auto alive = guardOf(this);
         body_->addError(std::make_exception_ptr(error));
-        if (alive.expired()) {
+        if (!alive) {
             return;
         }
     }

@@ -3,6 +3,7 @@
 // the adapter's steps into messages to it and the worker's answers into
 // completed steps and the body stream. It never blocks and never calls the
 // library except to cancel, which wakes the worker at once.
+#include "core/di/guard.h"
 #include "core/network/windows_http/windows_http_error.h"
 #include "core/network/windows_http/windows_http_exchange.h"
 #include "core/network/windows_http/windows_http_port.h"
@@ -27,6 +28,7 @@ public:
     QCoro::Task<WindowsHttpHead> finish() override;
     ByteStream& body() override;
     void close() override;
+    const Liveness& liveness() const { return liveness_; }
 
 private:
     // Creates the pending step; a step on a closed exchange fails at once.
@@ -55,9 +57,9 @@ private:
     bool headersReceived_ = false;
     std::unique_ptr<ByteStreamController> body_;
     std::optional<WindowsHttpError> failure_;
-    // Expires with the exchange; checked after every suspension and after
-    // handing events to the body's consumer, which may destroy the exchange.
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    // Ends with the exchange; its guard is checked after every suspension and
+    // after handing events to the body's consumer, which may destroy the exchange.
+    Liveness liveness_;
 };
 
 }  // namespace verdane

@@ -8,7 +8,6 @@
 #include "core/network/windows_http/windows_http_request_checks.h"
 
 #include <QCoreApplication>
-#include <QPointer>
 #include <QVariantMap>
 
 #include <map>
@@ -26,6 +25,7 @@ WindowsHttpError invalidLength() { return WindowsHttpError(-1002, QStringLiteral
 }  // namespace
 
 struct WindowsHttpAdapter::State {
+    qsizetype maxBufferedBody = windowsHttpLimits::maxBufferedBody;
     bool closed = false;
     quint64 nextId = 1;
     std::map<quint64, std::weak_ptr<Request>> active;
@@ -148,15 +148,18 @@ QCoro::Task<> writeSlices(WindowsHttpExchange& exchange, const Request& request,
         if (written + slice.size() > length) {
             throw invalidLength();
         }
-        co_await exchange.write(slice);
+        auto writing = exchange.write(slice);
+        co_await std::move(writing);
         written += slice.size();
     }
 }
 
 }  // namespace
 
-WindowsHttpAdapter::WindowsHttpAdapter(WindowsHttpExchangeFactory exchangeFactory)
-    : exchangeFactory_(std::move(exchangeFactory)), state_(std::make_shared<State>()) {}
+WindowsHttpAdapter::WindowsHttpAdapter(WindowsHttpExchangeFactory exchangeFactory, qsizetype maxBufferedBody)
+    : exchangeFactory_(std::move(exchangeFactory)), state_(std::make_shared<State>()) {
+    state_->maxBufferedBody = maxBufferedBody;
+}
 
 WindowsHttpAdapter::~WindowsHttpAdapter() = default;
 
@@ -203,12 +206,13 @@ QCoro::Task<HttpResponseBody> WindowsHttpAdapter::fetch(HttpRequestOptions optio
             QByteArray all;
             while (true) {
                 request->checkRunning();
-                std::optional<QByteArray> chunk = co_await reader->next();
+                auto pendingChunk = reader->next();
+                std::optional<QByteArray> chunk = co_await std::move(pendingChunk);
                 if (!chunk) {
                     break;
                 }
                 request->checkRunning();
-                if (all.size() + chunk->size() > windowsHttpLimits::maxBufferedBody) {
+                if (all.size() + chunk->size() > state->maxBufferedBody) {
                     throw WindowsHttpError(-1003, QStringLiteral("length"));
                 }
                 all.append(*chunk);
@@ -240,19 +244,23 @@ QCoro::Task<HttpResponseBody> WindowsHttpAdapter::fetch(HttpRequestOptions optio
 
         request->checkRunning();
         WindowsHttpExchange& exchange = *request->exchange;
-        co_await exchange.open(configuration);
+        auto opening = exchange.open(configuration);
+        co_await std::move(opening);
 
         qint64 written = 0;
         if (buffered) {
-            co_await writeSlices(exchange, *request, *buffered, written, length);
+            auto writing = writeSlices(exchange, *request, *buffered, written, length);
+            co_await std::move(writing);
         } else if (reader) {
             while (true) {
                 request->checkRunning();
-                std::optional<QByteArray> chunk = co_await reader->next();
+                auto pendingChunk = reader->next();
+                std::optional<QByteArray> chunk = co_await std::move(pendingChunk);
                 if (!chunk) {
                     break;
                 }
-                co_await writeSlices(exchange, *request, *chunk, written, length);
+                auto writing = writeSlices(exchange, *request, *chunk, written, length);
+                co_await std::move(writing);
             }
         }
         reader.reset();
@@ -261,7 +269,8 @@ QCoro::Task<HttpResponseBody> WindowsHttpAdapter::fetch(HttpRequestOptions optio
             throw invalidLength();
         }
 
-        const WindowsHttpHead head = co_await exchange.finish();
+        auto pendingHead = exchange.finish();
+        const WindowsHttpHead head = co_await std::move(pendingHead);
         HttpResponseHeaders responseHeaders = parseWindowsHeaders(head.rawHeaders);
         if (decompress) {
             const QString encoding = responseHeaders.value(QStringLiteral("content-encoding")).value(0).toLower();

@@ -5,6 +5,7 @@
 // an exchange or of the checks here reaches the client as a failure whose
 // kind follows from the WindowsHttpError it carries.
 #include "core/network/http/http_client_adapter.h"
+#include "core/network/windows_http/windows_http_request_checks.h"
 #include "core/network/windows_http/windows_http_exchange.h"
 
 #include <memory>
@@ -13,7 +14,9 @@ namespace verdane {
 
 class WindowsHttpAdapter : public HttpClientAdapter {
 public:
-    explicit WindowsHttpAdapter(WindowsHttpExchangeFactory exchangeFactory);
+    // `maxBufferedBody`: the most a body of unknown length may hold (64 MiB; tests pass less).
+    explicit WindowsHttpAdapter(WindowsHttpExchangeFactory exchangeFactory,
+                                qsizetype maxBufferedBody = windowsHttpLimits::maxBufferedBody);
     ~WindowsHttpAdapter() override;
 
     QCoro::Task<HttpResponseBody> fetch(HttpRequestOptions options, std::shared_ptr<ByteStream> body,

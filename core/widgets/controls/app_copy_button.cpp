@@ -29,7 +29,7 @@ AppCopyButton::AppCopyButton(QString text, bool aiGenerated, std::optional<QColo
     setEnabled(!text_.isEmpty());
     setToolTip(appInlineText(this, "复制", "複製", "Copy"));
     resetTimer_.setSingleShot(true);
-    resetTimer_.setInterval(2000);
+    resetTimer_.setInterval(std::chrono::seconds(2));
     connect(&resetTimer_, &QTimer::timeout, this, [this] { setCopied(false); });
     fade_ = new QVariantAnimation(this);
     connect(fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {

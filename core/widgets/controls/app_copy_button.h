@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <chrono>
 #include <optional>
 
 class QVariantAnimation;
@@ -16,6 +17,9 @@ public:
     AppCopyButton(QString text, bool aiGenerated = false, std::optional<QColor> iconColor = {},
                   QWidget* parent = nullptr);
     bool copied() const { return copied_; }
+    // How long the check mark stays after the last press: 2 s; tests shorten it.
+    std::chrono::milliseconds checkDuration() const { return resetTimer_.intervalAsDuration(); }
+    void setCheckDuration(std::chrono::milliseconds duration) { resetTimer_.setInterval(duration); }
     // 0 shows the copy icon, 1 the check mark; between them while cross-fading.
     double checkOpacity() const { return checkOpacity_; }
     // What goes on the clipboard: the AI label and a blank line first when set.

@@ -1,5 +1,6 @@
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
 
+#include "core/di/guard.h"
 #include "core/widgets/dialogs/app_adaptive_dialog_entrance.h"
 #include "core/localization/app_inline_text.h"
 #include "core/theme/app_label_color.h"
@@ -125,12 +126,13 @@ QCoro::Task<std::optional<QVariant>> awaitRoute(AppDialogRoute* route) {
         promise->addResult(hasValue ? std::optional<QVariant>(std::move(value)) : std::nullopt);
         promise->finish();
     });
-    QPointer<AppDialogRoute> guard(route);
-    std::optional<QVariant> result = co_await qCoro(future).waitForFinished();
+    const auto guard = guardOf(route);
+    auto pendingResult = qCoro(future).waitForFinished();
+    std::optional<QVariant> result = co_await std::move(pendingResult);
     if (guard) {
         // A closing transition may still run; the route goes once it is hidden.
         if (guard->isVisible()) {
-            QObject::connect(guard.data(), &QDialog::finished, guard.data(), &QObject::deleteLater);
+            QObject::connect(guard.get(), &QDialog::finished, guard.get(), &QObject::deleteLater);
         } else {
             guard->deleteLater();
         }
@@ -405,7 +407,8 @@ QCoro::Task<std::optional<QVariant>> showAppAnchoredDialog(QWidget* context, App
     const auto opening = reduced ? std::chrono::milliseconds{0} : std::chrono::milliseconds{220};
     route->setTransition(opening, glass ? opening : AppMotion::duration(context));
     route->open();
-    co_return co_await awaitRoute(route);
+    auto closing = awaitRoute(route);
+    co_return co_await std::move(closing);
 }
 
 QCoro::Task<std::optional<QVariant>> showAppAdaptiveModalBottomSheet(QWidget* context, AppDialogBuilder builder) {
@@ -415,7 +418,8 @@ QCoro::Task<std::optional<QVariant>> showAppAdaptiveModalBottomSheet(QWidget* co
                                      glass, true);
     route->setTransition(AppMotion::duration(context, std::chrono::milliseconds{220}), AppMotion::duration(context));
     route->open();
-    co_return co_await awaitRoute(route);
+    auto closing = awaitRoute(route);
+    co_return co_await std::move(closing);
 }
 
 QWidget* appDialogActionsRow(const QList<QAbstractButton*>& actions) {

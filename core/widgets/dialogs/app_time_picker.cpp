@@ -244,7 +244,8 @@ QCoro::Task<std::optional<QDate>> showAppAdaptiveDatePicker(QWidget* context, QD
         if (glass) dialog->setObjectName(QStringLiteral("adaptive-liquid-date-picker"));
         return dialog;
     };
-    const auto value = co_await showAppAnchoredDialog(context, builder);
+    auto pendingValue = showAppAnchoredDialog(context, builder);
+    const auto value = co_await std::move(pendingValue);
     if (!value) co_return std::nullopt;
     co_return value->toDate();
 }
@@ -277,7 +278,8 @@ QCoro::Task<std::optional<QTime>> showAppAdaptiveTimePicker(QWidget* context, QT
         dialog->setObjectName(QStringLiteral("adaptive-time-picker"));
         return dialog;
     };
-    const auto value = co_await showAppAnchoredDialog(context, builder);
+    auto pendingValue = showAppAnchoredDialog(context, builder);
+    const auto value = co_await std::move(pendingValue);
     if (!value) co_return std::nullopt;
     co_return value->toTime();
 }

@@ -31,12 +31,12 @@ quint64 AppFormSubmission::add(QObject* navigator, const void* key, Receiver rec
     return nextId;
 }
 
-void AppFormSubmission::remove(const QPointer<QObject>& navigator, const void* key, quint64 id) {
+void AppFormSubmission::remove(const Guard<QObject>& navigator, const void* key, quint64 id) {
     if (!navigator) {
         return;
     }
     auto& map = receivers();
-    const auto byNavigator = map.find(navigator.data());
+    const auto byNavigator = map.find(navigator.get());
     if (byNavigator == map.end()) {
         return;
     }

@@ -4,8 +4,8 @@
 // controller's provider); the page that watches the controller first offers
 // the failure through `report` and shows its own message only when no dialog
 // took it. Receivers are kept per root window, the most recent one wins.
+#include "core/di/guard.h"
 #include <QCoroTask>
-#include <QPointer>
 #include <QWidget>
 
 #include <exception>
@@ -31,7 +31,7 @@ public:
     template <typename T>
     static QCoro::Task<T> runWithNavigator(QObject* navigator, Receiver receiver, std::function<QCoro::Task<T>()> action,
                                            const void* key) {
-        const QPointer<QObject> guard(navigator);
+        const auto guard = guardOf(navigator);
         const quint64 id = add(navigator, key, std::move(receiver));
         try {
             auto acting = action();
@@ -59,7 +59,7 @@ public:
 
 private:
     static quint64 add(QObject* navigator, const void* key, Receiver receiver);
-    static void remove(const QPointer<QObject>& navigator, const void* key, quint64 id);
+    static void remove(const Guard<QObject>& navigator, const void* key, quint64 id);
 };
 
 }  // namespace verdane

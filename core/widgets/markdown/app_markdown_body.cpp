@@ -1,5 +1,6 @@
 #include "core/widgets/markdown/app_markdown_body.h"
 
+#include "core/di/guard.h"
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
 #include "core/localization/app_inline_text.h"
 #include "core/theme/app_media_data.h"
@@ -11,7 +12,6 @@
 #include <QLabel>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
@@ -290,7 +290,7 @@ QCoro::Task<> AppDocumentMarkdown::openLink(QString address) {
     if (!target) {
         co_return;
     }
-    QPointer<AppDocumentMarkdown> self(this);
+    const auto self = guardOf(this);
     auto builder = [this, address]() -> QWidget* {
         auto* cancel = new QPushButton(appFeatureText(this, QStringLiteral("取消")));
         cancel->setObjectName(QStringLiteral("markdown-link-cancel"));
@@ -309,7 +309,8 @@ QCoro::Task<> AppDocumentMarkdown::openLink(QString address) {
         QObject::connect(open, &QPushButton::clicked, dialog, [dialog] { closeAppDialog(dialog, true); });
         return dialog;
     };
-    const auto answer = co_await showAppAnchoredDialog(this, builder);
+    auto pendingAnswer = showAppAnchoredDialog(this, builder);
+    const auto answer = co_await std::move(pendingAnswer);
     if (!self || !answer || !answer->toBool()) {
         co_return;
     }

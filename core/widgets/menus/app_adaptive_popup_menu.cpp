@@ -1,5 +1,6 @@
 #include "core/widgets/menus/app_adaptive_popup_menu.h"
 
+#include "core/di/guard.h"
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
 #include "core/widgets/dialogs/app_adaptive_dialog_entrance.h"
 #include "core/localization/app_inline_text.h"
@@ -248,7 +249,8 @@ QCoro::Task<std::optional<QVariant>> showAppAdaptiveContextMenu(QWidget* context
         QObject::connect(menu, &QMenu::triggered, menu, [chosen](QAction* a) { *chosen = a->data(); });
         menu->popup(globalPosition);
         // Resumes after the menu has hidden and then reported the chosen entry.
-        co_await qCoro(menu, &QMenu::aboutToHide);
+        auto signalled = qCoro(menu, &QMenu::aboutToHide);
+        co_await std::move(signalled);
         menu->deleteLater();
         co_return *chosen;
     }
@@ -273,8 +275,9 @@ QCoro::Task<std::optional<QVariant>> showAppAdaptiveContextMenu(QWidget* context
         });
     }
     overlay->show();
-    QPointer<AppContextMenuRoute> guard(overlay);
-    co_await qCoro(overlay, &AppContextMenuRoute::closed);
+    const auto guard = guardOf(overlay);
+    auto signalled = qCoro(overlay, &AppContextMenuRoute::closed);
+    co_await std::move(signalled);
     if (guard) {
         guard->deleteLater();
     }

@@ -1,11 +1,13 @@
 #include "core/widgets/paged_list/paged_list.h"
 
+#include "core/di/guard.h"
 #include "core/network/snapshots/page_read_cache.h"
 #include "core/network/snapshots/read_failures.h"
 #include "core/network/snapshots/read_timeout.h"
 #include "core/localization/app_inline_text.h"
 #include "core/theme/app_scope.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/icons/verdane_glyph_icon.h"
 #include "core/widgets/refresh/app_pull_to_refresh.h"
 #include "core/widgets/paged_list/paged_list_delegate.h"
 #include "core/widgets/paged_list/paged_list_row.h"
@@ -16,7 +18,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -88,7 +89,7 @@ AppPagedListState::AppPagedListState(PagedListConfig config, QWidget* parent)
     // The view hides row widgets of empty rows; an empty footer keeps one pixel.
     footer_->setMinimumHeight(1);
     list_->setIndexWidget(model_->index(model_->footerRow()), footer_);
-    banner_ = new QPushButton(style()->standardIcon(QStyle::SP_BrowserReload), QString(), this);
+    banner_ = new QPushButton(verdaneGlyphIcon(refreshCodePoint, AppTheme::of(this)->scheme.primary), QString(), this);
     banner_->setObjectName(QStringLiteral("app-paged-list-banner"));
     banner_->hide();
     connect(banner_, &QPushButton::clicked, this, [this] {
@@ -108,11 +109,7 @@ AppPagedListState::AppPagedListState(PagedListConfig config, QWidget* parent)
 
 AppPagedListState::~AppPagedListState() {
     // Outstanding reads see the change and drop their results.
-    ++generation_;
-}
-
-bool AppPagedListState::current(const QPointer<AppPagedListState>& self, int generation) const {
-    return self && self->generation_ == generation;
+    liveness_.end();
 }
 
 void AppPagedListState::scheduleAfterFrame(std::function<void()> step) {
@@ -152,8 +149,7 @@ QCoro::Task<> AppPagedListState::load(bool retry) {
     if (loading_ || refreshingHead_ || complete_ || (error_ && !retry)) {
         co_return;
     }
-    QPointer<AppPagedListState> self(this);
-    const int generation = generation_;
+    const auto self = guardOf(this);
     const int page = nextPage_;
     const int start = pageStart_.value_or(model_->itemCount());
     loading_ = true;
@@ -169,7 +165,7 @@ QCoro::Task<> AppPagedListState::load(bool retry) {
         auto read = [load, page] { return load(page); };
         auto lookup = cache->cached(cacheKey(page), read, legacy);
         std::optional<PagedListPage> stored = co_await std::move(lookup);
-        if (!current(self, generation)) {
+        if (!self) {
             co_return;
         }
         if (stored) {
@@ -182,7 +178,7 @@ QCoro::Task<> AppPagedListState::load(bool retry) {
     try {
         auto reading = readFresh(page);
         PagedListPage fresh = co_await std::move(reading);
-        if (!current(self, generation)) {
+        if (!self) {
             co_return;
         }
         const bool empty = fresh.entries.empty();
@@ -191,7 +187,7 @@ QCoro::Task<> AppPagedListState::load(bool retry) {
         pageStart_.reset();
         complete_ = fresh.isLast || empty;
     } catch (...) {
-        if (!current(self, generation)) {
+        if (!self) {
             co_return;
         }
         error_ = std::current_exception();
@@ -221,8 +217,7 @@ QCoro::Task<> AppPagedListState::refreshHead() {
     if (!updateAvailable_ || loading_ || refreshingHead_ || !atTop()) {
         co_return;
     }
-    QPointer<AppPagedListState> self(this);
-    const int generation = generation_;
+    const auto self = guardOf(this);
     const int revisionCount = revisionCount_;
     refreshingHead_ = true;
     rebuild();
@@ -231,7 +226,7 @@ QCoro::Task<> AppPagedListState::refreshHead() {
     try {
         auto reading = readFresh(1);
         PagedListPage fresh = co_await std::move(reading);
-        if (current(self, generation) && atTop()) {
+        if (self && atTop()) {
             const bool empty = fresh.entries.empty();
             model_->replaceFrom(0, std::move(fresh.entries));
             nextPage_ = 2;
@@ -243,7 +238,7 @@ QCoro::Task<> AppPagedListState::refreshHead() {
             applied = true;
         }
     } catch (...) {
-        if (current(self, generation)) {
+        if (self) {
             const std::exception_ptr failure = std::current_exception();
             if (isReadAccessDenied(failure)) {
                 model_->truncate(0);
@@ -253,7 +248,7 @@ QCoro::Task<> AppPagedListState::refreshHead() {
             headRefreshFailed_ = true;
         }
     }
-    if (!current(self, generation)) {
+    if (!self) {
         co_return;
     }
     refreshingHead_ = false;
@@ -304,10 +299,9 @@ void AppPagedListState::setConfig(PagedListConfig config) {
         QTimer::singleShot(0, this, [this] { refreshHead().then([] {}); });
     } else if (!sameQuery) {
         reset();
-        const int generation = generation_;
-        scheduleAfterFrame([this, generation] {
-            if (generation_ == generation) {
-                list_->verticalScrollBar()->setValue(0);
+        scheduleAfterFrame([self = guardOf(this)] {
+            if (self) {
+                self->list_->verticalScrollBar()->setValue(0);
             }
         });
         QTimer::singleShot(0, this, [this] { load().then([] {}); });
@@ -315,7 +309,7 @@ void AppPagedListState::setConfig(PagedListConfig config) {
 }
 
 void AppPagedListState::reset() {
-    ++generation_;
+    liveness_.renew();
     model_->truncate(0);
     delegate_->forgetHeights();
     loading_ = complete_ = headRefreshFailed_ = refreshingHead_ = updateAvailable_ = false;

@@ -16,6 +16,7 @@
 //   params.itemKey = [](const Entry& e) { return e.id; };
 //   params.itemBuilder = [](QWidget* list, const Entry& e) { return new EntryRow(e); };
 //   auto* list = new AppPagedList<Entry>(std::move(params));
+#include "core/di/guard.h"
 #include "core/json/json.h"
 #include "core/widgets/paged_list/paged_list_items.h"
 #include "core/widgets/paged_list/paged_list_model.h"
@@ -104,6 +105,8 @@ public:
     QPushButton* banner() const { return banner_; }
     AppPullToRefresh* pullToRefresh() const { return pull_; }
     QWidget* footer() const { return footer_; }
+    // Ends at destruction and at each reset (a new query), so older reads see they are stale.
+    const Liveness& liveness() const { return liveness_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -117,7 +120,6 @@ private:
     bool atTop() const;
     QCoro::Task<> refreshHead();
     void reset();
-    bool current(const QPointer<AppPagedListState>& self, int generation) const;
     void scheduleAfterFrame(std::function<void()> step);
     void rebuild();
     void placeBanner();
@@ -139,9 +141,10 @@ private:
     int revisionCount_ = 0;
     std::exception_ptr error_;
     int nextPage_ = 1;
-    int generation_ = 0;
     std::optional<int> pageStart_;
     enum class FooterKind { none, placeholder, blank, gap, empty, error } footerKind_ = FooterKind::none;
+    // Renewed by every reset: reads started before it drop their results.
+    Liveness liveness_;
 };
 
 // The typed face of the list: the owner's loader, keys and item builder work

@@ -1,5 +1,6 @@
 #include "core/widgets/refresh/app_pull_to_refresh.h"
 
+#include "core/di/guard.h"
 #include "core/theme/app_motion.h"
 #include "core/theme/app_theme.h"
 
@@ -166,7 +167,7 @@ void AppPullToRefresh::release() {
 }
 
 QCoro::Task<> AppPullToRefresh::run() {
-    QPointer<AppPullToRefresh> self(this);
+    const auto self = guardOf(this);
     mode_ = Mode::refreshing;
     pull_ = 0;
     animate(top_, restingTop, [this](double top) { top_ = top; place(); }, {});

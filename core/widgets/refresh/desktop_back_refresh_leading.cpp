@@ -1,7 +1,9 @@
 #include "core/widgets/refresh/desktop_back_refresh_leading.h"
 
+#include "core/theme/app_theme.h"
+#include "core/widgets/icons/verdane_glyph_icon.h"
+
 #include <QHBoxLayout>
-#include <QStyle>
 #include <QToolButton>
 
 namespace verdane {
@@ -11,7 +13,7 @@ DesktopBackRefreshLeading::DesktopBackRefreshLeading(std::function<void()> back,
     : QWidget(parent), back_(new QToolButton(this)), refresh_(new DesktopRefreshButton(std::move(refresh), refreshTooltip, this)) {
     setObjectName(QStringLiteral("desktop-back-refresh-leading"));
     back_->setObjectName(QStringLiteral("desktop-back-button"));
-    back_->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
+    back_->setIcon(verdaneGlyphIcon(arrowBackCodePoint, AppTheme::of(this)->scheme.onSurfaceVariant, 24));
     back_->setAutoRaise(true);
     back_->setFixedSize(48, 48);
     connect(back_, &QToolButton::clicked, this, [back = std::move(back)] {

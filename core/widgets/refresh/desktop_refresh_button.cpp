@@ -1,10 +1,10 @@
 #include "core/widgets/refresh/desktop_refresh_button.h"
 
+#include "core/di/guard.h"
 #include "core/icons/verdane_icons.h"
 #include "core/theme/app_theme.h"
 
 #include <QPainter>
-#include <QPointer>
 #include <QVariantAnimation>
 
 namespace verdane {
@@ -40,7 +40,7 @@ QCoro::Task<> DesktopRefreshButton::press() {
     if (refreshing_) {
         co_return;
     }
-    QPointer<DesktopRefreshButton> self(this);
+    const auto self = guardOf(this);
     refreshing_ = true;
     setEnabled(false);
     spinner_->start();
@@ -48,7 +48,8 @@ QCoro::Task<> DesktopRefreshButton::press() {
     auto refresh = refresh_;
     std::exception_ptr failure;
     try {
-        co_await refresh();
+        auto refreshing = refresh();
+        co_await std::move(refreshing);
     } catch (...) {
         failure = std::current_exception();
     }

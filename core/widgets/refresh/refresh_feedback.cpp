@@ -32,7 +32,7 @@ QCoro::Task<RefreshOutcome> collectRefreshOutcome(std::vector<QCoro::Task<bool>>
     co_return refreshed > 0 ? RefreshOutcome::partial : RefreshOutcome::failed;
 }
 
-void showRefreshFeedback(QWidget* context, RefreshOutcome outcome) {
+void showRefreshFeedback(QWidget* context, RefreshOutcome outcome, std::chrono::milliseconds shownFor) {
     QString text;
     switch (outcome) {
     case RefreshOutcome::updated:
@@ -47,7 +47,7 @@ void showRefreshFeedback(QWidget* context, RefreshOutcome outcome) {
                              "Could not refresh. Your existing records are still available.");
         break;
     }
-    RefreshSnackBar::show(context, text, std::chrono::seconds(3));
+    RefreshSnackBar::show(context, text, shownFor);
 }
 
 }  // namespace verdane

@@ -3,6 +3,7 @@
 #include <QCoroTask>
 #include <QString>
 
+#include <chrono>
 #include <vector>
 
 class QWidget;
@@ -21,6 +22,9 @@ QCoro::Task<RefreshOutcome> collectRefreshOutcome(std::vector<QCoro::Task<bool>>
 
 // Replaces the snack bar shown in `context`'s window by one with the outcome's
 // text, which dismisses itself after 3 seconds.
-void showRefreshFeedback(QWidget* context, RefreshOutcome outcome);
+inline constexpr std::chrono::seconds kRefreshFeedbackDuration{3};
+// `shownFor` is 3 s; tests pass a shorter one.
+void showRefreshFeedback(QWidget* context, RefreshOutcome outcome,
+                         std::chrono::milliseconds shownFor = kRefreshFeedbackDuration);
 
 }  // namespace verdane

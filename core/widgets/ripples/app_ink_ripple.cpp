@@ -68,7 +68,7 @@ void AppInkRipple::press(const QPointF& origin) {
     growth_ = 0;
     if (active_) {
         grow_->setDuration(int(length.count()));
-        grow_->start();
+        start(grow_);
     }
     canvas_->update();
 }
@@ -91,7 +91,22 @@ void AppInkRipple::startFade() {
         return;
     }
     fade_->setDuration(int(length.count()));
-    fade_->start();
+    start(fade_);
+}
+
+void AppInkRipple::start(QVariantAnimation* animation) {
+    animation->start();
+    if (steppedClock_) {
+        animation->pause();
+    }
+}
+
+void AppInkRipple::advance(std::chrono::milliseconds step) {
+    for (QVariantAnimation* animation : {grow_, fade_}) {
+        if (animation->state() != QAbstractAnimation::Stopped) {
+            animation->setCurrentTime(animation->currentTime() + int(step.count()));
+        }
+    }
 }
 
 void AppInkRipple::cancel() {

@@ -58,12 +58,18 @@ public:
     double targetRadius() const { return targetRadius_; }
     double opacity() const { return opacity_; }
 
+    // From now on the circle's time moves only by `advance`, not with the
+    // clock, so that a test sees every stage of it without waiting.
+    void useSteppedClock() { steppedClock_ = true; }
+    void advance(std::chrono::milliseconds step);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QColor overlay(const AppInteractionState& state) const;
     void startFade();
+    void start(QVariantAnimation* animation);
 
     QWidget* owner_;
     QWidget* canvas_;
@@ -76,6 +82,7 @@ private:
     double targetRadius_ = 0;
     double growth_ = 0;   // 0..1 of targetRadius_
     double opacity_ = 1;  // 1 while held, to 0 while fading
+    bool steppedClock_ = false;
     QVariantAnimation* grow_;
     QVariantAnimation* fade_;
 };

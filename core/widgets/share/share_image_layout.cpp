@@ -75,7 +75,8 @@ QCoro::Task<QByteArray> encodeShareJpegInBackground(QByteArray png) {
             return {{}, std::current_exception()};
         }
     });
-    Outcome outcome = co_await qCoro(future).waitForFinished();
+    auto pendingOutcome = qCoro(future).waitForFinished();
+    Outcome outcome = co_await std::move(pendingOutcome);
     if (outcome.second) {
         std::rethrow_exception(outcome.second);
     }

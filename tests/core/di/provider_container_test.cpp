@@ -136,5 +136,125 @@ TEST(ProviderContainer, DisposeRunsDisposersAndDisposesNotifiers) {
     EXPECT_FALSE(notifier->mounted());
 }
 
+
+// What one scenario of the table did, step by step.
+std::vector<QString> trace;
+void note(QString step) { trace.push_back(std::move(step)); }
+
+// A cycle: each watches the other.
+extern const Provider<Counter> cycleA;
+extern const Provider<Counter> cycleB;
+const Provider<Counter> cycleA{"cycleA", [](Ref& ref) { return std::make_shared<Counter>(*ref.watch(cycleB)); }};
+const Provider<Counter> cycleB{"cycleB", [](Ref& ref) { return std::make_shared<Counter>(*ref.watch(cycleA)); }};
+
+// Fails on its first build, after it has watched the base; builds on the next.
+int flakyBuilds = 0;
+const Provider<Counter> flakyProvider{"flakyProvider", [](Ref& ref) {
+                                          const int base = ref.watch(baseProvider)->value;
+                                          if (++flakyBuilds == 1) {
+                                              throw StateError(QStringLiteral("offline"));
+                                          }
+                                          return std::make_shared<Counter>(Counter{base + flakyBuilds});
+                                      }};
+
+// Asks to be built again once, the first time it is built.
+int selfInvalidatingBuilds = 0;
+const Provider<Counter> selfInvalidatingProvider{"selfInvalidatingProvider", [](Ref& ref) {
+                                                     if (++selfInvalidatingBuilds == 1) {
+                                                         ref.invalidateSelf();
+                                                     }
+                                                     note(QStringLiteral("build %1").arg(selfInvalidatingBuilds));
+                                                     return std::make_shared<Counter>(Counter{selfInvalidatingBuilds});
+                                                 }};
+
+const ProviderFamily<Counter, QString> autoFamily{"autoFamily",
+                                                  [](Ref& ref, const QString& key) {
+                                                      note(QStringLiteral("build ") + key);
+                                                      ref.onDispose([key] { note(QStringLiteral("dispose ") + key); });
+                                                      return std::make_shared<Counter>(Counter{int(key.size())});
+                                                  },
+                                                  Lifetime::autoDispose};
+
+TEST(ProviderContainer, TheCasesEverySubsystemMeets) {
+    struct Case {
+        const char* name;
+        std::function<void(ProviderContainer&)> run;
+        std::vector<QString> expected;
+    };
+    const std::vector<Case> cases = {
+        {"a circular dependency fails with its name on every read, never hangs",
+         [](ProviderContainer& c) {
+             for (int attempt = 0; attempt < 2; ++attempt) {
+                 try {
+                     c.read(cycleA);
+                     note(QStringLiteral("built"));
+                 } catch (const StateError& e) {
+                     note(e.message());
+                 }
+             }
+             note(c.exists(cycleA) || c.exists(cycleB) ? QStringLiteral("kept") : QStringLiteral("nothing kept"));
+         },
+         {"Circular dependency while building cycleA", "Circular dependency while building cycleA", "nothing kept"}},
+        {"a builder that failed builds again on the next read, and follows what it watched",
+         [](ProviderContainer& c) {
+             flakyBuilds = 0;
+             try {
+                 c.read(flakyProvider);
+             } catch (const StateError& e) {
+                 note(e.message());
+             }
+             note(QString::number(c.read(flakyProvider)->value));
+             c.invalidate(baseProvider);
+             note(QString::number(c.read(flakyProvider)->value));
+         },
+         {"offline", "12", "13"}},
+        {"invalidateSelf rebuilds once the current turn is over and tells the listeners",
+         [](ProviderContainer& c) {
+             selfInvalidatingBuilds = 0;
+             auto subscription = c.listen(selfInvalidatingProvider, [] { note(QStringLiteral("told")); });
+             note(QString::number(c.read(selfInvalidatingProvider)->value));
+             note(c.exists(selfInvalidatingProvider) ? QStringLiteral("kept this turn") : QStringLiteral("dropped"));
+             drainEvents();
+             note(c.exists(selfInvalidatingProvider) ? QStringLiteral("kept") : QStringLiteral("dropped"));
+             note(QString::number(c.read(selfInvalidatingProvider)->value));
+         },
+         {"build 1", "1", "kept this turn", "told", "dropped", "build 2", "2"}},
+        {"an auto-dispose family drops each key once nothing listens to it",
+         [](ProviderContainer& c) {
+             auto a = std::make_unique<ProviderSubscription>(c.listen(autoFamily(QStringLiteral("a")), [] {}));
+             auto bb = c.listen(autoFamily(QStringLiteral("bb")), [] {});
+             c.read(autoFamily(QStringLiteral("a")));
+             c.read(autoFamily(QStringLiteral("bb")));
+             a.reset();
+             drainEvents();
+             note(c.exists(autoFamily(QStringLiteral("bb"))) ? QStringLiteral("bb kept") : QStringLiteral("bb lost"));
+             note(QString::number(c.read(autoFamily(QStringLiteral("a")))->value));
+             drainEvents();
+         },
+         {"build a", "build bb", "dispose a", "bb kept", "build a", "1", "dispose a"}},
+        {"an invalidation started from inside a listener runs once and leaves a readable entry",
+         [](ProviderContainer& c) {
+             auto subscription = c.listen(doubledProvider, [&c] {
+                 note(QStringLiteral("told"));
+                 c.invalidate(doubledProvider);  // already dropped: nothing more happens
+                 c.invalidate(baseProvider);     // its dependency, from inside the notification
+                 note(QString::number(c.read(doubledProvider)->value));
+             });
+             c.read(doubledProvider);
+             c.invalidate(doubledProvider);
+             note(c.exists(baseProvider) ? QStringLiteral("base kept") : QStringLiteral("base rebuilt on read"));
+             note(QString::number(c.read(doubledProvider)->value));
+         },
+         {"told", "20", "base kept", "20"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        trace.clear();
+        ProviderContainer container;
+        c.run(container);
+        EXPECT_EQ(trace, c.expected);
+    }
+}
+
 }  // namespace
 }  // namespace verdane

@@ -1,6 +1,6 @@
 #include "core/diagnostics/diagnostic_store.h"
 
-#include "tests/core/diagnostics/diagnostic_store_fixture.h"
+#include "tests/support/diagnostic_store_fixture.h"
 #include <QTimeZone>
 
 namespace verdane::test {

@@ -1,6 +1,6 @@
 #include "core/diagnostics/diagnostic_sanitizers.h"
 
-#include "tests/core/diagnostics/qt_printers.h"
+#include "tests/support/qt_printers.h"
 
 #include <gtest/gtest.h>
 

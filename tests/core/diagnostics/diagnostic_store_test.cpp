@@ -1,7 +1,7 @@
 #include "core/diagnostics/diagnostic_store.h"
 
-#include "tests/core/diagnostics/diagnostic_store_fixture.h"
-#include "tests/core/diagnostics/qt_printers.h"
+#include "tests/support/diagnostic_store_fixture.h"
+#include "tests/support/qt_printers.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,6 +1,6 @@
 #include "core/diagnostics/network_diagnostic.h"
 
-#include "tests/core/diagnostics/qt_printers.h"
+#include "tests/support/qt_printers.h"
 #include <QTimeZone>
 
 #include <gtest/gtest.h>

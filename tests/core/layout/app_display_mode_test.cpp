@@ -71,11 +71,16 @@ protected:
     }
     void TearDown() override { qunsetenv("VERDANE_HOME"); }
 
+    // The platform takes a moment to apply an orientation.
+    QCoro::Task<> writeLater(QList<O> orientations) {
+        auto pause = QCoro::sleepFor(std::chrono::milliseconds(20));
+        co_await std::move(pause);
+        written_.append(orientations);
+    }
+
     std::unique_ptr<ProviderContainer> container(std::shared_ptr<PreferencesStore> prefs, bool supported) {
-        auto writer = std::make_shared<AppOrientationWriter>([this](QList<O> orientations) -> QCoro::Task<> {
-            co_await QCoro::sleepFor(std::chrono::milliseconds(20));
-            written_.append(orientations);
-        });
+        auto writer = std::make_shared<AppOrientationWriter>(
+            [this](QList<O> orientations) { return writeLater(std::move(orientations)); });
         std::vector<ProviderOverride> overrides{sharedPreferencesProvider.overrideWithValue(prefs),
                                                 initialAppDisplaySettingsProvider.overrideWithValue(
                                                     std::make_shared<AppDisplaySettings>(AppDisplaySettings{false, true}))};

@@ -1,7 +1,7 @@
 #include "core/error/platform_errors.h"
 #include "core/localization/app_localizations.h"
 #include "core/localization/app_inline_text.h"
-#include "l10n_test_support.h"
+#include "tests/support/l10n_test_support.h"
 
 #include <QWidget>
 

@@ -1,5 +1,5 @@
 #include "core/localization/date_formatting.h"
-#include "l10n_test_support.h"
+#include "tests/support/l10n_test_support.h"
 
 #include <gtest/gtest.h>
 

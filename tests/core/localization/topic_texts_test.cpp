@@ -1,6 +1,6 @@
 #include "core/error/platform_errors.h"
 #include "core/localization/topic_texts.h"
-#include "l10n_test_support.h"
+#include "tests/support/l10n_test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -23,9 +23,12 @@ using namespace std::chrono_literals;
 
 TEST(DesktopBackShortcutTest, EscapeRunsOneBackStepAtATimeAndNoControlSeesIt) {
     int steps = 0;
-    DesktopBackShortcut shortcut([&]() -> QCoro::Task<> {
-        ++steps;
-        co_await QCoro::sleepFor(50ms);
+    DesktopBackShortcut shortcut([&] {
+        return [](int& steps) -> QCoro::Task<> {
+            ++steps;
+            auto pause = QCoro::sleepFor(50ms);
+            co_await std::move(pause);
+        }(steps);
     });
     QLineEdit field;
     field.show();
@@ -51,7 +54,7 @@ TEST(DesktopBackNavigationTest, ProfileGoesHomeOtherSectionsStay) {
                           Case{true, QStringLiteral("/profile"), std::nullopt},
                           Case{false, QStringLiteral("/practice"), std::nullopt}}) {
         std::optional<QString> went;
-        DesktopBackRouter router{[&]() -> QCoro::Task<bool> { co_return c.popped; }, [&] { return c.path; },
+        DesktopBackRouter router{[&] { return [](bool popped) -> QCoro::Task<bool> { co_return popped; }(c.popped); }, [&] { return c.path; },
                                  [&](QString to) { went = to; }};
         test::await(handleDesktopBackNavigation(router));
         EXPECT_EQ(went, c.wentTo);

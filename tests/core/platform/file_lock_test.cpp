@@ -76,9 +76,11 @@ TEST_F(FileLockTest, DocumentLockWaitsForAnotherProcessWithoutBlockingTheUiThrea
 
     ProtectedStorageService service(nullptr, nullptr);
     bool ran = false;
-    auto locked = service.withAuthDocumentLock([&ran]() -> QCoro::Task<int> {
-        ran = true;
-        co_return 1;
+    auto locked = service.withAuthDocumentLock([&ran] {
+        return [](bool& ran) -> QCoro::Task<int> {
+            ran = true;
+            co_return 1;
+        }(ran);
     });
     int ticks = 0;
     QTimer ticker;

@@ -9,8 +9,10 @@
 #include "tests/core/storage/stopping_storage.h"
 #include "tests/support/async.h"
 
+#include <QCoroSignal>
 #include <QDir>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -57,6 +59,29 @@ TEST_F(AtomicProtectedDocumentTest, WritesAndReadsBackThroughTheProtectedStore) 
     AtomicProtectedDocument reopened(freshProtected(), docKey);
     EXPECT_EQ(await(reopened.read()), value);
     EXPECT_EQ(secureFiles(), 2);  // head and one chunk; no journal left
+}
+
+// Holds the document lock until `release` fires.
+QCoro::Task<> holdUntil(QTimer* release) {
+    auto fired = qCoro(release, &QTimer::timeout);
+    co_await std::move(fired);
+}
+
+TEST_F(AtomicProtectedDocumentTest, AWriteNeedsNeitherItsDocumentNorItsCallersStoreToLive) {
+    auto store = freshProtected();
+    QTimer release;
+    release.setSingleShot(true);
+    auto holding = store->withAuthDocumentLock([&release] { return holdUntil(&release); });
+    auto document = std::make_unique<AtomicProtectedDocument>(store, docKey);
+    auto writing = document->write(Json{{"userId", "42"}});
+    // The write waits for the lock; its document is gone, and then the caller's store.
+    document.reset();
+    release.start(0);
+    await(std::move(holding));
+    store.reset();
+    await(std::move(writing));
+    AtomicProtectedDocument reopened(freshProtected(), docKey);
+    EXPECT_EQ(await(reopened.read()), (Json{{"userId", "42"}}));
 }
 
 TEST_F(AtomicProtectedDocumentTest, ChunksAreCutAt960Base64Characters) {

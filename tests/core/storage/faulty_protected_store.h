@@ -31,7 +31,8 @@ public:
     QCoro::Task<> write(QString key, QString value) override {
         const auto delay = std::exchange(writeDelay, std::chrono::milliseconds{0});
         if (delay.count() > 0) {
-            co_await QCoro::sleepFor(delay);
+            auto pause = QCoro::sleepFor(delay);
+            co_await std::move(pause);
         }
         log.append(QStringLiteral("write ") + key + QLatin1Char('=') + value);
         auto writing = real_.write(key, value);

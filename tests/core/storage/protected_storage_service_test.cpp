@@ -155,9 +155,10 @@ TEST_F(ProtectedStorageServiceTest, DocumentLockDropsCachedDocumentKeysOnly) {
     await(other.write(doc, QStringLiteral("v2")));
     EXPECT_EQ(await(service_->get<QString>(doc)), QStringLiteral("v1"));
     secure_->log.clear();
-    const QString seen = await(service_->withAuthDocumentLock([this, doc]() -> QCoro::Task<QString> {
-        auto reading = service_->get<QString>(doc);
-        co_return (co_await std::move(reading)).value_or(QString());
+    const QString seen = await(service_->withAuthDocumentLock([this, doc] {
+        return [](QCoro::Task<std::optional<QString>> reading) -> QCoro::Task<QString> {
+            co_return (co_await std::move(reading)).value_or(QString());
+        }(service_->get<QString>(doc));
     }));
     EXPECT_EQ(seen, QStringLiteral("v2"));
     EXPECT_EQ(await(service_->get<QString>(QStringLiteral("access_token"))), QStringLiteral("t"));

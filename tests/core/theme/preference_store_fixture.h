@@ -19,18 +19,21 @@ struct MemoryPreferenceStore {
 
     std::shared_ptr<AppPreferenceStore> store() {
         auto s = std::make_shared<AppPreferenceStore>();
-        s->set = [this](QString key, QVariant value) -> QCoro::Task<> {
-            if (delay.count() > 0) {
-                co_await QCoro::sleepFor(delay);
-            }
-            if (fail) {
-                throw CacheException(QStringLiteral("Failed to set value for key: ") + key +
-                                     QStringLiteral(". Error: disk full"));
-            }
-            ++writes;
-            values[key] = value;
-        };
+        s->set = [this](QString key, QVariant value) { return set(std::move(key), std::move(value)); };
         return s;
+    }
+
+    QCoro::Task<> set(QString key, QVariant value) {
+        if (delay.count() > 0) {
+            auto pause = QCoro::sleepFor(delay);
+            co_await std::move(pause);
+        }
+        if (fail) {
+            throw CacheException(QStringLiteral("Failed to set value for key: ") + key +
+                                 QStringLiteral(". Error: disk full"));
+        }
+        ++writes;
+        values[key] = value;
     }
 };
 

@@ -1,0 +1,138 @@
+#include "core/navigation/app_local_history.h"
+#include "core/widgets/menus/app_toolbar_menu.h"
+#include "tests/support/widget_fixture.h"
+
+#include <QLayout>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace verdane {
+namespace {
+
+using test::ThemedWindow;
+
+TEST(AppToolbarMenuPlacementTest, AlignsToTheAnchorAndStaysInsideTheEightPixelMargin) {
+    const QRect window(0, 0, 800, 600);
+    struct Case {
+        const char* name;
+        QRect anchor;
+        Qt::Alignment alignment;
+        int width, height;
+        QRect expected;
+    };
+    const std::vector<Case> cases{
+        {"bottom-start below the anchor, 8 lower", {100, 40, 48, 48}, Qt::AlignBottom | Qt::AlignLeft, 260, 200,
+         {100, 96, 260, 200}},
+        {"bottom-end at the right edge is moved inside the margin", {744, 8, 48, 48}, Qt::AlignBottom | Qt::AlignRight,
+         260, 200, {532, 64, 260, 200}},
+        {"bottom-end with room opens right of the anchor", {100, 8, 48, 48}, Qt::AlignBottom | Qt::AlignRight, 260, 100,
+         {148, 64, 260, 100}},
+        {"too tall for the space below is moved up", {100, 500, 48, 48}, Qt::AlignBottom | Qt::AlignLeft, 260, 300,
+         {100, 292, 260, 300}},
+        {"wider than the window shrinks to the safe width", {10, 10, 20, 20}, Qt::AlignBottom | Qt::AlignLeft, 900, 50,
+         {8, 38, 784, 50}},
+    };
+    for (const Case& c : cases) {
+        const QRect placed = appToolbarMenuPlacement(window, c.anchor, c.alignment, c.width, c.height);
+        EXPECT_EQ(placed, c.expected) << c.name;
+        EXPECT_TRUE(window.adjusted(8, 8, -8, -8).contains(placed)) << c.name;
+    }
+}
+
+struct MenuPage {
+    ThemedWindow window;
+    QPushButton* edit = new QPushButton(QStringLiteral("Edit"));
+    QPushButton* remove = new QPushButton(QStringLiteral("Delete"));
+    AppToolbarMenu* menu;
+    QToolButton* anchor = nullptr;
+
+    explicit MenuPage(AppThemePreset preset) : window(preset, {600, 400}) {
+        menu = new AppToolbarMenu({edit, remove},
+                                  [this](AppToolbarMenu*, AppMenuController* controller) {
+                                      anchor = new QToolButton;
+                                      anchor->setObjectName(QStringLiteral("more"));
+                                      QObject::connect(anchor, &QToolButton::clicked, controller, [controller] {
+                                          controller->setOpen(!controller->isOpen());
+                                      });
+                                      return anchor;
+                                  },
+                                  {.alignment = Qt::AlignBottom | Qt::AlignRight, .width = 260}, &window.widget);
+        QObject::connect(edit, &QPushButton::clicked, menu->controller(), &AppMenuController::close);
+        menu->move(540, 8);
+        menu->show();
+    }
+};
+
+class AppToolbarMenuTest : public ::testing::TestWithParam<AppThemePreset> {};
+
+TEST_P(AppToolbarMenuTest, OpensInsideTheWindowAtTheCallersWidth) {
+    MenuPage page(GetParam());
+    QTest::mouseClick(page.anchor, Qt::LeftButton);
+    ASSERT_TRUE(page.menu->controller()->isOpen());
+    QWidget* panel = page.menu->panel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+    const bool glass = GetParam() == AppThemePreset::liquidGlassLight || GetParam() == AppThemePreset::liquidGlassDark;
+    QWidget* visible = panel->findChild<QWidget*>(glass ? QStringLiteral("liquid-glass-toolbar-menu-surface")
+                                                        : QStringLiteral("app-toolbar-menu-panel"));
+    ASSERT_NE(visible, nullptr);
+    // The visible panel (without the room kept for its shadow).
+    const QRect outer(panel->mapToGlobal(QPoint(0, 0)), panel->size());
+    const QMargins around = panel->layout()->contentsMargins() +
+                            (glass ? visible->layout()->contentsMargins() - QMargins(8, 8, 8, 8) : QMargins());
+    const QRect shown = outer.marginsRemoved(around);
+    const QRect window(page.window.widget.mapToGlobal(QPoint(0, 0)), page.window.widget.size());
+    EXPECT_EQ(shown.width(), 260);
+    EXPECT_TRUE(window.adjusted(8, 8, -8, -8).contains(shown)) << shown.x() << "," << shown.y();
+    EXPECT_TRUE(page.edit->isVisible());
+    QTest::mouseClick(page.anchor, Qt::LeftButton);
+    EXPECT_FALSE(page.menu->controller()->isOpen());
+    EXPECT_EQ(page.menu->panel(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothFamilies, AppToolbarMenuTest,
+                         ::testing::Values(AppThemePreset::classicLight, AppThemePreset::liquidGlassDark));
+
+TEST(AppToolbarMenuHistoryTest, BackClosesTheOpenMenuFirstAndChoosingRemovesTheEntry) {
+    MenuPage page(AppThemePreset::liquidGlassLight);
+    page.menu->controller()->open();
+    ASSERT_NE(page.menu->historyEntry(), 0);
+    // A back step while open closes the menu; the next one finds nothing.
+    EXPECT_TRUE(AppLocalHistory::popTop());
+    EXPECT_FALSE(page.menu->controller()->isOpen());
+    EXPECT_EQ(page.menu->historyEntry(), 0);
+    EXPECT_FALSE(AppLocalHistory::popTop());
+
+    // Choosing an entry closes the menu and takes its entry away.
+    page.menu->controller()->open();
+    const int entry = page.menu->historyEntry();
+    QTest::mouseClick(page.edit, Qt::LeftButton);
+    EXPECT_FALSE(page.menu->controller()->isOpen());
+    EXPECT_FALSE(AppLocalHistory::contains(entry));
+    EXPECT_FALSE(AppLocalHistory::popTop());
+
+    // The entries survive closing and show again on the next opening.
+    page.menu->controller()->open();
+    EXPECT_TRUE(page.edit->isVisible());
+    page.menu->panel()->close();  // a click outside closes the popup window
+    EXPECT_FALSE(page.menu->controller()->isOpen());
+    EXPECT_FALSE(AppLocalHistory::popTop());
+}
+
+TEST(AppToolbarMenuHistoryTest, ACallersControllerDrivesTheMenuAndOutlivesIt) {
+    ThemedWindow window(AppThemePreset::classicDark);
+    AppMenuController controller;
+    auto* menu = new AppToolbarMenu({new QPushButton(QStringLiteral("One"))},
+                                    [](AppToolbarMenu*, AppMenuController*) { return new QToolButton; },
+                                    {.controller = &controller}, &window.widget);
+    menu->show();
+    EXPECT_EQ(menu->controller(), &controller);
+    controller.open();
+    EXPECT_NE(menu->panel(), nullptr);
+    delete menu;
+    EXPECT_FALSE(controller.isOpen());
+    EXPECT_FALSE(AppLocalHistory::popTop());
+}
+
+}  // namespace
+}  // namespace verdane
