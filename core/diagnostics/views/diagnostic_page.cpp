@@ -68,12 +68,10 @@ QLabel* wrappedLabel(const QString& objectName = {}) {
     return label;
 }
 
+// Styled by the page, which follows the theme.
 QFrame* card(QWidget* parent) {
     auto* frame = new QFrame(parent);
     frame->setObjectName(QStringLiteral("diagnostic-card"));
-    const AppColorScheme& scheme = AppTheme::of(parent)->scheme;
-    frame->setStyleSheet(QStringLiteral("QFrame#diagnostic-card { background: %1; border-radius: 16px; }")
-                             .arg(scheme.surfaceContainerLow.name()));
     return frame;
 }
 
@@ -114,6 +112,8 @@ struct DiagnosticPage::Parts {
     DiagnosticSupportAction* support = nullptr;
     QPushButton* run = nullptr;
     QLabel* message = nullptr;
+    DiagnosticCopyNotice* notice = nullptr;
+    QBoxLayout* buttons = nullptr;
     QLabel* resultsHeading = nullptr;
     QFrame* resultsCard = nullptr;
     QVBoxLayout* resultsLayout = nullptr;
@@ -209,8 +209,10 @@ void DiagnosticPage::build() {
     texts->addWidget(p.checkedAt);
     head->addLayout(texts, 1);
     summaryLayout->addLayout(head);
-    summaryLayout->addWidget(new DiagnosticCopyNotice(diagnosticPageText(locale(), T::copyButton)));
-    auto* buttons = new QHBoxLayout;
+    p.notice = new DiagnosticCopyNotice(diagnosticPageText(locale(), T::copyButton));
+    summaryLayout->addWidget(p.notice);
+    auto* buttons = new QBoxLayout(QBoxLayout::LeftToRight);
+    p.buttons = buttons;
     buttons->setSpacing(8);
     p.copy = new QPushButton;
     p.copy->setObjectName(QStringLiteral("diagnostic-copy"));
@@ -233,7 +235,6 @@ void DiagnosticPage::build() {
     setAppTextStyle(p.resultsHeading, AppTextStyle::titleMedium);
     p.columnLayout->addWidget(p.resultsHeading);
     p.resultsCard = card(this);
-    p.resultsCard->setObjectName(QStringLiteral("diagnostic-card"));
     p.resultsLayout = new QVBoxLayout(p.resultsCard);
     p.resultsLayout->setContentsMargins(20, 8, 20, 8);
     p.columnLayout->addWidget(p.resultsCard);
@@ -288,6 +289,7 @@ bool DiagnosticPage::event(QEvent* event) {
 void DiagnosticPage::resizeEvent(QResizeEvent* event) {
     const int margin = width() >= 500 ? 24 : 16;
     parts_->columnLayout->setContentsMargins(margin, margin, margin, margin);
+    parts_->buttons->setDirection(width() >= kStackedButtonsWidth ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     QWidget::resizeEvent(event);
 }
 
@@ -306,6 +308,10 @@ void DiagnosticPage::sync() {
                              : state == QLatin1String("attention")  ? StateTexts{T::summaryAttention, T::detailAttention}
                              : state == QLatin1String("incomplete") ? StateTexts{T::summaryIncomplete, T::detailIncomplete}
                                                                     : StateTexts{T::summaryNotRun, T::detailNotRun};
+    setStyleSheet(QStringLiteral("QFrame#diagnostic-card { background: %1; border-radius: 16px; }")
+                      .arg(scheme.surfaceContainerLow.name()));
+    p.notice->setCopyLabel(diagnosticPageText(locale, T::copyButton));
+    p.buttons->setDirection(width() >= kStackedButtonsWidth ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     p.title->setText(diagnosticTitle(locale));
     p.summary->setText(diagnosticPageText(locale, texts.summary));
     p.detail->setText(diagnosticPageText(locale, texts.detail));

@@ -37,6 +37,8 @@ class DiagnosticPage : public QWidget {
 public:
     static constexpr int kMaximumWidth = 760;
     static constexpr int kShownEvents = 30;
+    // Narrower windows stack the summary's buttons.
+    static constexpr int kStackedButtonsWidth = 600;
 
     // Without a store, the page uses the container's when it is first shown.
     explicit DiagnosticPage(std::shared_ptr<DiagnosticStore> store = nullptr, DiagnosticPageOptions options = {},

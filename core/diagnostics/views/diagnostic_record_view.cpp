@@ -52,14 +52,12 @@ DiagnosticRecordView::DiagnosticRecordView(NetworkDiagnostic event, std::shared_
     column->setSpacing(4);
     auto* title = new QLabel(timeText(locale(), event_.at) + QStringLiteral(" \u00B7 ") + event_.method +
                              QLatin1Char(' ') + event_.route);
-    title->setWordWrap(true);
     setAppTextStyle(title, AppTextStyle::titleSmall);
     column->addWidget(title);
     auto* details = new QLabel(detailText(event_));
     details->setObjectName(QStringLiteral("diagnostic-record-details"));
     details->setTextFormat(Qt::PlainText);
     details->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    details->setWordWrap(true);
     setAppTextStyle(details, AppTextStyle::bodySmall);
     setAppLabelColor(details, scheme.onSurfaceVariant);
     column->addWidget(details);

@@ -28,6 +28,7 @@ QString DiagnosticSupportAction::label(const QLocale& locale) {
 bool DiagnosticSupportAction::event(QEvent* event) {
     switch (event->type()) {
     case QEvent::Show:
+        syncLook();
         // The first showing decides; afterwards the user's sign-in does.
         if (!resolved_) {
             resolved_ = true;
