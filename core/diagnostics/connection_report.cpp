@@ -2,6 +2,8 @@
 
 #include "core/diagnostics/diagnostic_store.h"
 
+#include <algorithm>
+
 namespace verdane {
 
 bool connectionPingPassed(const QList<NetworkDiagnostic>& results) {
@@ -48,9 +50,8 @@ QString connectionDiagnosticsReport(DiagnosticStore& store, const ConnectionChec
 
 QString diagnosticsReportFileName(const QDateTime& time) {
     const QDateTime utc = time.toUTC();
-    QString text = utc.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
-    // Six fraction digits when the time carries microseconds; QDateTime keeps milliseconds only.
-    text += QLatin1Char('Z');
+    // QDateTime holds milliseconds, so the fraction always has three digits.
+    const QString text = utc.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + QLatin1Char('Z');
     QString digits;
     for (const QChar c : text) {
         if (c.isDigit() || c == QLatin1Char('T')) {

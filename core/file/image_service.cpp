@@ -58,7 +58,8 @@ QSize fittedSize(const QSize& size, int longest) {
     return {longest, std::max(1, int(qRound64(double(size.height()) * longest / size.width())))};
 }
 
-QByteArray encodeJpeg(const QImage& image, int quality) {
+// The JPEG of `image`, or nullopt when it exceeds the upload limit.
+std::optional<QByteArray> encodeJpeg(const QImage& image, int quality) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -66,6 +67,9 @@ QByteArray encodeJpeg(const QImage& image, int quality) {
     writer.setQuality(quality);
     if (!writer.write(image)) {
         throw ProcessingException(QStringLiteral("图片压缩失败: 无法编码图片"));
+    }
+    if (bytes.size() > ImageService::kMaximumUploadBytes) {
+        return std::nullopt;
     }
     return bytes;
 }
@@ -83,8 +87,6 @@ QImage decode(const QString& source, std::optional<QSize> scaledTo) {
     return image;
 }
 
-bool fits(const QByteArray& bytes) { return bytes.size() <= ImageService::kMaximumUploadBytes; }
-
 // The ladder on the worker: the first step whose JPEG fits, or nothing.
 // The full-size steps share one decode, and start with their lowest quality:
 // a JPEG only grows with its quality, so when quality 40 does not fit, 70,
@@ -99,11 +101,9 @@ std::optional<QByteArray> runLadder(const QString& source, const QSize& size) {
     }
     if (!fullSize.isEmpty()) {
         const QImage image = decode(source, std::nullopt);
-        const QByteArray lowest = encodeJpeg(image, fullSize.last().quality);
-        if (fits(lowest)) {
+        if (const std::optional<QByteArray> lowest = encodeJpeg(image, fullSize.last().quality)) {
             for (qsizetype i = 0; i + 1 < fullSize.size(); ++i) {
-                QByteArray bytes = encodeJpeg(image, fullSize[i].quality);
-                if (fits(bytes)) {
+                if (std::optional<QByteArray> bytes = encodeJpeg(image, fullSize[i].quality)) {
                     return bytes;
                 }
             }
@@ -111,8 +111,7 @@ std::optional<QByteArray> runLadder(const QString& source, const QSize& size) {
         }
     }
     for (const ImageLadderStep& step : scaled) {
-        QByteArray bytes = encodeJpeg(decode(source, fittedSize(size, *step.longestSide)), step.quality);
-        if (fits(bytes)) {
+        if (std::optional<QByteArray> bytes = encodeJpeg(decode(source, fittedSize(size, *step.longestSide)), step.quality)) {
             return bytes;
         }
     }
