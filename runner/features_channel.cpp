@@ -1,47 +1,14 @@
 #include "runner/features_channel.h"
 
+#include "core/file/dialogs/features_channel_handler.h"
 #include "core/file/dialogs/qt_file_dialogs.h"
-#include "core/file/feature_file_service.h"
 #include "core/file/features_channel.h"
 
-#include <QDateTime>
-
 namespace verdane {
-namespace {
-
-QCoro::Task<QVariant> savePng(QVariant arguments) {
-    const QByteArray bytes = arguments.toMap().value(QStringLiteral("bytes")).toByteArray();
-    if (!bytes.startsWith("\x89PNG\r\n\x1A\n")) {
-        co_return false;
-    }
-    QtFileDialogs dialogs;
-    const QString suggested =
-        QStringLiteral("verdane-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")) +
-        QStringLiteral(".png");
-    auto choosing = dialogs.saveFile(suggested, {FileTypeGroup{QStringLiteral("PNG"), {}, {QStringLiteral("png")}}});
-    const std::optional<QString> path = co_await std::move(choosing);
-    if (!path) {
-        co_return false;
-    }
-    try {
-        auto writing = writeChosenFile(*path, bytes);
-        co_await std::move(writing);
-    } catch (const std::exception&) {
-        co_return false;
-    }
-    co_return true;
-}
-
-}  // namespace
 
 void installFeaturesChannel() {
-    processMessenger()->setMethodCallHandler(kFeaturesChannel, [](QString method, QVariant arguments) -> QCoro::Task<QVariant> {
-        if (method == QLatin1String("savePng")) {
-            return savePng(std::move(arguments));
-        }
-        throw MissingPluginException(QStringLiteral("No implementation found for method ") + method +
-                                     QStringLiteral(" on channel ") + kFeaturesChannel);
-    });
+    processMessenger()->setMethodCallHandler(kFeaturesChannel,
+                                             featuresChannelHandler(std::make_shared<QtFileDialogs>()));
 }
 
 }  // namespace verdane
