@@ -45,9 +45,9 @@ verdane_library(verdane_database DIRS core/database
   LINKS verdane_platform SQLite::SQLite3)
 verdane_library(verdane_localization DIRS core/localization generated RESOURCES assets/l10n/l10n.qrc
   LINKS verdane_platform Qt6::Widgets ICU::i18n ICU::uc)
-verdane_library(verdane_network DIRS core/diagnostics core/network core/file core/messages EXCLUDE core/diagnostics/views
-  LINKS verdane_database verdane_localization Qt6::Gui ZLIB::ZLIB)
-verdane_library(verdane_ui DIRS core/theme core/icons core/layout core/navigation core/widgets core/diagnostics/views
+verdane_library(verdane_network DIRS core/diagnostics core/network core/file core/messages EXCLUDE core/diagnostics/views core/file/dialogs
+  LINKS verdane_database verdane_localization Qt6::Gui Qt6::Network ZLIB::ZLIB)
+verdane_library(verdane_ui DIRS core/theme core/icons core/layout core/navigation core/widgets core/file/dialogs core/diagnostics/views
   RESOURCES assets/verdane_assets.qrc
   LINKS verdane_network Qt6::Widgets)
 if(EXISTS ${PROJECT_SOURCE_DIR}/core/auth)

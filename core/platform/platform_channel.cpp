@@ -20,6 +20,7 @@ bool isChannelValue(const QVariant& value) {
     case QMetaType::LongLong:
     case QMetaType::Double:
     case QMetaType::QString:
+    case QMetaType::QByteArray:
         return true;
     case QMetaType::QVariantList:
         for (const QVariant& item : value.toList()) {

@@ -1,6 +1,6 @@
 #pragma once
 // Named method channels between the application and the runner's native side.
-// Values are QVariants of null, bool, integer (qint64/int), double, QString,
+// Values are QVariants of null, bool, integer (qint64/int), double, QString, QByteArray,
 // QVariantList and QVariantMap, nested freely; anything else is refused.
 // Handlers are registered by channel name on one messenger (a container
 // entry); calls are always answered asynchronously.

@@ -30,6 +30,11 @@ QString DiagnosticCopyNotice::noticeText(const QLocale& locale, const QString& c
                           QStringLiteral("不要將此畫面截圖傳給他人！\n請點「") + copyLabel + QStringLiteral("」，把文字傳給客服。"));
 }
 
+void DiagnosticCopyNotice::setCopyLabel(QString copyLabel) {
+    copyLabel_ = std::move(copyLabel);
+    sync();
+}
+
 bool DiagnosticCopyNotice::event(QEvent* event) {
     if (event->type() == QEvent::LocaleChange || event->type() == QEvent::Show ||
         event->type() == AppScopeChangedEvent::eventType()) {

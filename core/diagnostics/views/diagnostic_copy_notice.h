@@ -12,6 +12,8 @@ public:
     explicit DiagnosticCopyNotice(QString copyLabel, QWidget* parent = nullptr);
 
     static QString noticeText(const QLocale& locale, const QString& copyLabel);
+    // For a label that follows the language of its view.
+    void setCopyLabel(QString copyLabel);
 
 protected:
     bool event(QEvent* event) override;

@@ -5,6 +5,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/app_typography.h"
 #include "core/diagnostics/views/diagnostic_copy_notice.h"
+#include "core/diagnostics/views/diagnostic_support_action.h"
 #include "core/widgets/icons/verdane_glyph_icon.h"
 
 #include <QClipboard>
@@ -71,6 +72,7 @@ struct ErrorDetailsDialog::Parts {
     QLabel* report;
     QLabel* status;
     QPushButton* close;
+    QPushButton* support;
     QPushButton* copy;
 };
 
@@ -136,14 +138,16 @@ ErrorDetailsDialog::Parts ErrorDetailsDialog::makeParts(const ErrorDetailsSnapsh
                                        "QPushButton#error-details-copy:disabled { background: %3; color: %4; }")
                             .arg(scheme.primary.name(), scheme.onPrimary.name(), rgba(scheme.onSurface, 0.12),
                                  rgba(scheme.onSurface, 0.38)));
-    return {content, toggle, report, status, close, copy};
+    auto* support = new DiagnosticSupportAction(
+        [text = snapshot.report()] { return SupportDiagnostic::fromReport(text); });
+    return {content, toggle, report, status, close, support, copy};
 }
 
 AppAdaptiveAlertDialogParams ErrorDetailsDialog::paramsOf(const Parts& parts, QWidget* context) {
     AppAdaptiveAlertDialogParams params;
     params.title = errorDetailsTitle(context ? context->locale() : QLocale());
     params.content = parts.content;
-    params.actions = {parts.close, parts.copy};
+    params.actions = {parts.close, parts.support, parts.copy};
     params.errorBanner = parts.status;
     params.insetPadding = QMargins(kWindowMargin, kWindowMargin, kWindowMargin, kWindowMargin);
     params.maxWidth = kMaximumWidth;

@@ -2,6 +2,7 @@
 
 #include "core/diagnostics/diagnostic_sanitizers.h"
 #include "core/network/api/request_extra.h"
+#include "core/network/diagnostics/socket_exception.h"
 #include "core/network/windows_http/windows_http_error.h"
 
 namespace verdane {
@@ -46,11 +47,39 @@ std::optional<NetworkErrorClassification> byTransportCode(const WindowsHttpError
     }
 }
 
+// The rules of a failed plain socket step, by its error number or its message.
+std::optional<NetworkErrorClassification> bySocketError(const SocketException& error) {
+    const std::optional<qint64> os = error.osCode();
+    const QString message = error.message().toLower();
+    const auto classified = [&](const char* cause, const char* code) {
+        return NetworkErrorClassification{QString::fromLatin1(cause), QString::fromLatin1(code), os};
+    };
+    if ((os && (*os == 11001 || *os == 11002 || *os == 11004)) || message.contains(QLatin1String("failed host lookup")) ||
+        message.contains(QLatin1String("name or service not known")) ||
+        message.contains(QLatin1String("nodename nor servname"))) {
+        return classified("dns", "NET_DNS_FAILED");
+    }
+    if (os == 10061 || message.contains(QLatin1String("connection refused"))) {
+        return classified("socket", "NET_CONNECTION_REFUSED");
+    }
+    if (os == 10054 || message.contains(QLatin1String("connection reset"))) {
+        return classified("socket", "NET_CONNECTION_RESET");
+    }
+    if (os == 10060) {
+        return classified("timeout", "NET_CONNECT_TIMEOUT");
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 NetworkErrorClassification classifyNetworkError(const HttpClientException& failure) {
     const WindowsHttpError* transport = failure.errorAs<WindowsHttpError>();
-    const std::optional<qint64> osCode = transport ? std::optional(transport->code()) : std::nullopt;
+    const SocketException* socket = failure.errorAs<SocketException>();
+    std::optional<qint64> osCode = transport ? std::optional(transport->code()) : std::nullopt;
+    if (socket) {
+        osCode = socket->osCode();
+    }
 
     if (failure.kind() == HttpFailureKind::cancel) {
         return {QStringLiteral("cancel"), QStringLiteral("REQUEST_CANCELLED"), osCode};
@@ -68,10 +97,17 @@ NetworkErrorClassification classifyNetworkError(const HttpClientException& failu
     if (failure.kind() == HttpFailureKind::badCertificate) {
         return {QStringLiteral("certificate"), QStringLiteral("NET_CERTIFICATE_REJECTED"), osCode};
     }
+    if (socket) {
+        if (auto classified = bySocketError(*socket)) {
+            return *classified;
+        }
+    }
     const bool formatError = failure.errorAs<FormatException>() != nullptr;
     const QString code = codeOfKind(failure.kind(), formatError);
     QString cause = QStringLiteral("other");
-    if (formatError) {
+    if (socket) {
+        cause = QStringLiteral("socket");
+    } else if (formatError) {
         cause = QStringLiteral("format");
     } else if (code.endsWith(QLatin1String("TIMEOUT"))) {
         cause = QStringLiteral("timeout");

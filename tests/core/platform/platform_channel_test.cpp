@@ -44,7 +44,7 @@ TEST(PlatformChannel, ValuesOutsideTheChannelTypesAreRefused) {
     for (const Case& c : {Case{QVariant(), true}, Case{QVariant(qint64(1) << 40), true}, Case{QStringLiteral("t"), true},
                           Case{QVariantMap{{QStringLiteral("m"), QVariantList{QVariantMap{}}}}, true},
                           Case{QDateTime::currentDateTime(), false}, Case{QVariantList{QPoint(1, 2)}, false},
-                          Case{QVariantMap{{QStringLiteral("k"), QByteArray("raw")}}, false}}) {
+                          Case{QVariantMap{{QStringLiteral("k"), QByteArray("raw")}}, true}}) {
         EXPECT_EQ(isChannelValue(c.value), c.accepted) << c.value.typeName();
     }
     auto messenger = std::make_shared<PlatformMessenger>();

@@ -3,6 +3,7 @@
 #include "core/diagnostics/diagnostic_explanation.h"
 #include "core/error/data_format_exception.h"
 #include "core/network/api/request_extra.h"
+#include "core/network/diagnostics/socket_exception.h"
 #include "core/network/windows_http/windows_http_error.h"
 #include "tests/support/qt_printers.h"
 
@@ -14,6 +15,10 @@ namespace {
 inline void PrintTo(const NetworkErrorClassification& c, std::ostream* out) {
     *out << c.cause.toStdString() << '/' << c.code.toStdString() << '/'
          << (c.osCode ? std::to_string(*c.osCode) : std::string("none"));
+}
+
+std::exception_ptr socket(const char* message, std::optional<qint64> osCode = std::nullopt) {
+    return std::make_exception_ptr(SocketException(QString::fromLatin1(message), osCode));
 }
 
 std::exception_ptr transport(qint64 code, const char* stage, qint64 flags = 0) {
@@ -58,6 +63,13 @@ TEST(ClassifyNetworkError, FirstMatchingRuleWins) {
         {"other error", K::unknown, std::make_exception_ptr(StateError(QStringLiteral("HTTP adapter is closed"))), none,
          {"other", "NET_UNKNOWN", std::nullopt}},
         {"worker failure", K::connectionError, transport(-1001, "worker"), none, {"other", "NET_CONNECTION_FAILED", -1001}},
+        {"cancelled socket keeps its number", K::cancel, socket("x", 10054), none, {"cancel", "REQUEST_CANCELLED", 10054}},
+        {"socket name lookup", K::unknown, socket("Failed host lookup"), none, {"dns", "NET_DNS_FAILED", std::nullopt}},
+        {"winsock name error", K::unknown, socket("x", 11001), none, {"dns", "NET_DNS_FAILED", 11001}},
+        {"socket refused", K::unknown, socket("Connection refused", 111), none, {"socket", "NET_CONNECTION_REFUSED", 111}},
+        {"socket reset", K::unknown, socket("x", 10054), none, {"socket", "NET_CONNECTION_RESET", 10054}},
+        {"socket time-out number", K::unknown, socket("x", 10060), none, {"timeout", "NET_CONNECT_TIMEOUT", 10060}},
+        {"untold socket failure", K::connectionError, socket("x", 5), none, {"socket", "NET_CONNECTION_FAILED", 5}},
     };
     for (const ClassificationCase& c : cases) {
         HttpRequestOptions request;
