@@ -4,6 +4,9 @@
 # new file needs no list edit; a folder claimed by a later library (EXCLUDE)
 # is left to that one.
 find_package(ICU REQUIRED COMPONENTS i18n uc)
+# Unity builds compile a library's files a dozen at a time, parsing the shared
+# headers once per dozen instead of once per file.
+option(VERDANE_UNITY_BUILD "Compile each library's files in batches" ON)
 
 # verdane_library(<target> DIRS <folders> [EXCLUDE <folders>] [RESOURCES <qrc>] LINKS <targets>)
 function(verdane_library target)
@@ -20,7 +23,7 @@ function(verdane_library target)
     list(APPEND sources ${PROJECT_SOURCE_DIR}/${qrc})
   endforeach()
   add_library(${target} STATIC ${sources})
-  set_target_properties(${target} PROPERTIES AUTOMOC ON AUTORCC ON)
+  set_target_properties(${target} PROPERTIES AUTOMOC ON AUTORCC ON UNITY_BUILD ${VERDANE_UNITY_BUILD} UNITY_BUILD_BATCH_SIZE 12)
   # Re-run moc when the globbed file list changes (new headers are otherwise missed).
   file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/sources/${target}.txt CONTENT "${sources}")
   set_property(TARGET ${target} PROPERTY AUTOGEN_TARGET_DEPENDS ${CMAKE_BINARY_DIR}/sources/${target}.txt)

@@ -4,6 +4,10 @@
 #include <QStringDecoder>
 
 namespace verdane {
+
+QRegularExpression anchoredExpression(const char* pattern) {
+    return QRegularExpression(QRegularExpression::anchoredPattern(QString::fromLatin1(pattern)));
+}
 namespace {
 
 // Whole-text match. A plain "^...$" would also accept a trailing line feed.
@@ -11,29 +15,25 @@ bool matchesFully(const QRegularExpression& pattern, const QString& text) {
     return pattern.match(text).hasMatch();
 }
 
-QRegularExpression anchored(const char* pattern) {
-    return QRegularExpression(QRegularExpression::anchoredPattern(QString::fromLatin1(pattern)));
-}
-
 const QRegularExpression& codePattern() {
-    static const QRegularExpression pattern = anchored("[A-Z][A-Z_]{1,79}");
+    static const QRegularExpression pattern = anchoredExpression("[A-Z][A-Z_]{1,79}");
     return pattern;
 }
 
 const QRegularExpression& versionPattern() {
-    static const QRegularExpression pattern = anchored("(?:[0-9][0-9A-Za-z.+_-]{0,49}|unavailable)");
+    static const QRegularExpression pattern = anchoredExpression("(?:[0-9][0-9A-Za-z.+_-]{0,49}|unavailable)");
     return pattern;
 }
 
 const QRegularExpression& idPattern() {
-    static const QRegularExpression pattern = anchored("[0-9a-fA-F]{8}(-[0-9a-fA-F]{4}){3}-[0-9a-fA-F]{12}");
+    static const QRegularExpression pattern = anchoredExpression("[0-9a-fA-F]{8}(-[0-9a-fA-F]{4}){3}-[0-9a-fA-F]{12}");
     return pattern;
 }
 
 #define VERDANE_STACK_LOCATION "verdane/[A-Za-z0-9_/]+(?:\\.g)?\\.(?:cpp|h):[0-9]{1,7}:[0-9]{1,5}"
 
 const QRegularExpression& stackLocationPattern() {
-    static const QRegularExpression pattern = anchored(VERDANE_STACK_LOCATION);
+    static const QRegularExpression pattern = anchoredExpression(VERDANE_STACK_LOCATION);
     return pattern;
 }
 

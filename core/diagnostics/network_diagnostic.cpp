@@ -55,12 +55,8 @@ std::optional<QString> matching(const std::optional<QString>& value, const QRegu
     return std::nullopt;
 }
 
-QRegularExpression anchored(const char* pattern) {
-    return QRegularExpression(QRegularExpression::anchoredPattern(QString::fromLatin1(pattern)));
-}
-
-const QRegularExpression kOsVersionPattern = anchored("[0-9. /]{0,100}");
-const QRegularExpression kErrorTypePattern = anchored("[A-Za-z_$][A-Za-z0-9_$<>?, ]{0,119}");
+const QRegularExpression kOsVersionPattern = anchoredExpression("[0-9. /]{0,100}");
+const QRegularExpression kErrorTypePattern = anchoredExpression("[A-Za-z_$][A-Za-z0-9_$<>?, ]{0,119}");
 
 std::optional<DataOperation> operationNamed(const std::optional<QString>& name) {
     static constexpr std::array operations{

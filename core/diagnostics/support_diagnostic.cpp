@@ -12,7 +12,7 @@
 namespace verdane {
 namespace {
 
-const char* const kPrivacy =
+const char* const kSupportPrivacy =
     "User-initiated support report. No credentials, contact details, user content, raw exceptions, query strings or "
     "headers. Only the user and authorized support staff can access the attachment.";
 
@@ -26,7 +26,7 @@ QStringList defaultApiBases() {
     return configured == builtIn ? QStringList{builtIn} : QStringList{builtIn, configured};
 }
 
-std::optional<QString> text(const Json& object, const char* key) {
+std::optional<QString> stringField(const Json& object, const char* key) {
     if (!object.is_object() || !object.contains(key) || !object[key].is_string()) {
         return std::nullopt;
     }
@@ -34,7 +34,7 @@ std::optional<QString> text(const Json& object, const char* key) {
 }
 
 std::optional<std::string> utcTime(const Json& object, const char* key) {
-    const std::optional<QString> value = text(object, key);
+    const std::optional<QString> value = stringField(object, key);
     if (!value) {
         return std::nullopt;
     }
@@ -46,12 +46,12 @@ Json filteredEnvironment(const Json& input, const QStringList& knownApiBases) {
     static const QRegularExpression allowed(QStringLiteral("^[a-zA-Z0-9._+ /-]{1,100}$"));
     Json environment = Json::object();
     for (const QString& key : kEnvironmentKeys) {
-        const std::optional<QString> value = text(input, key.toLatin1().constData());
+        const std::optional<QString> value = stringField(input, key.toLatin1().constData());
         if (value && allowed.match(*value).hasMatch()) {
             environment[json::toStd(key)] = json::toStd(*value);
         }
     }
-    if (const std::optional<QString> api = text(input, "api"); api && knownApiBases.contains(*api)) {
+    if (const std::optional<QString> api = stringField(input, "api"); api && knownApiBases.contains(*api)) {
         environment["api"] = json::toStd(*api);
     }
     return environment;
@@ -76,7 +76,7 @@ Json filteredCheck(const Json& input) {
     if (!input.is_object()) {
         return check;
     }
-    if (const std::optional<QString> state = text(input, "state"); state && kCheckStates.contains(*state)) {
+    if (const std::optional<QString> state = stringField(input, "state"); state && kCheckStates.contains(*state)) {
         check["state"] = json::toStd(*state);
     }
     if (const std::optional<std::string> completed = utcTime(input, "completedAt")) {
@@ -111,7 +111,7 @@ SupportDiagnostic SupportDiagnostic::fromReport(const QString& report, std::opti
     }
     const Json& input = *parsed;
     const Json events = sanitizedEvents(input["events"], kMaximumEvents);
-    const bool singleError = text(input, "reportKind") == QStringLiteral("single-error");
+    const bool singleError = stringField(input, "reportKind") == QStringLiteral("single-error");
 
     std::optional<QString> reportId;
     std::optional<QString> referenceCode;
@@ -154,7 +154,7 @@ SupportDiagnostic SupportDiagnostic::fromReport(const QString& report, std::opti
         }
     }
     support["reportKind"] = singleError ? "single-error" : "diagnostic-report";
-    support["privacy"] = kPrivacy;
+    support["privacy"] = kSupportPrivacy;
     support["eventDetailsAvailable"] = !events.empty();
     if (idFromInput && events.empty()) {
         support["reference"] = Json{{"id", json::toStd(*reportId)},
@@ -173,7 +173,7 @@ SupportDiagnostic SupportDiagnostic::fromReport(const QString& report, std::opti
 SupportDiagnostic SupportDiagnostic::recent(DiagnosticStore& store) { return fromReport(store.exportReport()); }
 
 std::optional<SupportDiagnostic> SupportDiagnostic::restore(const Json& stored) {
-    const std::optional<QString> report = text(stored, "report");
+    const std::optional<QString> report = stringField(stored, "report");
     if (!report) {
         return std::nullopt;
     }

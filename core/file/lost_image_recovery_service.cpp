@@ -15,7 +15,8 @@ QCoro::Task<> LostImageRecoveryService::initialize() {
         co_return;
     }
     if (retrieval_) {
-        co_await *retrieval_;
+        QFuture<void> retrieval = *retrieval_;
+        co_await retrieval;
         co_return;
     }
     auto promise = std::make_shared<QPromise<void>>();

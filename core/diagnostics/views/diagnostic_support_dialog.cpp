@@ -26,7 +26,7 @@ QString notAvailableText(const QLocale& locale) {
         QStringLiteral("暫不能在應用內直接傳送給技術支援。請複製報告或另存為檔案，再傳送給技術支援。"));
 }
 
-QString copyLabel(const QLocale& locale) {
+QString supportCopyLabel(const QLocale& locale) {
     return diagnosticText(locale, QStringLiteral("复制报告"), QStringLiteral("Copy report"), QStringLiteral("複製報告"));
 }
 
@@ -35,13 +35,13 @@ QString saveLabel(const QLocale& locale) {
                           QStringLiteral("另存為檔案"));
 }
 
-QString copiedText(const QLocale& locale) {
+QString supportCopiedText(const QLocale& locale) {
     return diagnosticText(locale, QStringLiteral("已复制，请粘贴发送给技术支持。"),
                           QStringLiteral("Copied. Paste it into a message to support."),
                           QStringLiteral("已複製，請貼上傳送給技術支援。"));
 }
 
-QString copyFailedText(const QLocale& locale) {
+QString supportCopyFailedText(const QLocale& locale) {
     return diagnosticText(locale, QStringLiteral("无法复制，请重试或选择“另存为文件”。"),
                           QStringLiteral("Could not copy. Try again or choose “Save as a file”."),
                           QStringLiteral("無法複製，請重試或選擇「另存為檔案」。"));
@@ -53,7 +53,7 @@ QString saveFailedText(const QLocale& locale) {
                           QStringLiteral("未能儲存檔案，請改用「複製報告」。"));
 }
 
-QString closeLabel(const QLocale& locale) {
+QString supportCloseLabel(const QLocale& locale) {
     return diagnosticText(locale, QStringLiteral("关闭"), QStringLiteral("Close"), QStringLiteral("關閉"));
 }
 
@@ -85,12 +85,12 @@ DiagnosticSupportDialog::Parts DiagnosticSupportDialog::makeParts(QWidget* conte
     status->setObjectName(QStringLiteral("diagnostic-support-status"));
     status->setWordWrap(true);
     status->hide();
-    auto* close = new QPushButton(closeLabel(locale));
+    auto* close = new QPushButton(supportCloseLabel(locale));
     close->setFlat(true);
     auto* save = new QPushButton(verdaneGlyphIcon(diagnosticIcons::save, scheme.primary), saveLabel(locale));
     save->setObjectName(QStringLiteral("diagnostic-support-save"));
     save->setFlat(true);
-    auto* copy = new QPushButton(verdaneGlyphIcon(contentCopyCodePoint, scheme.onPrimary), copyLabel(locale));
+    auto* copy = new QPushButton(verdaneGlyphIcon(contentCopyCodePoint, scheme.onPrimary), supportCopyLabel(locale));
     copy->setObjectName(QStringLiteral("diagnostic-support-copy"));
     copy->setDefault(true);
     copy->setStyleSheet(QStringLiteral("QPushButton#diagnostic-support-copy { background: %1; color: %2; border: none; "
@@ -128,7 +128,7 @@ void DiagnosticSupportDialog::showStatus(const QString& text) {
 }
 
 void DiagnosticSupportDialog::copyReport() {
-    showStatus(clipboard_(diagnostic_.report()) ? copiedText(locale()) : copyFailedText(locale()));
+    showStatus(clipboard_(diagnostic_.report()) ? supportCopiedText(locale()) : supportCopyFailedText(locale()));
 }
 
 QCoro::Task<> DiagnosticSupportDialog::saveReport() {
@@ -157,12 +157,12 @@ QCoro::Task<> DiagnosticSupportDialog::saveReport() {
 
 namespace {
 
-QCoro::Task<> untilClosed(QCoro::Task<std::optional<QVariant>> dialog) { co_await std::move(dialog); }
+QCoro::Task<> untilSupportDialogClosed(QCoro::Task<std::optional<QVariant>> dialog) { co_await std::move(dialog); }
 
 }  // namespace
 
 QCoro::Task<> showDiagnosticSupportDialog(QWidget* context, const SupportDiagnostic& diagnostic) {
-    return untilClosed(showAppAnchoredDialog(context, [context, diagnostic] {
+    return untilSupportDialogClosed(showAppAnchoredDialog(context, [context, diagnostic] {
         return new DiagnosticSupportDialog(diagnostic, context, ErrorDetailsDialog::systemClipboard());
     }));
 }

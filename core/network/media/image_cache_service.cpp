@@ -85,7 +85,8 @@ QCoro::Task<QMap<QString, QString>> ImageCacheService::preloadImageUrls(QStringL
     }
     QMap<QString, QString> urls;
     for (std::size_t i = 0; i < lookups.size(); ++i) {
-        const QString url = co_await std::move(lookups[i]);
+        QCoro::Task<QString> lookup = std::move(lookups[i]);
+        const QString url = co_await std::move(lookup);
         if (!url.isEmpty()) {
             urls.insert(objectNames[qsizetype(i)], url);
         }

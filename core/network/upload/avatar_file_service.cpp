@@ -8,7 +8,7 @@
 namespace verdane {
 namespace {
 
-std::exception_ptr mappedClientFailure(const HttpClientException& failure) {
+std::exception_ptr avatarClientFailure(const HttpClientException& failure) {
     if (failure.response()) {
         const Json& body = failure.response()->json();
         QString message = QStringLiteral("请求失败");
@@ -55,7 +55,7 @@ QCoro::Task<AvatarUploadResponse> AvatarFileService::uploadAvatar(QString path, 
         }
         co_return answer;
     } catch (...) {
-        rethrowUploadFailure(mappedClientFailure, QStringLiteral("上传头像失败: "));
+        rethrowUploadFailure(avatarClientFailure, QStringLiteral("上传头像失败: "));
     }
 }
 
@@ -74,7 +74,7 @@ QCoro::Task<QString> AvatarFileService::getAvatarUrl(QString objectName) {
         }
         co_return policy_.requireExpected(answer.fileUrl);
     } catch (...) {
-        rethrowUploadFailure(mappedClientFailure, QStringLiteral("获取头像URL失败: "));
+        rethrowUploadFailure(avatarClientFailure, QStringLiteral("获取头像URL失败: "));
     }
 }
 

@@ -13,7 +13,7 @@ namespace verdane {
 namespace {
 
 // A failure of the HTTP client, as the action-image operations report it.
-std::exception_ptr mappedClientFailure(const HttpClientException& failure) {
+std::exception_ptr actionImageClientFailure(const HttpClientException& failure) {
     switch (failure.kind()) {
     case HttpFailureKind::connectionTimeout:
     case HttpFailureKind::sendTimeout:
@@ -80,7 +80,7 @@ QCoro::Task<FileUploadResponse> FileApiService::uploadActionImage(QString path, 
         }
         co_return answer;
     } catch (...) {
-        rethrowUploadFailure(mappedClientFailure, QStringLiteral("上传图片失败: "));
+        rethrowUploadFailure(actionImageClientFailure, QStringLiteral("上传图片失败: "));
     }
 }
 
@@ -124,7 +124,7 @@ QCoro::Task<bool> FileApiService::deleteFile(QString objectName) {
         const HttpResponse response = co_await std::move(sending);
         co_return FileUploadResponse::fromJson(requireBody(response)).success;
     } catch (...) {
-        rethrowUploadFailure(mappedClientFailure, QStringLiteral("删除文件失败: "));
+        rethrowUploadFailure(actionImageClientFailure, QStringLiteral("删除文件失败: "));
     }
 }
 
@@ -162,7 +162,7 @@ QCoro::Task<QString> FileApiService::getFileUrl(QString objectName) {
         }
         co_return policy_.requireExpected(answer.fileUrl);
     } catch (...) {
-        rethrowUploadFailure(mappedClientFailure, QStringLiteral("获取文件URL失败: "));
+        rethrowUploadFailure(actionImageClientFailure, QStringLiteral("获取文件URL失败: "));
     }
 }
 

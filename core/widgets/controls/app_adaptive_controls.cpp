@@ -1,4 +1,5 @@
 #include "core/widgets/controls/app_adaptive_controls.h"
+#include "core/theme/material_colors.h"
 
 #include "core/theme/app_color_transition.h"
 #include "core/widgets/ripples/app_ink_ripple.h"
@@ -20,7 +21,6 @@ namespace verdane {
 namespace {
 
 constexpr const char* clearanceKey = "verdaneBottomNavigationClearance";
-const QColor grey300 = QColor::fromRgba(0xFFE0E0E0);
 const QColor standardRed = QColor::fromRgba(0xFFF44336);
 // The theme's style sheet sets a smaller minimum on tool buttons; this keeps 56 x 56.
 const QString fixed56 = QStringLiteral("min-width: 56px; max-width: 56px; min-height: 56px; max-height: 56px; padding: 0;");
@@ -214,7 +214,7 @@ AppAdaptiveShapeLook AppAdaptiveSelectorTile::look() const {
     }
     look.radius = params_.radius;
     look.fill = QColor(0, 0, 0, 0);
-    look.borderColor = params_.error ? standardRed : appThemeNeutralBorderColor(this, grey300);
+    look.borderColor = params_.error ? standardRed : appThemeNeutralBorderColor(this, kMaterialGrey300);
     look.borderWidth = 1;
     return look;
 }

@@ -1,4 +1,5 @@
 #include "core/widgets/controls/search_date_field.h"
+#include "core/theme/material_colors.h"
 
 #include "core/icons/verdane_icons.h"
 #include "core/localization/date_formatting.h"
@@ -12,7 +13,6 @@ namespace verdane {
 namespace {
 
 constexpr char32_t calendarTodayCodePoint = 0xE935;
-const QColor grey300 = QColor::fromRgba(0xFFE0E0E0);
 
 QString localizedDate(const QWidget* widget, const QDate& date) {
     AppLocale locale = AppLocale::fromQLocale(widget->locale());
@@ -64,7 +64,7 @@ void SearchDateField::paintEvent(QPaintEvent*) {
     const auto theme = AppTheme::of(this);
     const QPainterPath shape = circularRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), AppCornerRadii::all(8));
     ripple_->paint(p, shape, {.focused = hasFocus(), .hovered = underMouse()});
-    p.setPen(QPen(appThemeNeutralBorderColor(this, grey300), 1));
+    p.setPen(QPen(appThemeNeutralBorderColor(this, kMaterialGrey300), 1));
     p.drawPath(shape);
     const QRectF inner = QRectF(rect()).adjusted(12, 12, -12, -12);
     paintVerdaneIcon(p, QRectF(inner.left(), inner.center().y() - 8, 16, 16), {calendarTodayCodePoint}, 16,

@@ -1,4 +1,5 @@
 #include "core/widgets/dialogs/app_time_picker.h"
+#include "core/theme/material_colors.h"
 
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
 #include "core/localization/app_inline_text.h"
@@ -21,7 +22,6 @@
 namespace verdane {
 namespace {
 
-const QColor grey300 = QColor::fromRgba(0xFFE0E0E0);
 
 QStringList numbers(int count, bool twoDigits) {
     QStringList out;
@@ -47,7 +47,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override {
-        QPainter(this).fillRect(rect(), appThemeNeutralBorderColor(this, grey300));
+        QPainter(this).fillRect(rect(), appThemeNeutralBorderColor(this, kMaterialGrey300));
     }
 };
 
@@ -212,7 +212,7 @@ void AppHourMinutePicker::setValue(int hour, int minute) {
 void AppHourMinutePicker::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(appThemeNeutralBorderColor(this, grey300), 1));
+    p.setPen(QPen(appThemeNeutralBorderColor(this, kMaterialGrey300), 1));
     p.drawPath(circularRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), AppCornerRadii::all(8)));
 }
 

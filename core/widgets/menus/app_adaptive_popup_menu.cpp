@@ -1,4 +1,5 @@
 #include "core/widgets/menus/app_adaptive_popup_menu.h"
+#include "core/widgets/menus/menu_metrics.h"
 
 #include "core/di/guard.h"
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
@@ -29,9 +30,7 @@
 namespace verdane {
 namespace {
 
-constexpr int itemHeight = 48;
 constexpr int listPaddingV = 6;  // above and below a glass menu's entries
-constexpr int menuPadding = 8;   // around the glass of the popup button's menu
 // Material Symbols "more_vert".
 constexpr char32_t moreVertCodePoint = 0xE5D4;
 
@@ -48,7 +47,7 @@ public:
         : menu_(menu), action_(action) {
         setObjectName(QStringLiteral("app-menu-entry"));
         setAttribute(Qt::WA_TransparentForMouseEvents);
-        setFixedHeight(itemHeight);
+        setFixedHeight(kMenuItemHeight);
         auto* layout = new QHBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         QWidget* view = item.view ? item.view() : nullptr;
@@ -136,7 +135,7 @@ AppContextMenuPlacement appContextMenuPlacement(QSizeF window, QMarginsF systemP
     placement.visible = true;
     placement.width = std::min(safeRight - safeLeft, 232.0);
     placement.left = std::clamp(pointer.x(), safeLeft, std::max(safeLeft, safeRight - placement.width));
-    const double estimated = itemCount * itemHeight + 12.0;
+    const double estimated = itemCount * kMenuItemHeight + 12.0;
     placement.top = std::clamp(pointer.y(), safeTop, std::max(safeTop, safeBottom - estimated));
     placement.maxHeight = safeBottom - placement.top;
     return placement;
@@ -174,7 +173,7 @@ AppGlassMenuPanel::AppGlassMenuPanel(const QList<AppAdaptivePopupMenuItem>& item
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setWidget(list);
     scroll_->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-    scroll_->setMinimumHeight(std::min(int(items.size()) * itemHeight, 4 * itemHeight));
+    scroll_->setMinimumHeight(std::min(int(items.size()) * kMenuItemHeight, 4 * kMenuItemHeight));
     surface->setChild(scroll_);
     layout->addWidget(surface);
     surface_ = surface;
@@ -434,7 +433,7 @@ void AppAdaptivePopupMenuButton::toggle() {
     // shadow lies around it.
     QWidget* window = this->window();
     const QRect inside(window->mapToGlobal(QPoint(0, 0)), window->size());
-    const QMargins padding(menuPadding, menuPadding, menuPadding, menuPadding);
+    const QMargins padding(kMenuPadding, kMenuPadding, kMenuPadding, kMenuPadding);
     QRect menu(anchorTopEnd, panel->visibleSizeHint().grownBy(padding));
     menu.moveLeft(std::clamp(menu.left(), inside.left(), std::max(inside.left(), inside.right() + 1 - menu.width())));
     menu.moveTop(std::clamp(menu.top(), inside.top(), std::max(inside.top(), inside.bottom() + 1 - menu.height())));

@@ -1,4 +1,5 @@
 #include "core/widgets/menus/app_menu_item.h"
+#include "core/widgets/menus/menu_metrics.h"
 
 #include "core/theme/app_shapes.h"
 #include "core/theme/app_theme.h"
@@ -13,7 +14,6 @@
 namespace verdane {
 namespace {
 
-constexpr int itemHeight = 48;
 constexpr int rowPadding = 12;
 constexpr int iconSize = 24;
 constexpr int iconGap = 12;
@@ -100,7 +100,7 @@ AppMenuItemButton::AppMenuItemButton(const AppAdaptivePopupMenuItem& item, QWidg
     setAttribute(Qt::WA_Hover);
     // Focus comes from the keyboard only, so a pointer shows just its hover.
     setFocusPolicy(Qt::TabFocus);
-    setMinimumSize(itemHeight, itemHeight);
+    setMinimumSize(kMenuItemHeight, kMenuItemHeight);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     if (item.view) {

@@ -1,4 +1,5 @@
 #include "core/widgets/menus/app_toolbar_menu.h"
+#include "core/widgets/menus/menu_metrics.h"
 
 #include "core/navigation/app_local_history.h"
 #include "core/theme/app_theme.h"
@@ -13,7 +14,6 @@
 namespace verdane {
 namespace {
 
-constexpr int menuPadding = 8;
 constexpr int safeMargin = 8;
 
 // The classic panel: surface colour, radius 18, a shadow of elevation 6.
@@ -117,7 +117,7 @@ void AppToolbarMenu::openPanel() {
         auto* surface = new AppGlassSurface;
         surface->setObjectName(QStringLiteral("liquid-glass-toolbar-menu-surface"));
         surface->setBorderRadius(AppCornerRadii::all(18));
-        surface->setPadding(QMargins(menuPadding, menuPadding, menuPadding, menuPadding));
+        surface->setPadding(QMargins(kMenuPadding, kMenuPadding, kMenuPadding, kMenuPadding));
         surface->setElevated(true);
         surface->setChild(column);
         around = surface->shadowMargins();
@@ -126,7 +126,7 @@ void AppToolbarMenu::openPanel() {
         auto* panel = new ClassicMenuPanel;
         panel->setObjectName(QStringLiteral("app-toolbar-menu-panel"));
         auto* panelLayout = new QVBoxLayout(panel);
-        panelLayout->setContentsMargins(menuPadding, menuPadding, menuPadding, menuPadding);
+        panelLayout->setContentsMargins(kMenuPadding, kMenuPadding, kMenuPadding, kMenuPadding);
         panelLayout->addWidget(column);
         around = QMargins(12, 12, 12, 12);  // room for the shadow
         popupLayout->setContentsMargins(around);

@@ -3,7 +3,7 @@
 #include "core/network/diagnostics/connection_check.h"
 
 #include "core/diagnostics/diagnostic_store.h"
-#include "tests/core/diagnostics/qt_printers.h"
+#include "tests/support/qt_printers.h"
 #include "tests/support/async.h"
 #include "tests/support/test_service.h"
 

@@ -3,8 +3,8 @@
 #include "core/diagnostics/support_diagnostic.h"
 
 #include "core/error/platform_errors.h"
-#include "tests/core/diagnostics/diagnostic_store_fixture.h"
-#include "tests/core/diagnostics/qt_printers.h"
+#include "tests/support/diagnostic_store_fixture.h"
+#include "tests/support/qt_printers.h"
 
 #include <QRegularExpression>
 #include <QUuid>

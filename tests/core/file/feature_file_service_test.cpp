@@ -16,6 +16,11 @@
 namespace verdane::test {
 namespace {
 
+// What a runner that saved the picture answers.
+QCoro::Task<QVariant> savePngAnswer(QString method) {
+    co_return method == QLatin1String("savePng") ? QVariant(true) : QVariant();
+}
+
 class FeatureFileServiceTest : public ::testing::Test {
 protected:
     QString write(const QString& name, const QByteArray& content) {
@@ -99,9 +104,9 @@ TEST_F(FeatureFileServiceTest, CancellingASaveWritesNothing) {
 TEST_F(FeatureFileServiceTest, SavePngAsksTheRunnerAndFailsWithoutOne) {
     EXPECT_THROW(await(files.savePng("png")), MissingPluginException);
     QVariant received;
-    messenger->setMethodCallHandler(kFeaturesChannel, [&](QString method, QVariant arguments) -> QCoro::Task<QVariant> {
+    messenger->setMethodCallHandler(kFeaturesChannel, [&received](QString method, QVariant arguments) {
         received = arguments;
-        co_return method == QLatin1String("savePng") ? QVariant(true) : QVariant();
+        return savePngAnswer(std::move(method));
     });
     EXPECT_TRUE(await(files.savePng("png-bytes")));
     EXPECT_EQ(received.toMap().value(QStringLiteral("bytes")).toByteArray(), QByteArray("png-bytes"));

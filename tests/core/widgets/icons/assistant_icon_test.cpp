@@ -3,6 +3,7 @@
 #include "core/widgets/icons/animated_assistant_icon.h"
 #include "tests/support/widget_fixture.h"
 
+#include <QRawFont>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -27,8 +28,11 @@ TEST(AssistantShimmerFrameTest, BandRestsOffTheEdgesAndGlowsInTheMiddle) {
 TEST(VerdaneAssistantFontTest, TheShippedFontDrawsTheAssistantGlyph) {
     const QFont font = verdaneIconFont(verdaneAssistantIcon, 24);
     EXPECT_EQ(font.family(), QStringLiteral("VerdaneAssistant"));
-    EXPECT_TRUE(QFontMetrics(font).inFontUcs4(0xF56B));
-    EXPECT_FALSE(QFontMetrics(font).inFontUcs4(taskAltCodePoint));
+    // The font's own glyphs, not those of the fallback fonts registered beside it.
+    const QRawFont raw = QRawFont::fromFont(font);
+    EXPECT_EQ(raw.familyName(), QStringLiteral("VerdaneAssistant"));
+    EXPECT_TRUE(raw.supportsCharacter(char32_t(0xF56B)));
+    EXPECT_FALSE(raw.supportsCharacter(char32_t(taskAltCodePoint)));
 }
 
 QImage grabOf(QWidget* w) { return w->grab().toImage().convertToFormat(QImage::Format_ARGB32); }

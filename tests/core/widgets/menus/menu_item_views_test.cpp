@@ -38,8 +38,6 @@ QList<AppAdaptivePopupMenuItem> localeItems() {
     };
 }
 
-const std::vector<AppThemePreset> allPresets{AppThemePreset::classicLight, AppThemePreset::classicDark,
-                                              AppThemePreset::liquidGlassLight, AppThemePreset::liquidGlassDark};
 
 // The open menu of either family, driven the way a user would.
 struct OpenMenu {
@@ -89,7 +87,8 @@ std::optional<std::optional<QVariant>> runContextMenu(QWidget* context, QPoint l
 }
 
 TEST(AppMenuItemViewTest, CustomViewsShowInEveryPresetAndNameTheirEntries) {
-    for (AppThemePreset preset : allPresets) {
+    for (const AppThemePresetInfo& info : appThemePresets()) {
+        const AppThemePreset preset = info.preset;
         ThemedWindow window(preset);
         auto* button = new AppAdaptivePopupMenuButton(localeItems(), &window.widget);
         button->move(400, 10);
@@ -126,7 +125,8 @@ TEST(AppMenuItemViewTest, CustomViewsShowInEveryPresetAndNameTheirEntries) {
 
 TEST(AppMenuItemViewTest, UsualRowShowsItsGlyphAndTextAndIsNamedByTheText) {
     const VerdaneIcon translate = resolveVerdaneIcon(QStringLiteral("material-symbols:translate"));
-    for (AppThemePreset preset : allPresets) {
+    for (const AppThemePresetInfo& info : appThemePresets()) {
+        const AppThemePreset preset = info.preset;
         ThemedWindow window(preset);
         QList<AppAdaptivePopupMenuItem> items{
             appMenuItem(QStringLiteral("language"), QStringLiteral("Language"), translate),
@@ -191,7 +191,8 @@ TEST(AppMenuItemViewTest, ContextMenuReturnsWhatPointerAndKeysChoose) {
          traditional},
         {"Escape dismisses", [](const OpenMenu&) { OpenMenu::key(Qt::Key_Escape); }, std::nullopt},
     };
-    for (AppThemePreset preset : allPresets) {
+    for (const AppThemePresetInfo& info : appThemePresets()) {
+        const AppThemePreset preset = info.preset;
         for (const Case& c : cases) {
             ThemedWindow window(preset);
             const auto chosen = runContextMenu(&window.widget, {120, 80}, localeItems(), c.act);

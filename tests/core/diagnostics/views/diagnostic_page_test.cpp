@@ -5,7 +5,7 @@
 #include "core/diagnostics/views/diagnostic_icons.h"
 #include "core/diagnostics/views/diagnostic_record_view.h"
 #include "core/diagnostics/views/diagnostic_support_action.h"
-#include "tests/core/diagnostics_views/diagnostic_page_fixture.h"
+#include "tests/core/diagnostics/views/diagnostic_page_fixture.h"
 
 #include <QFile>
 #include <QUuid>

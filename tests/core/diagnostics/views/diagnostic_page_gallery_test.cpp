@@ -3,7 +3,7 @@
 #include "core/diagnostics/views/error_details_dialog.h"
 #include "core/diagnostics/views/error_details_snapshot.h"
 #include "core/theme/app_theme_surface.h"
-#include "tests/core/diagnostics_views/diagnostic_page_fixture.h"
+#include "tests/core/diagnostics/views/diagnostic_page_fixture.h"
 #include "tests/support/gallery.h"
 
 #include <QUuid>
