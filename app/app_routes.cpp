@@ -14,9 +14,10 @@ const QString loginPath = QStringLiteral("/login");
 
 // The shared page of places whose feature has not landed yet.
 QWidget* placeholderView(const RouteState&) { return new AppPlaceholderPage(true); }
-QWidget* publicPlaceholderView(const RouteState&) { return new AppPlaceholderPage(false); }
+// Section roots and the public pages have nothing to go back to.
+QWidget* rootPlaceholderView(const RouteState&) { return new AppPlaceholderPage(false); }
 
-GoRoute sectionRoute(QString path, QString name, ViewBuilder view = placeholderView) {
+GoRoute sectionRoute(QString path, QString name, ViewBuilder view = rootPlaceholderView) {
     return GoRoute{std::move(path), std::move(name),
                    [view = std::move(view)](const RouteState& state) { return sectionPage(view(state)); }};
 }
@@ -123,10 +124,10 @@ RouterConfig appRouterConfig(AppRouteInputs inputs) {
     };
     config.errorBuilder = [](const RouteState&) { return new AppNotFoundPage; };
     // The sign-in pages: each line takes the sign-in feature's route once it lands.
-    config.routes.push_back(GoRoute{loginPath, QStringLiteral("login"), publicPlaceholderView});
-    config.routes.push_back(GoRoute{QStringLiteral("/register"), QStringLiteral("register"), publicPlaceholderView});
+    config.routes.push_back(GoRoute{loginPath, QStringLiteral("login"), rootPlaceholderView});
+    config.routes.push_back(GoRoute{QStringLiteral("/register"), QStringLiteral("register"), rootPlaceholderView});
     config.routes.push_back(
-        GoRoute{QStringLiteral("/reset-password"), QStringLiteral("resetPassword"), publicPlaceholderView});
+        GoRoute{QStringLiteral("/reset-password"), QStringLiteral("resetPassword"), rootPlaceholderView});
     ShellRoute shell;
     shell.builder = std::move(inputs.shell);
     shell.routes = shellRoutes();

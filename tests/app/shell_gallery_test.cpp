@@ -47,6 +47,11 @@ TEST(ShellGalleryTest, RendersTheShellPages) {
         QTemporaryDir home;
         qputenv("VERDANE_HOME", home.path().toUtf8());
         auto preferences = test::await(PreferencesStore::open());
+        const QStringList parts = QString::fromLatin1(shot.locale).split(QLatin1Char('_'));
+        test::await(preferences->setString(QStringLiteral("language_code"), parts.value(0)));
+        if (parts.size() > 1) {
+            test::await(preferences->setString(QStringLiteral("country_code"), parts.value(1)));
+        }
         if (shot.consent) {
             test::await(preferences->setString(QStringLiteral("privacy_notice_accepted_revision"), QStringLiteral("2026-10-19")));
         }

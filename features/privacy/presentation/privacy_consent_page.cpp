@@ -120,6 +120,7 @@ QWidget* PrivacyConsentPage::buildNotice() {
     }
     column->addWidget(buildDocuments());
     column->addWidget(paragraph(text("choice")));
+    column->addStretch();
     if (saveFailed_) {
         auto* failure = paragraph(text("saveFailed"));
         failure->setObjectName(QStringLiteral("privacy-notice-save-failed"));
@@ -146,7 +147,15 @@ QWidget* PrivacyConsentPage::buildNotice() {
     params.scrollable = true;
     auto* notice = new AppAdaptiveAlertDialog(std::move(params));
     notice->setObjectName(QStringLiteral("privacy-first-launch-notice"));
-    return notice;
+    notice->setMaximumWidth(contentMaximumWidth + 80);
+    // Centred in the window, no taller than its content needs.
+    auto* centred = new QWidget;
+    auto* row = new QHBoxLayout(centred);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addStretch();
+    row->addWidget(notice, 1, Qt::AlignVCenter);
+    row->addStretch();
+    return centred;
 }
 
 QWidget* PrivacyConsentPage::buildDeclined() {
