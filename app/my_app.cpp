@@ -82,10 +82,6 @@ MyApp::MyApp(ProviderContainer& container, LegalDocumentOpeners documents, QWidg
     connect(consent_.get(), &StateNotifierBase::stateChanged, this, &MyApp::syncConsent);
 }
 
-QStringList MyApp::supportedLocales() {
-    return {QStringLiteral("en"), QStringLiteral("zh"), QStringLiteral("zh_CN"), QStringLiteral("zh_TW")};
-}
-
 void MyApp::syncLocale() {
     const QLocale locale = locale_->state().toQLocale();
     if (locale != this->locale()) {

@@ -26,8 +26,6 @@ class MyApp : public QWidget {
 public:
     MyApp(ProviderContainer& container, LegalDocumentOpeners documents, QWidget* parent = nullptr);
 
-    // The interface locales, in order.
-    static QStringList supportedLocales();
     bool routed() const { return routed_; }
     QWidget* content() const { return content_; }
     AppThemePreset appliedPreset() const { return appliedPreset_; }
