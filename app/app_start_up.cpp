@@ -5,6 +5,9 @@
 #include "app/my_app.h"
 #include "core/diagnostics/diagnostic_store.h"
 #include "core/di/provider.h"
+#include "core/icons/verdane_icons.h"
+#include "core/localization/localization_service.h"
+#include "core/localization/topic_texts.h"
 #include "core/platform/api_config.h"
 #include "core/storage/preferences_store.h"
 #include "core/storage/storage_providers.h"
@@ -31,6 +34,13 @@ QString describe(const std::exception_ptr& error) {
     } catch (...) {
         return QStringLiteral("unknown error");
     }
+}
+
+// The icon font and the text tables load on first use; loading them here lets
+// that overlap the file reads of the first steps.
+void prepareFirstPage() {
+    verdaneIconFont(24);
+    privacyNoticeText(lookupAppLocalizations(supported_locales::english), QStringLiteral("noticeTitle"));
 }
 
 void showFailure(RunningApp& app, const StartUpOptions& options, const QString& step, const QString& error) {
@@ -61,7 +71,10 @@ QCoro::Task<> startApplication(RunningApp& app, StartUpOptions options) {
         DiagnosticStoreOptions diagnosticOptions;
         diagnosticOptions.apiBaseAddress = ApiConfig::fromEnvironment().apiBaseUrl();
         auto diagnostics = std::make_shared<DiagnosticStore>(std::move(diagnosticOptions));
-        co_await diagnostics->initialize();
+        auto initializing = diagnostics->initialize();
+        // While the store reads its file: what the first page needs on first use.
+        prepareFirstPage();
+        co_await std::move(initializing);
 
         step.begin("open the preferences");
         std::shared_ptr<PreferencesStore> preferences = co_await PreferencesStore::open();

@@ -60,18 +60,18 @@ PrivacyConsentPage::PrivacyConsentPage(std::shared_ptr<PrivacyConsentController>
     setObjectName(QStringLiteral("privacy-consent-page"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    rebuild();
 }
 
 QString PrivacyConsentPage::text(const char* key) const {
     return privacyNoticeText(AppLocalizations::of(this), QString::fromLatin1(key));
 }
 
-void PrivacyConsentPage::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LocaleChange) {
+// Built when first shown, in the locale of the window it is shown in.
+bool PrivacyConsentPage::event(QEvent* event) {
+    if ((event->type() == QEvent::Polish && !view_) || (event->type() == QEvent::LocaleChange && view_)) {
         rebuild();
     }
+    return QWidget::event(event);
 }
 
 void PrivacyConsentPage::rebuild() {

@@ -34,7 +34,7 @@ public:
     bool saveFailed() const { return saveFailed_; }
 
 protected:
-    void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void rebuild();
