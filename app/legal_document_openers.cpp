@@ -18,7 +18,8 @@ void openPlaceholderDocument(QWidget* context) {
         if (!context) {
             co_return;
         }
-        co_await showAppAnchoredDialog(context, [context] {
+        // A named builder: a lambda temporary inside the co_await expression is destroyed twice by g++ 12.
+        AppDialogBuilder builder = [context] {
             auto* page = new QWidget;
             auto* layout = new QVBoxLayout(page);
             layout->addWidget(new AppPlaceholderPage(false));
@@ -27,7 +28,8 @@ void openPlaceholderDocument(QWidget* context) {
             QObject::connect(close, &QPushButton::clicked, close, [close] { dismissAppDialog(close); });
             layout->addWidget(close, 0, Qt::AlignRight);
             return page;
-        });
+        };
+        co_await showAppAnchoredDialog(context, std::move(builder));
     }(context);
 }
 

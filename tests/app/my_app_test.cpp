@@ -263,7 +263,8 @@ TEST_F(MyAppTest, SigningOutFromAPushedPageWithADialogLandsOnSignInWithNothingOv
     RefreshSnackBar::show(page(), QStringLiteral("Saved"), std::chrono::milliseconds(60000));
     bool dialogEnded = false;
     auto dialog = [](QWidget* over, bool& ended) -> QCoro::Task<> {
-        co_await showAppAnchoredDialog(over, [] { return new QLabel(QStringLiteral("dialog")); });
+        AppDialogBuilder builder = [] { return new QLabel(QStringLiteral("dialog")); };
+        co_await showAppAnchoredDialog(over, std::move(builder));
         ended = true;
     }(page(), dialogEnded);
     ASSERT_TRUE(QTest::qWaitFor([&] { return visibleDialogRoutes() == 1; }, 1000));

@@ -33,7 +33,8 @@ TEST(RootNavigatorObserverTest, ReportsRootLevelMovesAndDialogsButNotPagesInside
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     bool closed = false;
     auto dialog = [](QWidget* over, bool& closed) -> QCoro::Task<> {
-        co_await showAppAnchoredDialog(over, [] { return new QLabel(QStringLiteral("over everything")); });
+        AppDialogBuilder builder = [] { return new QLabel(QStringLiteral("over everything")); };
+        co_await showAppAnchoredDialog(over, std::move(builder));
         closed = true;
     }(&window, closed);
     ASSERT_TRUE(QTest::qWaitFor([&] { return stops == 1; }, 1000));

@@ -1,4 +1,5 @@
 #include "features/main_scaffold/presentation/app_drawer.h"
+#include "features/main_scaffold/presentation/menu_entry_row.h"
 
 #include "app_version.h"
 #include "core/icons/verdane_icons.h"
@@ -78,43 +79,6 @@ private:
     std::function<void()> tap_;
 };
 
-// One entry row: icon, title and optional subtitle.
-QPushButton* entry(const QString& title, const QString& subtitle, VerdaneIcon icon, const QColor& iconColor,
-                   std::function<void()> tap) {
-    auto* button = new QPushButton;
-    button->setAccessibleName(title);
-    button->setMinimumHeight(subtitle.isEmpty() ? 56 : 64);
-    auto* row = new QHBoxLayout(button);
-    row->setContentsMargins(16, 4, 16, 4);
-    row->setSpacing(16);
-    auto* glyph = new QLabel(icon.text());
-    glyph->setFont(verdaneIconFont(24));
-    if (iconColor.isValid()) {
-        glyph->setStyleSheet(QStringLiteral("color: %1;").arg(iconColor.name(QColor::HexArgb)));
-    }
-    row->addWidget(glyph);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    auto* titleLabel = new QLabel(title);
-    setAppTextStyle(titleLabel, AppTextStyle::bodyLarge);
-    texts->addWidget(titleLabel);
-    if (!subtitle.isEmpty()) {
-        auto* sub = new QLabel(subtitle);
-        sub->setProperty("textRole", QStringLiteral("secondary"));
-        QFont font = sub->font();
-        font.setPixelSize(12);
-        sub->setFont(font);
-        texts->addWidget(sub);
-    }
-    row->addLayout(texts, 1);
-    for (QLabel* label : button->findChildren<QLabel*>()) {
-        label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-    button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 0; border-radius: 0; }"));
-    QObject::connect(button, &QPushButton::clicked, button, std::move(tap));
-    return button;
-}
-
 }  // namespace
 
 AppDrawer::AppDrawer(std::function<void(QString)> open, QWidget* parent) : QWidget(parent), open_(std::move(open)) {
@@ -190,11 +154,11 @@ QWidget* AppDrawer::buildEntries() {
     auto* layout = new QVBoxLayout(list);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    auto* profile = entry(appInlineText(context, "我的", "我的", "Profile"), {}, VerdaneIcon{personCodePoint}, {},
+    auto* profile = menuEntryRow(appInlineText(context, "我的", "我的", "Profile"), {}, VerdaneIcon{personCodePoint}, {},
                           [this] { open_(QStringLiteral("/profile")); });
     profile->setObjectName(QStringLiteral("drawer-profile-entry"));
     layout->addWidget(profile);
-    layout->addWidget(entry(appInlineText(context, "智能体中心", "智能體中心", "Agent Center"),
+    layout->addWidget(menuEntryRow(appInlineText(context, "智能体中心", "智能體中心", "Agent Center"),
                             appInlineText(context, "选择当前可用的聊天智能体", "選擇目前可用的聊天智能體",
                                           "Select an available chat agent"),
                             VerdaneIcon{smartToyCodePoint}, appThemeAccentColor(context, AppTheme::of(context)->scheme.primary),
@@ -202,7 +166,7 @@ QWidget* AppDrawer::buildEntries() {
     auto* line = new QFrame;
     line->setFrameShape(QFrame::HLine);
     layout->addWidget(line);
-    layout->addWidget(entry(appInlineText(context, "设置", "設定", "Settings"), {}, VerdaneIcon{settingsCodePoint}, {},
+    layout->addWidget(menuEntryRow(appInlineText(context, "设置", "設定", "Settings"), {}, VerdaneIcon{settingsCodePoint}, {},
                             [this] { open_(QStringLiteral("/settings")); }));
     layout->addStretch();
     return list;

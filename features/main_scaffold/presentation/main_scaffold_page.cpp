@@ -21,6 +21,7 @@
 #include "features/main_scaffold/presentation/drag_select_navigation_bar.h"
 #include "features/main_scaffold/presentation/expanded_route_entrance.h"
 #include "features/main_scaffold/presentation/expanded_side_navigation.h"
+#include "features/main_scaffold/presentation/menu_entry_row.h"
 #include "features/main_scaffold/presentation/side_navigation_item.h"
 
 #include <QFrame>
@@ -403,7 +404,7 @@ QWidget* MainScaffoldPage::buildExpanded(const Shape& shape) {
     return frame;
 }
 
-QList<SideNavigationItem> MainScaffoldPage::secondaryItems(const QString& current) {
+MainScaffoldPage::SecondaryEntries MainScaffoldPage::secondaryEntries(const QString& current) {
     const QSet<QString> visible = visibleFeatureMenu(container_.read(featureMenuVisibilityProvider)->state());
     struct Entry {
         SideNavigationItem item;
@@ -431,18 +432,23 @@ QList<SideNavigationItem> MainScaffoldPage::secondaryItems(const QString& curren
           current.startsWith(settings) || current == QLatin1String("/plugins") || current == QLatin1String("/about")},
          visible.contains(QStringLiteral("settings"))},
     };
-    QList<SideNavigationItem> shown;
-    QList<SideNavigationItem> hidden;
+    SecondaryEntries out;
     for (const Entry& entry : entries) {
-        (entry.shown ? shown : hidden).append(entry.item);
+        (entry.shown ? out.shown : out.hidden).append(entry.item);
     }
+    return out;
+}
+
+QList<SideNavigationItem> MainScaffoldPage::secondaryItems(const QString& current) {
+    auto [shown, hidden] = secondaryEntries(current);
     if (!hidden.isEmpty()) {
         const bool selected = std::any_of(hidden.begin(), hidden.end(), [](const auto& i) { return i.selected; });
         shown.append({featureMenuOverflowId, QStringLiteral("expanded-feature-menu-overflow"), VerdaneIcon{moreCodePoint},
                       appInlineText(this, "更多", "更多", "More"),
-                      [self = QPointer(this), hidden] {
+                      [self = QPointer(this)] {
                           if (self) {
-                              self->showHiddenFeatureMenu(hidden);
+                              // The entries as they are when the sheet opens.
+                              self->showHiddenFeatureMenu(self->secondaryEntries(self->path()).hidden);
                           }
                       },
                       selected});
@@ -497,22 +503,30 @@ void MainScaffoldPage::openSecondaryRoute(const QString& target) {
 
 void MainScaffoldPage::showHiddenFeatureMenu(QList<SideNavigationItem> hidden) {
     [](QPointer<MainScaffoldPage> self, QList<SideNavigationItem> entries) -> QCoro::Task<> {
-        auto chosen = co_await showAppAdaptiveModalBottomSheet(self, [entries]() -> QWidget* {
+        const QColor highlight = AppTheme::of(self)->scheme.secondaryContainer;
+        // A named builder: a lambda temporary inside the co_await expression is destroyed twice by g++ 12.
+        AppDialogBuilder builder = [entries, highlight]() -> QWidget* {
             auto* list = new QWidget;
             list->setObjectName(QStringLiteral("expanded-hidden-feature-menu"));
             auto* layout = new QVBoxLayout(list);
             layout->setContentsMargins(12, 4, 12, 18);
+            layout->setSpacing(0);
             for (int i = 0; i < entries.size(); ++i) {
-                auto* row = new QPushButton(entries[i].icon.text() + QStringLiteral("  ") + entries[i].label);
+                QPushButton* row = menuEntryRow(entries[i].label, {}, entries[i].icon, {}, {});
                 row->setObjectName(entries[i].key + QStringLiteral("-row"));
                 row->setCheckable(true);
                 row->setChecked(entries[i].selected);
-                row->setProperty("buttonRole", entries[i].selected ? QStringLiteral("filled") : QString());
+                if (entries[i].selected) {
+                    row->setStyleSheet(row->styleSheet() +
+                                       QStringLiteral(" QPushButton { background: %1; border-radius: 16px; }")
+                                           .arg(highlight.name(QColor::HexArgb)));
+                }
                 QObject::connect(row, &QPushButton::clicked, row, [row, i] { closeAppDialog(row, i); });
                 layout->addWidget(row);
             }
             return list;
-        });
+        };
+        auto chosen = co_await showAppAdaptiveModalBottomSheet(self, std::move(builder));
         if (!self || !chosen) {
             co_return;
         }

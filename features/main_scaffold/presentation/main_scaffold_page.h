@@ -69,6 +69,11 @@ private:
     QWidget* buildCompact(const Shape& shape);
     QWidget* buildExpanded(const Shape& shape);
     QWidget* buildAppBar(const Shape& shape, bool expanded);
+    struct SecondaryEntries {
+        QList<SideNavigationItem> shown, hidden;
+    };
+    SecondaryEntries secondaryEntries(const QString& path);
+    // The shown entries followed by the overflow entry when some are hidden.
     QList<SideNavigationItem> secondaryItems(const QString& path);
     QSet<QString> selectedIds(const QString& path) const;
     void showHiddenFeatureMenu(QList<SideNavigationItem> hidden);

@@ -250,8 +250,14 @@ void SideNavigationItems::mousePressEvent(QMouseEvent* event) {
     }
     const SideNavigationItem* item = itemAt(event->position());
     const bool mouse = event->source() == Qt::MouseEventNotSynthesized;
-    if (!item || (mouse && event->buttons() != Qt::LeftButton) || (!mouse && isSecondary(item))) {
+    if (!item || (mouse && event->buttons() != Qt::LeftButton)) {
         event->ignore();
+        return;
+    }
+    if (!mouse && isSecondary(item)) {
+        // Left to the entry itself: a touch tap opens it, a drag does not.
+        touchTapId_ = item->id;
+        downPosition_ = event->position();
         return;
     }
     tracking_ = true;
@@ -264,6 +270,12 @@ void SideNavigationItems::mousePressEvent(QMouseEvent* event) {
 }
 
 void SideNavigationItems::mouseMoveEvent(QMouseEvent* event) {
+    if (touchTapId_) {
+        const QPointF delta = event->position() - downPosition_;
+        if (QPointF::dotProduct(delta, delta) > dragSlop * dragSlop) {
+            touchTapId_.reset();
+        }
+    }
     if (!tracking_) {
         return;
     }
@@ -279,6 +291,14 @@ void SideNavigationItems::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void SideNavigationItems::mouseReleaseEvent(QMouseEvent* event) {
+    if (const auto tapped = std::exchange(touchTapId_, std::nullopt)) {
+        const SideNavigationItem* item = itemAt(event->position());
+        if (item && item->id == *tapped) {
+            const auto onTap = item->onTap;
+            onTap();
+        }
+        return;
+    }
     if (!tracking_ || event->buttons() != Qt::NoButton) {
         return;
     }

@@ -76,6 +76,7 @@ private:
     std::optional<double> dragY_;
     bool dragging_ = false;
     std::optional<QString> pendingId_;
+    std::optional<QString> touchTapId_;
 };
 
 }  // namespace verdane

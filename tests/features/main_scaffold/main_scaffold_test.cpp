@@ -221,6 +221,24 @@ TEST_F(MainScaffoldTest, HiddenEntriesMoveBehindTheOverflowEntry) {
     EXPECT_NE(scaffold()->findChild<QWidget*>(QStringLiteral("expanded-profile-destination")), nullptr);
     EXPECT_EQ(scaffold()->findChild<QWidget*>(QStringLiteral("expanded-settings-destination")), nullptr);
 
+    QTest::mouseClick(overflow, Qt::LeftButton);
+    QPushButton* settingsRow = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (QWidget* window : QApplication::topLevelWidgets()) {
+                if (auto* row = window->findChild<QPushButton*>(QStringLiteral("expanded-settings-destination-row"));
+                    row && row->isVisible()) {
+                    settingsRow = row;
+                }
+            }
+            return settingsRow != nullptr;
+        },
+        2000));
+    EXPECT_TRUE(settingsRow->isChecked());  // the hidden entry of the current path is highlighted
+    QTest::mouseClick(settingsRow, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return router().path() == QStringLiteral("/settings"); }, 2000));
+    EXPECT_EQ(router().stack().size(), 1u);  // replaced About: secondary pages do not pile up
+
     container->read(featureMenuVisibilityProvider)->setState(std::nullopt);  // every entry shown
     settle();
     EXPECT_EQ(scaffold()->findChild<QWidget*>(QStringLiteral("expanded-feature-menu-overflow")), nullptr);
