@@ -8,6 +8,7 @@
 #include "core/storage/preferences_store.h"
 #include "core/storage/storage_providers.h"
 #include "features/auth/application/auth_providers.h"
+#include "features/main_scaffold/presentation/main_scaffold_page.h"
 #include "tests/support/async.h"
 #include "tests/support/gallery.h"
 
@@ -41,6 +42,8 @@ TEST(ShellGalleryTest, RendersTheShellPages) {
         {"scaffold-expanded-narrow-classic-light", AppThemePreset::classicLight, true, "/practice/credits", {960, 700}, "zh_TW"},
         {"scaffold-expanded-liquid-dark", AppThemePreset::liquidGlassDark, true, "/inspirations", {1280, 800}, "en"},
         {"scaffold-expanded-narrow-liquid-dark", AppThemePreset::liquidGlassDark, true, "/profile", {960, 700}, "en"},
+        {"drawer-classic-light", AppThemePreset::classicLight, true, "/goals", {420, 760}, "en"},
+        {"drawer-liquid-dark", AppThemePreset::liquidGlassDark, true, "/goals", {420, 760}, "zh_CN"},
     };
     for (const Shot& shot : shots) {
         SCOPED_TRACE(shot.name);
@@ -73,7 +76,11 @@ TEST(ShellGalleryTest, RendersTheShellPages) {
             if (shot.consent) {
                 container.read(goRouterProvider)->go(QString::fromLatin1(shot.path));
             }
-            QTest::qWait(400);
+            QTest::qWait(300);
+            if (QString::fromLatin1(shot.name).startsWith(QLatin1String("drawer"))) {
+                root.findChild<MainScaffoldPage*>()->openDrawer();
+                QTest::qWait(200);
+            }
             const QString path = folder + QStringLiteral("/shell-") + QLatin1String(shot.name) + QStringLiteral(".png");
             ASSERT_TRUE(root.grab().toImage().save(path)) << path.toStdString();
         }
