@@ -311,7 +311,8 @@ QWidget* MainScaffoldPage::buildCompact(const Shape& shape) {
     for (const PageConfig& section : sections()) {
         destinations.append({section.icon, section.selectedIcon, sectionLabel(this, section.destination)});
     }
-    bar->setGlass(shape.liquid);
+    const bool highContrast = AppMediaData::of(this).highContrast;
+    bar->setGlass(shape.liquid && !highContrast);
     bar->setDestinations(destinations);
     bar->setSelectedIndex(shape.index);
     bar->setAnimationDuration(reduceMotion() ? 0ms : 200ms);

@@ -1,6 +1,7 @@
 #include "features/main_scaffold/presentation/side_navigation_button.h"
 
 #include "core/theme/app_color_scheme.h"
+#include "core/theme/app_media_data.h"
 #include "core/theme/app_shapes.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/app_typography.h"
@@ -106,7 +107,7 @@ void SideNavigationButton::paintEvent(QPaintEvent*) {
     const AppColorScheme& s = theme->scheme;
     const bool selected = isChecked();
     const bool liquid = theme->liquid();
-    const bool highContrast = false;
+    const bool highContrast = AppMediaData::of(this).highContrast;
     QColor fill;
     if (selected && style_.fillWhenSelected) {
         fill = liquid && !highContrast && theme->visuals ? theme->visuals->selectionTint : s.secondaryContainer;
@@ -124,7 +125,7 @@ void SideNavigationButton::paintEvent(QPaintEvent*) {
             fill = fill.isValid() ? compositeOver(overlay, fill) : overlay;
         }
     } else if ((hovered || focused) && !fill.isValid()) {
-        fill = withAlpha(s.onSurface, 0.06);
+        fill = highContrast ? s.surfaceContainerHighest : withAlpha(s.onSurface, 0.06);
     }
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const QPainterPath shape = appCornerShape(box, AppCornerRadii::all(liquid ? 18 : 16), liquid);

@@ -13,7 +13,6 @@ struct SideNavigationButtonStyle {
     bool neverHovered = false;
     // Pointer presses are left to the list around it (the liquid-glass list).
     bool parentHandlesPointer = false;
-    bool liftOnHover = true;
 };
 
 class SideNavigationButton : public QAbstractButton {

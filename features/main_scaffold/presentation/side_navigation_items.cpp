@@ -27,7 +27,6 @@ SideNavigationButtonStyle listStyle() {
     style.fillWhenSelected = false;
     style.neverHovered = true;
     style.parentHandlesPointer = true;
-    style.liftOnHover = false;
     return style;
 }
 
