@@ -1,5 +1,7 @@
 #include "app/app_start_values.h"
 
+#include "core/localization/locale_providers.h"
+#include "core/localization/localization_service.h"
 #include "core/platform/logging.h"
 #include "core/storage/preferences_store.h"
 #include "core/theme/app_motion_controller.h"
@@ -22,6 +24,9 @@ auto readOrNothing(Read read, const char* key) -> decltype(read()) {
 
 AppStartValues AppStartValues::read(const PreferencesStore& preferences, QSizeF screenSize) {
     AppStartValues values;
+    values.locale = LocalizationService::resolveInitialLocale(
+        readOrNothing([&] { return preferences.getString(QStringLiteral("language_code")); }, "language_code"),
+        readOrNothing([&] { return preferences.getString(QStringLiteral("country_code")); }, "country_code"));
     values.preset = appThemePresetFromStorageValue(
         readOrNothing([&] { return preferences.getString(QString::fromLatin1(appThemePresetKey)); }, appThemePresetKey));
     values.elegantMotion =
@@ -36,9 +41,10 @@ AppStartValues AppStartValues::read(const PreferencesStore& preferences, QSizeF 
 
 std::vector<ProviderOverride> AppStartValues::overrides() const {
     return {
+        initialAppTextPreferencesProvider.overrideWithValue(std::make_shared<AppTextPreferences>(textPreferences)),
+        initialLocaleProvider.overrideWithValue(std::make_shared<AppLocale>(locale)),
         initialAppThemePresetProvider.overrideWithValue(std::make_shared<AppThemePreset>(preset)),
         initialAppElegantMotionProvider.overrideWithValue(std::make_shared<bool>(elegantMotion)),
-        initialAppTextPreferencesProvider.overrideWithValue(std::make_shared<AppTextPreferences>(textPreferences)),
         initialAppDisplaySettingsProvider.overrideWithValue(std::make_shared<AppDisplaySettings>(displaySettings)),
     };
 }

@@ -3,6 +3,7 @@
 // the dependency container as start values.
 #include "core/di/provider.h"
 #include "core/layout/app_display_mode.h"
+#include "core/localization/app_locale.h"
 #include "core/theme/app_text_preferences.h"
 #include "core/theme/app_theme.h"
 
@@ -13,6 +14,7 @@ namespace verdane {
 class PreferencesStore;
 
 struct AppStartValues {
+    AppLocale locale;
     AppThemePreset preset = AppThemePreset::classicLight;
     bool elegantMotion = true;
     AppTextPreferences textPreferences;
@@ -21,7 +23,7 @@ struct AppStartValues {
     // A value that is absent or of another kind gives its default;
     // `screenSize` is the logical size of the screen the window opens on.
     static AppStartValues read(const PreferencesStore& preferences, QSizeF screenSize);
-    // Overrides of the start-value providers.
+    // Overrides of the start-value providers, in the container's order.
     std::vector<ProviderOverride> overrides() const;
 };
 

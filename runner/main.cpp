@@ -1,13 +1,23 @@
 // Process entry of the desktop client.
+#include "app/app_endpoint_options.h"
 #include "app/app_main.h"
 #include "runner/features_channel.h"
 
 #include <QApplication>
 
+#include <cstdio>
+
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Verdane"));
     QApplication::setApplicationName(QStringLiteral("Verdane"));
+    const QStringList problems = verdane::applyEndpointOptions(QApplication::arguments());
+    if (!problems.isEmpty()) {
+        for (const QString& problem : problems) {
+            std::fprintf(stderr, "verdane_app: %s\n", qPrintable(problem));
+        }
+        return 2;
+    }
     verdane::installFeaturesChannel();
     return verdane::runApplication(application);
 }

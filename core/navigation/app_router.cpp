@@ -20,6 +20,11 @@ void AppRouter::push(const QString& location, const QVariant& extra) {
     Q_EMIT changed();
 }
 
+void AppRouter::replace(const QString& location, const QVariant& extra) {
+    stack_.back() = matcher_->resolve(location, extra);
+    Q_EMIT changed();
+}
+
 void AppRouter::pop() {
     if (!canPop()) {
         return;

@@ -16,6 +16,8 @@ public:
 
     void go(const QString& location, const QVariant& extra = {});
     void push(const QString& location, const QVariant& extra = {});
+    // Replaces the top page, so that pages opened one from another do not pile up.
+    void replace(const QString& location, const QVariant& extra = {});
     bool canPop() const { return stack_.size() > 1; }
     void pop();
     // Runs the redirects again for the current location (after sign-in changes).

@@ -2,6 +2,7 @@
 
 #include "core/navigation/app_router.h"
 #include "core/navigation/page_transition.h"
+#include "core/navigation/page_transition_rule.h"
 
 #include <QLabel>
 #include <QStackedLayout>
@@ -118,11 +119,12 @@ void RouterView::sync() {
         layout_->setCurrentWidget(page);
     }
     shownShell_ = topShell;
-    if (!leavingPicture.isNull() && page != leavingTop) {
+    const bool backwards = pages_.size() < leavingDepth;
+    // A page's own rule decides its arrival, and its departure when it is popped.
+    if (!leavingPicture.isNull() && page != leavingTop && PageTransitionRule::animates(backwards ? leavingTop : page)) {
         QWidget* area = sameShell ? static_cast<QWidget*>(shells_[topShell].content.data()) : this;
         QWidget* arriving = sameShell ? page : layout_->currentWidget();
-        const auto direction = pages_.size() < leavingDepth ? PageTransition::Direction::backwards
-                                                            : PageTransition::Direction::forwards;
+        const auto direction = backwards ? PageTransition::Direction::backwards : PageTransition::Direction::forwards;
         PageTransition::start(area, std::move(leavingPicture), arriving, direction);
     }
     for (auto it = shells_.begin(); it != shells_.end();) {

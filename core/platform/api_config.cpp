@@ -36,12 +36,25 @@ std::optional<HttpsOrigin> HttpsOrigin::parse(const QString& text) {
     return HttpsOrigin{url.host(), url.port(443)};
 }
 
-ApiConfig::ApiConfig(HttpsOrigin apiOrigin, HttpsOrigin mediaOrigin)
-    : apiOrigin_(std::move(apiOrigin)), mediaOrigin_(std::move(mediaOrigin)) {}
+ApiConfig::ApiConfig(HttpsOrigin apiOrigin, HttpsOrigin mediaOrigin, QUrl updateManifestUrl)
+    : apiOrigin_(std::move(apiOrigin)), mediaOrigin_(std::move(mediaOrigin)), updateManifestUrl_(std::move(updateManifestUrl)) {}
 
 ApiConfig ApiConfig::fromEnvironment() {
     return ApiConfig(environmentOrigin("VERDANE_API_ORIGIN", kApiOrigin),
-                     environmentOrigin("VERDANE_MEDIA_ORIGIN", kMediaOrigin));
+                     environmentOrigin("VERDANE_MEDIA_ORIGIN", kMediaOrigin),
+                     parseUpdateManifestUrl(qEnvironmentVariable("VERDANE_UPDATE_MANIFEST_URL"))
+                         .value_or(defaultUpdateManifestUrl()));
+}
+
+QUrl ApiConfig::defaultUpdateManifestUrl() { return QUrl(QStringLiteral("https://verdane.app/updates/latest.json")); }
+
+std::optional<QUrl> ApiConfig::parseUpdateManifestUrl(const QString& text) {
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty() || !url.userInfo().isEmpty() ||
+        url.hasFragment()) {
+        return std::nullopt;
+    }
+    return url;
 }
 
 QString ApiConfig::apiBaseUrl() const { return apiOrigin_.toString() + QStringLiteral("/api"); }

@@ -1,8 +1,9 @@
 #pragma once
-// The endpoints the client may reach: the API origin and the media origin,
-// both https. Built-in settings; VERDANE_API_ORIGIN and VERDANE_MEDIA_ORIGIN
-// ("https://host" or "https://host:port") replace them, which is how tests
-// and demos point the client at the local test service.
+// The endpoints the client may reach: the API origin, the media origin and
+// the update manifest, all https. Built-in settings; VERDANE_API_ORIGIN and
+// VERDANE_MEDIA_ORIGIN ("https://host" or "https://host:port") and
+// VERDANE_UPDATE_MANIFEST_URL replace them, which is how tests and demos
+// point the client at the local test service.
 #include <QString>
 #include <QUrl>
 
@@ -22,12 +23,16 @@ struct HttpsOrigin {
 
 class ApiConfig {
 public:
-    ApiConfig(HttpsOrigin apiOrigin, HttpsOrigin mediaOrigin);
+    ApiConfig(HttpsOrigin apiOrigin, HttpsOrigin mediaOrigin, QUrl updateManifestUrl = defaultUpdateManifestUrl());
     // The built-in origins, or those of the environment where set and valid.
     static ApiConfig fromEnvironment();
 
     const HttpsOrigin& apiOrigin() const { return apiOrigin_; }
     const HttpsOrigin& mediaOrigin() const { return mediaOrigin_; }
+    const QUrl& updateManifestUrl() const { return updateManifestUrl_; }
+    static QUrl defaultUpdateManifestUrl();
+    // An https URL without user information or fragment; nullopt otherwise.
+    static std::optional<QUrl> parseUpdateManifestUrl(const QString& text);
     // The API origin followed by "/api".
     QString apiBaseUrl() const;
 
@@ -40,6 +45,7 @@ public:
 private:
     HttpsOrigin apiOrigin_;
     HttpsOrigin mediaOrigin_;
+    QUrl updateManifestUrl_;
 };
 
 }  // namespace verdane

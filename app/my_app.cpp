@@ -1,19 +1,19 @@
-#include "app/app_root_view.h"
+#include "app/my_app.h"
 
+#include "app/app_router_provider.h"
+#include "app/consent_app_view.h"
+#include "app/routed_app_view.h"
 #include "core/di/provider.h"
-#include "core/layout/app_display_mode_scope.h"
-#include "core/widgets/dialogs/app_adaptive_dialog.h"
-#include "core/widgets/ripples/app_button_ripples.h"
-#include "core/theme/app_media_data.h"
-#include "core/theme/app_motion.h"
+#include "core/localization/locale_providers.h"
+#include "core/navigation/router_view.h"
 #include "core/theme/app_motion_controller.h"
 #include "core/theme/app_scope.h"
-#include "core/theme/app_text_preferences.h"
 #include "core/theme/app_theme_controller.h"
-#include "core/theme/app_theme_surface.h"
+#include "core/widgets/ripples/app_button_ripples.h"
+#include "features/privacy/application/privacy_providers.h"
 
 #include <QPainter>
-#include <QVBoxLayout>
+#include <QStackedLayout>
 #include <QVariantAnimation>
 
 namespace verdane {
@@ -59,54 +59,69 @@ private:
 
 }  // namespace
 
-AppRootView::AppRootView(ProviderContainer& container, DesktopBackRouter back, QWidget* content, QWidget* parent)
+MyApp::MyApp(ProviderContainer& container, LegalDocumentOpeners documents, QWidget* parent)
     : QWidget(parent),
+      container_(container),
+      documents_(std::move(documents)),
       theme_(container.read(appThemePresetProvider)),
       motion_(container.read(appElegantMotionProvider)),
-      appliedPreset_(theme_->state()),
-      motionEnabled_(motion_->state().enabled) {
+      locale_(container.read(localeProvider)),
+      consent_(container.read(privacyConsentProvider)),
+      appliedPreset_(theme_->state()) {
+    setWindowTitle(QStringLiteral("Verdane"));
     setAppProviderContainer(this, &container);
     // Standard buttons splash an ink ripple when pressed.
     installAppButtonRipples();
     AppTheme::apply(this, AppThemeFactory::build(appliedPreset_));
-    AppElegantMotionScope::publish(this, motionEnabled_);
-    // The platform gives no text-scale, bold-text or animation switches here.
-    textScope_ = new AppTextPreferencesScope(this, container, AppMediaData{});
-    textScope_->setAnimationsDisabled(!motionEnabled_);
-
-    new DesktopBackShortcut([back] { return handleDesktopBackNavigation(back); }, this);
-    new AppDialogInteractionTracker(this);
-    auto* backdrop = new AppThemeBackdrop(content, this);
-    new AppDisplayModeScope(backdrop, container);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(backdrop);
-
-    connect(theme_.get(), &StateNotifierBase::stateChanged, this, &AppRootView::syncTheme);
-    connect(motion_.get(), &StateNotifierBase::stateChanged, this, &AppRootView::syncMotion);
+    syncLocale();
+    layout_ = new QStackedLayout(this);
+    layout_->setContentsMargins(0, 0, 0, 0);
+    syncConsent();
+    connect(theme_.get(), &StateNotifierBase::stateChanged, this, &MyApp::syncTheme);
+    connect(locale_.get(), &StateNotifierBase::stateChanged, this, &MyApp::syncLocale);
+    connect(consent_.get(), &StateNotifierBase::stateChanged, this, &MyApp::syncConsent);
 }
 
-void AppRootView::syncTheme() {
+void MyApp::syncLocale() {
+    const QLocale locale = locale_->state().toQLocale();
+    if (locale != this->locale()) {
+        setLocale(locale);
+    }
+}
+
+void MyApp::syncConsent() {
+    const bool accepted = consent_->state();
+    if (content_ && accepted == routed_) {
+        return;
+    }
+    routed_ = accepted;
+    QWidget* next = nullptr;
+    if (accepted) {
+        auto router = container_.read(goRouterProvider);
+        next = new RoutedAppView(container_, desktopBackRouterOf(*router), new RouterView(*router));
+    } else {
+        next = new ConsentAppView(container_, new PrivacyConsentPage(consent_, documents_));
+    }
+    if (content_) {
+        content_->hide();
+        content_->deleteLater();
+    }
+    content_ = next;
+    layout_->addWidget(next);
+    layout_->setCurrentWidget(next);
+}
+
+void MyApp::syncTheme() {
     const AppThemePreset preset = theme_->state();
     if (preset == appliedPreset_) {
         return;
     }
     appliedPreset_ = preset;
-    if (motionEnabled_ && isVisible()) {
+    if (motion_->state().enabled && isVisible()) {
         delete crossFade_;
         crossFade_ = new ThemeCrossFade(this);
     }
     AppTheme::apply(this, AppThemeFactory::build(preset));
-}
-
-void AppRootView::syncMotion() {
-    const bool enabled = motion_->state().enabled;
-    if (enabled == motionEnabled_) {
-        return;
-    }
-    motionEnabled_ = enabled;
-    AppElegantMotionScope::publish(this, enabled);
-    textScope_->setAnimationsDisabled(!enabled);
 }
 
 }  // namespace verdane

@@ -1,0 +1,52 @@
+#include "app/app_router_provider.h"
+
+#include "app/app_routes.h"
+#include "app/root_navigator_observer.h"
+#include "app/sign_in_route_reactions.h"
+#include "core/navigation/app_route_path.h"
+#include "core/navigation/route_path_sync.h"
+#include "features/auth/application/auth_providers.h"
+#include "features/main_scaffold/presentation/main_scaffold_page.h"
+
+#include <QPointer>
+
+namespace verdane {
+namespace {
+
+// Stops reading aloud when the root level changes; the read-aloud
+// controller's stop joins here once read-aloud lands (it is never created here).
+void stopReadAloud() {}
+
+}  // namespace
+
+const Provider<AppRouter> goRouterProvider{"goRouterProvider", [](Ref& ref) {
+    ProviderContainer* container = &ref.container();
+    auto routerSlot = std::make_shared<QPointer<AppRouter>>();
+    AppRouteInputs inputs;
+    inputs.signedIn = [container] { return *container->read(isLoggedInProvider); };
+    inputs.shell = [container, routerSlot](QWidget* content) -> QWidget* {
+        return new MainScaffoldPage(*container, **routerSlot, content);
+    };
+    // The plugins of this release declare no routes; the plugin registry's routes join here.
+    auto router = std::make_shared<AppRouter>(appRouterConfig(std::move(inputs)));
+    *routerSlot = router.get();
+
+    new RootNavigatorObserver(*router, stopReadAloud, router.get());
+    auto* pathSync = new RoutePathSync(*router, ref.read(currentAppRoutePathProvider), router.get());
+    auto* reactions = new SignInRouteReactions(
+        *router, [container] { return *container->read(isLoggedInProvider); }, router.get());
+    auto signedIn = std::make_shared<ProviderSubscription>(
+        container->listen(isLoggedInProvider, [reactions] { reactions->signedInChanged(); }));
+    ref.onDispose([pathSync = QPointer(pathSync), reactions = QPointer(reactions), signedIn] {
+        signedIn->close();
+        if (pathSync) {
+            pathSync->dispose();
+        }
+        if (reactions) {
+            reactions->dispose();
+        }
+    });
+    return router;
+}};
+
+}  // namespace verdane

@@ -1,0 +1,141 @@
+#include "app/app_routes.h"
+
+#include "app/app_not_found_page.h"
+#include "app/route_pages.h"
+#include "core/navigation/route_view_builder.h"
+#include "core/widgets/feedback/app_placeholder_page.h"
+
+namespace verdane {
+namespace {
+
+using ViewBuilder = std::function<QWidget*(const RouteState&)>;
+
+const QString loginPath = QStringLiteral("/login");
+
+// The shared page of places whose feature has not landed yet.
+QWidget* placeholderView(const RouteState&) { return new AppPlaceholderPage(true); }
+// Section roots and the public pages have nothing to go back to.
+QWidget* rootPlaceholderView(const RouteState&) { return new AppPlaceholderPage(false); }
+
+GoRoute sectionRoute(QString path, QString name, ViewBuilder view = rootPlaceholderView) {
+    return GoRoute{std::move(path), std::move(name),
+                   [view = std::move(view)](const RouteState& state) { return sectionPage(view(state)); }};
+}
+
+GoRoute secondaryRoute(QString path, QString name = {}, ViewBuilder view = placeholderView) {
+    return GoRoute{std::move(path), std::move(name),
+                   [view = std::move(view)](const RouteState& state) { return secondaryPage(state, view(state)); }};
+}
+
+GoRoute tavixRoute(QString path, ViewBuilder view = placeholderView) {
+    return GoRoute{std::move(path), {}, [view = std::move(view)](const RouteState& state) {
+                       return buildTavixSecondaryPage(state, view(state));
+                   }};
+}
+
+// Inspiration dialogs show as secondary pages until their dialog pages land.
+GoRoute dialogRoute(QString path) { return secondaryRoute(std::move(path)); }
+
+GoRoute redirectRoute(QString path, QString name, QString target) {
+    return GoRoute{std::move(path), std::move(name), {},
+                   [target = std::move(target)](const RouteState&) { return std::optional<QString>(target); }};
+}
+
+// A page opened with a ready-made view; without one (opened by its path alone) it is the practice section.
+GoRoute practicePageRoute() {
+    GoRoute route = tavixRoute(QStringLiteral("/practice/page/:pageId"),
+                               [](const RouteState& state) { return routeViewBuilderOf(state.extra)(); });
+    route.redirect = [](const RouteState& state) -> std::optional<QString> {
+        if (routeViewBuilderOf(state.extra)) {
+            return std::nullopt;
+        }
+        return QStringLiteral("/practice");
+    };
+    return route;
+}
+
+std::vector<GoRoute> shellRoutes() {
+    return {
+        secondaryRoute(QStringLiteral("/practice/service-points")),
+        secondaryRoute(QStringLiteral("/practice/team-summaries")),
+        secondaryRoute(QStringLiteral("/profile/ai-feedback")),
+        redirectRoute(QStringLiteral("/"), QStringLiteral("root"), QStringLiteral("/verdane")),
+        sectionRoute(QStringLiteral("/verdane"), QStringLiteral("verdane")),
+        sectionRoute(QStringLiteral("/goals"), QStringLiteral("goals")),
+        sectionRoute(QStringLiteral("/inspirations"), QStringLiteral("inspirations")),
+        secondaryRoute(QStringLiteral("/inspirations/assistants")),
+        dialogRoute(QStringLiteral("/inspirations/new")),
+        dialogRoute(QStringLiteral("/inspirations/tags")),
+        dialogRoute(QStringLiteral("/inspirations/local/:id")),
+        dialogRoute(QStringLiteral("/inspirations/:id/edit")),
+        secondaryRoute(QStringLiteral("/inspirations/:id/discussions/:conversationId")),
+        secondaryRoute(QStringLiteral("/inspirations/:id")),
+        secondaryRoute(QStringLiteral("/practice/ai-services")),
+        secondaryRoute(QStringLiteral("/practice/ai-services/:id")),
+        secondaryRoute(QStringLiteral("/profile"), QStringLiteral("profile")),
+        secondaryRoute(QStringLiteral("/profile/points"), QStringLiteral("balanceDetails")),
+        sectionRoute(QStringLiteral("/practice"), QStringLiteral("practice")),
+        practicePageRoute(),
+        redirectRoute(QStringLiteral("/home"), QStringLiteral("home"), QStringLiteral("/verdane")),
+        secondaryRoute(QStringLiteral("/settings"), QStringLiteral("settings")),
+        secondaryRoute(QStringLiteral("/settings/personalization")),
+        secondaryRoute(QStringLiteral("/settings/account-security")),
+        secondaryRoute(QStringLiteral("/plugins"), QStringLiteral("plugins")),
+        secondaryRoute(QStringLiteral("/about"), QStringLiteral("about")),
+        secondaryRoute(QStringLiteral("/agent-center")),
+        secondaryRoute(QStringLiteral("/agent-center/agents/:agentCode")),
+        redirectRoute(QStringLiteral("/action-assistant"), {}, QStringLiteral("/agent-center/agents/action-assistant")),
+        redirectRoute(QStringLiteral("/tavix"), {}, QStringLiteral("/practice")),
+        redirectRoute(QStringLiteral("/tavix/:legacyPath(.*)"), {}, QStringLiteral("/practice")),
+        secondaryRoute(QStringLiteral("/practice/checkins")),
+        secondaryRoute(QStringLiteral("/practice/checkins/history")),
+        secondaryRoute(QStringLiteral("/practice/checkins/:checkinId/history")),
+        secondaryRoute(QStringLiteral("/practice/checkins/:checkinId")),
+        secondaryRoute(QStringLiteral("/practice/checkin-records/:recordId")),
+        secondaryRoute(QStringLiteral("/practice/credits")),
+        secondaryRoute(QStringLiteral("/practice/feedback")),
+    };
+}
+
+}  // namespace
+
+std::optional<QString> appTopLevelRedirect(bool signedIn, const QString& path) {
+    if (signedIn && path == loginPath) {
+        return QStringLiteral("/verdane");
+    }
+    if (!signedIn && path != loginPath && path != QLatin1String("/register") &&
+        path != QLatin1String("/reset-password")) {
+        return loginPath;
+    }
+    return std::nullopt;
+}
+
+qint64 checkinIdParameter(const RouteState& state) {
+    bool ok = false;
+    const qint64 id = state.pathParameters.value(QStringLiteral("checkinId")).toLongLong(&ok, 10);
+    return ok ? id : 0;
+}
+
+RouterConfig appRouterConfig(AppRouteInputs inputs) {
+    RouterConfig config;
+    config.initialLocation = QStringLiteral("/");
+    config.redirect = [signedIn = inputs.signedIn](const RouteState& state) {
+        return appTopLevelRedirect(signedIn(), state.path);
+    };
+    config.errorBuilder = [](const RouteState&) { return new AppNotFoundPage; };
+    // The sign-in pages: each line takes the sign-in feature's route once it lands.
+    config.routes.push_back(GoRoute{loginPath, QStringLiteral("login"), rootPlaceholderView});
+    config.routes.push_back(GoRoute{QStringLiteral("/register"), QStringLiteral("register"), rootPlaceholderView});
+    config.routes.push_back(
+        GoRoute{QStringLiteral("/reset-password"), QStringLiteral("resetPassword"), rootPlaceholderView});
+    ShellRoute shell;
+    shell.builder = std::move(inputs.shell);
+    shell.routes = shellRoutes();
+    for (GoRoute& route : inputs.pluginRoutes) {
+        shell.routes.push_back(std::move(route));
+    }
+    config.routes.push_back(std::move(shell));
+    return config;
+}
+
+}  // namespace verdane

@@ -1,0 +1,120 @@
+#include "app/app_start_up.h"
+
+#include "app/app_start_values.h"
+#include "app/legal_document_openers.h"
+#include "app/my_app.h"
+#include "core/diagnostics/diagnostic_store.h"
+#include "core/di/provider.h"
+#include "core/icons/verdane_icons.h"
+#include "core/localization/localization_service.h"
+#include "core/localization/topic_texts.h"
+#include "core/platform/api_config.h"
+#include "core/storage/preferences_store.h"
+#include "core/storage/storage_providers.h"
+#include "core/theme/app_system_ui.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QMessageBox>
+
+namespace verdane {
+namespace {
+
+// Which step is running, for the error shown when one fails.
+struct StepTracker {
+    QString current;
+    void begin(const char* step) { current = QString::fromLatin1(step); }
+};
+
+QString describe(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+// The icon font and the text tables load on first use; loading them here lets
+// that overlap the file reads of the first steps.
+void prepareFirstPage() {
+    verdaneIconFont(24);
+    privacyNoticeText(lookupAppLocalizations(supported_locales::english), QStringLiteral("noticeTitle"));
+}
+
+void showFailure(RunningApp& app, const StartUpOptions& options, const QString& step, const QString& error) {
+    qDebug().noquote() << "Unable to start: " + step + ": " + error;
+    // Closing the last window must not end the process with success.
+    QApplication::setQuitOnLastWindowClosed(false);
+    auto* box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Verdane"),
+                                QStringLiteral("Verdane could not start: the step \"%1\" failed.").arg(step));
+    box->setObjectName(QStringLiteral("start-up-failure"));
+    box->setInformativeText(error);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(box, &QMessageBox::finished, box, [exit = options.exit] { exit(1); });
+    app.failure = box;
+    box->open();
+}
+
+}  // namespace
+
+QCoro::Task<> startApplication(RunningApp& app, StartUpOptions options) {
+    StepTracker step;
+    std::exception_ptr failure;
+    try {
+        // 1. The UI binding is the running QApplication.
+        step.begin("register licence notices");
+        app.licenses.addSource(bundledLicenseSource());
+
+        step.begin("initialise the diagnostics store");
+        DiagnosticStoreOptions diagnosticOptions;
+        diagnosticOptions.apiBaseAddress = ApiConfig::fromEnvironment().apiBaseUrl();
+        auto diagnostics = std::make_shared<DiagnosticStore>(std::move(diagnosticOptions));
+        auto initializing = diagnostics->initialize();
+        // While the store reads its file: what the first page needs on first use.
+        prepareFirstPage();
+        co_await std::move(initializing);
+
+        step.begin("open the preferences");
+        std::shared_ptr<PreferencesStore> preferences = co_await PreferencesStore::open();
+
+        // The stored read-aloud preferences are normalised here and the retired
+        // voice cache cleared, once read-aloud lands.
+
+        step.begin("resolve the display settings");
+        const QSizeF display = options.displaySize();
+        // The mobile display-mode block (orientations, storing the settings) never runs on the desktop.
+
+        step.begin("read the stored appearance and locale");
+        const AppStartValues values = AppStartValues::read(*preferences, display);
+
+        step.begin("initialise the system bars");
+        try {
+            const auto theme = AppThemeFactory::build(values.preset);
+            co_await AppSystemUi::initializeAndroid(theme->scheme.surface, theme->brightness);
+        } catch (const std::exception& error) {
+            qDebug().noquote() << "Unable to initialize Android system bars: " + QString::fromUtf8(error.what());
+        }
+
+        step.begin("show the root view");
+        std::vector<ProviderOverride> overrides;
+        overrides.push_back(sharedPreferencesProvider.overrideWithValue(preferences));
+        for (ProviderOverride& value : values.overrides()) {
+            overrides.push_back(std::move(value));
+        }
+        overrides.push_back(diagnosticStoreProvider.overrideWithValue(diagnostics));
+        app.container = std::make_unique<ProviderContainer>(std::move(overrides));
+        app.window = std::make_unique<MyApp>(*app.container, appLegalDocumentOpeners());
+        app.window->resize(1280, 800);
+        app.window->show();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        app.window.reset();
+        showFailure(app, options, step.current, describe(failure));
+    }
+}
+
+}  // namespace verdane

@@ -1,0 +1,25 @@
+#pragma once
+// The drawer of the compact layout: who is signed in, then Profile, Agent
+// Center and Settings (always listed, whatever the feature menu holds), and
+// the application's version at the bottom.
+#include <QWidget>
+
+#include <functional>
+
+namespace verdane {
+
+class AppDrawer : public QWidget {
+    Q_OBJECT
+public:
+    // `open` closes the drawer and pushes the path.
+    explicit AppDrawer(std::function<void(QString)> open, QWidget* parent = nullptr);
+
+    static QString footerText(const QString& version);
+
+private:
+    QWidget* buildHeader();
+    QWidget* buildEntries();
+    std::function<void(QString)> open_;
+};
+
+}  // namespace verdane

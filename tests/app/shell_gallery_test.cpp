@@ -1,0 +1,93 @@
+// Renders the consent page, the placeholder page and the main scaffold
+// (compact and expanded, classic light and liquid-glass dark) to
+// <build>/gallery/shell-*.png for a reviewer.
+#include "app/app_router_provider.h"
+#include "app/app_start_values.h"
+#include "app/my_app.h"
+#include "core/di/provider.h"
+#include "core/storage/preferences_store.h"
+#include "core/storage/storage_providers.h"
+#include "features/auth/application/auth_providers.h"
+#include "features/main_scaffold/presentation/main_scaffold_page.h"
+#include "tests/support/async.h"
+#include "tests/support/gallery.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace verdane {
+namespace {
+
+struct Shot {
+    const char* name;
+    AppThemePreset preset;
+    bool consent;
+    const char* path;
+    QSize window;
+    const char* locale;
+};
+
+TEST(ShellGalleryTest, RendersTheShellPages) {
+    const QString folder = test::galleryFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    const Shot shots[] = {
+        {"consent-classic-light", AppThemePreset::classicLight, false, "", {900, 720}, "en"},
+        {"consent-liquid-dark-zh", AppThemePreset::liquidGlassDark, false, "", {900, 720}, "zh_CN"},
+        {"placeholder-compact-classic-light", AppThemePreset::classicLight, true, "/settings", {420, 760}, "en"},
+        {"scaffold-compact-classic-light", AppThemePreset::classicLight, true, "/verdane", {420, 760}, "en"},
+        {"scaffold-compact-liquid-dark", AppThemePreset::liquidGlassDark, true, "/inspirations", {420, 760}, "en"},
+        {"scaffold-expanded-classic-light", AppThemePreset::classicLight, true, "/goals", {1280, 800}, "en"},
+        {"scaffold-expanded-narrow-classic-light", AppThemePreset::classicLight, true, "/practice/credits", {960, 700}, "zh_TW"},
+        {"scaffold-expanded-liquid-dark", AppThemePreset::liquidGlassDark, true, "/inspirations", {1280, 800}, "en"},
+        {"scaffold-expanded-narrow-liquid-dark", AppThemePreset::liquidGlassDark, true, "/profile", {960, 700}, "en"},
+        {"drawer-classic-light", AppThemePreset::classicLight, true, "/goals", {420, 760}, "en"},
+        {"drawer-liquid-dark", AppThemePreset::liquidGlassDark, true, "/goals", {420, 760}, "zh_CN"},
+    };
+    for (const Shot& shot : shots) {
+        SCOPED_TRACE(shot.name);
+        QTemporaryDir home;
+        qputenv("VERDANE_HOME", home.path().toUtf8());
+        auto preferences = test::await(PreferencesStore::open());
+        const QStringList parts = QString::fromLatin1(shot.locale).split(QLatin1Char('_'));
+        test::await(preferences->setString(QStringLiteral("language_code"), parts.value(0)));
+        if (parts.size() > 1) {
+            test::await(preferences->setString(QStringLiteral("country_code"), parts.value(1)));
+        }
+        if (shot.consent) {
+            test::await(preferences->setString(QStringLiteral("privacy_notice_accepted_revision"), QStringLiteral("2026-10-19")));
+        }
+        AppStartValues values;
+        values.preset = shot.preset;
+        const QStringList locale = QString::fromLatin1(shot.locale).split(QLatin1Char('_'));
+        values.locale = AppLocale{locale.value(0), {}, locale.value(1)};
+        std::vector<ProviderOverride> overrides{sharedPreferencesProvider.overrideWithValue(preferences),
+                                                isLoggedInProvider.overrideWithValue(std::make_shared<bool>(true))};
+        for (auto& value : values.overrides()) {
+            overrides.push_back(std::move(value));
+        }
+        ProviderContainer container(std::move(overrides));
+        {
+            MyApp root(container, LegalDocumentOpeners{});
+            root.resize(shot.window);
+            root.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));
+            if (shot.consent) {
+                container.read(goRouterProvider)->go(QString::fromLatin1(shot.path));
+            }
+            QTest::qWait(300);
+            if (QString::fromLatin1(shot.name).startsWith(QLatin1String("drawer"))) {
+                root.findChild<MainScaffoldPage*>()->openDrawer();
+                QTest::qWait(200);
+            }
+            const QString path = folder + QStringLiteral("/shell-") + QLatin1String(shot.name) + QStringLiteral(".png");
+            ASSERT_TRUE(root.grab().toImage().save(path)) << path.toStdString();
+        }
+        container.dispose();
+        qunsetenv("VERDANE_HOME");
+    }
+}
+
+}  // namespace
+}  // namespace verdane
