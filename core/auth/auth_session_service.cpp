@@ -18,7 +18,8 @@ using auth_session::newId;
 using auth_session::textField;
 
 QCoro::Task<> timerDelay(std::chrono::milliseconds pause) {
-    co_await QCoro::sleepFor(pause);
+    auto sleeping = QCoro::sleepFor(pause);
+    co_await std::move(sleeping);
 }
 
 bool isUnblockedAtStart(const Json& refresh) {

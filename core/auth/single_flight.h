@@ -61,7 +61,9 @@ class SingleFlight {
     }
 
     static QCoro::Task<T> wait(std::shared_ptr<Run> run) {
-        co_await Awaiter{run};
+        // Named first: this compiler mishandles awaiting a temporary that owns resources.
+        Awaiter awaiter{run};
+        co_await awaiter;
         if (run->error) {
             std::rethrow_exception(run->error);
         }
@@ -107,7 +109,10 @@ class Completion {
         void await_suspend(std::coroutine_handle<> handle) { state->waiters.push_back(handle); }
         void await_resume() const noexcept {}
     };
-    static QCoro::Task<> waitFor(std::shared_ptr<State> state) { co_await Awaiter{state}; }
+    static QCoro::Task<> waitFor(std::shared_ptr<State> state) {
+        Awaiter awaiter{state};
+        co_await awaiter;
+    }
 
 public:
     bool done() const { return state_->done; }

@@ -232,7 +232,7 @@ QCoro::Task<> AuthController::login(SendLogin send, ConfirmRepair confirmRepair,
 
 QCoro::Task<> AuthController::handleAuthSuccess(ApiResponse<AuthResponse> answer, AuthLoginAttempt attempt) {
     if (answer.code != 200 || !answer.data) {
-        throw ServerException(answer.code == 200 ? kIncomplete : answer.message, {.code = answer.code});
+        throw ServerException(answer.code == 200 ? kIncomplete : answer.message, {.code = answer.code, .errorCode = std::nullopt, .data = std::nullopt});
     }
     auto accepting = sessions_->acceptLogin(answer.data->toJson(), std::move(attempt));
     const bool accepted = co_await std::move(accepting);
@@ -289,12 +289,12 @@ QCoro::Task<bool> AuthController::sendVerificationCode(QString phoneNumber, Veri
     std::exception_ptr error;
     try {
         if (TestAccountPolicy::isTestAccount(phoneNumber)) {
-            throw ServerException(refusal, {.code = 403});
+            throw ServerException(refusal, {.code = 403, .errorCode = std::nullopt, .data = std::nullopt});
         }
         auto sending = api_->sendVerificationCode(SendVerificationCodeRequest{phoneNumber, type});
         const ApiResponse<Json> answer = co_await std::move(sending);
         if (answer.code != 200) {
-            throw ServerException(answer.message, {.code = answer.code});
+            throw ServerException(answer.message, {.code = answer.code, .errorCode = std::nullopt, .data = std::nullopt});
         }
         if (mounted()) {
             update([](AuthState& s) {
@@ -328,12 +328,12 @@ QCoro::Task<> AuthController::resetPassword(QString phoneNumber, QString code, Q
     std::exception_ptr error;
     try {
         if (TestAccountPolicy::isTestAccount(phoneNumber)) {
-            throw ServerException(kResetRefused, {.code = 403});
+            throw ServerException(kResetRefused, {.code = 403, .errorCode = std::nullopt, .data = std::nullopt});
         }
         auto sending = api_->resetPassword(ResetPasswordRequest{phoneNumber, code, newPassword});
         const ApiResponse<Json> answer = co_await std::move(sending);
         if (answer.code != 200) {
-            throw ServerException(answer.message, {.code = answer.code});
+            throw ServerException(answer.message, {.code = answer.code, .errorCode = std::nullopt, .data = std::nullopt});
         }
         const std::optional<UserInfo>& user = state().userInfo;
         if (user && user->phoneNumber == phoneNumber) {
@@ -442,7 +442,7 @@ QCoro::Task<> AuthController::cancelAccount() {
         auto sending = api_->cancelAccount();
         const ApiResponse<Json> answer = co_await std::move(sending);
         if (answer.code != 200) {
-            throw ServerException(answer.message, {.code = answer.code});
+            throw ServerException(answer.message, {.code = answer.code, .errorCode = std::nullopt, .data = std::nullopt});
         }
         auto signingOut = logout(false);
         co_await std::move(signingOut);

@@ -24,7 +24,7 @@ std::optional<QString> messageText(const Json& body) {
 }
 
 ServerException incomplete(const HttpResponse& response) {
-    return ServerException(kIncomplete, {.code = response.statusCode});
+    return ServerException(kIncomplete, {.code = response.statusCode, .errorCode = std::nullopt, .data = std::nullopt});
 }
 
 }  // namespace
@@ -41,7 +41,7 @@ ApiResponse<AuthResponse> AuthApiService::sessionResponse(const HttpResponse& re
         const std::optional<QString> message = messageText(body);
         const QString shown = message && !message->trimmed().isEmpty() ? *message : QStringLiteral("认证请求未完成");
         throw ServerException(withDiagnosticReference(shown, response.requestOptions),
-                              {.code = int(code), .errorCode = errorCodeText(body)});
+                              {.code = int(code), .errorCode = errorCodeText(body), .data = std::nullopt});
     }
     const auto data = body.find("data");
     if (data == body.end() || !data->is_object() || !data->contains("expiresIn") ||
@@ -67,14 +67,14 @@ ApiResponse<Json> AuthApiService::verificationCodeResponse(const HttpResponse& r
     const Json& body = response.json();
     if (!body.is_object() || !body.contains("code") || !body["code"].is_number()) {
         throw ServerException(withDiagnosticReference(QStringLiteral("服务器响应格式不正确"), response.requestOptions),
-                              {.code = response.statusCode});
+                              {.code = response.statusCode, .errorCode = std::nullopt, .data = std::nullopt});
     }
     if (body["code"] == 200) {
         return readApiResponseWithoutData(body, true);
     }
     throw ServerException(
         withDiagnosticReference(messageText(body).value_or(QStringLiteral("验证码发送失败")), response.requestOptions),
-        {.code = response.statusCode, .errorCode = errorCodeText(body)});
+        {.code = response.statusCode, .errorCode = errorCodeText(body), .data = std::nullopt});
 }
 
 QCoro::Task<ApiResponse<AuthResponse>> AuthApiService::postSession(QString path, Json body) {

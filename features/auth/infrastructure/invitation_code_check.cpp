@@ -45,7 +45,7 @@ QCoro::Task<bool> InvitationCodeCheck::validateInvitationCode(QString code) {
         const auto message = body.find("message");
         throw ServerException(message != body.end() && message->is_string() ? json::toQt(message->get<std::string>())
                                                                              : QStringLiteral("请求失败"),
-                              {.code = status});
+                              {.code = status, .errorCode = std::nullopt, .data = std::nullopt});
     }
     const auto data = body.find("data");
     co_return data != body.end() && data->is_boolean() && data->get<bool>();

@@ -201,7 +201,8 @@ void ResetPasswordPage::onState(const AuthState& state) {
 
 QCoro::Task<> ResetPasswordPage::leaveAfterSuccess() {
     QPointer<ResetPasswordPage> guard(this);
-    co_await QCoro::sleepFor(std::chrono::seconds(1));
+    auto waiting = QCoro::sleepFor(std::chrono::seconds(1));
+    co_await std::move(waiting);
     if (guard) {
         authGo(guard, QStringLiteral("/login"));
     }
