@@ -117,7 +117,7 @@ Failure AuthController::failureFromException(const AppException& error, const st
     if (const auto* server = dynamic_cast<const ServerException*>(&error)) {
         QString message = server->message();
         // The service's text comes with the diagnostic reference on a line of its own.
-        if (server->code() == 403 && message.section(QLatin1Char('\n'), 0, 0) == QLatin1String("测试账号不支持该操作")) {
+        if (server->code() == 403 && message.section(QLatin1Char('\n'), 0, 0) == QStringLiteral("测试账号不支持该操作")) {
             message = blockedMessage.value_or(QStringLiteral("审核测试账号不支持该操作。"));
         }
         return ServerFailure{message, server->code() ? std::optional(QString::number(*server->code())) : std::nullopt};
