@@ -2,14 +2,17 @@
 // The account security page of the settings: the password-reset entry and
 // "Signed-in devices", which opens the sessions page over this one (a page
 // of its own stack, not a route).
+#include "features/auth/presentation/auth_localized_page.h"
+
 #include <QPointer>
-#include <QStackedWidget>
+
+class QStackedWidget;
 
 namespace verdane {
 
 class ProviderContainer;
 
-class AccountSecurityPage : public QStackedWidget {
+class AccountSecurityPage : public AuthLocalizedPage {
     Q_OBJECT
 public:
     explicit AccountSecurityPage(ProviderContainer& container, QWidget* parent = nullptr);
@@ -18,9 +21,13 @@ public:
     // Back from the sessions page to the list.
     void closeSessions();
 
+protected:
+    QWidget* buildContent() override;
+
 private:
     ProviderContainer& container_;
-    QWidget* list_;
+    QStackedWidget* stack_ = nullptr;
+    QWidget* list_ = nullptr;
     QPointer<QWidget> sessions_;
 };
 

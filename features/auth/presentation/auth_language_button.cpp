@@ -22,12 +22,11 @@ const QList<AppLocale>& choices() {
 }  // namespace
 
 AuthLanguageButton::AuthLanguageButton(std::shared_ptr<LocaleNotifier> locale, QWidget* parent)
-    : QToolButton(parent), locale_(std::move(locale)), menu_(new QMenu(this)) {
+    : QAbstractButton(parent), locale_(std::move(locale)), menu_(new QMenu(this)) {
     setObjectName(QStringLiteral("auth-language-menu-button"));
     setFixedSize(144, 44);
-    setPopupMode(QToolButton::InstantPopup);
     setCursor(Qt::PointingHandCursor);
-    setMenu(menu_);
+    connect(this, &QAbstractButton::clicked, this, [this] { menu_->popup(mapToGlobal(QPoint(0, height()))); });
     menu_->setObjectName(QStringLiteral("auth-language-menu"));
     menu_->setMinimumWidth(144);
     for (const AppLocale& choice : choices()) {

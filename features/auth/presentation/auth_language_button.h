@@ -4,7 +4,7 @@
 // and English with a check at the current one.
 #include "core/di/provider.h"
 
-#include <QToolButton>
+#include <QAbstractButton>
 
 #include <memory>
 
@@ -14,7 +14,7 @@ namespace verdane {
 
 class LocaleNotifier;
 
-class AuthLanguageButton : public QToolButton {
+class AuthLanguageButton : public QAbstractButton {
     Q_OBJECT
 public:
     explicit AuthLanguageButton(std::shared_ptr<LocaleNotifier> locale, QWidget* parent = nullptr);

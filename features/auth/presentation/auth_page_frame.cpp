@@ -46,16 +46,17 @@ void AuthPageFrame::build(bool expanded) {
     delete current_;
     expanded_ = expanded;
     built_ = true;
-    auto* language = new AuthLanguageButton(params_.locale);
+    auto* language = new AuthLanguageButton(params_.locale, this);
     const QString scrollKey = params_.key + QStringLiteral("-scroll-view");
     if (expanded) {
         current_ = new AuthExpandedLayout({.scrollKey = scrollKey,
                                            .title = params_.title(this),
                                            .form = params_.form,
                                            .footer = params_.footer,
-                                           .languageButton = language});
+                                           .languageButton = language},
+                                          this);
     } else {
-        auto* narrow = new QWidget;
+        auto* narrow = new QWidget(this);
         auto* column = new QVBoxLayout(narrow);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);

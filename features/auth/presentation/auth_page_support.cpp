@@ -4,6 +4,7 @@
 #include "core/localization/app_inline_text.h"
 #include "core/navigation/app_router.h"
 #include "core/navigation/router_view.h"
+#include "core/theme/app_color_scheme.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
 #include "core/widgets/refresh/refresh_snack_bar.h"
@@ -87,6 +88,13 @@ AuthPrimaryButton::AuthPrimaryButton(QString key, QString label, QWidget* parent
     setMinimumHeight(48);
     setDefault(true);
     setCursor(Qt::PointingHandCursor);
+    const auto theme = AppTheme::of(parent);
+    const QColor primary = theme->scheme.primary;
+    setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 12px;"
+                                 " font-size: 16px; font-weight: 600; }"
+                                 "QPushButton:disabled { background: %3; color: %4; }")
+                      .arg(primary.name(), theme->scheme.onPrimary.name(), withAlpha(primary, 0.18).name(QColor::HexArgb),
+                           withAlpha(theme->scheme.onSurface, 0.45).name(QColor::HexArgb)));
 }
 
 void AuthPrimaryButton::setLabel(QString label) {

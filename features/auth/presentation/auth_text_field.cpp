@@ -3,6 +3,7 @@
 #include "core/widgets/controls/app_adaptive_controls.h"
 #include "core/widgets/controls/app_adaptive_input_decoration.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 
 namespace verdane {
@@ -50,6 +51,21 @@ AuthTextField::AuthTextField(AuthTextFieldParams params, QWidget* parent)
             params_.onChanged(text);
         }
     });
+}
+
+bool AuthTextField::event(QEvent* event) {
+    if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show) {
+        decorate();
+    }
+    return QWidget::event(event);
+}
+
+void AuthTextField::decorate() {
+    AppInputDecoration decoration;
+    decoration.labelText = params_.label;
+    decoration.hintText = params_.hint;
+    decoration.errorText = decorator_->decoration().errorText;
+    decorator_->setDecoration(appAdaptiveInputDecoration(this, decoration));
 }
 
 std::optional<QString> AuthTextField::errorText() const { return decorator_->decoration().errorText; }

@@ -41,7 +41,12 @@ public:
     bool validate();
     std::optional<QString> errorText() const;
 
+protected:
+    // The decoration follows the theme family of the page the field ends up in.
+    bool event(QEvent* event) override;
+
 private:
+    void decorate();
     AuthTextFieldParams params_;
     QLineEdit* edit_;
     AppInputDecorator* decorator_;

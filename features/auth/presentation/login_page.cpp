@@ -6,7 +6,10 @@
 #include "features/auth/application/auth_controller.h"
 #include "features/auth/application/auth_providers.h"
 #include "features/auth/application/session_cleanup_routines.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/icons/verdane_glyph_icon.h"
 #include "features/auth/presentation/auth_agreement_row.h"
+#include "features/auth/presentation/auth_icons.h"
 #include "features/auth/presentation/auth_page_frame.h"
 #include "features/auth/presentation/auth_page_support.h"
 #include "features/auth/presentation/auth_text_field.h"
@@ -21,9 +24,16 @@
 namespace verdane {
 
 LoginPage::LoginPage(ProviderContainer& container, QWidget* parent)
-    : QWidget(parent), container_(container), controller_(container.read(authControllerProvider)) {
+    : AuthLocalizedPage(parent), container_(container), controller_(container.read(authControllerProvider)) {
     setObjectName(QStringLiteral("login-page"));
     previous_ = controller_->state();
+
+    controller_->listen(this, [this](const AuthState& state) { onState(state); });
+    buildNow();
+    sync();
+}
+
+QWidget* LoginPage::buildContent() {
     auto* form = new QWidget;
     auto* column = new QVBoxLayout(form);
     column->setContentsMargins(0, 0, 0, 0);
@@ -37,7 +47,11 @@ LoginPage::LoginPage(ProviderContainer& container, QWidget* parent)
         passwordMode_ = !passwordMode_;
         sync();
     });
-    column->addWidget(modeSwitch_, 0, Qt::AlignRight);
+    modeSwitch_->setIcon(verdaneGlyphIcon(auth_icons::arrowForward, AppTheme::of(this)->scheme.primary, 18));
+    auto* switchRow = new QHBoxLayout;
+    switchRow->addStretch(1);
+    switchRow->addWidget(modeSwitch_);
+    column->addLayout(switchRow);
 
     const auto rebuild = [this](const QString&) { sync(); };
     phone_ = new AuthTextField({.label = appInlineText(this, "手机号", "手機號碼", "Phone Number"),
@@ -60,17 +74,17 @@ LoginPage::LoginPage(ProviderContainer& container, QWidget* parent)
 
     code_ = new VerificationCodeField(controller_, {.phone = phone_->edit(),
                                                    .send = [this] { return sendCode(); },
-                                                   .onChanged = rebuild});
+                                                   .onChanged = rebuild}, this);
     code_->field()->edit()->setObjectName(QStringLiteral("login-code-field"));
     column->addWidget(code_);
 
     agreement_ = new AuthAgreementRow(false, [this](bool value) {
         consent_ = value;
         sync();
-    });
+    }, this);
     column->addWidget(agreement_);
 
-    button_ = new AuthPrimaryButton(QStringLiteral("login-button"), appInlineText(this, "登录", "登入", "Login"));
+    button_ = new AuthPrimaryButton(QStringLiteral("login-button"), appInlineText(this, "登录", "登入", "Login"), this);
     connect(button_, &QPushButton::clicked, this, &LoginPage::submit);
     column->addWidget(button_);
 
@@ -88,13 +102,9 @@ LoginPage::LoginPage(ProviderContainer& container, QWidget* parent)
                                 .title = [](const QWidget* w) { return appInlineText(w, "用户登录", "用戶登入", "User Login"); },
                                 .form = form,
                                 .footer = footer,
-                                .locale = container.read(localeProvider)});
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(frame_);
-
-    controller_->listen(this, [this](const AuthState& state) { onState(state); });
+                                .locale = container_.read(localeProvider)}, this);
     sync();
+    return frame_;
 }
 
 bool LoginPage::canLogin() const {

@@ -7,6 +7,8 @@
 #include "features/auth/domain/auth_state.h"
 
 #include <QCoroTask>
+#include "features/auth/presentation/auth_localized_page.h"
+
 #include <QWidget>
 
 #include <memory>
@@ -23,13 +25,16 @@ class AuthTextField;
 class ProviderContainer;
 class VerificationCodeField;
 
-class LoginPage : public QWidget {
+class LoginPage : public AuthLocalizedPage {
     Q_OBJECT
 public:
     explicit LoginPage(ProviderContainer& container, QWidget* parent = nullptr);
 
     bool passwordMode() const { return passwordMode_; }
     bool canLogin() const;
+
+protected:
+    QWidget* buildContent() override;
 
 private:
     void sync();

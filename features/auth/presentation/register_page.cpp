@@ -35,11 +35,17 @@ QString RegisterPage::formatInvitationCode(const QString& text) {
 }
 
 RegisterPage::RegisterPage(ProviderContainer& container, QWidget* parent)
-    : QWidget(parent),
+    : AuthLocalizedPage(parent),
       container_(container),
       controller_(container.read(authControllerProvider)),
       invitations_(container.read(invitationCodeCheckProvider)) {
     setObjectName(QStringLiteral("register-page"));
+    controller_->listen(this, [this](const AuthState& state) { onState(state); });
+    buildNow();
+    sync();
+}
+
+QWidget* RegisterPage::buildContent() {
     auto* form = new QWidget;
     auto* column = new QVBoxLayout(form);
     column->setContentsMargins(0, 0, 0, 0);
@@ -73,7 +79,7 @@ RegisterPage::RegisterPage(ProviderContainer& container, QWidget* parent)
                           }
                           return std::nullopt;
                       },
-                      .onChanged = rebuild});
+                      .onChanged = rebuild}, this);
     code_->field()->edit()->setObjectName(QStringLiteral("register-code-field"));
     column->addWidget(code_);
 
@@ -119,9 +125,9 @@ RegisterPage::RegisterPage(ProviderContainer& container, QWidget* parent)
     agreement_ = new AuthAgreementRow(false, [this](bool value) {
         consent_ = value;
         sync();
-    });
+    }, this);
     column->addWidget(agreement_);
-    button_ = new AuthPrimaryButton(QStringLiteral("register-button"), appInlineText(this, "注册", "註冊", "Register"));
+    button_ = new AuthPrimaryButton(QStringLiteral("register-button"), appInlineText(this, "注册", "註冊", "Register"), this);
     connect(button_, &QPushButton::clicked, this, [this] {
         auto running = submit();
         Q_UNUSED(running);
@@ -143,12 +149,9 @@ RegisterPage::RegisterPage(ProviderContainer& container, QWidget* parent)
          .title = [](const QWidget* w) { return appInlineText(w, "用户注册", "用戶註冊", "User Registration"); },
          .form = form,
          .footer = footer,
-         .locale = container.read(localeProvider)});
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(frame);
-    controller_->listen(this, [this](const AuthState& state) { onState(state); });
+         .locale = container_.read(localeProvider)}, this);
     sync();
+    return frame;
 }
 
 bool RegisterPage::canRegister() const {

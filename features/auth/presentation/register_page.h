@@ -5,6 +5,8 @@
 #include "features/auth/domain/auth_state.h"
 
 #include <QCoroTask>
+#include "features/auth/presentation/auth_localized_page.h"
+
 #include <QWidget>
 
 #include <memory>
@@ -20,7 +22,7 @@ class InvitationCodeCheck;
 class ProviderContainer;
 class VerificationCodeField;
 
-class RegisterPage : public QWidget {
+class RegisterPage : public AuthLocalizedPage {
     Q_OBJECT
 public:
     explicit RegisterPage(ProviderContainer& container, QWidget* parent = nullptr);
@@ -28,6 +30,9 @@ public:
 
     // Upper-case ASCII letters and digits, at most six.
     static QString formatInvitationCode(const QString& text);
+
+protected:
+    QWidget* buildContent() override;
 
 private:
     void sync();

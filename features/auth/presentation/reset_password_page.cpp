@@ -25,11 +25,17 @@ const char* const kTestAccountMessage = "审核测试账号不支持重置密码
 }  // namespace
 
 ResetPasswordPage::ResetPasswordPage(ProviderContainer& container, QWidget* parent)
-    : QWidget(parent),
+    : AuthLocalizedPage(parent),
       container_(container),
       controller_(container.read(authControllerProvider)),
       openedWhileSignedIn_(controller_->state().isLoggedIn) {
     setObjectName(QStringLiteral("reset-password-page"));
+    controller_->listen(this, [this](const AuthState& state) { onState(state); });
+    buildNow();
+    sync();
+}
+
+QWidget* ResetPasswordPage::buildContent() {
     auto* form = new QWidget;
     auto* column = new QVBoxLayout(form);
     column->setContentsMargins(0, 0, 0, 0);
@@ -69,7 +75,7 @@ ResetPasswordPage::ResetPasswordPage(ProviderContainer& container, QWidget* pare
                           }
                           return std::nullopt;
                       },
-                      .onChanged = rebuild});
+                      .onChanged = rebuild}, this);
     code_->field()->edit()->setObjectName(QStringLiteral("reset-code-field"));
     column->addWidget(code_);
 
@@ -106,8 +112,8 @@ ResetPasswordPage::ResetPasswordPage(ProviderContainer& container, QWidget* pare
     column->addWidget(new AuthAgreementRow(false, [this](bool value) {
         consent_ = value;
         sync();
-    }));
-    button_ = new AuthPrimaryButton(QStringLiteral("reset-password-button"), appInlineText(this, "重置密码", "重設密碼", "Reset Password"));
+    }, this));
+    button_ = new AuthPrimaryButton(QStringLiteral("reset-password-button"), appInlineText(this, "重置密码", "重設密碼", "Reset Password"), this);
     connect(button_, &QPushButton::clicked, this, &ResetPasswordPage::submit);
     column->addWidget(button_);
 
@@ -127,12 +133,9 @@ ResetPasswordPage::ResetPasswordPage(ProviderContainer& container, QWidget* pare
          .title = [](const QWidget* w) { return appInlineText(w, "重置密码", "重設密碼", "Reset Password"); },
          .form = form,
          .footer = footer,
-         .locale = container.read(localeProvider)});
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(frame);
-    controller_->listen(this, [this](const AuthState& state) { onState(state); });
+         .locale = container_.read(localeProvider)}, this);
     sync();
+    return frame;
 }
 
 bool ResetPasswordPage::sendingAllowed() const { return consent_ && !TestAccountPolicy::isTestAccount(phone_->text()); }

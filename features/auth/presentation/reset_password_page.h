@@ -6,6 +6,8 @@
 #include "features/auth/domain/auth_state.h"
 
 #include <QCoroTask>
+#include "features/auth/presentation/auth_localized_page.h"
+
 #include <QWidget>
 
 #include <memory>
@@ -20,12 +22,15 @@ class AuthTextField;
 class ProviderContainer;
 class VerificationCodeField;
 
-class ResetPasswordPage : public QWidget {
+class ResetPasswordPage : public AuthLocalizedPage {
     Q_OBJECT
 public:
     explicit ResetPasswordPage(ProviderContainer& container, QWidget* parent = nullptr);
     bool canResetPassword() const;
     bool openedWhileSignedIn() const { return openedWhileSignedIn_; }
+
+protected:
+    QWidget* buildContent() override;
 
 private:
     void sync();
