@@ -98,7 +98,9 @@ QCoro::Task<std::optional<QString>> ProtectedStorageService::readProtected(QStri
     OperationChain::Turn turn = chain_.join();
     co_await turn.ready();
     if (resolved_.contains(key)) {
-        co_return cache_[key];
+        // A copy first: this compiler moves from an lvalue given to co_return, which emptied the cache.
+        const std::optional<QString> cached = cache_[key];
+        co_return cached;
     }
     // A failed read is not remembered: the next call reads the stores again,
     // so one transient failure does not last until the key is next written.

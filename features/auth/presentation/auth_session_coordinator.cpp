@@ -25,8 +25,14 @@ AuthSessionCoordinator::AuthSessionCoordinator(ProviderContainer& container, QWi
     connect(timer_, &QTimer::timeout, this, &AuthSessionCoordinator::check);
     timer_->start();
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &AuthSessionCoordinator::setLifecycleState);
-    container_.read(currentUserIdProvider);
-    userSubscription_ = container_.listen(currentUserIdProvider, [this] { check(); });
+    userId_ = *container_.read(currentUserIdProvider);
+    userSubscription_ = container_.listen(currentUserIdProvider, [this] {
+        const QString userId = *container_.read(currentUserIdProvider);
+        if (userId != userId_) {
+            userId_ = userId;
+            check();
+        }
+    });
     QTimer::singleShot(0, this, &AuthSessionCoordinator::check);
 }
 

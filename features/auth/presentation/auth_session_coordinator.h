@@ -34,6 +34,7 @@ private:
     QTimer* timer_;
     std::optional<Qt::ApplicationState> lifecycle_;
     bool running_ = false;
+    QString userId_;
     ProviderSubscription userSubscription_;
 };
 

@@ -454,3 +454,34 @@ TEST_F(AuthSessionServiceTest, TokensNeverReachAFileOrAnEventInTheClear) {
 
 }  // namespace
 }  // namespace verdane::test
+
+namespace verdane::test {
+namespace {
+
+QCoro::Task<bool> yes() { co_return true; }
+
+TEST_F(AuthSessionServiceTest, RepairLoginReplacesADamagedDocumentWithANewInstallation) {
+    signIn();
+    const Json before = document();
+    const QString key = AuthSessionService::documentKey(config().apiBaseUrl());
+    await(storage_->set(key + QStringLiteral(".head"), QStringLiteral("{broken")));
+    open();
+    EXPECT_THROW(await(sessions_->initialize()), AuthStorageCorruption);
+    const AuthLoginAttempt attempt = await(sessions_->beginLogin(AuthSessionService::deviceName, [] { return yes(); }));
+    ASSERT_TRUE(attempt.damagedVersion);
+    AtomicProtectedDocument raw(storage_, key);
+    EXPECT_EQ(await(raw.version()), *attempt.damagedVersion);
+    SessionEndpointClient client(config(), diagnostics_);
+    const Json answer = await(client.post(QStringLiteral("/auth/login"),
+                                          Json{{"phoneNumber", json::toStd(kPhone)},
+                                               {"password", json::toStd(kPassword)},
+                                               {"session", attempt.session}}));
+    EXPECT_TRUE(await(sessions_->acceptLogin(answer, attempt)));
+    EXPECT_NE(document()["installationId"], before["installationId"]);
+    EXPECT_EQ(document()["installationId"], attempt.session["installationId"]);
+    open();
+    EXPECT_EQ(await(sessions_->credentials())->userId(), QStringLiteral("u1"));
+}
+
+}  // namespace
+}  // namespace verdane::test
