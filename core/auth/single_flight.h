@@ -68,7 +68,9 @@ class SingleFlight {
             std::rethrow_exception(run->error);
         }
         if constexpr (!std::is_void_v<T>) {
-            co_return *run->value;
+            // A copy: every waiter gets the value, and co_return would move from a shared one.
+            T value = *run->value;
+            co_return value;
         }
     }
 

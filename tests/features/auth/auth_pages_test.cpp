@@ -192,6 +192,46 @@ TEST_F(AuthPagesTest, SessionsPageListsDevicesAndRenewsThisOne) {
     EXPECT_FALSE(page->failureText());
 }
 
+TEST_F(AuthPagesTest, SessionsPageSignsOutEveryDeviceAfterTheQuestion) {
+    signIn();
+    window_ = std::make_unique<QWidget>();
+    window_->setLocale(QLocale(QLocale::English));
+    auto* page = new AuthSessionsPage(*container_);
+    auto* layout = new QVBoxLayout(window_.get());
+    layout->addWidget(page);
+    window_->resize(720, 700);
+    window_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    ASSERT_TRUE(spinUntil([&] { return !page->loading(); }));
+    QTest::mouseClick(find<QPushButton>("auth-session-sign-out-all"), Qt::LeftButton);
+    QPushButton* cancel = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (cancel = window_->findChild<QPushButton*>("auth-question-cancel")); }));
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return !window_->findChild<QPushButton*>("auth-question-cancel"); }));
+    EXPECT_TRUE(controller_->state().isLoggedIn);
+    QTest::mouseClick(find<QPushButton>("auth-session-sign-out-all"), Qt::LeftButton);
+    QPushButton* confirm = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (confirm = window_->findChild<QPushButton*>("auth-question-confirm")); }));
+    QTest::mouseClick(confirm, Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return !controller_->state().isLoggedIn; }));
+    ASSERT_TRUE(spinUntil([&] { return !service().requests("POST", "/api/auth/sessions/logout-all").isEmpty(); }));
+}
+
+TEST_F(AuthPagesTest, ResetPageRefusesTheReviewAccountAndGoesBackToLogin) {
+    showRouter(QStringLiteral("/reset-password"));
+    find<QCheckBox>("auth-agreement-checkbox")->setChecked(true);
+    type("reset-phone-field", QStringLiteral(" 13572468024 "));
+    type("reset-code-field", QStringLiteral("123456"));
+    type("reset-password-field", QStringLiteral("newpass"));
+    type("reset-confirm-field", QStringLiteral("newpass"));
+    EXPECT_FALSE(find<QPushButton>("reset-password-button")->isEnabled());
+    type("reset-phone-field", kPhone);
+    EXPECT_TRUE(find<QPushButton>("reset-password-button")->isEnabled());
+    QTest::mouseClick(find<QPushButton>("reset-password-back"), Qt::LeftButton);
+    EXPECT_EQ(router_->path(), QStringLiteral("/login"));
+    EXPECT_TRUE(service().requests().isEmpty());
+}
+
 TEST(AuthSessionDeviceIconTest, PlatformAndNameChooseTheIcon) {
     struct Case {
         Json session;
