@@ -11,12 +11,14 @@
 #include "features/auth/presentation/register_page.h"
 #include "features/auth/presentation/verification_code_field.h"
 #include "tests/features/auth/auth_feature_fixture.h"
+#include "tests/support/gallery.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -230,6 +232,22 @@ TEST_F(AuthPagesTest, ResetPageRefusesTheReviewAccountAndGoesBackToLogin) {
     QTest::mouseClick(find<QPushButton>("reset-password-back"), Qt::LeftButton);
     EXPECT_EQ(router_->path(), QStringLiteral("/login"));
     EXPECT_TRUE(service().requests().isEmpty());
+}
+
+TEST_F(AuthPagesTest, AgreementOpensTheDocumentAndLeavesTheConsentAsItWas) {
+    showRouter(QStringLiteral("/login"));
+    auto* consent = find<QCheckBox>("auth-agreement-checkbox");
+    consent->setChecked(true);
+    QTest::mouseClick(find<QPushButton>("auth-user-agreement-link"), Qt::LeftButton);
+    QLabel* body = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (body = window_->findChild<QLabel*>("legal-document-body")); }));
+    EXPECT_TRUE(body->text().startsWith(QStringLiteral("欢迎使用Verdane App！")));
+    EXPECT_TRUE(body->text().endsWith(QStringLiteral("最后更新：2026年6月27日")));
+    spinUntil([] { return false; }, 300);
+    body->window()->grab().save(galleryFolder() + QStringLiteral("/auth-user-agreement.png"));
+    QTest::mouseClick(window_->findChild<QToolButton*>("legal-document-close"), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return !window_->findChild<QLabel*>("legal-document-body"); }));
+    EXPECT_TRUE(consent->isChecked());
 }
 
 TEST(AuthSessionDeviceIconTest, PlatformAndNameChooseTheIcon) {
