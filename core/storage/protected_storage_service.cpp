@@ -99,7 +99,9 @@ QCoro::Task<std::optional<QString>> ProtectedStorageService::readProtected(QStri
     auto ready = turn.ready();
     co_await std::move(ready);
     if (resolved_.contains(key)) {
-        co_return cache_[key];
+        // A copy first: this compiler moves from an lvalue given to co_return, which emptied the cache.
+        const std::optional<QString> cached = cache_[key];
+        co_return cached;
     }
     // A failed read is not remembered: the next call reads the stores again,
     // so one transient failure does not last until the key is next written.

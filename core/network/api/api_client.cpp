@@ -3,6 +3,7 @@
 #include "core/network/diagnostics/diagnostic_interceptor.h"
 #include "core/diagnostics/diagnostic_store.h"
 #include "core/network/api/api_retry_rule.h"
+#include "core/network/interceptors/auth_interceptor.h"
 #include "core/network/interceptors/expected_api_endpoint_interceptor.h"
 #include "core/network/interceptors/network_availability_interceptor.h"
 #include "core/network/http/platform_client.h"
@@ -37,7 +38,8 @@ ApiClient::ApiClient(std::shared_ptr<StorageService> storage, std::shared_ptr<Ne
                      std::shared_ptr<DiagnosticStore> diagnostics, Settings settings)
     : diagnostics_(std::move(diagnostics)),
       config_(std::move(settings.config)),
-      authInterceptor_(std::make_shared<Interceptor>()),
+      authInterceptor_(settings.sessions ? std::make_shared<AuthInterceptor>(settings.sessions, diagnostics_)
+                                         : std::make_shared<Interceptor>()),
       httpClient_(createPlatformClient(apiBaseOptions(config_))) {
     httpClient_->addInterceptor(std::make_shared<DiagnosticInterceptor>(diagnostics_));
     if (availability) {

@@ -17,6 +17,7 @@
 
 namespace verdane {
 
+class AuthSessionPort;
 class DiagnosticStore;
 class StorageService;
 
@@ -29,6 +30,8 @@ public:
         ApiConfig config = ApiConfig::fromEnvironment();
         // The retry step's wait; a timer unless given.
         RetryInterceptor::Delay retryDelay;
+        // The sign-in session store the authorization step works with; none: requests pass unauthorized.
+        std::shared_ptr<AuthSessionPort> sessions;
     };
 
     // `availability` may be null: the chain then has no availability step.
@@ -39,7 +42,7 @@ public:
         : ApiClient(std::move(storage), std::move(availability), std::move(diagnostics), Settings{}) {}
 
     const std::shared_ptr<HttpClient>& httpClient() const { return httpClient_; }
-    // The authorization step; it passes every request on until sign-in provides it.
+    // The authorization step (an AuthInterceptor when a session store was given).
     const std::shared_ptr<Interceptor>& authInterceptor() const { return authInterceptor_; }
     const ApiConfig& config() const { return config_; }
 

@@ -3,14 +3,17 @@
 #include "core/diagnostics/diagnostic_store.h"
 #include "core/network/api/api_client.h"
 #include "core/network/api/network_availability.h"
+#include "core/network/interceptors/auth_session_port.h"
 #include "core/storage/storage_providers.h"
 #include "core/storage/storage_service.h"
 
 namespace verdane {
 
 const Provider<ApiClient> apiClientProvider{"apiClientProvider", [](Ref& ref) {
+    ApiClient::Settings settings;
+    settings.sessions = ref.read(authSessionPortProvider);
     return std::make_shared<ApiClient>(ref.read(storageServiceProvider), ref.read(networkAvailabilityProvider),
-                                       ref.read(diagnosticStoreProvider));
+                                       ref.read(diagnosticStoreProvider), std::move(settings));
 }};
 
 const Provider<HttpClient> httpClientProvider{

@@ -1,8 +1,46 @@
 #include "features/auth/application/auth_providers.h"
 
+#include "core/auth/auth_session_providers.h"
+#include "core/network/api/api_client_providers.h"
+#include "core/network/interceptors/auth_interceptor.h"
+#include "features/auth/application/auth_controller.h"
+#include "features/auth/infrastructure/auth_api_service.h"
+#include "features/auth/infrastructure/invitation_code_check.h"
+
 namespace verdane {
 
-// Nobody is signed in until the sign-in pages land.
-const Provider<bool> isLoggedInProvider{"isLoggedInProvider", [](Ref&) { return std::make_shared<bool>(false); }};
+const Provider<AuthApiService> authApiServiceProvider{
+    "authApiServiceProvider", [](Ref& ref) { return std::make_shared<AuthApiService>(ref.read(apiClientProvider)); }};
+
+// The push registration binds its three steps here when it lands; until then a sign-out has none.
+const Provider<AuthController> authControllerProvider{
+    "authControllerProvider", [](Ref& ref) {
+        auto controller = AuthController::create(ref.read(authApiServiceProvider), ref.read(authInterceptorProvider),
+                                                 ref.read(authSessionServiceProvider));
+        ref.onDispose([weak = std::weak_ptr<AuthController>(controller)] {
+            if (const auto alive = weak.lock()) {
+                alive->dispose();
+            }
+        });
+        return controller;
+    }};
+
+const Provider<bool> isLoggedInProvider{
+    "isLoggedInProvider",
+    [](Ref& ref) { return std::make_shared<bool>(ref.watch(authControllerProvider)->state().isLoggedIn); }};
+
+const Provider<UserInfo> currentUserProvider{"currentUserProvider", [](Ref& ref) -> std::shared_ptr<UserInfo> {
+    const auto& user = ref.watch(authControllerProvider)->state().userInfo;
+    return user ? std::make_shared<UserInfo>(*user) : nullptr;
+}};
+
+const Provider<QString> currentUserIdProvider{"currentUserIdProvider", [](Ref& ref) {
+    const auto& user = ref.watch(authControllerProvider)->state().userInfo;
+    return std::make_shared<QString>(user ? user->userId : QStringLiteral("guest"));
+}};
+
+const Provider<InvitationCodeCheck> invitationCodeCheckProvider{
+    "invitationCodeCheckProvider",
+    [](Ref& ref) { return std::make_shared<InvitationCodeCheck>(ref.read(apiClientProvider)); }};
 
 }  // namespace verdane

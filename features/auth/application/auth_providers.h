@@ -1,9 +1,26 @@
 #pragma once
-// Whether a user is signed in.
+// The sign-in feature's container entries: the sign-in API, the auth
+// controller and what pages read of it.
 #include "core/di/provider.h"
+
+#include <QString>
 
 namespace verdane {
 
+class AuthApiService;
+class AuthController;
+class InvitationCodeCheck;
+struct UserInfo;
+
+extern const Provider<AuthApiService> authApiServiceProvider;
+extern const Provider<AuthController> authControllerProvider;
+// The controller's signed-in flag, rebuilt when the auth state changes.
 extern const Provider<bool> isLoggedInProvider;
+// The signed-in user; null when signed out.
+extern const Provider<UserInfo> currentUserProvider;
+// The signed-in user's id, "guest" when signed out.
+extern const Provider<QString> currentUserIdProvider;
+// The invitation-code check the registration page asks before registering.
+extern const Provider<InvitationCodeCheck> invitationCodeCheckProvider;
 
 }  // namespace verdane

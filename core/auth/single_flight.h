@@ -1,0 +1,136 @@
+#pragma once
+// One run of an operation shared by every caller that asks while it runs:
+// the first caller starts it, later callers wait for the same outcome (value
+// or failure). A key tells runs apart: a caller with another key starts a new
+// run. Waiters are resumed from the event loop, one after another.
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QString>
+
+#include <QCoroTask>
+
+#include <coroutine>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <type_traits>
+#include <vector>
+
+namespace verdane {
+
+template <typename T>
+class SingleFlight {
+    using Stored = std::conditional_t<std::is_void_v<T>, bool, T>;
+
+    struct Run {
+        QString key;
+        bool done = false;
+        std::optional<Stored> value;
+        std::exception_ptr error;
+        std::vector<std::coroutine_handle<>> waiters;
+
+        void finish() {
+            done = true;
+            for (auto waiter : std::exchange(waiters, {})) {
+                QMetaObject::invokeMethod(QCoreApplication::instance(), [waiter] { waiter.resume(); },
+                                          Qt::QueuedConnection);
+            }
+        }
+    };
+
+    struct Awaiter {
+        std::shared_ptr<Run> run;
+        bool await_ready() const noexcept { return run->done; }
+        void await_suspend(std::coroutine_handle<> handle) { run->waiters.push_back(handle); }
+        void await_resume() const {}
+    };
+
+    static QCoro::Task<> drive(QCoro::Task<T> task, std::shared_ptr<Run> run) {
+        try {
+            if constexpr (std::is_void_v<T>) {
+                co_await std::move(task);
+                run->value = true;
+            } else {
+                run->value = co_await std::move(task);
+            }
+        } catch (...) {
+            run->error = std::current_exception();
+        }
+        run->finish();
+    }
+
+    static QCoro::Task<T> wait(std::shared_ptr<Run> run) {
+        // Named first: this compiler mishandles awaiting a temporary that owns resources.
+        Awaiter awaiter{run};
+        co_await awaiter;
+        if (run->error) {
+            std::rethrow_exception(run->error);
+        }
+        if constexpr (!std::is_void_v<T>) {
+            // A copy: every waiter gets the value, and co_return would move from a shared one.
+            T value = *run->value;
+            co_return value;
+        }
+    }
+
+public:
+    // Whether a run with this key is under way.
+    bool running(const QString& key = {}) const { return current_ && !current_->done && current_->key == key; }
+    bool runningAny() const { return current_ && !current_->done; }
+    const QString* runningKey() const { return runningAny() ? &current_->key : nullptr; }
+
+    // Joins the run of `key` under way, or starts one with `start`.
+    QCoro::Task<T> run(std::function<QCoro::Task<T>()> start, QString key = {}) {
+        if (!running(key)) {
+            auto fresh = std::make_shared<Run>();
+            fresh->key = std::move(key);
+            current_ = fresh;
+            auto driving = drive(start(), fresh);
+            Q_UNUSED(driving);
+        }
+        return wait(current_);
+    }
+
+    // Waits for the run under way (call only while one runs).
+    QCoro::Task<T> joinRunning() { return wait(current_); }
+
+private:
+    std::shared_ptr<Run> current_;
+};
+
+// A one-time event that any number of coroutines can wait for, before or after it happened.
+class Completion {
+    struct State {
+        bool done = false;
+        std::vector<std::coroutine_handle<>> waiters;
+    };
+    struct Awaiter {
+        std::shared_ptr<State> state;
+        bool await_ready() const noexcept { return state->done; }
+        void await_suspend(std::coroutine_handle<> handle) { state->waiters.push_back(handle); }
+        void await_resume() const noexcept {}
+    };
+    static QCoro::Task<> waitFor(std::shared_ptr<State> state) {
+        Awaiter awaiter{state};
+        co_await awaiter;
+    }
+
+public:
+    bool done() const { return state_->done; }
+    void complete() {
+        if (state_->done) {
+            return;
+        }
+        state_->done = true;
+        for (auto waiter : std::exchange(state_->waiters, {})) {
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [waiter] { waiter.resume(); }, Qt::QueuedConnection);
+        }
+    }
+    QCoro::Task<> wait() const { return waitFor(state_); }
+
+private:
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
+}  // namespace verdane

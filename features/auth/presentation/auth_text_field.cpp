@@ -1,0 +1,81 @@
+#include "features/auth/presentation/auth_text_field.h"
+
+#include "core/widgets/controls/app_adaptive_controls.h"
+#include "core/widgets/controls/app_adaptive_input_decoration.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+
+namespace verdane {
+
+AuthTextField::AuthTextField(AuthTextFieldParams params, QWidget* parent)
+    : QWidget(parent), params_(std::move(params)), edit_(new QLineEdit) {
+    edit_->setEchoMode(params_.obscure ? QLineEdit::Password : QLineEdit::Normal);
+    if (params_.keyboard != AuthKeyboard::plain) {
+        edit_->setInputMethodHints(params_.keyboard == AuthKeyboard::phone ? Qt::ImhDialableCharactersOnly
+                                                                           : Qt::ImhDigitsOnly);
+    }
+    QFont font = edit_->font();
+    font.setPixelSize(16);
+    edit_->setFont(font);
+    edit_->setMinimumHeight(44);
+
+    AppInputDecoration decoration;
+    decoration.labelText = params_.label;
+    decoration.hintText = params_.hint;
+    decorator_ = new AppInputDecorator(edit_, appAdaptiveInputDecoration(this, decoration));
+    QWidget* input = decorator_;
+    if (params_.trailing) {
+        input = new QWidget;
+        auto* row = new QHBoxLayout(input);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(8);
+        row->addWidget(decorator_, 1);
+        row->addWidget(params_.trailing, 0, Qt::AlignTop);
+    }
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new AppAdaptiveFieldLabel(params_.label, input));
+
+    connect(edit_, &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (params_.formatter) {
+            const QString formatted = params_.formatter(text);
+            if (formatted != text) {
+                edit_->setText(formatted);
+                edit_->setCursorPosition(int(formatted.size()));
+            }
+        }
+    });
+    connect(edit_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (params_.onChanged) {
+            params_.onChanged(text);
+        }
+    });
+}
+
+bool AuthTextField::event(QEvent* event) {
+    if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show) {
+        decorate();
+    }
+    return QWidget::event(event);
+}
+
+void AuthTextField::decorate() {
+    AppInputDecoration decoration;
+    decoration.labelText = params_.label;
+    decoration.hintText = params_.hint;
+    decoration.errorText = decorator_->decoration().errorText;
+    decorator_->setDecoration(appAdaptiveInputDecoration(this, decoration));
+}
+
+std::optional<QString> AuthTextField::errorText() const { return decorator_->decoration().errorText; }
+
+bool AuthTextField::validate() {
+    const std::optional<QString> message = params_.validator ? params_.validator(edit_->text()) : std::nullopt;
+    AppInputDecoration decoration = decorator_->decoration();
+    decoration.errorText = message;
+    decorator_->setDecoration(decoration);
+    return !message;
+}
+
+}  // namespace verdane

@@ -1,0 +1,204 @@
+// The auth controller through the real chain against the test service: login
+// answers of every shape, the review test account, state that follows the
+// session store, logouts, password reset and account cancellation.
+#include "core/network/interceptors/auth_session_problem.h"
+#include "features/auth/domain/test_account_policy.h"
+#include "features/auth/infrastructure/invitation_code_check.h"
+#include "tests/features/auth/auth_feature_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace verdane::test {
+namespace {
+
+class AuthControllerTest : public AuthFeatureTest {
+protected:
+    Json accountData(const QString& installation) const {
+        return Json{{"userId", "u1"},
+                    {"username", "Ann"},
+                    {"phoneNumber", json::toStd(kPhone)},
+                    {"role", "user"},
+                    {"token", "access-1"},
+                    {"expiresIn", 3600},
+                    {"refreshToken", "refresh-1"},
+                    {"authSession",
+                     {{"installationId", json::toStd(installation)},
+                      {"sessionId", "0f8fad5b-d9cb-469f-a165-70867728950e"},
+                      {"generation", 0},
+                      {"active", true}}}};
+    }
+};
+
+TEST_F(AuthControllerTest, LoginAnswersOfEveryShapeEndInTheRightState) {
+    struct Case {
+        const char* name;
+        std::function<Script(Json)> answer;
+        bool signedIn;
+        QString message;  // first line of the failure
+        std::optional<QString> code;
+    };
+    const QString incomplete = QStringLiteral("服务器未返回完整的多设备登录信息，请稍后重试");
+    const QList<Case> cases = {
+        {"complete", [](Json d) { return Script{.envelope = Envelope{.data = d}}; }, true, {}, {}},
+        {"no username", [](Json d) { d.erase("username"); return Script{.envelope = Envelope{.data = d}}; }, true, {}, {}},
+        {"upper-case session id",
+         [](Json d) {
+             d["authSession"]["sessionId"] = "0F8FAD5B-D9CB-469F-A165-70867728950E";
+             return Script{.envelope = Envelope{.data = d}};
+         },
+         false, incomplete, QStringLiteral("AUTH_SESSION_PROTOCOL_REQUIRED")},
+        {"foreign installation",
+         [](Json d) {
+             d["authSession"]["installationId"] = "another";
+             return Script{.envelope = Envelope{.data = d}};
+         },
+         false, incomplete, QStringLiteral("AUTH_SESSION_PROTOCOL_REQUIRED")},
+        {"inactive",
+         [](Json d) {
+             d["authSession"]["active"] = false;
+             return Script{.envelope = Envelope{.data = d}};
+         },
+         false, incomplete, QStringLiteral("AUTH_SESSION_PROTOCOL_REQUIRED")},
+        {"expiresIn 0", [](Json d) { d["expiresIn"] = 0; return Script{.envelope = Envelope{.data = d}}; }, false,
+         incomplete, QStringLiteral("AUTH_SESSION_PROTOCOL_REQUIRED")},
+        {"expiresIn fractional", [](Json d) { d["expiresIn"] = 3600.0; return Script{.envelope = Envelope{.data = d}}; },
+         false, incomplete, QStringLiteral("200")},
+        {"refusal with blank message",
+         [](Json) { return Script{.envelope = Envelope{.code = 400, .message = " ", .errorCode = "AUTH_X"}}; }, false,
+         QStringLiteral("认证请求未完成"), QStringLiteral("400")},
+        {"test account refused by the service",
+         [](Json) {
+             return Script{.status = 403, .envelope = Envelope{.code = 403, .message = "测试账号不支持该操作"}};
+         },
+         false, QStringLiteral("审核测试账号不支持该操作。"), QStringLiteral("403")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        service().reset();
+        home_ = std::make_unique<QTemporaryDir>();
+        qputenv("VERDANE_HOME", home_->path().toUtf8());
+        openContainer();
+        Script script = c.answer(accountData(installationId()));
+        script.method = "POST";
+        script.path = "/api/auth/login";
+        service().script(script);
+        await(controller_->loginWithPassword(kPhone, kPassword));
+        const AuthState& state = controller_->state();
+        EXPECT_EQ(state.isLoggedIn, c.signedIn);
+        EXPECT_FALSE(state.isLoading);
+        if (c.signedIn) {
+            EXPECT_FALSE(state.failure);
+            EXPECT_EQ(state.userInfo->phoneNumber, kPhone);
+            continue;
+        }
+        ASSERT_TRUE(state.failure);
+        const auto* server = state.failure->as<ServerFailure>();
+        ASSERT_TRUE(server) << state.failure->toString().toStdString();
+        EXPECT_EQ(server->message.section(QLatin1Char('\n'), 0, 0), c.message);
+        EXPECT_EQ(server->code, c.code);
+        EXPECT_FALSE(sessions_->current());
+    }
+}
+
+TEST_F(AuthControllerTest, SignInFollowsTheStoreAndLogoutQueuesTheRemoteSignOut) {
+    signIn();
+    EXPECT_EQ(controller_->state().userInfo->username, QStringLiteral("Ann"));
+    EXPECT_EQ(*container_->read(currentUserIdProvider), QStringLiteral("u1"));
+    EXPECT_TRUE(*container_->read(isLoggedInProvider));
+    openContainer();
+    EXPECT_TRUE(controller_->state().isLoggedIn);
+    await(controller_->logout());
+    EXPECT_EQ(controller_->state(), AuthState{});
+    EXPECT_EQ(*container_->read(currentUserIdProvider), QStringLiteral("guest"));
+    EXPECT_FALSE(*container_->read(isLoggedInProvider));
+    ASSERT_TRUE(spinUntil([&] { return !sessions_->hasPendingLogout(); }));
+    EXPECT_EQ(service().requests("POST", "/api/auth/sessions/logout").size(), 1);
+}
+
+TEST_F(AuthControllerTest, SignOutOfAllDevicesDuringAPlainSignOutIsNotReportedAsDone) {
+    signIn();
+    bool plainDone = false;
+    std::exception_ptr plainError;
+    auto plain = detail::captureVoid(controller_->logout(false), plainError, plainDone);
+    try {
+        await(controller_->logout(true));
+        ADD_FAILURE() << "reported as done";
+    } catch (const AuthSessionProblem& problem) {
+        EXPECT_EQ(problem.code(), QStringLiteral("AUTH_LOGOUT_IN_PROGRESS"));
+    }
+    detail::spinUntil(plainDone);
+    EXPECT_FALSE(plainError);
+    ASSERT_TRUE(spinUntil([&] { return !sessions_->hasPendingLogout(); }));
+    EXPECT_TRUE(service().requests("POST", "/api/auth/sessions/logout-all").isEmpty());
+}
+
+TEST_F(AuthControllerTest, ReviewTestAccountGetsNoCodesAndNoReset) {
+    const QString review = QStringLiteral(" ") + TestAccountPolicy::reviewPhoneNumber;
+    EXPECT_TRUE(TestAccountPolicy::isTestAccount(review));
+    EXPECT_FALSE(TestAccountPolicy::isTestAccount(QStringLiteral("+86") + TestAccountPolicy::reviewPhoneNumber));
+    await(controller_->loginWithCode(review, QStringLiteral("123456")));
+    EXPECT_EQ(controller_->state().failure->as<ServerFailure>()->message,
+              QStringLiteral("审核测试账号不支持验证码登录，请使用密码登录。"));
+    EXPECT_EQ(controller_->state().failure->as<ServerFailure>()->code, QStringLiteral("403"));
+    EXPECT_FALSE(await(controller_->sendVerificationCode(review, VerificationCodeType::registration)));
+    EXPECT_EQ(controller_->state().failure->message(), QStringLiteral("审核测试账号不能注册或接收验证码，请使用密码登录。"));
+    await(controller_->resetPassword(review, QStringLiteral("123456"), QStringLiteral("newpass")));
+    EXPECT_EQ(controller_->state().failure->message(), QStringLiteral("审核测试账号不支持重置密码，请使用预设密码登录。"));
+    EXPECT_TRUE(service().requests().isEmpty());
+}
+
+TEST_F(AuthControllerTest, CodeLoginAndRegistrationUseTheCodeTheServiceSent) {
+    EXPECT_TRUE(await(controller_->sendVerificationCode(QStringLiteral("13900000002"), VerificationCodeType::registration)));
+    EXPECT_EQ(controller_->state().verificationMessage, QStringLiteral("auth_verification_code_sent"));
+    await(controller_->registerAccount(QStringLiteral("13900000002"), QStringLiteral("123456")));
+    ASSERT_TRUE(controller_->state().isLoggedIn) << controller_->state().failure->toString().toStdString();
+    const Json body = service().requests("POST", "/api/auth/register")[0].json();
+    EXPECT_TRUE(body["password"].is_null());
+    EXPECT_TRUE(body["username"].is_null());
+    EXPECT_TRUE(body["email"].is_null());
+    EXPECT_TRUE(body["invitationCode"].is_null());
+    EXPECT_EQ(body["session"]["deviceName"], "Verdane windows");
+    await(controller_->logout());
+    EXPECT_TRUE(await(controller_->sendVerificationCode(kPhone, VerificationCodeType::login)));
+    await(controller_->loginWithCode(kPhone, QStringLiteral("123456")));
+    EXPECT_TRUE(controller_->state().isLoggedIn);
+}
+
+TEST_F(AuthControllerTest, ResetOfTheOwnNumberSignsOutAndAnotherNumberKeepsTheSession) {
+    signIn();
+    await(controller_->sendVerificationCode(QStringLiteral("13900000009"), VerificationCodeType::resetPassword));
+    await(controller_->resetPassword(QStringLiteral("13900000009"), QStringLiteral("123456"), QStringLiteral("other1")));
+    EXPECT_TRUE(controller_->state().isLoggedIn);
+    EXPECT_TRUE(controller_->state().failure);
+    await(controller_->sendVerificationCode(kPhone, VerificationCodeType::resetPassword));
+    await(controller_->resetPassword(kPhone, QStringLiteral("123456"), QStringLiteral("newpass1")));
+    EXPECT_FALSE(controller_->state().isLoggedIn);
+    EXPECT_EQ(controller_->state().verificationMessage, QStringLiteral("auth_reset_password_success"));
+}
+
+TEST_F(AuthControllerTest, CancellationAnsweredWithoutMessageIsASuccessAndSignsOut) {
+    signIn();
+    service().script({.method = "POST", .path = "/api/user/cancelAccount", .times = 1,
+                      .body = R"({"code":200})", .contentType = "application/json"});
+    await(controller_->cancelAccount());
+    EXPECT_FALSE(controller_->state().isLoggedIn);
+    EXPECT_FALSE(controller_->state().failure);
+
+    signIn();
+    service().script({.method = "POST", .path = "/api/user/cancelAccount", .times = 1,
+                      .envelope = Envelope{.code = 500, .message = "稍后再试"}});
+    EXPECT_THROW(await(controller_->cancelAccount()), std::exception);
+    EXPECT_TRUE(controller_->state().isLoggedIn);
+    EXPECT_EQ(controller_->state().failure->message(), QStringLiteral("稍后再试"));
+}
+
+TEST_F(AuthControllerTest, InvitationCodesAreCheckedWithTheService) {
+    const auto check = container_->read(invitationCodeCheckProvider);
+    EXPECT_TRUE(await(check->validateInvitationCode(QStringLiteral(" ab12c3 "))));
+    EXPECT_FALSE(await(check->validateInvitationCode(QStringLiteral("ZZ99ZZ"))));
+    EXPECT_FALSE(await(check->validateInvitationCode(QStringLiteral("AB-12"))));
+    EXPECT_EQ(service().requests("GET", "/api/invitation/validate").size(), 2);
+}
+
+}  // namespace
+}  // namespace verdane::test

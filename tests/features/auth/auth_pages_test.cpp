@@ -1,0 +1,275 @@
+// The sign-in pages driven with QTest inside a real router: the login
+// button's rule, the login flow to "/verdane", one-shot failures, the code
+// field's countdown, the registration rules and the sessions page.
+#include "core/navigation/app_router.h"
+#include "core/navigation/router_view.h"
+#include "core/theme/app_scope.h"
+#include "features/auth/presentation/account_security_page.h"
+#include "features/auth/presentation/auth_routes.h"
+#include "features/auth/presentation/auth_sessions_page.h"
+#include "features/auth/presentation/login_page.h"
+#include "features/auth/presentation/register_page.h"
+#include "features/auth/presentation/verification_code_field.h"
+#include "tests/features/auth/auth_feature_fixture.h"
+#include "tests/support/gallery.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace verdane::test {
+namespace {
+
+class AuthPagesTest : public AuthFeatureTest {
+protected:
+    void showRouter(const QString& initial) {
+        RouterConfig config;
+        config.routes.push_back(loginRoute(container_.get()));
+        config.routes.push_back(registerRoute(container_.get()));
+        config.routes.push_back(resetPasswordRoute(container_.get()));
+        config.routes.push_back(GoRoute{QStringLiteral("/verdane"), QStringLiteral("home"),
+                                        [](const RouteState&) { return new QLabel(QStringLiteral("home")); }, {}});
+        config.initialLocation = initial;
+        router_ = std::make_unique<AppRouter>(std::move(config));
+        window_ = std::make_unique<QWidget>();
+        window_->setLocale(QLocale(QLocale::Chinese, QLocale::China));
+        setAppProviderContainer(window_.get(), container_.get());
+        auto* layout = new QVBoxLayout(window_.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(new RouterView(*router_, window_.get()));
+        window_->resize(480, 860);
+        window_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    }
+    template <typename T>
+    T* find(const char* name) const {
+        T* found = window_->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_TRUE(found) << name;
+        return found;
+    }
+    void type(const char* field, const QString& text) {
+        QLineEdit* edit = find<QLineEdit>(field);
+        edit->clear();
+        QTest::keyClicks(edit, text);
+    }
+
+    std::unique_ptr<AppRouter> router_;
+    std::unique_ptr<QWidget> window_;
+};
+
+TEST_F(AuthPagesTest, LoginButtonFollowsConsentPhoneAndSecretLengths) {
+    showRouter(QStringLiteral("/login"));
+    auto* button = find<QPushButton>("login-button");
+    struct Case {
+        const char* name;
+        bool consent;
+        QString phone;
+        QString secret;
+        bool codeMode;
+        bool enabled;
+    };
+    const QList<Case> cases = {
+        {"no consent", false, "13800000001", "secret1", false, false},
+        {"10 characters", true, "1380000000", "secret1", false, false},
+        {"12 characters", true, "138000000012", "secret1", false, false},
+        {"any 11 characters", true, "abcdefghijk", "secret1", false, true},
+        {"5-character password", true, "13800000001", "12345", false, false},
+        {"6-character password", true, "13800000001", "123456", false, true},
+        {"5-digit code", true, "13800000001", "12345", true, false},
+        {"7-digit code", true, "13800000001", "1234567", true, false},
+        {"6-digit code", true, "13800000001", "123456", true, true},
+    };
+    auto* consent = find<QCheckBox>("auth-agreement-checkbox");
+    auto* page = window_->findChild<LoginPage*>();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        consent->setChecked(c.consent);
+        if (page->passwordMode() == c.codeMode) {
+            QTest::mouseClick(find<QPushButton>("login-mode-switch"), Qt::LeftButton);
+        }
+        type("login-phone-field", c.phone);
+        type(c.codeMode ? "login-code-field" : "login-password-field", c.secret);
+        EXPECT_EQ(button->isEnabled(), c.enabled);
+    }
+}
+
+TEST_F(AuthPagesTest, LoginOpensTheHomeSectionAndAFailureIsShownOnce) {
+    showRouter(QStringLiteral("/login"));
+    find<QCheckBox>("auth-agreement-checkbox")->setChecked(true);
+    type("login-phone-field", kPhone);
+    type("login-password-field", QStringLiteral("wrong-password"));
+    QTest::mouseClick(find<QPushButton>("login-button"), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return !controller_->state().isLoading; }));
+    EXPECT_FALSE(controller_->state().failure);
+    EXPECT_EQ(router_->path(), QStringLiteral("/login"));
+
+    type("login-password-field", kPassword);
+    QTest::mouseClick(find<QPushButton>("login-button"), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return router_->path() == QLatin1String("/verdane"); }));
+    EXPECT_TRUE(controller_->state().isLoggedIn);
+}
+
+TEST_F(AuthPagesTest, CodeFieldCountsDownOnlyAfterASentCode) {
+    showRouter(QStringLiteral("/login"));
+    QTest::mouseClick(find<QPushButton>("login-mode-switch"), Qt::LeftButton);
+    auto* field = window_->findChild<VerificationCodeField*>();
+    auto* send = field->sendButton();
+    type("login-phone-field", kPhone);
+    EXPECT_FALSE(send->isEnabled());
+    find<QCheckBox>("auth-agreement-checkbox")->setChecked(true);
+    EXPECT_TRUE(send->isEnabled());
+    service().script({.method = "POST", .path = "/api/auth/sendVerificationCode", .times = 1,
+                      .envelope = Envelope{.code = 400, .message = "发送太频繁", .errorCode = "SMS_RATE_LIMITED"}});
+    QTest::mouseClick(send, Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return service().requests().size() == 1 && !controller_->state().isLoading; }));
+    EXPECT_EQ(field->countdown(), 0);
+    QTest::mouseClick(send, Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return field->countdown() == 60; }));
+    EXPECT_EQ(send->text(), QStringLiteral("60s"));
+    EXPECT_FALSE(send->isEnabled());
+    for (int i = 0; i < 59; ++i) {
+        field->tick();
+    }
+    EXPECT_EQ(send->text(), QStringLiteral("1s"));
+    field->tick();
+    EXPECT_EQ(field->countdown(), 0);
+    EXPECT_TRUE(send->isEnabled());
+}
+
+TEST_F(AuthPagesTest, RegistrationRulesAndTheInvitationCheck) {
+    showRouter(QStringLiteral("/register"));
+    EXPECT_EQ(RegisterPage::formatInvitationCode(QStringLiteral("ab-12c3")), QStringLiteral("AB12C3"));
+    auto* button = find<QPushButton>("register-button");
+    find<QCheckBox>("auth-agreement-checkbox")->setChecked(true);
+    type("register-phone-field", QStringLiteral("13900000005"));
+    type("register-code-field", QStringLiteral("123456"));
+    type("register-password-field", QStringLiteral("12345"));
+    type("register-confirm-field", QStringLiteral("12345"));
+    EXPECT_TRUE(button->isEnabled());
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_TRUE(service().requests("POST", "/api/auth/register").isEmpty());
+    type("register-password-field", QString());
+    type("register-invitation-field", QStringLiteral("zz-99z"));
+    EXPECT_EQ(find<QLineEdit>("register-invitation-field")->text(), QStringLiteral("ZZ99Z"));
+    EXPECT_FALSE(button->isEnabled());
+    type("register-invitation-field", QStringLiteral("zz99zz"));
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return button->isEnabled(); }));
+    EXPECT_EQ(service().requests("GET", "/api/invitation/validate").size(), 1);
+    EXPECT_TRUE(service().requests("POST", "/api/auth/register").isEmpty());
+
+    await(controller_->sendVerificationCode(QStringLiteral("13900000005"), VerificationCodeType::registration));
+    type("register-invitation-field", QStringLiteral("ab12c3"));
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return router_->path() == QLatin1String("/verdane"); }));
+    EXPECT_EQ(service().requests("POST", "/api/auth/register")[0].json()["invitationCode"], "AB12C3");
+}
+
+TEST_F(AuthPagesTest, SessionsPageListsDevicesAndRenewsThisOne) {
+    signIn();
+    ProviderContainer* container = container_.get();
+    auto* security = new AccountSecurityPage(*container);
+    window_ = std::make_unique<QWidget>();
+    window_->setLocale(QLocale(QLocale::English));
+    auto* layout = new QVBoxLayout(window_.get());
+    layout->addWidget(security);
+    window_->resize(720, 700);
+    window_->show();
+    QTest::mouseClick(find<QPushButton>("account-security-devices"), Qt::LeftButton);
+    auto* page = window_->findChild<AuthSessionsPage*>();
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(spinUntil([&] { return !page->loading(); }));
+    ASSERT_EQ(page->sessions().size(), 1u);
+    EXPECT_TRUE(find<QLabel>("auth-session-current"));
+    const QString before = sessions_->current()->token();
+    QTest::mouseClick(find<QPushButton>("auth-session-renew"), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return !page->loading(); }));
+    EXPECT_NE(sessions_->current()->token(), before);
+    EXPECT_FALSE(page->failureText());
+}
+
+TEST_F(AuthPagesTest, SessionsPageSignsOutEveryDeviceAfterTheQuestion) {
+    signIn();
+    window_ = std::make_unique<QWidget>();
+    window_->setLocale(QLocale(QLocale::English));
+    auto* page = new AuthSessionsPage(*container_);
+    auto* layout = new QVBoxLayout(window_.get());
+    layout->addWidget(page);
+    window_->resize(720, 700);
+    window_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    ASSERT_TRUE(spinUntil([&] { return !page->loading(); }));
+    QTest::mouseClick(find<QPushButton>("auth-session-sign-out-all"), Qt::LeftButton);
+    QPushButton* cancel = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (cancel = window_->findChild<QPushButton*>("auth-question-cancel")); }));
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return !window_->findChild<QPushButton*>("auth-question-cancel"); }));
+    EXPECT_TRUE(controller_->state().isLoggedIn);
+    QTest::mouseClick(find<QPushButton>("auth-session-sign-out-all"), Qt::LeftButton);
+    QPushButton* confirm = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (confirm = window_->findChild<QPushButton*>("auth-question-confirm")); }));
+    QTest::mouseClick(confirm, Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return !controller_->state().isLoggedIn; }));
+    ASSERT_TRUE(spinUntil([&] { return !service().requests("POST", "/api/auth/sessions/logout-all").isEmpty(); }));
+}
+
+TEST_F(AuthPagesTest, ResetPageRefusesTheReviewAccountAndGoesBackToLogin) {
+    showRouter(QStringLiteral("/reset-password"));
+    find<QCheckBox>("auth-agreement-checkbox")->setChecked(true);
+    type("reset-phone-field", QStringLiteral(" 13572468024 "));
+    type("reset-code-field", QStringLiteral("123456"));
+    type("reset-password-field", QStringLiteral("newpass"));
+    type("reset-confirm-field", QStringLiteral("newpass"));
+    EXPECT_FALSE(find<QPushButton>("reset-password-button")->isEnabled());
+    type("reset-phone-field", kPhone);
+    EXPECT_TRUE(find<QPushButton>("reset-password-button")->isEnabled());
+    QTest::mouseClick(find<QPushButton>("reset-password-back"), Qt::LeftButton);
+    EXPECT_EQ(router_->path(), QStringLiteral("/login"));
+    EXPECT_TRUE(service().requests().isEmpty());
+}
+
+TEST_F(AuthPagesTest, AgreementOpensTheDocumentAndLeavesTheConsentAsItWas) {
+    showRouter(QStringLiteral("/login"));
+    auto* consent = find<QCheckBox>("auth-agreement-checkbox");
+    consent->setChecked(true);
+    QTest::mouseClick(find<QPushButton>("auth-user-agreement-link"), Qt::LeftButton);
+    QLabel* body = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (body = window_->findChild<QLabel*>("legal-document-body")); }));
+    EXPECT_TRUE(body->text().startsWith(QStringLiteral("欢迎使用Verdane App！")));
+    EXPECT_TRUE(body->text().endsWith(QStringLiteral("最后更新：2026年6月27日")));
+    spinUntil([] { return false; }, 300);
+    body->window()->grab().save(galleryFolder() + QStringLiteral("/auth-user-agreement.png"));
+    QTest::mouseClick(window_->findChild<QToolButton*>("legal-document-close"), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return !window_->findChild<QLabel*>("legal-document-body"); }));
+    EXPECT_TRUE(consent->isChecked());
+}
+
+TEST(AuthSessionDeviceIconTest, PlatformAndNameChooseTheIcon) {
+    struct Case {
+        Json session;
+        AuthDeviceKind kind;
+    };
+    const QList<Case> cases = {
+        {{{"platform", "WINDOWS"}, {"deviceName", "Office"}}, AuthDeviceKind::computer},
+        {{{"platform", "windows"}, {"deviceName", "My iPad"}}, AuthDeviceKind::tablet},
+        {{{"deviceName", "bios box"}}, AuthDeviceKind::unknown},
+        {{{"deviceName", "iOS phone"}}, AuthDeviceKind::iphone},
+        {{{"deviceName", "小米 14"}}, AuthDeviceKind::android},
+        {{{"deviceName", "thing"}, {"current", true}}, AuthDeviceKind::computer},
+        {{{"deviceName", "thing"}}, AuthDeviceKind::unknown},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(authSessionDeviceKind(c.session), c.kind) << c.session.dump();
+    }
+    EXPECT_EQ(authSessionDeviceKind(Json{{"deviceName", "thing"}, {"current", true}}, QStringLiteral("ios")),
+              AuthDeviceKind::iphone);
+}
+
+}  // namespace
+}  // namespace verdane::test
