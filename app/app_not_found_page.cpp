@@ -1,5 +1,6 @@
 #include "app/app_not_found_page.h"
 
+#include "core/widgets/icons/verdane_glyph_icon.h"
 #include "core/icons/verdane_icons.h"
 #include "core/localization/app_inline_text.h"
 #include "core/navigation/app_router.h"
@@ -14,7 +15,6 @@
 namespace verdane {
 namespace {
 
-constexpr char32_t travelExploreCodePoint = 0xE2DB;
 
 }  // namespace
 

@@ -2,7 +2,9 @@
 
 #include "app/app_not_found_page.h"
 #include "app/route_pages.h"
+#include "core/diagnostics/views/open_diagnostics.h"
 #include "core/navigation/route_view_builder.h"
+#include "features/auth/presentation/auth_routes.h"
 #include "core/widgets/feedback/app_placeholder_page.h"
 
 namespace verdane {
@@ -79,7 +81,7 @@ std::vector<GoRoute> shellRoutes() {
         redirectRoute(QStringLiteral("/home"), QStringLiteral("home"), QStringLiteral("/verdane")),
         secondaryRoute(QStringLiteral("/settings"), QStringLiteral("settings")),
         secondaryRoute(QStringLiteral("/settings/personalization")),
-        secondaryRoute(QStringLiteral("/settings/account-security")),
+        secondaryRoute(QStringLiteral("/settings/account-security"), {}, accountSecurityPageBuilder()),
         secondaryRoute(QStringLiteral("/plugins"), QStringLiteral("plugins")),
         secondaryRoute(QStringLiteral("/about"), QStringLiteral("about")),
         secondaryRoute(QStringLiteral("/agent-center")),
@@ -104,7 +106,7 @@ std::optional<QString> appTopLevelRedirect(bool signedIn, const QString& path) {
         return QStringLiteral("/verdane");
     }
     if (!signedIn && path != loginPath && path != QLatin1String("/register") &&
-        path != QLatin1String("/reset-password")) {
+        path != QLatin1String("/reset-password") && path != kDiagnosticsRoutePath) {
         return loginPath;
     }
     return std::nullopt;
@@ -123,11 +125,11 @@ RouterConfig appRouterConfig(AppRouteInputs inputs) {
         return appTopLevelRedirect(signedIn(), state.path);
     };
     config.errorBuilder = [](const RouteState&) { return new AppNotFoundPage; };
-    // The sign-in pages: each line takes the sign-in feature's route once it lands.
-    config.routes.push_back(GoRoute{loginPath, QStringLiteral("login"), rootPlaceholderView});
-    config.routes.push_back(GoRoute{QStringLiteral("/register"), QStringLiteral("register"), rootPlaceholderView});
-    config.routes.push_back(
-        GoRoute{QStringLiteral("/reset-password"), QStringLiteral("resetPassword"), rootPlaceholderView});
+    config.routes.push_back(loginRoute());
+    config.routes.push_back(registerRoute());
+    config.routes.push_back(resetPasswordRoute());
+    // Connection help is pushed over whatever is shown, signed in or not.
+    config.routes.push_back(GoRoute{kDiagnosticsRoutePath, QStringLiteral("diagnostics"), diagnosticPageBuilder(), {}});
     ShellRoute shell;
     shell.builder = std::move(inputs.shell);
     shell.routes = shellRoutes();

@@ -9,6 +9,7 @@
 #include "core/localization/localization_service.h"
 #include "core/localization/topic_texts.h"
 #include "core/platform/api_config.h"
+#include "core/platform/logging.h"
 #include "core/storage/preferences_store.h"
 #include "core/storage/storage_providers.h"
 #include "core/theme/app_system_ui.h"
@@ -44,7 +45,7 @@ void prepareFirstPage() {
 }
 
 void showFailure(RunningApp& app, const StartUpOptions& options, const QString& step, const QString& error) {
-    qDebug().noquote() << "Unable to start: " + step + ": " + error;
+    qCDebug(lcApp).noquote() << "Unable to start: " + step + ": " + error;
     // Closing the last window must not end the process with success.
     QApplication::setQuitOnLastWindowClosed(false);
     auto* box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Verdane"),
@@ -77,7 +78,8 @@ QCoro::Task<> startApplication(RunningApp& app, StartUpOptions options) {
         co_await std::move(initializing);
 
         step.begin("open the preferences");
-        std::shared_ptr<PreferencesStore> preferences = co_await PreferencesStore::open();
+        auto opening = PreferencesStore::open();
+        std::shared_ptr<PreferencesStore> preferences = co_await std::move(opening);
 
         // The stored read-aloud preferences are normalised here and the retired
         // voice cache cleared, once read-aloud lands.
@@ -92,9 +94,10 @@ QCoro::Task<> startApplication(RunningApp& app, StartUpOptions options) {
         step.begin("initialise the system bars");
         try {
             const auto theme = AppThemeFactory::build(values.preset);
-            co_await AppSystemUi::initializeAndroid(theme->scheme.surface, theme->brightness);
+            auto systemBars = AppSystemUi::initializeAndroid(theme->scheme.surface, theme->brightness);
+            co_await std::move(systemBars);
         } catch (const std::exception& error) {
-            qDebug().noquote() << "Unable to initialize Android system bars: " + QString::fromUtf8(error.what());
+            qCDebug(lcApp).noquote() << "Unable to initialize Android system bars: " + QString::fromUtf8(error.what());
         }
 
         step.begin("show the root view");

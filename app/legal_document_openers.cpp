@@ -29,7 +29,8 @@ void openPlaceholderDocument(QWidget* context) {
             layout->addWidget(close, 0, Qt::AlignRight);
             return page;
         };
-        co_await showAppAnchoredDialog(context, std::move(builder));
+        auto dialog = showAppAnchoredDialog(context, std::move(builder));
+        co_await std::move(dialog);
     }(context);
 }
 

@@ -8,6 +8,7 @@
 #include "core/theme/app_text_preferences.h"
 #include "core/theme/app_theme_surface.h"
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
+#include "features/auth/presentation/auth_session_coordinator.h"
 
 #include <QVBoxLayout>
 
@@ -22,10 +23,11 @@ RoutedAppView::RoutedAppView(ProviderContainer& container, DesktopBackRouter bac
     textScope_->setAnimationsDisabled(!motionEnabled_);
     new DesktopBackShortcut([back] { return handleDesktopBackNavigation(back); }, this);
     new AppDialogInteractionTracker(this);
-    // The coordinators nest here around the content, from the outside in:
-    // sign-in sessions, bootstrap, reminders, offline sync, push, foreground
-    // sync and inspiration sync, each joining with its feature.
-    auto* backdrop = new AppThemeBackdrop(content, this);
+    // The coordinators nest around the content, from the outside in: sign-in
+    // sessions, then bootstrap, reminders, offline sync, push, foreground sync
+    // and inspiration sync, each joining with its feature.
+    auto* sessions = new AuthSessionCoordinator(container, content);
+    auto* backdrop = new AppThemeBackdrop(sessions, this);
     new AppDisplayModeScope(backdrop, container);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

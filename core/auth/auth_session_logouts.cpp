@@ -55,7 +55,8 @@ QCoro::Task<> AuthSessionService::logoutLocally(bool allDevices, std::optional<Q
     const auto self = shared_from_this();
     ++loginAttempt_;
     OperationChain::Turn turn = chain_.join();
-    co_await turn.ready();
+    auto myTurn = turn.ready();
+    co_await std::move(myTurn);
     auto ending = logoutInOrder(allDevices, std::move(expectedContext));
     co_await std::move(ending);
 }
@@ -128,7 +129,8 @@ QCoro::Task<> AuthSessionService::runRecoverLogouts() {
 
 QCoro::Task<> AuthSessionService::recordLogoutAnswer(QString requestId, bool allDevices, Json data) {
     OperationChain::Turn turn = chain_.join();
-    co_await turn.ready();
+    auto myTurn = turn.ready();
+    co_await std::move(myTurn);
     auto loading = load();
     co_await std::move(loading);
     Json next = copy();
@@ -149,7 +151,8 @@ QCoro::Task<> AuthSessionService::recordLogoutAnswer(QString requestId, bool all
 QCoro::Task<bool> AuthSessionService::recordLogoutProblem(QString requestId, bool allDevices, QString code,
                                                           QString message, std::optional<int> status) {
     OperationChain::Turn turn = chain_.join();
-    co_await turn.ready();
+    auto myTurn = turn.ready();
+    co_await std::move(myTurn);
     auto loading = load();
     co_await std::move(loading);
     Json next = copy();
@@ -196,7 +199,8 @@ QList<Json> AuthSessionService::completedLogouts() const {
 QCoro::Task<> AuthSessionService::consumeLogoutResult(QString requestId) {
     const auto self = shared_from_this();
     OperationChain::Turn turn = chain_.join();
-    co_await turn.ready();
+    auto myTurn = turn.ready();
+    co_await std::move(myTurn);
     auto consuming = consumeInOrder(std::move(requestId));
     co_await std::move(consuming);
 }

@@ -156,7 +156,8 @@ QCoro::Task<Json> AuthSessionService::sendRefresh(QString context, Json record, 
 
 QCoro::Task<AuthSessionService::Prepared> AuthSessionService::prepareRefresh(QString context, bool explicitRetry) {
     OperationChain::Turn turn = chain_.join();
-    co_await turn.ready();
+    auto myTurn = turn.ready();
+    co_await std::move(myTurn);
     auto loading = load();
     co_await std::move(loading);
     const std::optional<AuthCredentials> credentials = current();
@@ -187,7 +188,8 @@ QCoro::Task<AuthSessionService::Prepared> AuthSessionService::prepareRefresh(QSt
 
 QCoro::Task<bool> AuthSessionService::applyRefresh(QString context, Json record, Json data) {
     OperationChain::Turn turn = chain_.join();
-    co_await turn.ready();
+    auto myTurn = turn.ready();
+    co_await std::move(myTurn);
     auto loading = load();
     co_await std::move(loading);
     const std::optional<AuthCredentials> credentials = current();
@@ -216,7 +218,8 @@ QCoro::Task<bool> AuthSessionService::applyRefresh(QString context, Json record,
 QCoro::Task<bool> AuthSessionService::recordRefreshFailure(QString context, Json record, QString code, QString message,
                                                            std::optional<int> status) {
     OperationChain::Turn turn = chain_.join();
-    co_await turn.ready();
+    auto myTurn = turn.ready();
+    co_await std::move(myTurn);
     auto loading = load();
     co_await std::move(loading);
     const std::optional<AuthCredentials> credentials = current();

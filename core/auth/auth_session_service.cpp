@@ -88,7 +88,8 @@ QCoro::Task<> AuthSessionService::publish(Json next) {
 QCoro::Task<> AuthSessionService::initialize() {
     const auto self = shared_from_this();
     OperationChain::Turn turn = chain_.join();
-    co_await turn.ready();
+    auto myTurn = turn.ready();
+    co_await std::move(myTurn);
     auto loading = load();
     co_await std::move(loading);
 }
@@ -224,7 +225,8 @@ QCoro::Task<AuthLoginAttempt> AuthSessionService::begin(QString name, ConfirmRep
 QCoro::Task<bool> AuthSessionService::acceptLogin(Json answer, AuthLoginAttempt attempt) {
     const auto self = shared_from_this();
     OperationChain::Turn turn = chain_.join();
-    co_await turn.ready();
+    auto myTurn = turn.ready();
+    co_await std::move(myTurn);
     auto accepting = acceptInOrder(std::move(answer), std::move(attempt));
     co_return co_await std::move(accepting);
 }

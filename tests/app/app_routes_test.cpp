@@ -32,6 +32,8 @@ TEST(AppRoutesTest, EveryPathEndsOnItsRouteOrItsRedirectTarget) {
         {false, "/register", "/register", "/register"},
         {false, "/reset-password", "/reset-password", "/reset-password"},
         {false, "/no/such/page", "/login", "/login"},
+        {false, "/diagnostics", "/diagnostics", "/diagnostics"},
+        {true, "/diagnostics", "/diagnostics", "/diagnostics"},
         {true, "/login", "/verdane", "/verdane"},
         {true, "/register", "/register", "/register"},
         {true, "/reset-password", "/reset-password", "/reset-password"},
@@ -69,12 +71,13 @@ TEST(AppRoutesTest, EveryPathEndsOnItsRouteOrItsRedirectTarget) {
     }
 }
 
-TEST(AppRoutesTest, ShellHoldsTheThirtyEightRoutesInTableOrderAfterThePublicPages) {
+TEST(AppRoutesTest, ShellHoldsTheThirtyEightRoutesInTableOrderAfterThePublicPagesAndConnectionHelp) {
     bool signedIn = true;
     const RouterConfig config = appRouterConfig({[&] { return signedIn; }, [](QWidget* c) { return c; }, {}});
-    ASSERT_EQ(config.routes.size(), 4u);
+    ASSERT_EQ(config.routes.size(), 5u);
     EXPECT_EQ(std::get<GoRoute>(config.routes[0]).path, QStringLiteral("/login"));
-    const auto& shell = std::get<ShellRoute>(config.routes[3]);
+    EXPECT_EQ(std::get<GoRoute>(config.routes[3]).path, QStringLiteral("/diagnostics"));
+    const auto& shell = std::get<ShellRoute>(config.routes[4]);
     ASSERT_EQ(shell.routes.size(), 38u);
     EXPECT_EQ(shell.routes.front().path, QStringLiteral("/practice/service-points"));
     EXPECT_EQ(shell.routes[19].path, QStringLiteral("/practice/page/:pageId"));

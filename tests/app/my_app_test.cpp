@@ -264,7 +264,8 @@ TEST_F(MyAppTest, SigningOutFromAPushedPageWithADialogLandsOnSignInWithNothingOv
     bool dialogEnded = false;
     auto dialog = [](QWidget* over, bool& ended) -> QCoro::Task<> {
         AppDialogBuilder builder = [] { return new QLabel(QStringLiteral("dialog")); };
-        co_await showAppAnchoredDialog(over, std::move(builder));
+        auto dialog = showAppAnchoredDialog(over, std::move(builder));
+        co_await std::move(dialog);
         ended = true;
     }(page(), dialogEnded);
     ASSERT_TRUE(QTest::qWaitFor([&] { return visibleDialogRoutes() == 1; }, 1000));

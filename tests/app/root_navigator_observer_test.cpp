@@ -34,7 +34,8 @@ TEST(RootNavigatorObserverTest, ReportsRootLevelMovesAndDialogsButNotPagesInside
     bool closed = false;
     auto dialog = [](QWidget* over, bool& closed) -> QCoro::Task<> {
         AppDialogBuilder builder = [] { return new QLabel(QStringLiteral("over everything")); };
-        co_await showAppAnchoredDialog(over, std::move(builder));
+        auto dialog = showAppAnchoredDialog(over, std::move(builder));
+        co_await std::move(dialog);
         closed = true;
     }(&window, closed);
     ASSERT_TRUE(QTest::qWaitFor([&] { return stops == 1; }, 1000));

@@ -1,3 +1,4 @@
+#include "core/widgets/icons/verdane_glyph_icon.h"
 #include "core/widgets/controls/search_date_field.h"
 #include "core/theme/material_colors.h"
 
@@ -12,7 +13,6 @@
 namespace verdane {
 namespace {
 
-constexpr char32_t calendarTodayCodePoint = 0xE935;
 
 QString localizedDate(const QWidget* widget, const QDate& date) {
     AppLocale locale = AppLocale::fromQLocale(widget->locale());

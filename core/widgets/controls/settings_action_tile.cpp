@@ -1,3 +1,4 @@
+#include "core/widgets/icons/verdane_glyph_icon.h"
 #include "core/widgets/controls/settings_action_tile.h"
 
 #include "core/widgets/ripples/app_ink_ripple.h"
@@ -14,7 +15,6 @@
 namespace verdane {
 namespace {
 
-constexpr char32_t chevronRightCodePoint = 0xE5CC;
 
 // A fixed box that the tile paints a glyph into.
 QWidget* glyphSlot(int size) {

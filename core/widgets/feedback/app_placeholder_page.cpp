@@ -1,3 +1,4 @@
+#include "core/widgets/icons/verdane_glyph_icon.h"
 #include "core/widgets/feedback/app_placeholder_page.h"
 
 #include "core/icons/verdane_icons.h"
@@ -16,8 +17,6 @@
 namespace verdane {
 namespace {
 
-constexpr char32_t arrowBackCodePoint = 0xE5C4;
-constexpr char32_t constructionCodePoint = 0xEA3C;
 
 }  // namespace
 

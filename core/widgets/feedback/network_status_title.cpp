@@ -1,3 +1,4 @@
+#include "core/widgets/icons/verdane_glyph_icon.h"
 #include "core/widgets/feedback/network_status_title.h"
 
 #include "core/di/provider.h"
@@ -15,7 +16,6 @@
 namespace verdane {
 namespace {
 
-constexpr char32_t wifiCodePoint = 0xE63E;
 
 QString offlineText(const QWidget* view) {
     return appInlineText(view, "当前未连接 · 正在显示本机内容，联网后自动同步",

@@ -1,3 +1,4 @@
+#include "core/widgets/icons/verdane_glyph_icon.h"
 #include "core/widgets/menus/app_adaptive_popup_menu.h"
 #include "core/widgets/menus/menu_metrics.h"
 
@@ -32,7 +33,6 @@ namespace {
 
 constexpr int listPaddingV = 6;  // above and below a glass menu's entries
 // Material Symbols "more_vert".
-constexpr char32_t moreVertCodePoint = 0xE5D4;
 
 QString css(const QColor& c) {
     return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF(), 0, 'f', 3);

@@ -12,7 +12,6 @@
 namespace verdane {
 namespace {
 
-const QString kIncomplete = QStringLiteral("服务器未返回完整的多设备登录信息，请稍后重试");
 const QString kNotCompleted = QStringLiteral("认证请求未完成");
 const QString kCodeLoginRefused = QStringLiteral("审核测试账号不支持验证码登录，请使用密码登录。");
 const QString kResetRefused = QStringLiteral("审核测试账号不支持重置密码，请使用预设密码登录。");
@@ -233,7 +232,7 @@ QCoro::Task<> AuthController::login(SendLogin send, ConfirmRepair confirmRepair,
 
 QCoro::Task<> AuthController::handleAuthSuccess(ApiResponse<AuthResponse> answer, AuthLoginAttempt attempt) {
     if (answer.code != 200 || !answer.data) {
-        throw ServerException(answer.code == 200 ? kIncomplete : answer.message, {.code = answer.code, .errorCode = std::nullopt, .data = std::nullopt});
+        throw ServerException(answer.code == 200 ? kIncompleteSessionAnswer : answer.message, {.code = answer.code, .errorCode = std::nullopt, .data = std::nullopt});
     }
     auto accepting = sessions_->acceptLogin(answer.data->toJson(), std::move(attempt));
     const bool accepted = co_await std::move(accepting);

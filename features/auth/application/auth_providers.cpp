@@ -3,6 +3,7 @@
 #include "core/auth/auth_session_providers.h"
 #include "core/network/api/api_client_providers.h"
 #include "core/network/interceptors/auth_interceptor.h"
+#include "core/network/session/signed_in_user.h"
 #include "features/auth/application/auth_controller.h"
 #include "features/auth/infrastructure/auth_api_service.h"
 #include "features/auth/infrastructure/invitation_code_check.h"
@@ -17,6 +18,15 @@ const Provider<AuthController> authControllerProvider{
     "authControllerProvider", [](Ref& ref) {
         auto controller = AuthController::create(ref.read(authApiServiceProvider), ref.read(authInterceptorProvider),
                                                  ref.read(authSessionServiceProvider));
+        // The lower layers (media caches, the support action) see the signed-in user id.
+        const std::shared_ptr<SignedInUser> signedIn = ref.read(signedInUserProvider);
+        const auto publishUser = [signedIn](const AuthState& state) {
+            if (signedIn->state() != (state.userInfo ? state.userInfo->userId : QString())) {
+                signedIn->setState(state.userInfo ? state.userInfo->userId : QString());
+            }
+        };
+        publishUser(controller->state());
+        controller->listen(signedIn.get(), publishUser);
         ref.onDispose([weak = std::weak_ptr<AuthController>(controller)] {
             if (const auto alive = weak.lock()) {
                 alive->dispose();

@@ -8,7 +8,6 @@
 namespace verdane {
 namespace {
 
-const QString kIncomplete = QStringLiteral("服务器未返回完整的多设备登录信息，请稍后重试");
 
 std::optional<QString> errorCodeText(const Json& body) {
     const auto it = body.find("errorCode");
@@ -24,7 +23,7 @@ std::optional<QString> messageText(const Json& body) {
 }
 
 ServerException incomplete(const HttpResponse& response) {
-    return ServerException(kIncomplete, {.code = response.statusCode, .errorCode = std::nullopt, .data = std::nullopt});
+    return ServerException(kIncompleteSessionAnswer, {.code = response.statusCode, .errorCode = std::nullopt, .data = std::nullopt});
 }
 
 }  // namespace

@@ -11,6 +11,9 @@
 
 namespace verdane {
 
+// What a sign-in answer without its complete multi-device session says.
+inline const QString kIncompleteSessionAnswer = QStringLiteral("服务器未返回完整的多设备登录信息，请稍后重试");
+
 class ApiClient;
 struct HttpResponse;
 

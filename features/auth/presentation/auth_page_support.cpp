@@ -8,6 +8,8 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
 #include "core/widgets/refresh/refresh_snack_bar.h"
+#include "features/auth/application/session_cleanup_routines.h"
+#include "features/main_scaffold/application/main_scaffold_providers.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -26,6 +28,12 @@ void authGo(QWidget* from, const QString& location) {
     if (RouterView* view = RouterView::of(from)) {
         view->router().go(location);
     }
+}
+
+void openHomeAfterSignIn(QWidget* from, ProviderContainer& container) {
+    performLoginSuccessCleanup(container);
+    container.read(selectedIndexProvider)->setState(0);
+    authGo(from, QStringLiteral("/verdane"));
 }
 
 void authPush(QWidget* from, const QString& location) {

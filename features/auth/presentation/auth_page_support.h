@@ -12,10 +12,15 @@
 
 namespace verdane {
 
+class ProviderContainer;
+
 struct AuthState;
 
 // Goes to `location` through the router showing `from`; nothing outside a router.
 void authGo(QWidget* from, const QString& location);
+// After a sign-in: renews the per-user entries, selects the first main section
+// and opens the home section.
+void openHomeAfterSignIn(QWidget* from, ProviderContainer& container);
 void authPush(QWidget* from, const QString& location);
 // Pops the page when the router has one below it; false otherwise.
 bool authPop(QWidget* from);

@@ -129,8 +129,7 @@ void LoginPage::onState(const AuthState& state) {
     previous_ = state;
     sync();
     if (becameSignedIn) {
-        performLoginSuccessCleanup(container_);
-        authGo(this, QStringLiteral("/verdane"));
+        openHomeAfterSignIn(this, container_);
     }
     showOneShotMessages(this, *controller_, state);
 }

@@ -171,8 +171,7 @@ void RegisterPage::sync() {
 void RegisterPage::onState(const AuthState& state) {
     sync();
     if (state.isLoggedIn) {
-        performLoginSuccessCleanup(container_);
-        authGo(this, QStringLiteral("/verdane"));
+        openHomeAfterSignIn(this, container_);
     }
     showOneShotMessages(this, *controller_, state);
 }

@@ -2,6 +2,7 @@
 #include "features/main_scaffold/presentation/menu_entry_row.h"
 
 #include "app_version.h"
+#include "core/widgets/icons/verdane_glyph_icon.h"
 #include "core/icons/verdane_icons.h"
 #include "core/localization/app_inline_text.h"
 #include "core/theme/app_theme.h"
@@ -19,9 +20,6 @@
 namespace verdane {
 namespace {
 
-constexpr char32_t personCodePoint = 0xE7FD;
-constexpr char32_t smartToyCodePoint = 0xF06C;
-constexpr char32_t settingsCodePoint = 0xE8B8;
 
 bool classicLight(const AppTheme& theme) { return !theme.liquid() && !theme.dark(); }
 

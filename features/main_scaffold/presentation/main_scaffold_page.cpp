@@ -1,5 +1,6 @@
 #include "features/main_scaffold/presentation/main_scaffold_page.h"
 
+#include "core/widgets/icons/verdane_glyph_icon.h"
 #include "core/di/provider.h"
 #include "core/layout/adaptive_layout.h"
 #include "core/localization/app_inline_text.h"
@@ -41,11 +42,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr int expandedWideWidth = 1280;
-constexpr char32_t menuCodePoint = 0xE5D2;
-constexpr char32_t personCodePoint = 0xE7FD;
-constexpr char32_t smartToyCodePoint = 0xF06C;
-constexpr char32_t settingsCodePoint = 0xE8B8;
-constexpr char32_t moreCodePoint = 0xE5D3;
 
 QString sectionLabel(const QWidget* context, MainDestination destination) {
     switch (destination) {
@@ -239,6 +235,13 @@ void MainScaffoldPage::build(const Shape& shape) {
     }
 }
 
+QCoro::Task<> MainScaffoldPage::refreshIfShown(QPointer<MainScaffoldPage> page, MainDestination destination) {
+    if (page) {
+        auto refreshing = page->refreshDestination(destination);
+        co_await std::move(refreshing);
+    }
+}
+
 QWidget* MainScaffoldPage::buildAppBar(const Shape& shape, bool expanded) {
     const PageConfig section = sections().value(shape.index);
     auto* bar = new QWidget;
@@ -248,11 +251,7 @@ QWidget* MainScaffoldPage::buildAppBar(const Shape& shape, bool expanded) {
     row->setContentsMargins(4, 0, 4, 0);
     if (expanded) {
         auto* refresh = new DesktopRefreshButton(
-            [self = QPointer(this), destination = section.destination]() -> QCoro::Task<> {
-                if (self) {
-                    co_await self->refreshDestination(destination);
-                }
-            },
+            [self = QPointer(this), destination = section.destination] { return refreshIfShown(self, destination); },
             appInlineText(this, "刷新", "重新整理", "Refresh"));
         refresh->setObjectName(QStringLiteral("desktop-refresh-button"));
         row->addWidget(refresh);
@@ -527,7 +526,8 @@ void MainScaffoldPage::showHiddenFeatureMenu(QList<SideNavigationItem> hidden) {
             }
             return list;
         };
-        auto chosen = co_await showAppAdaptiveModalBottomSheet(self, std::move(builder));
+        auto sheet = showAppAdaptiveModalBottomSheet(self, std::move(builder));
+        auto chosen = co_await std::move(sheet);
         if (!self || !chosen) {
             co_return;
         }

@@ -45,6 +45,7 @@ public:
     void openSecondaryRoute(const QString& target);
     // The refresh of the expanded layout's refresh button.
     QCoro::Task<> refreshDestination(MainDestination destination);
+    static QCoro::Task<> refreshIfShown(QPointer<MainScaffoldPage> page, MainDestination destination);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -17,9 +17,11 @@ QCoro::Task<> restorePrevious(std::shared_ptr<PreferencesStore> preferences,
                               std::optional<PreferencesStore::Value> previous, std::chrono::milliseconds limit) {
     try {
         if (previous) {
-            co_await withTimeout(preferences->setValue(consentKey(), *previous), limit);
+            auto restoring = withTimeout(preferences->setValue(consentKey(), *previous), limit);
+            co_await std::move(restoring);
         } else {
-            co_await withTimeout(preferences->remove(consentKey()), limit);
+            auto removing = withTimeout(preferences->remove(consentKey()), limit);
+            co_await std::move(removing);
         }
     } catch (...) {
     }
@@ -30,13 +32,14 @@ QCoro::Task<bool> save(QPointer<PrivacyConsentController> controller, std::share
     const std::optional<PreferencesStore::Value> previous = preferences->value(consentKey());
     bool stored = false;
     try {
-        co_await withTimeout(preferences->setString(consentKey(), QString::fromLatin1(currentPrivacyNoticeRevision)),
-                             limit);
+        auto saving = withTimeout(preferences->setString(consentKey(), QString::fromLatin1(currentPrivacyNoticeRevision)), limit);
+        co_await std::move(saving);
         stored = true;
     } catch (...) {
     }
     if (!stored) {
-        co_await restorePrevious(preferences, previous, limit);
+        auto restoring = restorePrevious(preferences, previous, limit);
+        co_await std::move(restoring);
         co_return false;
     }
     if (controller) {

@@ -1,5 +1,6 @@
 #include "features/privacy/presentation/privacy_consent_page.h"
 
+#include "core/widgets/icons/verdane_glyph_icon.h"
 #include "core/icons/verdane_icons.h"
 #include "core/localization/app_inline_text.h"
 #include "core/localization/topic_texts.h"
@@ -19,8 +20,6 @@
 namespace verdane {
 namespace {
 
-constexpr char32_t privacyTipCodePoint = 0xF0DC;
-constexpr char32_t shieldCodePoint = 0xE9E0;
 constexpr int contentMaximumWidth = 560;
 
 // A Material Symbols glyph in the theme's primary colour.
@@ -201,7 +200,8 @@ void PrivacyConsentPage::accept() {
     saveFailed_ = false;
     rebuild();
     [](QPointer<PrivacyConsentPage> page, std::shared_ptr<PrivacyConsentController> controller) -> QCoro::Task<> {
-        const bool accepted = co_await controller->accept();
+        auto accepting = controller->accept();
+        const bool accepted = co_await std::move(accepting);
         if (!page) {
             co_return;
         }

@@ -12,6 +12,7 @@
 #include <QCoroSignal>
 #include <QDir>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -71,7 +72,13 @@ TEST_F(AtomicProtectedDocumentTest, AWriteNeedsNeitherItsDocumentNorItsCallersSt
     auto store = freshProtected();
     QTimer release;
     release.setSingleShot(true);
-    auto holding = store->withAuthDocumentLock([&release] { return holdUntil(&release); });
+    bool held = false;
+    auto holding = store->withAuthDocumentLock([&release, &held] {
+        held = true;
+        return holdUntil(&release);
+    });
+    // The write must queue behind a lock that is already held.
+    ASSERT_TRUE(QTest::qWaitFor([&held] { return held; }, 5000));
     auto document = std::make_unique<AtomicProtectedDocument>(store, docKey);
     auto writing = document->write(Json{{"userId", "42"}});
     // The write waits for the lock; its document is gone, and then the caller's store.
