@@ -1,5 +1,6 @@
 #include "features/auth/presentation/auth_text_field.h"
 
+#include "core/localization/app_inline_text.h"
 #include "core/widgets/controls/app_adaptive_controls.h"
 #include "core/widgets/controls/app_adaptive_input_decoration.h"
 
@@ -76,6 +77,22 @@ bool AuthTextField::validate() {
     decoration.errorText = message;
     decorator_->setDecoration(decoration);
     return !message;
+}
+
+AuthTextField* validatedPhoneField(QWidget* texts, std::function<void(const QString&)> onChanged) {
+    return new AuthTextField({.label = appInlineText(texts, "手机号", "手機號碼", "Phone Number"),
+                              .keyboard = AuthKeyboard::phone,
+                              .validator = [texts](const QString& text) -> std::optional<QString> {
+                                  if (text.isEmpty()) {
+                                      return appInlineText(texts, "请输入手机号", "請輸入手機號碼", "Please enter your phone number");
+                                  }
+                                  if (text.size() != 11) {
+                                      return appInlineText(texts, "请输入有效的手机号", "請輸入有效的手機號碼",
+                                                           "Please enter a valid phone number");
+                                  }
+                                  return std::nullopt;
+                              },
+                              .onChanged = std::move(onChanged)});
 }
 
 }  // namespace verdane

@@ -52,4 +52,8 @@ private:
     AppInputDecorator* decorator_;
 };
 
+// The 11-digit phone number field of registration and password reset, its
+// messages in the language of `texts`.
+AuthTextField* validatedPhoneField(QWidget* texts, std::function<void(const QString&)> onChanged);
+
 }  // namespace verdane

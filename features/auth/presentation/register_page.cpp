@@ -52,18 +52,7 @@ QWidget* RegisterPage::buildContent() {
     column->setSpacing(12);
     const auto rebuild = [this](const QString&) { sync(); };
 
-    phone_ = new AuthTextField({.label = appInlineText(this, "手机号", "手機號碼", "Phone Number"),
-                                .keyboard = AuthKeyboard::phone,
-                                .validator = [this](const QString& text) -> std::optional<QString> {
-                                    if (text.isEmpty()) {
-                                        return appInlineText(this, "请输入手机号", "請輸入手機號碼", "Please enter your phone number");
-                                    }
-                                    if (text.size() != 11) {
-                                        return appInlineText(this, "请输入有效的手机号", "請輸入有效的手機號碼", "Please enter a valid phone number");
-                                    }
-                                    return std::nullopt;
-                                },
-                                .onChanged = rebuild});
+    phone_ = validatedPhoneField(this, rebuild);
     phone_->edit()->setObjectName(QStringLiteral("register-phone-field"));
     column->addWidget(phone_);
 
