@@ -1,5 +1,6 @@
 #include "features/auth/presentation/login_page.h"
 
+#include "core/diagnostics/views/diagnostic_entry.h"
 #include "core/di/provider.h"
 #include "core/localization/app_inline_text.h"
 #include "core/localization/locale_providers.h"
@@ -38,6 +39,8 @@ QWidget* LoginPage::buildContent() {
     auto* column = new QVBoxLayout(form);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
+    // Connection help first: it shows only after repeated connection failures.
+    column->addWidget(new DiagnosticEntry);
 
     modeSwitch_ = new QPushButton;
     modeSwitch_->setObjectName(QStringLiteral("login-mode-switch"));

@@ -10,6 +10,7 @@
 #include "features/auth/presentation/login_page.h"
 #include "features/auth/presentation/register_page.h"
 #include "features/auth/presentation/verification_code_field.h"
+#include "features/main_scaffold/application/main_scaffold_providers.h"
 #include "tests/features/auth/auth_feature_fixture.h"
 #include "tests/support/gallery.h"
 
@@ -100,6 +101,7 @@ TEST_F(AuthPagesTest, LoginButtonFollowsConsentPhoneAndSecretLengths) {
 }
 
 TEST_F(AuthPagesTest, LoginOpensTheHomeSectionAndAFailureIsShownOnce) {
+    container_->read(selectedIndexProvider)->setState(2);
     showRouter(QStringLiteral("/login"));
     find<QCheckBox>("auth-agreement-checkbox")->setChecked(true);
     type("login-phone-field", kPhone);
@@ -113,6 +115,7 @@ TEST_F(AuthPagesTest, LoginOpensTheHomeSectionAndAFailureIsShownOnce) {
     QTest::mouseClick(find<QPushButton>("login-button"), Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return router_->path() == QLatin1String("/verdane"); }));
     EXPECT_TRUE(controller_->state().isLoggedIn);
+    EXPECT_EQ(container_->read(selectedIndexProvider)->state(), 0) << "the first main section";
 }
 
 TEST_F(AuthPagesTest, CodeFieldCountsDownOnlyAfterASentCode) {
