@@ -7,6 +7,14 @@ find_package(ICU REQUIRED COMPONENTS i18n uc)
 # Unity builds compile a library's files a dozen at a time, parsing the shared
 # headers once per dozen instead of once per file.
 option(VERDANE_UNITY_BUILD "Compile each library's files in batches" ON)
+# The test build links the libraries as shared objects: a change inside one
+# relinks that library alone, not every test executable.
+if(CMAKE_BUILD_TYPE STREQUAL "Testing")
+  set(VERDANE_LIBRARY_TYPE SHARED)
+  set(CMAKE_LINK_DEPENDS_NO_SHARED ON)
+else()
+  set(VERDANE_LIBRARY_TYPE STATIC)
+endif()
 
 # verdane_library(<target> DIRS <folders> [EXCLUDE <folders>] [RESOURCES <qrc>] LINKS <targets>)
 function(verdane_library target)
@@ -22,7 +30,7 @@ function(verdane_library target)
   foreach(qrc ${ARG_RESOURCES})
     list(APPEND sources ${PROJECT_SOURCE_DIR}/${qrc})
   endforeach()
-  add_library(${target} STATIC ${sources})
+  add_library(${target} ${VERDANE_LIBRARY_TYPE} ${sources})
   set_target_properties(${target} PROPERTIES AUTOMOC ON AUTORCC ON UNITY_BUILD ${VERDANE_UNITY_BUILD} UNITY_BUILD_BATCH_SIZE 12)
   # Re-run moc when the globbed file list changes (new headers are otherwise missed).
   file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/sources/${target}.txt CONTENT "${sources}")
