@@ -13,10 +13,7 @@
 #include <QVBoxLayout>
 
 namespace verdane {
-namespace {
-
-
-}  // namespace
+namespace {}  // namespace
 
 AppNotFoundPage::AppNotFoundPage(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("router-error-page"));

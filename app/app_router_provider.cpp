@@ -19,34 +19,35 @@ void stopReadAloud() {}
 
 }  // namespace
 
-const Provider<AppRouter> goRouterProvider{"goRouterProvider", [](Ref& ref) {
-    ProviderContainer* container = &ref.container();
-    auto routerSlot = std::make_shared<QPointer<AppRouter>>();
-    AppRouteInputs inputs;
-    inputs.signedIn = [container] { return *container->read(isLoggedInProvider); };
-    inputs.shell = [container, routerSlot](QWidget* content) -> QWidget* {
-        return new MainScaffoldPage(*container, **routerSlot, content);
-    };
-    // The plugins of this release declare no routes; the plugin registry's routes join here.
-    auto router = std::make_shared<AppRouter>(appRouterConfig(std::move(inputs)));
-    *routerSlot = router.get();
+const Provider<AppRouter> goRouterProvider{
+    "goRouterProvider", [](Ref& ref) {
+        ProviderContainer* container = &ref.container();
+        auto routerSlot = std::make_shared<QPointer<AppRouter>>();
+        AppRouteInputs inputs;
+        inputs.signedIn = [container] { return *container->read(isLoggedInProvider); };
+        inputs.shell = [container, routerSlot](QWidget* content) -> QWidget* {
+            return new MainScaffoldPage(*container, **routerSlot, content);
+        };
+        // The plugins of this release declare no routes; the plugin registry's routes join here.
+        auto router = std::make_shared<AppRouter>(appRouterConfig(std::move(inputs)));
+        *routerSlot = router.get();
 
-    new RootNavigatorObserver(*router, stopReadAloud, router.get());
-    auto* pathSync = new RoutePathSync(*router, ref.read(currentAppRoutePathProvider), router.get());
-    auto* reactions = new SignInRouteReactions(
-        *router, [container] { return *container->read(isLoggedInProvider); }, router.get());
-    auto signedIn = std::make_shared<ProviderSubscription>(
-        container->listen(isLoggedInProvider, [reactions] { reactions->signedInChanged(); }));
-    ref.onDispose([pathSync = QPointer(pathSync), reactions = QPointer(reactions), signedIn] {
-        signedIn->close();
-        if (pathSync) {
-            pathSync->dispose();
-        }
-        if (reactions) {
-            reactions->dispose();
-        }
-    });
-    return router;
-}};
+        new RootNavigatorObserver(*router, stopReadAloud, router.get());
+        auto* pathSync = new RoutePathSync(*router, ref.read(currentAppRoutePathProvider), router.get());
+        auto* reactions = new SignInRouteReactions(
+            *router, [container] { return *container->read(isLoggedInProvider); }, router.get());
+        auto signedIn = std::make_shared<ProviderSubscription>(
+            container->listen(isLoggedInProvider, [reactions] { reactions->signedInChanged(); }));
+        ref.onDispose([pathSync = QPointer(pathSync), reactions = QPointer(reactions), signedIn] {
+            signedIn->close();
+            if (pathSync) {
+                pathSync->dispose();
+            }
+            if (reactions) {
+                reactions->dispose();
+            }
+        });
+        return router;
+    }};
 
 }  // namespace verdane

@@ -39,8 +39,9 @@ GoRoute tavixRoute(QString path, ViewBuilder view = placeholderView) {
 GoRoute dialogRoute(QString path) { return secondaryRoute(std::move(path)); }
 
 GoRoute redirectRoute(QString path, QString name, QString target) {
-    return GoRoute{std::move(path), std::move(name), {},
-                   [target = std::move(target)](const RouteState&) { return std::optional<QString>(target); }};
+    return GoRoute{std::move(path), std::move(name), {}, [target = std::move(target)](const RouteState&) {
+                       return std::optional<QString>(target);
+                   }};
 }
 
 // A page opened with a ready-made view; without one (opened by its path alone) it is the practice section.

@@ -27,15 +27,16 @@ AppStartValues AppStartValues::read(const PreferencesStore& preferences, QSizeF 
     values.locale = LocalizationService::resolveInitialLocale(
         readOrNothing([&] { return preferences.getString(QStringLiteral("language_code")); }, "language_code"),
         readOrNothing([&] { return preferences.getString(QStringLiteral("country_code")); }, "country_code"));
-    values.preset = appThemePresetFromStorageValue(
-        readOrNothing([&] { return preferences.getString(QString::fromLatin1(appThemePresetKey)); }, appThemePresetKey));
-    values.elegantMotion =
-        readOrNothing([&] { return preferences.getBool(QString::fromLatin1(appElegantMotionKey)); }, appElegantMotionKey)
-            .value_or(true);
+    values.preset = appThemePresetFromStorageValue(readOrNothing(
+        [&] { return preferences.getString(QString::fromLatin1(appThemePresetKey)); }, appThemePresetKey));
+    values.elegantMotion = readOrNothing([&] { return preferences.getBool(QString::fromLatin1(appElegantMotionKey)); },
+                                         appElegantMotionKey)
+                               .value_or(true);
     values.textPreferences = AppTextPreferences::fromStored(readOrNothing(
         [&] { return preferences.getString(QString::fromLatin1(appTextPreferencesKey)); }, appTextPreferencesKey));
     values.displaySettings = AppDisplaySettings::resolve(
-        screenSize, readOrNothing([&] { return preferences.getString(AppDisplaySettings::storageKey); }, "display mode"));
+        screenSize,
+        readOrNothing([&] { return preferences.getString(AppDisplaySettings::storageKey); }, "display mode"));
     return values;
 }
 

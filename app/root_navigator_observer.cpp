@@ -26,7 +26,8 @@ QString RootNavigatorObserver::rootEntry() const {
     QString entry;
     for (const RouteMatch& match : router_->stack()) {
         const bool inShell = match.matched() && match.shellIndex >= 0;
-        entry += inShell ? QStringLiteral("|shell:%1").arg(match.shellIndex) : QStringLiteral("|") + match.state.location;
+        entry +=
+            inShell ? QStringLiteral("|shell:%1").arg(match.shellIndex) : QStringLiteral("|") + match.state.location;
         if (inShell) {
             break;
         }

@@ -21,9 +21,7 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter(this).fillRect(rect(), AppTheme::of(this)->scheme.surface);
-    }
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), AppTheme::of(this)->scheme.surface); }
 };
 
 void fill(QWidget* page, QWidget* view) {

@@ -12,9 +12,7 @@ namespace verdane {
 SignInRouteReactions::SignInRouteReactions(AppRouter& router, std::function<bool()> signedIn, QObject* parent)
     : QObject(parent), router_(&router), signedIn_(std::move(signedIn)), last_(signedIn_()) {}
 
-void SignInRouteReactions::signedInChanged() {
-    QTimer::singleShot(0, this, &SignInRouteReactions::react);
-}
+void SignInRouteReactions::signedInChanged() { QTimer::singleShot(0, this, &SignInRouteReactions::react); }
 
 void SignInRouteReactions::react() {
     if (disposed_ || !router_) {

@@ -26,8 +26,9 @@ constexpr int pageActions = 100000;
 // On tmpfs when there is one, so that disk flushes shared with other work on
 // the machine do not drown the cost of the layer itself.
 QTemporaryDir& scratch() {
-    static QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/verdane-bench-XXXXXX")
-                                                                       : QDir::tempPath() + QStringLiteral("/verdane-bench-XXXXXX"));
+    static QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists()
+                                 ? QStringLiteral("/dev/shm/verdane-bench-XXXXXX")
+                                 : QDir::tempPath() + QStringLiteral("/verdane-bench-XXXXXX"));
     return dir;
 }
 
@@ -152,7 +153,8 @@ void BM_InsertActions_Layer(benchmark::State& state) {
                     s.upsert(actions, row);
                     s.remove(links, equals("action_id", id));
                     for (qint64 seed : {qint64(1 + i % 10), qint64(1 + (i + 3) % 10)}) {
-                        s.insert(links, ActionSeedsTableCompanion{.actionId = id, .seedId = seed}, InsertMode::insertOrIgnore);
+                        s.insert(links, ActionSeedsTableCompanion{.actionId = id, .seedId = seed},
+                                 InsertMode::insertOrIgnore);
                     }
                 }
             });
@@ -168,7 +170,10 @@ void BM_InsertActions_Layer(benchmark::State& state) {
 
 void BM_InsertActions_Raw(benchmark::State& state) {
     const QString path = freshPath("insert-raw");
-    { AppDatabase db(DatabaseConnection::atPath(path)); await(db.count(db.actionsTable())); }
+    {
+        AppDatabase db(DatabaseConnection::atPath(path));
+        await(db.count(db.actionsTable()));
+    }
     RawDb raw(path);
     for (auto _ : state) {
         for (int first = 0; first < insertedActions; first += actionsPerBatch) {
@@ -179,7 +184,8 @@ void BM_InsertActions_Raw(benchmark::State& state) {
                 "\"timestamp\" = excluded.\"timestamp\", \"type\" = excluded.\"type\", \"user_id\" = excluded.\"user_id\", "
                 "\"created_at_ms\" = excluded.\"created_at_ms\"");
             sqlite3_stmt* unlink = raw.prepare("DELETE FROM \"action_seeds\" WHERE \"action_id\" = ?");
-            sqlite3_stmt* link = raw.prepare("INSERT OR IGNORE INTO \"action_seeds\" (\"action_id\", \"seed_id\") VALUES (?, ?)");
+            sqlite3_stmt* link =
+                raw.prepare("INSERT OR IGNORE INTO \"action_seeds\" (\"action_id\", \"seed_id\") VALUES (?, ?)");
             for (int i = first; i < first + actionsPerBatch; ++i) {
                 const QString id = actionId(i);
                 sqlite3_reset(upsert);
@@ -267,7 +273,8 @@ void BM_NewestPage_Layer(benchmark::State& state) {
     const ActionsTable actions = db.actionsTable();
     await(db.count(actions));
     for (auto _ : state) {
-        auto page = db.select(actions, Query{equals("user_id", QStringLiteral("u1")), QStringLiteral("timestamp DESC"), 50});
+        auto page =
+            db.select(actions, Query{equals("user_id", QStringLiteral("u1")), QStringLiteral("timestamp DESC"), 50});
         std::vector<ActionEntity> rows = await(std::move(page));
         if (rows.size() != 50 || rows.front().timestamp.toSecsSinceEpoch() != 1700000000 + pageActions - 1) {
             state.SkipWithError("wrong page");

@@ -49,7 +49,8 @@ std::atomic<int64_t> peakBytes{0};
 
 void* counted(void* pointer) {
     if (pointer != nullptr) {
-        const int64_t held = heldBytes.fetch_add(int64_t(malloc_usable_size(pointer))) + int64_t(malloc_usable_size(pointer));
+        const int64_t held =
+            heldBytes.fetch_add(int64_t(malloc_usable_size(pointer))) + int64_t(malloc_usable_size(pointer));
         int64_t peak = peakBytes.load(std::memory_order_relaxed);
         while (held > peak && !peakBytes.compare_exchange_weak(peak, held, std::memory_order_relaxed)) {
         }
@@ -131,7 +132,9 @@ struct Environment {
             return;
         }
         for (const auto& [path, size] : {std::pair{"/api/small", kSmall}, {"/api/large", kLarge}}) {
-            service.script({.method = "GET", .path = QString::fromLatin1(path), .body = QByteArray(size, 'd'),
+            service.script({.method = "GET",
+                            .path = QString::fromLatin1(path),
+                            .body = QByteArray(size, 'd'),
                             .contentType = "application/octet-stream"});
         }
         downloadsScripted = true;
@@ -295,8 +298,8 @@ void chainGet(benchmark::State& state, const char* path, qint64 expected) {
 void BM_Transport_Get1KiB(benchmark::State& state) {
     Environment& env = environment();
     env.scriptDownloads();
-    const auto client = createPlatformClient(HttpBaseOptions{.baseUrl = env.service.baseUrl(),
-                                                             .responseType = ResponseType::bytes});
+    const auto client =
+        createPlatformClient(HttpBaseOptions{.baseUrl = env.service.baseUrl(), .responseType = ResponseType::bytes});
     for (auto _ : state) {
         const HttpResponse response = test::await(client->get(QStringLiteral("/api/small")));
         benchmark::DoNotOptimize(response.statusCode);

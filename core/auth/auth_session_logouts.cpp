@@ -14,7 +14,8 @@ using auth_session::textField;
 
 const char* const kLogoutAllFailure = "logoutAllFailure";
 // The service refused to end every session; the user was only told on a 401 before.
-const char* const kLogoutAllRefusedByService = "退出所有设备未成功，其他设备可能仍处于登录状态，请重新登录后在「登录设备」中再次确认。";
+const char* const kLogoutAllRefusedByService =
+    "退出所有设备未成功，其他设备可能仍处于登录状态，请重新登录后在「登录设备」中再次确认。";
 const char* const kLogoutAllRefusedUnauthorized = "退出所有设备未成功，请重新登录后再次确认。";
 
 bool isAllDevices(const Json& entry) { return entry.value("allDevices", false) == true; }
@@ -69,7 +70,8 @@ QCoro::Task<> AuthSessionService::logoutInOrder(bool allDevices, std::optional<Q
         co_return;
     }
     if (allDevices && !credentials->sessionId()) {
-        throw AuthSessionProblem(QStringLiteral("AUTH_LEGACY_RELOGIN_REQUIRED"), QStringLiteral("请先重新登录，再退出所有设备"));
+        throw AuthSessionProblem(QStringLiteral("AUTH_LEGACY_RELOGIN_REQUIRED"),
+                                 QStringLiteral("请先重新登录，再退出所有设备"));
     }
     Json next = copy();
     if (credentials->sessionId()) {
@@ -110,7 +112,8 @@ QCoro::Task<> AuthSessionService::runRecoverLogouts() {
                 entry["body"]);
             data = co_await std::move(sending);
             if (!confirms(*data, entry)) {
-                throw AuthSessionProblem(QStringLiteral("AUTH_RESPONSE_INVALID"), QStringLiteral("退出响应不完整，请保留原请求"));
+                throw AuthSessionProblem(QStringLiteral("AUTH_RESPONSE_INVALID"),
+                                         QStringLiteral("退出响应不完整，请保留原请求"));
             }
         } catch (const AuthSessionProblem& failure) {
             problem = failure;
@@ -120,7 +123,8 @@ QCoro::Task<> AuthSessionService::runRecoverLogouts() {
             co_await std::move(recording);
             continue;
         }
-        auto recording = recordLogoutProblem(requestId, allDevices, problem->code(), problem->message(), problem->status());
+        auto recording =
+            recordLogoutProblem(requestId, allDevices, problem->code(), problem->message(), problem->status());
         if (!co_await std::move(recording)) {
             break;
         }
@@ -157,8 +161,8 @@ QCoro::Task<bool> AuthSessionService::recordLogoutProblem(QString requestId, boo
     co_await std::move(loading);
     Json next = copy();
     next["issueCode"] = json::toStd(code);
-    next["issueMessage"] =
-        json::toStd((allDevices ? QStringLiteral("退出所有设备尚未确认：") : QStringLiteral("设备退出尚未确认：")) + message);
+    next["issueMessage"] = json::toStd(
+        (allDevices ? QStringLiteral("退出所有设备尚未确认：") : QStringLiteral("设备退出尚未确认：")) + message);
     const bool definitive = status == 400 || status == 401 || status == 409;
     if (allDevices && definitive) {
         // A logout of all devices the service refused for good must not block every later

@@ -28,9 +28,7 @@ bool blocksRecord(const AuthSessionProblem& problem) {
     return status && *status < 500 && *status != 408 && *status != 425 && *status != 429;
 }
 
-bool mayPassOnSecondTry(const AuthSessionProblem& problem) {
-    return !problem.status() || *problem.status() >= 500;
-}
+bool mayPassOnSecondTry(const AuthSessionProblem& problem) { return !problem.status() || *problem.status() >= 500; }
 
 qint64 baseGeneration(const Json& record) {
     return record.contains("baseGeneration") && record["baseGeneration"].is_number_integer()
@@ -165,7 +163,8 @@ QCoro::Task<AuthSessionService::Prepared> AuthSessionService::prepareRefresh(QSt
         co_return Prepared{};
     }
     if (!credentials->sessionId()) {
-        throw AuthSessionProblem(QStringLiteral("AUTH_LEGACY_RELOGIN_REQUIRED"), QStringLiteral("请重新登录，启用多设备登录"));
+        throw AuthSessionProblem(QStringLiteral("AUTH_LEGACY_RELOGIN_REQUIRED"),
+                                 QStringLiteral("请重新登录，启用多设备登录"));
     }
     const Json& stored = (*document_)["refresh"];
     if (stored.is_object()) {
@@ -203,7 +202,8 @@ QCoro::Task<bool> AuthSessionService::applyRefresh(QString context, Json record,
     const AuthCredentials renewed(fresh);
     if (renewed.userId() != credentials->userId() || renewed.sessionId() != credentials->sessionId() ||
         renewed.generation() <= credentials->generation()) {
-        throw AuthSessionProblem(QStringLiteral("AUTH_RESPONSE_INVALID"), QStringLiteral("续期响应与当前会话不符，请保留原请求"));
+        throw AuthSessionProblem(QStringLiteral("AUTH_RESPONSE_INVALID"),
+                                 QStringLiteral("续期响应与当前会话不符，请保留原请求"));
     }
     Json next = copy();
     next["current"] = std::move(fresh);

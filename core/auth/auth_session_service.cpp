@@ -219,7 +219,8 @@ QCoro::Task<AuthLoginAttempt> AuthSessionService::begin(QString name, ConfirmRep
         }
     }
     co_return AuthLoginAttempt{
-        number, Json{{"installationId", (*document_)["installationId"]}, {"deviceName", json::toStd(name)}}, std::nullopt};
+        number, Json{{"installationId", (*document_)["installationId"]}, {"deviceName", json::toStd(name)}},
+        std::nullopt};
 }
 
 QCoro::Task<bool> AuthSessionService::acceptLogin(Json answer, AuthLoginAttempt attempt) {
@@ -254,7 +255,8 @@ QCoro::Task<bool> AuthSessionService::acceptInOrder(Json answer, AuthLoginAttemp
                {"refresh", nullptr},
                {"logouts", Json::array()}};
     const auto changed = [] {
-        return AuthSessionProblem(QStringLiteral("AUTH_STORAGE_CHANGED"), QStringLiteral("本机登录状态已变更，请重新登录"));
+        return AuthSessionProblem(QStringLiteral("AUTH_STORAGE_CHANGED"),
+                                  QStringLiteral("本机登录状态已变更，请重新登录"));
     };
     if (document_) {
         throw changed();

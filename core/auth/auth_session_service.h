@@ -74,10 +74,12 @@ public:
     bool canAutoRecoverRefresh() const;
     std::optional<QString> issueMessage() const;
     QCoro::Task<> refreshIfNeeded() override;
-    QCoro::Task<bool> refresh(std::optional<QString> expectedContext = std::nullopt, bool explicitRetry = false) override;
+    QCoro::Task<bool> refresh(std::optional<QString> expectedContext = std::nullopt,
+                              bool explicitRetry = false) override;
 
     // Local logout and the logout queue.
-    QCoro::Task<> logoutLocally(bool allDevices = false, std::optional<QString> expectedContext = std::nullopt) override;
+    QCoro::Task<> logoutLocally(bool allDevices = false,
+                                std::optional<QString> expectedContext = std::nullopt) override;
     QCoro::Task<> recoverLogouts();
     QList<Json> completedLogouts() const;
     QCoro::Task<> consumeLogoutResult(QString requestId);

@@ -59,8 +59,7 @@ Json validatedCredentials(const Json& answer, const Json& expectedInstallationId
 QString newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toLower(); }
 
 QString unpaddedBase64Url(const QString& text) {
-    return QString::fromLatin1(
-        text.toUtf8().toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    return QString::fromLatin1(text.toUtf8().toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
 }  // namespace verdane::auth_session

@@ -62,8 +62,8 @@ QCoro::Task<Json> SessionEndpointClient::post(QString path, Json body) {
         if (answer && answer->json().is_object()) {
             throw refusal(answer->json(), status);
         }
-        throw AuthSessionProblem(QStringLiteral("AUTH_NETWORK_UNCERTAIN"), QStringLiteral("网络连接失败，请检查网络设置"),
-                                 status);
+        throw AuthSessionProblem(QStringLiteral("AUTH_NETWORK_UNCERTAIN"),
+                                 QStringLiteral("网络连接失败，请检查网络设置"), status);
     }
     const Json& envelope = response->json();
     const auto code = envelope.is_object() ? envelope.find("code") : envelope.end();
@@ -78,7 +78,8 @@ QCoro::Task<Json> SessionEndpointClient::post(QString path, Json body) {
             co_return *data;
         }
     }
-    throw AuthSessionProblem(QStringLiteral("AUTH_RESPONSE_INVALID"), QStringLiteral("服务器认证响应不完整，请恢复原请求"));
+    throw AuthSessionProblem(QStringLiteral("AUTH_RESPONSE_INVALID"),
+                             QStringLiteral("服务器认证响应不完整，请恢复原请求"));
 }
 
 }  // namespace verdane

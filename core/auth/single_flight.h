@@ -33,8 +33,8 @@ class SingleFlight {
         void finish() {
             done = true;
             for (auto waiter : std::exchange(waiters, {})) {
-                QMetaObject::invokeMethod(QCoreApplication::instance(), [waiter] { waiter.resume(); },
-                                          Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(), [waiter] { waiter.resume(); }, Qt::QueuedConnection);
             }
         }
     };
@@ -124,7 +124,8 @@ public:
         }
         state_->done = true;
         for (auto waiter : std::exchange(state_->waiters, {})) {
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [waiter] { waiter.resume(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [waiter] { waiter.resume(); }, Qt::QueuedConnection);
         }
     }
     QCoro::Task<> wait() const { return waitFor(state_); }

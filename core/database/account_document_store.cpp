@@ -7,10 +7,12 @@
 namespace verdane {
 namespace {
 
-const QString documentsTable = QString::fromUtf8(AccountDocumentsTable::tableName.data(), AccountDocumentsTable::tableName.size());
+const QString documentsTable =
+    QString::fromUtf8(AccountDocumentsTable::tableName.data(), AccountDocumentsTable::tableName.size());
 
 Condition documentKey(const QString& userId, const QString& collection, const QString& documentId) {
-    return where(QStringLiteral("user_id = ? AND collection = ? AND document_id = ?"), {userId, collection, documentId});
+    return where(QStringLiteral("user_id = ? AND collection = ? AND document_id = ?"),
+                 {userId, collection, documentId});
 }
 
 Condition collectionOf(const QString& userId, const QString& collection) {
@@ -55,10 +57,10 @@ QCoro::Task<std::optional<Json>> AccountDocumentStore::get(QString collection, Q
 
 QCoro::Task<> AccountDocumentStore::put(QString collection, QString documentId, Json document) {
     requireUser();
-    auto write = database_->upsert(database_->accountDocumentsTable(),
-                                   AccountDocumentsTableCompanion::insert(userId_, std::move(collection),
-                                                                          std::move(documentId), encode(document),
-                                                                          QDateTime::currentMSecsSinceEpoch()));
+    auto write = database_->upsert(
+        database_->accountDocumentsTable(),
+        AccountDocumentsTableCompanion::insert(userId_, std::move(collection), std::move(documentId), encode(document),
+                                               QDateTime::currentMSecsSinceEpoch()));
     co_await std::move(write);
 }
 
@@ -86,15 +88,16 @@ QCoro::Task<> AccountDocumentStore::replace(QString collection, std::map<QString
         rows.push_back(AccountDocumentsTableCompanion::insert(userId_, collection, documentId, encode(document), now));
     }
     const AccountDocumentsTable table = database_->accountDocumentsTable();
-    auto write = database_->transaction([table, userId = userId_, collection, rows = std::move(rows)](DatabaseSession& s) {
-        s.remove(table, collectionOf(userId, collection));
-        if (userId.isEmpty()) {
-            throw StateError(QStringLiteral("未登录"));
-        }
-        for (const AccountDocumentsTableCompanion& row : rows) {
-            s.insert(table, row, InsertMode::insertOrReplace);
-        }
-    });
+    auto write =
+        database_->transaction([table, userId = userId_, collection, rows = std::move(rows)](DatabaseSession& s) {
+            s.remove(table, collectionOf(userId, collection));
+            if (userId.isEmpty()) {
+                throw StateError(QStringLiteral("未登录"));
+            }
+            for (const AccountDocumentsTableCompanion& row : rows) {
+                s.insert(table, row, InsertMode::insertOrReplace);
+            }
+        });
     co_await std::move(write);
 }
 

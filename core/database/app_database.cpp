@@ -9,8 +9,7 @@ namespace verdane {
 AppDatabase::AppDatabase(DatabaseConnection connection, QObject* parent) : QObject(parent) {
     QPointer<AppDatabase> self(this);
     worker_ = std::make_unique<DatabaseWorker>(DatabaseWorker::Setup{
-        std::move(connection),
-        [](DatabaseSession& session) { MigrationStrategy::prepare(session, schemaVersion); },
+        std::move(connection), [](DatabaseSession& session) { MigrationStrategy::prepare(session, schemaVersion); },
         [self](const QStringList& tables) {
             // Dropped by Qt when the database object is gone before delivery.
             QMetaObject::invokeMethod(
@@ -22,20 +21,35 @@ AppDatabase::~AppDatabase() { close(); }
 
 const std::vector<const TableInfo*>& AppDatabase::schemaTables() {
     static const std::vector<const TableInfo*> tables{
-        &UsersTable::schema(),          &UserProfilesTable::schema(),      &BalanceLogsTable::schema(),
-        &CreditsLogsTable::schema(),    &SeedsTable::schema(),             &CustomSeedsTable::schema(),
-        &ActionsTable::schema(),        &ActionSeedsTable::schema(),       &ActionCustomSeedsTable::schema(),
-        &ActionBalanceTable::schema(),  &CommitmentsTable::schema(),       &GoalsTable::schema(),
-        &ActionGoalsTable::schema(),    &GoalSeedsTable::schema(),         &GoalCustomSeedsTable::schema(),
-        &GoalGrowthLogsTable::schema(), &GoalHistoryTable::schema(),       &ImageCacheTable::schema(),
-        &ActionLlmAnalysesTable::schema(), &ActionLlmAnalysesMapTable::schema(), &OfflineOperationsTable::schema(),
+        &UsersTable::schema(),
+        &UserProfilesTable::schema(),
+        &BalanceLogsTable::schema(),
+        &CreditsLogsTable::schema(),
+        &SeedsTable::schema(),
+        &CustomSeedsTable::schema(),
+        &ActionsTable::schema(),
+        &ActionSeedsTable::schema(),
+        &ActionCustomSeedsTable::schema(),
+        &ActionBalanceTable::schema(),
+        &CommitmentsTable::schema(),
+        &GoalsTable::schema(),
+        &ActionGoalsTable::schema(),
+        &GoalSeedsTable::schema(),
+        &GoalCustomSeedsTable::schema(),
+        &GoalGrowthLogsTable::schema(),
+        &GoalHistoryTable::schema(),
+        &ImageCacheTable::schema(),
+        &ActionLlmAnalysesTable::schema(),
+        &ActionLlmAnalysesMapTable::schema(),
+        &OfflineOperationsTable::schema(),
         &AccountDocumentsTable::schema(),
     };
     return tables;
 }
 
 QCoro::Task<SqlRows> AppDatabase::customSelect(QString sql, SqlArgs args) {
-    return run([sql = std::move(sql), args = std::move(args)](DatabaseSession& s) { return s.customSelect(sql, args); });
+    return run(
+        [sql = std::move(sql), args = std::move(args)](DatabaseSession& s) { return s.customSelect(sql, args); });
 }
 
 QCoro::Task<int> AppDatabase::customStatement(QString sql, SqlArgs args, QStringList updates) {

@@ -74,7 +74,8 @@ public:
     }
     template <typename T>
     QCoro::Task<std::optional<typename T::Row>> selectOne(const T& table, Condition condition) {
-        return run([table, condition = std::move(condition)](DatabaseSession& s) { return s.selectOne(table, condition); });
+        return run(
+            [table, condition = std::move(condition)](DatabaseSession& s) { return s.selectOne(table, condition); });
     }
     template <TableCompanion C>
     QCoro::Task<qint64> insert(const typename C::Table& table, C companion, InsertMode mode = InsertMode::insert) {
@@ -94,7 +95,8 @@ public:
     }
     template <typename T>
     QCoro::Task<int> remove(const T& table, Condition condition) {
-        return run([table, condition = std::move(condition)](DatabaseSession& s) { return s.remove(table, condition); });
+        return run(
+            [table, condition = std::move(condition)](DatabaseSession& s) { return s.remove(table, condition); });
     }
     template <typename T>
     QCoro::Task<qint64> count(const T& table, Condition condition = {}) {
@@ -122,14 +124,15 @@ private:
     }
 
     std::unique_ptr<DatabaseWorker> worker_;
-    std::tuple<std::unique_ptr<UsersTable>, std::unique_ptr<UserProfilesTable>, std::unique_ptr<BalanceLogsTable>,
-               std::unique_ptr<CreditsLogsTable>, std::unique_ptr<SeedsTable>, std::unique_ptr<CustomSeedsTable>,
-               std::unique_ptr<ActionsTable>, std::unique_ptr<ActionSeedsTable>, std::unique_ptr<ActionCustomSeedsTable>,
-               std::unique_ptr<ActionBalanceTable>, std::unique_ptr<CommitmentsTable>, std::unique_ptr<GoalsTable>,
-               std::unique_ptr<ActionGoalsTable>, std::unique_ptr<GoalSeedsTable>, std::unique_ptr<GoalCustomSeedsTable>,
-               std::unique_ptr<GoalGrowthLogsTable>, std::unique_ptr<GoalHistoryTable>, std::unique_ptr<ImageCacheTable>,
-               std::unique_ptr<ActionLlmAnalysesTable>, std::unique_ptr<ActionLlmAnalysesMapTable>,
-               std::unique_ptr<OfflineOperationsTable>, std::unique_ptr<AccountDocumentsTable>>
+    std::tuple<
+        std::unique_ptr<UsersTable>, std::unique_ptr<UserProfilesTable>, std::unique_ptr<BalanceLogsTable>,
+        std::unique_ptr<CreditsLogsTable>, std::unique_ptr<SeedsTable>, std::unique_ptr<CustomSeedsTable>,
+        std::unique_ptr<ActionsTable>, std::unique_ptr<ActionSeedsTable>, std::unique_ptr<ActionCustomSeedsTable>,
+        std::unique_ptr<ActionBalanceTable>, std::unique_ptr<CommitmentsTable>, std::unique_ptr<GoalsTable>,
+        std::unique_ptr<ActionGoalsTable>, std::unique_ptr<GoalSeedsTable>, std::unique_ptr<GoalCustomSeedsTable>,
+        std::unique_ptr<GoalGrowthLogsTable>, std::unique_ptr<GoalHistoryTable>, std::unique_ptr<ImageCacheTable>,
+        std::unique_ptr<ActionLlmAnalysesTable>, std::unique_ptr<ActionLlmAnalysesMapTable>,
+        std::unique_ptr<OfflineOperationsTable>, std::unique_ptr<AccountDocumentsTable>>
         tables_;
 };
 

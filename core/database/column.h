@@ -33,32 +33,58 @@ struct ColumnInfo {
     int maxUnits = -1;
     bool secret = false;  // left out of the JSON and printable forms
 
-    constexpr ColumnInfo orNull() const { auto c = *this; c.nullable = true; return c; }
-    constexpr ColumnInfo withDefault(std::string_view sql) const { auto c = *this; c.defaultSql = sql; return c; }
+    constexpr ColumnInfo orNull() const {
+        auto c = *this;
+        c.nullable = true;
+        return c;
+    }
+    constexpr ColumnInfo withDefault(std::string_view sql) const {
+        auto c = *this;
+        c.defaultSql = sql;
+        return c;
+    }
     constexpr ColumnInfo defaultNow() const {
         auto c = *this;
         c.defaultSql = currentTimeSql;
         c.defaultIsExpression = true;
         return c;
     }
-    constexpr ColumnInfo with(std::string_view sql) const { auto c = *this; c.constraint = sql; return c; }
-    constexpr ColumnInfo maxLength(int units) const { auto c = *this; c.maxUnits = units; return c; }
+    constexpr ColumnInfo with(std::string_view sql) const {
+        auto c = *this;
+        c.constraint = sql;
+        return c;
+    }
+    constexpr ColumnInfo maxLength(int units) const {
+        auto c = *this;
+        c.maxUnits = units;
+        return c;
+    }
     constexpr ColumnInfo exactLength(int units) const {
         auto c = *this;
         c.minUnits = units;
         c.maxUnits = units;
         return c;
     }
-    constexpr ColumnInfo hidden() const { auto c = *this; c.secret = true; return c; }
+    constexpr ColumnInfo hidden() const {
+        auto c = *this;
+        c.secret = true;
+        return c;
+    }
     constexpr bool autoIncrement() const { return constraint == "PRIMARY KEY AUTOINCREMENT"; }
 };
 
 constexpr ColumnInfo textColumn(std::string_view sql, std::string_view field) { return {sql, field, ColumnKind::text}; }
-constexpr ColumnInfo integerColumn(std::string_view sql, std::string_view field) { return {sql, field, ColumnKind::integer}; }
+constexpr ColumnInfo integerColumn(std::string_view sql, std::string_view field) {
+    return {sql, field, ColumnKind::integer};
+}
 constexpr ColumnInfo realColumn(std::string_view sql, std::string_view field) { return {sql, field, ColumnKind::real}; }
-constexpr ColumnInfo boolColumn(std::string_view sql, std::string_view field) { return {sql, field, ColumnKind::boolean}; }
+constexpr ColumnInfo boolColumn(std::string_view sql, std::string_view field) {
+    return {sql, field, ColumnKind::boolean};
+}
 constexpr ColumnInfo timeColumn(std::string_view sql, std::string_view field) { return {sql, field, ColumnKind::time}; }
-constexpr ColumnInfo enumColumn(std::string_view sql, std::string_view field) { return {sql, field, ColumnKind::enumeration}; }
+constexpr ColumnInfo enumColumn(std::string_view sql, std::string_view field) {
+    return {sql, field, ColumnKind::enumeration};
+}
 
 using OptText = std::optional<QString>;
 using OptInt = std::optional<qint64>;
@@ -74,7 +100,9 @@ template <typename E>
 struct EnumTraits;
 
 template <typename E>
-concept StoredEnum = std::is_enum_v<E> && requires { EnumTraits<E>::members; };
+concept StoredEnum = std::is_enum_v<E> && requires {
+    EnumTraits<E>::members;
+};
 
 // A companion's holder: absent, or present with a value (for a NULL column the
 // value may itself be empty, which writes NULL).
@@ -83,8 +111,8 @@ class Value {
 public:
     Value() = default;
     template <typename U>
-        requires(std::is_constructible_v<T, U &&> && !std::is_same_v<std::remove_cvref_t<U>, Value>)
-    Value(U&& value) : value_(T(std::forward<U>(value))) {}
+    requires(std::is_constructible_v<T, U&&> && !std::is_same_v<std::remove_cvref_t<U>, Value>) Value(U&& value)
+        : value_(T(std::forward<U>(value))) {}
 
     static Value absent() { return {}; }
     bool present() const { return value_.has_value(); }

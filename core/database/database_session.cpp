@@ -166,9 +166,11 @@ QString DatabaseSession::writeSql(const TableBase& table, WriteKind kind, const 
             assignments << name + QStringLiteral(" = excluded.") + name;
         }
     }
-    const QString action = assignments.isEmpty() ? QStringLiteral("NOTHING")
-                                                 : QStringLiteral("UPDATE SET ") + assignments.join(QStringLiteral(", "));
-    return sql + QStringLiteral(" ON CONFLICT (") + keyNames.join(QStringLiteral(", ")) + QStringLiteral(") DO ") + action;
+    const QString action = assignments.isEmpty()
+                               ? QStringLiteral("NOTHING")
+                               : QStringLiteral("UPDATE SET ") + assignments.join(QStringLiteral(", "));
+    return sql + QStringLiteral(" ON CONFLICT (") + keyNames.join(QStringLiteral(", ")) + QStringLiteral(") DO ") +
+           action;
 }
 
 int DatabaseSession::update(const TableBase& table, const ColumnValues& values, const Condition& condition) {

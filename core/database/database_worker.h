@@ -33,7 +33,7 @@ class DatabaseWorker {
 public:
     struct Setup {
         DatabaseConnection connection;
-        std::function<void(DatabaseSession&)> prepare;                // creation or migration, once
+        std::function<void(DatabaseSession&)> prepare;                 // creation or migration, once
         std::function<void(const QStringList& tables)> tablesUpdated;  // after each job, on the worker
     };
 

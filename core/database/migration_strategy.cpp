@@ -15,11 +15,11 @@ struct DefaultSeed {
 };
 
 constexpr DefaultSeed defaultSeeds[] = {
-    {1, "护生", "保护生命", "杀生"},         {2, "舍财", "尊重他人财物", "偷盗"},
+    {1, "护生", "保护生命", "杀生"},           {2, "舍财", "尊重他人财物", "偷盗"},
     {3, "守礼", "尊重他人的伴侣关系", "邪淫"}, {4, "诚语", "诚实言语", "妄语"},
-    {5, "和谐", "和谐言语", "两舌"},         {6, "柔语", "柔和言语", "恶口"},
-    {7, "慎言", "有意义语言", "绮语"},       {8, "随喜", "随喜他人的成功", "贪欲"},
-    {9, "同情", "同情他人的不幸", "嗔恚"},   {10, "正见", "维持正确的世界观", "邪见"},
+    {5, "和谐", "和谐言语", "两舌"},           {6, "柔语", "柔和言语", "恶口"},
+    {7, "慎言", "有意义语言", "绮语"},         {8, "随喜", "随喜他人的成功", "贪欲"},
+    {9, "同情", "同情他人的不幸", "嗔恚"},     {10, "正见", "维持正确的世界观", "邪见"},
 };
 
 constexpr const char* cacheIndexes[] = {
@@ -103,10 +103,10 @@ void MigrationStrategy::onUpgrade(DatabaseSession& session, int from, int to) {
                                       "goal_growth_logs", "commitments", "actions"}) {
                 session.customStatement(QStringLiteral("DROP TABLE IF EXISTS ") + quoted(std::string_view(table)));
             }
-            for (const TableInfo* table : {&ActionsTable::schema(), &CommitmentsTable::schema(),
-                                           &ActionSeedsTable::schema(), &ActionCustomSeedsTable::schema(),
-                                           &ActionGoalsTable::schema(), &ActionBalanceTable::schema(),
-                                           &GoalGrowthLogsTable::schema()}) {
+            for (const TableInfo* table :
+                 {&ActionsTable::schema(), &CommitmentsTable::schema(), &ActionSeedsTable::schema(),
+                  &ActionCustomSeedsTable::schema(), &ActionGoalsTable::schema(), &ActionBalanceTable::schema(),
+                  &GoalGrowthLogsTable::schema()}) {
                 createTable(session, *table);
             }
         });
@@ -122,13 +122,18 @@ void MigrationStrategy::onUpgrade(DatabaseSession& session, int from, int to) {
     }
     if (applies(9)) {
         step(session, 9, [&] {
-            for (const auto& [column, type] : {std::pair{"created_at_ms", "INTEGER"}, {"synced_at_ms", "INTEGER"},
-                                               {"practice_entry_id", "TEXT"}, {"item_version_id", "TEXT"}}) {
+            for (const auto& [column, type] : {std::pair{"created_at_ms", "INTEGER"},
+                                               {"synced_at_ms", "INTEGER"},
+                                               {"practice_entry_id", "TEXT"},
+                                               {"item_version_id", "TEXT"}}) {
                 addColumnIfMissing(session, "actions", column, type);
             }
-            for (const auto& [column, type] :
-                 {std::pair{"created_at_ms", "INTEGER"}, {"synced_at_ms", "INTEGER"}, {"deadline_ms", "INTEGER"},
-                  {"completed_at_ms", "INTEGER"}, {"practice_entry_id", "TEXT"}, {"item_version_id", "TEXT"}}) {
+            for (const auto& [column, type] : {std::pair{"created_at_ms", "INTEGER"},
+                                               {"synced_at_ms", "INTEGER"},
+                                               {"deadline_ms", "INTEGER"},
+                                               {"completed_at_ms", "INTEGER"},
+                                               {"practice_entry_id", "TEXT"},
+                                               {"item_version_id", "TEXT"}}) {
                 addColumnIfMissing(session, "commitments", column, type);
             }
             createTable(session, OfflineOperationsTable::schema());
@@ -173,7 +178,8 @@ void MigrationStrategy::migrateToV3(DatabaseSession& session) {
 void MigrationStrategy::insertDefaultSeeds(DatabaseSession& session) {
     const SeedsTable seeds;
     for (const DefaultSeed& seed : defaultSeeds) {
-        SeedsTableCompanion row = SeedsTableCompanion::insert(QString::fromUtf8(seed.name), QString::fromUtf8(seed.fullName));
+        SeedsTableCompanion row =
+            SeedsTableCompanion::insert(QString::fromUtf8(seed.name), QString::fromUtf8(seed.fullName));
         row.id = seed.id;
         row.negativeName = OptText(QString::fromUtf8(seed.negativeName));
         session.insert(seeds, row, InsertMode::insertOrIgnore);
@@ -194,7 +200,8 @@ void MigrationStrategy::addColumnIfMissing(DatabaseSession& session, std::string
             return;
         }
     }
-    session.customStatement(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(quoted(table), quoted(column), qt(type)));
+    session.customStatement(
+        QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(quoted(table), quoted(column), qt(type)));
 }
 
 void MigrationStrategy::createTable(DatabaseSession& session, const TableInfo& table) {

@@ -20,8 +20,8 @@ void throwSqliteError(sqlite3* db, int code, const QString& sql) {
 
 SqliteStatement::SqliteStatement(sqlite3* db, const QString& sql) : db_(db), sql_(sql) {
     const QByteArray text = sql.toUtf8();
-    const int code = sqlite3_prepare_v3(db, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &statement_,
-                                        nullptr);
+    const int code =
+        sqlite3_prepare_v3(db, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &statement_, nullptr);
     if (code != SQLITE_OK) {
         sqlite3_finalize(statement_);
         statement_ = nullptr;
@@ -104,13 +104,16 @@ QString SqliteStatement::columnName(int index) const {
 
 SqlValue SqliteStatement::column(int index) const {
     switch (sqlite3_column_type(statement_, index)) {
-    case SQLITE_INTEGER: return qint64(sqlite3_column_int64(statement_, index));
-    case SQLITE_FLOAT: return sqlite3_column_double(statement_, index);
-    case SQLITE_NULL: return nullptr;
-    default: {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, index));
-        return QString::fromUtf8(text, sqlite3_column_bytes(statement_, index));
-    }
+        case SQLITE_INTEGER:
+            return qint64(sqlite3_column_int64(statement_, index));
+        case SQLITE_FLOAT:
+            return sqlite3_column_double(statement_, index);
+        case SQLITE_NULL:
+            return nullptr;
+        default: {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, index));
+            return QString::fromUtf8(text, sqlite3_column_bytes(statement_, index));
+        }
     }
 }
 

@@ -7,7 +7,8 @@
 //       static constexpr std::string_view tableName = "actions";
 //       static constexpr std::array<std::string_view, 1> primaryKey{"action_id"};
 //       static constexpr auto columns = std::make_tuple(
-//           column(&ActionEntity::actionId, &ActionsTableCompanion::actionId, textColumn("action_id", "actionId")), ...);
+//           column(&ActionEntity::actionId, &ActionsTableCompanion::actionId, textColumn("action_id", "actionId")),
+//           ...);
 //   };
 //
 // Row mapping, column maps, the JSON and printable forms and hashing are derived
@@ -27,17 +28,17 @@ struct NoCompanion {};
 template <typename Row, typename Companion, typename T>
 struct Column {
     using Type = T;
-    T Row::* field;
-    Value<T> Companion::* holder;
+    T Row::*field;
+    Value<T> Companion::*holder;
     ColumnInfo columnInfo;
 };
 
 template <typename Row, typename T>
-constexpr Column<Row, NoCompanion, T> column(T Row::* field, ColumnInfo columnInfo) {
+constexpr Column<Row, NoCompanion, T> column(T Row::*field, ColumnInfo columnInfo) {
     return {field, nullptr, columnInfo};
 }
 template <typename Row, typename Companion, typename T>
-constexpr Column<Row, Companion, T> column(T Row::* field, Value<T> Companion::* holder, ColumnInfo columnInfo) {
+constexpr Column<Row, Companion, T> column(T Row::*field, Value<T> Companion::*holder, ColumnInfo columnInfo) {
     return {field, holder, columnInfo};
 }
 
@@ -88,7 +89,8 @@ public:
         const auto& columnInfos = schema().columns();
         indexes.reserve(columnInfos.size());
         for (const ColumnInfo& columnInfo : columnInfos) {
-            const QString key = prefix.isEmpty() ? qt(columnInfo.sqlName) : prefix + QLatin1Char('.') + qt(columnInfo.sqlName);
+            const QString key =
+                prefix.isEmpty() ? qt(columnInfo.sqlName) : prefix + QLatin1Char('.') + qt(columnInfo.sqlName);
             indexes.push_back(rows.columnIndex(key));
         }
         return indexes;
@@ -124,15 +126,14 @@ public:
     }
 
     // Every present holder; a present holder without a value maps to NULL.
-    static ColumnValues valuesOf(const Companion& companion)
-        requires(!std::is_same_v<Companion, NoCompanion>)
-    {
+    static ColumnValues valuesOf(const Companion& companion) requires(!std::is_same_v<Companion, NoCompanion>) {
         ColumnValues values;
         values.reserve(schema().columns().size());
         forEachColumn([&](const auto& c, const ColumnInfo& columnInfo) {
             const auto& holder = companion.*(c.holder);
             if (holder.present()) {
-                values.push_back({&columnInfo, Codec<typename std::remove_cvref_t<decltype(c)>::Type>::toSql(holder.value())});
+                values.push_back(
+                    {&columnInfo, Codec<typename std::remove_cvref_t<decltype(c)>::Type>::toSql(holder.value())});
             }
         });
         return values;
@@ -159,16 +160,19 @@ private:
 };
 
 template <typename R>
-concept TableRow = requires { typename R::Table; } && std::is_same_v<R, typename R::Table::Row>;
+concept TableRow = requires {
+    typename R::Table;
+}
+&&std::is_same_v<R, typename R::Table::Row>;
 template <typename C>
-concept TableCompanion = requires { typename C::Table; } && std::is_same_v<C, typename C::Table::Companion>;
+concept TableCompanion = requires {
+    typename C::Table;
+}
+&&std::is_same_v<C, typename C::Table::Companion>;
 
 // The column map of a row or a companion.
 template <typename V>
-    requires(TableRow<V> || TableCompanion<V>)
-ColumnValues columnMap(const V& value) {
-    return V::Table::valuesOf(value);
-}
+requires(TableRow<V> || TableCompanion<V>) ColumnValues columnMap(const V& value) { return V::Table::valuesOf(value); }
 
 // The JSON form: field names in declared order; times as epoch milliseconds, enums as indexes.
 template <TableRow R>
@@ -176,7 +180,8 @@ Json toJson(const R& row) {
     Json json = Json::object();
     R::Table::forEachColumn([&](const auto& c, const ColumnInfo& columnInfo) {
         if (!columnInfo.secret) {
-            json[std::string(columnInfo.fieldName)] = Codec<typename std::remove_cvref_t<decltype(c)>::Type>::toJson(row.*(c.field));
+            json[std::string(columnInfo.fieldName)] =
+                Codec<typename std::remove_cvref_t<decltype(c)>::Type>::toJson(row.*(c.field));
         }
     });
     return json;
@@ -217,7 +222,8 @@ QString toPrintable(const C& companion) {
 template <TableRow R>
 size_t qHash(const R& row, size_t seed = 0) {
     R::Table::forEachColumn([&](const auto& c, const ColumnInfo&) {
-        seed = Codec<typename std::remove_cvref_t<decltype(c)>::Type>::hash(row.*(c.field), seed) ^ (seed * 31 + 0x9e3779b9);
+        seed = Codec<typename std::remove_cvref_t<decltype(c)>::Type>::hash(row.*(c.field), seed) ^
+               (seed * 31 + 0x9e3779b9);
     });
     return seed;
 }

@@ -12,12 +12,15 @@ namespace {
 
 QString sqlType(ColumnKind kind) {
     switch (kind) {
-    case ColumnKind::text: return QStringLiteral("TEXT");
-    case ColumnKind::real: return QStringLiteral("REAL");
-    case ColumnKind::integer:
-    case ColumnKind::boolean:
-    case ColumnKind::time:
-    case ColumnKind::enumeration: return QStringLiteral("INTEGER");
+        case ColumnKind::text:
+            return QStringLiteral("TEXT");
+        case ColumnKind::real:
+            return QStringLiteral("REAL");
+        case ColumnKind::integer:
+        case ColumnKind::boolean:
+        case ColumnKind::time:
+        case ColumnKind::enumeration:
+            return QStringLiteral("INTEGER");
     }
     return {};
 }
@@ -56,8 +59,8 @@ QString quoted(std::string_view identifier) {
 }
 
 [[noreturn]] void throwUnreadable(const ColumnInfo& column, const char* reason) {
-    throw UnreadableRowException(QStringLiteral("The column %1 of a stored row %2")
-                                     .arg(qt(column.sqlName), QString::fromLatin1(reason)));
+    throw UnreadableRowException(
+        QStringLiteral("The column %1 of a stored row %2").arg(qt(column.sqlName), QString::fromLatin1(reason)));
 }
 
 QString Codec<double>::print(double v) {
@@ -68,7 +71,8 @@ QString Codec<double>::print(double v) {
     return text;
 }
 
-TableInfo::TableInfo(std::string_view sqlName, std::vector<ColumnInfo> columns, std::vector<std::string_view> primaryKey)
+TableInfo::TableInfo(std::string_view sqlName, std::vector<ColumnInfo> columns,
+                     std::vector<std::string_view> primaryKey)
     : sqlName_(qt(sqlName)), columns_(std::move(columns)) {
     for (std::string_view key : primaryKey) {
         primaryKey_ << qt(key);
@@ -92,8 +96,8 @@ bool TableInfo::isRequired(const ColumnInfo& column) const {
     if (column.nullable || !column.defaultSql.empty() || column.autoIncrement()) {
         return false;
     }
-    const bool rowIdKey = column.kind == ColumnKind::integer && primaryKey_.size() == 1 &&
-                          primaryKey_.front() == qt(column.sqlName);
+    const bool rowIdKey =
+        column.kind == ColumnKind::integer && primaryKey_.size() == 1 && primaryKey_.front() == qt(column.sqlName);
     return !rowIdKey;
 }
 
@@ -159,13 +163,13 @@ void TableInfo::validate(const ColumnValues& values, bool isInsert) const {
         }
         const auto length = text->size();
         if (column.minUnits >= 0 && length < column.minUnits) {
-            failures << field + QStringLiteral(": must be at least %1 characters long, was %2")
-                                    .arg(column.minUnits)
-                                    .arg(length);
+            failures
+                << field +
+                       QStringLiteral(": must be at least %1 characters long, was %2").arg(column.minUnits).arg(length);
         } else if (column.maxUnits >= 0 && length > column.maxUnits) {
-            failures << field + QStringLiteral(": must be at most %1 characters long, was %2")
-                                    .arg(column.maxUnits)
-                                    .arg(length);
+            failures
+                << field +
+                       QStringLiteral(": must be at most %1 characters long, was %2").arg(column.maxUnits).arg(length);
         }
     }
     if (!failures.isEmpty()) {

@@ -52,8 +52,7 @@ public:
     Guard() = default;
     Guard(T* object, const Liveness& liveness) : object_(object), token_(liveness.token()) {}
     // Over a QObject without a Liveness: live until it is destroyed.
-    explicit Guard(T* object)
-        requires std::is_base_of_v<QObject, T>
+    explicit Guard(T* object) requires std::is_base_of_v<QObject, T>
         : object_(object), watched_(object), watchesQObject_(true) {}
 
     bool alive() const { return object_ != nullptr && (watchesQObject_ ? !watched_.isNull() : !token_.expired()); }

@@ -28,9 +28,7 @@ ProviderContainer::ProviderContainer(std::vector<ProviderOverride> overrides, QO
     }
 }
 
-ProviderContainer::~ProviderContainer() {
-    dispose();
-}
+ProviderContainer::~ProviderContainer() { dispose(); }
 
 ProviderContainer::Entry& ProviderContainer::entryFor(const detail::ProviderInfo& info) {
     auto it = entries_.find(info.key);
@@ -84,18 +82,19 @@ void ProviderContainer::build(Entry& entry) {
     buildOrder_.push_back(entry.info.key);
     if (built.notifier != nullptr) {
         Entry* self = &entry;
-        entry.notifierConnection = QObject::connect(built.notifier, &StateNotifierBase::stateChanged, this, [this, self] {
-            const std::set<Entry*> dependants = self->dependants;
-            for (Entry* dependant : dependants) {
-                if (entries_.count(dependant->info.key) != 0) {
-                    invalidateEntry(*dependant);
+        entry.notifierConnection =
+            QObject::connect(built.notifier, &StateNotifierBase::stateChanged, this, [this, self] {
+                const std::set<Entry*> dependants = self->dependants;
+                for (Entry* dependant : dependants) {
+                    if (entries_.count(dependant->info.key) != 0) {
+                        invalidateEntry(*dependant);
+                    }
                 }
-            }
-            const auto listeners = self->listeners;
-            for (const auto& [id, listener] : listeners) {
-                listener();
-            }
-        });
+                const auto listeners = self->listeners;
+                for (const auto& [id, listener] : listeners) {
+                    listener();
+                }
+            });
         entry.disposers.insert(entry.disposers.begin(), [notifier = built.notifier, value = entry.value] {
             Q_UNUSED(value);
             notifier->dispose();
@@ -215,9 +214,7 @@ void ProviderContainer::dispose() {
     liveness_.end();
 }
 
-void Ref::onDispose(std::function<void()> action) {
-    entry_.disposers.push_back(std::move(action));
-}
+void Ref::onDispose(std::function<void()> action) { entry_.disposers.push_back(std::move(action)); }
 
 void Ref::invalidateSelf() {
     ProviderContainer* container = &container_;

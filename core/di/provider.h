@@ -94,7 +94,8 @@ public:
     ProviderOverride overrideWith(Builder builder) const { return {info_.key, wrap(std::move(builder))}; }
 
 private:
-    template <typename, typename> friend class ProviderFamily;
+    template <typename, typename>
+    friend class ProviderFamily;
     Provider(detail::ProviderInfo info) : info_(std::move(info)) {}
 
     static detail::ErasedBuilder wrap(Builder builder) {
@@ -108,8 +109,7 @@ private:
 inline QString familyKeyText(const QString& key) { return key; }
 inline QString familyKeyText(const std::string& key) { return QString::fromStdString(key); }
 template <typename K>
-    requires std::is_integral_v<K>
-QString familyKeyText(K key) { return QString::number(key); }
+requires std::is_integral_v<K> QString familyKeyText(K key) { return QString::number(key); }
 
 template <typename T, typename Key>
 class ProviderFamily {
@@ -178,11 +178,15 @@ public:
 
     // Whether the entry has been built and not dropped since.
     template <typename T>
-    bool exists(const Provider<T>& provider) const { return isBuilt(provider.info().key); }
+    bool exists(const Provider<T>& provider) const {
+        return isBuilt(provider.info().key);
+    }
 
     // Drops the entry and everything that watches it; they rebuild on next read.
     template <typename T>
-    void invalidate(const Provider<T>& provider) { invalidateKey(provider.info().key); }
+    void invalidate(const Provider<T>& provider) {
+        invalidateKey(provider.info().key);
+    }
 
     // Disposes every entry, newest first. Reads afterwards fail.
     void dispose();
@@ -247,7 +251,8 @@ template <typename T>
 Provider<StateController<T>> makeStateProvider(QString name, std::function<T(Ref&)> initial,
                                                Lifetime lifetime = Lifetime::keepAlive) {
     return Provider<StateController<T>>(
-        std::move(name), [initial = std::move(initial)](Ref& ref) { return std::make_shared<StateController<T>>(initial(ref)); },
+        std::move(name),
+        [initial = std::move(initial)](Ref& ref) { return std::make_shared<StateController<T>>(initial(ref)); },
         lifetime);
 }
 

@@ -12,7 +12,7 @@ namespace verdane {
 struct DiagnosticLogFile::Pending {
     QMutex mutex;
     std::optional<DiagnosticLogFile::Bytes> bytes;  // set while a write waits to start
-    QFuture<bool> future;             // that waiting write
+    QFuture<bool> future;                           // that waiting write
 };
 
 namespace {
@@ -63,9 +63,7 @@ DiagnosticLogFile::DiagnosticLogFile(QString path)
 }
 
 // Waits for the writes still queued, so the file ends with the newest state.
-DiagnosticLogFile::~DiagnosticLogFile() {
-    worker_->waitForDone();
-}
+DiagnosticLogFile::~DiagnosticLogFile() { worker_->waitForDone(); }
 
 QFuture<DiagnosticLogRead> DiagnosticLogFile::read() {
     return QtConcurrent::run(worker_.get(), [path = path_] { return readLog(path); });

@@ -18,7 +18,7 @@ class QThreadPool;
 namespace verdane {
 
 struct DiagnosticLogRead {
-    bool damaged = false;     // too long, unreadable, not JSON or not an array
+    bool damaged = false;  // too long, unreadable, not JSON or not an array
     Json elements = Json::array();
 };
 

@@ -11,9 +11,7 @@ QRegularExpression anchoredExpression(const char* pattern) {
 namespace {
 
 // Whole-text match. A plain "^...$" would also accept a trailing line feed.
-bool matchesFully(const QRegularExpression& pattern, const QString& text) {
-    return pattern.match(text).hasMatch();
-}
+bool matchesFully(const QRegularExpression& pattern, const QString& text) { return pattern.match(text).hasMatch(); }
 
 const QRegularExpression& codePattern() {
     static const QRegularExpression pattern = anchoredExpression("[A-Z][A-Z_]{1,79}");
@@ -38,16 +36,16 @@ const QRegularExpression& stackLocationPattern() {
 }
 
 const QRegularExpression& stackLocationScan() {
-    static const QRegularExpression pattern(
-        QStringLiteral("(?<![A-Za-z0-9_])" VERDANE_STACK_LOCATION "(?![0-9])"));
+    static const QRegularExpression pattern(QStringLiteral("(?<![A-Za-z0-9_])" VERDANE_STACK_LOCATION "(?![0-9])"));
     return pattern;
 }
 
 #undef VERDANE_STACK_LOCATION
 
 const QStringList& signInNames() {
-    static const QStringList names{"login", "loginByCode", "register", "sendVerificationCode",
-                                   "verifyCode", "refreshToken", "resetPasswordByCode", "changePassword"};
+    static const QStringList names{
+        "login",        "loginByCode",         "register",      "sendVerificationCode", "verifyCode",
+        "refreshToken", "resetPasswordByCode", "changePassword"};
     return names;
 }
 
@@ -57,11 +55,31 @@ const QStringList& sessionNames() {
 }
 
 const QStringList& routeFamilies() {
-    static const QStringList families{
-        "auth", "users", "user", "courses", "checkins", "inspirations", "course-ai-consents",
-        "course-summaries", "course-chat", "team-summaries", "service-points", "practice", "actions",
-        "goals", "commitments", "messages", "notifications", "push", "ai", "app", "tavix", "seeds",
-        "llm", "files", "admin"};
+    static const QStringList families{"auth",
+                                      "users",
+                                      "user",
+                                      "courses",
+                                      "checkins",
+                                      "inspirations",
+                                      "course-ai-consents",
+                                      "course-summaries",
+                                      "course-chat",
+                                      "team-summaries",
+                                      "service-points",
+                                      "practice",
+                                      "actions",
+                                      "goals",
+                                      "commitments",
+                                      "messages",
+                                      "notifications",
+                                      "push",
+                                      "ai",
+                                      "app",
+                                      "tavix",
+                                      "seeds",
+                                      "llm",
+                                      "files",
+                                      "admin"};
     return families;
 }
 
@@ -116,8 +134,8 @@ std::optional<QString> safeVersion(const Json& value) {
 }
 
 QString safeMethod(const QString& method) {
-    static const QStringList methods{"GET", "POST", "PUT", "PATCH", "DELETE", "HEAD",
-                                     "OPTIONS", "DNS", "TCP", "TLS", "LOCAL"};
+    static const QStringList methods{"GET",     "POST", "PUT", "PATCH", "DELETE", "HEAD",
+                                     "OPTIONS", "DNS",  "TCP", "TLS",   "LOCAL"};
     return methods.contains(method) ? method : QStringLiteral("OTHER");
 }
 
@@ -139,7 +157,8 @@ QString safeRoute(const QUrl& uri) {
     }
     const QStringList& segments = *found;
     const bool underApi = !segments.isEmpty() && segments[0] == QLatin1String("api");
-    if (underApi && segments.size() == 3 && segments[1] == QLatin1String("auth") && signInNames().contains(segments[2])) {
+    if (underApi && segments.size() == 3 && segments[1] == QLatin1String("auth") &&
+        signInNames().contains(segments[2])) {
         return QStringLiteral("/api/auth/") + segments[2];
     }
     if (underApi && segments.size() == 4 && segments[1] == QLatin1String("auth") &&
@@ -172,8 +191,6 @@ QStringList safeStackLocations(const QString& trace) {
     return locations;
 }
 
-bool isStackLocation(const QString& text) {
-    return matchesFully(stackLocationPattern(), text);
-}
+bool isStackLocation(const QString& text) { return matchesFully(stackLocationPattern(), text); }
 
 }  // namespace verdane

@@ -26,10 +26,10 @@ const char* const kOfflineRetentionPolicy =
 const QStringList kCountedMethods{"GET", "POST", "PUT", "PATCH", "DELETE", "HEAD"};
 const QStringList kUncountedRoutes{"/api/diagnostics/ping", "/api/auth/sessions/logout",
                                    "/api/auth/sessions/logout-all"};
-const QStringList kTransportFailures{
-    "NET_DNS_FAILED",     "NET_CONNECTION_FAILED", "NET_CONNECTION_REFUSED", "NET_CONNECTION_RESET",
-    "NET_CONNECT_TIMEOUT", "NET_SEND_TIMEOUT",     "NET_RECEIVE_TIMEOUT",    "NET_RESPONSE_TIMEOUT",
-    "NET_TLS_HANDSHAKE",  "NET_CERTIFICATE_REJECTED", "NET_TRANSPORT_UNAVAILABLE"};
+const QStringList kTransportFailures{"NET_DNS_FAILED",           "NET_CONNECTION_FAILED",    "NET_CONNECTION_REFUSED",
+                                     "NET_CONNECTION_RESET",     "NET_CONNECT_TIMEOUT",      "NET_SEND_TIMEOUT",
+                                     "NET_RECEIVE_TIMEOUT",      "NET_RESPONSE_TIMEOUT",     "NET_TLS_HANDSHAKE",
+                                     "NET_CERTIFICATE_REJECTED", "NET_TRANSPORT_UNAVAILABLE"};
 
 QString dumpIndented(const Json& value) {
     return json::toQt(value.dump(2, ' ', false, Json::error_handler_t::replace));
@@ -71,13 +71,9 @@ DiagnosticStore::DiagnosticStore(DiagnosticStoreOptions options) : options_(std:
 
 DiagnosticStore::~DiagnosticStore() = default;
 
-QDateTime DiagnosticStore::now() const {
-    return options_.clock();
-}
+QDateTime DiagnosticStore::now() const { return options_.clock(); }
 
-QString DiagnosticStore::logFilePath() const {
-    return logFile_ ? logFile_->path() : QString();
-}
+QString DiagnosticStore::logFilePath() const { return logFile_ ? logFile_->path() : QString(); }
 
 QCoro::Task<> DiagnosticStore::initialize() {
     if (initialization_) {
@@ -296,7 +292,8 @@ QString DiagnosticStore::exportReport() {
 
 QString DiagnosticStore::exportEvent(const NetworkDiagnostic& event, bool available, bool retainedWithOperation) {
     const std::optional<NetworkDiagnostic> sanitized = event.sanitized();
-    Json report = retainedWithOperation ? reportHeader(1, nullptr) : reportHeader(kMaximumEvents, kRetentionSeconds / 86400);
+    Json report =
+        retainedWithOperation ? reportHeader(1, nullptr) : reportHeader(kMaximumEvents, kRetentionSeconds / 86400);
     report["reportKind"] = "single-error";
     if (retainedWithOperation) {
         report["reportSource"] = "offline-operation";

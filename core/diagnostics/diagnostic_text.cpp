@@ -16,7 +16,8 @@ QString diagnosticText(const QLocale& locale, const QString& simplifiedChinese, 
 }
 
 QString diagnosticTitle(const QLocale& locale) {
-    return diagnosticText(locale, QStringLiteral("连接帮助"), QStringLiteral("Connection help"), QStringLiteral("連線說明"));
+    return diagnosticText(locale, QStringLiteral("连接帮助"), QStringLiteral("Connection help"),
+                          QStringLiteral("連線說明"));
 }
 
 QString errorDetailsTitle(const QLocale& locale) {

@@ -59,10 +59,11 @@ const QRegularExpression kOsVersionPattern = anchoredExpression("[0-9. /]{0,100}
 const QRegularExpression kErrorTypePattern = anchoredExpression("[A-Za-z_$][A-Za-z0-9_$<>?, ]{0,119}");
 
 std::optional<DataOperation> operationNamed(const std::optional<QString>& name) {
-    static constexpr std::array operations{
-        DataOperation::apiObject,        DataOperation::apiList,         DataOperation::localDocument,
-        DataOperation::pendingRecord,    DataOperation::inspirationRecord, DataOperation::readTimestamp,
-        DataOperation::readAuthSession,  DataOperation::windowsResponseLength, DataOperation::offlineSync};
+    static constexpr std::array operations{DataOperation::apiObject,         DataOperation::apiList,
+                                           DataOperation::localDocument,     DataOperation::pendingRecord,
+                                           DataOperation::inspirationRecord, DataOperation::readTimestamp,
+                                           DataOperation::readAuthSession,   DataOperation::windowsResponseLength,
+                                           DataOperation::offlineSync};
     if (name) {
         for (DataOperation operation : operations) {
             if (dataOperationName(operation) == *name) {
@@ -92,23 +93,21 @@ QStringList framesOf(const Json& value) {
     return frames;
 }
 
-Json orNull(const std::optional<QString>& value) {
-    return value ? Json(json::toStd(*value)) : Json(nullptr);
-}
+Json orNull(const std::optional<QString>& value) { return value ? Json(json::toStd(*value)) : Json(nullptr); }
 
 template <typename Number>
 Json orNull(const std::optional<Number>& value) {
     return value ? Json(*value) : Json(nullptr);
 }
 
-const QStringList kTlsReasons{"date_invalid", "expired", "not_yet_valid", "issuer_missing", "self_signed",
-                              "hostname_mismatch", "protocol_version", "verification_failed", "peer_rejected",
-                              "unknown"};
+const QStringList kTlsReasons{
+    "date_invalid",      "expired",          "not_yet_valid",       "issuer_missing", "self_signed",
+    "hostname_mismatch", "protocol_version", "verification_failed", "peer_rejected",  "unknown"};
 const QStringList kPlatforms{"windows", "macos", "ios", "android", "ohos", "linux", "fuchsia"};
 const QStringList kTransportPhases{"connect", "send", "receive", "read"};
-const QStringList kDisplaySections{"about", "action-assistant", "agent-center", "goals", "home", "inspirations",
-                                   "login", "plugins", "practice", "profile", "register", "reset-password",
-                                   "verdane", "settings", "tavix"};
+const QStringList kDisplaySections{
+    "about",    "action-assistant", "agent-center", "goals",          "home",    "inspirations", "login", "plugins",
+    "practice", "profile",          "register",     "reset-password", "verdane", "settings",     "tavix"};
 const QStringList kCauses{"none", "dns", "socket", "timeout", "tls", "certificate", "format", "cancel", "other"};
 const QStringList kResponseSources{"none", "http", "backend", "local"};
 
@@ -122,9 +121,7 @@ std::optional<QDateTime> parseIsoDateTime(const QString& text) {
     return parsed;
 }
 
-QString isoUtc(const QDateTime& time) {
-    return time.toUTC().toString(Qt::ISODateWithMs);
-}
+QString isoUtc(const QDateTime& time) { return time.toUTC().toString(Qt::ISODateWithMs); }
 
 std::optional<NetworkDiagnostic> NetworkDiagnostic::fromJson(const Json& value) {
     if (!value.is_object()) {
@@ -149,8 +146,8 @@ std::optional<NetworkDiagnostic> NetworkDiagnostic::fromJson(const Json& value) 
         .serverId = validId(member(value, "serverId")),
         .status = status ? std::optional<int>(int(*status)) : std::nullopt,
         .businessCode = safeCode(member(value, "businessCode")),
-        .osCode = integerIn(member(value, "osCode"), std::numeric_limits<qint32>::min(),
-                            std::numeric_limits<qint32>::max()),
+        .osCode =
+            integerIn(member(value, "osCode"), std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()),
         .tlsReason = oneOf(text(value, "tlsReason"), kTlsReasons),
         .appVersion = safeVersion(member(value, "appVersion")),
         .buildNumber = safeVersion(member(value, "buildNumber")),

@@ -16,8 +16,9 @@ const char* const kSupportPrivacy =
     "User-initiated support report. No credentials, contact details, user content, raw exceptions, query strings or "
     "headers. Only the user and authorized support staff can access the attachment.";
 
-const QStringList kEnvironmentKeys{"platform",   "architecture", "proxyEnvironmentPresent", "osVersion",
-                                   "runtimeVersion", "buildMode", "appVersion",              "buildNumber"};
+const QStringList kEnvironmentKeys{"platform",   "architecture",   "proxyEnvironmentPresent",
+                                   "osVersion",  "runtimeVersion", "buildMode",
+                                   "appVersion", "buildNumber"};
 const QStringList kCheckStates{"not-run", "running", "passed", "partial", "attention", "incomplete"};
 
 QStringList defaultApiBases() {
@@ -106,7 +107,8 @@ SupportDiagnostic SupportDiagnostic::fromReport(const QString& report, std::opti
     }
     const std::optional<Json> parsed = json::parse(std::string_view(utf8.constData(), std::size_t(utf8.size())));
     if (!parsed || !parsed->is_object() || !parsed->contains("schemaVersion") || (*parsed)["schemaVersion"] != 1 ||
-        !(*parsed)["schemaVersion"].is_number_integer() || !parsed->contains("events") || !(*parsed)["events"].is_array()) {
+        !(*parsed)["schemaVersion"].is_number_integer() || !parsed->contains("events") ||
+        !(*parsed)["events"].is_array()) {
         throw FormatException(QStringLiteral("Invalid diagnostic report"));
     }
     const Json& input = *parsed;

@@ -11,9 +11,7 @@
 namespace verdane {
 namespace {
 
-QString optionalText(const std::optional<QString>& value) {
-    return value ? *value : QStringLiteral("null");
-}
+QString optionalText(const std::optional<QString>& value) { return value ? *value : QStringLiteral("null"); }
 
 QString variantText(const QVariant& value) {
     if (!value.isValid() || value.isNull()) {
@@ -110,7 +108,8 @@ QString Failure::toString() const {
         return QStringLiteral("Failure.networkFailure(message: %1)").arg(f->message);
     }
     const auto& f = std::get<UnexpectedFailure>(value_);
-    return QStringLiteral("Failure.unexpectedFailure(message: %1, exception: %2)").arg(f.message, causeText(f.exception));
+    return QStringLiteral("Failure.unexpectedFailure(message: %1, exception: %2)")
+        .arg(f.message, causeText(f.exception));
 }
 
 size_t Failure::hash() const {

@@ -42,16 +42,22 @@ public:
     using Case = std::variant<ServerFailure, CacheFailure, NetworkFailure, UnexpectedFailure>;
 
     template <typename C>
-        requires std::is_constructible_v<Case, C>
-    Failure(C value) : value_(std::move(value)) {}  // NOLINT: implicit from each case
+    requires std::is_constructible_v<Case, C> Failure(C value)
+        : value_(std::move(value)) {}  // NOLINT: implicit from each case
 
     // The common mapping of a caught error: ServerException -> server failure with
     // its code as text, NetworkException -> network failure, other errors -> unexpected.
     static Failure from(const std::exception_ptr& error);
 
     const Case& value() const { return value_; }
-    template <typename T> bool is() const { return std::holds_alternative<T>(value_); }
-    template <typename T> const T* as() const { return std::get_if<T>(&value_); }
+    template <typename T>
+    bool is() const {
+        return std::holds_alternative<T>(value_);
+    }
+    template <typename T>
+    const T* as() const {
+        return std::get_if<T>(&value_);
+    }
     QString message() const;
     QString toString() const;
     size_t hash() const;

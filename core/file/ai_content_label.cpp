@@ -12,9 +12,7 @@
 namespace verdane {
 namespace {
 
-[[noreturn]] void fail(const char* message) {
-    throw FormatException(QString::fromLatin1(message));
-}
+[[noreturn]] void fail(const char* message) { throw FormatException(QString::fromLatin1(message)); }
 
 quint32 readBigEndian32(const QByteArray& bytes, qsizetype at) {
     return qFromBigEndian<quint32>(reinterpret_cast<const uchar*>(bytes.constData() + at));
@@ -58,10 +56,17 @@ QString escapeXmlText(const QString& text) {
     out.reserve(text.size());
     for (const QChar c : text) {
         switch (c.unicode()) {
-        case '&': out += QStringLiteral("&amp;"); break;
-        case '<': out += QStringLiteral("&lt;"); break;
-        case '>': out += QStringLiteral("&gt;"); break;
-        default: out += c;
+            case '&':
+                out += QStringLiteral("&amp;");
+                break;
+            case '<':
+                out += QStringLiteral("&lt;");
+                break;
+            case '>':
+                out += QStringLiteral("&gt;");
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -96,9 +101,11 @@ QByteArray labelAiPng(const QByteArray& png, const AiLabelSettings& settings) {
             }
             clean.append(png.mid(offset, 12));
             const QString produceId =
-                QStringLiteral("verdane-") + QString::fromLatin1(QCryptographicHash::hash(clean, QCryptographicHash::Sha256).toHex());
+                QStringLiteral("verdane-") +
+                QString::fromLatin1(QCryptographicHash::hash(clean, QCryptographicHash::Sha256).toHex());
             QByteArray chunkBody = QByteArray("tEXt") + QByteArray("AIGC", 4) + '\0' + labelJson(produceId, settings);
-            const quint32 crc = quint32(crc32(0L, reinterpret_cast<const Bytef*>(chunkBody.constData()), uInt(chunkBody.size())));
+            const quint32 crc =
+                quint32(crc32(0L, reinterpret_cast<const Bytef*>(chunkBody.constData()), uInt(chunkBody.size())));
             const QByteArray chunk = bigEndian32(quint32(chunkBody.size() - 4)) + chunkBody + bigEndian32(crc);
             QByteArray labelled = clean.left(33) + chunk + clean.mid(33);
             return labelled;

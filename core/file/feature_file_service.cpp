@@ -46,8 +46,8 @@ FeatureFileService::FeatureFileService(std::shared_ptr<FileDialogs> dialogs, Pla
     : dialogs_(std::move(dialogs)), features_(std::move(features)) {}
 
 QCoro::Task<std::optional<QString>> FeatureFileService::pickConfiguration() {
-    auto choosing = dialogs_->openFile({FileTypeGroup{QStringLiteral("JSON"), {QStringLiteral("application/json")},
-                                                      {QStringLiteral("json")}}});
+    auto choosing = dialogs_->openFile(
+        {FileTypeGroup{QStringLiteral("JSON"), {QStringLiteral("application/json")}, {QStringLiteral("json")}}});
     const std::optional<QString> path = co_await std::move(choosing);
     if (!path) {
         co_return std::nullopt;
@@ -73,11 +73,12 @@ QCoro::Task<QString> FeatureFileService::readConfigurationFile(QString path) {
 QCoro::Task<bool> FeatureFileService::savePng(QByteArray bytes) {
     auto calling = features_.invokeMethod(QStringLiteral("savePng"), QVariantMap{{QStringLiteral("bytes"), bytes}});
     const QVariant answer = co_await std::move(calling);
-    co_return answer.typeId() == QMetaType::Bool && answer.toBool();
+    co_return answer.typeId() == QMetaType::Bool&& answer.toBool();
 }
 
 QCoro::Task<> FeatureFileService::sharePng(QByteArray bytes, QString suggestedName) {
-    auto choosing = dialogs_->saveFile(suggestedName, {FileTypeGroup{QStringLiteral("PNG"), {}, {QStringLiteral("png")}}});
+    auto choosing =
+        dialogs_->saveFile(suggestedName, {FileTypeGroup{QStringLiteral("PNG"), {}, {QStringLiteral("png")}}});
     const std::optional<QString> path = co_await std::move(choosing);
     if (path) {
         auto writing = writeChosenFile(*path, bytes);
@@ -104,7 +105,8 @@ QCoro::Task<std::optional<PickedAttachment>> FeatureFileService::pickMessageAtta
         co_return std::nullopt;
     }
     const QString tooLarge = QStringLiteral("单个附件需在 10 MiB 以内");
-    auto reading = runBlocking([path = *path, tooLarge] { return readLimited(path, kMaximumAttachmentBytes, tooLarge); });
+    auto reading =
+        runBlocking([path = *path, tooLarge] { return readLimited(path, kMaximumAttachmentBytes, tooLarge); });
     QByteArray bytes = co_await std::move(reading);
     co_return PickedAttachment{std::move(bytes), QFileInfo(*path).fileName()};
 }

@@ -96,7 +96,8 @@ std::optional<QByteArray> runLadder(const QString& source, const QSize& size) {
     QList<ImageLadderStep> fullSize;
     QList<ImageLadderStep> scaled;
     for (const ImageLadderStep& step : ladder) {
-        const bool resizes = step.longestSide && (size.width() > *step.longestSide || size.height() > *step.longestSide);
+        const bool resizes =
+            step.longestSide && (size.width() > *step.longestSide || size.height() > *step.longestSide);
         (resizes ? scaled : fullSize).append(step);
     }
     if (!fullSize.isEmpty()) {
@@ -111,7 +112,8 @@ std::optional<QByteArray> runLadder(const QString& source, const QSize& size) {
         }
     }
     for (const ImageLadderStep& step : scaled) {
-        if (std::optional<QByteArray> bytes = encodeJpeg(decode(source, fittedSize(size, *step.longestSide)), step.quality)) {
+        if (std::optional<QByteArray> bytes =
+                encodeJpeg(decode(source, fittedSize(size, *step.longestSide)), step.quality)) {
             return bytes;
         }
     }
@@ -153,8 +155,8 @@ bool ImageService::isTemporary(const QString& path) const {
 
 QString ImageService::planTemporaryFile(const QString& source) {
     const QString folder = options_.temporaryFolder.isEmpty() ? AppFolders::temporary() : options_.temporaryFolder;
-    const qint64 micros = options_.clockMicros ? options_.clockMicros()
-                                               : QDateTime::currentDateTimeUtc().toMSecsSinceEpoch() * 1000;
+    const qint64 micros =
+        options_.clockMicros ? options_.clockMicros() : QDateTime::currentDateTimeUtc().toMSecsSinceEpoch() * 1000;
     QString path = QDir(folder).absoluteFilePath(QFileInfo(source).completeBaseName() + QLatin1Char('_') +
                                                  QString::number(micros) + QStringLiteral("_compressed.jpg"));
     // Two files planned within one clock tick get distinct names.

@@ -58,6 +58,8 @@ QStringList LostImageRecoveryService::takeRecoveredFiles(int count) {
     return taken;
 }
 
-std::optional<QString> LostImageRecoveryService::takeRecoveryError() { return std::exchange(recoveryError_, std::nullopt); }
+std::optional<QString> LostImageRecoveryService::takeRecoveryError() {
+    return std::exchange(recoveryError_, std::nullopt);
+}
 
 }  // namespace verdane

@@ -6,9 +6,7 @@
 #include <QRegularExpression>
 
 // Resources of a static library are only registered when something asks for them.
-static void registerIconResources() {
-    Q_INIT_RESOURCE(verdane_assets);
-}
+static void registerIconResources() { Q_INIT_RESOURCE(verdane_assets); }
 
 namespace verdane {
 

@@ -69,13 +69,9 @@ std::optional<Json> parse(std::string_view text) {
     return value;
 }
 
-std::optional<Json> parse(const QString& text) {
-    return parse(std::string_view(text.toStdString()));
-}
+std::optional<Json> parse(const QString& text) { return parse(std::string_view(text.toStdString())); }
 
-QString dump(const Json& value) {
-    return toQt(value.dump(-1, ' ', false, Json::error_handler_t::replace));
-}
+QString dump(const Json& value) { return toQt(value.dump(-1, ' ', false, Json::error_handler_t::replace)); }
 
 QString requireString(const Json& object, std::string_view key, DataOperation operation) {
     const Json& value = requireField(object, key, operation);

@@ -49,7 +49,8 @@ AppEqualHeightRow::AppEqualHeightRow(double spacing, QWidget* parent) : QLayout(
 }
 
 AppEqualHeightRow::~AppEqualHeightRow() {
-    while (QLayoutItem* item = takeAt(0)) delete item;
+    while (QLayoutItem* item = takeAt(0))
+        delete item;
 }
 
 void AppEqualHeightRow::setRowSpacing(double spacing) {
@@ -67,7 +68,8 @@ QLayoutItem* AppEqualHeightRow::takeAt(int index) {
 }
 
 double AppEqualHeightRow::columnWidth(double width, int count, double spacing) {
-    if (count <= 0) return 0;
+    if (count <= 0)
+        return 0;
     return std::max(0.0, (width - spacing * (count - 1)) / count);
 }
 
@@ -78,13 +80,15 @@ int AppEqualHeightRow::childHeight(QLayoutItem* item, int width) const {
 int AppEqualHeightRow::heightForWidth(int width) const {
     const int a = int(columnWidth(width, count(), spacing_));
     int tallest = 0;
-    for (QLayoutItem* item : items_) tallest = std::max(tallest, childHeight(item, a));
+    for (QLayoutItem* item : items_)
+        tallest = std::max(tallest, childHeight(item, a));
     return tallest;
 }
 
 QSize AppEqualHeightRow::sizeHint() const {
     int width = 0;
-    for (QLayoutItem* item : items_) width = std::max(width, item->sizeHint().width());
+    for (QLayoutItem* item : items_)
+        width = std::max(width, item->sizeHint().width());
     const int w = width * count() + int(spacing_ * std::max(0, count() - 1));
     return {w, heightForWidth(w)};
 }
@@ -94,7 +98,8 @@ QSize AppEqualHeightRow::minimumSize() const { return {0, 0}; }
 void AppEqualHeightRow::setGeometry(const QRect& rect) {
     QLayout::setGeometry(rect);
     const int n = count();
-    if (n == 0) return;
+    if (n == 0)
+        return;
     const double a = columnWidth(rect.width(), n, spacing_);
     const int rowHeight = rect.height();
     const bool rtl = parentWidget() && parentWidget()->layoutDirection() == Qt::RightToLeft;

@@ -6,7 +6,6 @@
 #include "core/storage/storage_providers.h"
 #include "core/storage/storage_service.h"
 
-
 #include <algorithm>
 
 namespace verdane {
@@ -62,13 +61,9 @@ bool supportsMobileDisplayMode(const QString& platformName) {
     return name == QLatin1String("android") || name == QLatin1String("ios") || name == QLatin1String("ohos");
 }
 
-bool isHarmonyPlatformName(const QString& platformName) {
-    return platformName.toLower() == QLatin1String("ohos");
-}
+bool isHarmonyPlatformName(const QString& platformName) { return platformName.toLower() == QLatin1String("ohos"); }
 
-bool isHarmonyOS() {
-    return isHarmonyPlatformName(operatingSystemName());
-}
+bool isHarmonyOS() { return isHarmonyPlatformName(operatingSystemName()); }
 
 AppDisplayModeController::AppDisplayModeController(std::shared_ptr<StorageService> storage, AppDisplaySettings initial,
                                                    AppOrientationWriter orientationWriter, bool supported)
@@ -125,7 +120,8 @@ QCoro::Task<> AppDisplayModeController::reapply() {
         auto orienting = orientationWriter_(state().settings.preferredOrientations());
         co_await std::move(orienting);
     } catch (...) {
-        qCDebug(lcLayout).noquote() << QStringLiteral("Unable to reapply display orientation: ") + errorText(std::current_exception());
+        qCDebug(lcLayout).noquote() << QStringLiteral("Unable to reapply display orientation: ") +
+                                           errorText(std::current_exception());
     }
 }
 
@@ -144,10 +140,9 @@ const Provider<AppOrientationWriter> appOrientationWriterProvider{
 
 const Provider<AppDisplayModeController> appDisplayModeProvider{
     "appDisplayModeProvider", [](Ref& ref) {
-        return std::make_shared<AppDisplayModeController>(ref.read(storageServiceProvider),
-                                                          *ref.watch(initialAppDisplaySettingsProvider),
-                                                          *ref.read(appOrientationWriterProvider),
-                                                          *ref.watch(mobileDisplayModeSupportedProvider));
+        return std::make_shared<AppDisplayModeController>(
+            ref.read(storageServiceProvider), *ref.watch(initialAppDisplaySettingsProvider),
+            *ref.read(appOrientationWriterProvider), *ref.watch(mobileDisplayModeSupportedProvider));
     }};
 
 }  // namespace verdane

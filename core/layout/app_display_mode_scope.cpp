@@ -19,7 +19,9 @@ void AppDisplayModeData::publish(QWidget* root, bool allowsExpandedLayout) {
 }
 
 AppDisplayModeScope::AppDisplayModeScope(QWidget* root, ProviderContainer& container)
-    : QObject(root), root_(root), controller_(container.read(appDisplayModeProvider)),
+    : QObject(root),
+      root_(root),
+      controller_(container.read(appDisplayModeProvider)),
       supported_(*container.read(mobileDisplayModeSupportedProvider)) {
     connect(controller_.get(), &StateNotifierBase::stateChanged, this, &AppDisplayModeScope::publish);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &AppDisplayModeScope::onApplicationStateChanged);

@@ -53,20 +53,27 @@ bool AppLocalizations::isSupported(const AppLocale& locale) {
 
 QString AppLocalizations::localeName() const {
     switch (variant_) {
-    case Variant::en: return QStringLiteral("en");
-    case Variant::zh: return QStringLiteral("zh");
-    case Variant::zhCn: return QStringLiteral("zh_CN");
-    case Variant::zhTw: return QStringLiteral("zh_TW");
+        case Variant::en:
+            return QStringLiteral("en");
+        case Variant::zh:
+            return QStringLiteral("zh");
+        case Variant::zhCn:
+            return QStringLiteral("zh_CN");
+        case Variant::zhTw:
+            return QStringLiteral("zh_TW");
     }
     return {};
 }
 
 TextLanguage AppLocalizations::language() const {
     switch (variant_) {
-    case Variant::en: return TextLanguage::english;
-    case Variant::zhTw: return TextLanguage::traditional;
-    case Variant::zh:
-    case Variant::zhCn: return TextLanguage::simplified;
+        case Variant::en:
+            return TextLanguage::english;
+        case Variant::zhTw:
+            return TextLanguage::traditional;
+        case Variant::zh:
+        case Variant::zhCn:
+            return TextLanguage::simplified;
     }
     return TextLanguage::simplified;
 }
@@ -77,18 +84,24 @@ QString AppLocalizations::text(QStringView key) const {
         return key.toString();
     }
     switch (language()) {
-    case TextLanguage::english: return message->english;
-    case TextLanguage::traditional: return message->traditional.value_or(message->simplified);
-    case TextLanguage::simplified: return message->simplified;
+        case TextLanguage::english:
+            return message->english;
+        case TextLanguage::traditional:
+            return message->traditional.value_or(message->simplified);
+        case TextLanguage::simplified:
+            return message->simplified;
     }
     return message->simplified;
 }
 
 QString AppLocalizations::pick(const QString& simplified, const QString& traditional, const QString& english) const {
     switch (language()) {
-    case TextLanguage::english: return english;
-    case TextLanguage::traditional: return traditional;
-    case TextLanguage::simplified: return simplified;
+        case TextLanguage::english:
+            return english;
+        case TextLanguage::traditional:
+            return traditional;
+        case TextLanguage::simplified:
+            return simplified;
     }
     return simplified;
 }
@@ -136,9 +149,10 @@ AppLocalizations lookupAppLocalizations(const AppLocale& locale) {
     if (locale.languageCode == u"en") {
         return AppLocalizations(locale, AppLocalizations::Variant::en);
     }
-    throw ArgumentError(QStringLiteral("AppLocalizations.delegate failed to load unsupported locale \"") + locale.toString() +
-                        QStringLiteral("\". This is likely an issue with the localizations generation tool. "
-                                       "Please report it together with the localization generator configuration that was used."));
+    throw ArgumentError(
+        QStringLiteral("AppLocalizations.delegate failed to load unsupported locale \"") + locale.toString() +
+        QStringLiteral("\". This is likely an issue with the localizations generation tool. "
+                       "Please report it together with the localization generator configuration that was used."));
 }
 
 }  // namespace verdane

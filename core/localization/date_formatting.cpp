@@ -20,10 +20,12 @@ icu::UnicodeString toIcu(const QString& text) {
 }
 
 // Formats `instant` with the best pattern the locale data gives for `skeleton`.
-QString formatSkeleton(const AppLocale& locale, const QDateTime& instant, const QTimeZone& zone, const char16_t* skeleton) {
+QString formatSkeleton(const AppLocale& locale, const QDateTime& instant, const QTimeZone& zone,
+                       const char16_t* skeleton) {
     UErrorCode status = U_ZERO_ERROR;
     const icu::Locale icuLocale = icu::Locale::forLanguageTag(locale.toLanguageTag().toStdString(), status);
-    std::unique_ptr<icu::DateTimePatternGenerator> generator(icu::DateTimePatternGenerator::createInstance(icuLocale, status));
+    std::unique_ptr<icu::DateTimePatternGenerator> generator(
+        icu::DateTimePatternGenerator::createInstance(icuLocale, status));
     if (U_FAILURE(status)) {
         return instant.toTimeZone(zone).toString(Qt::ISODate);
     }
@@ -41,17 +43,18 @@ QString formatSkeleton(const AppLocale& locale, const QDateTime& instant, const 
 // ISO 8601 as a lenient parser reads it: "2026-03-05", "20260305", "2026-03-05 10:00",
 // "2026-03-05T10:00:00.123Z", "…+08:00". Digits are ASCII only.
 std::optional<QDateTime> parseIsoDate(const QString& text) {
-    static const QRegularExpression iso(QStringLiteral(
-        "^([+-]?[0-9]{4,6})-?([0-9]{2})-?([0-9]{2})"
-        "(?:[ T]([0-9]{2})(?::?([0-9]{2})(?::?([0-9]{2})(?:[.,]([0-9]+))?)?)?"
-        " ?(Z|z|[+-][0-9]{2}(?::?[0-9]{2})?)?)?\\z"));
+    static const QRegularExpression iso(
+        QStringLiteral("^([+-]?[0-9]{4,6})-?([0-9]{2})-?([0-9]{2})"
+                       "(?:[ T]([0-9]{2})(?::?([0-9]{2})(?::?([0-9]{2})(?:[.,]([0-9]+))?)?)?"
+                       " ?(Z|z|[+-][0-9]{2}(?::?[0-9]{2})?)?)?\\z"));
     const auto match = iso.match(text);
     if (!match.hasMatch()) {
         return std::nullopt;
     }
     auto number = [&](int group) { return match.captured(group).isEmpty() ? 0 : match.captured(group).toLongLong(); };
     const QString fraction = match.captured(7).left(3).leftJustified(3, QLatin1Char('0'));
-    const qint64 milliseconds = ((number(4) * 60 + number(5)) * 60 + number(6)) * 1000 + (match.captured(7).isEmpty() ? 0 : fraction.toLongLong());
+    const qint64 milliseconds = ((number(4) * 60 + number(5)) * 60 + number(6)) * 1000 +
+                                (match.captured(7).isEmpty() ? 0 : fraction.toLongLong());
     const QDate date = QDate(int(number(1)), 1, 1).addMonths(int(number(2)) - 1).addDays(number(3) - 1);
     const QString zone = match.captured(8);
     if (zone.isEmpty()) {
@@ -60,7 +63,8 @@ std::optional<QDateTime> parseIsoDate(const QString& text) {
     int offsetSeconds = 0;
     if (zone != u"Z" && zone != u"z") {
         const QString digits = zone.mid(1).remove(QLatin1Char(':'));
-        offsetSeconds = (digits.left(2).toInt() * 60 + digits.mid(2, 2).toInt()) * 60 * (zone.startsWith(u'-') ? -1 : 1);
+        offsetSeconds =
+            (digits.left(2).toInt() * 60 + digits.mid(2, 2).toInt()) * 60 * (zone.startsWith(u'-') ? -1 : 1);
     }
     return QDateTime(date, QTime(0, 0), Qt::UTC).addMSecs(milliseconds).addSecs(-offsetSeconds);
 }
@@ -72,7 +76,8 @@ QString formatLocalizedDate(const AppLocalizations& context, const QDateTime& in
 }
 
 QString formatLocalizedDateTime(const AppLocalizations& context, const QDateTime& instant, const QTimeZone& zone) {
-    return formatLocalizedDate(context, instant, zone) + QLatin1Char(' ') + formatSkeleton(context.locale(), instant, zone, u"jm");
+    return formatLocalizedDate(context, instant, zone) + QLatin1Char(' ') +
+           formatSkeleton(context.locale(), instant, zone, u"jm");
 }
 
 QString formatLocalizedDate(const AppLocalizations& context, const QDateTime& instant) {

@@ -1,8 +1,6 @@
 #include "core/localization/locale_notifier.h"
 #include "core/di/guard.h"
 
-
-
 namespace verdane {
 
 LocaleNotifier::LocaleNotifier(std::shared_ptr<LocalizationService> service, AppLocale initial)

@@ -8,14 +8,16 @@ const Provider<LocalizationService> localizationServiceProvider{
     "localizationServiceProvider",
     [](Ref& ref) { return std::make_shared<LocalizationService>(ref.read(storageServiceProvider)); }};
 
-const Provider<AppLocale> initialLocaleProvider{"initialLocaleProvider", [](Ref&) {
-                                                    return std::make_shared<AppLocale>(LocalizationService::resolveSupportedLocale(
-                                                        AppLocale::fromQLocale(QLocale::system())));
-                                                }};
+const Provider<AppLocale> initialLocaleProvider{
+    "initialLocaleProvider", [](Ref&) {
+        return std::make_shared<AppLocale>(
+            LocalizationService::resolveSupportedLocale(AppLocale::fromQLocale(QLocale::system())));
+    }};
 
 const Provider<LocaleNotifier> localeProvider{"localeProvider", [](Ref& ref) {
                                                   auto service = ref.read(localizationServiceProvider);
-                                                  return LocaleNotifier::start(service, *ref.watch(initialLocaleProvider));
+                                                  return LocaleNotifier::start(service,
+                                                                               *ref.watch(initialLocaleProvider));
                                               }};
 
 }  // namespace verdane

@@ -5,9 +5,7 @@
 #include <QFile>
 
 // Resources of a static library are only registered when something asks for them.
-static void registerLocalizationResources() {
-    Q_INIT_RESOURCE(l10n);
-}
+static void registerLocalizationResources() { Q_INIT_RESOURCE(l10n); }
 
 namespace verdane {
 
@@ -22,7 +20,8 @@ Json readResourceJson(const QString& path) {
     try {
         return Json::parse(bytes.constBegin(), bytes.constEnd());
     } catch (const Json::exception& e) {
-        throw StateError(QStringLiteral("Unreadable resource ") + path + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+        throw StateError(QStringLiteral("Unreadable resource ") + path + QStringLiteral(": ") +
+                         QString::fromUtf8(e.what()));
     }
 }
 

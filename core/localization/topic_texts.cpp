@@ -18,9 +18,12 @@ struct TopicRow {
 
     const QString& in(TextLanguage language) const {
         switch (language) {
-        case TextLanguage::english: return english;
-        case TextLanguage::traditional: return traditional;
-        case TextLanguage::simplified: return simplified;
+            case TextLanguage::english:
+                return english;
+            case TextLanguage::traditional:
+                return traditional;
+            case TextLanguage::simplified:
+                return simplified;
         }
         return simplified;
     }
@@ -36,7 +39,8 @@ const QHash<QString, TopicTable>& topicTables() {
         for (const auto& [name, rows] : document.items()) {
             TopicTable& table = result[QString::fromStdString(name)];
             for (const auto& [key, row] : rows.items()) {
-                table.insert(QString::fromStdString(key), TopicRow{text(row.at("zh")), text(row.at("zh_TW")), text(row.at("en"))});
+                table.insert(QString::fromStdString(key),
+                             TopicRow{text(row.at("zh")), text(row.at("zh_TW")), text(row.at("en"))});
             }
         }
         return result;
@@ -91,7 +95,8 @@ QString rowOrKey(const QString& tableName, const QString& key, TextLanguage lang
 }  // namespace
 
 QString v149Text(const AppLocalizations& context, const QString& key, const QStringList& arguments) {
-    const QString text = rowOrFallback(QStringLiteral("v149Text"), key, QStringLiteral("unavailable"), ruleA(context.locale()));
+    const QString text =
+        rowOrFallback(QStringLiteral("v149Text"), key, QStringLiteral("unavailable"), ruleA(context.locale()));
     static const QRegularExpression placeholder(QStringLiteral("\\{([0-9]+)\\}"));
     QString result;
     qsizetype copied = 0;
@@ -111,15 +116,18 @@ QString v149Text(const AppLocalizations& context, const QString& key, const QStr
 }
 
 QString courseServiceText(const AppLocalizations& context, const QString& key) {
-    return rowOrFallback(QStringLiteral("courseServiceText"), key, QStringLiteral("unavailable"), ruleA(context.locale()));
+    return rowOrFallback(QStringLiteral("courseServiceText"), key, QStringLiteral("unavailable"),
+                         ruleA(context.locale()));
 }
 
 QString courseChatText(const AppLocalizations& context, const QString& key, const std::optional<QString>& value) {
-    QString text = rowOrFallback(QStringLiteral("courseChatText"), key, QStringLiteral("unavailable"), ruleA(context.locale()));
+    QString text =
+        rowOrFallback(QStringLiteral("courseChatText"), key, QStringLiteral("unavailable"), ruleA(context.locale()));
     return text.replace(QStringLiteral("{0}"), value.value_or(QString()));
 }
 
-QString inspirationAssistantText(const AppLocalizations& context, const QString& key, std::optional<qint64> count, qint64 limit) {
+QString inspirationAssistantText(const AppLocalizations& context, const QString& key, std::optional<qint64> count,
+                                 qint64 limit) {
     QString lookedUp = key;
     if (limit == 1 && key == u"sourcesHint") {
         lookedUp = QStringLiteral("oneSourceHint");

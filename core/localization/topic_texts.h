@@ -16,7 +16,8 @@ namespace verdane {
 QString v149Text(const AppLocalizations& context, const QString& key, const QStringList& arguments = {});
 QString courseServiceText(const AppLocalizations& context, const QString& key);
 // Like v149Text; "{0}" becomes `value` (the empty text when absent).
-QString courseChatText(const AppLocalizations& context, const QString& key, const std::optional<QString>& value = std::nullopt);
+QString courseChatText(const AppLocalizations& context, const QString& key,
+                       const std::optional<QString>& value = std::nullopt);
 
 // Traditional for Chinese with the script Hant or the countries TW, HK and MO,
 // Simplified for other Chinese, English for any other language. An unknown key

@@ -39,10 +39,14 @@ const ErrorTexts& errorTexts() {
                 }
             }
         };
-        fill("featureErrorCodes", [&](const QString& k, const LocalizedTriple& t) { result.featureCodes.insert(k, t); });
+        fill("featureErrorCodes",
+             [&](const QString& k, const LocalizedTriple& t) { result.featureCodes.insert(k, t); });
         fill("calendarCodes", [&](const QString& k, const LocalizedTriple& t) { result.calendarCodes.insert(k, t); });
-        fill("calendarMessages", [&](const QString& k, const LocalizedTriple& t) { result.calendarMessages.insert(k, t); });
-        fill("calendarPrefixes", [&](const QString& k, const LocalizedTriple& t) { result.calendarPrefixes.append({k, t}); });
+        fill("calendarMessages",
+             [&](const QString& k, const LocalizedTriple& t) { result.calendarMessages.insert(k, t); });
+        fill("calendarPrefixes", [&](const QString& k, const LocalizedTriple& t) {
+            result.calendarPrefixes.append({k, t});
+        });
         result.unsupportedOnDevice = LocalizedTriple::fromJson(document.at("unsupportedOnDevice"));
         return result;
     }();
@@ -101,7 +105,8 @@ QString calendarMessageOf(const std::exception& error) {
     return {};
 }
 
-std::optional<QString> calendarText(const AppLocalizations& context, const std::exception* error, const QString& message) {
+std::optional<QString> calendarText(const AppLocalizations& context, const std::exception* error,
+                                    const QString& message) {
     const ErrorTexts& texts = errorTexts();
     if (const auto code = apiCode(error); code && texts.calendarCodes.contains(*code)) {
         return texts.calendarCodes.value(*code).in(context);
@@ -121,8 +126,9 @@ std::optional<QString> calendarText(const AppLocalizations& context, const std::
 QString errorText(const AppLocalizations& context, const std::exception* error, const QString& message);
 
 QString localizedPlainMessage(const AppLocalizations& context, QString m) {
-    static const QRegularExpression platformText(QStringLiteral("^PlatformException\\([^,]+, (.*), (?:null|[0-9]+), null\\)\\z"),
-                                                 QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression platformText(
+        QStringLiteral("^PlatformException\\([^,]+, (.*), (?:null|[0-9]+), null\\)\\z"),
+        QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression typePrefixes(
         QStringLiteral("^(?:(?:FormatException|Bad state|Unsupported operation|AppException|Exception|Error):\\s*)+"));
     if (const auto match = platformText.match(m); match.hasMatch()) {
@@ -168,7 +174,8 @@ QString errorText(const AppLocalizations& context, const std::exception* error, 
         if (code == u"NET_DNS_FAILED") {
             return dnsConnectionHelp(context.locale().toQLocale());
         }
-        if (code.startsWith(u"NET_") || code.startsWith(u"SMS_") || code == u"HTTP_ERROR" || code == u"CLIENT_ENDPOINT_BLOCKED") {
+        if (code.startsWith(u"NET_") || code.startsWith(u"SMS_") || code == u"HTTP_ERROR" ||
+            code == u"CLIENT_ENDPOINT_BLOCKED") {
             return diagnosticExplanation(code, context.locale().languageCode == u"en");
         }
         return errorText(context, nullptr, message.left(match.capturedStart()));
@@ -182,7 +189,9 @@ QString featureError(const AppLocalizations& context, const std::exception& erro
     return errorText(context, &error, messageOf(error));
 }
 
-QString featureError(const AppLocalizations& context, const QString& message) { return errorText(context, nullptr, message); }
+QString featureError(const AppLocalizations& context, const QString& message) {
+    return errorText(context, nullptr, message);
+}
 
 QString featureError(const AppLocalizations& context, const std::exception_ptr& error) {
     if (!error) {

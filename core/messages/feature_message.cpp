@@ -17,7 +17,8 @@ const QHash<QString, LocalizedTriple>& templates() {
     static const QHash<QString, LocalizedTriple> table = [] {
         QHash<QString, LocalizedTriple> result;
         for (const Json& row : readResourceJson(QStringLiteral(":/l10n/templates.json"))) {
-            result.insert(QString::fromStdString(row.at("template").get<std::string>()), LocalizedTriple::fromJson(row));
+            result.insert(QString::fromStdString(row.at("template").get<std::string>()),
+                          LocalizedTriple::fromJson(row));
         }
         return result;
     }();
@@ -41,7 +42,9 @@ QString MessageArgument::text(const AppLocalizations& context) const {
         QString operator()(const QString& text) const { return text; }
         QString operator()(qint64 number) const { return QString::number(number); }
         QString operator()(double number) const { return realText(number); }
-        QString operator()(const QDateTime& time) const { return time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")); }
+        QString operator()(const QDateTime& time) const {
+            return time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+        }
         QString operator()(const std::exception_ptr& error) const { return featureError(context, error); }
     };
     return std::visit(Visitor{context}, value_);
@@ -61,7 +64,8 @@ QString featureMessage(const AppLocalizations& context, const QString& messageTe
         const auto match = it.next();
         const int index = match.capturedView(1).toInt();
         if (index >= int(arguments.size())) {
-            throw ArgumentError(QStringLiteral("Missing argument %1 for the message \"%2\"").arg(index).arg(messageTemplate));
+            throw ArgumentError(
+                QStringLiteral("Missing argument %1 for the message \"%2\"").arg(index).arg(messageTemplate));
         }
         result += QStringView(output).mid(copied, match.capturedStart() - copied);
         result += arguments[size_t(index)].text(context);

@@ -2,7 +2,7 @@
 
 namespace verdane {
 
-const Provider<StateController<QString>> currentAppRoutePathProvider =
-    makeStateProvider<QString>(QStringLiteral("currentAppRoutePathProvider"), [](Ref&) { return QStringLiteral("/login"); });
+const Provider<StateController<QString>> currentAppRoutePathProvider = makeStateProvider<QString>(
+    QStringLiteral("currentAppRoutePathProvider"), [](Ref&) { return QStringLiteral("/login"); });
 
 }  // namespace verdane

@@ -81,7 +81,7 @@ bool popTopMostRoute(AppRouter& router) {
 namespace {
 
 // The back step of a router that may be gone by the time it runs.
-QCoro::Task<bool> popTopMostRouteOf(Guard<AppRouter> guard) { co_return guard && popTopMostRoute(*guard); }
+QCoro::Task<bool> popTopMostRouteOf(Guard<AppRouter> guard) { co_return guard&& popTopMostRoute(*guard); }
 
 }  // namespace
 
@@ -91,7 +91,8 @@ DesktopBackRouter desktopBackRouterOf(AppRouter& router) {
         [guard] { return popTopMostRouteOf(guard); },
         [guard] { return guard ? guard->path() : QString(); },
         [guard](QString location) {
-            if (guard) guard->go(location);
+            if (guard)
+                guard->go(location);
         },
     };
 }

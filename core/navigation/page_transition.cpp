@@ -24,7 +24,10 @@ PageTransition* PageTransition::start(QWidget* area, QPixmap leaving, QWidget* a
 
 PageTransition::PageTransition(QWidget* area, QPixmap leaving, QPixmap arriving, Direction direction,
                                std::chrono::milliseconds duration)
-    : QWidget(area), leaving_(std::move(leaving)), arriving_(std::move(arriving)), direction_(direction),
+    : QWidget(area),
+      leaving_(std::move(leaving)),
+      arriving_(std::move(arriving)),
+      direction_(direction),
       animation_(new QVariantAnimation(this)) {
     setObjectName(QStringLiteral("app-page-transition"));
     setAttribute(Qt::WA_TransparentForMouseEvents);

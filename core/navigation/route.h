@@ -37,8 +37,8 @@ using PageBuilder = std::function<QWidget*(const RouteState&)>;
 struct GoRoute {
     QString path;
     QString name;
-    PageBuilder builder;    // none for a pure redirect
-    RouteRedirect redirect; // optional
+    PageBuilder builder;     // none for a pure redirect
+    RouteRedirect redirect;  // optional
 };
 
 struct ShellRoute {

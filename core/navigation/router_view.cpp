@@ -17,9 +17,7 @@ RouterView::RouterView(AppRouter& router, QWidget* parent) : QWidget(parent), ro
     sync();
 }
 
-QWidget* RouterView::currentPage() const {
-    return pages_.empty() ? nullptr : pages_.back().widget.data();
-}
+QWidget* RouterView::currentPage() const { return pages_.empty() ? nullptr : pages_.back().widget.data(); }
 
 RouterView* RouterView::of(const QWidget* inside) {
     for (const QWidget* w = inside; w; w = w->parentWidget()) {

@@ -28,16 +28,17 @@ QString HttpsOrigin::toString() const {
 
 std::optional<HttpsOrigin> HttpsOrigin::parse(const QString& text) {
     const QUrl url(text, QUrl::StrictMode);
-    if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty() ||
-        !url.userInfo().isEmpty() || !(url.path().isEmpty() || url.path() == QLatin1String("/")) || url.hasQuery() ||
-        url.hasFragment()) {
+    if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty() || !url.userInfo().isEmpty() ||
+        !(url.path().isEmpty() || url.path() == QLatin1String("/")) || url.hasQuery() || url.hasFragment()) {
         return std::nullopt;
     }
     return HttpsOrigin{url.host(), url.port(443)};
 }
 
 ApiConfig::ApiConfig(HttpsOrigin apiOrigin, HttpsOrigin mediaOrigin, QUrl updateManifestUrl)
-    : apiOrigin_(std::move(apiOrigin)), mediaOrigin_(std::move(mediaOrigin)), updateManifestUrl_(std::move(updateManifestUrl)) {}
+    : apiOrigin_(std::move(apiOrigin)),
+      mediaOrigin_(std::move(mediaOrigin)),
+      updateManifestUrl_(std::move(updateManifestUrl)) {}
 
 ApiConfig ApiConfig::fromEnvironment() {
     return ApiConfig(environmentOrigin("VERDANE_API_ORIGIN", kApiOrigin),

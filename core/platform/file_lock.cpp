@@ -23,9 +23,7 @@ FileLock& FileLock::operator=(FileLock&& other) noexcept {
     return *this;
 }
 
-FileLock::~FileLock() {
-    release();
-}
+FileLock::~FileLock() { release(); }
 
 void FileLock::release() {
     if (fd_ >= 0) {
@@ -37,7 +35,8 @@ int FileLock::lockDescriptor(const QString& path) {
     const QByteArray native = QFile::encodeName(path);
     const int fd = ::open(native.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) {
-        throw StateError(QStringLiteral("Cannot open lock file %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+        throw StateError(
+            QStringLiteral("Cannot open lock file %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
     }
     int result = 0;
     do {
@@ -51,9 +50,7 @@ int FileLock::lockDescriptor(const QString& path) {
     return fd;
 }
 
-FileLock FileLock::acquireBlocking(const QString& path) {
-    return FileLock(lockDescriptor(path));
-}
+FileLock FileLock::acquireBlocking(const QString& path) { return FileLock(lockDescriptor(path)); }
 
 QCoro::Task<FileLock> FileLock::acquire(QString path) {
     auto locking = runBlocking([path] { return lockDescriptor(path); });

@@ -13,33 +13,33 @@ QString PlatformException::toString() const {
 
 bool isChannelValue(const QVariant& value) {
     switch (value.typeId()) {
-    case QMetaType::UnknownType:
-    case QMetaType::Nullptr:
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::Double:
-    case QMetaType::QString:
-    case QMetaType::QByteArray:
-        return true;
-    case QMetaType::QVariantList:
-        for (const QVariant& item : value.toList()) {
-            if (!isChannelValue(item)) {
-                return false;
+        case QMetaType::UnknownType:
+        case QMetaType::Nullptr:
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::Double:
+        case QMetaType::QString:
+        case QMetaType::QByteArray:
+            return true;
+        case QMetaType::QVariantList:
+            for (const QVariant& item : value.toList()) {
+                if (!isChannelValue(item)) {
+                    return false;
+                }
             }
-        }
-        return true;
-    case QMetaType::QVariantMap: {
-        const QVariantMap map = value.toMap();
-        for (auto it = map.begin(); it != map.end(); ++it) {
-            if (!isChannelValue(it.value())) {
-                return false;
+            return true;
+        case QMetaType::QVariantMap: {
+            const QVariantMap map = value.toMap();
+            for (auto it = map.begin(); it != map.end(); ++it) {
+                if (!isChannelValue(it.value())) {
+                    return false;
+                }
             }
+            return true;
         }
-        return true;
-    }
-    default:
-        return false;
+        default:
+            return false;
     }
 }
 
@@ -53,7 +53,8 @@ void PlatformMessenger::setMethodCallHandler(const QString& channel, Handler han
 
 QCoro::Task<QVariant> PlatformMessenger::invoke(QString channel, QString method, QVariant arguments) {
     if (!isChannelValue(arguments)) {
-        throw ArgumentError(QStringLiteral("Arguments of %1 on channel %2 are not channel values").arg(method, channel));
+        throw ArgumentError(
+            QStringLiteral("Arguments of %1 on channel %2 are not channel values").arg(method, channel));
     }
     // Held by the call, so replacing the handler meanwhile does not end it.
     auto found = handlers_.find(channel);
@@ -61,7 +62,8 @@ QCoro::Task<QVariant> PlatformMessenger::invoke(QString channel, QString method,
     auto pause = QCoro::sleepFor(std::chrono::milliseconds(0));
     co_await std::move(pause);
     if (!handler) {
-        throw MissingPluginException(QStringLiteral("No implementation found for method %1 on channel %2").arg(method, channel));
+        throw MissingPluginException(
+            QStringLiteral("No implementation found for method %1 on channel %2").arg(method, channel));
     }
     auto calling = (*handler)(method, arguments);
     QVariant result = co_await std::move(calling);

@@ -34,7 +34,9 @@ private:
 class MissingPluginException : public TextFormError {
 public:
     using TextFormError::TextFormError;
-    QString toString() const override { return QStringLiteral("MissingPluginException(") + message() + QLatin1Char(')'); }
+    QString toString() const override {
+        return QStringLiteral("MissingPluginException(") + message() + QLatin1Char(')');
+    }
 };
 
 bool isChannelValue(const QVariant& value);
@@ -59,7 +61,9 @@ public:
     QCoro::Task<QVariant> invokeMethod(QString method, QVariant arguments = {}) {
         return messenger_->invoke(name_, std::move(method), std::move(arguments));
     }
-    void setMethodCallHandler(PlatformMessenger::Handler handler) { messenger_->setMethodCallHandler(name_, std::move(handler)); }
+    void setMethodCallHandler(PlatformMessenger::Handler handler) {
+        messenger_->setMethodCallHandler(name_, std::move(handler));
+    }
 
 private:
     std::shared_ptr<PlatformMessenger> messenger_;

@@ -30,7 +30,8 @@ std::optional<Head> parseHead(const Json& value) {
     const qint64 chunks = count->get<std::int64_t>();
     head.bytes = bytes->get<std::int64_t>();
     if (!idPattern.match(head.id).hasMatch() || chunks <= 0 || chunks > AtomicProtectedDocument::maxChunks ||
-        head.bytes <= 0 || head.bytes > qint64(AtomicProtectedDocument::maxChunks) * AtomicProtectedDocument::chunkLength) {
+        head.bytes <= 0 ||
+        head.bytes > qint64(AtomicProtectedDocument::maxChunks) * AtomicProtectedDocument::chunkLength) {
         return std::nullopt;
     }
     head.count = int(chunks);
@@ -41,9 +42,7 @@ Json headJson(const Head& head) {
     return Json{{"id", json::toStd(head.id)}, {"count", head.count}, {"bytes", head.bytes}};
 }
 
-[[noreturn]] void damaged() {
-    throw AuthStorageCorruption();
-}
+[[noreturn]] void damaged() { throw AuthStorageCorruption(); }
 
 }  // namespace
 
@@ -272,7 +271,8 @@ QCoro::Task<> AtomicProtectedDocument::innerWrite(Json document, std::optional<H
     co_await std::move(journaling);
 
     for (int i = 0; i < next.count; ++i) {
-        auto chunk = store_->set(chunkKey(next.id, i), QString::fromLatin1(encoded.mid(qsizetype(i) * chunkLength, chunkLength)));
+        auto chunk = store_->set(chunkKey(next.id, i),
+                                 QString::fromLatin1(encoded.mid(qsizetype(i) * chunkLength, chunkLength)));
         co_await std::move(chunk);
     }
 

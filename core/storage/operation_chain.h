@@ -48,7 +48,8 @@ public:
             own->done = true;
             if (auto waiter = std::exchange(own->waiter, nullptr)) {
                 // Resumed from the event loop, so long chains do not nest calls.
-                QMetaObject::invokeMethod(QCoreApplication::instance(), [waiter] { waiter.resume(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(), [waiter] { waiter.resume(); }, Qt::QueuedConnection);
             }
         }
         std::shared_ptr<Link> previous_;

@@ -81,7 +81,8 @@ struct PlatformProtectedKeyValueStore::Vault {
     static void createKeyFile(const QString& path) {
         SecretKey fresh;
         randombytes_buf(fresh.data(), fresh.size());
-        const QByteArray temporary = QFile::encodeName(path + QStringLiteral(".") + QUuid::createUuid().toString(QUuid::WithoutBraces));
+        const QByteArray temporary =
+            QFile::encodeName(path + QStringLiteral(".") + QUuid::createUuid().toString(QUuid::WithoutBraces));
         const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0) {
             throw StateError(QStringLiteral("Cannot create the protected storage key"));
@@ -89,7 +90,8 @@ struct PlatformProtectedKeyValueStore::Vault {
         const bool written = ::write(fd, fresh.data(), fresh.size()) == ssize_t(fresh.size()) && ::fsync(fd) == 0;
         ::close(fd);
         sodium_memzero(fresh.data(), fresh.size());
-        const bool linked = written && (::link(temporary.constData(), QFile::encodeName(path).constData()) == 0 || errno == EEXIST);
+        const bool linked =
+            written && (::link(temporary.constData(), QFile::encodeName(path).constData()) == 0 || errno == EEXIST);
         ::unlink(temporary.constData());
         if (!linked) {
             throw StateError(QStringLiteral("Cannot store the protected storage key"));
@@ -125,8 +127,8 @@ struct PlatformProtectedKeyValueStore::Vault {
         }
         auto document = json::parse(std::string_view(plain.constData(), size_t(plain.size())));
         sodium_memzero(plain.data(), size_t(plain.size()));
-        if (!document || !document->is_object() || !(*document)["key"].is_string() || !(*document)["value"].is_string() ||
-            json::toQt((*document)["key"].get<std::string>()) != key) {
+        if (!document || !document->is_object() || !(*document)["key"].is_string() ||
+            !(*document)["value"].is_string() || json::toQt((*document)["key"].get<std::string>()) != key) {
             throw StateError(QStringLiteral("A protected value belongs to another key"));
         }
         return json::toQt((*document)["value"].get<std::string>());

@@ -106,13 +106,9 @@ PreferencesStore::PreferencesStore(Token, QString filePath, std::map<QString, Va
     writer_.setMaxThreadCount(1);
 }
 
-PreferencesStore::~PreferencesStore() {
-    writer_.waitForDone();
-}
+PreferencesStore::~PreferencesStore() { writer_.waitForDone(); }
 
-bool PreferencesStore::containsKey(const QString& key) const {
-    return values_.count(key) != 0;
-}
+bool PreferencesStore::containsKey(const QString& key) const { return values_.count(key) != 0; }
 
 QStringList PreferencesStore::keys() const {
     QStringList result;

@@ -21,8 +21,12 @@ namespace verdane {
 class ProtectedKeyValueStore;
 
 namespace detail {
-template <typename T> struct TaskResult;
-template <typename T> struct TaskResult<QCoro::Task<T>> { using type = T; };
+template <typename T>
+struct TaskResult;
+template <typename T>
+struct TaskResult<QCoro::Task<T>> {
+    using type = T;
+};
 }  // namespace detail
 
 class ProtectedStorageService : public StorageService {

@@ -24,18 +24,18 @@ std::optional<StorageValue> lift(std::optional<T> value) {
 
 std::optional<StorageValue> readTyped(const PreferencesStore& store, const QString& key, const StorageType& type) {
     switch (type.kind) {
-    case StorageKind::text:
-        return lift(store.getString(key));
-    case StorageKind::integer:
-        return lift(store.getInt(key));
-    case StorageKind::real:
-        return lift(store.getDouble(key));
-    case StorageKind::boolean:
-        return lift(store.getBool(key));
-    case StorageKind::textList:
-        return lift(store.getStringList(key));
-    case StorageKind::unsupported:
-        break;
+        case StorageKind::text:
+            return lift(store.getString(key));
+        case StorageKind::integer:
+            return lift(store.getInt(key));
+        case StorageKind::real:
+            return lift(store.getDouble(key));
+        case StorageKind::boolean:
+            return lift(store.getBool(key));
+        case StorageKind::textList:
+            return lift(store.getStringList(key));
+        case StorageKind::unsupported:
+            break;
     }
     throw unsupported(type.name);
 }

@@ -33,7 +33,7 @@ struct StorageType {
 
 template <typename T>
 concept StorableType = std::same_as<T, QString> || std::same_as<T, qint64> || std::same_as<T, double> ||
-                       std::same_as<T, bool> || std::same_as<T, QStringList>;
+    std::same_as<T, bool> || std::same_as<T, QStringList>;
 
 template <typename T>
 QString storageTypeName() {

@@ -12,7 +12,8 @@ AppEasedTransition::AppEasedTransition(QWidget* owner, std::chrono::milliseconds
 
 bool AppEasedTransition::ease(bool atOnce) {
     const auto length = AppMotion::duration(owner_, length_);
-    if (animation_) animation_->stop();
+    if (animation_)
+        animation_->stop();
     if (!started_ || atOnce || length.count() == 0) {
         started_ = true;
         return false;

@@ -21,14 +21,13 @@ AppInputTheme AppInputTheme::of(const AppTheme& theme) {
 
 QString appInputBorderCss(const AppInputBorder& border) {
     const QColor& c = border.side.color;
-    const QString side = border.side.width > 0
-                             ? QStringLiteral("%1px solid rgba(%2,%3,%4,%5)")
-                                   .arg(border.side.width)
-                                   .arg(c.red())
-                                   .arg(c.green())
-                                   .arg(c.blue())
-                                   .arg(c.alphaF(), 0, 'f', 3)
-                             : QStringLiteral("2px solid transparent");
+    const QString side = border.side.width > 0 ? QStringLiteral("%1px solid rgba(%2,%3,%4,%5)")
+                                                     .arg(border.side.width)
+                                                     .arg(c.red())
+                                                     .arg(c.green())
+                                                     .arg(c.blue())
+                                                     .arg(c.alphaF(), 0, 'f', 3)
+                                               : QStringLiteral("2px solid transparent");
     return QStringLiteral("border: %1; border-radius: %2px;").arg(side).arg(border.radius);
 }
 

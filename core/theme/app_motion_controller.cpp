@@ -1,8 +1,6 @@
 #include "core/theme/app_motion_controller.h"
 #include "core/di/guard.h"
 
-
-
 namespace verdane {
 
 QCoro::Task<> AppElegantMotionPreferences::saveEnabled(bool value) {

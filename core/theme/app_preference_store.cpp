@@ -20,7 +20,9 @@ QCoro::Task<> setStored(std::shared_ptr<StorageService> storage, QString key, QV
 
 std::shared_ptr<AppPreferenceStore> AppPreferenceStore::over(std::shared_ptr<StorageService> storage) {
     auto store = std::make_shared<AppPreferenceStore>();
-    store->set = [storage](QString key, QVariant value) { return setStored(storage, std::move(key), std::move(value)); };
+    store->set = [storage](QString key, QVariant value) {
+        return setStored(storage, std::move(key), std::move(value));
+    };
     return store;
 }
 

@@ -20,9 +20,7 @@ bool hasScopeMarker(const QWidget* widget, const char* key) {
     return nearestScopeValue<bool>(widget, key).value_or(false);
 }
 
-void setScopeMarker(QWidget* widget, const char* key) {
-    widget->setProperty(key, true);
-}
+void setScopeMarker(QWidget* widget, const char* key) { widget->setProperty(key, true); }
 
 namespace {
 constexpr const char* providerContainerKey = "verdaneProviderContainer";

@@ -13,9 +13,12 @@ namespace {
 
 const char* weightName(AppTextWeight weight) {
     switch (weight) {
-    case AppTextWeight::system: return "system";
-    case AppTextWeight::regular: return "regular";
-    case AppTextWeight::bold: return "bold";
+        case AppTextWeight::system:
+            return "system";
+        case AppTextWeight::regular:
+            return "regular";
+        case AppTextWeight::bold:
+            return "bold";
     }
     return "system";
 }
@@ -84,9 +87,14 @@ AppMediaData AppTextPreferences::applyTo(const AppMediaData& media) const {
     AppMediaData out = media;
     out.textScale = followSystem ? std::optional<double>(media.textScale.value_or(1.0)) : normalizeScale(scale);
     switch (weight) {
-    case AppTextWeight::system: break;
-    case AppTextWeight::regular: out.boldText = false; break;
-    case AppTextWeight::bold: out.boldText = true; break;
+        case AppTextWeight::system:
+            break;
+        case AppTextWeight::regular:
+            out.boldText = false;
+            break;
+        case AppTextWeight::bold:
+            out.boldText = true;
+            break;
     }
     return out;
 }
@@ -139,7 +147,9 @@ const Provider<AppTextPreferencesController> appTextPreferencesProvider{
     }};
 
 AppTextPreferencesScope::AppTextPreferencesScope(QWidget* root, ProviderContainer& container, AppMediaData surrounding)
-    : QObject(root), root_(root), controller_(container.read(appTextPreferencesProvider)),
+    : QObject(root),
+      root_(root),
+      controller_(container.read(appTextPreferencesProvider)),
       surrounding_(std::move(surrounding)) {
     connect(controller_.get(), &StateNotifierBase::stateChanged, this, &AppTextPreferencesScope::publish);
     publish();

@@ -14,9 +14,7 @@ constexpr const char* themeKey = "verdaneAppTheme";
 
 QColor argb(quint32 value) { return QColor::fromRgba(value); }
 
-const AppThemePresetInfo& infoOf(AppThemePreset preset) {
-    return appThemePresets()[std::size_t(preset)];
-}
+const AppThemePresetInfo& infoOf(AppThemePreset preset) { return appThemePresets()[std::size_t(preset)]; }
 
 // Surface roles shared by both families, replacing the generated ones.
 void replaceSurfaceRoles(AppColorScheme& s) {
@@ -107,13 +105,23 @@ AppThemePreset appThemePresetFromStorageValue(const std::optional<QString>& text
 AppThemeVisuals AppThemeVisuals::classic() { return {}; }
 
 AppThemeVisuals AppThemeVisuals::liquidLight() {
-    return {AppThemeFamily::liquidGlass, argb(0xBAFAFCFA), argb(0x1AFFFFFF), argb(0x241D3B29),
-            argb(0x14192C20), argb(0x24147A55), 12.0};
+    return {AppThemeFamily::liquidGlass,
+            argb(0xBAFAFCFA),
+            argb(0x1AFFFFFF),
+            argb(0x241D3B29),
+            argb(0x14192C20),
+            argb(0x24147A55),
+            12.0};
 }
 
 AppThemeVisuals AppThemeVisuals::liquidDark() {
-    return {AppThemeFamily::liquidGlass, argb(0xCC202722), argb(0x0CFFFFFF), argb(0x30FFFFFF),
-            argb(0x33000000), argb(0x3665D69B), 12.0};
+    return {AppThemeFamily::liquidGlass,
+            argb(0xCC202722),
+            argb(0x0CFFFFFF),
+            argb(0x30FFFFFF),
+            argb(0x33000000),
+            argb(0x3665D69B),
+            12.0};
 }
 
 AppThemeVisuals AppThemeVisuals::of(const QWidget* widget) {
@@ -166,8 +174,8 @@ std::shared_ptr<AppTheme> AppThemeFactory::build(AppThemePreset preset) {
     t.brightness = brightness(preset);
     t.scheme = AppColorScheme::fromSeed(seed, dark);
     replaceSurfaceRoles(t.scheme);
-    t.visuals = liquid ? (dark ? AppThemeVisuals::liquidDark() : AppThemeVisuals::liquidLight())
-                       : AppThemeVisuals::classic();
+    t.visuals =
+        liquid ? (dark ? AppThemeVisuals::liquidDark() : AppThemeVisuals::liquidLight()) : AppThemeVisuals::classic();
     const AppColorScheme& s = t.scheme;
 
     t.outlineSide = withAlpha(s.outlineVariant, dark ? 0.7 : 0.8);
@@ -255,24 +263,26 @@ QString AppTheme::styleSheet() const {
                     css(withAlpha(s.primary, 0.10)), css(withAlpha(s.onSurface, 0.38)), css(s.onPrimary),
                     css(s.primaryContainer))
                .arg(css(s.onPrimaryContainer), css(outlineSide));
-    out += QStringLiteral(
-               "QToolButton { min-height: %1px; min-width: %1px; border-radius: %2px; border: none; background: transparent;"
-               " color: %5; }\n"
-               "QToolButton:hover { background: %3; }\n"
-               "QToolButton:pressed { background: %4; }\n"
-               "QToolButton:disabled { color: %6; }\n")
-               .arg(minimumButtonSize)
-               .arg(radii.iconButton)
-               .arg(css(withAlpha(s.primary, 0.06)), css(withAlpha(s.primary, 0.12)), text, disabledText);
+    out +=
+        QStringLiteral(
+            "QToolButton { min-height: %1px; min-width: %1px; border-radius: %2px; border: none; background: transparent;"
+            " color: %5; }\n"
+            "QToolButton:hover { background: %3; }\n"
+            "QToolButton:pressed { background: %4; }\n"
+            "QToolButton:disabled { color: %6; }\n")
+            .arg(minimumButtonSize)
+            .arg(radii.iconButton)
+            .arg(css(withAlpha(s.primary, 0.06)), css(withAlpha(s.primary, 0.12)), text, disabledText);
     const AppInputTheme input = AppInputTheme::of(*this);
-    out += QStringLiteral(
-               "QLineEdit, QPlainTextEdit, QTextEdit[inputField=\"true\"] { background: %1; color: %2; %3 padding: 14px; }\n"
-               "QLineEdit:focus, QPlainTextEdit:focus { background: %4; %5 }\n"
-               "QLineEdit[inputError=\"true\"] { %6 }\n"
-               "QLineEdit[inputError=\"true\"]:focus { %7 }\n")
-               .arg(css(input.fill), css(s.onSurface), appInputBorderCss(input.enabledBorder), css(input.focusedFill),
-                    appInputBorderCss(input.focusedBorder), appInputBorderCss(input.errorBorder),
-                    appInputBorderCss(input.focusedErrorBorder));
+    out +=
+        QStringLiteral(
+            "QLineEdit, QPlainTextEdit, QTextEdit[inputField=\"true\"] { background: %1; color: %2; %3 padding: 14px; }\n"
+            "QLineEdit:focus, QPlainTextEdit:focus { background: %4; %5 }\n"
+            "QLineEdit[inputError=\"true\"] { %6 }\n"
+            "QLineEdit[inputError=\"true\"]:focus { %7 }\n")
+            .arg(css(input.fill), css(s.onSurface), appInputBorderCss(input.enabledBorder), css(input.focusedFill),
+                 appInputBorderCss(input.focusedBorder), appInputBorderCss(input.errorBorder),
+                 appInputBorderCss(input.focusedErrorBorder));
     out += QStringLiteral(
                "QToolTip { padding: 8px 12px; background: %1; color: %2; border: none; border-radius: %3px; }\n")
                .arg(css(s.inverseSurface), css(s.onInverseSurface))

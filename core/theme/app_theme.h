@@ -105,9 +105,9 @@ struct AppTheme {
     QColor dividerColor;
 
     struct Radii {
-        double button = 16, card = 20, dialog = 28, sheetTop = 28, drawer = 24, popupMenu = 18, menu = 18,
-               chip = 12, listTile = 16, iconButton = 14, input = 16, tooltip = 10, snackBar = 16,
-               floatingActionButton = 20, checkbox = 5;
+        double button = 16, card = 20, dialog = 28, sheetTop = 28, drawer = 24, popupMenu = 18, menu = 18, chip = 12,
+               listTile = 16, iconButton = 14, input = 16, tooltip = 10, snackBar = 16, floatingActionButton = 20,
+               checkbox = 5;
     } radii;
     double minimumButtonSize = 48;
 

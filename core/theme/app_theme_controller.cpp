@@ -1,8 +1,6 @@
 #include "core/theme/app_theme_controller.h"
 #include "core/di/guard.h"
 
-
-
 namespace verdane {
 
 QCoro::Task<> AppThemePreferences::savePreset(AppThemePreset preset) {
@@ -30,7 +28,8 @@ QCoro::Task<> AppThemeController::changePreset(AppThemePreset preset) {
 }
 
 const Provider<AppThemePreset> initialAppThemePresetProvider{
-    "initialAppThemePresetProvider", [](Ref&) { return std::make_shared<AppThemePreset>(AppThemePreset::classicLight); }};
+    "initialAppThemePresetProvider",
+    [](Ref&) { return std::make_shared<AppThemePreset>(AppThemePreset::classicLight); }};
 
 const Provider<AppThemePreferences> appThemePreferencesProvider{
     "appThemePreferencesProvider",

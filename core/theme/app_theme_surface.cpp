@@ -35,10 +35,14 @@ void boxBlurHorizontal(QImage& img, int radius) {
         std::copy(row, row + w, line.begin());
         int sums[4] = {0, 0, 0, 0};
         auto add = [&](QRgb p, int sign) {
-            sums[0] += sign * qAlpha(p); sums[1] += sign * qRed(p); sums[2] += sign * qGreen(p); sums[3] += sign * qBlue(p);
+            sums[0] += sign * qAlpha(p);
+            sums[1] += sign * qRed(p);
+            sums[2] += sign * qGreen(p);
+            sums[3] += sign * qBlue(p);
         };
         const int window = 2 * radius + 1;
-        for (int i = -radius; i <= radius; ++i) add(line[std::size_t(std::clamp(i, 0, w - 1))], 1);
+        for (int i = -radius; i <= radius; ++i)
+            add(line[std::size_t(std::clamp(i, 0, w - 1))], 1);
         for (int x = 0; x < w; ++x) {
             row[x] = qRgba(sums[1] / window, sums[2] / window, sums[3] / window, sums[0] / window);
             add(line[std::size_t(std::clamp(x + radius + 1, 0, w - 1))], 1);
@@ -58,7 +62,8 @@ QList<QWidget*> chainTo(QWidget* target) {
     QList<QWidget*> chain;
     for (QWidget* w = target; w; w = w->parentWidget()) {
         chain.prepend(w);
-        if (w->isWindow()) break;
+        if (w->isWindow())
+            break;
     }
     return chain;
 }
@@ -76,9 +81,11 @@ QWidget* windowBelow(const QWidget* target) {
 template <typename F>
 void forEachChildBelow(QWidget* parent, const QWidget* above, F f) {
     for (QObject* object : parent->children()) {
-        if (object == above) break;
+        if (object == above)
+            break;
         auto* child = qobject_cast<QWidget*>(object);
-        if (child && !child->isWindow() && child->isVisible()) f(child);
+        if (child && !child->isWindow() && child->isVisible())
+            f(child);
     }
 }
 
@@ -118,14 +125,16 @@ void AppBackdropCapture::setActive(bool active) {
     }
     target_->removeEventFilter(this);
     for (const QPointer<QWidget>& w : std::as_const(watched_)) {
-        if (w) w->removeEventFilter(this);
+        if (w)
+            w->removeEventFilter(this);
     }
     watched_.clear();
 }
 
 void AppBackdropCapture::rewatch() {
     for (const QPointer<QWidget>& w : std::as_const(watched_)) {
-        if (w) w->removeEventFilter(this);
+        if (w)
+            w->removeEventFilter(this);
     }
     watched_.clear();
     auto watch = [this](QWidget* w) {
@@ -156,24 +165,24 @@ bool AppBackdropCapture::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
     switch (event->type()) {
-    case QEvent::Paint:
-        if (watched != target_ &&
-            static_cast<QPaintEvent*>(event)->region().intersects(areaIn(static_cast<QWidget*>(watched), target_))) {
+        case QEvent::Paint:
+            if (watched != target_ && static_cast<QPaintEvent*>(event)->region().intersects(
+                                          areaIn(static_cast<QWidget*>(watched), target_))) {
+                schedule();
+            }
+            break;
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::ZOrderChange:
+        case QEvent::ChildAdded:
+        case QEvent::ChildRemoved:
+        case QEvent::ParentChange:
             schedule();
-        }
-        break;
-    case QEvent::Move:
-    case QEvent::Resize:
-    case QEvent::Show:
-    case QEvent::Hide:
-    case QEvent::ZOrderChange:
-    case QEvent::ChildAdded:
-    case QEvent::ChildRemoved:
-    case QEvent::ParentChange:
-        schedule();
-        break;
-    default:
-        break;
+            break;
+        default:
+            break;
     }
     return false;
 }
@@ -274,7 +283,8 @@ void AppShapeClipOverlay::setUnderlay(std::function<void(QPainter&)> paint) {
 
 void AppShapeClipOverlay::setKeepCapture(bool keep) {
     keepCapture_ = keep;
-    if (keep) capture_->setActive(true);
+    if (keep)
+        capture_->setActive(true);
 }
 
 bool AppShapeClipOverlay::eventFilter(QObject* watched, QEvent* event) {
@@ -283,7 +293,8 @@ bool AppShapeClipOverlay::eventFilter(QObject* watched, QEvent* event) {
             setGeometry(owner_->rect());
         } else if (event->type() == QEvent::ChildAdded) {
             QObject* child = static_cast<QChildEvent*>(event)->child();
-            if (child != this && child->isWidgetType()) raise();
+            if (child != this && child->isWidgetType())
+                raise();
         }
     }
     return false;
@@ -294,9 +305,11 @@ QPainterPath AppShapeClipOverlay::exposedCorners() const {
     QPainterPath covered;
     for (QObject* object : owner_->children()) {
         auto* child = qobject_cast<QWidget*>(object);
-        if (!child || child == this || child->isWindow() || !child->isVisible()) continue;
+        if (!child || child == this || child->isWindow() || !child->isVisible())
+            continue;
         const QRectF box = child->geometry();
-        if (!isInside(shape, box)) covered.addRect(box);
+        if (!isInside(shape, box))
+            covered.addRect(box);
     }
     if (covered.isEmpty()) {
         return {};
@@ -341,15 +354,18 @@ QImage appBlurImage(const QImage& image, double sigma) {
         return image;
     }
     // Work at half size: the blur hides the resolution and it costs a quarter.
-    QImage small = image.scaled(std::max(1, image.width() / 2), std::max(1, image.height() / 2), Qt::IgnoreAspectRatio,
-                                Qt::SmoothTransformation)
+    QImage small = image
+                       .scaled(std::max(1, image.width() / 2), std::max(1, image.height() / 2), Qt::IgnoreAspectRatio,
+                               Qt::SmoothTransformation)
                        .convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const double s = sigma / 2.0;
     // Three box passes of this radius approximate a Gaussian of sigma s.
     const int radius = std::max(1, int(std::lround(std::sqrt(12.0 * s * s / 3.0 + 1.0) / 2.0)));
-    for (int pass = 0; pass < 3; ++pass) boxBlurHorizontal(small, radius);
+    for (int pass = 0; pass < 3; ++pass)
+        boxBlurHorizontal(small, radius);
     small = transposed(small);
-    for (int pass = 0; pass < 3; ++pass) boxBlurHorizontal(small, radius);
+    for (int pass = 0; pass < 3; ++pass)
+        boxBlurHorizontal(small, radius);
     small = transposed(small);
     return small.scaled(image.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
@@ -373,7 +389,9 @@ const QImage& AppGlassFrost::image(double sigma) {
 // --- AppGlassSurface ---
 
 AppGlassSurface::AppGlassSurface(QWidget* parent)
-    : QWidget(parent), radiiTransition_(new AppRadiiTransition(this)), fillTransition_(new AppColorTransition(this)),
+    : QWidget(parent),
+      radiiTransition_(new AppRadiiTransition(this)),
+      fillTransition_(new AppColorTransition(this)),
       outlineTransition_(new AppColorTransition(this)),
       overlay_(new AppShapeClipOverlay(this, [this] { return currentShape(); })) {
     setAttribute(Qt::WA_TranslucentBackground);
@@ -470,7 +488,7 @@ AppGlassSurface::Look AppGlassSurface::look() const {
         return look;
     }
     look.fill = highContrast ? s.surfaceContainerHigh
-              : isNested     ? withAlpha(s.surfaceContainerHigh, 0.8)
+                : isNested   ? withAlpha(s.surfaceContainerHigh, 0.8)
                              : visuals.glassFill;
     look.frost = !highContrast && !isNested;
     look.outline = true;
@@ -480,9 +498,7 @@ AppGlassSurface::Look AppGlassSurface::look() const {
     return look;
 }
 
-QRect AppGlassSurface::panelRect() const {
-    return rect().marginsRemoved(shadowMargins());
-}
+QRect AppGlassSurface::panelRect() const { return rect().marginsRemoved(shadowMargins()); }
 
 void AppGlassSurface::paintEvent(QPaintEvent*) {
     QPainter p(this);
@@ -622,37 +638,42 @@ bool AppGlassSurface::eventFilter(QObject* watched, QEvent* event) {
     }
     auto* widget = static_cast<QWidget*>(watched);
     switch (event->type()) {
-    case QEvent::ChildAdded:
-    case QEvent::ChildRemoved: {
-        auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child());
-        if (!child || child->isWindow()) break;
-        const bool added = event->type() == QEvent::ChildAdded;
-        watchSubtree(child, added);
-        // Content taken out while it holds the press ends it.
-        if (!added && pressTarget_ && (child == pressTarget_ || child->isAncestorOf(pressTarget_))) endPress();
-        break;
-    }
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::TouchBegin:
-        // Not from a window of its own below the surface (a dialog it opened).
-        if (widget->window() == window()) pressFrom(widget);
-        break;
-    case QEvent::MouseButtonRelease:
-        if (static_cast<QMouseEvent*>(event)->buttons() == Qt::NoButton) endPress();
-        break;
-    case QEvent::TouchEnd:
-    case QEvent::TouchCancel:
-        endPress();
-        break;
-    case QEvent::Hide:
-    case QEvent::WindowDeactivate:
-        // The pointer's widget went away, or its window lost the pointer and
-        // may never see the release: a cancel.
-        if (widget == pressTarget_) endPress();
-        break;
-    default:
-        break;
+        case QEvent::ChildAdded:
+        case QEvent::ChildRemoved: {
+            auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child());
+            if (!child || child->isWindow())
+                break;
+            const bool added = event->type() == QEvent::ChildAdded;
+            watchSubtree(child, added);
+            // Content taken out while it holds the press ends it.
+            if (!added && pressTarget_ && (child == pressTarget_ || child->isAncestorOf(pressTarget_)))
+                endPress();
+            break;
+        }
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::TouchBegin:
+            // Not from a window of its own below the surface (a dialog it opened).
+            if (widget->window() == window())
+                pressFrom(widget);
+            break;
+        case QEvent::MouseButtonRelease:
+            if (static_cast<QMouseEvent*>(event)->buttons() == Qt::NoButton)
+                endPress();
+            break;
+        case QEvent::TouchEnd:
+        case QEvent::TouchCancel:
+            endPress();
+            break;
+        case QEvent::Hide:
+        case QEvent::WindowDeactivate:
+            // The pointer's widget went away, or its window lost the pointer and
+            // may never see the release: a cancel.
+            if (widget == pressTarget_)
+                endPress();
+            break;
+        default:
+            break;
     }
     return false;
 }
@@ -667,7 +688,8 @@ bool AppGlassSurface::event(QEvent* event) {
 }
 
 AppGlassSelectionLens::AppGlassSelectionLens(QWidget* parent)
-    : QWidget(parent), fill_(new AppColorTransition(this, glassFeedbackDuration, QEasingCurve::OutCubic)),
+    : QWidget(parent),
+      fill_(new AppColorTransition(this, glassFeedbackDuration, QEasingCurve::OutCubic)),
       side_(new AppColorTransition(this, glassFeedbackDuration, QEasingCurve::OutCubic)),
       shape_(new AppRadiiTransition(this, glassFeedbackDuration, QEasingCurve::OutCubic)) {
     setAttribute(Qt::WA_TransparentForMouseEvents);

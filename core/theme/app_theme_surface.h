@@ -155,7 +155,7 @@ public:
     // What the surface paints, for views and tests that need to know.
     struct Look {
         QColor fill;
-        bool frost = false;     // gradient and backdrop blur
+        bool frost = false;  // gradient and backdrop blur
         bool outline = false;
         QColor outlineColor;
         double outlineWidth = 0;

@@ -59,21 +59,36 @@ private:
 
 AppTextStyleMetrics appTextStyleMetrics(AppTextStyle style) {
     switch (style) {
-    case AppTextStyle::displayLarge: return {57, 64, QFont::Normal};
-    case AppTextStyle::displayMedium: return {45, 52, QFont::Normal};
-    case AppTextStyle::displaySmall: return {36, 44, QFont::Normal};
-    case AppTextStyle::headlineLarge: return {32, 40, QFont::Normal};
-    case AppTextStyle::headlineMedium: return {28, 36, QFont::Normal};
-    case AppTextStyle::headlineSmall: return {24, 32, QFont::Normal};
-    case AppTextStyle::titleLarge: return {22, 28, QFont::Normal};
-    case AppTextStyle::titleMedium: return {16, 24, QFont::Medium};
-    case AppTextStyle::titleSmall: return {14, 20, QFont::Medium};
-    case AppTextStyle::bodyLarge: return {16, 24, QFont::Normal};
-    case AppTextStyle::bodyMedium: return {14, 20, QFont::Normal};
-    case AppTextStyle::bodySmall: return {12, 16, QFont::Normal};
-    case AppTextStyle::labelLarge: return {14, 20, QFont::Medium};
-    case AppTextStyle::labelMedium: return {12, 16, QFont::Medium};
-    case AppTextStyle::labelSmall: return {11, 16, QFont::Medium};
+        case AppTextStyle::displayLarge:
+            return {57, 64, QFont::Normal};
+        case AppTextStyle::displayMedium:
+            return {45, 52, QFont::Normal};
+        case AppTextStyle::displaySmall:
+            return {36, 44, QFont::Normal};
+        case AppTextStyle::headlineLarge:
+            return {32, 40, QFont::Normal};
+        case AppTextStyle::headlineMedium:
+            return {28, 36, QFont::Normal};
+        case AppTextStyle::headlineSmall:
+            return {24, 32, QFont::Normal};
+        case AppTextStyle::titleLarge:
+            return {22, 28, QFont::Normal};
+        case AppTextStyle::titleMedium:
+            return {16, 24, QFont::Medium};
+        case AppTextStyle::titleSmall:
+            return {14, 20, QFont::Medium};
+        case AppTextStyle::bodyLarge:
+            return {16, 24, QFont::Normal};
+        case AppTextStyle::bodyMedium:
+            return {14, 20, QFont::Normal};
+        case AppTextStyle::bodySmall:
+            return {12, 16, QFont::Normal};
+        case AppTextStyle::labelLarge:
+            return {14, 20, QFont::Medium};
+        case AppTextStyle::labelMedium:
+            return {12, 16, QFont::Medium};
+        case AppTextStyle::labelSmall:
+            return {11, 16, QFont::Medium};
     }
     return {14, 20, QFont::Normal};
 }

@@ -10,7 +10,8 @@ namespace verdane {
 
 struct InputValidators {
     static std::optional<QString> validateGoalName(const std::optional<QString>& text, const QString& localeName);
-    static std::optional<QString> validateGoalDescription(const std::optional<QString>& text, const QString& localeName);
+    static std::optional<QString> validateGoalDescription(const std::optional<QString>& text,
+                                                          const QString& localeName);
     // Whether any code point of the text lies in one of the emoji ranges.
     static bool containsEmoji(const QString& text);
 };

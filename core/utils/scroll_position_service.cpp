@@ -14,7 +14,8 @@ QString ScrollPositionService::storageKey(const QString& pageKey, const std::opt
     return QStringLiteral("scroll_position_") + pageKey;
 }
 
-QCoro::Task<std::optional<double>> ScrollPositionService::getScrollPosition(QString pageKey, std::optional<QString> userId) {
+QCoro::Task<std::optional<double>> ScrollPositionService::getScrollPosition(QString pageKey,
+                                                                            std::optional<QString> userId) {
     try {
         auto reading = storage_->get<double>(storageKey(pageKey, userId));
         co_return co_await std::move(reading);

@@ -12,9 +12,7 @@ using verdane::http::utf8FromUtf16;
 
 namespace {
 
-bool validTimeout(int32_t ms) {
-    return ms >= 1 && ms <= VERDANE_HTTP_MAX_TIMEOUT_MS;
-}
+bool validTimeout(int32_t ms) { return ms >= 1 && ms <= VERDANE_HTTP_MAX_TIMEOUT_MS; }
 
 }  // namespace
 
@@ -105,8 +103,6 @@ void verdane_http_release(int64_t id) {
     }
 }
 
-uint32_t verdane_http_active(void) {
-    return Registry::instance().size();
-}
+uint32_t verdane_http_active(void) { return Registry::instance().size(); }
 
 }  // extern "C"

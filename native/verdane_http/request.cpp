@@ -48,10 +48,9 @@ bool hasUrlPart(CURLU* url, CURLUPart part) {
 }
 
 bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() &&
-           std::equal(prefix.begin(), prefix.end(), text.begin(),
-                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) ==
-                                                  std::tolower(static_cast<unsigned char>(b)); });
+    return text.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+           });
 }
 
 // The request header lines, split at any CR or LF so that no text of a line
@@ -125,12 +124,19 @@ void Request::open(const RequestOptions& options) {
         return;
     }
     switch (curl_url_set(url_, CURLUPART_URL, options.url.c_str(), 0)) {
-    case CURLUE_OK: break;
-    case CURLUE_OUT_OF_MEMORY: record(VERDANE_HTTP_ERROR_NOT_ENOUGH_MEMORY); return;
-    case CURLUE_UNSUPPORTED_SCHEME:
-    case CURLUE_BAD_SCHEME:
-    case CURLUE_NO_SCHEME: record(VERDANE_HTTP_ERROR_UNRECOGNIZED_SCHEME); return;
-    default: record(VERDANE_HTTP_ERROR_INVALID_URL); return;
+        case CURLUE_OK:
+            break;
+        case CURLUE_OUT_OF_MEMORY:
+            record(VERDANE_HTTP_ERROR_NOT_ENOUGH_MEMORY);
+            return;
+        case CURLUE_UNSUPPORTED_SCHEME:
+        case CURLUE_BAD_SCHEME:
+        case CURLUE_NO_SCHEME:
+            record(VERDANE_HTTP_ERROR_UNRECOGNIZED_SCHEME);
+            return;
+        default:
+            record(VERDANE_HTTP_ERROR_INVALID_URL);
+            return;
     }
     char* scheme = nullptr;
     curl_url_get(url_, CURLUPART_SCHEME, &scheme, 0);
@@ -210,9 +216,7 @@ void Request::record(uint32_t code) {
     }
 }
 
-bool Request::failed() const {
-    return error_ != 0 || cancelled_.load();
-}
+bool Request::failed() const { return error_ != 0 || cancelled_.load(); }
 
 template <typename Ready>
 bool Request::waitUntil(Lock& lock, Ready ready, int64_t timeoutMs, uint32_t endedCode) {
@@ -228,8 +232,7 @@ bool Request::waitUntil(Lock& lock, Ready ready, int64_t timeoutMs, uint32_t end
             record(transferError_ != 0 ? transferError_ : endedCode);
             return false;
         }
-        if (signal_.wait_until(lock, deadline) == std::cv_status::timeout && !failed() && !ready() &&
-            !transferEnded_) {
+        if (signal_.wait_until(lock, deadline) == std::cv_status::timeout && !failed() && !ready() && !transferEnded_) {
             record(VERDANE_HTTP_ERROR_TIMEOUT);
             lock.unlock();
             cancel();
@@ -265,8 +268,8 @@ bool Request::send(const std::string& headerLines) {
         record(VERDANE_HTTP_ERROR_NOT_ENOUGH_MEMORY);
         return false;
     }
-    return waitUntil(lock, [this] { return connected_; }, int64_t{connectMs_} + sendMs_,
-                     VERDANE_HTTP_ERROR_CONNECTION_ERROR);
+    return waitUntil(
+        lock, [this] { return connected_; }, int64_t{connectMs_} + sendMs_, VERDANE_HTTP_ERROR_CONNECTION_ERROR);
 }
 
 bool Request::write(const uint8_t* bytes, uint32_t count) {
@@ -292,7 +295,8 @@ bool Request::write(const uint8_t* bytes, uint32_t count) {
     lock.unlock();
     curl_multi_wakeup(multi_);
     lock.lock();
-    if (!waitUntil(lock, [this] { return sliceStart_ == sliceEnd_; }, sendMs_, VERDANE_HTTP_ERROR_CONNECTION_ERROR)) {
+    if (!waitUntil(
+            lock, [this] { return sliceStart_ == sliceEnd_; }, sendMs_, VERDANE_HTTP_ERROR_CONNECTION_ERROR)) {
         return false;
     }
     bytesWritten_ += count;
@@ -312,7 +316,8 @@ bool Request::receive() {
         record(VERDANE_HTTP_ERROR_INCORRECT_HANDLE_STATE);
         return false;
     }
-    if (!waitUntil(lock, [this] { return headersComplete_; }, receiveMs_, VERDANE_HTTP_ERROR_CONNECTION_ERROR)) {
+    if (!waitUntil(
+            lock, [this] { return headersComplete_; }, receiveMs_, VERDANE_HTTP_ERROR_CONNECTION_ERROR)) {
         return false;
     }
     try {
@@ -341,7 +346,8 @@ int32_t Request::read(uint8_t* buffer, uint32_t capacity) {
     }
     // The end of the transfer counts as ready here: buffered bytes come first,
     // and a failure found in the background is reported once they are gone.
-    if (!waitUntil(lock, [this] { return bodySize() > 0 || transferEnded_; }, receiveMs_, 0)) {
+    if (!waitUntil(
+            lock, [this] { return bodySize() > 0 || transferEnded_; }, receiveMs_, 0)) {
         return -1;
     }
     if (bodySize() == 0) {

@@ -47,7 +47,8 @@ TEST(AppRoutesTest, EveryPathEndsOnItsRouteOrItsRedirectTarget) {
         {true, "/action-assistant", "/agent-center/agents/action-assistant", "/agent-center/agents/:agentCode"},
         {true, "/practice/checkins/history", "/practice/checkins/history", "/practice/checkins/history"},
         {true, "/practice/checkins/12", "/practice/checkins/12", "/practice/checkins/:checkinId"},
-        {true, "/practice/checkins/12/history", "/practice/checkins/12/history", "/practice/checkins/:checkinId/history"},
+        {true, "/practice/checkins/12/history", "/practice/checkins/12/history",
+         "/practice/checkins/:checkinId/history"},
         {true, "/practice/page/x", "/practice", "/practice"},
         {true, "/practice/service-points", "/practice/service-points", "/practice/service-points"},
         {true, "/inspirations/new", "/inspirations/new", "/inspirations/new"},
@@ -118,7 +119,8 @@ TEST(AppRoutesTest, SecondaryPagesSlideInExceptInTheExpandedLandscapeLayout) {
         int width, height;
         bool animates;
     };
-    for (const Size& size : {Size{839, 600, true}, Size{840, 600, false}, Size{900, 900, true}, Size{1400, 800, false}}) {
+    for (const Size& size :
+         {Size{839, 600, true}, Size{840, 600, false}, Size{900, 900, true}, Size{1400, 800, false}}) {
         QWidget window;
         window.resize(size.width, size.height);
         auto* page = new SecondaryPage(new QLabel, SecondaryPage::Surface::plain, &window);

@@ -161,8 +161,8 @@ struct MyAppTest : StoredAppearance {
         for (auto& value : values.overrides()) {
             overrides.push_back(std::move(value));
         }
-        overrides.push_back(
-            isLoggedInProvider.overrideWith([](Ref& ref) { return std::make_shared<bool>(ref.watch(testSignedInProvider)->state()); }));
+        overrides.push_back(isLoggedInProvider.overrideWith(
+            [](Ref& ref) { return std::make_shared<bool>(ref.watch(testSignedInProvider)->state()); }));
         container = std::make_unique<ProviderContainer>(std::move(overrides));
         container->read(testSignedInProvider)->setState(signedIn);
         root = std::make_unique<MyApp>(*container, LegalDocumentOpeners{[this](QWidget*) { ++documentsOpened; },

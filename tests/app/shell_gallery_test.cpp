@@ -39,7 +39,12 @@ TEST(ShellGalleryTest, RendersTheShellPages) {
         {"scaffold-compact-classic-light", AppThemePreset::classicLight, true, "/verdane", {420, 760}, "en"},
         {"scaffold-compact-liquid-dark", AppThemePreset::liquidGlassDark, true, "/inspirations", {420, 760}, "en"},
         {"scaffold-expanded-classic-light", AppThemePreset::classicLight, true, "/goals", {1280, 800}, "en"},
-        {"scaffold-expanded-narrow-classic-light", AppThemePreset::classicLight, true, "/practice/credits", {960, 700}, "zh_TW"},
+        {"scaffold-expanded-narrow-classic-light",
+         AppThemePreset::classicLight,
+         true,
+         "/practice/credits",
+         {960, 700},
+         "zh_TW"},
         {"scaffold-expanded-liquid-dark", AppThemePreset::liquidGlassDark, true, "/inspirations", {1280, 800}, "en"},
         {"scaffold-expanded-narrow-liquid-dark", AppThemePreset::liquidGlassDark, true, "/profile", {960, 700}, "en"},
         {"drawer-classic-light", AppThemePreset::classicLight, true, "/goals", {420, 760}, "en"},
@@ -56,7 +61,8 @@ TEST(ShellGalleryTest, RendersTheShellPages) {
             test::await(preferences->setString(QStringLiteral("country_code"), parts.value(1)));
         }
         if (shot.consent) {
-            test::await(preferences->setString(QStringLiteral("privacy_notice_accepted_revision"), QStringLiteral("2026-10-19")));
+            test::await(preferences->setString(QStringLiteral("privacy_notice_accepted_revision"),
+                                               QStringLiteral("2026-10-19")));
         }
         AppStartValues values;
         values.preset = shot.preset;

@@ -15,9 +15,7 @@ Function resolved(QLibrary& library, const char* name) {
     return function;
 }
 
-const char16_t* utf16(const QString& text) {
-    return reinterpret_cast<const char16_t*>(text.utf16());
-}
+const char16_t* utf16(const QString& text) { return reinterpret_cast<const char16_t*>(text.utf16()); }
 
 }  // namespace
 
@@ -44,9 +42,7 @@ int64_t NativeLibrary::open(const QString& url, const QString& method, int64_t l
     return create(utf16(url), utf16(method), length, connectMs, sendMs, receiveMs, decompress);
 }
 
-int32_t NativeLibrary::sendLines(int64_t id, const QString& headerLines) {
-    return send(id, utf16(headerLines));
-}
+int32_t NativeLibrary::sendLines(int64_t id, const QString& headerLines) { return send(id, utf16(headerLines)); }
 
 QString NativeLibrary::headerText(int64_t id) {
     const char16_t* text = headers(id);

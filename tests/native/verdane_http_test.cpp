@@ -139,11 +139,15 @@ TEST_F(VerdaneHttpTest, SizeAndOrderRefusalsRecordTheirCode) {
     const QByteArray big(65537, 'x');
     uint8_t buffer[65537];
     const Case cases[] = {
-        {"write of 65537", 70000, [&](int64_t id) { return lib().write(id, reinterpret_cast<const uint8_t*>(big.data()), 65537) != 0; }, 87},
-        {"write past the declared length", 10, [&](int64_t id) { return lib().write(id, reinterpret_cast<const uint8_t*>(big.data()), 11) != 0; }, 87},
+        {"write of 65537", 70000,
+         [&](int64_t id) { return lib().write(id, reinterpret_cast<const uint8_t*>(big.data()), 65537) != 0; }, 87},
+        {"write past the declared length", 10,
+         [&](int64_t id) { return lib().write(id, reinterpret_cast<const uint8_t*>(big.data()), 11) != 0; }, 87},
         {"receive before the body is written", 10, [&](int64_t id) { return lib().receive(id) != 0; }, 87},
-        {"read with capacity 0", 0, [&](int64_t id) { return lib().receive(id) != 0 && lib().read(id, buffer, 0) >= 0; }, 87},
-        {"read with capacity 65537", 0, [&](int64_t id) { return lib().receive(id) != 0 && lib().read(id, buffer, 65537) >= 0; }, 87},
+        {"read with capacity 0", 0,
+         [&](int64_t id) { return lib().receive(id) != 0 && lib().read(id, buffer, 0) >= 0; }, 87},
+        {"read with capacity 65537", 0,
+         [&](int64_t id) { return lib().receive(id) != 0 && lib().read(id, buffer, 65537) >= 0; }, 87},
         {"second send", 0, [&](int64_t id) { return lib().sendLines(id) != 0; }, 12019},
     };
     for (const Case& c : cases) {

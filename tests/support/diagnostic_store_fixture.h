@@ -52,8 +52,11 @@ protected:
     static QString newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
     NetworkDiagnostic event(QDateTime at, QString code = QStringLiteral("OK")) const {
-        return NetworkDiagnostic{.id = newId(), .at = std::move(at), .code = std::move(code),
-                                 .method = QStringLiteral("GET"), .route = QStringLiteral("/api/goals/*")};
+        return NetworkDiagnostic{.id = newId(),
+                                 .at = std::move(at),
+                                 .code = std::move(code),
+                                 .method = QStringLiteral("GET"),
+                                 .route = QStringLiteral("/api/goals/*")};
     }
 };
 

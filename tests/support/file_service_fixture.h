@@ -35,9 +35,8 @@ protected:
         TestServiceTest::SetUp();
         preferences = await(PreferencesStore::open(folder.filePath("shared_preferences.json")));
         storage = std::make_shared<SharedPreferencesStorageService>(preferences);
-        diagnostics = std::make_shared<DiagnosticStore>(
-            DiagnosticStoreOptions{.apiBaseAddress = service().baseUrl() + "/api",
-                                   .supportFolder = [path = folder.path()] { return path; }});
+        diagnostics = std::make_shared<DiagnosticStore>(DiagnosticStoreOptions{
+            .apiBaseAddress = service().baseUrl() + "/api", .supportFolder = [path = folder.path()] { return path; }});
         await(diagnostics->initialize());
         const HttpsOrigin origin{QStringLiteral("127.0.0.1"), service().port()};
         config = ApiConfig(origin, origin);

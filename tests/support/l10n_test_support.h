@@ -5,8 +5,12 @@
 namespace verdane::test {
 
 inline AppLocalizations english() { return lookupAppLocalizations({QStringLiteral("en"), {}, {}}); }
-inline AppLocalizations simplified() { return lookupAppLocalizations({QStringLiteral("zh"), {}, QStringLiteral("CN")}); }
-inline AppLocalizations traditional() { return lookupAppLocalizations({QStringLiteral("zh"), {}, QStringLiteral("TW")}); }
+inline AppLocalizations simplified() {
+    return lookupAppLocalizations({QStringLiteral("zh"), {}, QStringLiteral("CN")});
+}
+inline AppLocalizations traditional() {
+    return lookupAppLocalizations({QStringLiteral("zh"), {}, QStringLiteral("TW")});
+}
 
 inline AppLocalizations catalogueFor(const QString& language) {
     if (language == u"en") {

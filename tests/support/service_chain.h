@@ -43,21 +43,20 @@ struct ServiceChain {
                                    .supportFolder = [this] { return support.path(); }});
         await(store->initialize());
         base.baseUrl = std::move(baseUrl);
-        client = std::make_shared<HttpClient>(
-            std::move(base), std::make_shared<WindowsHttpAdapter>(
-                                 [] { return std::make_unique<NativeWindowsHttpExchange>(); }));
+        client = std::make_shared<HttpClient>(std::move(base), std::make_shared<WindowsHttpAdapter>([] {
+                                                  return std::make_unique<NativeWindowsHttpExchange>();
+                                              }));
         client->addInterceptor(std::make_shared<DiagnosticInterceptor>(store));
         client->addInterceptor(std::make_shared<NetworkAvailabilityInterceptor>(availability));
         client->addInterceptor(seen);
         // Repeats any failed request once unless it is marked not retryable.
         client->addInterceptor(std::make_shared<RetryInterceptor>(
-            client, RetryInterceptor::Settings{
-                        .retries = 1,
-                        .delays = {std::chrono::milliseconds(1)},
-                        .rule = [](const HttpClientException& failure, int) {
-                            return !requestExtra::holdsBool(failure.requestOptions().extra,
-                                                            requestExtra::disableRetry, true);
-                        }}));
+            client, RetryInterceptor::Settings{.retries = 1,
+                                               .delays = {std::chrono::milliseconds(1)},
+                                               .rule = [](const HttpClientException& failure, int) {
+                                                   return !requestExtra::holdsBool(failure.requestOptions().extra,
+                                                                                   requestExtra::disableRetry, true);
+                                               }}));
     }
 };
 

@@ -95,13 +95,9 @@ Json Script::toJson() const {
     return document;
 }
 
-QByteArray RecordedRequest::header(QByteArrayView name) const {
-    return headers.value(name.toByteArray().toLower());
-}
+QByteArray RecordedRequest::header(QByteArrayView name) const { return headers.value(name.toByteArray().toLower()); }
 
-bool RecordedRequest::hasHeader(QByteArrayView name) const {
-    return headers.contains(name.toByteArray().toLower());
-}
+bool RecordedRequest::hasHeader(QByteArrayView name) const { return headers.contains(name.toByteArray().toLower()); }
 
 Json RecordedRequest::json() const {
     auto parsed = Json::parse(body.toStdString(), nullptr, false);
@@ -134,7 +130,8 @@ void TestService::start() {
     process_->setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
     process_->start(program, {"--cert-dir", directory_->path(), "--port", "0", "--port-file", portFile});
     if (!process_->waitForStarted(startTimeoutMs)) {
-        throw std::runtime_error("cannot start " + program.toStdString() + ": " + process_->errorString().toStdString());
+        throw std::runtime_error("cannot start " + program.toStdString() + ": " +
+                                 process_->errorString().toStdString());
     }
 
     QDeadlineTimer deadline(startTimeoutMs);

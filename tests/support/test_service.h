@@ -41,19 +41,19 @@ struct Envelope {
 // A scripted answer for one route. Only `path` is required.
 struct Script {
     QString method = "GET";
-    QString path;                 // as the client sends it; with '?' the query must match too
-    std::optional<int> times;     // how many requests it answers; unlimited without
+    QString path;              // as the client sends it; with '?' the query must match too
+    std::optional<int> times;  // how many requests it answers; unlimited without
     int status = 200;
     QList<std::pair<QByteArray, QByteArray>> headers;
     std::optional<Envelope> envelope;
     std::optional<QByteArray> body;  // raw bytes (HTML, broken JSON, ...) instead of an envelope
     std::optional<QByteArray> contentType;
-    int delayMs = 0;              // before the status line
+    int delayMs = 0;                        // before the status line
     std::optional<qint64> stallAfterBytes;  // send this much body, then wait stallMs
     int stallMs = 0;
-    std::optional<qint64> dropAfterBytes;   // send this much body, then close the connection
+    std::optional<qint64> dropAfterBytes;  // send this much body, then close the connection
     bool gzip = false;
-    std::optional<qint64> contentLength;    // declared length when it must differ from the body
+    std::optional<qint64> contentLength;  // declared length when it must differ from the body
     bool chunked = false;
     int chunkSize = 0;
 
@@ -70,8 +70,8 @@ struct RecordedPart {
 // One request as the service received it.
 struct RecordedRequest {
     QString method;
-    QString path;   // as sent, still percent-encoded
-    QString query;  // raw, without '?'
+    QString path;                          // as sent, still percent-encoded
+    QString query;                         // raw, without '?'
     QMap<QByteArray, QByteArray> headers;  // lower-case names
     QByteArray body;
     QList<RecordedPart> parts;
@@ -95,10 +95,10 @@ public:
     void stop();
     bool isRunning() const;
 
-    QString baseUrl() const;                   // https://127.0.0.1:<port>
-    QString url(const QString& path) const;    // baseUrl() + path
+    QString baseUrl() const;                 // https://127.0.0.1:<port>
+    QString url(const QString& path) const;  // baseUrl() + path
     int port() const { return port_; }
-    QString caPath() const;                    // the CA to trust; also in VERDANE_CA_BUNDLE
+    QString caPath() const;  // the CA to trust; also in VERDANE_CA_BUNDLE
 
     void reset();
     void script(const Script& script);

@@ -34,7 +34,8 @@ struct ThemedWindow {
 inline AppDialogRoute* shownRoute() {
     AppDialogRoute* found = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (auto* r = qobject_cast<AppDialogRoute*>(w); r && r->isVisible() && !r->closing()) found = r;
+        if (auto* r = qobject_cast<AppDialogRoute*>(w); r && r->isVisible() && !r->closing())
+            found = r;
     }
     return found;
 }

@@ -15,9 +15,9 @@ namespace verdane::test {
 struct CurlRequest {
     QByteArray method = "GET";
     QByteArray body;
-    QList<QByteArray> headers;       // "Name: value"
-    bool trustServiceCa = true;      // false: only the system's CAs are trusted
-    bool decodeContent = false;      // ask for and decode gzip
+    QList<QByteArray> headers;   // "Name: value"
+    bool trustServiceCa = true;  // false: only the system's CAs are trusted
+    bool decodeContent = false;  // ask for and decode gzip
     long timeoutMs = 10000;
     // Builds a multipart/form-data body instead of `body` when set.
     std::function<void(curl_mime*)> multipart;

@@ -44,14 +44,24 @@ TEST_F(TestServiceWireTest, AnswersScriptedEnvelopesAndBodiesByteForByte) {
          200,
          R"({"code":409,"message":"冲突","data":{"v":2},"errorCode":"GOAL_CONFLICT"})",
          "application/json; charset=utf-8"},
-        {"code as text", {.path = "/api/goals", .envelope = Envelope{.code = "200"}}, 200,
-         R"({"code":"200","message":"success","data":null,"errorCode":null})", "application/json; charset=utf-8"},
-        {"code as real", {.path = "/api/goals", .status = 409, .envelope = Envelope{.code = 409.0}}, 409,
-         R"({"code":409.0,"message":"success","data":null,"errorCode":null})", "application/json; charset=utf-8"},
+        {"code as text",
+         {.path = "/api/goals", .envelope = Envelope{.code = "200"}},
+         200,
+         R"({"code":"200","message":"success","data":null,"errorCode":null})",
+         "application/json; charset=utf-8"},
+        {"code as real",
+         {.path = "/api/goals", .status = 409, .envelope = Envelope{.code = 409.0}},
+         409,
+         R"({"code":409.0,"message":"success","data":null,"errorCode":null})",
+         "application/json; charset=utf-8"},
         {"HTML from a proxy",
-         {.path = "/api/goals", .status = 503, .body = "<html><body>Service Unavailable</body></html>",
+         {.path = "/api/goals",
+          .status = 503,
+          .body = "<html><body>Service Unavailable</body></html>",
           .contentType = "text/html"},
-         503, "<html><body>Service Unavailable</body></html>", "text/html"},
+         503,
+         "<html><body>Service Unavailable</body></html>",
+         "text/html"},
         {"empty answer", {.method = "DELETE", .path = "/api/goals/1", .status = 204}, 204, "", ""},
     };
     for (const auto& c : cases) {
@@ -167,12 +177,18 @@ struct BrokenBodyCase {
 TEST_F(TestServiceWireTest, BrokenBodiesFailTheTransferAfterTheirBytes) {
     const QByteArray body = generated(100000);
     const QList<BrokenBodyCase> cases = {
-        {"drop inside a known length", {.path = "/d", .body = body, .dropAfterBytes = 20000}, CURLE_PARTIAL_FILE,
+        {"drop inside a known length",
+         {.path = "/d", .body = body, .dropAfterBytes = 20000},
+         CURLE_PARTIAL_FILE,
          body.left(20000)},
         {"drop before the first byte", {.path = "/d", .body = body, .dropAfterBytes = 0}, CURLE_PARTIAL_FILE, ""},
-        {"drop inside chunks", {.path = "/d", .body = body, .dropAfterBytes = 30000, .chunked = true, .chunkSize = 1000},
-         CURLE_PARTIAL_FILE, body.left(30000)},
-        {"declared longer than the body", {.path = "/d", .body = "short", .contentLength = 50}, CURLE_PARTIAL_FILE,
+        {"drop inside chunks",
+         {.path = "/d", .body = body, .dropAfterBytes = 30000, .chunked = true, .chunkSize = 1000},
+         CURLE_PARTIAL_FILE,
+         body.left(30000)},
+        {"declared longer than the body",
+         {.path = "/d", .body = "short", .contentLength = 50},
+         CURLE_PARTIAL_FILE,
          "short"},
         {"declared shorter than the body", {.path = "/d", .body = "0123456789", .contentLength = 4}, CURLE_OK, "0123"},
     };
@@ -192,8 +208,8 @@ TEST_F(TestServiceWireTest, GzipBodiesArriveCompressedAndDecodeToTheScriptedByte
     for (const bool chunked : {false, true}) {
         SCOPED_TRACE(chunked ? "chunked" : "known length");
         service().reset();
-        service().script({.path = "/api/big", .body = body, .contentType = "application/json", .gzip = true,
-                          .chunked = chunked});
+        service().script(
+            {.path = "/api/big", .body = body, .contentType = "application/json", .gzip = true, .chunked = chunked});
         const auto raw = curlFetch(service().url("/api/big"));
         ASSERT_EQ(raw.code, CURLE_OK);
         EXPECT_EQ(raw.header("content-encoding"), "gzip");
@@ -207,8 +223,8 @@ TEST_F(TestServiceWireTest, GzipBodiesArriveCompressedAndDecodeToTheScriptedByte
 }
 
 TEST_F(TestServiceWireTest, ChunkedAnswersCarryNoLength) {
-    service().script({.path = "/api/stream", .body = "abcdefghij", .contentType = "text/plain", .chunked = true,
-                      .chunkSize = 3});
+    service().script(
+        {.path = "/api/stream", .body = "abcdefghij", .contentType = "text/plain", .chunked = true, .chunkSize = 3});
     const auto result = curlFetch(service().url("/api/stream"), {.decodeContent = true});
     ASSERT_EQ(result.code, CURLE_OK);
     EXPECT_EQ(result.header("transfer-encoding"), "chunked");
@@ -220,11 +236,11 @@ TEST_F(TestServiceWireTest, ChunkedAnswersCarryNoLength) {
 TEST_F(TestServiceWireTest, LogsEveryRequestButNotTheControlCalls) {
     service().script({.method = "POST", .path = "/api/items/a%2Fb", .status = 201});
     const QByteArray body = R"({"title":"读书","n":1})";
-    const auto result = curlFetch(service().url("/api/items/a%2Fb?x=1&y=%20z"),
-                                  {.method = "POST",
-                                   .body = body,
-                                   .headers = {"Content-Type: application/json", "X-Request-Id: r-1",
-                                               "Authorization: Bearer t"}});
+    const auto result =
+        curlFetch(service().url("/api/items/a%2Fb?x=1&y=%20z"),
+                  {.method = "POST",
+                   .body = body,
+                   .headers = {"Content-Type: application/json", "X-Request-Id: r-1", "Authorization: Bearer t"}});
     ASSERT_EQ(result.status, 201);
     curlFetch(service().url("/api/other"));
 
@@ -290,8 +306,8 @@ TEST_F(TestServiceWireTest, BytesRouteStreamsGeneratedBytes) {
 }
 
 TEST_F(TestServiceWireTest, EchoAnswersWithTheRequest) {
-    const auto result = curlFetch(service().url("/echo?q=1"),
-                                  {.method = "PATCH", .body = "ping", .headers = {"X-Probe: 42"}});
+    const auto result =
+        curlFetch(service().url("/echo?q=1"), {.method = "PATCH", .body = "ping", .headers = {"X-Probe: 42"}});
     ASSERT_EQ(result.code, CURLE_OK);
     const Json data = Json::parse(result.body.toStdString()).at("data");
     EXPECT_EQ(data.at("method"), "PATCH");

@@ -61,8 +61,7 @@ Ledger& ledger() {
 }  // namespace
 
 std::int64_t nowMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 
@@ -80,11 +79,11 @@ std::string randomSecret() {
 }
 
 std::string issueAccessToken(const AccessClaims& claims) {
-    const std::string payload = toBase64(nlohmann::ordered_json{{"u", claims.userId},
-                                                                {"s", claims.sessionId},
-                                                                {"g", claims.generation},
-                                                                {"e", claims.expiresAtMs}}
-                                             .dump());
+    const std::string payload = toBase64(nlohmann::ordered_json{
+        {"u", claims.userId},
+        {"s", claims.sessionId},
+        {"g", claims.generation},
+        {"e", claims.expiresAtMs}}.dump());
     return "vat." + payload + "." + signature(payload);
 }
 

@@ -10,8 +10,8 @@
 namespace verdane::test_service {
 
 struct WireOptions {
-    int delayMs = 0;                              // wait before the status line
-    std::optional<std::uint64_t> stallAfterBytes; // send this much of the body, then wait stallMs
+    int delayMs = 0;                               // wait before the status line
+    std::optional<std::uint64_t> stallAfterBytes;  // send this much of the body, then wait stallMs
     int stallMs = 0;
     std::optional<std::uint64_t> dropAfterBytes;  // send this much of the body, then close the connection
     bool gzip = false;                            // compress the body, Content-Encoding: gzip

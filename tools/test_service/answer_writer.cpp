@@ -13,8 +13,7 @@ constexpr std::size_t defaultPiece = 16 * 1024;
 // The body being sent and where its stall and drop points are.
 class BodySender {
 public:
-    BodySender(Answer answer, Interruption& interruption)
-        : answer_(std::move(answer)), interruption_(interruption) {}
+    BodySender(Answer answer, Interruption& interruption) : answer_(std::move(answer)), interruption_(interruption) {}
 
     std::uint64_t size() const { return answer_.generatedLength.value_or(answer_.body.size()); }
 

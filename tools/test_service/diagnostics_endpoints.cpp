@@ -23,9 +23,9 @@ std::string requestId() {
 Answer ping(const ServiceRequest&, ServiceContext& context) {
     const nlohmann::ordered_json state = context.state.read("diagnostics");
     const long long offset = state.is_object() ? state.value("clockOffsetMs", 0LL) : 0LL;
-    const long long now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                              std::chrono::system_clock::now().time_since_epoch())
-                              .count();
+    const long long now =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     Answer answer = envelopeAnswer({{"serverTime", now + offset}});
     answer.headers.emplace_back("x-request-id", requestId());
     return answer;

@@ -46,8 +46,8 @@ std::string signedUrl(const ServiceRequest& request, const std::string& objectNa
 }
 
 Answer upload(const ServiceRequest& request, ServiceContext& context, const std::string& bucket) {
-    const auto part = std::find_if(request.parts.begin(), request.parts.end(),
-                                   [](const RequestPart& p) { return p.name == "file"; });
+    const auto part =
+        std::find_if(request.parts.begin(), request.parts.end(), [](const RequestPart& p) { return p.name == "file"; });
     if (part == request.parts.end()) {
         return flat(400, {{"success", false}, {"message", "缺少文件"}});
     }
@@ -66,8 +66,9 @@ Answer upload(const ServiceRequest& request, ServiceContext& context, const std:
                                   {"fileName", part->filename},
                                   {"contentType", part->contentType},
                                   {"base64", toBase64(part->content)}};
-        return flat(200, {{"success", true}, {"message", "上传成功"}, {"fileUrl", signedUrl(request, name)},
-                          {"objectName", name}});
+        return flat(
+            200,
+            {{"success", true}, {"message", "上传成功"}, {"fileUrl", signedUrl(request, name)}, {"objectName", name}});
     });
 }
 
@@ -83,7 +84,8 @@ Answer fileUrl(const ServiceRequest& request, ServiceContext& context) {
 Answer deleteFile(const ServiceRequest& request, ServiceContext& context) {
     const std::string name = request.param("objectName");
     return context.state.update("files", [&](Json& files) {
-        if (!files.is_object() || !files["objects"].contains(name) || listed(files["failDeletes"], files["objects"][name]["fileName"])) {
+        if (!files.is_object() || !files["objects"].contains(name) ||
+            listed(files["failDeletes"], files["objects"][name]["fileName"])) {
             return flat(200, {{"success", false}, {"message", "删除失败"}});
         }
         files["objects"].erase(name);

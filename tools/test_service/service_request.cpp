@@ -18,15 +18,11 @@ nlohmann::ordered_json ServiceRequest::toJson() const {
     nlohmann::ordered_json partList = nlohmann::ordered_json::array();
     for (const auto& part : parts) {
         partList.push_back({{"name", part.name},
-                          {"filename", part.filename},
-                          {"contentType", part.contentType},
-                          {"contentBase64", toBase64(part.content)}});
+                            {"filename", part.filename},
+                            {"contentType", part.contentType},
+                            {"contentBase64", toBase64(part.content)}});
     }
-    return {{"method", method},
-            {"path", path},
-            {"query", query},
-            {"headers", headers},
-            {"bodyBase64", toBase64(body)},
+    return {{"method", method}, {"path", path}, {"query", query}, {"headers", headers}, {"bodyBase64", toBase64(body)},
             {"parts", partList}};
 }
 

@@ -17,13 +17,13 @@ struct RequestPart {
 
 struct ServiceRequest {
     std::string method;
-    std::string path;   // as sent, still percent-encoded
-    std::string query;  // raw text after '?', empty without one
+    std::string path;                                // as sent, still percent-encoded
+    std::string query;                               // raw text after '?', empty without one
     std::multimap<std::string, std::string> params;  // decoded query parameters
     std::map<std::string, std::string> headers;      // lower-case names; repeated headers joined with ", "
-    std::string body;   // a gzip request body arrives decompressed
-    std::vector<RequestPart> parts;  // multipart/form-data requests carry parts instead of a body
-    std::vector<std::string> captures;  // groups of the endpoint's path pattern
+    std::string body;                                // a gzip request body arrives decompressed
+    std::vector<RequestPart> parts;                  // multipart/form-data requests carry parts instead of a body
+    std::vector<std::string> captures;               // groups of the endpoint's path pattern
 
     std::string header(const std::string& lowerCaseName) const;
     std::string param(const std::string& name) const;

@@ -24,8 +24,7 @@ public:
     ServiceContext& context() { return context_; }
 
 private:
-    void dispatch(const httplib::Request& request, httplib::Response& response,
-                  const httplib::ContentReader* reader);
+    void dispatch(const httplib::Request& request, httplib::Response& response, const httplib::ContentReader* reader);
 
     ServiceContext context_;
     httplib::SSLServer server_;

@@ -10,8 +10,12 @@
 
 namespace verdane::test_service {
 
-struct KeyDeleter { void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); } };
-struct CertificateDeleter { void operator()(X509* certificate) const { X509_free(certificate); } };
+struct KeyDeleter {
+    void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
+};
+struct CertificateDeleter {
+    void operator()(X509* certificate) const { X509_free(certificate); }
+};
 using KeyPointer = std::unique_ptr<EVP_PKEY, KeyDeleter>;
 using CertificatePointer = std::unique_ptr<X509, CertificateDeleter>;
 

@@ -16,10 +16,13 @@ int main(int argc, char** argv) {
     QLinearGradient g(0, 0, 512, 512);
     g.setColorAt(0, QColor(0xFF65D69B));
     g.setColorAt(1, QColor(0xFF147A55));
-    p.setBrush(g); p.setPen(Qt::NoPen);
+    p.setBrush(g);
+    p.setPen(Qt::NoPen);
     p.drawRect(0, 0, 512, 512);
-    QFont f(family); f.setPixelSize(340);
-    p.setFont(f); p.setPen(Qt::white);
+    QFont f(family);
+    f.setPixelSize(340);
+    p.setFont(f);
+    p.setPen(Qt::white);
     p.drawText(QRect(0, 0, 512, 512), Qt::AlignCenter, QString(QChar(0xEA35)));  // eco
     p.end();
     img.save(QString::fromLocal8Bit(argv[2]));

@@ -87,21 +87,22 @@ struct UserProfilesTable : Table<UserProfilesTable, UserProfileEntity> {
     static constexpr std::string_view rowClassName = "UserProfileEntity";
     static constexpr std::array<std::string_view, 1> primaryKey{"user_id"};
     using E = UserProfileEntity;
-    static constexpr auto columns = std::make_tuple(
-        column(&E::userId, textColumn("user_id", "userId").exactLength(36).with(referencesUser)),
-        column(&E::email, textColumn("email", "email").orNull().maxLength(255)),
-        column(&E::inviterId, textColumn("inviter_id", "inviterId").orNull().exactLength(36)),
-        column(&E::bio, textColumn("bio", "bio").orNull()),
-        column(&E::birthDate, timeColumn("birth_date", "birthDate").orNull()),
-        column(&E::gender, enumColumn("gender", "gender").orNull()),
-        column(&E::location, textColumn("location", "location").orNull().maxLength(200)),
-        column(&E::occupation, textColumn("occupation", "occupation").orNull().maxLength(100)),
-        column(&E::credits, integerColumn("credits", "credits").withDefault("0")),
-        column(&E::referralCreditsTotal, integerColumn("referral_credits_total", "referralCreditsTotal").withDefault("0")),
-        column(&E::preferences, textColumn("preferences", "preferences").orNull()),
-        column(&E::privacySettings, textColumn("privacy_settings", "privacySettings").orNull()),
-        column(&E::createdAt, timeColumn("created_at", "createdAt").defaultNow()),
-        column(&E::updatedAt, timeColumn("updated_at", "updatedAt").defaultNow()));
+    static constexpr auto columns =
+        std::make_tuple(column(&E::userId, textColumn("user_id", "userId").exactLength(36).with(referencesUser)),
+                        column(&E::email, textColumn("email", "email").orNull().maxLength(255)),
+                        column(&E::inviterId, textColumn("inviter_id", "inviterId").orNull().exactLength(36)),
+                        column(&E::bio, textColumn("bio", "bio").orNull()),
+                        column(&E::birthDate, timeColumn("birth_date", "birthDate").orNull()),
+                        column(&E::gender, enumColumn("gender", "gender").orNull()),
+                        column(&E::location, textColumn("location", "location").orNull().maxLength(200)),
+                        column(&E::occupation, textColumn("occupation", "occupation").orNull().maxLength(100)),
+                        column(&E::credits, integerColumn("credits", "credits").withDefault("0")),
+                        column(&E::referralCreditsTotal,
+                               integerColumn("referral_credits_total", "referralCreditsTotal").withDefault("0")),
+                        column(&E::preferences, textColumn("preferences", "preferences").orNull()),
+                        column(&E::privacySettings, textColumn("privacy_settings", "privacySettings").orNull()),
+                        column(&E::createdAt, timeColumn("created_at", "createdAt").defaultNow()),
+                        column(&E::updatedAt, timeColumn("updated_at", "updatedAt").defaultNow()));
 };
 
 // ---- balance_logs
@@ -125,15 +126,15 @@ struct BalanceLogsTable : Table<BalanceLogsTable, BalanceLogEntity> {
     static constexpr std::string_view rowClassName = "BalanceLogEntity";
     static constexpr std::array<std::string_view, 1> primaryKey{"log_id"};
     using E = BalanceLogEntity;
-    static constexpr auto columns = std::make_tuple(
-        column(&E::logId, integerColumn("log_id", "logId").with("PRIMARY KEY AUTOINCREMENT")),
-        column(&E::userId, textColumn("user_id", "userId").exactLength(36).with(referencesUser)),
-        column(&E::changeType, enumColumn("change_type", "changeType")),
-        column(&E::amount, realColumn("amount", "amount")),
-        column(&E::balanceBefore, realColumn("balance_before", "balanceBefore")),
-        column(&E::balanceAfter, realColumn("balance_after", "balanceAfter")),
-        column(&E::description, textColumn("description", "description").orNull().maxLength(500)),
-        column(&E::createdAt, timeColumn("created_at", "createdAt").defaultNow()));
+    static constexpr auto columns =
+        std::make_tuple(column(&E::logId, integerColumn("log_id", "logId").with("PRIMARY KEY AUTOINCREMENT")),
+                        column(&E::userId, textColumn("user_id", "userId").exactLength(36).with(referencesUser)),
+                        column(&E::changeType, enumColumn("change_type", "changeType")),
+                        column(&E::amount, realColumn("amount", "amount")),
+                        column(&E::balanceBefore, realColumn("balance_before", "balanceBefore")),
+                        column(&E::balanceAfter, realColumn("balance_after", "balanceAfter")),
+                        column(&E::description, textColumn("description", "description").orNull().maxLength(500)),
+                        column(&E::createdAt, timeColumn("created_at", "createdAt").defaultNow()));
 };
 
 // ---- credits_logs
@@ -158,16 +159,16 @@ struct CreditsLogsTable : Table<CreditsLogsTable, CreditsLogEntity> {
     static constexpr std::string_view rowClassName = "CreditsLogEntity";
     static constexpr std::array<std::string_view, 1> primaryKey{"log_id"};
     using E = CreditsLogEntity;
-    static constexpr auto columns = std::make_tuple(
-        column(&E::logId, integerColumn("log_id", "logId").with("PRIMARY KEY AUTOINCREMENT")),
-        column(&E::userId, textColumn("user_id", "userId").exactLength(36).with(referencesUser)),
-        column(&E::changeAmount, integerColumn("change_amount", "changeAmount")),
-        column(&E::creditsBefore, integerColumn("credits_before", "creditsBefore")),
-        column(&E::creditsAfter, integerColumn("credits_after", "creditsAfter")),
-        column(&E::changeType, textColumn("change_type", "changeType").maxLength(50)),
-        column(&E::description, textColumn("description", "description").orNull().maxLength(500)),
-        column(&E::referenceId, textColumn("reference_id", "referenceId").orNull().exactLength(36)),
-        column(&E::createdAt, timeColumn("created_at", "createdAt").defaultNow()));
+    static constexpr auto columns =
+        std::make_tuple(column(&E::logId, integerColumn("log_id", "logId").with("PRIMARY KEY AUTOINCREMENT")),
+                        column(&E::userId, textColumn("user_id", "userId").exactLength(36).with(referencesUser)),
+                        column(&E::changeAmount, integerColumn("change_amount", "changeAmount")),
+                        column(&E::creditsBefore, integerColumn("credits_before", "creditsBefore")),
+                        column(&E::creditsAfter, integerColumn("credits_after", "creditsAfter")),
+                        column(&E::changeType, textColumn("change_type", "changeType").maxLength(50)),
+                        column(&E::description, textColumn("description", "description").orNull().maxLength(500)),
+                        column(&E::referenceId, textColumn("reference_id", "referenceId").orNull().exactLength(36)),
+                        column(&E::createdAt, timeColumn("created_at", "createdAt").defaultNow()));
 };
 
 // ---- action_balance

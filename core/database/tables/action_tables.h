@@ -84,11 +84,13 @@ struct ActionsTable : Table<ActionsTable, ActionEntity, ActionsTableCompanion> {
         column(&E::type, &C::type, enumColumn("type", "type")),
         column(&E::actionRank, &C::actionRank, integerColumn("action_rank", "actionRank").orNull()),
         column(&E::userId, &C::userId, textColumn("user_id", "userId")),
-        column(&E::commitmentCount, &C::commitmentCount, integerColumn("commitment_count", "commitmentCount").withDefault("0")),
+        column(&E::commitmentCount, &C::commitmentCount,
+               integerColumn("commitment_count", "commitmentCount").withDefault("0")),
         column(&E::imageNames, &C::imageNames, textColumn("image_names", "imageNames").orNull()),
         column(&E::pluginName, &C::pluginName, textColumn("plugin_name", "pluginName").orNull().maxLength(100)),
         column(&E::pluginContent, &C::pluginContent, textColumn("plugin_content", "pluginContent").orNull()),
-        column(&E::seedPartnerUserId, &C::seedPartnerUserId, textColumn("seed_partner_user_id", "seedPartnerUserId").orNull()),
+        column(&E::seedPartnerUserId, &C::seedPartnerUserId,
+               textColumn("seed_partner_user_id", "seedPartnerUserId").orNull()),
         column(&E::seedPartnerPermission, &C::seedPartnerPermission,
                textColumn("seed_partner_permission", "seedPartnerPermission").orNull()),
         column(&E::seedPartner, &C::seedPartner, textColumn("seed_partner", "seedPartner").orNull().maxLength(255)),
@@ -195,7 +197,8 @@ struct ActionSeedsTable : Table<ActionSeedsTable, ActionSeedEntity, ActionSeedsT
     static constexpr auto columns = std::make_tuple(
         column(&E::actionId, &C::actionId,
                textColumn("action_id", "actionId").with("REFERENCES actions (action_id) ON DELETE CASCADE")),
-        column(&E::seedId, &C::seedId, integerColumn("seed_id", "seedId").with("REFERENCES seeds (id) ON DELETE CASCADE")));
+        column(&E::seedId, &C::seedId,
+               integerColumn("seed_id", "seedId").with("REFERENCES seeds (id) ON DELETE CASCADE")));
 };
 
 // ---- action_custom_seeds
@@ -224,8 +227,9 @@ struct ActionCustomSeedsTable : Table<ActionCustomSeedsTable, ActionCustomSeedEn
     static constexpr auto columns = std::make_tuple(
         column(&E::actionId, &C::actionId,
                textColumn("action_id", "actionId").with("REFERENCES actions (action_id) ON DELETE CASCADE")),
-        column(&E::customSeedId, &C::customSeedId,
-               textColumn("custom_seed_id", "customSeedId").with("REFERENCES custom_seeds (seed_id) ON DELETE CASCADE")));
+        column(
+            &E::customSeedId, &C::customSeedId,
+            textColumn("custom_seed_id", "customSeedId").with("REFERENCES custom_seeds (seed_id) ON DELETE CASCADE")));
 };
 
 // ---- action_goals

@@ -39,7 +39,8 @@ struct ActionLlmAnalysesTableCompanion {
                 .completionTokens = completionTokens};
     }
 };
-struct ActionLlmAnalysesTable : Table<ActionLlmAnalysesTable, ActionLlmAnalysisEntity, ActionLlmAnalysesTableCompanion> {
+struct ActionLlmAnalysesTable
+    : Table<ActionLlmAnalysesTable, ActionLlmAnalysisEntity, ActionLlmAnalysesTableCompanion> {
     using Table::Table;
     static constexpr std::string_view tableName = "action_llm_analyses";
     static constexpr std::string_view rowClassName = "ActionLlmAnalysisEntity";
@@ -48,7 +49,8 @@ struct ActionLlmAnalysesTable : Table<ActionLlmAnalysesTable, ActionLlmAnalysisE
     using E = ActionLlmAnalysisEntity;
     using C = ActionLlmAnalysesTableCompanion;
     static constexpr auto columns = std::make_tuple(
-        column(&E::analysisId, &C::analysisId, integerColumn("analysis_id", "analysisId").with("PRIMARY KEY AUTOINCREMENT")),
+        column(&E::analysisId, &C::analysisId,
+               integerColumn("analysis_id", "analysisId").with("PRIMARY KEY AUTOINCREMENT")),
         column(&E::systemPrompt, &C::systemPrompt, textColumn("system_prompt", "systemPrompt")),
         column(&E::userPrompt, &C::userPrompt, textColumn("user_prompt", "userPrompt")),
         column(&E::response, &C::response, textColumn("response", "response")),
@@ -85,11 +87,11 @@ struct ActionLlmAnalysesMapTable
     static constexpr std::array<std::string_view, 2> primaryKey{"action_id", "analysis_id"};
     using E = ActionLlmAnalysisMapEntity;
     using C = ActionLlmAnalysesMapTableCompanion;
-    static constexpr auto columns = std::make_tuple(
-        column(&E::actionId, &C::actionId, textColumn("action_id", "actionId")),
-        column(&E::analysisId, &C::analysisId,
-               integerColumn("analysis_id", "analysisId")
-                   .with("REFERENCES action_llm_analyses (analysis_id) ON DELETE CASCADE")));
+    static constexpr auto columns =
+        std::make_tuple(column(&E::actionId, &C::actionId, textColumn("action_id", "actionId")),
+                        column(&E::analysisId, &C::analysisId,
+                               integerColumn("analysis_id", "analysisId")
+                                   .with("REFERENCES action_llm_analyses (analysis_id) ON DELETE CASCADE")));
 };
 
 // ---- seeds
@@ -121,11 +123,12 @@ struct SeedsTable : Table<SeedsTable, SeedEntity, SeedsTableCompanion> {
     static constexpr std::array<std::string_view, 1> primaryKey{"id"};
     using E = SeedEntity;
     using C = SeedsTableCompanion;
-    static constexpr auto columns = std::make_tuple(
-        column(&E::id, &C::id, integerColumn("id", "id")),
-        column(&E::name, &C::name, textColumn("name", "name").maxLength(255)),
-        column(&E::fullName, &C::fullName, textColumn("full_name", "fullName").maxLength(255)),
-        column(&E::negativeName, &C::negativeName, textColumn("negative_name", "negativeName").orNull().maxLength(255)));
+    static constexpr auto columns =
+        std::make_tuple(column(&E::id, &C::id, integerColumn("id", "id")),
+                        column(&E::name, &C::name, textColumn("name", "name").maxLength(255)),
+                        column(&E::fullName, &C::fullName, textColumn("full_name", "fullName").maxLength(255)),
+                        column(&E::negativeName, &C::negativeName,
+                               textColumn("negative_name", "negativeName").orNull().maxLength(255)));
 };
 
 }  // namespace verdane

@@ -34,7 +34,8 @@ struct CustomSeedsTable : Table<CustomSeedsTable, CustomSeedEntity> {
     using E = CustomSeedEntity;
     static constexpr auto columns = std::make_tuple(
         column(&E::seedId, textColumn("seed_id", "seedId").exactLength(36)),
-        column(&E::userId, textColumn("user_id", "userId").exactLength(36).with("REFERENCES users (user_id) ON DELETE CASCADE")),
+        column(&E::userId,
+               textColumn("user_id", "userId").exactLength(36).with("REFERENCES users (user_id) ON DELETE CASCADE")),
         column(&E::positiveName, textColumn("positive_name", "positiveName").maxLength(255)),
         column(&E::negativeName, textColumn("negative_name", "negativeName").orNull().maxLength(255)),
         column(&E::createdAt, timeColumn("created_at", "createdAt").defaultNow()));
@@ -73,7 +74,8 @@ struct GoalsTable : Table<GoalsTable, GoalEntity> {
         column(&E::status, enumColumn("status", "status").withDefault("0")),
         column(&E::lastUpdated, timeColumn("last_updated", "lastUpdated").defaultNow()),
         column(&E::deleted, boolColumn("deleted", "deleted").withDefault("0")),
-        column(&E::userId, textColumn("user_id", "userId").exactLength(36).with("REFERENCES users (user_id) ON DELETE CASCADE")),
+        column(&E::userId,
+               textColumn("user_id", "userId").exactLength(36).with("REFERENCES users (user_id) ON DELETE CASCADE")),
         column(&E::growthValue, integerColumn("growth_value", "growthValue").withDefault("0")),
         column(&E::milestones, textColumn("milestones", "milestones").orNull()));
 };
@@ -113,11 +115,11 @@ struct GoalCustomSeedsTable : Table<GoalCustomSeedsTable, GoalCustomSeedEntity> 
     static constexpr std::string_view rowClassName = "GoalCustomSeedEntity";
     static constexpr std::array<std::string_view, 2> primaryKey{"goal_id", "custom_seed_id"};
     using E = GoalCustomSeedEntity;
-    static constexpr auto columns = std::make_tuple(
-        column(&E::goalId, textColumn("goal_id", "goalId").exactLength(36).with(referencesGoal)),
-        column(&E::customSeedId, textColumn("custom_seed_id", "customSeedId")
-                                     .exactLength(36)
-                                     .with("REFERENCES custom_seeds (seed_id) ON DELETE CASCADE")));
+    static constexpr auto columns =
+        std::make_tuple(column(&E::goalId, textColumn("goal_id", "goalId").exactLength(36).with(referencesGoal)),
+                        column(&E::customSeedId, textColumn("custom_seed_id", "customSeedId")
+                                                     .exactLength(36)
+                                                     .with("REFERENCES custom_seeds (seed_id) ON DELETE CASCADE")));
 };
 
 // ---- goal_growth_logs
@@ -141,7 +143,8 @@ struct GoalGrowthLogsTable : Table<GoalGrowthLogsTable, GoalGrowthLogEntity> {
     static constexpr auto columns = std::make_tuple(
         column(&E::logId, integerColumn("log_id", "logId").with("PRIMARY KEY AUTOINCREMENT")),
         column(&E::goalId, textColumn("goal_id", "goalId").exactLength(36).with(referencesGoal)),
-        column(&E::actionId, textColumn("action_id", "actionId").orNull().with("REFERENCES actions (action_id) ON DELETE SET NULL")),
+        column(&E::actionId,
+               textColumn("action_id", "actionId").orNull().with("REFERENCES actions (action_id) ON DELETE SET NULL")),
         column(&E::changeAmount, integerColumn("change_amount", "changeAmount")),
         column(&E::recordedAt, timeColumn("recorded_at", "recordedAt").defaultNow()));
 };

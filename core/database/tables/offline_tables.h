@@ -75,7 +75,8 @@ struct OfflineOperationsTable : Table<OfflineOperationsTable, OfflineOperationRo
         column(&E::state, &C::state, textColumn("state", "state").withDefault("'QUEUED'")),
         column(&E::dependencyIdsJson, &C::dependencyIdsJson,
                textColumn("dependency_ids_json", "dependencyIdsJson").withDefault("'[]'")),
-        column(&E::attachmentsJson, &C::attachmentsJson, textColumn("attachments_json", "attachmentsJson").withDefault("'[]'")),
+        column(&E::attachmentsJson, &C::attachmentsJson,
+               textColumn("attachments_json", "attachmentsJson").withDefault("'[]'")),
         column(&E::createdAtMs, &C::createdAtMs, integerColumn("created_at_ms", "createdAtMs")),
         column(&E::updatedAtMs, &C::updatedAtMs, integerColumn("updated_at_ms", "updatedAtMs")),
         column(&E::attemptedAtMs, &C::attemptedAtMs, integerColumn("attempted_at_ms", "attemptedAtMs").orNull()),
@@ -121,12 +122,12 @@ struct AccountDocumentsTable : Table<AccountDocumentsTable, AccountDocumentRow, 
     static constexpr std::array<std::string_view, 3> primaryKey{"user_id", "collection", "document_id"};
     using E = AccountDocumentRow;
     using C = AccountDocumentsTableCompanion;
-    static constexpr auto columns = std::make_tuple(
-        column(&E::userId, &C::userId, textColumn("user_id", "userId")),
-        column(&E::collection, &C::collection, textColumn("collection", "collection")),
-        column(&E::documentId, &C::documentId, textColumn("document_id", "documentId")),
-        column(&E::json, &C::json, textColumn("json", "json")),
-        column(&E::updatedAtMs, &C::updatedAtMs, integerColumn("updated_at_ms", "updatedAtMs")));
+    static constexpr auto columns =
+        std::make_tuple(column(&E::userId, &C::userId, textColumn("user_id", "userId")),
+                        column(&E::collection, &C::collection, textColumn("collection", "collection")),
+                        column(&E::documentId, &C::documentId, textColumn("document_id", "documentId")),
+                        column(&E::json, &C::json, textColumn("json", "json")),
+                        column(&E::updatedAtMs, &C::updatedAtMs, integerColumn("updated_at_ms", "updatedAtMs")));
 };
 
 // ---- image_cache
@@ -172,7 +173,8 @@ struct ImageCacheTable : Table<ImageCacheTable, ImageCacheEntity, ImageCacheTabl
         column(&E::cachedAt, &C::cachedAt, timeColumn("cached_at", "cachedAt").defaultNow()),
         column(&E::lastAccessAt, &C::lastAccessAt, timeColumn("last_access_at", "lastAccessAt").defaultNow()),
         column(&E::fileSize, &C::fileSize, integerColumn("file_size", "fileSize").withDefault("0")),
-        column(&E::bucketType, &C::bucketType, textColumn("bucket_type", "bucketType").withDefault("'actions'").maxLength(50)));
+        column(&E::bucketType, &C::bucketType,
+               textColumn("bucket_type", "bucketType").withDefault("'actions'").maxLength(50)));
 };
 
 }  // namespace verdane

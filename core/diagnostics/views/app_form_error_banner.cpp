@@ -21,7 +21,10 @@
 namespace verdane {
 
 AppFormErrorBanner::AppFormErrorBanner(std::exception_ptr error, std::optional<QString> message, QWidget* parent)
-    : QFrame(parent), error_(std::move(error)), message_(std::move(message)), content_(new QWidget),
+    : QFrame(parent),
+      error_(std::move(error)),
+      message_(std::move(message)),
+      content_(new QWidget),
       scroll_(new QScrollArea(this)) {
     setObjectName(QStringLiteral("app-form-error-banner"));
     auto* column = new QVBoxLayout(content_);
@@ -61,24 +64,28 @@ int AppFormErrorBanner::maximumHeightFor(int windowHeight) {
 
 bool AppFormErrorBanner::event(QEvent* event) {
     switch (event->type()) {
-    case QEvent::Show: {
-        applyStyle();
-        applyLimit();
-        // The whole banner is announced when it appears.
-        QAccessibleEvent alert(this, QAccessible::Alert);
-        QAccessible::updateAccessibility(&alert);
-        break;
-    }
-    case QEvent::ParentChange:
-        applyStyle();
-        applyLimit();
-        break;
-    case QEvent::Resize: applyLimit(); break;
-    case QEvent::LocaleChange: setAccessibleName(label_->text()); break;
-    default:
-        if (event->type() == AppScopeChangedEvent::eventType()) {
+        case QEvent::Show: {
             applyStyle();
+            applyLimit();
+            // The whole banner is announced when it appears.
+            QAccessibleEvent alert(this, QAccessible::Alert);
+            QAccessible::updateAccessibility(&alert);
+            break;
         }
+        case QEvent::ParentChange:
+            applyStyle();
+            applyLimit();
+            break;
+        case QEvent::Resize:
+            applyLimit();
+            break;
+        case QEvent::LocaleChange:
+            setAccessibleName(label_->text());
+            break;
+        default:
+            if (event->type() == AppScopeChangedEvent::eventType()) {
+                applyStyle();
+            }
     }
     return QFrame::event(event);
 }

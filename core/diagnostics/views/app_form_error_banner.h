@@ -19,7 +19,8 @@ class DiagnosticErrorMessage;
 class AppFormErrorBanner : public QFrame {
     Q_OBJECT
 public:
-    AppFormErrorBanner(std::exception_ptr error, std::optional<QString> message = std::nullopt, QWidget* parent = nullptr);
+    AppFormErrorBanner(std::exception_ptr error, std::optional<QString> message = std::nullopt,
+                       QWidget* parent = nullptr);
 
     QString text() const;
     // The height limit for a window of this height.

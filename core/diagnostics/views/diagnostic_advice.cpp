@@ -39,7 +39,8 @@ QString diagnosticAdvice(const QLocale& locale, const NetworkDiagnostic& result)
     if (code == QLatin1String("CLOCK_DIFFERENCE")) {
         return diagnosticPageText(locale, T::adviceClock);
     }
-    static const QStringList slow{"NET_CONNECT_TIMEOUT", "NET_RECEIVE_TIMEOUT", "NET_SEND_TIMEOUT", "NET_RESPONSE_TIMEOUT"};
+    static const QStringList slow{"NET_CONNECT_TIMEOUT", "NET_RECEIVE_TIMEOUT", "NET_SEND_TIMEOUT",
+                                  "NET_RESPONSE_TIMEOUT"};
     if (slow.contains(code)) {
         return diagnosticPageText(locale, T::adviceSlow);
     }

@@ -23,11 +23,12 @@ DiagnosticCopyNotice::DiagnosticCopyNotice(QString copyLabel, QWidget* parent)
 }
 
 QString DiagnosticCopyNotice::noticeText(const QLocale& locale, const QString& copyLabel) {
-    return diagnosticText(locale,
-                          QStringLiteral("不要将此界面截图发给他人！\n请点「") + copyLabel + QStringLiteral("」，把文字发给客服。"),
-                          QStringLiteral("Do not send a screenshot of this screen.\nTap \u201C") + copyLabel +
-                              QStringLiteral("\u201D and send the text to support."),
-                          QStringLiteral("不要將此畫面截圖傳給他人！\n請點「") + copyLabel + QStringLiteral("」，把文字傳給客服。"));
+    return diagnosticText(
+        locale,
+        QStringLiteral("不要将此界面截图发给他人！\n请点「") + copyLabel + QStringLiteral("」，把文字发给客服。"),
+        QStringLiteral("Do not send a screenshot of this screen.\nTap \u201C") + copyLabel +
+            QStringLiteral("\u201D and send the text to support."),
+        QStringLiteral("不要將此畫面截圖傳給他人！\n請點「") + copyLabel + QStringLiteral("」，把文字傳給客服。"));
 }
 
 void DiagnosticCopyNotice::setCopyLabel(QString copyLabel) {

@@ -27,18 +27,18 @@ DiagnosticEntry::~DiagnosticEntry() { disconnect(storeConnection_); }
 
 bool DiagnosticEntry::event(QEvent* event) {
     switch (event->type()) {
-    case QEvent::Show:
-    case QEvent::ParentChange:
-        watch();
-        break;
-    case QEvent::LocaleChange:
-        syncLook();
-        break;
-    default:
-        if (event->type() == AppScopeChangedEvent::eventType()) {
+        case QEvent::Show:
+        case QEvent::ParentChange:
             watch();
+            break;
+        case QEvent::LocaleChange:
             syncLook();
-        }
+            break;
+        default:
+            if (event->type() == AppScopeChangedEvent::eventType()) {
+                watch();
+                syncLook();
+            }
     }
     return QPushButton::event(event);
 }

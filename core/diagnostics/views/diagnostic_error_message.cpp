@@ -12,9 +12,12 @@
 
 namespace verdane {
 
-DiagnosticErrorMessage::DiagnosticErrorMessage(ErrorObject error, DiagnosticErrorMessageStyle style, Qt::Alignment alignment,
-                                               bool selectable, QWidget* parent)
-    : QWidget(parent), error_(std::move(error)), style_(std::move(style)), label_(new QLabel(this)),
+DiagnosticErrorMessage::DiagnosticErrorMessage(ErrorObject error, DiagnosticErrorMessageStyle style,
+                                               Qt::Alignment alignment, bool selectable, QWidget* parent)
+    : QWidget(parent),
+      error_(std::move(error)),
+      style_(std::move(style)),
+      label_(new QLabel(this)),
       button_(new ErrorDetailsButton(error_, this)) {
     setObjectName(QStringLiteral("diagnostic-error-message"));
     label_->setObjectName(QStringLiteral("diagnostic-error-text"));
@@ -59,4 +62,3 @@ void DiagnosticErrorMessage::sync() {
 }
 
 }  // namespace verdane
-

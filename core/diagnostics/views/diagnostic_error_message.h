@@ -23,7 +23,8 @@ class DiagnosticErrorMessage : public QWidget {
     Q_OBJECT
 public:
     DiagnosticErrorMessage(ErrorObject error, DiagnosticErrorMessageStyle style = {},
-                           Qt::Alignment alignment = Qt::AlignLeading, bool selectable = false, QWidget* parent = nullptr);
+                           Qt::Alignment alignment = Qt::AlignLeading, bool selectable = false,
+                           QWidget* parent = nullptr);
 
     QString text() const;
     // Overrides the text colour (by default the theme's on-surface colour).

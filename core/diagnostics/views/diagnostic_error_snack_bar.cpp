@@ -10,7 +10,8 @@
 
 namespace verdane {
 
-RefreshSnackBar* diagnosticErrorSnackBar(QWidget* context, const ErrorObject& error, DiagnosticSnackBarOptions options) {
+RefreshSnackBar* diagnosticErrorSnackBar(QWidget* context, const ErrorObject& error,
+                                         DiagnosticSnackBarOptions options) {
     const std::optional<ErrorDetailsSnapshot> snapshot = errorDetailsSnapshotFor(context, error);
     const QString text = options.message ? *options.message : diagnosticErrorText(context, error, snapshot);
     RefreshSnackBarOptions bar;

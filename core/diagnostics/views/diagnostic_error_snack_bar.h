@@ -24,6 +24,7 @@ struct DiagnosticSnackBarOptions {
 inline constexpr std::chrono::milliseconds kDetailedSnackBarDuration{20000};
 
 // Shows the snack bar in `context`'s window, replacing the one shown there.
-RefreshSnackBar* diagnosticErrorSnackBar(QWidget* context, const ErrorObject& error, DiagnosticSnackBarOptions options = {});
+RefreshSnackBar* diagnosticErrorSnackBar(QWidget* context, const ErrorObject& error,
+                                         DiagnosticSnackBarOptions options = {});
 
 }  // namespace verdane

@@ -85,16 +85,20 @@ void clearLayout(QLayout* layout) {
 }
 
 QString filledStyle(const QString& name, const AppColorScheme& scheme) {
-    return QStringLiteral("QPushButton#%1 { background: %2; color: %3; border: none; border-radius: 18px; padding: 8px 18px; }"
-                          "QPushButton#%1:disabled { background: %4; color: %5; }")
-        .arg(name, scheme.primary.name(), scheme.onPrimary.name(), withAlpha(scheme.onSurface, 0.12).name(QColor::HexArgb),
+    return QStringLiteral(
+               "QPushButton#%1 { background: %2; color: %3; border: none; border-radius: 18px; padding: 8px 18px; }"
+               "QPushButton#%1:disabled { background: %4; color: %5; }")
+        .arg(name, scheme.primary.name(), scheme.onPrimary.name(),
+             withAlpha(scheme.onSurface, 0.12).name(QColor::HexArgb),
              withAlpha(scheme.onSurface, 0.38).name(QColor::HexArgb));
 }
 
 QString outlinedStyle(const QString& name, const AppColorScheme& scheme) {
-    return QStringLiteral("QPushButton#%1 { background: transparent; color: %2; border: 1px solid %3; border-radius: 18px; "
-                          "padding: 7px 16px; } QPushButton#%1:disabled { color: %4; border-color: %4; }")
-        .arg(name, scheme.primary.name(), scheme.outline.name(), withAlpha(scheme.onSurface, 0.38).name(QColor::HexArgb));
+    return QStringLiteral(
+               "QPushButton#%1 { background: transparent; color: %2; border: 1px solid %3; border-radius: 18px; "
+               "padding: 7px 16px; } QPushButton#%1:disabled { color: %4; border-color: %4; }")
+        .arg(name, scheme.primary.name(), scheme.outline.name(),
+             withAlpha(scheme.onSurface, 0.38).name(QColor::HexArgb));
 }
 
 }  // namespace
@@ -246,7 +250,8 @@ void DiagnosticPage::build() {
     p.recordsToggle = new QPushButton;
     p.recordsToggle->setObjectName(QStringLiteral("diagnostic-technical"));
     p.recordsToggle->setFlat(true);
-    p.recordsToggle->setStyleSheet(QStringLiteral("QPushButton#diagnostic-technical { text-align: left; border: none; }"));
+    p.recordsToggle->setStyleSheet(
+        QStringLiteral("QPushButton#diagnostic-technical { text-align: left; border: none; }"));
     connect(p.recordsToggle, &QPushButton::clicked, this, [this] {
         recordsOpen_ = !recordsOpen_;
         sync();
@@ -302,12 +307,13 @@ void DiagnosticPage::sync() {
         T summary;
         T detail;
     };
-    const StateTexts texts = state == QLatin1String("running")      ? StateTexts{T::summaryRunning, T::detailRunning}
-                             : state == QLatin1String("passed")     ? StateTexts{T::summaryPassed, T::detailPassed}
-                             : state == QLatin1String("partial")    ? StateTexts{T::summaryPartial, T::detailPartial}
-                             : state == QLatin1String("attention")  ? StateTexts{T::summaryAttention, T::detailAttention}
-                             : state == QLatin1String("incomplete") ? StateTexts{T::summaryIncomplete, T::detailIncomplete}
-                                                                    : StateTexts{T::summaryNotRun, T::detailNotRun};
+    const StateTexts texts = state == QLatin1String("running")     ? StateTexts{T::summaryRunning, T::detailRunning}
+                             : state == QLatin1String("passed")    ? StateTexts{T::summaryPassed, T::detailPassed}
+                             : state == QLatin1String("partial")   ? StateTexts{T::summaryPartial, T::detailPartial}
+                             : state == QLatin1String("attention") ? StateTexts{T::summaryAttention, T::detailAttention}
+                             : state == QLatin1String("incomplete")
+                                 ? StateTexts{T::summaryIncomplete, T::detailIncomplete}
+                                 : StateTexts{T::summaryNotRun, T::detailNotRun};
     setStyleSheet(QStringLiteral("QFrame#diagnostic-card { background: %1; border-radius: 16px; }")
                       .arg(scheme.surfaceContainerLow.name()));
     p.notice->setCopyLabel(diagnosticPageText(locale, T::copyButton));
@@ -317,11 +323,13 @@ void DiagnosticPage::sync() {
     p.detail->setText(diagnosticPageText(locale, texts.detail));
     setAppLabelColor(p.detail, scheme.onSurfaceVariant);
     const char32_t glyph = state == QLatin1String("passed") ? diagnosticIcons::checkCircle
-                           : (!check_.results.isEmpty() || state == QLatin1String("incomplete")) ? diagnosticIcons::info
-                                                                                                 : diagnosticIcons::travelExplore;
+                           : (!check_.results.isEmpty() || state == QLatin1String("incomplete"))
+                               ? diagnosticIcons::info
+                               : diagnosticIcons::travelExplore;
     p.icon->setProperty("glyph", quint32(glyph));
-    p.icon->setPixmap(verdaneGlyphIcon(glyph, state == QLatin1String("passed") ? scheme.primary : scheme.onSurfaceVariant, 32)
-                          .pixmap(32, 32));
+    p.icon->setPixmap(
+        verdaneGlyphIcon(glyph, state == QLatin1String("passed") ? scheme.primary : scheme.onSurfaceVariant, 32)
+            .pixmap(32, 32));
     p.checkedAt->setVisible(check_.completedAt.has_value());
     if (check_.completedAt) {
         p.checkedAt->setText(diagnosticPageText(locale, T::checkTime) + QStringLiteral(" \u00B7 ") +
@@ -345,7 +353,8 @@ void DiagnosticPage::sync() {
     p.clear->setEnabled(!check_.running && !busy_);
     p.recordsToggle->setText(diagnosticPageText(locale, T::recordsTitle) + QLatin1Char('\n') +
                              diagnosticPageText(locale, T::recordsSubtitle));
-    p.recordsToggle->setIcon(verdaneGlyphIcon(recordsOpen_ ? expandLessCodePoint : expandMoreCodePoint, scheme.primary));
+    p.recordsToggle->setIcon(
+        verdaneGlyphIcon(recordsOpen_ ? expandLessCodePoint : expandMoreCodePoint, scheme.primary));
     syncResults();
     syncRecords();
 }

@@ -62,7 +62,8 @@ DiagnosticRecordView::DiagnosticRecordView(NetworkDiagnostic event, std::shared_
     setAppLabelColor(details, scheme.onSurfaceVariant);
     column->addWidget(details);
     if (event_.failed()) {
-        auto* open = new QPushButton(verdaneGlyphIcon(diagnosticIcons::info, scheme.primary), errorDetailsTitle(locale()));
+        auto* open =
+            new QPushButton(verdaneGlyphIcon(diagnosticIcons::info, scheme.primary), errorDetailsTitle(locale()));
         open->setObjectName(QStringLiteral("diagnostic-record-details-button"));
         open->setFlat(true);
         open->setCursor(Qt::PointingHandCursor);

@@ -27,24 +27,24 @@ QString DiagnosticSupportAction::label(const QLocale& locale) {
 
 bool DiagnosticSupportAction::event(QEvent* event) {
     switch (event->type()) {
-    case QEvent::Show:
-        syncLook();
-        // The first showing decides; afterwards the user's sign-in does.
-        if (!resolved_) {
-            resolved_ = true;
-            resolve();
-        }
-        break;
-    case QEvent::LocaleChange:
-        syncLook();
-        break;
-    default:
-        if (event->type() == AppScopeChangedEvent::eventType()) {
-            if (resolved_) {
+        case QEvent::Show:
+            syncLook();
+            // The first showing decides; afterwards the user's sign-in does.
+            if (!resolved_) {
+                resolved_ = true;
                 resolve();
             }
+            break;
+        case QEvent::LocaleChange:
             syncLook();
-        }
+            break;
+        default:
+            if (event->type() == AppScopeChangedEvent::eventType()) {
+                if (resolved_) {
+                    resolve();
+                }
+                syncLook();
+            }
     }
     return QPushButton::event(event);
 }
@@ -57,11 +57,10 @@ void DiagnosticSupportAction::resolve() {
         return;
     }
     const std::shared_ptr<SignedInUser> user = container->read(signedInUserProvider);
-    userConnection_ = connect(user.get(), &StateNotifierBase::stateChanged, this,
-                              [this, user = std::weak_ptr(user)] {
-                                  const auto present = user.lock();
-                                  setVisible(present && present->userId().has_value());
-                              });
+    userConnection_ = connect(user.get(), &StateNotifierBase::stateChanged, this, [this, user = std::weak_ptr(user)] {
+        const auto present = user.lock();
+        setVisible(present && present->userId().has_value());
+    });
     setVisible(user->userId().has_value());
 }
 

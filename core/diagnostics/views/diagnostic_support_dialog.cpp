@@ -27,7 +27,8 @@ QString notAvailableText(const QLocale& locale) {
 }
 
 QString supportCopyLabel(const QLocale& locale) {
-    return diagnosticText(locale, QStringLiteral("复制报告"), QStringLiteral("Copy report"), QStringLiteral("複製報告"));
+    return diagnosticText(locale, QStringLiteral("复制报告"), QStringLiteral("Copy report"),
+                          QStringLiteral("複製報告"));
 }
 
 QString saveLabel(const QLocale& locale) {

@@ -11,7 +11,8 @@
 
 namespace verdane {
 
-ErrorDetailsButton::ErrorDetailsButton(ErrorObject error, QWidget* parent) : QPushButton(parent), error_(std::move(error)) {
+ErrorDetailsButton::ErrorDetailsButton(ErrorObject error, QWidget* parent)
+    : QPushButton(parent), error_(std::move(error)) {
     setObjectName(QStringLiteral("error-details-button"));
     setFlat(true);
     setCursor(Qt::PointingHandCursor);

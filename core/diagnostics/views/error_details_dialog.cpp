@@ -28,26 +28,31 @@ QString copyLabel(const QLocale& locale) {
 }
 
 QString toggleLabel(const QLocale& locale) {
-    return diagnosticText(locale, QStringLiteral("技术明细"), QStringLiteral("Technical details"), QStringLiteral("技術明細"));
+    return diagnosticText(locale, QStringLiteral("技术明细"), QStringLiteral("Technical details"),
+                          QStringLiteral("技術明細"));
 }
 
 QString expiredText(const QLocale& locale) {
     return diagnosticText(
-        locale, QStringLiteral("该次详细记录已过期或不可用，仅保留原错误编号；报告中的时间是生成时间，不是原错误发生时间。"),
-        QStringLiteral("The original details expired or are unavailable. Only the original error ID is retained; the report "
-                       "time is not the original error time."),
+        locale,
+        QStringLiteral("该次详细记录已过期或不可用，仅保留原错误编号；报告中的时间是生成时间，不是原错误发生时间。"),
+        QStringLiteral(
+            "The original details expired or are unavailable. Only the original error ID is retained; the report "
+            "time is not the original error time."),
         QStringLiteral("該次詳細記錄已過期或不可用，僅保留原錯誤編號；報告時間不是原錯誤發生時間。"));
 }
 
 QString copiedText(const QLocale& locale) {
-    return diagnosticText(locale, QStringLiteral("已复制，请粘贴发送给客服。"), QStringLiteral("Copied. Paste this to support."),
+    return diagnosticText(locale, QStringLiteral("已复制，请粘贴发送给客服。"),
+                          QStringLiteral("Copied. Paste this to support."),
                           QStringLiteral("已複製，請貼上傳送給客服。"));
 }
 
 QString copyFailedText(const QLocale& locale) {
-    return diagnosticText(locale, QStringLiteral("复制失败，可选中上方内容手动复制；详情仍保留。"),
-                          QStringLiteral("Copy failed. Select the text above and copy it manually; details are retained."),
-                          QStringLiteral("複製失敗，可選取上方內容手動複製；詳情仍保留。"));
+    return diagnosticText(
+        locale, QStringLiteral("复制失败，可选中上方内容手动复制；详情仍保留。"),
+        QStringLiteral("Copy failed. Select the text above and copy it manually; details are retained."),
+        QStringLiteral("複製失敗，可選取上方內容手動複製；詳情仍保留。"));
 }
 
 QString closeLabel(const QLocale& locale) {
@@ -79,7 +84,8 @@ struct ErrorDetailsDialog::Parts {
 ErrorDetailsDialog::ErrorDetailsDialog(ErrorDetailsSnapshot snapshot, QWidget* context, ClipboardWriter clipboard)
     : ErrorDetailsDialog(snapshot, context, std::move(clipboard), makeParts(snapshot, context)) {}
 
-ErrorDetailsDialog::ErrorDetailsDialog(ErrorDetailsSnapshot snapshot, QWidget* context, ClipboardWriter clipboard, Parts parts)
+ErrorDetailsDialog::ErrorDetailsDialog(ErrorDetailsSnapshot snapshot, QWidget* context, ClipboardWriter clipboard,
+                                       Parts parts)
     : AppAdaptiveAlertDialog(paramsOf(parts, context), context),
       snapshot_(std::move(snapshot)),
       clipboard_(std::move(clipboard)),
@@ -138,8 +144,8 @@ ErrorDetailsDialog::Parts ErrorDetailsDialog::makeParts(const ErrorDetailsSnapsh
                                        "QPushButton#error-details-copy:disabled { background: %3; color: %4; }")
                             .arg(scheme.primary.name(), scheme.onPrimary.name(), rgba(scheme.onSurface, 0.12),
                                  rgba(scheme.onSurface, 0.38)));
-    auto* support = new DiagnosticSupportAction(
-        [text = snapshot.report()] { return SupportDiagnostic::fromReport(text); });
+    auto* support =
+        new DiagnosticSupportAction([text = snapshot.report()] { return SupportDiagnostic::fromReport(text); });
     return {content, toggle, report, status, close, support, copy};
 }
 
@@ -189,8 +195,8 @@ void ErrorDetailsDialog::copyReport() {
 
 void ErrorDetailsDialog::sync() {
     const QLocale locale = this->locale();
-    toggle_->setIcon(verdaneGlyphIcon(open_ ? expandLessCodePoint : expandMoreCodePoint,
-                                      AppTheme::of(this)->scheme.primary));
+    toggle_->setIcon(
+        verdaneGlyphIcon(open_ ? expandLessCodePoint : expandMoreCodePoint, AppTheme::of(this)->scheme.primary));
     report_->setVisible(reportShown());
     status_->setVisible(copied_ || failed_);
     status_->setText(copied_ ? copiedText(locale) : failed_ ? copyFailedText(locale) : QString());
@@ -213,9 +219,7 @@ bool ErrorDetailsDialog::event(QEvent* event) {
 
 namespace {
 
-QCoro::Task<> untilClosed(QCoro::Task<std::optional<QVariant>> dialog) {
-    co_await std::move(dialog);
-}
+QCoro::Task<> untilClosed(QCoro::Task<std::optional<QVariant>> dialog) { co_await std::move(dialog); }
 
 }  // namespace
 

@@ -120,9 +120,12 @@ QString typeName(const std::exception& error) {
 }
 
 QString typeName(const Failure& failure) {
-    if (failure.is<ServerFailure>()) return QStringLiteral("ServerFailure");
-    if (failure.is<CacheFailure>()) return QStringLiteral("CacheFailure");
-    if (failure.is<NetworkFailure>()) return QStringLiteral("NetworkFailure");
+    if (failure.is<ServerFailure>())
+        return QStringLiteral("ServerFailure");
+    if (failure.is<CacheFailure>())
+        return QStringLiteral("CacheFailure");
+    if (failure.is<NetworkFailure>())
+        return QStringLiteral("NetworkFailure");
     return QStringLiteral("UnexpectedFailure");
 }
 
@@ -158,7 +161,8 @@ std::optional<std::optional<std::pair<QString, QString>>> referenceAtEnd(const Q
 }
 
 bool isApplicationException(const std::exception& error) {
-    return dynamic_cast<const AppException*>(&error) != nullptr || dynamic_cast<const UserApiException*>(&error) != nullptr;
+    return dynamic_cast<const AppException*>(&error) != nullptr ||
+           dynamic_cast<const UserApiException*>(&error) != nullptr;
 }
 
 // What a local event is made for: the wrapped exception, or the failure value.
@@ -170,7 +174,8 @@ struct Target {
 Target targetOf(const ErrorObject& error) {
     if (const auto* holder = error.failureHolder()) {
         if (const auto* unexpected = (*holder)->as<UnexpectedFailure>()) {
-            if (const auto* cause = std::get_if<std::shared_ptr<const std::exception>>(&unexpected->exception); cause && *cause) {
+            if (const auto* cause = std::get_if<std::shared_ptr<const std::exception>>(&unexpected->exception);
+                cause && *cause) {
                 return {*cause, nullptr};
             }
         }
@@ -195,8 +200,7 @@ std::optional<ErrorDetailsSnapshot> fromClientFailure(const HttpClientException&
     return ErrorDetailsSnapshot::fromEvent(*event, *store);
 }
 
-NetworkDiagnostic localEvent(const Target& target, bool network,
-                             const ErrorDetailsOptions& options) {
+NetworkDiagnostic localEvent(const Target& target, bool network, const ErrorDetailsOptions& options) {
     const std::exception* exception = target.exception.get();
     const bool format = dynamic_cast<const FormatException*>(exception) != nullptr;
     const auto* unreadable = dynamic_cast<const DataFormatException*>(exception);
@@ -281,7 +285,8 @@ bool ErrorObject::sameAs(const ErrorObject& other) const {
     return true;
 }
 
-std::optional<ErrorDetailsSnapshot> ErrorDetailsSnapshot::fromError(const ErrorObject& error, ErrorDetailsOptions options,
+std::optional<ErrorDetailsSnapshot> ErrorDetailsSnapshot::fromError(const ErrorObject& error,
+                                                                    ErrorDetailsOptions options,
                                                                     const std::shared_ptr<DiagnosticStore>& store) {
     if (!store || error.isNull()) {
         return std::nullopt;
@@ -311,8 +316,8 @@ std::optional<ErrorDetailsSnapshot> ErrorDetailsSnapshot::fromError(const ErrorO
     const Target target = targetOf(error);
     const Failure* failure = error.failure();
     const std::exception* exception = target.exception.get();
-    const bool network = dynamic_cast<const NetworkException*>(exception) != nullptr ||
-                         (failure && failure->is<NetworkFailure>());
+    const bool network =
+        dynamic_cast<const NetworkException*>(exception) != nullptr || (failure && failure->is<NetworkFailure>());
     const bool local = (failure && (failure->is<UnexpectedFailure>() || failure->is<CacheFailure>())) ||
                        dynamic_cast<const ProcessingException*>(exception) != nullptr ||
                        dynamic_cast<const CacheException*>(exception) != nullptr ||
@@ -333,8 +338,8 @@ std::optional<ErrorDetailsSnapshot> ErrorDetailsSnapshot::fromError(const ErrorO
     return fromEvent(kept, *store);
 }
 
-ErrorDetailsSnapshot ErrorDetailsSnapshot::fromEvent(const NetworkDiagnostic& event, DiagnosticStore& store, bool available,
-                                                     bool retainedWithOperation) {
+ErrorDetailsSnapshot ErrorDetailsSnapshot::fromEvent(const NetworkDiagnostic& event, DiagnosticStore& store,
+                                                     bool available, bool retainedWithOperation) {
     NetworkDiagnostic copy = event.sanitized().value_or(event);
     QString report = store.exportEvent(copy, available, retainedWithOperation);
     return ErrorDetailsSnapshot(std::move(copy), std::move(report), available);

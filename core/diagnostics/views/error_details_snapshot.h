@@ -24,11 +24,11 @@ class DiagnosticStore;
 class ErrorObject {
 public:
     ErrorObject() = default;
-    ErrorObject(std::exception_ptr error);                    // NOLINT: implicit, views take any error
+    ErrorObject(std::exception_ptr error);                     // NOLINT: implicit, views take any error
     ErrorObject(std::shared_ptr<const std::exception> error);  // NOLINT
-    ErrorObject(const Failure& failure);                      // NOLINT
-    ErrorObject(QString text);                                // NOLINT
-    ErrorObject(NetworkDiagnostic event);                     // NOLINT
+    ErrorObject(const Failure& failure);                       // NOLINT
+    ErrorObject(QString text);                                 // NOLINT
+    ErrorObject(NetworkDiagnostic event);                      // NOLINT
 
     bool isNull() const { return std::holds_alternative<std::monostate>(value_); }
     const std::exception* exception() const;

@@ -21,5 +21,4 @@ std::optional<ErrorDetailsSnapshot> errorDetailsSnapshotFor(const QWidget* view,
 QString diagnosticErrorText(const QWidget* view, const ErrorObject& error,
                             const std::optional<ErrorDetailsSnapshot>& snapshot);
 
-
 }  // namespace verdane

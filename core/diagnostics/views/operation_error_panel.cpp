@@ -19,15 +19,23 @@ namespace {
 
 std::optional<QString> hintKey(OperationRecovery recovery) {
     switch (recovery) {
-    case OperationRecovery::editInput: return QStringLiteral("editHint");
-    case OperationRecovery::refreshState: return QStringLiteral("refreshHint");
-    case OperationRecovery::contactAdmin: return QStringLiteral("adminHint");
-    case OperationRecovery::reauthenticate: return QStringLiteral("loginHint");
-    case OperationRecovery::reviewCost: return QStringLiteral("priceHint");
-    case OperationRecovery::recoverOriginal: return QStringLiteral("pending");
-    case OperationRecovery::updateClient: return QStringLiteral("updateHint");
-    case OperationRecovery::retryRead:
-    case OperationRecovery::unknown: return std::nullopt;
+        case OperationRecovery::editInput:
+            return QStringLiteral("editHint");
+        case OperationRecovery::refreshState:
+            return QStringLiteral("refreshHint");
+        case OperationRecovery::contactAdmin:
+            return QStringLiteral("adminHint");
+        case OperationRecovery::reauthenticate:
+            return QStringLiteral("loginHint");
+        case OperationRecovery::reviewCost:
+            return QStringLiteral("priceHint");
+        case OperationRecovery::recoverOriginal:
+            return QStringLiteral("pending");
+        case OperationRecovery::updateClient:
+            return QStringLiteral("updateHint");
+        case OperationRecovery::retryRead:
+        case OperationRecovery::unknown:
+            return std::nullopt;
     }
     return std::nullopt;
 }
@@ -52,7 +60,8 @@ QLabel* line(const QString& text, QWidget* parent) {
 
 AppLocalizations appLocalizationsOf(const QWidget* widget) {
     const AppLocale locale = AppLocale::fromQLocale(widget ? widget->locale() : QLocale());
-    return lookupAppLocalizations(AppLocalizations::isSupported(locale) ? locale : AppLocale{QStringLiteral("en"), {}, {}});
+    return lookupAppLocalizations(AppLocalizations::isSupported(locale) ? locale
+                                                                        : AppLocale{QStringLiteral("en"), {}, {}});
 }
 
 OperationErrorPanel::OperationErrorPanel(std::exception_ptr error, std::function<void()> retry, QWidget* parent)

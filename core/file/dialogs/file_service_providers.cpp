@@ -20,13 +20,16 @@ const Provider<LostImageRecoveryService> lostImageRecoveryServiceProvider{
                                                           &LostImageRecoveryService::platformCanLoseResults);
     }};
 
-const Provider<FeatureFileService> featureFileServiceProvider{"featureFileServiceProvider", [](Ref& ref) {
-    return std::make_shared<FeatureFileService>(ref.read(fileDialogsProvider),
-                                                PlatformChannel(ref.read(platformMessengerProvider), kFeaturesChannel));
-}};
+const Provider<FeatureFileService> featureFileServiceProvider{
+    "featureFileServiceProvider", [](Ref& ref) {
+        return std::make_shared<FeatureFileService>(
+            ref.read(fileDialogsProvider), PlatformChannel(ref.read(platformMessengerProvider), kFeaturesChannel));
+    }};
 
 const Provider<ImageService> imageServiceProvider{"imageServiceProvider", [](Ref& ref) {
-    return std::make_shared<ImageService>(ref.read(imagePickerProvider), ref.read(lostImageRecoveryServiceProvider));
-}};
+                                                      return std::make_shared<ImageService>(
+                                                          ref.read(imagePickerProvider),
+                                                          ref.read(lostImageRecoveryServiceProvider));
+                                                  }};
 
 }  // namespace verdane

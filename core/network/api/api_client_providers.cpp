@@ -9,14 +9,15 @@
 
 namespace verdane {
 
-const Provider<ApiClient> apiClientProvider{"apiClientProvider", [](Ref& ref) {
-    ApiClient::Settings settings;
-    settings.sessions = ref.read(authSessionPortProvider);
-    return std::make_shared<ApiClient>(ref.read(storageServiceProvider), ref.read(networkAvailabilityProvider),
-                                       ref.read(diagnosticStoreProvider), std::move(settings));
-}};
+const Provider<ApiClient> apiClientProvider{
+    "apiClientProvider", [](Ref& ref) {
+        ApiClient::Settings settings;
+        settings.sessions = ref.read(authSessionPortProvider);
+        return std::make_shared<ApiClient>(ref.read(storageServiceProvider), ref.read(networkAvailabilityProvider),
+                                           ref.read(diagnosticStoreProvider), std::move(settings));
+    }};
 
-const Provider<HttpClient> httpClientProvider{
-    "httpClientProvider", [](Ref& ref) { return ref.read(apiClientProvider)->httpClient(); }};
+const Provider<HttpClient> httpClientProvider{"httpClientProvider",
+                                              [](Ref& ref) { return ref.read(apiClientProvider)->httpClient(); }};
 
 }  // namespace verdane

@@ -36,7 +36,7 @@ OperationRecovery recoveryOf(const Json& data) {
 }  // namespace
 
 QString operationRecoveryText(OperationRecovery recovery) {
-    static const char* const names[] = {"editInput",  "refreshState", "contactAdmin",    "reauthenticate", "reviewCost",
+    static const char* const names[] = {"editInput", "refreshState",    "contactAdmin", "reauthenticate", "reviewCost",
                                         "retryRead", "recoverOriginal", "updateClient", "unknown"};
     return QStringLiteral("OperationRecovery.") + QString::fromLatin1(names[static_cast<int>(recovery)]);
 }

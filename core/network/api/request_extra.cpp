@@ -1,6 +1,5 @@
 #include "core/network/api/request_extra.h"
 
-
 namespace verdane::requestExtra {
 
 bool holdsBool(const QVariantMap& extra, const QString& key, bool expected) {

@@ -51,8 +51,7 @@ UserApiException envelopeFailure(const HttpResponse& response) {
         }
     }
     auto message = body.find("message");
-    const QString shown =
-        UserApi::_safeApiMessage(message == body.end() ? nullptr : &*message);
+    const QString shown = UserApi::_safeApiMessage(message == body.end() ? nullptr : &*message);
     return UserApiException(withDiagnosticReference(shown, response.requestOptions),
                             {.errorCode = textForm(body, "errorCode"), .statusCode = status, .data = dataOf(body)});
 }
@@ -71,8 +70,8 @@ QString diagnosticMessage(const HttpClient& client, const HttpClientException& f
 }
 
 UserApiException clientFailure(const HttpClient& client, const HttpClientException& failure) {
-    static const QStringList networkCodes{"NET_CONNECT_TIMEOUT",    "NET_SEND_TIMEOUT",       "NET_RECEIVE_TIMEOUT",
-                                          "NET_DNS_FAILED",         "NET_CONNECTION_FAILED",  "NET_CONNECTION_REFUSED",
+    static const QStringList networkCodes{"NET_CONNECT_TIMEOUT", "NET_SEND_TIMEOUT",      "NET_RECEIVE_TIMEOUT",
+                                          "NET_DNS_FAILED",      "NET_CONNECTION_FAILED", "NET_CONNECTION_REFUSED",
                                           "NET_CONNECTION_RESET"};
     UserApiExceptionFields fields;
     fields.errorCode = QStringLiteral("NETWORK_UNAVAILABLE");
@@ -177,9 +176,9 @@ const UserApiException& UserApi::badResponseShape() {
 }
 
 QString UserApi::_safeApiMessage(const Json* message) {
-    static const QRegularExpression unsafe(QStringLiteral(R"(<[^>]+>|Exception:|Stacktrace|\bat \w+\.)"),
-                                           QRegularExpression::CaseInsensitiveOption |
-                                               QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression unsafe(
+        QStringLiteral(R"(<[^>]+>|Exception:|Stacktrace|\bat \w+\.)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     if (message == nullptr || !message->is_string()) {
         return kGenericMessage;
     }

@@ -62,19 +62,27 @@ struct StepFailure {
 
 std::optional<qint64> osCodeOf(QAbstractSocket::SocketError error) {
     switch (error) {
-    case QAbstractSocket::ConnectionRefusedError: return ECONNREFUSED;
-    case QAbstractSocket::RemoteHostClosedError: return ECONNRESET;
-    case QAbstractSocket::NetworkError: return ENETUNREACH;
-    default: return std::nullopt;
+        case QAbstractSocket::ConnectionRefusedError:
+            return ECONNREFUSED;
+        case QAbstractSocket::RemoteHostClosedError:
+            return ECONNRESET;
+        case QAbstractSocket::NetworkError:
+            return ENETUNREACH;
+        default:
+            return std::nullopt;
     }
 }
 
 QString messageOf(QAbstractSocket::SocketError error, const QString& errorString) {
     switch (error) {
-    case QAbstractSocket::ConnectionRefusedError: return QStringLiteral("Connection refused");
-    case QAbstractSocket::RemoteHostClosedError: return QStringLiteral("Connection reset by peer");
-    case QAbstractSocket::HostNotFoundError: return QStringLiteral("Failed host lookup");
-    default: return errorString;
+        case QAbstractSocket::ConnectionRefusedError:
+            return QStringLiteral("Connection refused");
+        case QAbstractSocket::RemoteHostClosedError:
+            return QStringLiteral("Connection reset by peer");
+        case QAbstractSocket::HostNotFoundError:
+            return QStringLiteral("Failed host lookup");
+        default:
+            return errorString;
     }
 }
 

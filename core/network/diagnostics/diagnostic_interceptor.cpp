@@ -33,9 +33,7 @@ struct RecordDetails {
     std::optional<QString> transportPhase;
 };
 
-QString newRequestId() {
-    return QUuid::createUuid().toString(QUuid::WithoutBraces);
-}
+QString newRequestId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
 bool carriesFailedEvent(const HttpRequestOptions& request) {
     const std::optional<NetworkDiagnostic> event = recordedDiagnostic(request);
@@ -108,7 +106,8 @@ void record(DiagnosticStore& store, HttpRequestOptions& request, QString code, c
             serverId = validId(*header);
         }
     }
-    const QString id = validId(request.headers.text(kClientRequestIdHeader).value_or(QString())).value_or(newRequestId());
+    const QString id =
+        validId(request.headers.text(kClientRequestIdHeader).value_or(QString())).value_or(newRequestId());
     const Json* body = bodyMap(response);
     if (code == QLatin1String("HTTP_ERROR") && body != nullptr && body->contains("message") &&
         (*body)["message"].is_string()) {
@@ -241,7 +240,8 @@ std::exception_ptr diagnosticException(HttpClientException failure, DiagnosticSt
     const HttpResponse* response = failure.response() ? &*failure.response() : nullptr;
     const Json* body = bodyMap(response);
     const std::optional<QString> serverCode = serverErrorCode(body);
-    QString message = diagnosticExplanation(serverCode.value_or(classified.code), asksForEnglish(failure.requestOptions()));
+    QString message =
+        diagnosticExplanation(serverCode.value_or(classified.code), asksForEnglish(failure.requestOptions()));
     static const QStringList smsCodes{"SMS_PROVIDER_REJECTED", "SMS_PROVIDER_UNAVAILABLE", "SMS_RATE_LIMITED"};
     if (body != nullptr && !(serverCode && smsCodes.contains(*serverCode))) {
         auto found = body->find("message");

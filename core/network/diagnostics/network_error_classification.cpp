@@ -22,14 +22,20 @@ constexpr qint64 kFlagDateInvalid = 0x20;
 
 QString codeOfKind(HttpFailureKind kind, bool formatError) {
     switch (kind) {
-    case HttpFailureKind::connectionTimeout: return QStringLiteral("NET_CONNECT_TIMEOUT");
-    case HttpFailureKind::sendTimeout: return QStringLiteral("NET_SEND_TIMEOUT");
-    case HttpFailureKind::receiveTimeout: return QStringLiteral("NET_RECEIVE_TIMEOUT");
-    case HttpFailureKind::badResponse: return QStringLiteral("HTTP_ERROR");
-    case HttpFailureKind::connectionError: return QStringLiteral("NET_CONNECTION_FAILED");
-    case HttpFailureKind::cancel:
-    case HttpFailureKind::badCertificate:
-    case HttpFailureKind::unknown: break;
+        case HttpFailureKind::connectionTimeout:
+            return QStringLiteral("NET_CONNECT_TIMEOUT");
+        case HttpFailureKind::sendTimeout:
+            return QStringLiteral("NET_SEND_TIMEOUT");
+        case HttpFailureKind::receiveTimeout:
+            return QStringLiteral("NET_RECEIVE_TIMEOUT");
+        case HttpFailureKind::badResponse:
+            return QStringLiteral("HTTP_ERROR");
+        case HttpFailureKind::connectionError:
+            return QStringLiteral("NET_CONNECTION_FAILED");
+        case HttpFailureKind::cancel:
+        case HttpFailureKind::badCertificate:
+        case HttpFailureKind::unknown:
+            break;
     }
     return formatError ? QStringLiteral("NET_RESPONSE_INVALID") : QStringLiteral("NET_UNKNOWN");
 }
@@ -39,11 +45,16 @@ std::optional<NetworkErrorClassification> byTransportCode(const WindowsHttpError
         return NetworkErrorClassification{QString::fromLatin1(cause), QString::fromLatin1(code), error.code()};
     };
     switch (error.code()) {
-    case kNameNotResolved: return classified("dns", "NET_DNS_FAILED");
-    case kCannotConnect: return classified("socket", "NET_CONNECTION_FAILED");
-    case kConnectionError: return classified("socket", "NET_CONNECTION_RESET");
-    case kLibraryUnavailable: return classified("other", "NET_TRANSPORT_UNAVAILABLE");
-    default: return std::nullopt;
+        case kNameNotResolved:
+            return classified("dns", "NET_DNS_FAILED");
+        case kCannotConnect:
+            return classified("socket", "NET_CONNECTION_FAILED");
+        case kConnectionError:
+            return classified("socket", "NET_CONNECTION_RESET");
+        case kLibraryUnavailable:
+            return classified("other", "NET_TRANSPORT_UNAVAILABLE");
+        default:
+            return std::nullopt;
     }
 }
 
@@ -54,7 +65,8 @@ std::optional<NetworkErrorClassification> bySocketError(const SocketException& e
     const auto classified = [&](const char* cause, const char* code) {
         return NetworkErrorClassification{QString::fromLatin1(cause), QString::fromLatin1(code), os};
     };
-    if ((os && (*os == 11001 || *os == 11002 || *os == 11004)) || message.contains(QLatin1String("failed host lookup")) ||
+    if ((os && (*os == 11001 || *os == 11002 || *os == 11004)) ||
+        message.contains(QLatin1String("failed host lookup")) ||
         message.contains(QLatin1String("name or service not known")) ||
         message.contains(QLatin1String("nodename nor servname"))) {
         return classified("dns", "NET_DNS_FAILED");
@@ -91,8 +103,8 @@ NetworkErrorClassification classifyNetworkError(const HttpClientException& failu
     }
     const QVariant localCode = failure.requestOptions().extra.value(requestExtra::localDiagnosticCode);
     if (localCode.typeId() == QMetaType::QString) {
-        return {QStringLiteral("other"), safeCode(localCode.toString()).value_or(QStringLiteral("CLIENT_LOCAL_FAILURE")),
-                osCode};
+        return {QStringLiteral("other"),
+                safeCode(localCode.toString()).value_or(QStringLiteral("CLIENT_LOCAL_FAILURE")), osCode};
     }
     if (failure.kind() == HttpFailureKind::badCertificate) {
         return {QStringLiteral("certificate"), QStringLiteral("NET_CERTIFICATE_REJECTED"), osCode};
@@ -137,10 +149,14 @@ std::optional<QString> tlsFailureReason(const std::exception_ptr& error) {
             return QStringLiteral("verification_failed");
         }
         switch (code) {
-        case 12057: case 12169: case 12170: case 12175: case 12179:
-            return QStringLiteral("verification_failed");
-        default:
-            return std::nullopt;
+            case 12057:
+            case 12169:
+            case 12170:
+            case 12175:
+            case 12179:
+                return QStringLiteral("verification_failed");
+            default:
+                return std::nullopt;
         }
     } catch (...) {
         return std::nullopt;

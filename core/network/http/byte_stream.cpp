@@ -1,7 +1,6 @@
 #include "core/network/http/byte_stream.h"
 #include "core/di/guard.h"
 
-
 #include <QCoroSignal>
 
 #include <algorithm>
@@ -43,9 +42,15 @@ void ByteStreamController::flush() {
         Event event = std::move(pending_.front());
         pending_.erase(pending_.begin());
         switch (event.kind) {
-        case Event::Chunk: Q_EMIT chunk(event.bytes); break;
-        case Event::Error: Q_EMIT failed(event.error); break;
-        case Event::Done: Q_EMIT done(); break;
+            case Event::Chunk:
+                Q_EMIT chunk(event.bytes);
+                break;
+            case Event::Error:
+                Q_EMIT failed(event.error);
+                break;
+            case Event::Done:
+                Q_EMIT done();
+                break;
         }
     }
 }
@@ -108,7 +113,8 @@ ByteStreamController* makeByteStream(const QByteArray& bytes, QObject* parent, q
             stream->close();
         }
     };
-    stream->setHandlers({.onListen = feed, .onResume = feed, .onCancel = [offset, size = bytes.size()] { *offset = size; }});
+    stream->setHandlers(
+        {.onListen = feed, .onResume = feed, .onCancel = [offset, size = bytes.size()] { *offset = size; }});
     return stream;
 }
 

@@ -14,10 +14,14 @@ const QString kAuthorization = QStringLiteral("Authorization");
 
 const QStringList& publicPaths() {
     static const QStringList paths{
-        QStringLiteral("/auth/login"),           QStringLiteral("/auth/loginByCode"),
-        QStringLiteral("/auth/register"),        QStringLiteral("/auth/sendVerificationCode"),
-        QStringLiteral("/auth/resetPasswordByCode"), QStringLiteral("/auth/sessions/refresh"),
-        QStringLiteral("/auth/sessions/logout"), QStringLiteral("/auth/sessions/logout-all"),
+        QStringLiteral("/auth/login"),
+        QStringLiteral("/auth/loginByCode"),
+        QStringLiteral("/auth/register"),
+        QStringLiteral("/auth/sendVerificationCode"),
+        QStringLiteral("/auth/resetPasswordByCode"),
+        QStringLiteral("/auth/sessions/refresh"),
+        QStringLiteral("/auth/sessions/logout"),
+        QStringLiteral("/auth/sessions/logout-all"),
     };
     return paths;
 }
@@ -50,9 +54,7 @@ HttpClientException unauthorizedFailure(HttpResponse response) {
                                QStringLiteral("The request was refused with code 401."), nullptr, std::move(response));
 }
 
-HttpTimeout timeoutOr(const std::optional<HttpTimeout>& timeout) {
-    return timeout.value_or(std::chrono::seconds(30));
-}
+HttpTimeout timeoutOr(const std::optional<HttpTimeout>& timeout) { return timeout.value_or(std::chrono::seconds(30)); }
 
 }  // namespace
 
@@ -63,7 +65,8 @@ struct AuthInterceptor::Recovery {
     bool otherFailure = false;
 };
 
-AuthInterceptor::AuthInterceptor(std::shared_ptr<AuthSessionPort> sessions, std::shared_ptr<DiagnosticStore> diagnostics)
+AuthInterceptor::AuthInterceptor(std::shared_ptr<AuthSessionPort> sessions,
+                                 std::shared_ptr<DiagnosticStore> diagnostics)
     : sessions_(std::move(sessions)), diagnostics_(std::move(diagnostics)) {}
 
 bool AuthInterceptor::isPublicPath(const QString& path) {
@@ -99,9 +102,8 @@ HttpClientException AuthInterceptor::problemFailure(HttpRequestOptions options, 
     HttpResponse response;
     response.requestOptions = options;
     response.statusCode = status;
-    response.data = Json{{"code", status},
-                         {"errorCode", json::toStd(problem.code())},
-                         {"message", json::toStd(problem.message())}};
+    response.data =
+        Json{{"code", status}, {"errorCode", json::toStd(problem.code())}, {"message", json::toStd(problem.message())}};
     return HttpClientException(HttpFailureKind::badResponse, std::move(options), problem.message(), nullptr,
                                std::move(response));
 }
@@ -150,10 +152,9 @@ QCoro::Task<Interceptor::RequestResult> AuthInterceptor::onRequest(HttpRequestOp
     } catch (const AuthSessionProblem& problem) {
         co_return Reject{problemFailure(std::move(options), problem)};
     } catch (const std::exception&) {
-        co_return Reject{problemFailure(
-            std::move(options),
-            AuthSessionProblem(QStringLiteral("AUTH_STORAGE_UNAVAILABLE"),
-                               QStringLiteral("安全登录信息暂不可用，请保留数据后重试")))};
+        co_return Reject{problemFailure(std::move(options),
+                                        AuthSessionProblem(QStringLiteral("AUTH_STORAGE_UNAVAILABLE"),
+                                                           QStringLiteral("安全登录信息暂不可用，请保留数据后重试")))};
     }
 }
 
@@ -208,7 +209,8 @@ QCoro::Task<AuthInterceptor::Recovery> AuthInterceptor::recoverUnauthorized(Http
         }
         const std::optional<AuthCredentials> current = sessions->current();
         const Json& body = failure.response()->json();
-        const bool sessionInvalid = body.is_object() && body.contains("errorCode") && body["errorCode"] == "AUTH_SESSION_INVALID";
+        const bool sessionInvalid =
+            body.is_object() && body.contains("errorCode") && body["errorCode"] == "AUTH_SESSION_INVALID";
         if (!current->sessionId() || sessionInvalid) {
             auto ending = sessions->logoutLocally(false, context);
             co_await std::move(ending);

@@ -14,10 +14,10 @@ AuthSessionPortRegistration::AuthSessionPortRegistration(AuthSessionPortMaker ma
     registeredMaker() = std::move(maker);
 }
 
-const Provider<AuthSessionPort> authSessionPortProvider{
-    "authSessionPortProvider", [](Ref& ref) -> std::shared_ptr<AuthSessionPort> {
-        const AuthSessionPortMaker& maker = registeredMaker();
-        return maker ? maker(ref) : nullptr;
-    }};
+const Provider<AuthSessionPort> authSessionPortProvider{"authSessionPortProvider",
+                                                        [](Ref& ref) -> std::shared_ptr<AuthSessionPort> {
+                                                            const AuthSessionPortMaker& maker = registeredMaker();
+                                                            return maker ? maker(ref) : nullptr;
+                                                        }};
 
 }  // namespace verdane

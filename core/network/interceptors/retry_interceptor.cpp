@@ -30,18 +30,18 @@ RetryInterceptor::RetryInterceptor(std::weak_ptr<HttpClient> client, Settings se
 
 bool RetryInterceptor::defaultRule(const HttpClientException& failure, int) {
     switch (failure.kind()) {
-    case HttpFailureKind::badResponse: {
-        const auto& response = failure.response();
-        if (!response || response->statusCode == 0) {
-            return true;
+        case HttpFailureKind::badResponse: {
+            const auto& response = failure.response();
+            if (!response || response->statusCode == 0) {
+                return true;
+            }
+            return std::find(kTransientStatuses.begin(), kTransientStatuses.end(), response->statusCode) !=
+                   kTransientStatuses.end();
         }
-        return std::find(kTransientStatuses.begin(), kTransientStatuses.end(), response->statusCode) !=
-               kTransientStatuses.end();
-    }
-    case HttpFailureKind::cancel:
-        return false;
-    default:
-        return failure.errorAs<FormatException>() == nullptr;
+        case HttpFailureKind::cancel:
+            return false;
+        default:
+            return failure.errorAs<FormatException>() == nullptr;
     }
 }
 

@@ -3,7 +3,6 @@
 #include "core/network/upload/file_api_service.h"
 #include "core/storage/storage_service.h"
 
-
 namespace verdane {
 
 ImageCacheService::ImageCacheService(UserIdSource userId, std::shared_ptr<StorageService> storage,

@@ -19,9 +19,12 @@ constexpr auto kTransferTimeout = std::chrono::seconds(30);
 
 }  // namespace
 
-ImageFileCacheService::ImageFileCacheService(std::shared_ptr<AppDatabase> database, std::shared_ptr<FileApiService> files,
-                                             QString userId, QString folder)
-    : database_(std::move(database)), files_(std::move(files)), userId_(std::move(userId)), folder_(std::move(folder)) {}
+ImageFileCacheService::ImageFileCacheService(std::shared_ptr<AppDatabase> database,
+                                             std::shared_ptr<FileApiService> files, QString userId, QString folder)
+    : database_(std::move(database)),
+      files_(std::move(files)),
+      userId_(std::move(userId)),
+      folder_(std::move(folder)) {}
 
 QString ImageFileCacheService::cacheKeyFor(const QString& objectName) const {
     return QStringLiteral("user_") + userId_ + QStringLiteral("::") + objectName;
@@ -52,9 +55,9 @@ QCoro::Task<std::optional<QString>> ImageFileCacheService::getImageFile(QString 
         const std::optional<ImageCacheEntity> row = co_await std::move(looking);
         if (row && QFileInfo::exists(row->localPath)) {
             try {
-                auto touching = database_->update(
-                    table, ImageCacheTableCompanion{.lastAccessAt = QDateTime::currentDateTime()},
-                    equals("image_name", key));
+                auto touching =
+                    database_->update(table, ImageCacheTableCompanion{.lastAccessAt = QDateTime::currentDateTime()},
+                                      equals("image_name", key));
                 co_await std::move(touching);
             } catch (const std::exception&) {
                 // The access time is only a hint.

@@ -125,8 +125,9 @@ QCoro::Task<QByteArray> NetworkImageCache::bytesFor(QString url) {
     if (image.bytes.isEmpty()) {
         throw FormatException(QStringLiteral("The answer is not an image"));
     }
-    const QString name = QString::fromLatin1(QCryptographicHash::hash(url.toUtf8(), QCryptographicHash::Sha256).toHex()) +
-                         image.extension;
+    const QString name =
+        QString::fromLatin1(QCryptographicHash::hash(url.toUtf8(), QCryptographicHash::Sha256).toHex()) +
+        image.extension;
     if (QDir().mkpath(directory)) {
         QSaveFile file(QDir(directory).filePath(name));
         if (file.open(QIODevice::WriteOnly) && file.write(image.bytes) == image.bytes.size() && file.commit()) {

@@ -42,11 +42,16 @@ QDateTime NetworkImageFetcher::validityOf(const QString& cacheControl, const QDa
 
 QString NetworkImageFetcher::extensionOf(const QString& contentType) {
     const QString type = contentType.section(QLatin1Char(';'), 0, 0).trimmed().toLower();
-    if (type == QLatin1String("image/jpeg")) return QStringLiteral(".jpg");
-    if (type == QLatin1String("image/png")) return QStringLiteral(".png");
-    if (type == QLatin1String("image/webp")) return QStringLiteral(".webp");
-    if (type == QLatin1String("image/gif")) return QStringLiteral(".gif");
-    if (type == QLatin1String("image/avif")) return QStringLiteral(".avif");
+    if (type == QLatin1String("image/jpeg"))
+        return QStringLiteral(".jpg");
+    if (type == QLatin1String("image/png"))
+        return QStringLiteral(".png");
+    if (type == QLatin1String("image/webp"))
+        return QStringLiteral(".webp");
+    if (type == QLatin1String("image/gif"))
+        return QStringLiteral(".gif");
+    if (type == QLatin1String("image/avif"))
+        return QStringLiteral(".avif");
     return {};
 }
 
@@ -84,7 +89,8 @@ QCoro::Task<FetchedImage> NetworkImageFetcher::fetch(QString url, QList<std::pai
     if (const QString tag = headerText(response, QStringLiteral("etag")); !tag.isEmpty()) {
         image.entityTag = tag;
     }
-    image.validTill = validityOf(headerText(response, QStringLiteral("cache-control")), QDateTime::currentDateTimeUtc());
+    image.validTill =
+        validityOf(headerText(response, QStringLiteral("cache-control")), QDateTime::currentDateTimeUtc());
     const QString contentType = headerText(response, QStringLiteral("content-type"));
     image.extension = extensionOf(contentType);
     const auto* stream = std::get_if<std::shared_ptr<ByteStream>>(&response.data);
@@ -95,7 +101,8 @@ QCoro::Task<FetchedImage> NetworkImageFetcher::fetch(QString url, QList<std::pai
         client->close(true);
         co_return image;
     }
-    const bool isImage = contentType.section(QLatin1Char(';'), 0, 0).trimmed().toLower().startsWith(QLatin1String("image/"));
+    const bool isImage =
+        contentType.section(QLatin1Char(';'), 0, 0).trimmed().toLower().startsWith(QLatin1String("image/"));
     if (!isImage || (image.contentLength && *image.contentLength > options_.maximumBytes) || !stream || !*stream) {
         if (stream && *stream) {
             (*stream)->cancel();

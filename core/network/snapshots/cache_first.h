@@ -60,8 +60,7 @@ private:
 };
 
 template <typename T>
-class CacheFirstHandle : public StateNotifier<AsyncValue<T>>,
-                         public std::enable_shared_from_this<CacheFirstHandle<T>> {
+class CacheFirstHandle : public StateNotifier<AsyncValue<T>>, public std::enable_shared_from_this<CacheFirstHandle<T>> {
 public:
     // `account` is asked at the start of every build.
     explicit CacheFirstHandle(std::function<CacheFirstAccount()> account)
@@ -94,8 +93,8 @@ public:
             outcome.emplace(AsyncValue<T>::data(std::move(value)));
         } catch (...) {
             const T* previous = self->state().valueOrNull();
-            outcome.emplace(AsyncValue<T>::error(std::current_exception(),
-                                                 previous ? std::optional<T>(*previous) : std::nullopt));
+            outcome.emplace(
+                AsyncValue<T>::error(std::current_exception(), previous ? std::optional<T>(*previous) : std::nullopt));
         }
         if (self->builds_ == build) {
             self->setState(std::move(*outcome));

@@ -15,8 +15,7 @@ namespace {
 HttpClientException deadlineFailure(const HttpClient& client, const QString& path, const QueryParameters& query,
                                     const HttpOptions& options) {
     HttpClientException failure(HttpFailureKind::receiveTimeout,
-                                composeRequest(client.options(), path, {}, query, options),
-                                kCachedReadDeadlineMessage);
+                                composeRequest(client.options(), path, {}, query, options), kCachedReadDeadlineMessage);
     for (const auto& step : client.interceptors()) {
         if (auto diagnostics = std::dynamic_pointer_cast<DiagnosticInterceptor>(step)) {
             diagnostics->ensureErrorRecorded(failure);
@@ -40,8 +39,9 @@ QCoro::Task<HttpResponse> cachedGet(std::shared_ptr<HttpClient> client, QString 
         if (cancelToken->isCancelled()) {
             own->cancel(cancelToken->reason());
         } else {
-            QObject::connect(cancelToken.get(), &CancelToken::cancelled, own.get(),
-                             [ownToken = own.get(), caller = cancelToken.get()] { ownToken->cancel(caller->reason()); });
+            QObject::connect(
+                cancelToken.get(), &CancelToken::cancelled, own.get(),
+                [ownToken = own.get(), caller = cancelToken.get()] { ownToken->cancel(caller->reason()); });
         }
     }
     options.sendTimeout = limit;

@@ -46,8 +46,8 @@ void ReadSnapshot::requireOutsideReadScope() {
 }
 
 void ReadSnapshot::throwLostSnapshot() {
-    throw StateError(QStringLiteral(
-        "A page read went on without its snapshot: await that step through ReadSnapshot::carry"));
+    throw StateError(
+        QStringLiteral("A page read went on without its snapshot: await that step through ReadSnapshot::carry"));
 }
 
 QString ReadSnapshot::keyOf(const QString& path, const Json& query) {

@@ -82,8 +82,7 @@ public:
     static Json queryJson(const QueryParameters& query);
 
     QCoro::Task<HttpResponse> get(std::shared_ptr<HttpClient> client, QString path,
-                                  std::shared_ptr<CancelToken> callerToken, HttpOptions options,
-                                  QueryParameters query);
+                                  std::shared_ptr<CancelToken> callerToken, HttpOptions options, QueryParameters query);
 
 private:
     // Awaits the read's task (started inside the snapshot's scope). A read

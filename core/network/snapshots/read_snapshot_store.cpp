@@ -15,7 +15,8 @@ ReadSnapshotStore::ReadSnapshotStore(std::shared_ptr<AccountDocumentStore> docum
 
 ReadSnapshotStore ReadSnapshotStore::forAccount(std::shared_ptr<AppDatabase> database, const QString& baseUrl,
                                                 const QString& userId) {
-    return ReadSnapshotStore(std::make_shared<AccountDocumentStore>(std::move(database), readAccountScope(baseUrl, userId)));
+    return ReadSnapshotStore(
+        std::make_shared<AccountDocumentStore>(std::move(database), readAccountScope(baseUrl, userId)));
 }
 
 QCoro::Task<std::optional<Json>> ReadSnapshotStore::responses(QString collection, QString documentId) {

@@ -2,8 +2,7 @@
 
 namespace verdane {
 
-TimeoutException::TimeoutException(std::chrono::milliseconds limit)
-    : limit_(limit), what_(toString().toStdString()) {}
+TimeoutException::TimeoutException(std::chrono::milliseconds limit) : limit_(limit), what_(toString().toStdString()) {}
 
 QString TimeoutException::toString() const {
     return QStringLiteral("TimeoutException after %1 ms: Future not completed").arg(limit_.count());

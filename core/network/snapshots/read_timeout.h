@@ -45,11 +45,10 @@ QCoro::Task<T> withTimeout(QCoro::Task<T> task, std::chrono::milliseconds limit,
                            std::function<std::exception_ptr()> timeoutError = {}) {
     auto completion = std::make_shared<detail::TimedCompletion<T>>();
     completion->timer.setSingleShot(true);
-    QObject::connect(&completion->timer, &QTimer::timeout, &completion->timer,
-                     [raw = completion.get(), limit, timeoutError] {
-                         raw->settle(std::nullopt, timeoutError ? timeoutError()
-                                                                : std::make_exception_ptr(TimeoutException(limit)));
-                     });
+    QObject::connect(
+        &completion->timer, &QTimer::timeout, &completion->timer, [raw = completion.get(), limit, timeoutError] {
+            raw->settle(std::nullopt, timeoutError ? timeoutError() : std::make_exception_ptr(TimeoutException(limit)));
+        });
     completion->timer.start(limit);
     detail::settleWith<T>(completion, std::move(task));
     auto waiting = completion->wait();

@@ -15,17 +15,19 @@ std::exception_ptr avatarClientFailure(const HttpClientException& failure) {
         if (body.is_object() && body.contains("message") && body["message"].is_string()) {
             message = json::toQt(body["message"].get<std::string>());
         }
-        return std::make_exception_ptr(ServerException(message, ServerExceptionFields{.code = failure.response()->statusCode, .errorCode = std::nullopt, .data = std::nullopt}));
+        return std::make_exception_ptr(ServerException(
+            message, ServerExceptionFields{
+                         .code = failure.response()->statusCode, .errorCode = std::nullopt, .data = std::nullopt}));
     }
     switch (failure.kind()) {
-    case HttpFailureKind::connectionTimeout:
-    case HttpFailureKind::sendTimeout:
-    case HttpFailureKind::receiveTimeout:
-        return std::make_exception_ptr(NetworkException(QStringLiteral("网络连接超时")));
-    case HttpFailureKind::connectionError:
-        return std::make_exception_ptr(NetworkException(QStringLiteral("网络连接失败")));
-    default:
-        return std::make_exception_ptr(NetworkException(QStringLiteral("网络请求失败: ") + failure.message()));
+        case HttpFailureKind::connectionTimeout:
+        case HttpFailureKind::sendTimeout:
+        case HttpFailureKind::receiveTimeout:
+            return std::make_exception_ptr(NetworkException(QStringLiteral("网络连接超时")));
+        case HttpFailureKind::connectionError:
+            return std::make_exception_ptr(NetworkException(QStringLiteral("网络连接失败")));
+        default:
+            return std::make_exception_ptr(NetworkException(QStringLiteral("网络请求失败: ") + failure.message()));
     }
 }
 

@@ -15,19 +15,20 @@ namespace {
 // A failure of the HTTP client, as the action-image operations report it.
 std::exception_ptr actionImageClientFailure(const HttpClientException& failure) {
     switch (failure.kind()) {
-    case HttpFailureKind::connectionTimeout:
-    case HttpFailureKind::sendTimeout:
-    case HttpFailureKind::receiveTimeout:
-        return std::make_exception_ptr(NetworkException(QStringLiteral("网络超时，请检查网络连接")));
-    case HttpFailureKind::badCertificate:
-        return std::make_exception_ptr(NetworkException(QStringLiteral("证书验证失败")));
-    case HttpFailureKind::cancel:
-        return std::make_exception_ptr(NetworkException(QStringLiteral("请求已取消")));
-    case HttpFailureKind::connectionError:
-        return std::make_exception_ptr(NetworkException(QStringLiteral("网络连接失败，请检查网络设置")));
-    case HttpFailureKind::unknown:
-        return std::make_exception_ptr(NetworkException(QStringLiteral("网络请求失败: ") + failure.message()));
-    case HttpFailureKind::badResponse: break;
+        case HttpFailureKind::connectionTimeout:
+        case HttpFailureKind::sendTimeout:
+        case HttpFailureKind::receiveTimeout:
+            return std::make_exception_ptr(NetworkException(QStringLiteral("网络超时，请检查网络连接")));
+        case HttpFailureKind::badCertificate:
+            return std::make_exception_ptr(NetworkException(QStringLiteral("证书验证失败")));
+        case HttpFailureKind::cancel:
+            return std::make_exception_ptr(NetworkException(QStringLiteral("请求已取消")));
+        case HttpFailureKind::connectionError:
+            return std::make_exception_ptr(NetworkException(QStringLiteral("网络连接失败，请检查网络设置")));
+        case HttpFailureKind::unknown:
+            return std::make_exception_ptr(NetworkException(QStringLiteral("网络请求失败: ") + failure.message()));
+        case HttpFailureKind::badResponse:
+            break;
     }
     if (!failure.response()) {
         return std::make_exception_ptr(ServerException(QStringLiteral("网络请求失败")));
@@ -35,13 +36,18 @@ std::exception_ptr actionImageClientFailure(const HttpClientException& failure) 
     const int status = failure.response()->statusCode;
     const std::optional<QString> message = bodyMessage(failure);
     switch (status) {
-    case 400: return std::make_exception_ptr(ValidationException(message.value_or(QStringLiteral("请求参数错误"))));
-    case 401: return std::make_exception_ptr(UnauthorizedException(QStringLiteral("身份验证失败，请重新登录")));
-    case 413: return std::make_exception_ptr(ValidationException(QStringLiteral("文件过大，请选择小于1MB的图片")));
-    case 500: return std::make_exception_ptr(ServerException(QStringLiteral("服务器内部错误")));
-    default:
-        return std::make_exception_ptr(
-            ServerException(message.value_or(QStringLiteral("服务器错误 (%1)").arg(status)), ServerExceptionFields{.code = status, .errorCode = std::nullopt, .data = std::nullopt}));
+        case 400:
+            return std::make_exception_ptr(ValidationException(message.value_or(QStringLiteral("请求参数错误"))));
+        case 401:
+            return std::make_exception_ptr(UnauthorizedException(QStringLiteral("身份验证失败，请重新登录")));
+        case 413:
+            return std::make_exception_ptr(ValidationException(QStringLiteral("文件过大，请选择小于1MB的图片")));
+        case 500:
+            return std::make_exception_ptr(ServerException(QStringLiteral("服务器内部错误")));
+        default:
+            return std::make_exception_ptr(ServerException(
+                message.value_or(QStringLiteral("服务器错误 (%1)").arg(status)),
+                ServerExceptionFields{.code = status, .errorCode = std::nullopt, .data = std::nullopt}));
     }
 }
 
@@ -56,7 +62,8 @@ FileApiService::FileApiService(std::shared_ptr<HttpClient> client, MediaUrlPolic
                                std::shared_ptr<DiagnosticStore> diagnostics)
     : client_(std::move(client)), policy_(std::move(policy)), diagnostics_(std::move(diagnostics)) {}
 
-QCoro::Task<FileUploadResponse> FileApiService::uploadActionImage(QString path, std::shared_ptr<CancelToken> cancelToken,
+QCoro::Task<FileUploadResponse> FileApiService::uploadActionImage(QString path,
+                                                                  std::shared_ptr<CancelToken> cancelToken,
                                                                   std::optional<QString> expectedUserId) {
     try {
         auto reading = uploadForm(path);

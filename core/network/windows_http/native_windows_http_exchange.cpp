@@ -15,9 +15,7 @@ NativeWindowsHttpExchange::NativeWindowsHttpExchange()
                      [this](const QVariantList& message) { handleMessage(message); });
 }
 
-NativeWindowsHttpExchange::~NativeWindowsHttpExchange() {
-    close();
-}
+NativeWindowsHttpExchange::~NativeWindowsHttpExchange() { close(); }
 
 QCoro::Task<> NativeWindowsHttpExchange::open(QVariantMap configuration) {
     if (started_ && !closed_) {
@@ -79,9 +77,7 @@ QCoro::Task<WindowsHttpHead> NativeWindowsHttpExchange::finish() {
     co_return co_await std::move(stepping);
 }
 
-ByteStream& NativeWindowsHttpExchange::body() {
-    return *body_;
-}
+ByteStream& NativeWindowsHttpExchange::body() { return *body_; }
 
 void NativeWindowsHttpExchange::close() {
     if (closed_) {
@@ -151,7 +147,8 @@ void NativeWindowsHttpExchange::handleMessage(const QVariantList& message) {
         return;
     }
     if (tag == QLatin1String("error")) {
-        fail(WindowsHttpError(message.value(1).toLongLong(), message.value(2).toString(), message.value(3).toLongLong()));
+        fail(WindowsHttpError(message.value(1).toLongLong(), message.value(2).toString(),
+                              message.value(3).toLongLong()));
     } else if (tag == QLatin1String("sent") || tag == QLatin1String("written")) {
         completeStep({});
     } else if (tag == QLatin1String("headers")) {
@@ -163,7 +160,8 @@ void NativeWindowsHttpExchange::handleMessage(const QVariantList& message) {
         const auto alive = guardOf(this);
         body_->add(message.value(1).toByteArray());
         if (alive) {
-            QMetaObject::invokeMethod(port_.get(), [this] { askForData(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                port_.get(), [this] { askForData(); }, Qt::QueuedConnection);
         }
     } else if (tag == QLatin1String("done")) {
         close();

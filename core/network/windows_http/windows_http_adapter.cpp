@@ -41,7 +41,8 @@ struct WindowsHttpAdapter::Request {
         close();
         // Deleted from the event loop, never inside one of its own callbacks.
         if (auto* app = QCoreApplication::instance()) {
-            QMetaObject::invokeMethod(app, [doomed = exchange.release()] { delete doomed; }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                app, [doomed = exchange.release()] { delete doomed; }, Qt::QueuedConnection);
         }
     }
 
@@ -279,8 +280,7 @@ QCoro::Task<HttpResponseBody> WindowsHttpAdapter::fetch(HttpRequestOptions optio
                 responseHeaders.remove(QStringLiteral("content-length"));
             }
         }
-        request->noBody =
-            options.method == QLatin1String("HEAD") || head.statusCode == 204 || head.statusCode == 304;
+        request->noBody = options.method == QLatin1String("HEAD") || head.statusCode == 204 || head.statusCode == 304;
         if (request->noBody) {
             request->close();
         }

@@ -40,36 +40,22 @@ qint32 WindowsHttpBindings::write(qint64 id, const quint8* bytes, quint32 count)
     return bound(write_, "verdane_http_write")(id, bytes, count);
 }
 
-qint32 WindowsHttpBindings::receive(qint64 id) {
-    return bound(receive_, "verdane_http_receive")(id);
-}
+qint32 WindowsHttpBindings::receive(qint64 id) { return bound(receive_, "verdane_http_receive")(id); }
 
 qint32 WindowsHttpBindings::read(qint64 id, quint8* buffer, quint32 capacity) {
     return bound(read_, "verdane_http_read")(id, buffer, capacity);
 }
 
-qint32 WindowsHttpBindings::status(qint64 id) {
-    return static_cast<qint32>(bound(status_, "verdane_http_status")(id));
-}
+qint32 WindowsHttpBindings::status(qint64 id) { return static_cast<qint32>(bound(status_, "verdane_http_status")(id)); }
 
-const char16_t* WindowsHttpBindings::headers(qint64 id) {
-    return bound(headers_, "verdane_http_headers")(id);
-}
+const char16_t* WindowsHttpBindings::headers(qint64 id) { return bound(headers_, "verdane_http_headers")(id); }
 
-quint32 WindowsHttpBindings::error(qint64 id) {
-    return bound(error_, "verdane_http_error")(id);
-}
+quint32 WindowsHttpBindings::error(qint64 id) { return bound(error_, "verdane_http_error")(id); }
 
-quint32 WindowsHttpBindings::secureFlags(qint64 id) {
-    return bound(secureFlags_, "verdane_http_secure_flags")(id);
-}
+quint32 WindowsHttpBindings::secureFlags(qint64 id) { return bound(secureFlags_, "verdane_http_secure_flags")(id); }
 
-void WindowsHttpBindings::cancel(qint64 id) {
-    bound(cancel_, "verdane_http_cancel")(id);
-}
+void WindowsHttpBindings::cancel(qint64 id) { bound(cancel_, "verdane_http_cancel")(id); }
 
-void WindowsHttpBindings::release(qint64 id) {
-    bound(release_, "verdane_http_release")(id);
-}
+void WindowsHttpBindings::release(qint64 id) { bound(release_, "verdane_http_release")(id); }
 
 }  // namespace verdane

@@ -3,7 +3,8 @@
 namespace verdane {
 
 QString WindowsHttpError::toString() const {
-    return QStringLiteral("WindowsHttpError(%1, %2, %3)").arg(QString::number(code_), stage_, QString::number(secureFlags_));
+    return QStringLiteral("WindowsHttpError(%1, %2, %3)")
+        .arg(QString::number(code_), stage_, QString::number(secureFlags_));
 }
 
 const char* WindowsHttpError::what() const noexcept {

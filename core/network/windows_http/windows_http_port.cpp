@@ -41,9 +41,7 @@ WindowsHttpReceivePort::WindowsHttpReceivePort(QObject* parent)
     core_->receiver = this;
 }
 
-WindowsHttpReceivePort::~WindowsHttpReceivePort() {
-    close();
-}
+WindowsHttpReceivePort::~WindowsHttpReceivePort() { close(); }
 
 WindowsHttpPort WindowsHttpReceivePort::sendPort() {
     auto sender = sender_.lock();

@@ -14,9 +14,7 @@ namespace verdane {
 
 namespace {
 
-const char16_t* native(const QString& text) {
-    return reinterpret_cast<const char16_t*>(text.utf16());
-}
+const char16_t* native(const QString& text) { return reinterpret_cast<const char16_t*>(text.utf16()); }
 
 // One request's run on the worker thread, from loading the library to release.
 class WorkerRun : public QObject {
@@ -36,7 +34,8 @@ public:
             port_ = new WindowsHttpReceivePort(this);
             connect(port_, &WindowsHttpReceivePort::received, this, &WorkerRun::handle);
             connect(port_, &WindowsHttpReceivePort::sendersGone, this, &WorkerRun::end);
-            bindings_ = std::make_unique<WindowsHttpBindings>(configuration_.value(QStringLiteral("libraryPath")).toString());
+            bindings_ =
+                std::make_unique<WindowsHttpBindings>(configuration_.value(QStringLiteral("libraryPath")).toString());
             buffer_ = QByteArray(VERDANE_HTTP_BUFFER_SIZE, '\0');
             const QString url = configuration_.value(QStringLiteral("url")).toString();
             const QString method = configuration_.value(QStringLiteral("method")).toString();

@@ -20,7 +20,8 @@ AiGeneratedNotice::AiGeneratedNotice(AiReadAloudRequest request, ReadAloudButton
     row->addWidget(label_, 1);
     if (readAloudButton) {
         button_ = readAloudButton(request_);
-        if (button_) row->addWidget(button_);
+        if (button_)
+            row->addWidget(button_);
     }
     sync();
 }

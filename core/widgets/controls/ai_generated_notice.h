@@ -25,8 +25,7 @@ public:
     // Makes the read-aloud button; the read-aloud feature provides it.
     using ReadAloudButtonFactory = std::function<QWidget*(const AiReadAloudRequest&)>;
 
-    AiGeneratedNotice(AiReadAloudRequest request, ReadAloudButtonFactory readAloudButton,
-                      QWidget* parent = nullptr);
+    AiGeneratedNotice(AiReadAloudRequest request, ReadAloudButtonFactory readAloudButton, QWidget* parent = nullptr);
     QLabel* label() const { return label_; }
     QWidget* readAloudButton() const { return button_; }
     QColor labelColor() const { return labelColor_; }

@@ -40,8 +40,6 @@ void setAppAccessibilityHidden(QWidget* widget) {
     widget->setProperty(hiddenProperty, true);
 }
 
-bool isAppAccessibilityHidden(const QWidget* widget) {
-    return widget->property(hiddenProperty).toBool();
-}
+bool isAppAccessibilityHidden(const QWidget* widget) { return widget->property(hiddenProperty).toBool(); }
 
 }  // namespace verdane

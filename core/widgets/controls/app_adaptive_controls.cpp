@@ -23,11 +23,10 @@ namespace {
 constexpr const char* clearanceKey = "verdaneBottomNavigationClearance";
 const QColor standardRed = QColor::fromRgba(0xFFF44336);
 // The theme's style sheet sets a smaller minimum on tool buttons; this keeps 56 x 56.
-const QString fixed56 = QStringLiteral("min-width: 56px; max-width: 56px; min-height: 56px; max-height: 56px; padding: 0;");
+const QString fixed56 =
+    QStringLiteral("min-width: 56px; max-width: 56px; min-height: 56px; max-height: 56px; padding: 0;");
 
-bool isGlass(const QWidget* widget) {
-    return AppThemeVisuals::of(widget).family == AppThemeFamily::liquidGlass;
-}
+bool isGlass(const QWidget* widget) { return AppThemeVisuals::of(widget).family == AppThemeFamily::liquidGlass; }
 
 bool isScopeChange(const QEvent* event) { return event->type() == AppScopeChangedEvent::eventType(); }
 
@@ -106,8 +105,11 @@ void AppAdaptiveFieldLabel::sync() {
 // --- AppAdaptiveContentPanel ---
 
 AppAdaptiveContentPanel::AppAdaptiveContentPanel(QWidget* child, Params params, QWidget* parent)
-    : QWidget(parent), params_(std::move(params)), fill_(new AppColorTransition(this)),
-      border_(new AppColorTransition(this)), radii_(new AppRadiiTransition(this)),
+    : QWidget(parent),
+      params_(std::move(params)),
+      fill_(new AppColorTransition(this)),
+      border_(new AppColorTransition(this)),
+      radii_(new AppRadiiTransition(this)),
       clip_(new AppShapeClipOverlay(this, [this] { return shape(); })) {
     setObjectName(QStringLiteral("app-adaptive-content-panel"));
     connect(radii_, &AppRadiiTransition::changed, clip_, qOverload<>(&QWidget::update));
@@ -155,15 +157,20 @@ void AppAdaptiveContentPanel::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const double inset = l.borderWidth / 2;
-    paintShape(p, appCornerShape(QRectF(rect()).adjusted(inset, inset, -inset, -inset), radii_->current(), l.superellipse),
+    paintShape(p,
+               appCornerShape(QRectF(rect()).adjusted(inset, inset, -inset, -inset), radii_->current(), l.superellipse),
                fill_->current(), border_->current(), l.borderWidth);
 }
 
 // --- AppAdaptiveSelectorTile ---
 
 AppAdaptiveSelectorTile::AppAdaptiveSelectorTile(QWidget* child, Params params, QWidget* parent)
-    : QWidget(parent), params_(std::move(params)), fill_(new AppColorTransition(this)),
-      border_(new AppColorTransition(this)), radii_(new AppRadiiTransition(this)), ripple_(new AppInkRipple(this)),
+    : QWidget(parent),
+      params_(std::move(params)),
+      fill_(new AppColorTransition(this)),
+      border_(new AppColorTransition(this)),
+      radii_(new AppRadiiTransition(this)),
+      ripple_(new AppInkRipple(this)),
       clip_(new AppShapeClipOverlay(this, [this] { return shape(); })) {
     setObjectName(QStringLiteral("app-adaptive-selector-tile"));
     ripple_->setInteractive(bool(params_.onTap));
@@ -256,7 +263,8 @@ void AppAdaptiveSelectorTile::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void AppAdaptiveSelectorTile::keyPressEvent(QKeyEvent* event) {
-    if (params_.onTap && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+    if (params_.onTap &&
+        (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
         params_.onTap();
         return;
     }
@@ -286,13 +294,19 @@ double AppBottomNavigationClearance::of(const QWidget* widget) {
     return nearestScopeValue<double>(widget, clearanceKey).value_or(0.0);
 }
 
-double AppBottomNavigationClearance::forBottomPadding(double bottomPadding) { return std::max(bottomPadding, 8.0) + 80; }
+double AppBottomNavigationClearance::forBottomPadding(double bottomPadding) {
+    return std::max(bottomPadding, 8.0) + 80;
+}
 
 // --- AppAdaptiveFloatingActionButton ---
 
 AppAdaptiveFloatingActionButton::AppAdaptiveFloatingActionButton(VerdaneIcon icon, std::function<void()> onPressed,
                                                                  QString tooltip, QString key, QWidget* parent)
-    : QWidget(parent), icon_(icon), onPressed_(std::move(onPressed)), tooltip_(std::move(tooltip)), key_(std::move(key)) {
+    : QWidget(parent),
+      icon_(icon),
+      onPressed_(std::move(onPressed)),
+      tooltip_(std::move(tooltip)),
+      key_(std::move(key)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSizeConstraint(QLayout::SetFixedSize);  // never squeezed below the 56 x 56 button
@@ -344,7 +358,8 @@ void AppAdaptiveFloatingActionButton::rebuild() {
         hit->setStyleSheet(QStringLiteral("QToolButton { border-radius: 20px; %1 }").arg(fixed56));
         hit->setProperty("inkRadius", 20);
         connect(hit, &QToolButton::clicked, this, [this] {
-            if (onPressed_) onPressed_();
+            if (onPressed_)
+                onPressed_();
         });
         surface->setChild(hit);
         column->addWidget(surface);
@@ -359,13 +374,13 @@ void AppAdaptiveFloatingActionButton::rebuild() {
         const AppColorScheme& s = AppTheme::of(this)->scheme;
         classic->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius: %4px; %3 }"
                                               "QToolButton:hover { background: %2; }")
-                                   .arg(s.primaryContainer.name(), compositeOver(withAlpha(s.onPrimaryContainer, 0.08),
-                                                                                 s.primaryContainer)
-                                                                       .name(),
+                                   .arg(s.primaryContainer.name(),
+                                        compositeOver(withAlpha(s.onPrimaryContainer, 0.08), s.primaryContainer).name(),
                                         fixed56)
                                    .arg(corner));
         connect(classic, &QToolButton::clicked, this, [this] {
-            if (onPressed_) onPressed_();
+            if (onPressed_)
+                onPressed_();
         });
         column->addWidget(classic);
         button_ = classic;

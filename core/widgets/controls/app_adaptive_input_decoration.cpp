@@ -151,7 +151,11 @@ QFont labelFont(const QWidget* context, double progress) {
 }  // namespace
 
 AppInputDecorator::AppInputDecorator(QWidget* field, AppInputDecoration decoration, QWidget* parent)
-    : QWidget(parent), field_(field), decoration_(std::move(decoration)), label_(new FloatingLabel), error_(new QLabel),
+    : QWidget(parent),
+      field_(field),
+      decoration_(std::move(decoration)),
+      label_(new FloatingLabel),
+      error_(new QLabel),
       float_(new QVariantAnimation(this)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -224,7 +228,8 @@ void AppInputDecorator::apply() {
     QString sheet = QStringLiteral("%1 { background: %2;%3 }\n")
                         .arg(selector, css(fill), borderRule(state(error ? d.errorBorder : d.enabledBorder)));
     if (d.hoverColor && d.filled.value_or(false)) {
-        sheet += QStringLiteral("%1:hover { background: %2; }\n").arg(selector, css(compositeOver(*d.hoverColor, fill)));
+        sheet +=
+            QStringLiteral("%1:hover { background: %2; }\n").arg(selector, css(compositeOver(*d.hoverColor, fill)));
     }
     sheet += QStringLiteral("%1:focus { background: %2;%3 }\n")
                  .arg(selector, css(focusedFill), borderRule(state(error ? d.focusedErrorBorder : d.focusedBorder)));
@@ -294,8 +299,8 @@ void AppInputDecorator::placeLabel() {
     const QRect box = field_->geometry();
     const int height = int(std::ceil(metrics.height()));
     const int room = std::max(0, box.width() - 2 * labelInset);
-    const int width = std::min(int(std::ceil(metrics.horizontalAdvance(label_->text()))), room) +
-                      2 * FloatingLabel::gapMargin;
+    const int width =
+        std::min(int(std::ceil(metrics.horizontalAdvance(label_->text()))), room) + 2 * FloatingLabel::gapMargin;
     const double resting = box.center().y() + 0.5 - height / 2.0;
     const double floating = box.top() - height / 2.0;
     const int y = int(std::lround(resting + (floating - resting) * progress_));
@@ -305,13 +310,12 @@ void AppInputDecorator::placeLabel() {
     const AppInputDecoration& d = decoration_;
     const bool focused = field_->hasFocus();
     const auto pick = [&](const std::optional<AppInputBorder>& specific) { return specific ? specific : d.border; };
-    const std::optional<AppInputBorder> border =
-        !field_->isEnabled() ? pick(d.disabledBorder)
-        : d.errorText        ? pick(focused ? d.focusedErrorBorder : d.errorBorder)
-                             : pick(focused ? d.focusedBorder : d.enabledBorder);
+    const std::optional<AppInputBorder> border = !field_->isEnabled() ? pick(d.disabledBorder)
+                                                 : d.errorText ? pick(focused ? d.focusedErrorBorder : d.errorBorder)
+                                                               : pick(focused ? d.focusedBorder : d.enabledBorder);
     const QColor fill = !d.filled.value_or(false) ? QColor(Qt::transparent)
-                        : focused                ? d.focusedFillColor.value_or(d.fillColor.value_or(Qt::transparent))
-                                                 : d.fillColor.value_or(Qt::transparent);
+                        : focused                 ? d.focusedFillColor.value_or(d.fillColor.value_or(Qt::transparent))
+                                                  : d.fillColor.value_or(Qt::transparent);
     if (border && border->side.width > 0 && progress_ > 0) {
         const double edge = box.top() - y;
         label_->setGap(fill, QRectF(0, edge - 0.5, width * progress_, border->side.width + 1));
@@ -326,7 +330,8 @@ void AppInputDecorator::fitError() {
     }
     // Without a line count the error keeps to one line, as the toolkit's does.
     const int width = std::max(1, this->width() - error_->contentsMargins().left() - error_->contentsMargins().right());
-    error_->setText(appTextWithinLines(*decoration_.errorText, error_->font(), width, decoration_.errorMaxLines.value_or(1)));
+    error_->setText(
+        appTextWithinLines(*decoration_.errorText, error_->font(), width, decoration_.errorMaxLines.value_or(1)));
 }
 
 bool AppInputDecorator::event(QEvent* event) {
@@ -342,17 +347,17 @@ bool AppInputDecorator::eventFilter(QObject* watched, QEvent* event) {
         fitError();
     } else if (watched == field_) {
         switch (event->type()) {
-        case QEvent::FocusIn:
-        case QEvent::FocusOut:
-            syncLabel(true);
-            break;
-        case QEvent::Move:
-        case QEvent::Resize:
-        case QEvent::EnabledChange:
-            placeLabel();
-            break;
-        default:
-            break;
+            case QEvent::FocusIn:
+            case QEvent::FocusOut:
+                syncLabel(true);
+                break;
+            case QEvent::Move:
+            case QEvent::Resize:
+            case QEvent::EnabledChange:
+                placeLabel();
+                break;
+            default:
+                break;
         }
     }
     return QWidget::eventFilter(watched, event);

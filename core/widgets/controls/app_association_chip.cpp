@@ -40,9 +40,7 @@ public:
 
     double lineHeight() const { return font().pixelSize() * lineHeightFactor; }
 
-    QSize sizeHint() const override {
-        return {fontMetrics().horizontalAdvance(text_) + 1, boxHeight(1)};
-    }
+    QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(text_) + 1, boxHeight(1)}; }
     QSize minimumSizeHint() const override { return wrap_ ? QSize(1, boxHeight(1)) : sizeHint(); }
     bool hasHeightForWidth() const override { return wrap_; }
     int heightForWidth(int width) const override { return boxHeight(layOut(width, nullptr)); }
@@ -101,9 +99,16 @@ double AppAssociationChip::labelLineHeight(const QWidget* widget, bool dense) {
 
 AppAssociationChip::AppAssociationChip(QString label, AppColorSwatch palette, bool dense, std::optional<int> maxWidth,
                                        QWidget* parent)
-    : QWidget(parent), text_(std::move(label)), palette_(palette), dense_(dense), maxWidth_(maxWidth),
-      label_(new LabelText), fill_(new AppColorTransition(this)), border_(new AppColorTransition(this)),
-      radius_(new AppRadiiTransition(this)), clip_(new AppShapeClipOverlay(this, [this] { return shape(); })) {
+    : QWidget(parent),
+      text_(std::move(label)),
+      palette_(palette),
+      dense_(dense),
+      maxWidth_(maxWidth),
+      label_(new LabelText),
+      fill_(new AppColorTransition(this)),
+      border_(new AppColorTransition(this)),
+      radius_(new AppRadiiTransition(this)),
+      clip_(new AppShapeClipOverlay(this, [this] { return shape(); })) {
     setObjectName(QStringLiteral("app-association-chip"));
     connect(radius_, &AppRadiiTransition::changed, clip_, qOverload<>(&QWidget::update));
     auto* layout = new QVBoxLayout(this);
@@ -137,7 +142,8 @@ AppAssociationChip::Look AppAssociationChip::look() const {
 }
 
 QString AppAssociationChip::shownText() const {
-    if (!maxWidth_) return text_;
+    if (!maxWidth_)
+        return text_;
     const Look l = look();
     const int room = *maxWidth_ - l.padding.left() - l.padding.right();
     return QFontMetrics(labelStyle(this, dense_)).elidedText(text_, Qt::ElideRight, std::max(0, room));

@@ -9,8 +9,12 @@ namespace verdane {
 
 AppChoiceGrid::AppChoiceGrid(int itemCount, ItemBuilder builder, int minItemWidth, int itemHeight, int maxColumns,
                              QWidget* parent)
-    : QScrollArea(parent), itemCount_(itemCount), minItemWidth_(minItemWidth), itemHeight_(itemHeight),
-      maxColumns_(maxColumns), builder_(std::move(builder)) {
+    : QScrollArea(parent),
+      itemCount_(itemCount),
+      minItemWidth_(minItemWidth),
+      itemHeight_(itemHeight),
+      maxColumns_(maxColumns),
+      builder_(std::move(builder)) {
     setObjectName(QStringLiteral("app-choice-grid"));
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
@@ -40,7 +44,8 @@ void AppChoiceGrid::relayout() {
         return;
     }
     columns_ = columns;
-    for (QWidget* item : items_) grid_->removeWidget(item);
+    for (QWidget* item : items_)
+        grid_->removeWidget(item);
     for (int i = int(items_.size()); i < itemCount_; ++i) {
         QWidget* item = builder_(i);
         item->setFixedHeight(itemHeight_);
@@ -49,7 +54,8 @@ void AppChoiceGrid::relayout() {
     for (int i = 0; i < itemCount_; ++i) {
         grid_->addWidget(items_[i], i / columns_, i % columns_);
     }
-    for (int c = 0; c < maxColumns_; ++c) grid_->setColumnStretch(c, c < columns_ ? 1 : 0);
+    for (int c = 0; c < maxColumns_; ++c)
+        grid_->setColumnStretch(c, c < columns_ ? 1 : 0);
     // Shrink-wrapped: as tall as its rows.
     const int rows = (itemCount_ + columns_ - 1) / columns_;
     contentHeight_ = rows * itemHeight_ + std::max(0, rows - 1) * 8 + 2;

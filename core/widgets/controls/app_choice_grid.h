@@ -33,5 +33,4 @@ private:
     int contentHeight_ = 0;
 };
 
-
 }  // namespace verdane

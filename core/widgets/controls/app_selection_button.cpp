@@ -13,7 +13,10 @@ constexpr int horizontalPadding = 20, verticalPadding = 12;
 
 AppSelectionButton::AppSelectionButton(QString title, bool selected, std::function<void()> onPressed,
                                        std::optional<int> maxLines, QWidget* parent)
-    : QAbstractButton(parent), title_(std::move(title)), onPressed_(std::move(onPressed)), maxLines_(maxLines),
+    : QAbstractButton(parent),
+      title_(std::move(title)),
+      onPressed_(std::move(onPressed)),
+      maxLines_(maxLines),
       ripple_(new AppInkRipple(this)) {
     setObjectName(QStringLiteral("app-selection-button"));
     // Checkable so that accessibility reports the selected state; the owner
@@ -25,7 +28,8 @@ AppSelectionButton::AppSelectionButton(QString title, bool selected, std::functi
     setMinimumSize(88, 48);
     setAttribute(Qt::WA_Hover);
     connect(this, &QAbstractButton::clicked, this, [this] {
-        if (onPressed_) onPressed_();
+        if (onPressed_)
+            onPressed_();
     });
 }
 
@@ -79,7 +83,8 @@ void AppSelectionButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const Look l = look();
-    const QPainterPath shape = circularRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), AppCornerRadii::all(12));
+    const QPainterPath shape =
+        circularRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), AppCornerRadii::all(12));
     p.fillPath(shape, l.background);
     // The overlays are made of the text colour, which reads on either fill.
     ripple_->setBaseColor(l.text);

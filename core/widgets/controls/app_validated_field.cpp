@@ -31,9 +31,7 @@ bool AppFieldError::event(QEvent* event) {
     return QLabel::event(event);
 }
 
-void AppFieldError::applyStyle() {
-    setAppLabelColor(this, AppTheme::of(this)->scheme.error);
-}
+void AppFieldError::applyStyle() { setAppLabelColor(this, AppTheme::of(this)->scheme.error); }
 
 AppValidatedField::AppValidatedField(QWidget* child, Check check, QWidget* parent)
     : QWidget(parent), child_(child), check_(std::move(check)), layout_(new QVBoxLayout(this)) {

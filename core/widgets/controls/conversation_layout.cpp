@@ -31,7 +31,8 @@ ConversationLayout::ConversationLayout(QList<QWidget*> headers, QWidget* message
         auto* column = new QWidget;
         auto* columnLayout = new QVBoxLayout(column);
         columnLayout->setContentsMargins(0, 0, 0, 0);
-        for (QWidget* header : headers) columnLayout->addWidget(header);
+        for (QWidget* header : headers)
+            columnLayout->addWidget(header);
         headers_ = scrollArea(column);
         column->installEventFilter(this);
         headers_->viewport()->installEventFilter(this);
@@ -56,8 +57,10 @@ ConversationLayout::Limits ConversationLayout::limitsFor(double height, bool has
 }
 
 int ConversationLayout::inputLinesFor(double height) {
-    if (height < 300) return 1;
-    if (height < 500) return 2;
+    if (height < 300)
+        return 1;
+    if (height < 500)
+        return 2;
     return 5;
 }
 

@@ -13,7 +13,6 @@
 namespace verdane {
 namespace {
 
-
 QString localizedDate(const QWidget* widget, const QDate& date) {
     AppLocale locale = AppLocale::fromQLocale(widget->locale());
     if (!AppLocalizations::isSupported(locale)) {
@@ -34,7 +33,8 @@ SearchDateField::SearchDateField(bool start, std::optional<QDate> date, std::fun
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(text());
     connect(this, &QAbstractButton::clicked, this, [this] {
-        if (onTap_) onTap_();
+        if (onTap_)
+            onTap_();
     });
 }
 
@@ -49,8 +49,8 @@ QString SearchDateField::text() const {
         return start_ ? appInlineText(this, "选择开始日期", "選擇開始日期", "Select start date")
                       : appInlineText(this, "选择结束日期", "選擇結束日期", "Select end date");
     }
-    const QString prefix = start_ ? appInlineText(this, "开始：", "開始：", "Start: ")
-                                  : appInlineText(this, "结束：", "結束：", "End: ");
+    const QString prefix =
+        start_ ? appInlineText(this, "开始：", "開始：", "Start: ") : appInlineText(this, "结束：", "結束：", "End: ");
     return prefix + localizedDate(this, *date_);
 }
 
@@ -62,7 +62,8 @@ void SearchDateField::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const auto theme = AppTheme::of(this);
-    const QPainterPath shape = circularRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), AppCornerRadii::all(8));
+    const QPainterPath shape =
+        circularRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), AppCornerRadii::all(8));
     ripple_->paint(p, shape, {.focused = hasFocus(), .hovered = underMouse()});
     p.setPen(QPen(appThemeNeutralBorderColor(this, kMaterialGrey300), 1));
     p.drawPath(shape);

@@ -15,7 +15,6 @@
 namespace verdane {
 namespace {
 
-
 // A fixed box that the tile paints a glyph into.
 QWidget* glyphSlot(int size) {
     auto* slot = new QWidget;
@@ -28,7 +27,10 @@ QWidget* glyphSlot(int size) {
 
 SettingsActionTile::SettingsActionTile(VerdaneIcon icon, QString title, std::optional<QString> subtitle,
                                        std::function<void()> onTap, QWidget* parent)
-    : QAbstractButton(parent), icon_(icon), title_(new QLabel(title)), onTap_(std::move(onTap)),
+    : QAbstractButton(parent),
+      icon_(icon),
+      title_(new QLabel(title)),
+      onTap_(std::move(onTap)),
       ripple_(new AppInkRipple(this)) {
     setObjectName(QStringLiteral("settings-action-tile"));
     setAccessibleName(title);
@@ -63,7 +65,8 @@ SettingsActionTile::SettingsActionTile(VerdaneIcon icon, QString title, std::opt
         setFocusPolicy(Qt::NoFocus);
     }
     for (QLabel* label : {title_, subtitle_}) {
-        if (label) label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        if (label)
+            label->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
     sync();
 }

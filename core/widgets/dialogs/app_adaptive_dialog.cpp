@@ -43,7 +43,8 @@ public:
         setContentsMargins(0, 0, 0, 0);
     }
     ~EndFlowLayout() override {
-        while (QLayoutItem* item = takeAt(0)) delete item;
+        while (QLayoutItem* item = takeAt(0))
+            delete item;
     }
     void addItem(QLayoutItem* item) override { items_.append(item); }
     int count() const override { return int(items_.size()); }
@@ -62,7 +63,8 @@ public:
     }
     QSize minimumSize() const override {
         QSize s;
-        for (QLayoutItem* item : items_) s = s.expandedTo(item->minimumSize());
+        for (QLayoutItem* item : items_)
+            s = s.expandedTo(item->minimumSize());
         return s;
     }
     void setGeometry(const QRect& rect) override {
@@ -93,7 +95,8 @@ private:
             }
             int x = rect.right() + 1 - width;
             for (QLayoutItem* item : line) {
-                if (apply) item->setGeometry(QRect(QPoint(x, y), item->sizeHint()));
+                if (apply)
+                    item->setGeometry(QRect(QPoint(x, y), item->sizeHint()));
                 x += item->sizeHint().width() + spacing_;
             }
             y += height + lineSpacing_;
@@ -112,9 +115,7 @@ QWidget* padded(QWidget* child, const QMargins& margins) {
     return box;
 }
 
-QWidget* windowOf(QWidget* context) {
-    return context ? context->window() : nullptr;
-}
+QWidget* windowOf(QWidget* context) { return context ? context->window() : nullptr; }
 
 QCoro::Task<std::optional<QVariant>> awaitRoute(AppDialogRoute* route) {
     // A promise rather than the signal itself, so that a route destroyed with
@@ -142,9 +143,7 @@ QCoro::Task<std::optional<QVariant>> awaitRoute(AppDialogRoute* route) {
 
 }  // namespace
 
-QString appDismissLabel(const QWidget* context) {
-    return appInlineText(context, "关闭", "關閉", "Dismiss");
-}
+QString appDismissLabel(const QWidget* context) { return appInlineText(context, "关闭", "關閉", "Dismiss"); }
 
 AppDialogInteractionTracker::AppDialogInteractionTracker(QObject* parent) : QObject(parent) {
     qApp->installEventFilter(this);
@@ -156,21 +155,21 @@ bool AppDialogInteractionTracker::eventFilter(QObject*, QEvent* event) {
     // An event seen twice (by its window, then by its widget) records the same
     // point again.
     switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::TabletPress:
-        record(static_cast<QSinglePointEvent*>(event)->globalPosition().toPoint(), QDateTime::currentDateTime());
-        break;
-    case QEvent::TouchBegin:
-    case QEvent::TouchUpdate:
-        for (const QEventPoint& point : static_cast<QTouchEvent*>(event)->points()) {
-            if (point.state() == QEventPoint::Pressed) {
-                record(point.globalPosition().toPoint(), QDateTime::currentDateTime());
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::TabletPress:
+            record(static_cast<QSinglePointEvent*>(event)->globalPosition().toPoint(), QDateTime::currentDateTime());
+            break;
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+            for (const QEventPoint& point : static_cast<QTouchEvent*>(event)->points()) {
+                if (point.state() == QEventPoint::Pressed) {
+                    record(point.globalPosition().toPoint(), QDateTime::currentDateTime());
+                }
             }
-        }
-        break;
-    default:
-        break;
+            break;
+        default:
+            break;
     }
     return false;
 }
@@ -310,7 +309,8 @@ void AppDialogRoute::runTransition(double to, std::chrono::milliseconds length, 
         if (transitionValue_ >= 1.0) {
             layer->setGraphicsEffect(nullptr);  // shown: paint the page directly again
         }
-        if (then) then();
+        if (then)
+            then();
     });
     transition_->setDuration(int(length.count()));
     transition_->setStartValue(to > 0.5 ? 0.0 : transitionValue_);
@@ -414,8 +414,8 @@ QCoro::Task<std::optional<QVariant>> showAppAnchoredDialog(QWidget* context, App
 QCoro::Task<std::optional<QVariant>> showAppAdaptiveModalBottomSheet(QWidget* context, AppDialogBuilder builder) {
     QWidget* window = windowOf(context);
     const bool glass = AppThemeVisuals::of(context).family == AppThemeFamily::liquidGlass;
-    auto* route = new AppDialogRoute(window, new AppAdaptiveSheetSurface(builder(), window), AppDialogRoute::Kind::sheet,
-                                     glass, true);
+    auto* route = new AppDialogRoute(window, new AppAdaptiveSheetSurface(builder(), window),
+                                     AppDialogRoute::Kind::sheet, glass, true);
     route->setTransition(AppMotion::duration(context, std::chrono::milliseconds{220}), AppMotion::duration(context));
     route->open();
     auto closing = awaitRoute(route);
@@ -450,9 +450,7 @@ QString cssColor(const QColor& c) {
     return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF(), 0, 'f', 3);
 }
 
-int toPixels(double value) {
-    return value >= QWIDGETSIZE_MAX ? QWIDGETSIZE_MAX : int(std::max(0.0, value));
-}
+int toPixels(double value) { return value >= QWIDGETSIZE_MAX ? QWIDGETSIZE_MAX : int(std::max(0.0, value)); }
 
 // The title view in the dialog theme's title style: title-large at its weight,
 // on-surface.
@@ -463,7 +461,8 @@ QWidget* titleView(const AppDialogTitle& title, const AppTheme& theme) {
         label->setWordWrap(true);
         view = label;
     }
-    view->setObjectName(view->objectName().isEmpty() ? QStringLiteral("app-adaptive-dialog-title") : view->objectName());
+    view->setObjectName(view->objectName().isEmpty() ? QStringLiteral("app-adaptive-dialog-title")
+                                                     : view->objectName());
     setAppTextStyle(view, AppTextStyle::titleLarge, {.weight = theme.dialogTitleWeight});
     if (auto* label = qobject_cast<QLabel*>(view)) {
         setAppLabelColor(label, theme.scheme.onSurface);
@@ -540,7 +539,8 @@ void AppAdaptiveAlertDialog::build() {
     }
     if (params_.content) {
         auto* scroll = new DialogContentArea(params_.scrollable);
-        QWidget* contentBox = padded(params_.content, params_.contentPadding.value_or(glass ? QMargins(24, 20, 24, 24) : classicContent));
+        QWidget* contentBox =
+            padded(params_.content, params_.contentPadding.value_or(glass ? QMargins(24, 20, 24, 24) : classicContent));
         // Body text of the content takes the on-surface colour unless it sets its own.
         contentBox->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(cssColor(theme->scheme.onSurface)));
         scroll->setWidget(contentBox);
@@ -614,7 +614,8 @@ namespace {
 class SheetDragHandle : public QPushButton {
 public:
     explicit SheetDragHandle(bool glass) : glass_(glass) {
-        setObjectName(glass ? QStringLiteral("adaptive-liquid-sheet-drag-handle") : QStringLiteral("app-sheet-drag-handle"));
+        setObjectName(glass ? QStringLiteral("adaptive-liquid-sheet-drag-handle")
+                            : QStringLiteral("app-sheet-drag-handle"));
         setFixedHeight(48);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setFlat(true);
@@ -674,7 +675,8 @@ void AppAdaptiveSheetSurface::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const auto theme = AppTheme::of(this);
-    p.fillPath(circularRoundedRect(rect(), AppCornerRadii::top(theme->radii.sheetTop)), theme->scheme.surfaceContainerLowest);
+    p.fillPath(circularRoundedRect(rect(), AppCornerRadii::top(theme->radii.sheetTop)),
+               theme->scheme.surfaceContainerLowest);
 }
 
 }  // namespace verdane

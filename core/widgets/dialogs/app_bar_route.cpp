@@ -12,7 +12,8 @@ std::optional<AppBarRoute> appBarRouteOf(const QWidget* inside) {
     QPointer<const QWidget> guard(inside);
     if (AppDialogRoute::of(inside)) {
         return AppBarRoute{true, [guard] {
-                               if (guard) dismissAppDialog(guard);
+                               if (guard)
+                                   dismissAppDialog(guard);
                            }};
     }
     QPointer<RouterView> view(RouterView::of(inside));

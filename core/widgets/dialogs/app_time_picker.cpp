@@ -22,7 +22,6 @@
 namespace verdane {
 namespace {
 
-
 QStringList numbers(int count, bool twoDigits) {
     QStringList out;
     for (int i = 0; i < count; ++i) {
@@ -105,7 +104,8 @@ void AppWheel::paintEvent(QPaintEvent*) {
     const int visible = int(std::ceil(middle / itemHeight_)) + 1;
     for (int offset = -visible; offset <= visible; ++offset) {
         const int index = current_ + offset;
-        if (index < 0 || index >= count()) continue;
+        if (index < 0 || index >= count())
+            continue;
         const QRectF row(0, middle - itemHeight_ / 2.0 + offset * itemHeight_, width(), itemHeight_);
         // Items fade towards the wheel's edges.
         const double fade = std::max(0.15, 1.0 - std::abs(offset) * itemHeight_ / std::max(1.0, middle));
@@ -118,7 +118,8 @@ void AppWheel::wheelEvent(QWheelEvent* event) {
     wheelRemainder_ += event->angleDelta().y();
     const int steps = wheelRemainder_ / 120;
     wheelRemainder_ -= steps * 120;
-    if (steps) setCurrentIndex(current_ - steps);
+    if (steps)
+        setCurrentIndex(current_ - steps);
     event->accept();
 }
 
@@ -129,10 +130,13 @@ void AppWheel::mousePressEvent(QMouseEvent* event) {
 }
 
 void AppWheel::mouseMoveEvent(QMouseEvent* event) {
-    if (!dragStart_) return;
+    if (!dragStart_)
+        return;
     const double delta = event->position().y() - *dragStart_;
-    if (std::abs(delta) >= 4) dragged_ = true;
-    if (dragged_) setCurrentIndex(dragStartIndex_ - int(std::lround(delta / itemHeight_)));
+    if (std::abs(delta) >= 4)
+        dragged_ = true;
+    if (dragged_)
+        setCurrentIndex(dragStartIndex_ - int(std::lround(delta / itemHeight_)));
 }
 
 void AppWheel::mouseReleaseEvent(QMouseEvent* event) {
@@ -146,13 +150,27 @@ void AppWheel::mouseReleaseEvent(QMouseEvent* event) {
 
 void AppWheel::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
-    case Qt::Key_Up: setCurrentIndex(current_ - 1); break;
-    case Qt::Key_Down: setCurrentIndex(current_ + 1); break;
-    case Qt::Key_PageUp: setCurrentIndex(current_ - 5); break;
-    case Qt::Key_PageDown: setCurrentIndex(current_ + 5); break;
-    case Qt::Key_Home: setCurrentIndex(0); break;
-    case Qt::Key_End: setCurrentIndex(count() - 1); break;
-    default: QWidget::keyPressEvent(event); return;
+        case Qt::Key_Up:
+            setCurrentIndex(current_ - 1);
+            break;
+        case Qt::Key_Down:
+            setCurrentIndex(current_ + 1);
+            break;
+        case Qt::Key_PageUp:
+            setCurrentIndex(current_ - 5);
+            break;
+        case Qt::Key_PageDown:
+            setCurrentIndex(current_ + 5);
+            break;
+        case Qt::Key_Home:
+            setCurrentIndex(0);
+            break;
+        case Qt::Key_End:
+            setCurrentIndex(count() - 1);
+            break;
+        default:
+            QWidget::keyPressEvent(event);
+            return;
     }
 }
 
@@ -163,8 +181,10 @@ int AppHourMinutePicker::wheelHeightFor(double height, int itemHeight) {
 }
 
 AppHourMinutePicker::AppHourMinutePicker(Params params, QWidget* parent)
-    : QWidget(parent), hour_(std::clamp(params.hour, 0, std::max(0, params.maxHour))),
-      minute_(std::clamp(params.minute, 0, 59)), onChanged_(std::move(params.onChanged)) {
+    : QWidget(parent),
+      hour_(std::clamp(params.hour, 0, std::max(0, params.maxHour))),
+      minute_(std::clamp(params.minute, 0, 59)),
+      onChanged_(std::move(params.onChanged)) {
     setObjectName(QStringLiteral("app-hour-minute-picker"));
     const int itemHeight = itemHeightFor(AppMediaData::of(parent).effectiveTextScale());
     hours_ = new AppWheel(numbers(std::max(0, params.maxHour) + 1, params.twoDigitHours), itemHeight);
@@ -193,10 +213,12 @@ AppHourMinutePicker::AppHourMinutePicker(Params params, QWidget* parent)
     column->addWidget(wheels);
 
     connect(hours_, &AppWheel::currentIndexChanged, this, [this](int i) {
-        if (!syncing_ && onChanged_) onChanged_(i, minute_);
+        if (!syncing_ && onChanged_)
+            onChanged_(i, minute_);
     });
     connect(minutes_, &AppWheel::currentIndexChanged, this, [this](int m) {
-        if (!syncing_ && onChanged_) onChanged_(hour_, m);
+        if (!syncing_ && onChanged_)
+            onChanged_(hour_, m);
     });
 }
 
@@ -216,9 +238,9 @@ void AppHourMinutePicker::paintEvent(QPaintEvent*) {
     p.drawPath(circularRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), AppCornerRadii::all(8)));
 }
 
-QCoro::Task<std::optional<QDate>> showAppAdaptiveDatePicker(QWidget* context, QDate first, QDate initial,
-                                                            QDate last) {
-    if (last < first) last = first;
+QCoro::Task<std::optional<QDate>> showAppAdaptiveDatePicker(QWidget* context, QDate first, QDate initial, QDate last) {
+    if (last < first)
+        last = first;
     const QDate start = std::clamp(initial.isValid() ? initial : first, first, last);
     const bool glass = AppThemeVisuals::of(context).family == AppThemeFamily::liquidGlass;
     auto builder = [context, first, start, last, glass]() -> QWidget* {
@@ -229,7 +251,8 @@ QCoro::Task<std::optional<QDate>> showAppAdaptiveDatePicker(QWidget* context, QD
         calendar->setSelectedDate(start);
         calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
         calendar->setGridVisible(false);
-        if (glass) calendar->setFixedSize(400, 340);
+        if (glass)
+            calendar->setFixedSize(400, 340);
         QObject::connect(calendar, &QCalendarWidget::selectionChanged, calendar,
                          [calendar, selection] { *selection = calendar->selectedDate(); });
         AppAdaptiveAlertDialogParams params;
@@ -241,12 +264,14 @@ QCoro::Task<std::optional<QDate>> showAppAdaptiveDatePicker(QWidget* context, QD
             params.maxWidth = 440;
         }
         auto* dialog = new AppAdaptiveAlertDialog(std::move(params), context);
-        if (glass) dialog->setObjectName(QStringLiteral("adaptive-liquid-date-picker"));
+        if (glass)
+            dialog->setObjectName(QStringLiteral("adaptive-liquid-date-picker"));
         return dialog;
     };
     auto pendingValue = showAppAnchoredDialog(context, builder);
     const auto value = co_await std::move(pendingValue);
-    if (!value) co_return std::nullopt;
+    if (!value)
+        co_return std::nullopt;
     co_return value->toDate();
 }
 
@@ -260,12 +285,16 @@ QCoro::Task<std::optional<QTime>> showAppAdaptiveTimePicker(QWidget* context, QT
         boxLayout->setContentsMargins(0, 0, 0, 0);
         // The dialog owns the selection and passes it back to the wheels.
         auto picker = std::make_shared<QPointer<AppHourMinutePicker>>();
-        *picker = new AppHourMinutePicker({.hour = start.hour(), .minute = start.minute(), .maxHour = 23,
-                                           .height = 180, .twoDigitHours = true,
+        *picker = new AppHourMinutePicker({.hour = start.hour(),
+                                           .minute = start.minute(),
+                                           .maxHour = 23,
+                                           .height = 180,
+                                           .twoDigitHours = true,
                                            .onChanged =
                                                [selection, picker](int hour, int minute) {
                                                    *selection = QTime(hour, minute);
-                                                   if (*picker) (*picker)->setValue(hour, minute);
+                                                   if (*picker)
+                                                       (*picker)->setValue(hour, minute);
                                                }},
                                           context);
         boxLayout->addWidget(picker->data());
@@ -280,7 +309,8 @@ QCoro::Task<std::optional<QTime>> showAppAdaptiveTimePicker(QWidget* context, QT
     };
     auto pendingValue = showAppAnchoredDialog(context, builder);
     const auto value = co_await std::move(pendingValue);
-    if (!value) co_return std::nullopt;
+    if (!value)
+        co_return std::nullopt;
     co_return value->toTime();
 }
 

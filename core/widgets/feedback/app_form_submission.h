@@ -29,8 +29,8 @@ public:
     }
 
     template <typename T>
-    static QCoro::Task<T> runWithNavigator(QObject* navigator, Receiver receiver, std::function<QCoro::Task<T>()> action,
-                                           const void* key) {
+    static QCoro::Task<T> runWithNavigator(QObject* navigator, Receiver receiver,
+                                           std::function<QCoro::Task<T>()> action, const void* key) {
         const auto guard = guardOf(navigator);
         const quint64 id = add(navigator, key, std::move(receiver));
         try {

@@ -15,10 +15,7 @@
 #include <QVBoxLayout>
 
 namespace verdane {
-namespace {
-
-
-}  // namespace
+namespace {}  // namespace
 
 AppPlaceholderPage::AppPlaceholderPage(bool canLeave, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("app-placeholder-page"));

@@ -16,7 +16,6 @@
 namespace verdane {
 namespace {
 
-
 QString offlineText(const QWidget* view) {
     return appInlineText(view, "当前未连接 · 正在显示本机内容，联网后自动同步",
                          "目前未連線 · 正在顯示本機內容，連線後自動同步",

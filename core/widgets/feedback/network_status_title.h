@@ -11,8 +11,6 @@
 
 namespace verdane {
 
-
-
 // Follows `networkAvailabilityProvider` of the container reachable from a
 // view. The view is looked up again whenever it moves or a scope changes;
 // without a container the client counts as online.

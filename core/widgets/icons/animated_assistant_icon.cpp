@@ -66,7 +66,8 @@ protected:
     void draw(QPainter* painter) override {
         QPoint at;
         const QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &at, QGraphicsEffect::NoPad);
-        if (pixmap.isNull()) return;
+        if (pixmap.isNull())
+            return;
         const QImage icon = pixmap.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
         const QSizeF box = icon.deviceIndependentSize();
         if (!owner_->liquid()) {
@@ -74,8 +75,8 @@ protected:
             QImage out = icon;
             QPainter p(&out);
             p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-            p.fillRect(QRectF(QPointF(0, 0), box), rainbowSweep(QRectF(QPointF(0, 0), box).center(), value_,
-                                                                 assistantRainbow()));
+            p.fillRect(QRectF(QPointF(0, 0), box),
+                       rainbowSweep(QRectF(QPointF(0, 0), box).center(), value_, assistantRainbow()));
             p.end();
             painter->drawImage(at, out);
             return;
@@ -107,7 +108,8 @@ protected:
         };
         QLinearGradient band(point(frame.x - 0.65, 0.65), point(frame.x + 0.65, -0.65));
         const std::pair<double, double> stops[] = {{0, 0}, {0.24, 0.4}, {0.4, 1}, {0.6, 1}, {0.76, 0.4}, {1, 0}};
-        for (const auto& [stop, alpha] : stops) band.setColorAt(stop, withAlpha(Qt::white, alpha));
+        for (const auto& [stop, alpha] : stops)
+            band.setColorAt(stop, withAlpha(Qt::white, alpha));
         p.fillRect(rect, band);
         p.end();
         painter->drawImage(at, out);
@@ -215,7 +217,8 @@ AssistantShimmerFrame AssistantShimmerFrame::at(double v) {
     f.w = std::clamp((v - 0.6) / 0.3, 0.0, 1.0);
     f.x = 6 * f.w - 3;
     f.glow = std::sin(std::numbers::pi * std::clamp((f.w - 0.2) / 0.6, 0.0, 1.0));
-    if (std::abs(f.glow) < 1e-12) f.glow = 0;
+    if (std::abs(f.glow) < 1e-12)
+        f.glow = 0;
     return f;
 }
 
@@ -239,7 +242,8 @@ void AssistantMotion::setActive(bool active) {
 }
 
 void AssistantMotion::setCycle(milliseconds cycle) {
-    if (motion_->duration() == int(cycle.count())) return;
+    if (motion_->duration() == int(cycle.count()))
+        return;
     motion_->stop();
     motion_->setDuration(int(cycle.count()));
     decide();
@@ -247,7 +251,8 @@ void AssistantMotion::setCycle(milliseconds cycle) {
 
 void AssistantMotion::decide() {
     const bool run = active_ && owner_->isVisible() && !AppMotion::reduce(owner_);
-    if (run == running()) return;
+    if (run == running())
+        return;
     if (!run) {
         motion_->stop();  // the value stays where it was
         return;
@@ -308,7 +313,8 @@ AiProcessingBorder::AiProcessingBorder(QWidget* child, double radius, QWidget* p
 }
 
 void AiProcessingBorder::setActive(bool active) {
-    if (active_ == active) return;
+    if (active_ == active)
+        return;
     active_ = active;
     motion_->setActive(active);
     glow_->update();
@@ -316,7 +322,8 @@ void AiProcessingBorder::setActive(bool active) {
 
 bool AiProcessingBorder::event(QEvent* event) {
     const bool result = QWidget::event(event);
-    if (isMotionEvent(event)) motion_->decide();
+    if (isMotionEvent(event))
+        motion_->decide();
     return result;
 }
 

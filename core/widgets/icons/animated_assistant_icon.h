@@ -71,7 +71,8 @@ private:
 class AnimatedAssistantIcon : public QWidget {
     Q_OBJECT
 public:
-    explicit AnimatedAssistantIcon(VerdaneIcon icon = verdaneAssistantIcon, double size = 24, QWidget* parent = nullptr);
+    explicit AnimatedAssistantIcon(VerdaneIcon icon = verdaneAssistantIcon, double size = 24,
+                                   QWidget* parent = nullptr);
     AssistantIconEffect* effect() const { return effect_; }
     bool turned() const;
 

@@ -65,7 +65,8 @@ AppMarkdownBody::AppMarkdownBody(AppMarkdownBodyParams params, QWidget* parent)
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
-        if (!params_.onLinkTap) return;
+        if (!params_.onLinkTap)
+            return;
         const AppMarkdownLink link = linkFor(url);
         params_.onLinkTap(link.text, link.address, link.title);
     });
@@ -85,17 +86,19 @@ AppMarkdownLink AppMarkdownBody::linkFor(const QUrl& clicked) const {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             const QTextCharFormat format = fragment.isValid() ? fragment.charFormat() : QTextCharFormat();
-            const bool part = format.isAnchor() && (found ? format.anchorHref() == link.address
-                                                          : QUrl(format.anchorHref()) == clicked);
+            const bool part = format.isAnchor() &&
+                              (found ? format.anchorHref() == link.address : QUrl(format.anchorHref()) == clicked);
             if (part) {
-                if (!found) link = {.address = format.anchorHref(), .title = format.toolTip()};
+                if (!found)
+                    link = {.address = format.anchorHref(), .title = format.toolTip()};
                 found = true;
                 link.text += fragment.text();
             } else if (found) {
                 return link;
             }
         }
-        if (found) return link;
+        if (found)
+            return link;
     }
     return link;
 }
@@ -122,7 +125,8 @@ void AppMarkdownBody::render() {
     QTextDocument* doc = document();
     sheet_ = markdownStyleSheet();
     // The widget's font is the one the editor keeps as the document's default.
-    if (sheet_.p.font) setFont(*sheet_.p.font);
+    if (sheet_.p.font)
+        setFont(*sheet_.p.font);
     const AppMarkdownPrepared prepared = appMarkdownPrepare(source);
     doc->setMarkdown(prepared.markdown, QTextDocument::MarkdownDialectGitHub);
     appMarkdownFinish(*doc, prepared);
@@ -159,7 +163,8 @@ void AppMarkdownBody::render() {
 }
 
 int AppMarkdownBody::heightForWidth(int width) const {
-    if (heightCache_ && heightCache_->first == width) return heightCache_->second;
+    if (heightCache_ && heightCache_->first == width)
+        return heightCache_->second;
     QTextDocument* doc = document();
     const int frame = 2 * frameWidth();
     const QMargins margins = viewportMargins();
@@ -177,7 +182,8 @@ int AppMarkdownBody::heightForWidth(int width) const {
 }
 
 int AppMarkdownBody::naturalWidth() const {
-    if (naturalWidth_) return *naturalWidth_;
+    if (naturalWidth_)
+        return *naturalWidth_;
     QTextDocument* doc = document();
     const double shownWidth = doc->textWidth();
     doc->setTextWidth(-1);
@@ -201,7 +207,8 @@ QSize AppMarkdownBody::minimumSizeHint() const {
 void AppMarkdownBody::resizeEvent(QResizeEvent* event) {
     QTextBrowser::resizeEvent(event);
     // A new width gives a new height: let the layout ask again.
-    if (height() != heightForWidth(width())) updateGeometry();
+    if (height() != heightForWidth(width()))
+        updateGeometry();
 }
 
 void AppMarkdownBody::changeEvent(QEvent* event) {
@@ -233,7 +240,8 @@ void AppMarkdownBody::paintEvent(QPaintEvent* event) {
 }
 
 AppMarkdownStyleSheet AppMarkdownBody::markdownStyleSheet() const {
-    if (params_.styleSheet) return *params_.styleSheet;
+    if (params_.styleSheet)
+        return *params_.styleSheet;
     return appMarkdownStyleSheet(this, std::nullopt, appMarkdownTextStyle(this, AppTextStyle::bodyMedium, 1.65));
 }
 
@@ -268,8 +276,8 @@ double AppDocumentMarkdown::documentTableColumnWidth(double screenWidth, double 
 AppMarkdownStyleSheet AppDocumentMarkdown::markdownStyleSheet() const {
     AppMarkdownStyleSheet sheet =
         appMarkdownStyleSheet(this, std::nullopt, appMarkdownTextStyle(this, AppTextStyle::bodyLarge, 1.65));
-    sheet.table.columnWidth = documentTableColumnWidth(screen() ? screen()->size().width() : 0,
-                                                       AppMediaData::of(this).effectiveTextScale());
+    sheet.table.columnWidth =
+        documentTableColumnWidth(screen() ? screen()->size().width() : 0, AppMediaData::of(this).effectiveTextScale());
     sheet.table.cellPaddingH = 12;
     sheet.table.cellPaddingV = 10;
     return sheet;

@@ -56,11 +56,16 @@ AppMarkdownTextStyle merged(const AppMarkdownTextStyle& under, const AppMarkdown
 }
 
 void applyText(QTextCharFormat& format, const AppMarkdownTextStyle& style) {
-    if (style.font) format.setFont(*style.font, QTextCharFormat::FontPropertiesSpecifiedOnly);
-    if (style.fontFamily) format.setFontFamilies({*style.fontFamily});
-    if (style.color) format.setForeground(*style.color);
-    if (style.background) format.setBackground(*style.background);
-    if (style.decorationColor) format.setUnderlineColor(*style.decorationColor);
+    if (style.font)
+        format.setFont(*style.font, QTextCharFormat::FontPropertiesSpecifiedOnly);
+    if (style.fontFamily)
+        format.setFontFamilies({*style.fontFamily});
+    if (style.color)
+        format.setForeground(*style.color);
+    if (style.background)
+        format.setBackground(*style.background);
+    if (style.decorationColor)
+        format.setUnderlineColor(*style.decorationColor);
 }
 
 double pixelSize(const QFont& font) {
@@ -85,7 +90,8 @@ bool unordered(QTextListFormat::Style style) {
 // bullet or a task's check box) over to `format`, which then keeps what to
 // paint; such a list stops drawing its own bullets.
 MarkerKind takeMarker(const QTextBlock& block, QTextBlockFormat& format) {
-    if (format.hasProperty(markerProperty)) return MarkerKind(format.intProperty(markerProperty));
+    if (format.hasProperty(markerProperty))
+        return MarkerKind(format.intProperty(markerProperty));
     QTextList* list = block.textList();
     if (list && unordered(list->format().style())) {
         QTextListFormat listFormat = list->format();
@@ -101,7 +107,8 @@ MarkerKind takeMarker(const QTextBlock& block, QTextBlockFormat& format) {
     } else if (list && painted) {
         kind = MarkerKind::bullet;
     }
-    if (kind != MarkerKind::none) format.setProperty(markerProperty, int(kind));
+    if (kind != MarkerKind::none)
+        format.setProperty(markerProperty, int(kind));
     return kind;
 }
 
@@ -110,7 +117,8 @@ MarkerKind takeMarker(const QTextBlock& block, QTextBlockFormat& format) {
 void paintMarker(QPainter& painter, const QTextBlock& block, const QRectF& rect, QColor fallback) {
     const auto kind = MarkerKind(block.blockFormat().intProperty(markerProperty));
     const QTextLine line = block.layout()->lineCount() > 0 ? block.layout()->lineAt(0) : QTextLine();
-    if (kind == MarkerKind::none || !line.isValid()) return;
+    if (kind == MarkerKind::none || !line.isValid())
+        return;
     const QTextCharFormat format = block.charFormat();
     const QColor color = format.hasProperty(QTextFormat::ForegroundBrush) ? format.foreground().color() : fallback;
     const QFontMetricsF metrics(format.font());
@@ -145,7 +153,8 @@ void paintMarker(QPainter& painter, const QTextBlock& block, const QRectF& rect,
 
 }  // namespace
 
-AppMarkdownTextStyle appMarkdownTextStyle(const QWidget* context, AppTextStyle style, std::optional<double> lineHeight) {
+AppMarkdownTextStyle appMarkdownTextStyle(const QWidget* context, AppTextStyle style,
+                                          std::optional<double> lineHeight) {
     AppMarkdownTextStyle text;
     text.font = appTextFont(context, style);
     text.lineHeight = lineHeight;
@@ -157,7 +166,8 @@ AppMarkdownStyleSheet AppMarkdownStyleSheet::fromTheme(const QWidget* context) {
     AppMarkdownStyleSheet sheet;
     // Headings and code in the theme's text colour; the rest inherit the
     // colour of the text around them.
-    for (AppMarkdownTextStyle& heading : sheet.headings) heading.color = s.onSurface;
+    for (AppMarkdownTextStyle& heading : sheet.headings)
+        heading.color = s.onSurface;
     sheet.code.color = s.onSurface;
     sheet.code.fontFamily = QStringLiteral("monospace");
     sheet.code.background = s.surfaceContainerHighest;
@@ -178,7 +188,8 @@ AppMarkdownStyleSheet appMarkdownStyleSheet(const QWidget* context, std::optiona
     const AppColorScheme& s = theme->scheme;
     AppMarkdownStyleSheet sheet = base ? std::move(*base) : AppMarkdownStyleSheet::fromTheme(context);
     if (isClassicLightTheme(context)) {
-        if (paragraphStyle) sheet.p = *paragraphStyle;
+        if (paragraphStyle)
+            sheet.p = *paragraphStyle;
         sheet.blockquoteBox = box(14, 12, withAlpha(s.primary, 0.06), {}, 0, false);
         sheet.blockquoteBox.leftBorder = withAlpha(s.primary, 0.35);
         sheet.blockquoteBox.leftBorderWidth = 3;
@@ -189,20 +200,24 @@ AppMarkdownStyleSheet appMarkdownStyleSheet(const QWidget* context, std::optiona
     const bool liquid = theme->liquid();
     const bool dark = s.dark;
     const QColor surface = s.surface;
-    const QColor blockFill = liquid ? withAlpha(s.onSurface, dark ? 0.105 : 0.06) : orElse(s.surfaceContainerHigh, surface);
-    const QColor codeFill = liquid ? withAlpha(s.onSurface, dark ? 0.095 : 0.052) : orElse(s.surfaceContainerHighest, surface);
+    const QColor blockFill =
+        liquid ? withAlpha(s.onSurface, dark ? 0.105 : 0.06) : orElse(s.surfaceContainerHigh, surface);
+    const QColor codeFill =
+        liquid ? withAlpha(s.onSurface, dark ? 0.095 : 0.052) : orElse(s.surfaceContainerHighest, surface);
     const QColor frame = liquid ? appThemeLiquidContentCardBorder(context) : orElse(s.outlineVariant, s.onBackground);
 
-    if (paragraphStyle) sheet.p = *paragraphStyle;
+    if (paragraphStyle)
+        sheet.p = *paragraphStyle;
     auto recolour = [&](AppMarkdownTextStyle& style) {
         style.color = paragraphColor ? *paragraphColor : style.color.value_or(textColor);
     };
-    for (AppMarkdownTextStyle* style : {&sheet.p, &sheet.code, &sheet.a, &sheet.em, &sheet.strong, &sheet.del,
-                                        &sheet.blockquote, &sheet.listBullet, &sheet.tableHead, &sheet.tableBody,
-                                        &sheet.checkbox}) {
+    for (AppMarkdownTextStyle* style :
+         {&sheet.p, &sheet.code, &sheet.a, &sheet.em, &sheet.strong, &sheet.del, &sheet.blockquote, &sheet.listBullet,
+          &sheet.tableHead, &sheet.tableBody, &sheet.checkbox}) {
         recolour(*style);
     }
-    for (AppMarkdownTextStyle& heading : sheet.headings) recolour(heading);
+    for (AppMarkdownTextStyle& heading : sheet.headings)
+        recolour(heading);
     sheet.code.fontFamily = sheet.code.fontFamily.value_or(QStringLiteral("monospace"));
     sheet.code.background = codeFill;
     sheet.a.color = paragraphColor.value_or(s.primary);
@@ -219,7 +234,8 @@ AppMarkdownStyleSheet appMarkdownStyleSheet(const QWidget* context, std::optiona
 }
 
 void AppMarkdownStyleSheet::applyTo(QTextDocument& document) const {
-    if (p.font) document.setDefaultFont(*p.font);
+    if (p.font)
+        document.setDefaultFont(*p.font);
     AppMarkdownTextStyle paragraph = p;
     paragraph.font.reset();  // the document's default font
     QTextCursor cursor(&document);
@@ -262,7 +278,8 @@ void AppMarkdownStyleSheet::applyTo(QTextDocument& document) const {
             // margin holds both spacings and a gap.
             auto margin = [this, &own](const QTextBlock& neighbour) {
                 const BlockKind other = neighbour.isValid() ? blockKind(neighbour) : BlockKind::text;
-                if (other == BlockKind::text) return own.paddingV + 6;
+                if (other == BlockKind::text)
+                    return own.paddingV + 6;
                 return own.paddingV + (other == BlockKind::quote ? blockquoteBox : codeblockBox).paddingV + 8;
             };
             // The layout drops the margins of the document's first and last
@@ -271,12 +288,14 @@ void AppMarkdownStyleSheet::applyTo(QTextDocument& document) const {
             const QTextBlock previous = block.previous();
             if (!previous.isValid() || blockKind(previous) != kind) {
                 blockFormat.setTopMargin(margin(previous));
-                if (!previous.isValid()) edgeSpace.first = margin(previous);
+                if (!previous.isValid())
+                    edgeSpace.first = margin(previous);
             }
             const QTextBlock next = block.next();
             if (!next.isValid() || blockKind(next) != kind) {
                 blockFormat.setBottomMargin(margin(next));
-                if (!next.isValid()) edgeSpace.second = margin(next);
+                if (!next.isValid())
+                    edgeSpace.second = margin(next);
                 if (QTextTable* below = next.isValid() ? tableOf(next) : nullptr) {
                     spaceAboveTable[below] = margin(next);
                     blockFormat.setBottomMargin(0);  // else it would open the first cell
@@ -300,16 +319,22 @@ void AppMarkdownStyleSheet::applyTo(QTextDocument& document) const {
         }
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
-            if (!fragment.isValid()) continue;
+            if (!fragment.isValid())
+                continue;
             QTextCharFormat format = fragment.charFormat();
             AppMarkdownTextStyle style = blockStyle;
             if (heading == 0 && kind != BlockKind::code) {
-                if (format.fontItalic()) style = merged(style, em);
-                if (format.fontWeight() >= QFont::Bold) style = merged(style, strong);
-                if (format.fontStrikeOut()) style = merged(style, del);
-                if (isCodeText(format)) style = merged(style, code);
+                if (format.fontItalic())
+                    style = merged(style, em);
+                if (format.fontWeight() >= QFont::Bold)
+                    style = merged(style, strong);
+                if (format.fontStrikeOut())
+                    style = merged(style, del);
+                if (isCodeText(format))
+                    style = merged(style, code);
             }
-            if (format.isAnchor()) style = merged(style, a);
+            if (format.isAnchor())
+                style = merged(style, a);
             applyText(format, style);
             QTextCursor fragmentCursor(&document);
             fragmentCursor.setPosition(fragment.position());
@@ -319,10 +344,12 @@ void AppMarkdownStyleSheet::applyTo(QTextDocument& document) const {
     }
     for (QTextFrame* frame : document.rootFrame()->childFrames()) {
         auto* tableFrame = qobject_cast<QTextTable*>(frame);
-        if (!tableFrame) continue;
+        if (!tableFrame)
+            continue;
         QTextTableFormat format = tableFrame->format();
         format.setBorder(table.borderWidth);
-        if (table.border.isValid()) format.setBorderBrush(table.border);
+        if (table.border.isValid())
+            format.setBorderBrush(table.border);
         format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
         format.setBorderCollapse(true);
         format.setCellSpacing(0);
@@ -341,7 +368,8 @@ void AppMarkdownStyleSheet::applyTo(QTextDocument& document) const {
                 cellFormat.setRightPadding(table.cellPaddingH);
                 cellFormat.setTopPadding(table.cellPaddingV);
                 cellFormat.setBottomPadding(table.cellPaddingV);
-                if (table.cellFill.isValid()) cellFormat.setBackground(table.cellFill);
+                if (table.cellFill.isValid())
+                    cellFormat.setBackground(table.cellFill);
                 cell.setFormat(cellFormat);
             }
         }
@@ -357,7 +385,8 @@ QList<AppMarkdownBlockBox> AppMarkdownStyleSheet::blockBoxes(const QTextDocument
     QAbstractTextDocumentLayout* layout = document.documentLayout();
     QList<AppMarkdownBlockBox> boxes;
     auto close = [&](BlockKind kind, const QRectF& run) {
-        if (kind == BlockKind::text) return;
+        if (kind == BlockKind::text)
+            return;
         const AppMarkdownBoxStyle& style = kind == BlockKind::quote ? blockquoteBox : codeblockBox;
         boxes.append({run.adjusted(0, -style.paddingV, 0, style.paddingV), &style});
     };
@@ -372,7 +401,8 @@ QList<AppMarkdownBlockBox> AppMarkdownStyleSheet::blockBoxes(const QTextDocument
             run = QRectF();
             current = kind;
         }
-        if (kind != BlockKind::text) run = run.united(layout->blockBoundingRect(block));
+        if (kind != BlockKind::text)
+            run = run.united(layout->blockBoundingRect(block));
     }
     close(current, run);
     return boxes;
@@ -385,9 +415,12 @@ void AppMarkdownStyleSheet::paintBlockDecorations(QPainter& painter, const QText
     for (const auto& [documentRect, style] : blockBoxes(document)) {
         const QRectF rect = documentRect.translated(origin);
         const QRectF outline = style->frame.isValid() ? rect.adjusted(0.5, 0.5, -0.5, -0.5) : rect;
-        const QPainterPath shape = appCornerShape(outline, AppCornerRadii::all(style->radius), style->continuousCorners);
-        if (style->fill.isValid()) painter.fillPath(shape, style->fill);
-        if (style->frame.isValid()) painter.strokePath(shape, QPen(style->frame, 1));
+        const QPainterPath shape =
+            appCornerShape(outline, AppCornerRadii::all(style->radius), style->continuousCorners);
+        if (style->fill.isValid())
+            painter.fillPath(shape, style->fill);
+        if (style->frame.isValid())
+            painter.strokePath(shape, QPen(style->frame, 1));
         if (style->leftBorder.isValid() && style->leftBorderWidth > 0) {
             painter.fillRect(QRectF(rect.left(), rect.top(), style->leftBorderWidth, rect.height()), style->leftBorder);
         }
@@ -397,7 +430,8 @@ void AppMarkdownStyleSheet::paintBlockDecorations(QPainter& painter, const QText
         const QTextBlockFormat format = block.blockFormat();
         const bool rule =
             horizontalRule.isValid() && format.hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth);
-        if (!rule && !format.hasProperty(markerProperty)) continue;
+        if (!rule && !format.hasProperty(markerProperty))
+            continue;
         const QRectF rect = document.documentLayout()->blockBoundingRect(block).translated(origin);
         if (rule) {
             painter.fillRect(QRectF(rect.left(), std::round(rect.center().y()), rect.width(), 1), horizontalRule);

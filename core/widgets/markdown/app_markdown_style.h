@@ -38,11 +38,11 @@ AppMarkdownTextStyle appMarkdownTextStyle(const QWidget* context, AppTextStyle s
 // Inner spacing and decoration of block quotes and code blocks.
 struct AppMarkdownBoxStyle {
     double paddingH = 8, paddingV = 8;
-    QColor fill;  // invalid: no fill
+    QColor fill;   // invalid: no fill
     QColor frame;  // the outline's colour; invalid: no outline
     double radius = 0;
     bool continuousCorners = false;  // superellipse corners
-    QColor leftBorder;  // a bar along the left side; invalid: none
+    QColor leftBorder;               // a bar along the left side; invalid: none
     double leftBorderWidth = 0;
 
     bool operator==(const AppMarkdownBoxStyle&) const = default;
@@ -51,7 +51,7 @@ struct AppMarkdownBoxStyle {
 struct AppMarkdownTableStyle {
     QColor border;  // on all sides and between cells
     double borderWidth = 1;
-    QColor cellFill;  // invalid: no fill
+    QColor cellFill;         // invalid: no fill
     double columnWidth = 0;  // fixed width of every column; 0: natural widths
     double cellPaddingH = 6, cellPaddingV = 4;
 

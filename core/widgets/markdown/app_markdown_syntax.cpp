@@ -16,9 +16,7 @@ bool isCjk(QChar c) {
     return (u >= 0x2E80 && u <= 0x9FFF) || (u >= 0xF900 && u <= 0xFAFF);
 }
 
-bool isAsciiPunctuation(QChar c) {
-    return c.unicode() < 128 && (c.isPunct() || c.isSymbol());
-}
+bool isAsciiPunctuation(QChar c) { return c.unicode() < 128 && (c.isPunct() || c.isSymbol()); }
 
 bool isBlank(QStringView line) { return line.trimmed().isEmpty(); }
 
@@ -46,17 +44,20 @@ bool isListItem(const QString& line) {
 QString openingFence(const QString& line) {
     static const QRegularExpression fence(QStringLiteral("^\\s*(`{3,}|~{3,})(.*)$"));
     const auto match = fence.match(line);
-    if (!match.hasMatch()) return {};
+    if (!match.hasMatch())
+        return {};
     const QString marker = match.captured(1);
     // A backtick fence's info text holds no backtick: "``` x ```" is inline code.
-    if (marker.front() == QLatin1Char('`') && match.capturedView(2).contains(QLatin1Char('`'))) return {};
+    if (marker.front() == QLatin1Char('`') && match.capturedView(2).contains(QLatin1Char('`')))
+        return {};
     return marker;
 }
 
 bool closesFence(QStringView line, const QString& fence) {
     const QStringView trimmed = line.trimmed();
     qsizetype run = 0;
-    while (run < trimmed.size() && trimmed[run] == fence.front()) ++run;
+    while (run < trimmed.size() && trimmed[run] == fence.front())
+        ++run;
     return run >= fence.size() && run == trimmed.size();
 }
 
@@ -66,10 +67,12 @@ bool closesFence(QStringView line, const QString& fence) {
 std::pair<QChar, QChar> unusedMarkers(const QString& text) {
     std::vector<QChar> free;
     for (char16_t c = 0x2E00; c <= 0x2E4F && free.size() < 2; ++c) {
-        if (QChar(c).isPunct() && !text.contains(QChar(c))) free.push_back(QChar(c));
+        if (QChar(c).isPunct() && !text.contains(QChar(c)))
+            free.push_back(QChar(c));
     }
     for (char16_t c = 0x2053; free.size() < 2; ++c) {  // a text that holds the whole block
-        if (!text.contains(QChar(c))) free.push_back(QChar(c));
+        if (!text.contains(QChar(c)))
+            free.push_back(QChar(c));
     }
     return {free[0], free[1]};
 }
@@ -131,13 +134,15 @@ public:
 private:
     std::optional<AppMarkdownInlineMatch> tryAll(const QString& text, qsizetype position) const {
         for (const auto& syntax : syntaxes_) {
-            if (auto match = syntax->tryMatch(text, position)) return match;
+            if (auto match = syntax->tryMatch(text, position))
+                return match;
         }
         return std::nullopt;
     }
 
     QString write(const AppMarkdownInlineElement& element) const {
-        if (element.tag == QStringLiteral("br")) return QString(QChar::LineSeparator);
+        if (element.tag == QStringLiteral("br"))
+            return QString(QChar::LineSeparator);
         // Marked, and made bold after parsing: the parser's emphasis rules
         // would not close the run next to punctuation.
         return strongStart_ + run(element.children, false) + strongEnd_;
@@ -151,11 +156,13 @@ private:
         bool angled = false;
         for (qsizetype i = start; i < text.size(); ++i) {
             const QChar c = text[i];
-            if (c == QLatin1Char('\n')) return 0;
+            if (c == QLatin1Char('\n'))
+                return 0;
             if (c == QLatin1Char('\\')) {
                 ++i;
             } else if (!quote.isNull()) {
-                if (c == quote) quote = QChar();
+                if (c == quote)
+                    quote = QChar();
             } else if (angled) {
                 angled = c != QLatin1Char('>');
             } else if (c == QLatin1Char('<')) {
@@ -165,7 +172,8 @@ private:
             } else if (c == QLatin1Char('(')) {
                 ++depth;
             } else if (c == QLatin1Char(')')) {
-                if (depth == 0) return i + 1;
+                if (depth == 0)
+                    return i + 1;
                 --depth;
             }
         }
@@ -176,14 +184,16 @@ private:
     // when no run of the same length closes it.
     static qsizetype codeSpanEnd(const QString& text, qsizetype start) {
         auto runEnd = [&text](qsizetype from) {
-            while (from < text.size() && text[from] == QLatin1Char('`')) ++from;
+            while (from < text.size() && text[from] == QLatin1Char('`'))
+                ++from;
             return from;
         };
         const qsizetype open = runEnd(start);
         const qsizetype length = open - start;
         for (qsizetype at = text.indexOf(QLatin1Char('`'), open); at >= 0; at = text.indexOf(QLatin1Char('`'), at)) {
             const qsizetype end = runEnd(at);
-            if (end - at == length) return end;
+            if (end - at == length)
+                return end;
             at = end;
         }
         return open;
@@ -194,10 +204,13 @@ private:
         const qsizetype lineStart = out.lastIndexOf(QLatin1Char('\n')) + 1;
         const QStringView line = QStringView(out).mid(lineStart);
         qsizetype nextEnd = text.indexOf(QLatin1Char('\n'), newline + 1);
-        if (nextEnd < 0) nextEnd = text.size();
-        if (isBlank(line) || isBlank(QStringView(text).mid(newline + 1, nextEnd - newline - 1))) return false;
+        if (nextEnd < 0)
+            nextEnd = text.size();
+        if (isBlank(line) || isBlank(QStringView(text).mid(newline + 1, nextEnd - newline - 1)))
+            return false;
         qsizetype backslashes = 0;
-        while (backslashes < line.size() && line[line.size() - 1 - backslashes] == QLatin1Char('\\')) ++backslashes;
+        while (backslashes < line.size() && line[line.size() - 1 - backslashes] == QLatin1Char('\\'))
+            ++backslashes;
         return !line.endsWith(QStringLiteral("  ")) && backslashes % 2 == 0;
     }
 
@@ -211,13 +224,17 @@ AppMarkdownInlineSyntax::AppMarkdownInlineSyntax(QRegularExpression pattern, std
     : pattern_(std::move(pattern)), startCharacter_(startCharacter) {}
 
 std::optional<AppMarkdownInlineMatch> AppMarkdownInlineSyntax::tryMatch(const QString& text, qsizetype position) const {
-    if (position < 0 || position >= text.size()) return std::nullopt;
-    if (startCharacter_ && text[position] != *startCharacter_) return std::nullopt;
+    if (position < 0 || position >= text.size())
+        return std::nullopt;
+    if (startCharacter_ && text[position] != *startCharacter_)
+        return std::nullopt;
     const auto match =
         pattern_.match(text, position, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
-    if (!match.hasMatch()) return std::nullopt;
+    if (!match.hasMatch())
+        return std::nullopt;
     auto element = onMatch(match);
-    if (!element) return std::nullopt;
+    if (!element)
+        return std::nullopt;
     return AppMarkdownInlineMatch{match.capturedLength(), std::move(*element)};
 }
 
@@ -230,19 +247,22 @@ CjkStrongSyntax::CjkStrongSyntax()
 
 std::optional<AppMarkdownInlineMatch> CjkStrongSyntax::tryMatch(const QString& text, qsizetype position) const {
     // Inside a run of asterisks the standard rules decide.
-    if (position > 0 && position < text.size() && text[position - 1] == QLatin1Char('*')) return std::nullopt;
+    if (position > 0 && position < text.size() && text[position - 1] == QLatin1Char('*'))
+        return std::nullopt;
     return AppMarkdownInlineSyntax::tryMatch(text, position);
 }
 
 std::optional<AppMarkdownInlineElement> CjkStrongSyntax::onMatch(const QRegularExpressionMatch& match) const {
     const QString inside = match.captured(1);
-    if (std::none_of(inside.begin(), inside.end(), isCjk)) return std::nullopt;
+    if (std::none_of(inside.begin(), inside.end(), isCjk))
+        return std::nullopt;
     return AppMarkdownInlineElement{QStringLiteral("strong"), inside.trimmed()};
 }
 
 DocumentLineBreakSyntax::DocumentLineBreakSyntax()
-    : AppMarkdownInlineSyntax(QRegularExpression(QStringLiteral("<br\\s*/?>"), QRegularExpression::MultilineOption |
-                                                                                  QRegularExpression::CaseInsensitiveOption)) {}
+    : AppMarkdownInlineSyntax(
+          QRegularExpression(QStringLiteral("<br\\s*/?>"),
+                             QRegularExpression::MultilineOption | QRegularExpression::CaseInsensitiveOption)) {}
 
 std::optional<AppMarkdownInlineElement> DocumentLineBreakSyntax::onMatch(const QRegularExpressionMatch&) const {
     return AppMarkdownInlineElement{QStringLiteral("br"), {}};
@@ -264,7 +284,8 @@ AppMarkdownPrepared appMarkdownPrepare(const QString& markdown) {
     QStringList out;
     QStringList text;  // lines of inline text not yet passed
     auto flush = [&] {
-        if (text.isEmpty()) return;
+        if (text.isEmpty())
+            return;
         out << pass.run(text.join(QLatin1Char('\n')), true);
         text.clear();
     };
@@ -275,7 +296,8 @@ AppMarkdownPrepared appMarkdownPrepare(const QString& markdown) {
     for (const QString& line : lines) {
         const bool blank = isBlank(line);
         if (!fence.isEmpty()) {
-            if (closesFence(line, fence)) fence.clear();
+            if (closesFence(line, fence))
+                fence.clear();
             out << line;
         } else if (const QString opening = openingFence(line); !opening.isEmpty()) {
             flush();
@@ -309,7 +331,8 @@ void appMarkdownFinish(QTextDocument& document, const AppMarkdownPrepared& prepa
     bold.setFontWeight(QFont::Bold);
     for (QTextCursor open = document.find(start); !open.isNull(); open = document.find(start, open)) {
         const QTextCursor close = document.find(end, open);
-        if (close.isNull()) break;
+        if (close.isNull())
+            break;
         QTextCursor run(&document);
         run.setPosition(open.selectionEnd());
         run.setPosition(close.selectionStart(), QTextCursor::KeepAnchor);
@@ -322,7 +345,8 @@ void appMarkdownFinish(QTextDocument& document, const AppMarkdownPrepared& prepa
     }
     for (QTextFrame* frame : document.rootFrame()->childFrames()) {
         auto* table = qobject_cast<QTextTable*>(frame);
-        if (!table) continue;
+        if (!table)
+            continue;
         // Every table's first row is its head, though the importer forgets
         // that for a table after a code block or quote.
         QTextTableFormat format = table->format();

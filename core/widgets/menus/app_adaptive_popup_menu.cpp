@@ -124,7 +124,8 @@ QAccessibleInterface* popupMenuButtonInterface(const QString&, QObject* object) 
 
 }  // namespace
 
-AppContextMenuPlacement appContextMenuPlacement(QSizeF window, QMarginsF systemPadding, QPointF pointer, int itemCount) {
+AppContextMenuPlacement appContextMenuPlacement(QSizeF window, QMarginsF systemPadding, QPointF pointer,
+                                                int itemCount) {
     const double safeLeft = systemPadding.left() + 8, safeTop = systemPadding.top() + 8;
     const double safeRight = window.width() - systemPadding.right() - 8;
     const double safeBottom = window.height() - systemPadding.bottom() - 8;
@@ -222,7 +223,8 @@ void AppGlassMenuPanel::moveFocus(int step) {
     const int count = int(buttons_.size());
     int at = -1;
     for (int i = 0; i < count; ++i) {
-        if (buttons_[i]->hasFocus()) at = i;
+        if (buttons_[i]->hasFocus())
+            at = i;
     }
     if (at < 0) {
         at = step > 0 ? -1 : count;
@@ -308,7 +310,8 @@ void AppContextMenuRoute::showEvent(QShowEvent* event) {
     animation_->setEndValue(1.0);
     animation_->setEasingCurve(QEasingCurve::OutCubic);
     connect(animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& t) {
-        if (effect_) effect_->setFrame(0.96 + 0.04 * t.toDouble(), QPointF(0, 0), 1.0);
+        if (effect_)
+            effect_->setFrame(0.96 + 0.04 * t.toDouble(), QPointF(0, 0), 1.0);
     });
     connect(animation_, &QAbstractAnimation::finished, this, [this] {
         // Shown: the menu paints directly again.
@@ -393,7 +396,6 @@ void AppAdaptivePopupMenuButton::sync() {
     }
 }
 
-
 void AppAdaptivePopupMenuButton::toggle() {
     if (popup_) {
         popup_->close();
@@ -403,7 +405,10 @@ void AppAdaptivePopupMenuButton::toggle() {
     if (AppThemeVisuals::of(this).family != AppThemeFamily::liquidGlass) {
         QMenu* menu = classicMenu(this, items_);
         connect(menu, &QMenu::triggered, this, [this](QAction* a) { Q_EMIT selected(a->data()); });
-        connect(menu, &QMenu::aboutToHide, this, [this] { open_ = false; sync(); });
+        connect(menu, &QMenu::aboutToHide, this, [this] {
+            open_ = false;
+            sync();
+        });
         popup_ = menu;
         open_ = true;
         sync();
@@ -424,7 +429,10 @@ void AppAdaptivePopupMenuButton::toggle() {
         popup->close();
         Q_EMIT selected(v);
     });
-    connect(popup, &QObject::destroyed, this, [this] { open_ = false; sync(); });
+    connect(popup, &QObject::destroyed, this, [this] {
+        open_ = false;
+        sync();
+    });
     popup_ = popup;
     open_ = true;
     sync();

@@ -27,8 +27,7 @@ struct AppContextMenuPlacement {
     bool visible = false;  // false: the safe area is empty and nothing shows
     double left = 0, top = 0, width = 0, maxHeight = 0;
 };
-AppContextMenuPlacement appContextMenuPlacement(QSizeF window, QMarginsF systemPadding, QPointF pointer,
-                                                int itemCount);
+AppContextMenuPlacement appContextMenuPlacement(QSizeF window, QMarginsF systemPadding, QPointF pointer, int itemCount);
 
 // Shows the menu at a global pointer position; completes with the chosen
 // item's value, or nothing when dismissed.

@@ -116,8 +116,9 @@ AppMenuItemButton::AppMenuItemButton(const AppAdaptivePopupMenuItem& item, QWidg
 }
 
 QColor AppMenuItemButton::overlay() const {
-    return appMenuItemOverlay(*AppTheme::of(this),
-                              {.disabled = !isEnabled(), .pressed = isDown(), .focused = hasFocus(), .hovered = underMouse()});
+    return appMenuItemOverlay(
+        *AppTheme::of(this),
+        {.disabled = !isEnabled(), .pressed = isDown(), .focused = hasFocus(), .hovered = underMouse()});
 }
 
 void AppMenuItemButton::paintEvent(QPaintEvent*) {

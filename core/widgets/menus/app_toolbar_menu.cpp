@@ -50,11 +50,12 @@ QRect appToolbarMenuPlacement(const QRect& window, const QRect& anchor, Qt::Alig
     const QRect safe = window.adjusted(safeMargin, safeMargin, -safeMargin, -safeMargin);
     const int w = std::max(0, std::min(width, safe.width()));
     const int h = std::max(0, std::min(height, safe.height()));
-    int x = alignment & Qt::AlignRight ? anchor.x() + anchor.width()
-          : alignment & Qt::AlignHCenter ? anchor.center().x()
-                                         : anchor.x();
-    int y = (alignment & Qt::AlignTop ? anchor.y() : alignment & Qt::AlignVCenter ? anchor.center().y()
-                                                                                 : anchor.y() + anchor.height()) +
+    int x = alignment & Qt::AlignRight     ? anchor.x() + anchor.width()
+            : alignment & Qt::AlignHCenter ? anchor.center().x()
+                                           : anchor.x();
+    int y = (alignment & Qt::AlignTop       ? anchor.y()
+             : alignment & Qt::AlignVCenter ? anchor.center().y()
+                                            : anchor.y() + anchor.height()) +
             8;
     x = std::clamp(x, safe.left(), std::max(safe.left(), safe.x() + safe.width() - w));
     y = std::clamp(y, safe.top(), std::max(safe.top(), safe.y() + safe.height() - h));
@@ -145,9 +146,11 @@ void AppToolbarMenu::openPanel() {
     // While open, a back step closes the menu instead of leaving the page.
     if (!historyEntry_) {
         historyEntry_ = AppLocalHistory::add([guard = QPointer<AppToolbarMenu>(this)] {
-            if (!guard) return;
+            if (!guard)
+                return;
             guard->historyEntry_ = 0;
-            if (guard->controller_) guard->controller_->close();
+            if (guard->controller_)
+                guard->controller_->close();
         });
     }
     popup->show();
@@ -177,7 +180,8 @@ bool AppToolbarMenu::eventFilter(QObject* watched, QEvent* event) {
     // A click outside closes the popup window by itself.
     if (watched == popup_ && event->type() == QEvent::Hide) {
         releasePopup();
-        if (controller_) controller_->close();
+        if (controller_)
+            controller_->close();
     }
     return QWidget::eventFilter(watched, event);
 }

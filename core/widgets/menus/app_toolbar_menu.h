@@ -30,8 +30,7 @@ private:
 
 // Where the panel goes: its top-start corner at the anchor's point that
 // `alignment` names, 8 lower, then moved inside the window's 8-px margin.
-QRect appToolbarMenuPlacement(const QRect& window, const QRect& anchor, Qt::Alignment alignment, int width,
-                              int height);
+QRect appToolbarMenuPlacement(const QRect& window, const QRect& anchor, Qt::Alignment alignment, int width, int height);
 
 class AppToolbarMenu : public QWidget {
     Q_OBJECT

@@ -80,11 +80,12 @@ AppPagedListState::AppPagedListState(PagedListConfig config, QWidget* parent)
     for (int i = 0; i < config_.headers.size(); ++i) {
         list_->setIndexWidget(model_->index(i), config_.headers[i]);
     }
-    footer_ = new PagedListRow([delegate = QPointer<PagedListDelegate>(delegate_), model = QPointer<PagedListModel>(model_)] {
-        if (delegate && model) {
-            delegate->rowWidgetResized(model->index(model->footerRow()));
-        }
-    });
+    footer_ =
+        new PagedListRow([delegate = QPointer<PagedListDelegate>(delegate_), model = QPointer<PagedListModel>(model_)] {
+            if (delegate && model) {
+                delegate->rowWidgetResized(model->index(model->footerRow()));
+            }
+        });
     footer_->setObjectName(QStringLiteral("app-paged-list-footer"));
     // The view hides row widgets of empty rows; an empty footer keeps one pixel.
     footer_->setMinimumHeight(1);
@@ -112,9 +113,7 @@ AppPagedListState::~AppPagedListState() {
     liveness_.end();
 }
 
-void AppPagedListState::scheduleAfterFrame(std::function<void()> step) {
-    QTimer::singleShot(0, this, std::move(step));
-}
+void AppPagedListState::scheduleAfterFrame(std::function<void()> step) { QTimer::singleShot(0, this, std::move(step)); }
 
 QString AppPagedListState::cacheKey(int page) const {
     return *config_.cacheNamespace + QLatin1Char(':') + QString::fromStdString(config_.query.dump()) +
@@ -333,26 +332,35 @@ void AppPagedListState::rebuild() {
     if (kind != footerKind_) {
         footerKind_ = kind;
         switch (kind) {
-        case FooterKind::placeholder: footer_->setContent(new QuietReadPlaceholder); break;
-        case FooterKind::blank: footer_->setContent(nullptr); break;
-        case FooterKind::gap: footer_->setContent(gap(16)); break;
-        case FooterKind::empty: footer_->setContent(config_.emptyView ? config_.emptyView() : nullptr); break;
-        case FooterKind::error: {
-            auto* column = new QWidget;
-            auto* layout = new QVBoxLayout(column);
-            auto* text = new QLabel(appInlineText(this, "暂时无法加载，请重试", "暫時無法載入，請重試",
-                                                  "Unable to load. Please try again."));
-            text->setObjectName(QStringLiteral("app-paged-list-error"));
-            text->setAlignment(Qt::AlignCenter);
-            auto* retry = new QPushButton(appInlineText(this, "重试", "重試", "Retry"));
-            retry->setObjectName(QStringLiteral("app-paged-list-retry"));
-            connect(retry, &QPushButton::clicked, this, [this] { load(true).then([] {}); });
-            layout->addWidget(text);
-            layout->addWidget(retry, 0, Qt::AlignHCenter);
-            footer_->setContent(column);
-            break;
-        }
-        case FooterKind::none: break;
+            case FooterKind::placeholder:
+                footer_->setContent(new QuietReadPlaceholder);
+                break;
+            case FooterKind::blank:
+                footer_->setContent(nullptr);
+                break;
+            case FooterKind::gap:
+                footer_->setContent(gap(16));
+                break;
+            case FooterKind::empty:
+                footer_->setContent(config_.emptyView ? config_.emptyView() : nullptr);
+                break;
+            case FooterKind::error: {
+                auto* column = new QWidget;
+                auto* layout = new QVBoxLayout(column);
+                auto* text = new QLabel(appInlineText(this, "暂时无法加载，请重试", "暫時無法載入，請重試",
+                                                      "Unable to load. Please try again."));
+                text->setObjectName(QStringLiteral("app-paged-list-error"));
+                text->setAlignment(Qt::AlignCenter);
+                auto* retry = new QPushButton(appInlineText(this, "重试", "重試", "Retry"));
+                retry->setObjectName(QStringLiteral("app-paged-list-retry"));
+                connect(retry, &QPushButton::clicked, this, [this] { load(true).then([] {}); });
+                layout->addWidget(text);
+                layout->addWidget(retry, 0, Qt::AlignHCenter);
+                footer_->setContent(column);
+                break;
+            }
+            case FooterKind::none:
+                break;
         }
     }
 
@@ -368,7 +376,6 @@ void AppPagedListState::rebuild() {
     }
 }
 
-
 void AppPagedListState::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     placeBanner();
@@ -376,8 +383,9 @@ void AppPagedListState::resizeEvent(QResizeEvent* event) {
 
 void AppPagedListState::placeBanner() {
     const auto theme = AppTheme::of(this);
-    banner_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 20px; padding: 0 20px; }")
-                               .arg(theme->scheme.secondaryContainer.name(), theme->scheme.onSecondaryContainer.name()));
+    banner_->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 20px; padding: 0 20px; }")
+            .arg(theme->scheme.secondaryContainer.name(), theme->scheme.onSecondaryContainer.name()));
     const int width = std::min(banner_->sizeHint().width(), std::max(0, this->width() - 32));
     const int height = banner_->sizeHint().height();
     banner_->setGeometry((this->width() - width) / 2, this->height() - 12 - height, width, height);

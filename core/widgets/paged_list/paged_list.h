@@ -166,12 +166,14 @@ public:
         QMargins padding{16, 12, 16, 36};
     };
 
-    explicit AppPagedList(Params params, QWidget* parent = nullptr) : AppPagedListState(erase(std::move(params)), parent) {}
+    explicit AppPagedList(Params params, QWidget* parent = nullptr)
+        : AppPagedListState(erase(std::move(params)), parent) {}
     void setParams(Params params) { setConfig(erase(std::move(params))); }
     const T& item(int position) const { return std::any_cast<const T&>(itemAt(position)); }
 
 private:
-    static QCoro::Task<PagedListPage> erasedPage(QCoro::Task<AppListPage<T>> loading, std::function<QString(const T&)> key) {
+    static QCoro::Task<PagedListPage> erasedPage(QCoro::Task<AppListPage<T>> loading,
+                                                 std::function<QString(const T&)> key) {
         AppListPage<T> page = co_await std::move(loading);
         PagedListPage erased{.entries = {}, .isLast = page.isLast};
         erased.entries.reserve(page.items.size());

@@ -14,8 +14,9 @@ QSize PagedListDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex
     if (!widget) {
         return {width, item ? heights_.value(model_->entryAt(index.row()).key, estimate()) : 0};
     }
-    const int height = std::max(widget->hasHeightForWidth() ? widget->heightForWidth(width) : widget->sizeHint().height(),
-                                widget->minimumHeight());
+    const int height =
+        std::max(widget->hasHeightForWidth() ? widget->heightForWidth(width) : widget->sizeHint().height(),
+                 widget->minimumHeight());
     if (item) {
         remember(model_->entryAt(index.row()).key, height);
     }

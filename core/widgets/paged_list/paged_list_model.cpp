@@ -43,10 +43,13 @@ QVariant PagedListModel::data(const QModelIndex& index, int role) const {
     }
     const RowKind kind = kindOf(index.row());
     switch (role) {
-    case KindRole: return int(kind);
-    case KeyRole:
-    case Qt::AccessibleTextRole: return kind == RowKind::item ? QVariant(entryAt(index.row()).key) : QVariant();
-    default: return {};
+        case KindRole:
+            return int(kind);
+        case KeyRole:
+        case Qt::AccessibleTextRole:
+            return kind == RowKind::item ? QVariant(entryAt(index.row()).key) : QVariant();
+        default:
+            return {};
     }
 }
 
@@ -114,7 +117,9 @@ void PagedListModel::reorder(int position, const std::vector<PagedListEntry>& fr
     const int count = itemCount() - position;
     std::vector<int> order(count);
     std::iota(order.begin(), order.end(), 0);
-    const auto byRank = [&](int a, int b) { return rank.value(entries_[position + a].key) < rank.value(entries_[position + b].key); };
+    const auto byRank = [&](int a, int b) {
+        return rank.value(entries_[position + a].key) < rank.value(entries_[position + b].key);
+    };
     if (std::is_sorted(order.begin(), order.end(), byRank)) {
         return;
     }

@@ -25,9 +25,10 @@ bool QuietReadPlaceholder::event(QEvent* event) {
 }
 
 void QuietReadPlaceholder::sync() {
-    setText(watch_->online() ? appInlineText(this, "加载中...", "載入中...", "Loading...")
-                             : appInlineText(this, "本机暂无缓存，联网后将自动读取。", "本機暫無快取，連線後將自動讀取。",
-                                             "No local content yet. It will load automatically when the connection returns."));
+    setText(watch_->online()
+                ? appInlineText(this, "加载中...", "載入中...", "Loading...")
+                : appInlineText(this, "本机暂无缓存，联网后将自动读取。", "本機暫無快取，連線後將自動讀取。",
+                                "No local content yet. It will load automatically when the connection returns."));
 }
 
 }  // namespace verdane

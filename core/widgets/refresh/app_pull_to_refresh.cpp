@@ -85,39 +85,41 @@ bool AppPullToRefresh::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
     switch (event->type()) {
-    case QEvent::MouseButtonPress: {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        dragging_ = mouse->button() == Qt::LeftButton && mode_ != Mode::refreshing && atTop();
-        dragStartY_ = mouse->globalPosition().y();
-        if (dragging_) {
-            wheelQuiet_->stop();  // the drag takes over a wheel pull
-        }
-        return false;
-    }
-    case QEvent::MouseMove: {
-        if (!dragging_) {
+        case QEvent::MouseButtonPress: {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            dragging_ = mouse->button() == Qt::LeftButton && mode_ != Mode::refreshing && atTop();
+            dragStartY_ = mouse->globalPosition().y();
+            if (dragging_) {
+                wheelQuiet_->stop();  // the drag takes over a wheel pull
+            }
             return false;
         }
-        const double distance = static_cast<QMouseEvent*>(event)->globalPosition().y() - dragStartY_;
-        if (distance <= 0 && mode_ != Mode::pulling && mode_ != Mode::armed) {
-            return false;  // not a pull yet
+        case QEvent::MouseMove: {
+            if (!dragging_) {
+                return false;
+            }
+            const double distance = static_cast<QMouseEvent*>(event)->globalPosition().y() - dragStartY_;
+            if (distance <= 0 && mode_ != Mode::pulling && mode_ != Mode::armed) {
+                return false;  // not a pull yet
+            }
+            setPull(distance);
+            return true;  // the pull owns the drag
         }
-        setPull(distance);
-        return true;  // the pull owns the drag
-    }
-    case QEvent::MouseButtonRelease: {
-        if (!dragging_ || static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton) {
+        case QEvent::MouseButtonRelease: {
+            if (!dragging_ || static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton) {
+                return false;
+            }
+            dragging_ = false;
+            if (mode_ != Mode::pulling && mode_ != Mode::armed) {
+                return false;
+            }
+            release();
+            return true;  // a pull is no click on the row below it
+        }
+        case QEvent::Wheel:
+            return wheel(static_cast<QWheelEvent*>(event));
+        default:
             return false;
-        }
-        dragging_ = false;
-        if (mode_ != Mode::pulling && mode_ != Mode::armed) {
-            return false;
-        }
-        release();
-        return true;  // a pull is no click on the row below it
-    }
-    case QEvent::Wheel: return wheel(static_cast<QWheelEvent*>(event));
-    default: return false;
     }
 }
 
@@ -170,7 +172,12 @@ QCoro::Task<> AppPullToRefresh::run() {
     const auto self = guardOf(this);
     mode_ = Mode::refreshing;
     pull_ = 0;
-    animate(top_, restingTop, [this](double top) { top_ = top; place(); }, {});
+    animate(top_, restingTop,
+            [this](double top) {
+                top_ = top;
+                place();
+            },
+            {});
     if (!AppMotion::reduce(this)) {
         spin_->start();
     }
@@ -200,9 +207,21 @@ void AppPullToRefresh::leave(bool shrink) {
         hide();
     };
     if (shrink) {
-        animate(1, 0, [this](double scale) { scale_ = scale; update(); }, done);
+        animate(
+            1, 0,
+            [this](double scale) {
+                scale_ = scale;
+                update();
+            },
+            done);
     } else {
-        animate(top_, -diameter, [this](double top) { top_ = top; place(); }, done);
+        animate(
+            top_, -diameter,
+            [this](double top) {
+                top_ = top;
+                place();
+            },
+            done);
     }
 }
 

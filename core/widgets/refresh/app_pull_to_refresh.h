@@ -32,12 +32,12 @@ public:
         leaving,     // sliding back or shrinking away
     };
 
-    static constexpr int threshold = 80;           // pull in pixels that arms the refresh
-    static constexpr int maximumPull = 120;        // the pull stops following beyond this
-    static constexpr int diameter = 40;            // the round surface
-    static constexpr int restingTop = 16;          // where it rests while refreshing
-    static constexpr int wheelQuietMs = 160;       // the wheel has stopped after this pause
-    static constexpr double wheelNotchPull = 40;   // pull of one wheel notch (120 eighths of a degree)
+    static constexpr int threshold = 80;          // pull in pixels that arms the refresh
+    static constexpr int maximumPull = 120;       // the pull stops following beyond this
+    static constexpr int diameter = 40;           // the round surface
+    static constexpr int restingTop = 16;         // where it rests while refreshing
+    static constexpr int wheelQuietMs = 160;      // the wheel has stopped after this pause
+    static constexpr double wheelNotchPull = 40;  // pull of one wheel notch (120 eighths of a degree)
 
     // Attaches to `area` (and becomes its child); the action's failure is
     // swallowed here, its owner reports it.

@@ -48,14 +48,19 @@ void AppRefreshAppBar::placeLeading() {
     QWidget* leading;
     if (canGoBack()) {
         auto close = route_->maybeClose;
-        leading = new DesktopBackRefreshLeading([close] { if (close) close(); }, params_.refresh, params_.refreshTooltip,
-                                                toolbar_);
+        leading = new DesktopBackRefreshLeading(
+            [close] {
+                if (close)
+                    close();
+            },
+            params_.refresh, params_.refreshTooltip, toolbar_);
         leading->setFixedWidth(backLeadingWidth);
     } else {
         leading = new QWidget(toolbar_);
         auto* centre = new QHBoxLayout(leading);
         centre->setContentsMargins(0, 0, 0, 0);
-        centre->addWidget(new DesktopRefreshButton(params_.refresh, params_.refreshTooltip, leading), 0, Qt::AlignCenter);
+        centre->addWidget(new DesktopRefreshButton(params_.refresh, params_.refreshTooltip, leading), 0,
+                          Qt::AlignCenter);
         leading->setFixedWidth(defaultLeadingWidth);
     }
     auto* row = static_cast<QHBoxLayout*>(toolbar_->layout());

@@ -10,7 +10,9 @@ namespace verdane {
 
 DesktopBackRefreshLeading::DesktopBackRefreshLeading(std::function<void()> back, DesktopRefreshButton::Refresh refresh,
                                                      const QString& refreshTooltip, QWidget* parent)
-    : QWidget(parent), back_(new QToolButton(this)), refresh_(new DesktopRefreshButton(std::move(refresh), refreshTooltip, this)) {
+    : QWidget(parent),
+      back_(new QToolButton(this)),
+      refresh_(new DesktopRefreshButton(std::move(refresh), refreshTooltip, this)) {
     setObjectName(QStringLiteral("desktop-back-refresh-leading"));
     back_->setObjectName(QStringLiteral("desktop-back-button"));
     back_->setIcon(verdaneGlyphIcon(arrowBackCodePoint, AppTheme::of(this)->scheme.onSurfaceVariant, 24));

@@ -30,9 +30,10 @@ DesktopRefreshButton::DesktopRefreshButton(Refresh refresh, const QString& toolt
         update();
     });
     connect(this, &QToolButton::clicked, this, [this] {
-        press().then([] {}, [](const std::exception&) {
-            // The caller that owns the refresh reports its failure.
-        });
+        press().then([] {},
+                     [](const std::exception&) {
+                         // The caller that owns the refresh reports its failure.
+                     });
     });
 }
 

@@ -55,7 +55,8 @@ RefreshSnackBar::RefreshSnackBar(const QString& text, QWidget* window, RefreshSn
         action->setFlat(true);
         action->setCursor(Qt::PointingHandCursor);
         // A rule of its own: the theme's button rule overrides a palette.
-        action->setStyleSheet(QStringLiteral("QPushButton { color: %1; }").arg(scheme.inversePrimary.name(QColor::HexArgb)));
+        action->setStyleSheet(
+            QStringLiteral("QPushButton { color: %1; }").arg(scheme.inversePrimary.name(QColor::HexArgb)));
         connect(action, &QPushButton::clicked, this, [this] {
             const std::function<void()> pressed = options_.action->onPressed;
             deleteLater();

@@ -73,8 +73,8 @@ private:
         if (isIndicatorButton(button_)) {
             QStyleOptionButton option;
             option.initFrom(button_);
-            const auto element = qobject_cast<QCheckBox*>(button_) ? QStyle::SE_CheckBoxIndicator
-                                                                   : QStyle::SE_RadioButtonIndicator;
+            const auto element =
+                qobject_cast<QCheckBox*>(button_) ? QStyle::SE_CheckBoxIndicator : QStyle::SE_RadioButtonIndicator;
             const QRectF indicator = button_->style()->subElementRect(element, &option, button_);
             QPainterPath circle;
             circle.addEllipse(indicator.center(), indicatorReach, indicatorReach);
@@ -82,9 +82,9 @@ private:
         }
         const auto theme = AppTheme::of(button_);
         const QVariant own = button_->property(inkRadiusProperty);
-        double radius = own.isValid() ? own.toDouble()
+        double radius = own.isValid()                         ? own.toDouble()
                         : qobject_cast<QToolButton*>(button_) ? theme->radii.iconButton
-                                                               : theme->radii.button;
+                                                              : theme->radii.button;
         radius = std::min(radius, std::min(width(), height()) / 2.0);
         // The style sheet rounds with circular arcs in every look.
         return appCornerShape(QRectF(rect()), AppCornerRadii::all(radius), false);

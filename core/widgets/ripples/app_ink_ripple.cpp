@@ -14,8 +14,11 @@
 namespace verdane {
 
 AppInkRipple::AppInkRipple(QWidget* owner, QWidget* canvas)
-    : QObject(canvas ? canvas : owner), owner_(owner), canvas_(canvas ? canvas : owner),
-      grow_(new QVariantAnimation(this)), fade_(new QVariantAnimation(this)) {
+    : QObject(canvas ? canvas : owner),
+      owner_(owner),
+      canvas_(canvas ? canvas : owner),
+      grow_(new QVariantAnimation(this)),
+      fade_(new QVariantAnimation(this)) {
     grow_->setStartValue(0.0);
     grow_->setEndValue(1.0);
     grow_->setEasingCurve(QEasingCurve::OutCubic);
@@ -124,31 +127,31 @@ bool AppInkRipple::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
     switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick: {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() == Qt::LeftButton) {
-            press(mouse->position());
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() == Qt::LeftButton) {
+                press(mouse->position());
+            }
+            break;
         }
-        break;
-    }
-    case QEvent::MouseButtonRelease:
-        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-            release();
-        }
-        break;
-    case QEvent::MouseMove:
-        // Dragging off the view lets the press go, as the view does.
-        if (held_ && !owner_->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint())) {
-            release();
-        }
-        break;
-    case QEvent::Hide:
-    case QEvent::EnabledChange:
-        cancel();
-        break;
-    default:
-        break;
+        case QEvent::MouseButtonRelease:
+            if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+                release();
+            }
+            break;
+        case QEvent::MouseMove:
+            // Dragging off the view lets the press go, as the view does.
+            if (held_ && !owner_->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint())) {
+                release();
+            }
+            break;
+        case QEvent::Hide:
+        case QEvent::EnabledChange:
+            cancel();
+            break;
+        default:
+            break;
     }
     return false;
 }
@@ -166,8 +169,7 @@ void AppInkRipple::paint(QPainter& painter, const QPainterPath& shape, const App
     painter.setRenderHint(QPainter::Antialiasing);
     // While a circle shows, the press is told by the circle, not a flat tint.
     const bool pressedTint = pressedTint_ && held_ && !active_;
-    const QColor highlight =
-        overlay({.pressed = pressedTint, .focused = state.focused, .hovered = state.hovered});
+    const QColor highlight = overlay({.pressed = pressedTint, .focused = state.focused, .hovered = state.hovered});
     if (highlight.alpha() > 0) {
         painter.fillPath(shape, highlight);
     }

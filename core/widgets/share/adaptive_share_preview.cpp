@@ -56,7 +56,6 @@ public:
     QSize minimumSizeHint() const override { return {0, 0}; }
 };
 
-
 }  // namespace
 
 // Shows the canvas, live, through a graphics proxy scaled to the box.
@@ -75,7 +74,8 @@ public:
         setStyleSheet(QStringLiteral("QGraphicsView { background: transparent; border: none; }"));
         QObject::connect(proxy_, &QGraphicsWidget::geometryChanged, this, [this] {
             scene()->setSceneRect(proxy_->geometry());
-            if (onCanvasResized_) onCanvasResized_();
+            if (onCanvasResized_)
+                onCanvasResized_();
         });
         onCanvasResized_ = std::move(onCanvasResized);
         scene()->setSceneRect(proxy_->geometry());
@@ -103,7 +103,8 @@ SharePreviewFrame::SharePreviewFrame(ShareCanvas* canvas, Qt::Alignment boxAlign
     box_ = new QWidget(content);
     auto* boxLayout = new QVBoxLayout(box_);
     boxLayout->setContentsMargins(0, 0, 0, 0);
-    view_ = new ShareCanvasView(canvas_, [this] { place(); }, box_);
+    view_ = new ShareCanvasView(
+        canvas_, [this] { place(); }, box_);
     boxLayout->addWidget(view_);
     setTransparentWidget(this, content);
 }
@@ -118,7 +119,8 @@ bool SharePreviewFrame::eventFilter(QObject* watched, QEvent* event) {
 void SharePreviewFrame::centreBox() {
     const QSize area = widget()->size();
     const int x = std::max(previewSpace, (area.width() - box_->width()) / 2);
-    const int y = boxAlignment_ & Qt::AlignTop ? previewSpace : std::max(previewSpace, (area.height() - box_->height()) / 2);
+    const int y =
+        boxAlignment_ & Qt::AlignTop ? previewSpace : std::max(previewSpace, (area.height() - box_->height()) / 2);
     box_->move(x, y);
 }
 
@@ -156,10 +158,12 @@ FixedSharePreview::FixedSharePreview(int width, int height, QWidget* child, QWid
 }
 
 QSizeF FixedSharePreview::shownSize(QSizeF available, QSizeF canvas, bool expanded) {
-    if (canvas.width() <= 0 || canvas.height() <= 0) return {0, 0};
+    if (canvas.width() <= 0 || canvas.height() <= 0)
+        return {0, 0};
     double width = fittedShareWidth(available.width(), canvas.width());
     if (expanded) {
-        width = std::min(width, std::max(0.0, available.height() - 2 * previewSpace) * canvas.width() / canvas.height());
+        width =
+            std::min(width, std::max(0.0, available.height() - 2 * previewSpace) * canvas.width() / canvas.height());
     }
     return {width, canvas.height() * width / canvas.width()};
 }
@@ -176,7 +180,8 @@ ContentSharePreview::ContentSharePreview(int width, QWidget* child, QWidget* par
 
 QSizeF ContentSharePreview::shownSize(QSizeF available) const {
     const double canvasWidth = canvas()->canvasWidth();
-    if (canvasWidth <= 0) return {0, 0};
+    if (canvasWidth <= 0)
+        return {0, 0};
     const double width = fittedShareWidth(available.width(), canvasWidth);
     return {width, canvas()->height() * width / canvasWidth};
 }
@@ -214,14 +219,16 @@ void AdaptiveShareLayout::arrange() {
         landscape_ = landscape;
         // Take the page's views out before the old arrangement goes.
         for (QWidget* view : {preview_, actions_, options_}) {
-            if (view) view->setParent(body_);
+            if (view)
+                view->setParent(body_);
         }
         delete arrangement_;
         actionsArea_ = nullptr;
         arrangement_ = landscape_ ? buildRow() : buildColumn();
         body_->layout()->addWidget(arrangement_);
         for (QWidget* view : {preview_, actions_, options_}) {
-            if (view) view->show();
+            if (view)
+                view->show();
         }
         arrangement_->show();
     }

@@ -26,7 +26,8 @@ ShareCanvas::ShareCanvas(int width, std::optional<int> height, QWidget* child)
     // After the media values, which reset the font to the application's.
     setFont(textFont());
     QPalette text = palette();
-    for (auto role : {QPalette::WindowText, QPalette::Text}) text.setColor(role, textColor());
+    for (auto role : {QPalette::WindowText, QPalette::Text})
+        text.setColor(role, textColor());
     setPalette(text);
     child_->setParent(this);
     child_->installEventFilter(this);
@@ -83,7 +84,8 @@ int ShareCanvas::contentHeight() const {
 }
 
 void ShareCanvas::relayout() {
-    if (QLayout* layout = child_->layout()) layout->activate();
+    if (QLayout* layout = child_->layout())
+        layout->activate();
     const int h = height_ ? *height_ : contentHeight();
     // A plain resize, not fixed limits: the preview's graphics proxy keeps the
     // limits it saw first and would clamp a growing canvas to them.

@@ -25,8 +25,10 @@ std::vector<ShareImageSlice> shareImageSlices(const std::vector<QRectF>& items, 
         double cut = limit;
         if (limit < totalHeight) {
             for (auto it = items.rbegin(); it != items.rend(); ++it) {
-                if (it->top() >= cut) continue;
-                if (it->top() < cut && it->bottom() > cut) cut = it->top();
+                if (it->top() >= cut)
+                    continue;
+                if (it->top() < cut && it->bottom() > cut)
+                    cut = it->top();
             }
         }
         if (cut <= start + 1) {

@@ -14,8 +14,7 @@ using ShareImageSlice = std::pair<double, double>;
 
 // Slices of at most `sliceHeight` that do not cut through an item unless the
 // item is taller than a slice. `sliceHeight` must be positive.
-std::vector<ShareImageSlice> shareImageSlices(const std::vector<QRectF>& items, double totalHeight,
-                                              double sliceHeight);
+std::vector<ShareImageSlice> shareImageSlices(const std::vector<QRectF>& items, double totalHeight, double sliceHeight);
 
 // PNG bytes to JPEG at quality 95, labelled when the PNG carries "AIGC".
 // Throws FormatException "图片生成失败" for bytes that are not a PNG image.

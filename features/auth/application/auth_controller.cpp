@@ -53,12 +53,12 @@ QString exceptionText(const std::exception_ptr& error) { return errorText(error)
 
 QString AuthController::codeRefusalText(VerificationCodeType type) {
     switch (type) {
-    case VerificationCodeType::registration:
-        return QStringLiteral("审核测试账号不能注册或接收验证码，请使用密码登录。");
-    case VerificationCodeType::login:
-        return kCodeLoginRefused;
-    case VerificationCodeType::resetPassword:
-        return kResetRefused;
+        case VerificationCodeType::registration:
+            return QStringLiteral("审核测试账号不能注册或接收验证码，请使用密码登录。");
+        case VerificationCodeType::login:
+            return kCodeLoginRefused;
+        case VerificationCodeType::resetPassword:
+            return kResetRefused;
     }
     return kCodeLoginRefused;
 }
@@ -116,7 +116,8 @@ Failure AuthController::failureFromException(const AppException& error, const st
     if (const auto* server = dynamic_cast<const ServerException*>(&error)) {
         QString message = server->message();
         // The service's text comes with the diagnostic reference on a line of its own.
-        if (server->code() == 403 && message.section(QLatin1Char('\n'), 0, 0) == QStringLiteral("测试账号不支持该操作")) {
+        if (server->code() == 403 &&
+            message.section(QLatin1Char('\n'), 0, 0) == QStringLiteral("测试账号不支持该操作")) {
             message = blockedMessage.value_or(QStringLiteral("审核测试账号不支持该操作。"));
         }
         return ServerFailure{message, server->code() ? std::optional(QString::number(*server->code())) : std::nullopt};
@@ -191,7 +192,8 @@ QCoro::Task<> AuthController::loginWithCode(QString phoneNumber, QString code, C
     co_await std::move(running);
 }
 
-QCoro::Task<> AuthController::login(SendLogin send, ConfirmRepair confirmRepair, std::optional<QString> blockedMessage) {
+QCoro::Task<> AuthController::login(SendLogin send, ConfirmRepair confirmRepair,
+                                    std::optional<QString> blockedMessage) {
     const auto self = shared_from_this();
     setLoading();
     std::exception_ptr error;
@@ -232,7 +234,8 @@ QCoro::Task<> AuthController::login(SendLogin send, ConfirmRepair confirmRepair,
 
 QCoro::Task<> AuthController::handleAuthSuccess(ApiResponse<AuthResponse> answer, AuthLoginAttempt attempt) {
     if (answer.code != 200 || !answer.data) {
-        throw ServerException(answer.code == 200 ? kIncompleteSessionAnswer : answer.message, {.code = answer.code, .errorCode = std::nullopt, .data = std::nullopt});
+        throw ServerException(answer.code == 200 ? kIncompleteSessionAnswer : answer.message,
+                              {.code = answer.code, .errorCode = std::nullopt, .data = std::nullopt});
     }
     auto accepting = sessions_->acceptLogin(answer.data->toJson(), std::move(attempt));
     const bool accepted = co_await std::move(accepting);
@@ -249,8 +252,8 @@ QCoro::Task<> AuthController::registerAccount(QString phoneNumber, QString code,
     try {
         auto beginning = sessions_->beginLogin(AuthSessionService::deviceName);
         AuthLoginAttempt attempt = co_await std::move(beginning);
-        auto sending = api_->registerAccount(RegisterRequest{
-            phoneNumber, code, password, std::nullopt, std::nullopt, invitationCode, attempt.session});
+        auto sending = api_->registerAccount(
+            RegisterRequest{phoneNumber, code, password, std::nullopt, std::nullopt, invitationCode, attempt.session});
         ApiResponse<AuthResponse> answer = co_await std::move(sending);
         auto accepting = handleAuthSuccess(std::move(answer), std::move(attempt));
         co_await std::move(accepting);
@@ -294,7 +297,8 @@ QCoro::Task<bool> AuthController::sendVerificationCode(QString phoneNumber, Veri
         auto sending = api_->sendVerificationCode(SendVerificationCodeRequest{phoneNumber, type});
         const ApiResponse<Json> answer = co_await std::move(sending);
         if (answer.code != 200) {
-            throw ServerException(answer.message, {.code = answer.code, .errorCode = std::nullopt, .data = std::nullopt});
+            throw ServerException(answer.message,
+                                  {.code = answer.code, .errorCode = std::nullopt, .data = std::nullopt});
         }
         if (mounted()) {
             update([](AuthState& s) {
@@ -333,7 +337,8 @@ QCoro::Task<> AuthController::resetPassword(QString phoneNumber, QString code, Q
         auto sending = api_->resetPassword(ResetPasswordRequest{phoneNumber, code, newPassword});
         const ApiResponse<Json> answer = co_await std::move(sending);
         if (answer.code != 200) {
-            throw ServerException(answer.message, {.code = answer.code, .errorCode = std::nullopt, .data = std::nullopt});
+            throw ServerException(answer.message,
+                                  {.code = answer.code, .errorCode = std::nullopt, .data = std::nullopt});
         }
         const std::optional<UserInfo>& user = state().userInfo;
         if (user && user->phoneNumber == phoneNumber) {
@@ -442,7 +447,8 @@ QCoro::Task<> AuthController::cancelAccount() {
         auto sending = api_->cancelAccount();
         const ApiResponse<Json> answer = co_await std::move(sending);
         if (answer.code != 200) {
-            throw ServerException(answer.message, {.code = answer.code, .errorCode = std::nullopt, .data = std::nullopt});
+            throw ServerException(answer.message,
+                                  {.code = answer.code, .errorCode = std::nullopt, .data = std::nullopt});
         }
         auto signingOut = logout(false);
         co_await std::move(signingOut);

@@ -37,7 +37,8 @@ public:
     // A controller that has started its start-up check.
     static std::shared_ptr<AuthController> create(std::shared_ptr<AuthApiService> api,
                                                   std::shared_ptr<AuthInterceptor> interceptor,
-                                                  std::shared_ptr<AuthSessionService> sessions, AuthPushHooks hooks = {});
+                                                  std::shared_ptr<AuthSessionService> sessions,
+                                                  AuthPushHooks hooks = {});
 
     QCoro::Task<> loginWithPassword(QString phoneNumber, QString password, ConfirmRepair confirmRepair = {});
     QCoro::Task<> loginWithCode(QString phoneNumber, QString code, ConfirmRepair confirmRepair = {});
@@ -76,7 +77,7 @@ private:
     QCoro::Task<> runLogout(bool allDevices);
     QCoro::Task<> completeLogout();
     Failure failureFromException(const AppException& error, const std::optional<QString>& blockedMessage,
-                                const std::exception_ptr& thrown) const;
+                                 const std::exception_ptr& thrown) const;
 
     std::shared_ptr<AuthApiService> api_;
     std::shared_ptr<AuthInterceptor> interceptor_;

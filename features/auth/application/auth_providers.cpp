@@ -40,14 +40,15 @@ const Provider<bool> isLoggedInProvider{
     [](Ref& ref) { return std::make_shared<bool>(ref.watch(authControllerProvider)->state().isLoggedIn); }};
 
 const Provider<UserInfo> currentUserProvider{"currentUserProvider", [](Ref& ref) -> std::shared_ptr<UserInfo> {
-    const auto& user = ref.watch(authControllerProvider)->state().userInfo;
-    return user ? std::make_shared<UserInfo>(*user) : nullptr;
-}};
+                                                 const auto& user = ref.watch(authControllerProvider)->state().userInfo;
+                                                 return user ? std::make_shared<UserInfo>(*user) : nullptr;
+                                             }};
 
-const Provider<QString> currentUserIdProvider{"currentUserIdProvider", [](Ref& ref) {
-    const auto& user = ref.watch(authControllerProvider)->state().userInfo;
-    return std::make_shared<QString>(user ? user->userId : QStringLiteral("guest"));
-}};
+const Provider<QString> currentUserIdProvider{
+    "currentUserIdProvider", [](Ref& ref) {
+        const auto& user = ref.watch(authControllerProvider)->state().userInfo;
+        return std::make_shared<QString>(user ? user->userId : QStringLiteral("guest"));
+    }};
 
 const Provider<InvitationCodeCheck> invitationCodeCheckProvider{
     "invitationCodeCheckProvider",

@@ -9,12 +9,12 @@ Json optionalText(const std::optional<QString>& value) { return value ? Json(jso
 
 QString verificationCodeTypeText(VerificationCodeType type) {
     switch (type) {
-    case VerificationCodeType::registration:
-        return QStringLiteral("register");
-    case VerificationCodeType::login:
-        return QStringLiteral("login");
-    case VerificationCodeType::resetPassword:
-        return QStringLiteral("resetPassword");
+        case VerificationCodeType::registration:
+            return QStringLiteral("register");
+        case VerificationCodeType::login:
+            return QStringLiteral("login");
+        case VerificationCodeType::resetPassword:
+            return QStringLiteral("resetPassword");
     }
     return QStringLiteral("login");
 }
@@ -41,7 +41,8 @@ Json RegisterRequest::toJson() const {
 }
 
 Json SendVerificationCodeRequest::toJson() const {
-    return Json{{"phoneNumber", json::toStd(phoneNumber)}, {"codeType", json::toStd(verificationCodeTypeText(codeType))}};
+    return Json{{"phoneNumber", json::toStd(phoneNumber)},
+                {"codeType", json::toStd(verificationCodeTypeText(codeType))}};
 }
 
 Json ResetPasswordRequest::toJson() const {

@@ -8,7 +8,6 @@
 namespace verdane {
 namespace {
 
-
 std::optional<QString> errorCodeText(const Json& body) {
     const auto it = body.find("errorCode");
     if (it == body.end() || it->is_null()) {
@@ -23,7 +22,8 @@ std::optional<QString> messageText(const Json& body) {
 }
 
 ServerException incomplete(const HttpResponse& response) {
-    return ServerException(kIncompleteSessionAnswer, {.code = response.statusCode, .errorCode = std::nullopt, .data = std::nullopt});
+    return ServerException(kIncompleteSessionAnswer,
+                           {.code = response.statusCode, .errorCode = std::nullopt, .data = std::nullopt});
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ QCoro::Task<bool> InvitationCodeCheck::validateInvitationCode(QString code) {
     if (status != 200) {
         const auto message = body.find("message");
         throw ServerException(message != body.end() && message->is_string() ? json::toQt(message->get<std::string>())
-                                                                             : QStringLiteral("请求失败"),
+                                                                            : QStringLiteral("请求失败"),
                               {.code = status, .errorCode = std::nullopt, .data = std::nullopt});
     }
     const auto data = body.find("data");

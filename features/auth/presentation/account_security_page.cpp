@@ -54,7 +54,8 @@ void AccountSecurityPage::openSessions() {
         stack_->setCurrentWidget(sessions_);
         return;
     }
-    sessions_ = new AuthSessionsPage(container_, [this] { closeSessions(); }, stack_);
+    sessions_ = new AuthSessionsPage(
+        container_, [this] { closeSessions(); }, stack_);
     stack_->addWidget(sessions_);
     stack_->setCurrentWidget(sessions_);
 }

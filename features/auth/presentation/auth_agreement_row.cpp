@@ -41,15 +41,16 @@ AuthAgreementRow::AuthAgreementRow(bool value, std::function<void(bool)> onChang
             onChanged(checked);
         }
     });
-    auto* sentence = new QLabel(appInlineText(this, "我已知悉并同意接受", "我已知悉並同意接受", "I have read and agree to "));
+    auto* sentence =
+        new QLabel(appInlineText(this, "我已知悉并同意接受", "我已知悉並同意接受", "I have read and agree to "));
     sentence->setStyleSheet(
         QStringLiteral("QLabel { font-size: 12px; color: %1; }").arg(theme->scheme.onSurfaceVariant.name()));
     auto* joiner = new QLabel(appInlineText(this, "和", "和", " and "));
     joiner->setStyleSheet(sentence->styleSheet());
-    QPushButton* agreement =
-        link(appInlineText(this, "《用户协议》", "《用戶協議》", "User Agreement"), "auth-user-agreement-link", theme->scheme.primary);
-    QPushButton* privacy =
-        link(appInlineText(this, "《隐私政策》", "《隱私政策》", "Privacy Policy"), "auth-privacy-policy-link", theme->scheme.primary);
+    QPushButton* agreement = link(appInlineText(this, "《用户协议》", "《用戶協議》", "User Agreement"),
+                                  "auth-user-agreement-link", theme->scheme.primary);
+    QPushButton* privacy = link(appInlineText(this, "《隐私政策》", "《隱私政策》", "Privacy Policy"),
+                                "auth-privacy-policy-link", theme->scheme.primary);
     connect(agreement, &QPushButton::clicked, this, [this] { showUserAgreementDialog(this); });
     connect(privacy, &QPushButton::clicked, this, [this] { showPrivacyPolicyDialog(this); });
 

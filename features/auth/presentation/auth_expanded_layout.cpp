@@ -71,7 +71,8 @@ QLabel* styledLabel(const QString& text, int pixelSize, int weight, const QColor
 
 QColor authExpandedBackgroundColor(const QWidget* context) {
     const auto theme = AppTheme::of(context);
-    const QColor tint = theme->scheme.primaryContainer.isValid() ? theme->scheme.primaryContainer : theme->scheme.primary;
+    const QColor tint =
+        theme->scheme.primaryContainer.isValid() ? theme->scheme.primaryContainer : theme->scheme.primary;
     const double opacity = theme->liquid() ? (theme->dark() ? 0.22 : 0.30) : (theme->dark() ? 0.30 : 0.42);
     return compositeOver(withAlpha(tint, opacity), theme->scheme.surface);
 }
@@ -89,8 +90,9 @@ AuthExpandedLayout::AuthExpandedLayout(AuthExpandedLayoutParams params, QWidget*
     brandLayout->addStretch(1);
     brandLayout->addWidget(new BrandMark);
     brandLayout->addWidget(styledLabel(QStringLiteral("Verdane App"), 36, 800, theme->scheme.onSurface));
-    brandLayout->addWidget(styledLabel(appInlineText(this, "播种行动，收获成长", "播種行動，收穫成長", "Sow actions, reap growth"),
-                                       22, 400, theme->scheme.onSurfaceVariant));
+    brandLayout->addWidget(
+        styledLabel(appInlineText(this, "播种行动，收获成长", "播種行動，收穫成長", "Sow actions, reap growth"), 22,
+                    400, theme->scheme.onSurfaceVariant));
     brandLayout->addStretch(1);
 
     surface_ = new FormSurface;

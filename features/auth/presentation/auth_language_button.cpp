@@ -41,7 +41,9 @@ AuthLanguageButton::AuthLanguageButton(std::shared_ptr<LocaleNotifier> locale, Q
     sync();
 }
 
-QString AuthLanguageButton::currentName() const { return LocalizationService::getLanguageDisplayName(locale_->state()); }
+QString AuthLanguageButton::currentName() const {
+    return LocalizationService::getLanguageDisplayName(locale_->state());
+}
 
 void AuthLanguageButton::sync() {
     const QString title = appInlineText(this, "选择语言", "選擇語言", "Select Language");

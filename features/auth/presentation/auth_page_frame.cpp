@@ -27,7 +27,8 @@ QLabel* heading(const QString& text, int pixelSize, int weight) {
 
 }  // namespace
 
-AuthPageFrame::AuthPageFrame(AuthPageFrameParams params, QWidget* parent) : QWidget(parent), params_(std::move(params)) {
+AuthPageFrame::AuthPageFrame(AuthPageFrameParams params, QWidget* parent)
+    : QWidget(parent), params_(std::move(params)) {
     setObjectName(params_.key + QStringLiteral("-dismiss-keyboard-area"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -66,9 +66,9 @@ void showAuthFailure(QWidget* context, const Failure& failure) {
 }
 
 void showAuthMessage(QWidget* context, const QString& text, bool error, std::chrono::milliseconds duration) {
-    RefreshSnackBar::show(context, text,
-                          RefreshSnackBarOptions{.duration = duration,
-                                                 .backgroundColor = error ? kErrorBackground : kSuccessBackground});
+    RefreshSnackBar::show(
+        context, text,
+        RefreshSnackBarOptions{.duration = duration, .backgroundColor = error ? kErrorBackground : kSuccessBackground});
 }
 
 QCoro::Task<bool> askAuthQuestion(QWidget* context, QString title, QString message, QString cancel, QString confirm) {
@@ -87,7 +87,7 @@ QCoro::Task<bool> askAuthQuestion(QWidget* context, QString title, QString messa
         return dialog;
     });
     const std::optional<QVariant> answer = co_await std::move(showing);
-    co_return guard && answer && answer->toBool();
+    co_return guard&& answer && answer->toBool();
 }
 
 AuthPrimaryButton::AuthPrimaryButton(QString key, QString label, QWidget* parent)
@@ -101,7 +101,8 @@ AuthPrimaryButton::AuthPrimaryButton(QString key, QString label, QWidget* parent
     setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 12px;"
                                  " font-size: 16px; font-weight: 600; }"
                                  "QPushButton:disabled { background: %3; color: %4; }")
-                      .arg(primary.name(), theme->scheme.onPrimary.name(), withAlpha(primary, 0.18).name(QColor::HexArgb),
+                      .arg(primary.name(), theme->scheme.onPrimary.name(),
+                           withAlpha(primary, 0.18).name(QColor::HexArgb),
                            withAlpha(theme->scheme.onSurface, 0.45).name(QColor::HexArgb)));
 }
 
@@ -151,8 +152,9 @@ QPushButton* authLink(const QString& key, const QString& text) {
     link->setObjectName(key);
     link->setFlat(true);
     link->setCursor(Qt::PointingHandCursor);
-    link->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; padding: 4px;"
-                                       " color: palette(highlight); text-decoration: underline; }"));
+    link->setStyleSheet(
+        QStringLiteral("QPushButton { border: none; background: transparent; padding: 4px;"
+                       " color: palette(highlight); text-decoration: underline; }"));
     return link;
 }
 

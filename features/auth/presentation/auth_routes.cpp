@@ -42,11 +42,13 @@ GoRoute registerRoute(ProviderContainer* container) {
 }
 
 GoRoute resetPasswordRoute(ProviderContainer* container) {
-    return GoRoute{QStringLiteral("/reset-password"), QStringLiteral("resetPassword"),
-                   pageWith<ResetPasswordPage>(container), {}};
+    return GoRoute{
+        QStringLiteral("/reset-password"), QStringLiteral("resetPassword"), pageWith<ResetPasswordPage>(container), {}};
 }
 
 PageBuilder accountSecurityPageBuilder() { return pageWith<AccountSecurityPage>(nullptr); }
-PageBuilder accountSecurityPageBuilder(ProviderContainer* container) { return pageWith<AccountSecurityPage>(container); }
+PageBuilder accountSecurityPageBuilder(ProviderContainer* container) {
+    return pageWith<AccountSecurityPage>(container);
+}
 
 }  // namespace verdane

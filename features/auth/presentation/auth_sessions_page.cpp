@@ -44,16 +44,16 @@ bool flagOf(const Json& session, const char* key) {
 
 char32_t glyphOf(AuthDeviceKind kind) {
     switch (kind) {
-    case AuthDeviceKind::tablet:
-        return auth_icons::tablet;
-    case AuthDeviceKind::iphone:
-        return auth_icons::phoneIphone;
-    case AuthDeviceKind::android:
-        return auth_icons::phoneAndroid;
-    case AuthDeviceKind::computer:
-        return auth_icons::computer;
-    case AuthDeviceKind::unknown:
-        return auth_icons::deviceUnknown;
+        case AuthDeviceKind::tablet:
+            return auth_icons::tablet;
+        case AuthDeviceKind::iphone:
+            return auth_icons::phoneIphone;
+        case AuthDeviceKind::android:
+            return auth_icons::phoneAndroid;
+        case AuthDeviceKind::computer:
+            return auth_icons::computer;
+        case AuthDeviceKind::unknown:
+            return auth_icons::deviceUnknown;
     }
     return auth_icons::deviceUnknown;
 }
@@ -115,7 +115,8 @@ AuthSessionsPage::AuthSessionsPage(ProviderContainer& container, std::function<v
     content_ = new QVBoxLayout(body);
     content_->setContentsMargins(16, 16, 16, 24);
     content_->setSpacing(12);
-    auto* intro = new QLabel(appInlineText(this, "查看最近的登录。退出当前设备不会影响其他设备。", "查看最近的登入。登出目前裝置不會影響其他裝置。",
+    auto* intro = new QLabel(appInlineText(this, "查看最近的登录。退出当前设备不会影响其他设备。",
+                                           "查看最近的登入。登出目前裝置不會影響其他裝置。",
                                            "Review recent sign-ins. Signing out here leaves other devices signed in."));
     intro->setWordWrap(true);
     content_->addWidget(intro);
@@ -128,8 +129,9 @@ AuthSessionsPage::AuthSessionsPage(ProviderContainer& container, std::function<v
     legacyActions_ = new QWidget;
     auto* legacy = new QVBoxLayout(legacyActions_);
     legacy->setContentsMargins(0, 0, 0, 0);
-    auto* legacyText = new QLabel(appInlineText(this, "请重新登录以启用多设备登录，本地记录会保留。", "請重新登入以啟用多裝置登入，本機紀錄會保留。",
-                                                "Sign in again to enable independent device sessions. Your local records are kept."));
+    auto* legacyText = new QLabel(appInlineText(
+        this, "请重新登录以启用多设备登录，本地记录会保留。", "請重新登入以啟用多裝置登入，本機紀錄會保留。",
+        "Sign in again to enable independent device sessions. Your local records are kept."));
     legacyText->setWordWrap(true);
     legacy->addWidget(legacyText);
     signInAgain_ = new QPushButton(appInlineText(this, "重新登录", "重新登入", "Sign in again"));
@@ -247,9 +249,10 @@ QCoro::Task<> AuthSessionsPage::signOutEverywhere() {
     const QString title = appInlineText(this, "退出所有设备", "登出所有裝置", "Sign out of all devices");
     auto asking = askAuthQuestion(
         this, title,
-        appInlineText(this, "包括本机在内的所有设备都需要重新登录，相关远程通知将停止。是否继续？",
-                      "包括本機在內的所有裝置都需要重新登入，相關遠端通知將停止。是否繼續？",
-                      "All devices, including this one, will need to sign in again. Their remote notifications will stop. Continue?"),
+        appInlineText(
+            this, "包括本机在内的所有设备都需要重新登录，相关远程通知将停止。是否继续？",
+            "包括本機在內的所有裝置都需要重新登入，相關遠端通知將停止。是否繼續？",
+            "All devices, including this one, will need to sign in again. Their remote notifications will stop. Continue?"),
         appInlineText(this, "取消", "取消", "Cancel"), title);
     const bool confirmed = co_await std::move(asking);
     if (!confirmed || !guard) {
@@ -307,14 +310,17 @@ void AuthSessionsPage::render() {
         row->addWidget(icon);
         auto* texts = new QVBoxLayout;
         const QString name = textOf(session, "deviceName");
-        auto* title = new QLabel(name.trimmed().isEmpty() ? appInlineText(this, "未命名设备", "未命名裝置", "Unnamed device") : name);
+        auto* title = new QLabel(
+            name.trimmed().isEmpty() ? appInlineText(this, "未命名设备", "未命名裝置", "Unnamed device") : name);
         title->setObjectName(QStringLiteral("auth-session-title"));
-        QStringList parts{flagOf(session, "active") ? appInlineText(this, "有效", "有效", "Active")
-                                                    : appInlineText(this, "已退出或到期", "已登出或到期", "Signed out or expired")};
+        QStringList parts{flagOf(session, "active")
+                              ? appInlineText(this, "有效", "有效", "Active")
+                              : appInlineText(this, "已退出或到期", "已登出或到期", "Signed out or expired")};
         const auto refreshed = session.find("lastRefreshedAt");
         if (refreshed != session.end() && refreshed->is_number()) {
             const QDateTime at = QDateTime::fromMSecsSinceEpoch(refreshed->get<qint64>()).toLocalTime();
-            parts << locale.toString(at.date(), QLocale::ShortFormat) + QLatin1Char(' ') + at.toString(QStringLiteral("HH:mm"));
+            parts << locale.toString(at.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+                         at.toString(QStringLiteral("HH:mm"));
         }
         auto* subtitle = new QLabel(parts.join(QStringLiteral(" · ")));
         subtitle->setObjectName(QStringLiteral("auth-session-subtitle"));

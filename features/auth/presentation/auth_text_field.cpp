@@ -84,7 +84,8 @@ AuthTextField* validatedPhoneField(QWidget* texts, std::function<void(const QStr
                               .keyboard = AuthKeyboard::phone,
                               .validator = [texts](const QString& text) -> std::optional<QString> {
                                   if (text.isEmpty()) {
-                                      return appInlineText(texts, "请输入手机号", "請輸入手機號碼", "Please enter your phone number");
+                                      return appInlineText(texts, "请输入手机号", "請輸入手機號碼",
+                                                           "Please enter your phone number");
                                   }
                                   if (text.size() != 11) {
                                       return appInlineText(texts, "请输入有效的手机号", "請輸入有效的手機號碼",

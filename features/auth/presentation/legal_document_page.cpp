@@ -74,8 +74,8 @@ QWidget* legalDocumentPage(QWidget* context, const LegalDocument& document) {
 }
 
 void showLegalDocument(QWidget* context, LegalDocument document) {
-    auto showing = showAppAnchoredDialog(
-        context, [context, document] { return legalDocumentPage(context, document); }, {.barrierDismissible = false});
+    auto showing = showAppAnchoredDialog(context, [context, document] { return legalDocumentPage(context, document); },
+                                         {.barrierDismissible = false});
     Q_UNUSED(showing);
 }
 

@@ -70,21 +70,24 @@ QWidget* LoginPage::buildContent() {
         {.label = appInlineText(this, "密码", "密碼", "Password"), .obscure = true, .onChanged = rebuild});
     password_->edit()->setObjectName(QStringLiteral("login-password-field"));
     passwordColumn->addWidget(password_);
-    QPushButton* forgot = authLink(QStringLiteral("login-forgot-password"), appInlineText(this, "忘记密码", "忘記密碼", "Forgot password"));
+    QPushButton* forgot = authLink(QStringLiteral("login-forgot-password"),
+                                   appInlineText(this, "忘记密码", "忘記密碼", "Forgot password"));
     connect(forgot, &QPushButton::clicked, this, [this] { authGo(this, QStringLiteral("/reset-password")); });
     passwordColumn->addWidget(forgot, 0, Qt::AlignRight);
     column->addWidget(passwordBlock_);
 
-    code_ = new VerificationCodeField(controller_, {.phone = phone_->edit(),
-                                                   .send = [this] { return sendCode(); },
-                                                   .onChanged = rebuild}, this);
+    code_ = new VerificationCodeField(
+        controller_, {.phone = phone_->edit(), .send = [this] { return sendCode(); }, .onChanged = rebuild}, this);
     code_->field()->edit()->setObjectName(QStringLiteral("login-code-field"));
     column->addWidget(code_);
 
-    agreement_ = new AuthAgreementRow(false, [this](bool value) {
-        consent_ = value;
-        sync();
-    }, this);
+    agreement_ = new AuthAgreementRow(
+        false,
+        [this](bool value) {
+            consent_ = value;
+            sync();
+        },
+        this);
     column->addWidget(agreement_);
 
     button_ = new AuthPrimaryButton(QStringLiteral("login-button"), appInlineText(this, "登录", "登入", "Login"), this);
@@ -96,16 +99,19 @@ QWidget* LoginPage::buildContent() {
     footerRow->setContentsMargins(16, 8, 16, 16);
     footerRow->addStretch(1);
     footerRow->addWidget(new QLabel(appInlineText(this, "新用户？", "新用戶？", "New user?")));
-    QPushButton* registerLink = authLink(QStringLiteral("login-register-link"), appInlineText(this, "点击注册", "點擊註冊", "Register"));
+    QPushButton* registerLink =
+        authLink(QStringLiteral("login-register-link"), appInlineText(this, "点击注册", "點擊註冊", "Register"));
     connect(registerLink, &QPushButton::clicked, this, [this] { authGo(this, QStringLiteral("/register")); });
     footerRow->addWidget(registerLink);
     footerRow->addStretch(1);
 
-    frame_ = new AuthPageFrame({.key = QStringLiteral("login"),
-                                .title = [](const QWidget* w) { return appInlineText(w, "用户登录", "用戶登入", "User Login"); },
-                                .form = form,
-                                .footer = footer,
-                                .locale = container_.read(localeProvider)}, this);
+    frame_ = new AuthPageFrame(
+        {.key = QStringLiteral("login"),
+         .title = [](const QWidget* w) { return appInlineText(w, "用户登录", "用戶登入", "User Login"); },
+         .form = form,
+         .footer = footer,
+         .locale = container_.read(localeProvider)},
+        this);
     sync();
     return frame_;
 }
@@ -118,8 +124,9 @@ bool LoginPage::canLogin() const {
 }
 
 void LoginPage::sync() {
-    modeSwitch_->setText(passwordMode_ ? appInlineText(this, "使用短信验证码登录", "使用簡訊驗證碼登入", "Use SMS code login")
-                                       : appInlineText(this, "使用密码登录", "使用密碼登入", "Use password login"));
+    modeSwitch_->setText(passwordMode_
+                             ? appInlineText(this, "使用短信验证码登录", "使用簡訊驗證碼登入", "Use SMS code login")
+                             : appInlineText(this, "使用密码登录", "使用密碼登入", "Use password login"));
     passwordBlock_->setVisible(passwordMode_);
     code_->setVisible(!passwordMode_);
     code_->setSendingAllowed(consent_);
@@ -166,13 +173,15 @@ QCoro::Task<bool> LoginPage::confirmRepair(QPointer<LoginPage> page) {
     }
     auto asking = askAuthQuestion(
         page, appInlineText(page, "修复本机登录", "修復本機登入", "Repair sign-in on this device"),
-        appInlineText(page,
-                      "这台设备保存的登录信息已损坏。验证账号成功后，将重新保存登录信息，并保留本机草稿。若之前有未完成的设备退出操作，登录后请在「登录设备」中核对。",
-                      "此裝置儲存的登入資訊已損壞。驗證帳號成功後，將重新儲存登入資訊，並保留本機草稿。若先前有未完成的裝置登出操作，登入後請在「登入裝置」中確認。",
-                      "The saved sign-in information is damaged. After your account is verified, Verdane will save a new "
-                      "sign-in and keep your local drafts. If a previous device sign-out was unfinished, review your "
-                      "signed-in devices afterward."),
-        appInlineText(page, "取消", "取消", "Cancel"), appInlineText(page, "验证并登录", "驗證並登入", "Verify and sign in"));
+        appInlineText(
+            page,
+            "这台设备保存的登录信息已损坏。验证账号成功后，将重新保存登录信息，并保留本机草稿。若之前有未完成的设备退出操作，登录后请在「登录设备」中核对。",
+            "此裝置儲存的登入資訊已損壞。驗證帳號成功後，將重新儲存登入資訊，並保留本機草稿。若先前有未完成的裝置登出操作，登入後請在「登入裝置」中確認。",
+            "The saved sign-in information is damaged. After your account is verified, Verdane will save a new "
+            "sign-in and keep your local drafts. If a previous device sign-out was unfinished, review your "
+            "signed-in devices afterward."),
+        appInlineText(page, "取消", "取消", "Cancel"),
+        appInlineText(page, "验证并登录", "驗證並登入", "Verify and sign in"));
     co_return co_await std::move(asking);
 }
 

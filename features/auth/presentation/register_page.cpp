@@ -56,19 +56,22 @@ QWidget* RegisterPage::buildContent() {
     phone_->edit()->setObjectName(QStringLiteral("register-phone-field"));
     column->addWidget(phone_);
 
-    code_ = new VerificationCodeField(
-        controller_, {.phone = phone_->edit(),
-                      .send = [this] { return sendCode(); },
-                      .validator = [this](const QString& text) -> std::optional<QString> {
-                          if (text.isEmpty()) {
-                              return appInlineText(this, "请输入验证码", "請輸入驗證碼", "Please enter the verification code");
-                          }
-                          if (text.size() != 6) {
-                              return appInlineText(this, "请输入6位验证码", "請輸入6位驗證碼", "Please enter the 6-digit verification code");
-                          }
-                          return std::nullopt;
-                      },
-                      .onChanged = rebuild}, this);
+    code_ = new VerificationCodeField(controller_,
+                                      {.phone = phone_->edit(),
+                                       .send = [this] { return sendCode(); },
+                                       .validator = [this](const QString& text) -> std::optional<QString> {
+                                           if (text.isEmpty()) {
+                                               return appInlineText(this, "请输入验证码", "請輸入驗證碼",
+                                                                    "Please enter the verification code");
+                                           }
+                                           if (text.size() != 6) {
+                                               return appInlineText(this, "请输入6位验证码", "請輸入6位驗證碼",
+                                                                    "Please enter the 6-digit verification code");
+                                           }
+                                           return std::nullopt;
+                                       },
+                                       .onChanged = rebuild},
+                                      this);
     code_->field()->edit()->setObjectName(QStringLiteral("register-code-field"));
     column->addWidget(code_);
 
@@ -76,7 +79,8 @@ QWidget* RegisterPage::buildContent() {
                                    .obscure = true,
                                    .validator = [this](const QString& text) -> std::optional<QString> {
                                        if (!text.isEmpty() && text.size() < 6) {
-                                           return appInlineText(this, "密码长度至少6位", "密碼長度至少6位", "Password must be at least 6 characters");
+                                           return appInlineText(this, "密码长度至少6位", "密碼長度至少6位",
+                                                                "Password must be at least 6 characters");
                                        }
                                        return std::nullopt;
                                    },
@@ -102,7 +106,8 @@ QWidget* RegisterPage::buildContent() {
          .hint = appInlineText(this, "请输入6位邀请码", "請輸入6位邀請碼", "Enter a 6-character code"),
          .validator = [this](const QString& text) -> std::optional<QString> {
              if (!text.isEmpty() && text.size() != 6) {
-                 return appInlineText(this, "邀请码应为6位字母或数字", "邀請碼應為6位英文字母或數字", "Use 6 letters or numbers");
+                 return appInlineText(this, "邀请码应为6位字母或数字", "邀請碼應為6位英文字母或數字",
+                                      "Use 6 letters or numbers");
              }
              return std::nullopt;
          },
@@ -111,12 +116,16 @@ QWidget* RegisterPage::buildContent() {
     invitation_->edit()->setObjectName(QStringLiteral("register-invitation-field"));
     column->addWidget(invitation_);
 
-    agreement_ = new AuthAgreementRow(false, [this](bool value) {
-        consent_ = value;
-        sync();
-    }, this);
+    agreement_ = new AuthAgreementRow(
+        false,
+        [this](bool value) {
+            consent_ = value;
+            sync();
+        },
+        this);
     column->addWidget(agreement_);
-    button_ = new AuthPrimaryButton(QStringLiteral("register-button"), appInlineText(this, "注册", "註冊", "Register"), this);
+    button_ =
+        new AuthPrimaryButton(QStringLiteral("register-button"), appInlineText(this, "注册", "註冊", "Register"), this);
     connect(button_, &QPushButton::clicked, this, [this] {
         auto running = submit();
         Q_UNUSED(running);
@@ -128,7 +137,8 @@ QWidget* RegisterPage::buildContent() {
     footerRow->setContentsMargins(16, 8, 16, 16);
     footerRow->addStretch(1);
     footerRow->addWidget(new QLabel(appInlineText(this, "已有账户？", "已有帳號？", "Already have an account?")));
-    QPushButton* login = authLink(QStringLiteral("register-login-link"), appInlineText(this, "点击登录", "點擊登入", "Login"));
+    QPushButton* login =
+        authLink(QStringLiteral("register-login-link"), appInlineText(this, "点击登录", "點擊登入", "Login"));
     connect(login, &QPushButton::clicked, this, [this] { authGo(this, QStringLiteral("/login")); });
     footerRow->addWidget(login);
     footerRow->addStretch(1);
@@ -138,7 +148,8 @@ QWidget* RegisterPage::buildContent() {
          .title = [](const QWidget* w) { return appInlineText(w, "用户注册", "用戶註冊", "User Registration"); },
          .form = form,
          .footer = footer,
-         .locale = container_.read(localeProvider)}, this);
+         .locale = container_.read(localeProvider)},
+        this);
     sync();
     return frame;
 }
@@ -176,10 +187,11 @@ bool RegisterPage::validate() {
 
 QCoro::Task<bool> RegisterPage::sendCode() {
     if (!consent_) {
-        showAuthMessage(this,
-                        appInlineText(this, "请先阅读并同意《用户协议》和《隐私政策》", "請先閱讀並同意《用戶協議》和《隱私政策》",
-                                      "Please read and agree to the User Agreement and Privacy Policy first."),
-                        true);
+        showAuthMessage(
+            this,
+            appInlineText(this, "请先阅读并同意《用户协议》和《隐私政策》", "請先閱讀並同意《用戶協議》和《隱私政策》",
+                          "Please read and agree to the User Agreement and Privacy Policy first."),
+            true);
         co_return false;
     }
     if (phone_->text().size() != 11) {
@@ -229,8 +241,9 @@ QCoro::Task<> RegisterPage::submit() {
             co_return;
         }
     }
-    auto registering = controller->registerAccount(phone, code, password.isEmpty() ? std::nullopt : std::optional(password),
-                                                   invitation.isEmpty() ? std::nullopt : std::optional(invitation));
+    auto registering =
+        controller->registerAccount(phone, code, password.isEmpty() ? std::nullopt : std::optional(password),
+                                    invitation.isEmpty() ? std::nullopt : std::optional(invitation));
     co_await std::move(registering);
 }
 

@@ -45,26 +45,29 @@ QWidget* ResetPasswordPage::buildContent() {
     phone_ = validatedPhoneField(this, rebuild);
     phone_->edit()->setObjectName(QStringLiteral("reset-phone-field"));
     static const QRegularExpression mainlandNumber(QStringLiteral("^1[0-9]{10}$"));
-    if (const auto& user = controller_->state().userInfo; openedWhileSignedIn_ && user &&
-                                                          mainlandNumber.match(user->phoneNumber).hasMatch()) {
+    if (const auto& user = controller_->state().userInfo;
+        openedWhileSignedIn_ && user && mainlandNumber.match(user->phoneNumber).hasMatch()) {
         phone_->setText(user->phoneNumber);
     }
     column->addWidget(phone_);
 
-    code_ = new VerificationCodeField(
-        controller_, {.phone = phone_->edit(),
-                      .send = [this] { return sendCode(); },
-                      .onBlocked = [this] { showBlocked(); },
-                      .validator = [this](const QString& text) -> std::optional<QString> {
-                          if (text.isEmpty()) {
-                              return appInlineText(this, "请输入验证码", "請輸入驗證碼", "Please enter the verification code");
-                          }
-                          if (text.size() != 6) {
-                              return appInlineText(this, "请输入6位验证码", "請輸入6位驗證碼", "Please enter the 6-digit verification code");
-                          }
-                          return std::nullopt;
-                      },
-                      .onChanged = rebuild}, this);
+    code_ = new VerificationCodeField(controller_,
+                                      {.phone = phone_->edit(),
+                                       .send = [this] { return sendCode(); },
+                                       .onBlocked = [this] { showBlocked(); },
+                                       .validator = [this](const QString& text) -> std::optional<QString> {
+                                           if (text.isEmpty()) {
+                                               return appInlineText(this, "请输入验证码", "請輸入驗證碼",
+                                                                    "Please enter the verification code");
+                                           }
+                                           if (text.size() != 6) {
+                                               return appInlineText(this, "请输入6位验证码", "請輸入6位驗證碼",
+                                                                    "Please enter the 6-digit verification code");
+                                           }
+                                           return std::nullopt;
+                                       },
+                                       .onChanged = rebuild},
+                                      this);
     code_->field()->edit()->setObjectName(QStringLiteral("reset-code-field"));
     column->addWidget(code_);
 
@@ -72,10 +75,12 @@ QWidget* ResetPasswordPage::buildContent() {
                                    .obscure = true,
                                    .validator = [this](const QString& text) -> std::optional<QString> {
                                        if (text.isEmpty()) {
-                                           return appInlineText(this, "请输入新密码", "請輸入新密碼", "Please enter a new password");
+                                           return appInlineText(this, "请输入新密码", "請輸入新密碼",
+                                                                "Please enter a new password");
                                        }
                                        if (text.size() < 6) {
-                                           return appInlineText(this, "密码长度至少6位", "密碼長度至少6位", "Password must be at least 6 characters");
+                                           return appInlineText(this, "密码长度至少6位", "密碼長度至少6位",
+                                                                "Password must be at least 6 characters");
                                        }
                                        return std::nullopt;
                                    },
@@ -98,11 +103,15 @@ QWidget* ResetPasswordPage::buildContent() {
     confirmation_->edit()->setObjectName(QStringLiteral("reset-confirm-field"));
     column->addWidget(confirmation_);
 
-    column->addWidget(new AuthAgreementRow(false, [this](bool value) {
-        consent_ = value;
-        sync();
-    }, this));
-    button_ = new AuthPrimaryButton(QStringLiteral("reset-password-button"), appInlineText(this, "重置密码", "重設密碼", "Reset Password"), this);
+    column->addWidget(new AuthAgreementRow(
+        false,
+        [this](bool value) {
+            consent_ = value;
+            sync();
+        },
+        this));
+    button_ = new AuthPrimaryButton(QStringLiteral("reset-password-button"),
+                                    appInlineText(this, "重置密码", "重設密碼", "Reset Password"), this);
     connect(button_, &QPushButton::clicked, this, &ResetPasswordPage::submit);
     column->addWidget(button_);
 
@@ -122,7 +131,8 @@ QWidget* ResetPasswordPage::buildContent() {
          .title = [](const QWidget* w) { return appInlineText(w, "重置密码", "重設密碼", "Reset Password"); },
          .form = form,
          .footer = footer,
-         .locale = container_.read(localeProvider)}, this);
+         .locale = container_.read(localeProvider)},
+        this);
     sync();
     return frame;
 }
@@ -143,10 +153,11 @@ void ResetPasswordPage::sync() {
 
 void ResetPasswordPage::showBlocked() {
     if (!consent_) {
-        showAuthMessage(this,
-                        appInlineText(this, "请先阅读并同意《用户协议》和《隐私政策》", "請先閱讀並同意《用戶協議》和《隱私政策》",
-                                      "Please read and agree to the User Agreement and Privacy Policy first."),
-                        true);
+        showAuthMessage(
+            this,
+            appInlineText(this, "请先阅读并同意《用户协议》和《隐私政策》", "請先閱讀並同意《用戶協議》和《隱私政策》",
+                          "Please read and agree to the User Agreement and Privacy Policy first."),
+            true);
     } else if (TestAccountPolicy::isTestAccount(phone_->text())) {
         showAuthMessage(this, QString::fromUtf8(kTestAccountMessage), true, std::chrono::seconds(4));
     }

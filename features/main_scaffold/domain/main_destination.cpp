@@ -39,12 +39,12 @@ bool isDestinationSelected(const PageConfig& section, const QString& path) {
         return true;
     }
     switch (section.destination) {
-    case MainDestination::tavix:
-        return path.startsWith(QLatin1String("/practice/"));
-    case MainDestination::inspirations:
-        return path.startsWith(QLatin1String("/inspirations/"));
-    default:
-        return false;
+        case MainDestination::tavix:
+            return path.startsWith(QLatin1String("/practice/"));
+        case MainDestination::inspirations:
+            return path.startsWith(QLatin1String("/inspirations/"));
+        default:
+            return false;
     }
 }
 

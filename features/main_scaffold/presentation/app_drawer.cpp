@@ -20,7 +20,6 @@
 namespace verdane {
 namespace {
 
-
 bool classicLight(const AppTheme& theme) { return !theme.liquid() && !theme.dark(); }
 
 QColor headerFill(const AppTheme& theme) {
@@ -152,20 +151,21 @@ QWidget* AppDrawer::buildEntries() {
     auto* layout = new QVBoxLayout(list);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    auto* profile = menuEntryRow(appInlineText(context, "我的", "我的", "Profile"), {}, VerdaneIcon{personCodePoint}, {},
-                          [this] { open_(QStringLiteral("/profile")); });
+    auto* profile = menuEntryRow(appInlineText(context, "我的", "我的", "Profile"), {}, VerdaneIcon{personCodePoint},
+                                 {}, [this] { open_(QStringLiteral("/profile")); });
     profile->setObjectName(QStringLiteral("drawer-profile-entry"));
     layout->addWidget(profile);
     layout->addWidget(menuEntryRow(appInlineText(context, "智能体中心", "智能體中心", "Agent Center"),
-                            appInlineText(context, "选择当前可用的聊天智能体", "選擇目前可用的聊天智能體",
-                                          "Select an available chat agent"),
-                            VerdaneIcon{smartToyCodePoint}, appThemeAccentColor(context, AppTheme::of(context)->scheme.primary),
-                            [this] { open_(QStringLiteral("/agent-center")); }));
+                                   appInlineText(context, "选择当前可用的聊天智能体", "選擇目前可用的聊天智能體",
+                                                 "Select an available chat agent"),
+                                   VerdaneIcon{smartToyCodePoint},
+                                   appThemeAccentColor(context, AppTheme::of(context)->scheme.primary),
+                                   [this] { open_(QStringLiteral("/agent-center")); }));
     auto* line = new QFrame;
     line->setFrameShape(QFrame::HLine);
     layout->addWidget(line);
-    layout->addWidget(menuEntryRow(appInlineText(context, "设置", "設定", "Settings"), {}, VerdaneIcon{settingsCodePoint}, {},
-                            [this] { open_(QStringLiteral("/settings")); }));
+    layout->addWidget(menuEntryRow(appInlineText(context, "设置", "設定", "Settings"), {},
+                                   VerdaneIcon{settingsCodePoint}, {}, [this] { open_(QStringLiteral("/settings")); }));
     layout->addStretch();
     return list;
 }

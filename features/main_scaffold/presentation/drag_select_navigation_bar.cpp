@@ -175,7 +175,8 @@ void DragSelectNavigationBar::rebuildCells() {
     qDeleteAll(cells_);
     cells_.clear();
     for (int i = 0; i < destinations_.size(); ++i) {
-        auto* cell = new DestinationCell(i, [this](int index) { select(index); }, this);
+        auto* cell = new DestinationCell(
+            i, [this](int index) { select(index); }, this);
         cell->node()->setText(destinations_[i].label);
         cell->node()->setAccessibleName(destinations_[i].label);
         cell->node()->setChecked(i == selectedIndex_);
@@ -239,8 +240,8 @@ void DragSelectNavigationBar::mouseReleaseEvent(QMouseEvent* event) {
     if (!tracking_ || event->buttons() != Qt::NoButton) {
         return;
     }
-    const int index = width() > 0 ? indexForLocalX(event->position().x(), width(), int(destinations_.size()))
-                                  : selectedIndex_;
+    const int index =
+        width() > 0 ? indexForLocalX(event->position().x(), width(), int(destinations_.size())) : selectedIndex_;
     cancelTracking();
     select(index);
 }
@@ -289,8 +290,8 @@ void DragSelectNavigationBar::placeLens() {
     if (!lens_) {
         return;
     }
-    const QRectF target = lensGeometry(size(), int(destinations_.size()), selectedIndex_,
-                                       tracking_ ? previewX_ : std::nullopt);
+    const QRectF target =
+        lensGeometry(size(), int(destinations_.size()), selectedIndex_, tracking_ ? previewX_ : std::nullopt);
     const auto duration = (tracking_ || AppMotion::reduce(this)) ? std::chrono::milliseconds(0) : animationDuration_;
     lensMotion_->stop();
     if (duration.count() == 0 || !isVisible() || lens_->geometry().isEmpty()) {

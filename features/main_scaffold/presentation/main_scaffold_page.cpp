@@ -45,14 +45,14 @@ constexpr int expandedWideWidth = 1280;
 
 QString sectionLabel(const QWidget* context, MainDestination destination) {
     switch (destination) {
-    case MainDestination::verdane:
-        return appInlineText(context, "vu", "播種", "Verdane");
-    case MainDestination::goals:
-        return appInlineText(context, "目标", "目標", "Goals");
-    case MainDestination::tavix:
-        return appInlineText(context, "练习", "練習", "Practice");
-    case MainDestination::inspirations:
-        return v149Text(AppLocalizations::of(context), QStringLiteral("inspiration"));
+        case MainDestination::verdane:
+            return appInlineText(context, "vu", "播種", "Verdane");
+        case MainDestination::goals:
+            return appInlineText(context, "目标", "目標", "Goals");
+        case MainDestination::tavix:
+            return appInlineText(context, "练习", "練習", "Practice");
+        case MainDestination::inspirations:
+            return v149Text(AppLocalizations::of(context), QStringLiteral("inspiration"));
     }
     return {};
 }
@@ -215,18 +215,18 @@ void MainScaffoldPage::build(const Shape& shape) {
     entrance_ = nullptr;
     QWidget* next = nullptr;
     switch (shape.layout) {
-    case Layout::expanded:
-        next = buildExpanded(shape);
-        break;
-    case Layout::compact:
-        next = buildCompact(shape);
-        break;
-    case Layout::bare:
-        next = new QWidget;
-        auto* layout = new QVBoxLayout(next);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(child_);
-        break;
+        case Layout::expanded:
+            next = buildExpanded(shape);
+            break;
+        case Layout::compact:
+            next = buildCompact(shape);
+            break;
+        case Layout::bare:
+            next = new QWidget;
+            auto* layout = new QVBoxLayout(next);
+            layout->setContentsMargins(0, 0, 0, 0);
+            layout->addWidget(child_);
+            break;
     }
     frame_ = next;
     layout()->addWidget(next);
@@ -257,8 +257,9 @@ QWidget* MainScaffoldPage::buildAppBar(const Shape& shape, bool expanded) {
         row->addWidget(refresh);
         row->addSpacing(24);
     } else {
-        auto* menu = glyphButton(menuCodePoint, appInlineText(this, "打开导航菜单", "開啟導覽選單", "Open navigation menu"),
-                                 "main-scaffold-drawer-button");
+        auto* menu =
+            glyphButton(menuCodePoint, appInlineText(this, "打开导航菜单", "開啟導覽選單", "Open navigation menu"),
+                        "main-scaffold-drawer-button");
         connect(menu, &QToolButton::clicked, this, &MainScaffoldPage::openDrawer);
         row->addWidget(menu);
     }
@@ -443,8 +444,8 @@ QList<SideNavigationItem> MainScaffoldPage::secondaryItems(const QString& curren
     auto [shown, hidden] = secondaryEntries(current);
     if (!hidden.isEmpty()) {
         const bool selected = std::any_of(hidden.begin(), hidden.end(), [](const auto& i) { return i.selected; });
-        shown.append({featureMenuOverflowId, QStringLiteral("expanded-feature-menu-overflow"), VerdaneIcon{moreCodePoint},
-                      appInlineText(this, "更多", "更多", "More"),
+        shown.append({featureMenuOverflowId, QStringLiteral("expanded-feature-menu-overflow"),
+                      VerdaneIcon{moreCodePoint}, appInlineText(this, "更多", "更多", "More"),
                       [self = QPointer(this)] {
                           if (self) {
                               // The entries as they are when the sheet opens.
@@ -586,11 +587,11 @@ QCoro::Task<> MainScaffoldPage::refreshDestination(MainDestination destination) 
     // Each section's refresh joins with its feature: the home refresh, the goal
     // controller's manual refresh, the course providers and the inspirations reload.
     switch (destination) {
-    case MainDestination::verdane:
-    case MainDestination::goals:
-    case MainDestination::tavix:
-    case MainDestination::inspirations:
-        break;
+        case MainDestination::verdane:
+        case MainDestination::goals:
+        case MainDestination::tavix:
+        case MainDestination::inspirations:
+            break;
     }
     co_return;
 }

@@ -9,7 +9,7 @@
 namespace verdane {
 
 QPushButton* menuEntryRow(const QString& title, const QString& subtitle, VerdaneIcon icon, const QColor& iconColor,
-                   std::function<void()> tap) {
+                          std::function<void()> tap) {
     auto* button = new QPushButton;
     button->setAccessibleName(title);
     button->setMinimumHeight(subtitle.isEmpty() ? 56 : 64);
@@ -45,6 +45,5 @@ QPushButton* menuEntryRow(const QString& title, const QString& subtitle, Verdane
     }
     return button;
 }
-
 
 }  // namespace verdane

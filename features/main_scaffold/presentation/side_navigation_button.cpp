@@ -81,7 +81,8 @@ QFont SideNavigationButton::labelFont() const {
 
 int SideNavigationButton::narrowHeight(const QFont& labelFont, const QString& label) {
     const QStringList lines = twoLines(labelFont, label, narrowLabelWidth);
-    const double lineHeight = labelFont.pixelSize() > 0 ? labelFont.pixelSize() * 1.05 : QFontMetrics(labelFont).height();
+    const double lineHeight =
+        labelFont.pixelSize() > 0 ? labelFont.pixelSize() * 1.05 : QFontMetrics(labelFont).height();
     const double labelHeight = std::ceil(lines.size() * lineHeight);
     return std::max(72, int(std::ceil(12 + glyphSize + 3 + labelHeight)));
 }

@@ -174,7 +174,8 @@ QList<SideNavigationItems::Geometry> SideNavigationItems::visibleItemGeometries(
         const double h = box.height() - entryGap;
         out.append({box.top() + h / 2, h, box.top(), &item});
     }
-    std::stable_sort(out.begin(), out.end(), [](const Geometry& a, const Geometry& b) { return a.centerY < b.centerY; });
+    std::stable_sort(out.begin(), out.end(),
+                     [](const Geometry& a, const Geometry& b) { return a.centerY < b.centerY; });
     return out;
 }
 

@@ -32,7 +32,8 @@ QCoro::Task<bool> save(QPointer<PrivacyConsentController> controller, std::share
     const std::optional<PreferencesStore::Value> previous = preferences->value(consentKey());
     bool stored = false;
     try {
-        auto saving = withTimeout(preferences->setString(consentKey(), QString::fromLatin1(currentPrivacyNoticeRevision)), limit);
+        auto saving =
+            withTimeout(preferences->setString(consentKey(), QString::fromLatin1(currentPrivacyNoticeRevision)), limit);
         co_await std::move(saving);
         stored = true;
     } catch (...) {

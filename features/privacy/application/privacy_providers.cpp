@@ -6,7 +6,9 @@
 namespace verdane {
 
 const Provider<PrivacyConsentController> privacyConsentProvider{"privacyConsentProvider", [](Ref& ref) {
-    return std::make_shared<PrivacyConsentController>(ref.read(sharedPreferencesProvider), privacyConsentWriteLimit);
-}};
+                                                                    return std::make_shared<PrivacyConsentController>(
+                                                                        ref.read(sharedPreferencesProvider),
+                                                                        privacyConsentWriteLimit);
+                                                                }};
 
 }  // namespace verdane

@@ -90,7 +90,8 @@ QWidget* PrivacyConsentPage::buildDocuments() {
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
-    auto* policy = button(appInlineText(this, "隐私政策", "隱私政策", "Privacy Policy"), "privacy-notice-policy", nullptr);
+    auto* policy =
+        button(appInlineText(this, "隐私政策", "隱私政策", "Privacy Policy"), "privacy-notice-policy", nullptr);
     auto* agreement =
         button(appInlineText(this, "用户协议", "用戶協議", "User Agreement"), "privacy-notice-agreement", nullptr);
     connect(policy, &QPushButton::clicked, this, [this] {

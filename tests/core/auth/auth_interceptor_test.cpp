@@ -22,9 +22,8 @@ protected:
         makeClient();
     }
     void makeClient() {
-        ApiClient::Settings settings{.config = config(), .retryDelay = [](std::chrono::milliseconds) -> QCoro::Task<> {
-                                         co_return;
-                                     }};
+        ApiClient::Settings settings{.config = config(),
+                                     .retryDelay = [](std::chrono::milliseconds) -> QCoro::Task<> { co_return; }};
         settings.sessions = sessions_;
         api_ = std::make_shared<ApiClient>(storage_, nullptr, diagnostics_, std::move(settings));
     }
@@ -39,8 +38,11 @@ TEST_F(AuthInterceptorTest, AuthenticatedRequestsCarryTheTokenAndPublicOnesNever
     await(api_->get(QStringLiteral("/auth/sessions")));
     EXPECT_EQ(service().requests("GET", "/api/auth/sessions")[0].header("authorization"), bearer());
 
-    service().script({.method = "POST", .path = "/api/auth/login", .status = 401,
-                      .envelope = Envelope{.code = 401, .message = "密码错误", .errorCode = "AUTH_INVALID_CREDENTIALS"}});
+    service().script(
+        {.method = "POST",
+         .path = "/api/auth/login",
+         .status = 401,
+         .envelope = Envelope{.code = 401, .message = "密码错误", .errorCode = "AUTH_INVALID_CREDENTIALS"}});
     EXPECT_THROW(await(api_->post(QStringLiteral("/auth/login"), Json::object())), ServerException);
     EXPECT_FALSE(service().requests("POST", "/api/auth/login")[0].hasHeader("authorization"));
     EXPECT_EQ(refreshPosts(), 0);
@@ -49,14 +51,17 @@ TEST_F(AuthInterceptorTest, AuthenticatedRequestsCarryTheTokenAndPublicOnesNever
 
 TEST_F(AuthInterceptorTest, RequestForAnotherUserIsNotSent) {
     signIn();
-    EXPECT_THROW(await(UserApi(api_->httpClient(), QStringLiteral("u2")).get(QStringLiteral("/auth/sessions"))), std::exception);
+    EXPECT_THROW(await(UserApi(api_->httpClient(), QStringLiteral("u2")).get(QStringLiteral("/auth/sessions"))),
+                 std::exception);
     EXPECT_TRUE(service().requests("GET", "/api/auth/sessions").isEmpty());
     await(UserApi(api_->httpClient(), QStringLiteral("u1")).get(QStringLiteral("/auth/sessions")));
     EXPECT_EQ(service().requests("GET", "/api/auth/sessions").size(), 1);
 }
 
 TEST_F(AuthInterceptorTest, SignedOutRequestGoesWithoutTokenAndItsRefusalIsPassedOn) {
-    service().script({.method = "GET", .path = "/api/auth/sessions", .status = 401,
+    service().script({.method = "GET",
+                      .path = "/api/auth/sessions",
+                      .status = 401,
                       .envelope = Envelope{.code = 401, .message = "请先登录", .errorCode = "AUTH_TOKEN_INVALID"}});
     EXPECT_THROW(await(api_->get(QStringLiteral("/auth/sessions"))), ServerException);
     EXPECT_FALSE(service().requests("GET", "/api/auth/sessions")[0].hasHeader("authorization"));
@@ -75,13 +80,17 @@ TEST_F(AuthInterceptorTest, TokenAboutToExpireIsRenewedBeforeTheRequest) {
 
 TEST_F(AuthInterceptorTest, TwoRefusalsOfOneTokenCauseOneRefreshAndOneReplayEach) {
     signIn();
-    service().script({.method = "GET", .path = "/api/auth/sessions", .times = 2, .status = 401,
+    service().script({.method = "GET",
+                      .path = "/api/auth/sessions",
+                      .times = 2,
+                      .status = 401,
                       .envelope = Envelope{.code = 401, .message = "过期", .errorCode = "AUTH_TOKEN_INVALID"}});
     bool firstDone = false, secondDone = false;
     std::optional<HttpResponse> first, second;
     std::exception_ptr firstError, secondError;
     auto a = detail::capture<HttpResponse>(api_->get(QStringLiteral("/auth/sessions")), first, firstError, firstDone);
-    auto b = detail::capture<HttpResponse>(api_->get(QStringLiteral("/auth/sessions")), second, secondError, secondDone);
+    auto b =
+        detail::capture<HttpResponse>(api_->get(QStringLiteral("/auth/sessions")), second, secondError, secondDone);
     detail::spinUntil(firstDone);
     detail::spinUntil(secondDone);
     ASSERT_FALSE(firstError);
@@ -96,7 +105,9 @@ TEST_F(AuthInterceptorTest, TwoRefusalsOfOneTokenCauseOneRefreshAndOneReplayEach
 
 TEST_F(AuthInterceptorTest, SuccessStatusWithEnvelopeCode401CountsAsUnauthorized) {
     signIn();
-    service().script({.method = "GET", .path = "/api/auth/sessions", .times = 1,
+    service().script({.method = "GET",
+                      .path = "/api/auth/sessions",
+                      .times = 1,
                       .envelope = Envelope{.code = 401, .message = "过期", .errorCode = "AUTH_TOKEN_INVALID"}});
     const HttpResponse answer = await(api_->get(QStringLiteral("/auth/sessions")));
     EXPECT_EQ(answer.json()["code"], 200);
@@ -106,7 +117,9 @@ TEST_F(AuthInterceptorTest, SuccessStatusWithEnvelopeCode401CountsAsUnauthorized
 
 TEST_F(AuthInterceptorTest, SessionInvalidEndsTheLocalSessionWithoutRefresh) {
     signIn();
-    service().script({.method = "GET", .path = "/api/auth/sessions", .status = 401,
+    service().script({.method = "GET",
+                      .path = "/api/auth/sessions",
+                      .status = 401,
                       .envelope = Envelope{.code = 401, .message = "会话无效", .errorCode = "AUTH_SESSION_INVALID"}});
     EXPECT_THROW(await(api_->get(QStringLiteral("/auth/sessions"))), ServerException);
     EXPECT_EQ(refreshPosts(), 0);
@@ -116,7 +129,9 @@ TEST_F(AuthInterceptorTest, SessionInvalidEndsTheLocalSessionWithoutRefresh) {
 
 TEST_F(AuthInterceptorTest, ReplayRefusedAgainEndsTheSession) {
     signIn();
-    service().script({.method = "GET", .path = "/api/auth/sessions", .status = 401,
+    service().script({.method = "GET",
+                      .path = "/api/auth/sessions",
+                      .status = 401,
                       .envelope = Envelope{.code = 401, .message = "过期", .errorCode = "AUTH_TOKEN_INVALID"}});
     EXPECT_THROW(await(api_->get(QStringLiteral("/auth/sessions"))), ServerException);
     EXPECT_EQ(refreshPosts(), 1);
@@ -127,7 +142,10 @@ TEST_F(AuthInterceptorTest, ReplayRefusedAgainEndsTheSession) {
 TEST_F(AuthInterceptorTest, SessionProblemsBecomeSyntheticRefusalsAndNothingIsSent) {
     signIn();
     now_ = sessions_->current()->localAccessExpiresAt() - 30'000;
-    service().script({.method = "POST", .path = "/api/auth/sessions/refresh", .times = 1, .status = 400,
+    service().script({.method = "POST",
+                      .path = "/api/auth/sessions/refresh",
+                      .times = 1,
+                      .status = 400,
                       .envelope = Envelope{.code = 400, .message = "请核对设备", .errorCode = "AUTH_DEVICE_REVIEW"}});
     for (int i = 0; i < 2; ++i) {
         try {
@@ -162,7 +180,9 @@ TEST_F(AuthInterceptorTest, UnreadableDocumentGivesStorageUnavailable) {
 
 TEST_F(AuthInterceptorTest, AnswerForASignInThatEndedMeanwhileIsNotDelivered) {
     signIn();
-    service().script({.method = "GET", .path = "/api/auth/sessions", .envelope = Envelope{.data = Json{{"private", "data"}}},
+    service().script({.method = "GET",
+                      .path = "/api/auth/sessions",
+                      .envelope = Envelope{.data = Json{{"private", "data"}}},
                       .delayMs = 300});
     bool done = false;
     std::optional<HttpResponse> answer;

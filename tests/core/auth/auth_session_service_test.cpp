@@ -106,10 +106,9 @@ TEST_F(AuthSessionServiceTest, DocumentKeyHoldsTheUnpaddedBase64UrlOfTheApiBase)
 TEST_F(AuthSessionServiceTest, LoginAnswersOutsideTheSessionRulesChangeNothing) {
     const AuthLoginAttempt attempt = await(sessions_->beginLogin(AuthSessionService::deviceName));
     SessionEndpointClient client(config(), diagnostics_);
-    const Json valid = await(client.post(QStringLiteral("/auth/login"),
-                                         Json{{"phoneNumber", json::toStd(kPhone)},
-                                              {"password", json::toStd(kPassword)},
-                                              {"session", attempt.session}}));
+    const Json valid = await(client.post(QStringLiteral("/auth/login"), Json{{"phoneNumber", json::toStd(kPhone)},
+                                                                             {"password", json::toStd(kPassword)},
+                                                                             {"session", attempt.session}}));
     struct Case {
         const char* name;
         std::function<void(Json&)> spoil;
@@ -147,10 +146,9 @@ TEST_F(AuthSessionServiceTest, OnlyTheNewestAttemptIsStoredAndALogoutWinsOverAnA
     const AuthLoginAttempt second = await(sessions_->beginLogin(AuthSessionService::deviceName));
     SessionEndpointClient client(config(), diagnostics_);
     const auto answerFor = [&](const AuthLoginAttempt& attempt) {
-        return await(client.post(QStringLiteral("/auth/login"),
-                                 Json{{"phoneNumber", json::toStd(kPhone)},
-                                      {"password", json::toStd(kPassword)},
-                                      {"session", attempt.session}}));
+        return await(client.post(QStringLiteral("/auth/login"), Json{{"phoneNumber", json::toStd(kPhone)},
+                                                                     {"password", json::toStd(kPassword)},
+                                                                     {"session", attempt.session}}));
     };
     EXPECT_FALSE(await(sessions_->acceptLogin(answerFor(first), first)));
     EXPECT_FALSE(sessions_->current());
@@ -206,23 +204,61 @@ TEST_F(AuthSessionServiceTest, RefreshFailuresEndBlockOrKeepTheSession) {
     };
     const QList<Case> cases = {
         {"reused refresh token",
-         {{.method = "POST", .status = 409, .envelope = Envelope{.code = 409, .message = nullptr, .errorCode = "AUTH_REFRESH_REUSED"}}},
-         "AUTH_REFRESH_REUSED", 409, 1, Case::signedOut},
+         {{.method = "POST",
+           .status = 409,
+           .envelope = Envelope{.code = 409, .message = nullptr, .errorCode = "AUTH_REFRESH_REUSED"}}},
+         "AUTH_REFRESH_REUSED",
+         409,
+         1,
+         Case::signedOut},
         {"HTTP 200 carrying 401",
-         {{.method = "POST", .envelope = Envelope{.code = 401, .message = "会话无效", .errorCode = "AUTH_SESSION_INVALID"}}},
-         "AUTH_SESSION_INVALID", 401, 1, Case::signedOut},
-        {"refusal that needs a person", {{.method = "POST", .status = 400, .envelope = Envelope{.code = 400, .message = "核对", .errorCode = "AUTH_DEVICE_REVIEW"}}},
-         "AUTH_DEVICE_REVIEW", 400, 1, Case::blocked},
-        {"rate limited", {{.method = "POST", .status = 429, .envelope = Envelope{.code = 429, .message = "慢", .errorCode = "AUTH_RATE"}}},
-         "AUTH_RATE", 429, 1, Case::pending},
+         {{.method = "POST",
+           .envelope = Envelope{.code = 401, .message = "会话无效", .errorCode = "AUTH_SESSION_INVALID"}}},
+         "AUTH_SESSION_INVALID",
+         401,
+         1,
+         Case::signedOut},
+        {"refusal that needs a person",
+         {{.method = "POST",
+           .status = 400,
+           .envelope = Envelope{.code = 400, .message = "核对", .errorCode = "AUTH_DEVICE_REVIEW"}}},
+         "AUTH_DEVICE_REVIEW",
+         400,
+         1,
+         Case::blocked},
+        {"rate limited",
+         {{.method = "POST",
+           .status = 429,
+           .envelope = Envelope{.code = 429, .message = "慢", .errorCode = "AUTH_RATE"}}},
+         "AUTH_RATE",
+         429,
+         1,
+         Case::pending},
         {"service down twice",
-         {{.method = "POST", .times = 2, .status = 503, .envelope = Envelope{.code = 503, .message = "忙", .errorCode = "BUSY"}}},
-         "BUSY", 503, 2, Case::pending},
+         {{.method = "POST",
+           .times = 2,
+           .status = 503,
+           .envelope = Envelope{.code = 503, .message = "忙", .errorCode = "BUSY"}}},
+         "BUSY",
+         503,
+         2,
+         Case::pending},
         {"HTML from a proxy twice",
-         {{.method = "POST", .times = 2, .status = 502, .body = "<html>bad gateway</html>", .contentType = "text/html"}},
-         "AUTH_NETWORK_UNCERTAIN", 502, 2, Case::pending},
-        {"answer without envelope", {{.method = "POST", .times = 2, .envelope = Envelope{.data = Json::array()}}},
-         "AUTH_RESPONSE_INVALID", std::nullopt, 2, Case::pending},
+         {{.method = "POST",
+           .times = 2,
+           .status = 502,
+           .body = "<html>bad gateway</html>",
+           .contentType = "text/html"}},
+         "AUTH_NETWORK_UNCERTAIN",
+         502,
+         2,
+         Case::pending},
+        {"answer without envelope",
+         {{.method = "POST", .times = 2, .envelope = Envelope{.data = Json::array()}}},
+         "AUTH_RESPONSE_INVALID",
+         std::nullopt,
+         2,
+         Case::pending},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -240,20 +276,20 @@ TEST_F(AuthSessionServiceTest, RefreshFailuresEndBlockOrKeepTheSession) {
         const Json stored = document();
         EXPECT_EQ(stored["issueCode"], json::toStd(c.code));
         switch (c.outcome) {
-        case Case::signedOut:
-            EXPECT_FALSE(sessions_->current());
-            ASSERT_EQ(stored["logouts"].size(), 1u);
-            EXPECT_EQ(stored["logouts"][0]["allDevices"], false);
-            break;
-        case Case::blocked:
-            EXPECT_EQ(stored["refresh"]["blockedStatus"], 400);
-            EXPECT_FALSE(sessions_->needsAccessRefresh());
-            break;
-        case Case::pending:
-            EXPECT_TRUE(stored["refresh"].is_object());
-            EXPECT_FALSE(stored["refresh"].contains("blockedCode"));
-            EXPECT_TRUE(sessions_->needsAccessRefresh());
-            break;
+            case Case::signedOut:
+                EXPECT_FALSE(sessions_->current());
+                ASSERT_EQ(stored["logouts"].size(), 1u);
+                EXPECT_EQ(stored["logouts"][0]["allDevices"], false);
+                break;
+            case Case::blocked:
+                EXPECT_EQ(stored["refresh"]["blockedStatus"], 400);
+                EXPECT_FALSE(sessions_->needsAccessRefresh());
+                break;
+            case Case::pending:
+                EXPECT_TRUE(stored["refresh"].is_object());
+                EXPECT_FALSE(stored["refresh"].contains("blockedCode"));
+                EXPECT_TRUE(sessions_->needsAccessRefresh());
+                break;
         }
     }
 }
@@ -261,8 +297,12 @@ TEST_F(AuthSessionServiceTest, RefreshFailuresEndBlockOrKeepTheSession) {
 TEST_F(AuthSessionServiceTest, SecondTryAfterALostAnswerStoresTheNewCredentials) {
     signIn();
     expireSoon();
-    service().script({.method = "POST", .path = "/api/auth/sessions/refresh", .times = 1, .status = 200,
-                      .body = QByteArray(64, 'x'), .dropAfterBytes = 4});
+    service().script({.method = "POST",
+                      .path = "/api/auth/sessions/refresh",
+                      .times = 1,
+                      .status = 200,
+                      .body = QByteArray(64, 'x'),
+                      .dropAfterBytes = 4});
     EXPECT_TRUE(await(sessions_->refresh()));
     EXPECT_EQ(refreshPosts(), 2);
     ASSERT_EQ(pauses_.size(), 1u);
@@ -276,7 +316,10 @@ TEST_F(AuthSessionServiceTest, SecondTryAfterALostAnswerStoresTheNewCredentials)
 TEST_F(AuthSessionServiceTest, BlockedRefreshStaysBlockedAcrossRestartsUntilAnExplicitRetry) {
     signIn();
     expireSoon();
-    service().script({.method = "POST", .path = "/api/auth/sessions/refresh", .times = 1, .status = 400,
+    service().script({.method = "POST",
+                      .path = "/api/auth/sessions/refresh",
+                      .times = 1,
+                      .status = 400,
                       .envelope = Envelope{.code = 400, .message = "请核对设备", .errorCode = "AUTH_DEVICE_REVIEW"}});
     problemOf(sessions_->refresh());
     const Json firstBody = service().requests("POST", "/api/auth/sessions/refresh")[0].json();
@@ -294,7 +337,10 @@ TEST_F(AuthSessionServiceTest, BlockedRefreshStaysBlockedAcrossRestartsUntilAnEx
 TEST_F(AuthSessionServiceTest, PendingRefreshIsSentUnchangedAfterARestart) {
     signIn();
     expireSoon();
-    service().script({.method = "POST", .path = "/api/auth/sessions/refresh", .times = 2, .status = 503,
+    service().script({.method = "POST",
+                      .path = "/api/auth/sessions/refresh",
+                      .times = 2,
+                      .status = 503,
                       .envelope = Envelope{.code = 503, .message = "忙", .errorCode = "BUSY"}});
     problemOf(sessions_->refresh());
     const Json pendingBody = service().requests("POST", "/api/auth/sessions/refresh")[0].json();
@@ -354,8 +400,12 @@ TEST_F(AuthSessionServiceTest, LogoutReplayGoesOnAfterDefinitiveRefusalsAndStops
             await(sessions_->logoutLocally());
         }
         ASSERT_EQ(document()["logouts"].size(), 3u);
-        service().script({.method = "POST", .path = "/api/auth/sessions/logout", .times = 1, .status = c.status,
-                          .envelope = Envelope{.code = c.status, .message = "拒绝", .errorCode = "AUTH_LOGOUT_REFUSED"}});
+        service().script(
+            {.method = "POST",
+             .path = "/api/auth/sessions/logout",
+             .times = 1,
+             .status = c.status,
+             .envelope = Envelope{.code = c.status, .message = "拒绝", .errorCode = "AUTH_LOGOUT_REFUSED"}});
         await(sessions_->recoverLogouts());
         EXPECT_EQ(service().requests("POST", "/api/auth/sessions/logout").size(), c.sent);
         EXPECT_EQ(document()["issueMessage"], "设备退出尚未确认：拒绝");
@@ -392,8 +442,12 @@ TEST_F(AuthSessionServiceTest, RefusedLogoutOfAllDevicesNoLongerBlocksSignIn) {
         signIn();
         await(sessions_->logoutLocally(true));
         EXPECT_TRUE(sessions_->loginBlocked());
-        service().script({.method = "POST", .path = "/api/auth/sessions/logout-all", .times = 1, .status = c.status,
-                          .envelope = Envelope{.code = c.status, .message = "拒绝", .errorCode = "AUTH_LOGOUT_REFUSED"}});
+        service().script(
+            {.method = "POST",
+             .path = "/api/auth/sessions/logout-all",
+             .times = 1,
+             .status = c.status,
+             .envelope = Envelope{.code = c.status, .message = "拒绝", .errorCode = "AUTH_LOGOUT_REFUSED"}});
         if (c.blocksAfterReplay) {
             EXPECT_EQ(problemOf(sessions_->beginLogin(AuthSessionService::deviceName)).code(),
                       QStringLiteral("AUTH_LOGOUT_ALL_PENDING"));
@@ -472,10 +526,9 @@ TEST_F(AuthSessionServiceTest, RepairLoginReplacesADamagedDocumentWithANewInstal
     AtomicProtectedDocument raw(storage_, key);
     EXPECT_EQ(await(raw.version()), *attempt.damagedVersion);
     SessionEndpointClient client(config(), diagnostics_);
-    const Json answer = await(client.post(QStringLiteral("/auth/login"),
-                                          Json{{"phoneNumber", json::toStd(kPhone)},
-                                               {"password", json::toStd(kPassword)},
-                                               {"session", attempt.session}}));
+    const Json answer = await(client.post(QStringLiteral("/auth/login"), Json{{"phoneNumber", json::toStd(kPhone)},
+                                                                              {"password", json::toStd(kPassword)},
+                                                                              {"session", attempt.session}}));
     EXPECT_TRUE(await(sessions_->acceptLogin(answer, attempt)));
     EXPECT_NE(document()["installationId"], before["installationId"]);
     EXPECT_EQ(document()["installationId"], attempt.session["installationId"]);

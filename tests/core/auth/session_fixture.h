@@ -41,11 +41,10 @@ protected:
         home_ = std::make_unique<QTemporaryDir>();
         qputenv("VERDANE_HOME", home_->path().toUtf8());
         service().setState(QStringLiteral("auth"),
-                           Json{{"users",
-                                 Json::array({Json{{"userId", "u1"},
-                                                   {"phoneNumber", json::toStd(kPhone)},
-                                                   {"password", json::toStd(kPassword)},
-                                                   {"username", "Ann"}}})}});
+                           Json{{"users", Json::array({Json{{"userId", "u1"},
+                                                            {"phoneNumber", json::toStd(kPhone)},
+                                                            {"password", json::toStd(kPassword)},
+                                                            {"username", "Ann"}}})}});
         open();
     }
     void TearDown() override {
@@ -92,11 +91,10 @@ protected:
     Json signIn() {
         const AuthLoginAttempt attempt = await(sessions_->beginLogin(AuthSessionService::deviceName));
         SessionEndpointClient client(config(), diagnostics_);
-        const Json answer = await(client.post(QStringLiteral("/auth/login"),
-                                              Json{{"phoneNumber", json::toStd(kPhone)},
-                                                   {"password", json::toStd(kPassword)},
-                                                   {"deviceId", nullptr},
-                                                   {"session", attempt.session}}));
+        const Json answer = await(client.post(QStringLiteral("/auth/login"), Json{{"phoneNumber", json::toStd(kPhone)},
+                                                                                  {"password", json::toStd(kPassword)},
+                                                                                  {"deviceId", nullptr},
+                                                                                  {"session", attempt.session}}));
         EXPECT_TRUE(await(sessions_->acceptLogin(answer, attempt)));
         return answer;
     }

@@ -22,7 +22,7 @@ protected:
     AccountDocumentStore storeFor(const QString& userId) { return AccountDocumentStore(database, userId); }
     QString storedJson(const QString& documentId) {
         const auto row = await(database->selectOne(database->accountDocumentsTable(),
-                                                         where("user_id = 'u1' AND document_id = ?", {documentId})));
+                                                   where("user_id = 'u1' AND document_id = ?", {documentId})));
         return row ? row->json : QString();
     }
     QTemporaryDir dir;
@@ -38,8 +38,7 @@ TEST_F(AccountDocumentStoreTest, PutGetAndReplaceTheWholeDocument) {
     EXPECT_EQ(await(store.get(collection, "e1")), first);
     EXPECT_EQ(storedJson("e1"), R"({"z":1,"a":{"b":[1,2.5,"中"]},"n":null})");
 
-    const qint64 firstStamp =
-        await(database->selectOne(database->accountDocumentsTable(), {}))->updatedAtMs;
+    const qint64 firstStamp = await(database->selectOne(database->accountDocumentsTable(), {}))->updatedAtMs;
     await(store.put(collection, "e1", Json{{"only", true}}));
     EXPECT_EQ(await(store.get(collection, "e1")), (Json{{"only", true}}));
     EXPECT_GE(await(database->selectOne(database->accountDocumentsTable(), {}))->updatedAtMs, firstStamp);
@@ -128,7 +127,7 @@ TEST_F(AccountDocumentStoreTest, UnreadableDocumentsRaiseALocalDocumentError) {
     for (const char* json : stored) {
         SCOPED_TRACE(json);
         await(database->customStatement("INSERT OR REPLACE INTO account_documents VALUES ('u1', 'bad', 'd', ?, 1)",
-                                              {QString::fromUtf8(json)}));
+                                        {QString::fromUtf8(json)}));
         for (int operation = 0; operation < 2; ++operation) {
             try {
                 if (operation == 0) {

@@ -32,19 +32,35 @@ TEST_F(DatabaseConnectionTest, FirstStatementCreatesTheWholeSchema) {
 
     RawFile file(path());
     EXPECT_EQ(file.userVersion(), 10);
-    EXPECT_EQ(file.tables(),
-              (QStringList{"users", "user_profiles", "balance_logs", "credits_logs", "seeds", "custom_seeds", "actions",
-                           "action_seeds", "action_custom_seeds", "action_balance", "commitments", "goals",
-                           "action_goals", "goal_seeds", "goal_custom_seeds", "goal_growth_logs", "goal_history",
-                           "image_cache", "action_llm_analyses", "action_llm_analyses_map", "offline_operations",
-                           "account_documents"}));
+    EXPECT_EQ(file.tables(), (QStringList{"users",
+                                          "user_profiles",
+                                          "balance_logs",
+                                          "credits_logs",
+                                          "seeds",
+                                          "custom_seeds",
+                                          "actions",
+                                          "action_seeds",
+                                          "action_custom_seeds",
+                                          "action_balance",
+                                          "commitments",
+                                          "goals",
+                                          "action_goals",
+                                          "goal_seeds",
+                                          "goal_custom_seeds",
+                                          "goal_growth_logs",
+                                          "goal_history",
+                                          "image_cache",
+                                          "action_llm_analyses",
+                                          "action_llm_analyses_map",
+                                          "offline_operations",
+                                          "account_documents"}));
     EXPECT_EQ(file.indexes(), (QStringList{"idx_actions_user_timestamp", "idx_commitments_user_status_deadline",
                                            "idx_commitments_user_action"}));
-    EXPECT_EQ(file.column("SELECT id || ' ' || name || ' ' || full_name || ' ' || negative_name FROM seeds ORDER BY id"),
-              (QStringList{"1 护生 保护生命 杀生", "2 舍财 尊重他人财物 偷盗", "3 守礼 尊重他人的伴侣关系 邪淫",
-                           "4 诚语 诚实言语 妄语", "5 和谐 和谐言语 两舌", "6 柔语 柔和言语 恶口",
-                           "7 慎言 有意义语言 绮语", "8 随喜 随喜他人的成功 贪欲", "9 同情 同情他人的不幸 嗔恚",
-                           "10 正见 维持正确的世界观 邪见"}));
+    EXPECT_EQ(
+        file.column("SELECT id || ' ' || name || ' ' || full_name || ' ' || negative_name FROM seeds ORDER BY id"),
+        (QStringList{"1 护生 保护生命 杀生", "2 舍财 尊重他人财物 偷盗", "3 守礼 尊重他人的伴侣关系 邪淫",
+                     "4 诚语 诚实言语 妄语", "5 和谐 和谐言语 两舌", "6 柔语 柔和言语 恶口", "7 慎言 有意义语言 绮语",
+                     "8 随喜 随喜他人的成功 贪欲", "9 同情 同情他人的不幸 嗔恚", "10 正见 维持正确的世界观 邪见"}));
 }
 
 TEST_F(DatabaseConnectionTest, RepeatedCreationKeepsTheTenSeedsUnchanged) {
@@ -75,7 +91,8 @@ TEST_F(DatabaseConnectionTest, NewerFileIsRefusedAndLeftUntouched) {
     QStringList schemaBefore;
     {
         RawFile file(path());
-        file.exec("CREATE TABLE actions (action_id TEXT NOT NULL PRIMARY KEY, future_column TEXT); PRAGMA user_version = 11;");
+        file.exec(
+            "CREATE TABLE actions (action_id TEXT NOT NULL PRIMARY KEY, future_column TEXT); PRAGMA user_version = 11;");
         schemaBefore = file.schema();
     }
     auto db = open();
@@ -129,12 +146,13 @@ TEST_F(DatabaseConnectionTest, StatementsAfterCloseFail) {
 TEST_F(DatabaseConnectionTest, TransactionRollsBackEverythingOnError) {
     auto db = open();
     auto& documents = db->accountDocumentsTable();
-    EXPECT_THROW(await(db->transaction([documents](DatabaseSession& s) {
-                     s.insert(documents, AccountDocumentsTableCompanion::insert("u", "c", "a", "{}", 1));
-                     s.transaction([&] { s.insert(documents, AccountDocumentsTableCompanion::insert("u", "c", "b", "{}", 1)); });
-                     throw StateError(QStringLiteral("stop"));
-                 })),
-                 StateError);
+    EXPECT_THROW(
+        await(db->transaction([documents](DatabaseSession& s) {
+            s.insert(documents, AccountDocumentsTableCompanion::insert("u", "c", "a", "{}", 1));
+            s.transaction([&] { s.insert(documents, AccountDocumentsTableCompanion::insert("u", "c", "b", "{}", 1)); });
+            throw StateError(QStringLiteral("stop"));
+        })),
+        StateError);
     EXPECT_EQ(await(db->count(documents)), 0);
 
     // An inner failure caught inside the outer transaction undoes only the inner part.

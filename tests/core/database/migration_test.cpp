@@ -76,11 +76,24 @@ INSERT INTO commitments VALUES ('c-open', 'a1', 'call', 1700000010, NULL, NULL, 
   ('c-done', NULL, 'write', 1700000020, 1700000030, 1, 1, 1700000040, 'u1');
 )";
 
-const QStringList currentActionColumns{
-    "action_id",   "title",          "description",          "timestamp",           "type",
-    "action_rank", "user_id",        "commitment_count",     "image_names",         "plugin_name",
-    "plugin_content", "seed_partner_user_id", "seed_partner_permission", "seed_partner", "created_at_ms",
-    "synced_at_ms", "practice_entry_id", "item_version_id"};
+const QStringList currentActionColumns{"action_id",
+                                       "title",
+                                       "description",
+                                       "timestamp",
+                                       "type",
+                                       "action_rank",
+                                       "user_id",
+                                       "commitment_count",
+                                       "image_names",
+                                       "plugin_name",
+                                       "plugin_content",
+                                       "seed_partner_user_id",
+                                       "seed_partner_permission",
+                                       "seed_partner",
+                                       "created_at_ms",
+                                       "synced_at_ms",
+                                       "practice_entry_id",
+                                       "item_version_id"};
 
 class MigrationTest : public ::testing::Test {
 protected:
@@ -122,8 +135,8 @@ TEST_F(MigrationTest, Version1FileGetsTitlesThenLosesItsCachedActions) {
     EXPECT_EQ(file.columnsOf("actions"), currentActionColumns);
     EXPECT_EQ(file.number("SELECT COUNT(*) FROM commitments"), 0);
     EXPECT_FALSE(file.tables().contains("invitation_codes"));
-    for (const char* table : {"image_cache", "action_llm_analyses", "action_llm_analyses_map", "offline_operations",
-                              "account_documents"}) {
+    for (const char* table :
+         {"image_cache", "action_llm_analyses", "action_llm_analyses_map", "offline_operations", "account_documents"}) {
         EXPECT_TRUE(file.tables().contains(table)) << table;
     }
     EXPECT_EQ(file.columnsOf("action_llm_analyses_map"), (QStringList{"action_id", "analysis_id"}));
@@ -214,16 +227,18 @@ TEST_F(MigrationTest, Version9FileGainsOnlyTheMissingSeedPartnerColumns) {
         {"user id added by an earlier run", {"seed_partner_user_id"}},
         {"both added by an earlier run", {"seed_partner_user_id", "seed_partner_permission"}},
     };
-    const QStringList version9Columns{"action_id", "title", "description", "timestamp", "type", "action_rank", "user_id",
-                                      "commitment_count", "image_names", "plugin_name", "plugin_content", "seed_partner",
+    const QStringList version9Columns{"action_id",     "title",        "description",       "timestamp",
+                                      "type",          "action_rank",  "user_id",           "commitment_count",
+                                      "image_names",   "plugin_name",  "plugin_content",    "seed_partner",
                                       "created_at_ms", "synced_at_ms", "practice_entry_id", "item_version_id"};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QFile::remove(path());
-        QString sql = QString::fromUtf8(version8Actions) +
-                      "ALTER TABLE actions ADD COLUMN created_at_ms INTEGER; ALTER TABLE actions ADD COLUMN synced_at_ms "
-                      "INTEGER; ALTER TABLE actions ADD COLUMN practice_entry_id TEXT; ALTER TABLE actions ADD COLUMN "
-                      "item_version_id TEXT;";
+        QString sql =
+            QString::fromUtf8(version8Actions) +
+            "ALTER TABLE actions ADD COLUMN created_at_ms INTEGER; ALTER TABLE actions ADD COLUMN synced_at_ms "
+            "INTEGER; ALTER TABLE actions ADD COLUMN practice_entry_id TEXT; ALTER TABLE actions ADD COLUMN "
+            "item_version_id TEXT;";
         for (const QString& column : c.present) {
             sql += QStringLiteral("ALTER TABLE actions ADD COLUMN %1 TEXT;").arg(column);
         }

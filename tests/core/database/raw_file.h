@@ -55,15 +55,18 @@ public:
         return column(QStringLiteral("SELECT name FROM pragma_table_info('%1')").arg(table));
     }
     QStringList tables() {
-        return column(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' "
-                                     "ORDER BY rowid"));
+        return column(
+            QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' "
+                           "ORDER BY rowid"));
     }
     QStringList indexes() {
-        return column(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx_%' ORDER BY rowid"));
+        return column(
+            QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx_%' ORDER BY rowid"));
     }
     // The whole stored schema, for comparing two files.
     QStringList schema() {
-        return column(QStringLiteral("SELECT type || ' ' || name || ': ' || ifnull(sql, '') FROM sqlite_master ORDER BY name"));
+        return column(
+            QStringLiteral("SELECT type || ' ' || name || ': ' || ifnull(sql, '') FROM sqlite_master ORDER BY name"));
     }
 
 private:

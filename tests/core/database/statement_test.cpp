@@ -69,7 +69,8 @@ TEST_F(StatementTest, KeptTableWritesAndReadsSurviveARebuiltTable) {
         s.transaction([&] {
             s.customStatement("ALTER TABLE image_cache RENAME TO image_cache_old");
             s.customStatement(QStringLiteral("CREATE TABLE image_cache (%1)").arg(definitions.join(", ")));
-            s.customStatement(QStringLiteral("INSERT INTO image_cache (%1) SELECT %1 FROM image_cache_old").arg(names.join(", ")));
+            s.customStatement(
+                QStringLiteral("INSERT INTO image_cache (%1) SELECT %1 FROM image_cache_old").arg(names.join(", ")));
             s.customStatement("DROP TABLE image_cache_old");
         });
     }));

@@ -32,18 +32,24 @@ struct LimitCase {
 };
 
 TEST_F(TableTest, LengthLimitsAreEnforcedBeforeTheWrite) {
-    auto action = [](QString title) { return ActionsTableCompanion::insert("a", std::move(title), ActionType::neutral, "u"); };
+    auto action = [](QString title) {
+        return ActionsTableCompanion::insert("a", std::move(title), ActionType::neutral, "u");
+    };
     auto actionWith = [&](auto set) {
         auto c = action("t");
         set(c);
         return c;
     };
-    auto image = [](QString name, QString path) { return ImageCacheTableCompanion::insert(std::move(name), std::move(path)); };
+    auto image = [](QString name, QString path) {
+        return ImageCacheTableCompanion::insert(std::move(name), std::move(path));
+    };
     const LimitCase cases[] = {
         {"title 255", [&](AppDatabase& d, DatabaseSession& s) { s.insert(d.actionsTable(), action(units(255))); }, {}},
-        {"title 256", [&](AppDatabase& d, DatabaseSession& s) { s.insert(d.actionsTable(), action(units(256))); }, "title"},
+        {"title 256", [&](AppDatabase& d, DatabaseSession& s) { s.insert(d.actionsTable(), action(units(256))); },
+         "title"},
         {"title of 200 Chinese characters",
-         [&](AppDatabase& d, DatabaseSession& s) { s.insert(d.actionsTable(), action(units(200, QChar(0x884C)))); }, {}},
+         [&](AppDatabase& d, DatabaseSession& s) { s.insert(d.actionsTable(), action(units(200, QChar(0x884C)))); },
+         {}},
         {"plugin name 100",
          [&](AppDatabase& d, DatabaseSession& s) {
              s.insert(d.actionsTable(), actionWith([](auto& c) { c.pluginName = OptText(units(100)); }));
@@ -65,11 +71,14 @@ TEST_F(TableTest, LengthLimitsAreEnforcedBeforeTheWrite) {
          },
          "content"},
         {"image name 256",
-         [&](AppDatabase& d, DatabaseSession& s) { s.insert(d.imageCacheTable(), image(units(256), "p")); }, "imageName"},
+         [&](AppDatabase& d, DatabaseSession& s) { s.insert(d.imageCacheTable(), image(units(256), "p")); },
+         "imageName"},
         {"local path 500",
-         [&](AppDatabase& d, DatabaseSession& s) { s.insert(d.imageCacheTable(), image("i", units(500))); }, {}},
+         [&](AppDatabase& d, DatabaseSession& s) { s.insert(d.imageCacheTable(), image("i", units(500))); },
+         {}},
         {"local path 501",
-         [&](AppDatabase& d, DatabaseSession& s) { s.insert(d.imageCacheTable(), image("i", units(501))); }, "localPath"},
+         [&](AppDatabase& d, DatabaseSession& s) { s.insert(d.imageCacheTable(), image("i", units(501))); },
+         "localPath"},
         {"original url 1000",
          [&](AppDatabase& d, DatabaseSession& s) {
              auto c = image("i", "p");
@@ -93,30 +102,37 @@ TEST_F(TableTest, LengthLimitsAreEnforcedBeforeTheWrite) {
          "bucketType"},
         {"model name 100",
          [&](AppDatabase& d, DatabaseSession& s) {
-             s.insert(d.actionLlmAnalysesTable(), ActionLlmAnalysesTableCompanion::insert("s", "", "r", units(100), 0, 0));
+             s.insert(d.actionLlmAnalysesTable(),
+                      ActionLlmAnalysesTableCompanion::insert("s", "", "r", units(100), 0, 0));
          },
          {}},
         {"model name 101",
          [&](AppDatabase& d, DatabaseSession& s) {
-             s.insert(d.actionLlmAnalysesTable(), ActionLlmAnalysesTableCompanion::insert("s", "", "r", units(101), 0, 0));
+             s.insert(d.actionLlmAnalysesTable(),
+                      ActionLlmAnalysesTableCompanion::insert("s", "", "r", units(101), 0, 0));
          },
          "modelName"},
         {"seed name 256",
-         [&](AppDatabase& d, DatabaseSession& s) { s.insert(d.seedsTable(), SeedsTableCompanion::insert(units(256), "f")); },
+         [&](AppDatabase& d, DatabaseSession& s) {
+             s.insert(d.seedsTable(), SeedsTableCompanion::insert(units(256), "f"));
+         },
          "name"},
         {"user id 35",
          [&](AppDatabase& d, DatabaseSession& s) {
-             s.insert(d.usersTable(), UsersTable::schema().values({{"user_id", uuid(35)}, {"phone_number", "1"}, {"password", "p"}}));
+             s.insert(d.usersTable(),
+                      UsersTable::schema().values({{"user_id", uuid(35)}, {"phone_number", "1"}, {"password", "p"}}));
          },
          "userId"},
         {"user id 36",
          [&](AppDatabase& d, DatabaseSession& s) {
-             s.insert(d.usersTable(), UsersTable::schema().values({{"user_id", uuid(36)}, {"phone_number", "1"}, {"password", "p"}}));
+             s.insert(d.usersTable(),
+                      UsersTable::schema().values({{"user_id", uuid(36)}, {"phone_number", "1"}, {"password", "p"}}));
          },
          {}},
         {"user id 37",
          [&](AppDatabase& d, DatabaseSession& s) {
-             s.insert(d.usersTable(), UsersTable::schema().values({{"user_id", uuid(37)}, {"phone_number", "1"}, {"password", "p"}}));
+             s.insert(d.usersTable(),
+                      UsersTable::schema().values({{"user_id", uuid(37)}, {"phone_number", "1"}, {"password", "p"}}));
          },
          "userId"},
         {"custom seed id 35",
@@ -133,14 +149,17 @@ TEST_F(TableTest, LengthLimitsAreEnforcedBeforeTheWrite) {
          {}},
         {"credits change type 51",
          [&](AppDatabase& d, DatabaseSession& s) {
-             s.insert(d.creditsLogsTable(),
-                      CreditsLogsTable::schema().values({{"user_id", uuid()}, {"change_amount", qint64(1)},
-                                                         {"credits_before", qint64(0)}, {"credits_after", qint64(1)},
-                                                         {"change_type", units(51)}}));
+             s.insert(d.creditsLogsTable(), CreditsLogsTable::schema().values({{"user_id", uuid()},
+                                                                               {"change_amount", qint64(1)},
+                                                                               {"credits_before", qint64(0)},
+                                                                               {"credits_after", qint64(1)},
+                                                                               {"change_type", units(51)}}));
          },
          "changeType"},
         {"missing required values",
-         [&](AppDatabase& d, DatabaseSession& s) { s.insert(d.actionsTable(), ActionsTableCompanion{.type = ActionType::positive}); },
+         [&](AppDatabase& d, DatabaseSession& s) {
+             s.insert(d.actionsTable(), ActionsTableCompanion{.type = ActionType::positive});
+         },
          "actionId"},
     };
     for (const LimitCase& c : cases) {
@@ -180,7 +199,7 @@ TEST_F(TableTest, MissingRequiredValuesAreReportedOnInsertOnly) {
 
     await(db.insert(db.actionsTable(), ActionsTableCompanion::insert("a", "t", ActionType::neutral, "u")));
     EXPECT_EQ(await(db.update(db.actionsTable(), ActionsTableCompanion{.description = OptText("d")},
-                                    equals("action_id", "a"))),
+                              equals("action_id", "a"))),
               1);
     EXPECT_THROW(await(db.update(db.actionsTable(), ActionsTableCompanion{.title = units(256)}, {})),
                  InvalidDataException);
@@ -191,10 +210,12 @@ TEST_F(TableTest, DefaultsFillWhatAnInsertLeavesOut) {
     await(db.insert(db.actionsTable(), ActionsTableCompanion::insert("a", "t", ActionType::negative, "u")));
     await(db.insert(db.commitmentsTable(), CommitmentsTableCompanion::insert("c", "content", "u")));
     await(db.insert(db.offlineOperationsTable(),
-                          OfflineOperationsTableCompanion::insert("u", "op", "action", "op", "{}", "{}", 5, 6)));
+                    OfflineOperationsTableCompanion::insert("u", "op", "action", "op", "{}", "{}", 5, 6)));
     await(db.run([&](DatabaseSession& s) {
-        s.insert(db.goalsTable(), GoalsTable::schema().values({{"goal_id", uuid()}, {"title", "g"}, {"user_id", uuid()}}));
-        s.insert(db.usersTable(), UsersTable::schema().values({{"user_id", uuid()}, {"phone_number", "1"}, {"password", "p"}}));
+        s.insert(db.goalsTable(),
+                 GoalsTable::schema().values({{"goal_id", uuid()}, {"title", "g"}, {"user_id", uuid()}}));
+        s.insert(db.usersTable(),
+                 UsersTable::schema().values({{"user_id", uuid()}, {"phone_number", "1"}, {"password", "p"}}));
     }));
     const qint64 after = QDateTime::currentSecsSinceEpoch();
     auto within = [&](const QDateTime& time) {
@@ -244,7 +265,7 @@ TEST_F(TableTest, InsertOrReplaceRestartsTheDefaults) {
     old.fileSize = qint64(42);
     await(db.insert(db.imageCacheTable(), old));
     await(db.insert(db.imageCacheTable(), ImageCacheTableCompanion::insert("user_u::a.png", "/cache/b.png"),
-                          InsertMode::insertOrReplace));
+                    InsertMode::insertOrReplace));
     const auto row = await(db.selectOne(db.imageCacheTable(), {}));
     EXPECT_EQ(row->localPath, "/cache/b.png");
     EXPECT_GT(row->cachedAt.toSecsSinceEpoch(), 1000);
@@ -252,7 +273,7 @@ TEST_F(TableTest, InsertOrReplaceRestartsTheDefaults) {
     EXPECT_EQ(row->bucketType, "actions");
     // INSERT OR IGNORE keeps the stored row.
     await(db.insert(db.imageCacheTable(), ImageCacheTableCompanion::insert("user_u::a.png", "/cache/c.png"),
-                          InsertMode::insertOrIgnore));
+                    InsertMode::insertOrIgnore));
     EXPECT_EQ(await(db.selectOne(db.imageCacheTable(), {}))->localPath, "/cache/b.png");
 }
 
@@ -283,8 +304,7 @@ TEST_F(TableTest, UnreadableRowsFailTheQuery) {
 TEST_F(TableTest, SqliteConstraintsStillApply) {
     const std::pair<const char*, const char*> cases[] = {
         {"goal history without status", "INSERT INTO goal_history (goal_id, title) VALUES ('g', 't')"},
-        {"deleted outside 0 and 1",
-         "INSERT INTO goals (goal_id, title, user_id, deleted) VALUES ('g', 't', 'u', 2)"},
+        {"deleted outside 0 and 1", "INSERT INTO goals (goal_id, title, user_id, deleted) VALUES ('g', 't', 'u', 2)"},
         {"second link with the same pair", "INSERT INTO goal_seeds VALUES ('g', 1), ('g', 1)"},
         {"second user with the same phone",
          "INSERT INTO users (user_id, phone_number, password) VALUES ('a', '1', 'p'), ('b', '1', 'p')"},
@@ -295,8 +315,11 @@ TEST_F(TableTest, SqliteConstraintsStillApply) {
 }
 
 TEST_F(TableTest, AutoIncrementKeysAreNeverReused) {
-    const auto log = BalanceLogsTable::schema().values({{"user_id", uuid()}, {"change_type", qint64(0)}, {"amount", 1.0},
-                                                        {"balance_before", 0.0}, {"balance_after", 1.0}});
+    const auto log = BalanceLogsTable::schema().values({{"user_id", uuid()},
+                                                        {"change_type", qint64(0)},
+                                                        {"amount", 1.0},
+                                                        {"balance_before", 0.0},
+                                                        {"balance_after", 1.0}});
     const auto ids = await(db.run([&](DatabaseSession& s) {
         const qint64 first = s.insert(db.balanceLogsTable(), log);
         const qint64 second = s.insert(db.balanceLogsTable(), log);
@@ -307,12 +330,28 @@ TEST_F(TableTest, AutoIncrementKeysAreNeverReused) {
 }
 
 TEST_F(TableTest, TablesAreCreatedWithTheirColumnsInDeclaredOrder) {
-    const std::pair<const char*, int> counts[] = {
-        {"users", 11}, {"user_profiles", 14}, {"balance_logs", 8}, {"credits_logs", 9}, {"seeds", 4},
-        {"custom_seeds", 5}, {"actions", 18}, {"action_seeds", 2}, {"action_custom_seeds", 2}, {"action_balance", 2},
-        {"commitments", 15}, {"goals", 11}, {"action_goals", 2}, {"goal_seeds", 2}, {"goal_custom_seeds", 2},
-        {"goal_growth_logs", 5}, {"goal_history", 9}, {"image_cache", 7}, {"action_llm_analyses", 8},
-        {"action_llm_analyses_map", 2}, {"offline_operations", 15}, {"account_documents", 5}};
+    const std::pair<const char*, int> counts[] = {{"users", 11},
+                                                  {"user_profiles", 14},
+                                                  {"balance_logs", 8},
+                                                  {"credits_logs", 9},
+                                                  {"seeds", 4},
+                                                  {"custom_seeds", 5},
+                                                  {"actions", 18},
+                                                  {"action_seeds", 2},
+                                                  {"action_custom_seeds", 2},
+                                                  {"action_balance", 2},
+                                                  {"commitments", 15},
+                                                  {"goals", 11},
+                                                  {"action_goals", 2},
+                                                  {"goal_seeds", 2},
+                                                  {"goal_custom_seeds", 2},
+                                                  {"goal_growth_logs", 5},
+                                                  {"goal_history", 9},
+                                                  {"image_cache", 7},
+                                                  {"action_llm_analyses", 8},
+                                                  {"action_llm_analyses_map", 2},
+                                                  {"offline_operations", 15},
+                                                  {"account_documents", 5}};
     await(db.count(db.seedsTable()));
     db.close();
     RawFile file(path());
@@ -358,8 +397,17 @@ TEST_F(TableTest, SelectsFilterOrderAndPage) {
 }
 
 TEST(RowForms, JsonPrintableEqualityAndHash) {
-    const UserEntity user{uuid(), "100", "secret-password", std::nullopt, 0, std::nullopt, 1.5, std::nullopt,
-                          OptText("refresh-token"), std::nullopt, QDateTime::fromSecsSinceEpoch(1700000000)};
+    const UserEntity user{uuid(),
+                          "100",
+                          "secret-password",
+                          std::nullopt,
+                          0,
+                          std::nullopt,
+                          1.5,
+                          std::nullopt,
+                          OptText("refresh-token"),
+                          std::nullopt,
+                          QDateTime::fromSecsSinceEpoch(1700000000)};
     const Json userJson = toJson(user);
     EXPECT_FALSE(userJson.contains("password"));
     EXPECT_FALSE(userJson.contains("refreshToken"));
@@ -370,20 +418,44 @@ TEST(RowForms, JsonPrintableEqualityAndHash) {
     EXPECT_TRUE(printable.startsWith("UserEntity(userId: "));
     EXPECT_FALSE(printable.contains("secret-password") || printable.contains("refresh-token"));
 
-    const GoalEntity goal{uuid(), "g", std::nullopt, std::nullopt, QDateTime::fromSecsSinceEpoch(1), GoalStatus::abandoned,
-                          QDateTime::fromSecsSinceEpoch(1), true, uuid(), 0, std::nullopt};
+    const GoalEntity goal{uuid(),
+                          "g",
+                          std::nullopt,
+                          std::nullopt,
+                          QDateTime::fromSecsSinceEpoch(1),
+                          GoalStatus::abandoned,
+                          QDateTime::fromSecsSinceEpoch(1),
+                          true,
+                          uuid(),
+                          0,
+                          std::nullopt};
     EXPECT_EQ(toJson(goal)["status"], 3);
     EXPECT_EQ(toJson(goal)["deleted"], true);
     EXPECT_TRUE(toPrintable(goal).contains("status: GoalStatus.abandoned"));
 
-    const BalanceLogEntity log{1, uuid(), BalanceChangeType::adminAdjust, 1.0, 0.0, 1.0, std::nullopt,
-                               QDateTime::fromSecsSinceEpoch(2)};
+    const BalanceLogEntity log{1,   uuid(),       BalanceChangeType::adminAdjust,  1.0, 0.0,
+                               1.0, std::nullopt, QDateTime::fromSecsSinceEpoch(2)};
     EXPECT_EQ(toJson(log)["changeType"], 2);
     EXPECT_EQ(toJson(log)["createdAt"], 2000);
 
-    const ActionEntity action{"a", "t", std::nullopt, QDateTime::fromSecsSinceEpoch(5), ActionType::negative,
-                              std::nullopt, "u", 0, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                              std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
+    const ActionEntity action{"a",
+                              "t",
+                              std::nullopt,
+                              QDateTime::fromSecsSinceEpoch(5),
+                              ActionType::negative,
+                              std::nullopt,
+                              "u",
+                              0,
+                              std::nullopt,
+                              std::nullopt,
+                              std::nullopt,
+                              std::nullopt,
+                              std::nullopt,
+                              std::nullopt,
+                              std::nullopt,
+                              std::nullopt,
+                              std::nullopt,
+                              std::nullopt};
     QStringList mapped;
     for (const ColumnValue& value : columnMap(action)) {
         mapped << qt(value.column->sqlName);
@@ -392,8 +464,8 @@ TEST(RowForms, JsonPrintableEqualityAndHash) {
     EXPECT_TRUE(toJson(action)["description"].is_null());
     EXPECT_EQ(toJson(action).begin().key(), "actionId");
 
-    OfflineOperationRow operation{"u", "o", "action", "o", "{}", "{}", "QUEUED", "[]", "[]", 1, 2, std::nullopt,
-                                  std::nullopt, OptText("E"), OptText("m")};
+    OfflineOperationRow operation{"u",  "o", "action", "o",          "{}",         "{}",         "QUEUED",    "[]",
+                                  "[]", 1,   2,        std::nullopt, std::nullopt, OptText("E"), OptText("m")};
     OfflineOperationRow same = operation;
     EXPECT_EQ(operation, same);
     EXPECT_EQ(qHash(operation), qHash(same));
@@ -407,17 +479,31 @@ TEST(RowForms, JsonPrintableEqualityAndHash) {
 }
 
 TEST(RowForms, OptionalEnumStoresItsIndexOrNull) {
-    UserProfileEntity profile{uuid(), {}, {}, {}, {}, Gender::female, {}, {}, 0, 0, {}, {},
-                              QDateTime::fromSecsSinceEpoch(0), QDateTime::fromSecsSinceEpoch(0)};
+    UserProfileEntity profile{uuid(),
+                              {},
+                              {},
+                              {},
+                              {},
+                              Gender::female,
+                              {},
+                              {},
+                              0,
+                              0,
+                              {},
+                              {},
+                              QDateTime::fromSecsSinceEpoch(0),
+                              QDateTime::fromSecsSinceEpoch(0)};
     EXPECT_EQ(toJson(profile)["gender"], 1);
     const auto female = columnMap(profile);
-    const auto gender = std::find_if(female.begin(), female.end(), [](const ColumnValue& v) { return v.column->sqlName == "gender"; });
+    const auto gender =
+        std::find_if(female.begin(), female.end(), [](const ColumnValue& v) { return v.column->sqlName == "gender"; });
     ASSERT_NE(gender, female.end());
     EXPECT_EQ(std::get<qint64>(gender->value), 1);
     profile.gender.reset();
     EXPECT_TRUE(toJson(profile)["gender"].is_null());
     const auto none = columnMap(profile);
-    EXPECT_TRUE(std::none_of(none.begin(), none.end(), [](const ColumnValue& v) { return v.column->sqlName == "gender"; }));
+    EXPECT_TRUE(
+        std::none_of(none.begin(), none.end(), [](const ColumnValue& v) { return v.column->sqlName == "gender"; }));
 }
 
 }  // namespace

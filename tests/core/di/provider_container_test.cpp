@@ -18,18 +18,18 @@ const Provider<Counter> baseProvider{"baseProvider", [](Ref&) {
                                          ++builds;
                                          return std::make_shared<Counter>(Counter{10});
                                      }};
-const Provider<Counter> doubledProvider{"doubledProvider", [](Ref& ref) {
-                                            return std::make_shared<Counter>(Counter{ref.watch(baseProvider)->value * 2});
-                                        }};
-const Provider<Counter> unsetProvider{"unsetProvider", [](Ref&) -> std::shared_ptr<Counter> {
-                                          throw UnimplementedError(QStringLiteral("SharedPreferences must be overridden in main()"));
-                                      }};
+const Provider<Counter> doubledProvider{
+    "doubledProvider", [](Ref& ref) { return std::make_shared<Counter>(Counter{ref.watch(baseProvider)->value * 2}); }};
+const Provider<Counter> unsetProvider{
+    "unsetProvider", [](Ref&) -> std::shared_ptr<Counter> {
+        throw UnimplementedError(QStringLiteral("SharedPreferences must be overridden in main()"));
+    }};
 const ProviderFamily<Counter, QString> lengthFamily{
     "lengthFamily", [](Ref&, const QString& key) { return std::make_shared<Counter>(Counter{int(key.size())}); }};
 const Provider<StateController<int>> countProvider = makeStateProvider<int>("countProvider", [](Ref&) { return 1; });
-const Provider<Counter> countTimesTenProvider{"countTimesTenProvider", [](Ref& ref) {
-                                                  return std::make_shared<Counter>(Counter{ref.watch(countProvider)->state() * 10});
-                                              }};
+const Provider<Counter> countTimesTenProvider{
+    "countTimesTenProvider",
+    [](Ref& ref) { return std::make_shared<Counter>(Counter{ref.watch(countProvider)->state() * 10}); }};
 std::vector<QString> disposed;
 const Provider<Counter> autoProvider{"autoProvider",
                                      [](Ref& ref) {
@@ -135,7 +135,6 @@ TEST(ProviderContainer, DisposeRunsDisposersAndDisposesNotifiers) {
     EXPECT_EQ(disposed.size(), 1u);
     EXPECT_FALSE(notifier->mounted());
 }
-
 
 // What one scenario of the table did, step by step.
 std::vector<QString> trace;

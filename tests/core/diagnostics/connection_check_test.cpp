@@ -122,12 +122,18 @@ TEST_F(ConnectionCheckTest, AnUnreadablePingAnswerIsRecordedAsInvalidUnderThePin
         int status;
     };
     const QList<Case> cases = {
-        {"no server time", {.path = "/api/diagnostics/ping", .envelope = Envelope{.data = Json::object()}},
-         "NET_RESPONSE_INVALID", 200},
-        {"server time as text", {.path = "/api/diagnostics/ping", .envelope = Envelope{.data = Json{{"serverTime", "1"}}}},
-         "NET_RESPONSE_INVALID", 200},
-        {"not JSON", {.path = "/api/diagnostics/ping", .body = "<html/>", .contentType = "text/html"},
-         "NET_RESPONSE_INVALID", 200},
+        {"no server time",
+         {.path = "/api/diagnostics/ping", .envelope = Envelope{.data = Json::object()}},
+         "NET_RESPONSE_INVALID",
+         200},
+        {"server time as text",
+         {.path = "/api/diagnostics/ping", .envelope = Envelope{.data = Json{{"serverTime", "1"}}}},
+         "NET_RESPONSE_INVALID",
+         200},
+        {"not JSON",
+         {.path = "/api/diagnostics/ping", .body = "<html/>", .contentType = "text/html"},
+         "NET_RESPONSE_INVALID",
+         200},
         {"no ping on this service", {.path = "/api/diagnostics/ping", .status = 404, .body = "{}"}, "HTTP_ERROR", 404},
     };
     for (const Case& c : cases) {
@@ -140,8 +146,8 @@ TEST_F(ConnectionCheckTest, AnUnreadablePingAnswerIsRecordedAsInvalidUnderThePin
         const NetworkDiagnostic& ping = results[2];
         EXPECT_EQ(ping.code, c.code);
         EXPECT_EQ(ping.status, c.status);
-        EXPECT_EQ(QString::fromLatin1(service().requests("GET", "/api/diagnostics/ping").value(0).header(
-                      "x-client-request-id")),
+        EXPECT_EQ(QString::fromLatin1(
+                      service().requests("GET", "/api/diagnostics/ping").value(0).header("x-client-request-id")),
                   ping.id);
         if (c.code == QLatin1String("NET_RESPONSE_INVALID")) {
             EXPECT_EQ(ping.cause, QStringLiteral("format"));

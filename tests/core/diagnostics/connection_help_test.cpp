@@ -35,9 +35,9 @@ TEST_F(ConnectionHelpTest, ThreeRecentTransportFailuresOfferHelp) {
 
 TEST_F(ConnectionHelpTest, RemainingTimeFollowsTheOldestYoungFailure) {
     const QDateTime start = now;
-    failAfter(0);     // counted 200 s before the check
-    failAfter(100);   // 100 s before
-    failAfter(90);    // 10 s before
+    failAfter(0);    // counted 200 s before the check
+    failAfter(100);  // 100 s before
+    failAfter(90);   // 10 s before
     now = start.addSecs(200);
     EXPECT_EQ(store->connectionHelpRemaining(), std::chrono::seconds(100));
     now = now.addSecs(100);

@@ -14,15 +14,13 @@ std::vector<std::string> keysOf(const Json& object) {
     return keys;
 }
 
-const std::vector<std::string> kHeaderKeys{"schemaVersion", "exportedAt", "timezoneOffsetMinutes", "environment",
-                                           "persistentLogAvailable", "damagedPreviousLog", "maximumEvents",
-                                           "retentionDays", "privacy"};
+const std::vector<std::string> kHeaderKeys{
+    "schemaVersion",      "exportedAt",    "timezoneOffsetMinutes", "environment", "persistentLogAvailable",
+    "damagedPreviousLog", "maximumEvents", "retentionDays",         "privacy"};
 
 class DiagnosticReportTest : public DiagnosticStoreFixture {
 protected:
-    void SetUp() override {
-        now = QDateTime(QDate(2026, 12, 15), QTime(11, 0), QTimeZone(-(5 * 3600 + 30 * 60 + 30)));
-    }
+    void SetUp() override { now = QDateTime(QDate(2026, 12, 15), QTime(11, 0), QTimeZone(-(5 * 3600 + 30 * 60 + 30))); }
 };
 
 TEST_F(DiagnosticReportTest, FullReportListsEverythingOldestFirst) {
@@ -71,11 +69,20 @@ TEST_F(DiagnosticReportTest, SingleErrorReports) {
     };
     const std::vector<Case> cases{
         {"available", failed, true, false, {"reportKind", "eventDetailsAvailable", "events"}, true},
-        {"details unavailable", failed, false, false, {"reportKind", "eventDetailsAvailable", "reference", "events"}, false},
+        {"details unavailable",
+         failed,
+         false,
+         false,
+         {"reportKind", "eventDetailsAvailable", "reference", "events"},
+         false},
         {"refused by the sanitiser", broken, true, false, {"reportKind", "eventDetailsAvailable", "events"}, false},
         {"unavailable and refused", broken, false, false, {"reportKind", "eventDetailsAvailable", "events"}, false},
-        {"kept with an offline operation", failed, true, true,
-         {"reportKind", "reportSource", "retentionPolicy", "eventDetailsAvailable", "events"}, true},
+        {"kept with an offline operation",
+         failed,
+         true,
+         true,
+         {"reportKind", "reportSource", "retentionPolicy", "eventDetailsAvailable", "events"},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -90,7 +97,8 @@ TEST_F(DiagnosticReportTest, SingleErrorReports) {
             EXPECT_EQ(report["events"][0], c.event.toJson());
         }
         if (report.contains("reference")) {
-            EXPECT_EQ(report["reference"], (Json{{"id", c.event.id.toStdString()}, {"code", c.event.code.toStdString()}}));
+            EXPECT_EQ(report["reference"],
+                      (Json{{"id", c.event.id.toStdString()}, {"code", c.event.code.toStdString()}}));
         }
         if (c.retained) {
             EXPECT_EQ(report["maximumEvents"], 1);

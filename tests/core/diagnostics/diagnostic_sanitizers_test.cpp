@@ -35,14 +35,10 @@ INSTANTIATE_TEST_SUITE_P(
         RouteCase{"https://api.example.com/api/diagnostics/ping/", "<other>"},
         RouteCase{"https://api.example.com/api/diagnostics/other", "<other>"},
         RouteCase{"https://media.example.com/images/user-42/avatar.png", "<other>"},
-        RouteCase{"https://api.example.com/api", "<other>"},
-        RouteCase{"https://api.example.com/", "<other>"},
+        RouteCase{"https://api.example.com/api", "<other>"}, RouteCase{"https://api.example.com/", "<other>"},
         RouteCase{"https://api.example.com/api/goals%FF/1", "<other>"},
-        RouteCase{"https://api.example.com/api/%FF/1", "<other>"},
-        RouteCase{"/api/goals/*", "/api/goals/*"},
-        RouteCase{"/api/auth/login", "/api/auth/login"},
-        RouteCase{"<other>", "<other>"},
-        RouteCase{"", "<other>"}));
+        RouteCase{"https://api.example.com/api/%FF/1", "<other>"}, RouteCase{"/api/goals/*", "/api/goals/*"},
+        RouteCase{"/api/auth/login", "/api/auth/login"}, RouteCase{"<other>", "<other>"}, RouteCase{"", "<other>"}));
 
 TEST(SafeRoute, TemplatesReadBackAsThemselves) {
     for (const char* route : {"/api/auth/verifyCode", "/api/auth/sessions/refresh", "/api/diagnostics/ping",
@@ -61,9 +57,12 @@ TEST(SafeStackLocations, KeepsOnlyOwnSourcePositionsAndAtMostSix) {
         "#5 verdane/core/a.cpp:1:1 verdane/core/b.cpp:2:2 verdane/core/c.cpp:3:3\n"
         "#6 verdane/core/d.cpp:4:4 verdane/core/e.cpp:5:5\n"
         "#7 verdane/core/bad.cpp:12345678:1 verdane/core/bad.cpp:1:123456\n");
-    const QStringList expected{"verdane/core/network/api_client.cpp:120:7", "verdane/core/json/json.cpp:44:12",
-                               "verdane/generated/l10n/messages.g.h:7:1", "verdane/core/a.cpp:1:1",
-                               "verdane/core/b.cpp:2:2", "verdane/core/c.cpp:3:3"};
+    const QStringList expected{"verdane/core/network/api_client.cpp:120:7",
+                               "verdane/core/json/json.cpp:44:12",
+                               "verdane/generated/l10n/messages.g.h:7:1",
+                               "verdane/core/a.cpp:1:1",
+                               "verdane/core/b.cpp:2:2",
+                               "verdane/core/c.cpp:3:3"};
     EXPECT_EQ(safeStackLocations(trace), expected);
     EXPECT_TRUE(safeStackLocations(QStringLiteral("/home/alice/.ssh/id_rsa:1:1 libc.so.6")).isEmpty());
 }
@@ -111,7 +110,8 @@ TEST(Validators, AcceptOnlyTheirShapes) {
 }
 
 TEST(Validators, SafeMethod) {
-    for (const char* method : {"GET", "POST", "PUT", "PATCH", "DELETE", "HEAD", "OPTIONS", "DNS", "TCP", "TLS", "LOCAL"}) {
+    for (const char* method :
+         {"GET", "POST", "PUT", "PATCH", "DELETE", "HEAD", "OPTIONS", "DNS", "TCP", "TLS", "LOCAL"}) {
         EXPECT_EQ(safeMethod(QString::fromLatin1(method)), QString::fromLatin1(method));
     }
     for (const char* method : {"get", "TRACE", "", "GET "}) {

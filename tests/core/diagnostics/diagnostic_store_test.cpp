@@ -197,7 +197,8 @@ TEST_F(DiagnosticStoreTest, LogLongerThanOneMebibyteIsNotWritten) {
     const auto heavy = [&](int second) {
         NetworkDiagnostic event = this->event(now.addSecs(second));
         for (int frame = 0; frame < 6; ++frame) {
-            event.frames << QStringLiteral("verdane/") + QString(60000, QLatin1Char('a' + frame)) + QStringLiteral(".cpp:1:1");
+            event.frames << QStringLiteral("verdane/") + QString(60000, QLatin1Char('a' + frame)) +
+                                QStringLiteral(".cpp:1:1");
         }
         return event;
     };

@@ -9,7 +9,7 @@ namespace {
 
 TEST(DiagnosticText, ChoosesByLanguageTerritoryAndScript) {
     const std::vector<std::pair<const char*, const char*>> cases{
-        {"en_US", "en"}, {"en_GB", "en"}, {"zh_CN", "zh"}, {"zh_SG", "zh"}, {"zh_TW", "tw"},
+        {"en_US", "en"}, {"en_GB", "en"},      {"zh_CN", "zh"}, {"zh_SG", "zh"}, {"zh_TW", "tw"},
         {"zh_HK", "tw"}, {"zh_Hant_MO", "tw"}, {"ja_JP", "zh"}, {"C", "zh"},
     };
     for (const auto& [name, expected] : cases) {
@@ -20,7 +20,8 @@ TEST(DiagnosticText, ChoosesByLanguageTerritoryAndScript) {
     }
     EXPECT_EQ(diagnosticTitle(QLocale(QStringLiteral("zh_TW"))), QStringLiteral("連線說明"));
     EXPECT_EQ(errorDetailsTitle(QLocale(QStringLiteral("en_US"))), QStringLiteral("View error details"));
-    EXPECT_EQ(dnsConnectionHelp(QLocale(QStringLiteral("zh_CN"))), QStringLiteral("未能找到服务器地址。请切换网络后重试。"));
+    EXPECT_EQ(dnsConnectionHelp(QLocale(QStringLiteral("zh_CN"))),
+              QStringLiteral("未能找到服务器地址。请切换网络后重试。"));
 }
 
 }  // namespace

@@ -15,7 +15,10 @@ namespace verdane::test {
 namespace {
 
 Json eventJson(const QString& id, const char* code = "NET_DNS_FAILED") {
-    return Json{{"id", json::toStd(id)}, {"at", "2026-12-15T03:00:00.000Z"}, {"code", code}, {"method", "GET"},
+    return Json{{"id", json::toStd(id)},
+                {"at", "2026-12-15T03:00:00.000Z"},
+                {"code", code},
+                {"method", "GET"},
                 {"route", "/api/goals/*"}};
 }
 
@@ -104,7 +107,8 @@ TEST_F(SupportDiagnosticTest, FiltersTheEnvironmentTheTimesAndTheCheck) {
          std::nullopt},
         {"check state in the list", with({{"connectionCheck", {{"state", "partial"}}}}), "connectionCheck",
          Json{{"state", "partial"}}},
-        {"flag that is not a boolean", with({{"persistentLogAvailable", "yes"}}), "persistentLogAvailable", std::nullopt},
+        {"flag that is not a boolean", with({{"persistentLogAvailable", "yes"}}), "persistentLogAvailable",
+         std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -124,7 +128,8 @@ TEST_F(SupportDiagnosticTest, FiltersTheEnvironmentTheTimesAndTheCheck) {
     EXPECT_EQ(support["environment"], (Json{{"platform", "windows"},
                                             {"runtimeVersion", "6.4.2 / 10.0.22631"},
                                             {"api", "https://api.verdane.app/api"}}));
-    const Json unknownApi = parsed(SupportDiagnostic::fromReport(text(with({{"environment", environment}})), QStringList{}));
+    const Json unknownApi =
+        parsed(SupportDiagnostic::fromReport(text(with({{"environment", environment}})), QStringList{}));
     EXPECT_FALSE(unknownApi["environment"].contains("api"));
 }
 
@@ -138,13 +143,14 @@ TEST_F(SupportDiagnosticTest, TheReportHoldsNoTokenPhoneNumberOrUserId) {
     leaky["route"] = json::toStd("/api/goals/" + userId + "?phone=" + phone);
     leaky["errorType"] = json::toStd(token);
     leaky["frames"] = {json::toStd("verdane/core/a.cpp:1:2 " + userId)};
-    const Json report{{"schemaVersion", 1},
-                      {"userId", json::toStd(userId)},
-                      {"environment", {{"hostname", json::toStd(phone)}, {"buildNumber", json::toStd(userId + ";")},
-                                       {"token", json::toStd(token)}}},
-                      {"connectionCheck", {{"state", "passed"}, {"events", {leaky}}, {"note", json::toStd(phone)}}},
-                      {"reference", {{"id", json::toStd(userId)}}},
-                      {"events", {leaky}}};
+    const Json report{
+        {"schemaVersion", 1},
+        {"userId", json::toStd(userId)},
+        {"environment",
+         {{"hostname", json::toStd(phone)}, {"buildNumber", json::toStd(userId + ";")}, {"token", json::toStd(token)}}},
+        {"connectionCheck", {{"state", "passed"}, {"events", {leaky}}, {"note", json::toStd(phone)}}},
+        {"reference", {{"id", json::toStd(userId)}}},
+        {"events", {leaky}}};
     const QString support = SupportDiagnostic::fromReport(text(report)).report();
     for (const QString& secret : {token, phone, userId, QStringLiteral("secret-token")}) {
         EXPECT_FALSE(support.contains(secret)) << secret.toStdString() << "\n" << support.toStdString();

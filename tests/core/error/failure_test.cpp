@@ -42,11 +42,14 @@ TEST(Failure, TextForms) {
         QString text;
     };
     const std::vector<Case> cases = {
-        {ServerFailure{QStringLiteral("m"), std::nullopt}, QStringLiteral("Failure.serverFailure(message: m, code: null)")},
-        {ServerFailure{QStringLiteral("m"), QStringLiteral("409")}, QStringLiteral("Failure.serverFailure(message: m, code: 409)")},
+        {ServerFailure{QStringLiteral("m"), std::nullopt},
+         QStringLiteral("Failure.serverFailure(message: m, code: null)")},
+        {ServerFailure{QStringLiteral("m"), QStringLiteral("409")},
+         QStringLiteral("Failure.serverFailure(message: m, code: 409)")},
         {CacheFailure{QStringLiteral("c")}, QStringLiteral("Failure.cacheFailure(message: c)")},
         {NetworkFailure{QStringLiteral("n")}, QStringLiteral("Failure.networkFailure(message: n)")},
-        {UnexpectedFailure{QStringLiteral("u"), {}}, QStringLiteral("Failure.unexpectedFailure(message: u, exception: null)")},
+        {UnexpectedFailure{QStringLiteral("u"), {}},
+         QStringLiteral("Failure.unexpectedFailure(message: u, exception: null)")},
         {UnexpectedFailure{QStringLiteral("%2"), QVariant(QStringLiteral("%1"))},
          QStringLiteral("Failure.unexpectedFailure(message: %2, exception: %1)")},
     };
@@ -57,25 +60,30 @@ TEST(Failure, TextForms) {
 
 TEST(Failure, EqualityIsByValueWithDeepListsAndIdentityOfExceptions) {
     const QVariant list = QVariantList{1, QStringLiteral("a")};
-    EXPECT_EQ(Failure(UnexpectedFailure{QStringLiteral("m"), list}), Failure(UnexpectedFailure{QStringLiteral("m"), QVariant(QVariantList{1, QStringLiteral("a")})}));
-    EXPECT_EQ(std::hash<Failure>{}(UnexpectedFailure{QStringLiteral("m"), list}),
-              std::hash<Failure>{}(UnexpectedFailure{QStringLiteral("m"), QVariant(QVariantList{1, QStringLiteral("a")})}));
+    EXPECT_EQ(Failure(UnexpectedFailure{QStringLiteral("m"), list}),
+              Failure(UnexpectedFailure{QStringLiteral("m"), QVariant(QVariantList{1, QStringLiteral("a")})}));
+    EXPECT_EQ(
+        std::hash<Failure>{}(UnexpectedFailure{QStringLiteral("m"), list}),
+        std::hash<Failure>{}(UnexpectedFailure{QStringLiteral("m"), QVariant(QVariantList{1, QStringLiteral("a")})}));
     auto first = std::make_shared<const AppException>(QStringLiteral("same"));
     auto second = std::make_shared<const AppException>(QStringLiteral("same"));
-    EXPECT_NE(Failure(UnexpectedFailure{QStringLiteral("m"), first}), Failure(UnexpectedFailure{QStringLiteral("m"), second}));
+    EXPECT_NE(Failure(UnexpectedFailure{QStringLiteral("m"), first}),
+              Failure(UnexpectedFailure{QStringLiteral("m"), second}));
     EXPECT_NE(Failure(ServerFailure{QStringLiteral("m"), std::nullopt}), Failure(NetworkFailure{QStringLiteral("m")}));
     EXPECT_EQ(Failure(CacheFailure{QStringLiteral("m")}), Failure(CacheFailure{QStringLiteral("m")}));
 }
 
 TEST(Failure, FromCaughtErrors) {
     auto from = [](auto error) { return Failure::from(std::make_exception_ptr(error)); };
-    EXPECT_EQ(from(ServerException(QStringLiteral("s"), {.code = 503})), Failure(ServerFailure{QStringLiteral("s"), QStringLiteral("503")}));
+    EXPECT_EQ(from(ServerException(QStringLiteral("s"), {.code = 503})),
+              Failure(ServerFailure{QStringLiteral("s"), QStringLiteral("503")}));
     EXPECT_EQ(from(ServerException(QStringLiteral("s"))), Failure(ServerFailure{QStringLiteral("s"), std::nullopt}));
     EXPECT_EQ(from(NetworkException(QStringLiteral("n"))), Failure(NetworkFailure{QStringLiteral("n")}));
     const Failure unexpected = from(ValidationException(QStringLiteral("v")));
     ASSERT_TRUE(unexpected.is<UnexpectedFailure>());
     EXPECT_EQ(unexpected.message(), QStringLiteral("v"));
-    EXPECT_EQ(unexpected.toString(), QStringLiteral("Failure.unexpectedFailure(message: v, exception: AppException: v)"));
+    EXPECT_EQ(unexpected.toString(),
+              QStringLiteral("Failure.unexpectedFailure(message: v, exception: AppException: v)"));
 }
 
 }  // namespace

@@ -47,11 +47,12 @@ TEST(LabelAiPng, WritesTheLabelReadableByADecoderAndIsIdempotent) {
     ASSERT_TRUE(label.has_value());
     const QString produceId = QStringLiteral("verdane-") +
                               QString::fromLatin1(QCryptographicHash::hash(png, QCryptographicHash::Sha256).toHex());
-    EXPECT_EQ(json::dump(*label),
-              QStringLiteral("{\"AIGC\":{\"Label\":\"1\",\"ContentProducer\":\"91110000MA01TEST0X\",\"ProduceID\":\"%1\","
-                             "\"ReservedCode1\":\"\",\"ContentPropagator\":\"91110000MA01TEST0X\",\"PropagateID\":\"%1\","
-                             "\"ReservedCode2\":\"\"}}")
-                  .arg(produceId));
+    EXPECT_EQ(
+        json::dump(*label),
+        QStringLiteral("{\"AIGC\":{\"Label\":\"1\",\"ContentProducer\":\"91110000MA01TEST0X\",\"ProduceID\":\"%1\","
+                       "\"ReservedCode1\":\"\",\"ContentPropagator\":\"91110000MA01TEST0X\",\"PropagateID\":\"%1\","
+                       "\"ReservedCode2\":\"\"}}")
+            .arg(produceId));
     EXPECT_EQ(labelled.mid(37, 4), QByteArray("tEXt")) << "label chunk right after IHDR";
     EXPECT_EQ(labelAiPng(labelled, kSettings), labelled);
 }

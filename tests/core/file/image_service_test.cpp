@@ -26,7 +26,8 @@ QImage photoLike(int width, int height, int texture, quint32 seed = 7) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < width; ++x) {
             const int grain = texture > 0 ? int(random.bounded(texture)) : 0;
-            line[x] = qRgb((x * 255 / width + grain) & 0xFF, (y * 255 / height + grain) & 0xFF, ((x + y) / 8 + grain) & 0xFF);
+            line[x] =
+                qRgb((x * 255 / width + grain) & 0xFF, (y * 255 / height + grain) & 0xFF, ((x + y) / 8 + grain) & 0xFF);
         }
     }
     return image;
@@ -83,8 +84,10 @@ TEST_F(ImageServiceTest, AJpegAtTheLimitIsKeptAndOneByteMoreIsCompressed) {
         return file.readAll();
     }();
     // Bytes after the end-of-image marker do not stop a decoder.
-    const QString atLimit = write("limit.jpg", jpeg + QByteArray(ImageService::kMaximumUploadBytes - jpeg.size(), '\0'));
-    const QString over = write("over.jpg", jpeg + QByteArray(ImageService::kMaximumUploadBytes + 1 - jpeg.size(), '\0'));
+    const QString atLimit =
+        write("limit.jpg", jpeg + QByteArray(ImageService::kMaximumUploadBytes - jpeg.size(), '\0'));
+    const QString over =
+        write("over.jpg", jpeg + QByteArray(ImageService::kMaximumUploadBytes + 1 - jpeg.size(), '\0'));
     EXPECT_EQ(await(images.processImage(atLimit)), atLimit);
     const QString compressed = await(images.processImage(over));
     EXPECT_NE(compressed, over);
@@ -98,7 +101,8 @@ TEST_F(ImageServiceTest, AJpegAtTheLimitIsKeptAndOneByteMoreIsCompressed) {
 }
 
 TEST_F(ImageServiceTest, TheTypeComesFromTheHeaderBeforeTheName) {
-    EXPECT_EQ(ImageService::imageMimeType(save(photoLike(8, 8, 0), "png-named.jpg", "PNG")), QStringLiteral("image/png"));
+    EXPECT_EQ(ImageService::imageMimeType(save(photoLike(8, 8, 0), "png-named.jpg", "PNG")),
+              QStringLiteral("image/png"));
     ImageService images = makeService();
     try {
         await(images.processImage(write("anim.gif", QByteArray("GIF89a\x01\x00\x01\x00", 10))));
@@ -124,9 +128,9 @@ TEST_F(ImageServiceTest, TheLadderBringsEveryImageUnderTheLimitAndKeepsItDecodab
     ImageService images = makeService();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString source = save(photoLike(c.size.width(), c.size.height(), c.texture),
-                                    QStringLiteral("%1x%2-%3.jpg").arg(c.size.width()).arg(c.size.height()).arg(c.texture),
-                                    "JPEG", 100);
+        const QString source =
+            save(photoLike(c.size.width(), c.size.height(), c.texture),
+                 QStringLiteral("%1x%2-%3.jpg").arg(c.size.width()).arg(c.size.height()).arg(c.texture), "JPEG", 100);
         if (sizeOf(source) <= ImageService::kMaximumUploadBytes) {
             ADD_FAILURE() << "the generated image is already small: " << sizeOf(source);
             continue;

@@ -11,11 +11,16 @@ namespace {
 
 TEST(VerdaneIconsTest, ResolvesConfiguredNamesToTheirGlyphs) {
     const std::vector<std::pair<std::optional<QString>, char32_t>> cases{
-        {QStringLiteral("material-symbols:task_alt"), 0xE2E6}, {QStringLiteral("material-symbols:check_circle"), 0xF0BE},
-        {QStringLiteral("material-symbols:event_available"), 0xE614}, {QStringLiteral("material-symbols:alarm"), 0xE855},
-        {QStringLiteral("material-symbols:schedule"), 0xEFD6}, {QStringLiteral("material-symbols:flag"), 0xF0C6},
-        {QStringLiteral("material-symbols:star"), 0xF09A}, {QStringLiteral("material-symbols:notifications"), 0xE7F5},
-        {QStringLiteral("local_cafe"), 0xE2E6}, {QStringLiteral("material-symbols:not_in_table"), 0xE2E6},
+        {QStringLiteral("material-symbols:task_alt"), 0xE2E6},
+        {QStringLiteral("material-symbols:check_circle"), 0xF0BE},
+        {QStringLiteral("material-symbols:event_available"), 0xE614},
+        {QStringLiteral("material-symbols:alarm"), 0xE855},
+        {QStringLiteral("material-symbols:schedule"), 0xEFD6},
+        {QStringLiteral("material-symbols:flag"), 0xF0C6},
+        {QStringLiteral("material-symbols:star"), 0xF09A},
+        {QStringLiteral("material-symbols:notifications"), 0xE7F5},
+        {QStringLiteral("local_cafe"), 0xE2E6},
+        {QStringLiteral("material-symbols:not_in_table"), 0xE2E6},
         {std::nullopt, 0xE2E6},
     };
     for (const auto& [name, code] : cases) {

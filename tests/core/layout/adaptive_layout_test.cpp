@@ -57,7 +57,8 @@ TEST(AppEqualHeightRowTest, SharesWidthAndPlacesByDirection) {
             children.append(label);
         }
         row->setGeometry(QRect(0, 0, 300, 60));
-        for (QLabel* child : children) EXPECT_EQ(child->width(), 92);
+        for (QLabel* child : children)
+            EXPECT_EQ(child->width(), 92);
         const std::vector<int> ltr{0, 104, 208};
         for (int i = 0; i < 3; ++i) {
             EXPECT_EQ(children[i]->x(), direction == Qt::LeftToRight ? ltr[i] : ltr[2 - i]);

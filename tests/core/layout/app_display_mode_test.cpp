@@ -38,14 +38,17 @@ TEST(AppDisplaySettings, ResolveUsesStoredTabletModeElseTheWindowSize) {
              Case{{1280, 800}, QStringLiteral("{not json"), {true, true}},
              Case{{500, 900}, QStringLiteral("[true]"), {false, true}},
          }) {
-        EXPECT_EQ(AppDisplaySettings::resolve(c.size, c.stored), c.expected) << c.stored.value_or(QStringLiteral("-")).toStdString();
+        EXPECT_EQ(AppDisplaySettings::resolve(c.size, c.stored), c.expected)
+            << c.stored.value_or(QStringLiteral("-")).toStdString();
     }
 }
 
 TEST(AppDisplaySettings, EncodingAndOrientations) {
-    EXPECT_EQ((AppDisplaySettings{true, false}).encode(), QStringLiteral(R"({"tabletMode":true,"lockLandscape":false})"));
+    EXPECT_EQ((AppDisplaySettings{true, false}).encode(),
+              QStringLiteral(R"({"tabletMode":true,"lockLandscape":false})"));
     EXPECT_EQ((AppDisplaySettings{false, false}).preferredOrientations(), QList<O>{O::portraitUp});
-    EXPECT_EQ((AppDisplaySettings{true, true}).preferredOrientations(), (QList<O>{O::landscapeLeft, O::landscapeRight}));
+    EXPECT_EQ((AppDisplaySettings{true, true}).preferredOrientations(),
+              (QList<O>{O::landscapeLeft, O::landscapeRight}));
     EXPECT_EQ((AppDisplaySettings{true, false}).preferredOrientations(),
               (QList<O>{O::portraitUp, O::landscapeLeft, O::portraitDown, O::landscapeRight}));
     EXPECT_EQ((AppDisplaySettings{true, true}).copyWith(std::nullopt, false), (AppDisplaySettings{true, false}));
@@ -81,9 +84,10 @@ protected:
     std::unique_ptr<ProviderContainer> container(std::shared_ptr<PreferencesStore> prefs, bool supported) {
         auto writer = std::make_shared<AppOrientationWriter>(
             [this](QList<O> orientations) { return writeLater(std::move(orientations)); });
-        std::vector<ProviderOverride> overrides{sharedPreferencesProvider.overrideWithValue(prefs),
-                                                initialAppDisplaySettingsProvider.overrideWithValue(
-                                                    std::make_shared<AppDisplaySettings>(AppDisplaySettings{false, true}))};
+        std::vector<ProviderOverride> overrides{
+            sharedPreferencesProvider.overrideWithValue(prefs),
+            initialAppDisplaySettingsProvider.overrideWithValue(
+                std::make_shared<AppDisplaySettings>(AppDisplaySettings{false, true}))};
         if (supported) {
             overrides.push_back(mobileDisplayModeSupportedProvider.overrideWithValue(std::make_shared<bool>(true)));
             overrides.push_back(appOrientationWriterProvider.overrideWithValue(writer));
@@ -116,7 +120,8 @@ TEST_F(AppDisplayModeControllerTest, SupportedSaveSetsOrientationsStoresAndRefus
     EXPECT_TRUE(await(std::move(saving)));
     EXPECT_EQ(controller->state(), (AppDisplayState{{true, true}, false}));
     EXPECT_EQ(written_, (QList<QList<O>>{{O::landscapeLeft, O::landscapeRight}}));
-    EXPECT_EQ(prefs_->getString(AppDisplaySettings::storageKey), QStringLiteral(R"({"tabletMode":true,"lockLandscape":true})"));
+    EXPECT_EQ(prefs_->getString(AppDisplaySettings::storageKey),
+              QStringLiteral(R"({"tabletMode":true,"lockLandscape":true})"));
 }
 
 TEST_F(AppDisplayModeControllerTest, FailedStorageWriteRestoresOrientationsAndSettings) {

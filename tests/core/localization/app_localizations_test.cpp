@@ -53,10 +53,8 @@ TEST(AppLocalizationsOf, AViewTakesTheCatalogueOfItsLocaleResolved) {
         const char* inlineText;
     };
     const Case cases[] = {
-        {"en_US", AppLocalizations::Variant::en, "Copy"},
-        {"zh_CN", AppLocalizations::Variant::zhCn, "复制"},
-        {"zh_HK", AppLocalizations::Variant::zhTw, "複製"},
-        {"zh_Hant_SG", AppLocalizations::Variant::zhTw, "複製"},
+        {"en_US", AppLocalizations::Variant::en, "Copy"},   {"zh_CN", AppLocalizations::Variant::zhCn, "复制"},
+        {"zh_HK", AppLocalizations::Variant::zhTw, "複製"}, {"zh_Hant_SG", AppLocalizations::Variant::zhTw, "複製"},
         {"de_DE", AppLocalizations::Variant::zhCn, "复制"},
     };
     for (const Case& c : cases) {
@@ -116,7 +114,8 @@ TEST(AppLocalizationsText, TraditionalFallsBackToSimplifiedOnlyWhereItHasNoText)
         {"en", "no_such_key", "no_such_key"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(catalogueFor(c.language).text(c.key), c.expected) << c.language.toStdString() << " " << c.key.toStdString();
+        EXPECT_EQ(catalogueFor(c.language).text(c.key), c.expected)
+            << c.language.toStdString() << " " << c.key.toStdString();
     }
 }
 

@@ -12,7 +12,8 @@ namespace verdane {
 namespace {
 
 // CJK ideographs, CJK punctuation and full-width forms.
-const QRegularExpression cjk(QStringLiteral("[\\x{3000}-\\x{303F}\\x{3400}-\\x{9FFF}\\x{F900}-\\x{FAFF}\\x{FF00}-\\x{FFEF}]"));
+const QRegularExpression cjk(
+    QStringLiteral("[\\x{3000}-\\x{303F}\\x{3400}-\\x{9FFF}\\x{F900}-\\x{FAFF}\\x{FF00}-\\x{FFEF}]"));
 
 TEST(CatalogueData, EveryKeyHasEnglishAndSimplifiedTextAndEnglishHasNoChinese) {
     const auto& messages = messageCatalogue().messages();
@@ -45,7 +46,8 @@ TEST(CatalogueData, KeyFamiliesAreCompleteAndTheSmallFamiliesAreThere) {
     EXPECT_EQ(interfaceTexts, 164);
     EXPECT_EQ(releaseTexts, 146);
     EXPECT_EQ(features, 396);
-    for (const char* key : {"common_save", "goals_status_in_progress", "checkin_submissions", "practice_calendar_name"}) {
+    for (const char* key :
+         {"common_save", "goals_status_in_progress", "checkin_submissions", "practice_calendar_name"}) {
         EXPECT_TRUE(messages.contains(QString::fromUtf8(key))) << key;
     }
 }
@@ -63,7 +65,8 @@ TEST(CatalogueData, EverySourceReachesOneKeyAndDigestKeysOnlyTheirOwnSources) {
     EXPECT_EQ(seen.size(), 1063);
     EXPECT_EQ(catalogue.keyForSource(QStringLiteral("草稿与修改历史")), "feature_v145_a30d7a93cd");
     EXPECT_EQ(catalogue.keyForSource(QStringLiteral("请使用 Markdown，不要使用 HTML 标签")), "feature_v145_d705b3adac");
-    EXPECT_EQ(catalogue.keyForSource(QStringLiteral("存在多个匹配的推送通道，请明确本安装使用的通道")), "app_notice_571acb8704");
+    EXPECT_EQ(catalogue.keyForSource(QStringLiteral("存在多个匹配的推送通道，请明确本安装使用的通道")),
+              "app_notice_571acb8704");
     EXPECT_EQ(catalogue.keyForSource(QStringLiteral("Retry")), "ui_text_942087cc2d");
     EXPECT_EQ(catalogue.keyForSource(QStringLiteral("Value is required")), "ui_text_1fbf278b53");
     EXPECT_EQ(catalogue.keyForSource(QStringLiteral("删除承诺")), "feature_record_a686e87464");
@@ -86,12 +89,19 @@ TEST(CatalogueData, TemplatesAndTopicRowsHaveAllThreeLanguages) {
             const QString text = QString::fromStdString(row.at(language).get<std::string>());
             EXPECT_EQ(placeholderList(text), placeholderList(source)) << source.toStdString() << " " << language;
         }
-        EXPECT_FALSE(cjk.match(QString::fromStdString(row.at("en").get<std::string>())).hasMatch()) << source.toStdString();
+        EXPECT_FALSE(cjk.match(QString::fromStdString(row.at("en").get<std::string>())).hasMatch())
+            << source.toStdString();
     }
     const Json topics = readResourceJson(QStringLiteral(":/l10n/topics.json"));
-    const std::map<std::string, size_t> sizes{{"v149Text", 217},         {"courseServiceText", 59}, {"inspirationAssistantText", 35},
-                                              {"courseChatText", 25},    {"readAloudText", 60},     {"updateText", 40},
-                                              {"calendarManagementText", 12}, {"textPreferencesText", 14}, {"privacyNoticeText", 12}};
+    const std::map<std::string, size_t> sizes{{"v149Text", 217},
+                                              {"courseServiceText", 59},
+                                              {"inspirationAssistantText", 35},
+                                              {"courseChatText", 25},
+                                              {"readAloudText", 60},
+                                              {"updateText", 40},
+                                              {"calendarManagementText", 12},
+                                              {"textPreferencesText", 14},
+                                              {"privacyNoticeText", 12}};
     for (const auto& [name, size] : sizes) {
         ASSERT_TRUE(topics.contains(name)) << name;
         EXPECT_EQ(topics.at(name).size(), size) << name;

@@ -97,8 +97,9 @@ TEST_F(LocaleStorageTest, AFailedWriteLeavesTheLocaleOnScreen) {
 TEST_F(LocaleStorageTest, LocaleProviderStartsAtTheInitialLocaleThenReadsTheStore) {
     await(storage_->set("language_code", QString("zh")));
     await(storage_->set("country_code", QString("TW")));
-    ProviderContainer container({localizationServiceProvider.overrideWithValue(service_),
-                                 initialLocaleProvider.overrideWithValue(std::make_shared<AppLocale>(supported_locales::english))});
+    ProviderContainer container(
+        {localizationServiceProvider.overrideWithValue(service_),
+         initialLocaleProvider.overrideWithValue(std::make_shared<AppLocale>(supported_locales::english))});
     auto notifier = container.read(localeProvider);
     EXPECT_TRUE(QTest::qWaitFor([&] { return notifier->state().toString() == u"zh_TW"; }, 2000));
 }

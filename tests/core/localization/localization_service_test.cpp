@@ -20,16 +20,17 @@ TEST_P(ResolveFromSystem, NothingStoredResolvesTheSystemLocale) {
     EXPECT_EQ(resolved.toString(), c.expected) << c.system.toString().toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ResolveFromSystem,
-    testing::Values(SystemCase{{"zh", "Hant", "HK"}, "zh_TW"}, SystemCase{{"zh", "", "HK"}, "zh_TW"},
-                    SystemCase{{"zh", "", "MO"}, "zh_TW"}, SystemCase{{"zh", "", "TW"}, "zh_TW"},
-                    SystemCase{{"zh", "Hans", "HK"}, "zh_CN"}, SystemCase{{"zh", "Hant", ""}, "zh_TW"},
-                    SystemCase{{"zh", "", "SG"}, "zh_CN"}, SystemCase{{"zh", "", ""}, "zh_CN"},
-                    SystemCase{{"fr", "", "FR"}, "zh_CN"}, SystemCase{{"ja", "", "JP"}, "zh_CN"},
-                    SystemCase{{"de", "", ""}, "zh_CN"}, SystemCase{{"en", "", "GB"}, "en"},
-                    SystemCase{{"en", "", "US"}, "en"}, SystemCase{{"EN", "", ""}, "zh_CN"},
-                    SystemCase{{"ZH", "", "TW"}, "zh_CN"}, SystemCase{{"zh", "", "tw"}, "zh_CN"}));
+INSTANTIATE_TEST_SUITE_P(Cases, ResolveFromSystem,
+                         testing::Values(SystemCase{{"zh", "Hant", "HK"}, "zh_TW"},
+                                         SystemCase{{"zh", "", "HK"}, "zh_TW"}, SystemCase{{"zh", "", "MO"}, "zh_TW"},
+                                         SystemCase{{"zh", "", "TW"}, "zh_TW"},
+                                         SystemCase{{"zh", "Hans", "HK"}, "zh_CN"},
+                                         SystemCase{{"zh", "Hant", ""}, "zh_TW"}, SystemCase{{"zh", "", "SG"}, "zh_CN"},
+                                         SystemCase{{"zh", "", ""}, "zh_CN"}, SystemCase{{"fr", "", "FR"}, "zh_CN"},
+                                         SystemCase{{"ja", "", "JP"}, "zh_CN"}, SystemCase{{"de", "", ""}, "zh_CN"},
+                                         SystemCase{{"en", "", "GB"}, "en"}, SystemCase{{"en", "", "US"}, "en"},
+                                         SystemCase{{"EN", "", ""}, "zh_CN"}, SystemCase{{"ZH", "", "TW"}, "zh_CN"},
+                                         SystemCase{{"zh", "", "tw"}, "zh_CN"}));
 
 struct StoredCase {
     std::optional<QString> language;
@@ -48,18 +49,17 @@ TEST_P(ResolveFromStore, AStoredLanguageWinsOverTheSystemLocale) {
     EXPECT_EQ(resolved.toString(), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ResolveFromStore,
-                         testing::Values(StoredCase{QString("zh"), std::nullopt, "zh_CN"},
-                                         StoredCase{QString("zh"), QString("TW"), "zh_TW"},
-                                         StoredCase{QString("zh"), QString("HK"), "zh_TW"},
-                                         StoredCase{QString("en"), QString("TW"), "en"},
-                                         StoredCase{QString(""), std::nullopt, "zh_CN"},
-                                         StoredCase{QString(""), QString("TW"), "zh_CN"},
-                                         StoredCase{QString("EN"), std::nullopt, "zh_CN"},
-                                         StoredCase{QString("fr"), QString("FR"), "zh_CN"}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ResolveFromStore,
+    testing::Values(StoredCase{QString("zh"), std::nullopt, "zh_CN"}, StoredCase{QString("zh"), QString("TW"), "zh_TW"},
+                    StoredCase{QString("zh"), QString("HK"), "zh_TW"}, StoredCase{QString("en"), QString("TW"), "en"},
+                    StoredCase{QString(""), std::nullopt, "zh_CN"}, StoredCase{QString(""), QString("TW"), "zh_CN"},
+                    StoredCase{QString("EN"), std::nullopt, "zh_CN"},
+                    StoredCase{QString("fr"), QString("FR"), "zh_CN"}));
 
 TEST(ResolveFromStore, ACountryAloneDoesNotCountAsAStoredChoice) {
-    const AppLocale resolved = LocalizationService::resolveInitialLocale(std::nullopt, QString("TW"), AppLocale{"en", "", "GB"});
+    const AppLocale resolved =
+        LocalizationService::resolveInitialLocale(std::nullopt, QString("TW"), AppLocale{"en", "", "GB"});
     EXPECT_EQ(resolved.toString(), "en");
 }
 
@@ -78,10 +78,13 @@ TEST(LanguageDisplayName, NamesTheThreeLocalesAndEchoesAnyOther) {
 }
 
 TEST(SystemLocale, QtLocalesKeepTheirResolution) {
-    EXPECT_EQ(LocalizationService::resolveSupportedLocale(AppLocale::fromQLocale(QLocale("zh_HK"))).toString(), "zh_TW");
-    EXPECT_EQ(LocalizationService::resolveSupportedLocale(AppLocale::fromQLocale(QLocale("zh_SG"))).toString(), "zh_CN");
+    EXPECT_EQ(LocalizationService::resolveSupportedLocale(AppLocale::fromQLocale(QLocale("zh_HK"))).toString(),
+              "zh_TW");
+    EXPECT_EQ(LocalizationService::resolveSupportedLocale(AppLocale::fromQLocale(QLocale("zh_SG"))).toString(),
+              "zh_CN");
     EXPECT_EQ(LocalizationService::resolveSupportedLocale(AppLocale::fromQLocale(QLocale("en_GB"))).toString(), "en");
-    EXPECT_EQ(LocalizationService::resolveSupportedLocale(AppLocale::fromQLocale(QLocale("fr_FR"))).toString(), "zh_CN");
+    EXPECT_EQ(LocalizationService::resolveSupportedLocale(AppLocale::fromQLocale(QLocale("fr_FR"))).toString(),
+              "zh_CN");
 }
 
 }  // namespace

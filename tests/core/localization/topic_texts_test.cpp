@@ -39,7 +39,8 @@ TEST(CourseTexts, FallBackToTheirUnavailableRow) {
     EXPECT_EQ(courseChatText(catalogueFor("en"), "balance"), "Available points: ");
     EXPECT_EQ(courseChatText(catalogueFor("en"), "balance", QString("7")), "Available points: 7");
     EXPECT_EQ(courseChatText(catalogueFor("zh_TW"), "noSuchKey"), "暫不可繼續聊天，已有會話仍可閱讀。");
-    EXPECT_EQ(courseServiceText(catalogueFor("en"), "noSuchKey"), "Unavailable right now. Keep your draft and try again later.");
+    EXPECT_EQ(courseServiceText(catalogueFor("en"), "noSuchKey"),
+              "Unavailable right now. Keep your draft and try again later.");
     EXPECT_EQ(courseServiceText(catalogueFor("zh_TW"), "SUBMITTED"), "待批改");
 }
 
@@ -53,7 +54,8 @@ TEST(CourseServiceReason, MapsOnlyTheThreeServerReasons) {
 
 TEST(InspirationAssistantText, ChoosesSingularKeysAndFillsLimitAndCount) {
     const auto en = catalogueFor("en");
-    EXPECT_EQ(inspirationAssistantText(en, "sourcesHint", std::nullopt, 1), "Choose one record. Tap another to replace it before sending.");
+    EXPECT_EQ(inspirationAssistantText(en, "sourcesHint", std::nullopt, 1),
+              "Choose one record. Tap another to replace it before sending.");
     EXPECT_EQ(inspirationAssistantText(en, "sourcesHint", std::nullopt, 5),
               "Choose up to 5 of your own records. Your selection is fixed after sending.");
     EXPECT_EQ(inspirationAssistantText(en, "limit"), "Choose up to 20 sources");

@@ -32,9 +32,11 @@ TEST(FeatureError, LocalizesMessagesThroughTheirReferencesPrefixesAndHeads) {
         {"en", "Something unknown", "Something unknown"},
         // Diagnostic references.
         {"zh_TW", "请求失败\n[NET_DNS_FAILED" + reference, "未能找到伺服器位址。請切換網路後再試。"},
-        {"en", "请求失败\n[NET_DNS_FAILED" + reference, "The server address could not be resolved. Try another network."},
+        {"en", "请求失败\n[NET_DNS_FAILED" + reference,
+         "The server address could not be resolved. Try another network."},
         {"zh_TW", "x\n[NET_CONNECT_TIMEOUT" + reference, "连接服务器超时，请稍后重试或运行连接检查。"},
-        {"en", "x\n[NET_CONNECT_TIMEOUT" + reference, "Connecting to the server timed out. Try later or run connection checks."},
+        {"en", "x\n[NET_CONNECT_TIMEOUT" + reference,
+         "Connecting to the server timed out. Try later or run connection checks."},
         {"en", "x\n[NET_SOMETHING_NEW" + reference,
          "The request failed for an undetermined reason. Run connection checks and share the diagnostic report; repeated restarts are not needed."},
         {"zh_CN", "x\n[HTTP_ERROR" + reference, "服务器或网关返回错误，请提供诊断编号。"},
@@ -66,9 +68,12 @@ TEST(FeatureError, LocalizesMessagesThroughTheirReferencesPrefixesAndHeads) {
 
 TEST(FeatureError, ServiceCodesWinAndTheCalendarTableIsAskedFirst) {
     const auto zh = catalogueFor("zh_CN");
-    EXPECT_EQ(featureError(zh, apiError("whatever", "PRACTICE_PLAN_NOT_ACTIVE")), "这个计划已终止。请刷新列表；已有记录仍可查看。");
-    EXPECT_EQ(featureError(zh, apiError("whatever", "PRACTICE_RESOURCE_VERSION_CONFLICT")), "计划已在别处更新，请刷新后核对最新内容。");
-    EXPECT_EQ(featureError(catalogueFor("en"), apiError("whatever", "TAVIX_CHECKIN_FREQUENCY_LIMIT")), "No check-ins remaining");
+    EXPECT_EQ(featureError(zh, apiError("whatever", "PRACTICE_PLAN_NOT_ACTIVE")),
+              "这个计划已终止。请刷新列表；已有记录仍可查看。");
+    EXPECT_EQ(featureError(zh, apiError("whatever", "PRACTICE_RESOURCE_VERSION_CONFLICT")),
+              "计划已在别处更新，请刷新后核对最新内容。");
+    EXPECT_EQ(featureError(catalogueFor("en"), apiError("whatever", "TAVIX_CHECKIN_FREQUENCY_LIMIT")),
+              "No check-ins remaining");
     EXPECT_EQ(featureError(catalogueFor("zh_TW"), apiError("请求失败", "UNKNOWN_CODE")), "請求失敗");
 }
 
@@ -97,8 +102,9 @@ TEST(PracticeCalendarErrorText, KnowsItsCodesMessagesAndPrefixesOnly) {
               "The configuration file must not exceed 2 MB. Reduce its size and retry.");
     EXPECT_EQ(practiceCalendarErrorText(en, QStringLiteral("配置文件超过 2 MiB\n[HTTP_ERROR") + reference),
               "The configuration file must not exceed 2 MB. Reduce its size and retry.");
-    EXPECT_EQ(practiceCalendarErrorText(en, QStringLiteral("无法下载配置URL：timeout")),
-              "Unable to read this configuration URL. Check that its public HTTP/HTTPS address and file are accessible, then retry.");
+    EXPECT_EQ(
+        practiceCalendarErrorText(en, QStringLiteral("无法下载配置URL：timeout")),
+        "Unable to read this configuration URL. Check that its public HTTP/HTTPS address and file are accessible, then retry.");
     EXPECT_EQ(practiceCalendarErrorText(en, apiError("x", "PRACTICE_CALENDAR_MANAGED")),
               "This plan uses the shared journal schedule. Edit it in Schedule; its history is unchanged.");
     EXPECT_EQ(practiceCalendarErrorText(catalogueFor("zh_TW"), FormatException("配置JSON不能为空")),

@@ -54,8 +54,8 @@ TEST(DesktopBackNavigationTest, ProfileGoesHomeOtherSectionsStay) {
                           Case{true, QStringLiteral("/profile"), std::nullopt},
                           Case{false, QStringLiteral("/practice"), std::nullopt}}) {
         std::optional<QString> went;
-        DesktopBackRouter router{[&] { return [](bool popped) -> QCoro::Task<bool> { co_return popped; }(c.popped); }, [&] { return c.path; },
-                                 [&](QString to) { went = to; }};
+        DesktopBackRouter router{[&] { return [](bool popped) -> QCoro::Task<bool> { co_return popped; }(c.popped); },
+                                 [&] { return c.path; }, [&](QString to) { went = to; }};
         test::await(handleDesktopBackNavigation(router));
         EXPECT_EQ(went, c.wentTo);
     }
@@ -68,9 +68,8 @@ struct RoutedWindow {
         RouterConfig config;
         config.initialLocation = QStringLiteral("/profile");
         for (const char* path : {"/profile", "/verdane", "/detail"}) {
-            config.routes.push_back(GoRoute{QString::fromLatin1(path), {}, [](const RouteState& state) {
-                                                return new QLabel(state.path);
-                                            }});
+            config.routes.push_back(
+                GoRoute{QString::fromLatin1(path), {}, [](const RouteState& state) { return new QLabel(state.path); }});
         }
         return config;
     }()};
@@ -82,8 +81,7 @@ struct RoutedWindow {
     RoutedWindow() {
         auto* layout = new QVBoxLayout(&window);
         menu = new AppToolbarMenu({new QLabel(QStringLiteral("Edit"))},
-                                  [](AppToolbarMenu*, AppMenuController*) { return new QToolButton; },
-                                  {.width = 200});
+                                  [](AppToolbarMenu*, AppMenuController*) { return new QToolButton; }, {.width = 200});
         layout->addWidget(menu);
         layout->addWidget(view);
         window.resize(600, 400);
@@ -92,8 +90,10 @@ struct RoutedWindow {
     }
     void escape() {
         QWidget* target = QApplication::activePopupWidget();
-        if (!target) target = QApplication::activeModalWidget();
-        if (!target) target = &window;
+        if (!target)
+            target = QApplication::activeModalWidget();
+        if (!target)
+            target = &window;
         QTest::keyClick(target, Qt::Key_Escape);
         EXPECT_TRUE(QTest::qWaitFor([&] { return !shortcut.busy(); }, 1000));
     }

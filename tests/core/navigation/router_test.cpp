@@ -21,9 +21,7 @@ QWidget* labelPage(const RouteState& state) {
     return label;
 }
 
-GoRoute page(QString path, QString name = {}) {
-    return GoRoute{std::move(path), std::move(name), labelPage, {}};
-}
+GoRoute page(QString path, QString name = {}) { return GoRoute{std::move(path), std::move(name), labelPage, {}}; }
 
 GoRoute redirectRoute(QString path, QString target) {
     return GoRoute{std::move(path), {}, {}, [target](const RouteState&) { return std::optional<QString>(target); }};
@@ -57,7 +55,9 @@ struct RouterFixture {
             page(QStringLiteral("/inspirations/:id")),
             redirectRoute(QStringLiteral("/tavix/:legacyPath(.*)"), QStringLiteral("/practice")),
             page(QStringLiteral("/practice")),
-            GoRoute{QStringLiteral("/practice/page/:pageId"), {}, labelPage,
+            GoRoute{QStringLiteral("/practice/page/:pageId"),
+                    {},
+                    labelPage,
                     [](const RouteState& s) -> std::optional<QString> {
                         if (s.extra.isValid()) {
                             return std::nullopt;
@@ -94,7 +94,9 @@ TEST(RouteMatcher, ResolvesInDeclarationOrderWithRedirects) {
         {true, "/practice/checkins/history", "/practice/checkins/history", {}},
         {true, "/practice/checkins/12/history?name=x", "/practice/checkins/:checkinId/history", {{"checkinId", "12"}}},
         {true, "/practice/checkins/abc", "/practice/checkins/:checkinId", {{"checkinId", "abc"}}},
-        {true, "/inspirations/7/discussions/c%2F1", "/inspirations/:id/discussions/:conversationId",
+        {true,
+         "/inspirations/7/discussions/c%2F1",
+         "/inspirations/:id/discussions/:conversationId",
          {{"id", "7"}, {"conversationId", "c/1"}}},
         {true, "/", "/verdane", {}},
         {true, "/home", "/verdane", {}},
@@ -139,7 +141,8 @@ TEST(RouteMatcher, QueryExtraAndFailures) {
 
 TEST(RoutePattern, FillsParametersAsSingleSegments) {
     RoutePattern pattern(QStringLiteral("/inspirations/:id/edit"));
-    EXPECT_EQ(pattern.fill({{QStringLiteral("id"), QStringLiteral("../x?y")}}), QStringLiteral("/inspirations/..%2Fx%3Fy/edit"));
+    EXPECT_EQ(pattern.fill({{QStringLiteral("id"), QStringLiteral("../x?y")}}),
+              QStringLiteral("/inspirations/..%2Fx%3Fy/edit"));
     EXPECT_EQ(pattern.match(pattern.fill({{QStringLiteral("id"), QStringLiteral("a/b")}}))->value(QStringLiteral("id")),
               QStringLiteral("a/b"));
 }

@@ -30,7 +30,9 @@ TEST(PlatformChannel, CallsReachTheHandlerRegisteredForTheirChannel) {
         await(push.invokeMethod(QStringLiteral("register")));
         ADD_FAILURE() << "a channel without handler answered";
     } catch (const MissingPluginException& e) {
-        EXPECT_EQ(e.toString(), QStringLiteral("MissingPluginException(No implementation found for method register on channel verdane/push)"));
+        EXPECT_EQ(e.toString(),
+                  QStringLiteral(
+                      "MissingPluginException(No implementation found for method register on channel verdane/push)"));
     }
     updates.setMethodCallHandler({});
     EXPECT_THROW(await(updates.invokeMethod(QStringLiteral("check"))), MissingPluginException);
@@ -41,10 +43,11 @@ TEST(PlatformChannel, ValuesOutsideTheChannelTypesAreRefused) {
         QVariant value;
         bool accepted;
     };
-    for (const Case& c : {Case{QVariant(), true}, Case{QVariant(qint64(1) << 40), true}, Case{QStringLiteral("t"), true},
-                          Case{QVariantMap{{QStringLiteral("m"), QVariantList{QVariantMap{}}}}, true},
-                          Case{QDateTime::currentDateTime(), false}, Case{QVariantList{QPoint(1, 2)}, false},
-                          Case{QVariantMap{{QStringLiteral("k"), QByteArray("raw")}}, true}}) {
+    for (const Case& c :
+         {Case{QVariant(), true}, Case{QVariant(qint64(1) << 40), true}, Case{QStringLiteral("t"), true},
+          Case{QVariantMap{{QStringLiteral("m"), QVariantList{QVariantMap{}}}}, true},
+          Case{QDateTime::currentDateTime(), false}, Case{QVariantList{QPoint(1, 2)}, false},
+          Case{QVariantMap{{QStringLiteral("k"), QByteArray("raw")}}, true}}) {
         EXPECT_EQ(isChannelValue(c.value), c.accepted) << c.value.typeName();
     }
     auto messenger = std::make_shared<PlatformMessenger>();

@@ -157,7 +157,8 @@ TEST_F(AtomicProtectedDocumentTest, StopAfterAnyWriteStepKeepsOneWholeVersion) {
                 EXPECT_EQ(seen, newer) << "went back to the old version at stop " << stopAt;
             }
             sawNew = sawNew || seen == newer;
-            EXPECT_EQ(secureFiles(), seen ? 1 + 3 : 0) << "leftovers at stop " << stopAt << " first write " << firstWrite;
+            EXPECT_EQ(secureFiles(), seen ? 1 + 3 : 0)
+                << "leftovers at stop " << stopAt << " first write " << firstWrite;
             if (completed) {
                 EXPECT_TRUE(sawNew);
                 EXPECT_GE(stopAt, 5);  // journal, 3 chunks, head at least
@@ -209,18 +210,41 @@ TEST_F(DamageTest, DamageOfAnyKindIsReportedAsAuthStorageCorruption) {
         std::function<void(DamageTest&)> damage;
     };
     const std::vector<Case> cases{
-        {"bytes disagree", false, [](DamageTest& t) { Json h = t.head_; h["bytes"] = 999; t.setHead(h); }},
+        {"bytes disagree", false,
+         [](DamageTest& t) {
+             Json h = t.head_;
+             h["bytes"] = 999;
+             t.setHead(h);
+         }},
         {"missing chunk", false, [](DamageTest& t) { await(t.store_->remove(t.chunk(1))); }},
-        {"961-character chunk", false, [](DamageTest& t) { await(t.store_->setString(t.chunk(0), QString(961, u'A'))); }},
+        {"961-character chunk", false,
+         [](DamageTest& t) { await(t.store_->setString(t.chunk(0), QString(961, u'A'))); }},
         {"empty chunk", false, [](DamageTest& t) { await(t.store_->setString(t.chunk(1), QString())); }},
         {"not base64", false, [](DamageTest& t) { await(t.store_->setString(t.chunk(1), QStringLiteral("!!!!"))); }},
-        {"head not json", true, [](DamageTest& t) { await(t.store_->setString(QStringLiteral("doc.head"), QStringLiteral("{"))); }},
-        {"upper-case id", true, [](DamageTest& t) { Json h = t.head_; h["id"] = t.id_.toUpper().toStdString(); t.setHead(h); }},
-        {"count 513", true, [](DamageTest& t) { Json h = t.head_; h["count"] = 513; t.setHead(h); }},
-        {"count real", true, [](DamageTest& t) { Json h = t.head_; h["count"] = 2.0; t.setHead(h); }},
+        {"head not json", true,
+         [](DamageTest& t) { await(t.store_->setString(QStringLiteral("doc.head"), QStringLiteral("{"))); }},
+        {"upper-case id", true,
+         [](DamageTest& t) {
+             Json h = t.head_;
+             h["id"] = t.id_.toUpper().toStdString();
+             t.setHead(h);
+         }},
+        {"count 513", true,
+         [](DamageTest& t) {
+             Json h = t.head_;
+             h["count"] = 513;
+             t.setHead(h);
+         }},
+        {"count real", true,
+         [](DamageTest& t) {
+             Json h = t.head_;
+             h["count"] = 2.0;
+             t.setHead(h);
+         }},
         {"journal with equal ids", true,
          [](DamageTest& t) {
-             await(t.store_->setString(QStringLiteral("doc.writing"), json::dump(Json{{"previous", t.head_}, {"next", t.head_}})));
+             await(t.store_->setString(QStringLiteral("doc.writing"),
+                                       json::dump(Json{{"previous", t.head_}, {"next", t.head_}})));
              await(t.store_->remove(QStringLiteral("doc.head")));
          }},
         {"not an object payload", false,

@@ -15,9 +15,9 @@ class FaultyProtectedStore : public ProtectedKeyValueStore {
 public:
     explicit FaultyProtectedStore(QString folder = {}) : real_(std::move(folder)) {}
 
-    int failReads = 0;                       // the next N reads fail
+    int failReads = 0;                        // the next N reads fail
     std::chrono::milliseconds writeDelay{0};  // applies to the next write only
-    QStringList log;                         // "read k", "write k=v", "remove k"
+    QStringList log;                          // "read k", "write k=v", "remove k"
 
     QCoro::Task<std::optional<QString>> read(QString key) override {
         log.append(QStringLiteral("read ") + key);

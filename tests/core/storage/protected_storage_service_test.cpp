@@ -64,9 +64,10 @@ TEST_F(ProtectedStorageServiceTest, ProtectedKeysAreExactlyTheSignInSecrets) {
         const char* key;
         bool protectedKey;
     };
-    for (const Case& c : {Case{"access_token", true}, Case{"refresh_token", true}, Case{"verdane.auth.v146.abc.head", true},
-                          Case{"verdane.auth.v146.", true}, Case{"verdane.auth.v145.x", false}, Case{"access_token_2", false},
-                          Case{"language_code", false}}) {
+    for (const Case& c :
+         {Case{"access_token", true}, Case{"refresh_token", true}, Case{"verdane.auth.v146.abc.head", true},
+          Case{"verdane.auth.v146.", true}, Case{"verdane.auth.v145.x", false}, Case{"access_token_2", false},
+          Case{"language_code", false}}) {
         EXPECT_EQ(ProtectedStorageService::isProtectedKey(QString::fromLatin1(c.key)), c.protectedKey) << c.key;
     }
 }
@@ -113,7 +114,8 @@ TEST_F(ProtectedStorageServiceTest, NonTextTypeFailsAtOnceWithoutWaitingForTheCh
         await(service_->set(QStringLiteral("verdane.auth.v146.x"), true));
         ADD_FAILURE() << "a boolean protected value was accepted";
     } catch (const CacheException& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Protected value for key verdane.auth.v146.x must be a String, not bool."));
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("Protected value for key verdane.auth.v146.x must be a String, not bool."));
     }
 }
 
@@ -123,7 +125,8 @@ TEST_F(ProtectedStorageServiceTest, BackToBackWritesReachTheStoreInIssueOrder) {
     auto second = service_->set(QStringLiteral("access_token"), QStringLiteral("second"));
     await(std::move(second));
     await(std::move(first));
-    EXPECT_EQ(secure_->log, (QStringList{QStringLiteral("write access_token=first"), QStringLiteral("write access_token=second")}));
+    EXPECT_EQ(secure_->log,
+              (QStringList{QStringLiteral("write access_token=first"), QStringLiteral("write access_token=second")}));
     reopen();
     EXPECT_EQ(await(service_->get<QString>(QStringLiteral("access_token"))), QStringLiteral("second"));
 }
@@ -180,13 +183,15 @@ TEST_F(ProtectedStorageServiceTest, LockIsReleasedWhenTheActionFails) {
 TEST_F(ProtectedStorageServiceTest, NoStoredSecretAppearsInAnyFile) {
     const QString secret = QStringLiteral("S3cret-Token-Value-8f2a91c4");
     await(service_->set(QStringLiteral("access_token"), secret));
-    await(service_->set(QStringLiteral("verdane.auth.v146.doc.head"), QStringLiteral("{\"token\":\"") + secret + QStringLiteral("\"}")));
-    await(prefs_->setString(QStringLiteral("refresh_token"), secret));  // a legacy plain copy...
+    await(service_->set(QStringLiteral("verdane.auth.v146.doc.head"),
+                        QStringLiteral("{\"token\":\"") + secret + QStringLiteral("\"}")));
+    await(prefs_->setString(QStringLiteral("refresh_token"), secret));                  // a legacy plain copy...
     EXPECT_EQ(await(service_->get<QString>(QStringLiteral("refresh_token"))), secret);  // ...is moved
     await(service_->set(QStringLiteral("language_code"), QStringLiteral("en")));
 
     const QByteArray raw = secret.toUtf8();
-    const QList<QByteArray> forms{raw, raw.toBase64(), raw.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals),
+    const QList<QByteArray> forms{raw, raw.toBase64(),
+                                  raw.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals),
                                   QByteArray(reinterpret_cast<const char*>(secret.utf16()), secret.size() * 2)};
     int files = 0;
     QDirIterator it(home_.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
@@ -228,15 +233,16 @@ TEST_F(ProtectedStorageServiceTest, SealedFilesThatWereAlteredOrMovedAreRefused)
     await(service_->set(QStringLiteral("refresh_token"), QStringLiteral("r-value")));
     const QDir folder(QDir(AppFolders::applicationSupport()).filePath(QStringLiteral("protected_storage")));
     auto fileOf = [&](const char* key) {
-        return folder.filePath(QString::fromLatin1(
-                   QCryptographicHash::hash(QByteArray(key), QCryptographicHash::Sha256).toHex()) +
-               QStringLiteral(".secret"));
+        return folder.filePath(
+            QString::fromLatin1(QCryptographicHash::hash(QByteArray(key), QCryptographicHash::Sha256).toHex()) +
+            QStringLiteral(".secret"));
     };
     // The refresh token's file put in place of the access token's.
     ASSERT_TRUE(QFile::remove(fileOf("access_token")));
     ASSERT_TRUE(QFile::copy(fileOf("refresh_token"), fileOf("access_token")));
     reopen();
-    EXPECT_TRUE(cacheMessage(service_->get<QString>(QStringLiteral("access_token"))).startsWith(QStringLiteral("Failed to read protected value for key: access_token.")));
+    EXPECT_TRUE(cacheMessage(service_->get<QString>(QStringLiteral("access_token")))
+                    .startsWith(QStringLiteral("Failed to read protected value for key: access_token.")));
 
     QFile file(fileOf("refresh_token"));
     ASSERT_TRUE(file.open(QIODevice::ReadWrite));
@@ -245,7 +251,8 @@ TEST_F(ProtectedStorageServiceTest, SealedFilesThatWereAlteredOrMovedAreRefused)
     file.seek(0);
     file.write(bytes);
     file.close();
-    EXPECT_TRUE(cacheMessage(service_->get<QString>(QStringLiteral("refresh_token"))).startsWith(QStringLiteral("Failed to read protected value for key: refresh_token.")));
+    EXPECT_TRUE(cacheMessage(service_->get<QString>(QStringLiteral("refresh_token")))
+                    .startsWith(QStringLiteral("Failed to read protected value for key: refresh_token.")));
 }
 
 }  // namespace

@@ -63,13 +63,17 @@ TEST_F(SharedPreferencesStorageServiceTest, ValuesRoundTripThroughThePreferences
 TEST_F(SharedPreferencesStorageServiceTest, FailuresNameTheOperationAndKey) {
     await(service_->set(QStringLiteral("name"), QStringLiteral("twelve")));
     const QString wrongType = cacheMessage(service_->get<qint64>(QStringLiteral("name")));
-    EXPECT_TRUE(wrongType.startsWith(QStringLiteral("Failed to get value for key: name. Error: "))) << wrongType.toStdString();
+    EXPECT_TRUE(wrongType.startsWith(QStringLiteral("Failed to get value for key: name. Error: ")))
+        << wrongType.toStdString();
 
-    EXPECT_EQ(cacheMessage(service_->get<QVariantMap>(QStringLiteral("name"))),
-              QStringLiteral("Failed to get value for key: name. Error: Unsupported operation: Type QVariantMap is not supported"));
+    EXPECT_EQ(
+        cacheMessage(service_->get<QVariantMap>(QStringLiteral("name"))),
+        QStringLiteral(
+            "Failed to get value for key: name. Error: Unsupported operation: Type QVariantMap is not supported"));
 
     EXPECT_EQ(cacheMessage(service_->set(QStringLiteral("map"), QVariantMap{{QStringLiteral("a"), 1}})),
-              QStringLiteral("Failed to set value for key: map. Error: Unsupported operation: Type QVariantMap is not supported"));
+              QStringLiteral(
+                  "Failed to set value for key: map. Error: Unsupported operation: Type QVariantMap is not supported"));
     EXPECT_FALSE(store_->containsKey(QStringLiteral("map")));
 }
 

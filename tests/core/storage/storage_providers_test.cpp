@@ -43,7 +43,8 @@ TEST_F(StorageProvidersTest, OneProtectedStorageServiceServesEveryReader) {
     auto first = container.read(storageServiceProvider);
     EXPECT_EQ(first, container.read(storageServiceProvider));
     EXPECT_NE(std::dynamic_pointer_cast<ProtectedStorageService>(first), nullptr);
-    EXPECT_FALSE(QDir(QDir(home_.path()).filePath(QStringLiteral("support/protected_storage"))).exists());  // no I/O yet
+    EXPECT_FALSE(
+        QDir(QDir(home_.path()).filePath(QStringLiteral("support/protected_storage"))).exists());  // no I/O yet
 
     await(first->set(QStringLiteral("language_code"), QStringLiteral("en")));
     EXPECT_EQ(prefs_->getString(QStringLiteral("language_code")), QStringLiteral("en"));
@@ -69,7 +70,8 @@ TEST_F(StorageProvidersTest, ScrollPositionFailuresAreSwallowed) {
     await(prefs_->setString(QStringLiteral("scroll_position_verdane"), QStringLiteral("not a number")));
     EXPECT_EQ(await(positions->getScrollPosition(QStringLiteral("verdane"))), std::nullopt);
 
-    auto blocked = await(PreferencesStore::open(QDir(home_.path()).filePath(QStringLiteral("support/shared_preferences.json/x"))));
+    auto blocked =
+        await(PreferencesStore::open(QDir(home_.path()).filePath(QStringLiteral("support/shared_preferences.json/x"))));
     ProviderContainer failing({sharedPreferencesProvider.overrideWithValue(blocked)});
     await(failing.read(scrollPositionServiceProvider)->saveScrollPosition(QStringLiteral("goals"), std::nullopt, 3.0));
     EXPECT_FALSE(QFileInfo(QDir(home_.path()).filePath(QStringLiteral("support/shared_preferences.json"))).isDir());

@@ -13,7 +13,8 @@ namespace {
 TEST(AppSystemUiTest, DesktopSetUpChangesNothingAndTheBackdropKeepsItsChildInPlace) {
     test::await(AppSystemUi::initializeAndroid(QColor(0xFF111512), AppBrightness::dark));
     EXPECT_FALSE(AppSystemUi::edgeToEdge());
-    EXPECT_EQ(AppSystemUi::overlayStyle(QColor(0xFF111512), AppBrightness::dark).navigationBarColor, QColor(0xFF111512));
+    EXPECT_EQ(AppSystemUi::overlayStyle(QColor(0xFF111512), AppBrightness::dark).navigationBarColor,
+              QColor(0xFF111512));
 
     auto* page = new QLabel(QStringLiteral("page"));
     AppThemeBackdrop backdrop(page);

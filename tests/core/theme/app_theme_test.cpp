@@ -33,8 +33,8 @@ TEST(AppThemeVisualsTest, WidgetWithoutVisualsGetsTheClassicConstant) {
     QWidget bare;
     const AppThemeVisuals visuals = AppThemeVisuals::of(&bare);
     EXPECT_EQ(visuals.family, AppThemeFamily::classic);
-    for (const QColor& c : {visuals.glassFill, visuals.glassHighlight, visuals.glassBorder, visuals.glassShadow,
-                            visuals.selectionTint}) {
+    for (const QColor& c :
+         {visuals.glassFill, visuals.glassHighlight, visuals.glassBorder, visuals.glassShadow, visuals.selectionTint}) {
         EXPECT_EQ(c.alpha(), 0);
     }
     EXPECT_EQ(visuals.blurSigma, 0.0);

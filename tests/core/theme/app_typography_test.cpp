@@ -29,7 +29,11 @@ TEST(AppTypographyTest, StyledTextFollowsTheMediaDataAboveIt) {
         {AppTextStyle::bodyMedium, {}, media(1.3, false), 18, QFont::Normal},
         {AppTextStyle::labelSmall, {}, media(1.8, false), 20, QFont::Medium},
         {AppTextStyle::titleMedium, {}, media(1.0, true), 16, QFont::Bold},
-        {AppTextStyle::labelMedium, {.size = 11.0, .weight = int(QFont::DemiBold)}, media(1.0, false), 11, QFont::DemiBold},
+        {AppTextStyle::labelMedium,
+         {.size = 11.0, .weight = int(QFont::DemiBold)},
+         media(1.0, false),
+         11,
+         QFont::DemiBold},
     };
     for (const Case& c : cases) {
         QWidget root;

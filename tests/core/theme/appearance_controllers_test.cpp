@@ -129,8 +129,14 @@ TEST(AppMotionTest, ScrollToJumpsAnimatesOrDoesNothing) {
 
 TEST(AppTextPreferencesTest, NormalizeScaleClampsAndRoundsToOneDecimal) {
     const std::vector<std::pair<double, double>> cases{
-        {0.5, 0.9}, {2.5, 1.8}, {1.26, 1.3}, {1.24, 1.2}, {1.25, 1.3}, {1.55, 1.6},
-        {std::numeric_limits<double>::infinity(), 1.0}, {-std::numeric_limits<double>::infinity(), 1.0},
+        {0.5, 0.9},
+        {2.5, 1.8},
+        {1.26, 1.3},
+        {1.24, 1.2},
+        {1.25, 1.3},
+        {1.55, 1.6},
+        {std::numeric_limits<double>::infinity(), 1.0},
+        {-std::numeric_limits<double>::infinity(), 1.0},
         {std::nan(""), 1.0},
     };
     for (const auto& [input, expected] : cases) {
@@ -249,7 +255,8 @@ TEST(AppPreferenceStoreTest, WritesThroughTheStorageServiceInTheirKinds) {
     test::await(container.read(appThemePresetProvider)->changePreset(AppThemePreset::liquidGlassDark));
     EXPECT_TRUE(test::await(container.read(appElegantMotionProvider)->setEnabled(false)));
     EXPECT_TRUE(test::await(container.read(appTextPreferencesProvider)->update(false, 1.4)));
-    EXPECT_EQ(test::await(storage->get<QString>(QStringLiteral("app_theme_preset"))), QStringLiteral("liquid_glass_dark"));
+    EXPECT_EQ(test::await(storage->get<QString>(QStringLiteral("app_theme_preset"))),
+              QStringLiteral("liquid_glass_dark"));
     EXPECT_EQ(test::await(storage->get<bool>(QStringLiteral("app_elegant_motion_enabled"))), false);
     const auto stored = test::await(storage->get<QString>(QStringLiteral("app_text_preferences_v1")));
     EXPECT_EQ(AppTextPreferences::fromStored(stored), (AppTextPreferences{false, 1.4, AppTextWeight::system, false}));

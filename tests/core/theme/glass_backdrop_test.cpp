@@ -27,7 +27,8 @@ public:
 
 private:
     static void record(QtMsgType type, const QMessageLogContext&, const QString& text) {
-        if (type != QtDebugMsg && type != QtInfoMsg) messages().append(text);
+        if (type != QtDebugMsg && type != QtInfoMsg)
+            messages().append(text);
     }
     QtMessageHandler previous_;
 };
@@ -73,7 +74,8 @@ TEST(AppGlassBackdropTest, RepaintsWithoutReenteringPaintAndBlursWhatLiesBehind)
     }
     QTest::qWait(200);
     for (const QString& message : WarningRecorder::messages()) {
-        EXPECT_FALSE(message.contains(QStringLiteral("Recursive repaint"), Qt::CaseInsensitive)) << message.toStdString();
+        EXPECT_FALSE(message.contains(QStringLiteral("Recursive repaint"), Qt::CaseInsensitive))
+            << message.toStdString();
     }
 
     // The frost shows the colour under each half, softened by the blur.

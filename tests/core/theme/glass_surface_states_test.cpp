@@ -104,7 +104,8 @@ struct LensScene {
 void seekLens(AppGlassSelectionLens* lens, int ms) {
     for (QVariantAnimation* animation : lens->findChildren<QVariantAnimation*>()) {
         EXPECT_EQ(animation->duration(), 120);
-        if (animation->state() == QAbstractAnimation::Running) animation->setCurrentTime(ms);
+        if (animation->state() == QAbstractAnimation::Running)
+            animation->setCurrentTime(ms);
     }
 }
 
@@ -255,7 +256,8 @@ TEST(AppGlassSurfacePressTest, NoShrinkWithMotionReducedOrWhenNotPressable) {
 TEST(AppGlassSurfacePressTest, GlassFloatingActionButtonShrinksUnderItsHitTarget) {
     ThemedWindow window(AppThemePreset::liquidGlassDark);
     int presses = 0;
-    auto* fab = new AppAdaptiveFloatingActionButton(VerdaneIcon{0xE145}, [&] { ++presses; }, {}, {}, &window.widget);
+    auto* fab = new AppAdaptiveFloatingActionButton(
+        VerdaneIcon{0xE145}, [&] { ++presses; }, {}, {}, &window.widget);
     fab->show();
     auto* surface = qobject_cast<AppGlassSurface*>(fab->button());
     ASSERT_NE(surface, nullptr);

@@ -77,7 +77,8 @@ TEST(AppShapeClipTest, ChildrenAreCutToTheShapeWithSmoothCorners) {
                 }
             }
             EXPECT_GE(blended, 4);
-            if (::testing::Test::HasFailure()) shot.save(QStringLiteral("/tmp/clip-%1-%2.png").arg(QLatin1String(c.name), storageValue(preset)));
+            if (::testing::Test::HasFailure())
+                shot.save(QStringLiteral("/tmp/clip-%1-%2.png").arg(QLatin1String(c.name), storageValue(preset)));
         }
     }
 }
@@ -120,11 +121,12 @@ std::vector<RadiusChange> radiusChanges() {
          [](QWidget* w) { static_cast<AppGlassSurface*>(w)->setBorderRadius(AppCornerRadii::all(30)); },
          [](QWidget* w) { return static_cast<AppGlassSurface*>(w)->currentBorderRadius().topLeft; }},
         {"content panel",
-         [](QWidget* parent) { return new AppAdaptiveContentPanel(nullptr, {.radii = AppCornerRadii::all(10)}, parent); },
+         [](QWidget* parent) {
+             return new AppAdaptiveContentPanel(nullptr, {.radii = AppCornerRadii::all(10)}, parent);
+         },
          [](QWidget* w) { static_cast<AppAdaptiveContentPanel*>(w)->setRadii(AppCornerRadii::all(30)); },
          [](QWidget* w) { return static_cast<AppAdaptiveContentPanel*>(w)->currentRadii().bottomRight; }},
-        {"selector tile",
-         [](QWidget* parent) { return new AppAdaptiveSelectorTile(nullptr, {.radius = 10}, parent); },
+        {"selector tile", [](QWidget* parent) { return new AppAdaptiveSelectorTile(nullptr, {.radius = 10}, parent); },
          [](QWidget* w) { static_cast<AppAdaptiveSelectorTile*>(w)->setRadius(30); },
          [](QWidget* w) { return static_cast<AppAdaptiveSelectorTile*>(w)->currentRadius(); }},
     };
@@ -204,8 +206,8 @@ TEST(AppAssociationChipTest, LabelLinesAreOnePointThreeTimesTheTextSize) {
         AppAssociationChip one(QStringLiteral("Seed"), AppColorSwatch::blue(), c.dense, {}, &window.widget);
         EXPECT_EQ(one.sizeHint().height(), c.padding.top() + c.padding.bottom() + int(std::ceil(line)));
         // A narrow chip wraps the label: every further line adds the same box.
-        AppAssociationChip wrapped(QStringLiteral("kind words to every person met today"), AppColorSwatch::blue(), c.dense, {},
-                                   &window.widget);
+        AppAssociationChip wrapped(QStringLiteral("kind words to every person met today"), AppColorSwatch::blue(),
+                                   c.dense, {}, &window.widget);
         const int narrow = 60;
         const int height = wrapped.heightForWidth(narrow);
         const int lines = int(std::lround((height - c.padding.top() - c.padding.bottom()) / line));

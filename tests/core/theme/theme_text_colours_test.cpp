@@ -69,9 +69,8 @@ struct ThemedPage {
         auto* list = new QListWidget;
         list->addItem(sample);
         list->setFixedHeight(60);
-        add(layout, QStringLiteral("list view"), list, [this, list] {
-            return inPage(list->viewport(), list->visualItemRect(list->item(0)));
-        });
+        add(layout, QStringLiteral("list view"), list,
+            [this, list] { return inPage(list->viewport(), list->visualItemRect(list->item(0))); });
 
         auto* scroll = new QScrollArea;
         auto* inside = new QLabel(sample);
@@ -82,9 +81,8 @@ struct ThemedPage {
 
         auto* body = new AppMarkdownBody({.content = sample});
         body->setFixedHeight(60);
-        add(layout, QStringLiteral("markdown body"), body, [this, body] {
-            return inPage(body->viewport(), body->viewport()->rect());
-        });
+        add(layout, QStringLiteral("markdown body"), body,
+            [this, body] { return inPage(body->viewport(), body->viewport()->rect()); });
 
         page.resize(420, 420);
         page.show();
@@ -168,7 +166,8 @@ TEST(ThemeTextColoursTest, SecondaryDisabledSelectionAndOwnColours) {
         setAppLabelColor(coloured, own);
         auto* list = new QListWidget;
         auto* table = new QTableWidget(1, 1);
-        for (QWidget* w : std::initializer_list<QWidget*>{secondary, disabled, coloured, list, table}) layout->addWidget(w);
+        for (QWidget* w : std::initializer_list<QWidget*>{secondary, disabled, coloured, list, table})
+            layout->addWidget(w);
         page.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
         const AppColorScheme& s = AppTheme::of(&page)->scheme;
@@ -201,7 +200,8 @@ TEST(ThemeTextColoursTest, ViewsBuiltBeforeTheirPageTakeItsTheme) {
         (new QVBoxLayout(&page))->addWidget(container);
         page.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
-        expectColour(button->palette().color(QPalette::ButtonText), withAlpha(AppTheme::of(&page)->scheme.onSurface, 0.38));
+        expectColour(button->palette().color(QPalette::ButtonText),
+                     withAlpha(AppTheme::of(&page)->scheme.onSurface, 0.38));
     }
 }
 

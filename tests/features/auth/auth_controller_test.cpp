@@ -40,7 +40,14 @@ TEST_F(AuthControllerTest, LoginAnswersOfEveryShapeEndInTheRightState) {
     const QString incomplete = QStringLiteral("服务器未返回完整的多设备登录信息，请稍后重试");
     const QList<Case> cases = {
         {"complete", [](Json d) { return Script{.envelope = Envelope{.data = d}}; }, true, {}, {}},
-        {"no username", [](Json d) { d.erase("username"); return Script{.envelope = Envelope{.data = d}}; }, true, {}, {}},
+        {"no username",
+         [](Json d) {
+             d.erase("username");
+             return Script{.envelope = Envelope{.data = d}};
+         },
+         true,
+         {},
+         {}},
         {"upper-case session id",
          [](Json d) {
              d["authSession"]["sessionId"] = "0F8FAD5B-D9CB-469F-A165-70867728950E";
@@ -59,9 +66,17 @@ TEST_F(AuthControllerTest, LoginAnswersOfEveryShapeEndInTheRightState) {
              return Script{.envelope = Envelope{.data = d}};
          },
          false, incomplete, QStringLiteral("AUTH_SESSION_PROTOCOL_REQUIRED")},
-        {"expiresIn 0", [](Json d) { d["expiresIn"] = 0; return Script{.envelope = Envelope{.data = d}}; }, false,
-         incomplete, QStringLiteral("AUTH_SESSION_PROTOCOL_REQUIRED")},
-        {"expiresIn fractional", [](Json d) { d["expiresIn"] = 3600.0; return Script{.envelope = Envelope{.data = d}}; },
+        {"expiresIn 0",
+         [](Json d) {
+             d["expiresIn"] = 0;
+             return Script{.envelope = Envelope{.data = d}};
+         },
+         false, incomplete, QStringLiteral("AUTH_SESSION_PROTOCOL_REQUIRED")},
+        {"expiresIn fractional",
+         [](Json d) {
+             d["expiresIn"] = 3600.0;
+             return Script{.envelope = Envelope{.data = d}};
+         },
          false, incomplete, QStringLiteral("200")},
         {"refusal with blank message",
          [](Json) { return Script{.envelope = Envelope{.code = 400, .message = " ", .errorCode = "AUTH_X"}}; }, false,
@@ -141,14 +156,17 @@ TEST_F(AuthControllerTest, ReviewTestAccountGetsNoCodesAndNoReset) {
               QStringLiteral("审核测试账号不支持验证码登录，请使用密码登录。"));
     EXPECT_EQ(controller_->state().failure->as<ServerFailure>()->code, QStringLiteral("403"));
     EXPECT_FALSE(await(controller_->sendVerificationCode(review, VerificationCodeType::registration)));
-    EXPECT_EQ(controller_->state().failure->message(), QStringLiteral("审核测试账号不能注册或接收验证码，请使用密码登录。"));
+    EXPECT_EQ(controller_->state().failure->message(),
+              QStringLiteral("审核测试账号不能注册或接收验证码，请使用密码登录。"));
     await(controller_->resetPassword(review, QStringLiteral("123456"), QStringLiteral("newpass")));
-    EXPECT_EQ(controller_->state().failure->message(), QStringLiteral("审核测试账号不支持重置密码，请使用预设密码登录。"));
+    EXPECT_EQ(controller_->state().failure->message(),
+              QStringLiteral("审核测试账号不支持重置密码，请使用预设密码登录。"));
     EXPECT_TRUE(service().requests().isEmpty());
 }
 
 TEST_F(AuthControllerTest, CodeLoginAndRegistrationUseTheCodeTheServiceSent) {
-    EXPECT_TRUE(await(controller_->sendVerificationCode(QStringLiteral("13900000002"), VerificationCodeType::registration)));
+    EXPECT_TRUE(
+        await(controller_->sendVerificationCode(QStringLiteral("13900000002"), VerificationCodeType::registration)));
     EXPECT_EQ(controller_->state().verificationMessage, QStringLiteral("auth_verification_code_sent"));
     await(controller_->registerAccount(QStringLiteral("13900000002"), QStringLiteral("123456")));
     ASSERT_TRUE(controller_->state().isLoggedIn) << controller_->state().failure->toString().toStdString();
@@ -167,7 +185,8 @@ TEST_F(AuthControllerTest, CodeLoginAndRegistrationUseTheCodeTheServiceSent) {
 TEST_F(AuthControllerTest, ResetOfTheOwnNumberSignsOutAndAnotherNumberKeepsTheSession) {
     signIn();
     await(controller_->sendVerificationCode(QStringLiteral("13900000009"), VerificationCodeType::resetPassword));
-    await(controller_->resetPassword(QStringLiteral("13900000009"), QStringLiteral("123456"), QStringLiteral("other1")));
+    await(
+        controller_->resetPassword(QStringLiteral("13900000009"), QStringLiteral("123456"), QStringLiteral("other1")));
     EXPECT_TRUE(controller_->state().isLoggedIn);
     EXPECT_TRUE(controller_->state().failure);
     await(controller_->sendVerificationCode(kPhone, VerificationCodeType::resetPassword));
@@ -178,14 +197,19 @@ TEST_F(AuthControllerTest, ResetOfTheOwnNumberSignsOutAndAnotherNumberKeepsTheSe
 
 TEST_F(AuthControllerTest, CancellationAnsweredWithoutMessageIsASuccessAndSignsOut) {
     signIn();
-    service().script({.method = "POST", .path = "/api/user/cancelAccount", .times = 1,
-                      .body = R"({"code":200})", .contentType = "application/json"});
+    service().script({.method = "POST",
+                      .path = "/api/user/cancelAccount",
+                      .times = 1,
+                      .body = R"({"code":200})",
+                      .contentType = "application/json"});
     await(controller_->cancelAccount());
     EXPECT_FALSE(controller_->state().isLoggedIn);
     EXPECT_FALSE(controller_->state().failure);
 
     signIn();
-    service().script({.method = "POST", .path = "/api/user/cancelAccount", .times = 1,
+    service().script({.method = "POST",
+                      .path = "/api/user/cancelAccount",
+                      .times = 1,
                       .envelope = Envelope{.code = 500, .message = "稍后再试"}});
     EXPECT_THROW(await(controller_->cancelAccount()), std::exception);
     EXPECT_TRUE(controller_->state().isLoggedIn);

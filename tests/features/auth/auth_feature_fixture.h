@@ -28,11 +28,10 @@ protected:
         qputenv("VERDANE_API_ORIGIN", service().baseUrl().toUtf8());
         qputenv("VERDANE_MEDIA_ORIGIN", service().baseUrl().toUtf8());
         service().setState(QStringLiteral("auth"),
-                           Json{{"users",
-                                 Json::array({Json{{"userId", "u1"},
-                                                   {"phoneNumber", json::toStd(kPhone)},
-                                                   {"password", json::toStd(kPassword)},
-                                                   {"username", "Ann"}}})},
+                           Json{{"users", Json::array({Json{{"userId", "u1"},
+                                                            {"phoneNumber", json::toStd(kPhone)},
+                                                            {"password", json::toStd(kPassword)},
+                                                            {"username", "Ann"}}})},
                                 {"invitationCodes", Json::array({"AB12C3"})}});
         openContainer();
     }

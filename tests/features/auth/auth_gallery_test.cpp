@@ -74,8 +74,8 @@ TEST_F(AuthGalleryTest, ExpandedLayoutChoosesItsColumnsByWidth) {
         bool expanded;
         bool brand;
     };
-    for (const Case& c : {Case{{1000, 700}, true, false}, Case{{1400, 900}, true, true}, Case{{900, 1000}, false, false},
-                          Case{{839, 500}, false, false}}) {
+    for (const Case& c : {Case{{1000, 700}, true, false}, Case{{1400, 900}, true, true},
+                          Case{{900, 1000}, false, false}, Case{{839, 500}, false, false}}) {
         QWidget window;
         setAppProviderContainer(&window, container_.get());
         auto* layout = new QVBoxLayout(&window);

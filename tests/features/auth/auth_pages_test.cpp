@@ -34,8 +34,10 @@ protected:
         config.routes.push_back(loginRoute(container_.get()));
         config.routes.push_back(registerRoute(container_.get()));
         config.routes.push_back(resetPasswordRoute(container_.get()));
-        config.routes.push_back(GoRoute{QStringLiteral("/verdane"), QStringLiteral("home"),
-                                        [](const RouteState&) { return new QLabel(QStringLiteral("home")); }, {}});
+        config.routes.push_back(GoRoute{QStringLiteral("/verdane"),
+                                        QStringLiteral("home"),
+                                        [](const RouteState&) { return new QLabel(QStringLiteral("home")); },
+                                        {}});
         config.initialLocation = initial;
         router_ = std::make_unique<AppRouter>(std::move(config));
         window_ = std::make_unique<QWidget>();
@@ -127,7 +129,9 @@ TEST_F(AuthPagesTest, CodeFieldCountsDownOnlyAfterASentCode) {
     EXPECT_FALSE(send->isEnabled());
     find<QCheckBox>("auth-agreement-checkbox")->setChecked(true);
     EXPECT_TRUE(send->isEnabled());
-    service().script({.method = "POST", .path = "/api/auth/sendVerificationCode", .times = 1,
+    service().script({.method = "POST",
+                      .path = "/api/auth/sendVerificationCode",
+                      .times = 1,
                       .envelope = Envelope{.code = 400, .message = "发送太频繁", .errorCode = "SMS_RATE_LIMITED"}});
     QTest::mouseClick(send, Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return service().requests().size() == 1 && !controller_->state().isLoading; }));

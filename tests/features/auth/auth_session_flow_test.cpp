@@ -23,16 +23,17 @@ namespace verdane::test {
 namespace {
 
 int renewals = 0;
-const Provider<int> perUserCounterProvider{"perUserCounterProvider", [](Ref&) { return std::make_shared<int>(++renewals); }};
+const Provider<int> perUserCounterProvider{"perUserCounterProvider",
+                                           [](Ref&) { return std::make_shared<int>(++renewals); }};
 const Provider<int> logoutOnlyCounterProvider{"logoutOnlyCounterProvider",
                                               [](Ref&) { return std::make_shared<int>(++renewals); }};
 const SessionCleanupRegistration perUserCleanup{
     {.slot = SessionCleanupSlot::goals,
      .invalidate = [](ProviderContainer& c) { c.invalidate(perUserCounterProvider); }}};
 const SessionCleanupRegistration logoutOnlyCleanup{
-    {.slot = SessionCleanupSlot::userPreferences,
-     .logoutOnly = true,
-     .invalidate = [](ProviderContainer& c) { c.invalidate(logoutOnlyCounterProvider); }}};
+    {.slot = SessionCleanupSlot::userPreferences, .logoutOnly = true, .invalidate = [](ProviderContainer& c) {
+         c.invalidate(logoutOnlyCounterProvider);
+     }}};
 
 QCoro::Task<bool> answer(bool value) { co_return value; }
 
@@ -77,8 +78,8 @@ TEST_F(AuthSessionFlowTest, DamagedSignInAsksOnceAndDecliningShowsNothing) {
     await(controller_->logout());
     // The remote sign-out finishes before the stored data is damaged.
     ASSERT_TRUE(spinUntil([&] { return sessions_->completedLogouts().size() == 1; }));
-    const QString head = AuthSessionService::documentKey(ApiConfig::fromEnvironment().apiBaseUrl()) +
-                         QStringLiteral(".head");
+    const QString head =
+        AuthSessionService::documentKey(ApiConfig::fromEnvironment().apiBaseUrl()) + QStringLiteral(".head");
     await(container_->read(storageServiceProvider)->set(head, QStringLiteral("{broken")));
     openContainer();
     int asked = 0;

@@ -11,7 +11,8 @@ namespace verdane {
 namespace {
 
 TEST(DragSelectIndexTest, IndexFromXIsTheSlotUnderItClampedToTheBar) {
-    const std::pair<double, int> cases[] = {{0, 0}, {99.9, 0}, {100, 1}, {250, 2}, {399.9, 3}, {400, 3}, {-20, 0}, {900, 3}};
+    const std::pair<double, int> cases[] = {{0, 0},     {99.9, 0}, {100, 1}, {250, 2},
+                                            {399.9, 3}, {400, 3},  {-20, 0}, {900, 3}};
     for (const auto& [x, index] : cases) {
         EXPECT_EQ(DragSelectNavigationBar::indexForLocalX(x, 400, 4), index) << x;
     }

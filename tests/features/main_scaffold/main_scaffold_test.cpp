@@ -40,7 +40,8 @@ struct MainScaffoldTest : ::testing::Test {
     void SetUp() override {
         qputenv("VERDANE_HOME", home.path().toUtf8());
         preferences = test::await(PreferencesStore::open());
-        test::await(preferences->setString(QStringLiteral("privacy_notice_accepted_revision"), QStringLiteral("2026-10-19")));
+        test::await(
+            preferences->setString(QStringLiteral("privacy_notice_accepted_revision"), QStringLiteral("2026-10-19")));
         test::await(preferences->setString(QStringLiteral("language_code"), QStringLiteral("en")));
     }
     void TearDown() override {
@@ -127,7 +128,7 @@ TEST_F(MainScaffoldTest, CurrentSectionComesFromThePathElseTheLastChoiceClamped)
     container->read(selectedIndexProvider)->setState(3);
     go(QStringLiteral("/inspirations/assistants"));
     EXPECT_EQ(scaffold()->currentIndex(), 2);
-    EXPECT_EQ(selectedIndex(), 2);  // clamped after the frame
+    EXPECT_EQ(selectedIndex(), 2);                      // clamped after the frame
     EXPECT_EQ(scaffold()->layoutMode(), Layout::bare);  // a sub-page stands alone
 
     go(QStringLiteral("/practice"));  // hidden section: matches none
@@ -159,9 +160,12 @@ TEST_F(MainScaffoldTest, DrawerEntriesPushOverTheSectionAndBackReturnsToIt) {
     ASSERT_NE(menu, nullptr);
     QTest::mouseClick(menu, Qt::LeftButton);
     ASSERT_TRUE(scaffold()->drawerOpen());
-    EXPECT_EQ(scaffold()->findChild<QLabel*>(QStringLiteral("drawer-profile-name"))->text(), QStringLiteral("Username"));
-    EXPECT_TRUE(scaffold()->findChild<QLabel*>(QStringLiteral("drawer-version-footer"))->text().startsWith(
-        QStringLiteral("Verdane App v")));
+    EXPECT_EQ(scaffold()->findChild<QLabel*>(QStringLiteral("drawer-profile-name"))->text(),
+              QStringLiteral("Username"));
+    EXPECT_TRUE(scaffold()
+                    ->findChild<QLabel*>(QStringLiteral("drawer-version-footer"))
+                    ->text()
+                    .startsWith(QStringLiteral("Verdane App v")));
     // Listed whatever the feature menu hides.
     QPushButton* settings = nullptr;
     for (auto* button : scaffold()->findChildren<QPushButton*>()) {
@@ -198,15 +202,17 @@ TEST_F(MainScaffoldTest, SecondaryEntriesPushFromASectionReplaceOtherwiseAndSett
     router().replace(QStringLiteral("/settings"));
     router().push(QStringLiteral("/plugins"));
     settle();
-    EXPECT_TRUE(scaffold()->findChild<SideNavigationButton*>(QStringLiteral("expanded-settings-destination"))->selected());
+    EXPECT_TRUE(
+        scaffold()->findChild<SideNavigationButton*>(QStringLiteral("expanded-settings-destination"))->selected());
     click("expanded-settings-destination");
     EXPECT_EQ(router().path(), QStringLiteral("/settings"));
     EXPECT_EQ(router().stack().size(), 2u);  // popped back to the Settings page below
 
     go(QStringLiteral("/practice/credits"));
     EXPECT_FALSE(appBarShown());
-    EXPECT_TRUE(
-        scaffold()->findChild<SideNavigationButton*>(QStringLiteral("expanded-main-destination-/practice"))->selected());
+    EXPECT_TRUE(scaffold()
+                    ->findChild<SideNavigationButton*>(QStringLiteral("expanded-main-destination-/practice"))
+                    ->selected());
     click("expanded-main-destination-/practice");
     EXPECT_EQ(router().path(), QStringLiteral("/practice"));  // back to the section root
     EXPECT_TRUE(appBarShown());
@@ -247,7 +253,8 @@ TEST_F(MainScaffoldTest, HiddenEntriesMoveBehindTheOverflowEntry) {
 TEST(ExpandedSideNavigationTest, FallsBackToOneScrollingListWhenTooLowAndShowsTheBrandFrom620) {
     QList<SideNavigationItem> main;
     for (const char* route : {"/verdane", "/goals", "/practice", "/inspirations"}) {
-        main.append({QString::fromLatin1(route), QString::fromLatin1(route), VerdaneIcon{0xE268}, QStringLiteral("x"), [] {}, false});
+        main.append({QString::fromLatin1(route), QString::fromLatin1(route), VerdaneIcon{0xE268}, QStringLiteral("x"),
+                     [] {}, false});
     }
     struct Case {
         bool wide, liquid;
@@ -284,7 +291,8 @@ TEST(SideNavigationButtonTest, NarrowLabelsWrapToTwoLinesEndingInAnEllipsis) {
     QWidget context;
     SideNavigationButton shortLabel(false, VerdaneIcon{0xE268}, nullptr, QStringLiteral("Goals"), false, {}, &context);
     SideNavigationButton longLabel(false, VerdaneIcon{0xE268}, nullptr,
-                                   QStringLiteral("An entry label far too long for two narrow lines"), false, {}, &context);
+                                   QStringLiteral("An entry label far too long for two narrow lines"), false, {},
+                                   &context);
     EXPECT_EQ(shortLabel.width(), 64);
     EXPECT_EQ(shortLabel.height(), 72);
     EXPECT_GE(longLabel.height(), shortLabel.height());

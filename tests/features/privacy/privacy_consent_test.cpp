@@ -105,7 +105,8 @@ struct PrivacyConsentPageTest : PrivacyConsentTest {
 
     void show(std::shared_ptr<PrivacyConsentController> consent) {
         page = std::make_unique<PrivacyConsentPage>(
-            consent, LegalDocumentOpeners{[this](QWidget*) { ++policyOpened; }, [this](QWidget*) { ++agreementOpened; }});
+            consent,
+            LegalDocumentOpeners{[this](QWidget*) { ++policyOpened; }, [this](QWidget*) { ++agreementOpened; }});
         page->resize(800, 700);
         page->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));

@@ -40,8 +40,8 @@ TEST_F(DiagnosticPageGalleryTest, RendersThePageAfterAFailedAndAPassedCheck) {
                                QLocale(QLocale::English), 460}}) {
         SCOPED_TRACE(s.name);
         service().reset();
-        DiagnosticPage* page = showPage(s.closed ? std::optional(closedPort()) : std::nullopt, s.width, 1300, s.preset,
-                                        s.locale);
+        DiagnosticPage* page =
+            showPage(s.closed ? std::optional(closedPort()) : std::nullopt, s.width, 1300, s.preset, s.locale);
         click("diagnostic-run");
         waitForCheck(page);
         click("diagnostic-technical");

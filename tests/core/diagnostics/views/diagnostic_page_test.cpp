@@ -33,7 +33,8 @@ TEST_F(DiagnosticPageTest, BeforeACheckItInvitesOne) {
     showPage();
     EXPECT_EQ(text("diagnostic-summary"), QStringLiteral("遇到连接问题？"));
     EXPECT_EQ(text("diagnostic-detail"), QStringLiteral("无需登录即可检查连接。"));
-    EXPECT_EQ(find<QLabel>("diagnostic-summary-icon")->property("glyph").toUInt(), quint32(diagnosticIcons::travelExplore));
+    EXPECT_EQ(find<QLabel>("diagnostic-summary-icon")->property("glyph").toUInt(),
+              quint32(diagnosticIcons::travelExplore));
     EXPECT_FALSE(find("diagnostic-results-heading")->isVisible());
     EXPECT_EQ(find<QPushButton>("diagnostic-run")->text(), QStringLiteral("检查连接"));
 }
@@ -53,7 +54,8 @@ TEST_F(DiagnosticPageTest, RunsACheckAndShowsEachStep) {
     EXPECT_TRUE(find("diagnostic-checked-at")->isVisible());
     EXPECT_TRUE(text("diagnostic-checked-at").startsWith(QStringLiteral("检查时间 · ")));
     EXPECT_TRUE(find<QPushButton>("diagnostic-run")->isEnabled());
-    EXPECT_EQ(find<QLabel>("diagnostic-summary-icon")->property("glyph").toUInt(), quint32(diagnosticIcons::checkCircle));
+    EXPECT_EQ(find<QLabel>("diagnostic-summary-icon")->property("glyph").toUInt(),
+              quint32(diagnosticIcons::checkCircle));
 }
 
 TEST_F(DiagnosticPageTest, GivesAdviceForEachFailedStep) {
@@ -71,8 +73,8 @@ TEST_F(DiagnosticPageTest, GivesAdviceForEachFailedStep) {
          "服务器有响应，但暂不支持这项检查。请复制报告联系技术支持，不必重新登录。"},
         {"service failing", Script{.path = "/api/diagnostics/ping", .status = 503, .body = "{}"}, false, "attention",
          "应用服务响应 · 需留意", "服务暂时未能正常响应。请稍后重试；若持续发生，复制报告联系技术支持。"},
-        {"unreadable ping", Script{.path = "/api/diagnostics/ping", .envelope = Envelope{.data = Json::object()}}, false,
-         "attention", "应用服务响应 · 需留意", "收到的响应无法识别。请复制报告，由技术支持检查网络或服务。"},
+        {"unreadable ping", Script{.path = "/api/diagnostics/ping", .envelope = Envelope{.data = Json::object()}},
+         false, "attention", "应用服务响应 · 需留意", "收到的响应无法识别。请复制报告，由技术支持检查网络或服务。"},
         {"closed port", std::nullopt, true, "attention", "连接到服务器 · 需留意",
          "本次未能完成。可尝试切换网络；若仍有问题，复制报告联系技术支持。"},
     };
@@ -170,7 +172,8 @@ TEST_F(DiagnosticPageTest, ClearingAsksFirstAndEmptiesEverything) {
     for (const char* answer : {"diagnostic-clear-cancel", "diagnostic-clear-confirm"}) {
         click("diagnostic-clear");
         QPushButton* button = nullptr;
-        EXPECT_TRUE(QTest::qWaitFor([&] { return (button = root->window()->findChild<QPushButton*>(answer)) != nullptr; }, 3000));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return (button = root->window()->findChild<QPushButton*>(answer)) != nullptr; }, 3000));
         ASSERT_NE(button, nullptr);
         QTest::mouseClick(button, Qt::LeftButton);
         EXPECT_TRUE(QTest::qWaitFor(

@@ -42,9 +42,13 @@ public:
 
     // A failed request's event, stored.
     NetworkDiagnostic storedFailure(QString code = QStringLiteral("NET_TIMEOUT")) {
-        NetworkDiagnostic event{.id = newId(), .at = QDateTime::currentDateTime(), .code = std::move(code),
-                                .method = QStringLiteral("GET"), .route = QStringLiteral("/api/goals/*"),
-                                .cause = QStringLiteral("timeout"), .responseSource = QStringLiteral("none")};
+        NetworkDiagnostic event{.id = newId(),
+                                .at = QDateTime::currentDateTime(),
+                                .code = std::move(code),
+                                .method = QStringLiteral("GET"),
+                                .route = QStringLiteral("/api/goals/*"),
+                                .cause = QStringLiteral("timeout"),
+                                .responseSource = QStringLiteral("none")};
         store->add(event);
         return event;
     }

@@ -23,9 +23,11 @@ class ErrorDetailsGalleryTest : public test::ErrorDetailsFixture {};
 TEST_F(ErrorDetailsGalleryTest, RendersTheMessageAndTheDialogInEveryPreset) {
     const QString folder = test::galleryFolder();
     ASSERT_FALSE(folder.isEmpty());
-    const ErrorObject local = std::make_exception_ptr(DataFormatException(QStringLiteral("bad goal"), DataOperation::apiObject));
+    const ErrorObject local =
+        std::make_exception_ptr(DataFormatException(QStringLiteral("bad goal"), DataOperation::apiObject));
     const auto snapshot = ErrorDetailsSnapshot::fromError(
-        withReference(QStringLiteral("Request timed out"), QStringLiteral("NET_TIMEOUT"), storedFailure().id), {}, store);
+        withReference(QStringLiteral("Request timed out"), QStringLiteral("NET_TIMEOUT"), storedFailure().id), {},
+        store);
     ASSERT_TRUE(snapshot);
     std::vector<QImage> shots;
     for (const AppThemePresetInfo& info : appThemePresets()) {

@@ -58,37 +58,70 @@ TEST_F(ErrorDetailsSnapshotTest, KindsOfError) {
          {"HTTP_ERROR", false, "OTHER", "", "none"}},
         {"reference with a one-letter code",
          [](ErrorDetailsFixture&, QString&) {
-             return ErrorObject(Failure(UnexpectedFailure{withReference(QStringLiteral("x"), QStringLiteral("A"), newId()), {}}));
+             return ErrorObject(
+                 Failure(UnexpectedFailure{withReference(QStringLiteral("x"), QStringLiteral("A"), newId()), {}}));
          },
          {}},
         {"reference with an id that is no UUID",
          [](ErrorDetailsFixture&, QString&) {
-             return ErrorObject(std::make_exception_ptr(
-                 NetworkException(withReference(QStringLiteral("x"), QStringLiteral("NET_TIMEOUT"), QString(36, QLatin1Char('-'))))));
+             return ErrorObject(std::make_exception_ptr(NetworkException(
+                 withReference(QStringLiteral("x"), QStringLiteral("NET_TIMEOUT"), QString(36, QLatin1Char('-'))))));
          },
          {}},
-        {"unexpected failure", [](ErrorDetailsFixture&, QString&) { return ErrorObject(Failure(UnexpectedFailure{QStringLiteral("boom"), {}})); },
+        {"unexpected failure",
+         [](ErrorDetailsFixture&, QString&) {
+             return ErrorObject(Failure(UnexpectedFailure{QStringLiteral("boom"), {}}));
+         },
          {"CLIENT_LOCAL_ERROR", true, "LOCAL", "UnexpectedFailure", "other"}},
         {"unexpected failure wrapping a cache exception",
          [](ErrorDetailsFixture&, QString&) {
              return ErrorObject(Failure::from(std::make_exception_ptr(CacheException(QStringLiteral("disk full")))));
          },
          {"CLIENT_LOCAL_ERROR", true, "LOCAL", "CacheException", "other"}},
-        {"network failure", [](ErrorDetailsFixture&, QString&) { return ErrorObject(Failure(NetworkFailure{QStringLiteral("offline")})); },
+        {"network failure",
+         [](ErrorDetailsFixture&, QString&) { return ErrorObject(Failure(NetworkFailure{QStringLiteral("offline")})); },
          {"NET_UNKNOWN", true, "LOCAL", "NetworkFailure", "other"}},
-        {"network exception", [](ErrorDetailsFixture&, QString&) { return ErrorObject(std::make_exception_ptr(NetworkException(QStringLiteral("offline")))); },
+        {"network exception",
+         [](ErrorDetailsFixture&, QString&) {
+             return ErrorObject(std::make_exception_ptr(NetworkException(QStringLiteral("offline"))));
+         },
          {"NET_UNKNOWN", true, "LOCAL", "NetworkException", "other"}},
-        {"format exception", [](ErrorDetailsFixture&, QString&) { return ErrorObject(std::make_exception_ptr(FormatException(QStringLiteral("bad")))); },
+        {"format exception",
+         [](ErrorDetailsFixture&, QString&) {
+             return ErrorObject(std::make_exception_ptr(FormatException(QStringLiteral("bad"))));
+         },
          {"CLIENT_LOCAL_ERROR", true, "LOCAL", "FormatException", "format"}},
-        {"processing exception", [](ErrorDetailsFixture&, QString&) { return ErrorObject(std::make_exception_ptr(ProcessingException(QStringLiteral("resize")))); },
+        {"processing exception",
+         [](ErrorDetailsFixture&, QString&) {
+             return ErrorObject(std::make_exception_ptr(ProcessingException(QStringLiteral("resize"))));
+         },
          {"CLIENT_LOCAL_ERROR", true, "LOCAL", "ProcessingException", "other"}},
-        {"standard library fault", [](ErrorDetailsFixture&, QString&) { return ErrorObject(std::make_exception_ptr(std::out_of_range("index"))); },
+        {"standard library fault",
+         [](ErrorDetailsFixture&, QString&) {
+             return ErrorObject(std::make_exception_ptr(std::out_of_range("index")));
+         },
          {"CLIENT_LOCAL_ERROR", true, "LOCAL", "out_of_range", "other"}},
-        {"business exception", [](ErrorDetailsFixture&, QString&) { return ErrorObject(std::make_exception_ptr(BusinessException(QStringLiteral("积分不足")))); }, {}},
-        {"validation exception", [](ErrorDetailsFixture&, QString&) { return ErrorObject(std::make_exception_ptr(ValidationException(QStringLiteral("too long")))); }, {}},
-        {"service failure", [](ErrorDetailsFixture&, QString&) { return ErrorObject(Failure(ServerFailure{QStringLiteral("busy"), QStringLiteral("503")})); }, {}},
+        {"business exception",
+         [](ErrorDetailsFixture&, QString&) {
+             return ErrorObject(std::make_exception_ptr(BusinessException(QStringLiteral("积分不足"))));
+         },
+         {}},
+        {"validation exception",
+         [](ErrorDetailsFixture&, QString&) {
+             return ErrorObject(std::make_exception_ptr(ValidationException(QStringLiteral("too long"))));
+         },
+         {}},
+        {"service failure",
+         [](ErrorDetailsFixture&, QString&) {
+             return ErrorObject(Failure(ServerFailure{QStringLiteral("busy"), QStringLiteral("503")}));
+         },
+         {}},
         {"user API failure without a reference",
-         [](ErrorDetailsFixture&, QString&) { return ErrorObject(std::make_exception_ptr(UserApiException(QStringLiteral("denied"), {.statusCode = 403}))); }, {}},
+         [](ErrorDetailsFixture&, QString&) {
+             return ErrorObject(
+                 std::make_exception_ptr(UserApiException(QStringLiteral("denied"), {.statusCode = 403})));
+         },
+         {}},
         {"plain text", [](ErrorDetailsFixture&, QString&) { return ErrorObject(QStringLiteral("保存失败")); }, {}},
         {"no error", [](ErrorDetailsFixture&, QString&) { return ErrorObject(); }, {}},
     };
@@ -152,12 +185,14 @@ TEST_F(ErrorDetailsSnapshotTest, OneLocalEventPerErrorObject) {
 
     const ErrorObject network = Failure(NetworkFailure{QStringLiteral("offline")});
     const auto networkFirst = ErrorDetailsSnapshot::fromError(network, {}, store);
-    const auto networkAgain = ErrorDetailsSnapshot::fromError(Failure(NetworkFailure{QStringLiteral("offline")}), {}, store);
+    const auto networkAgain =
+        ErrorDetailsSnapshot::fromError(Failure(NetworkFailure{QStringLiteral("offline")}), {}, store);
     ASSERT_TRUE(networkFirst && networkAgain);
     EXPECT_EQ(networkAgain->event().id, networkFirst->event().id);
 
     // A different object of the same kind is another occurrence.
-    const auto other = ErrorDetailsSnapshot::fromError(std::make_exception_ptr(StateError(QStringLiteral("not ready"))), {}, store);
+    const auto other =
+        ErrorDetailsSnapshot::fromError(std::make_exception_ptr(StateError(QStringLiteral("not ready"))), {}, store);
     ASSERT_TRUE(other);
     EXPECT_NE(other->event().id, first->event().id);
     EXPECT_EQ(store->events().size(), 4);
@@ -169,7 +204,8 @@ TEST_F(ErrorDetailsSnapshotTest, TheAssociationDoesNotKeepErrorsAlive) {
     {
         auto error = std::make_shared<const StateError>(QStringLiteral("gone soon"));
         watched = error;
-        const auto snapshot = ErrorDetailsSnapshot::fromError(ErrorObject(std::shared_ptr<const std::exception>(error)), {}, store);
+        const auto snapshot =
+            ErrorDetailsSnapshot::fromError(ErrorObject(std::shared_ptr<const std::exception>(error)), {}, store);
         ASSERT_TRUE(snapshot);
         firstId = snapshot->event().id;
     }
@@ -185,7 +221,8 @@ TEST_F(ErrorDetailsSnapshotTest, TheAssociationDoesNotKeepErrorsAlive) {
 }
 
 TEST_F(ErrorDetailsSnapshotTest, LocalEventCarriesOperationSectionAndFrames) {
-    const ErrorObject unreadable = std::make_exception_ptr(DataFormatException(QStringLiteral("bad goal"), DataOperation::apiObject));
+    const ErrorObject unreadable =
+        std::make_exception_ptr(DataFormatException(QStringLiteral("bad goal"), DataOperation::apiObject));
     const auto snapshot = ErrorDetailsSnapshot::fromError(
         unreadable, {.displaySection = QStringLiteral("goals"), .operation = DataOperation::localDocument}, store);
     ASSERT_TRUE(snapshot);
@@ -201,7 +238,8 @@ TEST_F(ErrorDetailsSnapshotTest, LocalEventCarriesOperationSectionAndFrames) {
 
     const auto given = ErrorDetailsSnapshot::fromError(
         Failure(CacheFailure{QStringLiteral("locked")}),
-        {.displaySection = QStringLiteral("nowhere"), .operation = DataOperation::pendingRecord,
+        {.displaySection = QStringLiteral("nowhere"),
+         .operation = DataOperation::pendingRecord,
          .stackTrace = QStringLiteral("#0 verdane/core/storage/cache.cpp:12:3\n#1 /usr/lib/libc.so.6")},
         store);
     ASSERT_TRUE(given);
@@ -236,13 +274,16 @@ TEST_F(ErrorDetailsSnapshotTest, ClientFailuresAreRecordedOnFirstDisplay) {
     HttpClientException afterOk = clientFailure(HttpFailureKind::badResponse);
     afterOk.requestOptions().extra.insert(
         requestExtra::networkDiagnostic,
-        QVariant::fromValue(NetworkDiagnostic{.id = newId(), .at = QDateTime::currentDateTime(), .code = QStringLiteral("OK")}));
+        QVariant::fromValue(
+            NetworkDiagnostic{.id = newId(), .at = QDateTime::currentDateTime(), .code = QStringLiteral("OK")}));
     const auto recorded = ErrorDetailsSnapshot::fromError(std::make_exception_ptr(afterOk), {}, store);
     ASSERT_TRUE(recorded);
     EXPECT_NE(recorded->event().code, QStringLiteral("OK"));
 
     const auto cancelled = ErrorDetailsSnapshot::fromError(
-        std::make_exception_ptr(HttpClientException::cancelled(clientFailure(HttpFailureKind::cancel).requestOptions())), {}, store);
+        std::make_exception_ptr(
+            HttpClientException::cancelled(clientFailure(HttpFailureKind::cancel).requestOptions())),
+        {}, store);
     EXPECT_FALSE(cancelled.has_value());
 }
 
@@ -259,7 +300,8 @@ TEST_F(ErrorDetailsSnapshotTest, StoredOperationEventKeepsItsOwnReport) {
 }
 
 TEST(ErrorDetailsDisplayErrorTest, FailuresShowTheirMessage) {
-    const ErrorObject failure = ErrorDetailsSnapshot::displayError(Failure(ServerFailure{QStringLiteral("busy"), std::nullopt}));
+    const ErrorObject failure =
+        ErrorDetailsSnapshot::displayError(Failure(ServerFailure{QStringLiteral("busy"), std::nullopt}));
     ASSERT_NE(failure.text(), nullptr);
     EXPECT_EQ(*failure.text(), QStringLiteral("busy"));
     const ErrorObject thrown(std::make_exception_ptr(BusinessException(QStringLiteral("no"))));

@@ -51,7 +51,9 @@ protected:
         return *snapshot;
     }
 
-    static QString englishLocalExplanation() { return diagnosticExplanation(QStringLiteral("CLIENT_LOCAL_ERROR"), true); }
+    static QString englishLocalExplanation() {
+        return diagnosticExplanation(QStringLiteral("CLIENT_LOCAL_ERROR"), true);
+    }
 };
 
 TEST_F(ErrorDetailsViewsTest, ButtonAppearsOnlyForErrorsWithDetails) {
@@ -62,7 +64,8 @@ TEST_F(ErrorDetailsViewsTest, ButtonAppearsOnlyForErrorsWithDetails) {
     } cases[] = {
         {"local error", std::make_exception_ptr(StateError(QStringLiteral("x"))), true},
         {"network failure", Failure(NetworkFailure{QStringLiteral("offline")}), true},
-        {"stored reference", withReference(QStringLiteral("超时"), QStringLiteral("NET_TIMEOUT"), storedFailure().id), true},
+        {"stored reference", withReference(QStringLiteral("超时"), QStringLiteral("NET_TIMEOUT"), storedFailure().id),
+         true},
         {"business exception", std::make_exception_ptr(BusinessException(QStringLiteral("积分不足"))), false},
         {"plain text", QStringLiteral("保存失败"), false},
         {"no error", ErrorObject(), false},
@@ -174,8 +177,8 @@ TEST_F(ErrorDetailsViewsTest, DialogCopiesTheReport) {
 
 TEST_F(ErrorDetailsViewsTest, FailedCopyLeavesTheReportOnScreen) {
     auto root = window(nullptr, QLocale(QLocale::Chinese, QLocale::China));
-    const ErrorDetailsSnapshot snapshot =
-        *ErrorDetailsSnapshot::fromError(withReference(QStringLiteral("x"), QStringLiteral("HTTP_ERROR"), newId()), {}, store);
+    const ErrorDetailsSnapshot snapshot = *ErrorDetailsSnapshot::fromError(
+        withReference(QStringLiteral("x"), QStringLiteral("HTTP_ERROR"), newId()), {}, store);
     ASSERT_FALSE(snapshot.available());
     bool copyRanDisabled = false;
     QPointer<QPushButton> copy;
@@ -212,7 +215,8 @@ TEST_F(ErrorDetailsViewsTest, DialogKeepsToItsBounds) {
     ASSERT_NE(column, nullptr);
     EXPECT_GT(column->width(), 300);
     EXPECT_LE(column->width(), ErrorDetailsDialog::kMaximumWidth);
-    EXPECT_LE(dialog->maximumHeight(), int(600 * ErrorDetailsDialog::kMaximumHeightShare) + 2 * ErrorDetailsDialog::kWindowMargin);
+    EXPECT_LE(dialog->maximumHeight(),
+              int(600 * ErrorDetailsDialog::kMaximumHeightShare) + 2 * ErrorDetailsDialog::kWindowMargin);
 }
 
 TEST_F(ErrorDetailsViewsTest, ButtonOpensTheDialogAndCloseEndsIt) {
@@ -262,7 +266,8 @@ TEST_F(ErrorDetailsViewsTest, SnackBarWithDetailsStaysAndOffersThem) {
     route->reject();
     EXPECT_TRUE(QTest::qWaitFor([] { return test::shownRoute() == nullptr; }, 2000));
 
-    RefreshSnackBar* closable = diagnosticErrorSnackBar(root.get(), local, {.message = QStringLiteral("Saved offline")});
+    RefreshSnackBar* closable =
+        diagnosticErrorSnackBar(root.get(), local, {.message = QStringLiteral("Saved offline")});
     QPointer<RefreshSnackBar> closableGuard(closable);
     EXPECT_EQ(closable->text(), QStringLiteral("Saved offline"));
     QTest::mouseClick(closable->findChild<QToolButton*>(QStringLiteral("snack-bar-close")), Qt::LeftButton);
@@ -272,8 +277,9 @@ TEST_F(ErrorDetailsViewsTest, SnackBarWithDetailsStaysAndOffersThem) {
 TEST_F(ErrorDetailsViewsTest, SnackBarWithoutDetailsGoesAfterItsDuration) {
     auto root = window();
     const QColor background(10, 20, 30);
-    RefreshSnackBar* bar = diagnosticErrorSnackBar(root.get(), std::make_exception_ptr(BusinessException(QStringLiteral("积分不足"))),
-                                                   {.duration = std::chrono::milliseconds(300), .backgroundColor = background});
+    RefreshSnackBar* bar =
+        diagnosticErrorSnackBar(root.get(), std::make_exception_ptr(BusinessException(QStringLiteral("积分不足"))),
+                                {.duration = std::chrono::milliseconds(300), .backgroundColor = background});
     QPointer<RefreshSnackBar> guard(bar);
     EXPECT_TRUE(bar->text().contains(QStringLiteral("积分不足")));
     EXPECT_FALSE(bar->persistent());
@@ -303,7 +309,8 @@ TEST_F(ErrorDetailsViewsTest, SnackBarActionAfterThePageWentDoesNothing) {
 
 TEST_F(ErrorDetailsViewsTest, PanelAndBannerShowTheDetailsButton) {
     auto* localPanel = new OperationErrorPanel(std::make_exception_ptr(StateError(QStringLiteral("x"))), [] {});
-    auto* businessPanel = new OperationErrorPanel(std::make_exception_ptr(BusinessException(QStringLiteral("名称已存在"))));
+    auto* businessPanel =
+        new OperationErrorPanel(std::make_exception_ptr(BusinessException(QStringLiteral("名称已存在"))));
     auto* withMessage = new AppFormErrorBanner(std::make_exception_ptr(ProcessingException(QStringLiteral("resize"))),
                                                QStringLiteral("Could not save."));
     auto* ownText = new AppFormErrorBanner(std::make_exception_ptr(NetworkException(QStringLiteral("offline"))));
@@ -317,14 +324,16 @@ TEST_F(ErrorDetailsViewsTest, PanelAndBannerShowTheDetailsButton) {
     ASSERT_NE(localButton, nullptr);
     EXPECT_TRUE(localButton->isVisible());
     EXPECT_EQ(localPanel->findChild<DiagnosticErrorMessage*>()->text(), englishLocalExplanation());
-    EXPECT_TRUE(localPanel->findChild<DiagnosticErrorMessage*>()->label()->textInteractionFlags() & Qt::TextSelectableByMouse);
+    EXPECT_TRUE(localPanel->findChild<DiagnosticErrorMessage*>()->label()->textInteractionFlags() &
+                Qt::TextSelectableByMouse);
     EXPECT_FALSE(businessPanel->findChild<ErrorDetailsButton*>()->isVisible());
 
     EXPECT_EQ(withMessage->text(), QStringLiteral("Could not save."));
     EXPECT_TRUE(withMessage->findChild<ErrorDetailsButton*>()->isVisible());
     EXPECT_TRUE(ownText->findChild<ErrorDetailsButton*>()->isVisible());
     EXPECT_EQ(ownText->findChild<ErrorDetailsButton*>()->snapshot()->event().code, QStringLiteral("NET_UNKNOWN"));
-    EXPECT_FALSE(ownText->findChild<DiagnosticErrorMessage*>()->label()->textInteractionFlags() & Qt::TextSelectableByMouse);
+    EXPECT_FALSE(ownText->findChild<DiagnosticErrorMessage*>()->label()->textInteractionFlags() &
+                 Qt::TextSelectableByMouse);
 
     // Rebuilding the panel for another language keeps its one event.
     const QString id = localButton->snapshot()->event().id;

@@ -15,10 +15,9 @@ namespace verdane {
 namespace {
 
 std::exception_ptr refusal(Json data) {
-    return std::make_exception_ptr(UserApiException(QStringLiteral("标题不能为空"),
-                                                    {.errorCode = QStringLiteral("VALIDATION_FAILED"),
-                                                     .statusCode = 400,
-                                                     .data = std::move(data)}));
+    return std::make_exception_ptr(UserApiException(
+        QStringLiteral("标题不能为空"),
+        {.errorCode = QStringLiteral("VALIDATION_FAILED"), .statusCode = 400, .data = std::move(data)}));
 }
 
 Json fields(std::initializer_list<const char*> names) {
@@ -46,7 +45,8 @@ TEST(OperationErrorPanelTest, HintAndFieldLinesForEachFailure) {
         {"refresh advice with title and tags",
          refusal({{"recovery", "REFRESH_STATE"}, {"fieldErrors", fields({"title", "tagIds[0]"})}}), "下拉可刷新",
          "需要检查：标题、标签"},
-        {"one label for repeated paths", refusal({{"recovery", "EDIT_INPUT"}, {"fieldErrors", fields({"content", "content.length", "content"})}}),
+        {"one label for repeated paths",
+         refusal({{"recovery", "EDIT_INPUT"}, {"fieldErrors", fields({"content", "content.length", "content"})}}),
          "修改后保存，联网时会自动同步。", "需要检查：内容"},
         {"name and recordedAt", refusal({{"fieldErrors", fields({"recordedAt", "name.first", "other"})}}), "<none>",
          "需要检查：记录时间、标签名称"},
@@ -59,9 +59,12 @@ TEST(OperationErrorPanelTest, HintAndFieldLinesForEachFailure) {
         {"update client", refusal({{"recovery", "UPDATE_CLIENT"}}), "请更新应用后使用此功能", "<none>"},
         {"lower-case code is unknown", refusal({{"recovery", "edit_input"}}), "<none>", "<none>"},
         {"data that is no object", refusal(Json::array({1, 2})), "<none>", "<none>"},
-        {"network failure", std::make_exception_ptr(NetworkException(QStringLiteral("网络不可用"))), "<none>", "<none>"},
+        {"network failure", std::make_exception_ptr(NetworkException(QStringLiteral("网络不可用"))), "<none>",
+         "<none>"},
         {"server failure",
-         std::make_exception_ptr(ServerException(QStringLiteral("服务器错误"), {.code = 500, .errorCode = std::nullopt, .data = std::nullopt})), "<none>", "<none>"},
+         std::make_exception_ptr(ServerException(QStringLiteral("服务器错误"),
+                                                 {.code = 500, .errorCode = std::nullopt, .data = std::nullopt})),
+         "<none>", "<none>"},
     };
     for (const PanelCase& c : cases) {
         QWidget root;
@@ -78,8 +81,8 @@ TEST(OperationErrorPanelTest, MessageIsSelectableAndRetryRunsTheAction) {
     QWidget root;
     root.setLocale(QLocale(QLocale::English));
     int retries = 0;
-    OperationErrorPanel panel(refusal({{"recovery", "REFRESH_STATE"}, {"fieldErrors", fields({"title"})}}),
-                              [&] { ++retries; }, &root);
+    OperationErrorPanel panel(
+        refusal({{"recovery", "REFRESH_STATE"}, {"fieldErrors", fields({"title"})}}), [&] { ++retries; }, &root);
     root.show();
     const auto* message = panel.findChild<QLabel*>(QStringLiteral("diagnostic-error-text"));
     ASSERT_NE(message, nullptr);

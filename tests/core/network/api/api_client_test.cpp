@@ -30,9 +30,8 @@ protected:
         TestServiceTest::SetUp();
         preferences = await(PreferencesStore::open(folder.filePath("shared_preferences.json")));
         storage = std::make_shared<SharedPreferencesStorageService>(preferences);
-        diagnostics = std::make_shared<DiagnosticStore>(
-            DiagnosticStoreOptions{.apiBaseAddress = service().baseUrl() + "/api",
-                                   .supportFolder = [path = folder.path()] { return path; }});
+        diagnostics = std::make_shared<DiagnosticStore>(DiagnosticStoreOptions{
+            .apiBaseAddress = service().baseUrl() + "/api", .supportFolder = [path = folder.path()] { return path; }});
         await(diagnostics->initialize());
         api = makeClient(service().port());
     }
@@ -133,7 +132,10 @@ TEST_F(ApiClientTest, RetryRuleAndWaits) {
         service().reset();
         waits.clear();
         for (int status : c.statuses) {
-            service().script({.method = c.method, .path = "/api/r", .times = 1, .status = status,
+            service().script({.method = c.method,
+                              .path = "/api/r",
+                              .times = 1,
+                              .status = status,
                               .envelope = test::Envelope{.code = status}});
         }
         HttpOptions options;
@@ -149,8 +151,7 @@ TEST_F(ApiClientTest, RetryRuleAndWaits) {
         EXPECT_EQ(failed, c.failedWith) << c.name;
         const auto received = service().requests(c.method, "/api/r");
         EXPECT_EQ(received.size(), c.sent) << c.name;
-        const std::vector<milliseconds> expectedWaits =
-            c.sent == 4 ? std::vector<milliseconds>{1s, 2s, 3s} : none;
+        const std::vector<milliseconds> expectedWaits = c.sent == 4 ? std::vector<milliseconds>{1s, 2s, 3s} : none;
         EXPECT_EQ(waits, expectedWaits) << c.name;
         QSet<QByteArray> ids;
         for (const auto& request : received) {
@@ -161,7 +162,10 @@ TEST_F(ApiClientTest, RetryRuleAndWaits) {
 }
 
 TEST_F(ApiClientTest, CancelDuringARetryWaitEndsWithTheFirstFailure) {
-    service().script({.method = "GET", .path = "/api/r", .times = 1, .status = 503,
+    service().script({.method = "GET",
+                      .path = "/api/r",
+                      .times = 1,
+                      .status = 503,
                       .envelope = test::Envelope{.code = 503, .errorCode = "FIRST"}});
     service().script({.method = "GET", .path = "/api/r", .status = 200});
     cancelDuringDelay = std::make_shared<CancelToken>();
@@ -224,8 +228,8 @@ TEST_F(ApiClientTest, AvailabilityFollowsOutcomes) {
 }
 
 TEST_F(ApiClientTest, ContainerEntriesShareOneClient) {
-    ProviderContainer container({storageServiceProvider.overrideWithValue(storage),
-                                 diagnosticStoreProvider.overrideWithValue(diagnostics)});
+    ProviderContainer container(
+        {storageServiceProvider.overrideWithValue(storage), diagnosticStoreProvider.overrideWithValue(diagnostics)});
     const std::shared_ptr<HttpClient> http = container.read(httpClientProvider);
     EXPECT_TRUE(container.exists(apiClientProvider));
     EXPECT_EQ(http, container.read(apiClientProvider)->httpClient());
@@ -245,11 +249,13 @@ TEST_F(ApiClientTest, PageReadsRecordAndReplayGetsAndRefuseWrites) {
     const qsizetype sent = service().requests().size();
 
     auto replaying = std::make_shared<ReadSnapshot>(base, recording->responses());
-    const HttpResponse replayed = await(ReadSnapshot::run(replaying, [&] { return api->get(QStringLiteral("/summary")); }));
+    const HttpResponse replayed =
+        await(ReadSnapshot::run(replaying, [&] { return api->get(QStringLiteral("/summary")); }));
     EXPECT_EQ(replayed.json()["data"]["balance"], 3);
     for (const char* method : {"POST", "PATCH", "DELETE"}) {
         try {
-            await(ReadSnapshot::run(recording, [&] { return call(QString::fromLatin1(method), QStringLiteral("/summary")); }));
+            await(ReadSnapshot::run(recording,
+                                    [&] { return call(QString::fromLatin1(method), QStringLiteral("/summary")); }));
             ADD_FAILURE() << method << " ran inside the read";
         } catch (const StateError& e) {
             EXPECT_EQ(e.message(), QStringLiteral("A page read snapshot cannot execute writes")) << method;

@@ -27,7 +27,7 @@ HttpClientException statusFailure(HttpRequestOptions request, int status) {
 
 TEST(ShouldRetryApiRequest, MethodsAndDisableRetry) {
     const std::pair<const char*, bool> methods[] = {
-        {"GET", true}, {"get", true}, {"HEAD", true}, {"OPTIONS", true},
+        {"GET", true},   {"get", true},  {"HEAD", true},   {"OPTIONS", true},
         {"POST", false}, {"PUT", false}, {"PATCH", false}, {"DELETE", false},
     };
     for (const auto& [method, expected] : methods) {

@@ -25,8 +25,11 @@ TEST(UserApiShapes, ObjectsAndListsOfObjects) {
     const std::vector<Bad> bad = {
         {"object of array", [] { objectJson(Json::array()); }, "缺少对象数据", DataOperation::apiObject},
         {"object of null", [] { objectJson(Json()); }, "缺少对象数据", DataOperation::apiObject},
-        {"list with a number", [] { objectList(Json::array({Json::object(), 3})); }, "缺少对象数据",
-         DataOperation::apiObject},
+        {"list with a number",
+         [] {
+             objectList(Json::array({Json::object(), 3}));
+         },
+         "缺少对象数据", DataOperation::apiObject},
         {"list of object", [] { objectList(Json::object()); }, "缺少列表数据", DataOperation::apiList},
     };
     for (const auto& c : bad) {

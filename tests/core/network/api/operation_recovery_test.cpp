@@ -8,7 +8,8 @@ namespace verdane {
 namespace {
 
 std::exception_ptr apiFailure(const char* data) {
-    return std::make_exception_ptr(UserApiException(QStringLiteral("refused"), {.statusCode = 409, .data = Json::parse(data)}));
+    return std::make_exception_ptr(
+        UserApiException(QStringLiteral("refused"), {.statusCode = 409, .data = Json::parse(data)}));
 }
 
 TEST(OperationFailureDetails, ReadsAdviceFromFailureData) {
@@ -35,9 +36,11 @@ TEST(OperationFailureDetails, ReadsAdviceFromFailureData) {
 
 TEST(OperationFailureDetails, OnlyUserApiFailuresCarryAdvice) {
     const Json data = Json::parse(R"({"recovery":"EDIT_INPUT","requestId":"r"})");
-    EXPECT_EQ(OperationFailureDetails::fromError(std::make_exception_ptr(ServerException(QStringLiteral("x"), {.code = 409, .data = data}))),
+    EXPECT_EQ(OperationFailureDetails::fromError(
+                  std::make_exception_ptr(ServerException(QStringLiteral("x"), {.code = 409, .data = data}))),
               OperationFailureDetails{});
-    EXPECT_EQ(OperationFailureDetails::fromError(std::make_exception_ptr(NetworkException(QStringLiteral("x")))), OperationFailureDetails{});
+    EXPECT_EQ(OperationFailureDetails::fromError(std::make_exception_ptr(NetworkException(QStringLiteral("x")))),
+              OperationFailureDetails{});
     EXPECT_EQ(OperationFailureDetails::fromError(nullptr), OperationFailureDetails{});
     EXPECT_EQ(operationRecoveryText(OperationRecovery::reviewCost), QStringLiteral("OperationRecovery.reviewCost"));
 }

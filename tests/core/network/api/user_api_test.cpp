@@ -24,7 +24,7 @@ protected:
 
 struct Outcome {
     std::optional<Json> data = std::nullopt;  // set on success
-    QString message = {};  // first line of the failure message
+    QString message = {};                     // first line of the failure message
     std::optional<QString> errorCode = std::nullopt;
     std::optional<int> statusCode = std::nullopt;
     std::optional<Json> failureData = std::nullopt;
@@ -68,34 +68,45 @@ TEST_F(UserApiTest, UnwrapsTheEnvelopeAndMapsEveryFailure) {
          {.envelope = Envelope{.code = 409, .message = "版本冲突", .data = conflictData, .errorCode = "GOAL_CONFLICT"}},
          {.message = "版本冲突", .errorCode = "GOAL_CONFLICT", .statusCode = 409, .failureData = conflictData}},
         {"code 200 as text", {.envelope = Envelope{.code = "200"}}, {.message = "success", .statusCode = 200}},
-        {"code 409.0 is not an integer", {.envelope = Envelope{.code = 409.0, .message = "x"}},
+        {"code 409.0 is not an integer",
+         {.envelope = Envelope{.code = 409.0, .message = "x"}},
          {.message = "x", .statusCode = 200}},
-        {"code 700 keeps the HTTP status", {.envelope = Envelope{.code = 700, .message = "x"}},
+        {"code 700 keeps the HTTP status",
+         {.envelope = Envelope{.code = 700, .message = "x"}},
          {.message = "x", .statusCode = 200}},
-        {"code 201 keeps the HTTP status", {.envelope = Envelope{.code = 201, .message = "x"}},
+        {"code 201 keeps the HTTP status",
+         {.envelope = Envelope{.code = 201, .message = "x"}},
          {.message = "x", .statusCode = 200}},
-        {"numeric error code as text", {.envelope = Envelope{.code = 400, .message = "x", .errorCode = 12}},
+        {"numeric error code as text",
+         {.envelope = Envelope{.code = 400, .message = "x", .errorCode = 12}},
          {.message = "x", .errorCode = "12", .statusCode = 400}},
         {"HTML from a proxy",
          {.status = 503, .body = "<html><body>Service Unavailable</body></html>", .contentType = "text/html"},
          {.message = "", .errorCode = "NETWORK_UNAVAILABLE", .statusCode = 503}},
         {"HTTP 404 envelope",
-         {.status = 404, .envelope = Envelope{.code = 404, .message = "不存在", .data = conflictData, .errorCode = "NOT_FOUND"}},
+         {.status = 404,
+          .envelope = Envelope{.code = 404, .message = "不存在", .data = conflictData, .errorCode = "NOT_FOUND"}},
          {.message = "不存在", .errorCode = "NOT_FOUND", .statusCode = 404, .failureData = conflictData}},
-        {"500-character message is shown", {.envelope = Envelope{.code = 400, .message = json::toStd(longest)}},
+        {"500-character message is shown",
+         {.envelope = Envelope{.code = 400, .message = json::toStd(longest)}},
          {.message = longest, .statusCode = 400}},
-        {"501-character message is hidden", {.envelope = Envelope{.code = 400, .message = json::toStd(longest + "x")}},
+        {"501-character message is hidden",
+         {.envelope = Envelope{.code = 400, .message = json::toStd(longest + "x")}},
          {.message = kGeneric, .statusCode = 400}},
         {"empty message", {.envelope = Envelope{.code = 400, .message = ""}}, {.message = kGeneric, .statusCode = 400}},
-        {"message not text", {.envelope = Envelope{.code = 400, .message = 5}}, {.message = kGeneric, .statusCode = 400}},
-        {"exception name", {.envelope = Envelope{.code = 400, .message = "NullPointerException: boom"}},
+        {"message not text",
+         {.envelope = Envelope{.code = 400, .message = 5}},
          {.message = kGeneric, .statusCode = 400}},
-        {"markup", {.envelope = Envelope{.code = 400, .message = "bad <b>x</b>"}},
+        {"exception name",
+         {.envelope = Envelope{.code = 400, .message = "NullPointerException: boom"}},
          {.message = kGeneric, .statusCode = 400}},
-        {"stack line", {.envelope = Envelope{.code = 400, .message = "failed AT Com.example(Main.java:3)"}},
+        {"markup",
+         {.envelope = Envelope{.code = 400, .message = "bad <b>x</b>"}},
          {.message = kGeneric, .statusCode = 400}},
-        {"array body", {.body = "[1,2]", .contentType = "application/json"},
-         {.message = "服务器响应格式不正确"}},
+        {"stack line",
+         {.envelope = Envelope{.code = 400, .message = "failed AT Com.example(Main.java:3)"}},
+         {.message = kGeneric, .statusCode = 400}},
+        {"array body", {.body = "[1,2]", .contentType = "application/json"}, {.message = "服务器响应格式不正确"}},
         {"text body", {.body = "ok", .contentType = "text/plain"}, {.message = "服务器响应格式不正确"}},
     };
     auto client = chain();
@@ -120,14 +131,15 @@ TEST_F(UserApiTest, UnwrapsTheEnvelopeAndMapsEveryFailure) {
 }
 
 TEST_F(UserApiTest, FailedEnvelopeMessageCarriesTheDiagnosticReference) {
-    service().script({.path = "/api/goals",
-                      .envelope = Envelope{.code = 409, .message = "版本冲突", .errorCode = "GOAL_CONFLICT"}});
+    service().script(
+        {.path = "/api/goals", .envelope = Envelope{.code = 409, .message = "版本冲突", .errorCode = "GOAL_CONFLICT"}});
     auto client = chain();
     try {
         await(UserApi(client->client, QStringLiteral("u1")).get(QStringLiteral("/goals")));
         FAIL() << "no failure";
     } catch (const UserApiException& e) {
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("版本冲突\n[GOAL_CONFLICT \u00B7 "))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("版本冲突\n[GOAL_CONFLICT \u00B7 ")))
+            << e.message().toStdString();
     }
 }
 
@@ -152,12 +164,14 @@ TEST_F(UserApiTest, SignedOutUsersAreRefusedWithoutTraffic) {
 }
 
 TEST_F(UserApiTest, TagsTheUserAndNeverRepeatsAFailedRequest) {
-    for (const QString method : {QStringLiteral("GET"), QStringLiteral("POST"), QStringLiteral("PUT"),
-                                 QStringLiteral("DELETE")}) {
+    for (const QString method :
+         {QStringLiteral("GET"), QStringLiteral("POST"), QStringLiteral("PUT"), QStringLiteral("DELETE")}) {
         SCOPED_TRACE(method.toStdString());
         service().reset();
-        service().script({.method = method, .path = "/api/goals",
-                          .status = 503, .envelope = Envelope{.code = 503, .message = "忙"}});
+        service().script({.method = method,
+                          .path = "/api/goals",
+                          .status = 503,
+                          .envelope = Envelope{.code = 503, .message = "忙"}});
         auto client = chain();
         const Outcome outcome =
             outcomeOf(UserApi(client->client, QStringLiteral("u1")).request(method, QStringLiteral("/goals")));
@@ -212,8 +226,11 @@ TEST_F(UserApiTest, BoundedReadStopsAtItsDeadline) {
     // inside the body, so no phase exceeds its timeout, the whole answer
     // exceeds the deadline.
     const std::chrono::milliseconds limit(1500);
-    service().script({.path = "/api/slow", .envelope = Envelope{.data = "late"}, .delayMs = 800,
-                      .stallAfterBytes = 5, .stallMs = 800});
+    service().script({.path = "/api/slow",
+                      .envelope = Envelope{.data = "late"},
+                      .delayMs = 800,
+                      .stallAfterBytes = 5,
+                      .stallMs = 800});
     auto client = chain();
     QElapsedTimer elapsed;
     elapsed.start();

@@ -108,7 +108,9 @@ protected:
 
 TEST_F(DiagnosticChainTest, AnswerIsRecordedUnderTheIdTheServiceReceived) {
     const QByteArray serverId = "9b2f6e1c-0d5e-4c7a-8b1f-2a3c4d5e6f70";
-    service().script({.method = "GET", .path = "/api/goals/17", .headers = {{"x-request-id", serverId}},
+    service().script({.method = "GET",
+                      .path = "/api/goals/17",
+                      .headers = {{"x-request-id", serverId}},
                       .envelope = Envelope{.data = Json::object()}});
     HttpOptions options;
     options.headers.set(QStringLiteral("x-client-request-id"), QStringLiteral("chosen-by-caller"));
@@ -128,12 +130,15 @@ TEST_F(DiagnosticChainTest, AnswerIsRecordedUnderTheIdTheServiceReceived) {
 }
 
 TEST_F(DiagnosticChainTest, RefusedSignInEndsWithTheReferenceTheServiceReceived) {
-    service().script({.method = "POST", .path = "/api/auth/login", .status = 401,
+    service().script({.method = "POST",
+                      .path = "/api/auth/login",
+                      .status = 401,
                       .envelope = Envelope{.code = 401, .message = "密码不正确", .errorCode = "PASSWORD_WRONG"}});
     const std::exception_ptr shown =
         shownFailure(api->post(QStringLiteral("/auth/login"), Json{{"phone", "13800138000"}, {"password", "x"}}));
 
-    const QList<RecordedRequest> received = service().requests(QStringLiteral("POST"), QStringLiteral("/api/auth/login"));
+    const QList<RecordedRequest> received =
+        service().requests(QStringLiteral("POST"), QStringLiteral("/api/auth/login"));
     ASSERT_EQ(received.size(), 1);
     const QString id = QString::fromUtf8(received[0].header("x-client-request-id"));
     ASSERT_TRUE(shown);
@@ -170,37 +175,48 @@ TEST_F(DiagnosticChainTest, SecretsNeverReachEventsReportsOrLogs) {
     signedIn.headers.set(QStringLiteral("Authorization"), QStringLiteral("Bearer ") + QString::fromLatin1(token));
     signedIn.headers.set(QStringLiteral("Cookie"), QStringLiteral("session=") + QString::fromLatin1(cookie));
     signedIn.headers.set(QStringLiteral("X-Api-Key"), QString::fromLatin1(apiKey));
-    const QString query = QStringLiteral("?token=%1&phone=%2").arg(QString::fromLatin1(token), QString::fromLatin1(phone));
+    const QString query =
+        QStringLiteral("?token=%1&phone=%2").arg(QString::fromLatin1(token), QString::fromLatin1(phone));
 
     // Succeeds; the service's own id is not an id and must be dropped too.
-    service().script({.method = "GET", .path = QStringLiteral("/api/goals/") + QString::fromLatin1(phone), .headers = {{"x-request-id", token}},
+    service().script({.method = "GET",
+                      .path = QStringLiteral("/api/goals/") + QString::fromLatin1(phone),
+                      .headers = {{"x-request-id", token}},
                       .envelope = Envelope{.data = Json{{"owner", phone.toStdString()}}}});
     EXPECT_FALSE(shownFailure(api->get(QStringLiteral("/goals/") + QString::fromLatin1(phone) + query, {}, signedIn)));
 
     // Refused, with the credentials echoed in the message and data.
-    service().script({.method = "POST", .path = "/api/auth/login", .status = 401,
+    service().script({.method = "POST",
+                      .path = "/api/auth/login",
+                      .status = 401,
                       .envelope = Envelope{.code = 401,
                                            .message = (phone + " 的密码 " + password + " 不正确").toStdString(),
                                            .data = Json{{"token", token.toStdString()}},
                                            .errorCode = "PASSWORD_WRONG"}});
-    EXPECT_TRUE(shownFailure(api->post(QStringLiteral("/auth/login") + query,
-                                       Json{{"phone", phone.toStdString()}, {"password", password.toStdString()}},
-                                       signedIn)));
+    EXPECT_TRUE(
+        shownFailure(api->post(QStringLiteral("/auth/login") + query,
+                               Json{{"phone", phone.toStdString()}, {"password", password.toStdString()}}, signedIn)));
 
     // A server failure whose error code is itself secret text.
-    service().script({.method = "PATCH", .path = "/api/users/me", .status = 500,
-                      .envelope = Envelope{.code = 500, .message = nickname.toStdString(),
-                                           .errorCode = apiKey.toStdString()}});
-    EXPECT_TRUE(shownFailure(api->patch(QStringLiteral("/users/me"), Json{{"nickname", nickname.toStdString()}}, signedIn)));
+    service().script(
+        {.method = "PATCH",
+         .path = "/api/users/me",
+         .status = 500,
+         .envelope = Envelope{.code = 500, .message = nickname.toStdString(), .errorCode = apiKey.toStdString()}});
+    EXPECT_TRUE(
+        shownFailure(api->patch(QStringLiteral("/users/me"), Json{{"nickname", nickname.toStdString()}}, signedIn)));
 
     // A page instead of JSON, repeating what it was sent.
-    service().script({.method = "GET", .path = "/api/goals", .body = "<html>" + token + " " + cookie + "</html>",
+    service().script({.method = "GET",
+                      .path = "/api/goals",
+                      .body = "<html>" + token + " " + cookie + "</html>",
                       .contentType = QByteArray("text/html")});
     shownFailure(api->get(QStringLiteral("/goals") + query, {}, signedIn));
 
     // No answer at all (retried).
     std::unique_ptr<ApiClient> unreachable = clientAt(closedLoopbackPort());
-    EXPECT_TRUE(shownFailure(unreachable->get(QStringLiteral("/goals/") + QString::fromLatin1(phone) + query, {}, signedIn)));
+    EXPECT_TRUE(
+        shownFailure(unreachable->get(QStringLiteral("/goals/") + QString::fromLatin1(phone) + query, {}, signedIn)));
 
     // The secrets did travel: the service saw them.
     const QList<RecordedRequest> logins = service().requests(QStringLiteral("POST"), QStringLiteral("/api/auth/login"));
@@ -220,7 +236,8 @@ TEST_F(DiagnosticChainTest, SecretsNeverReachEventsReportsOrLogs) {
     ASSERT_TRUE(files.contains(events.first().id.toUtf8())) << "the log file holds the events";
     for (const QByteArray& secret : secrets) {
         for (const QString& text : texts) {
-            EXPECT_FALSE(text.contains(QString::fromLatin1(secret))) << secret.constData() << " in " << text.toStdString();
+            EXPECT_FALSE(text.contains(QString::fromLatin1(secret)))
+                << secret.constData() << " in " << text.toStdString();
         }
         EXPECT_FALSE(files.contains(secret)) << secret.constData() << " in the support folder";
         for (const QString& message : LogCapture::messages()) {
@@ -246,7 +263,9 @@ TEST_F(DiagnosticChainTest, UnreachableServiceIsAConnectionFailureOnEveryAttempt
 }
 
 TEST_F(DiagnosticChainTest, PageInsteadOfJsonIsAnInvalidResponse) {
-    service().script({.method = "GET", .path = "/api/goals", .body = QByteArray("<html>gateway</html>"),
+    service().script({.method = "GET",
+                      .path = "/api/goals",
+                      .body = QByteArray("<html>gateway</html>"),
                       .contentType = QByteArray("text/html")});
     const HttpResponse response = await(api->get(QStringLiteral("/goals")));
     const std::optional<NetworkDiagnostic> event = recordedDiagnostic(response.requestOptions);

@@ -60,8 +60,11 @@ TEST_F(DiagnosticInterceptorTest, EachAttemptGetsOneFreshRequestId) {
     }
     EXPECT_EQ(idHeaders, 1);
     const QString id = first.headers.text(QStringLiteral("X-Client-Request-Id")).value_or(QString());
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"))
-                    .match(id).hasMatch()) << id.toStdString();
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"))
+            .match(id)
+            .hasMatch())
+        << id.toStdString();
     EXPECT_TRUE(first.extra.contains(requestExtra::diagnosticStopwatch));
 
     const NetworkDiagnostic event = answered(answer(first, 200, Json{{"code", 200}}));
@@ -89,7 +92,8 @@ TEST_F(DiagnosticInterceptorTest, AnswerCodes) {
         {"code as text", "/goals/1", 200, Json{{"code", "200"}}, ResponseType::json, "NET_RESPONSE_INVALID"},
         {"code null", "/goals/1", 200, Json{{"code", nullptr}}, ResponseType::json, "NET_RESPONSE_INVALID"},
         {"no code", "/goals/1", 200, Json{{"data", 1}}, ResponseType::json, "OK"},
-        {"no code on send-code", "/auth/sendVerificationCode", 200, Json{{"data", 1}}, ResponseType::json, "NET_RESPONSE_INVALID"},
+        {"no code on send-code", "/auth/sendVerificationCode", 200, Json{{"data", 1}}, ResponseType::json,
+         "NET_RESPONSE_INVALID"},
         {"send-code answered", "/auth/sendVerificationCode", 200, Json{{"code", 200}}, ResponseType::json, "OK"},
         {"code 401", "/goals/1", 200, Json{{"code", 401}, {"message", "no"}}, ResponseType::json, "BUSINESS_ERROR"},
         {"code 200.0", "/goals/1", 200, Json{{"code", 200.0}}, ResponseType::json, "OK"},
@@ -128,8 +132,9 @@ TEST_F(DiagnosticInterceptorTest, AnswerEventNamesServerIdSourceAndBusinessCode)
 
 TEST_F(DiagnosticInterceptorTest, FailureEventCarriesTransportDetails) {
     HttpRequestOptions request = sent(QStringLiteral("GET"), QStringLiteral("/courses/7"));
-    const HttpClientException failure(HttpFailureKind::badCertificate, request, QStringLiteral("failed"),
-                                      std::make_exception_ptr(WindowsHttpError(12175, QStringLiteral("connect"), 0x10)));
+    const HttpClientException failure(
+        HttpFailureKind::badCertificate, request, QStringLiteral("failed"),
+        std::make_exception_ptr(WindowsHttpError(12175, QStringLiteral("connect"), 0x10)));
     const HttpClientException passed = failedWith(failure);
     const std::optional<NetworkDiagnostic> event = recordedDiagnostic(passed.requestOptions());
     ASSERT_TRUE(event.has_value());
@@ -155,16 +160,17 @@ TEST_F(DiagnosticInterceptorTest, FailureEventCarriesTransportDetails) {
 
     request = sent(QStringLiteral("GET"), QStringLiteral("/courses/7"));
     const std::optional<NetworkDiagnostic> bare = recordedDiagnostic(
-        failedWith(HttpClientException(HttpFailureKind::receiveTimeout, request, QStringLiteral("t"))).requestOptions());
+        failedWith(HttpClientException(HttpFailureKind::receiveTimeout, request, QStringLiteral("t")))
+            .requestOptions());
     ASSERT_TRUE(bare.has_value());
     EXPECT_EQ(bare->errorType, QStringLiteral("NoUnderlyingError"));
 }
 
 TEST_F(DiagnosticInterceptorTest, CancellationAfterAFailureAddsNothing) {
     HttpRequestOptions request = sent(QStringLiteral("GET"), QStringLiteral("/goals"));
-    const HttpClientException failed = failedWith(HttpClientException(
-        HttpFailureKind::receiveTimeout, request, QStringLiteral("t"),
-        std::make_exception_ptr(WindowsHttpError(12002, QStringLiteral("receive")))));
+    const HttpClientException failed =
+        failedWith(HttpClientException(HttpFailureKind::receiveTimeout, request, QStringLiteral("t"),
+                                       std::make_exception_ptr(WindowsHttpError(12002, QStringLiteral("receive")))));
     ASSERT_EQ(store->events().size(), 1);
     const HttpClientException cancelled = failedWith(HttpClientException::cancelled(failed.requestOptions()));
     EXPECT_EQ(store->events().size(), 1);
@@ -184,8 +190,9 @@ TEST_F(DiagnosticInterceptorTest, EnsureErrorRecordedRecordsOnlyWhatNothingRecor
     // A rejection from a request step never passed the failure handlers.
     HttpRequestOptions blocked = sent(QStringLiteral("GET"), QStringLiteral("https://elsewhere.example.com/api/goals"));
     blocked.extra.insert(requestExtra::localDiagnosticCode, QStringLiteral("CLIENT_ENDPOINT_BLOCKED"));
-    HttpClientException rejection(HttpFailureKind::connectionError, blocked, QStringLiteral("blocked"),
-                                  std::make_exception_ptr(HttpErrorText(QStringLiteral("已阻止非当前环境的 HTTPS API 请求"))));
+    HttpClientException rejection(
+        HttpFailureKind::connectionError, blocked, QStringLiteral("blocked"),
+        std::make_exception_ptr(HttpErrorText(QStringLiteral("已阻止非当前环境的 HTTPS API 请求"))));
     interceptor.ensureErrorRecorded(rejection);
     interceptor.ensureErrorRecorded(rejection);
     ASSERT_EQ(store->events().size(), 1);
@@ -196,7 +203,8 @@ TEST_F(DiagnosticInterceptorTest, EnsureErrorRecordedRecordsOnlyWhatNothingRecor
 
     // An answer recorded as OK that a later step refused is recorded again as a failure.
     HttpRequestOptions request = sent(QStringLiteral("GET"), QStringLiteral("/goals"));
-    HttpResponse okAnswer = std::get<HttpResponse>(await(interceptor.onResponse(answer(request, 200, Json{{"code", 200}}))));
+    HttpResponse okAnswer =
+        std::get<HttpResponse>(await(interceptor.onResponse(answer(request, 200, Json{{"code", 200}}))));
     HttpClientException refused(HttpFailureKind::unknown, okAnswer.requestOptions, QStringLiteral("ACCOUNT_CHANGED"),
                                 std::make_exception_ptr(HttpErrorText(QStringLiteral("ACCOUNT_CHANGED"))));
     interceptor.ensureErrorRecorded(refused);
@@ -215,29 +223,35 @@ struct ExceptionCase {
 
 TEST_F(DiagnosticInterceptorTest, DiagnosticExceptionMessages) {
     const std::vector<ExceptionCase> cases{
-        {"SMS code keeps its explanation", Json{{"code", 429}, {"errorCode", "SMS_RATE_LIMITED"}, {"message", "too many"}},
-         "zh-CN", QStringLiteral("SMS_RATE_LIMITED"), QStringLiteral("短信发送过于频繁，请稍后重试；也可使用密码登录。"),
+        {"SMS code keeps its explanation",
+         Json{{"code", 429}, {"errorCode", "SMS_RATE_LIMITED"}, {"message", "too many"}}, "zh-CN",
+         QStringLiteral("SMS_RATE_LIMITED"), QStringLiteral("短信发送过于频繁，请稍后重试；也可使用密码登录。"),
          QStringLiteral("SMS_RATE_LIMITED")},
         {"service message wins", Json{{"code", 400}, {"errorCode", "GOAL_LIMIT"}, {"message", " 目标已满 "}}, "zh-CN",
          QStringLiteral("GOAL_LIMIT"), QStringLiteral(" 目标已满 "), QStringLiteral("GOAL_LIMIT")},
         {"blank message ignored", Json{{"code", 500}, {"message", "  "}}, "en-US", std::nullopt,
-         QStringLiteral("The server or gateway returned an error. Please provide the diagnostic ID."), QStringLiteral("BUSINESS_ERROR")},
+         QStringLiteral("The server or gateway returned an error. Please provide the diagnostic ID."),
+         QStringLiteral("BUSINESS_ERROR")},
         {"message null ignored", Json{{"message", "null"}}, "en", std::nullopt,
-         QStringLiteral("The server or gateway returned an error. Please provide the diagnostic ID."), QStringLiteral("BUSINESS_ERROR")},
-        {"text body", Json("Bad Gateway"), "zh-TW", std::nullopt, QStringLiteral("服务器或网关返回错误，请提供诊断编号。"),
-         QStringLiteral("HTTP_ERROR")},
+         QStringLiteral("The server or gateway returned an error. Please provide the diagnostic ID."),
+         QStringLiteral("BUSINESS_ERROR")},
+        {"text body", Json("Bad Gateway"), "zh-TW", std::nullopt,
+         QStringLiteral("服务器或网关返回错误，请提供诊断编号。"), QStringLiteral("HTTP_ERROR")},
     };
     for (const ExceptionCase& c : cases) {
         SCOPED_TRACE(c.name);
         HttpHeaders headers{{QStringLiteral("accept-language"), QString::fromLatin1(c.language)}};
-        HttpRequestOptions request = sent(QStringLiteral("POST"), QStringLiteral("/auth/sendVerificationCode"), headers);
+        HttpRequestOptions request =
+            sent(QStringLiteral("POST"), QStringLiteral("/auth/sendVerificationCode"), headers);
         const QString id = request.headers.text(QStringLiteral("X-Client-Request-Id")).value();
         HttpResponse response = answer(request, 502, c.body);
-        const HttpClientException failure(HttpFailureKind::badResponse, request, QStringLiteral("status"), nullptr, response);
+        const HttpClientException failure(HttpFailureKind::badResponse, request, QStringLiteral("status"), nullptr,
+                                          response);
         try {
             std::rethrow_exception(diagnosticException(failedWith(failure), *store));
         } catch (const ServerException& e) {
-            EXPECT_EQ(e.message(), c.message + QStringLiteral("\n[") + c.referenceCode + QStringLiteral(" \u00B7 ") + id + "]");
+            EXPECT_EQ(e.message(),
+                      c.message + QStringLiteral("\n[") + c.referenceCode + QStringLiteral(" \u00B7 ") + id + "]");
             EXPECT_EQ(e.code(), 502);
             EXPECT_EQ(e.errorCode(), c.errorCode);
         }
@@ -254,7 +268,10 @@ TEST_F(DiagnosticInterceptorTest, NetworkExceptionWithoutAnswerAndRecordsWhenThe
         FAIL() << "no exception";
     } catch (const NetworkException& e) {
         const QString id = request.headers.text(QStringLiteral("X-Client-Request-Id")).value();
-        EXPECT_EQ(e.message(), QStringLiteral("The server address could not be resolved. Try another network.\n[NET_DNS_FAILED \u00B7 ") + id + "]");
+        EXPECT_EQ(
+            e.message(),
+            QStringLiteral("The server address could not be resolved. Try another network.\n[NET_DNS_FAILED \u00B7 ") +
+                id + "]");
     }
     ASSERT_EQ(store->events().size(), 1);
     EXPECT_EQ(store->events().first().code, QStringLiteral("NET_DNS_FAILED"));
@@ -263,7 +280,8 @@ TEST_F(DiagnosticInterceptorTest, NetworkExceptionWithoutAnswerAndRecordsWhenThe
 TEST_F(DiagnosticInterceptorTest, DataOfAServerExceptionComesFromTheBody) {
     HttpRequestOptions request = sent(QStringLiteral("POST"), QStringLiteral("/goals"));
     const HttpResponse response = answer(request, 409, Json{{"code", 409}, {"data", {{"goalId", 5}}}});
-    const HttpClientException failure(HttpFailureKind::badResponse, request, QStringLiteral("status"), nullptr, response);
+    const HttpClientException failure(HttpFailureKind::badResponse, request, QStringLiteral("status"), nullptr,
+                                      response);
     try {
         std::rethrow_exception(diagnosticException(failedWith(failure), *store));
     } catch (const ServerException& e) {
@@ -280,7 +298,8 @@ TEST_F(DiagnosticInterceptorTest, CredentialsOfRequestsNeverReachEventsFileOrRep
     login.body = Json{{"phone", "13800138000"}, {"password", "hunter2"}};
     login.extra.insert(requestExtra::expectedUserId, QStringLiteral("user-7731"));
     const HttpResponse refused = answer(login, 401,
-                                        Json{{"code", 401}, {"message", "13800138000 密码 hunter2 错误"},
+                                        Json{{"code", 401},
+                                             {"message", "13800138000 密码 hunter2 错误"},
                                              {"errorCode", "Bearer eyJhbGciOiJIUzI1NiJ9.payload.sig"},
                                              {"data", {{"userId", "user-7731"}}}},
                                         {{QStringLiteral("x-request-id"), {QStringLiteral("user-7731")}}});

@@ -17,9 +17,8 @@ TEST(TransportTimeout, DefaultsRoundingAndCaps) {
         int expected;
     };
     const Case cases[] = {
-        {std::nullopt, 20000}, {HttpTimeout(0), 20000},   {microseconds(500), 1},
-        {microseconds(1999), 1}, {milliseconds(1500), 1500}, {minutes(11), 600000},
-        {minutes(10), 600000},   {microseconds(-5), 1},
+        {std::nullopt, 20000},      {HttpTimeout(0), 20000}, {microseconds(500), 1}, {microseconds(1999), 1},
+        {milliseconds(1500), 1500}, {minutes(11), 600000},   {minutes(10), 600000},  {microseconds(-5), 1},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(timeoutMs(c.timeout, 20000), c.expected) << (c.timeout ? c.timeout->count() : -1);
@@ -53,16 +52,11 @@ TEST(RequestUri, JoinsBaseAndPathAndEncodesQuery) {
 TEST(ApiConfigRules, ExpectedApiUri) {
     const ApiConfig config(HttpsOrigin{"api.example.test"}, HttpsOrigin{"media.example.test"});
     const std::pair<const char*, bool> cases[] = {
-        {"https://api.example.test/api/x", true},
-        {"https://api.example.test:443/api/x", true},
-        {"https://api.example.test/api", true},
-        {"https://API.example.test/api/x?a=1", true},
-        {"https://api.example.test:8443/api/x", false},
-        {"https://api.example.test/apix", false},
-        {"https://api.example.test/", false},
-        {"http://api.example.test/api/x", false},
-        {"https://media.example.test/api/x", false},
-        {"https://api.example.test.evil/api/x", false},
+        {"https://api.example.test/api/x", true},       {"https://api.example.test:443/api/x", true},
+        {"https://api.example.test/api", true},         {"https://API.example.test/api/x?a=1", true},
+        {"https://api.example.test:8443/api/x", false}, {"https://api.example.test/apix", false},
+        {"https://api.example.test/", false},           {"http://api.example.test/api/x", false},
+        {"https://media.example.test/api/x", false},    {"https://api.example.test.evil/api/x", false},
     };
     for (const auto& [text, expected] : cases) {
         EXPECT_EQ(config.isExpectedApiUri(QUrl(QString::fromUtf8(text))), expected) << text;

@@ -30,10 +30,11 @@ TEST(MediaUrlPolicy, UsesASignedUrlAsLongAsItsSignatureAllowsMinusAMargin) {
         {"no date", QStringLiteral("https://media.verdane.app/a.png?X-Amz-Expires=60"), 518400},
         {"zero seconds", signedAt("20261215T100000Z", "0"), 518400},
         {"extended date form", signedAt("2026-12-15T10:00:00Z", "600"), 518400},
-        {"names in any case", QStringLiteral("https://media.verdane.app/a.png?x-amz-date=20261215T100000Z&x-amz-expires=600"),
-         540},
+        {"names in any case",
+         QStringLiteral("https://media.verdane.app/a.png?x-amz-date=20261215T100000Z&x-amz-expires=600"), 540},
         {"first match counts",
-         QStringLiteral("https://media.verdane.app/a.png?X-Amz-Date=20261215T100000Z&X-Amz-Expires=600&X-Amz-Expires=9"),
+         QStringLiteral(
+             "https://media.verdane.app/a.png?X-Amz-Date=20261215T100000Z&X-Amz-Expires=600&X-Amz-Expires=9"),
          540},
         {"not a URL", QStringLiteral("https://media.verdane.app:99999/%zz"), 0},
     };
@@ -44,13 +45,14 @@ TEST(MediaUrlPolicy, UsesASignedUrlAsLongAsItsSignatureAllowsMinusAMargin) {
 }
 
 TEST(MediaUrlPolicy, RefusesUrlsOutsideTheMediaHost) {
-    const MediaUrlPolicy policy(ApiConfig(HttpsOrigin{QStringLiteral("api.verdane.app")},
-                                          HttpsOrigin{QStringLiteral("media.verdane.app")}));
+    const MediaUrlPolicy policy(
+        ApiConfig(HttpsOrigin{QStringLiteral("api.verdane.app")}, HttpsOrigin{QStringLiteral("media.verdane.app")}));
     const QString good = signedAt("20261215T100000Z", "3600");
     EXPECT_EQ(policy.requireExpected(good), good);
-    for (const QString& bad : {QStringLiteral("https://evil.example/a.png"), QStringLiteral("http://media.verdane.app/a.png"),
-                               QStringLiteral("https://user@media.verdane.app/a.png"),
-                               QStringLiteral("https://media.verdane.app:8443/a.png")}) {
+    for (const QString& bad :
+         {QStringLiteral("https://evil.example/a.png"), QStringLiteral("http://media.verdane.app/a.png"),
+          QStringLiteral("https://user@media.verdane.app/a.png"),
+          QStringLiteral("https://media.verdane.app:8443/a.png")}) {
         try {
             policy.requireExpected(bad);
             ADD_FAILURE() << bad.toStdString();

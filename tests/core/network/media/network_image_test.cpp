@@ -78,10 +78,10 @@ TEST_F(NetworkImageTest, NeverAsksAHostOutsideTheConfiguredOnes) {
     host("a.png", pngOf(4, 4));
     auto images = cache();
     // The same service under a name that is not configured, and plain http.
-    for (const QString& url : {QStringLiteral("https://localhost:%1/media/a.png").arg(service().port()),
-                               QStringLiteral("http://127.0.0.1:%1/media/a.png").arg(service().port()),
-                               QStringLiteral("https://127.0.0.1:1/media/a.png"),
-                               QStringLiteral("file:///etc/passwd")}) {
+    for (const QString& url :
+         {QStringLiteral("https://localhost:%1/media/a.png").arg(service().port()),
+          QStringLiteral("http://127.0.0.1:%1/media/a.png").arg(service().port()),
+          QStringLiteral("https://127.0.0.1:1/media/a.png"), QStringLiteral("file:///etc/passwd")}) {
         SCOPED_TRACE(url.toStdString());
         EXPECT_THROW(await(images->bytesFor(url)), FormatException);
     }
@@ -97,8 +97,11 @@ TEST_F(NetworkImageTest, RefusesAnswersThatAreNotImagesOrTooLarge) {
     EXPECT_THROW(await(images->bytesFor(mediaUrl("missing.png"))), FormatException);
     EXPECT_EQ(images->objectCount(), 0);
     // A streamed answer of unknown length is cut at the limit as well.
-    service().script({.path = "/media/streamed.png", .body = QByteArray(4096, 'x'), .contentType = "image/png",
-                      .chunked = true, .chunkSize = 512});
+    service().script({.path = "/media/streamed.png",
+                      .body = QByteArray(4096, 'x'),
+                      .contentType = "image/png",
+                      .chunked = true,
+                      .chunkSize = 512});
     EXPECT_THROW(await(images->bytesFor(mediaUrl("streamed.png"))), FormatException);
 }
 

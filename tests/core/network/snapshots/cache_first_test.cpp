@@ -83,8 +83,9 @@ TEST_F(CacheFirstTest, AFreshPageShowsTheStoredReadAtOnceThenTheLiveOne) {
     auto fresh = page();
     await(load(fresh));
     EXPECT_EQ(history, (QStringList{"loading", "data 1", "data 2"}));
-    EXPECT_EQ((*stored(kPageReadSnapshots, kPage))["responses"][ReadSnapshot::keyOf("/agents", {}).toStdString()]["data"],
-              (Json{{"n", 2}}));
+    EXPECT_EQ(
+        (*stored(kPageReadSnapshots, kPage))["responses"][ReadSnapshot::keyOf("/agents", {}).toStdString()]["data"],
+        (Json{{"n", 2}}));
 }
 
 TEST_F(CacheFirstTest, AnUnchangedLiveReadKeepsTheCachedValueAndTheDocument) {
@@ -109,10 +110,10 @@ TEST_F(CacheFirstTest, AnUnchangedLiveReadKeepsTheCachedValueAndTheDocument) {
 TEST_F(CacheFirstTest, PassingFailuresKeepTheShownValueOthersShowTheError) {
     struct Case {
         const char* name;
-        bool refresh;      // the same page loads again, after it showed data
+        bool refresh;  // the same page loads again, after it showed data
         int status;
-        QString state;     // the state after the load
-        bool showsData;    // what whenCached renders
+        QString state;   // the state after the load
+        bool showsData;  // what whenCached renders
     };
     const std::vector<Case> cases = {
         {"fresh page, 503", false, 503, "data 1", true},

@@ -33,7 +33,9 @@ protected:
         answer("/ledger/summary", Json{{"balance", balance}});
         answer("/ledger?page=1&size=20", Json::array({Json{{"id", "a"}}}));
     }
-    Json ledger(int balance) { return Json{{"summary", {{"balance", balance}}}, {"items", Json::array({Json{{"id", "a"}}})}}; }
+    Json ledger(int balance) {
+        return Json{{"summary", {{"balance", balance}}}, {"items", Json::array({Json{{"id", "a"}}})}};
+    }
 };
 
 TEST_F(PageReadCacheTest, RefreshRecordsTheAccountsPageAndCachedReplaysItWithoutTheNetwork) {
@@ -115,7 +117,8 @@ TEST_F(PageReadCacheTest, AFailureThatDeniesAccessForgetsTheCopies) {
         service().reset();
         fail("/ledger/summary", c.status);
         try {
-            await(cache()->refresh(kKey, [&] { return readLedger(api()); }, kLegacy));
+            await(cache()->refresh(
+                kKey, [&] { return readLedger(api()); }, kLegacy));
             ADD_FAILURE() << "the refresh succeeded";
         } catch (const UserApiException& e) {
             EXPECT_EQ(e.statusCode(), c.status);
@@ -167,7 +170,9 @@ TEST_F(PageReadCacheTest, CachedAnswersNoneForAnythingItCannotServe) {
         if (c.legacy) {
             await(documents()->put(kPageReadSnapshots, kLegacy, *c.legacy));
         }
-        EXPECT_EQ(await(shared->cached(kKey, [&] { return readLedger(api()); }, kLegacy)), c.expected);
+        EXPECT_EQ(await(shared->cached(
+                      kKey, [&] { return readLedger(api()); }, kLegacy)),
+                  c.expected);
     }
     EXPECT_TRUE(service().requests().isEmpty());
 }

@@ -141,20 +141,20 @@ TEST_F(ReadBudgetTest, ACompleteReadStopsPagingAtItsDeadline) {
     answerHistory(2, 100);
     service().script({.path = "/api/history?page=3", .envelope = Envelope{.data = Json::array()}});
     const auto page = [this](int number) { return historyPage(number); };
-    EXPECT_EQ(await(readCompleteSnapshot([&](CompleteReadCheck check) { return readWholeHistory(check, page); },
-                                         2000ms)),
-              Json::array({1, 2}));
+    EXPECT_EQ(
+        await(readCompleteSnapshot([&](CompleteReadCheck check) { return readWholeHistory(check, page); }, 2000ms)),
+        Json::array({1, 2}));
 
     // Page 2 arrives only after the deadline: the read fails then, and page 3 is never asked for.
     service().reset();
     answerHistory(1, 0);
     service().script({.path = "/api/history?page=2", .envelope = Envelope{.data = Json::array({2})}, .delayMs = 800});
     service().script({.path = "/api/history?page=3", .envelope = Envelope{.data = Json::array()}});
-    EXPECT_EQ(networkMessage([&] {
-                  await(readCompleteSnapshot(
-                      [&](CompleteReadCheck check) { return readWholeHistory(check, page); }, 500ms));
-              }),
-              kCompleteReadUnfinishedMessage);
+    EXPECT_EQ(
+        networkMessage([&] {
+            await(readCompleteSnapshot([&](CompleteReadCheck check) { return readWholeHistory(check, page); }, 500ms));
+        }),
+        kCompleteReadUnfinishedMessage);
     ASSERT_TRUE(spinUntil([&] { return historyRequests() == 2; }));
     spinUntil([] { return false; }, 900);
     EXPECT_EQ(historyRequests(), 2) << "the paging went on after the deadline";

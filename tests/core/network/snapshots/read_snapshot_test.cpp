@@ -38,7 +38,9 @@ TEST_F(ReadSnapshotTest, RecordsALiveReadAndReplaysItWithoutTheNetwork) {
     const QString base = client->client->options().baseUrl;
 
     auto recording = std::make_shared<ReadSnapshot>(base);
-    const Json live = await(ReadSnapshot::run(recording, [&] { return readPage(api, {{"page", "2"}, {"size", "10"}}); }));
+    const Json live = await(ReadSnapshot::run(recording, [&] {
+        return readPage(api, {{"page", "2"}, {"size", "10"}});
+    }));
     EXPECT_EQ(live, (Json{{"goals", Json::array({1, 2})}, {"me", Json{{"name", "林"}}}}));
     EXPECT_EQ(recording->responses().size(), 2u);
     EXPECT_EQ(ReadSnapshot::current(), nullptr);
@@ -46,8 +48,9 @@ TEST_F(ReadSnapshotTest, RecordsALiveReadAndReplaysItWithoutTheNetwork) {
     service().reset();
     auto replay = std::make_shared<ReadSnapshot>(base, recording->responses());
     // The same query in another order is the same answer.
-    const Json replayed =
-        await(ReadSnapshot::run(replay, [&] { return readPage(api, {{"size", "10"}, {"page", "2"}}); }));
+    const Json replayed = await(ReadSnapshot::run(replay, [&] {
+        return readPage(api, {{"size", "10"}, {"page", "2"}});
+    }));
     EXPECT_EQ(replayed, live);
     EXPECT_TRUE(service().requests().isEmpty());
     EXPECT_TRUE(replay->responses().empty());
@@ -77,7 +80,8 @@ TEST_F(ReadSnapshotTest, WritesAreRefusedInsideAnySnapshot) {
     auto client = chain();
     const QString base = client->client->options().baseUrl;
     for (const QString user : {QStringLiteral("u1"), QStringLiteral("guest")}) {
-        for (auto snapshot : {std::make_shared<ReadSnapshot>(base), std::make_shared<ReadSnapshot>(base, ReadSnapshot::Answers{})}) {
+        for (auto snapshot :
+             {std::make_shared<ReadSnapshot>(base), std::make_shared<ReadSnapshot>(base, ReadSnapshot::Answers{})}) {
             SCOPED_TRACE(user.toStdString() + (snapshot->replaying() ? " replaying" : " recording"));
             const UserApi api(client->client, user);
             try {
@@ -114,7 +118,8 @@ std::set<QString> pathsOf(const ReadSnapshot& snapshot) {
 
 TEST_F(ReadSnapshotTest, OverlappingReadsKeepToTheirOwnSnapshots) {
     for (const char* path : {"/a1", "/a2", "/b1", "/b2"}) {
-        service().script({.path = QStringLiteral("/api") + path, .envelope = Envelope{.data = path},
+        service().script({.path = QStringLiteral("/api") + path,
+                          .envelope = Envelope{.data = path},
                           .delayMs = QByteArray(path).startsWith("/a") ? 300 : 100});
     }
     service().script({.method = "POST", .path = "/api/notes", .envelope = Envelope{.data = "saved"}});
@@ -195,8 +200,9 @@ TEST(ReadSnapshotKeys, QueriesAreComparedInCanonicalForm) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(ReadSnapshot::keyOf(QStringLiteral("/p"), c.left) == ReadSnapshot::keyOf(QStringLiteral("/p"), c.right),
-                  c.same);
+        EXPECT_EQ(
+            ReadSnapshot::keyOf(QStringLiteral("/p"), c.left) == ReadSnapshot::keyOf(QStringLiteral("/p"), c.right),
+            c.same);
     }
     EXPECT_EQ(ReadSnapshot::keyOf(QStringLiteral("/p"), Json{{"b", 1}, {"a", "x"}}),
               QStringLiteral(R"(["/p",{"a":"x","b":1}])"));

@@ -103,7 +103,8 @@ TEST_F(RepositoryReadTest, EachWayOfLosingTheSnapshotFailsLoudlyInRecordAndRepla
         SCOPED_TRACE(c.name);
         service().reset();
         answerGoals();
-        auto snapshot = c.replay ? std::make_shared<ReadSnapshot>(base, recorded) : std::make_shared<ReadSnapshot>(base);
+        auto snapshot =
+            c.replay ? std::make_shared<ReadSnapshot>(base, recorded) : std::make_shared<ReadSnapshot>(base);
         try {
             await(ReadSnapshot::run(snapshot, [&] { return readGoals(documents(), api(), c.step); }));
             ADD_FAILURE() << "the read ended without its snapshot and said nothing";

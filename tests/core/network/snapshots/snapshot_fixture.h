@@ -40,7 +40,8 @@ protected:
     std::shared_ptr<AccountDocumentStore> documents(const QString& user = QStringLiteral("u1")) const {
         return std::make_shared<AccountDocumentStore>(database, readAccountScope(base, user));
     }
-    std::optional<Json> stored(const QString& collection, const QString& id, const QString& user = QStringLiteral("u1")) {
+    std::optional<Json> stored(const QString& collection, const QString& id,
+                               const QString& user = QStringLiteral("u1")) {
         return await(documents(user)->get(collection, id));
     }
     // Every GET answered with this data until the next reset.
@@ -51,7 +52,8 @@ protected:
     void drop(const QString& path) { service().script({.path = "/api" + path, .dropAfterBytes = 0}); }
     // A failure envelope with that HTTP status.
     void fail(const QString& path, int status) {
-        service().script({.path = "/api" + path, .status = status,
+        service().script({.path = "/api" + path,
+                          .status = status,
                           .envelope = Envelope{.code = status, .message = "refused", .errorCode = "REFUSED"}});
     }
 

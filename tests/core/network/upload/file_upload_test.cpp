@@ -85,7 +85,8 @@ TEST_F(FileUploadTest, NamesTheUploadsTheRollbackLeftOnTheServiceAndRecordsThem)
 
 TEST_F(FileUploadTest, DeletesEachDistinctNameOnceInOrderAndReportsTheOnesLeft) {
     const FileUploadResponse a = await(files->uploadActionImage(file("a.png", "a")));
-    const QStringList left = await(files->deleteActionImages({a.objectName, QString(), a.objectName, "actions/missing"}));
+    const QStringList left =
+        await(files->deleteActionImages({a.objectName, QString(), a.objectName, "actions/missing"}));
     EXPECT_EQ(left, QStringList{"actions/missing"});
     const QList<RecordedRequest> deletes = service().requests("DELETE", "/api/files/delete");
     ASSERT_EQ(deletes.size(), 2);
@@ -123,7 +124,10 @@ QString failureOf(QCoro::Task<FileUploadResponse> task, QString& type) {
 TEST_F(FileUploadTest, MapsEveryShapeOfAnswerOfAnActionUpload) {
     const QString path = file("a.png", "a");
     const auto flat = [](int status, const char* body) {
-        return Script{.method = "POST", .path = "/api/files/actions/upload", .status = status, .body = QByteArray(body),
+        return Script{.method = "POST",
+                      .path = "/api/files/actions/upload",
+                      .status = status,
+                      .body = QByteArray(body),
                       .contentType = "application/json"};
     };
     const QList<AnswerCase> cases = {
@@ -133,8 +137,9 @@ TEST_F(FileUploadTest, MapsEveryShapeOfAnswerOfAnActionUpload) {
          QStringLiteral("上传图片失败: AppException: 配额已满")},
         {"refused without a message", flat(200, R"({"success":false})"), "ServerException",
          QStringLiteral("上传图片失败: AppException: 文件上传失败")},
-        {"a URL of another host", flat(200, R"({"success":true,"objectName":"o","fileUrl":"https://evil.example/x.png"})"),
-         "ServerException", QStringLiteral("上传图片失败: FormatException: 服务器返回了非当前环境的 HTTPS 媒体 URL")},
+        {"a URL of another host",
+         flat(200, R"({"success":true,"objectName":"o","fileUrl":"https://evil.example/x.png"})"), "ServerException",
+         QStringLiteral("上传图片失败: FormatException: 服务器返回了非当前环境的 HTTPS 媒体 URL")},
         {"too large", flat(413, R"({"message":"big"})"), "ValidationException",
          QStringLiteral("文件过大，请选择小于1MB的图片")},
         {"bad request", flat(400, R"({"message":"坏请求"})"), "ValidationException", QStringLiteral("坏请求")},
@@ -153,7 +158,9 @@ TEST_F(FileUploadTest, MapsEveryShapeOfAnswerOfAnActionUpload) {
     }
     // Success with an object name and no URL needs no host check.
     service().reset();
-    service().script({.method = "POST", .path = "/api/files/actions/upload", .body = R"({"success":true,"objectName":"o"})",
+    service().script({.method = "POST",
+                      .path = "/api/files/actions/upload",
+                      .body = R"({"success":true,"objectName":"o"})",
                       .contentType = "application/json"});
     EXPECT_EQ(await(files->uploadActionImage(path)).objectName, QStringLiteral("o"));
 }
@@ -167,7 +174,10 @@ TEST_F(FileUploadTest, AvatarUploadCarriesTheExpectedUserAndMapsAnswersItsOwnWay
     EXPECT_EQ(seen->seen.back().extra.value(requestExtra::expectedUserId).toString(), QStringLiteral("user-42"));
     EXPECT_TRUE(await(avatars.getAvatarUrl(answer.objectName)).startsWith(service().baseUrl() + "/media/avatars/"));
 
-    service().script({.method = "POST", .path = "/api/files/avatars/upload", .status = 413, .body = R"({"x":1})",
+    service().script({.method = "POST",
+                      .path = "/api/files/avatars/upload",
+                      .status = 413,
+                      .body = R"({"x":1})",
                       .contentType = "application/json"});
     try {
         await(avatars.uploadAvatar(path, QStringLiteral("user-42")));

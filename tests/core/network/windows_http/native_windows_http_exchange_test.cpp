@@ -25,8 +25,8 @@ uint32_t activeNativeRequests() {
 
 QVariantMap configuration(const QString& url, const QString& method = QStringLiteral("GET"), qint64 length = 0,
                           int receiveMs = 5000) {
-    return {{"url", url},          {"method", method},   {"length", length},        {"headers", QString()},
-            {"connectMs", 5000},   {"sendMs", 5000},     {"receiveMs", receiveMs},  {"decompress", true}};
+    return {{"url", url},        {"method", method}, {"length", length},       {"headers", QString()},
+            {"connectMs", 5000}, {"sendMs", 5000},   {"receiveMs", receiveMs}, {"decompress", true}};
 }
 
 template <typename T>
@@ -110,9 +110,8 @@ TEST_F(NativeWindowsHttpExchangeTest, GetStreamsTheBodyInBoundedChunks) {
     EXPECT_EQ(head.statusCode, 200);
     EXPECT_TRUE(head.rawHeaders.startsWith("HTTP/1.1 200 ")) << head.rawHeaders.toStdString();
     qsizetype largest = 0;
-    QObject::connect(&exchange.body(), &ByteStream::chunk, [&](const QByteArray& chunk) {
-        largest = std::max(largest, chunk.size());
-    });
+    QObject::connect(&exchange.body(), &ByteStream::chunk,
+                     [&](const QByteArray& chunk) { largest = std::max(largest, chunk.size()); });
     const QByteArray body = await(readAll(exchange.body()));
     ASSERT_EQ(body.size(), 300000);
     for (qsizetype i = 0; i < body.size(); ++i) {

@@ -22,9 +22,7 @@ struct Outcome {
     std::optional<HttpResponse> response;
     std::optional<HttpClientException> failure;
 
-    const WindowsHttpError* transportError() const {
-        return failure ? failure->errorAs<WindowsHttpError>() : nullptr;
-    }
+    const WindowsHttpError* transportError() const { return failure ? failure->errorAs<WindowsHttpError>() : nullptr; }
 };
 
 class WindowsHttpAdapterTest : public test::TestServiceTest {
@@ -45,9 +43,7 @@ protected:
         return options;
     }
 
-    Outcome run(HttpRequestOptions options) {
-        return settle(client->fetch(std::move(options)));
-    }
+    Outcome run(HttpRequestOptions options) { return settle(client->fetch(std::move(options))); }
 
     static Outcome settle(QCoro::Task<HttpResponse> task) {
         Outcome outcome;
@@ -90,7 +86,11 @@ TEST_F(WindowsHttpAdapterTest, RefusesInvalidRequestsBeforeSending) {
         {"transfer-encoding", [](auto& o) { o.headers.set("Transfer-Encoding", "chunked"); }, -1002, "headers"},
         {"proxy-authorization", [](auto& o) { o.headers.set("Proxy-Authorization", "x"); }, -1002, "headers"},
         {"length abc", [](auto& o) { o.headers.set("Content-Length", "abc"); }, -1002, "length"},
-        {"two lengths", [](auto& o) { o.headers.set("Content-Length", QStringList{"5", "5"}); }, -1002, "length"},
+        {"two lengths",
+         [](auto& o) {
+             o.headers.set("Content-Length", QStringList{"5", "5"});
+         },
+         -1002, "length"},
         {"length without body", [](auto& o) { o.headers.set("Content-Length", "5"); }, -1002, "length"},
         {"length past 4294967294",
          [](auto& o) {
@@ -289,11 +289,16 @@ TEST_F(WindowsHttpAdapterTest, GzipWithAndWithoutNativeDecompression) {
 }
 
 TEST_F(WindowsHttpAdapterTest, StatusesMessagesAndBodyDecoding) {
-    service().script({.method = "GET", .path = "/missing", .status = 404, .body = QByteArray("{\"code\":404}"),
+    service().script({.method = "GET",
+                      .path = "/missing",
+                      .status = 404,
+                      .body = QByteArray("{\"code\":404}"),
                       .contentType = "application/json"});
     service().script({.method = "GET", .path = "/moved", .status = 302, .headers = {{"Location", "/echo"}}});
-    service().script({.method = "GET", .path = "/html", .body = QByteArray("<html></html>"), .contentType = "text/html"});
-    service().script({.method = "GET", .path = "/broken", .body = QByteArray("{broken"), .contentType = "application/json"});
+    service().script(
+        {.method = "GET", .path = "/html", .body = QByteArray("<html></html>"), .contentType = "text/html"});
+    service().script(
+        {.method = "GET", .path = "/broken", .body = QByteArray("{broken"), .contentType = "application/json"});
 
     const Outcome missing = run(request("GET", "/missing"));
     ASSERT_TRUE(missing.failure && missing.failure->response());
@@ -318,8 +323,12 @@ TEST_F(WindowsHttpAdapterTest, StatusesMessagesAndBodyDecoding) {
 }
 
 TEST_F(WindowsHttpAdapterTest, CancelDuringTheBodyIsACancelNeverAShortBody) {
-    service().script({.method = "GET", .path = "/slow", .body = QByteArray(1 << 20, 's'),
-                      .contentType = "application/octet-stream", .stallAfterBytes = 200000, .stallMs = 5000});
+    service().script({.method = "GET",
+                      .path = "/slow",
+                      .body = QByteArray(1 << 20, 's'),
+                      .contentType = "application/octet-stream",
+                      .stallAfterBytes = 200000,
+                      .stallMs = 5000});
     for (ResponseType type : {ResponseType::bytes, ResponseType::stream}) {
         HttpRequestOptions options = request("GET", "/slow");
         options.responseType = type;
@@ -351,8 +360,11 @@ TEST_F(WindowsHttpAdapterTest, CancelDuringTheBodyIsACancelNeverAShortBody) {
 }
 
 TEST_F(WindowsHttpAdapterTest, DroppedConnectionDuringTheBodyFails) {
-    service().script({.method = "GET", .path = "/drop", .body = QByteArray(300000, 'd'),
-                      .contentType = "application/octet-stream", .dropAfterBytes = 100000});
+    service().script({.method = "GET",
+                      .path = "/drop",
+                      .body = QByteArray(300000, 'd'),
+                      .contentType = "application/octet-stream",
+                      .dropAfterBytes = 100000});
     HttpRequestOptions options = request("GET", "/drop");
     options.responseType = ResponseType::bytes;
     const Outcome outcome = run(options);
@@ -362,7 +374,8 @@ TEST_F(WindowsHttpAdapterTest, DroppedConnectionDuringTheBodyFails) {
 }
 
 TEST_F(WindowsHttpAdapterTest, ForcedCloseCancelsRunningRequestsAndRefusesNewOnes) {
-    service().script({.method = "GET", .path = "/wait", .body = QByteArray("late"), .contentType = "text/plain", .delayMs = 4000});
+    service().script(
+        {.method = "GET", .path = "/wait", .body = QByteArray("late"), .contentType = "text/plain", .delayMs = 4000});
     auto running = client->fetch(request("GET", "/wait"));
     QTimer::singleShot(300, [client = client] { client->close(true); });
     const Outcome closed = settle(std::move(running));
@@ -378,7 +391,8 @@ TEST_F(WindowsHttpAdapterTest, ForcedCloseCancelsRunningRequestsAndRefusesNewOne
 }
 
 TEST_F(WindowsHttpAdapterTest, CloseWithoutForceLetsRunningRequestsFinish) {
-    service().script({.method = "GET", .path = "/wait", .body = QByteArray("late"), .contentType = "text/plain", .delayMs = 500});
+    service().script(
+        {.method = "GET", .path = "/wait", .body = QByteArray("late"), .contentType = "text/plain", .delayMs = 500});
     auto running = client->fetch(request("GET", "/wait"));
     client->close(false);
     const Outcome finished = settle(std::move(running));
@@ -390,7 +404,9 @@ TEST_F(WindowsHttpAdapterTest, CloseWithoutForceLetsRunningRequestsFinish) {
 TEST_F(WindowsHttpAdapterTest, MultipartFormArrivesAsItsParts) {
     MultipartForm form;
     form.addField("caption", "line one\r\nline two");
-    form.addFile({.name = "file", .fileName = "a\"b.png", .contentType = "image/png",
+    form.addFile({.name = "file",
+                  .fileName = "a\"b.png",
+                  .contentType = "image/png",
                   .content = QByteArray("\x89PNG\r\n\x1a\n\0\1", 10)});
     HttpRequestOptions options = request("POST", "/echo");
     options.body = form;

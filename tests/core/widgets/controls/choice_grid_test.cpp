@@ -18,7 +18,8 @@ TEST(AppChoiceGridTest, TakesItsRowsHeightAndScrollsOnlyWhenSqueezed) {
         auto* layout = new QVBoxLayout(&column);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(0);
-        auto* grid = new AppChoiceGrid(6, [](int i) { return new QLabel(QString::number(i)); }, 112, 40);
+        auto* grid = new AppChoiceGrid(
+            6, [](int i) { return new QLabel(QString::number(i)); }, 112, 40);
         auto* below = new QLabel(QStringLiteral("below"));
         layout->addWidget(grid);
         layout->addWidget(below);

@@ -48,13 +48,14 @@ QWidget* dialogsColumn(QWidget* themed) {
     row->addWidget(new DesktopRefreshButton([]() -> QCoro::Task<> { co_return; }, QStringLiteral("Refresh")));
     row->addWidget(new AppCopyButton(QStringLiteral("text")));
     row->addWidget(new AnimatedAssistantIcon(verdaneAssistantIcon, 24, page));
-    auto* toolbar = new AppToolbarMenu({new QPushButton(QStringLiteral("Rename"))},
-                                       [](AppToolbarMenu*, AppMenuController*) {
-                                           auto* more = new QToolButton;
-                                           more->setText(QStringLiteral("⋮"));
-                                           return more;
-                                       },
-                                       {}, page);
+    auto* toolbar = new AppToolbarMenu(
+        {new QPushButton(QStringLiteral("Rename"))},
+        [](AppToolbarMenu*, AppMenuController*) {
+            auto* more = new QToolButton;
+            more->setText(QStringLiteral("⋮"));
+            return more;
+        },
+        {}, page);
     row->addWidget(toolbar);
     auto* field = new QLineEdit;
     field->setPlaceholderText(QStringLiteral("Input field"));
@@ -67,11 +68,10 @@ QWidget* dialogsColumn(QWidget* themed) {
                                                   .actions = {new QPushButton(QStringLiteral("Cancel")), ok}},
                                                  page));
     layout->addWidget(new AppGlassMenuPanel({appMenuItem(1, QStringLiteral("Edit"), VerdaneIcon{0xE3C9}),
-                                             appMenuItem(2, QStringLiteral("Delete"),
-                                                         VerdaneIcon{0xE872}, false)},
+                                             appMenuItem(2, QStringLiteral("Delete"), VerdaneIcon{0xE872}, false)},
                                             QStringLiteral("liquid-glass-context-menu-surface"), 232, page));
-    layout->addWidget(new AppChoiceGrid(6, [](int i) { return new QPushButton(QStringLiteral("Choice %1").arg(i + 1)); },
-                                        112, 40));
+    layout->addWidget(new AppChoiceGrid(
+        6, [](int i) { return new QPushButton(QStringLiteral("Choice %1").arg(i + 1)); }, 112, 40));
     AppMarkdownBodyParams md;
     md.content = QStringLiteral(
         "> A quote first\n\n## Markdown\n\n**重点，**后文 and `code` [link](https://example.com)\n\n"
@@ -79,15 +79,16 @@ QWidget* dialogsColumn(QWidget* themed) {
     auto* body = new AppMarkdownBody(md, page);
     body->setMinimumHeight(300);
     layout->addWidget(body);
-    layout->addWidget(new AiGeneratedNotice({.text = QStringLiteral("An answer")},
-                                            [](const AiReadAloudRequest&) {
-                                                auto* play = new QToolButton;
-                                                play->setText(QStringLiteral("▶"));
-                                                return play;
-                                            },
-                                            page));
-    auto* glowing = new AiProcessingBorder(new AppAdaptiveContentPanel(new QLabel(QStringLiteral("AI at work")), {}, page),
-                                           28, page);
+    layout->addWidget(new AiGeneratedNotice(
+        {.text = QStringLiteral("An answer")},
+        [](const AiReadAloudRequest&) {
+            auto* play = new QToolButton;
+            play->setText(QStringLiteral("▶"));
+            return play;
+        },
+        page));
+    auto* glowing = new AiProcessingBorder(
+        new AppAdaptiveContentPanel(new QLabel(QStringLiteral("AI at work")), {}, page), 28, page);
     glowing->setActive(true);
     layout->addWidget(glowing);
     layout->addStretch();
@@ -102,8 +103,8 @@ QWidget* controlsColumn(QWidget* themed) {
     title.labelText = QStringLiteral("Title");
     title.hintText = QStringLiteral("Name your goal");
     layout->addWidget(new AppAdaptiveFieldLabel(
-        QStringLiteral("Title"), new AppInputDecorator(new QLineEdit, appAdaptiveInputDecoration(themed, title), page), true,
-        page));
+        QStringLiteral("Title"), new AppInputDecorator(new QLineEdit, appAdaptiveInputDecoration(themed, title), page),
+        true, page));
     layout->addWidget(new AppAdaptiveContentPanel(new QLabel(QStringLiteral("Content panel")), {}, page));
     layout->addWidget(new AppAdaptiveSelectorTile(new QLabel(QStringLiteral("Selector tile")), {.onTap = [] {}}, page));
     layout->addWidget(new AppAdaptiveSelectorTile(new QLabel(QStringLiteral("Selector tile with error")),
@@ -112,21 +113,25 @@ QWidget* controlsColumn(QWidget* themed) {
     layout->addWidget(new SearchDateField(false, QDate(2026, 12, 15), {}, page));
     layout->addWidget(new AppHourMinutePicker({.hour = 7, .minute = 30}, page));
     auto* choices = new QHBoxLayout;
-    choices->addWidget(new AppSelectionButton(QStringLiteral("Selected"), true, [] {}, {}, page));
-    choices->addWidget(new AppSelectionButton(QStringLiteral("Choice"), false, [] {}, {}, page));
+    choices->addWidget(new AppSelectionButton(
+        QStringLiteral("Selected"), true, [] {}, {}, page));
+    choices->addWidget(new AppSelectionButton(
+        QStringLiteral("Choice"), false, [] {}, {}, page));
     choices->addWidget(new AppSelectionButton(QStringLiteral("Disabled"), true, {}, {}, page));
     layout->addLayout(choices);
     auto* chips = new QHBoxLayout;
     chips->addWidget(new AppAssociationChip(QStringLiteral("Generosity"), AppColorSwatch::green(), false, {}, page));
-    chips->addWidget(new AppAssociationChip(QStringLiteral("A goal with a long name that is cut"), AppColorSwatch::blue(), true,
-                                            140, page));
+    chips->addWidget(new AppAssociationChip(QStringLiteral("A goal with a long name that is cut"),
+                                            AppColorSwatch::blue(), true, 140, page));
     chips->addStretch();
     layout->addLayout(chips);
-    layout->addWidget(new SettingsActionTile({0xE894}, QStringLiteral("Language"), QStringLiteral("English"), [] {}, page));
+    layout->addWidget(new SettingsActionTile(
+        {0xE894}, QStringLiteral("Language"), QStringLiteral("English"), [] {}, page));
     layout->addWidget(new SettingsActionTile({0xE88E}, QStringLiteral("Version"), std::nullopt, {}, page));
     auto* fabRow = new QHBoxLayout;
     fabRow->addStretch();
-    fabRow->addWidget(new AppAdaptiveFloatingActionButton({0xE145}, [] {}, QStringLiteral("Add"), QStringLiteral("add"), page));
+    fabRow->addWidget(new AppAdaptiveFloatingActionButton(
+        {0xE145}, [] {}, QStringLiteral("Add"), QStringLiteral("add"), page));
     layout->addLayout(fabRow);
     layout->addStretch();
     return page;
@@ -199,7 +204,8 @@ TEST(GalleryTest, RendersOpenMenusInEveryPreset) {
         QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Down);  // the first entry highlighted
         QTest::qWait(20);
         const QImage shot = popup->grab().toImage();
-        const QString path = folder + QStringLiteral("/menus-") + QLatin1String(info.storageValue) + QStringLiteral(".png");
+        const QString path =
+            folder + QStringLiteral("/menus-") + QLatin1String(info.storageValue) + QStringLiteral(".png");
         ASSERT_TRUE(shot.save(path)) << path.toStdString();
         EXPECT_GE(shot.height(), 3 * 48) << info.storageValue;
         shots.push_back(shot);

@@ -53,9 +53,7 @@ struct Form {
         QTest::qWait(20);
     }
 
-    double labelCentreY() const {
-        return title->label()->geometry().center().y() + 0.5;
-    }
+    double labelCentreY() const { return title->label()->geometry().center().y() + 0.5; }
     QRect fieldBox() const { return title->field()->geometry(); }
     bool settled(double progress) const { return title->labelProgress() == progress; }
 };
@@ -68,15 +66,20 @@ AppInputDecoration titled() {
 }
 
 QString placeholderOf(QWidget* field) {
-    if (auto* line = qobject_cast<QLineEdit*>(field)) return line->placeholderText();
-    if (auto* plain = qobject_cast<QPlainTextEdit*>(field)) return plain->placeholderText();
+    if (auto* line = qobject_cast<QLineEdit*>(field))
+        return line->placeholderText();
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(field))
+        return plain->placeholderText();
     return static_cast<QTextEdit*>(field)->placeholderText();
 }
 
 void typeInto(QWidget* field, const QString& text) {
-    if (auto* line = qobject_cast<QLineEdit*>(field)) line->setText(text);
-    else if (auto* plain = qobject_cast<QPlainTextEdit*>(field)) plain->setPlainText(text);
-    else static_cast<QTextEdit*>(field)->setPlainText(text);
+    if (auto* line = qobject_cast<QLineEdit*>(field))
+        line->setText(text);
+    else if (auto* plain = qobject_cast<QPlainTextEdit*>(field))
+        plain->setPlainText(text);
+    else
+        static_cast<QTextEdit*>(field)->setPlainText(text);
 }
 
 struct FieldKind {
@@ -294,7 +297,8 @@ TEST(AppInputDecoratorTest, ErrorTextKeepsToItsLineCount) {
         d.hintText = QStringLiteral("Name your goal");
         d.errorText = longError;
         d.errorMaxLines = c.callerLines;
-        if (c.adapted) d = appAdaptiveInputDecoration(&window.widget, d);
+        if (c.adapted)
+            d = appAdaptiveInputDecoration(&window.widget, d);
         auto* field = new QLineEdit;
         auto* decorator = new AppInputDecorator(field, d, &window.widget);
         decorator->setGeometry(10, 10, 240, 200);

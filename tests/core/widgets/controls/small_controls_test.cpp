@@ -28,14 +28,17 @@ TEST(AppAdaptiveSelectorTileTest, ErrorBorderOnBothFamiliesAndInertWithoutCallba
         {AppThemePreset::liquidGlassDark, false, QColor(), 0},
         {AppThemePreset::classicLight, true, QColor::fromRgba(0xFFF44336), 1},
         {AppThemePreset::classicLight, false, QColor::fromRgba(0xFFE0E0E0), 1},
-        {AppThemePreset::classicDark, false, AppThemeFactory::build(AppThemePreset::classicDark)->scheme.outlineVariant, 1},
+        {AppThemePreset::classicDark, false, AppThemeFactory::build(AppThemePreset::classicDark)->scheme.outlineVariant,
+         1},
     };
     for (const Case& c : cases) {
         ThemedWindow window(c.preset);
-        AppAdaptiveSelectorTile tile(new QLabel(QStringLiteral("Seed")), {.onTap = [] {}, .error = c.error}, &window.widget);
+        AppAdaptiveSelectorTile tile(new QLabel(QStringLiteral("Seed")), {.onTap = [] {}, .error = c.error},
+                                     &window.widget);
         const auto look = tile.look();
         EXPECT_DOUBLE_EQ(look.borderWidth, c.width) << storageValue(c.preset).toStdString() << c.error;
-        if (c.width > 0) EXPECT_EQ(look.borderColor, c.border) << storageValue(c.preset).toStdString() << c.error;
+        if (c.width > 0)
+            EXPECT_EQ(look.borderColor, c.border) << storageValue(c.preset).toStdString() << c.error;
     }
     ThemedWindow light(AppThemePreset::liquidGlassLight);
     AppAdaptiveSelectorTile lightTile(nullptr, {}, &light.widget);
@@ -43,7 +46,8 @@ TEST(AppAdaptiveSelectorTileTest, ErrorBorderOnBothFamiliesAndInertWithoutCallba
     EXPECT_EQ(AppAdaptiveSelectorTile(nullptr, {}, &light.widget).look().radius, 18);
 
     int taps = 0;
-    auto* tappable = new AppAdaptiveSelectorTile(new QLabel(QStringLiteral("a")), {.onTap = [&] { ++taps; }}, &light.widget);
+    auto* tappable =
+        new AppAdaptiveSelectorTile(new QLabel(QStringLiteral("a")), {.onTap = [&] { ++taps; }}, &light.widget);
     auto* inert = new AppAdaptiveSelectorTile(new QLabel(QStringLiteral("b")), {}, &light.widget);
     tappable->setGeometry(10, 10, 200, 48);
     inert->setGeometry(10, 70, 200, 48);
@@ -62,16 +66,19 @@ TEST(AppAdaptiveFloatingActionButtonTest, GlassFloatsAboveTheNavigationClearance
         std::optional<double> clearance;
         int bottom;
     };
-    for (const Case& c : {Case{std::nullopt, 0}, Case{0, 0}, Case{AppBottomNavigationClearance::forBottomPadding(0), 88},
-                          Case{AppBottomNavigationClearance::forBottomPadding(20), 100}}) {
+    for (const Case& c :
+         {Case{std::nullopt, 0}, Case{0, 0}, Case{AppBottomNavigationClearance::forBottomPadding(0), 88},
+          Case{AppBottomNavigationClearance::forBottomPadding(20), 100}}) {
         ThemedWindow window(AppThemePreset::liquidGlassLight);
-        if (c.clearance) AppBottomNavigationClearance::publish(&window.widget, *c.clearance);
+        if (c.clearance)
+            AppBottomNavigationClearance::publish(&window.widget, *c.clearance);
         int presses = 0;
-        auto* fab = new AppAdaptiveFloatingActionButton(add, [&] { ++presses; }, QString(), QStringLiteral("add-goal"),
-                                                        &window.widget);
+        auto* fab = new AppAdaptiveFloatingActionButton(
+            add, [&] { ++presses; }, QString(), QStringLiteral("add-goal"), &window.widget);
         fab->show();
         EXPECT_EQ(fab->clearance(), c.bottom);
-        EXPECT_EQ(fab->findChild<QWidget*>(QStringLiteral("adaptive-liquid-fab-navigation-clearance")) != nullptr, c.bottom > 0);
+        EXPECT_EQ(fab->findChild<QWidget*>(QStringLiteral("adaptive-liquid-fab-navigation-clearance")) != nullptr,
+                  c.bottom > 0);
         auto* surface = qobject_cast<AppGlassSurface*>(fab->button());
         ASSERT_NE(surface, nullptr);
         EXPECT_EQ(surface->objectName(), QStringLiteral("add-goal"));
@@ -114,8 +121,8 @@ TEST(AppSelectionButtonTest, ColoursFollowSelectionAndEnablement) {
         {true, false, s.surfaceContainerHighest, withAlpha(s.onSurface, 0.38), s.outlineVariant},
     };
     for (const Case& c : cases) {
-        AppSelectionButton button(QStringLiteral("Kindness"), c.selected, c.enabled ? std::function<void()>([] {}) : nullptr,
-                                  {}, &window.widget);
+        AppSelectionButton button(QStringLiteral("Kindness"), c.selected,
+                                  c.enabled ? std::function<void()>([] {}) : nullptr, {}, &window.widget);
         const auto look = button.look();
         EXPECT_EQ(look.background, c.background) << c.selected << c.enabled;
         EXPECT_EQ(look.text, c.text) << c.selected << c.enabled;
@@ -123,8 +130,8 @@ TEST(AppSelectionButtonTest, ColoursFollowSelectionAndEnablement) {
         EXPECT_EQ(button.isChecked(), c.selected);
     }
     int presses = 0;
-    AppSelectionButton button(QStringLiteral("A long title that needs several lines to fit"), false, [&] { ++presses; }, 2,
-                              &window.widget);
+    AppSelectionButton button(
+        QStringLiteral("A long title that needs several lines to fit"), false, [&] { ++presses; }, 2, &window.widget);
     button.resize(120, 60);
     button.show();
     QTest::mouseClick(&button, Qt::LeftButton);
@@ -174,8 +181,8 @@ TEST(AppAssociationChipTest, DenseSizesFamilyColoursAndEllipsisWithTooltip) {
 TEST(SettingsActionTileTest, ChevronAndTapOnlyWithACallback) {
     ThemedWindow window(AppThemePreset::classicLight);
     int taps = 0;
-    auto* tappable = new SettingsActionTile({0xE8B8}, QStringLiteral("Language"), QStringLiteral("English"), [&] { ++taps; },
-                                            &window.widget);
+    auto* tappable = new SettingsActionTile(
+        {0xE8B8}, QStringLiteral("Language"), QStringLiteral("English"), [&] { ++taps; }, &window.widget);
     auto* inert = new SettingsActionTile({0xE8B8}, QStringLiteral("Version"), std::nullopt, {}, &window.widget);
     tappable->setGeometry(0, 0, 400, 80);
     inert->setGeometry(0, 100, 400, 60);
@@ -195,12 +202,13 @@ TEST(SettingsActionTileTest, ChevronAndTapOnlyWithACallback) {
 TEST(AiGeneratedNoticeTest, LabelInTheLocaleAndTheReadAloudButtonGetsTheText) {
     ThemedWindow window(AppThemePreset::liquidGlassDark);
     std::optional<AiReadAloudRequest> asked;
-    AiGeneratedNotice notice({.text = QStringLiteral("An answer"), .disabled = true, .readAloudKey = QStringLiteral("a-1")},
-                             [&](const AiReadAloudRequest& r) {
-                                 asked = r;
-                                 return new QToolButton;
-                             },
-                             &window.widget);
+    AiGeneratedNotice notice(
+        {.text = QStringLiteral("An answer"), .disabled = true, .readAloudKey = QStringLiteral("a-1")},
+        [&](const AiReadAloudRequest& r) {
+            asked = r;
+            return new QToolButton;
+        },
+        &window.widget);
     EXPECT_EQ(notice.label()->text(), QStringLiteral("AI-generated content"));
     ASSERT_TRUE(asked.has_value());
     EXPECT_EQ(asked->text, QStringLiteral("An answer"));

@@ -31,7 +31,8 @@ protected:
         g.setColorAt(1, QColor(120, 0, 200));
         p.fillRect(rect(), g);
         p.setPen(QPen(Qt::white, 4));
-        for (int x = -height(); x < width(); x += 24) p.drawLine(x, height(), x + height(), 0);
+        for (int x = -height(); x < width(); x += 24)
+            p.drawLine(x, height(), x + height(), 0);
     }
 };
 
@@ -60,32 +61,38 @@ TEST(SurfacesGalleryTest, RendersPressedViewsMidRippleInEveryPreset) {
         glass->setBorderRadius(AppCornerRadii::all(28));
         glass->setChild(picture(160, 110));
         clipped->addWidget(glass);
-        clipped->addWidget(new AppAdaptiveContentPanel(picture(160, 110), {.padding = {}, .radii = AppCornerRadii::all(28)}, page));
-        clipped->addWidget(new AppAdaptiveSelectorTile(picture(160, 110), {.onTap = [] {}, .padding = {}, .radius = 28}, page));
+        clipped->addWidget(
+            new AppAdaptiveContentPanel(picture(160, 110), {.padding = {}, .radii = AppCornerRadii::all(28)}, page));
+        clipped->addWidget(
+            new AppAdaptiveSelectorTile(picture(160, 110), {.onTap = [] {}, .padding = {}, .radius = 28}, page));
         clipped->addStretch();
         column->addLayout(clipped);
 
         std::vector<std::pair<QWidget*, AppInkRipple*>> pressed;
-        auto* tile = new AppAdaptiveSelectorTile(new QLabel(QStringLiteral("Selector tile, pressed")), {.onTap = [] {}}, page);
+        auto* tile =
+            new AppAdaptiveSelectorTile(new QLabel(QStringLiteral("Selector tile, pressed")), {.onTap = [] {}}, page);
         pressed.emplace_back(tile, tile->ripple());
         column->addWidget(tile);
-        auto* date = new SearchDateField(true, QDate(2026, 12, 15), [] {}, page);
+        auto* date = new SearchDateField(
+            true, QDate(2026, 12, 15), [] {}, page);
         pressed.emplace_back(date, date->ripple());
         column->addWidget(date);
-        auto* settings = new SettingsActionTile({0xE894}, QStringLiteral("Language"), QStringLiteral("English"), [] {}, page);
+        auto* settings = new SettingsActionTile(
+            {0xE894}, QStringLiteral("Language"), QStringLiteral("English"), [] {}, page);
         pressed.emplace_back(settings, settings->ripple());
         column->addWidget(settings);
         auto* buttons = new QHBoxLayout;
         for (bool selected : {true, false}) {
-            auto* button = new AppSelectionButton(selected ? QStringLiteral("Selected") : QStringLiteral("Choice"), selected,
-                                                  [] {}, {}, page);
+            auto* button = new AppSelectionButton(
+                selected ? QStringLiteral("Selected") : QStringLiteral("Choice"), selected, [] {}, {}, page);
             pressed.emplace_back(button, button->ripple());
             buttons->addWidget(button);
         }
         buttons->addStretch();
         column->addLayout(buttons);
         auto* chips = new QHBoxLayout;
-        chips->addWidget(new AppAssociationChip(QStringLiteral("Generosity"), AppColorSwatch::green(), false, {}, page));
+        chips->addWidget(
+            new AppAssociationChip(QStringLiteral("Generosity"), AppColorSwatch::green(), false, {}, page));
         chips->addWidget(new AppAssociationChip(QStringLiteral("A goal whose name wraps onto a second line"),
                                                 AppColorSwatch::blue(), true, {}, page));
         chips->addStretch();
@@ -97,11 +104,13 @@ TEST(SurfacesGalleryTest, RendersPressedViewsMidRippleInEveryPreset) {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         QTest::qWait(300);  // colours settle, the backdrops are captured
 
-        for (auto& [view, ripple] : pressed) ripple->press(QPointF(view->width() * 0.3, view->height() * 0.5));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return pressed.front().second->radius() > pressed.front().second->targetRadius() * 0.4; },
-                                    1000));
+        for (auto& [view, ripple] : pressed)
+            ripple->press(QPointF(view->width() * 0.3, view->height() * 0.5));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return pressed.front().second->radius() > pressed.front().second->targetRadius() * 0.4; }, 1000));
         const QImage shot = window.grab().toImage();
-        const QString path = folder + QStringLiteral("/surfaces-") + QLatin1String(info.storageValue) + QStringLiteral(".png");
+        const QString path =
+            folder + QStringLiteral("/surfaces-") + QLatin1String(info.storageValue) + QStringLiteral(".png");
         ASSERT_TRUE(shot.save(path)) << path.toStdString();
         for (auto& [view, ripple] : pressed) {
             EXPECT_TRUE(ripple->active());

@@ -49,16 +49,26 @@ QWidget* found(QWidget* view, const char* objectName) {
 std::vector<StyledText> styledTexts() {
     return {
         {"settings tile title",
-         [](QWidget* p) { return new SettingsActionTile({0xE894}, QStringLiteral("Language"), QStringLiteral("English"), [] {}, p); },
+         [](QWidget* p) {
+             return new SettingsActionTile(
+                 {0xE894}, QStringLiteral("Language"), QStringLiteral("English"), [] {}, p);
+         },
          [](QWidget* v) { return static_cast<SettingsActionTile*>(v)->titleLabel()->font(); }, 16, QFont::Medium},
         {"settings tile subtitle",
-         [](QWidget* p) { return new SettingsActionTile({0xE894}, QStringLiteral("Language"), QStringLiteral("English"), [] {}, p); },
+         [](QWidget* p) {
+             return new SettingsActionTile(
+                 {0xE894}, QStringLiteral("Language"), QStringLiteral("English"), [] {}, p);
+         },
          [](QWidget* v) { return static_cast<SettingsActionTile*>(v)->subtitleLabel()->font(); }, 14, QFont::Normal},
         {"dense chip",
-         [](QWidget* p) { return new AppAssociationChip(QStringLiteral("Patience"), AppColorSwatch::green(), true, {}, p); },
+         [](QWidget* p) {
+             return new AppAssociationChip(QStringLiteral("Patience"), AppColorSwatch::green(), true, {}, p);
+         },
          [](QWidget* v) { return AppAssociationChip::labelStyle(v, true); }, 11, QFont::Medium},
         {"chip",
-         [](QWidget* p) { return new AppAssociationChip(QStringLiteral("Patience"), AppColorSwatch::green(), false, 180, p); },
+         [](QWidget* p) {
+             return new AppAssociationChip(QStringLiteral("Patience"), AppColorSwatch::green(), false, 180, p);
+         },
          [](QWidget* v) { return AppAssociationChip::labelStyle(v, false); }, 12, QFont::Medium},
         {"glass field label",
          [](QWidget* p) { return new AppAdaptiveFieldLabel(QStringLiteral("Title"), new QLineEdit, true, p); },
@@ -66,8 +76,7 @@ std::vector<StyledText> styledTexts() {
         {"dialog title",
          [](QWidget* p) { return new AppAdaptiveAlertDialog({.title = QStringLiteral("Delete this goal?")}, p); },
          [](QWidget* v) { return found(v, "app-adaptive-dialog-title")->font(); }, 22, QFont::DemiBold},
-        {"app bar title",
-         [](QWidget* p) { return new AppRefreshAppBar({.title = QStringLiteral("Practice")}, p); },
+        {"app bar title", [](QWidget* p) { return new AppRefreshAppBar({.title = QStringLiteral("Practice")}, p); },
          [](QWidget* v) { return found(v, "app-refresh-app-bar-title")->font(); }, 22, QFont::DemiBold, false},
         {"field error", [](QWidget* p) { return new AppFieldError(QStringLiteral("Required"), p); },
          [](QWidget* v) { return v->font(); }, 12, QFont::Normal},

@@ -42,9 +42,8 @@ QWidget* okCancelPage() {
     ok->setObjectName(QStringLiteral("ok"));
     auto* cancel = new QPushButton(QStringLiteral("Cancel"));
     cancel->setObjectName(QStringLiteral("cancel"));
-    auto* dialog = new AppAdaptiveAlertDialog({.title = QStringLiteral("Title"),
-                                               .content = new QLabel(QStringLiteral("Body")),
-                                               .actions = {cancel, ok}});
+    auto* dialog = new AppAdaptiveAlertDialog(
+        {.title = QStringLiteral("Title"), .content = new QLabel(QStringLiteral("Body")), .actions = {cancel, ok}});
     QObject::connect(ok, &QPushButton::clicked, dialog, [dialog] { closeAppDialog(dialog, 42); });
     QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog] { dismissAppDialog(dialog); });
     return dialog;
@@ -75,12 +74,12 @@ TEST(AdaptiveDialogGlassTest, BarrierClickDismissesUnlessRefused) {
         QTest::mouseClick(route, Qt::LeftButton, {}, QPoint(3, 3));
     });
     EXPECT_FALSE(dismissed.has_value());
-    const auto kept = runDialog(showAppAnchoredDialog(&window.widget, okCancelPage, {.barrierDismissible = false}),
-                                [](AppDialogRoute* route) {
-                                    QTest::mouseClick(route, Qt::LeftButton, {}, QPoint(3, 3));
-                                    EXPECT_TRUE(route->isVisible());
-                                    QTest::mouseClick(route->findChild<QPushButton*>(QStringLiteral("ok")), Qt::LeftButton);
-                                });
+    const auto kept = runDialog(
+        showAppAnchoredDialog(&window.widget, okCancelPage, {.barrierDismissible = false}), [](AppDialogRoute* route) {
+            QTest::mouseClick(route, Qt::LeftButton, {}, QPoint(3, 3));
+            EXPECT_TRUE(route->isVisible());
+            QTest::mouseClick(route->findChild<QPushButton*>(QStringLiteral("ok")), Qt::LeftButton);
+        });
     EXPECT_TRUE(kept.has_value());
 }
 
@@ -126,9 +125,9 @@ TEST(AppDialogScaleOriginTest, AnchorCentreMapsToMinusOneToOneClampedToWindow) {
         std::optional<QRect> anchor;
         QPointF origin;
     };
-    for (const Case& c : {Case{std::nullopt, {0, 0}}, Case{QRect(399, 299, 2, 2), {0, 0}},
-                          Case{QRect(0, 0, 0, 0), {-1, -1}}, Case{QRect(900, 700, 20, 20), {1, 1}},
-                          Case{QRect(190, 440, 20, 20), {-0.5, 0.5}}}) {
+    for (const Case& c :
+         {Case{std::nullopt, {0, 0}}, Case{QRect(399, 299, 2, 2), {0, 0}}, Case{QRect(0, 0, 0, 0), {-1, -1}},
+          Case{QRect(900, 700, 20, 20), {1, 1}}, Case{QRect(190, 440, 20, 20), {-0.5, 0.5}}}) {
         const QPointF origin = appDialogScaleOrigin(c.anchor, window);
         EXPECT_NEAR(origin.x(), c.origin.x(), 1e-9);
         EXPECT_NEAR(origin.y(), c.origin.y(), 1e-9);
@@ -155,12 +154,13 @@ TEST(AppAdaptiveAlertDialogTest, ActionsRowOnlyWithActionsAndBannerAboveEmptyRow
 
 TEST(AppAdaptiveSheetTest, DragHandleClosesTheGlassSheet) {
     Window window(AppThemePreset::liquidGlassLight);
-    const auto value = runDialog(showAppAdaptiveModalBottomSheet(&window.widget, [] { return new QLabel(QStringLiteral("sheet")); }),
-                                 [](AppDialogRoute* route) {
-                                     auto* handle = route->findChild<QPushButton*>(QStringLiteral("adaptive-liquid-sheet-drag-handle"));
-                                     ASSERT_NE(handle, nullptr);
-                                     QTest::mouseClick(handle, Qt::LeftButton);
-                                 });
+    const auto value = runDialog(
+        showAppAdaptiveModalBottomSheet(&window.widget, [] { return new QLabel(QStringLiteral("sheet")); }),
+        [](AppDialogRoute* route) {
+            auto* handle = route->findChild<QPushButton*>(QStringLiteral("adaptive-liquid-sheet-drag-handle"));
+            ASSERT_NE(handle, nullptr);
+            QTest::mouseClick(handle, Qt::LeftButton);
+        });
     EXPECT_FALSE(value.has_value());
 }
 
@@ -225,7 +225,8 @@ TEST(AppGlassSurfaceTest, BlurSpreadsASharpEdge) {
     QImage image(40, 40, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::black);
     for (int y = 0; y < 40; ++y)
-        for (int x = 20; x < 40; ++x) image.setPixelColor(x, y, Qt::white);
+        for (int x = 20; x < 40; ++x)
+            image.setPixelColor(x, y, Qt::white);
     const QImage blurred = appBlurImage(image, 12.0);
     const int edge = qRed(blurred.pixel(19, 20));
     EXPECT_GT(edge, 40);
@@ -241,8 +242,9 @@ using test::ThemedWindow;
 QWidget* okPage() {
     auto* ok = new QPushButton(QStringLiteral("OK"));
     ok->setObjectName(QStringLiteral("ok"));
-    auto* dialog = new AppAdaptiveAlertDialog(
-        {.title = QStringLiteral("Delete?"), .content = new QLabel(QStringLiteral("It cannot be undone.")), .actions = {ok}});
+    auto* dialog = new AppAdaptiveAlertDialog({.title = QStringLiteral("Delete?"),
+                                               .content = new QLabel(QStringLiteral("It cannot be undone.")),
+                                               .actions = {ok}});
     QObject::connect(ok, &QPushButton::clicked, dialog, [dialog] { closeAppDialog(dialog, 7); });
     return dialog;
 }
@@ -357,28 +359,35 @@ TEST(AppDialogInteractionTrackerTest, RecordsPressesOfEveryDevice) {
         std::function<void(QPoint)> press;
     };
     const std::vector<Case> cases{
-        {"touch", {40, 30},
+        {"touch",
+         {40, 30},
          [&](QPoint p) {
              QTest::touchEvent(&window.widget, touchscreen).press(0, target->mapTo(&window.widget, p));
              QTest::touchEvent(&window.widget, touchscreen).release(0, target->mapTo(&window.widget, p));
          }},
-        {"second finger", {120, 90},
+        {"second finger",
+         {120, 90},
          [&](QPoint p) {
              const QPoint first = target->mapTo(&window.widget, QPoint(5, 5));
              QTest::touchEvent(&window.widget, touchscreen).press(0, first);
              QTest::touchEvent(&window.widget, touchscreen).stationary(0).press(1, target->mapTo(&window.widget, p));
-             QTest::touchEvent(&window.widget, touchscreen).release(0, first).release(1, target->mapTo(&window.widget, p));
+             QTest::touchEvent(&window.widget, touchscreen)
+                 .release(0, first)
+                 .release(1, target->mapTo(&window.widget, p));
          }},
-        {"tablet", {70, 20},
+        {"tablet",
+         {70, 20},
          [&](QPoint p) {
              QTabletEvent press(QEvent::TabletPress, QPointingDevice::primaryPointingDevice(), QPointF(p),
-                                QPointF(target->mapToGlobal(p)), 0.5, 0, 0, 0, 0, 0, {}, Qt::LeftButton, Qt::LeftButton);
+                                QPointF(target->mapToGlobal(p)), 0.5, 0, 0, 0, 0, 0, {}, Qt::LeftButton,
+                                Qt::LeftButton);
              QCoreApplication::sendEvent(target, &press);
          }},
-        {"double-click press", {10, 150},
+        {"double-click press",
+         {10, 150},
          [&](QPoint p) {
-             QMouseEvent press(QEvent::MouseButtonDblClick, QPointF(p), QPointF(target->mapToGlobal(p)), Qt::RightButton,
-                               Qt::RightButton, {});
+             QMouseEvent press(QEvent::MouseButtonDblClick, QPointF(p), QPointF(target->mapToGlobal(p)),
+                               Qt::RightButton, Qt::RightButton, {});
              QCoreApplication::sendEvent(target, &press);
          }},
     };
@@ -439,8 +448,10 @@ TEST(AppAdaptiveAlertDialogTest, ClassicShapeAndConstraintsShapeThePanel) {
     };
     const QColor panelColor = AppTheme::of(&window.widget)->scheme.surfaceContainerLowest;
     for (const Case& c : cases) {
-        AppAdaptiveAlertDialog dialog({.title = QStringLiteral("t"), .content = new QLabel(QStringLiteral("x")),
-                                       .shape = c.shape, .constraints = c.constraints},
+        AppAdaptiveAlertDialog dialog({.title = QStringLiteral("t"),
+                                       .content = new QLabel(QStringLiteral("x")),
+                                       .shape = c.shape,
+                                       .constraints = c.constraints},
                                       &window.widget);
         dialog.resize(800, 400);
         dialog.show();
@@ -476,8 +487,9 @@ TEST(AppAdaptiveAlertDialogTest, TallContentScrollsOnlyWhenScrollable) {
             EXPECT_TRUE(ok->isVisible()) << name;
             EXPECT_GT(ok->mapTo(&dialog, QPoint(0, 0)).y() + ok->height(), 0) << name;
             const QPoint before = content->mapTo(&dialog, QPoint(0, 0));
-            QWheelEvent wheel(QPointF(content->rect().center()), QPointF(content->mapToGlobal(content->rect().center())),
-                              QPoint(), QPoint(0, -480), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QWheelEvent wheel(QPointF(content->rect().center()),
+                              QPointF(content->mapToGlobal(content->rect().center())), QPoint(), QPoint(0, -480),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
             QCoreApplication::sendEvent(content, &wheel);
             QTest::keyClick(content->parentWidget(), Qt::Key_PageDown);
             const QPoint after = content->mapTo(&dialog, QPoint(0, 0));
@@ -494,11 +506,11 @@ TEST(AppAnchoredDialogTest, BarrierCarriesTheDismissLabelAndARemovedAnchorFallsB
     delete anchor;
     EXPECT_EQ(appDialogAnchorRect(options.anchor), std::nullopt);
     QString barrierName;
-    const auto value = test::runDialog<QVariant>(showAppAnchoredDialog(&window.widget, okPage, options),
-                                                 [&](AppDialogRoute* route) {
-                                                     barrierName = route->accessibleName();
-                                                     QTest::mouseClick(route, Qt::LeftButton, {}, QPoint(3, 3));
-                                                 });
+    const auto value =
+        test::runDialog<QVariant>(showAppAnchoredDialog(&window.widget, okPage, options), [&](AppDialogRoute* route) {
+            barrierName = route->accessibleName();
+            QTest::mouseClick(route, Qt::LeftButton, {}, QPoint(3, 3));
+        });
     EXPECT_EQ(barrierName, QStringLiteral("关闭"));
     EXPECT_FALSE(value.has_value());
 }

@@ -27,7 +27,8 @@ bool holdsColour(const QImage& image, const QRect& area, const QColor& colour, i
     const QRect box = area & image.rect();
     for (int y = box.top(); y <= box.bottom(); ++y)
         for (int x = box.left(); x <= box.right(); ++x)
-            if (colourDistance(image.pixelColor(x, y), colour) <= tolerance) return true;
+            if (colourDistance(image.pixelColor(x, y), colour) <= tolerance)
+                return true;
     return false;
 }
 
@@ -93,8 +94,8 @@ TEST_P(SchemeControlsTest, ScrollBarHandleAndCalendarBarsTakeTheScheme) {
     ASSERT_FALSE(handle.isEmpty());
 
     // A gallery sheet: the window with its scroll bar beside the calendar.
-    QImage sheet(windowShot.width() + calendarShot->width() + 30, std::max(windowShot.height(), calendarShot->height()) + 20,
-                 QImage::Format_ARGB32);
+    QImage sheet(windowShot.width() + calendarShot->width() + 30,
+                 std::max(windowShot.height(), calendarShot->height()) + 20, QImage::Format_ARGB32);
     sheet.fill(s.surface);
     {
         QPainter p(&sheet);
@@ -106,7 +107,8 @@ TEST_P(SchemeControlsTest, ScrollBarHandleAndCalendarBarsTakeTheScheme) {
     // The handle: on-surface-variant at reduced opacity over what lies under
     // the track, which shows through.
     const QColor handleColour = windowShot.pixelColor(handle.center());
-    const QColor trackColour = windowShot.pixelColor(handle.center().x(), bar->mapTo(&window.widget, QPoint(0, bar->height() - 3)).y());
+    const QColor trackColour =
+        windowShot.pixelColor(handle.center().x(), bar->mapTo(&window.widget, QPoint(0, bar->height() - 3)).y());
     EXPECT_LT(colourDistance(trackColour, s.surface), 24) << trackColour.name().toStdString();
     EXPECT_GT(colourDistance(handleColour, trackColour), 40) << handleColour.name().toStdString();
     EXPECT_EQ(handleColour.lightness() > trackColour.lightness(), dark) << handleColour.name().toStdString();
@@ -121,7 +123,8 @@ TEST_P(SchemeControlsTest, ScrollBarHandleAndCalendarBarsTakeTheScheme) {
     const QColor headerColour = calendarShot->pixelColor(header.left() + 2, header.center().y());
     EXPECT_LT(colourDistance(headerColour, s.surfaceContainerLow), 24) << headerColour.name().toStdString();
     EXPECT_TRUE(holdsColour(*calendarShot, month, s.onSurface, 60));
-    EXPECT_TRUE(holdsColour(*calendarShot, header, s.onSurfaceVariant, 60) || holdsColour(*calendarShot, header, s.onSurface, 60));
+    EXPECT_TRUE(holdsColour(*calendarShot, header, s.onSurfaceVariant, 60) ||
+                holdsColour(*calendarShot, header, s.onSurface, 60));
 }
 
 INSTANTIATE_TEST_SUITE_P(AllPresets, SchemeControlsTest,

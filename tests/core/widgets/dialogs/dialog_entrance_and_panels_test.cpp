@@ -71,18 +71,19 @@ TEST(AppAdaptiveDialogEntranceTest, InsideAnAnchoredDialogTheRouteAnimatesInstea
     AppAdaptiveDialogEntrance* entrance = nullptr;
     double firstValue = 1, laterValue = 0;
     bool layerEffect = false;
-    test::runDialog<QVariant>(showAppAnchoredDialog(&window.widget,
-                                                    [&] {
-                                                        entrance = new AppAdaptiveDialogEntrance(new QLabel(QStringLiteral("x")));
-                                                        return entrance;
-                                                    }),
-                              [&](AppDialogRoute* route) {
-                                  firstValue = route->transitionValue();
-                                  layerEffect = route->page()->parentWidget()->graphicsEffect() != nullptr;
-                                  QTest::qWait(400);
-                                  laterValue = route->transitionValue();
-                                  route->reject();
-                              });
+    test::runDialog<QVariant>(
+        showAppAnchoredDialog(&window.widget,
+                              [&] {
+                                  entrance = new AppAdaptiveDialogEntrance(new QLabel(QStringLiteral("x")));
+                                  return entrance;
+                              }),
+        [&](AppDialogRoute* route) {
+            firstValue = route->transitionValue();
+            layerEffect = route->page()->parentWidget()->graphicsEffect() != nullptr;
+            QTest::qWait(400);
+            laterValue = route->transitionValue();
+            route->reject();
+        });
     EXPECT_FALSE(entrance->animates());
     EXPECT_LT(firstValue, 1.0);
     EXPECT_TRUE(layerEffect);

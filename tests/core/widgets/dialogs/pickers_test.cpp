@@ -29,8 +29,8 @@ TEST_P(PickerPresetTest, DatePickerReturnsTheSelectionOrNothing) {
         std::optional<QDate> expected;
     };
     const std::vector<Case> cases{
-        {"OK untouched gives the initial date", QDate(2026, 5, 20), [](AppDialogRoute* r) { click(r, "app-picker-ok"); },
-         QDate(2026, 5, 20)},
+        {"OK untouched gives the initial date", QDate(2026, 5, 20),
+         [](AppDialogRoute* r) { click(r, "app-picker-ok"); }, QDate(2026, 5, 20)},
         {"an initial date before the range starts at the first", QDate(2025, 3, 1),
          [](AppDialogRoute* r) { click(r, "app-picker-ok"); }, first},
         {"an initial date after the range starts at the last", QDate(2027, 3, 1),
@@ -45,7 +45,8 @@ TEST_P(PickerPresetTest, DatePickerReturnsTheSelectionOrNothing) {
          QDate(2026, 5, 3)},
         {"a day after the range is held at the last", QDate(2026, 5, 20),
          [](AppDialogRoute* r) {
-             r->findChild<QCalendarWidget*>(QStringLiteral("app-date-picker-calendar"))->setSelectedDate(QDate(2027, 1, 5));
+             r->findChild<QCalendarWidget*>(QStringLiteral("app-date-picker-calendar"))
+                 ->setSelectedDate(QDate(2027, 1, 5));
              click(r, "app-picker-ok");
          },
          last},
@@ -53,7 +54,8 @@ TEST_P(PickerPresetTest, DatePickerReturnsTheSelectionOrNothing) {
         {"dismissed", QDate(2026, 5, 20), [](AppDialogRoute* r) { r->reject(); }, std::nullopt},
     };
     for (const Case& c : cases) {
-        const auto chosen = test::runDialog<QDate>(showAppAdaptiveDatePicker(&window.widget, first, c.initial, last), c.act);
+        const auto chosen =
+            test::runDialog<QDate>(showAppAdaptiveDatePicker(&window.widget, first, c.initial, last), c.act);
         EXPECT_EQ(chosen, c.expected) << c.name;
     }
 }
@@ -63,20 +65,22 @@ TEST_P(PickerPresetTest, TimePickerReturnsTheWheelsOrNothing) {
     const auto untouched = test::runDialog<QTime>(showAppAdaptiveTimePicker(&window.widget, QTime(7, 30)),
                                                   [](AppDialogRoute* r) { click(r, "app-picker-ok"); });
     EXPECT_EQ(untouched, QTime(7, 30));
-    const auto turned = test::runDialog<QTime>(showAppAdaptiveTimePicker(&window.widget, QTime(7, 30)), [](AppDialogRoute* r) {
-        auto* hours = r->findChild<AppWheel*>(QStringLiteral("time-wheel-hours"));
-        auto* minutes = r->findChild<AppWheel*>(QStringLiteral("time-wheel-minutes"));
-        ASSERT_TRUE(hours && minutes);
-        EXPECT_EQ(hours->currentIndex(), 7);
-        QTest::keyClick(hours, Qt::Key_Down);
-        minutes->setCurrentIndex(5);
-        click(r, "app-picker-ok");
-    });
+    const auto turned =
+        test::runDialog<QTime>(showAppAdaptiveTimePicker(&window.widget, QTime(7, 30)), [](AppDialogRoute* r) {
+            auto* hours = r->findChild<AppWheel*>(QStringLiteral("time-wheel-hours"));
+            auto* minutes = r->findChild<AppWheel*>(QStringLiteral("time-wheel-minutes"));
+            ASSERT_TRUE(hours && minutes);
+            EXPECT_EQ(hours->currentIndex(), 7);
+            QTest::keyClick(hours, Qt::Key_Down);
+            minutes->setCurrentIndex(5);
+            click(r, "app-picker-ok");
+        });
     EXPECT_EQ(turned, QTime(8, 5));
-    const auto cancelled = test::runDialog<QTime>(showAppAdaptiveTimePicker(&window.widget, QTime(7, 30)), [](AppDialogRoute* r) {
-        r->findChild<AppWheel*>(QStringLiteral("time-wheel-hours"))->setCurrentIndex(3);
-        click(r, "app-picker-cancel");
-    });
+    const auto cancelled =
+        test::runDialog<QTime>(showAppAdaptiveTimePicker(&window.widget, QTime(7, 30)), [](AppDialogRoute* r) {
+            r->findChild<AppWheel*>(QStringLiteral("time-wheel-hours"))->setCurrentIndex(3);
+            click(r, "app-picker-cancel");
+        });
     EXPECT_FALSE(cancelled.has_value());
 }
 
@@ -86,7 +90,11 @@ INSTANTIATE_TEST_SUITE_P(AllPresets, PickerPresetTest,
 
 TEST(AppHourMinutePickerTest, WheelsOfferTheRangeAndOwnerUpdatesAreSilent) {
     std::vector<std::pair<int, int>> reported;
-    AppHourMinutePicker picker({.hour = 30, .minute = 75, .maxHour = 23, .height = 180, .twoDigitHours = false,
+    AppHourMinutePicker picker({.hour = 30,
+                                .minute = 75,
+                                .maxHour = 23,
+                                .height = 180,
+                                .twoDigitHours = false,
                                 .onChanged = [&](int h, int m) { reported.emplace_back(h, m); }});
     EXPECT_EQ(picker.hours()->count(), 24);
     EXPECT_EQ(picker.minutes()->count(), 60);
@@ -105,7 +113,7 @@ TEST(AppHourMinutePickerTest, WheelsOfferTheRangeAndOwnerUpdatesAreSilent) {
     picker.minutes()->setCurrentIndex(42);
     picker.hours()->setCurrentIndex(10);
     ASSERT_EQ(reported.size(), 2u);
-    EXPECT_EQ(reported[0], std::make_pair(9, 42));   // the picker's hour until the owner passes it back
+    EXPECT_EQ(reported[0], std::make_pair(9, 42));  // the picker's hour until the owner passes it back
     EXPECT_EQ(reported[1], std::make_pair(10, 41));
 
     AppHourMinutePicker shortDay({.maxHour = 11, .twoDigitHours = true});

@@ -135,9 +135,9 @@ TEST(FormFeedbackTest, SubmitButtonReactsByItsState) {
         int submits = 0;
         int missing = 0;
         AppFormSubmitButton button(QStringLiteral("保存"), {.ready = c.ready,
-                                                           .submitting = c.submitting,
-                                                           .onSubmit = [&] { ++submits; },
-                                                           .onShowMissing = [&] { ++missing; }});
+                                                            .submitting = c.submitting,
+                                                            .onSubmit = [&] { ++submits; },
+                                                            .onShowMissing = [&] { ++missing; }});
         button.show();
         QTest::mouseClick(&button, Qt::LeftButton);
         EXPECT_EQ(submits, c.submits) << c.name;

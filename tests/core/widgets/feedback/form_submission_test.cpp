@@ -99,7 +99,8 @@ TEST(AppFormSubmissionTest, AFailedActionPassesItsErrorOnWithTheReceiverAlreadyG
     int calls = 0;
     HeldAction held;
     held.fail = true;
-    auto running = AppFormSubmission::run<int>(&window, [&](std::exception_ptr) { ++calls; }, held.action(), key);
+    auto running = AppFormSubmission::run<int>(
+        &window, [&](std::exception_ptr) { ++calls; }, held.action(), key);
     held.release.start(0);
     bool stillRegistered = true;
     // A failure handler that reports again while the failure is being handled.
@@ -120,7 +121,8 @@ TEST(AppFormSubmissionTest, AFailedActionPassesItsErrorOnWithTheReceiverAlreadyG
 TEST(AppFormSubmissionTest, AClosedWindowForgetsItsReceivers) {
     auto window = std::make_unique<QWidget>();
     HeldAction held;
-    auto running = AppFormSubmission::run<int>(window.get(), [](std::exception_ptr) {}, held.action(), key);
+    auto running = AppFormSubmission::run<int>(
+        window.get(), [](std::exception_ptr) {}, held.action(), key);
     window.reset();
     QWidget next;
     EXPECT_FALSE(AppFormSubmission::report(&next, key, failure("stale")));

@@ -50,14 +50,18 @@ QWidget* galleryPage(ProviderContainer& container, AppPagedList<QString>*& list)
     layout->addWidget(new AppRefreshAppBar(std::move(bar)));
 
     auto* edit = new QLineEdit;
-    auto* field = new AppValidatedField(edit, [] { return std::optional<QString>(QStringLiteral("Please enter a title")); });
+    auto* field =
+        new AppValidatedField(edit, [] { return std::optional<QString>(QStringLiteral("Please enter a title")); });
     layout->addWidget(field);
     field->validate();
     layout->addWidget(new AppFormSubmitButton(QStringLiteral("Save"), {.ready = false}));
-    layout->addWidget(new AppFormErrorBanner(nullptr, QStringLiteral("Could not save. Your entries are still here; please try again.")));
-    const Json advice = {{"recovery", "REFRESH_STATE"}, {"fieldErrors", Json::array({{{"field", "title"}}, {{"field", "tagIds[0]"}}})}};
+    layout->addWidget(new AppFormErrorBanner(
+        nullptr, QStringLiteral("Could not save. Your entries are still here; please try again.")));
+    const Json advice = {{"recovery", "REFRESH_STATE"},
+                         {"fieldErrors", Json::array({{{"field", "title"}}, {{"field", "tagIds[0]"}}})}};
     layout->addWidget(new OperationErrorPanel(
-        std::make_exception_ptr(UserApiException(QStringLiteral("The title is too long"), {.errorCode = std::nullopt, .statusCode = 400, .data = advice})),
+        std::make_exception_ptr(UserApiException(QStringLiteral("The title is too long"),
+                                                 {.errorCode = std::nullopt, .statusCode = 400, .data = advice})),
         [] {}));
     layout->addWidget(new QuietReadPlaceholder);
 
@@ -98,7 +102,8 @@ TEST(FeedbackGalleryTest, RendersTheFeedbackViewsInEveryPreset) {
         showRefreshFeedback(&window, RefreshOutcome::partial);
         QTest::qWait(50);
         const QImage shot = window.grab().toImage();
-        const QString path = folder + QStringLiteral("/feedback-") + QLatin1String(info.storageValue) + QStringLiteral(".png");
+        const QString path =
+            folder + QStringLiteral("/feedback-") + QLatin1String(info.storageValue) + QStringLiteral(".png");
         ASSERT_TRUE(shot.save(path)) << path.toStdString();
         EXPECT_EQ(list->model()->itemCount(), 4);
         shots.push_back(shot);

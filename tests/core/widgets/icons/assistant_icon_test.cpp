@@ -81,11 +81,16 @@ TEST(AnimatedAssistantIconTest, ClassicPaintsTheRainbowLiquidThePlainIconAtTheFi
             for (int x = 60; x < 108; ++x) {
                 const QColor c = image.pixelColor(x, y);
                 const QColor bg = AppTheme::of(&window.widget)->scheme.surface;
-                if (std::abs(c.red() - bg.red()) + std::abs(c.green() - bg.green()) + std::abs(c.blue() - bg.blue()) < 30) continue;
+                if (std::abs(c.red() - bg.red()) + std::abs(c.green() - bg.green()) + std::abs(c.blue() - bg.blue()) <
+                    30)
+                    continue;
                 ++painted;
-                if (c.saturation() > 100) ++rainbowLike;
+                if (c.saturation() > 100)
+                    ++rainbowLike;
                 if (std::abs(c.red() - onSurface.red()) + std::abs(c.green() - onSurface.green()) +
-                        std::abs(c.blue() - onSurface.blue()) < 40) ++plain;
+                        std::abs(c.blue() - onSurface.blue()) <
+                    40)
+                    ++plain;
             }
         }
         ASSERT_GT(painted, 50) << storageValue(preset).toStdString();
@@ -123,10 +128,14 @@ TEST(AiProcessingBorderTest, GlowsOnlyWhileActiveOutsideTheShapeAndWithin24) {
     const QRect inner(70, 60, 160, 80);
     for (int y = 0; y < after.height(); ++y) {
         for (int x = 0; x < after.width(); ++x) {
-            if (after.pixel(x, y) == before.pixel(x, y)) continue;
-            if (inner.adjusted(28, 28, -28, -28).contains(x, y)) ++changedInside;
-            else if (!inner.adjusted(-25, -25, 25, 25).contains(x, y)) ++changedFar;
-            else ++changedOutside;
+            if (after.pixel(x, y) == before.pixel(x, y))
+                continue;
+            if (inner.adjusted(28, 28, -28, -28).contains(x, y))
+                ++changedInside;
+            else if (!inner.adjusted(-25, -25, 25, 25).contains(x, y))
+                ++changedFar;
+            else
+                ++changedOutside;
         }
     }
     EXPECT_GT(changedOutside, 100);

@@ -57,7 +57,8 @@ bool isCode(const QTextBlock& block) {
 
 QTextBlock findBlock(const QTextDocument& doc, const std::function<bool(const QTextBlock&)>& test) {
     for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
-        if (test(block)) return block;
+        if (test(block))
+            return block;
     }
     return {};
 }
@@ -88,7 +89,8 @@ struct Page {
 
     QRect blockRect(const AppMarkdownBody* body, const QTextBlock& block) const {
         const QPoint scrolled(body->horizontalScrollBar()->value(), body->verticalScrollBar()->value());
-        const QRect inViewport = body->document()->documentLayout()->blockBoundingRect(block).toRect().translated(-scrolled);
+        const QRect inViewport =
+            body->document()->documentLayout()->blockBoundingRect(block).toRect().translated(-scrolled);
         return QRect(body->viewport()->mapTo(&page, inViewport.topLeft()), inViewport.size());
     }
 
@@ -128,7 +130,8 @@ struct Page {
         // Quotes and code blocks are outlined in the frame colour; on the classic
         // light look quotes carry a bar at their left instead.
         for (const auto& [name, block, fill] : blocks) {
-            if (std::string(name) == "paragraph") continue;
+            if (std::string(name) == "paragraph")
+                continue;
             const QRect rect = blockRect(body, block) & viewport;
             if (sheet.blockquoteBox.frame.isValid()) {
                 EXPECT_TRUE(columnShows(shot, rect.center().x(), rect.top() - 16, rect.top(),
@@ -136,8 +139,8 @@ struct Page {
                                          compositeOver(sheet.blockquoteBox.frame, QColor(behind))}))
                     << name << " has no frame";
             } else if (std::string(name) == "quote") {
-                expectNear(shot.pixel(rect.left() + 1, rect.center().y()), compositeOver(sheet.blockquoteBox.leftBorder, fill),
-                           "quote bar");
+                expectNear(shot.pixel(rect.left() + 1, rect.center().y()),
+                           compositeOver(sheet.blockquoteBox.leftBorder, fill), "quote bar");
             }
         }
 
@@ -153,7 +156,8 @@ struct Page {
         }
         QTextTable* table = nullptr;
         for (QTextFrame* frame : doc.rootFrame()->childFrames()) {
-            if (auto* t = qobject_cast<QTextTable*>(frame)) table = t;
+            if (auto* t = qobject_cast<QTextTable*>(frame))
+                table = t;
         }
         ASSERT_NE(table, nullptr);
         EXPECT_EQ(table->format().borderBrush().color(), sheet.table.border);
@@ -213,14 +217,16 @@ TEST(AppMarkdownColoursTest, HorizontalRuleInTheSheetsColour) {
     const QColor rule = appMarkdownStyleSheet(body).horizontalRule;
     const QRect viewport(body->viewport()->mapTo(&page.page, QPoint()), body->viewport()->size());
     const int x = viewport.center().x();
-    EXPECT_TRUE(columnShows(shot, x, viewport.top(), viewport.bottom(), {compositeOver(rule, QColor(shot.pixel(2, 2)))}))
+    EXPECT_TRUE(
+        columnShows(shot, x, viewport.top(), viewport.bottom(), {compositeOver(rule, QColor(shot.pixel(2, 2)))}))
         << "no rule in " << rule.name().toStdString();
 }
 
 // Whether a pixel of the rectangle is near the colour.
 bool areaShows(const QImage& shot, const QRect& area, const QColor& colour) {
     for (int x = std::max(0, area.left()); x <= std::min(area.right(), shot.width() - 1); ++x) {
-        if (columnShows(shot, x, area.top(), std::min(area.bottom(), shot.height() - 1), {colour})) return true;
+        if (columnShows(shot, x, area.top(), std::min(area.bottom(), shot.height() - 1), {colour}))
+            return true;
     }
     return false;
 }
@@ -253,7 +259,8 @@ TEST(AppMarkdownColoursTest, BulletsAndCheckBoxesTakeTheirStyles) {
         const QRect caret = body->cursorRect(start).translated(origin);
         // Left of the item's text, on its first line.
         const QRect marker(caret.left() - 24, caret.top(), 23, caret.height());
-        EXPECT_TRUE(areaShows(shot, marker, item.colour)) << item.text << " has no marker in " << item.colour.name().toStdString();
+        EXPECT_TRUE(areaShows(shot, marker, item.colour))
+            << item.text << " has no marker in " << item.colour.name().toStdString();
         EXPECT_FALSE(areaShows(shot, marker, AppTheme::of(&page.page)->scheme.onSurface)) << item.text;
     }
 }

@@ -45,7 +45,8 @@ struct Window {
         settle();
     }
     void settle() {
-        for (int i = 0; i < 5; ++i) QTest::qWait(5);
+        for (int i = 0; i < 5; ++i)
+            QTest::qWait(5);
     }
 };
 
@@ -145,8 +146,7 @@ TEST(AppDocumentMarkdownTableTest, FixedColumnsWithCellSpacingScrollSideways) {
         auto* doc = new AppDocumentMarkdown(table, false, &w.window);
         w.layout->addWidget(doc);
         w.show({400, 600});
-        const double column =
-            AppDocumentMarkdown::documentTableColumnWidth(doc->screen()->size().width(), scale);
+        const double column = AppDocumentMarkdown::documentTableColumnWidth(doc->screen()->size().width(), scale);
         QTextTable* t = firstTable(*doc->document());
         ASSERT_NE(t, nullptr);
         const auto widths = t->format().columnWidthConstraints();

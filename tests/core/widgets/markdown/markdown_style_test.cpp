@@ -43,10 +43,11 @@ AppMarkdownTextStyle colouredParagraph(const QWidget* context) {
 }
 
 std::vector<const AppMarkdownTextStyle*> textStyles(const AppMarkdownStyleSheet& sheet) {
-    std::vector<const AppMarkdownTextStyle*> styles{&sheet.p,      &sheet.code,      &sheet.a,         &sheet.em,
-                                                    &sheet.strong, &sheet.del,       &sheet.blockquote, &sheet.listBullet,
-                                                    &sheet.tableHead, &sheet.tableBody};
-    for (const AppMarkdownTextStyle& heading : sheet.headings) styles.push_back(&heading);
+    std::vector<const AppMarkdownTextStyle*> styles{
+        &sheet.p,   &sheet.code,       &sheet.a,          &sheet.em,        &sheet.strong,
+        &sheet.del, &sheet.blockquote, &sheet.listBullet, &sheet.tableHead, &sheet.tableBody};
+    for (const AppMarkdownTextStyle& heading : sheet.headings)
+        styles.push_back(&heading);
     return styles;
 }
 
@@ -69,7 +70,8 @@ TEST(AppMarkdownStyleSheetTest, ClassicLightChangesOnlyTheParagraphAndQuotes) {
         EXPECT_EQ(sheet, base) << "a value other than the paragraph and quote changed";
     }
     // Without a base, the renderer's own.
-    EXPECT_EQ(appMarkdownStyleSheet(&classic.widget).codeblockBox, AppMarkdownStyleSheet::fromTheme(&classic.widget).codeblockBox);
+    EXPECT_EQ(appMarkdownStyleSheet(&classic.widget).codeblockBox,
+              AppMarkdownStyleSheet::fromTheme(&classic.widget).codeblockBox);
 }
 
 TEST(AppMarkdownStyleSheetTest, OtherPresetsRecolourEveryTextStyleFromTheParagraph) {
@@ -79,8 +81,10 @@ TEST(AppMarkdownStyleSheetTest, OtherPresetsRecolourEveryTextStyleFromTheParagra
         const Themed themed(preset);
         const AppColorScheme& s = themed.scheme();
         const AppMarkdownStyleSheet base = markedBase(&themed.widget);
-        const AppMarkdownStyleSheet sheet = appMarkdownStyleSheet(&themed.widget, base, colouredParagraph(&themed.widget));
-        for (const AppMarkdownTextStyle* style : textStyles(sheet)) EXPECT_EQ(style->color, paragraphColour);
+        const AppMarkdownStyleSheet sheet =
+            appMarkdownStyleSheet(&themed.widget, base, colouredParagraph(&themed.widget));
+        for (const AppMarkdownTextStyle* style : textStyles(sheet))
+            EXPECT_EQ(style->color, paragraphColour);
         EXPECT_EQ(sheet.a.decorationColor, paragraphColour);
         EXPECT_EQ(sheet.checkbox.color, s.primary);
         EXPECT_EQ(sheet.p.font, colouredParagraph(&themed.widget).font);
@@ -157,9 +161,10 @@ TEST(AppMarkdownStyleSheetTest, RenderedDocumentTakesTheSheetsColours) {
     const QString content = QStringLiteral(
         "# Heading\n\nplain **strong** `code` ~~gone~~ [link](https://a.b)\n\n> quoted\n\n| head |\n|---|\n| cell |\n");
     const QString samples[] = {QStringLiteral("Heading"), QStringLiteral("plain"), QStringLiteral("strong"),
-                              QStringLiteral("code"),    QStringLiteral("gone"),  QStringLiteral("link"),
-                              QStringLiteral("quoted"),  QStringLiteral("head"),  QStringLiteral("cell")};
-    for (AppThemePreset preset : {AppThemePreset::classicLight, AppThemePreset::classicDark, AppThemePreset::liquidGlassLight}) {
+                               QStringLiteral("code"),    QStringLiteral("gone"),  QStringLiteral("link"),
+                               QStringLiteral("quoted"),  QStringLiteral("head"),  QStringLiteral("cell")};
+    for (AppThemePreset preset :
+         {AppThemePreset::classicLight, AppThemePreset::classicDark, AppThemePreset::liquidGlassLight}) {
         SCOPED_TRACE(storageValue(preset).toStdString());
         QWidget window;
         AppTheme::apply(&window, AppThemeFactory::build(preset));
@@ -174,7 +179,8 @@ TEST(AppMarkdownStyleSheetTest, RenderedDocumentTakesTheSheetsColours) {
             EXPECT_EQ(colourAt(doc, QStringLiteral("plain")), paragraphColour);
             EXPECT_EQ(colourAt(doc, QStringLiteral("cell")), paragraphColour);
         } else {
-            for (const QString& sample : samples) EXPECT_EQ(colourAt(doc, sample), paragraphColour) << sample.toStdString();
+            for (const QString& sample : samples)
+                EXPECT_EQ(colourAt(doc, sample), paragraphColour) << sample.toStdString();
         }
         EXPECT_EQ(doc.defaultFont(), *sheet.p.font);
     }
@@ -208,11 +214,12 @@ TEST(AppMarkdownStyleSheetTest, BlockDecorationsKeepClearOfTheTopAndOfTables) {
             const QList<AppMarkdownBlockBox> boxes = sheet.blockBoxes(doc);
             ASSERT_EQ(boxes.size(), content.count(QStringLiteral("> ")) + content.count(QStringLiteral("```")) / 2);
             const QRectF box = boxes.last().rect;
-            EXPECT_EQ(boxes.last().style,
-                      content.startsWith(QLatin1Char('>')) && boxes.size() == 1 ? &sheet.blockquoteBox : &sheet.codeblockBox);
+            EXPECT_EQ(boxes.last().style, content.startsWith(QLatin1Char('>')) && boxes.size() == 1
+                                              ? &sheet.blockquoteBox
+                                              : &sheet.codeblockBox);
             const QRectF text = doc.documentLayout()->blockBoundingRect(doc.find(QStringLiteral("let x")).block());
-            EXPECT_TRUE(box.contains(text)) << "box " << box.top() << ".." << box.bottom() << ", text " << text.top()
-                                            << ".." << text.bottom();
+            EXPECT_TRUE(box.contains(text))
+                << "box " << box.top() << ".." << box.bottom() << ", text " << text.top() << ".." << text.bottom();
             EXPECT_GE(box.top(), 0);
             EXPECT_LE(box.bottom(), doc.size().height());
             if (QTextTable* found = test::firstTable(doc)) {

@@ -8,7 +8,8 @@ namespace verdane::test {
 
 inline QTextTable* firstTable(const QTextDocument& doc) {
     for (QTextFrame* frame : doc.rootFrame()->childFrames()) {
-        if (auto* table = qobject_cast<QTextTable*>(frame)) return table;
+        if (auto* table = qobject_cast<QTextTable*>(frame))
+            return table;
     }
     return nullptr;
 }

@@ -36,7 +36,8 @@ TEST(AppDocumentMarkdownTest, ImagesAreNeverLoadedAndShowTheExternalImageText) {
     const QString text = doc.document()->toPlainText();
     EXPECT_EQ(text.count(QStringLiteral("［外部圖片］")), 2);
     EXPECT_FALSE(text.contains(QStringLiteral("tracker.example")));
-    EXPECT_FALSE(doc.document()->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("file:///etc/passwd"))).isValid());
+    EXPECT_FALSE(
+        doc.document()->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("file:///etc/passwd"))).isValid());
 }
 
 // Clicks the text `needle` of a shown body.
@@ -55,9 +56,11 @@ TEST(AppMarkdownBodyTest, LinkTapGivesTheLinksTextAddressAndTitle) {
         QString markdown, click;
         AppMarkdownLink expected;
     } cases[] = {
-        {QStringLiteral("see [维基 **page**](https://example.com/a%20b \"the title\") now"), QStringLiteral("page"),
+        {QStringLiteral("see [维基 **page**](https://example.com/a%20b \"the title\") now"),
+         QStringLiteral("page"),
          {QStringLiteral("维基 page"), QStringLiteral("https://example.com/a%20b"), QStringLiteral("the title")}},
-        {QStringLiteral("[plain](https://example.com/?q=a%20b&r=%E4%B8%AD)"), QStringLiteral("plain"),
+        {QStringLiteral("[plain](https://example.com/?q=a%20b&r=%E4%B8%AD)"),
+         QStringLiteral("plain"),
          {QStringLiteral("plain"), QStringLiteral("https://example.com/?q=a%20b&r=%E4%B8%AD"), QString()}},
     };
     for (const auto& c : cases) {
@@ -84,10 +87,14 @@ TEST(AppMarkdownBodyTest, LinkTapGivesTheLinksTextAddressAndTitle) {
 
 TEST(AppDocumentMarkdownTest, OnlyWebLinksWithAHostCount) {
     const std::vector<std::pair<QString, bool>> cases{
-        {QStringLiteral("https://example.com/a"), true}, {QStringLiteral("HTTP://example.com"), true},
-        {QStringLiteral("mailto:a@b.c"), false},        {QStringLiteral("/relative/path"), false},
-        {QStringLiteral("https://"), false},             {QStringLiteral(""), false},
-        {QStringLiteral("javascript:alert(1)"), false},  {QStringLiteral("file:///etc/passwd"), false},
+        {QStringLiteral("https://example.com/a"), true},
+        {QStringLiteral("HTTP://example.com"), true},
+        {QStringLiteral("mailto:a@b.c"), false},
+        {QStringLiteral("/relative/path"), false},
+        {QStringLiteral("https://"), false},
+        {QStringLiteral(""), false},
+        {QStringLiteral("javascript:alert(1)"), false},
+        {QStringLiteral("file:///etc/passwd"), false},
     };
     for (const auto& [address, web] : cases) {
         EXPECT_EQ(AppDocumentMarkdown::externalLinkTarget(address).has_value(), web) << address.toStdString();
@@ -115,7 +122,8 @@ TEST(AppDocumentMarkdownTest, WebLinkOpensOnlyAfterConfirmation) {
         EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 3000));
         const bool confirmed = QString::fromLatin1(answer) == QStringLiteral("markdown-link-open");
         EXPECT_EQ(opened.size(), confirmed ? 1u : 0u);
-        if (confirmed) EXPECT_EQ(opened.front(), QUrl(QStringLiteral("https://example.com")));
+        if (confirmed)
+            EXPECT_EQ(opened.front(), QUrl(QStringLiteral("https://example.com")));
     }
 }
 

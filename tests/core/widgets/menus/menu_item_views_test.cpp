@@ -38,7 +38,6 @@ QList<AppAdaptivePopupMenuItem> localeItems() {
     };
 }
 
-
 // The open menu of either family, driven the way a user would.
 struct OpenMenu {
     QMenu* classic = nullptr;
@@ -56,7 +55,8 @@ struct OpenMenu {
     int count() const { return classic ? int(classic->actions().size()) : glass ? int(glass->buttons().size()) : 0; }
     // What shows entry `i`: the classic entry or the glass item button.
     QWidget* entry(int i) const {
-        if (classic) return qobject_cast<QWidgetAction*>(classic->actions().at(i))->defaultWidget();
+        if (classic)
+            return qobject_cast<QWidgetAction*>(classic->actions().at(i))->defaultWidget();
         return glass->buttons().at(i);
     }
     QString accessibleName(int i) const {
@@ -82,7 +82,8 @@ std::optional<std::optional<QVariant>> runContextMenu(QWidget* context, QPoint l
     return test::runMenu(std::move(task), [&] {
         const OpenMenu menu = OpenMenu::find();
         EXPECT_TRUE(menu.shown());
-        if (menu.shown()) act(menu);
+        if (menu.shown())
+            act(menu);
     });
 }
 
@@ -220,16 +221,17 @@ TEST(AppMenuItemViewTest, LongEntriesKeepTheGlassContextMenuInsideTheSafeArea) {
         const auto chosen = runContextMenu(&window.widget, c.pointer, items, [&](const OpenMenu& m) {
             ASSERT_NE(m.glass, nullptr);
             // The menu is a window of its own: compare in global coordinates.
-            const QRect panel = QRect(m.glass->mapToGlobal(QPoint(0, 0)) - window.widget.mapToGlobal(QPoint(0, 0)),
-                                      m.glass->size())
-                                    .marginsRemoved(m.glass->shadowMargins());
-            EXPECT_TRUE(QRect(8, 8, 584, 384).contains(panel)) << c.name << " " << panel.x() << "," << panel.y() << " "
-                                                               << panel.width() << "x" << panel.height();
+            const QRect panel =
+                QRect(m.glass->mapToGlobal(QPoint(0, 0)) - window.widget.mapToGlobal(QPoint(0, 0)), m.glass->size())
+                    .marginsRemoved(m.glass->shadowMargins());
+            EXPECT_TRUE(QRect(8, 8, 584, 384).contains(panel))
+                << c.name << " " << panel.x() << "," << panel.y() << " " << panel.width() << "x" << panel.height();
             EXPECT_LE(panel.width(), 232) << c.name;
             // The usual row gives way: its text is cut short instead of the entries overflowing.
             for (int i = 0; i < m.count(); ++i) {
                 const QRect entry(m.entry(i)->mapTo(m.glass, QPoint(0, 0)), m.entry(i)->size());
-                EXPECT_LE(entry.right(), m.glass->width() - 1 - m.glass->shadowMargins().right()) << c.name << " entry " << i;
+                EXPECT_LE(entry.right(), m.glass->width() - 1 - m.glass->shadowMargins().right())
+                    << c.name << " entry " << i;
             }
             OpenMenu::key(Qt::Key_Escape);
         });

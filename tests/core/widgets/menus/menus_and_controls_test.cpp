@@ -90,30 +90,32 @@ using test::runMenu;
 
 QWidget* glassRoute() {
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->objectName() == QStringLiteral("app-context-menu-route") && w->isVisible()) return w;
+        if (w->objectName() == QStringLiteral("app-context-menu-route") && w->isVisible())
+            return w;
     return nullptr;
 }
 
 TEST(AppContextMenuTest, GlassMenuReturnsTheChosenEnabledItem) {
     MenuWindow window(AppThemePreset::liquidGlassLight);
-    const auto chosen = runMenu(showAppAdaptiveContextMenu(&window.widget, window.widget.mapToGlobal(QPoint(590, 390)), items), [] {
-        QWidget* route = glassRoute();
-        ASSERT_NE(route, nullptr);
-        auto* surface = route->findChild<QWidget*>(QStringLiteral("liquid-glass-context-menu-surface"));
-        ASSERT_NE(surface, nullptr);
-        // Placed inside the safe area of the 600 x 400 window.
-        auto* menu = qobject_cast<AppGlassMenuPanel*>(surface->parentWidget());
-        ASSERT_NE(menu, nullptr);
-        const QRect panel = menu->geometry().marginsRemoved(menu->shadowMargins());
-        EXPECT_LE(panel.right(), 600 - 8);
-        EXPECT_LE(panel.bottom(), 400 - 8);
-        EXPECT_LE(panel.width(), 232);
-        const auto buttons = route->findChildren<AppMenuItemButton*>(QStringLiteral("app-menu-item"));
-        ASSERT_EQ(buttons.size(), 2);
-        QTest::mouseClick(buttons[1], Qt::LeftButton);  // disabled: nothing
-        EXPECT_TRUE(route->isVisible());
-        QTest::mouseClick(buttons[0], Qt::LeftButton);
-    });
+    const auto chosen =
+        runMenu(showAppAdaptiveContextMenu(&window.widget, window.widget.mapToGlobal(QPoint(590, 390)), items), [] {
+            QWidget* route = glassRoute();
+            ASSERT_NE(route, nullptr);
+            auto* surface = route->findChild<QWidget*>(QStringLiteral("liquid-glass-context-menu-surface"));
+            ASSERT_NE(surface, nullptr);
+            // Placed inside the safe area of the 600 x 400 window.
+            auto* menu = qobject_cast<AppGlassMenuPanel*>(surface->parentWidget());
+            ASSERT_NE(menu, nullptr);
+            const QRect panel = menu->geometry().marginsRemoved(menu->shadowMargins());
+            EXPECT_LE(panel.right(), 600 - 8);
+            EXPECT_LE(panel.bottom(), 400 - 8);
+            EXPECT_LE(panel.width(), 232);
+            const auto buttons = route->findChildren<AppMenuItemButton*>(QStringLiteral("app-menu-item"));
+            ASSERT_EQ(buttons.size(), 2);
+            QTest::mouseClick(buttons[1], Qt::LeftButton);  // disabled: nothing
+            EXPECT_TRUE(route->isVisible());
+            QTest::mouseClick(buttons[0], Qt::LeftButton);
+        });
     ASSERT_TRUE(chosen && *chosen);
     EXPECT_EQ((*chosen)->toString(), QStringLiteral("edit"));
 }
@@ -121,12 +123,13 @@ TEST(AppContextMenuTest, GlassMenuReturnsTheChosenEnabledItem) {
 TEST(AppContextMenuTest, TooNarrowWindowShowsNothingAndClosesWithNoValue) {
     MenuWindow window(AppThemePreset::liquidGlassDark);
     window.widget.resize(14, 300);
-    const auto chosen = runMenu(showAppAdaptiveContextMenu(&window.widget, window.widget.mapToGlobal(QPoint(2, 2)), items), [] {
-        QWidget* route = glassRoute();
-        ASSERT_NE(route, nullptr);
-        EXPECT_EQ(route->findChild<QWidget*>(QStringLiteral("liquid-glass-context-menu-surface")), nullptr);
-        route->close();
-    });
+    const auto chosen =
+        runMenu(showAppAdaptiveContextMenu(&window.widget, window.widget.mapToGlobal(QPoint(2, 2)), items), [] {
+            QWidget* route = glassRoute();
+            ASSERT_NE(route, nullptr);
+            EXPECT_EQ(route->findChild<QWidget*>(QStringLiteral("liquid-glass-context-menu-surface")), nullptr);
+            route->close();
+        });
     ASSERT_TRUE(chosen);
     EXPECT_FALSE(chosen->has_value());
 }
@@ -152,7 +155,8 @@ TEST(AppAdaptivePopupMenuButtonTest, GlassMenuOpensAndSelects) {
     ASSERT_TRUE(button->menuOpen());
     QWidget* surface = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (!surface && w->isVisible()) surface = w->findChild<QWidget*>(QStringLiteral("liquid-glass-popup-surface"));
+        if (!surface && w->isVisible())
+            surface = w->findChild<QWidget*>(QStringLiteral("liquid-glass-popup-surface"));
     ASSERT_NE(surface, nullptr);
     QTest::mouseClick(surface->findChildren<AppMenuItemButton*>().first(), Qt::LeftButton);
     EXPECT_EQ(selected.toString(), QStringLiteral("edit"));
@@ -207,7 +211,13 @@ TEST(AppChoiceGridTest, ColumnsFollowTheWidth) {
         EXPECT_EQ(AppChoiceGrid::columnsFor(width, 112, 5), columns) << width;
     }
     int built = 0;
-    AppChoiceGrid grid(7, [&](int i) { ++built; return new QLabel(QString::number(i)); }, 112, 40);
+    AppChoiceGrid grid(
+        7,
+        [&](int i) {
+            ++built;
+            return new QLabel(QString::number(i));
+        },
+        112, 40);
     grid.resize(400, 300);
     grid.show();
     QTest::qWait(10);
@@ -224,7 +234,8 @@ TEST(DesktopRefreshButtonTest, FailingRefreshStopsTheSpinnerAndPassesTheFailureO
             return [](const bool& fail) -> QCoro::Task<> {
                 auto pause = QCoro::sleepFor(200ms);
                 co_await std::move(pause);
-                if (fail) throw std::runtime_error("offline");
+                if (fail)
+                    throw std::runtime_error("offline");
             }(fail);
         },
         QStringLiteral("Refresh"));
@@ -236,7 +247,11 @@ TEST(DesktopRefreshButtonTest, FailingRefreshStopsTheSpinnerAndPassesTheFailureO
     EXPECT_NE(button.spinnerAngle(), angle);  // the ring turns while the refresh runs
     std::exception_ptr failure;
     bool done = false;
-    first.then([&] { done = true; }, [&](const std::exception&) { failure = std::current_exception(); done = true; });
+    first.then([&] { done = true; },
+               [&](const std::exception&) {
+                   failure = std::current_exception();
+                   done = true;
+               });
     button.press().then([] {});  // ignored while refreshing
     EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 2000));
     EXPECT_TRUE(failure != nullptr);
@@ -256,7 +271,8 @@ const QList<AppAdaptivePopupMenuItem> menuItems{
 
 AppContextMenuRoute* shownMenuRoute() {
     for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (auto* route = qobject_cast<AppContextMenuRoute*>(w); route && route->isVisible()) return route;
+        if (auto* route = qobject_cast<AppContextMenuRoute*>(w); route && route->isVisible())
+            return route;
     }
     return nullptr;
 }
@@ -281,22 +297,22 @@ TEST(AppContextMenuBarrierTest, PressBesideTheMenuClosesItWithNothing) {
     for (const Case& c : {Case{"menu shown", {600, 400}, true}, Case{"too narrow, nothing shown", {14, 300}, false}}) {
         ThemedWindow window(AppThemePreset::liquidGlassLight, c.window);
         bool pressOnMenuKeptIt = false;
-        const auto chosen = runMenu(
-            showAppAdaptiveContextMenu(&window.widget, window.widget.mapToGlobal(QPoint(4, 4)), menuItems),
-            [&](AppContextMenuRoute* route) {
-                auto* surface = route->findChild<QWidget*>(QStringLiteral("liquid-glass-context-menu-surface"));
-                EXPECT_EQ(surface != nullptr, c.menuShown) << c.name;
-                EXPECT_EQ(route->accessibleName(), appDismissLabel(&window.widget)) << c.name;
-                if (surface) {
-                    // The glass's own padding is part of the menu, not the barrier.
-                    auto* menu = qobject_cast<AppGlassMenuPanel*>(surface->parentWidget());
-                    ASSERT_NE(menu, nullptr);
-                    const QMargins shadow = menu->shadowMargins();
-                    QTest::mouseClick(menu, Qt::LeftButton, {}, QPoint(shadow.left() + 2, shadow.top() + 2));
-                    pressOnMenuKeptIt = route->isVisible();
-                }
-                QTest::mouseClick(route, Qt::LeftButton, {}, QPoint(route->width() - 2, route->height() - 2));
-            });
+        const auto chosen =
+            runMenu(showAppAdaptiveContextMenu(&window.widget, window.widget.mapToGlobal(QPoint(4, 4)), menuItems),
+                    [&](AppContextMenuRoute* route) {
+                        auto* surface = route->findChild<QWidget*>(QStringLiteral("liquid-glass-context-menu-surface"));
+                        EXPECT_EQ(surface != nullptr, c.menuShown) << c.name;
+                        EXPECT_EQ(route->accessibleName(), appDismissLabel(&window.widget)) << c.name;
+                        if (surface) {
+                            // The glass's own padding is part of the menu, not the barrier.
+                            auto* menu = qobject_cast<AppGlassMenuPanel*>(surface->parentWidget());
+                            ASSERT_NE(menu, nullptr);
+                            const QMargins shadow = menu->shadowMargins();
+                            QTest::mouseClick(menu, Qt::LeftButton, {}, QPoint(shadow.left() + 2, shadow.top() + 2));
+                            pressOnMenuKeptIt = route->isVisible();
+                        }
+                        QTest::mouseClick(route, Qt::LeftButton, {}, QPoint(route->width() - 2, route->height() - 2));
+                    });
         ASSERT_TRUE(chosen.has_value()) << c.name;
         EXPECT_FALSE(chosen->has_value()) << c.name;
         EXPECT_EQ(pressOnMenuKeptIt, c.menuShown) << c.name;
@@ -310,7 +326,8 @@ TEST(AppContextMenuPlacementTest, GlassHoldsItsEntriesNearTheWindowsBottom) {
     for (int count : {3, 6, 20}) {
         ThemedWindow window(AppThemePreset::liquidGlassLight, {600, 400});
         QList<AppAdaptivePopupMenuItem> entries;
-        for (int i = 0; i < count; ++i) entries << appMenuItem(i, QStringLiteral("Entry %1").arg(i));
+        for (int i = 0; i < count; ++i)
+            entries << appMenuItem(i, QStringLiteral("Entry %1").arg(i));
         runMenu(showAppAdaptiveContextMenu(&window.widget, window.widget.mapToGlobal(QPoint(599, 399)), entries),
                 [&](AppContextMenuRoute* route) {
                     auto* menu = route->findChild<AppGlassMenuPanel*>();
@@ -318,8 +335,8 @@ TEST(AppContextMenuPlacementTest, GlassHoldsItsEntriesNearTheWindowsBottom) {
                     QTest::qWait(10);
                     const QRect glass =
                         QRect(menu->mapTo(route, QPoint(0, 0)), menu->size()).marginsRemoved(menu->shadowMargins());
-                    EXPECT_TRUE(QRect(8, 8, 584, 384).contains(glass))
-                        << count << ": " << glass.x() << "," << glass.y() << " " << glass.width() << "x" << glass.height();
+                    EXPECT_TRUE(QRect(8, 8, 584, 384).contains(glass)) << count << ": " << glass.x() << "," << glass.y()
+                                                                       << " " << glass.width() << "x" << glass.height();
                     EXPECT_EQ(glass.width(), 232) << count;
                     const bool fits = count * 48 + 12 <= 384;
                     EXPECT_EQ(menu->findChild<QScrollArea*>()->verticalScrollBar()->maximum() == 0, fits) << count;
@@ -350,8 +367,9 @@ TEST(AppPopupMenuPlacementTest, GlassSitsAtTheButtonsTopEndInsideTheWindow) {
         ASSERT_NE(popup, nullptr) << c.name;
         auto* menu = popup->findChild<AppGlassMenuPanel*>();
         ASSERT_NE(menu, nullptr) << c.name;
-        const QRect glass = QRect(menu->mapToGlobal(QPoint(0, 0)) - window.widget.mapToGlobal(QPoint(0, 0)), menu->size())
-                                .marginsRemoved(menu->shadowMargins());
+        const QRect glass =
+            QRect(menu->mapToGlobal(QPoint(0, 0)) - window.widget.mapToGlobal(QPoint(0, 0)), menu->size())
+                .marginsRemoved(menu->shadowMargins());
         EXPECT_GE(glass.width(), 176) << c.name;
         EXPECT_LE(glass.width(), 280) << c.name;
         EXPECT_EQ(glass.top(), 20 + 8) << c.name;
@@ -497,7 +515,8 @@ TEST(DialogsAndMenusGalleryTest, RendersTheChangedViewsInEveryPreset) {
         auto* sheetBox = new QWidget(&window);
         auto* sheetLayout = new QVBoxLayout(sheetBox);
         sheetLayout->addStretch();
-        sheetLayout->addWidget(new AppAdaptiveSheetSurface(new QLabel(QStringLiteral("  A sheet with its drag handle")), &window));
+        sheetLayout->addWidget(
+            new AppAdaptiveSheetSurface(new QLabel(QStringLiteral("  A sheet with its drag handle")), &window));
         grid->addWidget(sheetBox, 0, 1);
         AppInputDecoration d;
         d.labelText = QStringLiteral("Goal name");
@@ -509,12 +528,13 @@ TEST(DialogsAndMenusGalleryTest, RendersTheChangedViewsInEveryPreset) {
         fields->setMaximumWidth(380);  // narrow enough for the error to need its three lines
         auto* fieldsLayout = new QVBoxLayout(fields);
         fieldsLayout->addWidget(new AppAdaptiveFieldLabel(
-            QStringLiteral("Goal name"), new AppInputDecorator(new QLineEdit, appAdaptiveInputDecoration(&window, d), &window),
-            true, &window));
+            QStringLiteral("Goal name"),
+            new AppInputDecorator(new QLineEdit, appAdaptiveInputDecoration(&window, d), &window), true, &window));
         auto* buttons = new QHBoxLayout;
         buttons->addWidget(new AppAdaptivePopupMenuButton(menuItems, &window));
         buttons->addWidget(new AppAdaptivePopupMenuButton(
-            menuItems, {QStringLiteral("Sort"), resolveVerdaneIcon(QStringLiteral("material-symbols:account_tree"))}, &window));
+            menuItems, {QStringLiteral("Sort"), resolveVerdaneIcon(QStringLiteral("material-symbols:account_tree"))},
+            &window));
         buttons->addStretch();
         fieldsLayout->addLayout(buttons);
         fieldsLayout->addStretch();
@@ -525,7 +545,8 @@ TEST(DialogsAndMenusGalleryTest, RendersTheChangedViewsInEveryPreset) {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         QTest::qWait(20);
         const QImage shot = window.grab().toImage();
-        const QString path = folder + QStringLiteral("/dialogs-and-menus-") + QLatin1String(info.storageValue) + QStringLiteral(".png");
+        const QString path =
+            folder + QStringLiteral("/dialogs-and-menus-") + QLatin1String(info.storageValue) + QStringLiteral(".png");
         ASSERT_TRUE(shot.save(path)) << path.toStdString();
         EXPECT_EQ(shot.pixelColor(shot.width() - 2, shot.height() - 2).rgb(),
                   AppTheme::of(&window)->scheme.surface.rgb());

@@ -21,15 +21,35 @@ TEST(AppToolbarMenuPlacementTest, AlignsToTheAnchorAndStaysInsideTheEightPixelMa
         QRect expected;
     };
     const std::vector<Case> cases{
-        {"bottom-start below the anchor, 8 lower", {100, 40, 48, 48}, Qt::AlignBottom | Qt::AlignLeft, 260, 200,
+        {"bottom-start below the anchor, 8 lower",
+         {100, 40, 48, 48},
+         Qt::AlignBottom | Qt::AlignLeft,
+         260,
+         200,
          {100, 96, 260, 200}},
-        {"bottom-end at the right edge is moved inside the margin", {744, 8, 48, 48}, Qt::AlignBottom | Qt::AlignRight,
-         260, 200, {532, 64, 260, 200}},
-        {"bottom-end with room opens right of the anchor", {100, 8, 48, 48}, Qt::AlignBottom | Qt::AlignRight, 260, 100,
+        {"bottom-end at the right edge is moved inside the margin",
+         {744, 8, 48, 48},
+         Qt::AlignBottom | Qt::AlignRight,
+         260,
+         200,
+         {532, 64, 260, 200}},
+        {"bottom-end with room opens right of the anchor",
+         {100, 8, 48, 48},
+         Qt::AlignBottom | Qt::AlignRight,
+         260,
+         100,
          {148, 64, 260, 100}},
-        {"too tall for the space below is moved up", {100, 500, 48, 48}, Qt::AlignBottom | Qt::AlignLeft, 260, 300,
+        {"too tall for the space below is moved up",
+         {100, 500, 48, 48},
+         Qt::AlignBottom | Qt::AlignLeft,
+         260,
+         300,
          {100, 292, 260, 300}},
-        {"wider than the window shrinks to the safe width", {10, 10, 20, 20}, Qt::AlignBottom | Qt::AlignLeft, 900, 50,
+        {"wider than the window shrinks to the safe width",
+         {10, 10, 20, 20},
+         Qt::AlignBottom | Qt::AlignLeft,
+         900,
+         50,
          {8, 38, 784, 50}},
     };
     for (const Case& c : cases) {
@@ -47,16 +67,16 @@ struct MenuPage {
     QToolButton* anchor = nullptr;
 
     explicit MenuPage(AppThemePreset preset) : window(preset, {600, 400}) {
-        menu = new AppToolbarMenu({edit, remove},
-                                  [this](AppToolbarMenu*, AppMenuController* controller) {
-                                      anchor = new QToolButton;
-                                      anchor->setObjectName(QStringLiteral("more"));
-                                      QObject::connect(anchor, &QToolButton::clicked, controller, [controller] {
-                                          controller->setOpen(!controller->isOpen());
-                                      });
-                                      return anchor;
-                                  },
-                                  {.alignment = Qt::AlignBottom | Qt::AlignRight, .width = 260}, &window.widget);
+        menu = new AppToolbarMenu(
+            {edit, remove},
+            [this](AppToolbarMenu*, AppMenuController* controller) {
+                anchor = new QToolButton;
+                anchor->setObjectName(QStringLiteral("more"));
+                QObject::connect(anchor, &QToolButton::clicked, controller,
+                                 [controller] { controller->setOpen(!controller->isOpen()); });
+                return anchor;
+            },
+            {.alignment = Qt::AlignBottom | Qt::AlignRight, .width = 260}, &window.widget);
         QObject::connect(edit, &QPushButton::clicked, menu->controller(), &AppMenuController::close);
         menu->move(540, 8);
         menu->show();
@@ -122,9 +142,9 @@ TEST(AppToolbarMenuHistoryTest, BackClosesTheOpenMenuFirstAndChoosingRemovesTheE
 TEST(AppToolbarMenuHistoryTest, ACallersControllerDrivesTheMenuAndOutlivesIt) {
     ThemedWindow window(AppThemePreset::classicDark);
     AppMenuController controller;
-    auto* menu = new AppToolbarMenu({new QPushButton(QStringLiteral("One"))},
-                                    [](AppToolbarMenu*, AppMenuController*) { return new QToolButton; },
-                                    {.controller = &controller}, &window.widget);
+    auto* menu = new AppToolbarMenu(
+        {new QPushButton(QStringLiteral("One"))}, [](AppToolbarMenu*, AppMenuController*) { return new QToolButton; },
+        {.controller = &controller}, &window.widget);
     menu->show();
     EXPECT_EQ(menu->controller(), &controller);
     controller.open();

@@ -110,7 +110,9 @@ protected:
         Items::Params p;
         p.query = Json{{"kind", kind.toStdString()}};
         p.cacheNamespace = std::move(cacheNamespace);
-        p.loadPage = [api = UserApi(chain->client, QStringLiteral("u1")), kind](int n) { return loadItems(api, kind, n); };
+        p.loadPage = [api = UserApi(chain->client, QStringLiteral("u1")), kind](int n) {
+            return loadItems(api, kind, n);
+        };
         p.itemKey = [](const Json& item) { return QString::fromStdString(item.at("id").get<std::string>()); };
         p.itemBuilder = [](QWidget*, const Json& item) { return itemLabel(item); };
         p.emptyView = [] {
@@ -150,7 +152,9 @@ protected:
         ASSERT_NE(retry, nullptr);
         QTest::mouseClick(retry, Qt::LeftButton);
     }
-    static QString bannerText(const Items* list) { return list->banner()->isVisible() ? list->banner()->text() : QString(); }
+    static QString bannerText(const Items* list) {
+        return list->banner()->isVisible() ? list->banner()->text() : QString();
+    }
 
     std::unique_ptr<ServiceChain> chain;
     QWidget root;
@@ -464,7 +468,8 @@ TEST(PagedListModelTest, FreshEntriesAreAppliedByKey) {
     };
     for (const Case& c : cases) {
         const QString name = c.before.join(',') + QStringLiteral(" from %1 + ").arg(c.from) + c.fresh.join(',');
-        PagedListModel model(1, [](const std::any& x, const std::any& y) { return std::any_cast<int>(x) == std::any_cast<int>(y); });
+        PagedListModel model(
+            1, [](const std::any& x, const std::any& y) { return std::any_cast<int>(x) == std::any_cast<int>(y); });
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
         std::vector<PagedListEntry> before;
         for (const QString& key : c.before) {
@@ -508,8 +513,9 @@ protected:
     void SetUp() override {
         PagedListTest::SetUp();
         database = std::make_shared<AppDatabase>(DatabaseConnection::atPath(folder.filePath(QStringLiteral("app.db"))));
-        container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{pageReadCacheProvider.overrideWithValue(
-            PageReadCache::forAccount(database, chain->client->options().baseUrl, QStringLiteral("u1")))});
+        container =
+            std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{pageReadCacheProvider.overrideWithValue(
+                PageReadCache::forAccount(database, chain->client->options().baseUrl, QStringLiteral("u1")))});
         setAppProviderContainer(&root, container.get());
     }
     void TearDown() override {
@@ -581,10 +587,8 @@ TEST_F(PagedListCacheTest, WithoutANamespaceNothingIsStoredOrReplayed) {
     delete first;
 
     service().reset();
-    service().script({.path = itemsPath(1),
-                      .status = 503,
-                      .envelope = Envelope{.code = 503, .message = "down"},
-                      .delayMs = 300});
+    service().script(
+        {.path = itemsPath(1), .status = 503, .envelope = Envelope{.code = 503, .message = "down"}, .delayMs = 300});
     Items* second = show(params());
     // Nothing stored: the quiet placeholder shows until the read fails.
     ASSERT_TRUE(spinUntil([&] { return second->loading(); }));

@@ -83,7 +83,8 @@ TEST(AppRefreshAppBarTest, LeadingAreaByWhetherThePageCanGoBack) {
             QTest::mouseClick(back, Qt::LeftButton);
             EXPECT_EQ(counters.closes, 1) << c.name;
         }
-        EXPECT_EQ(bar.findChild<QLabel*>(QStringLiteral("app-refresh-app-bar-title"))->text(), QStringLiteral("打卡记录"));
+        EXPECT_EQ(bar.findChild<QLabel*>(QStringLiteral("app-refresh-app-bar-title"))->text(),
+                  QStringLiteral("打卡记录"));
     }
 }
 

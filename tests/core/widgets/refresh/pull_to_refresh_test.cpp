@@ -116,7 +116,8 @@ TEST_F(PullToRefreshTest, ADragPastTheThresholdRunsOnceAndSpinsUntilTheActionCom
     EXPECT_TRUE(pull->refreshing());
     EXPECT_TRUE(pull->spinning());
     EXPECT_TRUE(pull->isVisible());
-    EXPECT_DOUBLE_EQ(QRectF(pull->geometry()).center().y(), AppPullToRefresh::restingTop + AppPullToRefresh::diameter / 2.0);
+    EXPECT_DOUBLE_EQ(QRectF(pull->geometry()).center().y(),
+                     AppPullToRefresh::restingTop + AppPullToRefresh::diameter / 2.0);
 
     refresh.open();
     ASSERT_TRUE(spinUntil([&] { return !pull->refreshing(); }));
@@ -166,7 +167,8 @@ TEST_F(PullToRefreshTest, PullsThatEndShortOrStartAwayFromTheTopRunNothing) {
             EXPECT_EQ(pull->mode(), Mode::pulling);
             EXPECT_DOUBLE_EQ(pull->pull(), *std::prev(c.path.end()));
         }
-        QTest::mouseRelease(viewport(), Qt::LeftButton, {}, QPoint(viewport()->width() / 2, 20 + *std::prev(c.path.end())));
+        QTest::mouseRelease(viewport(), Qt::LeftButton, {},
+                            QPoint(viewport()->width() / 2, 20 + *std::prev(c.path.end())));
         ASSERT_TRUE(spinUntil([&] { return pull->mode() == Mode::idle; }));
         EXPECT_FALSE(pull->isVisible());
         EXPECT_EQ(list->verticalScrollBar()->value(), c.scrolledTo);
@@ -209,8 +211,10 @@ TEST_F(PullToRefreshTest, WheelOverscrollAtTheTopRefreshesOnceTheWheelStopsPastT
         {"three notches up", 0, {{notchUp}, {notchUp}, {notchUp}}, 1},
         {"one notch up", 0, {{notchUp}}, 0},
         {"up and back down", 0, {{notchUp}, {notchUp}, {notchUp}, {notchDown}, {notchDown}}, 0},
-        {"touchpad past the threshold", 0,
-         {{{}, {0, 50}, Qt::ScrollBegin}, {{}, {0, 50}, Qt::ScrollUpdate}, {{}, {}, Qt::ScrollEnd}}, 1},
+        {"touchpad past the threshold",
+         0,
+         {{{}, {0, 50}, Qt::ScrollBegin}, {{}, {0, 50}, Qt::ScrollUpdate}, {{}, {}, Qt::ScrollEnd}},
+         1},
         {"touchpad momentum only", 0, {{{}, {0, 60}, Qt::ScrollMomentum}, {{}, {0, 60}, Qt::ScrollMomentum}}, 0},
         {"scrolled down", 200, {{notchUp}, {notchUp}, {notchUp}}, 0},
     };
@@ -267,7 +271,8 @@ TEST_F(PullToRefreshTest, ReducedMotionSettlesAtOnceAndDoesNotSpin) {
     drag(viewport(), {kThreshold + 10});
     ASSERT_TRUE(pull->refreshing());
     EXPECT_FALSE(pull->spinning());
-    EXPECT_DOUBLE_EQ(QRectF(pull->geometry()).center().y(), AppPullToRefresh::restingTop + AppPullToRefresh::diameter / 2.0);
+    EXPECT_DOUBLE_EQ(QRectF(pull->geometry()).center().y(),
+                     AppPullToRefresh::restingTop + AppPullToRefresh::diameter / 2.0);
     refresh.open();
     ASSERT_TRUE(spinUntil([&] { return !pull->refreshing(); }));
     EXPECT_EQ(pull->mode(), Mode::idle);
@@ -309,7 +314,8 @@ TEST(PullToRefreshGalleryTest, RendersTheIndicatorMidPullAndSpinningInEveryPrese
         ASSERT_EQ(pulls[0]->mode(), Mode::armed);
         ASSERT_TRUE(pulls[1]->spinning());
         const QImage shot = window.grab().toImage();
-        const QString path = folder + QStringLiteral("/pull-to-refresh-") + QLatin1String(info.storageValue) + QStringLiteral(".png");
+        const QString path =
+            folder + QStringLiteral("/pull-to-refresh-") + QLatin1String(info.storageValue) + QStringLiteral(".png");
         ASSERT_TRUE(shot.save(path)) << path.toStdString();
 
         // Both indicators carry a primary-coloured arc over a surface that
@@ -324,14 +330,16 @@ TEST(PullToRefreshGalleryTest, RendersTheIndicatorMidPullAndSpinningInEveryPrese
                     const QColor pixel = indicator.pixelColor(x, y);
                     const QColor primary = theme->scheme.primary;
                     arc += std::abs(pixel.red() - primary.red()) + std::abs(pixel.green() - primary.green()) +
-                                   std::abs(pixel.blue() - primary.blue()) < 24
+                                       std::abs(pixel.blue() - primary.blue()) <
+                                   24
                                ? 1
                                : 0;
                 }
             }
             EXPECT_GT(arc, 20);
             const QPoint centre(indicator.width() / 2, indicator.height() / 2);
-            EXPECT_NE(indicator.pixelColor(centre), shot.pixelColor(QPoint(lists[0]->mapTo(&window, QPoint(4, 150)) * ratio)));
+            EXPECT_NE(indicator.pixelColor(centre),
+                      shot.pixelColor(QPoint(lists[0]->mapTo(&window, QPoint(4, 150)) * ratio)));
         }
 
         QTest::mouseRelease(lists[0]->viewport(), Qt::LeftButton, {}, QPoint(lists[0]->viewport()->width() / 2, 20));

@@ -17,19 +17,23 @@ enum class Step { refreshed, notRefreshed, throws, refreshedLater, throwsLater }
 
 QCoro::Task<bool> run(Step step) {
     switch (step) {
-    case Step::refreshed: co_return true;
-    case Step::notRefreshed: co_return false;
-    case Step::throws: throw NetworkException(QStringLiteral("offline"));
-    case Step::refreshedLater: {
-        auto pause = QCoro::sleepFor(std::chrono::milliseconds(30));
-        co_await std::move(pause);
-        co_return true;
-    }
-    case Step::throwsLater: {
-        auto pause = QCoro::sleepFor(std::chrono::milliseconds(10));
-        co_await std::move(pause);
-        throw ServerException(QStringLiteral("bad"), {.code = 500, .errorCode = std::nullopt, .data = std::nullopt});
-    }
+        case Step::refreshed:
+            co_return true;
+        case Step::notRefreshed:
+            co_return false;
+        case Step::throws:
+            throw NetworkException(QStringLiteral("offline"));
+        case Step::refreshedLater: {
+            auto pause = QCoro::sleepFor(std::chrono::milliseconds(30));
+            co_await std::move(pause);
+            co_return true;
+        }
+        case Step::throwsLater: {
+            auto pause = QCoro::sleepFor(std::chrono::milliseconds(10));
+            co_await std::move(pause);
+            throw ServerException(QStringLiteral("bad"),
+                                  {.code = 500, .errorCode = std::nullopt, .data = std::nullopt});
+        }
     }
     co_return false;
 }

@@ -19,7 +19,8 @@ using test::ThemedWindow;
 // A push button that paints a ripple of its own.
 class OwnRippleButton : public QPushButton {
 public:
-    explicit OwnRippleButton(QWidget* parent) : QPushButton(QStringLiteral("Own"), parent), ripple_(new AppInkRipple(this)) {}
+    explicit OwnRippleButton(QWidget* parent)
+        : QPushButton(QStringLiteral("Own"), parent), ripple_(new AppInkRipple(this)) {}
     AppInkRipple* ripple() const { return ripple_; }
 
 private:
@@ -38,16 +39,30 @@ struct ButtonKind {
 
 std::vector<ButtonKind> buttonKinds() {
     return {
-        {"push button", [](QWidget* p) { return new QPushButton(QStringLiteral("Save"), p); }, {160, 48}, {20, 24}, {0, 0}},
+        {"push button",
+         [](QWidget* p) { return new QPushButton(QStringLiteral("Save"), p); },
+         {160, 48},
+         {20, 24},
+         {0, 0}},
         {"tool button",
          [](QWidget* p) {
              auto* b = new QToolButton(p);
              b->setText(QStringLiteral("+"));
              return b;
          },
-         {48, 48}, {10, 24}, {0, 0}},
-        {"check box", [](QWidget* p) { return new QCheckBox(QStringLiteral("Remind me"), p); }, {200, 48}, {8, 24}, {190, 24}},
-        {"radio button", [](QWidget* p) { return new QRadioButton(QStringLiteral("Daily"), p); }, {200, 48}, {8, 24}, {190, 24}},
+         {48, 48},
+         {10, 24},
+         {0, 0}},
+        {"check box",
+         [](QWidget* p) { return new QCheckBox(QStringLiteral("Remind me"), p); },
+         {200, 48},
+         {8, 24},
+         {190, 24}},
+        {"radio button",
+         [](QWidget* p) { return new QRadioButton(QStringLiteral("Daily"), p); },
+         {200, 48},
+         {8, 24},
+         {190, 24}},
     };
 }
 
@@ -63,7 +78,8 @@ QImage overlayPaint(QAbstractButton* button) {
     EXPECT_NE(overlay, nullptr);
     QImage image(button->size(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
-    if (overlay) overlay->render(&image, {}, {}, QWidget::RenderFlags());
+    if (overlay)
+        overlay->render(&image, {}, {}, QWidget::RenderFlags());
     return image;
 }
 
@@ -100,7 +116,8 @@ TEST(AppButtonRipplesTest, StandardButtonsRippleWhilePressedAndFadeAfterRelease)
 
 TEST(AppButtonRipplesTest, TheOverlayFollowsTheButtonAndLetsClicksThrough) {
     ThemedWindow window(AppThemePreset::classicDark);
-    auto* button = static_cast<QPushButton*>(placed(new QPushButton(QStringLiteral("Save"), &window.widget), {120, 48}));
+    auto* button =
+        static_cast<QPushButton*>(placed(new QPushButton(QStringLiteral("Save"), &window.widget), {120, 48}));
     int clicks = 0;
     QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
     QTest::qWait(10);
@@ -119,7 +136,8 @@ TEST(AppButtonRipplesTest, ViewsWithTheirOwnRippleAndDisabledButtonsGetNoSecondO
     ThemedWindow window(AppThemePreset::liquidGlassLight);
     auto* own = new OwnRippleButton(&window.widget);
     placed(own, {160, 48});
-    auto* disabled = static_cast<QPushButton*>(placed(new QPushButton(QStringLiteral("Off"), &window.widget), {160, 48}));
+    auto* disabled =
+        static_cast<QPushButton*>(placed(new QPushButton(QStringLiteral("Off"), &window.widget), {160, 48}));
     disabled->move(30, 120);
     disabled->setEnabled(false);
     QTest::qWait(10);

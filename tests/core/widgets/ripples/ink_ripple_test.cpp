@@ -27,17 +27,27 @@ struct RippleView {
 std::vector<RippleView> rippleViews() {
     return {
         {"selector tile",
-         [](QWidget* parent) { return new AppAdaptiveSelectorTile(new QLabel(QStringLiteral("Seed")), {.onTap = [] {}}, parent); },
+         [](QWidget* parent) {
+             return new AppAdaptiveSelectorTile(new QLabel(QStringLiteral("Seed")), {.onTap = [] {}}, parent);
+         },
          [](QWidget* w) { return static_cast<AppAdaptiveSelectorTile*>(w)->ripple(); }},
-        {"search date field", [](QWidget* parent) { return new SearchDateField(true, std::nullopt, [] {}, parent); },
+        {"search date field",
+         [](QWidget* parent) {
+             return new SearchDateField(
+                 true, std::nullopt, [] {}, parent);
+         },
          [](QWidget* w) { return static_cast<SearchDateField*>(w)->ripple(); }},
         {"settings action tile",
          [](QWidget* parent) {
-             return new SettingsActionTile({0xE894}, QStringLiteral("Language"), QStringLiteral("English"), [] {}, parent);
+             return new SettingsActionTile(
+                 {0xE894}, QStringLiteral("Language"), QStringLiteral("English"), [] {}, parent);
          },
          [](QWidget* w) { return static_cast<SettingsActionTile*>(w)->ripple(); }},
         {"selection button",
-         [](QWidget* parent) { return new AppSelectionButton(QStringLiteral("Choice"), false, [] {}, {}, parent); },
+         [](QWidget* parent) {
+             return new AppSelectionButton(
+                 QStringLiteral("Choice"), false, [] {}, {}, parent);
+         },
          [](QWidget* w) { return static_cast<AppSelectionButton*>(w)->ripple(); }},
     };
 }
@@ -147,7 +157,8 @@ TEST(AppInkRippleTest, InertViewsNeitherRippleNorTint) {
         QWidget* view;
         AppInkRipple* ripple;
     };
-    for (const Inert& c : std::vector<Inert>{{tile, tile->ripple()}, {settings, settings->ripple()}, {disabled, disabled->ripple()}}) {
+    for (const Inert& c :
+         std::vector<Inert>{{tile, tile->ripple()}, {settings, settings->ripple()}, {disabled, disabled->ripple()}}) {
         const QPoint origin(10, c.view->height() / 2);
         QTest::qWait(20);
         const QImage before = shotOf(c.view);

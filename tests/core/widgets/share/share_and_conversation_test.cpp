@@ -30,12 +30,12 @@ TEST(ShareImageSlicesTest, CutsAboveStraddlingItemsAndThroughTallOnes) {
     };
     const std::vector<Case> cases{
         {{}, 0, {{0, 0}}},
-        {{QRectF(0, 100, 10, 400)}, 500, {{0, 500}}},  // shorter than a slice
+        {{QRectF(0, 100, 10, 400)}, 500, {{0, 500}}},                // shorter than a slice
         {{QRectF(0, 550, 10, 100)}, 1000, {{0, 550}, {550, 1000}}},  // straddles the limit
         // Two overlapping straddlers: the higher top wins.
         {{QRectF(0, 500, 10, 200), QRectF(0, 580, 10, 100)}, 1000, {{0, 500}, {500, 1000}}},
         {{QRectF(0, 0, 10, 1500)}, 1500, {{0, 600}, {600, 1200}, {1200, 1500}}},  // taller than a slice
-        {{QRectF(0, 400, 10, 200)}, 1000, {{0, 600}, {600, 1000}}},  // ends exactly at the limit
+        {{QRectF(0, 400, 10, 200)}, 1000, {{0, 600}, {600, 1000}}},               // ends exactly at the limit
     };
     for (const Case& c : cases) {
         EXPECT_EQ(shareImageSlices(c.items, c.total, 600), c.expected) << c.total;
@@ -49,7 +49,8 @@ TEST(ShareImageSlicesTest, CutsAboveStraddlingItemsAndThroughTallOnes) {
 QByteArray pngWith(const std::optional<QString>& label) {
     QImage image(60, 40, QImage::Format_ARGB32);
     image.fill(QColor(0x37, 0x76, 0x53));
-    if (label) image.setText(QStringLiteral("AIGC"), *label);
+    if (label)
+        image.setText(QStringLiteral("AIGC"), *label);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -92,22 +93,23 @@ TEST(ConversationLayoutTest, LimitsAndInputLinesFollowTheHeight) {
         bool headers;
         double header, composer;
     };
-    for (const Case& c : {Case{200, true, 50, 100}, Case{100, false, 0, 76}, Case{20, false, 0, 0},
-                          Case{800, true, 200, 400}}) {
+    for (const Case& c :
+         {Case{200, true, 50, 100}, Case{100, false, 0, 76}, Case{20, false, 0, 0}, Case{800, true, 200, 400}}) {
         const auto limits = ConversationLayout::limitsFor(c.height, c.headers);
         EXPECT_DOUBLE_EQ(limits.header, c.header) << c.height;
         EXPECT_DOUBLE_EQ(limits.composer, c.composer) << c.height;
     }
     const std::vector<std::pair<double, int>> lines{{299, 1}, {300, 2}, {499, 2}, {500, 5}};
-    for (const auto& [height, expected] : lines) EXPECT_EQ(ConversationLayout::inputLinesFor(height), expected);
+    for (const auto& [height, expected] : lines)
+        EXPECT_EQ(ConversationLayout::inputLinesFor(height), expected);
 }
 
 TEST(ConversationLayoutTest, ComposersSeeTheLayoutHeightNotTheWindow) {
     QWidget window;
     window.resize(800, 900);
     auto* composer = new QLabel(QStringLiteral("composer"));
-    auto* layout = new ConversationLayout({new QLabel(QStringLiteral("header"))}, new QLabel(QStringLiteral("messages")),
-                                          composer, &window);
+    auto* layout = new ConversationLayout({new QLabel(QStringLiteral("header"))},
+                                          new QLabel(QStringLiteral("messages")), composer, &window);
     layout->setGeometry(0, 0, 800, 400);
     window.show();
     QTest::qWait(5);
@@ -154,7 +156,8 @@ TEST(ConversationLayoutTest, HeadersAndComposerHoldTheirHeightBesideAMessageList
         auto* messages = new QListView;
         messages->setModel(model);
         QList<QWidget*> headers;
-        if (c.header > 0) headers << contentOf(c.header);
+        if (c.header > 0)
+            headers << contentOf(c.header);
         ConversationLayout layout(headers, messages, contentOf(c.composer));
         model->setParent(&layout);
         layout.resize(600, c.height);
@@ -166,7 +169,8 @@ TEST(ConversationLayoutTest, HeadersAndComposerHoldTheirHeightBesideAMessageList
         const QList<QScrollArea*> areas = layout.findChildren<QScrollArea*>(Qt::FindDirectChildrenOnly);
         ASSERT_EQ(areas.size(), c.header > 0 ? 2 : 1);
         EXPECT_EQ(areas.last()->height(), composerHeight);
-        if (c.header > 0) EXPECT_EQ(areas.first()->height(), headerHeight);
+        if (c.header > 0)
+            EXPECT_EQ(areas.first()->height(), headerHeight);
         EXPECT_EQ(messages->height(), c.height - composerHeight - headerHeight);
     }
 }

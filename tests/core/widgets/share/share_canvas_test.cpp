@@ -50,8 +50,8 @@ TEST(ShareCanvasTest, ContentGetsExactlyTheCanvasWidthAndHeight) {
     };
     const Case cases[] = {
         {540, 810, QStringLiteral("短")},  // small content stretched to the fixed size
-        {540, 720, longText},               // fixed height wins over the content's own
-        {360, std::nullopt, longText},      // free height: the content's height at that width
+        {540, 720, longText},              // fixed height wins over the content's own
+        {360, std::nullopt, longText},     // free height: the content's height at that width
         {540, std::nullopt, QStringLiteral("短")},
     };
     for (const Case& c : cases) {
@@ -97,9 +97,10 @@ TEST(ShareCanvasTest, KeepsItsOwnThemeFontAndMediaInsideAnyApp) {
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 
-    const auto* table = [] () -> const GeneratedColorScheme* {
+    const auto* table = []() -> const GeneratedColorScheme* {
         for (const GeneratedColorScheme& s : generatedColorSchemes()) {
-            if (s.seed == shareSeedColor && !s.dark) return &s;
+            if (s.seed == shareSeedColor && !s.dark)
+                return &s;
         }
         return nullptr;
     }();

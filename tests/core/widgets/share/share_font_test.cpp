@@ -34,7 +34,8 @@ TEST(ShareFontTest, DrawsChineseTextInTheShareFamily) {
         const QImage missing = drawn(font, QString(QChar(0xE000)));
         const QImage missingOther = drawn(font, QString(QChar(0xE001)));
         ASSERT_EQ(missing, missingOther) << "the missing-glyph box should look the same for any code point";
-        const QString characters[] = {QStringLiteral("分"), QStringLiteral("享"), QStringLiteral("廣"), QStringLiteral("汉")};
+        const QString characters[] = {QStringLiteral("分"), QStringLiteral("享"), QStringLiteral("廣"),
+                                      QStringLiteral("汉")};
         for (const QString& character : characters) {
             const QImage glyph = drawn(font, character);
             EXPECT_NE(glyph, missing) << character.toStdString() << (bold ? " bold" : "");

@@ -54,7 +54,8 @@ QWidget* optionsRow() {
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    for (const char* text : {"浅色", "深色", "带日期"}) layout->addWidget(new QPushButton(QString::fromUtf8(text)));
+    for (const char* text : {"浅色", "深色", "带日期"})
+        layout->addWidget(new QPushButton(QString::fromUtf8(text)));
     layout->addStretch();
     return row;
 }
@@ -92,8 +93,9 @@ TEST(ShareGalleryTest, RendersTheShareLayoutsInBothOrientations) {
         AppTheme::apply(&window, AppThemeFactory::build(AppThemePreset::liquidGlassLight));
         auto* layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
-        SharePreviewFrame* preview = shot.fixed ? static_cast<SharePreviewFrame*>(new FixedSharePreview(540, 810, poster(false)))
-                                                : new ContentSharePreview(540, poster(true));
+        SharePreviewFrame* preview =
+            shot.fixed ? static_cast<SharePreviewFrame*>(new FixedSharePreview(540, 810, poster(false)))
+                       : new ContentSharePreview(540, poster(true));
         auto* share = new AdaptiveShareLayout(preview, actionsColumn(), optionsRow());
         layout->addWidget(new AppThemeBackdrop(share));
         window.resize(shot.size);

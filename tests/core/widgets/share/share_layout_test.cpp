@@ -43,7 +43,8 @@ struct SharePage {
     QWidget* row() const { return window.findChild<QWidget*>(QStringLiteral("share-landscape-panes")); }
     QScrollArea* areaOf(QWidget* w) const {
         for (QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
-            if (auto* area = qobject_cast<QScrollArea*>(p)) return area;
+            if (auto* area = qobject_cast<QScrollArea*>(p))
+                return area;
         }
         return nullptr;
     }
@@ -57,11 +58,10 @@ TEST(AdaptiveShareLayoutTest, SideBySideOnlyOnWideLandscapeWindows) {
         bool row;
     };
     const Case cases[] = {
-        {{1200, 800}, true, std::nullopt, true},
-        {{840, 600}, true, std::nullopt, true},
-        {{839, 600}, true, std::nullopt, false},   // narrower than the expanded layout
-        {{900, 900}, true, std::nullopt, false},   // not wider than tall
-        {{1200, 800}, false, std::nullopt, false}, // expanded layouts switched off
+        {{1200, 800}, true, std::nullopt, true},     {{840, 600}, true, std::nullopt, true},
+        {{839, 600}, true, std::nullopt, false},      // narrower than the expanded layout
+        {{900, 900}, true, std::nullopt, false},      // not wider than tall
+        {{1200, 800}, false, std::nullopt, false},    // expanded layouts switched off
         {{1200, 800}, true, QSize(700, 800), false},  // a wide window, but less than 720 for the layout
     };
     for (const Case& c : cases) {

@@ -20,7 +20,8 @@ QWidget* filled(QColor color, int height = -1) {
     QPalette p = w->palette();
     p.setColor(QPalette::Window, color);
     w->setPalette(p);
-    if (height >= 0) w->setFixedHeight(height);
+    if (height >= 0)
+        w->setFixedHeight(height);
     return w;
 }
 
@@ -53,16 +54,16 @@ TEST(FixedSharePreviewTest, ShowsTheWholeCanvasAtTheWidthThatFits) {
         {{900, 600}, true, {540, 810}, {379, 568}},   // within the height less 32
         {{400, 600}, false, {540, 810}, {368, 552}},  // width less 32
         {{400, 600}, true, {540, 810}, {368, 552}},   // the width is the tighter bound
-        {{900, 900}, true, {540, 720}, {540, 720}},
-        {{900, 400}, true, {540, 720}, {276, 368}},
-        {{20, 600}, false, {540, 810}, {0, 0}},       // less than the space around it
+        {{900, 900}, true, {540, 720}, {540, 720}},  {{900, 400}, true, {540, 720}, {276, 368}},
+        {{20, 600}, false, {540, 810}, {0, 0}},  // less than the space around it
         {{900, 20}, true, {540, 810}, {0, 0}},
     };
     for (const Case& c : cases) {
         PreviewWindow host(c.expanded);
         auto* preview = new FixedSharePreview(c.canvas.width(), c.canvas.height(), filled(Qt::green));
         host.showPreview(preview, c.available);
-        const QString label = QStringLiteral("%1x%2 %3").arg(c.available.width()).arg(c.available.height()).arg(c.expanded);
+        const QString label =
+            QStringLiteral("%1x%2 %3").arg(c.available.width()).arg(c.available.height()).arg(c.expanded);
         EXPECT_EQ(preview->box()->size(), c.shown) << label.toStdString();
         // The canvas itself keeps its full size; only its picture is scaled.
         EXPECT_EQ(preview->canvas()->size(), c.canvas) << label.toStdString();
@@ -89,7 +90,8 @@ TEST(FixedSharePreviewTest, DrawsTheCanvasScaledIntoTheCentredBox) {
     EXPECT_EQ(shot.pixelColor(box.center().x(), box.top() + box.height() / 4).rgb(), QColor(Qt::blue).rgb());
     EXPECT_EQ(shot.pixelColor(box.center().x(), box.bottom() - box.height() / 4).rgb(), QColor(Qt::red).rgb());
     // The fixed canvas casts a shadow below it.
-    EXPECT_NE(shot.pixelColor(box.center().x(), box.bottom() + 4), shot.pixelColor(box.center().x(), box.bottom() + 40));
+    EXPECT_NE(shot.pixelColor(box.center().x(), box.bottom() + 4),
+              shot.pixelColor(box.center().x(), box.bottom() + 40));
 }
 
 TEST(ContentSharePreviewTest, ShowsFreeHeightContentAtTheWidthThatFitsAndFollowsIt) {
