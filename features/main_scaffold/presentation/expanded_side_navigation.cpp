@@ -50,14 +50,17 @@ int ExpandedSideNavigation::neededHeight(int mainEntries, bool wide, bool liquid
     return mainEntries * (wide ? 60 : 76) + 9 + (liquid ? 40 : 0);
 }
 
-ExpandedSideNavigation::ExpandedSideNavigation(ExpandedSideNavigationSpec spec, QWidget* parent)
-    : QWidget(parent), spec_(std::move(spec)) {
+ExpandedSideNavigation::ExpandedSideNavigation(ExpandedSideNavigationOptions options, QWidget* parent)
+    : QWidget(parent), options_(std::move(options)) {
     // The window's height decides the arrangement; the entries never hold it up.
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Ignored);
-    const bool fits = spec_.availableHeight >= neededHeight(int(spec_.mainItems.size()), spec_.wide, spec_.liquid);
-    arrangement_ = !fits ? Arrangement::scrollingFallback : spec_.liquid ? Arrangement::liquid : Arrangement::classic;
-    const bool brand = fits && spec_.availableHeight >= brandMinimumHeight;
-    const int width = panelWidth(spec_.wide);
+    const bool fits =
+        options_.availableHeight >= neededHeight(int(options_.mainItems.size()), options_.wide, options_.liquid);
+    arrangement_ = !fits             ? Arrangement::scrollingFallback
+                   : options_.liquid ? Arrangement::liquid
+                                     : Arrangement::classic;
+    const bool brand = fits && options_.availableHeight >= brandMinimumHeight;
+    const int width = panelWidth(options_.wide);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
 
@@ -77,7 +80,7 @@ ExpandedSideNavigation::ExpandedSideNavigation(ExpandedSideNavigationSpec spec, 
             column->addWidget(brandEntry(), 0, Qt::AlignHCenter);
             column->addSpacing(4);
         }
-        liquidItems_ = new SideNavigationItems(spec_.wide, spec_.mainItems, spec_.secondaryItems);
+        liquidItems_ = new SideNavigationItems(options_.wide, options_.mainItems, options_.secondaryItems);
         column->addWidget(liquidItems_, 1);
         glass->setChild(content);
         outer->addWidget(glass);
@@ -91,17 +94,17 @@ ExpandedSideNavigation::ExpandedSideNavigation(ExpandedSideNavigationSpec spec, 
     column->setContentsMargins(12, 12, 12, 0);
     column->setSpacing(0);
     if (arrangement_ == Arrangement::scrollingFallback) {
-        QList<SideNavigationItem> all = spec_.mainItems;
+        QList<SideNavigationItem> all = options_.mainItems;
         auto* list = new QWidget;
         auto* listLayout = new QVBoxLayout(list);
         listLayout->setContentsMargins(0, 0, 0, 0);
         listLayout->setSpacing(0);
-        for (const SideNavigationItem& item : spec_.mainItems) {
+        for (const SideNavigationItem& item : options_.mainItems) {
             listLayout->addWidget(classicButton(item), 0, Qt::AlignHCenter);
             listLayout->addSpacing(4);
         }
         listLayout->addWidget(divider(9));
-        for (const SideNavigationItem& item : spec_.secondaryItems) {
+        for (const SideNavigationItem& item : options_.secondaryItems) {
             listLayout->addWidget(classicButton(item), 0, Qt::AlignHCenter);
             listLayout->addSpacing(4);
         }
@@ -112,12 +115,12 @@ ExpandedSideNavigation::ExpandedSideNavigation(ExpandedSideNavigationSpec spec, 
             column->addWidget(brandEntry(), 0, Qt::AlignHCenter);
             column->addSpacing(8);
         }
-        auto* fixed = classicColumn(spec_.mainItems);
+        auto* fixed = classicColumn(options_.mainItems);
         fixed->setObjectName(QStringLiteral("expanded-fixed-main-menu"));
         column->addWidget(fixed);
         column->addWidget(divider(1));
         column->addSpacing(4);
-        auto* list = classicColumn(spec_.secondaryItems);
+        auto* list = classicColumn(options_.secondaryItems);
         static_cast<QVBoxLayout*>(list->layout())->addSpacing(16);
         static_cast<QVBoxLayout*>(list->layout())->addStretch();
         column->addWidget(scrolling(list, "expanded-scrollable-feature-menu"), 1);
@@ -139,7 +142,7 @@ QWidget* ExpandedSideNavigation::classicColumn(const QList<SideNavigationItem>& 
 }
 
 SideNavigationButton* ExpandedSideNavigation::classicButton(const SideNavigationItem& item) {
-    auto* button = new SideNavigationButton(spec_.wide, item.icon, nullptr, item.label, item.selected, {});
+    auto* button = new SideNavigationButton(options_.wide, item.icon, nullptr, item.label, item.selected, {});
     button->setObjectName(item.key);
     connect(button, &QAbstractButton::clicked, this, [onTap = item.onTap] { onTap(); });
     classicButtons_.insert(item.id, button);
@@ -149,11 +152,12 @@ SideNavigationButton* ExpandedSideNavigation::classicButton(const SideNavigation
 SideNavigationButton* ExpandedSideNavigation::brandEntry() {
     SideNavigationButtonStyle style;
     style.emphasized = true;
-    brand_ = new SideNavigationButton(spec_.wide, {}, new VerdaneAppIcon(24), QStringLiteral("Verdane"), false, style);
+    brand_ =
+        new SideNavigationButton(options_.wide, {}, new VerdaneAppIcon(24), QStringLiteral("Verdane"), false, style);
     brand_->setObjectName(QStringLiteral("expanded-brand-entry"));
     connect(brand_, &QAbstractButton::clicked, this, [this] {
-        if (spec_.onBrandTap) {
-            spec_.onBrandTap();
+        if (options_.onBrandTap) {
+            options_.onBrandTap();
         }
     });
     return brand_;

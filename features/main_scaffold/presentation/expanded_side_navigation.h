@@ -17,7 +17,7 @@ namespace verdane {
 class SideNavigationButton;
 class SideNavigationItems;
 
-struct ExpandedSideNavigationSpec {
+struct ExpandedSideNavigationOptions {
     bool wide = false;
     bool liquid = false;
     int availableHeight = 0;
@@ -29,7 +29,7 @@ struct ExpandedSideNavigationSpec {
 class ExpandedSideNavigation : public QWidget {
     Q_OBJECT
 public:
-    explicit ExpandedSideNavigation(ExpandedSideNavigationSpec spec, QWidget* parent = nullptr);
+    explicit ExpandedSideNavigation(ExpandedSideNavigationOptions options, QWidget* parent = nullptr);
 
     static int neededHeight(int mainEntries, bool wide, bool liquid);
     static int panelWidth(bool wide) { return wide ? 224 : 88; }
@@ -46,7 +46,7 @@ private:
     SideNavigationButton* classicButton(const SideNavigationItem& item);
     SideNavigationButton* brandEntry();
 
-    ExpandedSideNavigationSpec spec_;
+    ExpandedSideNavigationOptions options_;
     Arrangement arrangement_;
     QMap<QString, SideNavigationButton*> classicButtons_;
     SideNavigationButton* brand_ = nullptr;

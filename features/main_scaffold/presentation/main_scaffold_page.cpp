@@ -352,23 +352,24 @@ QWidget* MainScaffoldPage::buildCompact(const Shape& shape) {
 QWidget* MainScaffoldPage::buildExpanded(const Shape& shape) {
     const QString current = path();
     const QList<PageConfig> list = sections();
-    ExpandedSideNavigationSpec spec;
-    spec.wide = shape.wide;
-    spec.liquid = shape.liquid;
-    spec.availableHeight = height();
+    ExpandedSideNavigationOptions options;
+    options.wide = shape.wide;
+    options.liquid = shape.liquid;
+    options.availableHeight = height();
     for (int i = 0; i < list.size(); ++i) {
         const bool selected = isDestinationSelected(list[i], current);
-        spec.mainItems.append({list[i].route, QStringLiteral("expanded-main-destination-") + list[i].route,
-                               selected ? list[i].selectedIcon : list[i].icon, sectionLabel(this, list[i].destination),
-                               [self = QPointer(this), i] {
-                                   if (self) {
-                                       self->selectPage(i);
-                                   }
-                               },
-                               selected});
+        options.mainItems.append({list[i].route, QStringLiteral("expanded-main-destination-") + list[i].route,
+                                  selected ? list[i].selectedIcon : list[i].icon,
+                                  sectionLabel(this, list[i].destination),
+                                  [self = QPointer(this), i] {
+                                      if (self) {
+                                          self->selectPage(i);
+                                      }
+                                  },
+                                  selected});
     }
-    spec.secondaryItems = secondaryItems(current);
-    spec.onBrandTap = [self = QPointer(this)] {
+    options.secondaryItems = secondaryItems(current);
+    options.onBrandTap = [self = QPointer(this)] {
         if (self) {
             self->selectPage(0);
         }
@@ -378,7 +379,7 @@ QWidget* MainScaffoldPage::buildExpanded(const Shape& shape) {
     auto* row = new QHBoxLayout(frame);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    sideNavigation_ = new ExpandedSideNavigation(std::move(spec));
+    sideNavigation_ = new ExpandedSideNavigation(std::move(options));
     row->addWidget(sideNavigation_);
     if (shape.liquid) {
         row->addSpacing(4);

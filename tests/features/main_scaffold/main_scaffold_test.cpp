@@ -274,12 +274,12 @@ TEST(ExpandedSideNavigationTest, FallsBackToOneScrollingListWhenTooLowAndShowsTh
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.height) + (c.liquid ? " liquid" : " classic"));
-        ExpandedSideNavigationSpec spec;
-        spec.wide = c.wide;
-        spec.liquid = c.liquid;
-        spec.availableHeight = c.height;
-        spec.mainItems = main;
-        ExpandedSideNavigation side(spec);
+        ExpandedSideNavigationOptions options;
+        options.wide = c.wide;
+        options.liquid = c.liquid;
+        options.availableHeight = c.height;
+        options.mainItems = main;
+        ExpandedSideNavigation side(options);
         EXPECT_EQ(side.arrangement(), c.arrangement);
         EXPECT_EQ(side.hasBrandEntry(), c.brand);
         EXPECT_EQ(side.findChild<QWidget*>(QStringLiteral("expanded-scrollable-all-menu")) != nullptr,
