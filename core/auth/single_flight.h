@@ -3,8 +3,11 @@
 // the first caller starts it, later callers wait for the same outcome (value
 // or failure). A key tells runs apart: a caller with another key starts a new
 // run. Waiters are resumed from the event loop, one after another.
-#include <QCoreApplication>
-#include <QMetaObject>
+// moc need not follow this one into the standard coroutine headers it cannot parse.
+#ifndef Q_MOC_RUN
+#include "core/platform/task_context.h"
+#endif
+
 #include <QString>
 
 #include <QCoroTask>
@@ -28,13 +31,12 @@ class SingleFlight {
         bool done = false;
         std::optional<Stored> value;
         std::exception_ptr error;
-        std::vector<std::coroutine_handle<>> waiters;
+        std::vector<std::pair<std::coroutine_handle<>, std::shared_ptr<TaskContext>>> waiters;
 
         void finish() {
             done = true;
-            for (auto waiter : std::exchange(waiters, {})) {
-                QMetaObject::invokeMethod(
-                    QCoreApplication::instance(), [waiter] { waiter.resume(); }, Qt::QueuedConnection);
+            for (auto& [waiter, context] : std::exchange(waiters, {})) {
+                TaskContext::resumeLater(std::move(context), waiter);
             }
         }
     };
@@ -42,7 +44,9 @@ class SingleFlight {
     struct Awaiter {
         std::shared_ptr<Run> run;
         bool await_ready() const noexcept { return run->done; }
-        void await_suspend(std::coroutine_handle<> handle) { run->waiters.push_back(handle); }
+        void await_suspend(std::coroutine_handle<> handle) {
+            run->waiters.emplace_back(handle, TaskContext::current());
+        }
         void await_resume() const {}
     };
 
@@ -103,12 +107,14 @@ private:
 class Completion {
     struct State {
         bool done = false;
-        std::vector<std::coroutine_handle<>> waiters;
+        std::vector<std::pair<std::coroutine_handle<>, std::shared_ptr<TaskContext>>> waiters;
     };
     struct Awaiter {
         std::shared_ptr<State> state;
         bool await_ready() const noexcept { return state->done; }
-        void await_suspend(std::coroutine_handle<> handle) { state->waiters.push_back(handle); }
+        void await_suspend(std::coroutine_handle<> handle) {
+            state->waiters.emplace_back(handle, TaskContext::current());
+        }
         void await_resume() const noexcept {}
     };
     static QCoro::Task<> waitFor(std::shared_ptr<State> state) {
@@ -123,9 +129,8 @@ public:
             return;
         }
         state_->done = true;
-        for (auto waiter : std::exchange(state_->waiters, {})) {
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(), [waiter] { waiter.resume(); }, Qt::QueuedConnection);
+        for (auto& [waiter, context] : std::exchange(state_->waiters, {})) {
+            TaskContext::resumeLater(std::move(context), waiter);
         }
     }
     QCoro::Task<> wait() const { return waitFor(state_); }

@@ -1,5 +1,8 @@
 #include "core/platform/task_context.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
+
 namespace verdane {
 namespace {
 
@@ -18,6 +21,12 @@ TaskContext::Scope::~Scope() { currentContext = std::move(previous_); }
 void TaskContext::resume(const std::shared_ptr<TaskContext>& context, std::coroutine_handle<> waiter) {
     Scope scope(context);
     waiter.resume();
+}
+
+void TaskContext::resumeLater(std::shared_ptr<TaskContext> context, std::coroutine_handle<> waiter) {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [context = std::move(context), waiter] { resume(context, waiter); },
+        Qt::QueuedConnection);
 }
 
 }  // namespace verdane

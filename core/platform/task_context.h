@@ -5,7 +5,8 @@
 // While a coroutine runs, its context is the thread's current one. An
 // awaitable that resumes its waiter later takes the current context when the
 // waiter suspends and resumes it inside that context: database calls do, and
-// so does every wait built on `detail::Completion`. Other awaitables (Qt
+// so do every wait built on `detail::Completion`, the operation chain's turns
+// and the sign-in store's shared runs. Other awaitables (Qt
 // signals, QCoro's timers and futures) resume their waiter with no context, so
 // work that depends on its context awaits them through a carrying wait.
 #include <coroutine>
@@ -35,6 +36,8 @@ public:
 
     // Resumes `waiter` with `context` current.
     static void resume(const std::shared_ptr<TaskContext>& context, std::coroutine_handle<> waiter);
+    // The same from the event loop, so that long chains of waiters do not nest calls.
+    static void resumeLater(std::shared_ptr<TaskContext> context, std::coroutine_handle<> waiter);
 };
 
 }  // namespace verdane

@@ -6,8 +6,7 @@
 //   OperationChain::Turn turn = chain_.join();
 //   co_await turn.ready();
 //   ... // exclusive until `turn` goes out of scope
-#include <QCoreApplication>
-#include <QMetaObject>
+#include "core/platform/task_context.h"
 
 #include <coroutine>
 #include <memory>
@@ -19,6 +18,7 @@ class OperationChain {
     struct Link {
         bool done = false;
         std::coroutine_handle<> waiter;
+        std::shared_ptr<TaskContext> context;  // the waiter's, taken when it suspended
     };
 
 public:
@@ -33,7 +33,10 @@ public:
         struct Awaiter {
             Link* previous;
             bool await_ready() const noexcept { return previous == nullptr || previous->done; }
-            void await_suspend(std::coroutine_handle<> handle) noexcept { previous->waiter = handle; }
+            void await_suspend(std::coroutine_handle<> handle) noexcept {
+                previous->waiter = handle;
+                previous->context = TaskContext::current();
+            }
             void await_resume() const noexcept {}
         };
         // Resumes once every earlier operation has finished.
@@ -47,9 +50,7 @@ public:
             auto own = std::exchange(own_, nullptr);
             own->done = true;
             if (auto waiter = std::exchange(own->waiter, nullptr)) {
-                // Resumed from the event loop, so long chains do not nest calls.
-                QMetaObject::invokeMethod(
-                    QCoreApplication::instance(), [waiter] { waiter.resume(); }, Qt::QueuedConnection);
+                TaskContext::resumeLater(std::exchange(own->context, nullptr), waiter);
             }
         }
         std::shared_ptr<Link> previous_;
