@@ -20,7 +20,8 @@ int verdanePageRequests(TestService& service, int page, int size) {
     int count = 0;
     for (const auto& request : service.requests(QStringLiteral("GET"), QStringLiteral("/api/actions/all"))) {
         const QStringList query = request.query.split(QLatin1Char('&'));
-        count += query.contains(QStringLiteral("page=%1").arg(page)) && query.contains(QStringLiteral("size=%1").arg(size));
+        count +=
+            query.contains(QStringLiteral("page=%1").arg(page)) && query.contains(QStringLiteral("size=%1").arg(size));
     }
     return count;
 }

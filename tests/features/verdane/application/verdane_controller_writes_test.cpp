@@ -2,6 +2,8 @@
 // publishes, the success texts, refused writes, and what a deletion takes
 // with it.
 #include "core/error/app_exceptions.h"
+#include "core/storage/storage_service.h"
+#include "features/verdane/application/verdane_failure_text.h"
 #include "features/verdane/domain/services/ai_analysis_service.h"
 #include "tests/features/verdane/application/verdane_controller_fixture.h"
 
@@ -37,9 +39,8 @@ TEST_F(VerdaneWritesTest, OnlyTheLatestSearchPublishesAndLeavingSearchShowsTheWi
     startWith(5);
     const auto c = controller();
     auto older = c->searchActions(ActionSearchFilters{.keyword = QStringLiteral("a1")});
-    auto newer = c->searchActions(ActionSearchFilters{.keyword = QStringLiteral("a2"),
-                                                      .seedIds = QList<qint64>{},
-                                                      .startDate = verdaneTestNow.addDays(-1)});
+    auto newer = c->searchActions(ActionSearchFilters{
+        .keyword = QStringLiteral("a2"), .seedIds = QList<qint64>{}, .startDate = verdaneTestNow.addDays(-1)});
     EXPECT_TRUE(c->state().isSearchMode);
     EXPECT_EQ(c->state().searchKeyword, QStringLiteral("a2"));
     EXPECT_EQ(c->state().searchStartDate, verdaneTestNow.addDays(-1));
@@ -141,9 +142,10 @@ TEST_F(VerdaneWritesTest, DeletingAnActionTakesItsCommitmentsAndImagesAlong) {
 TEST_F(VerdaneWritesTest, ABusinessRefusalOfADeletionReachesTheCallerAndChangesNothing) {
     startWith(2);
     const auto c = controller();
-    service().script({.method = "POST",
-                      .path = "/api/actions/delete",
-                      .envelope = Envelope{.code = 409, .message = "该行为已关联承诺，无法删除", .errorCode = "ACTION_IN_USE"}});
+    service().script(
+        {.method = "POST",
+         .path = "/api/actions/delete",
+         .envelope = Envelope{.code = 409, .message = "该行为已关联承诺，无法删除", .errorCode = "ACTION_IN_USE"}});
     const VerdaneState before = c->state();
     EXPECT_THROW(await(c->deleteAction(QStringLiteral("a0"))), BusinessException);
     EXPECT_EQ(c->state(), before);
@@ -179,7 +181,8 @@ TEST_F(VerdaneWritesTest, CommitmentWritesShowTheirTextsAndRefusalsShowTheReason
     const auto listed = c->state().allCommitments;
     await(c->completeCommitment(QStringLiteral("missing")));
     ASSERT_TRUE(c->state().failure);
-    EXPECT_TRUE(failureText(c->state()).contains(QStringLiteral("承诺不存在"))) << failureText(c->state()).toStdString();
+    EXPECT_TRUE(failureText(c->state()).contains(QStringLiteral("承诺不存在")))
+        << failureText(c->state()).toStdString();
     EXPECT_FALSE(failureText(c->state()).contains(QStringLiteral("AppException")));
     EXPECT_EQ(c->state().successMessage, QString());
     EXPECT_EQ(c->state().allCommitments, listed);
