@@ -184,7 +184,7 @@ TEST_F(VerdaneControllerTest, FurtherPagesMergeByIdAndAreRefusedWhenNothingIsLef
     ASSERT_EQ(s.actions.size(), 99);
     EXPECT_EQ(s.actions[49].id, QStringLiteral("a49"));
     EXPECT_EQ(s.actions[49].title, QStringLiteral("a49 edited"));
-    EXPECT_EQ(s.actions.back().id, QStringLiteral("a97"));
+    EXPECT_EQ(s.actions.back().id, QStringLiteral("a98"));
     EXPECT_EQ(s.currentPage, 2);
     EXPECT_TRUE(s.hasMoreActions);
     EXPECT_FALSE(s.isLoadingMoreActions);

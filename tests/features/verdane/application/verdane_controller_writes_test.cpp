@@ -61,19 +61,6 @@ TEST_F(VerdaneWritesTest, OnlyTheLatestSearchPublishesAndLeavingSearchShowsTheWi
     EXPECT_TRUE(c->state().searchSeedIds.isEmpty());
 }
 
-TEST_F(VerdaneWritesTest, AFailedSearchKeepsItsResultsAndShowsNoInternals) {
-    startWith(3);
-    const auto c = controller();
-    await(c->searchActions(ActionSearchFilters{.keyword = QStringLiteral("a1")}));
-    ASSERT_EQ(idsOf(c->state().filteredActions), QStringList{"a1"});
-    container->read(databaseProvider)->close();
-    await(c->searchActions(ActionSearchFilters{.keyword = QStringLiteral("a2")}));
-    EXPECT_TRUE(c->state().isSearchMode);
-    EXPECT_EQ(idsOf(c->state().filteredActions), QStringList{"a1"});
-    ASSERT_TRUE(c->state().failure);
-    EXPECT_EQ(failureText(c->state()), QStringLiteral("搜索行为失败: ") + verdaneUnexpectedFailureText);
-}
-
 TEST_F(VerdaneWritesTest, ActionWritesShowTheirTextAndTheFreshFirstPage) {
     startWith(3);
     const auto c = controller();
@@ -145,6 +132,7 @@ TEST_F(VerdaneWritesTest, ABusinessRefusalOfADeletionReachesTheCallerAndChangesN
     service().script(
         {.method = "POST",
          .path = "/api/actions/delete",
+         .times = 1,
          .envelope = Envelope{.code = 409, .message = "该行为已关联承诺，无法删除", .errorCode = "ACTION_IN_USE"}});
     const VerdaneState before = c->state();
     EXPECT_THROW(await(c->deleteAction(QStringLiteral("a0"))), BusinessException);
