@@ -213,5 +213,37 @@ TEST_F(VerdaneControllerTest, AFailedPageKeepsTheWindowAndAsksForThatPageAgain) 
     EXPECT_EQ(verdanePageRequests(service(), 2, 50), 2);
 }
 
+TEST_F(VerdaneControllerTest, AFirstStartWithoutServiceEndsLoadingWithTheReasons) {
+    service().script({.method = "GET", .path = "/api/actions/all", .status = 500});
+    service().script({.method = "GET", .path = "/api/commitments/all", .status = 500});
+    openContainer();
+    settle();
+    const VerdaneState& s = state();
+    EXPECT_TRUE(s.actions.isEmpty());
+    EXPECT_FALSE(s.isLoadingActions);
+    EXPECT_FALSE(s.isLoadingCommitments);
+    EXPECT_EQ(s.totalPages, 1);
+    EXPECT_EQ(failureText(s).split(QLatin1Char('\n')).size(), 2) << failureText(s).toStdString();
+}
+
+TEST_F(VerdaneControllerTest, SearchResultsOutliveTheSynchronisationButNotTheDeletedActions) {
+    seedActions(10);
+    seedCommitments({});
+    openContainer();
+    const auto c = controller();
+    ASSERT_TRUE(spinUntil([&] { return c->state().actions.size() == 10; }));
+    await(c->searchActions(domain::ActionSearchFilters{.keyword = QStringLiteral("a")}));
+    ASSERT_EQ(c->state().filteredActions.size(), 10);
+
+    Json actions = service().state(QStringLiteral("actions"));
+    actions["u1"].erase("a3");
+    service().setState(QStringLiteral("actions"), actions);
+    settle();
+    EXPECT_TRUE(c->state().isSearchMode);
+    EXPECT_EQ(c->state().filteredActions.size(), 9);
+    EXPECT_FALSE(idsOf(c->state().filteredActions).contains(QStringLiteral("a3")));
+    EXPECT_EQ(c->state().totalItems, 9);
+}
+
 }  // namespace
 }  // namespace verdane::test
