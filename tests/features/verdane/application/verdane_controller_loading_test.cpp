@@ -172,7 +172,19 @@ TEST_F(VerdaneControllerTest, FurtherPagesMergeByIdAndAreRefusedWhenNothingIsLef
     openContainer();
     settle();
     const auto c = controller();
-    ASSERT_TRUE(await(c->refreshHomePage()));
+    // Refused while a home refresh runs or while searching.
+    auto refreshing = c->refreshHomePage();
+    auto refused = c->loadMoreActions();
+    EXPECT_FALSE(c->state().isLoadingMoreActions);
+    await(std::move(refused));
+    ASSERT_TRUE(await(std::move(refreshing)));
+    await(c->searchActions({}));
+    auto alsoRefused = c->loadMoreActions();
+    EXPECT_FALSE(c->state().isLoadingMoreActions);
+    await(std::move(alsoRefused));
+    c->clearSearch();
+    EXPECT_EQ(verdanePageRequests(service(), 2, 50), 0);
+    EXPECT_EQ(c->state().actions.size(), 50);
 
     // A newer action on the service shifts page 2 by one: a49 comes again, with new data.
     Json actions = service().state(QStringLiteral("actions"));
