@@ -22,10 +22,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace verdane {
@@ -192,14 +194,24 @@ double residentMegabytes() {
 }
 
 // Once: the controller settles offline (its synchronisation falls back to the
-// whole cache), then the process's resident memory is read.
+// whole cache of 10,000 actions), then the process's resident memory is read.
+// A 5 ms timer on the UI thread meanwhile gives the longest time the thread
+// was busy between two of its ticks: how long the list would have frozen.
 void BM_HomeSettledFromCache_ResidentMemory(benchmark::State& state) {
     fillCache();
     for (auto _ : state) {
         auto container = offlineContainer();
+        QElapsedTimer sinceTick;
+        qint64 longestGapMs = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout,
+                         [&] { longestGapMs = std::max(longestGapMs, sinceTick.restart()); });
+        sinceTick.start();
+        ticker.start(5);
         const auto controller = container->read(verdaneControllerProvider);
         const bool settled =
             spinUntil([&] { return firstPageShown(*controller) && !controller->state().isSyncingInBackground; }, 60000);
+        ticker.stop();
         state.PauseTiming();
         if (!settled) {
             state.SkipWithError("the controller never settled");
@@ -207,6 +219,7 @@ void BM_HomeSettledFromCache_ResidentMemory(benchmark::State& state) {
         }
         state.counters["resident_MB"] = residentMegabytes();
         state.counters["total_items"] = double(controller->state().totalItems);
+        state.counters["longest_ui_gap_ms"] = double(longestGapMs);
         container->dispose();
         state.ResumeTiming();
     }
