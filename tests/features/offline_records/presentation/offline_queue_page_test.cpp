@@ -1,0 +1,255 @@
+// The queue page and its banner over a real queue of the signed-in account:
+// what each card says and offers, delete and discard with their confirmations,
+// the backup copy, retry and sync now against the test service.
+#include "core/theme/app_scope.h"
+#include "core/theme/app_theme.h"
+#include "features/offline_records/application/offline_operations_feed.h"
+#include "features/offline_records/application/offline_providers.h"
+#include "features/offline_records/application/offline_sync_engine.h"
+#include "features/offline_records/presentation/offline_queue_banner.h"
+#include "features/offline_records/presentation/offline_queue_card.h"
+#include "features/offline_records/presentation/offline_queue_page.h"
+#include "features/offline_records/presentation/offline_queue_page_host.h"
+#include "tests/support/offline_queue_records.h"
+#include "tests/support/signed_in_service.h"
+#include "tests/support/widget_fixture.h"
+
+#include <QClipboard>
+#include <QDateTime>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace verdane::test {
+namespace {
+
+constexpr qint64 kHour = 3600000;
+constexpr qint64 kDay = 24 * kHour;
+
+class OfflineQueuePageTest : public SignedInServiceTest {
+protected:
+    void SetUp() override {
+        SignedInServiceTest::SetUp();
+        signIn("u1");
+        window.setLocale(QLocale(QLocale::Chinese, QLocale::China));
+        AppTheme::apply(&window, AppThemeFactory::build(AppThemePreset::classicLight));
+        setAppProviderContainer(&window, &container());
+        new QVBoxLayout(&window);
+        window.layout()->setContentsMargins(0, 0, 0, 0);
+        window.resize(760, 900);
+    }
+    void TearDown() override {
+        delete page;
+        SignedInServiceTest::TearDown();
+    }
+    OfflineQueueStore& queue() { return *container().read(offlineQueueStoreProvider); }
+    void open() {
+        page = new OfflineQueuePage(container(), {.clock = [this] { return now; }}, &window);
+        window.layout()->addWidget(page);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        waitForCards(expectedCards());
+    }
+    qsizetype expectedCards() { return qsizetype(await(queue().list()).size()); }
+    void waitForCards(qsizetype count) {
+        ASSERT_TRUE(spinUntil([&] { return cards().size() == count && (count > 0 || emptyShown()); }))
+            << "cards " << cards().size() << " expected " << count;
+    }
+    QList<OfflineQueueCard*> cards() const {
+        QList<OfflineQueueCard*> shown;
+        for (OfflineQueueCard* card : page->findChildren<OfflineQueueCard*>()) {
+            if (!card->property("deleting").toBool() && card->isVisibleTo(page)) {
+                shown.push_back(card);
+            }
+        }
+        return shown;
+    }
+    bool emptyShown() const {
+        const auto empty = page->findChildren<QLabel*>("offline-queue-empty");
+        return !empty.isEmpty() && empty.first()->isVisible();
+    }
+    OfflineQueueCard* card(const QString& id) const {
+        for (OfflineQueueCard* card : cards()) {
+            if (card->operationId() == id) {
+                return card;
+            }
+        }
+        return nullptr;
+    }
+    static QString text(const OfflineQueueCard* card, const char* name) {
+        const auto* label = card->findChild<QLabel*>(QString::fromLatin1(name));
+        return label ? label->text() : QString();
+    }
+    static QStringList buttons(const OfflineQueueCard* card) {
+        QStringList names;
+        for (const QPushButton* button : card->findChildren<QPushButton*>()) {
+            if (button->objectName().startsWith("offline-queue-")) {
+                names.push_back(button->objectName().mid(14));
+            }
+        }
+        return names;
+    }
+    // Clicks the card's button, then answers the confirmation with the button named `answer`.
+    void clickAndAnswer(const QString& id, const char* button, const char* answer) {
+        QPushButton* target = card(id)->findChild<QPushButton*>(QString::fromLatin1(button));
+        ASSERT_NE(target, nullptr);
+        QTest::mouseClick(target, Qt::LeftButton);
+        AppDialogRoute* route = nullptr;
+        ASSERT_TRUE(spinUntil([&] { return (route = shownRoute()) != nullptr; }));
+        QPushButton* choice = route->findChild<QPushButton*>(QString::fromLatin1(answer));
+        ASSERT_NE(choice, nullptr);
+        QTest::mouseClick(choice, Qt::LeftButton);
+        ASSERT_TRUE(spinUntil([&] { return shownRoute() == nullptr; }));
+    }
+
+    qint64 now = QDateTime::currentMSecsSinceEpoch();
+    QWidget window;
+    QPointer<OfflineQueuePage> page;
+};
+
+TEST_F(OfflineQueuePageTest, EachCardTellsWhereItsRecordStandsAndWhatMayBeDone) {
+    queueOfflineGoal(queue(), "g-fresh", now - 5 * kDay, "Read daily");
+    queueOfflineGoal(queue(), "g-late", now - 6 * kDay - kHour, "Walk");
+    queueOfflineGoal(queue(), "g-expired", now - 8 * kDay, "Swim");
+    queueOfflineCommitment(queue(), "c-frozen", now - kDay, "Call mum");
+    await(queue().freeze({"c-frozen"}));
+    queueOfflineCommitment(queue(), "c-rolled-back", now - kDay, "Write a letter");
+    await(queue().freeze({"c-rolled-back"}));
+    await(queue().fail({"c-rolled-back"}, "SYNC_ROLLED_BACK", std::nullopt, "同步被撤回",
+                       {.blocked = true, .confirmedNeverCreated = {"c-rolled-back"}}));
+    queueOfflineCommitment(queue(), "c-refused", now - kDay, "Plant a tree");
+    await(queue().freeze({"c-refused"}));
+    await(queue().fail({"c-refused"}, "COMMITMENT_INVALID", std::nullopt, "承诺内容不合法", {.blocked = true}));
+    const Json entry{{"entryId", "p-1"}, {"createdAt", now - kDay}, {"type", "STANDARD"}};
+    await(queue().saveDraft(entry, entry, "p-1", OfflineEntityType::practiceEntry));
+    open();
+
+    struct Row {
+        const char* id;
+        const char* title;
+        const char* status;
+        QStringList buttons;
+    };
+    const std::vector<Row> rows{
+        {"g-expired", "Swim", "已超过首次上传期限；可复制备份，不能修改真实时间绕过限制", {"delete", "copy", "retry"}},
+        {"g-late", "Walk", "待同步，距离上传期限不足 24 小时", {"delete", "copy", "retry"}},
+        {"g-fresh", "Read daily", "待同步，可以编辑和删除", {"delete", "copy", "retry"}},
+        {"c-frozen", "Call mum", "请求已发送，等待确认；暂不能编辑或删除", {"copy", "retry"}},
+        {"c-rolled-back", "Write a letter", "等待处理，可编辑后重新同步", {"delete", "copy", "retry"}},
+        {"c-refused", "Plant a tree", "请求已发送，等待确认；暂不能编辑或删除", {"discard", "copy", "retry"}},
+        {"p-1", "练习记录", "待同步，可以编辑和删除", {"delete", "copy", "retry"}},
+    };
+    ASSERT_EQ(cards().size(), qsizetype(rows.size()));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.id);
+        const OfflineQueueCard* shown = card(QString::fromLatin1(row.id));
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(text(shown, "offline-queue-card-title"), QString::fromUtf8(row.title));
+        EXPECT_EQ(text(shown, "offline-queue-card-status"), QString::fromUtf8(row.status));
+        EXPECT_EQ(buttons(shown), row.buttons);
+        EXPECT_TRUE(text(shown, "offline-queue-card-created").startsWith("记录于 "));
+    }
+    EXPECT_EQ(cards().first()->operationId(), "g-expired") << "queue order: oldest first";
+    EXPECT_EQ(text(card("c-refused"), "offline-queue-card-error"), "承诺内容不合法");
+    EXPECT_TRUE(text(card("g-fresh"), "offline-queue-card-error").isEmpty());
+}
+
+TEST_F(OfflineQueuePageTest, DeletingAsksFirstAndKeepsTheRecordUnlessConfirmed) {
+    queueOfflineGoal(queue(), "g-1", now - kDay);
+    queueOfflineGoal(queue(), "g-2", now - kHour);
+    open();
+    clickAndAnswer("g-1", "offline-queue-delete", "offline-queue-question-keep");
+    spinUntil([] { return false; }, 50);
+    EXPECT_EQ(await(queue().list()).size(), 2u);
+    clickAndAnswer("g-1", "offline-queue-delete", "offline-queue-question-delete");
+    waitForCards(1);
+    EXPECT_EQ(cards().first()->operationId(), "g-2");
+    EXPECT_FALSE(await(queue().get("g-1")).has_value());
+}
+
+TEST_F(OfflineQueuePageTest, ARecordRefusedAfterSendingCanBeDiscardedAfterSeeingItsContent) {
+    queueOfflineCommitment(queue(), "c-refused", now - kDay, "Plant a tree");
+    await(queue().freeze({"c-refused"}));
+    await(queue().fail({"c-refused"}, "COMMITMENT_INVALID", std::nullopt, "承诺内容不合法", {.blocked = true}));
+    open();
+    QTest::mouseClick(card("c-refused")->findChild<QPushButton*>("offline-queue-discard"), Qt::LeftButton);
+    AppDialogRoute* route = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (route = shownRoute()) != nullptr; }));
+    const auto* content = route->findChild<QPlainTextEdit*>("offline-queue-discard-content");
+    ASSERT_NE(content, nullptr);
+    EXPECT_TRUE(content->toPlainText().contains("Plant a tree"));
+    QGuiApplication::clipboard()->clear();
+    QTest::mouseClick(route->findChild<QPushButton*>("offline-queue-discard-copy"), Qt::LeftButton);
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().contains("\"commitmentId\": \"c-refused\""));
+    QTest::mouseClick(route->findChild<QPushButton*>("offline-queue-question-discard"), Qt::LeftButton);
+    waitForCards(0);
+    EXPECT_FALSE(await(queue().get("c-refused")).has_value());
+}
+
+TEST_F(OfflineQueuePageTest, TheBackupIsThePayloadAsIndentedJson) {
+    const Json payload{{"goalId", "g-1"}, {"createdAt", now}, {"title", "Read daily"}};
+    Json projection = payload;
+    projection["title"] = "Shown differently";
+    await(queue().saveDraft(payload, projection, "g-1", OfflineEntityType::goal));
+    open();
+    QGuiApplication::clipboard()->clear();
+    QTest::mouseClick(card("g-1")->findChild<QPushButton*>("offline-queue-copy"), Qt::LeftButton);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromStdString(payload.dump(2)));
+}
+
+TEST_F(OfflineQueuePageTest, RetryAndSyncNowRunTheEngineAgainstTheService) {
+    queueOfflineCommitment(queue(), "c-rolled-back", now - kDay, "Write a letter");
+    await(queue().freeze({"c-rolled-back"}));
+    await(queue().fail({"c-rolled-back"}, "SYNC_ROLLED_BACK", std::nullopt, "同步被撤回",
+                       {.blocked = true, .confirmedNeverCreated = {"c-rolled-back"}}));
+    open();
+    int runs = 0;
+    QObject::connect(container().read(offlineSyncEngineProvider).get(), &OfflineSyncEngine::runFinished,
+                     [&runs] { ++runs; });
+    const auto probes = [&] { return service().requests("GET", "/api/seeds/all").size(); };
+    QTest::mouseClick(card("c-rolled-back")->findChild<QPushButton*>("offline-queue-retry"), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return runs == 1; }));
+    EXPECT_EQ(probes(), 1) << "the retried record goes to the engine at once";
+    const std::optional<OfflineOperation> retried = await(queue().get("c-rolled-back"));
+    ASSERT_TRUE(retried.has_value());
+    EXPECT_NE(retried->state, OfflineOperationState::blocked) << "retry takes it back into the queue";
+
+    await(page->synchronizeNow());
+    EXPECT_EQ(probes(), 2);
+}
+
+TEST_F(OfflineQueuePageTest, AnEmptyQueueSaysAllIsSyncedAndTheBannerHides) {
+    open();
+    EXPECT_TRUE(emptyShown());
+    auto* banner = new OfflineQueueBanner(
+        container(), [this] { return now; }, &window);
+    window.layout()->addWidget(banner);
+    EXPECT_FALSE(banner->isVisible());
+
+    queueOfflineGoal(queue(), "g-1", now - kHour);
+    ASSERT_TRUE(spinUntil([&] { return banner->isVisible(); }));
+    EXPECT_EQ(banner->findChild<QLabel*>("offline-queue-banner-title")->text(), "1 条记录保存在本机，等待同步");
+    EXPECT_EQ(banner->findChild<QLabel*>("offline-queue-banner-subtitle")->text(), "未发送的记录可以编辑和删除");
+    queueOfflineGoal(queue(), "g-old", now - 8 * kDay);
+    ASSERT_TRUE(spinUntil([&] { return banner->needsAttention(); }));
+    EXPECT_EQ(banner->findChild<QLabel*>("offline-queue-banner-subtitle")->text(), "部分记录需要处理，内容已保留");
+
+    QTest::mouseClick(banner, Qt::LeftButton);
+    auto* host = window.findChild<OfflineQueuePageHost*>();
+    ASSERT_NE(host, nullptr);
+    EXPECT_EQ(host->geometry(), window.rect()) << "the page covers the window";
+    QTest::keyClick(host->page(), Qt::Key_Escape);
+    ASSERT_TRUE(spinUntil([&] { return window.findChild<OfflineQueuePageHost*>() == nullptr; }));
+
+    await(queue().deleteDraft("g-1"));
+    await(queue().deleteDraft("g-old"));
+    ASSERT_TRUE(spinUntil([&] { return !banner->isVisible(); }));
+}
+
+}  // namespace
+}  // namespace verdane::test
