@@ -6,11 +6,12 @@
 #include "core/network/api/request_extra.h"
 #include "core/network/http/http_client.h"
 #include "core/network/upload/file_api_service.h"
-#include "features/offline_records/application/offline_sync_receipt.h"
+#include "features/offline_records/application/offline_sync_engine_receipt.h"
 #include "features/offline_records/domain/offline_operation_conflict.h"
 #include "features/offline_records/infrastructure/offline_queue_store.h"
 
 #include <QCoroSignal>
+#include <QDateTime>
 
 #include <map>
 
@@ -320,14 +321,21 @@ QCoro::Task<OfflineSyncEngine::PassResult> OfflineSyncEngine::send(std::vector<O
         const Json data = acceptedOfflineSyncData(response.json());
         validateOfflineSyncReceipt(data, frozen, store->userId(), practiceEntry);
         crashPoint("afterServiceCommit");
-        if (apply.keyValueCaches) {
-            auto caching = apply.keyValueCaches(data);
+        if (apply) {
+            auto caching = apply(data, practiceEntry);
             co_await std::move(caching);
+            if (!self) {
+                co_return PassResult::stop;
+            }
         }
         auto acknowledging =
-            store->acknowledge(ids, [apply, data, practiceEntry, hook = crashHook_](DatabaseSession& session) {
-                if (apply.databaseCaches) {
-                    apply.databaseCaches(session, data, practiceEntry);
+            store->acknowledge(ids, [documents = store->database()->accountDocumentsTable(), userId = store->userId(),
+                                     data, practiceEntry, hook = crashHook_](DatabaseSession& session) {
+                if (practiceEntry) {
+                    session.upsert(documents, AccountDocumentsTableCompanion::insert(
+                                                  userId, practiceEntriesCollection,
+                                                  json::toQt(data["entryId"].get<std::string>()), json::dump(data),
+                                                  QDateTime::currentMSecsSinceEpoch()));
                 }
                 if (hook) {
                     hook("insideAcknowledge");

@@ -11,6 +11,7 @@
 
 #include <QCoroTask>
 #include <QObject>
+#include <QString>
 #include <QSet>
 
 #include <exception>
@@ -29,14 +30,14 @@ class FileApiService;
 class HttpClient;
 class OfflineQueueStore;
 
-// Writes the service's receipt (`data` of its answer) into the local caches.
-struct OfflineSyncApply {
-    // The key-value goal cache; awaited just before the acknowledgement.
-    std::function<QCoro::Task<>(Json data)> keyValueCaches;
-    // The database caches, on the database worker inside the acknowledgement's
-    // transaction, so that they and the queue change together.
-    std::function<void(DatabaseSession& session, const Json& data, bool practiceEntry)> databaseCaches;
-};
+// Writes the service's receipt (`data` of its answer) into the account's
+// caches: the goal cache, the action and commitment tables. Awaited just before
+// the acknowledgement; a failure leaves the records queued. The caches upsert
+// by record id, so a receipt applied again after a crash changes nothing.
+using OfflineSyncApply = std::function<QCoro::Task<>(Json data, bool practiceEntry)>;
+
+// The collection of delivered practice entries, written with the acknowledgement.
+inline const QString practiceEntriesCollection = QStringLiteral("practice_entries");
 
 // Where a run may stop the process, for the crash tests of the sync engine.
 // Production code leaves it empty.

@@ -13,7 +13,9 @@
 
 namespace verdane::test {
 
-class OfflineQueueFixture : public ::testing::Test {
+// `Base` is the test base: ::testing::Test, or TestServiceTest for tests that talk to the service.
+template <typename Base = ::testing::Test>
+class OfflineQueueFixtureOn : public Base {
 protected:
     static constexpr qint64 kStart = 1767225600000;  // 2026-01-01T00:00:00Z
 
@@ -89,5 +91,7 @@ protected:
         return await(documents.get(collection, id));
     }
 };
+
+using OfflineQueueFixture = OfflineQueueFixtureOn<>;
 
 }  // namespace verdane::test

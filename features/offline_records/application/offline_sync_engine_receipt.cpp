@@ -1,4 +1,4 @@
-#include "features/offline_records/application/offline_sync_receipt.h"
+#include "features/offline_records/application/offline_sync_engine_receipt.h"
 
 #include "core/error/platform_errors.h"
 #include "core/network/http/http_client_exception.h"
