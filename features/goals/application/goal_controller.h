@@ -14,7 +14,7 @@ namespace verdane {
 
 class GoalController : public StateNotifier<GoalState> {
 public:
-    // Starts loadGoals at once; `isLoading` is already true when this returns.
+    // Starts loadGoals; `isLoading` is already true when this returns.
     explicit GoalController(std::shared_ptr<GoalRepository> repository);
 
     // The cached goals, then the complete downloaded list. A failure is recorded
@@ -40,8 +40,7 @@ public:
     void clearError();
 
 private:
-    QCoro::Task<> startLoading();
-    QCoro::Task<> reloadAfterChange(QString goalId, QList<Goal> before);
+    QCoro::Task<> changeDeletedFlag(QString goalId, bool deleted);
     QString goalName(const QString& goalId) const;
 
     std::shared_ptr<GoalRepository> repository_;
