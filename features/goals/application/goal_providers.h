@@ -1,0 +1,45 @@
+#pragma once
+// The container entries through which the app reaches goals and custom seeds:
+// for each, an API service, a remote and a local data source, a repository and
+// a controller. Every entry watches the current user id, so a sign-in,
+// sign-out or account switch rebuilds the chain for the new user.
+#include "core/di/provider.h"
+
+#include <functional>
+#include <memory>
+
+namespace verdane {
+
+class CustomSeedApiService;
+class CustomSeedController;
+class CustomSeedLocalDatasource;
+class CustomSeedRemoteDatasource;
+class CustomSeedRepository;
+class GoalApiService;
+class GoalController;
+class GoalLocalDatasource;
+class GoalRemoteDatasource;
+class GoalRepository;
+
+// Turns the online goal repository into the one handed out. The offline records
+// feature overrides it for a signed-in user; by default the repository is
+// handed out unchanged.
+using GoalRepositoryWrapper =
+    std::function<std::shared_ptr<GoalRepository>(Ref& ref, std::shared_ptr<GoalRepository> online)>;
+extern const Provider<GoalRepositoryWrapper> goalRepositoryWrapperProvider;
+
+extern const Provider<GoalApiService> goalApiServiceProvider;
+extern const Provider<GoalRemoteDatasource> goalRemoteDatasourceProvider;
+extern const Provider<GoalLocalDatasource> goalLocalDatasourceProvider;
+extern const Provider<GoalRepository> goalRepositoryProvider;
+// Starts loading when first read.
+extern const Provider<GoalController> goalControllerProvider;
+
+extern const Provider<CustomSeedApiService> customSeedApiServiceProvider;
+extern const Provider<CustomSeedRemoteDatasource> customSeedRemoteDatasourceProvider;
+extern const Provider<CustomSeedLocalDatasource> customSeedLocalDatasourceProvider;
+extern const Provider<CustomSeedRepository> customSeedRepositoryProvider;
+// Starts loading when first read.
+extern const Provider<CustomSeedController> customSeedControllerProvider;
+
+}  // namespace verdane
