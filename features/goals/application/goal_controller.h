@@ -41,7 +41,7 @@ public:
 
 private:
     QCoro::Task<> startLoading();
-    QCoro::Task<> reloadAfterChange(QString goalId, QList<Goal> before);
+    QCoro::Task<> changeDeletedFlag(QString goalId, bool deleted);
     QString goalName(const QString& goalId) const;
 
     std::shared_ptr<GoalRepository> repository_;

@@ -18,6 +18,7 @@
 #include "core/widgets/icons/animated_assistant_icon.h"
 #include "core/widgets/refresh/desktop_refresh_button.h"
 #include "features/main_scaffold/application/main_scaffold_providers.h"
+#include "features/main_scaffold/application/main_section_refresh.h"
 #include "features/main_scaffold/presentation/app_drawer.h"
 #include "features/main_scaffold/presentation/drag_select_navigation_bar.h"
 #include "features/main_scaffold/presentation/expanded_route_entrance.h"
@@ -587,14 +588,10 @@ void MainScaffoldPage::closeDrawer() {
 QCoro::Task<> MainScaffoldPage::refreshDestination(MainDestination destination) {
     // Each section's refresh joins with its feature: the home refresh, the goal
     // controller's manual refresh, the course providers and the inspirations reload.
-    switch (destination) {
-        case MainDestination::verdane:
-        case MainDestination::goals:
-        case MainDestination::tavix:
-        case MainDestination::inspirations:
-            break;
+    if (const MainSectionRefresh refresh = mainSectionRefresh(destination)) {
+        auto refreshing = refresh(container_);
+        co_await std::move(refreshing);
     }
-    co_return;
 }
 
 void MainScaffoldPage::resizeEvent(QResizeEvent* event) {

@@ -1,0 +1,224 @@
+#include "features/goals/infrastructure/goal_local_datasource_impl.h"
+
+#include "core/storage/operation_chain.h"
+#include "core/storage/storage_service.h"
+
+#include <QCoroFuture>
+#include <QDateTime>
+#include <QDebug>
+#include <QHash>
+#include <QThread>
+#include <QtConcurrent>
+
+#include <vector>
+
+namespace verdane {
+namespace {
+
+using GoalCacheMaps = std::vector<Json>;
+
+// A JSON array whose every element is an object; FormatException otherwise.
+GoalCacheMaps goalCacheDecodeMaps(const QString& text) {
+    std::optional<Json> decoded = json::parse(text);
+    if (!decoded || !decoded->is_array()) {
+        throw FormatException(QStringLiteral("The cache holds no JSON array"));
+    }
+    GoalCacheMaps maps;
+    maps.reserve(decoded->size());
+    for (Json& element : *decoded) {
+        if (!element.is_object()) {
+            throw FormatException(QStringLiteral("The cache holds an element that is no object"));
+        }
+        maps.push_back(std::move(element));
+    }
+    return maps;
+}
+
+QString goalCacheEncodeMaps(const GoalCacheMaps& maps) {
+    Json array = Json::array();
+    for (const Json& map : maps) {
+        array.push_back(map);
+    }
+    return json::dump(array);
+}
+
+// Runs `work` on a short-lived worker when `offThread`, else here; the
+// worker's failure comes back as it is.
+template <typename Result, typename Work>
+QCoro::Task<Result> goalCacheRun(bool offThread, GoalCacheCodecStep step, const GoalCacheCodecObserver& observer,
+                                 Work work) {
+    QThread* caller = QThread::currentThread();
+    auto report = [observer, step, caller] {
+        if (observer) {
+            observer(step, QThread::currentThread() != caller);
+        }
+    };
+    if (!offThread) {
+        report();
+        co_return work();
+    }
+    using Outcome = std::pair<std::optional<Result>, std::exception_ptr>;
+    QFuture<Outcome> future = QtConcurrent::run([work, report]() -> Outcome {
+        report();
+        try {
+            return {work(), nullptr};
+        } catch (...) {
+            return {std::nullopt, std::current_exception()};
+        }
+    });
+    auto finishing = qCoro(future).waitForFinished();
+    Outcome outcome = co_await std::move(finishing);
+    if (outcome.second) {
+        std::rethrow_exception(outcome.second);
+    }
+    co_return std::move(*outcome.first);
+}
+
+// The stored records read with `read`; the empty list for anything unreadable.
+template <typename T, typename Read>
+QCoro::Task<QList<T>> goalCacheRead(std::shared_ptr<StorageService> storage, QString key,
+                                    GoalCacheCodecObserver observer, Read read) {
+    try {
+        auto reading = storage->get<QString>(key);
+        const std::optional<QString> text = co_await std::move(reading);
+        if (!text) {
+            co_return QList<T>{};
+        }
+        const QString stored = *text;
+        auto decoding =
+            goalCacheRun<GoalCacheMaps>(stored.size() >= goalCacheDecodeThreshold, GoalCacheCodecStep::decode, observer,
+                                        [stored] { return goalCacheDecodeMaps(stored); });
+        const GoalCacheMaps maps = co_await std::move(decoding);
+        QList<T> records;
+        records.reserve(qsizetype(maps.size()));
+        for (const Json& map : maps) {
+            records.append(read(map));
+        }
+        co_return records;
+    } catch (const std::exception& error) {
+        qDebug() << "Unreadable cache" << key << "reads as empty:" << errorText(error);
+    } catch (...) {
+        qDebug() << "Unreadable cache" << key << "reads as empty";
+    }
+    co_return QList<T>{};
+}
+
+template <typename T>
+QCoro::Task<> goalCacheWrite(std::shared_ptr<StorageService> storage, QString key, GoalCacheCodecObserver observer,
+                             QList<T> records) {
+    GoalCacheMaps maps;
+    maps.reserve(size_t(records.size()));
+    for (const T& record : records) {
+        maps.push_back(record.toJson());
+    }
+    auto encoding = goalCacheRun<QString>(records.size() >= goalCacheEncodeThreshold, GoalCacheCodecStep::encode,
+                                          observer, [maps = std::move(maps)] { return goalCacheEncodeMaps(maps); });
+    QString text = co_await std::move(encoding);
+    auto storing = storage->set(key, std::move(text));
+    co_await std::move(storing);
+}
+
+// One chain per store and key: every data source of a user's cache shares it.
+OperationChain& goalCacheChain(const StorageService* storage, const QString& key) {
+    static QHash<QString, std::shared_ptr<OperationChain>> chains;
+    const QString id = QString::number(quintptr(storage), 16) + QLatin1Char('/') + key;
+    auto& chain = chains[id];
+    if (!chain) {
+        chain = std::make_shared<OperationChain>();
+    }
+    return *chain;
+}
+
+}  // namespace
+
+GoalLocalDatasourceImpl::GoalLocalDatasourceImpl(std::shared_ptr<StorageService> storage, QString userId,
+                                                 GoalCacheCodecObserver observer)
+    : storage_(std::move(storage)), userId_(std::move(userId)), observer_(std::move(observer)) {}
+
+QString GoalLocalDatasourceImpl::goalsKey() const {
+    return QStringLiteral("user_") + userId_ + QStringLiteral("_goals_cache");
+}
+
+QString GoalLocalDatasourceImpl::lastSyncKey() const {
+    return QStringLiteral("user_") + userId_ + QStringLiteral("_goals_last_sync");
+}
+
+QCoro::Task<QList<Goal>> GoalLocalDatasourceImpl::getCachedGoals() {
+    return goalCacheRead<Goal>(storage_, goalsKey(), observer_, [](const Json& map) { return Goal::fromJson(map); });
+}
+
+QCoro::Task<> GoalLocalDatasourceImpl::writeGoals(QList<Goal> goals) {
+    auto writing = goalCacheWrite(storage_, goalsKey(), observer_, std::move(goals));
+    co_await std::move(writing);
+    auto stamping = storage_->set(lastSyncKey(), QDateTime::currentMSecsSinceEpoch());
+    co_await std::move(stamping);
+}
+
+QCoro::Task<> GoalLocalDatasourceImpl::cacheGoals(QList<Goal> goals) {
+    OperationChain::Turn turn = goalCacheChain(storage_.get(), goalsKey()).join();
+    auto myTurn = turn.ready();
+    co_await myTurn;
+    auto writing = writeGoals(std::move(goals));
+    co_await std::move(writing);
+}
+
+QCoro::Task<> GoalLocalDatasourceImpl::cacheGoal(Goal goal) {
+    OperationChain::Turn turn = goalCacheChain(storage_.get(), goalsKey()).join();
+    auto myTurn = turn.ready();
+    co_await myTurn;
+    auto reading = getCachedGoals();
+    QList<Goal> goals = co_await std::move(reading);
+    const auto found =
+        std::find_if(goals.begin(), goals.end(), [&goal](const Goal& cached) { return cached.id == goal.id; });
+    if (found != goals.end()) {
+        *found = std::move(goal);
+    } else {
+        goals.append(std::move(goal));
+    }
+    auto writing = writeGoals(std::move(goals));
+    co_await std::move(writing);
+}
+
+QCoro::Task<> GoalLocalDatasourceImpl::deleteCachedGoal(QString goalId) {
+    OperationChain::Turn turn = goalCacheChain(storage_.get(), goalsKey()).join();
+    auto myTurn = turn.ready();
+    co_await myTurn;
+    auto reading = getCachedGoals();
+    QList<Goal> goals = co_await std::move(reading);
+    goals.removeIf([&goalId](const Goal& cached) { return cached.id == goalId; });
+    auto writing = writeGoals(std::move(goals));
+    co_await std::move(writing);
+}
+
+QCoro::Task<> GoalLocalDatasourceImpl::clearCache() {
+    OperationChain::Turn turn = goalCacheChain(storage_.get(), goalsKey()).join();
+    auto myTurn = turn.ready();
+    co_await myTurn;
+    auto removing = storage_->remove(goalsKey());
+    co_await std::move(removing);
+    auto removingStamp = storage_->remove(lastSyncKey());
+    co_await std::move(removingStamp);
+}
+
+CustomSeedLocalDatasourceImpl::CustomSeedLocalDatasourceImpl(std::shared_ptr<StorageService> storage, QString userId,
+                                                             GoalCacheCodecObserver observer)
+    : storage_(std::move(storage)), userId_(std::move(userId)), observer_(std::move(observer)) {}
+
+QString CustomSeedLocalDatasourceImpl::seedsKey() const {
+    return QStringLiteral("user_") + userId_ + QStringLiteral("_custom_seeds_cache");
+}
+
+QCoro::Task<QList<CustomSeed>> CustomSeedLocalDatasourceImpl::getCachedCustomSeeds() {
+    return goalCacheRead<CustomSeed>(storage_, seedsKey(), observer_,
+                                     [](const Json& map) { return CustomSeed::fromJson(map); });
+}
+
+QCoro::Task<> CustomSeedLocalDatasourceImpl::cacheCustomSeeds(QList<CustomSeed> seeds) {
+    OperationChain::Turn turn = goalCacheChain(storage_.get(), seedsKey()).join();
+    auto myTurn = turn.ready();
+    co_await myTurn;
+    auto writing = goalCacheWrite(storage_, seedsKey(), observer_, std::move(seeds));
+    co_await std::move(writing);
+}
+
+}  // namespace verdane

@@ -1,0 +1,138 @@
+// The per-user goal and custom-seed caches over the real key-value store:
+// where large texts are decoded and large lists encoded, damaged caches,
+// per-user keys, and overlapping read-modify-writes.
+#include "core/storage/storage_service.h"
+#include "tests/features/goals/goal_service_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace verdane::test {
+namespace {
+
+class GoalLocalDatasourceTest : public SessionTest {
+protected:
+    struct Seen {
+        GoalCacheCodecStep step;
+        bool onWorker;
+        bool operator==(const Seen&) const = default;
+    };
+
+    std::shared_ptr<GoalLocalDatasourceImpl> cache(QString userId = QStringLiteral("u1")) {
+        return std::make_shared<GoalLocalDatasourceImpl>(storage_, std::move(userId),
+                                                         [this](GoalCacheCodecStep step, bool onWorker) {
+                                                             seen_.push_back({step, onWorker});
+                                                         });
+    }
+    static Goal goal(const std::string& id, const std::string& title = "Goal") {
+        return Goal::fromJson(GoalServiceTest::goalJson(id, title));
+    }
+    static QList<Goal> goals(int count) {
+        QList<Goal> list;
+        for (int i = 0; i < count; ++i) {
+            list.append(goal("g" + std::to_string(i)));
+        }
+        return list;
+    }
+    // A stored array of one goal padded with blanks to exactly `length` UTF-16 units.
+    QString paddedCacheText(qsizetype length) {
+        const QString text = json::dump(Json::array({goal("g1").toJson()}));
+        return text.left(text.size() - 1) + QString(length - text.size(), u' ') + QLatin1Char(']');
+    }
+    QStringList idsOf(const QList<Goal>& list) {
+        QStringList ids;
+        for (const Goal& g : list) {
+            ids.append(g.id);
+        }
+        return ids;
+    }
+
+    std::vector<Seen> seen_;
+};
+
+TEST_F(GoalLocalDatasourceTest, LargeTextsAreDecodedOnAWorkerFromTheThreshold) {
+    for (const auto& [length, onWorker] :
+         {std::pair{goalCacheDecodeThreshold - 1, false}, std::pair{goalCacheDecodeThreshold, true}}) {
+        const QString text = paddedCacheText(length);
+        ASSERT_EQ(text.size(), length);
+        await(storage_->set(QStringLiteral("user_u1_goals_cache"), text));
+        seen_.clear();
+        EXPECT_EQ(idsOf(await(cache()->getCachedGoals())), QStringList{QStringLiteral("g1")});
+        EXPECT_EQ(seen_, (std::vector<Seen>{{GoalCacheCodecStep::decode, onWorker}})) << length;
+    }
+}
+
+TEST_F(GoalLocalDatasourceTest, LargeListsAreEncodedOnAWorkerFromTheThreshold) {
+    for (const auto& [count, onWorker] :
+         {std::pair{goalCacheEncodeThreshold - 1, false}, std::pair{goalCacheEncodeThreshold, true}}) {
+        seen_.clear();
+        await(cache()->cacheGoals(goals(int(count))));
+        EXPECT_EQ(seen_, (std::vector<Seen>{{GoalCacheCodecStep::encode, onWorker}})) << count;
+        EXPECT_EQ(await(cache()->getCachedGoals()).size(), count);
+    }
+}
+
+TEST_F(GoalLocalDatasourceTest, ADamagedCacheReadsAsEmptyAndIsReplacedByTheNextWrite) {
+    for (const char* damaged : {"not json", R"({"goalId":"g1"})", R"([1,2])", R"([{"goalId":"g1","title":"x"}])"}) {
+        await(storage_->set(QStringLiteral("user_u1_goals_cache"), QString::fromUtf8(damaged)));
+        EXPECT_TRUE(await(cache()->getCachedGoals()).isEmpty()) << damaged;
+        EXPECT_EQ(await(storage_->get<QString>(QStringLiteral("user_u1_goals_cache"))), QString::fromUtf8(damaged));
+    }
+    await(cache()->cacheGoal(goal("new")));
+    EXPECT_EQ(idsOf(await(cache()->getCachedGoals())), QStringList{QStringLiteral("new")});
+}
+
+TEST_F(GoalLocalDatasourceTest, OneGoalIsReplacedInPlaceOrAppended) {
+    const auto goalCache = cache();
+    await(goalCache->cacheGoals({goal("a"), goal("b"), goal("c")}));
+    await(goalCache->cacheGoal(goal("b", "Renamed")));
+    await(goalCache->cacheGoal(goal("d")));
+    const QList<Goal> cached = await(goalCache->getCachedGoals());
+    EXPECT_EQ(idsOf(cached), (QStringList{"a", "b", "c", "d"}));
+    EXPECT_EQ(cached[1].name, QStringLiteral("Renamed"));
+    await(goalCache->deleteCachedGoal(QStringLiteral("a")));
+    EXPECT_EQ(idsOf(await(goalCache->getCachedGoals())), (QStringList{"b", "c", "d"}));
+}
+
+TEST_F(GoalLocalDatasourceTest, OverlappingWritesOfOneUserLoseNothing) {
+    // Two data sources over the same store and user, as the sync engine and the app have.
+    const auto first = cache();
+    const auto second = cache();
+    await(first->cacheGoals({goal("a")}));
+    bool doneB = false;
+    bool doneC = false;
+    bool doneDelete = false;
+    auto writeB = [](std::shared_ptr<GoalLocalDatasourceImpl> c, Goal g, bool* done) -> QCoro::Task<> {
+        auto writing = c->cacheGoal(std::move(g));
+        co_await std::move(writing);
+        *done = true;
+    };
+    auto removeA = [](std::shared_ptr<GoalLocalDatasourceImpl> c, bool* done) -> QCoro::Task<> {
+        auto removing = c->deleteCachedGoal(QStringLiteral("a"));
+        co_await std::move(removing);
+        *done = true;
+    };
+    auto b = writeB(first, goal("b"), &doneB);
+    auto c = writeB(second, goal("c"), &doneC);
+    auto d = removeA(second, &doneDelete);
+    ASSERT_TRUE(spinUntil([&] { return doneB && doneC && doneDelete; }));
+    EXPECT_EQ(idsOf(await(first->getCachedGoals())), (QStringList{"b", "c"}));
+}
+
+TEST_F(GoalLocalDatasourceTest, KeysArePerUserAndClearingLeavesTheSeeds) {
+    await(cache()->cacheGoals({goal("mine")}));
+    await(cache(QStringLiteral("guest"))->cacheGoals({goal("guests")}));
+    CustomSeedLocalDatasourceImpl seeds(storage_, QStringLiteral("u1"));
+    await(
+        seeds.cacheCustomSeeds({CustomSeed{QStringLiteral("s1"), QStringLiteral("Calm"), std::nullopt, std::nullopt}}));
+    EXPECT_TRUE(await(storage_->containsKey(QStringLiteral("user_u1_goals_last_sync"))));
+    EXPECT_EQ(idsOf(await(cache(QStringLiteral("guest"))->getCachedGoals())), QStringList{QStringLiteral("guests")});
+
+    await(cache()->clearCache());
+    EXPECT_FALSE(await(storage_->containsKey(QStringLiteral("user_u1_goals_cache"))));
+    EXPECT_FALSE(await(storage_->containsKey(QStringLiteral("user_u1_goals_last_sync"))));
+    EXPECT_EQ(await(seeds.getCachedCustomSeeds()).size(), 1);
+    EXPECT_EQ(idsOf(await(cache(QStringLiteral("guest"))->getCachedGoals())), QStringList{QStringLiteral("guests")});
+}
+
+}  // namespace
+}  // namespace verdane::test
