@@ -2,6 +2,7 @@
 
 #include "core/utils/input_validators.h"
 
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextBoundaryFinder>
 
@@ -79,6 +80,15 @@ QString actionTextCutToCharacters(const QString& text, int limit) {
 void installActionTextCharacterLimit(QPlainTextEdit* field, int limit) {
     actionContentWatch(
         field, [limit](const QString&, const QString& newText) { return actionTextCutToCharacters(newText, limit); });
+}
+
+void installActionTextCharacterLimit(QLineEdit* field, int limit) {
+    QObject::connect(field, &QLineEdit::textChanged, field, [field, limit](const QString& text) {
+        const QString cut = actionTextCutToCharacters(text, limit);
+        if (cut != text) {
+            field->setText(cut);
+        }
+    });
 }
 
 }  // namespace verdane

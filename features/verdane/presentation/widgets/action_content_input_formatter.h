@@ -5,6 +5,7 @@
 // in user-perceived characters.
 #include <QString>
 
+class QLineEdit;
 class QPlainTextEdit;
 
 namespace verdane {
@@ -28,5 +29,6 @@ int actionTextCharacterCount(const QString& text);
 QString actionTextCutToCharacters(const QString& text, int limit);
 // Cuts every edit of `field` after `limit` user-perceived characters.
 void installActionTextCharacterLimit(QPlainTextEdit* field, int limit);
+void installActionTextCharacterLimit(QLineEdit* field, int limit);
 
 }  // namespace verdane
