@@ -1,0 +1,76 @@
+#include "features/verdane/application/verdane_providers.h"
+
+#include "core/auth/session_cleanup.h"
+#include "core/database/database_provider.h"
+#include "core/error/platform_errors.h"
+#include "core/storage/storage_providers.h"
+#include "features/auth/application/auth_providers.h"
+#include "features/verdane/application/history_read_gate.h"
+#include "features/verdane/domain/repositories/commitment_repository.h"
+#include "features/verdane/domain/services/ai_analysis_service.h"
+
+namespace verdane {
+
+const Provider<HistoryReadGate> historyReadGateProvider{"historyReadGateProvider", [](Ref& ref) {
+                                                            ref.watch(currentUserIdProvider);
+                                                            auto gate = std::make_shared<HistoryReadGate>();
+                                                            ref.onDispose([gate] { gate->dispose(); });
+                                                            return gate;
+                                                        }};
+
+const Provider<ActionRepositoryWrapper> actionRepositoryWrapperProvider{
+    "actionRepositoryWrapperProvider", [](Ref&) {
+        return std::make_shared<ActionRepositoryWrapper>(
+            [](Ref&, std::shared_ptr<domain::ActionRepository> online) { return online; });
+    }};
+
+const Provider<CommitmentRepositoryWrapper> commitmentRepositoryWrapperProvider{
+    "commitmentRepositoryWrapperProvider", [](Ref&) {
+        return std::make_shared<CommitmentRepositoryWrapper>(
+            [](Ref&, std::shared_ptr<domain::CommitmentRepository> online) { return online; });
+    }};
+
+const Provider<domain::ActionRepository> actionRepositoryProvider{
+    "actionRepositoryProvider", [](Ref&) -> std::shared_ptr<domain::ActionRepository> {
+        throw UnimplementedError(QStringLiteral("actionRepositoryProvider"));
+    }};
+
+const Provider<domain::CommitmentRepository> commitmentRepositoryProvider{
+    "commitmentRepositoryProvider", [](Ref&) -> std::shared_ptr<domain::CommitmentRepository> {
+        throw UnimplementedError(QStringLiteral("commitmentRepositoryProvider"));
+    }};
+
+const Provider<ActionController> actionControllerProvider{
+    "actionControllerProvider", [](Ref& ref) {
+        ref.watch(currentUserIdProvider);
+        auto actions = ref.watch(actionRepositoryProvider);
+        auto commitments = ref.watch(commitmentRepositoryProvider);
+        auto gate = ref.watch(historyReadGateProvider);
+        return std::make_shared<ActionController>(std::move(actions), std::move(commitments), ref.container(),
+                                                  [gate] { return gate->waitForIdle(); });
+    }};
+
+const Provider<ActionController>& verdaneControllerProvider = actionControllerProvider;
+
+const Provider<AiAnalysisService> aiAnalysisServiceProvider{
+    "aiAnalysisServiceProvider", [](Ref& ref) {
+        const QString userId = *ref.watch(currentUserIdProvider);
+        return std::make_shared<AiAnalysisService>(ref.read(databaseProvider), ref.read(storageServiceProvider),
+                                                   userId);
+    }};
+
+const Provider<PracticeInvalidation> practiceInvalidationProvider{
+    "practiceInvalidationProvider",
+    [](Ref&) { return std::make_shared<PracticeInvalidation>([](ProviderContainer&) {}); }};
+
+void invalidatePractice(ProviderContainer& container) { (*container.read(practiceInvalidationProvider))(container); }
+
+namespace {
+
+const SessionCleanupRegistration verdaneControllerCleanup{
+    {.slot = SessionCleanupSlot::actions,
+     .invalidate = [](ProviderContainer& container) { container.invalidate(verdaneControllerProvider); }}};
+
+}  // namespace
+
+}  // namespace verdane
