@@ -2,7 +2,6 @@
 
 #include "core/di/guard.h"
 
-
 #include <algorithm>
 #include <cmath>
 

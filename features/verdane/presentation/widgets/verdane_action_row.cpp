@@ -81,18 +81,21 @@ void VerdaneActionRow::build() {
     top->addWidget(text, 1, Qt::AlignTop);
     auto* type = new QLabel(actionRowTypeText(this, action.type));
     type->setObjectName(QStringLiteral("verdane-action-row-type"));
-    type->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 4px; padding: 2px 6px; font-size: 11px;")
-                            .arg(typeColor.name(), QColor(typeColor.red(), typeColor.green(), typeColor.blue(), 40)
-                                                       .name(QColor::HexArgb)));
+    type->setStyleSheet(
+        QStringLiteral("color: %1; background: %2; border-radius: 4px; padding: 2px 6px; font-size: 11px;")
+            .arg(typeColor.name(),
+                 QColor(typeColor.red(), typeColor.green(), typeColor.blue(), 40).name(QColor::HexArgb)));
     top->addWidget(type, 0, Qt::AlignTop);
     column->addLayout(top);
-    auto* time = new QLabel(formatLocalizedDateTime(AppLocalizations::of(this), action.createdAt.value_or(action.timestamp)));
+    auto* time =
+        new QLabel(formatLocalizedDateTime(AppLocalizations::of(this), action.createdAt.value_or(action.timestamp)));
     time->setObjectName(QStringLiteral("verdane-action-row-time"));
     time->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;")
                             .arg(appThemeSecondaryTextColor(this, QColor::fromRgba(0xFF757575)).name(QColor::HexArgb)));
     column->addWidget(time);
 
-    auto* panel = new AppAdaptiveContentPanel(body, {.padding = QMargins(16, 14, 16, 14), .radii = AppCornerRadii::all(16)});
+    auto* panel =
+        new AppAdaptiveContentPanel(body, {.padding = QMargins(16, 14, 16, 14), .radii = AppCornerRadii::all(16)});
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(panel);
