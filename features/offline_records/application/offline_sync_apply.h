@@ -1,7 +1,7 @@
 #pragma once
 // What the sync engine writes into the account's local caches when the
-// service confirms a batch: the goal cache of the key-value store just before
-// the acknowledgement, the database caches inside its transaction.
+// service confirms a batch: its goals, actions and commitments (a practice
+// entry's document is written by the engine with the acknowledgement).
 #include "core/di/provider.h"
 #include "features/offline_records/application/offline_sync_engine.h"
 
@@ -10,9 +10,6 @@
 namespace verdane {
 
 class OfflineQueueStore;
-
-// Collection of the practice entries the service confirmed, by entry id.
-inline const QString practiceEntriesCollection = QStringLiteral("practice_entries");
 
 OfflineSyncApply offlineSyncApplyFor(Ref& ref, std::shared_ptr<OfflineQueueStore> queue);
 

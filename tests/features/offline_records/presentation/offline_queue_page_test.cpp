@@ -202,25 +202,31 @@ TEST_F(OfflineQueuePageTest, TheBackupIsThePayloadAsIndentedJson) {
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromStdString(payload.dump(2)));
 }
 
-TEST_F(OfflineQueuePageTest, RetryAndSyncNowRunTheEngineAgainstTheService) {
+TEST_F(OfflineQueuePageTest, RetryAndSyncNowDeliverRecordsToTheService) {
     queueOfflineCommitment(queue(), "c-rolled-back", now - kDay, "Write a letter");
     await(queue().freeze({"c-rolled-back"}));
     await(queue().fail({"c-rolled-back"}, "SYNC_ROLLED_BACK", std::nullopt, "同步被撤回",
                        {.blocked = true, .confirmedNeverCreated = {"c-rolled-back"}}));
+    queueOfflineGoal(queue(), "g-1", now - kHour);
+    // While the service is unreachable nothing leaves the queue.
+    service().script({.path = "/api/seeds/all",
+                      .times = 1,
+                      .status = 503,
+                      .envelope = Envelope{.code = 503, .message = "busy", .errorCode = "UNAVAILABLE"}});
     open();
     int runs = 0;
     QObject::connect(container().read(offlineSyncEngineProvider).get(), &OfflineSyncEngine::runFinished,
                      [&runs] { ++runs; });
-    const auto probes = [&] { return service().requests("GET", "/api/seeds/all").size(); };
-    QTest::mouseClick(card("c-rolled-back")->findChild<QPushButton*>("offline-queue-retry"), Qt::LeftButton);
-    ASSERT_TRUE(spinUntil([&] { return runs == 1; }));
-    EXPECT_EQ(probes(), 1) << "the retried record goes to the engine at once";
-    const std::optional<OfflineOperation> retried = await(queue().get("c-rolled-back"));
-    ASSERT_TRUE(retried.has_value());
-    EXPECT_NE(retried->state, OfflineOperationState::blocked) << "retry takes it back into the queue";
-
     await(page->synchronizeNow());
-    EXPECT_EQ(probes(), 2);
+    EXPECT_EQ(cards().size(), 2);
+
+    QTest::mouseClick(card("c-rolled-back")->findChild<QPushButton*>("offline-queue-retry"), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return runs == 2; }));
+    waitForCards(0);
+    const Json commitments = service().state("commitments");
+    EXPECT_TRUE(commitments["u1"].contains("c-rolled-back")) << commitments.dump();
+    EXPECT_TRUE(service().state("goals")["u1"].contains("g-1")) << "the run delivers the whole queue";
+    EXPECT_TRUE(emptyShown());
 }
 
 TEST_F(OfflineQueuePageTest, AnEmptyQueueSaysAllIsSyncedAndTheBannerHides) {

@@ -90,6 +90,10 @@ TEST_F(OfflineSyncCoordinatorTest, SyncsOnceWhenTheNetworkComesBack) {
 }
 
 TEST_F(OfflineSyncCoordinatorTest, NewRecordsAreSyncedOnce700MillisecondsAfterTheLastChangeOfCount) {
+    // The service stays unreachable, so the records stay queued.
+    service().script({.path = "/api/seeds/all",
+                      .status = 503,
+                      .envelope = Envelope{.code = 503, .message = "busy", .errorCode = "UNAVAILABLE"}});
     start();
     const qint64 created = now();
     queueOfflineGoal(queue(), "g-1", created);
