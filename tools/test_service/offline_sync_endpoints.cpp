@@ -12,7 +12,7 @@
 //   {"rejectRecords": {recordId: errorCode}   refused records (rolled back),
 //    "dropAnswers": n                          n batches committed whose answer is lost,
 //    "refuseBatches": {"status", "errorCode", "message", "times"}  refused without rollback}
-// Served batches are counted under "offline_sync" {"batches": n}.
+// Served batches and newly written records are counted under "offline_sync" {"batches", "created"}.
 //
 // GET /api/seeds/all: the ten predefined seeds.
 #include "access_tokens.h"
@@ -186,6 +186,7 @@ Answer syncRecords(const ServiceRequest& request, ServiceContext& context) {
     }
 
     const std::int64_t syncedAt = nowMs();
+    int created = 0;
     Json receipt = Json::object();
     for (const SyncKind& kind : kSyncKinds) {
         Json confirmed = Json::array();
@@ -201,17 +202,19 @@ Answer syncRecords(const ServiceRequest& request, ServiceContext& context) {
                 const std::string id = record[kind.idKey].get<std::string>();
                 if (!mine.contains(id)) {
                     mine[id] = syncedRecord(kind, record, *user, syncedAt);
+                    ++created;
                 }
                 confirmed.push_back(mine[id]);
             }
         });
         receipt[kind.list] = std::move(confirmed);
     }
-    context.state.update("offline_sync", [](Json& document) {
+    context.state.update("offline_sync", [created](Json& document) {
         if (!document.is_object()) {
             document = Json::object();
         }
         document["batches"] = document.value("batches", 0) + 1;
+        document["created"] = document.value("created", 0) + created;
     });
     Answer answer = envelopeAnswer(std::move(receipt));
     const bool drop = context.state.update("offline_sync_faults", [](Json& document) {

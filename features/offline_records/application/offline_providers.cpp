@@ -5,12 +5,16 @@
 #include "core/diagnostics/diagnostic_store.h"
 #include "core/network/api/api_client_providers.h"
 #include "core/network/media/media_providers.h"
+#include "core/storage/storage_providers.h"
 #include "features/auth/application/auth_providers.h"
+#include "features/goals/infrastructure/goal_local_datasource_impl.h"
 #include "features/offline_records/application/offline_account_stores.h"
 #include "features/offline_records/application/offline_operations_feed.h"
-#include "features/offline_records/application/offline_sync_apply.h"
+#include "features/offline_records/application/offline_sync_engine_apply.h"
 #include "features/offline_records/application/offline_sync_engine.h"
 #include "features/offline_records/infrastructure/offline_queue_store.h"
+#include "features/verdane/infrastructure/action_local_datasource_impl.h"
+#include "features/verdane/infrastructure/commitment_local_datasource_impl.h"
 
 namespace verdane {
 
@@ -61,8 +65,13 @@ const Provider<OfflineSyncEngine> offlineSyncEngineProvider{
         const std::shared_ptr<HttpClient> client = ref.read(httpClientProvider);
         const std::shared_ptr<FileApiService> files = ref.read(fileApiServiceProvider);
         const std::shared_ptr<DiagnosticStore> diagnostics = ref.read(diagnosticStoreProvider);
-        OfflineSyncApply apply = offlineSyncApplyFor(ref, stores->queue());
+        const std::shared_ptr<StorageService> storage = ref.read(storageServiceProvider);
         return stores->engine([&](std::shared_ptr<OfflineQueueStore> queue) {
+            const QString userId = queue->userId();
+            OfflineSyncApply apply = offlineSyncCacheApply(
+                std::make_shared<GoalLocalDatasourceImpl>(storage, userId),
+                std::make_shared<domain::ActionLocalDatasourceImpl>(queue->database(), userId),
+                std::make_shared<domain::CommitmentLocalDatasourceImpl>(queue->database(), userId));
             return std::make_shared<OfflineSyncEngine>(std::move(queue), client, files, std::move(apply), diagnostics);
         });
     }};

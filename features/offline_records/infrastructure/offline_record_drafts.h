@@ -3,7 +3,11 @@
 // offline queue, with ids made here (UUID v4) and the creation time fixed on
 // this device, and reads the queue back as records. Also answers which queued
 // operation owns a record id, directly or inside a queued practice entry.
+// A record the service refused for good (BLOCKED) may be edited or discarded
+// even when it was sent: the edit queues it anew.
+#include "features/goals/domain/entities/goal_entities.h"
 #include "features/offline_records/infrastructure/offline_queue_store.h"
+#include "features/verdane/domain/entities/verdane_requests.h"
 
 #include <QCoroTask>
 
@@ -13,15 +17,6 @@
 
 namespace verdane {
 
-class ActionEntity;
-class CommitmentEntity;
-class CreateActionRequest;
-class CreateCommitmentRequest;
-class CreateGoalRequest;
-class Goal;
-class UpdateActionRequest;
-class UpdateGoalRequest;
-
 class OfflineRecordDrafts {
 public:
     explicit OfflineRecordDrafts(std::shared_ptr<OfflineQueueStore> store);
@@ -29,9 +24,10 @@ public:
     const std::shared_ptr<OfflineQueueStore>& store() const { return store_; }
     const QString& userId() const { return store_->userId(); }
 
-    QCoro::Task<ActionEntity> createAction(CreateActionRequest request, bool requireExisting = false);
-    QCoro::Task<> updateAction(UpdateActionRequest request);
-    QCoro::Task<CommitmentEntity> createCommitment(CreateCommitmentRequest request, bool requireExisting = false);
+    QCoro::Task<domain::ActionEntity> createAction(domain::CreateActionRequest request, bool requireExisting = false);
+    QCoro::Task<> updateAction(domain::UpdateActionRequest request);
+    QCoro::Task<domain::CommitmentEntity> createCommitment(domain::CreateCommitmentRequest request,
+                                                           bool requireExisting = false);
     QCoro::Task<Goal> createGoal(CreateGoalRequest request, bool requireExisting = false);
     QCoro::Task<Goal> updateGoal(UpdateGoalRequest request);
 
@@ -43,8 +39,8 @@ public:
 
     // The projections of that type, those inside practice entries included, in queue order.
     QCoro::Task<std::vector<Json>> projections(OfflineEntityType type);
-    QCoro::Task<std::vector<ActionEntity>> actions();
-    QCoro::Task<std::vector<CommitmentEntity>> commitments();
+    QCoro::Task<std::vector<domain::ActionEntity>> actions();
+    QCoro::Task<std::vector<domain::CommitmentEntity>> commitments();
     QCoro::Task<std::vector<Goal>> goals();
 
 private:

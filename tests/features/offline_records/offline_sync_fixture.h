@@ -5,7 +5,13 @@
 #include "core/network/interceptors/auth_credentials.h"
 #include "core/network/interceptors/auth_interceptor.h"
 #include "core/network/upload/file_api_service.h"
+#include "core/storage/preferences_store.h"
+#include "core/storage/shared_preferences_storage_service.h"
+#include "features/goals/infrastructure/goal_local_datasource_impl.h"
 #include "features/offline_records/application/offline_sync_engine.h"
+#include "features/offline_records/application/offline_sync_engine_apply.h"
+#include "features/verdane/infrastructure/action_local_datasource_impl.h"
+#include "features/verdane/infrastructure/commitment_local_datasource_impl.h"
 #include "tests/features/offline_records/offline_queue_fixture.h"
 #include "tests/support/service_chain.h"
 #include "tests/support/test_service.h"
@@ -44,6 +50,10 @@ class OfflineSyncFixture : public OfflineQueueFixtureOn<TestServiceTest> {
 protected:
     void SetUp() override {
         TestServiceTest::SetUp();
+        qputenv("VERDANE_HOME", home.path().toUtf8());
+        storage = std::make_shared<SharedPreferencesStorageService>(await(PreferencesStore::open()));
+        goalCache = std::make_shared<GoalLocalDatasourceImpl>(storage, "u1");
+        engine = makeEngine(queue);
         service().setState("auth",
                            Json{{"users", Json::array({account("u1", "13800000001"), account("u2", "13800000002")})}});
         session->signIn(login("13800000001"));
@@ -59,6 +69,8 @@ protected:
         }
     }
 
+    void TearDown() override { qunsetenv("VERDANE_HOME"); }
+
     static Json account(const char* userId, const char* phone) {
         return Json{{"userId", userId}, {"phoneNumber", phone}, {"password", "secret1"}, {"username", userId}};
     }
@@ -72,12 +84,9 @@ protected:
 
     std::shared_ptr<OfflineSyncEngine> makeEngine(std::shared_ptr<OfflineQueueStore> store) {
         auto files = std::make_shared<FileApiService>(chain.client, MediaUrlPolicy(config()));
-        return std::make_shared<OfflineSyncEngine>(
-            std::move(store), chain.client, files,
-            [this](Json data, bool practiceEntry) -> QCoro::Task<> {
-                return recordReceipt(std::move(data), practiceEntry);
-            },
-            chain.store);
+        return std::make_shared<OfflineSyncEngine>(std::move(store), chain.client, files,
+                                                   offlineSyncCacheApply(goalCache, actionCache, commitmentCache),
+                                                   chain.store);
     }
     ApiConfig config() const {
         const auto origin = *HttpsOrigin::parse(service().baseUrl());
@@ -107,30 +116,46 @@ protected:
     int syncRequests() const { return int(service().requests("POST", "/api/offline-records/sync").size()); }
     void fault(Json faults) { service().setState("offline_sync_faults", std::move(faults)); }
 
+    // The local caches hold exactly the records the service holds for the user.
+    void expectCachesMatchService() {
+        QStringList goals;
+        for (const Goal& goal : await(goalCache->getCachedGoals())) {
+            goals.push_back(goal.id);
+            EXPECT_EQ(goal.name,
+                      QString::fromStdString(served("goals")[goal.id.toStdString()]["title"].get<std::string>()));
+        }
+        goals.sort();
+        EXPECT_EQ(goals, servedIds("goals"));
+        QStringList actions;
+        for (const domain::ActionEntity& action : await(actionCache->getCachedActions())) {
+            actions.push_back(action.id);
+            const Json record = served("actions")[action.id.toStdString()];
+            EXPECT_EQ(action.createdAt->toMSecsSinceEpoch(), record["createdAt"].get<qint64>());
+            EXPECT_EQ(json::fromStringList(action.goalIds), record["goalIds"]);
+        }
+        actions.sort();
+        EXPECT_EQ(actions, servedIds("actions"));
+        QStringList commitments;
+        for (const domain::CommitmentEntity& commitment : await(commitmentCache->getCachedCommitments())) {
+            commitments.push_back(commitment.id);
+            EXPECT_EQ(commitment.deadline->toMSecsSinceEpoch(),
+                      served("commitments")[commitment.id.toStdString()]["deadline"].get<qint64>());
+        }
+        commitments.sort();
+        EXPECT_EQ(commitments, servedIds("commitments"));
+    }
+    qsizetype cachedActionCount() { return await(actionCache->getCachedActions()).size(); }
+
+    QTemporaryDir home;
     std::shared_ptr<SwitchableSession> session = std::make_shared<SwitchableSession>();
     ServiceChain chain{service().url("/api")};
-    std::shared_ptr<OfflineSyncEngine> engine = makeEngine(queue);
-    // The receipts the engine applied, by record id (the last one wins, as in the caches).
-    std::map<QString, Json> appliedRecords;
-    int receipts = 0;
-
-private:
-    QCoro::Task<> recordReceipt(Json data, bool) {
-        ++receipts;
-        for (const char* list : {"goals", "actions", "commitments"}) {
-            if (!data.contains(list)) {
-                continue;
-            }
-            for (const Json& record : data[list]) {
-                for (const char* key : {"goalId", "actionId", "commitmentId"}) {
-                    if (record.contains(key)) {
-                        appliedRecords[QString::fromStdString(record[key].get<std::string>())] = record;
-                    }
-                }
-            }
-        }
-        co_return;
-    }
+    std::shared_ptr<StorageService> storage;
+    std::shared_ptr<GoalLocalDatasourceImpl> goalCache;
+    std::shared_ptr<domain::ActionLocalDatasourceImpl> actionCache =
+        std::make_shared<domain::ActionLocalDatasourceImpl>(database, "u1");
+    std::shared_ptr<domain::CommitmentLocalDatasourceImpl> commitmentCache =
+        std::make_shared<domain::CommitmentLocalDatasourceImpl>(database, "u1");
+    std::shared_ptr<OfflineSyncEngine> engine;
 };
 
 }  // namespace verdane::test

@@ -25,8 +25,7 @@ TEST_F(OfflineSyncEngineTest, DeliversTheQueueOnceAndAppliesTheReceipts) {
     EXPECT_EQ(servedIds("actions"), QStringList{"a1"});
     EXPECT_EQ(servedIds("commitments"), QStringList{"c1"});
     EXPECT_EQ(served("actions")["a1"]["createdAt"], kStart);
-    EXPECT_EQ(appliedRecords.size(), 3u);
-    EXPECT_EQ(appliedRecords["c1"], served("commitments")["c1"]);
+    expectCachesMatchService();
 
     const QList<test::RecordedRequest> posts = service().requests("POST", "/api/offline-records/sync");
     ASSERT_EQ(posts.size(), 1);
@@ -165,7 +164,7 @@ TEST_F(OfflineSyncEngineTest, AnAnswerLostAfterTheServiceCommittedIsConfirmedByT
     synchronize();
     EXPECT_TRUE(queuedIds().isEmpty());
     EXPECT_EQ(servedIds("actions"), QStringList{"a1"});
-    EXPECT_EQ(appliedRecords["a1"], served("actions")["a1"]);
+    expectCachesMatchService();
 }
 
 TEST_F(OfflineSyncEngineTest, AReceiptThatDoesNotConfirmExactlyTheSentRecordsIsNotAcknowledged) {
@@ -204,7 +203,7 @@ TEST_F(OfflineSyncEngineTest, AReceiptThatDoesNotConfirmExactlyTheSentRecordsIsN
         EXPECT_EQ(queuedIds().size(), 3);
         EXPECT_EQ(operation("a1").state, OfflineOperationState::frozen);
         EXPECT_EQ(operation("a1").errorMessage, QStringLiteral("尚未确认完整响应，保留原请求重试"));
-        EXPECT_EQ(receipts, 0);
+        EXPECT_EQ(cachedActionCount(), 0);
         now += 30000;
     }
     service().script({.method = "POST",
@@ -215,13 +214,27 @@ TEST_F(OfflineSyncEngineTest, AReceiptThatDoesNotConfirmExactlyTheSentRecordsIsN
     EXPECT_EQ(queuedIds().size(), 3) << "a text code 200 is no success";
 
     now += 30000;
-    service().script({.method = "POST",
-                      .path = "/api/offline-records/sync",
-                      .times = 1,
-                      .envelope = test::Envelope{
-                          .data = Json{{"goals", {Json{{"goalId", "g1"}, {"createdAt", kStart}, {"syncedAt", kStart}}}},
-                                       {"actions", {action("a1"), action("a2")}},
-                                       {"commitments", Json::array()}}}});
+    const auto complete = [](Json record) {
+        record["title"] = "Helped";
+        record["type"] = "POSITIVE";
+        record["seedIds"] = Json::array({1});
+        return record;
+    };
+    const Json goalWithoutUser{{"goalId", "g1"},
+                               {"title", "Read"},
+                               {"createdAt", kStart},
+                               {"syncedAt", kStart},
+                               {"status", "IN_PROGRESS"},
+                               {"seedIds", Json::array()},
+                               {"customSeedIds", Json::array()},
+                               {"milestones", Json::array()}};
+    service().script(
+        {.method = "POST",
+         .path = "/api/offline-records/sync",
+         .times = 1,
+         .envelope = test::Envelope{.data = Json{{"goals", {goalWithoutUser}},
+                                                 {"actions", {complete(action("a1")), complete(action("a2"))}},
+                                                 {"commitments", Json::array()}}}});
     synchronize();
     EXPECT_TRUE(queuedIds().isEmpty()) << "a goal without userId passes";
 }
