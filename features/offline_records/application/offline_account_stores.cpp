@@ -4,6 +4,7 @@
 #include "features/offline_records/application/offline_operations_feed.h"
 #include "features/offline_records/application/offline_sync_engine.h"
 #include "features/offline_records/infrastructure/offline_queue_store.h"
+#include "features/offline_records/infrastructure/offline_record_drafts.h"
 
 namespace verdane {
 
@@ -25,6 +26,7 @@ void OfflineAccountStores::serve(const QString& userId) {
     }
     queue_ = std::make_shared<OfflineQueueStore>(database_, account);
     documents_ = std::make_shared<AccountDocumentStore>(database_, account);
+    drafts_ = std::make_shared<OfflineRecordDrafts>(queue_);
 }
 
 std::shared_ptr<OfflineOperationsFeed> OfflineAccountStores::operations() {
@@ -50,6 +52,7 @@ void OfflineAccountStores::release() {
         operations_->end();
     }
     operations_.reset();
+    drafts_.reset();
     queue_.reset();
     documents_.reset();
     userId_.clear();

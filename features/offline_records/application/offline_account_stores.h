@@ -17,6 +17,7 @@ class AccountDocumentStore;
 class AppDatabase;
 class OfflineOperationsFeed;
 class OfflineQueueStore;
+class OfflineRecordDrafts;
 class OfflineSyncEngine;
 
 class OfflineAccountStores {
@@ -33,6 +34,7 @@ public:
     // Null without an account.
     std::shared_ptr<OfflineQueueStore> queue() const { return queue_; }
     std::shared_ptr<AccountDocumentStore> documents() const { return documents_; }
+    std::shared_ptr<OfflineRecordDrafts> drafts() const { return drafts_; }
     // The queue's operations as views watch them (one empty list without an account).
     std::shared_ptr<OfflineOperationsFeed> operations();
     // Made on first use for the account.
@@ -46,6 +48,7 @@ private:
     QString userId_;
     std::shared_ptr<OfflineQueueStore> queue_;
     std::shared_ptr<AccountDocumentStore> documents_;
+    std::shared_ptr<OfflineRecordDrafts> drafts_;
     std::shared_ptr<OfflineOperationsFeed> operations_;
     std::shared_ptr<OfflineSyncEngine> engine_;
 };

@@ -50,6 +50,11 @@ const Provider<OfflineQueueStore> offlineQueueStoreProvider{
 const Provider<AccountDocumentStore> accountDocumentStoreProvider{
     "accountDocumentStoreProvider", [](Ref& ref) { return servedOfflineAccount(ref)->documents(); }};
 
+const Provider<OfflineRecordDrafts> offlineDraftsProvider{"offlineDraftsProvider", [](Ref& ref) {
+                                                              ref.watch(offlineQueueStoreProvider);
+                                                              return ref.read(offlineAccountStoresProvider)->drafts();
+                                                          }};
+
 const Provider<OfflineOperationsFeed> offlineOperationsProvider{
     "offlineOperationsProvider", [](Ref& ref) {
         ref.watch(offlineQueueStoreProvider);

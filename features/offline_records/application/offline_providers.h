@@ -9,6 +9,7 @@ class AccountDocumentStore;
 class OfflineAccountStores;
 class OfflineOperationsFeed;
 class OfflineQueueStore;
+class OfflineRecordDrafts;
 class OfflineSyncEngine;
 
 // The set of the account currently served; internal to these providers.
@@ -16,6 +17,7 @@ extern const Provider<OfflineAccountStores> offlineAccountStoresProvider;
 
 extern const Provider<OfflineQueueStore> offlineQueueStoreProvider;
 extern const Provider<AccountDocumentStore> accountDocumentStoreProvider;
+extern const Provider<OfflineRecordDrafts> offlineDraftsProvider;
 // The ordered list of queued operations; one empty list without a store.
 extern const Provider<OfflineOperationsFeed> offlineOperationsProvider;
 extern const Provider<OfflineSyncEngine> offlineSyncEngineProvider;

@@ -14,6 +14,11 @@
 #include "features/offline_records/application/offline_providers.h"
 #include "features/offline_records/application/offline_sync_engine.h"
 #include "features/offline_records/infrastructure/offline_queue_store.h"
+#include "features/offline_records/infrastructure/offline_record_drafts.h"
+#include "features/offline_records/presentation/pending_commitment_editor.h"
+#include "features/verdane/domain/entities/verdane_entities.h"
+#include "features/verdane/domain/entities/verdane_requests.h"
+#include "features/verdane/presentation/widgets/edit_action_dialog.h"
 #include "features/offline_records/presentation/offline_queue_card.h"
 #include "features/offline_records/presentation/offline_queue_texts.h"
 
@@ -135,9 +140,12 @@ OfflineQueuePage::OfflineQueuePage(ProviderContainer& container, Options options
     follow();
 }
 
+// Never-sent records, and records the service refused for good (their edit is queued anew).
+// Actions open the action edit dialog, commitments the commitment editor.
 bool OfflineQueuePage::canEdit(const OfflineOperation& operation) const {
-    Q_UNUSED(operation);
-    return false;
+    const bool editableType =
+        operation.entityType == OfflineEntityType::action || operation.entityType == OfflineEntityType::commitment;
+    return editableType && (operation.canEdit() || offlineQueueRefusedAfterSending(operation));
 }
 
 void OfflineQueuePage::render() {
@@ -296,8 +304,33 @@ QCoro::Task<> OfflineQueuePage::discardRefused(OfflineOperation operation) {
 }
 
 QCoro::Task<> OfflineQueuePage::edit(OfflineOperation operation) {
-    Q_UNUSED(operation);
-    co_return;
+    const auto self = guardOf(this);
+    ProviderContainer* container = &container_;
+    QWidget* context = this;
+    try {
+        if (operation.entityType == OfflineEntityType::action) {
+            const domain::ActionEntity action = domain::ActionEntity::fromJson(operation.projection());
+            auto showing = showAppAnchoredDialog(
+                this, [container, context, action] { return new EditActionDialog(*container, action, context); });
+            co_await std::move(showing);
+            co_return;
+        }
+        auto editing = showPendingCommitmentEditor(this, operation);
+        const std::optional<Json> edited = co_await std::move(editing);
+        if (!self || !edited) {
+            co_return;
+        }
+        const std::shared_ptr<OfflineRecordDrafts> drafts = self->container_.read(offlineDraftsProvider);
+        if (!drafts) {
+            co_return;
+        }
+        auto saving = drafts->createCommitment(domain::CreateCommitmentRequest::fromJson(*edited), true);
+        co_await std::move(saving);
+    } catch (...) {
+        if (self) {
+            diagnosticErrorSnackBar(self.get(), std::current_exception());
+        }
+    }
 }
 
 bool OfflineQueuePage::event(QEvent* event) {

@@ -5,6 +5,7 @@
 #include "features/offline_records/application/offline_providers.h"
 #include "features/offline_records/application/offline_sync_engine.h"
 #include "features/offline_records/infrastructure/offline_queue_store.h"
+#include "features/offline_records/infrastructure/offline_record_drafts.h"
 #include "tests/support/offline_queue_records.h"
 #include "tests/support/signed_in_service.h"
 
@@ -24,6 +25,7 @@ protected:
     void expectNoAccountStores() {
         EXPECT_EQ(read(offlineQueueStoreProvider), nullptr);
         EXPECT_EQ(read(accountDocumentStoreProvider), nullptr);
+        EXPECT_EQ(read(offlineDraftsProvider), nullptr);
         EXPECT_EQ(read(offlineSyncEngineProvider), nullptr);
         const AsyncValue<OfflineOperationList>& operations = read(offlineOperationsProvider)->state();
         ASSERT_TRUE(operations.hasValue());
@@ -38,6 +40,7 @@ TEST_F(OfflineProvidersTest, GuestsAndSignedOutUsersHaveNoStores) {
     ASSERT_NE(read(offlineQueueStoreProvider), nullptr);
     EXPECT_EQ(read(offlineQueueStoreProvider)->userId(), "u1");
     EXPECT_EQ(read(accountDocumentStoreProvider)->userId(), "u1");
+    EXPECT_EQ(read(offlineDraftsProvider)->userId(), "u1");
     EXPECT_NE(read(offlineSyncEngineProvider), nullptr);
     signOut();
     expectNoAccountStores();

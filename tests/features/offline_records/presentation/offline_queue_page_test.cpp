@@ -10,10 +10,17 @@
 #include "features/offline_records/presentation/offline_queue_card.h"
 #include "features/offline_records/presentation/offline_queue_page.h"
 #include "features/offline_records/presentation/offline_queue_page_host.h"
+#include "features/offline_records/presentation/pending_commitment_editor.h"
+#include "core/widgets/refresh/refresh_snack_bar.h"
+#include "features/offline_records/infrastructure/offline_record_drafts.h"
+#include "features/verdane/domain/entities/verdane_entities.h"
+#include "features/verdane/domain/entities/verdane_requests.h"
+#include "features/verdane/presentation/widgets/edit_action_dialog.h"
 #include "tests/support/offline_queue_records.h"
 #include "tests/support/signed_in_service.h"
 #include "tests/support/widget_fixture.h"
 
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDateTime>
 #include <QGuiApplication>
@@ -127,6 +134,7 @@ TEST_F(OfflineQueuePageTest, EachCardTellsWhereItsRecordStandsAndWhatMayBeDone) 
     await(queue().fail({"c-refused"}, "COMMITMENT_INVALID", std::nullopt, "承诺内容不合法", {.blocked = true}));
     const Json entry{{"entryId", "p-1"}, {"createdAt", now - kDay}, {"type", "STANDARD"}};
     await(queue().saveDraft(entry, entry, "p-1", OfflineEntityType::practiceEntry));
+    queueOfflineAction(queue(), "a-1", now - kDay + 1);
     open();
 
     struct Row {
@@ -140,8 +148,9 @@ TEST_F(OfflineQueuePageTest, EachCardTellsWhereItsRecordStandsAndWhatMayBeDone) 
         {"g-late", "Walk", "待同步，距离上传期限不足 24 小时", {"delete", "copy", "retry"}},
         {"g-fresh", "Read daily", "待同步，可以编辑和删除", {"delete", "copy", "retry"}},
         {"c-frozen", "Call mum", "请求已发送，等待确认；暂不能编辑或删除", {"copy", "retry"}},
-        {"c-rolled-back", "Write a letter", "等待处理，可编辑后重新同步", {"delete", "copy", "retry"}},
-        {"c-refused", "Plant a tree", "请求已发送，等待确认；暂不能编辑或删除", {"discard", "copy", "retry"}},
+        {"c-rolled-back", "Write a letter", "等待处理，可编辑后重新同步", {"edit", "delete", "copy", "retry"}},
+        {"c-refused", "Plant a tree", "请求已发送，等待确认；暂不能编辑或删除", {"edit", "discard", "copy", "retry"}},
+        {"a-1", "Helped a neighbour", "待同步，可以编辑和删除", {"edit", "delete", "copy", "retry"}},
         {"p-1", "练习记录", "待同步，可以编辑和删除", {"delete", "copy", "retry"}},
     };
     ASSERT_EQ(cards().size(), qsizetype(rows.size()));
@@ -189,6 +198,67 @@ TEST_F(OfflineQueuePageTest, ARecordRefusedAfterSendingCanBeDiscardedAfterSeeing
     QTest::mouseClick(route->findChild<QPushButton*>("offline-queue-question-discard"), Qt::LeftButton);
     waitForCards(0);
     EXPECT_FALSE(await(queue().get("c-refused")).has_value());
+}
+
+TEST_F(OfflineQueuePageTest, AQueuedCommitmentIsEditedInPlaceKeepingItsIdAndCreationTime) {
+    const qint64 created = now - kDay;
+    queueOfflineAction(queue(), "a-1", created);
+    queueOfflineCommitment(queue(), "c-1", created, "Call mum", "a-1");
+    queueOfflineCommitment(queue(), "c-alone", created, "Swim");
+    open();
+
+    QTest::mouseClick(card("c-alone")->findChild<QPushButton*>("offline-queue-edit"), Qt::LeftButton);
+    AppDialogRoute* route = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (route = shownRoute()) != nullptr; }));
+    EXPECT_EQ(route->findChild<QCheckBox*>("pending-commitment-independent"), nullptr)
+        << "a commitment without action cannot be detached";
+    QTest::mouseClick(route->findChild<QPushButton*>("pending-commitment-cancel"), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return shownRoute() == nullptr; }));
+
+    QTest::mouseClick(card("c-1")->findChild<QPushButton*>("offline-queue-edit"), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return (route = shownRoute()) != nullptr; }));
+    auto* editor = route->findChild<PendingCommitmentEditor*>();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->contentField()->toPlainText(), "Call mum");
+    EXPECT_EQ(editor->deadlineButton()->text(),
+              QDateTime::fromMSecsSinceEpoch(created + kDay).toString("yyyy-MM-dd HH:mm"));
+
+    editor->setDeadline(QDateTime::fromMSecsSinceEpoch(created));
+    QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+    EXPECT_NE(shownRoute(), nullptr) << "a deadline at the creation time is refused";
+    const auto* notice = window.findChild<RefreshSnackBar*>();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->text(), "截止时间须晚于实际创建时间");
+
+    editor->contentField()->setPlainText("  Call dad and mum every single day of this week please  ");
+    EXPECT_EQ(editor->contentField()->toPlainText().size(), PendingCommitmentEditor::maxContentLength);
+    const QDateTime deadline = QDateTime::fromMSecsSinceEpoch(created).addDays(3);
+    editor->setDeadline(deadline);
+    editor->independentBox()->setChecked(true);
+    QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return shownRoute() == nullptr; }));
+    Json payload;
+    ASSERT_TRUE(spinUntil([&] {
+        payload = await(queue().get("c-1"))->payload();
+        return payload["deadlineAt"] == deadline.toMSecsSinceEpoch();
+    }));
+    EXPECT_EQ(payload["content"], "Call dad and mum every singl") << "30 units as typed, then trimmed";
+    EXPECT_TRUE(payload["actionId"].is_null()) << "detached from its action";
+    EXPECT_EQ(payload["createdAt"], created);
+    EXPECT_EQ(payload["commitmentId"], "c-1");
+}
+
+TEST_F(OfflineQueuePageTest, AQueuedActionOpensTheActionEditDialog) {
+    const Json body{{"title", "Helped a neighbour"}, {"type", "POSITIVE"}, {"seedIds", Json::array({1})}};
+    const domain::ActionEntity action =
+        await(container().read(offlineDraftsProvider)->createAction(domain::CreateActionRequest::fromJson(body)));
+    open();
+    QTest::mouseClick(card(action.id)->findChild<QPushButton*>("offline-queue-edit"), Qt::LeftButton);
+    AppDialogRoute* route = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (route = shownRoute()) != nullptr; }));
+    auto* dialog = route->findChild<EditActionDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->values().content, "Helped a neighbour");
 }
 
 TEST_F(OfflineQueuePageTest, TheBackupIsThePayloadAsIndentedJson) {
