@@ -11,6 +11,8 @@
 #include "features/verdane/domain/repositories/commitment_repository.h"
 #include "features/verdane/domain/services/ai_analysis_service.h"
 #include "features/verdane/infrastructure/action_local_datasource_impl.h"
+#include "features/verdane/infrastructure/action_repository_impl.h"
+#include "features/verdane/infrastructure/commitment_repository_impl.h"
 #include "features/verdane/infrastructure/commitment_local_datasource_impl.h"
 #include "features/verdane/infrastructure/verdane_api_service.h"
 #include "features/verdane/infrastructure/verdane_remote_datasource_impl.h"
@@ -76,13 +78,23 @@ const Provider<CommitmentRepositoryWrapper> commitmentRepositoryWrapperProvider{
     }};
 
 const Provider<domain::ActionRepository> actionRepositoryProvider{
-    "actionRepositoryProvider", [](Ref&) -> std::shared_ptr<domain::ActionRepository> {
-        throw UnimplementedError(QStringLiteral("actionRepositoryProvider"));
+    "actionRepositoryProvider", [](Ref& ref) {
+        auto local = ref.watch(actionLocalDatasourceImplProvider);
+        auto remote = ref.watch(actionRemoteDatasourceProvider);
+        const auto gate = ref.watch(historyReadGateProvider);
+        std::shared_ptr<domain::ActionRepository> online = std::make_shared<domain::ActionRepositoryImpl>(
+            std::move(local), std::move(remote),
+            domain::ActionRepositorySettings{.waitForIdle = [gate] { return gate->waitForIdle(); }});
+        const auto wrap = ref.watch(actionRepositoryWrapperProvider);
+        return (*wrap)(ref, std::move(online));
     }};
 
 const Provider<domain::CommitmentRepository> commitmentRepositoryProvider{
-    "commitmentRepositoryProvider", [](Ref&) -> std::shared_ptr<domain::CommitmentRepository> {
-        throw UnimplementedError(QStringLiteral("commitmentRepositoryProvider"));
+    "commitmentRepositoryProvider", [](Ref& ref) {
+        std::shared_ptr<domain::CommitmentRepository> online = std::make_shared<domain::CommitmentRepositoryImpl>(
+            ref.watch(commitmentLocalDatasourceProvider), ref.watch(commitmentRemoteDatasourceProvider));
+        const auto wrap = ref.watch(commitmentRepositoryWrapperProvider);
+        return (*wrap)(ref, std::move(online));
     }};
 
 const Provider<ActionController::Clock> verdaneClockProvider{
