@@ -9,7 +9,11 @@ namespace verdane {
 
 CustomSeedController::CustomSeedController(std::shared_ptr<CustomSeedRepository> repository)
     : StateNotifier<CustomSeedState>(CustomSeedState{.isLoading = true}), repository_(std::move(repository)) {
-    QTimer::singleShot(0, this, [this] { loadSeeds().then([] {}); });
+    QTimer::singleShot(0, this, [this] {
+        if (mounted()) {
+            loadSeeds().then([] {});
+        }
+    });
 }
 
 QCoro::Task<> CustomSeedController::loadSeeds() {

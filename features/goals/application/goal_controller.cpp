@@ -29,7 +29,11 @@ void goalControllerSetGoals(GoalState& state, QList<Goal> goals) {
 GoalController::GoalController(std::shared_ptr<GoalRepository> repository)
     : StateNotifier<GoalState>(GoalState{.isLoading = true}), repository_(std::move(repository)) {
     // Every reader sees the load running; it starts once the caller has the controller.
-    QTimer::singleShot(0, this, [this] { loadGoals().then([] {}); });
+    QTimer::singleShot(0, this, [this] {
+        if (mounted()) {
+            loadGoals().then([] {});
+        }
+    });
 }
 
 QCoro::Task<> GoalController::loadGoals() {
