@@ -62,10 +62,28 @@ protected:
             timeoutMs);
         return found;
     }
+    QWidget* topDialogNamed(const QString& name) {
+        QWidget* found = nullptr;
+        spinUntil([&] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                auto* route = qobject_cast<AppDialogRoute*>(top);
+                if (route && route->isVisible() && !route->closing() && route->page()->objectName() == name) {
+                    found = route->page();
+                }
+            }
+            return found != nullptr;
+        });
+        return found;
+    }
     bool dialogGone(QWidget* page) {
         return spinUntil([&] {
-            AppDialogRoute* route = shownRoute();
-            return !route || route->page() != page;
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                auto* route = qobject_cast<AppDialogRoute*>(top);
+                if (route && route->isVisible() && !route->closing() && route->page() == page) {
+                    return false;
+                }
+            }
+            return true;
         });
     }
     static QString snackText(QWidget* window) {
