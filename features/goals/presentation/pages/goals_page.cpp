@@ -310,31 +310,49 @@ QWidget* GoalsPage::buildGoalCard(const Goal& goal) {
 }
 
 void GoalsPage::reportMessages(const GoalState& state) {
+    // Clearing a message publishes a new state, which comes back here: the
+    // messages of one state are decided before either is cleared.
+    if (reporting_) {
+        return;
+    }
     const auto signedIn = container_.read(isLoggedInProvider);
     if (!signedIn || !*signedIn) {
         return;
     }
     const AppLocalizations texts = AppLocalizations::of(this);
-    if (state.failure) {
-        const Failure failure = *state.failure;
-        if (AppFormSubmission::report(this, &goalControllerProvider, goalFailureErrorOf(failure))) {
-            controller_->clearError();
+    const std::optional<Failure> failure = state.failure;
+    const QString successCode = state.successMessageCode;
+    const QMap<QString, QString> successParams = state.successMessageParams;
+    bool clearFailure = false;
+    bool failureShown = false;
+    if (failure) {
+        if (AppFormSubmission::report(this, &goalControllerProvider, goalFailureErrorOf(*failure))) {
+            clearFailure = true;
         } else if (!state.goals.isEmpty()) {
-            if (const auto key = goalLoadFailureKey(failure)) {
+            if (const auto key = goalLoadFailureKey(*failure)) {
                 RefreshSnackBar::show(this, v149Text(texts, *key), std::chrono::milliseconds(4000));
             } else {
-                diagnosticErrorSnackBar(this, failure, {.message = goalErrorText(texts, failure)});
+                diagnosticErrorSnackBar(this, *failure, {.message = goalErrorText(texts, *failure)});
             }
-            controller_->clearError();
+            clearFailure = true;
+            failureShown = true;
         }
     }
-    const GoalState& now = controller_->state();
-    if (!now.successMessageCode.isEmpty()) {
+    // A change that succeeded while its reload failed: the failure is the
+    // news (the list on screen is the last one known); the card shows the change.
+    if (!successCode.isEmpty() && !failureShown) {
         RefreshSnackBar::show(
-            this, resolveSuccessMessage(texts, now.successMessageCode, now.successMessageParams),
+            this, resolveSuccessMessage(texts, successCode, successParams),
             RefreshSnackBarOptions{.duration = std::chrono::seconds(2), .backgroundColor = goalView::green});
+    }
+    reporting_ = true;
+    if (clearFailure) {
+        controller_->clearError();
+    }
+    if (!successCode.isEmpty()) {
         controller_->clearSuccessMessage();
     }
+    reporting_ = false;
 }
 
 void GoalsPage::placeAddButton() {

@@ -84,6 +84,7 @@ private:
     bool twoColumns_ = false;
     int bottomGap_ = 0;
     bool restoreScheduled_ = false;
+    bool reporting_ = false;
 };
 
 }  // namespace verdane
