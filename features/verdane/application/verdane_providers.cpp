@@ -3,13 +3,33 @@
 #include "core/auth/session_cleanup.h"
 #include "core/database/database_provider.h"
 #include "core/error/platform_errors.h"
+#include "core/network/api/api_client.h"
+#include "core/network/api/api_client_providers.h"
 #include "core/storage/storage_providers.h"
 #include "features/auth/application/auth_providers.h"
 #include "features/verdane/application/history_read_gate.h"
 #include "features/verdane/domain/repositories/commitment_repository.h"
 #include "features/verdane/domain/services/ai_analysis_service.h"
+#include "features/verdane/infrastructure/verdane_api_service.h"
+#include "features/verdane/infrastructure/verdane_remote_datasource_impl.h"
 
 namespace verdane {
+
+const Provider<domain::VerdaneApiService> verdaneApiServiceProvider{
+    "verdaneApiServiceProvider", [](Ref& ref) {
+        const QString userId = *ref.watch(currentUserIdProvider);
+        return std::make_shared<domain::VerdaneApiService>(ref.read(apiClientProvider)->httpClient(), userId);
+    }};
+
+const Provider<domain::ActionRemoteDatasource> actionRemoteDatasourceProvider{
+    "actionRemoteDatasourceProvider", [](Ref& ref) -> std::shared_ptr<domain::ActionRemoteDatasource> {
+        return std::make_shared<domain::ActionRemoteDatasourceImpl>(ref.watch(verdaneApiServiceProvider));
+    }};
+
+const Provider<domain::CommitmentRemoteDatasource> commitmentRemoteDatasourceProvider{
+    "commitmentRemoteDatasourceProvider", [](Ref& ref) -> std::shared_ptr<domain::CommitmentRemoteDatasource> {
+        return std::make_shared<domain::CommitmentRemoteDatasourceImpl>(ref.watch(verdaneApiServiceProvider));
+    }};
 
 const Provider<HistoryReadGate> historyReadGateProvider{"historyReadGateProvider", [](Ref& ref) {
                                                             ref.watch(currentUserIdProvider);
@@ -40,14 +60,19 @@ const Provider<domain::CommitmentRepository> commitmentRepositoryProvider{
         throw UnimplementedError(QStringLiteral("commitmentRepositoryProvider"));
     }};
 
+const Provider<ActionController::Clock> verdaneClockProvider{
+    "verdaneClockProvider",
+    [](Ref&) { return std::make_shared<ActionController::Clock>([] { return QDateTime::currentDateTime(); }); }};
+
 const Provider<ActionController> actionControllerProvider{
     "actionControllerProvider", [](Ref& ref) {
         ref.watch(currentUserIdProvider);
         auto actions = ref.watch(actionRepositoryProvider);
         auto commitments = ref.watch(commitmentRepositoryProvider);
         auto gate = ref.watch(historyReadGateProvider);
-        return std::make_shared<ActionController>(std::move(actions), std::move(commitments), ref.container(),
-                                                  [gate] { return gate->waitForIdle(); });
+        return std::make_shared<ActionController>(
+            std::move(actions), std::move(commitments), ref.container(), [gate] { return gate->waitForIdle(); },
+            *ref.read(verdaneClockProvider));
     }};
 
 const Provider<ActionController>& verdaneControllerProvider = actionControllerProvider;

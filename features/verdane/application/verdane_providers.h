@@ -52,6 +52,9 @@ extern const Provider<CommitmentRepositoryWrapper> commitmentRepositoryWrapperPr
 extern const Provider<domain::ActionRepository> actionRepositoryProvider;
 extern const Provider<domain::CommitmentRepository> commitmentRepositoryProvider;
 
+// The controller's clock: the local time now. Tests give one they move by hand.
+extern const Provider<ActionController::Clock> verdaneClockProvider;
+
 // The home page's controller; pages and services address it as verdaneControllerProvider.
 extern const Provider<ActionController> actionControllerProvider;
 extern const Provider<ActionController>& verdaneControllerProvider;
