@@ -498,8 +498,8 @@ void ActionCard::rebuildPreview() {
     for (int i = 0; i < frames.size(); ++i) {
         const int index = expanded_ ? i : currentImageIndex_;
         const QString path = cachedImageFiles_.value(index);
-        const QString key = QStringLiteral("image_") + action_.id + QLatin1Char('_') +
-                            QString::number(qHash(path)) + QLatin1Char('_') + QString::number(index);
+        const QString key = QStringLiteral("image_") + action_.id + QLatin1Char('_') + QString::number(qHash(path)) +
+                            QLatin1Char('_') + QString::number(index);
         const int hidden = int(cachedImageFiles_.size()) - wantFrames;
         const bool last = expanded_ && i == wantFrames - 1 && hidden > 0;
         frames[i]->setFile(path, key, last ? QStringLiteral("+") + QString::number(hidden) : QString());
@@ -547,8 +547,8 @@ void ActionCard::rebuild() {
         description->setWordWrap(true);
         const QFontMetrics metrics(description->font());
         // At most two lines, ended by an ellipsis.
-        description->setText(metrics.elidedText(action_.description->simplified(), Qt::ElideRight,
-                                                std::max(100, width() - 60) * 2));
+        description->setText(
+            metrics.elidedText(action_.description->simplified(), Qt::ElideRight, std::max(100, width() - 60) * 2));
         description->setMaximumHeight(metrics.lineSpacing() * 2 + 2);
         QPalette palette = description->palette();
         palette.setColor(QPalette::WindowText, secondary);
@@ -592,7 +592,8 @@ void ActionCard::rebuild() {
         scroll->setWidgetResizable(true);
         scroll->setWidget(strip);
         scroll->setFixedHeight(strip->sizeHint().height());
-        scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+        scroll->setStyleSheet(
+            QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
         left->addWidget(scroll);
     }
     auto* when = new QLabel(formatLocalizedDateTime(AppLocalizations::of(this), action_.timestamp));
@@ -613,7 +614,8 @@ void ActionCard::rebuild() {
         frames->setSpacing(4);
         const int count = expanded_ ? std::min<int>(3, int(cachedImageFiles_.size())) : 1;
         for (int i = 0; i < count; ++i) {
-            auto* frame = new ActionCardImageFrame([this, i] { showFullScreenImage(expanded_ ? i : currentImageIndex_); });
+            auto* frame =
+                new ActionCardImageFrame([this, i] { showFullScreenImage(expanded_ ? i : currentImageIndex_); });
             frames->addWidget(frame);
         }
         right->addWidget(preview_, 0, Qt::AlignRight);
