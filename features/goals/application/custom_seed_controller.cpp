@@ -3,11 +3,17 @@
 #include "core/di/guard.h"
 #include "features/goals/application/goal_failure_text.h"
 
+#include <QTimer>
+
 namespace verdane {
 
 CustomSeedController::CustomSeedController(std::shared_ptr<CustomSeedRepository> repository)
-    : StateNotifier<CustomSeedState>(CustomSeedState{}), repository_(std::move(repository)) {
-    loadSeeds().then([] {});
+    : StateNotifier<CustomSeedState>(CustomSeedState{.isLoading = true}), repository_(std::move(repository)) {
+    QTimer::singleShot(0, this, [this] {
+        if (mounted()) {
+            loadSeeds().then([] {});
+        }
+    });
 }
 
 QCoro::Task<> CustomSeedController::loadSeeds() {

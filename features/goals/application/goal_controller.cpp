@@ -3,6 +3,8 @@
 #include "core/di/guard.h"
 #include "features/goals/application/goal_failure_text.h"
 
+#include <QTimer>
+
 namespace verdane {
 namespace {
 
@@ -25,13 +27,13 @@ void goalControllerSetGoals(GoalState& state, QList<Goal> goals) {
 }  // namespace
 
 GoalController::GoalController(std::shared_ptr<GoalRepository> repository)
-    : StateNotifier<GoalState>(GoalState{}), repository_(std::move(repository)) {
-    startLoading().then([] {});
-}
-
-QCoro::Task<> GoalController::startLoading() {
-    auto loading = loadGoals();
-    co_await std::move(loading);
+    : StateNotifier<GoalState>(GoalState{.isLoading = true}), repository_(std::move(repository)) {
+    // Every reader sees the load running; it starts once the caller has the controller.
+    QTimer::singleShot(0, this, [this] {
+        if (mounted()) {
+            loadGoals().then([] {});
+        }
+    });
 }
 
 QCoro::Task<> GoalController::loadGoals() {
@@ -319,7 +321,10 @@ QCoro::Task<> GoalController::changeDeletedFlag(QString goalId, bool deleted) {
         auto downloading = repository->getAllGoals();
         goals = co_await std::move(downloading);
     } catch (...) {
-        reloadFailure = goalOperationFailure(std::current_exception());
+        // The reload's failure as a load reports it: a message key the page words.
+        const Failure loadFailure = goalLoadFailure(std::current_exception());
+        const auto* server = loadFailure.as<ServerFailure>();
+        reloadFailure = ServerFailure{loadFailure.message(), server ? server->code : std::nullopt};
         goals = std::move(shown);
     }
     if (!self) {

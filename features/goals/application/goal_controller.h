@@ -14,7 +14,7 @@ namespace verdane {
 
 class GoalController : public StateNotifier<GoalState> {
 public:
-    // Starts loadGoals at once; `isLoading` is already true when this returns.
+    // Starts loadGoals; `isLoading` is already true when this returns.
     explicit GoalController(std::shared_ptr<GoalRepository> repository);
 
     // The cached goals, then the complete downloaded list. A failure is recorded
@@ -40,7 +40,6 @@ public:
     void clearError();
 
 private:
-    QCoro::Task<> startLoading();
     QCoro::Task<> changeDeletedFlag(QString goalId, bool deleted);
     QString goalName(const QString& goalId) const;
 
