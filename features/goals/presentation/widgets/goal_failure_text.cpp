@@ -1,7 +1,9 @@
 #include "features/goals/presentation/widgets/goal_failure_text.h"
 
+#include "core/localization/feature_text.h"
 #include "core/localization/topic_texts.h"
 #include "core/messages/feature_error.h"
+#include "features/goals/application/goal_failure_text.h"
 
 #include <QRegularExpression>
 
@@ -20,8 +22,7 @@ bool goalFailureLooksInternal(const QString& text) {
 }
 
 QString goalOperationFailedText(const AppLocalizations& texts) {
-    return texts.pick(QStringLiteral("目标操作失败，请稍后重试"), QStringLiteral("目標操作失敗，請稍後重試"),
-                      QStringLiteral("The goal could not be changed. Please try again later."));
+    return featureText(texts, goalGenericFailureText());
 }
 
 QString goalMessageText(const AppLocalizations& texts, const QString& message) {
