@@ -12,6 +12,10 @@
 #include "core/theme/app_scope.h"
 #include "features/auth/application/auth_controller.h"
 #include "features/auth/application/auth_providers.h"
+#include "features/verdane/application/history_read_gate.h"
+#include "features/verdane/application/verdane_controller.h"
+#include "features/verdane/application/verdane_providers.h"
+#include "tests/features/verdane/application/manual_gate_timer.h"
 #include "tests/support/async.h"
 #include "tests/support/test_service.h"
 
@@ -40,6 +44,8 @@ public:
     QCoro::Task<LostPickData> retrieveLostData() override { co_return LostPickData{}; }
 };
 
+inline const QDateTime actionViewsNow = QDateTime::fromMSecsSinceEpoch(1'765'000'000'000);
+
 class ActionViewsTest : public TestServiceTest {
 protected:
     void SetUp() override {
@@ -52,14 +58,55 @@ protected:
                                                                                     {"phoneNumber", "13800000001"},
                                                                                     {"password", "secret1"},
                                                                                     {"username", "Ann"}}})}});
+        openContainer();
+    }
+    // The container, signed in as u1; the home history gate on a clock the
+    // test moves, the action controller's clock at actionViewsNow.
+    void openContainer() {
+        if (container_) {
+            container_->dispose();
+        }
+        gateClock_ = std::make_shared<ManualClock>();
         prefs_ = await(PreferencesStore::open());
         container_ = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
-            sharedPreferencesProvider.overrideWithValue(prefs_), imagePickerProvider.overrideWithValue(picker_)});
+            sharedPreferencesProvider.overrideWithValue(prefs_), imagePickerProvider.overrideWithValue(picker_),
+            historyReadGateProvider.overrideWith([clock = gateClock_](Ref& ref) {
+                ref.watch(currentUserIdProvider);
+                auto gate = std::make_shared<HistoryReadGate>(std::make_unique<ManualGateTimer>(clock));
+                ref.onDispose([gate] { gate->dispose(); });
+                return gate;
+            }),
+            verdaneClockProvider.overrideWithValue(
+                std::make_shared<ActionController::Clock>([] { return actionViewsNow; }))});
         auth_ = container_->read(authControllerProvider);
         await(auth_->restored());
-        await(auth_->loginWithPassword(QStringLiteral("13800000001"), QStringLiteral("secret1")));
+        if (!auth_->state().isLoggedIn) {
+            await(auth_->loginWithPassword(QStringLiteral("13800000001"), QStringLiteral("secret1")));
+        }
         ASSERT_TRUE(auth_->state().isLoggedIn);
     }
+    std::shared_ptr<ActionController> controller() { return container_->read(verdaneControllerProvider); }
+    // Lets the home history gate open and waits until the controller's background synchronisation ended.
+    void settle() {
+        const auto c = controller();
+        ASSERT_TRUE(spinUntil(
+            [&] {
+                gateClock_->advanceTo(gateClock_->now + HistoryReadGate::startupDelay);
+                spinUntil([] { return false; }, 30);
+                return !c->state().isSyncingInBackground && !c->state().isLoadingActions;
+            },
+            15000));
+    }
+    // The wire form of one action of u1, filed `minutesAgo` before actionViewsNow.
+    static Json wireAction(const QString& id, int minutesAgo, Json extra = Json::object()) {
+        const qint64 at = actionViewsNow.addSecs(-60LL * minutesAgo).toMSecsSinceEpoch();
+        Json action = {{"actionId", json::toStd(id)}, {"userId", "u1"},  {"title", json::toStd(id)},
+                       {"description", nullptr},      {"timestamp", at}, {"createdAt", at},
+                       {"type", "POSITIVE"},          {"seedIds", Json::array()}};
+        action.update(extra);
+        return action;
+    }
+
     void TearDown() override {
         container_->dispose();
         container_.reset();
@@ -109,6 +156,7 @@ protected:
     std::shared_ptr<ActionViewsPicker> picker_ = std::make_shared<ActionViewsPicker>();
     std::unique_ptr<ProviderContainer> container_;
     std::shared_ptr<AuthController> auth_;
+    std::shared_ptr<ManualClock> gateClock_;
 };
 
 }  // namespace verdane::test
