@@ -10,6 +10,8 @@
 #include "core/widgets/paged_list/quiet_read_placeholder.h"
 #include "core/widgets/refresh/app_refresh_app_bar.h"
 #include "core/widgets/refresh/refresh_snack_bar.h"
+#include "features/goals/domain/entities/goal_entities.h"
+#include "features/goals/presentation/widgets/edit_goal_dialog.h"
 #include "features/offline_records/application/offline_operations_feed.h"
 #include "features/offline_records/application/offline_providers.h"
 #include "features/offline_records/application/offline_sync_engine.h"
@@ -141,10 +143,9 @@ OfflineQueuePage::OfflineQueuePage(ProviderContainer& container, Options options
 }
 
 // Never-sent records, and records the service refused for good (their edit is queued anew).
-// Actions open the action edit dialog, commitments the commitment editor.
+// Goals and actions open their edit dialogs, which save through the queue; commitments the commitment editor.
 bool OfflineQueuePage::canEdit(const OfflineOperation& operation) const {
-    const bool editableType =
-        operation.entityType == OfflineEntityType::action || operation.entityType == OfflineEntityType::commitment;
+    const bool editableType = operation.entityType != OfflineEntityType::practiceEntry;
     return editableType && (operation.canEdit() || offlineQueueRefusedAfterSending(operation));
 }
 
@@ -308,6 +309,13 @@ QCoro::Task<> OfflineQueuePage::edit(OfflineOperation operation) {
     ProviderContainer* container = &container_;
     QWidget* context = this;
     try {
+        if (operation.entityType == OfflineEntityType::goal) {
+            const Goal goal = Goal::fromJson(operation.projection());
+            auto showing = showAppAnchoredDialog(
+                this, [container, context, goal] { return new EditGoalDialog(*container, goal, context); });
+            co_await std::move(showing);
+            co_return;
+        }
         if (operation.entityType == OfflineEntityType::action) {
             const domain::ActionEntity action = domain::ActionEntity::fromJson(operation.projection());
             auto showing = showAppAnchoredDialog(

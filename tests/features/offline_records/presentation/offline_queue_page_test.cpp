@@ -5,13 +5,18 @@
 #include "core/theme/app_theme.h"
 #include "features/offline_records/application/offline_operations_feed.h"
 #include "features/offline_records/application/offline_providers.h"
+#include "features/offline_records/application/offline_record_overrides.h"
 #include "features/offline_records/application/offline_sync_engine.h"
 #include "features/offline_records/presentation/offline_queue_banner.h"
 #include "features/offline_records/presentation/offline_queue_card.h"
 #include "features/offline_records/presentation/offline_queue_page.h"
 #include "features/offline_records/presentation/offline_queue_page_host.h"
 #include "features/offline_records/presentation/pending_commitment_editor.h"
+#include "core/widgets/feedback/app_form_feedback.h"
 #include "core/widgets/refresh/refresh_snack_bar.h"
+#include "features/goals/domain/entities/goal_entities.h"
+#include "features/goals/presentation/widgets/edit_goal_dialog.h"
+#include "features/goals/presentation/widgets/goal_form_text_field.h"
 #include "features/offline_records/infrastructure/offline_record_drafts.h"
 #include "features/verdane/domain/entities/verdane_entities.h"
 #include "features/verdane/domain/entities/verdane_requests.h"
@@ -21,6 +26,7 @@
 #include "tests/support/widget_fixture.h"
 
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QClipboard>
 #include <QDateTime>
 #include <QGuiApplication>
@@ -42,6 +48,7 @@ class OfflineQueuePageTest : public SignedInServiceTest {
 protected:
     void SetUp() override {
         SignedInServiceTest::SetUp();
+        container(offlineRecordOverrides());
         signIn("u1");
         window.setLocale(QLocale(QLocale::Chinese, QLocale::China));
         AppTheme::apply(&window, AppThemeFactory::build(AppThemePreset::classicLight));
@@ -144,9 +151,12 @@ TEST_F(OfflineQueuePageTest, EachCardTellsWhereItsRecordStandsAndWhatMayBeDone) 
         QStringList buttons;
     };
     const std::vector<Row> rows{
-        {"g-expired", "Swim", "已超过首次上传期限；可复制备份，不能修改真实时间绕过限制", {"delete", "copy", "retry"}},
-        {"g-late", "Walk", "待同步，距离上传期限不足 24 小时", {"delete", "copy", "retry"}},
-        {"g-fresh", "Read daily", "待同步，可以编辑和删除", {"delete", "copy", "retry"}},
+        {"g-expired",
+         "Swim",
+         "已超过首次上传期限；可复制备份，不能修改真实时间绕过限制",
+         {"edit", "delete", "copy", "retry"}},
+        {"g-late", "Walk", "待同步，距离上传期限不足 24 小时", {"edit", "delete", "copy", "retry"}},
+        {"g-fresh", "Read daily", "待同步，可以编辑和删除", {"edit", "delete", "copy", "retry"}},
         {"c-frozen", "Call mum", "请求已发送，等待确认；暂不能编辑或删除", {"copy", "retry"}},
         {"c-rolled-back", "Write a letter", "等待处理，可编辑后重新同步", {"edit", "delete", "copy", "retry"}},
         {"c-refused", "Plant a tree", "请求已发送，等待确认；暂不能编辑或删除", {"edit", "discard", "copy", "retry"}},
@@ -259,6 +269,26 @@ TEST_F(OfflineQueuePageTest, AQueuedActionOpensTheActionEditDialog) {
     auto* dialog = route->findChild<EditActionDialog*>();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->values().content, "Helped a neighbour");
+}
+
+TEST_F(OfflineQueuePageTest, AQueuedGoalIsEditedThroughTheGoalDialogAndStaysQueued) {
+    CreateGoalRequest request;
+    request.name = QStringLiteral("Read daily");
+    request.seedIds = {1};
+    const Goal goal = await(container().read(offlineDraftsProvider)->createGoal(request));
+    open();
+    QTest::mouseClick(card(goal.id)->findChild<QPushButton*>("offline-queue-edit"), Qt::LeftButton);
+    AppDialogRoute* route = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (route = shownRoute()) != nullptr; }));
+    auto* dialog = route->findChild<EditGoalDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    dialog->nameField()->lineEdit()->setText(QStringLiteral("Read twice a day"));
+    QTest::mouseClick(dialog->submitButton(), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return shownRoute() == nullptr; }));
+    ASSERT_TRUE(spinUntil([&] { return text(card(goal.id), "offline-queue-card-title") == "Read twice a day"; }));
+    EXPECT_EQ(await(queue().get(goal.id))->payload()["title"], "Read twice a day");
+    EXPECT_TRUE(service().requests("PUT", "/api/goals/" + goal.id).isEmpty())
+        << "a queued goal is edited on the device";
 }
 
 TEST_F(OfflineQueuePageTest, TheBackupIsThePayloadAsIndentedJson) {
