@@ -36,6 +36,8 @@ public:
     QCoro::Task<> discardRefused(OfflineOperation operation);
     QCoro::Task<> edit(OfflineOperation operation);
     void copyBackup(const OfflineOperation& operation);
+    // Shown in a dialog (the commitment detail page opens it so), it asks for a page's room.
+    QSize sizeHint() const override { return {760, 720}; }
 
 protected:
     // Drawn again in the theme and language of the place it is shown in.

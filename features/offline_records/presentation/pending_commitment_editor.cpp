@@ -46,7 +46,8 @@ PendingCommitmentEditor::PendingCommitmentEditor(const OfflineOperation& operati
                                ? json::toQt(contentText->get<std::string>())
                                : QString());
     const int lineHeight = content_->fontMetrics().lineSpacing();
-    content_->setFixedHeight(lineHeight * 3 + 16);
+    content_->setFixedHeight(lineHeight * 3 + 24);
+    content_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(content_, &QPlainTextEdit::textChanged, this, &PendingCommitmentEditor::limitContent);
     layout->addWidget(content_);
     contentError_ = new QLabel(appFeatureText(context, QStringLiteral("请填写承诺")));
@@ -74,6 +75,11 @@ PendingCommitmentEditor::PendingCommitmentEditor(const OfflineOperation& operati
     if (actionId != payload_.end() && !actionId->is_null()) {
         independent_ = new QCheckBox(appFeatureText(context, QStringLiteral("改为独立承诺")));
         independent_->setObjectName(QStringLiteral("pending-commitment-independent"));
+        independent_->setStyleSheet(
+            QStringLiteral(
+                "QCheckBox::indicator { width: 18px; height: 18px; border: 2px solid %1; border-radius: 4px; }"
+                "QCheckBox::indicator:checked { background: %2; border-color: %2; }")
+                .arg(theme->scheme.outline.name(), theme->scheme.primary.name()));
         layout->addWidget(independent_);
     }
 

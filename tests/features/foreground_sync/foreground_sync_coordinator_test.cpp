@@ -198,3 +198,61 @@ TEST_F(ForegroundSyncCoordinatorTest, AnotherAccountDropsWhatWasPendingAndPollsA
 
 }  // namespace
 }  // namespace verdane::test
+
+namespace verdane::test {
+namespace {
+
+// With the app's own refreshes: the home page and the goal list read the service again.
+class ForegroundSyncRecordRefreshTest : public SignedInServiceTest {
+protected:
+    void SetUp() override {
+        SignedInServiceTest::SetUp();
+        service().setState("sync_settings", Json{{"waitMs", 2000}});
+        signIn("u1");
+    }
+    void TearDown() override {
+        coordinator.reset();
+        SignedInServiceTest::TearDown();
+    }
+    void report(const char* domain) {
+        Json log = service().state("sync_changes");
+        if (!log.is_object()) {
+            log = Json::object();
+        }
+        log["u1"].push_back(Json::array({domain}));
+        service().setState("sync_changes", log);
+        timers->advance(500ms);
+        ASSERT_TRUE(spinUntil([&] { return coordinator->invalidations().contains(QString::fromLatin1(domain)); }));
+    }
+    qsizetype reads(const QString& path) { return service().requests("GET", path).size(); }
+
+    std::shared_ptr<ManualTimers> timers = std::make_shared<ManualTimers>();
+    std::unique_ptr<ForegroundSyncCoordinator> coordinator;
+};
+
+TEST_F(ForegroundSyncRecordRefreshTest, ChangedRecordsAreReadAgainOnTheirPages) {
+    struct Case {
+        const char* domain;
+        const char* route;
+        QString path;
+    };
+    for (const Case& c : {Case{"COMMITMENTS", "/verdane", "/api/commitments/all"},
+                          Case{"ACTIONS", "/verdane", "/api/actions/all"}, Case{"GOALS", "/goals", "/api/goals/all"}}) {
+        SCOPED_TRACE(c.domain);
+        coordinator.reset();
+        container().read(currentAppRoutePathProvider)->setState(c.route);
+        coordinator = std::make_unique<ForegroundSyncCoordinator>(container(), nullptr, nullptr, timers);
+        ASSERT_TRUE(spinUntil([&] { return coordinator->client() && coordinator->client()->cursor(); }));
+        report(c.domain);
+        // Whatever the views read when first made is done before the change is applied.
+        spinUntil([] { return false; }, 200);
+        const qsizetype before = reads(c.path);
+        timers->advance(2s);
+        ASSERT_TRUE(spinUntil([&] { return reads(c.path) > before; }));
+        ASSERT_TRUE(spinUntil([&] { return !coordinator->invalidations().contains(QString::fromLatin1(c.domain)); }))
+            << "a successful refresh clears the domain";
+    }
+}
+
+}  // namespace
+}  // namespace verdane::test

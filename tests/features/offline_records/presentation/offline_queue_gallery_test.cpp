@@ -7,11 +7,14 @@
 #include "features/offline_records/presentation/offline_queue_banner.h"
 #include "features/offline_records/presentation/offline_queue_card.h"
 #include "features/offline_records/presentation/offline_queue_page.h"
+#include "features/offline_records/presentation/pending_commitment_editor.h"
+#include "core/widgets/dialogs/app_adaptive_dialog.h"
 #include "tests/support/gallery.h"
 #include "tests/support/offline_queue_records.h"
 #include "tests/support/signed_in_service.h"
 
 #include <QDateTime>
+#include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -86,6 +89,21 @@ TEST_F(OfflineQueueGalleryTest, RendersThePageAndTheBanner) {
         render(banner, {760, 120}, preset, QStringLiteral("banner-attention-") + suffix, shown);
         render(page, {760, 1100}, preset, QStringLiteral("page-") + suffix, cards(4));
         render(page, {1280, 900}, preset, QStringLiteral("page-wide-") + suffix, cards(4));
+    }
+    queueOfflineAction(queue, "a-2", now - kGalleryDay, "整理了书架");
+    queueOfflineCommitment(queue, "c-2", now - kGalleryDay, "每天整理十分钟", "a-2");
+    const OfflineOperation commitment = *await(queue.get("c-2"));
+    const auto editor = [&](QWidget* parent) {
+        auto* form = new PendingCommitmentEditor(commitment, parent);
+        return new AppAdaptiveAlertDialog({.title = QStringLiteral("修改本地承诺"),
+                                           .content = form,
+                                           .actions = {form->cancelButton(), form->saveButton()},
+                                           .maxWidth = 560},
+                                          parent);
+    };
+    for (const auto& [preset, suffix] : {std::pair{AppThemePreset::classicLight, "classic"},
+                                         std::pair{AppThemePreset::liquidGlassDark, "glass-dark"}}) {
+        render(editor, {640, 420}, preset, QStringLiteral("commitment-editor-") + suffix, shown);
     }
 }
 
