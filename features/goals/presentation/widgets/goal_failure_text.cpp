@@ -21,9 +21,7 @@ bool goalFailureLooksInternal(const QString& text) {
     return text.trimmed().isEmpty() || internal.match(text).hasMatch();
 }
 
-QString goalOperationFailedText(const AppLocalizations& texts) {
-    return featureText(texts, goalGenericFailureText());
-}
+QString goalOperationFailedText(const AppLocalizations& texts) { return featureText(texts, goalGenericFailureText()); }
 
 QString goalMessageText(const AppLocalizations& texts, const QString& message) {
     const QString inner = goalInnermostFailureMessage(message);

@@ -66,8 +66,8 @@ TEST_F(GoalsPageTest, AnAddedGoalShowsAndOnceCompletedMovesToTheCompletedFilter)
     ASSERT_TRUE(dialog->ready());
     QTest::mouseClick(dialog->submitButton(), Qt::LeftButton);
     ASSERT_TRUE(dialogGone(dialog));
-
-    ASSERT_EQ(goals()->state().goals.size(), 1);
+    ASSERT_TRUE(spinUntil([&] { return goals()->state().goals.size() == 1; }))
+        << service().requests("POST", "/api/goals/create").size();
     const Goal created = goals()->state().goals.first();
     EXPECT_EQ(created.name, QStringLiteral("Walk every day"));
     EXPECT_EQ(created.seedIds, (QList<int>{3, 1}));
