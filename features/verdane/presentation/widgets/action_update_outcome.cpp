@@ -3,12 +3,10 @@
 #include "core/diagnostics/diagnostic_store.h"
 #include "core/error/app_exceptions.h"
 
-#include <QRegularExpression>
-
 namespace verdane {
 
 bool actionUpdateOutcomeUnknown(const std::exception_ptr& reported, const std::optional<Failure>& failure,
-                                DiagnosticStore* diagnostics) {
+                                DiagnosticStore* diagnostics, const QDateTime& since) {
     if (reported) {
         try {
             std::rethrow_exception(reported);
@@ -18,23 +16,25 @@ bool actionUpdateOutcomeUnknown(const std::exception_ptr& reported, const std::o
             return false;
         }
     }
-    if (!failure) {
-        return false;
-    }
-    if (failure->is<NetworkFailure>()) {
+    if (failure && failure->is<NetworkFailure>()) {
         return true;
     }
     if (!diagnostics) {
         return false;
     }
-    // "...\n[CODE · id]": the request's diagnostic event.
-    static const QRegularExpression reference(QStringLiteral("\\[[^\\]\\s]+ \u00B7 ([^\\]\\s]+)\\]\\s*$"));
-    const QRegularExpressionMatch match = reference.match(failure->message());
-    if (!match.hasMatch()) {
+    std::optional<NetworkDiagnostic> update;
+    for (const NetworkDiagnostic& event : diagnostics->events()) {
+        if (event.method == QLatin1String("POST") && event.route == QLatin1String("/api/actions/*") &&
+            event.at >= since.addMSecs(-1000) && (!update || event.at > update->at)) {
+            update = event;
+        }
+    }
+    if (!update) {
         return false;
     }
-    const std::optional<NetworkDiagnostic> event = diagnostics->findById(match.captured(1));
-    return event && event->failed() && !event->status;
+    const bool refused =
+        update->businessCode.has_value() || (update->status && *update->status >= 400 && *update->status < 500);
+    return !refused && update->failed();
 }
 
 }  // namespace verdane

@@ -6,6 +6,8 @@
 // (the service answered) lets the editor delete them again.
 #include "core/error/failure.h"
 
+#include <QDateTime>
+
 #include <exception>
 #include <optional>
 
@@ -14,10 +16,13 @@ namespace verdane {
 class DiagnosticStore;
 
 // `reported`: the error a view handed to the form while it saved, if any;
-// `failure`: what the action controller recorded. A failure names its
-// request by the diagnostic reference at its end; the diagnostics store
-// tells whether that request got an answer.
+// `failure`: what the action controller recorded. The controller keeps only
+// the failure's text, so the request itself is looked up in the diagnostics
+// store (every request leaves an event there): the update posted since
+// `since` was refused when the service answered it with a business code or
+// a 4xx status. No answer, an unreadable answer or a server fault leave the
+// outcome unknown; no request at all means nothing reached the service.
 bool actionUpdateOutcomeUnknown(const std::exception_ptr& reported, const std::optional<Failure>& failure,
-                                DiagnosticStore* diagnostics);
+                                DiagnosticStore* diagnostics, const QDateTime& since);
 
 }  // namespace verdane

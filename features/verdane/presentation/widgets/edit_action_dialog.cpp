@@ -310,6 +310,7 @@ QCoro::Task<> EditActionDialog::submitUpdate() {
                 self->showBanner(error, std::nullopt);
             }
         };
+        const QDateTime updateStarted = QDateTime::currentDateTimeUtc();
         auto running = AppFormSubmission::runWithNavigator<bool>(
             navigator, receiver, [controller, request]() { return controller->updateAction(request); },
             &verdaneControllerProvider);
@@ -327,7 +328,7 @@ QCoro::Task<> EditActionDialog::submitUpdate() {
                     self->showBanner(nullptr, ActionFormTexts::saveFailed(self.get()));
                 }
             }
-            if (!actionUpdateOutcomeUnknown(self->reportedError_, recorded, diagnostics.get())) {
+            if (!actionUpdateOutcomeUnknown(self->reportedError_, recorded, diagnostics.get(), updateStarted)) {
                 auto cleaning = files->deleteActionImages(uploaded);
                 const QStringList left = co_await std::move(cleaning);
                 if (self && !left.isEmpty()) {

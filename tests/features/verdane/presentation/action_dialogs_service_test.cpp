@@ -67,10 +67,13 @@ TEST_F(ActionDialogsServiceTest, TheRecordButtonsDialogSavesThroughTheController
     const std::shared_ptr<ActionController> actions = controller();
     std::optional<std::optional<domain::CreateActionRequest>> answered;
     // What the home page does: a client id, the time now, the controller's create.
-    const AddActionDialog::CreateCallback create = [actions](domain::CreateActionRequest request, QStringList images) {
+    auto kept = std::make_shared<QStringList>();
+    const AddActionDialog::CreateCallback create = [actions, kept](domain::CreateActionRequest request,
+                                                                   QStringList images) {
         request.actionId = QUuid::createUuid().toString(QUuid::WithoutBraces);
         request.createdAt = actionViewsNow;
         request.localImagePaths = images;
+        *kept = images;
         return actions->createAction(request);
     };
     ProviderContainer* shared = container.get();
@@ -118,13 +121,18 @@ TEST_F(ActionDialogsServiceTest, TheRecordButtonsDialogSavesThroughTheController
     EXPECT_EQ(saved.actionRank, std::optional<qint64>(1));
 
     // The card the home list builds for it: its seed chips, its rank and the device copy of its image.
-    saved.localImagePaths = request.localImagePaths;
+    ASSERT_EQ(kept->size(), 1);
+    saved.localImagePaths = *kept;
     auto* card = new ActionCard(*container, saved, {}, &window->widget);
     card->resize(420, 140);
     card->show();
     ASSERT_TRUE(spinUntil([&] { return !card->cachedImageFiles().isEmpty(); }));
-    EXPECT_EQ(card->cachedImageFiles(), request.localImagePaths);
-    EXPECT_EQ(card->findChildren<AppAssociationChip*>().size(), 2);
+    EXPECT_EQ(card->cachedImageFiles(), *kept);
+    int chips = 0;
+    for (auto* chip : card->findChildren<AppAssociationChip*>()) {
+        chips += chip->isVisibleTo(card);
+    }
+    EXPECT_EQ(chips, 2);
     EXPECT_TRUE(card->findChild<QWidget*>(QStringLiteral("action-card-rank-chip")));
     EXPECT_FALSE(card->carouselRunning());  // one image: no carousel
 }
@@ -168,8 +176,8 @@ protected:
             QStringLiteral("actions"),
             Json{{"u1", Json{{"a1", wireAction(QStringLiteral("a1"), 10,
                                                Json{{"seedIds", Json::array({3})},
-                                                    {"imageNames", Json::array({json::toStd(kept),
-                                                                                json::toStd(removed)})}})}}}});
+                                                    {"imageNames",
+                                                     Json::array({json::toStd(kept), json::toStd(removed)})}})}}}});
         settle();
         window = std::make_unique<ThemedWindow>(AppThemePreset::classicLight, QSize{900, 760});
         window->widget.setLocale(QLocale(QLocale::English));
@@ -192,8 +200,9 @@ protected:
     }
     QStringList objectNames() {
         QStringList names;
-        for (const auto& [name, object] : storedObjects().items()) {
-            names.append(QString::fromStdString(name));
+        const Json objects = storedObjects();
+        for (auto it = objects.begin(); it != objects.end(); ++it) {
+            names.append(QString::fromStdString(it.key()));
         }
         return names;
     }
@@ -229,7 +238,9 @@ TEST_F(ActionEditServiceTest, ARefusedUpdateDeletesItsUploadsAndAnUnansweredOneK
     };
     const Case cases[] = {
         {"refused by the service",
-         Script{.method = "POST", .path = "/api/actions/update", .times = 1,
+         Script{.method = "POST",
+                .path = "/api/actions/update",
+                .times = 1,
                 .envelope = Envelope{.code = 400, .message = "行为内容不合法", .errorCode = "ACTION_INVALID"}},
          false},
         {"connection dropped before an answer",
@@ -311,9 +322,7 @@ TEST_F(ActionDialogsServiceTest, SearchAnswersItsSevenEntries) {
              d->pickDate(true, may1);
              d->clearFilters();
          },
-         [](const domain::ActionSearchFilters& f) {
-             EXPECT_FALSE(f.keyword || f.type || f.startDate || f.endDate);
-         }},
+         [](const domain::ActionSearchFilters& f) { EXPECT_FALSE(f.keyword || f.type || f.startDate || f.endDate); }},
     };
     for (const Case& c : cases) {
         std::optional<std::optional<domain::ActionSearchFilters>> answered;
@@ -322,8 +331,8 @@ TEST_F(ActionDialogsServiceTest, SearchAnswersItsSevenEntries) {
         SearchActionDialog* dialog = shown<SearchActionDialog>();
         EXPECT_TRUE(dialog->keywordField()->text().isEmpty()) << c.name;  // opens empty every time
         c.act(dialog);
-        EXPECT_EQ(dialog->clearDatesButton()->isVisibleTo(dialog), dialog->filters().startDate ||
-                                                                        dialog->filters().endDate)
+        EXPECT_EQ(dialog->clearDatesButton()->isVisibleTo(dialog),
+                  dialog->filters().startDate || dialog->filters().endDate)
             << c.name;
         dialog->findChild<QPushButton*>(QStringLiteral("search-action-search"))->click();
         ASSERT_TRUE(spinUntil([&] { return answered.has_value(); })) << c.name;

@@ -48,19 +48,28 @@ TEST(ActionEditChangesTest, OnlyARealDifferenceFromTheActionCounts) {
          false},
         {"content differs by a space", [](ActionFormValues& v) { v.content += QLatin1Char(' '); }, true},
         {"description emptied", [](ActionFormValues& v) { v.description.clear(); }, true},
-        {"seeds reordered and repeated", [](ActionFormValues& v) { v.seedIds = {3, 1, 3}; }, false},
-        {"goals reordered", [](ActionFormValues& v) { v.goalIds = {QStringLiteral("g2"), QStringLiteral("g1")}; },
+        {"seeds reordered and repeated",
+         [](ActionFormValues& v) {
+             v.seedIds = {3, 1, 3};
+         },
          false},
-        {"a custom seed added",
-         [](ActionFormValues& v) { v.customSeedIds.append(QStringLiteral("c3")); }, true},
+        {"goals reordered",
+         [](ActionFormValues& v) {
+             v.goalIds = {QStringLiteral("g2"), QStringLiteral("g1")};
+         },
+         false},
+        {"a custom seed added", [](ActionFormValues& v) { v.customSeedIds.append(QStringLiteral("c3")); }, true},
         {"images reordered",
-         [](ActionFormValues& v) { v.keptImageNames = {QStringLiteral("i2"), QStringLiteral("i1")}; }, true},
+         [](ActionFormValues& v) {
+             v.keptImageNames = {QStringLiteral("i2"), QStringLiteral("i1")};
+         },
+         true},
         {"a new image", [](ActionFormValues& v) { v.newImages = {QStringLiteral("/tmp/n.png")}; }, true},
         {"a local image removed", [](ActionFormValues& v) { v.keptLocalImages.clear(); }, true},
         {"partner id from none to empty (manual entry)", [](ActionFormValues& v) { v.partnerUserId = QString(); },
          true},
-        {"permission NOTICE stands for none", [](ActionFormValues& v) { v.partnerPermission = QStringLiteral("NOTICE"); },
-         false},
+        {"permission NOTICE stands for none",
+         [](ActionFormValues& v) { v.partnerPermission = QStringLiteral("NOTICE"); }, false},
         {"permission changed", [](ActionFormValues& v) { v.partnerPermission = QStringLiteral("SHARE"); }, true},
         {"type changed", [](ActionFormValues& v) { v.type = ActionType::negative; }, true},
         {"rank changed", [](ActionFormValues& v) { v.rank = 1; }, true},
@@ -92,8 +101,8 @@ TEST(ActionEditChangesTest, ANewRecordCountsAnythingEntered) {
 }
 
 TEST(ActionOfferedGoalsTest, OpenGoalsSharingAPredefinedOrACustomSeed) {
-    const auto goal = [](const char* id, QList<int> seeds, QStringList custom, GoalStatus status = GoalStatus::inProgress,
-                         bool deleted = false) {
+    const auto goal = [](const char* id, QList<int> seeds, QStringList custom,
+                         GoalStatus status = GoalStatus::inProgress, bool deleted = false) {
         Goal g;
         g.id = QString::fromLatin1(id);
         g.seedIds = std::move(seeds);
@@ -102,10 +111,12 @@ TEST(ActionOfferedGoalsTest, OpenGoalsSharingAPredefinedOrACustomSeed) {
         g.deleted = deleted;
         return g;
     };
-    const QList<Goal> goals{goal("by-seed", {2}, {}), goal("by-custom", {}, {QStringLiteral("c9")}),
+    const QList<Goal> goals{goal("by-seed", {2}, {}),
+                            goal("by-custom", {}, {QStringLiteral("c9")}),
                             goal("completed", {2}, {}, GoalStatus::completed),
                             goal("marked-deleted", {2}, {}, GoalStatus::inProgress, true),
-                            goal("deleted", {2}, {}, GoalStatus::deleted), goal("unrelated", {5}, {})};
+                            goal("deleted", {2}, {}, GoalStatus::deleted),
+                            goal("unrelated", {5}, {})};
     QStringList offered;
     for (const Goal& g : actionOfferedGoals(goals, {2}, {QStringLiteral("c9")})) {
         offered.append(g.id);
@@ -122,10 +133,10 @@ TEST(ActionCommitmentTextsTest, DurationsAndRemainingTimes) {
         qint64 minutes;
         const char *zh, *en;
     };
-    for (const Duration& d : {Duration{0, "0分钟", "0 min"}, Duration{45, "45分钟", "45 min"},
-                              Duration{90, "1小时30分钟", "1 hr 30 min"}, Duration{120, "2小时", "2 hr"},
-                              Duration{1440, "1天", "1 days"}, Duration{1470, "1天 30分钟", "1 days 30 min"},
-                              Duration{1500, "1天1小时", "1 days 1 hr"}}) {
+    for (const Duration& d :
+         {Duration{0, "0分钟", "0 min"}, Duration{45, "45分钟", "45 min"}, Duration{90, "1小时30分钟", "1 hr 30 min"},
+          Duration{120, "2小时", "2 hr"}, Duration{1440, "1天", "1 days"},
+          Duration{1470, "1天 30分钟", "1 days 30 min"}, Duration{1500, "1天1小时", "1 days 1 hr"}}) {
         EXPECT_EQ(actionCommitmentDuration(&simplified, d.minutes), QString::fromUtf8(d.zh)) << d.minutes;
         EXPECT_EQ(actionCommitmentDuration(&english, d.minutes), QString::fromUtf8(d.en)) << d.minutes;
     }
@@ -135,14 +146,15 @@ TEST(ActionCommitmentTextsTest, DurationsAndRemainingTimes) {
         qint64 seconds;
         const char *zh, *en;
     };
-    for (const Remaining& r : {Remaining{CommitmentStatus::pending, 59, "剩余 59 秒", "59 sec left"},
-                               Remaining{CommitmentStatus::pending, 14 * 60 + 59, "剩余 14 分钟 59 秒", "14 min 59 sec left"},
-                               Remaining{CommitmentStatus::pending, 3600, "剩余 1 小时 0 分钟", "1 hr 0 min left"},
-                               Remaining{CommitmentStatus::pending, 25 * 3600, "剩余 1 天 1 小时", "1 days 1 hr left"},
-                               Remaining{CommitmentStatus::pending, -30, "已逾期 0 分钟", "0 min overdue"},
-                               Remaining{CommitmentStatus::expired, 3600, "已过期", "Expired"},
-                               Remaining{CommitmentStatus::fulfilled, -3600, "已完成", "Completed"},
-                               Remaining{CommitmentStatus::unfulfilled, 60, "未履行", "Unfulfilled"}}) {
+    for (const Remaining& r :
+         {Remaining{CommitmentStatus::pending, 59, "剩余 59 秒", "59 sec left"},
+          Remaining{CommitmentStatus::pending, 14 * 60 + 59, "剩余 14 分钟 59 秒", "14 min 59 sec left"},
+          Remaining{CommitmentStatus::pending, 3600, "剩余 1 小时 0 分钟", "1 hr 0 min left"},
+          Remaining{CommitmentStatus::pending, 25 * 3600, "剩余 1 天 1 小时", "1 days 1 hr left"},
+          Remaining{CommitmentStatus::pending, -30, "已逾期 0 分钟", "0 min overdue"},
+          Remaining{CommitmentStatus::expired, 3600, "已过期", "Expired"},
+          Remaining{CommitmentStatus::fulfilled, -3600, "已完成", "Completed"},
+          Remaining{CommitmentStatus::unfulfilled, 60, "未履行", "Unfulfilled"}}) {
         domain::CommitmentEntity commitment;
         commitment.status = r.status;
         commitment.deadline = now.addSecs(r.seconds);

@@ -100,8 +100,8 @@ protected:
     // The wire form of one action of u1, filed `minutesAgo` before actionViewsNow.
     static Json wireAction(const QString& id, int minutesAgo, Json extra = Json::object()) {
         const qint64 at = actionViewsNow.addSecs(-60LL * minutesAgo).toMSecsSinceEpoch();
-        Json action = {{"actionId", json::toStd(id)}, {"userId", "u1"},  {"title", json::toStd(id)},
-                       {"description", nullptr},      {"timestamp", at}, {"createdAt", at},
+        Json action = {{"actionId", json::toStd(id)}, {"userId", "u1"},          {"title", json::toStd(id)},
+                       {"description", nullptr},      {"timestamp", at},         {"createdAt", at},
                        {"type", "POSITIVE"},          {"seedIds", Json::array()}};
         action.update(extra);
         return action;
