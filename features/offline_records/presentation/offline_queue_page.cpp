@@ -155,7 +155,7 @@ void OfflineQueuePage::render() {
         states_->setCurrentWidget(placeholder_);
         return;
     }
-    if (value.hasError() && !value.hasValue()) {
+    if (value.hasError()) {
         delete errorHolder_->layout()->takeAt(0);
         qDeleteAll(errorHolder_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
         errorHolder_->layout()->addWidget(offlineQueueCentred(new DiagnosticErrorMessage(value.error())));

@@ -1,6 +1,8 @@
 // The queue page and its banner over a real queue of the signed-in account:
 // what each card says and offers, delete and discard with their confirmations,
 // the backup copy, retry and sync now against the test service.
+#include "core/database/database_provider.h"
+#include "core/diagnostics/views/diagnostic_error_message.h"
 #include "core/theme/app_scope.h"
 #include "core/theme/app_theme.h"
 #include "features/offline_records/application/offline_operations_feed.h"
@@ -289,6 +291,16 @@ TEST_F(OfflineQueuePageTest, AQueuedGoalIsEditedThroughTheGoalDialogAndStaysQueu
     EXPECT_EQ(await(queue().get(goal.id))->payload()["title"], "Read twice a day");
     EXPECT_TRUE(service().requests("PUT", "/api/goals/" + goal.id).isEmpty())
         << "a queued goal is edited on the device";
+}
+
+TEST_F(OfflineQueuePageTest, AQueueThatCannotBeReadShowsTheErrorInPlaceOfTheList) {
+    queueOfflineGoal(queue(), "g-1", now - kHour);
+    open();
+    container().read(databaseProvider)->close();
+    Q_EMIT queue().changed();
+    ASSERT_TRUE(spinUntil([&] { return page->findChild<DiagnosticErrorMessage*>() != nullptr; }));
+    EXPECT_TRUE(page->findChild<DiagnosticErrorMessage*>()->isVisible());
+    EXPECT_FALSE(card("g-1")) << "the list gives way to the error";
 }
 
 TEST_F(OfflineQueuePageTest, TheBackupIsThePayloadAsIndentedJson) {
