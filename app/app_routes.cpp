@@ -5,6 +5,7 @@
 #include "core/diagnostics/views/open_diagnostics.h"
 #include "core/navigation/route_view_builder.h"
 #include "features/auth/presentation/auth_routes.h"
+#include "features/goals/presentation/goals_routes.h"
 #include "core/widgets/feedback/app_placeholder_page.h"
 
 namespace verdane {
@@ -64,7 +65,8 @@ std::vector<GoRoute> shellRoutes() {
         secondaryRoute(QStringLiteral("/profile/ai-feedback")),
         redirectRoute(QStringLiteral("/"), QStringLiteral("root"), QStringLiteral("/verdane")),
         sectionRoute(QStringLiteral("/verdane"), QStringLiteral("verdane")),
-        sectionRoute(QStringLiteral("/goals"), QStringLiteral("goals")),
+        sectionRoute(QStringLiteral("/goals"), QStringLiteral("goals"),
+                     [](const RouteState& state) { return goalsRouteView(state); }),
         sectionRoute(QStringLiteral("/inspirations"), QStringLiteral("inspirations")),
         secondaryRoute(QStringLiteral("/inspirations/assistants")),
         dialogRoute(QStringLiteral("/inspirations/new")),
