@@ -3,6 +3,7 @@
 #include "features/verdane/domain/entities/verdane_json_fields.h"
 
 #include "core/error/app_exceptions.h"
+#include "core/error/data_format_exception.h"
 #include "core/error/platform_errors.h"
 #include "core/network/api/request_extra.h"
 #include "core/network/api/user_api.h"
@@ -25,11 +26,12 @@ struct VerdaneServiceCall {
     std::chrono::milliseconds boundedReadLimit;
 };
 
-// The service's own envelope: an integer code and a text message, data as it came.
+// The service's own envelope: an integer code and a text message, data as it came
+// (a reference into the response, which must outlive it).
 struct VerdaneApiResponse {
     qint64 code = 0;
     QString message;
-    Json data;
+    const Json& data;
 };
 
 VerdaneApiResponse readVerdaneEnvelope(const HttpResponse& response) {
@@ -46,7 +48,7 @@ VerdaneApiResponse readVerdaneEnvelope(const HttpResponse& response) {
 }
 
 // The envelope's data on success; a ServerException with the envelope's message otherwise.
-Json verdaneSuccessData(const HttpResponse& response, bool needsData, bool conflictIsBusiness = false) {
+const Json& verdaneSuccessData(const HttpResponse& response, bool needsData, bool conflictIsBusiness = false) {
     const VerdaneApiResponse envelope = readVerdaneEnvelope(response);
     if (conflictIsBusiness && envelope.code == 409) {
         throw BusinessException(envelope.message);
@@ -54,7 +56,10 @@ Json verdaneSuccessData(const HttpResponse& response, bool needsData, bool confl
     if (envelope.code != 200 || (needsData && envelope.data.is_null())) {
         throw ServerException(envelope.message);
     }
-    return needsData ? objectJson(envelope.data) : envelope.data;
+    if (needsData && !envelope.data.is_object()) {
+        throw DataFormatException(QStringLiteral("缺少对象数据"), DataOperation::apiObject);
+    }
+    return envelope.data;
 }
 
 [[noreturn]] void throwVerdaneTransportFailure(const HttpClientException& failure) {
@@ -192,7 +197,10 @@ QCoro::Task<QList<CommitmentEntity>> downloadCommitmentPages(VerdaneServiceCall 
         }
         QList<CommitmentEntity> pageItems;
         for (const Json& item : items) {
-            pageItems.append(CommitmentEntity::fromJson(objectJson(item)));
+            if (!item.is_object()) {
+                throw DataFormatException(QStringLiteral("缺少对象数据"), DataOperation::apiObject);
+            }
+            pageItems.append(CommitmentEntity::fromJson(item));
         }
         const qint64 total = verdanePageNumber(data, "totalItems", qint64(pageItems.size()));
         if (!expectedTotal) {
