@@ -5,6 +5,7 @@
 #include "core/error/app_exceptions.h"
 #include "core/error/data_format_exception.h"
 #include "core/error/platform_errors.h"
+#include "core/json/lenient_json.h"
 #include "core/network/api/request_extra.h"
 #include "core/network/api/user_api.h"
 
