@@ -1,7 +1,6 @@
 #include "features/verdane/application/verdane_providers.h"
 
 #include "core/auth/session_cleanup.h"
-#include "core/di/distinct_provider.h"
 #include "core/database/database_provider.h"
 #include "core/error/platform_errors.h"
 #include "core/network/api/api_client.h"
@@ -20,12 +19,9 @@
 
 namespace verdane {
 
-const Provider<StateController<QString>> verdaneUserIdProvider =
-    makeDistinctProvider("verdaneUserIdProvider", currentUserIdProvider);
-
 const Provider<domain::VerdaneApiService> verdaneApiServiceProvider{
     "verdaneApiServiceProvider", [](Ref& ref) {
-        const QString userId = ref.watch(verdaneUserIdProvider)->state();
+        const QString userId = *ref.watch(currentUserIdProvider);
         return std::make_shared<domain::VerdaneApiService>(ref.read(apiClientProvider)->httpClient(), userId);
     }};
 
@@ -41,7 +37,7 @@ const Provider<domain::CommitmentRemoteDatasource> commitmentRemoteDatasourcePro
 
 const Provider<domain::ActionLocalDatasource> actionLocalDatasourceProvider{
     "actionLocalDatasourceProvider", [](Ref& ref) -> std::shared_ptr<domain::ActionLocalDatasource> {
-        const QString userId = ref.watch(verdaneUserIdProvider)->state();
+        const QString userId = *ref.watch(currentUserIdProvider);
         return std::make_shared<domain::ActionLocalDatasourceImpl>(ref.read(databaseProvider), userId);
     }};
 
@@ -58,12 +54,12 @@ const Provider<domain::ActionLocalDatasourceImpl> actionLocalDatasourceImplProvi
 
 const Provider<domain::CommitmentLocalDatasource> commitmentLocalDatasourceProvider{
     "commitmentLocalDatasourceProvider", [](Ref& ref) -> std::shared_ptr<domain::CommitmentLocalDatasource> {
-        const QString userId = ref.watch(verdaneUserIdProvider)->state();
+        const QString userId = *ref.watch(currentUserIdProvider);
         return std::make_shared<domain::CommitmentLocalDatasourceImpl>(ref.read(databaseProvider), userId);
     }};
 
 const Provider<HistoryReadGate> historyReadGateProvider{"historyReadGateProvider", [](Ref& ref) {
-                                                            ref.watch(verdaneUserIdProvider);
+                                                            ref.watch(currentUserIdProvider);
                                                             auto gate = std::make_shared<HistoryReadGate>();
                                                             ref.onDispose([gate] { gate->dispose(); });
                                                             return gate;
@@ -107,7 +103,7 @@ const Provider<ActionController::Clock> verdaneClockProvider{
 
 const Provider<ActionController> actionControllerProvider{
     "actionControllerProvider", [](Ref& ref) {
-        ref.watch(verdaneUserIdProvider);
+        ref.watch(currentUserIdProvider);
         auto actions = ref.watch(actionRepositoryProvider);
         auto commitments = ref.watch(commitmentRepositoryProvider);
         auto gate = ref.watch(historyReadGateProvider);
@@ -120,7 +116,7 @@ const Provider<ActionController>& verdaneControllerProvider = actionControllerPr
 
 const Provider<AiAnalysisService> aiAnalysisServiceProvider{
     "aiAnalysisServiceProvider", [](Ref& ref) {
-        const QString userId = ref.watch(verdaneUserIdProvider)->state();
+        const QString userId = *ref.watch(currentUserIdProvider);
         return std::make_shared<AiAnalysisService>(ref.read(databaseProvider), ref.read(storageServiceProvider),
                                                    userId);
     }};
