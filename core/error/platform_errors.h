@@ -41,6 +41,13 @@ public:
     QString toString() const override { return QStringLiteral("Bad state: ") + message(); }
 };
 
+// A value of the wrong kind where a reader accepts only one (a number where a text must be).
+class TypeError : public TextFormError {
+public:
+    using TextFormError::TextFormError;
+    QString toString() const override { return QStringLiteral("TypeError: ") + message(); }
+};
+
 class ArgumentError : public TextFormError {
 public:
     using TextFormError::TextFormError;

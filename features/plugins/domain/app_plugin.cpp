@@ -1,0 +1,12 @@
+#include "features/plugins/domain/app_plugin.h"
+
+#include <algorithm>
+
+namespace verdane {
+
+bool containsPlugin(const AppPluginList& plugins, const QString& id) {
+    return std::any_of(plugins.begin(), plugins.end(),
+                       [&](const auto& plugin) { return plugin && plugin->id() == id; });
+}
+
+}  // namespace verdane

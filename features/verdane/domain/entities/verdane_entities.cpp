@@ -1,0 +1,341 @@
+#include "features/verdane/domain/entities/verdane_entities.h"
+
+#include "features/verdane/domain/entities/verdane_json_fields.h"
+
+#include "core/error/platform_errors.h"
+#include "core/json/lenient_json.h"
+
+#include <QHash>
+
+#include <array>
+#include <utility>
+
+namespace verdane::domain {
+namespace {
+
+constexpr std::array<std::pair<ActionType, const char*>, 3> kActionTypeValues{{
+    {ActionType::positive, "POSITIVE"},
+    {ActionType::negative, "NEGATIVE"},
+    {ActionType::neutral, "NEUTRAL"},
+}};
+constexpr std::array<std::pair<CommitmentStatus, const char*>, 4> kCommitmentStatusValues{{
+    {CommitmentStatus::pending, "PENDING"},
+    {CommitmentStatus::fulfilled, "FULFILLED"},
+    {CommitmentStatus::expired, "EXPIRED"},
+    {CommitmentStatus::unfulfilled, "UNFULFILLED"},
+}};
+
+// A copy whose "timestamp" is the record's creation time when it has one.
+Json withCreationTimestamp(const Json& json) {
+    Json copy = json;
+    const Json& createdAt = fields::at(json, "createdAt");
+    copy["timestamp"] = createdAt.is_null() ? fields::at(json, "timestamp") : createdAt;
+    return copy;
+}
+
+// A string unchanged, a number in decimal, a truth value as its word.
+QString entityTextForm(const Json& value) {
+    if (value.is_string() || value.is_number()) {
+        return json::safeStringFromJson(value);
+    }
+    return json::dump(value);
+}
+
+const Json& entityFirstPresent(const Json& object, std::string_view first, std::string_view second) {
+    const Json& value = fields::at(object, first);
+    return value.is_null() ? fields::at(object, second) : value;
+}
+
+// A nested commitment rewritten from its legacy shapes into the form CommitmentEntity reads.
+Json normalisedNestedCommitment(const Json& element) {
+    if (!element.is_object()) {
+        throw TypeError(QStringLiteral("nested commitment is not an object"));
+    }
+    Json copy = element;
+    const auto textOr = [&](std::string_view key, Json fallback) -> Json {
+        const Json& value = fields::at(element, key);
+        return value.is_null() ? fallback : Json(json::toStd(entityTextForm(value)));
+    };
+    copy["commitmentId"] = textOr("commitmentId", "");
+    copy["actionId"] = textOr("actionId", nullptr);
+    copy["userId"] = textOr("userId", "");
+    const Json& content = fields::at(element, "content");
+    copy["content"] = content.is_null() ? Json("") : content;
+    const Json& timestamp = entityFirstPresent(element, "createdAt", "timestamp");
+    copy["timestamp"] = timestamp.is_null() ? Json(0) : timestamp;
+    copy["deadline"] = fields::at(element, "deadline");
+    const Json& timeFrame = entityFirstPresent(element, "timeFrame", "duration");
+    copy["timeFrame"] = timeFrame.is_null() ? Json(0) : timeFrame;
+    const Json& status = fields::at(element, "status");
+    if (status.is_null()) {
+        const Json& completed = fields::at(element, "completed");
+        copy["status"] = completed.is_boolean() && completed.get<bool>() ? "FULFILLED" : "PENDING";
+    } else {
+        copy["status"] = json::toStd(entityTextForm(status).toUpper());
+    }
+    copy["completedAt"] = fields::at(element, "completedAt");
+    return copy;
+}
+
+// Any element that cannot be read empties the whole list; the action still reads.
+QList<CommitmentEntity> parseNestedCommitments(const Json& value) {
+    if (!value.is_array()) {
+        return {};
+    }
+    QList<CommitmentEntity> commitments;
+    commitments.reserve(qsizetype(value.size()));
+    try {
+        for (const Json& element : value) {
+            commitments.append(CommitmentEntity::fromJson(normalisedNestedCommitment(element)));
+        }
+    } catch (const std::exception&) {
+        return {};
+    }
+    return commitments;
+}
+
+QString entityOptionalText(const std::optional<QString>& text) { return text ? *text : QStringLiteral("null"); }
+
+QString entityTime(const QDateTime& time) { return time.toString(Qt::ISODateWithMs); }
+
+QString entityOptionalTime(const std::optional<QDateTime>& time) {
+    return time ? entityTime(*time) : QStringLiteral("null");
+}
+
+QString entityList(const QStringList& values) { return u'[' + values.join(QStringLiteral(", ")) + u']'; }
+
+QString entityIntList(const QList<qint64>& values) {
+    QStringList texts;
+    for (const qint64 value : values) {
+        texts.append(QString::number(value));
+    }
+    return entityList(texts);
+}
+
+QString entityFields(const char* className, const QList<std::pair<const char*, QString>>& values) {
+    QStringList parts;
+    for (const auto& [name, value] : values) {
+        parts.append(QString::fromLatin1(name) + QStringLiteral(": ") + value);
+    }
+    return QString::fromLatin1(className) + u'(' + parts.join(QStringLiteral(", ")) + u')';
+}
+
+}  // namespace
+
+QString actionTypeJsonValue(ActionType type) {
+    for (const auto& [member, value] : kActionTypeValues) {
+        if (member == type) {
+            return QString::fromLatin1(value);
+        }
+    }
+    return QStringLiteral("POSITIVE");
+}
+
+ActionType actionTypeFromJsonValue(const QString& value) {
+    for (const auto& [member, text] : kActionTypeValues) {
+        if (value.compare(QLatin1String(text), Qt::CaseInsensitive) == 0) {
+            return member;
+        }
+    }
+    return ActionType::positive;
+}
+
+QString commitmentStatusJsonValue(CommitmentStatus status) {
+    for (const auto& [member, value] : kCommitmentStatusValues) {
+        if (member == status) {
+            return QString::fromLatin1(value);
+        }
+    }
+    return QStringLiteral("PENDING");
+}
+
+CommitmentStatus commitmentStatusFromJsonValue(const QString& value) {
+    for (const auto& [member, text] : kCommitmentStatusValues) {
+        if (value.compare(QLatin1String(text), Qt::CaseInsensitive) == 0) {
+            return member;
+        }
+    }
+    return CommitmentStatus::pending;
+}
+
+std::optional<Json> parsePluginContent(const Json& value) {
+    if (value.is_object()) {
+        return value;
+    }
+    if (value.is_string()) {
+        std::optional<Json> decoded = json::parse(std::string_view(value.get_ref<const std::string&>()));
+        if (decoded && decoded->is_object()) {
+            return decoded;
+        }
+    }
+    return std::nullopt;
+}
+
+CommitmentEntity CommitmentEntity::fromJson(const Json& input) {
+    const Json json = withCreationTimestamp(input);
+    CommitmentEntity commitment;
+    commitment.id = fields::lenientText(json, "commitmentId");
+    commitment.actionId = fields::nullableLenientText(json, "actionId");
+    commitment.userId = fields::lenientText(json, "userId");
+    commitment.content = fields::requireText(json, "content");
+    commitment.timestamp = fields::requireTime(json, "timestamp");
+    commitment.createdAt = fields::optionalTime(json, "createdAt");
+    commitment.syncedAt = fields::optionalTime(json, "syncedAt");
+    commitment.practiceEntryId = fields::optionalText(json, "practiceEntryId");
+    commitment.itemVersionId = fields::optionalText(json, "itemVersionId");
+    commitment.deadline = fields::optionalTime(json, "deadline");
+    commitment.timeFrame = fields::lenientInt(json, "timeFrame", 0);
+    commitment.status = commitmentStatusFromJsonValue(fields::requireText(json, "status"));
+    commitment.completedAt = fields::optionalTime(json, "completedAt");
+    return commitment;
+}
+
+Json CommitmentEntity::toJson() const {
+    Json json = Json::object();
+    json["commitmentId"] = json::toStd(id);
+    json["actionId"] = fields::nullable(actionId);
+    json["userId"] = json::toStd(userId);
+    json["content"] = json::toStd(content);
+    json["timestamp"] = fields::millis(timestamp);
+    json["createdAt"] = fields::nullableMillis(createdAt);
+    json["syncedAt"] = fields::nullableMillis(syncedAt);
+    json["practiceEntryId"] = fields::nullable(practiceEntryId);
+    json["itemVersionId"] = fields::nullable(itemVersionId);
+    json["deadline"] = fields::nullableMillis(deadline);
+    json["timeFrame"] = timeFrame;
+    json["status"] = json::toStd(commitmentStatusJsonValue(status));
+    json["completedAt"] = fields::nullableMillis(completedAt);
+    return json;
+}
+
+QString CommitmentEntity::toString() const {
+    return entityFields("CommitmentEntity", {
+                                                {"id", id},
+                                                {"actionId", entityOptionalText(actionId)},
+                                                {"userId", userId},
+                                                {"content", content},
+                                                {"timestamp", entityTime(timestamp)},
+                                                {"createdAt", entityOptionalTime(createdAt)},
+                                                {"syncedAt", entityOptionalTime(syncedAt)},
+                                                {"practiceEntryId", entityOptionalText(practiceEntryId)},
+                                                {"itemVersionId", entityOptionalText(itemVersionId)},
+                                                {"deadline", entityOptionalTime(deadline)},
+                                                {"timeFrame", QString::number(timeFrame)},
+                                                {"status", commitmentStatusJsonValue(status)},
+                                                {"completedAt", entityOptionalTime(completedAt)},
+                                            });
+}
+
+ActionEntity ActionEntity::fromJson(const Json& input) {
+    const Json json = withCreationTimestamp(input);
+    ActionEntity action;
+    action.id = fields::lenientText(json, "actionId");
+    action.userId = fields::lenientText(json, "userId");
+    action.title = fields::requireText(json, "title");
+    action.description = fields::optionalText(json, "description");
+    action.timestamp = fields::requireTime(json, "timestamp");
+    action.createdAt = fields::optionalTime(json, "createdAt");
+    action.syncedAt = fields::optionalTime(json, "syncedAt");
+    action.practiceEntryId = fields::optionalText(json, "practiceEntryId");
+    action.itemVersionId = fields::optionalText(json, "itemVersionId");
+    action.localImagePaths = fields::textArray(json, "localImagePaths");
+    action.type = actionTypeFromJsonValue(fields::requireText(json, "type"));
+    action.actionRank = fields::nullableLenientInt(json, "actionRank");
+    action.seedIds = fields::lenientIntList(json, "seedIds");
+    action.customSeedIds = fields::lenientTextList(json, "customSeedIds");
+    action.goalIds = fields::lenientTextList(json, "goalIds");
+    action.imageNames = fields::lenientTextList(json, "imageNames");
+    action.pluginName = fields::optionalText(json, "pluginName");
+    action.pluginContent = parsePluginContent(fields::at(json, "pluginContent"));
+    action.commitmentCount = fields::lenientInt(json, "commitmentCount", 0);
+    action.commitments = parseNestedCommitments(fields::at(json, "commitments"));
+    action.seedPartnerUserId = fields::optionalText(json, "seedPartnerUserId");
+    action.seedPartnerPermission = fields::optionalText(json, "seedPartnerPermission");
+    action.seedPartner = fields::optionalText(json, "seedPartner");
+    action.content = fields::optionalText(json, "content");
+    action.imageUrls = fields::lenientTextList(json, "imageUrls");
+    return action;
+}
+
+Json ActionEntity::toJson() const {
+    Json json = Json::object();
+    json["actionId"] = json::toStd(id);
+    json["userId"] = json::toStd(userId);
+    json["title"] = json::toStd(title);
+    json["description"] = fields::nullable(description);
+    json["timestamp"] = fields::millis(timestamp);
+    json["createdAt"] = fields::nullableMillis(createdAt);
+    json["syncedAt"] = fields::nullableMillis(syncedAt);
+    json["practiceEntryId"] = fields::nullable(practiceEntryId);
+    json["itemVersionId"] = fields::nullable(itemVersionId);
+    json["localImagePaths"] = json::fromStringList(localImagePaths);
+    json["type"] = json::toStd(actionTypeJsonValue(type));
+    json["actionRank"] = fields::nullable(actionRank);
+    json["seedIds"] = fields::intArray(seedIds);
+    json["customSeedIds"] = json::fromStringList(customSeedIds);
+    json["goalIds"] = json::fromStringList(goalIds);
+    json["imageNames"] = json::fromStringList(imageNames);
+    json["pluginName"] = fields::nullable(pluginName);
+    json["pluginContent"] = pluginContent ? *pluginContent : Json();
+    json["commitmentCount"] = commitmentCount;
+    Json commitmentArray = Json::array();
+    for (const CommitmentEntity& commitment : commitments) {
+        commitmentArray.push_back(commitment.toJson());
+    }
+    json["commitments"] = std::move(commitmentArray);
+    json["seedPartnerUserId"] = fields::nullable(seedPartnerUserId);
+    json["seedPartnerPermission"] = fields::nullable(seedPartnerPermission);
+    json["seedPartner"] = fields::nullable(seedPartner);
+    json["content"] = fields::nullable(content);
+    json["imageUrls"] = json::fromStringList(imageUrls);
+    return json;
+}
+
+QString ActionEntity::toString() const {
+    QStringList commitmentTexts;
+    for (const CommitmentEntity& commitment : commitments) {
+        commitmentTexts.append(commitment.toString());
+    }
+    return entityFields("ActionEntity",
+                        {
+                            {"id", id},
+                            {"userId", userId},
+                            {"title", title},
+                            {"description", entityOptionalText(description)},
+                            {"timestamp", entityTime(timestamp)},
+                            {"createdAt", entityOptionalTime(createdAt)},
+                            {"syncedAt", entityOptionalTime(syncedAt)},
+                            {"practiceEntryId", entityOptionalText(practiceEntryId)},
+                            {"itemVersionId", entityOptionalText(itemVersionId)},
+                            {"localImagePaths", entityList(localImagePaths)},
+                            {"type", actionTypeJsonValue(type)},
+                            {"actionRank", actionRank ? QString::number(*actionRank) : QStringLiteral("null")},
+                            {"seedIds", entityIntList(seedIds)},
+                            {"customSeedIds", entityList(customSeedIds)},
+                            {"goalIds", entityList(goalIds)},
+                            {"imageNames", entityList(imageNames)},
+                            {"pluginName", entityOptionalText(pluginName)},
+                            {"pluginContent", pluginContent ? json::dump(*pluginContent) : QStringLiteral("null")},
+                            {"commitmentCount", QString::number(commitmentCount)},
+                            {"commitments", entityList(commitmentTexts)},
+                            {"seedPartnerUserId", entityOptionalText(seedPartnerUserId)},
+                            {"seedPartnerPermission", entityOptionalText(seedPartnerPermission)},
+                            {"seedPartner", entityOptionalText(seedPartner)},
+                            {"content", entityOptionalText(content)},
+                            {"imageUrls", entityList(imageUrls)},
+                        });
+}
+
+QString ActionEntity::fullContent() const {
+    if (description && !description->isEmpty()) {
+        return title + u'\n' + *description;
+    }
+    return title;
+}
+
+// Equal values write equal JSON, so the JSON text is a sound hash key.
+size_t qHash(const CommitmentEntity& commitment, size_t seed) { return ::qHash(json::dump(commitment.toJson()), seed); }
+
+size_t qHash(const ActionEntity& action, size_t seed) { return ::qHash(json::dump(action.toJson()), seed); }
+
+}  // namespace verdane::domain

@@ -1,0 +1,450 @@
+#include "features/verdane/infrastructure/action_local_datasource_impl.h"
+
+#include "features/verdane/infrastructure/verdane_cache_rows.h"
+
+#include "core/database/database_session.h"
+#include "core/error/app_exceptions.h"
+#include "core/error/platform_errors.h"
+
+#include <QSet>
+
+#include <map>
+
+namespace verdane::domain {
+namespace {
+
+const QString kActionOrder = QStringLiteral("timestamp DESC, created_at_ms DESC, action_id ASC");
+
+using ActionRow = verdane::ActionEntity;
+
+struct ActionTables {
+    ActionsTable actions;
+    ActionSeedsTable seeds;
+    ActionCustomSeedsTable customSeeds;
+    ActionGoalsTable goals;
+    CommitmentsTable commitments;
+};
+
+ActionTables actionTablesOf(AppDatabase& database) {
+    return {database.actionsTable(), database.actionSeedsTable(), database.actionCustomSeedsTable(),
+            database.actionGoalsTable(), database.commitmentsTable()};
+}
+
+QStringList actionIdsOf(const QList<ActionEntity>& actions) {
+    QStringList ids;
+    ids.reserve(actions.size());
+    for (const ActionEntity& action : actions) {
+        ids.append(action.id);
+    }
+    return ids;
+}
+
+// Refuses ids that another account's cached rows hold.
+void assertActionIdsAvailable(DatabaseSession& session, const QString& userId, const QStringList& ids) {
+    for (SqlArgs chunk : cache::idChunks(ids)) {
+        const QString sql =
+            QStringLiteral("SELECT action_id FROM actions WHERE user_id <> ? AND action_id IN (%1) LIMIT 1")
+                .arg(cache::placeholders(chunk.size()));
+        chunk.insert(chunk.begin(), userId);
+        const SqlRows found = session.customSelect(sql, chunk);
+        if (!found.rows.empty()) {
+            throw CacheException(QStringLiteral("检测到跨账号行为缓存主键冲突，已拒绝覆盖: ") +
+                                 std::get<QString>(found.rows.front().front()));
+        }
+    }
+}
+
+ActionsTableCompanion actionColumns(const ActionEntity& action, const QString& userId) {
+    const QDateTime filed = action.createdAt.value_or(action.timestamp);
+    ActionsTableCompanion columns;
+    columns.actionId = action.id;
+    columns.title = action.title;
+    columns.description = OptText(action.description);
+    columns.timestamp = filed;
+    columns.type = action.type;
+    columns.actionRank = OptInt(action.actionRank);
+    columns.userId = userId;
+    columns.commitmentCount = action.commitmentCount;
+    columns.imageNames =
+        action.imageNames.isEmpty() ? OptText() : OptText(json::dump(json::fromStringList(action.imageNames)));
+    columns.pluginName = OptText(action.pluginName);
+    columns.pluginContent = action.pluginContent ? OptText(json::dump(*action.pluginContent)) : OptText();
+    columns.seedPartnerUserId = OptText(action.seedPartnerUserId);
+    columns.seedPartnerPermission = OptText(action.seedPartnerPermission);
+    columns.seedPartner = OptText(action.seedPartner);
+    columns.createdAtMs = OptInt(filed.toMSecsSinceEpoch());
+    columns.syncedAtMs = action.syncedAt ? OptInt(action.syncedAt->toMSecsSinceEpoch()) : OptInt();
+    columns.practiceEntryId = OptText(action.practiceEntryId);
+    columns.itemVersionId = OptText(action.itemVersionId);
+    return columns;
+}
+
+void insertActionLinks(DatabaseSession& session, const ActionTables& tables, const ActionEntity& action) {
+    for (const qint64 seedId : action.seedIds) {
+        session.insert(tables.seeds, ActionSeedsTableCompanion{.actionId = action.id, .seedId = seedId},
+                       InsertMode::insertOrIgnore);
+    }
+    for (const QString& customSeedId : action.customSeedIds) {
+        session.insert(tables.customSeeds,
+                       ActionCustomSeedsTableCompanion{.actionId = action.id, .customSeedId = customSeedId},
+                       InsertMode::insertOrIgnore);
+    }
+    for (const QString& goalId : action.goalIds) {
+        session.insert(tables.goals, ActionGoalsTableCompanion{.actionId = action.id, .goalId = goalId},
+                       InsertMode::insertOrIgnore);
+    }
+}
+
+void deleteActionLinks(DatabaseSession& session, const ActionTables& tables, const QStringList& ids) {
+    for (const SqlArgs& chunk : cache::idChunks(ids)) {
+        session.remove(tables.seeds, isIn("action_id", chunk));
+        session.remove(tables.customSeeds, isIn("action_id", chunk));
+        session.remove(tables.goals, isIn("action_id", chunk));
+    }
+}
+
+void upsertAction(DatabaseSession& session, const ActionTables& tables, const QString& userId,
+                  const ActionEntity& action) {
+    session.upsert(tables.actions, actionColumns(action, userId));
+    deleteActionLinks(session, tables, {action.id});
+    insertActionLinks(session, tables, action);
+}
+
+QStringList actionImageNames(const OptText& column) {
+    if (!column || column->isEmpty()) {
+        return {};
+    }
+    const std::optional<Json> decoded = json::parse(*column);
+    if (!decoded || !decoded->is_array()) {
+        return {};
+    }
+    QStringList names;
+    for (const Json& element : *decoded) {
+        names.append(element.is_string() ? json::toQt(element.get<std::string>()) : json::dump(element));
+    }
+    return names;
+}
+
+std::optional<Json> actionPluginContent(const OptText& column) {
+    if (!column || column->isEmpty()) {
+        return std::nullopt;
+    }
+    std::optional<Json> decoded = json::parse(*column);
+    return decoded && decoded->is_object() ? decoded : std::nullopt;
+}
+
+// The rows rebuilt as actions, in their order, with their links and the user's commitments.
+QList<ActionEntity> buildActionEntities(DatabaseSession& session, const ActionTables& tables, const QString& userId,
+                                        const std::vector<ActionRow>& rows) {
+    if (rows.empty()) {
+        return {};
+    }
+    QStringList ids;
+    ids.reserve(qsizetype(rows.size()));
+    for (const ActionRow& row : rows) {
+        ids.append(row.actionId);
+    }
+    QHash<QString, QList<qint64>> seeds;
+    QHash<QString, QStringList> customSeeds;
+    QHash<QString, QStringList> goals;
+    QHash<QString, QList<CommitmentEntity>> commitments;
+    for (const SqlArgs& chunk : cache::idChunks(ids)) {
+        for (const ActionSeedEntity& link : session.select(tables.seeds, {isIn("action_id", chunk)})) {
+            seeds[link.actionId].append(link.seedId);
+        }
+        for (const ActionCustomSeedEntity& link : session.select(tables.customSeeds, {isIn("action_id", chunk)})) {
+            customSeeds[link.actionId].append(link.customSeedId);
+        }
+        for (const ActionGoalEntity& link : session.select(tables.goals, {isIn("action_id", chunk)})) {
+            goals[link.actionId].append(link.goalId);
+        }
+        for (const verdane::CommitmentEntity& row :
+             session.select(tables.commitments, {equals("user_id", userId) && isIn("action_id", chunk)})) {
+            if (row.actionId && !row.actionId->isEmpty()) {
+                commitments[*row.actionId].append(cache::commitmentFromRow(row));
+            }
+        }
+    }
+    QList<ActionEntity> actions;
+    actions.reserve(qsizetype(rows.size()));
+    for (const ActionRow& row : rows) {
+        ActionEntity action;
+        action.id = row.actionId;
+        action.userId = row.userId;
+        action.title = row.title;
+        action.description = row.description;
+        action.timestamp = row.createdAtMs ? cache::instantOfMillis(*row.createdAtMs) : row.timestamp;
+        action.createdAt = action.timestamp;
+        action.syncedAt = cache::optionalInstant(row.syncedAtMs, std::nullopt);
+        action.practiceEntryId = row.practiceEntryId;
+        action.itemVersionId = row.itemVersionId;
+        action.type = row.type;
+        action.actionRank = row.actionRank;
+        action.seedIds = seeds.value(row.actionId);
+        action.customSeedIds = customSeeds.value(row.actionId);
+        action.goalIds = goals.value(row.actionId);
+        action.imageNames = actionImageNames(row.imageNames);
+        action.pluginName = row.pluginName;
+        action.pluginContent = actionPluginContent(row.pluginContent);
+        action.commitmentCount = row.commitmentCount;
+        action.commitments = commitments.value(row.actionId);
+        action.seedPartnerUserId = row.seedPartnerUserId;
+        action.seedPartnerPermission = row.seedPartnerPermission;
+        action.seedPartner = row.seedPartner;
+        actions.append(std::move(action));
+    }
+    return actions;
+}
+
+QCoro::Task<QList<ActionEntity>> readCachedActions(std::shared_ptr<AppDatabase> database, QString userId, Query query) {
+    try {
+        const ActionTables tables = actionTablesOf(*database);
+        query.where = equals("user_id", userId) && query.where;
+        query.orderBy = kActionOrder;
+        auto reading = database->run([tables, userId, query](DatabaseSession& session) {
+            return buildActionEntities(session, tables, userId, session.select(tables.actions, query));
+        });
+        co_return co_await std::move(reading);
+    } catch (const std::exception&) {
+        co_return QList<ActionEntity>{};
+    }
+}
+
+// Upserts one action with its links in one transaction; ends quietly on any failure.
+QCoro::Task<> upsertCachedAction(std::shared_ptr<AppDatabase> database, QString userId, ActionEntity action) {
+    try {
+        const ActionTables tables = actionTablesOf(*database);
+        auto writing = database->transaction([tables, userId, action](DatabaseSession& session) {
+            assertActionIdsAvailable(session, userId, {action.id});
+            upsertAction(session, tables, userId, action);
+        });
+        co_await std::move(writing);
+    } catch (const std::exception&) {
+    }
+}
+
+QCoro::Task<> mergeCachedActions(std::shared_ptr<AppDatabase> database, QString userId, QList<ActionEntity> actions) {
+    try {
+        const ActionTables tables = actionTablesOf(*database);
+        auto writing = database->transaction([tables, userId, actions](DatabaseSession& session) {
+            assertActionIdsAvailable(session, userId, actionIdsOf(actions));
+            for (const ActionEntity& action : actions) {
+                upsertAction(session, tables, userId, action);
+            }
+        });
+        co_await std::move(writing);
+    } catch (const CacheException&) {
+        throw;
+    } catch (const std::exception& failure) {
+        throw CacheException(QStringLiteral("合并行为数据失败: ") + errorText(failure));
+    }
+}
+
+// The whole replace in one transaction; rows written after the download began stay as they are.
+void replaceActions(DatabaseSession& session, const ActionTables& tables, const QString& userId,
+                    const QList<ActionEntity>& snapshot, const QSet<QString>& keep) {
+    const QStringList snapshotIds = actionIdsOf(snapshot);
+    assertActionIdsAvailable(session, userId, snapshotIds);
+    QStringList cachedIds;
+    for (const auto& row :
+         session.customSelect(QStringLiteral("SELECT action_id FROM actions WHERE user_id = ?"), {userId}).rows) {
+        cachedIds.append(std::get<QString>(row.front()));
+    }
+    const QSet<QString> inSnapshot(snapshotIds.begin(), snapshotIds.end());
+    if (inSnapshot.size() != snapshotIds.size() || inSnapshot.contains(QString())) {
+        throw CacheException(QStringLiteral("行为完整快照包含空 ID 或重复 ID"));
+    }
+    QStringList replaced;
+    for (const QString& id : cachedIds + snapshotIds) {
+        if (!keep.contains(id)) {
+            replaced.append(id);
+        }
+    }
+    deleteActionLinks(session, tables, replaced);
+    for (const ActionEntity& action : snapshot) {
+        if (!keep.contains(action.id)) {
+            session.upsert(tables.actions, actionColumns(action, userId));
+            insertActionLinks(session, tables, action);
+        }
+    }
+    QStringList gone;
+    for (const QString& id : cachedIds) {
+        if (!inSnapshot.contains(id) && !keep.contains(id)) {
+            gone.append(id);
+        }
+    }
+    for (SqlArgs chunk : cache::idChunks(gone)) {
+        session.remove(tables.actions, equals("user_id", userId) && isIn("action_id", chunk));
+    }
+}
+
+QCoro::Task<> replaceCachedActions(std::shared_ptr<AppDatabase> database, QString userId, QList<ActionEntity> snapshot,
+                                   QStringList keep) {
+    try {
+        const ActionTables tables = actionTablesOf(*database);
+        const QSet<QString> kept(keep.begin(), keep.end());
+        auto writing = database->transaction([tables, userId, snapshot, kept](DatabaseSession& session) {
+            replaceActions(session, tables, userId, snapshot, kept);
+        });
+        co_await std::move(writing);
+    } catch (const CacheException&) {
+        throw;
+    } catch (const std::exception& failure) {
+        throw CacheException(QStringLiteral("缓存行为完整快照失败: ") + errorText(failure));
+    }
+}
+
+QCoro::Task<qint64> countCachedActions(std::shared_ptr<AppDatabase> database, QString userId) {
+    try {
+        auto counting = database->count(database->actionsTable(), equals("user_id", userId));
+        co_return co_await std::move(counting);
+    } catch (const std::exception&) {
+        co_return 0;
+    }
+}
+
+QCoro::Task<std::optional<ActionEntity>> readCachedAction(std::shared_ptr<AppDatabase> database, QString userId,
+                                                          QString actionId) {
+    auto reading = readCachedActions(database, userId, {equals("action_id", actionId)});
+    QList<ActionEntity> found = co_await std::move(reading);
+    co_return found.isEmpty() ? std::nullopt : std::optional(std::move(found.front()));
+}
+
+QCoro::Task<> removeCachedAction(std::shared_ptr<AppDatabase> database, QString userId, QString actionId) {
+    try {
+        const ActionTables tables = actionTablesOf(*database);
+        auto removing = database->transaction([tables, userId, actionId](DatabaseSession& session) {
+            const Condition mine = equals("user_id", userId) && equals("action_id", actionId);
+            session.remove(tables.actions, mine);
+            session.remove(tables.commitments, mine);
+        });
+        co_await std::move(removing);
+    } catch (const std::exception&) {
+    }
+}
+
+// The filters that the database answers; the seed filters are applied to the rebuilt actions.
+Query actionSearchQuery(const ActionSearchFilters& filters) {
+    Query query;
+    if (filters.keyword && !filters.keyword->isEmpty()) {
+        const QString pattern = cache::containsPattern(*filters.keyword);
+        query.where =
+            query.where &&
+            where(QStringLiteral("(title LIKE ? ESCAPE '\\' OR description LIKE ? ESCAPE '\\')"), {pattern, pattern});
+    }
+    if (filters.type) {
+        query.where = query.where && equals("type", qint64(*filters.type));
+    }
+    if (filters.rank) {
+        query.where = query.where && equals("action_rank", *filters.rank);
+    }
+    if (filters.startDate) {
+        query.where = query.where && where(QStringLiteral("timestamp >= ?"), {filters.startDate->toSecsSinceEpoch()});
+    }
+    if (filters.endDate) {
+        const QDateTime dayAfter(filters.endDate->toLocalTime().date().addDays(1), QTime(0, 0));
+        query.where = query.where && where(QStringLiteral("timestamp < ?"), {dayAfter.toSecsSinceEpoch()});
+    }
+    return query;
+}
+
+template <typename List, typename Value>
+bool actionSharesAny(const List& held, const List& wanted) {
+    for (const Value& value : wanted) {
+        if (held.contains(value)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+QCoro::Task<QList<ActionEntity>> searchCachedActionRows(std::shared_ptr<AppDatabase> database, QString userId,
+                                                        ActionSearchFilters filters) {
+    auto reading = readCachedActions(database, userId, actionSearchQuery(filters));
+    QList<ActionEntity> found = co_await std::move(reading);
+    if (filters.seedIds && !filters.seedIds->isEmpty()) {
+        found.removeIf([&](const ActionEntity& a) {
+            return !actionSharesAny<QList<qint64>, qint64>(a.seedIds, *filters.seedIds);
+        });
+    }
+    if (filters.customSeedIds && !filters.customSeedIds->isEmpty()) {
+        found.removeIf([&](const ActionEntity& a) {
+            return !actionSharesAny<QStringList, QString>(a.customSeedIds, *filters.customSeedIds);
+        });
+    }
+    co_return found;
+}
+
+}  // namespace
+
+ActionLocalDatasourceImpl::ActionLocalDatasourceImpl(std::shared_ptr<AppDatabase> database, QString userId)
+    : database_(std::move(database)), userId_(std::move(userId)) {}
+
+void ActionLocalDatasourceImpl::noteWrites(const QStringList& ids) {
+    ++writes_;
+    for (const QString& id : ids) {
+        lastWrite_.insert(id, writes_);
+    }
+}
+
+QStringList ActionLocalDatasourceImpl::writtenSince(std::optional<CacheWriteMark> mark) const {
+    QStringList ids;
+    if (!mark) {
+        return ids;
+    }
+    for (auto it = lastWrite_.cbegin(); it != lastWrite_.cend(); ++it) {
+        if (it.value() > *mark) {
+            ids.append(it.key());
+        }
+    }
+    return ids;
+}
+
+QCoro::Task<> ActionLocalDatasourceImpl::mergeActions(QList<ActionEntity> actions) {
+    noteWrites(actionIdsOf(actions));
+    return mergeCachedActions(database_, userId_, std::move(actions));
+}
+
+QCoro::Task<qint64> ActionLocalDatasourceImpl::getCachedActionsCount() {
+    return countCachedActions(database_, userId_);
+}
+
+QCoro::Task<QList<ActionEntity>> ActionLocalDatasourceImpl::getCachedActionsPaged(int page) {
+    return readCachedActions(database_, userId_,
+                             {.limit = pageSize, .offset = qint64(std::max(page, 1) - 1) * pageSize});
+}
+
+QCoro::Task<> ActionLocalDatasourceImpl::cacheActions(QList<ActionEntity> snapshot,
+                                                      std::optional<CacheWriteMark> downloadStarted) {
+    const QStringList keep = writtenSince(downloadStarted);
+    ++writes_;
+    return replaceCachedActions(database_, userId_, std::move(snapshot), keep);
+}
+
+QCoro::Task<> ActionLocalDatasourceImpl::cacheActionDetail(ActionEntity action) {
+    noteWrites({action.id});
+    return upsertCachedAction(database_, userId_, std::move(action));
+}
+
+QCoro::Task<std::optional<ActionEntity>> ActionLocalDatasourceImpl::getCachedActionDetail(QString actionId) {
+    return readCachedAction(database_, userId_, std::move(actionId));
+}
+
+QCoro::Task<QList<ActionEntity>> ActionLocalDatasourceImpl::searchCachedActions(ActionSearchFilters filters) {
+    return searchCachedActionRows(database_, userId_, std::move(filters));
+}
+
+QCoro::Task<QList<ActionEntity>> ActionLocalDatasourceImpl::getCachedActions() {
+    return readCachedActions(database_, userId_, {});
+}
+
+QCoro::Task<> ActionLocalDatasourceImpl::addActionToCache(ActionEntity action) {
+    return cacheActionDetail(std::move(action));
+}
+
+QCoro::Task<> ActionLocalDatasourceImpl::removeActionFromCache(QString actionId) {
+    noteWrites({actionId});
+    return removeCachedAction(database_, userId_, std::move(actionId));
+}
+
+}  // namespace verdane::domain

@@ -1,0 +1,8 @@
+#include "features/verdane/presentation/widgets/action_edit_offline_port.h"
+
+namespace verdane {
+
+const Provider<ActionEditOfflinePort> actionEditOfflinePortProvider{
+    "actionEditOfflinePortProvider", [](Ref&) { return std::shared_ptr<ActionEditOfflinePort>(); }};
+
+}  // namespace verdane

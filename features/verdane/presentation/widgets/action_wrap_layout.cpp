@@ -1,0 +1,106 @@
+#include "features/verdane/presentation/widgets/action_wrap_layout.h"
+
+#include <QWidget>
+
+namespace verdane {
+
+ActionWrapLayout::ActionWrapLayout(QWidget* parent, int spacing, bool centred)
+    : QLayout(parent), gap_(spacing), centred_(centred) {
+    setContentsMargins(0, 0, 0, 0);
+}
+
+ActionWrapLayout::~ActionWrapLayout() {
+    while (QLayoutItem* item = takeAt(0)) {
+        delete item;
+    }
+}
+
+void ActionWrapLayout::addItem(QLayoutItem* item) { items_.append(item); }
+
+QLayoutItem* ActionWrapLayout::takeAt(int index) {
+    return index >= 0 && index < items_.size() ? items_.takeAt(index) : nullptr;
+}
+
+void ActionWrapLayout::clear() {
+    while (QLayoutItem* item = takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    invalidate();
+}
+
+int ActionWrapLayout::heightForWidth(int width) const { return arrange(QRect(0, 0, width, 0), false); }
+
+QSize ActionWrapLayout::minimumSize() const {
+    QSize size;
+    for (const QLayoutItem* item : items_) {
+        size = size.expandedTo(item->minimumSize());
+    }
+    const QMargins m = contentsMargins();
+    return size + QSize(m.left() + m.right(), m.top() + m.bottom());
+}
+
+QSize ActionWrapLayout::sizeHint() const {
+    int width = 0;
+    int height = 0;
+    for (const QLayoutItem* item : items_) {
+        width += item->sizeHint().width() + (width > 0 ? gap_ : 0);
+        height = std::max(height, item->sizeHint().height());
+    }
+    const QMargins m = contentsMargins();
+    return QSize(width + m.left() + m.right(), height + m.top() + m.bottom());
+}
+
+void ActionWrapLayout::setGeometry(const QRect& rect) {
+    QLayout::setGeometry(rect);
+    arrange(rect, true);
+}
+
+int ActionWrapLayout::arrange(const QRect& rect, bool apply) const {
+    const QRect area = rect.marginsRemoved(contentsMargins());
+    int y = area.y();
+    int index = 0;
+    while (index < items_.size()) {
+        // One line: as many items as fit.
+        int lineWidth = 0;
+        int lineHeight = 0;
+        int end = index;
+        while (end < items_.size()) {
+            if (items_[end]->isEmpty()) {
+                ++end;
+                continue;
+            }
+            const QSize hint = items_[end]->sizeHint();
+            const int next = lineWidth + (lineWidth > 0 ? gap_ : 0) + hint.width();
+            if (lineWidth > 0 && next > area.width()) {
+                break;
+            }
+            lineWidth = next;
+            lineHeight = std::max(lineHeight, hint.height());
+            ++end;
+        }
+        if (apply) {
+            int x = area.x() + (centred_ ? std::max(0, (area.width() - lineWidth) / 2) : 0);
+            for (int i = index; i < end; ++i) {
+                if (items_[i]->isEmpty()) {
+                    continue;
+                }
+                const QSize hint = items_[i]->sizeHint();
+                items_[i]->setGeometry(QRect(QPoint(x, y + (lineHeight - hint.height()) / 2), hint));
+                x += hint.width() + gap_;
+            }
+        }
+        if (lineWidth > 0) {
+            y += lineHeight + gap_;
+        }
+        index = end;
+    }
+    const int used = std::max(0, y - gap_ - area.y());
+    const QMargins m = contentsMargins();
+    return used + m.top() + m.bottom();
+}
+
+}  // namespace verdane

@@ -1,0 +1,483 @@
+#include "features/verdane/presentation/widgets/edit_action_dialog.h"
+
+#include "core/di/guard.h"
+#include "core/di/provider.h"
+#include "core/diagnostics/diagnostic_store.h"
+#include "core/diagnostics/views/app_form_error_banner.h"
+#include "core/error/app_exceptions.h"
+#include "core/localization/app_inline_text.h"
+#include "core/messages/feature_error.h"
+#include "core/network/media/media_providers.h"
+#include "core/network/upload/action_image_upload_rollback_exception.h"
+#include "core/network/upload/file_api_service.h"
+#include "core/widgets/feedback/app_form_feedback.h"
+#include "core/widgets/feedback/app_form_submission.h"
+#include "core/widgets/refresh/refresh_snack_bar.h"
+#include "features/verdane/application/verdane_controller.h"
+#include "features/verdane/application/verdane_providers.h"
+#include "features/verdane/presentation/widgets/action_busy_indicator.h"
+#include "features/verdane/presentation/widgets/action_dialog_close_guard.h"
+#include "features/verdane/presentation/widgets/action_edit_offline_port.h"
+#include "features/verdane/presentation/widgets/action_form_body.h"
+#include "features/verdane/presentation/widgets/action_form_texts.h"
+#include "features/verdane/presentation/widgets/action_image_tiles.h"
+#include "features/verdane/presentation/widgets/action_update_outcome.h"
+#include "features/verdane/presentation/widgets/action_wrap_layout.h"
+#include "features/verdane/presentation/widgets/image_edit_widget.h"
+
+#include <QAbstractButton>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace verdane {
+namespace {
+
+// "操作失败，且有 N 张已上传图片未能自动清理" and its translations.
+QString editActionLeftoverText(const QWidget* context, int count) {
+    const QString n = QString::number(count);
+    return AppLocalizations::of(context).pick(
+        QStringLiteral("操作失败，且有 ") + n + QStringLiteral(" 张已上传图片未能自动清理"),
+        QStringLiteral("操作失敗，且有 ") + n + QStringLiteral(" 張已上傳圖片未能自動清理"),
+        count == 1
+            ? QStringLiteral("The operation failed, and 1 uploaded image file could not be cleaned up automatically.")
+            : QStringLiteral("The operation failed, and ") + n +
+                  QStringLiteral(" uploaded image files could not be cleaned up automatically."));
+}
+
+QString editActionOldImagesLeftText(const QWidget* context, int count) {
+    const QString n = QString::number(count);
+    return AppLocalizations::of(context).pick(
+        QStringLiteral("行为已保存，但有 ") + n + QStringLiteral(" 张旧图片未能从服务器删除"),
+        QStringLiteral("行為已儲存，但有 ") + n + QStringLiteral(" 張舊圖片未能從伺服器刪除"),
+        count == 1 ? QStringLiteral("Action saved, but 1 old image file could not be deleted from the server.")
+                   : QStringLiteral("Action saved, but ") + n +
+                         QStringLiteral(" old image files could not be deleted from the server."));
+}
+
+QString editActionUpdateFailedPrefix(const QWidget* context) {
+    return appInlineText(context, "更新失败: ", "更新失敗: ", "Failed to update: ");
+}
+
+// A refusal of the offline queue, worded for the user.
+class EditActionQueueRefusal : public AppException {
+public:
+    using AppException::AppException;
+};
+
+// The banner text of a failed save (never an internal failure text).
+QString editActionErrorText(const QWidget* context, const std::exception_ptr& error) {
+    const AppLocalizations l10n = AppLocalizations::of(context);
+    try {
+        std::rethrow_exception(error);
+    } catch (const ActionImageUploadRollbackException&) {
+        return appInlineText(context, "图片上传失败", "圖片上傳失敗", "Image upload failed");
+    } catch (const EditActionQueueRefusal& refused) {
+        return editActionUpdateFailedPrefix(context) + featureError(l10n, refused.message());
+    } catch (const AppException& failed) {
+        return featureError(l10n, failed);
+    } catch (...) {
+        return ActionFormTexts::saveFailed(context);
+    }
+}
+
+// Runs a call of the offline queue, turning its refusals into the dialog's own kind.
+template <typename T>
+QCoro::Task<T> editActionThroughQueue(QCoro::Task<T> call) {
+    try {
+        co_return co_await std::move(call);
+    } catch (const AppException& refused) {
+        throw EditActionQueueRefusal(refused.message());
+    }
+}
+
+QCoro::Task<> editActionThroughQueue(QCoro::Task<> call) {
+    try {
+        co_await std::move(call);
+    } catch (const AppException& refused) {
+        throw EditActionQueueRefusal(refused.message());
+    }
+}
+
+}  // namespace
+
+struct EditActionDialog::Parts {
+    struct Hooks {
+        std::function<void()> onSubmit, onShowMissing;
+    };
+    std::shared_ptr<Hooks> hooks;
+    ActionFormBody* body;
+    QWidget* localImages;
+    ImageEditWidget* images;
+    QPushButton* cancel;
+    AppFormSubmitButton* submit;
+    QWidget* bannerBox;
+};
+
+EditActionDialog::Parts EditActionDialog::makeParts(ProviderContainer& container, const domain::ActionEntity& action,
+                                                    QWidget* context) {
+    Parts parts{};
+    ActionFormBody::Options options;
+    options.editing = true;
+    options.seedRequired = !action.itemVersionId.has_value();
+    options.initial = ActionFormValues::of(action);
+    parts.body = new ActionFormBody(container, options, context);
+    parts.localImages = new QWidget;
+    parts.localImages->setObjectName(QStringLiteral("edit-action-local-images"));
+    parts.body->addSection(parts.localImages);
+    parts.images = new ImageEditWidget(container, action.imageNames, {});
+    parts.body->addSection(parts.images);
+    parts.cancel = new QPushButton(ActionFormTexts::cancel(context));
+    parts.cancel->setObjectName(QStringLiteral("edit-action-cancel"));
+    parts.cancel->setFlat(true);
+    parts.hooks = std::make_shared<Parts::Hooks>();
+    const std::shared_ptr<Parts::Hooks> hooks = parts.hooks;
+    parts.submit = new AppFormSubmitButton(
+        appInlineText(context, "更改", "儲存", "Save"),
+        {.onSubmit = [hooks] { hooks->onSubmit(); }, .onShowMissing = [hooks] { hooks->onShowMissing(); }});
+    parts.submit->setObjectName(QStringLiteral("edit-action-submit"));
+    parts.bannerBox = new QWidget;
+    auto* bannerLayout = new QVBoxLayout(parts.bannerBox);
+    bannerLayout->setContentsMargins(0, 0, 0, 0);
+    parts.bannerBox->hide();
+    return parts;
+}
+
+EditActionDialog::EditActionDialog(ProviderContainer& container, domain::ActionEntity action, QWidget* context)
+    : EditActionDialog(container, action, context, makeParts(container, action, context)) {}
+
+EditActionDialog::EditActionDialog(ProviderContainer& container, domain::ActionEntity action, QWidget* context,
+                                   Parts parts)
+    : AppAdaptiveAlertDialog(
+          [&] {
+              AppAdaptiveAlertDialogParams params;
+              params.title = AppDialogTitle(appInlineText(context, "编辑行为", "編輯行為", "Edit Action"));
+              params.content = parts.body;
+              params.actions = {parts.cancel, parts.submit};
+              params.errorBanner = parts.bannerBox;
+              params.maxWidth = 560;
+              params.scrollable = true;
+              return params;
+          }(),
+          context),
+      container_(container),
+      action_(std::move(action)),
+      body_(parts.body),
+      images_(parts.images),
+      localImages_(parts.localImages),
+      keptImageNames_(action_.imageNames),
+      keptLocalImages_(action_.localImagePaths),
+      cancel_(parts.cancel),
+      submit_(parts.submit),
+      banner_(static_cast<QVBoxLayout*>(parts.bannerBox->layout())) {
+    setObjectName(QStringLiteral("edit-action-dialog"));
+    localWrap_ = new ActionWrapLayout(localImages_, 8);
+    submitSpinner_ = new ActionBusyIndicator(18, std::nullopt, submit_);
+    submitSpinner_->hide();
+    parts.hooks->onSubmit = [this] { submitUpdate(); };
+    parts.hooks->onShowMissing = [this] { validate(); };
+    guard_ = new ActionDialogCloseGuard(this, [this] { return !hasUnsavedChanges(); });
+    connect(images_, &ImageEditWidget::selectionSettled, this, [this] {
+        keptImageNames_ = images_->keptImageNames();
+        newImages_ = images_->newImages();
+        sync();
+    });
+    // Every change of the editor is taken over at once.
+    connect(images_, &ImageEditWidget::initialFilesReady, this, [this] { sync(); });
+    connect(body_, &ActionFormBody::changed, this, [this] { sync(); });
+    connect(cancel_, &QPushButton::clicked, this, [this] { dismiss(std::nullopt); });
+    rebuildLocalImages();
+    sync();
+}
+
+void EditActionDialog::removeLocalImage(const QString& path) {
+    keptLocalImages_.removeAll(path);
+    rebuildLocalImages();
+    sync();
+}
+
+void EditActionDialog::rebuildLocalImages() {
+    localWrap_->clear();
+    localImages_->setVisible(!keptLocalImages_.isEmpty());
+    const QString remove = appFeatureText(this, QStringLiteral("移除本地图片"));
+    for (const QString& path : keptLocalImages_) {
+        auto* tile = new ActionImageTile(
+            path, [this, path] { showLocalImageViewer(this, path); }, [this, path] { removeLocalImage(path); });
+        tile->deleteButton()->setToolTip(remove);
+        tile->deleteButton()->setAccessibleName(remove);
+        localWrap_->addWidget(tile);
+    }
+}
+
+ActionFormValues EditActionDialog::values() const {
+    ActionFormValues values = body_->values();
+    values.keptImageNames = images_->keptImageNames();
+    values.newImages = images_->newImages();
+    values.keptLocalImages = keptLocalImages_;
+    values.submitting = submitting_;
+    return values;
+}
+
+bool EditActionDialog::ready() const { return body_->ready(); }
+
+bool EditActionDialog::hasUnsavedChanges() const { return actionEditHasUnsavedChanges(action_, values()); }
+
+QString EditActionDialog::bannerText() const { return hasError_ ? bannerText_ : QString(); }
+
+bool EditActionDialog::validate() { return body_->validate(); }
+
+domain::UpdateActionRequest EditActionDialog::baseRequest() const {
+    const ActionFormValues v = values();
+    domain::UpdateActionRequest request;
+    request.actionId = action_.id;
+    request.title = v.content.trimmed();
+    request.type = v.type;
+    request.actionRank = v.rank;
+    request.seedIds = v.seedIds;
+    request.customSeedIds = v.customSeedIds;
+    request.goalIds = v.goalIds;
+    request.imageNames = v.keptImageNames;
+    request.seedPartnerUserId = v.partnerUserId;
+    if (v.partnerUserId) {
+        request.seedPartnerPermission = v.partnerPermission;
+    }
+    return request;
+}
+
+QCoro::Task<> EditActionDialog::submitUpdate() {
+    if (submitting_ || !validate() || !ready()) {
+        co_return;
+    }
+    const auto self = guardOf(this);
+    submitting_ = true;
+    hasError_ = false;
+    reportedError_ = nullptr;
+    sync();
+    QWidget* navigator = AppFormSubmission::rootNavigatorOf(this);
+    const QString syncedText =
+        appFeatureText(this, QStringLiteral("记录的图片已在后台同步，请保留当前输入并刷新记录后编辑"));
+    const std::shared_ptr<ActionEditOfflinePort> port = container_.read(actionEditOfflinePortProvider);
+    const std::shared_ptr<FileApiService> files = container_.read(fileApiServiceProvider);
+    const std::shared_ptr<ActionController> controller = container_.read(verdaneControllerProvider);
+    const std::shared_ptr<DiagnosticStore> diagnostics = container_.read(diagnosticStoreProvider);
+    const domain::ActionEntity action = action_;
+    QStringList uploaded;
+    bool updated = false;
+    std::exception_ptr failure;
+    try {
+        std::optional<ActionEditOfflinePort::Owner> owner;
+        if (port) {
+            auto finding = editActionThroughQueue(port->ownerOf(action.id));
+            owner = co_await std::move(finding);
+            if (!self) {
+                co_return;
+            }
+        }
+        if (!action.localImagePaths.isEmpty() && (!owner || owner->attachments != action.localImagePaths)) {
+            // The queued images went to the service meanwhile.
+            throw EditActionQueueRefusal(syncedText);
+        }
+        if (owner) {
+            auto offline = submitOffline(syncedText);
+            co_await std::move(offline);
+            co_return;
+        }
+        const QStringList newImages = newImages_.isEmpty() ? images_->newImages() : newImages_;
+        if (!newImages.isEmpty()) {
+            auto uploading = files->uploadActionImages(newImages);
+            const QList<FileUploadResponse> responses = co_await std::move(uploading);
+            if (!self) {
+                co_return;
+            }
+            for (const FileUploadResponse& response : responses) {
+                uploaded.append(response.objectName);
+            }
+        }
+        domain::UpdateActionRequest request = baseRequest();
+        request.imageNames = images_->keptImageNames() + uploaded;
+        const ActionFormValues v = values();
+        const QString description = v.description.trimmed();
+        if (!description.isEmpty()) {
+            request.description = description;
+        }
+        const QString partner = v.partnerText.trimmed();
+        if (!partner.isEmpty()) {
+            request.seedPartner = partner;
+        }
+        AppFormSubmission::Receiver receiver = [self](std::exception_ptr error) {
+            if (self) {
+                self->reportedError_ = error;
+                self->showBanner(error, std::nullopt);
+            }
+        };
+        const QDateTime updateStarted = QDateTime::currentDateTimeUtc();
+        auto running = AppFormSubmission::runWithNavigator<bool>(
+            navigator, receiver, [controller, request]() { return controller->updateAction(request); },
+            &verdaneControllerProvider);
+        updated = co_await std::move(running);
+        if (!self) {
+            // Gone meanwhile: leave uploads of an update that did not go through to the service's own clean-up.
+            co_return;
+        }
+        if (!updated) {
+            const std::optional<Failure> recorded = controller->state().failure;
+            if (!self->hasError_) {
+                if (recorded) {
+                    self->showBanner(nullptr, recorded->message());
+                } else {
+                    self->showBanner(nullptr, ActionFormTexts::saveFailed(self.get()));
+                }
+            }
+            if (!actionUpdateOutcomeUnknown(self->reportedError_, recorded, diagnostics.get(), updateStarted)) {
+                auto cleaning = files->deleteActionImages(uploaded);
+                const QStringList left = co_await std::move(cleaning);
+                if (self && !left.isEmpty()) {
+                    self->showBanner(nullptr, self->bannerText_ + QLatin1Char('\n') +
+                                                  editActionLeftoverText(self.get(), int(left.size())));
+                }
+            }
+        } else {
+            QStringList removed;
+            for (const QString& name : action.imageNames) {
+                if (!request.imageNames.contains(name)) {
+                    removed.append(name);
+                }
+            }
+            if (!removed.isEmpty()) {
+                auto deleting = files->deleteActionImages(removed);
+                const QStringList left = co_await std::move(deleting);
+                if (self && !left.isEmpty()) {
+                    RefreshSnackBarOptions orange;
+                    orange.backgroundColor = QColor(0xEF, 0x6C, 0x00);
+                    RefreshSnackBar::show(self.get(), editActionOldImagesLeftText(self.get(), int(left.size())),
+                                          orange);
+                }
+            }
+            if (self) {
+                self->dismiss(true);
+            }
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        QStringList toClean = uploaded;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const ActionImageUploadRollbackException& rollback) {
+            for (const QString& name : rollback.remainingObjectNames()) {
+                if (!toClean.contains(name)) {
+                    toClean.append(name);
+                }
+            }
+        } catch (...) {
+        }
+        if (self) {
+            self->showBanner(failure, editActionErrorText(self.get(), failure));
+        }
+        if (!updated && !toClean.isEmpty()) {
+            auto cleaning = files->deleteActionImages(toClean);
+            const QStringList left = co_await std::move(cleaning);
+            if (self && !left.isEmpty()) {
+                self->showBanner(failure, self->bannerText_ + QLatin1Char('\n') +
+                                              editActionLeftoverText(self.get(), int(left.size())));
+            }
+        }
+    }
+    if (self) {
+        self->submitting_ = false;
+        self->sync();
+    }
+}
+
+QCoro::Task<> EditActionDialog::submitOffline(QString syncedText) {
+    Q_UNUSED(syncedText);
+    const auto self = guardOf(this);
+    const std::shared_ptr<ActionEditOfflinePort> port = container_.read(actionEditOfflinePortProvider);
+    const std::shared_ptr<ActionController> controller = container_.read(verdaneControllerProvider);
+    auto retaining = editActionThroughQueue(port->retain(images_->newImages()));
+    const QStringList copies = co_await std::move(retaining);
+    if (!self) {
+        co_return;
+    }
+    domain::UpdateActionRequest request = baseRequest();
+    const ActionFormValues v = values();
+    // Empty texts stay empty, so they replace the draft's.
+    request.description = v.description.trimmed();
+    request.seedPartner = v.partnerText.trimmed();
+    request.localImagePaths = keptLocalImages_ + copies;
+    std::exception_ptr refused;
+    try {
+        auto rewriting = editActionThroughQueue(port->updateAction(request));
+        co_await std::move(rewriting);
+    } catch (...) {
+        refused = std::current_exception();
+    }
+    if (refused) {
+        auto removing = port->remove(copies);
+        co_await std::move(removing);
+        std::rethrow_exception(refused);
+    }
+    auto reloading = controller->reloadLocalData();
+    co_await std::move(reloading);
+    if (self) {
+        self->dismiss(true);
+    }
+}
+
+void EditActionDialog::dismiss(std::optional<bool> result) {
+    if (dismissing_) {
+        return;
+    }
+    dismissing_ = true;
+    const QPointer<EditActionDialog> self(this);
+    QTimer::singleShot(0, this, [self, result] {
+        if (!self) {
+            return;
+        }
+        if (result) {
+            closeAppDialog(self, *result);
+        } else {
+            dismissAppDialog(self);
+        }
+    });
+}
+
+void EditActionDialog::showBanner(std::exception_ptr error, std::optional<QString> message) {
+    while (QLayoutItem* item = banner_->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    auto* banner = new AppFormErrorBanner(error, message);
+    banner->setObjectName(QStringLiteral("edit-action-error"));
+    banner_->addWidget(banner);
+    banner_->parentWidget()->show();
+    bannerText_ = banner->text();
+    hasError_ = true;
+}
+
+void EditActionDialog::sync() {
+    submit_->setReady(ready());
+    submit_->setSubmitting(submitting_);
+    cancel_->setEnabled(!submitting_);
+    submit_->setText(submitting_ ? QString() : appInlineText(this, "更改", "儲存", "Save"));
+    submitSpinner_->setVisible(submitting_);
+    submitSpinner_->move((submit_->width() - submitSpinner_->width()) / 2,
+                         (submit_->height() - submitSpinner_->height()) / 2);
+    if (!hasError_) {
+        banner_->parentWidget()->hide();
+    }
+}
+
+QCoro::Task<bool> showEditActionDialog(QWidget* context, ProviderContainer& container, domain::ActionEntity action) {
+    ProviderContainer* shared = &container;
+    auto showing = showAppAnchoredDialog(
+        context, [context, shared, action] { return new EditActionDialog(*shared, action, context); });
+    const std::optional<QVariant> answer = co_await std::move(showing);
+    co_return answer && answer->toBool();
+}
+
+}  // namespace verdane

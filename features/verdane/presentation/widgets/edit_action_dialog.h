@@ -1,0 +1,88 @@
+#pragma once
+// Changes one existing action: its texts, type, rank, seeds, goals and
+// images. While the action is an editable queued offline draft, the edit
+// rewrites the draft and keeps new images as device copies; otherwise the
+// new images are uploaded, the update goes through the action controller,
+// and only after it succeeded are the removed images deleted from the
+// service. The uploads of a refused update are deleted again; those of an
+// update whose outcome is unknown are kept. Answers true after a save.
+#include "core/widgets/dialogs/app_adaptive_dialog.h"
+#include "features/verdane/domain/entities/verdane_entities.h"
+#include "features/verdane/domain/entities/verdane_requests.h"
+#include "features/verdane/presentation/widgets/action_form_rules.h"
+
+#include <QCoroTask>
+#include <QStringList>
+
+#include <exception>
+#include <memory>
+#include <optional>
+
+class QPushButton;
+class QVBoxLayout;
+
+namespace verdane {
+
+class ActionDialogCloseGuard;
+class ActionFormBody;
+class ActionWrapLayout;
+class AppFormSubmitButton;
+class ImageEditWidget;
+class ProviderContainer;
+
+class EditActionDialog : public AppAdaptiveAlertDialog {
+    Q_OBJECT
+public:
+    EditActionDialog(ProviderContainer& container, domain::ActionEntity action, QWidget* context);
+
+    ActionFormBody* body() const { return body_; }
+    ImageEditWidget* images() const { return images_; }
+    AppFormSubmitButton* submitButton() const { return submit_; }
+    QPushButton* cancelButton() const { return cancel_; }
+    const QStringList& keptLocalImages() const { return keptLocalImages_; }
+    void removeLocalImage(const QString& path);
+    bool submitting() const { return submitting_; }
+    bool ready() const;
+    ActionFormValues values() const;
+    bool hasUnsavedChanges() const;
+    QString bannerText() const;
+
+    QCoro::Task<> submitUpdate();
+
+private:
+    struct Parts;
+    static Parts makeParts(ProviderContainer& container, const domain::ActionEntity& action, QWidget* context);
+    EditActionDialog(ProviderContainer& container, domain::ActionEntity action, QWidget* context, Parts parts);
+    bool validate();
+    void dismiss(std::optional<bool> result);
+    void showBanner(std::exception_ptr error, std::optional<QString> message);
+    void rebuildLocalImages();
+    void sync();
+    domain::UpdateActionRequest baseRequest() const;
+    QCoro::Task<> submitOffline(QString userVisibleSyncedText);
+
+    ProviderContainer& container_;
+    domain::ActionEntity action_;
+    ActionFormBody* body_;
+    ImageEditWidget* images_;
+    QWidget* localImages_;
+    ActionWrapLayout* localWrap_;
+    QStringList keptImageNames_;
+    QStringList newImages_;
+    QStringList keptLocalImages_;
+    QPushButton* cancel_;
+    AppFormSubmitButton* submit_;
+    QWidget* submitSpinner_;
+    QVBoxLayout* banner_;
+    ActionDialogCloseGuard* guard_;
+    std::exception_ptr reportedError_;
+    bool submitting_ = false;
+    bool dismissing_ = false;
+    bool hasError_ = false;
+    QString bannerText_;
+};
+
+// Shows the edit dialog over `context`'s window; true after a save.
+QCoro::Task<bool> showEditActionDialog(QWidget* context, ProviderContainer& container, domain::ActionEntity action);
+
+}  // namespace verdane

@@ -1,0 +1,87 @@
+// The AI-analysis flags over a real database file and a real preferences
+// file: which account's rows and keys an action maps to, unread flags, and a
+// failing database.
+#include "core/database/app_database.h"
+#include "core/error/app_exceptions.h"
+#include "core/storage/preferences_store.h"
+#include "core/storage/shared_preferences_storage_service.h"
+#include "features/verdane/domain/services/ai_analysis_service.h"
+#include "tests/support/async.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+namespace verdane::test {
+namespace {
+
+class AiAnalysisServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        database = std::make_shared<AppDatabase>(DatabaseConnection::atPath(folder.filePath("verdane_app.db")));
+        storage = std::make_shared<SharedPreferencesStorageService>(
+            await(PreferencesStore::open(folder.filePath("prefs.json"))));
+    }
+    void TearDown() override { database->close(); }
+
+    AiAnalysisService serviceFor(QString userId) { return AiAnalysisService(database, storage, std::move(userId)); }
+    void storeAnalysis(const QString& scopedId, qint64 analysisId) {
+        await(database->insert(database->actionLlmAnalysesMapTable(),
+                               ActionLlmAnalysesMapTableCompanion::insert(scopedId, analysisId)));
+    }
+
+    QTemporaryDir folder;
+    std::shared_ptr<AppDatabase> database;
+    std::shared_ptr<StorageService> storage;
+};
+
+TEST_F(AiAnalysisServiceTest, EachAccountReadsOnlyItsOwnRowsAndFlags) {
+    storeAnalysis(QStringLiteral("user_7::a1"), 1);
+    storeAnalysis(QStringLiteral("guest::a2"), 2);
+    await(storage->set(QStringLiteral("ai_analysis_unread_user_7::a1"), true));
+
+    struct Case {
+        QString userId;
+        QString action;
+        QString key;
+        bool hasAnalysis;
+        bool unread;
+    };
+    const QList<Case> cases = {
+        {"7", "a1", "ai_analysis_unread_user_7::a1", true, true},
+        {"guest", "a1", "ai_analysis_unread_guest::a1", false, false},
+        {"", "a1", "ai_analysis_unread_guest::a1", false, false},
+        {"", "a2", "ai_analysis_unread_guest::a2", true, false},
+        {"guest", "a2", "ai_analysis_unread_guest::a2", true, false},
+        {"8", "a1", "ai_analysis_unread_user_8::a1", false, false},
+        // A user id that merely starts like another one is still another account.
+        {"77", "a1", "ai_analysis_unread_user_77::a1", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE((c.userId + QLatin1Char('/') + c.action).toStdString());
+        const auto service = serviceFor(c.userId);
+        EXPECT_EQ(service.unreadKey(c.action), c.key);
+        EXPECT_EQ(await(service.hasAnalysis(c.action)), c.hasAnalysis);
+        EXPECT_EQ(await(service.isUnread(c.action)), c.unread);
+    }
+}
+
+TEST_F(AiAnalysisServiceTest, AStoredFalseIsReadAndAForeignValueFails) {
+    const auto service = serviceFor(QStringLiteral("7"));
+    await(storage->set(service.unreadKey(QStringLiteral("a1")), false));
+    EXPECT_FALSE(await(service.isUnread(QStringLiteral("a1"))));
+
+    await(storage->set(service.unreadKey(QStringLiteral("a3")), QStringLiteral("yes")));
+    EXPECT_THROW(await(service.isUnread(QStringLiteral("a3"))), CacheException);
+}
+
+TEST_F(AiAnalysisServiceTest, AFailingDatabaseAnswersNoAnalysis) {
+    storeAnalysis(QStringLiteral("user_7::a1"), 1);
+    const auto service = serviceFor(QStringLiteral("7"));
+    ASSERT_TRUE(await(service.hasAnalysis(QStringLiteral("a1"))));
+    database->close();
+    EXPECT_FALSE(await(service.hasAnalysis(QStringLiteral("a1"))));
+}
+
+}  // namespace
+}  // namespace verdane::test
