@@ -3,6 +3,8 @@
 #include "features/goals/application/custom_seed_state.h"
 
 #include <algorithm>
+#include <limits>
+#include <vector>
 
 namespace verdane {
 namespace {
@@ -84,13 +86,20 @@ QList<Goal> filterGoals(const QList<Goal>& goals, GoalFilter filter) {
             kept.append(goal);
         }
     }
-    std::stable_sort(kept.begin(), kept.end(), [](const Goal& a, const Goal& b) {
-        if (!a.deadline || !b.deadline) {
-            return a.deadline.has_value() && !b.deadline.has_value();
-        }
-        return *a.deadline < *b.deadline;
-    });
-    return kept;
+    // Each deadline is turned into its instant once, not at every comparison.
+    std::vector<std::pair<qint64, qsizetype>> order;
+    order.reserve(size_t(kept.size()));
+    for (qsizetype index = 0; index < kept.size(); ++index) {
+        const auto& deadline = kept[index].deadline;
+        order.emplace_back(deadline ? deadline->toMSecsSinceEpoch() : std::numeric_limits<qint64>::max(), index);
+    }
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    QList<Goal> sorted;
+    sorted.reserve(kept.size());
+    for (const auto& [instant, index] : order) {
+        sorted.append(kept[index]);
+    }
+    return sorted;
 }
 
 QString GoalState::toString() const {

@@ -17,6 +17,14 @@ HttpOptions goalRequestOptions(const QString& userId) {
     return options;
 }
 
+// A value that must be a JSON object; a program error otherwise.
+void goalRequireMap(const Json& value) {
+    if (!value.is_object()) {
+        throw JsonTypeError(
+            QStringLiteral("type '%1' is not a subtype of type 'Map<String, dynamic>'").arg(json::jsonKindName(value)));
+    }
+}
+
 // A failed request: no answer is "网络连接失败"; an answer gives its body's
 // message, else "请求失败". A body that is neither null nor an object cannot
 // be examined (a program error).
@@ -28,10 +36,7 @@ HttpOptions goalRequestOptions(const QString& userId) {
     if (body.is_null()) {
         throw GoalServiceException(QStringLiteral("请求失败"));
     }
-    if (!body.is_object()) {
-        throw JsonTypeError(
-            QStringLiteral("type '%1' is not a subtype of type 'Map<String, dynamic>'").arg(json::jsonKindName(body)));
-    }
+    goalRequireMap(body);
     const auto message = body.find("message");
     if (message == body.end() || message->is_null()) {
         throw GoalServiceException(QStringLiteral("请求失败"));
@@ -41,10 +46,7 @@ HttpOptions goalRequestOptions(const QString& userId) {
 
 const Json& goalResponseObject(const HttpResponse& response) {
     const Json& body = response.json();
-    if (!body.is_object()) {
-        throw JsonTypeError(
-            QStringLiteral("type '%1' is not a subtype of type 'Map<String, dynamic>'").arg(json::jsonKindName(body)));
-    }
+    goalRequireMap(body);
     return body;
 }
 
@@ -99,10 +101,7 @@ QCoro::Task<GoalsPageResponse> GoalApiService::getAllGoals(int page) {
         if (envelope.code != 200 || envelope.data.is_null()) {
             throw GoalServiceException(envelope.message);
         }
-        if (!envelope.data.is_object()) {
-            throw JsonTypeError(QStringLiteral("type '%1' is not a subtype of type 'Map<String, dynamic>'")
-                                    .arg(json::jsonKindName(envelope.data)));
-        }
+        goalRequireMap(envelope.data);
         const GoalsPageData data = GoalsPageData::fromJson(envelope.data);
         qDebug() << "Goals page" << page << "holds" << data.goals.size() << "goals";
         co_return GoalsPageResponse{data.goals, data.currentPage, data.totalPages, data.totalItems};
@@ -165,10 +164,7 @@ QCoro::Task<QList<CustomSeed>> CustomSeedApiService::getAllCustomSeeds() {
         throw GoalServiceException(goalEnvelopeMessage(body, QStringLiteral("获取自定义种子失败")));
     }
     const Json& data = goalEnvelopeData(body);
-    if (!data.is_object()) {
-        throw JsonTypeError(
-            QStringLiteral("type '%1' is not a subtype of type 'Map<String, dynamic>'").arg(json::jsonKindName(data)));
-    }
+    goalRequireMap(data);
     QList<CustomSeed> seeds;
     const auto items = data.find("items");
     if (items == data.end() || items->is_null()) {
@@ -195,13 +191,10 @@ QCoro::Task<CustomSeed> CustomSeedApiService::createCustomSeed(QString positiveN
     const Json body = co_await std::move(sending);
     // A refusal answered with HTTP 200 is still a refusal: no seed was created.
     if (!goalEnvelopeSucceeded(body)) {
-        throw GoalServiceException(goalEnvelopeMessage(body, QStringLiteral("创建自定义种子失败")));
+        throw GoalServiceException(goalEnvelopeMessage(body, QStringLiteral("创建失败")));
     }
     const Json& data = goalEnvelopeData(body);
-    if (!data.is_object()) {
-        throw JsonTypeError(
-            QStringLiteral("type '%1' is not a subtype of type 'Map<String, dynamic>'").arg(json::jsonKindName(data)));
-    }
+    goalRequireMap(data);
     co_return CustomSeed::fromJson(data);
 }
 

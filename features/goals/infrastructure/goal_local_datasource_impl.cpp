@@ -2,6 +2,7 @@
 
 #include "core/storage/operation_chain.h"
 #include "core/storage/storage_service.h"
+#include "features/goals/infrastructure/json_array_elements.h"
 
 #include <QCoroFuture>
 #include <QDateTime>
@@ -10,6 +11,8 @@
 #include <QThread>
 #include <QtConcurrent>
 
+#include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace verdane {
@@ -44,11 +47,11 @@ QString goalCacheEncodeMaps(const GoalCacheMaps& maps) {
 
 // Runs `work` on a short-lived worker when `offThread`, else here; the
 // worker's failure comes back as it is.
-template <typename Result, typename Work>
-QCoro::Task<Result> goalCacheRun(bool offThread, GoalCacheCodecStep step, const GoalCacheCodecObserver& observer,
-                                 Work work) {
+template <typename Result>
+QCoro::Task<Result> goalCacheRun(bool offThread, GoalCacheCodecStep step, GoalCacheCodecObserver observer,
+                                 std::function<Result()> work) {
     QThread* caller = QThread::currentThread();
-    auto report = [observer, step, caller] {
+    const std::function<void()> report = [observer, step, caller] {
         if (observer) {
             observer(step, QThread::currentThread() != caller);
         }
@@ -58,7 +61,7 @@ QCoro::Task<Result> goalCacheRun(bool offThread, GoalCacheCodecStep step, const 
         co_return work();
     }
     using Outcome = std::pair<std::optional<Result>, std::exception_ptr>;
-    QFuture<Outcome> future = QtConcurrent::run([work, report]() -> Outcome {
+    QFuture<Outcome> future = QtConcurrent::run([work = std::move(work), report]() -> Outcome {
         report();
         try {
             return {work(), nullptr};
@@ -74,10 +77,64 @@ QCoro::Task<Result> goalCacheRun(bool offThread, GoalCacheCodecStep step, const 
     co_return std::move(*outcome.first);
 }
 
+// Every element of a large stored array, decoded and read in parts on
+// several workers at once; the first failure of any part fails the whole.
+template <typename T>
+QList<T> goalCacheReadInParts(const QString& text, T (*read)(const Json&)) {
+    const std::string utf8 = text.toStdString();
+    const std::vector<std::string_view> elements = jsonArrayElements(utf8);
+    const size_t parts =
+        std::clamp<size_t>(elements.size() / 128, 1, size_t(std::clamp(QThread::idealThreadCount(), 1, 4)));
+    std::vector<QList<T>> results(parts);
+    const auto readPart = [&](size_t part) {
+        const size_t begin = elements.size() * part / parts;
+        const size_t end = elements.size() * (part + 1) / parts;
+        results[part].reserve(qsizetype(end - begin));
+        for (size_t index = begin; index < end; ++index) {
+            const Json element = Json::parse(elements[index]);
+            if (!element.is_object()) {
+                throw FormatException(QStringLiteral("The cache holds an element that is no object"));
+            }
+            results[part].append(read(element));
+        }
+    };
+    std::vector<QFuture<void>> running;
+    for (size_t part = 1; part < parts; ++part) {
+        running.push_back(QtConcurrent::run([&readPart, part] { readPart(part); }));
+    }
+    std::exception_ptr failure;
+    try {
+        readPart(0);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // Every part ends before the text and the results they share go away.
+    for (QFuture<void>& part : running) {
+        try {
+            part.waitForFinished();
+        } catch (...) {
+            if (!failure) {
+                failure = std::current_exception();
+            }
+        }
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    QList<T> records;
+    records.reserve(qsizetype(elements.size()));
+    for (QList<T>& part : results) {
+        records.append(std::move(part));
+    }
+    return records;
+}
+
 // The stored records read with `read`; the empty list for anything unreadable.
-template <typename T, typename Read>
+// A large text is decoded and its records read on workers, which hand back the
+// finished list.
+template <typename T>
 QCoro::Task<QList<T>> goalCacheRead(std::shared_ptr<StorageService> storage, QString key,
-                                    GoalCacheCodecObserver observer, Read read) {
+                                    GoalCacheCodecObserver observer, T (*read)(const Json&)) {
     try {
         auto reading = storage->get<QString>(key);
         const std::optional<QString> text = co_await std::move(reading);
@@ -85,16 +142,18 @@ QCoro::Task<QList<T>> goalCacheRead(std::shared_ptr<StorageService> storage, QSt
             co_return QList<T>{};
         }
         const QString stored = *text;
-        auto decoding =
-            goalCacheRun<GoalCacheMaps>(stored.size() >= goalCacheDecodeThreshold, GoalCacheCodecStep::decode, observer,
-                                        [stored] { return goalCacheDecodeMaps(stored); });
-        const GoalCacheMaps maps = co_await std::move(decoding);
-        QList<T> records;
-        records.reserve(qsizetype(maps.size()));
-        for (const Json& map : maps) {
-            records.append(read(map));
-        }
-        co_return records;
+        const bool large = stored.size() >= goalCacheDecodeThreshold;
+        auto decoding = goalCacheRun<QList<T>>(large, GoalCacheCodecStep::decode, observer, [stored, read, large] {
+            if (large) {
+                return goalCacheReadInParts<T>(stored, read);
+            }
+            QList<T> records;
+            for (const Json& map : goalCacheDecodeMaps(stored)) {
+                records.append(read(map));
+            }
+            return records;
+        });
+        co_return co_await std::move(decoding);
     } catch (const std::exception& error) {
         qDebug() << "Unreadable cache" << key << "reads as empty:" << errorText(error);
     } catch (...) {
@@ -144,7 +203,7 @@ QString GoalLocalDatasourceImpl::lastSyncKey() const {
 }
 
 QCoro::Task<QList<Goal>> GoalLocalDatasourceImpl::getCachedGoals() {
-    return goalCacheRead<Goal>(storage_, goalsKey(), observer_, [](const Json& map) { return Goal::fromJson(map); });
+    return goalCacheRead<Goal>(storage_, goalsKey(), observer_, &Goal::fromJson);
 }
 
 QCoro::Task<> GoalLocalDatasourceImpl::writeGoals(QList<Goal> goals) {
@@ -209,8 +268,7 @@ QString CustomSeedLocalDatasourceImpl::seedsKey() const {
 }
 
 QCoro::Task<QList<CustomSeed>> CustomSeedLocalDatasourceImpl::getCachedCustomSeeds() {
-    return goalCacheRead<CustomSeed>(storage_, seedsKey(), observer_,
-                                     [](const Json& map) { return CustomSeed::fromJson(map); });
+    return goalCacheRead<CustomSeed>(storage_, seedsKey(), observer_, &CustomSeed::fromJson);
 }
 
 QCoro::Task<> CustomSeedLocalDatasourceImpl::cacheCustomSeeds(QList<CustomSeed> seeds) {

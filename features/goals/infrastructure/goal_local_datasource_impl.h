@@ -1,7 +1,8 @@
 #pragma once
 // The per-user goal and custom-seed caches: one JSON text per user under a key
-// of the key-value store. Large texts are decoded, and large lists encoded, on
-// a short-lived worker so the UI thread never stalls on them. Writes to one
+// of the key-value store. Large texts are decoded and their records read on
+// short-lived workers (in parts, several at once), and large lists encoded on
+// one, so the UI thread never stalls on them. Writes to one
 // cache key run one at a time, also across data sources of the same store, so
 // overlapping read-modify-writes lose nothing.
 #include "features/goals/infrastructure/goal_datasources.h"
@@ -13,7 +14,7 @@ namespace verdane {
 
 class StorageService;
 
-// From this many UTF-16 units a stored text is decoded on a worker.
+// From this many UTF-16 units a stored text is decoded on workers.
 inline constexpr qsizetype goalCacheDecodeThreshold = 65536;
 // From this many records a list is encoded on a worker.
 inline constexpr qsizetype goalCacheEncodeThreshold = 200;

@@ -61,6 +61,24 @@ TEST_F(GoalLocalDatasourceTest, LargeTextsAreDecodedOnAWorkerFromTheThreshold) {
     }
 }
 
+TEST_F(GoalLocalDatasourceTest, ALargeCacheReadsInOrderAndOneBadRecordEmptiesIt) {
+    const QList<Goal> many = goals(900);
+    await(cache()->cacheGoals(many));
+    ASSERT_GE(await(storage_->get<QString>(QStringLiteral("user_u1_goals_cache")))->size(), goalCacheDecodeThreshold);
+    EXPECT_EQ(await(cache()->getCachedGoals()), many);
+
+    Json stored = Json::array();
+    for (const Goal& g : many) {
+        stored.push_back(g.toJson());
+    }
+    stored[700].erase("createdAt");
+    await(storage_->set(QStringLiteral("user_u1_goals_cache"), json::dump(stored)));
+    EXPECT_TRUE(await(cache()->getCachedGoals()).isEmpty());
+    stored[700] = 7;
+    await(storage_->set(QStringLiteral("user_u1_goals_cache"), json::dump(stored)));
+    EXPECT_TRUE(await(cache()->getCachedGoals()).isEmpty());
+}
+
 TEST_F(GoalLocalDatasourceTest, LargeListsAreEncodedOnAWorkerFromTheThreshold) {
     for (const auto& [count, onWorker] :
          {std::pair{goalCacheEncodeThreshold - 1, false}, std::pair{goalCacheEncodeThreshold, true}}) {
