@@ -6,6 +6,7 @@
 #include "core/network/api/request_extra.h"
 #include "core/network/http/http_client.h"
 #include "core/network/upload/file_api_service.h"
+#include "core/platform/blocking_work.h"
 #include "features/offline_records/application/offline_sync_engine_receipt.h"
 #include "features/offline_records/domain/offline_operation_conflict.h"
 #include "features/offline_records/infrastructure/offline_queue_store.h"
@@ -83,6 +84,34 @@ int offlineSyncImageHolders(const OfflineOperation& operation, const QString& pa
         }
     }
     return holders;
+}
+
+// The batch {"goals", "actions", "commitments"} from the frozen payload texts, in frozen order.
+QByteArray offlineSyncBatchBody(const std::vector<OfflineOperation>& frozen) {
+    QByteArray body;
+    for (const OfflineEntityType type :
+         {OfflineEntityType::goal, OfflineEntityType::action, OfflineEntityType::commitment}) {
+        body += body.isEmpty() ? "{\"" : "],\"";
+        body += offlineSyncListName(type).c_str();
+        body += "\":[";
+        bool first = true;
+        for (const OfflineOperation& operation : frozen) {
+            if (operation.entityType == type) {
+                body += first ? "" : ",";
+                body += operation.payloadJson.toUtf8();
+                first = false;
+            }
+        }
+    }
+    body += "]}";
+    return body;
+}
+
+QByteArray offlineSyncAnswerBytes(const HttpResponse& response) {
+    if (const auto* bytes = std::get_if<QByteArray>(&response.data)) {
+        return *bytes;
+    }
+    return json::dump(response.json()).toUtf8();
 }
 
 bool offlineSyncAccountChanged(const HttpClientException& failure) {
@@ -302,45 +331,61 @@ QCoro::Task<OfflineSyncEngine::PassResult> OfflineSyncEngine::send(std::vector<O
     const bool practiceEntry = frozen.size() == 1 && frozen.front().entityType == OfflineEntityType::practiceEntry;
     std::exception_ptr failure;
     try {
-        Json body;
+        // The payloads are sent as stored: the body is put together from their texts.
+        QByteArray body;
         if (practiceEntry) {
-            body = frozen.front().payload();
+            body = frozen.front().payloadJson.toUtf8();
         } else {
-            body = Json{{"goals", Json::array()}, {"actions", Json::array()}, {"commitments", Json::array()}};
-            for (const OfflineOperation& operation : frozen) {
-                body[offlineSyncListName(operation.entityType)].push_back(operation.payload());
-            }
+            body = offlineSyncBatchBody(frozen);
         }
+        HttpOptions options = offlineSyncOptions(store->userId(), token);
+        options.headers.set(QStringLiteral("Content-Type"), QStringLiteral("application/json; charset=utf-8"));
+        // The receipt is read on a worker, not on the UI thread.
+        options.responseType = ResponseType::bytes;
         auto posting =
             client->post(practiceEntry ? QStringLiteral("/practice/entries") : QStringLiteral("/offline-records/sync"),
-                         std::move(body), offlineSyncOptions(store->userId(), token));
+                         std::move(body), std::move(options));
         const HttpResponse response = co_await std::move(posting);
         if (!self) {
             co_return PassResult::stop;
         }
-        const Json data = acceptedOfflineSyncData(response.json());
-        validateOfflineSyncReceipt(data, frozen, store->userId(), practiceEntry);
+        // A receipt of 1,000 records is checked on a worker, away from the UI thread.
+        auto checking =
+            runBlocking([answer = offlineSyncAnswerBytes(response), frozen, userId = store->userId(), practiceEntry] {
+                Json accepted = acceptedOfflineSyncData(
+                    json::parse(std::string_view(answer.constData(), answer.size())).value_or(Json()));
+                validateOfflineSyncReceipt(accepted, frozen, userId, practiceEntry);
+                return accepted;
+            });
+        Json data = co_await std::move(checking);
+        if (!self) {
+            co_return PassResult::stop;
+        }
         crashPoint("afterServiceCommit");
+        // Only a practice entry's receipt is kept as a document; a batch receipt is moved on, not copied.
+        std::optional<QString> entryDocument;
+        if (practiceEntry) {
+            entryDocument = json::dump(data);
+        }
         if (apply) {
-            auto caching = apply(data, practiceEntry);
+            auto caching = apply(std::move(data), practiceEntry);
             co_await std::move(caching);
             if (!self) {
                 co_return PassResult::stop;
             }
         }
-        auto acknowledging =
-            store->acknowledge(ids, [documents = store->database()->accountDocumentsTable(), userId = store->userId(),
-                                     data, practiceEntry, hook = crashHook_](DatabaseSession& session) {
-                if (practiceEntry) {
-                    session.upsert(documents, AccountDocumentsTableCompanion::insert(
-                                                  userId, practiceEntriesCollection,
-                                                  json::toQt(data["entryId"].get<std::string>()), json::dump(data),
-                                                  QDateTime::currentMSecsSinceEpoch()));
-                }
-                if (hook) {
-                    hook("insideAcknowledge");
-                }
-            });
+        auto acknowledging = store->acknowledge(ids, [documents = store->database()->accountDocumentsTable(),
+                                                      userId = store->userId(), entryId = frozen.front().recordId,
+                                                      entryDocument, hook = crashHook_](DatabaseSession& session) {
+            if (entryDocument) {
+                session.upsert(documents, AccountDocumentsTableCompanion::insert(userId, practiceEntriesCollection,
+                                                                                 entryId, *entryDocument,
+                                                                                 QDateTime::currentMSecsSinceEpoch()));
+            }
+            if (hook) {
+                hook("insideAcknowledge");
+            }
+        });
         co_await std::move(acknowledging);
         co_return PassResult::next;
     } catch (...) {

@@ -1,5 +1,6 @@
 #include "features/offline_records/application/offline_sync_engine_apply.h"
 
+#include "core/platform/blocking_work.h"
 #include "features/goals/domain/entities/goal_entities.h"
 #include "features/goals/infrastructure/goal_datasources.h"
 #include "features/verdane/infrastructure/verdane_local_datasource.h"
@@ -21,24 +22,43 @@ Json offlineReceiptTimestamped(Json record) {
     return record;
 }
 
+// The receipt read into cache records, on a worker: a receipt of 1,000 records
+// is too much JSON to read on the UI thread between two frames.
+struct OfflineReceiptRecords {
+    QList<Goal> goals;
+    QList<domain::ActionEntity> actions;
+    QList<domain::CommitmentEntity> commitments;
+};
+
+OfflineReceiptRecords readOfflineReceipt(const Json& data) {
+    OfflineReceiptRecords records;
+    for (const Json& goal : offlineReceiptList(data, "goals")) {
+        records.goals.push_back(Goal::fromJson(goal));
+    }
+    for (const Json& action : offlineReceiptList(data, "actions")) {
+        records.actions.push_back(domain::ActionEntity::fromJson(offlineReceiptTimestamped(action)));
+    }
+    for (const Json& commitment : offlineReceiptList(data, "commitments")) {
+        records.commitments.push_back(domain::CommitmentEntity::fromJson(offlineReceiptTimestamped(commitment)));
+    }
+    return records;
+}
+
 QCoro::Task<> applyOfflineReceipt(std::shared_ptr<GoalLocalDatasource> goals,
                                   std::shared_ptr<domain::ActionLocalDatasource> actions,
                                   std::shared_ptr<domain::CommitmentLocalDatasource> commitments, Json data) {
-    for (const Json& goal : offlineReceiptList(data, "goals")) {
-        auto caching = goals->cacheGoal(Goal::fromJson(goal));
+    auto reading = runBlocking([data = std::move(data)] { return readOfflineReceipt(data); });
+    OfflineReceiptRecords records = co_await std::move(reading);
+    for (Goal& goal : records.goals) {
+        auto caching = goals->cacheGoal(std::move(goal));
         co_await std::move(caching);
     }
-    QList<domain::ActionEntity> confirmed;
-    for (const Json& action : offlineReceiptList(data, "actions")) {
-        confirmed.push_back(domain::ActionEntity::fromJson(offlineReceiptTimestamped(action)));
-    }
-    if (!confirmed.isEmpty()) {
-        auto merging = actions->mergeActions(std::move(confirmed));
+    if (!records.actions.isEmpty()) {
+        auto merging = actions->mergeActions(std::move(records.actions));
         co_await std::move(merging);
     }
-    for (const Json& commitment : offlineReceiptList(data, "commitments")) {
-        auto adding = commitments->addCommitmentToCache(
-            domain::CommitmentEntity::fromJson(offlineReceiptTimestamped(commitment)));
+    for (domain::CommitmentEntity& commitment : records.commitments) {
+        auto adding = commitments->addCommitmentToCache(std::move(commitment));
         co_await std::move(adding);
     }
 }

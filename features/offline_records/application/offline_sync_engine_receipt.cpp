@@ -96,7 +96,12 @@ void validateOfflineSyncReceipt(const Json& data, const std::vector<OfflineOpera
 OfflineSyncFailure judgeOfflineSyncFailure(const HttpClientException& failure) {
     const std::optional<HttpResponse>& response = failure.response();
     const int status = response ? response->statusCode : 0;
-    const Json body = response ? response->json() : Json();
+    Json body;
+    if (response) {
+        const auto* bytes = std::get_if<QByteArray>(&response->data);
+        body = bytes ? json::parse(std::string_view(bytes->constData(), size_t(bytes->size()))).value_or(Json())
+                     : response->json();
+    }
     OfflineSyncFailure judged;
     if (body.is_object()) {
         judged.code =

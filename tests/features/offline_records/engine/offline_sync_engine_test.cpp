@@ -239,6 +239,31 @@ TEST_F(OfflineSyncEngineTest, AReceiptThatDoesNotConfirmExactlyTheSentRecordsIsN
     EXPECT_TRUE(queuedIds().isEmpty()) << "a goal without userId passes";
 }
 
+TEST_F(OfflineSyncEngineTest, APracticeEntryTravelsAloneAndIsKeptAsItsConfirmedDocument) {
+    const Json entry{
+        {"entryId", "e1"}, {"createdAt", kStart}, {"actions", Json::array({actionPayload("a-in-entry", kStart)})}};
+    await(queue->saveDraft(entry, entry, "e1", OfflineEntityType::practiceEntry));
+    queueGoal("g1", kStart + 1);
+    service().script({.method = "POST",
+                      .path = "/api/practice/entries",
+                      .times = 1,
+                      .envelope = test::Envelope{.data = Json{{"entryId", "other"}, {"syncedAt", kStart}}}});
+    service().script({.method = "POST",
+                      .path = "/api/practice/entries",
+                      .times = 1,
+                      .envelope = test::Envelope{.data = Json{{"entryId", "e1"}, {"syncedAt", kStart}}}});
+    synchronize();
+    EXPECT_EQ(queuedIds(), QStringList{"e1"}) << "the goal went first, the wrong receipt kept the entry";
+    EXPECT_EQ(operation("e1").state, OfflineOperationState::frozen);
+    EXPECT_EQ(service().requests("POST", "/api/practice/entries")[0].json(), entry) << "its payload as stored";
+
+    now += 30000;
+    synchronize();
+    EXPECT_TRUE(queuedIds().isEmpty());
+    EXPECT_EQ(document(practiceEntriesCollection, "e1"), (Json{{"entryId", "e1"}, {"syncedAt", kStart}}));
+    EXPECT_EQ(syncRequests(), 1);
+}
+
 TEST_F(OfflineSyncEngineTest, ImagesAreUploadedOneAPassBeforeTheRecordIsSent) {
     QTemporaryDir pictures;
     QStringList paths;

@@ -30,13 +30,14 @@ protected:
         return QStringLiteral("none");
     }
     void queueEntryWith(const QString& actionId) {
+        // After the drafts this test makes at kStart, whatever their random ids.
         const Json entry{{"entryId", "e1"},
-                         {"createdAt", kStart},
+                         {"createdAt", kStart + 1},
                          {"actions", Json::array({Json{{"actionId", json::toStd(actionId)}}})}};
         Json projection = entry;
         projection["actions"][0] = actionPayload(actionId, kStart);
         projection["actions"][0]["userId"] = "u1";
-        projection["actions"][0]["timestamp"] = kStart;
+        projection["actions"][0]["timestamp"] = kStart + 1;
         await(queue->saveDraft(entry, projection, "e1", OfflineEntityType::practiceEntry));
     }
 };
