@@ -45,7 +45,7 @@ TEST(CatalogueData, KeyFamiliesAreCompleteAndTheSmallFamiliesAreThere) {
     EXPECT_EQ(notices, 224);
     EXPECT_EQ(interfaceTexts, 164);
     EXPECT_EQ(releaseTexts, 146);
-    EXPECT_EQ(features, 397);
+    EXPECT_EQ(features, 398);
     for (const char* key :
          {"common_save", "goals_status_in_progress", "checkin_submissions", "practice_calendar_name"}) {
         EXPECT_TRUE(messages.contains(QString::fromUtf8(key))) << key;
@@ -62,7 +62,7 @@ TEST(CatalogueData, EverySourceReachesOneKeyAndDigestKeysOnlyTheirOwnSources) {
             EXPECT_EQ(catalogue.keyForSource(source), it.key());
         }
     }
-    EXPECT_EQ(seen.size(), 1064);
+    EXPECT_EQ(seen.size(), 1070);
     EXPECT_EQ(catalogue.keyForSource(QStringLiteral("草稿与修改历史")), "feature_v145_a30d7a93cd");
     EXPECT_EQ(catalogue.keyForSource(QStringLiteral("请使用 Markdown，不要使用 HTML 标签")), "feature_v145_d705b3adac");
     EXPECT_EQ(catalogue.keyForSource(QStringLiteral("存在多个匹配的推送通道，请明确本安装使用的通道")),

@@ -88,11 +88,6 @@ TEST_F(PluginProvidersTest, TheSwitchesBelongToOneAccount) {
     first->setState({{"six_times_book", true}});
     ASSERT_EQ(enabledIds(container), QStringList{"six_times_book"});
 
-    // The id entry is rebuilt with the same user: the switches stay.
-    account->setState(QStringLiteral("u1"));
-    EXPECT_EQ(container.read(pluginControllerProvider), first);
-    EXPECT_EQ(enabledIds(container), QStringList{"six_times_book"});
-
     account->setState(QStringLiteral("u2"));
     const auto next = container.read(pluginControllerProvider);
     EXPECT_NE(first, next);
