@@ -13,6 +13,7 @@
 #include "core/storage/preferences_store.h"
 #include "core/storage/storage_providers.h"
 #include "core/theme/app_system_ui.h"
+#include "features/offline_records/application/offline_record_overrides.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -107,6 +108,10 @@ QCoro::Task<> startApplication(RunningApp& app, StartUpOptions options) {
             overrides.push_back(std::move(value));
         }
         overrides.push_back(diagnosticStoreProvider.overrideWithValue(diagnostics));
+        // The offline queue extends the records features below it.
+        for (ProviderOverride& value : offlineRecordOverrides()) {
+            overrides.push_back(std::move(value));
+        }
         app.container = std::make_unique<ProviderContainer>(std::move(overrides));
         app.window = std::make_unique<MyApp>(*app.container, appLegalDocumentOpeners());
         app.window->resize(1280, 800);

@@ -9,6 +9,8 @@
 #include "core/theme/app_theme_surface.h"
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
 #include "features/auth/presentation/auth_session_coordinator.h"
+#include "features/foreground_sync/presentation/foreground_sync_coordinator.h"
+#include "features/offline_records/presentation/offline_sync_coordinator.h"
 
 #include <QVBoxLayout>
 
@@ -26,7 +28,9 @@ RoutedAppView::RoutedAppView(ProviderContainer& container, DesktopBackRouter bac
     // The coordinators nest around the content, from the outside in: sign-in
     // sessions, then bootstrap, reminders, offline sync, push, foreground sync
     // and inspiration sync, each joining with its feature.
-    auto* sessions = new AuthSessionCoordinator(container, content);
+    auto* foregroundSync = new ForegroundSyncCoordinator(container, content);
+    auto* offlineSync = new OfflineSyncCoordinator(container, foregroundSync);
+    auto* sessions = new AuthSessionCoordinator(container, offlineSync);
     auto* backdrop = new AppThemeBackdrop(sessions, this);
     new AppDisplayModeScope(backdrop, container);
     auto* layout = new QVBoxLayout(this);
