@@ -1,9 +1,8 @@
 #pragma once
 // The offline stores and the sync engine of the account that is signed in,
-// kept while that account stays signed in. The container's user id entry is
-// rebuilt on every change of the sign-in state; these stay the same objects as
-// long as the user id does, and a change of account disposes the old engine,
-// which cancels its open requests ("ACCOUNT_CHANGED").
+// kept while that account stays signed in: they stay the same objects as long
+// as the user id does, and a change of account disposes the old engine, which
+// cancels its open requests ("ACCOUNT_CHANGED").
 #include "core/di/provider.h"
 
 #include <QString>
