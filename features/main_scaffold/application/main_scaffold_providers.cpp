@@ -9,6 +9,9 @@ const Provider<StateController<std::optional<QSet<QString>>>> featureMenuVisibil
     makeStateProvider<std::optional<QSet<QString>>>(QStringLiteral("featureMenuVisibilityProvider"),
                                                     [](Ref&) { return std::nullopt; });
 
+const Provider<MainSectionRefresh> homeSectionRefreshProvider{
+    "homeSectionRefreshProvider", [](Ref&) { return std::make_shared<MainSectionRefresh>(); }};
+
 QSet<QString> visibleFeatureMenu(const std::optional<QSet<QString>>& known) {
     if (known) {
         return *known;

@@ -560,12 +560,11 @@ QCoro::Task<> VerdaneCommitmentCard::confirmComplete() {
 }
 
 void VerdaneCommitmentCard::mouseReleaseEvent(QMouseEvent* event) {
+    // The card takes its own taps, with or without a tap action of its own.
+    event->accept();
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && params_.onTap) {
         params_.onTap();
-        event->accept();
-        return;
     }
-    QWidget::mouseReleaseEvent(event);
 }
 
 bool VerdaneCommitmentCard::event(QEvent* event) {
