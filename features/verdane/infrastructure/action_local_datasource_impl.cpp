@@ -196,7 +196,7 @@ QList<ActionEntity> buildActionEntities(DatabaseSession& session, const ActionTa
     return actions;
 }
 
-QCoro::Task<QList<ActionEntity>> readActions(std::shared_ptr<AppDatabase> database, QString userId, Query query) {
+QCoro::Task<QList<ActionEntity>> readCachedActions(std::shared_ptr<AppDatabase> database, QString userId, Query query) {
     try {
         const ActionTables tables = actionTablesOf(*database);
         query.where = equals("user_id", userId) && query.where;
@@ -211,7 +211,7 @@ QCoro::Task<QList<ActionEntity>> readActions(std::shared_ptr<AppDatabase> databa
 }
 
 // Upserts one action with its links in one transaction; ends quietly on any failure.
-QCoro::Task<> upsertOneAction(std::shared_ptr<AppDatabase> database, QString userId, ActionEntity action) {
+QCoro::Task<> upsertCachedAction(std::shared_ptr<AppDatabase> database, QString userId, ActionEntity action) {
     try {
         const ActionTables tables = actionTablesOf(*database);
         auto writing = database->transaction([tables, userId, action](DatabaseSession& session) {
@@ -223,7 +223,7 @@ QCoro::Task<> upsertOneAction(std::shared_ptr<AppDatabase> database, QString use
     }
 }
 
-QCoro::Task<> mergeAll(std::shared_ptr<AppDatabase> database, QString userId, QList<ActionEntity> actions) {
+QCoro::Task<> mergeCachedActions(std::shared_ptr<AppDatabase> database, QString userId, QList<ActionEntity> actions) {
     try {
         const ActionTables tables = actionTablesOf(*database);
         auto writing = database->transaction([tables, userId, actions](DatabaseSession& session) {
@@ -278,8 +278,8 @@ void replaceActions(DatabaseSession& session, const ActionTables& tables, const 
     }
 }
 
-QCoro::Task<> replaceAll(std::shared_ptr<AppDatabase> database, QString userId, QList<ActionEntity> snapshot,
-                         QStringList keep) {
+QCoro::Task<> replaceCachedActions(std::shared_ptr<AppDatabase> database, QString userId, QList<ActionEntity> snapshot,
+                                   QStringList keep) {
     try {
         const ActionTables tables = actionTablesOf(*database);
         const QSet<QString> kept(keep.begin(), keep.end());
@@ -294,7 +294,7 @@ QCoro::Task<> replaceAll(std::shared_ptr<AppDatabase> database, QString userId, 
     }
 }
 
-QCoro::Task<qint64> countActions(std::shared_ptr<AppDatabase> database, QString userId) {
+QCoro::Task<qint64> countCachedActions(std::shared_ptr<AppDatabase> database, QString userId) {
     try {
         auto counting = database->count(database->actionsTable(), equals("user_id", userId));
         co_return co_await std::move(counting);
@@ -303,14 +303,14 @@ QCoro::Task<qint64> countActions(std::shared_ptr<AppDatabase> database, QString 
     }
 }
 
-QCoro::Task<std::optional<ActionEntity>> readOneAction(std::shared_ptr<AppDatabase> database, QString userId,
-                                                       QString actionId) {
-    auto reading = readActions(database, userId, {equals("action_id", actionId)});
+QCoro::Task<std::optional<ActionEntity>> readCachedAction(std::shared_ptr<AppDatabase> database, QString userId,
+                                                          QString actionId) {
+    auto reading = readCachedActions(database, userId, {equals("action_id", actionId)});
     QList<ActionEntity> found = co_await std::move(reading);
     co_return found.isEmpty() ? std::nullopt : std::optional(std::move(found.front()));
 }
 
-QCoro::Task<> removeOneAction(std::shared_ptr<AppDatabase> database, QString userId, QString actionId) {
+QCoro::Task<> removeCachedAction(std::shared_ptr<AppDatabase> database, QString userId, QString actionId) {
     try {
         const ActionTables tables = actionTablesOf(*database);
         auto removing = database->transaction([tables, userId, actionId](DatabaseSession& session) {
@@ -324,7 +324,7 @@ QCoro::Task<> removeOneAction(std::shared_ptr<AppDatabase> database, QString use
 }
 
 // The filters that the database answers; the seed filters are applied to the rebuilt actions.
-Query searchQuery(const ActionSearchFilters& filters) {
+Query actionSearchQuery(const ActionSearchFilters& filters) {
     Query query;
     if (filters.keyword && !filters.keyword->isEmpty()) {
         const QString pattern = cache::containsPattern(*filters.keyword);
@@ -349,7 +349,7 @@ Query searchQuery(const ActionSearchFilters& filters) {
 }
 
 template <typename List, typename Value>
-bool sharesAny(const List& held, const List& wanted) {
+bool actionSharesAny(const List& held, const List& wanted) {
     for (const Value& value : wanted) {
         if (held.contains(value)) {
             return true;
@@ -358,17 +358,18 @@ bool sharesAny(const List& held, const List& wanted) {
     return false;
 }
 
-QCoro::Task<QList<ActionEntity>> searchActions(std::shared_ptr<AppDatabase> database, QString userId,
-                                               ActionSearchFilters filters) {
-    auto reading = readActions(database, userId, searchQuery(filters));
+QCoro::Task<QList<ActionEntity>> searchCachedActionRows(std::shared_ptr<AppDatabase> database, QString userId,
+                                                        ActionSearchFilters filters) {
+    auto reading = readCachedActions(database, userId, actionSearchQuery(filters));
     QList<ActionEntity> found = co_await std::move(reading);
     if (filters.seedIds && !filters.seedIds->isEmpty()) {
-        found.removeIf(
-            [&](const ActionEntity& a) { return !sharesAny<QList<qint64>, qint64>(a.seedIds, *filters.seedIds); });
+        found.removeIf([&](const ActionEntity& a) {
+            return !actionSharesAny<QList<qint64>, qint64>(a.seedIds, *filters.seedIds);
+        });
     }
     if (filters.customSeedIds && !filters.customSeedIds->isEmpty()) {
         found.removeIf([&](const ActionEntity& a) {
-            return !sharesAny<QStringList, QString>(a.customSeedIds, *filters.customSeedIds);
+            return !actionSharesAny<QStringList, QString>(a.customSeedIds, *filters.customSeedIds);
         });
     }
     co_return found;
@@ -401,37 +402,40 @@ QStringList ActionLocalDatasourceImpl::writtenSince(std::optional<CacheWriteMark
 
 QCoro::Task<> ActionLocalDatasourceImpl::mergeActions(QList<ActionEntity> actions) {
     noteWrites(actionIdsOf(actions));
-    return mergeAll(database_, userId_, std::move(actions));
+    return mergeCachedActions(database_, userId_, std::move(actions));
 }
 
-QCoro::Task<qint64> ActionLocalDatasourceImpl::getCachedActionsCount() { return countActions(database_, userId_); }
+QCoro::Task<qint64> ActionLocalDatasourceImpl::getCachedActionsCount() {
+    return countCachedActions(database_, userId_);
+}
 
 QCoro::Task<QList<ActionEntity>> ActionLocalDatasourceImpl::getCachedActionsPaged(int page) {
-    return readActions(database_, userId_, {.limit = pageSize, .offset = qint64(std::max(page, 1) - 1) * pageSize});
+    return readCachedActions(database_, userId_,
+                             {.limit = pageSize, .offset = qint64(std::max(page, 1) - 1) * pageSize});
 }
 
 QCoro::Task<> ActionLocalDatasourceImpl::cacheActions(QList<ActionEntity> snapshot,
                                                       std::optional<CacheWriteMark> downloadStarted) {
     const QStringList keep = writtenSince(downloadStarted);
     ++writes_;
-    return replaceAll(database_, userId_, std::move(snapshot), keep);
+    return replaceCachedActions(database_, userId_, std::move(snapshot), keep);
 }
 
 QCoro::Task<> ActionLocalDatasourceImpl::cacheActionDetail(ActionEntity action) {
     noteWrites({action.id});
-    return upsertOneAction(database_, userId_, std::move(action));
+    return upsertCachedAction(database_, userId_, std::move(action));
 }
 
 QCoro::Task<std::optional<ActionEntity>> ActionLocalDatasourceImpl::getCachedActionDetail(QString actionId) {
-    return readOneAction(database_, userId_, std::move(actionId));
+    return readCachedAction(database_, userId_, std::move(actionId));
 }
 
 QCoro::Task<QList<ActionEntity>> ActionLocalDatasourceImpl::searchCachedActions(ActionSearchFilters filters) {
-    return searchActions(database_, userId_, std::move(filters));
+    return searchCachedActionRows(database_, userId_, std::move(filters));
 }
 
 QCoro::Task<QList<ActionEntity>> ActionLocalDatasourceImpl::getCachedActions() {
-    return readActions(database_, userId_, {});
+    return readCachedActions(database_, userId_, {});
 }
 
 QCoro::Task<> ActionLocalDatasourceImpl::addActionToCache(ActionEntity action) {
@@ -440,7 +444,7 @@ QCoro::Task<> ActionLocalDatasourceImpl::addActionToCache(ActionEntity action) {
 
 QCoro::Task<> ActionLocalDatasourceImpl::removeActionFromCache(QString actionId) {
     noteWrites({actionId});
-    return removeOneAction(database_, userId_, std::move(actionId));
+    return removeCachedAction(database_, userId_, std::move(actionId));
 }
 
 }  // namespace verdane::domain

@@ -15,25 +15,25 @@
 namespace verdane::domain {
 namespace {
 
-const QString kCommitmentsChanged = QStringLiteral("承诺在分页读取期间发生变化，请重试；本地缓存保留");
+const QString kCommitmentListChanged = QStringLiteral("承诺在分页读取期间发生变化，请重试；本地缓存保留");
 constexpr int kCommitmentPageSize = 100;
 constexpr int kMaxCommitmentPages = 10000;
 
 // What one call needs, copied into its coroutine frame.
-struct ServiceCall {
+struct VerdaneServiceCall {
     std::shared_ptr<HttpClient> client;
     HttpOptions options;
     std::chrono::milliseconds boundedReadLimit;
 };
 
 // The service's own envelope: an integer code and a text message, data as it came.
-struct ApiResponse {
+struct VerdaneApiResponse {
     qint64 code = 0;
     QString message;
     Json data;
 };
 
-ApiResponse readApiResponse(const HttpResponse& response) {
+VerdaneApiResponse readVerdaneEnvelope(const HttpResponse& response) {
     const Json& body = response.json();
     if (!body.is_object()) {
         throw FormatException(QStringLiteral("Invalid API response format"));
@@ -47,8 +47,8 @@ ApiResponse readApiResponse(const HttpResponse& response) {
 }
 
 // The envelope's data on success; a ServerException with the envelope's message otherwise.
-Json successData(const HttpResponse& response, bool needsData, bool conflictIsBusiness = false) {
-    const ApiResponse envelope = readApiResponse(response);
+Json verdaneSuccessData(const HttpResponse& response, bool needsData, bool conflictIsBusiness = false) {
+    const VerdaneApiResponse envelope = readVerdaneEnvelope(response);
     if (conflictIsBusiness && envelope.code == 409) {
         throw BusinessException(envelope.message);
     }
@@ -58,7 +58,7 @@ Json successData(const HttpResponse& response, bool needsData, bool conflictIsBu
     return needsData ? objectJson(envelope.data) : envelope.data;
 }
 
-[[noreturn]] void throwTransportFailure(const HttpClientException& failure) {
+[[noreturn]] void throwVerdaneTransportFailure(const HttpClientException& failure) {
     switch (failure.kind()) {
         case HttpFailureKind::badCertificate:
             throw NetworkException(QStringLiteral("证书验证失败"));
@@ -93,12 +93,12 @@ Json successData(const HttpResponse& response, bool needsData, bool conflictIsBu
 }
 
 // Inside a catch block: transport failures by their kind, a 409 refusal as it is, anything else under the prefix.
-[[noreturn]] void rethrowWithPrefix(const QString& prefix) {
+[[noreturn]] void rethrowVerdaneFailure(const QString& prefix) {
     const std::exception_ptr caught = std::current_exception();
     try {
         std::rethrow_exception(caught);
     } catch (const HttpClientException& failure) {
-        throwTransportFailure(failure);
+        throwVerdaneTransportFailure(failure);
     } catch (const BusinessException&) {
         throw;
     } catch (...) {
@@ -106,60 +106,60 @@ Json successData(const HttpResponse& response, bool needsData, bool conflictIsBu
     }
 }
 
-QueryParameters pageQuery(int page, int size) {
+QueryParameters verdanePageQuery(int page, int size) {
     return {{QStringLiteral("page"), QString::number(page)}, {QStringLiteral("size"), QString::number(size)}};
 }
 
-QCoro::Task<HttpResponse> boundedRead(const ServiceCall& call, QString path, QueryParameters query) {
+QCoro::Task<HttpResponse> verdaneBoundedRead(const VerdaneServiceCall& call, QString path, QueryParameters query) {
     return cachedGet(call.client, std::move(path), call.options, std::move(query), {}, call.boundedReadLimit);
 }
 
-QCoro::Task<ActionsPageResponse> fetchActionsPage(ServiceCall call, int page, int size) {
+QCoro::Task<ActionsPageResponse> fetchActionsPage(VerdaneServiceCall call, int page, int size) {
     try {
-        auto reading = boundedRead(call, QStringLiteral("/actions/all"), pageQuery(page, size));
+        auto reading = verdaneBoundedRead(call, QStringLiteral("/actions/all"), verdanePageQuery(page, size));
         const HttpResponse response = co_await std::move(reading);
-        ActionsPageData data = ActionsPageData::fromJson(successData(response, true));
+        ActionsPageData data = ActionsPageData::fromJson(verdaneSuccessData(response, true));
         co_return ActionsPageResponse{std::move(data.actions), data.currentPage, data.totalPages, data.totalItems};
     } catch (...) {
-        rethrowWithPrefix(QStringLiteral("获取行为列表失败: "));
+        rethrowVerdaneFailure(QStringLiteral("获取行为列表失败: "));
     }
 }
 
-QCoro::Task<ActionEntity> fetchActionDetail(ServiceCall call, QString actionId) {
+QCoro::Task<ActionEntity> fetchActionDetail(VerdaneServiceCall call, QString actionId) {
     try {
         auto reading =
             call.client->get(QStringLiteral("/actions/detail"), {{QStringLiteral("actionId"), actionId}}, call.options);
         const HttpResponse response = co_await std::move(reading);
-        co_return ActionEntity::fromJson(successData(response, true));
+        co_return ActionEntity::fromJson(verdaneSuccessData(response, true));
     } catch (...) {
-        rethrowWithPrefix(QStringLiteral("获取行为详情失败: "));
+        rethrowVerdaneFailure(QStringLiteral("获取行为详情失败: "));
     }
 }
 
 // A POST whose data is read by `read` (or ignored when it needs none).
 template <typename Result, typename Read>
-QCoro::Task<Result> postFor(ServiceCall call, QString path, Json body, QString prefix, bool conflictIsBusiness,
-                            Read read) {
+QCoro::Task<Result> verdanePost(VerdaneServiceCall call, QString path, Json body, QString prefix,
+                                bool conflictIsBusiness, Read read) {
     try {
         auto sending = call.client->post(std::move(path), std::move(body), call.options);
         const HttpResponse response = co_await std::move(sending);
         if constexpr (std::is_void_v<Result>) {
-            successData(response, false, conflictIsBusiness);
+            verdaneSuccessData(response, false, conflictIsBusiness);
         } else {
-            co_return read(successData(response, true));
+            co_return read(verdaneSuccessData(response, true));
         }
     } catch (...) {
-        rethrowWithPrefix(prefix);
+        rethrowVerdaneFailure(prefix);
     }
 }
 
-struct NoData {
+struct VerdaneNoData {
     void operator()(const Json&) const {}
 };
 
-Json idBody(const char* key, const QString& id) { return Json{{key, json::toStd(id)}}; }
+Json verdaneIdBody(const char* key, const QString& id) { return Json{{key, json::toStd(id)}}; }
 
-qint64 pageNumber(const Json& data, std::string_view key, qint64 whenNull) {
+qint64 verdanePageNumber(const Json& data, std::string_view key, qint64 whenNull) {
     const Json& value = fields::at(data, key);
     if (value.is_null()) {
         return whenNull;
@@ -172,15 +172,16 @@ qint64 pageNumber(const Json& data, std::string_view key, qint64 whenNull) {
 }
 
 // Every page of commitments, refused as a whole when the list changed while it was read.
-QCoro::Task<QList<CommitmentEntity>> downloadCommitments(ServiceCall call, CompleteReadCheck check) {
+QCoro::Task<QList<CommitmentEntity>> downloadCommitmentPages(VerdaneServiceCall call, CompleteReadCheck check) {
     QList<CommitmentEntity> commitments;
     QSet<QString> seen;
     std::optional<qint64> expectedTotal;
     for (int page = 1; page <= kMaxCommitmentPages; ++page) {
         check();
-        auto reading = boundedRead(call, QStringLiteral("/commitments/all"), pageQuery(page, kCommitmentPageSize));
+        auto reading =
+            verdaneBoundedRead(call, QStringLiteral("/commitments/all"), verdanePageQuery(page, kCommitmentPageSize));
         const HttpResponse response = co_await std::move(reading);
-        const ApiResponse envelope = readApiResponse(response);
+        const VerdaneApiResponse envelope = readVerdaneEnvelope(response);
         if (envelope.code != 200 || !envelope.data.is_object()) {
             throw ServerException(envelope.message);
         }
@@ -194,16 +195,16 @@ QCoro::Task<QList<CommitmentEntity>> downloadCommitments(ServiceCall call, Compl
         for (const Json& item : items) {
             pageItems.append(CommitmentEntity::fromJson(objectJson(item)));
         }
-        const qint64 total = pageNumber(data, "totalItems", qint64(pageItems.size()));
+        const qint64 total = verdanePageNumber(data, "totalItems", qint64(pageItems.size()));
         if (!expectedTotal) {
             expectedTotal = total;
         }
         if (total != *expectedTotal) {
-            throw ServerException(kCommitmentsChanged);
+            throw ServerException(kCommitmentListChanged);
         }
         const Json& currentPage = fields::at(data, "currentPage");
-        if (!currentPage.is_null() && pageNumber(data, "currentPage", page) != page) {
-            throw ServerException(kCommitmentsChanged);
+        if (!currentPage.is_null() && verdanePageNumber(data, "currentPage", page) != page) {
+            throw ServerException(kCommitmentListChanged);
         }
         for (CommitmentEntity& commitment : pageItems) {
             if (seen.contains(commitment.id)) {
@@ -212,7 +213,7 @@ QCoro::Task<QList<CommitmentEntity>> downloadCommitments(ServiceCall call, Compl
             seen.insert(commitment.id);
             commitments.append(std::move(commitment));
         }
-        if (page >= pageNumber(data, "totalPages", 1)) {
+        if (page >= verdanePageNumber(data, "totalPages", 1)) {
             if (commitments.size() != *expectedTotal) {
                 throw ServerException(QStringLiteral("承诺分页不完整"));
             }
@@ -222,13 +223,13 @@ QCoro::Task<QList<CommitmentEntity>> downloadCommitments(ServiceCall call, Compl
     throw ServerException(QStringLiteral("承诺分页超出范围"));
 }
 
-QCoro::Task<QList<CommitmentEntity>> fetchCommitments(ServiceCall call, std::chrono::milliseconds limit) {
+QCoro::Task<QList<CommitmentEntity>> fetchCommitmentSnapshot(VerdaneServiceCall call, std::chrono::milliseconds limit) {
     try {
         auto snapshot = readCompleteSnapshot(
-            [call](CompleteReadCheck check) { return downloadCommitments(call, std::move(check)); }, limit);
+            [call](CompleteReadCheck check) { return downloadCommitmentPages(call, std::move(check)); }, limit);
         co_return co_await std::move(snapshot);
     } catch (...) {
-        rethrowWithPrefix(QStringLiteral("获取承诺列表失败: "));
+        rethrowVerdaneFailure(QStringLiteral("获取承诺列表失败: "));
     }
 }
 
@@ -239,9 +240,9 @@ VerdaneApiService::VerdaneApiService(std::shared_ptr<HttpClient> client, std::op
     : client_(std::move(client)), expectedUserId_(std::move(expectedUserId)), options_(options) {}
 
 namespace {
-ServiceCall serviceCall(const std::shared_ptr<HttpClient>& client, const std::optional<QString>& userId,
-                        const VerdaneApiServiceOptions& options) {
-    ServiceCall call{client, {}, options.boundedReadLimit};
+VerdaneServiceCall verdaneServiceCall(const std::shared_ptr<HttpClient>& client, const std::optional<QString>& userId,
+                                      const VerdaneApiServiceOptions& options) {
+    VerdaneServiceCall call{client, {}, options.boundedReadLimit};
     if (userId) {
         call.options.extra.insert(requestExtra::expectedUserId, *userId);
     }
@@ -250,48 +251,51 @@ ServiceCall serviceCall(const std::shared_ptr<HttpClient>& client, const std::op
 }  // namespace
 
 QCoro::Task<ActionsPageResponse> VerdaneApiService::getActions(int page, int size) const {
-    return fetchActionsPage(serviceCall(client_, expectedUserId_, options_), page, size);
+    return fetchActionsPage(verdaneServiceCall(client_, expectedUserId_, options_), page, size);
 }
 
 QCoro::Task<ActionEntity> VerdaneApiService::getActionDetail(QString actionId) const {
-    return fetchActionDetail(serviceCall(client_, expectedUserId_, options_), std::move(actionId));
+    return fetchActionDetail(verdaneServiceCall(client_, expectedUserId_, options_), std::move(actionId));
 }
 
 QCoro::Task<CreateActionResponse> VerdaneApiService::createAction(CreateActionRequest request) const {
-    return postFor<CreateActionResponse>(
-        serviceCall(client_, expectedUserId_, options_), QStringLiteral("/actions/create"), request.toJson(),
+    return verdanePost<CreateActionResponse>(
+        verdaneServiceCall(client_, expectedUserId_, options_), QStringLiteral("/actions/create"), request.toJson(),
         QStringLiteral("创建行为失败: "), false, [](const Json& data) { return CreateActionResponse::fromJson(data); });
 }
 
 QCoro::Task<> VerdaneApiService::updateAction(UpdateActionRequest request) const {
-    return postFor<void>(serviceCall(client_, expectedUserId_, options_), QStringLiteral("/actions/update"),
-                         request.toJson(), QStringLiteral("更新行为失败: "), false, NoData{});
+    return verdanePost<void>(verdaneServiceCall(client_, expectedUserId_, options_), QStringLiteral("/actions/update"),
+                             request.toJson(), QStringLiteral("更新行为失败: "), false, VerdaneNoData{});
 }
 
 QCoro::Task<> VerdaneApiService::deleteAction(QString actionId) const {
-    return postFor<void>(serviceCall(client_, expectedUserId_, options_), QStringLiteral("/actions/delete"),
-                         idBody("actionId", actionId), QStringLiteral("删除行为失败: "), true, NoData{});
+    return verdanePost<void>(verdaneServiceCall(client_, expectedUserId_, options_), QStringLiteral("/actions/delete"),
+                             verdaneIdBody("actionId", actionId), QStringLiteral("删除行为失败: "), true,
+                             VerdaneNoData{});
 }
 
 QCoro::Task<QList<CommitmentEntity>> VerdaneApiService::getCommitments() const {
-    return fetchCommitments(serviceCall(client_, expectedUserId_, options_), options_.snapshotLimit);
+    return fetchCommitmentSnapshot(verdaneServiceCall(client_, expectedUserId_, options_), options_.snapshotLimit);
 }
 
 QCoro::Task<CreateCommitmentResponse> VerdaneApiService::createCommitment(CreateCommitmentRequest request) const {
-    return postFor<CreateCommitmentResponse>(serviceCall(client_, expectedUserId_, options_),
-                                             QStringLiteral("/commitments/create"), request.toJson(),
-                                             QStringLiteral("创建承诺失败: "), false,
-                                             [](const Json& data) { return CreateCommitmentResponse::fromJson(data); });
+    return verdanePost<CreateCommitmentResponse>(
+        verdaneServiceCall(client_, expectedUserId_, options_), QStringLiteral("/commitments/create"), request.toJson(),
+        QStringLiteral("创建承诺失败: "), false,
+        [](const Json& data) { return CreateCommitmentResponse::fromJson(data); });
 }
 
 QCoro::Task<> VerdaneApiService::completeCommitment(QString commitmentId) const {
-    return postFor<void>(serviceCall(client_, expectedUserId_, options_), QStringLiteral("/commitments/complete"),
-                         idBody("commitmentId", commitmentId), QStringLiteral("完成承诺失败: "), false, NoData{});
+    return verdanePost<void>(verdaneServiceCall(client_, expectedUserId_, options_),
+                             QStringLiteral("/commitments/complete"), verdaneIdBody("commitmentId", commitmentId),
+                             QStringLiteral("完成承诺失败: "), false, VerdaneNoData{});
 }
 
 QCoro::Task<> VerdaneApiService::deleteCommitment(QString commitmentId) const {
-    return postFor<void>(serviceCall(client_, expectedUserId_, options_), QStringLiteral("/commitments/delete"),
-                         idBody("commitmentId", commitmentId), QStringLiteral("删除承诺失败: "), false, NoData{});
+    return verdanePost<void>(verdaneServiceCall(client_, expectedUserId_, options_),
+                             QStringLiteral("/commitments/delete"), verdaneIdBody("commitmentId", commitmentId),
+                             QStringLiteral("删除承诺失败: "), false, VerdaneNoData{});
 }
 
 }  // namespace verdane::domain

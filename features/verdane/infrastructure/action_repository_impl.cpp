@@ -1,0 +1,387 @@
+#include "features/verdane/infrastructure/action_repository_impl.h"
+
+#include "core/error/app_exceptions.h"
+#include "core/error/platform_errors.h"
+
+#include <QSet>
+
+#include <map>
+
+namespace verdane::domain {
+
+struct ActionRepositoryImpl::Parts {
+    std::shared_ptr<ActionLocalDatasource> local;
+    std::shared_ptr<ActionRemoteDatasource> remote;
+    ActionRepositorySettings settings;
+    qint64 refreshGeneration = 0;
+};
+
+namespace {
+
+using ActionParts = ActionRepositoryImpl::Parts;
+
+constexpr int kActionCachePageSize = 50;
+constexpr int kActionBatchPages = 3;
+constexpr qint64 kMaxActionSnapshotPages = 10000;
+const QString kActionSyncSuperseded = QStringLiteral("历史同步已由较新的刷新取代，本机记录已保留");
+
+// A snapshot whose pages disagree; the synchronisation tries once more.
+class InconsistentSnapshotException : public std::exception {
+public:
+    explicit InconsistentSnapshotException(QString reason) : reason_(std::move(reason)), what_(reason_.toStdString()) {}
+    const QString& reason() const { return reason_; }
+    const char* what() const noexcept override { return what_.c_str(); }
+
+private:
+    QString reason_;
+    std::string what_;
+};
+
+qint64 actionPagesFor(qint64 count) { return (count + kActionCachePageSize - 1) / kActionCachePageSize; }
+
+[[noreturn]] void rethrowActionFailure(const QString& prefix) {
+    throw ServerException(prefix + errorText(std::current_exception()));
+}
+
+QCoro::Task<> waitForActionGate(std::shared_ptr<ActionParts> parts) {
+    if (parts->settings.waitForIdle) {
+        auto waiting = parts->settings.waitForIdle();
+        co_await std::move(waiting);
+    }
+}
+
+// Before every batch: the gate, then whether a newer refresh took over.
+QCoro::Task<> beforeActionSnapshotBatch(std::shared_ptr<ActionParts> parts, qint64 remembered) {
+    auto waiting = waitForActionGate(parts);
+    co_await std::move(waiting);
+    if (parts->refreshGeneration != remembered) {
+        throw NetworkException(kActionSyncSuperseded);
+    }
+}
+
+// Pages first..last fetched at the same time; the first failure once all have ended.
+QCoro::Task<std::vector<ActionsPageResponse>> fetchActionPageBatch(std::shared_ptr<ActionRemoteDatasource> remote,
+                                                                   int first, int last, int pageSize) {
+    std::vector<QCoro::Task<ActionsPageResponse>> running;
+    for (int page = first; page <= last; ++page) {
+        running.push_back(remote->getActions(page, pageSize));
+    }
+    std::vector<ActionsPageResponse> pages;
+    std::exception_ptr failure;
+    for (auto& task : running) {
+        try {
+            ActionsPageResponse page = co_await std::move(task);
+            pages.push_back(std::move(page));
+        } catch (...) {
+            if (!failure) {
+                failure = std::current_exception();
+            }
+        }
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    co_return pages;
+}
+
+QString actionPageMetadataChanged(qint64 index, const ActionsPageResponse& page) {
+    return QStringLiteral("第 %1 页元数据发生变化 (current=%2, pages=%3, items=%4)")
+        .arg(index)
+        .arg(page.currentPage)
+        .arg(page.totalPages)
+        .arg(page.totalItems);
+}
+
+// Every page of the list, refused unless all pages agree with each other.
+QCoro::Task<QList<ActionEntity>> downloadConsistentSnapshot(std::shared_ptr<ActionParts> parts, int pageSize,
+                                                            std::shared_ptr<SnapshotReadBudget> budget) {
+    std::shared_ptr<ActionRemoteDatasource> remote = parts->remote;
+    auto first = budget->read([remote, pageSize] { return remote->getActions(1, pageSize); });
+    ActionsPageResponse firstPage = co_await std::move(first);
+    const qint64 pageCount = firstPage.totalPages;
+    const qint64 itemCount = firstPage.totalItems;
+    if (pageCount < 0 || pageCount > kMaxActionSnapshotPages) {
+        throw InconsistentSnapshotException(QStringLiteral("非法总页数: %1").arg(pageCount));
+    }
+    if (itemCount < 0) {
+        throw InconsistentSnapshotException(QStringLiteral("非法总记录数: %1").arg(itemCount));
+    }
+    std::map<qint64, ActionsPageResponse> pages;
+    pages.emplace(1, std::move(firstPage));
+    for (int batchStart = 2; batchStart <= pageCount; batchStart += kActionBatchPages) {
+        budget->checkActive();
+        const int batchEnd = int(std::min<qint64>(pageCount, batchStart + kActionBatchPages - 1));
+        auto batch = budget->read([remote, batchStart, batchEnd, pageSize] {
+            return fetchActionPageBatch(remote, batchStart, batchEnd, pageSize);
+        });
+        std::vector<ActionsPageResponse> fetched = co_await std::move(batch);
+        for (int i = 0; i < int(fetched.size()); ++i) {
+            pages.emplace(batchStart + i, std::move(fetched[std::size_t(i)]));
+        }
+    }
+    QList<ActionEntity> collected;
+    QSet<QString> seen;
+    for (qint64 index = 1; index <= std::max<qint64>(pageCount, 1); ++index) {
+        const auto found = pages.find(index);
+        if (found == pages.end()) {
+            throw InconsistentSnapshotException(QStringLiteral("缺少第 %1 页").arg(index));
+        }
+        const ActionsPageResponse& page = found->second;
+        const bool emptyFirst = index == 1 && itemCount == 0 && page.currentPage == 0;
+        if ((page.currentPage != index && !emptyFirst) || page.totalPages != pageCount ||
+            page.totalItems != itemCount) {
+            throw InconsistentSnapshotException(actionPageMetadataChanged(index, page));
+        }
+        for (const ActionEntity& action : page.actions) {
+            if (action.id.isEmpty()) {
+                throw InconsistentSnapshotException(QStringLiteral("服务端返回空行为 ID"));
+            }
+            if (seen.contains(action.id)) {
+                throw InconsistentSnapshotException(QStringLiteral("行为 ID 重复: ") + action.id);
+            }
+            seen.insert(action.id);
+            collected.append(action);
+        }
+    }
+    if (collected.size() != itemCount) {
+        throw InconsistentSnapshotException(
+            QStringLiteral("完整分页应有 %1 条，实际得到 %2 条").arg(itemCount).arg(collected.size()));
+    }
+    co_return collected;
+}
+
+struct ActionSnapshotAttempt {
+    std::optional<QList<ActionEntity>> actions;
+    std::optional<QString> inconsistency;
+};
+
+QCoro::Task<ActionSnapshotAttempt> tryActionSnapshot(std::shared_ptr<ActionParts> parts, int pageSize) {
+    const qint64 remembered = parts->refreshGeneration;
+    const CacheWriteMark started = parts->local->writeMark();
+    auto budget = std::make_shared<SnapshotReadBudget>(SnapshotReadBudgetOptions{
+        .beforeBatch = [parts, remembered] { return beforeActionSnapshotBatch(parts, remembered); },
+        .limit = parts->settings.snapshotBudget});
+    QList<ActionEntity> snapshot;
+    try {
+        auto downloading = downloadConsistentSnapshot(parts, pageSize, budget);
+        snapshot = co_await std::move(downloading);
+    } catch (const InconsistentSnapshotException& inconsistent) {
+        co_return ActionSnapshotAttempt{std::nullopt, inconsistent.reason()};
+    }
+    auto waiting = waitForActionGate(parts);
+    co_await std::move(waiting);
+    budget->checkActive();
+    if (parts->refreshGeneration != remembered) {
+        throw NetworkException(kActionSyncSuperseded);
+    }
+    const bool writtenMeanwhile = parts->local->writeMark() != started;
+    auto replacing = parts->local->cacheActions(snapshot, started);
+    co_await std::move(replacing);
+    if (writtenMeanwhile) {
+        // Rows written during the download stayed as they were; hand out what the cache now holds.
+        auto reading = parts->local->getCachedActions();
+        snapshot = co_await std::move(reading);
+    }
+    co_return ActionSnapshotAttempt{std::move(snapshot), std::nullopt};
+}
+
+QCoro::Task<QList<ActionEntity>> syncActionSnapshot(std::shared_ptr<ActionParts> parts, int pageSize) {
+    if (pageSize < 1) {
+        throw ArgumentError(QStringLiteral("pageSize: 必须大于 0"));
+    }
+    QString reason;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        ActionSnapshotAttempt outcome;
+        try {
+            auto trying = tryActionSnapshot(parts, pageSize);
+            outcome = co_await std::move(trying);
+        } catch (const AppException&) {
+            throw;
+        } catch (...) {
+            rethrowActionFailure(QStringLiteral("同步行为完整快照失败: "));
+        }
+        if (outcome.actions) {
+            co_return std::move(*outcome.actions);
+        }
+        reason = *outcome.inconsistency;
+    }
+    throw ServerException(QStringLiteral("同步期间服务端数据持续变化，已保留原本地缓存: ") + reason);
+}
+
+QCoro::Task<ActionsPageResponse> cachedActionsPage(std::shared_ptr<ActionParts> parts, int page) {
+    if (page < 1) {
+        throw ArgumentError(QStringLiteral("page: 必须大于 0"));
+    }
+    auto reading = parts->local->getCachedActionsPaged(page);
+    QList<ActionEntity> actions = co_await std::move(reading);
+    auto counting = parts->local->getCachedActionsCount();
+    const qint64 count = co_await std::move(counting);
+    co_return ActionsPageResponse{std::move(actions), page, std::max<qint64>(actionPagesFor(count), 1), count};
+}
+
+QCoro::Task<ActionsPageResponse> actionsPage(std::shared_ptr<ActionParts> parts, bool forceRefresh, int page) {
+    if (!forceRefresh) {
+        try {
+            auto reading = parts->local->getCachedActionsPaged(page);
+            QList<ActionEntity> cached = co_await std::move(reading);
+            if (!cached.isEmpty()) {
+                auto counting = parts->local->getCachedActionsCount();
+                const qint64 count = co_await std::move(counting);
+                co_return ActionsPageResponse{std::move(cached), page, actionPagesFor(count), count};
+            }
+        } catch (const std::exception&) {
+        }
+    }
+    ++parts->refreshGeneration;
+    ActionsPageResponse fetched;
+    try {
+        auto fetching = parts->remote->getActions(page, kActionCachePageSize);
+        fetched = co_await std::move(fetching);
+    } catch (...) {
+        rethrowActionFailure(QStringLiteral("获取行为列表失败: "));
+    }
+    try {
+        auto merging = parts->local->mergeActions(fetched.actions);
+        co_await std::move(merging);
+    } catch (const std::exception&) {
+    }
+    co_return fetched;
+}
+
+QCoro::Task<ActionEntity> actionDetail(std::shared_ptr<ActionParts> parts, QString actionId) {
+    ActionEntity action;
+    try {
+        auto cachedRead = parts->local->getCachedActionDetail(actionId);
+        std::optional<ActionEntity> cached = co_await std::move(cachedRead);
+        if (cached) {
+            co_return std::move(*cached);
+        }
+        auto fetching = parts->remote->getActionDetail(actionId);
+        action = co_await std::move(fetching);
+    } catch (...) {
+        rethrowActionFailure(QStringLiteral("获取行为详情失败: "));
+    }
+    try {
+        auto caching = parts->local->cacheActionDetail(action);
+        co_await std::move(caching);
+    } catch (const std::exception&) {
+    }
+    co_return action;
+}
+
+// The service's current form of the action into the cache; any failure is left for the next sync.
+QCoro::Task<> refreshCachedAction(std::shared_ptr<ActionParts> parts, QString actionId) {
+    try {
+        auto fetching = parts->remote->getActionDetail(actionId);
+        const ActionEntity action = co_await std::move(fetching);
+        auto caching = parts->local->cacheActionDetail(action);
+        co_await std::move(caching);
+    } catch (const std::exception&) {
+    }
+}
+
+QCoro::Task<CreateActionResponse> createActionRemotely(std::shared_ptr<ActionParts> parts,
+                                                       CreateActionRequest request) {
+    CreateActionResponse response;
+    try {
+        auto creating = parts->remote->createAction(std::move(request));
+        response = co_await std::move(creating);
+    } catch (...) {
+        rethrowActionFailure(QStringLiteral("创建行为失败: "));
+    }
+    auto refreshing = refreshCachedAction(parts, response.actionId);
+    co_await std::move(refreshing);
+    co_return response;
+}
+
+QCoro::Task<> updateActionRemotely(std::shared_ptr<ActionParts> parts, UpdateActionRequest request) {
+    const QString actionId = request.actionId;
+    try {
+        auto updating = parts->remote->updateAction(std::move(request));
+        co_await std::move(updating);
+    } catch (...) {
+        rethrowActionFailure(QStringLiteral("更新行为失败: "));
+    }
+    auto refreshing = refreshCachedAction(parts, actionId);
+    co_await std::move(refreshing);
+}
+
+QCoro::Task<> deleteActionRemotely(std::shared_ptr<ActionParts> parts, QString actionId) {
+    try {
+        auto deleting = parts->remote->deleteAction(actionId);
+        co_await std::move(deleting);
+    } catch (const AppException&) {
+        throw;
+    } catch (...) {
+        rethrowActionFailure(QStringLiteral("删除行为失败: "));
+    }
+    try {
+        auto removing = parts->local->removeActionFromCache(actionId);
+        co_await std::move(removing);
+    } catch (const std::exception&) {
+    }
+}
+
+QCoro::Task<QList<ActionEntity>> searchCachedActionList(std::shared_ptr<ActionParts> parts,
+                                                        ActionSearchFilters filters) {
+    try {
+        auto searching = parts->local->searchCachedActions(std::move(filters));
+        co_return co_await std::move(searching);
+    } catch (...) {
+        throw CacheException(QStringLiteral("搜索行为失败: ") + errorText(std::current_exception()));
+    }
+}
+
+QCoro::Task<QList<ActionEntity>> allCachedActions(std::shared_ptr<ActionParts> parts) {
+    try {
+        auto reading = parts->local->getCachedActions();
+        co_return co_await std::move(reading);
+    } catch (const std::exception&) {
+        co_return QList<ActionEntity>{};
+    }
+}
+
+}  // namespace
+
+ActionRepositoryImpl::ActionRepositoryImpl(std::shared_ptr<ActionLocalDatasource> local,
+                                           std::shared_ptr<ActionRemoteDatasource> remote,
+                                           ActionRepositorySettings settings)
+    : parts_(std::make_shared<Parts>(Parts{std::move(local), std::move(remote), std::move(settings)})) {}
+
+qint64 ActionRepositoryImpl::refreshGeneration() const { return parts_->refreshGeneration; }
+
+QCoro::Task<ActionsPageResponse> ActionRepositoryImpl::getCachedActionsPage(int page, int) {
+    return cachedActionsPage(parts_, page);
+}
+
+QCoro::Task<QList<ActionEntity>> ActionRepositoryImpl::synchronizeActions(int pageSize) {
+    return syncActionSnapshot(parts_, pageSize);
+}
+
+QCoro::Task<ActionEntity> ActionRepositoryImpl::getActionDetail(QString actionId) {
+    return actionDetail(parts_, std::move(actionId));
+}
+
+QCoro::Task<QList<ActionEntity>> ActionRepositoryImpl::searchActions(ActionSearchFilters filters) {
+    return searchCachedActionList(parts_, std::move(filters));
+}
+
+QCoro::Task<CreateActionResponse> ActionRepositoryImpl::createAction(CreateActionRequest request) {
+    return createActionRemotely(parts_, std::move(request));
+}
+
+QCoro::Task<> ActionRepositoryImpl::updateAction(UpdateActionRequest request) {
+    return updateActionRemotely(parts_, std::move(request));
+}
+
+QCoro::Task<> ActionRepositoryImpl::deleteAction(QString actionId) {
+    return deleteActionRemotely(parts_, std::move(actionId));
+}
+
+QCoro::Task<QList<ActionEntity>> ActionRepositoryImpl::getCachedActions() { return allCachedActions(parts_); }
+
+QCoro::Task<ActionsPageResponse> ActionRepositoryImpl::getActions(bool forceRefresh, int page, int) {
+    return actionsPage(parts_, forceRefresh, page);
+}
+
+}  // namespace verdane::domain
