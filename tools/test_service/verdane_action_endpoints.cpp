@@ -70,7 +70,9 @@ Answer listActions(const ServiceRequest& request, ServiceContext& context) {
     const Json commitments = context.state.read("commitments");
     const Json* userCommitments =
         commitments.is_object() && commitments.contains(*caller.userId) ? &commitments[*caller.userId] : nullptr;
-    const auto index = commitmentsByAction(userCommitments ? *userCommitments : Json());
+    // Both branches lvalues: the index points into the document, never into a temporary copy.
+    const Json noCommitments;
+    const auto index = commitmentsByAction(userCommitments ? *userCommitments : noCommitments);
     Json data = context.state.update("actions", [&](Json& document) {
         const Json& mine = records::userRecords(document, *caller.userId);
         std::vector<const Json*> ordered;

@@ -12,7 +12,7 @@ namespace {
 
 // Where a composed message embeds the text form of a fault of the client
 // (a state, argument, format or type error, a database or JSON failure).
-const QRegularExpression& internalFaultMarker() {
+const QRegularExpression& verdaneInternalFaultMarker() {
     static const QRegularExpression pattern(QStringLiteral(
         "(?:Bad state|Invalid argument\\(s\\)|FormatException|Unsupported operation|UnimplementedError|"
         "TypeError|Invalid (?:String|int|List<\\w+>) type|DataFormatException|\\[json\\.exception|SQLITE_|"
@@ -22,7 +22,7 @@ const QRegularExpression& internalFaultMarker() {
 
 // "A: AppException: A: B" reads "A: B": the type names go, and an operation
 // prefix that the next layer repeated is said once.
-QString withoutTextFormNoise(const QString& message) {
+QString verdaneWithoutTextFormNoise(const QString& message) {
     const QStringList parts = message.split(QStringLiteral("AppException: "), Qt::SkipEmptyParts);
     QString text;
     for (const QString& part : parts) {
@@ -35,10 +35,12 @@ QString withoutTextFormNoise(const QString& message) {
     return text;
 }
 
-QString userTextOf(const AppException& error) {
-    QString text = withoutTextFormNoise(error.message());
-    const auto fault = internalFaultMarker().match(text);
-    if (!fault.hasMatch()) {
+// The text to show; `hidden` tells whether a fault of the client was left out.
+QString verdaneUserTextOf(const AppException& error, bool& hidden) {
+    QString text = verdaneWithoutTextFormNoise(error.message());
+    const auto fault = verdaneInternalFaultMarker().match(text);
+    hidden = fault.hasMatch();
+    if (!hidden) {
         return text.trimmed();
     }
     QString head = text.left(fault.capturedStart()).trimmed();
@@ -55,8 +57,9 @@ QString verdaneFailureText(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
     } catch (const AppException& caught) {
-        const QString text = userTextOf(caught);
-        if (text != caught.message()) {
+        bool hidden = false;
+        const QString text = verdaneUserTextOf(caught, hidden);
+        if (hidden) {
             qCWarning(lcFeatures).noquote() << "Verdane operation failed:" << caught.toString();
         }
         return text;

@@ -10,6 +10,10 @@
 #include "features/verdane/application/history_read_gate.h"
 #include "features/verdane/domain/repositories/commitment_repository.h"
 #include "features/verdane/domain/services/ai_analysis_service.h"
+#include "features/verdane/infrastructure/action_local_datasource_impl.h"
+#include "features/verdane/infrastructure/action_repository_impl.h"
+#include "features/verdane/infrastructure/commitment_repository_impl.h"
+#include "features/verdane/infrastructure/commitment_local_datasource_impl.h"
 #include "features/verdane/infrastructure/verdane_api_service.h"
 #include "features/verdane/infrastructure/verdane_remote_datasource_impl.h"
 
@@ -29,6 +33,29 @@ const Provider<domain::ActionRemoteDatasource> actionRemoteDatasourceProvider{
 const Provider<domain::CommitmentRemoteDatasource> commitmentRemoteDatasourceProvider{
     "commitmentRemoteDatasourceProvider", [](Ref& ref) -> std::shared_ptr<domain::CommitmentRemoteDatasource> {
         return std::make_shared<domain::CommitmentRemoteDatasourceImpl>(ref.watch(verdaneApiServiceProvider));
+    }};
+
+const Provider<domain::ActionLocalDatasource> actionLocalDatasourceProvider{
+    "actionLocalDatasourceProvider", [](Ref& ref) -> std::shared_ptr<domain::ActionLocalDatasource> {
+        const QString userId = *ref.watch(currentUserIdProvider);
+        return std::make_shared<domain::ActionLocalDatasourceImpl>(ref.read(databaseProvider), userId);
+    }};
+
+const Provider<domain::ActionLocalDatasourceImpl> actionLocalDatasourceImplProvider{
+    "actionLocalDatasourceImplProvider", [](Ref& ref) {
+        auto store =
+            std::dynamic_pointer_cast<domain::ActionLocalDatasourceImpl>(ref.watch(actionLocalDatasourceProvider));
+        if (!store) {
+            throw StateError(
+                QStringLiteral("actionLocalDatasourceProvider does not hold an ActionLocalDatasourceImpl"));
+        }
+        return store;
+    }};
+
+const Provider<domain::CommitmentLocalDatasource> commitmentLocalDatasourceProvider{
+    "commitmentLocalDatasourceProvider", [](Ref& ref) -> std::shared_ptr<domain::CommitmentLocalDatasource> {
+        const QString userId = *ref.watch(currentUserIdProvider);
+        return std::make_shared<domain::CommitmentLocalDatasourceImpl>(ref.read(databaseProvider), userId);
     }};
 
 const Provider<HistoryReadGate> historyReadGateProvider{"historyReadGateProvider", [](Ref& ref) {
@@ -51,13 +78,23 @@ const Provider<CommitmentRepositoryWrapper> commitmentRepositoryWrapperProvider{
     }};
 
 const Provider<domain::ActionRepository> actionRepositoryProvider{
-    "actionRepositoryProvider", [](Ref&) -> std::shared_ptr<domain::ActionRepository> {
-        throw UnimplementedError(QStringLiteral("actionRepositoryProvider"));
+    "actionRepositoryProvider", [](Ref& ref) {
+        auto local = ref.watch(actionLocalDatasourceImplProvider);
+        auto remote = ref.watch(actionRemoteDatasourceProvider);
+        const auto gate = ref.watch(historyReadGateProvider);
+        std::shared_ptr<domain::ActionRepository> online = std::make_shared<domain::ActionRepositoryImpl>(
+            std::move(local), std::move(remote),
+            domain::ActionRepositorySettings{.waitForIdle = [gate] { return gate->waitForIdle(); }});
+        const auto wrap = ref.watch(actionRepositoryWrapperProvider);
+        return (*wrap)(ref, std::move(online));
     }};
 
 const Provider<domain::CommitmentRepository> commitmentRepositoryProvider{
-    "commitmentRepositoryProvider", [](Ref&) -> std::shared_ptr<domain::CommitmentRepository> {
-        throw UnimplementedError(QStringLiteral("commitmentRepositoryProvider"));
+    "commitmentRepositoryProvider", [](Ref& ref) {
+        std::shared_ptr<domain::CommitmentRepository> online = std::make_shared<domain::CommitmentRepositoryImpl>(
+            ref.watch(commitmentLocalDatasourceProvider), ref.watch(commitmentRemoteDatasourceProvider));
+        const auto wrap = ref.watch(commitmentRepositoryWrapperProvider);
+        return (*wrap)(ref, std::move(online));
     }};
 
 const Provider<ActionController::Clock> verdaneClockProvider{

@@ -31,9 +31,9 @@ protected:
         qputenv("VERDANE_API_ORIGIN", service().baseUrl().toUtf8());
         qputenv("VERDANE_MEDIA_ORIGIN", service().baseUrl().toUtf8());
         service().setState(QStringLiteral("auth"), Json{{"users", Json::array({Json{{"userId", "u1"},
-                                                                                     {"phoneNumber", "13800000001"},
-                                                                                     {"password", "secret1"},
-                                                                                     {"username", "Ann"}}})}});
+                                                                                    {"phoneNumber", "13800000001"},
+                                                                                    {"password", "secret1"},
+                                                                                    {"username", "Ann"}}})}});
     }
     void TearDown() override {
         closeContainer();
@@ -56,8 +56,7 @@ protected:
                 ref.onDispose([gate] { gate->dispose(); });
                 return gate;
             }),
-            verdaneClockProvider.overrideWithValue(
-                std::make_shared<ActionController::Clock>([this] { return now; })),
+            verdaneClockProvider.overrideWithValue(std::make_shared<ActionController::Clock>([this] { return now; })),
         };
         for (auto& item : extra) {
             overrides.push_back(std::move(item));
@@ -99,8 +98,8 @@ protected:
     // The wire form of one action, filed `minutesAgo` before the test's now.
     static Json wireAction(const QString& id, int minutesAgo, Json extra = Json::object()) {
         const qint64 at = verdaneTestNow.addSecs(-60LL * minutesAgo).toMSecsSinceEpoch();
-        Json action = {{"actionId", json::toStd(id)}, {"userId", "u1"},      {"title", json::toStd(id)},
-                       {"description", nullptr},      {"timestamp", at},     {"createdAt", at},
+        Json action = {{"actionId", json::toStd(id)}, {"userId", "u1"},          {"title", json::toStd(id)},
+                       {"description", nullptr},      {"timestamp", at},         {"createdAt", at},
                        {"type", "POSITIVE"},          {"seedIds", Json::array()}};
         action.update(extra);
         return action;

@@ -20,7 +20,8 @@ int verdanePageRequests(TestService& service, int page, int size) {
     int count = 0;
     for (const auto& request : service.requests(QStringLiteral("GET"), QStringLiteral("/api/actions/all"))) {
         const QStringList query = request.query.split(QLatin1Char('&'));
-        count += query.contains(QStringLiteral("page=%1").arg(page)) && query.contains(QStringLiteral("size=%1").arg(size));
+        count +=
+            query.contains(QStringLiteral("page=%1").arg(page)) && query.contains(QStringLiteral("size=%1").arg(size));
     }
     return count;
 }
@@ -171,7 +172,19 @@ TEST_F(VerdaneControllerTest, FurtherPagesMergeByIdAndAreRefusedWhenNothingIsLef
     openContainer();
     settle();
     const auto c = controller();
-    ASSERT_TRUE(await(c->refreshHomePage()));
+    // Refused while a home refresh runs or while searching.
+    auto refreshing = c->refreshHomePage();
+    auto refused = c->loadMoreActions();
+    EXPECT_FALSE(c->state().isLoadingMoreActions);
+    await(std::move(refused));
+    ASSERT_TRUE(await(std::move(refreshing)));
+    await(c->searchActions({}));
+    auto alsoRefused = c->loadMoreActions();
+    EXPECT_FALSE(c->state().isLoadingMoreActions);
+    await(std::move(alsoRefused));
+    c->clearSearch();
+    EXPECT_EQ(verdanePageRequests(service(), 2, 50), 0);
+    EXPECT_EQ(c->state().actions.size(), 50);
 
     // A newer action on the service shifts page 2 by one: a49 comes again, with new data.
     Json actions = service().state(QStringLiteral("actions"));
@@ -183,7 +196,7 @@ TEST_F(VerdaneControllerTest, FurtherPagesMergeByIdAndAreRefusedWhenNothingIsLef
     ASSERT_EQ(s.actions.size(), 99);
     EXPECT_EQ(s.actions[49].id, QStringLiteral("a49"));
     EXPECT_EQ(s.actions[49].title, QStringLiteral("a49 edited"));
-    EXPECT_EQ(s.actions.back().id, QStringLiteral("a97"));
+    EXPECT_EQ(s.actions.back().id, QStringLiteral("a98"));
     EXPECT_EQ(s.currentPage, 2);
     EXPECT_TRUE(s.hasMoreActions);
     EXPECT_FALSE(s.isLoadingMoreActions);
@@ -210,6 +223,38 @@ TEST_F(VerdaneControllerTest, AFailedPageKeepsTheWindowAndAsksForThatPageAgain) 
     await(c->loadMoreActions());
     EXPECT_EQ(c->state().actions.size(), 70);
     EXPECT_EQ(verdanePageRequests(service(), 2, 50), 2);
+}
+
+TEST_F(VerdaneControllerTest, AFirstStartWithoutServiceEndsLoadingWithTheReasons) {
+    service().script({.method = "GET", .path = "/api/actions/all", .status = 500});
+    service().script({.method = "GET", .path = "/api/commitments/all", .status = 500});
+    openContainer();
+    settle();
+    const VerdaneState& s = state();
+    EXPECT_TRUE(s.actions.isEmpty());
+    EXPECT_FALSE(s.isLoadingActions);
+    EXPECT_FALSE(s.isLoadingCommitments);
+    EXPECT_EQ(s.totalPages, 1);
+    EXPECT_EQ(failureText(s).split(QLatin1Char('\n')).size(), 2) << failureText(s).toStdString();
+}
+
+TEST_F(VerdaneControllerTest, SearchResultsOutliveTheSynchronisationButNotTheDeletedActions) {
+    seedActions(10);
+    seedCommitments({});
+    openContainer();
+    const auto c = controller();
+    ASSERT_TRUE(spinUntil([&] { return c->state().actions.size() == 10; }));
+    await(c->searchActions(domain::ActionSearchFilters{.keyword = QStringLiteral("a")}));
+    ASSERT_EQ(c->state().filteredActions.size(), 10);
+
+    Json actions = service().state(QStringLiteral("actions"));
+    actions["u1"].erase("a3");
+    service().setState(QStringLiteral("actions"), actions);
+    settle();
+    EXPECT_TRUE(c->state().isSearchMode);
+    EXPECT_EQ(c->state().filteredActions.size(), 9);
+    EXPECT_FALSE(idsOf(c->state().filteredActions).contains(QStringLiteral("a3")));
+    EXPECT_EQ(c->state().totalItems, 9);
 }
 
 }  // namespace

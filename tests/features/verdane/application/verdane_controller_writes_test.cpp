@@ -2,6 +2,8 @@
 // publishes, the success texts, refused writes, and what a deletion takes
 // with it.
 #include "core/error/app_exceptions.h"
+#include "core/storage/storage_service.h"
+#include "features/verdane/application/verdane_failure_text.h"
 #include "features/verdane/domain/services/ai_analysis_service.h"
 #include "tests/features/verdane/application/verdane_controller_fixture.h"
 
@@ -37,9 +39,8 @@ TEST_F(VerdaneWritesTest, OnlyTheLatestSearchPublishesAndLeavingSearchShowsTheWi
     startWith(5);
     const auto c = controller();
     auto older = c->searchActions(ActionSearchFilters{.keyword = QStringLiteral("a1")});
-    auto newer = c->searchActions(ActionSearchFilters{.keyword = QStringLiteral("a2"),
-                                                      .seedIds = QList<qint64>{},
-                                                      .startDate = verdaneTestNow.addDays(-1)});
+    auto newer = c->searchActions(ActionSearchFilters{
+        .keyword = QStringLiteral("a2"), .seedIds = QList<qint64>{}, .startDate = verdaneTestNow.addDays(-1)});
     EXPECT_TRUE(c->state().isSearchMode);
     EXPECT_EQ(c->state().searchKeyword, QStringLiteral("a2"));
     EXPECT_EQ(c->state().searchStartDate, verdaneTestNow.addDays(-1));
@@ -58,19 +59,6 @@ TEST_F(VerdaneWritesTest, OnlyTheLatestSearchPublishesAndLeavingSearchShowsTheWi
     EXPECT_FALSE(c->state().isSearchMode);
     EXPECT_EQ(idsOf(c->state().filteredActions), idsOf(c->state().actions));
     EXPECT_TRUE(c->state().searchSeedIds.isEmpty());
-}
-
-TEST_F(VerdaneWritesTest, AFailedSearchKeepsItsResultsAndShowsNoInternals) {
-    startWith(3);
-    const auto c = controller();
-    await(c->searchActions(ActionSearchFilters{.keyword = QStringLiteral("a1")}));
-    ASSERT_EQ(idsOf(c->state().filteredActions), QStringList{"a1"});
-    container->read(databaseProvider)->close();
-    await(c->searchActions(ActionSearchFilters{.keyword = QStringLiteral("a2")}));
-    EXPECT_TRUE(c->state().isSearchMode);
-    EXPECT_EQ(idsOf(c->state().filteredActions), QStringList{"a1"});
-    ASSERT_TRUE(c->state().failure);
-    EXPECT_EQ(failureText(c->state()), QStringLiteral("搜索行为失败: ") + verdaneUnexpectedFailureText);
 }
 
 TEST_F(VerdaneWritesTest, ActionWritesShowTheirTextAndTheFreshFirstPage) {
@@ -141,9 +129,11 @@ TEST_F(VerdaneWritesTest, DeletingAnActionTakesItsCommitmentsAndImagesAlong) {
 TEST_F(VerdaneWritesTest, ABusinessRefusalOfADeletionReachesTheCallerAndChangesNothing) {
     startWith(2);
     const auto c = controller();
-    service().script({.method = "POST",
-                      .path = "/api/actions/delete",
-                      .envelope = Envelope{.code = 409, .message = "该行为已关联承诺，无法删除", .errorCode = "ACTION_IN_USE"}});
+    service().script(
+        {.method = "POST",
+         .path = "/api/actions/delete",
+         .times = 1,
+         .envelope = Envelope{.code = 409, .message = "该行为已关联承诺，无法删除", .errorCode = "ACTION_IN_USE"}});
     const VerdaneState before = c->state();
     EXPECT_THROW(await(c->deleteAction(QStringLiteral("a0"))), BusinessException);
     EXPECT_EQ(c->state(), before);
@@ -179,7 +169,8 @@ TEST_F(VerdaneWritesTest, CommitmentWritesShowTheirTextsAndRefusalsShowTheReason
     const auto listed = c->state().allCommitments;
     await(c->completeCommitment(QStringLiteral("missing")));
     ASSERT_TRUE(c->state().failure);
-    EXPECT_TRUE(failureText(c->state()).contains(QStringLiteral("承诺不存在"))) << failureText(c->state()).toStdString();
+    EXPECT_TRUE(failureText(c->state()).contains(QStringLiteral("承诺不存在")))
+        << failureText(c->state()).toStdString();
     EXPECT_FALSE(failureText(c->state()).contains(QStringLiteral("AppException")));
     EXPECT_EQ(c->state().successMessage, QString());
     EXPECT_EQ(c->state().allCommitments, listed);

@@ -114,7 +114,12 @@ TEST_F(VerdaneRefreshTest, TheOutcomeCombinesTheActionsAndAtMostOnePracticeRefre
          1,
          RefreshOutcome::partial,
          "Some content could not be updated. Your existing records are still available."},
-        {"actions failed, no practice", {}, true, true, 0, RefreshOutcome::failed,
+        {"actions failed, no practice",
+         {},
+         true,
+         true,
+         0,
+         RefreshOutcome::failed,
          "Could not refresh. Your existing records are still available."},
     };
     for (const auto& c : cases) {
