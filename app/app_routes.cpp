@@ -5,6 +5,7 @@
 #include "core/diagnostics/views/open_diagnostics.h"
 #include "core/navigation/route_view_builder.h"
 #include "features/auth/presentation/auth_routes.h"
+#include "features/verdane/presentation/pages/verdane_home.h"
 #include "core/widgets/feedback/app_placeholder_page.h"
 
 namespace verdane {
@@ -63,7 +64,7 @@ std::vector<GoRoute> shellRoutes() {
         secondaryRoute(QStringLiteral("/practice/team-summaries")),
         secondaryRoute(QStringLiteral("/profile/ai-feedback")),
         redirectRoute(QStringLiteral("/"), QStringLiteral("root"), QStringLiteral("/verdane")),
-        sectionRoute(QStringLiteral("/verdane"), QStringLiteral("verdane")),
+        sectionRoute(QStringLiteral("/verdane"), QStringLiteral("verdane"), verdaneHomeViewBuilder()),
         sectionRoute(QStringLiteral("/goals"), QStringLiteral("goals")),
         sectionRoute(QStringLiteral("/inspirations"), QStringLiteral("inspirations")),
         secondaryRoute(QStringLiteral("/inspirations/assistants")),

@@ -88,8 +88,9 @@ QPushButton* detailTextButton(const QString& text, const char* key) {
 }  // namespace
 
 CommitmentDetailPage::CommitmentDetailPage(ProviderContainer& container, domain::CommitmentEntity commitment,
-                                           QWidget* parent)
+                                           QWidget* context, QWidget* parent)
     : QWidget(parent),
+      context_(context),
       container_(container),
       record_(std::move(commitment)),
       owner_(*container.read(currentUserIdProvider)) {
@@ -107,23 +108,18 @@ CommitmentDetailPage::CommitmentDetailPage(ProviderContainer& container, domain:
                     Qt::QueuedConnection);
             }
         }));
-    if (parent) {
-        placed_ = true;
-        rebuild();
+    if (context) {
+        setLocale(context->locale());
     }
+    rebuild();
     refresh().then([] {});
 }
 
-CommitmentDetailPage::~CommitmentDetailPage() = default;
-
-bool CommitmentDetailPage::event(QEvent* event) {
-    // Texts and looks come from the place the view is shown in.
-    if (!placed_ && (event->type() == QEvent::Polish || (event->type() == QEvent::ParentChange && parentWidget()))) {
-        placed_ = true;
-        rebuild();
-    }
-    return QWidget::event(event);
+QWidget* CommitmentDetailPage::look() const {
+    return context_ ? context_.data() : const_cast<CommitmentDetailPage*>(this);
 }
+
+CommitmentDetailPage::~CommitmentDetailPage() = default;
 
 void CommitmentDetailPage::setNotice(std::optional<QString> notice) {
     notice_ = std::move(notice);
@@ -131,13 +127,11 @@ void CommitmentDetailPage::setNotice(std::optional<QString> notice) {
 }
 
 void CommitmentDetailPage::rebuild() {
-    if (!placed_) {
-        return;
-    }
     delete layout();
     // Later: a button of the old view may be the one whose press rebuilds it.
     for (QWidget* old : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         old->hide();
+        old->setParent(nullptr);
         old->deleteLater();
     }
     auto* layout = new QVBoxLayout(this);
@@ -145,18 +139,18 @@ void CommitmentDetailPage::rebuild() {
     if (*container_.read(currentUserIdProvider) != owner_) {
         return;  // another account signed in: nothing of this one is shown
     }
-    const auto theme = AppTheme::of(this);
+    const auto theme = AppTheme::of(look());
 
     auto* title = new QWidget;
     auto* titleRow = new QHBoxLayout(title);
     titleRow->setContentsMargins(0, 0, 0, 0);
-    auto* heading = new QLabel(appFeatureText(this, QStringLiteral("承诺详情")));
+    auto* heading = new QLabel(appFeatureText(look(), QStringLiteral("承诺详情")));
     QFont headingFont = heading->font();
     headingFont.setPixelSize(18);
     headingFont.setWeight(QFont::DemiBold);
     heading->setFont(headingFont);
     titleRow->addWidget(heading, 1);
-    auto* status = new QLabel(appFeatureText(this, detailStatusSource(record_.status)));
+    auto* status = new QLabel(appFeatureText(look(), detailStatusSource(record_.status)));
     status->setObjectName(QStringLiteral("commitment-detail-status"));
     status->setStyleSheet(QStringLiteral("color: %1; background: rgba(33, 150, 243, 31); border-radius: 8px; "
                                          "padding: 4px 8px; font-size: 11px;")
@@ -175,23 +169,24 @@ void CommitmentDetailPage::rebuild() {
     column->addWidget(new AppAdaptiveContentPanel(
         text, {.padding = QMargins(16, 16, 16, 16),
                .radii = AppCornerRadii::all(20),
-               .fill = appThemeSubtleFillColor(this, QColor(158, 158, 158, 13)),
-               .border = AppBorderSide{appThemeNeutralBorderColor(this, QColor(158, 158, 158, 51)), 1}}));
+               .fill = appThemeSubtleFillColor(look(), QColor(158, 158, 158, 13)),
+               .border = AppBorderSide{appThemeNeutralBorderColor(look(), QColor(158, 158, 158, 51)), 1}}));
     column->addSpacing(18);
-    column->addWidget(detailRow(this, detailScheduleGlyph, QStringLiteral("记录时间"), detailTime(record_.timestamp)));
+    column->addWidget(
+        detailRow(look(), detailScheduleGlyph, QStringLiteral("记录时间"), detailTime(record_.timestamp)));
     column->addSpacing(10);
     column->addWidget(
-        detailRow(this, detailEventGlyph, QStringLiteral("截止时间"),
-                  record_.deadline ? detailTime(*record_.deadline) : appFeatureText(this, QStringLiteral("未设置"))));
+        detailRow(look(), detailEventGlyph, QStringLiteral("截止时间"),
+                  record_.deadline ? detailTime(*record_.deadline) : appFeatureText(look(), QStringLiteral("未设置"))));
     column->addSpacing(10);
     if (!record_.actionId || record_.actionId->isEmpty()) {
-        auto* type = detailRow(this, detailHandshakeGlyph, QStringLiteral("类型"),
-                               appFeatureText(this, QStringLiteral("独立承诺")));
+        auto* type = detailRow(look(), detailHandshakeGlyph, QStringLiteral("类型"),
+                               appFeatureText(look(), QStringLiteral("独立承诺")));
         type->setObjectName(QStringLiteral("commitment-detail-type"));
         column->addWidget(type);
     }
     if (notice_) {
-        auto* notice = new QLabel(featureError(AppLocalizations::of(this), *notice_));
+        auto* notice = new QLabel(featureError(AppLocalizations::of(look()), *notice_));
         notice->setObjectName(QStringLiteral("commitment-detail-notice"));
         notice->setWordWrap(true);
         notice->setStyleSheet(QStringLiteral("color: %1;").arg(theme->scheme.error.name()));
@@ -199,7 +194,7 @@ void CommitmentDetailPage::rebuild() {
         column->addWidget(notice);
     }
     if (queued_ && *container_.read(verdaneOfflineQueuePageProvider)) {
-        auto* manage = detailTextButton(appFeatureText(this, QStringLiteral("管理待同步内容／编辑")),
+        auto* manage = detailTextButton(appFeatureText(look(), QStringLiteral("管理待同步内容／编辑")),
                                         "commitment-detail-manage-queue");
         connect(manage, &QPushButton::clicked, this, [this] { openOfflineQueue().then([] {}); });
         column->addWidget(manage, 0, Qt::AlignLeft);
@@ -211,21 +206,22 @@ void CommitmentDetailPage::rebuild() {
     scroll->setWidget(content);
     scroll->viewport()->setAutoFillBackground(false);
     content->setAutoFillBackground(false);
-    scroll->setMinimumHeight(std::min(content->sizeHint().height(), 420));
+    scroll->setMinimumSize(std::min(content->sizeHint().width(), 280) + 240,
+                           std::min(content->sizeHint().height(), 420));
 
     QList<QAbstractButton*> actions;
-    auto* remove = detailTextButton(appFeatureText(this, QStringLiteral("删除")), "commitment-detail-delete");
+    auto* remove = detailTextButton(appFeatureText(look(), QStringLiteral("删除")), "commitment-detail-delete");
     remove->setStyleSheet(QStringLiteral("color: #F44336;"));
     remove->setEnabled(!busy_);
     connect(remove, &QPushButton::clicked, this, [this] { mutate(true).then([] {}); });
     actions.append(remove);
     if (record_.status == CommitmentStatus::pending) {
-        auto* fulfil = detailTextButton(appInlineText(this, "履行", "履行", "Fulfill"), "commitment-detail-fulfil");
+        auto* fulfil = detailTextButton(appInlineText(look(), "履行", "履行", "Fulfill"), "commitment-detail-fulfil");
         fulfil->setEnabled(!busy_ && !queued_);
         connect(fulfil, &QPushButton::clicked, this, [this] { mutate(false).then([] {}); });
         actions.append(fulfil);
     }
-    auto* ok = detailTextButton(appInlineText(this, "确定", "確定", "OK"), "commitment-detail-ok");
+    auto* ok = detailTextButton(appInlineText(look(), "确定", "確定", "OK"), "commitment-detail-ok");
     connect(ok, &QPushButton::clicked, this, [this] { dismissAppDialog(this); });
     actions.append(ok);
 
@@ -267,18 +263,18 @@ QCoro::Task<> CommitmentDetailPage::refresh() {
             co_return;
         }
         refreshed_ = true;
-        setNotice(appFeatureText(this, QStringLiteral("当前显示本机缓存")) + QStringLiteral("：") +
-                  featureError(AppLocalizations::of(this), std::current_exception()));
+        setNotice(appFeatureText(look(), QStringLiteral("当前显示本机缓存")) + QStringLiteral("：") +
+                  featureError(AppLocalizations::of(look()), std::current_exception()));
     }
 }
 
 QCoro::Task<> CommitmentDetailPage::mutate(bool remove) {
     const auto self = guardOf(this);
     if (remove) {
-        const QString title = appFeatureText(this, QStringLiteral("删除承诺？"));
-        const QString body = appFeatureText(this, QStringLiteral("删除将影响对应记录及练习统计。"));
-        const QString keep = appFeatureText(this, QStringLiteral("保留"));
-        const QString confirm = appFeatureText(this, QStringLiteral("删除"));
+        const QString title = appFeatureText(look(), QStringLiteral("删除承诺？"));
+        const QString body = appFeatureText(look(), QStringLiteral("删除将影响对应记录及练习统计。"));
+        const QString keep = appFeatureText(look(), QStringLiteral("保留"));
+        const QString confirm = appFeatureText(look(), QStringLiteral("删除"));
         auto asking = showAppAnchoredDialog(this, [title, body, keep, confirm] {
             auto* text = new QLabel(body);
             text->setWordWrap(true);

@@ -7,6 +7,7 @@
 #include "features/verdane/domain/entities/verdane_entities.h"
 
 #include <QCoroTask>
+#include <QPointer>
 #include <QWidget>
 
 #include <optional>
@@ -19,7 +20,9 @@ class ProviderSubscription;
 class CommitmentDetailPage : public QWidget {
     Q_OBJECT
 public:
-    CommitmentDetailPage(ProviderContainer& container, domain::CommitmentEntity commitment, QWidget* parent = nullptr);
+    // `context`: the view it is opened from, whose language and looks it takes.
+    CommitmentDetailPage(ProviderContainer& container, domain::CommitmentEntity commitment, QWidget* context = nullptr,
+                         QWidget* parent = nullptr);
     ~CommitmentDetailPage() override;
 
     const domain::CommitmentEntity& record() const { return record_; }
@@ -29,10 +32,8 @@ public:
     // Settles once the opening read has finished (for tests).
     bool refreshed() const { return refreshed_; }
 
-protected:
-    bool event(QEvent* event) override;
-
 private:
+    QWidget* look() const;
     void rebuild();
     QCoro::Task<> refresh();
     QCoro::Task<> mutate(bool remove);
@@ -40,12 +41,12 @@ private:
     void setNotice(std::optional<QString> notice);
 
     ProviderContainer& container_;
+    QPointer<QWidget> context_;
     domain::CommitmentEntity record_;
     QString owner_;
     bool busy_ = false;
     bool queued_ = false;
     bool refreshed_ = false;
-    bool placed_ = false;
     std::optional<QString> notice_;
     std::unique_ptr<ProviderSubscription> userWatch_;
 };

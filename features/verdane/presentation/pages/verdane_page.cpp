@@ -638,14 +638,15 @@ QCoro::Task<> VerdanePage::showCreateCommitmentDialog(std::optional<QString> act
     ProviderContainer* container = &container_;
     auto showing = showAppAnchoredDialog(
         this,
-        [container, actionId] {
+        [container, actionId, context = QPointer<QWidget>(this)] {
             return new CreateCommitmentDialog(
                 {.actionId = actionId,
                  .onSubmit =
                      [container](domain::CreateCommitmentRequest request) {
                          return container->read(verdaneControllerProvider)->createCommitment(std::move(request));
                      },
-                 .submissionKey = &verdaneControllerProvider});
+                 .submissionKey = &verdaneControllerProvider,
+                 .context = context});
         },
         {.anchor = recordButton_});
     co_await std::move(showing);
@@ -653,8 +654,9 @@ QCoro::Task<> VerdanePage::showCreateCommitmentDialog(std::optional<QString> act
 
 QCoro::Task<> VerdanePage::openCommitmentDetail(domain::CommitmentEntity commitment) {
     ProviderContainer* container = &container_;
-    auto showing = showAppAnchoredDialog(
-        this, [container, commitment] { return new CommitmentDetailPage(*container, commitment); });
+    auto showing = showAppAnchoredDialog(this, [container, commitment, context = QPointer<QWidget>(this)] {
+        return new CommitmentDetailPage(*container, commitment, context);
+    });
     co_await std::move(showing);
 }
 
@@ -734,13 +736,18 @@ void VerdanePage::resizeEvent(QResizeEvent* event) {
 }
 
 bool VerdanePage::event(QEvent* event) {
-    if (event->type() == AppScopeChangedEvent::eventType() || event->type() == QEvent::LocaleChange) {
-        const bool result = QWidget::event(event);
-        model_->truncate(0);  // texts and looks are built anew
-        render();
-        return result;
+    const bool result = QWidget::event(event);
+    if ((event->type() == AppScopeChangedEvent::eventType() || event->type() == QEvent::LocaleChange) &&
+        !restyleQueued_) {
+        // Texts and looks are built anew once the change has reached every view.
+        restyleQueued_ = true;
+        QTimer::singleShot(0, this, [this] {
+            restyleQueued_ = false;
+            model_->truncate(0);
+            render();
+        });
     }
-    return QWidget::event(event);
+    return result;
 }
 
 }  // namespace verdane

@@ -99,6 +99,7 @@ private:
     QHash<QString, bool> folded_;
     QString toggledDay_;
     bool scrolling_ = false;
+    bool restyleQueued_ = false;
 
     QWidget* banner_ = nullptr;
     QWidget* searchBar_ = nullptr;
