@@ -83,11 +83,9 @@ void VerdaneDayHeader::showEvent(QShowEvent* event) {
 void VerdaneDayHeader::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor background = appThemePageBackground(this);
     const QColor secondary = appThemeSecondaryTextColor(this, QColor::fromRgba(0xFF757575));
+    const QColor line = appThemeNeutralBorderColor(this, QColor::fromRgba(0xFFE0E0E0));
     const double middle = height() / 2.0;
-    painter.fillRect(QRectF(0, middle - 0.5, width(), 1),
-                     appThemeNeutralBorderColor(this, QColor::fromRgba(0xFFE0E0E0)));
 
     QFont font = this->font();
     font.setPixelSize(12);
@@ -96,12 +94,14 @@ void VerdaneDayHeader::paintEvent(QPaintEvent*) {
     const QFontMetrics metrics(font);
     const int textWidth = metrics.horizontalAdvance(label_) + 24;
     const QRectF textBox((width() - textWidth) / 2.0, 0, textWidth, height());
-    painter.fillRect(textBox, background);
+    const QRectF arrowBox(width() - 24, middle - 12, 24, 24);
+    // The divider runs across the width and leaves room for the label and the
+    // arrow, whatever the page behind them shows.
+    painter.fillRect(QRectF(0, middle - 0.5, textBox.left(), 1), line);
+    painter.fillRect(QRectF(textBox.right(), middle - 0.5, arrowBox.left() - textBox.right(), 1), line);
     painter.setPen(secondary);
     painter.drawText(textBox, Qt::AlignCenter, label_);
 
-    const QRectF arrowBox(width() - 24, middle - 12, 24, 24);
-    painter.fillRect(arrowBox, background);
     painter.save();
     painter.translate(arrowBox.center());
     painter.rotate(180.0 * turn_);

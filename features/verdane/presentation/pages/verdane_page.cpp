@@ -162,6 +162,12 @@ QWidget* homePagePadded(QWidget* child, QMargins margins) {
     return box;
 }
 
+// A card that stands in a row of equal height grows to the row's height.
+QWidget* homePageRowCell(QWidget* card) {
+    card->setSizePolicy(card->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+    return card;
+}
+
 QWidget* homePagePlaceholder() {
     auto* placeholder = new QuietReadPlaceholder;
     placeholder->setAlignment(Qt::AlignCenter);
@@ -499,8 +505,9 @@ void VerdanePage::renderCommitments() {
                     for (qsizetype i = 0; i < pending.size(); i += 2) {
                         auto* pair = new QWidget;
                         auto* row = new AppEqualHeightRow(12, pair);
-                        row->addWidget(buildCommitmentCard(pending[i]));
-                        row->addWidget(i + 1 < pending.size() ? buildCommitmentCard(pending[i + 1]) : new QWidget);
+                        row->addWidget(homePageRowCell(buildCommitmentCard(pending[i])));
+                        row->addWidget(i + 1 < pending.size() ? homePageRowCell(buildCommitmentCard(pending[i + 1]))
+                                                              : new QWidget);
                         column->addWidget(pair);
                         column->addSpacing(8);
                     }
@@ -576,10 +583,11 @@ QWidget* VerdanePage::buildItem(const VerdaneListItem& item) {
         case VerdaneListItem::Kind::actionRow: {
             auto* pair = new QWidget;
             auto* row = new AppEqualHeightRow(16, pair);
-            row->addWidget(buildTimelineCard(item.records[0], item.localImages[0], item.unreadAnalysis[0]));
-            row->addWidget(item.records.size() > 1
-                               ? buildTimelineCard(item.records[1], item.localImages[1], item.unreadAnalysis[1])
-                               : new QWidget);
+            row->addWidget(
+                homePageRowCell(buildTimelineCard(item.records[0], item.localImages[0], item.unreadAnalysis[0])));
+            row->addWidget(item.records.size() > 1 ? homePageRowCell(buildTimelineCard(
+                                                         item.records[1], item.localImages[1], item.unreadAnalysis[1]))
+                                                   : new QWidget);
             return verdaneExpandedContent(homePagePadded(pair, QMargins(24, 0, 24, 12)), true);
         }
     }

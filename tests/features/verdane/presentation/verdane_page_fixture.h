@@ -2,6 +2,7 @@
 // The home page and its dialogs in a shown, themed window over the real
 // controller, cache and test service (the controller fixture signs in u1).
 #include "core/theme/app_theme.h"
+#include "core/theme/app_theme_surface.h"
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
 #include "core/widgets/refresh/refresh_snack_bar.h"
 #include "features/verdane/presentation/pages/verdane_page.h"
@@ -36,7 +37,7 @@ protected:
         auto* layout = new QVBoxLayout(window_.get());
         layout->setContentsMargins(0, 0, 0, 0);
         auto* page = new VerdanePage(*container);
-        layout->addWidget(page);
+        layout->addWidget(new AppThemeBackdrop(page));
         window_->resize(size);
         window_->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));

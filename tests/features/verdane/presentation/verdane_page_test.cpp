@@ -13,6 +13,8 @@
 #include <QScrollBar>
 #include <QToolButton>
 
+#include "core/utils/scroll_position_service.h"
+
 namespace verdane::test {
 namespace {
 
@@ -237,6 +239,49 @@ TEST_F(VerdanePageTest, SuccessTextsInEveryLanguage) {
         EXPECT_EQ(VerdanePage::localizedSuccessMessage(&context, QString::fromUtf8(c.message)),
                   QString::fromUtf8(c.shown));
     }
+}
+
+}  // namespace
+}  // namespace verdane::test
+
+namespace verdane::test {
+namespace {
+
+TEST_F(VerdanePageTest, NearTheEndTheNextPageLoads) {
+    seedActions(120);
+    openContainer();
+    VerdanePage* page = showPage();
+    settle();
+    ASSERT_TRUE(spinUntil([&] { return shows(QStringLiteral("verdane-action-a0")); }));
+    const qsizetype before = page->shownState().filteredActions.size();
+    ASSERT_LT(before, 120);
+    QScrollBar* bar = page->list()->verticalScrollBar();
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            bar->setValue(bar->maximum());
+            openGate();
+            return page->shownState().filteredActions.size() > before;
+        },
+        10000));
+}
+
+TEST_F(VerdanePageTest, KeepsTheScrollOffsetOfEachUser) {
+    seedActions(40);
+    openContainer();
+    {
+        VerdanePage* page = showPage();
+        settle();
+        ASSERT_TRUE(spinUntil([&] { return page->list()->verticalScrollBar()->maximum() > 600; }));
+        page->list()->verticalScrollBar()->setValue(500);
+        window_.reset();  // the page saves its offset as it goes
+    }
+    const auto positions = container->read(scrollPositionServiceProvider);
+    ASSERT_TRUE(spinUntil(
+        [&] { return await(positions->getScrollPosition(QStringLiteral("verdane"), QStringLiteral("u1"))) == 500.0; }));
+    EXPECT_EQ(await(positions->getScrollPosition(QStringLiteral("verdane"))), std::nullopt);  // not the guest's
+
+    VerdanePage* again = showPage();
+    EXPECT_TRUE(spinUntil([&] { return again->list()->verticalScrollBar()->value() == 500; }));
 }
 
 }  // namespace
