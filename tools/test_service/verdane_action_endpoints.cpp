@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <map>
+#include <tuple>
 
 namespace verdane::test_service {
 namespace {
@@ -75,16 +76,18 @@ Answer listActions(const ServiceRequest& request, ServiceContext& context) {
     const auto index = commitmentsByAction(userCommitments ? *userCommitments : noCommitments);
     Json data = context.state.update("actions", [&](Json& document) {
         const Json& mine = records::userRecords(document, *caller.userId);
-        std::vector<const Json*> ordered;
-        ordered.reserve(mine.size());
+        // Sort keys read once per action: newest first, ties by id.
+        std::vector<std::tuple<std::int64_t, std::string, const Json*>> keyed;
+        keyed.reserve(mine.size());
         for (const auto& [id, action] : mine.items()) {
-            ordered.push_back(&action);
+            keyed.emplace_back(-actionTime(action), id, &action);
         }
-        std::stable_sort(ordered.begin(), ordered.end(), [](const Json* a, const Json* b) {
-            const std::int64_t left = actionTime(*a);
-            const std::int64_t right = actionTime(*b);
-            return left != right ? left > right : records::textOf((*a)["actionId"]) < records::textOf((*b)["actionId"]);
-        });
+        std::sort(keyed.begin(), keyed.end());
+        std::vector<const Json*> ordered;
+        ordered.reserve(keyed.size());
+        for (const auto& entry : keyed) {
+            ordered.push_back(std::get<2>(entry));
+        }
         Json result = records::page(ordered, page, size);
         for (Json& item : result["items"]) {
             item = listedAction(item, index);

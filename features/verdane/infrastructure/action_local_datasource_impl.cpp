@@ -15,9 +15,9 @@ namespace {
 
 const QString kActionOrder = QStringLiteral("timestamp DESC, created_at_ms DESC, action_id ASC");
 
-using ActionRow = verdane::ActionEntity;
+using CachedActionRow = verdane::ActionEntity;
 
-struct ActionTables {
+struct CachedActionTables {
     ActionsTable actions;
     ActionSeedsTable seeds;
     ActionCustomSeedsTable customSeeds;
@@ -25,12 +25,12 @@ struct ActionTables {
     CommitmentsTable commitments;
 };
 
-ActionTables actionTablesOf(AppDatabase& database) {
+CachedActionTables cachedActionTablesOf(AppDatabase& database) {
     return {database.actionsTable(), database.actionSeedsTable(), database.actionCustomSeedsTable(),
             database.actionGoalsTable(), database.commitmentsTable()};
 }
 
-QStringList actionIdsOf(const QList<ActionEntity>& actions) {
+QStringList cachedActionIds(const QList<ActionEntity>& actions) {
     QStringList ids;
     ids.reserve(actions.size());
     for (const ActionEntity& action : actions) {
@@ -79,7 +79,7 @@ ActionsTableCompanion actionColumns(const ActionEntity& action, const QString& u
     return columns;
 }
 
-void insertActionLinks(DatabaseSession& session, const ActionTables& tables, const ActionEntity& action) {
+void insertActionLinks(DatabaseSession& session, const CachedActionTables& tables, const ActionEntity& action) {
     for (const qint64 seedId : action.seedIds) {
         session.insert(tables.seeds, ActionSeedsTableCompanion{.actionId = action.id, .seedId = seedId},
                        InsertMode::insertOrIgnore);
@@ -95,7 +95,7 @@ void insertActionLinks(DatabaseSession& session, const ActionTables& tables, con
     }
 }
 
-void deleteActionLinks(DatabaseSession& session, const ActionTables& tables, const QStringList& ids) {
+void deleteActionLinks(DatabaseSession& session, const CachedActionTables& tables, const QStringList& ids) {
     for (const SqlArgs& chunk : cache::idChunks(ids)) {
         session.remove(tables.seeds, isIn("action_id", chunk));
         session.remove(tables.customSeeds, isIn("action_id", chunk));
@@ -103,8 +103,8 @@ void deleteActionLinks(DatabaseSession& session, const ActionTables& tables, con
     }
 }
 
-void upsertAction(DatabaseSession& session, const ActionTables& tables, const QString& userId,
-                  const ActionEntity& action) {
+void upsertCachedActionRow(DatabaseSession& session, const CachedActionTables& tables, const QString& userId,
+                           const ActionEntity& action) {
     session.upsert(tables.actions, actionColumns(action, userId));
     deleteActionLinks(session, tables, {action.id});
     insertActionLinks(session, tables, action);
@@ -134,14 +134,14 @@ std::optional<Json> actionPluginContent(const OptText& column) {
 }
 
 // The rows rebuilt as actions, in their order, with their links and the user's commitments.
-QList<ActionEntity> buildActionEntities(DatabaseSession& session, const ActionTables& tables, const QString& userId,
-                                        const std::vector<ActionRow>& rows) {
+QList<ActionEntity> buildActionEntities(DatabaseSession& session, const CachedActionTables& tables,
+                                        const QString& userId, const std::vector<CachedActionRow>& rows) {
     if (rows.empty()) {
         return {};
     }
     QStringList ids;
     ids.reserve(qsizetype(rows.size()));
-    for (const ActionRow& row : rows) {
+    for (const CachedActionRow& row : rows) {
         ids.append(row.actionId);
     }
     QHash<QString, QList<qint64>> seeds;
@@ -167,7 +167,7 @@ QList<ActionEntity> buildActionEntities(DatabaseSession& session, const ActionTa
     }
     QList<ActionEntity> actions;
     actions.reserve(qsizetype(rows.size()));
-    for (const ActionRow& row : rows) {
+    for (const CachedActionRow& row : rows) {
         ActionEntity action;
         action.id = row.actionId;
         action.userId = row.userId;
@@ -198,7 +198,7 @@ QList<ActionEntity> buildActionEntities(DatabaseSession& session, const ActionTa
 
 QCoro::Task<QList<ActionEntity>> readCachedActions(std::shared_ptr<AppDatabase> database, QString userId, Query query) {
     try {
-        const ActionTables tables = actionTablesOf(*database);
+        const CachedActionTables tables = cachedActionTablesOf(*database);
         query.where = equals("user_id", userId) && query.where;
         query.orderBy = kActionOrder;
         auto reading = database->run([tables, userId, query](DatabaseSession& session) {
@@ -213,10 +213,10 @@ QCoro::Task<QList<ActionEntity>> readCachedActions(std::shared_ptr<AppDatabase> 
 // Upserts one action with its links in one transaction; ends quietly on any failure.
 QCoro::Task<> upsertCachedAction(std::shared_ptr<AppDatabase> database, QString userId, ActionEntity action) {
     try {
-        const ActionTables tables = actionTablesOf(*database);
+        const CachedActionTables tables = cachedActionTablesOf(*database);
         auto writing = database->transaction([tables, userId, action](DatabaseSession& session) {
             assertActionIdsAvailable(session, userId, {action.id});
-            upsertAction(session, tables, userId, action);
+            upsertCachedActionRow(session, tables, userId, action);
         });
         co_await std::move(writing);
     } catch (const std::exception&) {
@@ -225,11 +225,11 @@ QCoro::Task<> upsertCachedAction(std::shared_ptr<AppDatabase> database, QString 
 
 QCoro::Task<> mergeCachedActions(std::shared_ptr<AppDatabase> database, QString userId, QList<ActionEntity> actions) {
     try {
-        const ActionTables tables = actionTablesOf(*database);
+        const CachedActionTables tables = cachedActionTablesOf(*database);
         auto writing = database->transaction([tables, userId, actions](DatabaseSession& session) {
-            assertActionIdsAvailable(session, userId, actionIdsOf(actions));
+            assertActionIdsAvailable(session, userId, cachedActionIds(actions));
             for (const ActionEntity& action : actions) {
-                upsertAction(session, tables, userId, action);
+                upsertCachedActionRow(session, tables, userId, action);
             }
         });
         co_await std::move(writing);
@@ -241,9 +241,9 @@ QCoro::Task<> mergeCachedActions(std::shared_ptr<AppDatabase> database, QString 
 }
 
 // The whole replace in one transaction; rows written after the download began stay as they are.
-void replaceActions(DatabaseSession& session, const ActionTables& tables, const QString& userId,
+void replaceActions(DatabaseSession& session, const CachedActionTables& tables, const QString& userId,
                     const QList<ActionEntity>& snapshot, const QSet<QString>& keep) {
-    const QStringList snapshotIds = actionIdsOf(snapshot);
+    const QStringList snapshotIds = cachedActionIds(snapshot);
     assertActionIdsAvailable(session, userId, snapshotIds);
     QStringList cachedIds;
     for (const auto& row :
@@ -281,7 +281,7 @@ void replaceActions(DatabaseSession& session, const ActionTables& tables, const 
 QCoro::Task<> replaceCachedActions(std::shared_ptr<AppDatabase> database, QString userId, QList<ActionEntity> snapshot,
                                    QStringList keep) {
     try {
-        const ActionTables tables = actionTablesOf(*database);
+        const CachedActionTables tables = cachedActionTablesOf(*database);
         const QSet<QString> kept(keep.begin(), keep.end());
         auto writing = database->transaction([tables, userId, snapshot, kept](DatabaseSession& session) {
             replaceActions(session, tables, userId, snapshot, kept);
@@ -312,7 +312,7 @@ QCoro::Task<std::optional<ActionEntity>> readCachedAction(std::shared_ptr<AppDat
 
 QCoro::Task<> removeCachedAction(std::shared_ptr<AppDatabase> database, QString userId, QString actionId) {
     try {
-        const ActionTables tables = actionTablesOf(*database);
+        const CachedActionTables tables = cachedActionTablesOf(*database);
         auto removing = database->transaction([tables, userId, actionId](DatabaseSession& session) {
             const Condition mine = equals("user_id", userId) && equals("action_id", actionId);
             session.remove(tables.actions, mine);
@@ -401,7 +401,7 @@ QStringList ActionLocalDatasourceImpl::writtenSince(std::optional<CacheWriteMark
 }
 
 QCoro::Task<> ActionLocalDatasourceImpl::mergeActions(QList<ActionEntity> actions) {
-    noteWrites(actionIdsOf(actions));
+    noteWrites(cachedActionIds(actions));
     return mergeCachedActions(database_, userId_, std::move(actions));
 }
 

@@ -26,8 +26,8 @@ void assertCommitmentIdsAvailable(DatabaseSession& session, const QString& userI
 }
 
 // The action id when that action is cached for this user, else none.
-std::optional<QString> ownedActionId(DatabaseSession& session, const QString& userId,
-                                     const std::optional<QString>& actionId) {
+std::optional<QString> cachedOwnerActionId(DatabaseSession& session, const QString& userId,
+                                           const std::optional<QString>& actionId) {
     if (!actionId || actionId->isEmpty()) {
         return std::nullopt;
     }
@@ -88,7 +88,7 @@ void replaceCommitments(DatabaseSession& session, const CommitmentsTable& table,
     }
 }
 
-QCoro::Task<QList<CommitmentEntity>> readCommitments(std::shared_ptr<AppDatabase> database, QString userId) {
+QCoro::Task<QList<CommitmentEntity>> readCachedCommitmentRows(std::shared_ptr<AppDatabase> database, QString userId) {
     try {
         const CommitmentsTable table = database->commitmentsTable();
         auto reading =
@@ -129,7 +129,7 @@ QCoro::Task<> CommitmentLocalDatasourceImpl::addCommitmentToCache(CommitmentEnti
                             [table, userId = userId_, commitment](DatabaseSession& session) {
                                 assertCommitmentIdsAvailable(session, userId, {commitment.id});
                                 const std::optional<QString> owned =
-                                    ownedActionId(session, userId, commitment.actionId);
+                                    cachedOwnerActionId(session, userId, commitment.actionId);
                                 session.upsert(table, cache::commitmentColumns(commitment, userId, owned));
                             });
 }
@@ -172,7 +172,7 @@ QCoro::Task<> CommitmentLocalDatasourceImpl::cacheCommitments(QList<CommitmentEn
 }
 
 QCoro::Task<QList<CommitmentEntity>> CommitmentLocalDatasourceImpl::getCachedCommitments() {
-    return readCommitments(database_, userId_);
+    return readCachedCommitmentRows(database_, userId_);
 }
 
 }  // namespace verdane::domain

@@ -3,10 +3,14 @@
 #include "features/verdane/domain/entities/verdane_json_fields.h"
 
 #include "core/error/app_exceptions.h"
+#include "core/error/data_format_exception.h"
 #include "core/error/platform_errors.h"
 #include "core/json/lenient_json.h"
 #include "core/network/api/request_extra.h"
 #include "core/network/api/user_api.h"
+#include "core/network/http/response_decoding.h"
+#include "core/network/snapshots/read_snapshot.h"
+#include "core/platform/blocking_work.h"
 
 #include <QSet>
 
@@ -26,15 +30,27 @@ struct VerdaneServiceCall {
     std::chrono::milliseconds boundedReadLimit;
 };
 
-// The service's own envelope: an integer code and a text message, data as it came.
+// The service's own envelope: an integer code and a text message, data as it came
+// (a reference into the response, which must outlive it).
 struct VerdaneApiResponse {
     qint64 code = 0;
     QString message;
-    Json data;
+    const Json& data;
 };
 
-VerdaneApiResponse readVerdaneEnvelope(const HttpResponse& response) {
-    const Json& body = response.json();
+// The decoded body; a list page arrives as bytes and is decoded where the caller chose.
+Json verdaneDecodedBody(const HttpResponse& response) {
+    if (const auto* bytes = std::get_if<QByteArray>(&response.data)) {
+        try {
+            return decodeJsonBody(*bytes, response.singleHeader(QStringLiteral("content-type")));
+        } catch (const std::exception&) {
+            return Json(bytes->toStdString());
+        }
+    }
+    return response.json();
+}
+
+VerdaneApiResponse readVerdaneEnvelope(const Json& body) {
     if (!body.is_object()) {
         throw FormatException(QStringLiteral("Invalid API response format"));
     }
@@ -47,15 +63,18 @@ VerdaneApiResponse readVerdaneEnvelope(const HttpResponse& response) {
 }
 
 // The envelope's data on success; a ServerException with the envelope's message otherwise.
-Json verdaneSuccessData(const HttpResponse& response, bool needsData, bool conflictIsBusiness = false) {
-    const VerdaneApiResponse envelope = readVerdaneEnvelope(response);
+const Json& verdaneSuccessData(const Json& body, bool needsData, bool conflictIsBusiness = false) {
+    const VerdaneApiResponse envelope = readVerdaneEnvelope(body);
     if (conflictIsBusiness && envelope.code == 409) {
         throw BusinessException(envelope.message);
     }
     if (envelope.code != 200 || (needsData && envelope.data.is_null())) {
         throw ServerException(envelope.message);
     }
-    return needsData ? objectJson(envelope.data) : envelope.data;
+    if (needsData && !envelope.data.is_object()) {
+        throw DataFormatException(QStringLiteral("缺少对象数据"), DataOperation::apiObject);
+    }
+    return envelope.data;
 }
 
 [[noreturn]] void throwVerdaneTransportFailure(const HttpClientException& failure) {
@@ -67,7 +86,7 @@ Json verdaneSuccessData(const HttpResponse& response, bool needsData, bool confl
             const int status = response ? response->statusCode : 0;
             QString message = QStringLiteral("请求失败");
             if (response) {
-                const Json& body = response->json();
+                const Json body = verdaneDecodedBody(*response);
                 const Json& text = fields::at(body, "message");
                 if (body.is_object() && text.is_string()) {
                     message = json::toQt(text.get<std::string>());
@@ -110,15 +129,37 @@ QueryParameters verdanePageQuery(int page, int size) {
     return {{QStringLiteral("page"), QString::number(page)}, {QStringLiteral("size"), QString::number(size)}};
 }
 
+// A list page, its body left as bytes: pages are decoded off the UI thread.
 QCoro::Task<HttpResponse> verdaneBoundedRead(const VerdaneServiceCall& call, QString path, QueryParameters query) {
-    return cachedGet(call.client, std::move(path), call.options, std::move(query), {}, call.boundedReadLimit);
+    HttpOptions options = call.options;
+    options.responseType = ResponseType::bytes;
+    return cachedGet(call.client, std::move(path), std::move(options), std::move(query), {}, call.boundedReadLimit);
+}
+
+// Runs `decode` over the page's decoded body on a pool thread.
+template <typename Decode>
+auto decodedOffThread(const HttpResponse& response, Decode decode) {
+    const QByteArray bytes =
+        std::get_if<QByteArray>(&response.data) ? *std::get_if<QByteArray>(&response.data) : QByteArray();
+    const std::optional<QString> contentType = response.singleHeader(QStringLiteral("content-type"));
+    return ReadSnapshot::carry(runBlocking([bytes, contentType, decode] {
+        Json body;
+        try {
+            body = decodeJsonBody(bytes, contentType);
+        } catch (const std::exception&) {
+            body = Json(bytes.toStdString());
+        }
+        return decode(body);
+    }));
 }
 
 QCoro::Task<ActionsPageResponse> fetchActionsPage(VerdaneServiceCall call, int page, int size) {
     try {
         auto reading = verdaneBoundedRead(call, QStringLiteral("/actions/all"), verdanePageQuery(page, size));
         const HttpResponse response = co_await std::move(reading);
-        ActionsPageData data = ActionsPageData::fromJson(verdaneSuccessData(response, true));
+        auto decoding = decodedOffThread(
+            response, [](const Json& body) { return ActionsPageData::fromJson(verdaneSuccessData(body, true)); });
+        ActionsPageData data = co_await std::move(decoding);
         co_return ActionsPageResponse{std::move(data.actions), data.currentPage, data.totalPages, data.totalItems};
     } catch (...) {
         rethrowVerdaneFailure(QStringLiteral("获取行为列表失败: "));
@@ -130,7 +171,7 @@ QCoro::Task<ActionEntity> fetchActionDetail(VerdaneServiceCall call, QString act
         auto reading =
             call.client->get(QStringLiteral("/actions/detail"), {{QStringLiteral("actionId"), actionId}}, call.options);
         const HttpResponse response = co_await std::move(reading);
-        co_return ActionEntity::fromJson(verdaneSuccessData(response, true));
+        co_return ActionEntity::fromJson(verdaneSuccessData(response.json(), true));
     } catch (...) {
         rethrowVerdaneFailure(QStringLiteral("获取行为详情失败: "));
     }
@@ -144,9 +185,9 @@ QCoro::Task<Result> verdanePost(VerdaneServiceCall call, QString path, Json body
         auto sending = call.client->post(std::move(path), std::move(body), call.options);
         const HttpResponse response = co_await std::move(sending);
         if constexpr (std::is_void_v<Result>) {
-            verdaneSuccessData(response, false, conflictIsBusiness);
+            verdaneSuccessData(response.json(), false, conflictIsBusiness);
         } else {
-            co_return read(verdaneSuccessData(response, true));
+            co_return read(verdaneSuccessData(response.json(), true));
         }
     } catch (...) {
         rethrowVerdaneFailure(prefix);
@@ -181,7 +222,9 @@ QCoro::Task<QList<CommitmentEntity>> downloadCommitmentPages(VerdaneServiceCall 
         auto reading =
             verdaneBoundedRead(call, QStringLiteral("/commitments/all"), verdanePageQuery(page, kCommitmentPageSize));
         const HttpResponse response = co_await std::move(reading);
-        const VerdaneApiResponse envelope = readVerdaneEnvelope(response);
+        auto decoding = decodedOffThread(response, [](const Json& decoded) { return decoded; });
+        const Json body = co_await std::move(decoding);
+        const VerdaneApiResponse envelope = readVerdaneEnvelope(body);
         if (envelope.code != 200 || !envelope.data.is_object()) {
             throw ServerException(envelope.message);
         }
@@ -193,7 +236,10 @@ QCoro::Task<QList<CommitmentEntity>> downloadCommitmentPages(VerdaneServiceCall 
         }
         QList<CommitmentEntity> pageItems;
         for (const Json& item : items) {
-            pageItems.append(CommitmentEntity::fromJson(objectJson(item)));
+            if (!item.is_object()) {
+                throw DataFormatException(QStringLiteral("缺少对象数据"), DataOperation::apiObject);
+            }
+            pageItems.append(CommitmentEntity::fromJson(item));
         }
         const qint64 total = verdanePageNumber(data, "totalItems", qint64(pageItems.size()));
         if (!expectedTotal) {

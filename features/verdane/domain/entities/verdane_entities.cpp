@@ -4,6 +4,7 @@
 
 #include "core/error/platform_errors.h"
 #include "core/json/lenient_json.h"
+#include "core/network/api/user_api.h"
 
 #include <QHash>
 
@@ -25,12 +26,10 @@ constexpr std::array<std::pair<CommitmentStatus, const char*>, 4> kCommitmentSta
     {CommitmentStatus::unfulfilled, "UNFULFILLED"},
 }};
 
-// A copy whose "timestamp" is the record's creation time when it has one.
-Json withCreationTimestamp(const Json& json) {
-    Json copy = json;
+// A record is filed under its creation time when it has one, whatever its "timestamp" says.
+QDateTime entityFiledTime(const Json& json) {
     const Json& createdAt = fields::at(json, "createdAt");
-    copy["timestamp"] = createdAt.is_null() ? fields::at(json, "timestamp") : createdAt;
-    return copy;
+    return dateTimeFromEpochMillis(createdAt.is_null() ? fields::at(json, "timestamp") : createdAt);
 }
 
 // A string unchanged, a number in decimal, a truth value as its word.
@@ -172,13 +171,13 @@ std::optional<Json> parsePluginContent(const Json& value) {
 }
 
 CommitmentEntity CommitmentEntity::fromJson(const Json& input) {
-    const Json json = withCreationTimestamp(input);
+    const Json& json = input;
     CommitmentEntity commitment;
     commitment.id = fields::lenientText(json, "commitmentId");
     commitment.actionId = fields::nullableLenientText(json, "actionId");
     commitment.userId = fields::lenientText(json, "userId");
     commitment.content = fields::requireText(json, "content");
-    commitment.timestamp = fields::requireTime(json, "timestamp");
+    commitment.timestamp = entityFiledTime(json);
     commitment.createdAt = fields::optionalTime(json, "createdAt");
     commitment.syncedAt = fields::optionalTime(json, "syncedAt");
     commitment.practiceEntryId = fields::optionalText(json, "practiceEntryId");
@@ -227,13 +226,13 @@ QString CommitmentEntity::toString() const {
 }
 
 ActionEntity ActionEntity::fromJson(const Json& input) {
-    const Json json = withCreationTimestamp(input);
+    const Json& json = input;
     ActionEntity action;
     action.id = fields::lenientText(json, "actionId");
     action.userId = fields::lenientText(json, "userId");
     action.title = fields::requireText(json, "title");
     action.description = fields::optionalText(json, "description");
-    action.timestamp = fields::requireTime(json, "timestamp");
+    action.timestamp = entityFiledTime(json);
     action.createdAt = fields::optionalTime(json, "createdAt");
     action.syncedAt = fields::optionalTime(json, "syncedAt");
     action.practiceEntryId = fields::optionalText(json, "practiceEntryId");

@@ -179,6 +179,10 @@ TEST_F(VerdaneApiServiceTest, RecordsTravelThroughTheServiceForTheirOwnerOnly) {
     EXPECT_EQ(detail.commitments.front().id, promise.commitmentId);
     EXPECT_EQ(promise.timeFrame, 60);
 
+    ASSERT_GE(lastChain().seen->seen.size(), 3u);
+    for (const HttpRequestOptions& sent : lastChain().seen->seen) {
+        EXPECT_EQ(sent.extra.value(requestExtra::expectedUserId).toString(), "u1") << sent.path.toStdString();
+    }
     const auto other = apiService("u2");
     EXPECT_EQ(await(other->getActions(1, 50)).totalItems, 0);
     EXPECT_EQ(failureOf(other->getActionDetail("a-new")).message, "行为不存在");

@@ -69,6 +69,9 @@ protected:
         service().setState("actions", document);
     }
 
+    // The chain of the last signed-in client: what reached its transport.
+    ServiceChain& lastChain() { return *chains_.back(); }
+
 private:
     std::vector<std::unique_ptr<ServiceChain>> chains_;
 };
