@@ -9,8 +9,8 @@ const Provider<StateController<std::optional<QSet<QString>>>> featureMenuVisibil
     makeStateProvider<std::optional<QSet<QString>>>(QStringLiteral("featureMenuVisibilityProvider"),
                                                     [](Ref&) { return std::nullopt; });
 
-const Provider<MainSectionRefresh> homeSectionRefreshProvider{
-    "homeSectionRefreshProvider", [](Ref&) { return std::make_shared<MainSectionRefresh>(); }};
+const Provider<HomeSectionRefresh> homeSectionRefreshProvider{
+    "homeSectionRefreshProvider", [](Ref&) { return std::make_shared<HomeSectionRefresh>(); }};
 
 QSet<QString> visibleFeatureMenu(const std::optional<QSet<QString>>& known) {
     if (known) {

@@ -25,8 +25,8 @@ extern const Provider<StateController<std::optional<QSet<QString>>>> featureMenu
 // The refresh of the home section (its page's refresh command), given the
 // scaffold as the view that shows its feedback. The home feature provides it
 // through the container's overrides; without it the command refreshes nothing.
-using MainSectionRefresh = std::function<QCoro::Task<>(QWidget* view, ProviderContainer& container)>;
-extern const Provider<MainSectionRefresh> homeSectionRefreshProvider;
+using HomeSectionRefresh = std::function<QCoro::Task<>(QWidget* view, ProviderContainer& container)>;
+extern const Provider<HomeSectionRefresh> homeSectionRefreshProvider;
 
 // The set in use: all four ids while no value is known.
 QSet<QString> visibleFeatureMenu(const std::optional<QSet<QString>>& known);

@@ -589,7 +589,7 @@ QCoro::Task<> MainScaffoldPage::refreshDestination(MainDestination destination) 
     // controller's manual refresh, the course providers and the inspirations reload.
     switch (destination) {
         case MainDestination::verdane:
-            if (const MainSectionRefresh refresh = *container_.read(homeSectionRefreshProvider)) {
+            if (const HomeSectionRefresh refresh = *container_.read(homeSectionRefreshProvider)) {
                 auto refreshing = refresh(this, container_);
                 co_await std::move(refreshing);
             }

@@ -46,7 +46,7 @@ PageBuilder verdaneHomeViewBuilder(ProviderContainer* container) {
 
 std::vector<ProviderOverride> verdaneHomeOverrides() {
     return {
-        homeSectionRefreshProvider.overrideWithValue(std::make_shared<MainSectionRefresh>(verdaneHomeSectionRefresh))};
+        homeSectionRefreshProvider.overrideWithValue(std::make_shared<HomeSectionRefresh>(verdaneHomeSectionRefresh))};
 }
 
 }  // namespace verdane

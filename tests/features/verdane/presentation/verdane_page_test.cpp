@@ -2,6 +2,8 @@
 // list at once and the synchronised one after, the current commitments, the
 // commitment paths (create, complete, delete) and where their outcomes show.
 #include "core/widgets/feedback/app_form_submission.h"
+#include "features/main_scaffold/application/main_scaffold_providers.h"
+#include "features/verdane/presentation/pages/verdane_home.h"
 #include "features/verdane/presentation/pages/verdane_card_prefetch.h"
 #include "features/verdane/presentation/widgets/create_commitment_dialog.h"
 #include "features/verdane/presentation/widgets/verdane_commitment_card.h"
@@ -282,6 +284,33 @@ TEST_F(VerdanePageTest, KeepsTheScrollOffsetOfEachUser) {
 
     VerdanePage* again = showPage();
     EXPECT_TRUE(spinUntil([&] { return again->list()->verticalScrollBar()->value() == 500; }));
+}
+
+}  // namespace
+}  // namespace verdane::test
+
+namespace verdane::test {
+namespace {
+
+TEST_F(VerdanePageTest, TheScaffoldsHomeRefreshRefreshesTheHomePage) {
+    seedActions(2);
+    openContainer(verdaneHomeOverrides());
+    VerdanePage* page = showPage();
+    settle();
+    ASSERT_TRUE(spinUntil([&] { return shows(QStringLiteral("verdane-action-a1")); }));
+    seedActions(3, QStringLiteral("fresh"));
+    const HomeSectionRefresh refresh = *container->read(homeSectionRefreshProvider);
+    ASSERT_TRUE(refresh);
+    bool done = false;
+    refresh(page, *container).then([&] { done = true; });
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            openGate();
+            return done;
+        },
+        10000));
+    EXPECT_TRUE(spinUntil([&] { return shows(QStringLiteral("verdane-action-fresh2")); }));
+    EXPECT_EQ(snackText(), QStringLiteral("刷新成功"));
 }
 
 }  // namespace
