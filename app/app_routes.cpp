@@ -6,6 +6,7 @@
 #include "core/navigation/route_view_builder.h"
 #include "features/auth/presentation/auth_routes.h"
 #include "features/goals/presentation/goals_routes.h"
+#include "features/verdane/presentation/pages/verdane_home.h"
 #include "core/widgets/feedback/app_placeholder_page.h"
 
 namespace verdane {
@@ -64,7 +65,7 @@ std::vector<GoRoute> shellRoutes() {
         secondaryRoute(QStringLiteral("/practice/team-summaries")),
         secondaryRoute(QStringLiteral("/profile/ai-feedback")),
         redirectRoute(QStringLiteral("/"), QStringLiteral("root"), QStringLiteral("/verdane")),
-        sectionRoute(QStringLiteral("/verdane"), QStringLiteral("verdane")),
+        sectionRoute(QStringLiteral("/verdane"), QStringLiteral("verdane"), verdaneHomeViewBuilder()),
         sectionRoute(QStringLiteral("/goals"), QStringLiteral("goals"),
                      [](const RouteState& state) { return goalsRouteView(state); }),
         sectionRoute(QStringLiteral("/inspirations"), QStringLiteral("inspirations")),

@@ -6,6 +6,7 @@
 #include "core/storage/preferences_store.h"
 #include "core/storage/storage_providers.h"
 #include "core/theme/app_theme_surface.h"
+#include "features/auth/application/auth_controller.h"
 #include "features/auth/application/auth_providers.h"
 #include "features/main_scaffold/application/main_scaffold_providers.h"
 #include "features/main_scaffold/presentation/drag_select_navigation_bar.h"
@@ -63,6 +64,8 @@ struct MainScaffoldTest : ::testing::Test {
         }
         container = std::make_unique<ProviderContainer>(std::move(overrides));
         container->read(featureMenuVisibilityProvider)->setState(visible);
+        // As at start-up, the sign-in store has settled before the pages read through it.
+        test::await(container->read(authControllerProvider)->restored());
         root = std::make_unique<MyApp>(*container, LegalDocumentOpeners{});
         root->resize(size);
         root->show();

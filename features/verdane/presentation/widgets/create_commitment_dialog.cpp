@@ -19,7 +19,6 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QTextBlock>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -79,23 +78,17 @@ CreateCommitmentDialog::CreateCommitmentDialog(Params params, QWidget* parent)
     if (!params_.clock) {
         params_.clock = [] { return QDateTime::currentDateTime(); };
     }
-    if (parent) {
-        build();
+    if (params_.context) {
+        setLocale(params_.context->locale());
     }
+    build();
 }
 
-bool CreateCommitmentDialog::event(QEvent* event) {
-    // Texts and looks come from the place the dialog is shown in, so the form
-    // is made once it has one.
-    if (!content_ && (event->type() == QEvent::Polish || (event->type() == QEvent::ParentChange && parentWidget()))) {
-        build();
-    }
-    return QWidget::event(event);
-}
+const QWidget* CreateCommitmentDialog::look() const { return params_.context ? params_.context.data() : this; }
 
 void CreateCommitmentDialog::build() {
-    const auto theme = AppTheme::of(this);
-    const QString contentLabel = appInlineText(this, "承诺内容", "承諾內容", "Commitment");
+    const auto theme = AppTheme::of(look());
+    const QString contentLabel = appInlineText(look(), "承诺内容", "承諾內容", "Commitment");
 
     form_ = new QWidget;
     form_->setObjectName(QStringLiteral("create-commitment-form"));
@@ -112,22 +105,22 @@ void CreateCommitmentDialog::build() {
     createCommitmentFitLines(content_);
     AppInputDecoration decoration;
     decoration.labelText = contentLabel;
-    decoration.hintText = appInlineText(this, "我承诺做到......", "我承諾做到......", "I commit to...");
-    const QColor accent = appThemeAccentColor(this, theme->scheme.primary);
+    decoration.hintText = appInlineText(look(), "我承诺做到......", "我承諾做到......", "I commit to...");
+    const QColor accent = appThemeAccentColor(look(), theme->scheme.primary);
     if (!theme->liquid()) {
         decoration.border = AppInputBorder{8, {theme->outlineSide, 1}};
         decoration.enabledBorder =
-            AppInputBorder{8, {appThemeNeutralBorderColor(this, QColor::fromRgba(0xFFE0E0E0)), 1}};
+            AppInputBorder{8, {appThemeNeutralBorderColor(look(), QColor::fromRgba(0xFFE0E0E0)), 1}};
     }
     decoration.focusedBorder = AppInputBorder{8, {accent, 2}};
     decoration.errorBorder = AppInputBorder{8, {QColor(Qt::red), 1}};
     decoration.focusedErrorBorder = AppInputBorder{8, {QColor(Qt::red), 2}};
-    auto* decorated = new AppInputDecorator(content_, appAdaptiveInputDecoration(this, decoration));
+    auto* decorated = new AppInputDecorator(content_, appAdaptiveInputDecoration(look(), decoration));
     counter_ = new QLabel;
     counter_->setObjectName(QStringLiteral("create-commitment-counter"));
     counter_->setAlignment(Qt::AlignRight);
     counter_->setStyleSheet(
-        QStringLiteral("color: %1; font-size: 12px;").arg(appThemeSecondaryTextColor(this).name(QColor::HexArgb)));
+        QStringLiteral("color: %1; font-size: 12px;").arg(appThemeSecondaryTextColor(look()).name(QColor::HexArgb)));
     auto* fieldBox = new QWidget;
     auto* fieldColumn = new QVBoxLayout(fieldBox);
     fieldColumn->setContentsMargins(0, 0, 0, 0);
@@ -137,10 +130,10 @@ void CreateCommitmentDialog::build() {
     contentCheck_ = new AppValidatedField(fieldBox, [this]() -> std::optional<QString> {
         const QString text = content_->toPlainText();
         if (text.trimmed().isEmpty()) {
-            return appInlineText(this, "请输入承诺内容", "請輸入承諾內容", "Enter commitment content");
+            return appInlineText(look(), "请输入承诺内容", "請輸入承諾內容", "Enter commitment content");
         }
         if (text.size() > CommitmentContentInputFormatter::maxLength) {
-            return appInlineText(this, "承诺内容不能超过30字", "承諾內容不能超過30字",
+            return appInlineText(look(), "承诺内容不能超过30字", "承諾內容不能超過30字",
                                  "Commitment content cannot exceed 30 characters");
         }
         return std::nullopt;
@@ -167,7 +160,8 @@ void CreateCommitmentDialog::build() {
     auto* durationColumn = new QVBoxLayout(durationBox);
     durationColumn->setContentsMargins(0, 0, 0, 0);
     durationColumn->setSpacing(12);
-    auto* heading = new QLabel(appInlineText(this, "承诺持续时间", "承諾持續時間", "Commitment Duration"));
+    auto* heading = new QLabel(appInlineText(look(), "承诺持续时间", "承諾持續時間", "Commitment Duration"));
+    heading->setStyleSheet(QStringLiteral("color: %1;").arg(appThemePrimaryTextColor(look()).name(QColor::HexArgb)));
     QFont headingFont = heading->font();
     headingFont.setPixelSize(16);
     headingFont.setWeight(QFont::Medium);
@@ -183,7 +177,7 @@ void CreateCommitmentDialog::build() {
     durationColumn->addWidget(picker_);
     durationCheck_ = new AppValidatedField(durationBox, [this]() -> std::optional<QString> {
         if (hours_ * 60 + minutes_ == 0) {
-            return appInlineText(this, "请选择有效的承诺持续时间", "請選擇有效的承諾持續時間",
+            return appInlineText(look(), "请选择有效的承诺持续时间", "請選擇有效的承諾持續時間",
                                  "Select a valid commitment duration");
         }
         return std::nullopt;
@@ -191,27 +185,19 @@ void CreateCommitmentDialog::build() {
     column->addWidget(durationCheck_);
     column->addStretch(1);
 
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("create-commitment-scroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(form_);
-    scroll->viewport()->setAutoFillBackground(false);
-    form_->setAutoFillBackground(false);
-    scroll->setMinimumHeight(std::min(form_->sizeHint().height(), 360));
+    form_->setMinimumWidth(std::min(464, form_->minimumSizeHint().width() + 200));
 
     bannerHolder_ = new QWidget;
     bannerHolder_->setObjectName(QStringLiteral("create-commitment-error"));
     auto* bannerLayout = new QVBoxLayout(bannerHolder_);
     bannerLayout->setContentsMargins(0, 0, 0, 0);
 
-    auto* cancel = new QPushButton(appInlineText(this, "取消", "取消", "Cancel"));
+    auto* cancel = new QPushButton(appInlineText(look(), "取消", "取消", "Cancel"));
     cancel->setObjectName(QStringLiteral("create-commitment-cancel"));
     cancel->setFlat(true);
     connect(cancel, &QPushButton::clicked, this, [this] { dismissAppDialog(this); });
     cancel_ = cancel;
-    submit_ = new AppFormSubmitButton(appInlineText(this, "创建", "建立", "Create"),
+    submit_ = new AppFormSubmitButton(appInlineText(look(), "创建", "建立", "Create"),
                                       {.ready = false,
                                        .submitting = false,
                                        .onSubmit = [this] { submitCommitment().then([] {}); },
@@ -219,11 +205,16 @@ void CreateCommitmentDialog::build() {
     new CreateCommitmentSpinner(submit_);
 
     auto* dialog = new AppAdaptiveAlertDialog(
-        {.title = AppDialogTitle(appInlineText(this, "新建承诺", "新建承諾", "New Commitment")),
-         .content = scroll,
+        {.title = AppDialogTitle(appInlineText(look(), "新建承诺", "新建承諾", "New Commitment")),
+         .content = form_,
          .actions = {cancel, submit_},
          .errorBanner = bannerHolder_,
-         .maxWidth = 560});
+         .maxWidth = 560,
+         .scrollable = true});
+    // A scroll box asks for at most 24 lines of height: the form asks for its own.
+    if (auto* area = dialog->findChild<QWidget*>(QStringLiteral("app-adaptive-dialog-content"))) {
+        area->setMinimumHeight(std::min(form_->sizeHint().height() + 72, 440));
+    }
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(dialog);
@@ -264,7 +255,7 @@ void CreateCommitmentDialog::sync() {
     }
     submit_->setReady(ready());
     submit_->setSubmitting(submitting_);
-    submit_->setText(submitting_ ? QString() : appInlineText(this, "创建", "建立", "Create"));
+    submit_->setText(submitting_ ? QString() : appInlineText(look(), "创建", "建立", "Create"));
     if (auto* spinner = submit_->findChild<CreateCommitmentSpinner*>()) {
         spinner->move((submit_->width() - spinner->width()) / 2, (submit_->height() - spinner->height()) / 2);
         spinner->setVisible(submitting_);
@@ -299,9 +290,6 @@ void CreateCommitmentDialog::showHeldError() {
         bannerHolder_->layout()->addWidget(banner_);
     }
     bannerHolder_->setVisible(held_.has_value());
-    if (QWidget* box = bannerHolder_->parentWidget(); box && box->objectName().isEmpty()) {
-        box->setVisible(held_.has_value());
-    }
 }
 
 QCoro::Task<> CreateCommitmentDialog::submitCommitment() {
@@ -341,7 +329,7 @@ QCoro::Task<> CreateCommitmentDialog::submitCommitment() {
             co_return;
         }
         if (!held_) {
-            held_ = QString(appInlineText(this, "暂时无法保存，已保留填写内容，请重试。",
+            held_ = QString(appInlineText(look(), "暂时无法保存，已保留填写内容，请重试。",
                                           "暫時無法儲存，已保留填寫內容，請重試。",
                                           "Could not save. Your entries are still here; please try again."));
         }

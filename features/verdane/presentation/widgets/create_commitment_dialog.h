@@ -44,6 +44,8 @@ public:
         // The key the host's controller reports its failures under while this save runs.
         const void* submissionKey = nullptr;
         std::function<QDateTime()> clock;
+        // The view it is opened from: the form takes its language and looks.
+        QPointer<QWidget> context;
     };
     explicit CreateCommitmentDialog(Params params, QWidget* parent = nullptr);
 
@@ -60,11 +62,9 @@ public:
 
     QCoro::Task<> submitCommitment();
 
-protected:
-    bool event(QEvent* event) override;
-
 private:
     void build();
+    const QWidget* look() const;
     bool revealMissing();
     void hold(std::variant<std::exception_ptr, QString> error);
     void sync();

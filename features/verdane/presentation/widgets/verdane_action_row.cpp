@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace verdane {
@@ -54,8 +55,15 @@ bool VerdaneActionRow::event(QEvent* event) {
     const bool result = QWidget::event(event);
     const bool placed = event->type() == QEvent::ParentChange && parentWidget();
     const bool restyled = event->type() == AppScopeChangedEvent::eventType() || event->type() == QEvent::LocaleChange;
-    if ((event->type() == QEvent::Polish && !built_) || placed || (restyled && built_)) {
+    if ((event->type() == QEvent::Polish && !built_) || placed) {
         build();
+    } else if (restyled && built_ && !rebuildQueued_) {
+        // After the change has reached every view: building anew deletes children it may still visit.
+        rebuildQueued_ = true;
+        QTimer::singleShot(0, this, [this] {
+            rebuildQueued_ = false;
+            build();
+        });
     }
     return result;
 }

@@ -34,6 +34,7 @@ private:
     void build();
     VerdaneActionViewInputs inputs_;
     bool built_ = false;
+    bool rebuildQueued_ = false;
 };
 
 // The view of one action in the home timeline, keyed "verdane-action-<id>".

@@ -560,12 +560,11 @@ QCoro::Task<> VerdaneCommitmentCard::confirmComplete() {
 }
 
 void VerdaneCommitmentCard::mouseReleaseEvent(QMouseEvent* event) {
+    // The card takes its own taps, with or without a tap action of its own.
+    event->accept();
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && params_.onTap) {
         params_.onTap();
-        event->accept();
-        return;
     }
-    QWidget::mouseReleaseEvent(event);
 }
 
 bool VerdaneCommitmentCard::event(QEvent* event) {
@@ -578,9 +577,15 @@ bool VerdaneCommitmentCard::event(QEvent* event) {
     const bool placed = event->type() == QEvent::ParentChange && parentWidget();
     const bool restyled = event->type() == AppScopeChangedEvent::eventType() || event->type() == QEvent::LocaleChange;
     const bool result = QWidget::event(event);
-    if ((event->type() == QEvent::Polish && !built_) || ((placed || restyled) && (built_ || placed))) {
+    if ((event->type() == QEvent::Polish && !built_) || placed) {
         rebuild();
-        update();
+    } else if (restyled && built_ && !rebuildQueued_) {
+        // After the change has reached every view: rebuilding deletes children it may still visit.
+        rebuildQueued_ = true;
+        QTimer::singleShot(0, this, [this] {
+            rebuildQueued_ = false;
+            rebuild();
+        });
     }
     return result;
 }

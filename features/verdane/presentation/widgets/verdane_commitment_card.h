@@ -87,6 +87,7 @@ private:
     QLabel* noDeadline_ = nullptr;
     QToolButton* complete_ = nullptr;
     bool built_ = false;
+    bool rebuildQueued_ = false;
 };
 
 }  // namespace verdane

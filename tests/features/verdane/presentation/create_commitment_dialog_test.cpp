@@ -37,19 +37,18 @@ protected:
     CreateCommitmentDialog* open(CreateCommitmentDialog::Submit submit,
                                  std::optional<QString> actionId = std::nullopt) {
         window_.widget.setLocale(QLocale(QLocale::Chinese, QLocale::China));
-        showAppAnchoredDialog(&window_.widget, [submit, actionId] {
-            return new CreateCommitmentDialog(
-                {.actionId = actionId, .onSubmit = submit, .submissionKey = &createCommitmentTestKey, .clock = [] {
-                     return createCommitmentTestNow;
-                 }});
+        showAppAnchoredDialog(&window_.widget, [submit, actionId, context = &window_.widget] {
+            return new CreateCommitmentDialog({.actionId = actionId,
+                                               .onSubmit = submit,
+                                               .submissionKey = &createCommitmentTestKey,
+                                               .clock = [] { return createCommitmentTestNow; },
+                                               .context = context});
         }).then([this](std::optional<QVariant> value) {
             closed_ = true;
             result_ = std::move(value);
         });
         EXPECT_TRUE(spinUntil([] { return shownRoute() != nullptr; }));
-        auto* dialog = shownRoute()->findChild<CreateCommitmentDialog*>();
-        EXPECT_TRUE(spinUntil([dialog] { return dialog->contentField() != nullptr; }));
-        return dialog;
+        return shownRoute()->findChild<CreateCommitmentDialog*>();
     }
     static void type(CreateCommitmentDialog* dialog, const QString& text) {
         dialog->contentField()->setFocus();

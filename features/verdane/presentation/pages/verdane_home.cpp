@@ -1,0 +1,51 @@
+#include "features/verdane/presentation/pages/verdane_home.h"
+
+#include "core/theme/app_scope.h"
+#include "features/main_scaffold/application/main_section_refresh.h"
+#include "features/verdane/application/verdane_refresh.h"
+#include "features/verdane/presentation/pages/verdane_page.h"
+
+#include <QApplication>
+#include <QVBoxLayout>
+
+namespace verdane {
+namespace {
+
+// The router builds pages before it places them, so the page takes the
+// container published on the application's root view.
+ProviderContainer* verdaneHomePublishedContainer() {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (ProviderContainer* container = appProviderContainerOf(top)) {
+            return container;
+        }
+    }
+    return nullptr;
+}
+
+QCoro::Task<> verdaneHomeSectionRefresh(QWidget* view, ProviderContainer& container) {
+    auto refreshing = refreshVerdaneHome(view, container);
+    co_await std::move(refreshing);
+}
+
+// The main scaffold's refresh command of the home section runs the home refresh.
+const MainSectionRefreshRegistration verdaneHomeSectionRefreshRegistration{MainDestination::verdane,
+                                                                           verdaneHomeSectionRefresh};
+
+}  // namespace
+
+VerdaneHome::VerdaneHome(ProviderContainer& container, QWidget* parent)
+    : QWidget(parent), page_(new VerdanePage(container)) {
+    setObjectName(QStringLiteral("verdane-home"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(page_);
+}
+
+PageBuilder verdaneHomeViewBuilder(ProviderContainer* container) {
+    return [container](const RouteState&) -> QWidget* {
+        ProviderContainer* shown = container ? container : verdaneHomePublishedContainer();
+        return shown ? static_cast<QWidget*>(new VerdaneHome(*shown)) : new QWidget;
+    };
+}
+
+}  // namespace verdane

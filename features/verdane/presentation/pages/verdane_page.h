@@ -1,0 +1,118 @@
+#pragma once
+// The home page of the action records: the offline banner, in search mode the
+// search-results bar, and one list with pull-to-refresh holding the current
+// commitments and the timeline of actions and independent commitments by
+// day. It turns the controller's failures and success texts into messages,
+// keeps its scroll offset per user, loads more near the end, holds history
+// reads back while the list scrolls and prefetches the cards' data.
+#include "features/verdane/application/verdane_state.h"
+#include "features/verdane/domain/entities/verdane_timeline.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+class QListView;
+class QTimer;
+
+namespace verdane {
+
+class ActionController;
+class AppAdaptiveFloatingActionButton;
+class AppPullToRefresh;
+class HistoryReadGate;
+class PagedListDelegate;
+class PagedListItems;
+class PagedListModel;
+class PagedListRow;
+class ProviderContainer;
+class ScrollPositionService;
+class VerdaneCardPrefetch;
+struct VerdaneListItem;
+
+class VerdanePage : public QWidget {
+    Q_OBJECT
+public:
+    explicit VerdanePage(ProviderContainer& container, QWidget* parent = nullptr);
+    ~VerdanePage() override;
+
+    // What the page shows now (for its tests).
+    const VerdaneState& shownState() const { return shown_; }
+    QListView* list() const { return list_; }
+    bool wide() const { return wide_; }
+    VerdaneCardPrefetch* prefetch() const { return prefetch_; }
+    // The text of a success message the controller sets, in the page's language.
+    static QString localizedSuccessMessage(const QWidget* context, const QString& message);
+
+    // Opens the create-commitment form, for the action `actionId` or for none.
+    QCoro::Task<> showCreateCommitmentDialog(std::optional<QString> actionId = std::nullopt);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void connectController();
+    void syncGate();
+    void syncUser();
+    void onState(const std::optional<VerdaneState>& previous, const VerdaneState& next);
+    void render();
+    void renderCommitments();
+    void renderFooter();
+    QWidget* buildItem(const VerdaneListItem& item);
+    QWidget* buildTimelineCard(const domain::VerdaneTimelineRecord& record, const std::optional<QStringList>& images,
+                               const std::optional<bool>& unread);
+    QWidget* buildCommitmentCard(const domain::CommitmentEntity& commitment);
+    void toggleDay(const QString& label);
+    QString formatDateKey(const QDateTime& time) const;
+    void placeFloatingButton();
+    void onScroll();
+    void onScrollActivityChanged(bool scrolling);
+    void schedulePrefetch();
+
+    // The add-action form, filled in by the action views; until then the page
+    // offers no entry to it.
+    void showAddActionDialog();
+    void navigateToActionDetail(const domain::ActionEntity& action);
+    QCoro::Task<> openCommitmentDetail(domain::CommitmentEntity commitment);
+    QCoro::Task<> completeCommitment(QString commitmentId);
+    QCoro::Task<> refreshHome();
+    QCoro::Task<> restoreScrollPosition();
+    void saveScrollPosition();
+    static bool isSameActionList(const std::optional<VerdaneState>& previous, const VerdaneState& next);
+
+    ProviderContainer& container_;
+    std::shared_ptr<ActionController> controller_;
+    std::shared_ptr<HistoryReadGate> gate_;
+    std::shared_ptr<ScrollPositionService> scrollPositions_;
+    std::optional<QString> userId_;
+    VerdaneState shown_;
+    std::optional<VerdaneState> previous_;
+    QMetaObject::Connection stateConnection_;
+    std::vector<std::shared_ptr<void>> subscriptions_;
+    bool wide_ = false;
+    std::optional<QString> lastCreatedActionId_;
+    QHash<QString, bool> folded_;
+    QString toggledDay_;
+    bool scrolling_ = false;
+    bool restyleQueued_ = false;
+
+    QWidget* banner_ = nullptr;
+    QWidget* searchBar_ = nullptr;
+    QListView* list_ = nullptr;
+    PagedListModel* model_ = nullptr;
+    PagedListDelegate* delegate_ = nullptr;
+    PagedListItems* items_ = nullptr;
+    QWidget* commitmentsHost_ = nullptr;
+    PagedListRow* footer_ = nullptr;
+    AppPullToRefresh* pull_ = nullptr;
+    AppAdaptiveFloatingActionButton* recordButton_ = nullptr;
+    QTimer* scrollQuiet_ = nullptr;
+    VerdaneCardPrefetch* prefetch_ = nullptr;
+};
+
+}  // namespace verdane
