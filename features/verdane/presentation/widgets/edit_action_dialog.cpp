@@ -15,6 +15,7 @@
 #include "core/widgets/refresh/refresh_snack_bar.h"
 #include "features/verdane/application/verdane_controller.h"
 #include "features/verdane/application/verdane_providers.h"
+#include "features/verdane/presentation/widgets/action_dialog_fit.h"
 #include "features/verdane/presentation/widgets/action_busy_indicator.h"
 #include "features/verdane/presentation/widgets/action_dialog_close_guard.h"
 #include "features/verdane/presentation/widgets/action_edit_offline_port.h"
@@ -122,10 +123,10 @@ EditActionDialog::Parts EditActionDialog::makeParts(ProviderContainer& container
     options.seedRequired = !action.itemVersionId.has_value();
     options.initial = ActionFormValues::of(action);
     parts.body = new ActionFormBody(container, options, context);
-    parts.localImages = new QWidget;
+    parts.localImages = new QWidget(context);
     parts.localImages->setObjectName(QStringLiteral("edit-action-local-images"));
     parts.body->addSection(parts.localImages);
-    parts.images = new ImageEditWidget(container, action.imageNames, {});
+    parts.images = new ImageEditWidget(container, action.imageNames, {}, context);
     parts.body->addSection(parts.images);
     parts.cancel = new QPushButton(ActionFormTexts::cancel(context));
     parts.cancel->setObjectName(QStringLiteral("edit-action-cancel"));
@@ -171,6 +172,7 @@ EditActionDialog::EditActionDialog(ProviderContainer& container, domain::ActionE
       submit_(parts.submit),
       banner_(static_cast<QVBoxLayout*>(parts.bannerBox->layout())) {
     setObjectName(QStringLiteral("edit-action-dialog"));
+    new ActionDialogFit(this, 520);
     localWrap_ = new ActionWrapLayout(localImages_, 8);
     submitSpinner_ = new ActionBusyIndicator(18, std::nullopt, submit_);
     submitSpinner_->hide();
