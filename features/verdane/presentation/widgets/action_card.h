@@ -51,6 +51,8 @@ public:
     bool carouselRunning() const;
     std::optional<bool> hasUnreadAnalysis() const { return hasUnreadAnalysis_; }
     bool unreadDotShown() const;
+    // The names on the seed chips, in order.
+    QStringList seedChipLabels() const;
     // Advances the carousel as its timer does.
     void advanceCarousel();
     QCoro::Task<> showFullScreenImage(int index);

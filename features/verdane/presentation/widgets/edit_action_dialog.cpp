@@ -166,7 +166,6 @@ EditActionDialog::EditActionDialog(ProviderContainer& container, domain::ActionE
       body_(parts.body),
       images_(parts.images),
       localImages_(parts.localImages),
-      keptImageNames_(action_.imageNames),
       keptLocalImages_(action_.localImagePaths),
       cancel_(parts.cancel),
       submit_(parts.submit),
@@ -179,12 +178,8 @@ EditActionDialog::EditActionDialog(ProviderContainer& container, domain::ActionE
     parts.hooks->onSubmit = [this] { submitUpdate(); };
     parts.hooks->onShowMissing = [this] { validate(); };
     guard_ = new ActionDialogCloseGuard(this, [this] { return !hasUnsavedChanges(); });
-    connect(images_, &ImageEditWidget::selectionSettled, this, [this] {
-        keptImageNames_ = images_->keptImageNames();
-        newImages_ = images_->newImages();
-        sync();
-    });
-    // Every change of the editor is taken over at once.
+    // The editor's own lists are read whenever they are needed.
+    connect(images_, &ImageEditWidget::selectionSettled, this, [this] { sync(); });
     connect(images_, &ImageEditWidget::initialFilesReady, this, [this] { sync(); });
     connect(body_, &ActionFormBody::changed, this, [this] { sync(); });
     connect(cancel_, &QPushButton::clicked, this, [this] { dismiss(std::nullopt); });
@@ -284,7 +279,7 @@ QCoro::Task<> EditActionDialog::submitUpdate() {
             co_await std::move(offline);
             co_return;
         }
-        const QStringList newImages = newImages_.isEmpty() ? images_->newImages() : newImages_;
+        const QStringList newImages = images_->newImages();
         if (!newImages.isEmpty()) {
             auto uploading = files->uploadActionImages(newImages);
             const QList<FileUploadResponse> responses = co_await std::move(uploading);
