@@ -771,6 +771,14 @@ void ActionCard::showEvent(QShowEvent* event) {
     syncCarousel();
 }
 
+void ActionCard::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // Moved under a view of another language: the texts follow it.
+    if (event->type() == QEvent::LocaleChange && content_) {
+        rebuild();
+    }
+}
+
 void ActionCard::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     // A covered or hidden card does not turn its images.
