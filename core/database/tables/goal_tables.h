@@ -5,9 +5,10 @@
 
 namespace verdane {
 
-enum class GoalStatus { inProgress, completed, overdue, abandoned };
+// Named apart from the goal feature's GoalStatus; still stored and printed as "GoalStatus".
+enum class GoalRowStatus { inProgress, completed, overdue, abandoned };
 template <>
-struct EnumTraits<GoalStatus> {
+struct EnumTraits<GoalRowStatus> {
     static constexpr std::string_view name = "GoalStatus";
     static constexpr std::array<std::string_view, 4> members{"inProgress", "completed", "overdue", "abandoned"};
 };
@@ -51,7 +52,7 @@ struct GoalEntity {
     OptText description;
     OptTime deadline;
     QDateTime createdAt;
-    GoalStatus status;
+    GoalRowStatus status;
     QDateTime lastUpdated;
     bool deleted;
     QString userId;
@@ -159,7 +160,7 @@ struct GoalHistoryEntity {
     QString title;
     OptText description;
     OptTime deadline;
-    GoalStatus status;
+    GoalRowStatus status;
     qint64 growthValue;
     OptText milestones;
     QDateTime modifiedAt;

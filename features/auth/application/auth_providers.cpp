@@ -44,10 +44,14 @@ const Provider<UserInfo> currentUserProvider{"currentUserProvider", [](Ref& ref)
                                                  return user ? std::make_shared<UserInfo>(*user) : nullptr;
                                              }};
 
+// Follows the signed-in user id alone, not every change of the sign-in state,
+// so the per-account entries that watch it are rebuilt only when the account
+// changes. Reading the controller first makes it publish the restored user.
 const Provider<QString> currentUserIdProvider{
     "currentUserIdProvider", [](Ref& ref) {
-        const auto& user = ref.watch(authControllerProvider)->state().userInfo;
-        return std::make_shared<QString>(user ? user->userId : QStringLiteral("guest"));
+        ref.read(authControllerProvider);
+        const QString id = ref.watch(signedInUserProvider)->state();
+        return std::make_shared<QString>(id.isEmpty() ? QStringLiteral("guest") : id);
     }};
 
 const Provider<InvitationCodeCheck> invitationCodeCheckProvider{

@@ -6,9 +6,19 @@
 #include <QTimer>
 
 namespace verdane {
+namespace {
+
+// The initial state, already loading: the load starts right after construction.
+CustomSeedState customSeedControllerStartState() {
+    CustomSeedState state;
+    state.isLoading = true;
+    return state;
+}
+
+}  // namespace
 
 CustomSeedController::CustomSeedController(std::shared_ptr<CustomSeedRepository> repository)
-    : StateNotifier<CustomSeedState>(CustomSeedState{.isLoading = true}), repository_(std::move(repository)) {
+    : StateNotifier<CustomSeedState>(customSeedControllerStartState()), repository_(std::move(repository)) {
     QTimer::singleShot(0, this, [this] {
         if (mounted()) {
             loadSeeds().then([] {});

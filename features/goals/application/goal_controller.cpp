@@ -19,6 +19,13 @@ Failure goalLoadFailure(const std::exception_ptr& error) {
     return ServerFailure{QStringLiteral("goalRefreshFailed"), std::nullopt};
 }
 
+// The initial state, already loading: the load starts right after construction.
+GoalState goalControllerStartState() {
+    GoalState state;
+    state.isLoading = true;
+    return state;
+}
+
 void goalControllerSetGoals(GoalState& state, QList<Goal> goals) {
     state.goals = std::move(goals);
     state.filteredGoals = filterGoals(state.goals, state.currentFilter);
@@ -27,7 +34,7 @@ void goalControllerSetGoals(GoalState& state, QList<Goal> goals) {
 }  // namespace
 
 GoalController::GoalController(std::shared_ptr<GoalRepository> repository)
-    : StateNotifier<GoalState>(GoalState{.isLoading = true}), repository_(std::move(repository)) {
+    : StateNotifier<GoalState>(goalControllerStartState()), repository_(std::move(repository)) {
     // Every reader sees the load running; it starts once the caller has the controller.
     QTimer::singleShot(0, this, [this] {
         if (mounted()) {

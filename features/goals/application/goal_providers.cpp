@@ -96,7 +96,7 @@ const SessionCleanupRegistration customSeedsSessionCleanup{
      .invalidate = [](ProviderContainer& container) { container.invalidate(customSeedControllerProvider); }}};
 
 const MainSectionRefreshRegistration goalsSectionRefresh{
-    MainDestination::goals, [](ProviderContainer& container) { return refreshGoalsSection(container); }};
+    MainDestination::goals, [](QWidget*, ProviderContainer& container) { return refreshGoalsSection(container); }};
 
 }  // namespace
 

@@ -93,8 +93,7 @@ QList<Goal> filterGoals(const QList<Goal>& goals, GoalFilter filter) {
         const auto& deadline = kept[index].deadline;
         order.emplace_back(deadline ? deadline->toMSecsSinceEpoch() : std::numeric_limits<qint64>::max(), index);
     }
-    std::stable_sort(order.begin(), order.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     QList<Goal> sorted;
     sorted.reserve(kept.size());
     for (const auto& [instant, index] : order) {

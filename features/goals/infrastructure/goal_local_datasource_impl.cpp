@@ -12,6 +12,7 @@
 #include <QtConcurrent>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace verdane {
@@ -46,11 +47,11 @@ QString goalCacheEncodeMaps(const GoalCacheMaps& maps) {
 
 // Runs `work` on a short-lived worker when `offThread`, else here; the
 // worker's failure comes back as it is.
-template <typename Result, typename Work>
-QCoro::Task<Result> goalCacheRun(bool offThread, GoalCacheCodecStep step, const GoalCacheCodecObserver& observer,
-                                 Work work) {
+template <typename Result>
+QCoro::Task<Result> goalCacheRun(bool offThread, GoalCacheCodecStep step, GoalCacheCodecObserver observer,
+                                 std::function<Result()> work) {
     QThread* caller = QThread::currentThread();
-    auto report = [observer, step, caller] {
+    const std::function<void()> report = [observer, step, caller] {
         if (observer) {
             observer(step, QThread::currentThread() != caller);
         }
@@ -60,7 +61,7 @@ QCoro::Task<Result> goalCacheRun(bool offThread, GoalCacheCodecStep step, const 
         co_return work();
     }
     using Outcome = std::pair<std::optional<Result>, std::exception_ptr>;
-    QFuture<Outcome> future = QtConcurrent::run([work, report]() -> Outcome {
+    QFuture<Outcome> future = QtConcurrent::run([work = std::move(work), report]() -> Outcome {
         report();
         try {
             return {work(), nullptr};
@@ -78,8 +79,8 @@ QCoro::Task<Result> goalCacheRun(bool offThread, GoalCacheCodecStep step, const 
 
 // Every element of a large stored array, decoded and read in parts on
 // several workers at once; the first failure of any part fails the whole.
-template <typename T, typename Read>
-QList<T> goalCacheReadInParts(const QString& text, const Read& read) {
+template <typename T>
+QList<T> goalCacheReadInParts(const QString& text, T (*read)(const Json&)) {
     const std::string utf8 = text.toStdString();
     const std::vector<std::string_view> elements = jsonArrayElements(utf8);
     const size_t parts =
@@ -131,9 +132,9 @@ QList<T> goalCacheReadInParts(const QString& text, const Read& read) {
 // The stored records read with `read`; the empty list for anything unreadable.
 // A large text is decoded and its records read on workers, which hand back the
 // finished list.
-template <typename T, typename Read>
+template <typename T>
 QCoro::Task<QList<T>> goalCacheRead(std::shared_ptr<StorageService> storage, QString key,
-                                    GoalCacheCodecObserver observer, Read read) {
+                                    GoalCacheCodecObserver observer, T (*read)(const Json&)) {
     try {
         auto reading = storage->get<QString>(key);
         const std::optional<QString> text = co_await std::move(reading);
@@ -202,7 +203,7 @@ QString GoalLocalDatasourceImpl::lastSyncKey() const {
 }
 
 QCoro::Task<QList<Goal>> GoalLocalDatasourceImpl::getCachedGoals() {
-    return goalCacheRead<Goal>(storage_, goalsKey(), observer_, [](const Json& map) { return Goal::fromJson(map); });
+    return goalCacheRead<Goal>(storage_, goalsKey(), observer_, &Goal::fromJson);
 }
 
 QCoro::Task<> GoalLocalDatasourceImpl::writeGoals(QList<Goal> goals) {
@@ -267,8 +268,7 @@ QString CustomSeedLocalDatasourceImpl::seedsKey() const {
 }
 
 QCoro::Task<QList<CustomSeed>> CustomSeedLocalDatasourceImpl::getCachedCustomSeeds() {
-    return goalCacheRead<CustomSeed>(storage_, seedsKey(), observer_,
-                                     [](const Json& map) { return CustomSeed::fromJson(map); });
+    return goalCacheRead<CustomSeed>(storage_, seedsKey(), observer_, &CustomSeed::fromJson);
 }
 
 QCoro::Task<> CustomSeedLocalDatasourceImpl::cacheCustomSeeds(QList<CustomSeed> seeds) {

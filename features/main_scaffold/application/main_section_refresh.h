@@ -4,18 +4,22 @@
 // registers it beside its providers with a static registration:
 //
 //   const MainSectionRefreshRegistration goalsRefresh{MainDestination::goals,
-//       [](ProviderContainer& container) { return refreshGoalsSection(container); }};
+//       [](QWidget*, ProviderContainer& container) { return refreshGoalsSection(container); }};
+//
+// `view` is the scaffold, where a refresh that reports its outcome shows it.
 #include "features/main_scaffold/domain/main_destination.h"
 
 #include <QCoroTask>
 
 #include <functional>
 
+class QWidget;
+
 namespace verdane {
 
 class ProviderContainer;
 
-using MainSectionRefresh = std::function<QCoro::Task<>(ProviderContainer& container)>;
+using MainSectionRefresh = std::function<QCoro::Task<>(QWidget* view, ProviderContainer& container)>;
 
 struct MainSectionRefreshRegistration {
     MainSectionRefreshRegistration(MainDestination destination, MainSectionRefresh refresh);

@@ -589,7 +589,7 @@ QCoro::Task<> MainScaffoldPage::refreshDestination(MainDestination destination) 
     // Each section's refresh joins with its feature: the home refresh, the goal
     // controller's manual refresh, the course providers and the inspirations reload.
     if (const MainSectionRefresh refresh = mainSectionRefresh(destination)) {
-        auto refreshing = refresh(container_);
+        auto refreshing = refresh(this, container_);
         co_await std::move(refreshing);
     }
 }

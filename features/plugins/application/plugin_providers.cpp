@@ -1,14 +1,22 @@
 #include "features/plugins/application/plugin_providers.h"
 
+#include "core/di/distinct_provider.h"
 #include "features/auth/application/auth_providers.h"
 
 namespace verdane {
+namespace {
+
+// The account the switches belong to; renewed only when it changes.
+const Provider<StateController<QString>> pluginUserIdProvider =
+    makeDistinctProvider("pluginUserIdProvider", currentUserIdProvider);
+
+}  // namespace
 
 const Provider<AppPluginList> registeredPluginsProvider{"registeredPluginsProvider",
                                                         [](Ref&) { return std::make_shared<AppPluginList>(); }};
 
 const Provider<PluginController> pluginControllerProvider{"pluginControllerProvider", [](Ref& ref) {
-                                                              ref.watch(currentUserIdProvider);
+                                                              ref.watch(pluginUserIdProvider);
                                                               return std::make_shared<PluginController>();
                                                           }};
 

@@ -1,6 +1,7 @@
 #include "features/verdane/application/verdane_providers.h"
 
 #include "core/auth/session_cleanup.h"
+#include "core/di/distinct_provider.h"
 #include "core/database/database_provider.h"
 #include "core/error/platform_errors.h"
 #include "core/network/api/api_client.h"
@@ -19,9 +20,12 @@
 
 namespace verdane {
 
+const Provider<StateController<QString>> verdaneUserIdProvider =
+    makeDistinctProvider("verdaneUserIdProvider", currentUserIdProvider);
+
 const Provider<domain::VerdaneApiService> verdaneApiServiceProvider{
     "verdaneApiServiceProvider", [](Ref& ref) {
-        const QString userId = *ref.watch(currentUserIdProvider);
+        const QString userId = ref.watch(verdaneUserIdProvider)->state();
         return std::make_shared<domain::VerdaneApiService>(ref.read(apiClientProvider)->httpClient(), userId);
     }};
 
@@ -37,7 +41,7 @@ const Provider<domain::CommitmentRemoteDatasource> commitmentRemoteDatasourcePro
 
 const Provider<domain::ActionLocalDatasource> actionLocalDatasourceProvider{
     "actionLocalDatasourceProvider", [](Ref& ref) -> std::shared_ptr<domain::ActionLocalDatasource> {
-        const QString userId = *ref.watch(currentUserIdProvider);
+        const QString userId = ref.watch(verdaneUserIdProvider)->state();
         return std::make_shared<domain::ActionLocalDatasourceImpl>(ref.read(databaseProvider), userId);
     }};
 
@@ -54,12 +58,12 @@ const Provider<domain::ActionLocalDatasourceImpl> actionLocalDatasourceImplProvi
 
 const Provider<domain::CommitmentLocalDatasource> commitmentLocalDatasourceProvider{
     "commitmentLocalDatasourceProvider", [](Ref& ref) -> std::shared_ptr<domain::CommitmentLocalDatasource> {
-        const QString userId = *ref.watch(currentUserIdProvider);
+        const QString userId = ref.watch(verdaneUserIdProvider)->state();
         return std::make_shared<domain::CommitmentLocalDatasourceImpl>(ref.read(databaseProvider), userId);
     }};
 
 const Provider<HistoryReadGate> historyReadGateProvider{"historyReadGateProvider", [](Ref& ref) {
-                                                            ref.watch(currentUserIdProvider);
+                                                            ref.watch(verdaneUserIdProvider);
                                                             auto gate = std::make_shared<HistoryReadGate>();
                                                             ref.onDispose([gate] { gate->dispose(); });
                                                             return gate;
@@ -103,7 +107,7 @@ const Provider<ActionController::Clock> verdaneClockProvider{
 
 const Provider<ActionController> actionControllerProvider{
     "actionControllerProvider", [](Ref& ref) {
-        ref.watch(currentUserIdProvider);
+        ref.watch(verdaneUserIdProvider);
         auto actions = ref.watch(actionRepositoryProvider);
         auto commitments = ref.watch(commitmentRepositoryProvider);
         auto gate = ref.watch(historyReadGateProvider);
@@ -116,7 +120,7 @@ const Provider<ActionController>& verdaneControllerProvider = actionControllerPr
 
 const Provider<AiAnalysisService> aiAnalysisServiceProvider{
     "aiAnalysisServiceProvider", [](Ref& ref) {
-        const QString userId = *ref.watch(currentUserIdProvider);
+        const QString userId = ref.watch(verdaneUserIdProvider)->state();
         return std::make_shared<AiAnalysisService>(ref.read(databaseProvider), ref.read(storageServiceProvider),
                                                    userId);
     }};

@@ -28,6 +28,11 @@ class ActionLocalDatasourceImpl;
 class CommitmentLocalDatasource;
 }  // namespace domain
 
+// The current user id ("guest" when signed out), renewed only when it
+// changes: the entries below watch it, so a token renewal that rebuilds the
+// sign-in entries leaves the account's stores, gate and controller alone.
+extern const Provider<StateController<QString>> verdaneUserIdProvider;
+
 extern const Provider<domain::VerdaneApiService> verdaneApiServiceProvider;
 extern const Provider<domain::ActionRemoteDatasource> actionRemoteDatasourceProvider;
 extern const Provider<domain::CommitmentRemoteDatasource> commitmentRemoteDatasourceProvider;

@@ -233,7 +233,7 @@ TEST_F(TableTest, DefaultsFillWhatAnInsertLeavesOut) {
     EXPECT_EQ(operation->dependencyIdsJson, "[]");
     EXPECT_EQ(operation->attachmentsJson, "[]");
     const auto goal = await(db.selectOne(db.goalsTable(), {}));
-    EXPECT_EQ(goal->status, GoalStatus::inProgress);
+    EXPECT_EQ(goal->status, GoalRowStatus::inProgress);
     EXPECT_FALSE(goal->deleted);
     EXPECT_EQ(goal->growthValue, 0);
     EXPECT_TRUE(within(goal->createdAt) && within(goal->lastUpdated));
@@ -423,7 +423,7 @@ TEST(RowForms, JsonPrintableEqualityAndHash) {
                           std::nullopt,
                           std::nullopt,
                           QDateTime::fromSecsSinceEpoch(1),
-                          GoalStatus::abandoned,
+                          GoalRowStatus::abandoned,
                           QDateTime::fromSecsSinceEpoch(1),
                           true,
                           uuid(),

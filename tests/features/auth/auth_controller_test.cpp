@@ -130,6 +130,27 @@ TEST_F(AuthControllerTest, SignInFollowsTheStoreAndLogoutQueuesTheRemoteSignOut)
     EXPECT_EQ(service().requests("POST", "/api/auth/sessions/logout").size(), 1);
 }
 
+TEST_F(AuthControllerTest, PerAccountEntriesRebuildOnlyWhenTheAccountChanges) {
+    int builds = 0;
+    const Provider<QString> perAccount{"perAccount", [&builds](Ref& ref) {
+                                           ++builds;
+                                           return std::make_shared<QString>(*ref.watch(currentUserIdProvider));
+                                       }};
+    EXPECT_EQ(*container_->read(perAccount), QStringLiteral("guest"));
+    signIn();
+    EXPECT_EQ(*container_->read(perAccount), QStringLiteral("u1"));
+    const int afterSignIn = builds;
+    // A failed code send and clearing its error change the sign-in state, not the account.
+    await(controller_->sendVerificationCode(QStringLiteral("1"), VerificationCodeType::login));
+    controller_->clearError();
+    controller_->clearVerificationMessage();
+    EXPECT_EQ(*container_->read(perAccount), QStringLiteral("u1"));
+    EXPECT_EQ(builds, afterSignIn);
+    await(controller_->logout());
+    EXPECT_EQ(*container_->read(perAccount), QStringLiteral("guest"));
+    EXPECT_EQ(builds, afterSignIn + 1);
+}
+
 TEST_F(AuthControllerTest, SignOutOfAllDevicesDuringAPlainSignOutIsNotReportedAsDone) {
     signIn();
     bool plainDone = false;

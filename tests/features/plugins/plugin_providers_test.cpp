@@ -1,14 +1,9 @@
 // The plugin entries of the container: what counts as enabled, and that the
 // switches belong to one account.
-#include "core/storage/preferences_store.h"
-#include "core/storage/storage_providers.h"
 #include "features/auth/application/auth_providers.h"
 #include "features/plugins/application/plugin_providers.h"
-#include "tests/support/async.h"
 
 #include <gtest/gtest.h>
-
-#include <QTemporaryDir>
 
 namespace verdane::test {
 namespace {
@@ -44,21 +39,17 @@ QStringList enabledIds(ProviderContainer& container) {
     return ids;
 }
 
-// A signed-out user's container over preferences in a temporary home.
+// The account whose switches are read; tests change it by hand.
+const Provider<StateController<QString>> pluginTestAccountProvider =
+    makeStateProvider<QString>("pluginTestAccountProvider", [](Ref&) { return QStringLiteral("u1"); });
+
 class PluginProvidersTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        qputenv("VERDANE_HOME", home.path().toUtf8());
-        prefs = await(PreferencesStore::open());
-    }
-    void TearDown() override { qunsetenv("VERDANE_HOME"); }
-    std::unique_ptr<ProviderContainer> containerWith(std::vector<ProviderOverride> overrides) {
-        overrides.push_back(sharedPreferencesProvider.overrideWithValue(prefs));
+    static std::unique_ptr<ProviderContainer> containerWith(std::vector<ProviderOverride> overrides) {
+        overrides.push_back(currentUserIdProvider.overrideWith(
+            [](Ref& ref) { return std::make_shared<QString>(ref.watch(pluginTestAccountProvider)->state()); }));
         return std::make_unique<ProviderContainer>(std::move(overrides));
     }
-
-    QTemporaryDir home;
-    std::shared_ptr<PreferencesStore> prefs;
 };
 
 TEST_F(PluginProvidersTest, EnabledPluginsAreTheRegisteredOnesSwitchedOn) {
@@ -89,14 +80,20 @@ TEST_F(PluginProvidersTest, EnabledPluginsAreTheRegisteredOnesSwitchedOn) {
     }
 }
 
-TEST_F(PluginProvidersTest, TheSwitchesAreRebuiltForAnotherAccount) {
+TEST_F(PluginProvidersTest, TheSwitchesBelongToOneAccount) {
     const auto owned = containerWith({registered({"six_times_book"})});
     ProviderContainer& container = *owned;
+    const auto account = container.read(pluginTestAccountProvider);
     const auto first = container.read(pluginControllerProvider);
     first->setState({{"six_times_book", true}});
     ASSERT_EQ(enabledIds(container), QStringList{"six_times_book"});
 
-    container.invalidate(currentUserIdProvider);
+    // The id entry is rebuilt with the same user: the switches stay.
+    account->setState(QStringLiteral("u1"));
+    EXPECT_EQ(container.read(pluginControllerProvider), first);
+    EXPECT_EQ(enabledIds(container), QStringList{"six_times_book"});
+
+    account->setState(QStringLiteral("u2"));
     const auto next = container.read(pluginControllerProvider);
     EXPECT_NE(first, next);
     EXPECT_FALSE(first->mounted());

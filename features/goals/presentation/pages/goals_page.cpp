@@ -136,10 +136,6 @@ GoalsPage::GoalsPage(ProviderContainer& container, QWidget* parent, GoalClock cl
     stack_->addWidget(scroll_);
     new AppPullToRefresh(scroll_, [controller = controller_] { return controller->refreshGoals(true); });
 
-    add_ = new AppAdaptiveFloatingActionButton(
-        VerdaneIcon{goalView::addGlyph}, [this] { showAddGoalDialog(); },
-        appInlineText(this, "新增目标", "新增目標", "Add Goal"), QStringLiteral("goals-add"), this);
-    add_->setObjectName(QStringLiteral("goals-add"));
     controller_->listen(this, [this](const GoalState& state) {
         render();
         reportMessages(state);
@@ -199,20 +195,42 @@ QString GoalsPage::emptyStateTitle(const AppLocalizations& texts, GoalFilter fil
 
 bool GoalsPage::wantsTwoColumns() const { return AppAdaptiveLayout::isExpandedLandscape(this) && width() >= 900; }
 
+void GoalsPage::ensureAddButton() {
+    if (add_) {
+        return;
+    }
+    // Made once the page stands in its window, so that it takes the window's theme.
+    add_ = new AppAdaptiveFloatingActionButton(
+        VerdaneIcon{goalView::addGlyph}, [this] { showAddGoalDialog(); },
+        appInlineText(this, "新增目标", "新增目標", "Add Goal"), QStringLiteral("goals-add"), this);
+    add_->setObjectName(QStringLiteral("goals-add"));
+    add_->installEventFilter(this);
+    add_->show();
+}
+
+bool GoalsPage::event(QEvent* event) {
+    const bool result = QWidget::event(event);
+    // Built before the router places it: the cards are made again in the language they end up in.
+    if ((event->type() == QEvent::ParentChange || event->type() == QEvent::LocaleChange) && scroll_) {
+        QTimer::singleShot(0, this, [this] { render(); });
+    }
+    return result;
+}
+
 void GoalsPage::render() {
     const GoalState& state = controller_->state();
     const bool statusFilter =
         state.currentFilter == GoalFilter::completed || state.currentFilter == GoalFilter::deleted;
-    add_->setVisible(!statusFilter);
+    if (add_) {
+        add_->setVisible(!statusFilter);
+    }
     if (state.isLoading && state.filteredGoals.isEmpty()) {
         stack_->setCurrentWidget(placeholder_);
         placeAddButton();
         return;
     }
     stack_->setCurrentWidget(scroll_);
-    const bool expanded = AppAdaptiveLayout::isExpandedLandscape(this);
-    chipsBox_->setMaximumWidth(expanded ? goalsPageMaxWidth : QWIDGETSIZE_MAX);
-    column_->setAlignment(chipsBox_, expanded ? Qt::AlignHCenter : Qt::Alignment());
+    placeChips();
     if (body_) {
         column_->removeWidget(body_);
         body_->hide();
@@ -225,7 +243,8 @@ void GoalsPage::render() {
 
 QWidget* GoalsPage::buildList(const GoalState& state) {
     twoColumns_ = wantsTwoColumns();
-    auto* list = new QWidget;
+    // Built inside the page, so the cards take the page's language as they are made.
+    auto* list = new QWidget(scroll_->widget());
     list->setObjectName(QStringLiteral("goals-list"));
     auto* column = new QVBoxLayout(list);
     column->setContentsMargins(16, 12, 16, 0);
@@ -233,16 +252,16 @@ QWidget* GoalsPage::buildList(const GoalState& state) {
     const QList<Goal>& goals = state.filteredGoals;
     if (twoColumns_) {
         for (int i = 0; i < goals.size(); i += 2) {
-            auto* row = new QWidget;
+            auto* row = new QWidget(list);
             row->setObjectName(QStringLiteral("goals-row"));
             auto* equal = new AppEqualHeightRow(16, row);
-            equal->addWidget(buildGoalCard(goals[i]));
-            equal->addWidget(i + 1 < goals.size() ? buildGoalCard(goals[i + 1]) : new QWidget);
+            equal->addWidget(buildGoalCard(goals[i], row));
+            equal->addWidget(i + 1 < goals.size() ? buildGoalCard(goals[i + 1], row) : new QWidget(row));
             column->addWidget(goalsPageCentred(row, true));
         }
     } else {
         for (const Goal& goal : goals) {
-            column->addWidget(buildGoalCard(goal));
+            column->addWidget(buildGoalCard(goal, list));
         }
     }
     const int windowHeight = window() ? window()->height() : height();
@@ -298,7 +317,7 @@ QWidget* GoalsPage::buildEmptyOrError(const GoalState& state) {
     return block;
 }
 
-QWidget* GoalsPage::buildGoalCard(const Goal& goal) {
+QWidget* GoalsPage::buildGoalCard(const Goal& goal, QWidget* parent) {
     GoalCardActions actions;
     actions.onTap = [this, goal] { showGoalDetail(goal); };
     actions.onEdit = [this, goal] { showEditGoalDialog(goal); };
@@ -306,7 +325,7 @@ QWidget* GoalsPage::buildGoalCard(const Goal& goal) {
     actions.onDelete = [this, goal] { deleteGoal(goal.id, goal.name); };
     actions.onRestore = [this, goal] { restoreGoal(goal.id); };
     actions.onPermanentDelete = [this, goal] { permanentlyDeleteGoal(goal.id, goal.name); };
-    return new GoalCard(container_, goal, std::move(actions), clock_);
+    return new GoalCard(container_, goal, std::move(actions), clock_, parent);
 }
 
 void GoalsPage::reportMessages(const GoalState& state) {
@@ -355,7 +374,17 @@ void GoalsPage::reportMessages(const GoalState& state) {
     reporting_ = false;
 }
 
+void GoalsPage::placeChips() {
+    // In the expanded layout the chip row and its divider are centred within the page's maximum width.
+    const bool expanded = AppAdaptiveLayout::isExpandedLandscape(this);
+    const int side = expanded ? std::max(0, (width() - goalsPageMaxWidth) / 2) : 0;
+    chipsBox_->setContentsMargins(side, 0, side, 0);
+}
+
 void GoalsPage::placeAddButton() {
+    if (!add_) {
+        return;
+    }
     add_->adjustSize();
     add_->move(width() - add_->width() - 24, height() - add_->height() - 24);
     add_->raise();
@@ -366,11 +395,22 @@ void GoalsPage::resizeEvent(QResizeEvent* event) {
     if (!controller_->state().filteredGoals.isEmpty() && wantsTwoColumns() != twoColumns_) {
         render();
     }
+    placeChips();
     placeAddButton();
+}
+
+bool GoalsPage::eventFilter(QObject* watched, QEvent* event) {
+    // The button changes its size with the theme family (glass lifts it).
+    if (watched == add_ && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)) {
+        QTimer::singleShot(0, this, [this] { placeAddButton(); });
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void GoalsPage::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    ensureAddButton();
+    render();
     placeAddButton();
     if (!restoreScheduled_) {
         restoreScheduled_ = true;

@@ -56,12 +56,16 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void render();
     QWidget* buildList(const GoalState& state);
     QWidget* buildEmptyOrError(const GoalState& state);
-    QWidget* buildGoalCard(const Goal& goal);
+    QWidget* buildGoalCard(const Goal& goal, QWidget* parent);
+    void placeChips();
+    void ensureAddButton();
     void reportMessages(const GoalState& state);
     void placeAddButton();
     bool wantsTwoColumns() const;
@@ -75,12 +79,12 @@ private:
     GoalClock clock_;
     QStackedLayout* stack_;
     QWidget* placeholder_;
-    QScrollArea* scroll_;
     QVBoxLayout* column_;
     QWidget* chipsBox_;
     GoalFilterChips* chips_;
     QWidget* body_ = nullptr;
-    AppAdaptiveFloatingActionButton* add_;
+    AppAdaptiveFloatingActionButton* add_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
     bool twoColumns_ = false;
     int bottomGap_ = 0;
     bool restoreScheduled_ = false;

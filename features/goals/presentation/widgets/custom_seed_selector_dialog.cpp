@@ -15,6 +15,7 @@
 #include "features/goals/presentation/widgets/create_custom_seed_dialog.h"
 #include "features/goals/presentation/widgets/goal_busy_indicator.h"
 #include "features/goals/presentation/widgets/goal_failure_text.h"
+#include "features/goals/presentation/widgets/goal_dialog_sizing.h"
 #include "features/goals/presentation/widgets/goal_view_style.h"
 #include "features/goals/presentation/widgets/seed_choice_cell.h"
 #include "features/goals/presentation/widgets/seed_selector_frame.h"
@@ -70,6 +71,7 @@ CustomSeedSelectorDialog::CustomSeedSelectorDialog(ProviderContainer& container,
             selected_.append(id);
         }
     }
+    widenGoalDialogContent(parts.body, goalDialogBodyWidth(this, 720));
     connect(parts.cancel, &QPushButton::clicked, this, [this] { dismissAppDialog(this); });
     connect(parts.confirm, &QPushButton::clicked, this,
             [this] { closeAppDialog(this, QVariant::fromValue(selected_)); });
@@ -143,7 +145,7 @@ void CustomSeedSelectorDialog::rebuild() {
     if (state.isLoading) {
         auto* busy = new GoalBusyIndicator(32);
         body_->addWidget(busy, 0, Qt::AlignCenter);
-        body_->parentWidget()->setMinimumHeight(96);
+        body_->parentWidget()->setMinimumSize(goalDialogBodyWidth(this, 720), 96);
         return;
     }
     body_->parentWidget()->setMinimumHeight(0);
@@ -151,6 +153,9 @@ void CustomSeedSelectorDialog::rebuild() {
     const double a = 14 * scale;
     const double b = 11 * scale;
     const QList<CustomSeed> seeds = state.seeds;
+    const int minWidth = int(std::max(10 * a, 140.0));
+    const int cellHeight = int(std::max(2.6 * a + 1.3 * b + 16, 72.0));
+    const int width = goalDialogBodyWidth(this, 720);
     auto* grid = new AppChoiceGrid(
         int(seeds.size()) + 1,
         [this, seeds](int index) -> QWidget* {
@@ -178,7 +183,10 @@ void CustomSeedSelectorDialog::rebuild() {
             cells_.append(cell);
             return cell;
         },
-        int(std::max(10 * a, 140.0)), int(std::max(2.6 * a + 1.3 * b + 16, 72.0)), 5);
+        minWidth, cellHeight, 5);
+    grid->setMinimumSize(
+        width, std::min(600, std::min(goalDialogBodyMaxHeight(this),
+                                      goalChoiceGridHeight(int(seeds.size()) + 1, width, minWidth, cellHeight))));
     body_->addWidget(grid);
 }
 

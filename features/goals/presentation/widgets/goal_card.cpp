@@ -238,6 +238,7 @@ QToolButton* GoalCard::actionButton(const QString& key, char32_t glyph, const QC
     button->setIcon(verdaneGlyphIcon(glyph, color, 22));
     button->setIconSize(QSize(22, 22));
     button->setAutoRaise(true);
+    button->setFixedSize(36, 36);
     button->setToolTip(label);
     button->setAccessibleName(label);
     button->setCursor(Qt::PointingHandCursor);

@@ -29,6 +29,7 @@ struct GoalCardActions {
 class GoalCard : public QFrame {
     Q_OBJECT
 public:
+    // Build it with its parent: its texts follow the language of the view it is in.
     GoalCard(ProviderContainer& container, Goal goal, GoalCardActions actions, GoalClock clock = {},
              QWidget* parent = nullptr);
     const Goal& goal() const { return goal_; }

@@ -11,6 +11,7 @@
 #include "features/goals/application/custom_seed_controller.h"
 #include "features/goals/application/goal_controller.h"
 #include "features/goals/application/goal_providers.h"
+#include "features/goals/presentation/widgets/goal_dialog_sizing.h"
 #include "features/goals/presentation/widgets/goal_flow_layout.h"
 #include "features/goals/presentation/widgets/goal_seed_names.h"
 #include "features/goals/presentation/widgets/goal_timeline.h"
@@ -250,6 +251,7 @@ void GoalDetailDialog::rebuild() {
         body_->addWidget(goalDetailMilestoneRecords(this, goal));
     }
     milestone_->setVisible(!goal.deleted && goal.status == GoalStatus::inProgress);
+    fitGoalDialogBody(body_->parentWidget(), goalDialogBodyWidth(this, 560), goalDialogBodyMaxHeight(this));
 }
 
 QCoro::Task<> GoalDetailDialog::showAddMilestoneDialog() {

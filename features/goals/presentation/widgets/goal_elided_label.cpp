@@ -9,6 +9,7 @@ namespace verdane {
 GoalElidedLabel::GoalElidedLabel(QString text, int maxLines, QWidget* parent)
     : QLabel(parent), full_(std::move(text)), maxLines_(maxLines) {
     setWordWrap(true);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     setAccessibleName(full_);
     QLabel::setText(full_);

@@ -21,15 +21,16 @@ bool goalFailureLooksInternal(const QString& text) {
     return text.trimmed().isEmpty() || internal.match(text).hasMatch();
 }
 
-QString goalOperationFailedText(const AppLocalizations& texts) {
-    return featureText(texts, goalGenericFailureText());
-}
+QString goalOperationFailedText(const AppLocalizations& texts) { return featureText(texts, goalGenericFailureText()); }
 
 QString goalMessageText(const AppLocalizations& texts, const QString& message) {
     const QString inner = goalInnermostFailureMessage(message);
     if (goalFailureIsKey(inner)) {
         // A goal call failed inside an operation: the key speaks of refreshing.
         return inner == message ? v149Text(texts, inner) : goalOperationFailedText(texts);
+    }
+    if (goalFailureLooksInternal(inner)) {
+        return goalOperationFailedText(texts);
     }
     const QString shown = featureError(texts, inner);
     return goalFailureLooksInternal(shown) ? goalOperationFailedText(texts) : shown;
@@ -82,6 +83,9 @@ QString goalErrorText(const AppLocalizations& texts, const ErrorObject& error) {
         return goalMessageText(texts, wrapped->failure().message());
     }
     if (const std::exception* exception = error.exception()) {
+        if (goalFailureLooksInternal(QString::fromUtf8(exception->what()))) {
+            return goalOperationFailedText(texts);
+        }
         const QString shown = featureError(texts, *exception);
         return goalFailureLooksInternal(shown) ? goalOperationFailedText(texts) : shown;
     }

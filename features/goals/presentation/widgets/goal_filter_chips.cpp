@@ -69,7 +69,8 @@ void GoalFilterChip::paintEvent(QPaintEvent*) {
     const auto theme = AppTheme::of(this);
     const AppColorScheme& scheme = theme->scheme;
     const bool selected = isChecked();
-    QColor fill, border, foreground;
+    QColor fill, foreground;
+    QColor border(Qt::transparent);
     if (theme->liquid()) {
         fill = selected ? scheme.secondaryContainer : QColor(Qt::transparent);
         border = selected ? QColor(Qt::transparent) : withAlpha(scheme.outlineVariant, 0.6);
@@ -132,7 +133,8 @@ GoalFilterChips::GoalFilterChips(ProviderContainer& container, QWidget* parent)
     scroll_->setWidget(scrolling);
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Scrolls by wheel, drag or keyboard; a bar under the chips would only add noise.
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->viewport()->setAutoFillBackground(false);
     scroll_->setAutoFillBackground(false);
@@ -216,7 +218,7 @@ void GoalFilterChips::sync() {
             chip->setToolTip({});
         }
     }
-    scroll_->setFixedHeight((large ? 36 : 32) + scroll_->horizontalScrollBar()->sizeHint().height() / 2);
+    scroll_->setFixedHeight(large ? 36 : 32);
 }
 
 }  // namespace verdane

@@ -18,6 +18,7 @@
 #include "features/goals/application/goal_controller.h"
 #include "features/goals/application/goal_providers.h"
 #include "features/goals/presentation/widgets/custom_seed_selector_dialog.h"
+#include "features/goals/presentation/widgets/goal_dialog_sizing.h"
 #include "features/goals/presentation/widgets/goal_failure_text.h"
 #include "features/goals/presentation/widgets/goal_form_hooks.h"
 #include "features/goals/presentation/widgets/goal_form_text_field.h"
@@ -61,6 +62,20 @@ struct GoalFormDialog::Parts {
 };
 
 namespace {
+
+// The form's scroll area asks for the whole form; the dialog caps it to the window.
+class GoalFormScroll : public QScrollArea {
+public:
+    QSize sizeHint() const override {
+        QSize hint = QScrollArea::sizeHint();
+        if (widget()) {
+            const int width = std::max(minimumWidth(), viewport()->width());
+            QLayout* layout = widget()->layout();
+            hint.setHeight(layout ? layout->totalHeightForWidth(width) : widget()->sizeHint().height());
+        }
+        return hint;
+    }
+};
 
 // A title that takes the keyboard focus away when tapped.
 class GoalFormTitle : public QLabel {
@@ -203,7 +218,7 @@ std::shared_ptr<GoalFormDialog::Parts> GoalFormDialog::makeParts(QWidget* contex
     column->addWidget(tiles);
     column->addStretch(1);
 
-    p->scroll = new QScrollArea;
+    p->scroll = new GoalFormScroll;
     p->scroll->setObjectName(kind.key + QStringLiteral("-scroll-view"));
     p->scroll->setWidget(area);
     p->scroll->setWidgetResizable(true);
@@ -211,6 +226,8 @@ std::shared_ptr<GoalFormDialog::Parts> GoalFormDialog::makeParts(QWidget* contex
     p->scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     p->scroll->viewport()->setAutoFillBackground(false);
     area->setAutoFillBackground(false);
+    p->scroll->setMinimumWidth(goalDialogBodyWidth(context, kind.width));
+    p->scroll->setMaximumHeight(goalDialogBodyMaxHeight(context));
 
     p->cancel = new QPushButton(appInlineText(context, "取消", "取消", "Cancel"));
     p->cancel->setObjectName(kind.key + QStringLiteral("-cancel"));
@@ -290,6 +307,7 @@ GoalFormDialog::GoalFormDialog(ProviderContainer& container, GoalFormKind kind, 
     connect(name_, &GoalFormTextField::changed, this, [this] { sync(); });
     connect(description_, &GoalFormTextField::changed, this, [this] { sync(); });
     connect(cancel_, &QPushButton::clicked, this, [this] { dismissDialog(); });
+    widenGoalDialogContent(parts->scroll, parts->scroll->minimumWidth());
     sync();
 }
 
@@ -368,6 +386,11 @@ void GoalFormDialog::sync() {
             deadlineCheck_->validate();
         }
         parts_->seedCheck->validate();
+    }
+    // The form grows with its error lines, up to what the window allows.
+    if (QLayout* form = parts_->scroll->widget()->layout()) {
+        growGoalDialogContent(parts_->scroll, form->totalHeightForWidth(parts_->scroll->minimumWidth()),
+                              goalDialogBodyMaxHeight(this));
     }
 }
 

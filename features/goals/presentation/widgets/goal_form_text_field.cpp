@@ -25,6 +25,7 @@ GoalFormTextField::GoalFormTextField(Params params, QWidget* parent) : QWidget(p
         plain_->setFont(font);
         plain_->setTabChangesFocus(true);
         plain_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        plain_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         plain_->setFrameShape(QFrame::NoFrame);
         editor = plain_;
         connect(plain_, &QPlainTextEdit::textChanged, this, [this] {
@@ -97,7 +98,7 @@ void GoalFormTextField::sync() {
             lines += std::max(1, block.layout() ? block.layout()->lineCount() : 1);
         }
         lines = std::clamp(lines, 1, params_.maxLines);
-        plain_->setFixedHeight(lines * metrics.lineSpacing() + 24);
+        plain_->setFixedHeight(std::max(48, lines * metrics.lineSpacing() + 30));
     }
 }
 

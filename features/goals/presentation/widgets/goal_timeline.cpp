@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 
 namespace verdane {
@@ -167,7 +168,15 @@ void GoalTimeline::paintEvent(QPaintEvent*) {
     const QFont font = goalTimelineLabelFont(this);
     const QFontMetricsF metrics(font);
     painter.setFont(font);
-    for (const TimeMarkerData& marker : markers()) {
+    // Every kept marker draws its pointer; a label that would cover another on
+    // its side of the track is left out, the time markers' labels before the
+    // milestones' (the milestones are listed in full below the timeline).
+    std::vector<TimeMarkerData> drawn = markers();
+    std::stable_sort(drawn.begin(), drawn.end(), [](const TimeMarkerData& a, const TimeMarkerData& b) {
+        return (a.color != goalView::purple) > (b.color != goalView::purple);
+    });
+    std::vector<std::pair<bool, QRectF>> labels;
+    for (const TimeMarkerData& marker : drawn) {
         double measured = 0;
         for (const QString& line : marker.label.split(u'\n')) {
             measured = std::max(measured, metrics.horizontalAdvance(line));
@@ -190,6 +199,13 @@ void GoalTimeline::paintEvent(QPaintEvent*) {
         triangle.closeSubpath();
         painter.fillPath(triangle, marker.color);
         const QRectF label(place.labelLeft, labelTop, place.labelWidth, std::min(labelHeight, 28.0));
+        const bool covers = std::any_of(labels.begin(), labels.end(), [&](const auto& placed) {
+            return placed.first == marker.labelBelow && placed.second.adjusted(-2, 0, 2, 0).intersects(label);
+        });
+        if (covers) {
+            continue;
+        }
+        labels.emplace_back(marker.labelBelow, label);
         QPainterPath box;
         box.addRoundedRect(label, 4, 4);
         painter.fillPath(box, withAlpha(marker.color, 0.12));

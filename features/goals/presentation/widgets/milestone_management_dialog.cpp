@@ -12,6 +12,7 @@
 #include "features/goals/application/goal_controller.h"
 #include "features/goals/application/goal_providers.h"
 #include "features/goals/presentation/widgets/goal_busy_indicator.h"
+#include "features/goals/presentation/widgets/goal_dialog_sizing.h"
 #include "features/goals/presentation/widgets/goal_failure_text.h"
 #include "features/goals/presentation/widgets/goal_timeline.h"
 #include "features/goals/presentation/widgets/goal_view_style.h"
@@ -162,6 +163,7 @@ MilestoneManagementDialog::MilestoneManagementDialog(ProviderContainer& containe
     }
     connect(parts.close, &QPushButton::clicked, this, [this] { dismissAppDialog(this); });
     connect(add_, &QToolButton::clicked, this, [this] { addNewMilestone(); });
+    body_ = parts.body;
     rebuildList();
 }
 
@@ -178,6 +180,7 @@ void MilestoneManagementDialog::rebuildList() {
         none->setObjectName(QStringLiteral("milestone-empty"));
         setAppLabelColor(none, appThemeSecondaryTextColor(this));
         list_->addWidget(none);
+        fitGoalDialogBody(body_, goalDialogBodyWidth(this, 560), goalDialogBodyMaxHeight(this));
         return;
     }
     for (int index = 0; index < milestones_.size(); ++index) {
@@ -211,6 +214,7 @@ void MilestoneManagementDialog::rebuildList() {
         line->addWidget(remove, 0, Qt::AlignTop);
         list_->addWidget(row);
     }
+    fitGoalDialogBody(body_, goalDialogBodyWidth(this, 560), goalDialogBodyMaxHeight(this));
 }
 
 void MilestoneManagementDialog::syncSaving() {

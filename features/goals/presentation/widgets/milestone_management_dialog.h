@@ -57,6 +57,7 @@ private:
     QPlainTextEdit* content_;
     QToolButton* add_;
     QWidget* spinner_;
+    QWidget* body_ = nullptr;
     bool saving_ = false;
 };
 

@@ -4,6 +4,7 @@
 #include "core/widgets/controls/app_choice_grid.h"
 #include "features/goals/application/predefined_seed_l10n.h"
 #include "features/goals/domain/entities/goal_entities.h"
+#include "features/goals/presentation/widgets/goal_dialog_sizing.h"
 #include "features/goals/presentation/widgets/goal_view_style.h"
 #include "features/goals/presentation/widgets/seed_choice_cell.h"
 #include "features/goals/presentation/widgets/seed_selector_frame.h"
@@ -38,6 +39,12 @@ PredefinedSeedSelectorDialog::Parts PredefinedSeedSelectorDialog::makeParts(QWid
             return cell;
         },
         int(std::max(7 * t, 112.0)), int(std::max(1.5 * t + 24, 56.0)), 5);
+    const int minWidth = int(std::max(7 * t, 112.0));
+    const int cellHeight = int(std::max(1.5 * t + 24, 56.0));
+    const int width = goalDialogBodyWidth(context, 720);
+    grid->setMinimumSize(width,
+                         std::min(600, std::min(goalDialogBodyMaxHeight(context),
+                                                goalChoiceGridHeight(int(seeds.size()), width, minWidth, cellHeight))));
     return {seedSelectorHeader(context, goalView::ecoGlyph,
                                appInlineText(context, "选择关联种子", "選擇關聯種子", "Select Related Seeds")),
             seedSelectorBody(grid), *cells, seedSelectorCancelButton(context), seedSelectorConfirmButton(context)};
@@ -74,6 +81,7 @@ PredefinedSeedSelectorDialog::PredefinedSeedSelectorDialog(QList<int> initialSee
         const int id = cell->objectName().section(u'-', -1).toInt();
         connect(cell, &QAbstractButton::clicked, this, [this, id] { toggle(id); });
     }
+    widenGoalDialogContent(parts.body, goalDialogBodyWidth(this, 720));
     connect(parts.cancel, &QPushButton::clicked, this, [this] { dismissAppDialog(this); });
     connect(confirm_, &QPushButton::clicked, this, [this] { closeAppDialog(this, QVariant::fromValue(selected_)); });
     sync();

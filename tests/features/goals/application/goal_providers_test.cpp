@@ -105,7 +105,7 @@ TEST_F(GoalProvidersTest, TheGoalsSectionRefreshIsAManualRefresh) {
     seedGoals({goalJson("g1", "Run"), goalJson("g2", "Read")});
     const MainSectionRefresh refresh = mainSectionRefresh(MainDestination::goals);
     ASSERT_TRUE(refresh);
-    await(refresh(*c));
+    await(refresh(nullptr, *c));
     EXPECT_EQ(controller->state().goals.size(), 2);
     EXPECT_EQ(controller->state().successMessageCode, QStringLiteral("goals_refresh_success"));
 }

@@ -1,6 +1,9 @@
 // The goal forms' edit filters, the card's deadline texts for a given now and
 // the timeline's de-crowded markers.
+#include "core/localization/feature_text.h"
+#include "core/localization/topic_texts.h"
 #include "features/goals/presentation/widgets/goal_deadline_progress.h"
+#include "features/goals/presentation/widgets/goal_failure_text.h"
 #include "features/goals/presentation/widgets/goal_input_formatters.h"
 #include "features/goals/presentation/widgets/goal_timeline_markers.h"
 #include "tests/support/l10n_test_support.h"
@@ -212,6 +215,43 @@ TEST(GoalTimelineMarkersTest, LabelsAreCutAndPlacedInsideTheBox) {
     const TimeMarkerPlacement tooWide = placeTimeMarker(50, 900, 400);
     EXPECT_DOUBLE_EQ(tooWide.labelWidth, 400);
     EXPECT_DOUBLE_EQ(tooWide.labelLeft, 0);
+}
+
+TEST(GoalFailureTextTest, InternalFailureTextsNeverReachTheUser) {
+    const QString generic = featureText(english(), QStringLiteral("操作失败，请重试"));
+    struct Case {
+        const char* what;
+        ErrorObject error;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"a failed load", Failure(ServerFailure{QStringLiteral("goalRefreshFailed"), std::nullopt}),
+         v149Text(english(), QStringLiteral("goalRefreshFailed"))},
+        {"a changed snapshot", Failure(ServerFailure{QStringLiteral("goalSnapshotChanged"), std::nullopt}),
+         v149Text(english(), QStringLiteral("goalSnapshotChanged"))},
+        {"an operation that kept the text form of an unexpected failure",
+         Failure(ServerFailure{QStringLiteral("Failure.unexpectedFailure(message: goalRefreshFailed, exception: null)"),
+                               std::nullopt}),
+         generic},
+        {"nested failures around a service message",
+         QString(QStringLiteral("Failure.serverFailure(message: Failure.cacheFailure(message: 操作失败，请重试), "
+                                "code: null)")),
+         generic},
+        {"a program's state error", QString(QStringLiteral("Bad state: no element")), generic},
+        {"nothing at all", QString(), generic},
+        {"a user-facing message as it is", QString(QStringLiteral("Name taken")), QStringLiteral("Name taken")},
+    };
+    for (const Case& c : cases) {
+        const QString shown = goalErrorText(english(), c.error);
+        EXPECT_EQ(shown, c.shown) << c.what;
+        EXPECT_FALSE(shown.contains(QStringLiteral("Failure."))) << c.what;
+    }
+    EXPECT_EQ(goalInnermostFailureMessage(
+                  QStringLiteral("Failure.serverFailure(message: Failure.networkFailure(message: a, b), code: X)")),
+              QStringLiteral("a, b"));
+    // A failure value handed to a form reads the same as the value itself.
+    const Failure failure = ServerFailure{QStringLiteral("goalRefreshFailed"), std::nullopt};
+    EXPECT_EQ(goalErrorText(english(), goalFailureErrorOf(failure)), goalErrorText(english(), failure));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // shows as a card, completing it moves it to the Completed filter; a delete
 // whose reload fails keeps the list; the empty, error and column layouts.
 #include "core/localization/topic_texts.h"
+#include "core/utils/scroll_position_service.h"
 #include "core/widgets/controls/app_adaptive_controls.h"
 #include "core/widgets/feedback/app_form_feedback.h"
 #include "features/goals/presentation/pages/goals_page.h"
@@ -14,6 +15,8 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -66,8 +69,8 @@ TEST_F(GoalsPageTest, AnAddedGoalShowsAndOnceCompletedMovesToTheCompletedFilter)
     ASSERT_TRUE(dialog->ready());
     QTest::mouseClick(dialog->submitButton(), Qt::LeftButton);
     ASSERT_TRUE(dialogGone(dialog));
-
-    ASSERT_EQ(goals()->state().goals.size(), 1);
+    ASSERT_TRUE(spinUntil([&] { return goals()->state().goals.size() == 1; }))
+        << service().requests("POST", "/api/goals/create").size();
     const Goal created = goals()->state().goals.first();
     EXPECT_EQ(created.name, QStringLiteral("Walk every day"));
     EXPECT_EQ(created.seedIds, (QList<int>{3, 1}));
@@ -152,6 +155,29 @@ TEST_F(GoalsPageTest, WideLandscapeWindowsPairTheCardsAndSmallListsKeepRoomBelow
     window_->widget.resize(700, 800);
     ASSERT_TRUE(spinUntil([&] { return !wide->twoColumns(); }));
     EXPECT_TRUE(spinUntil([&] { return wide->findChildren<QWidget*>(QStringLiteral("goals-row")).isEmpty(); }));
+}
+
+TEST_F(GoalsPageTest, TheScrollPositionIsKeptPerUserAcrossVisits) {
+    std::vector<Json> many;
+    for (int i = 1; i <= 8; ++i) {
+        many.push_back(goalJson("g" + std::to_string(i), "Goal " + std::to_string(i)));
+    }
+    seedGoals(many);
+    GoalsPage* first = openPage({480, 500});
+    ASSERT_NE(card(first, QStringLiteral("g8")), nullptr);
+    QScrollBar* bar = first->scrollArea()->verticalScrollBar();
+    ASSERT_TRUE(spinUntil([&] { return bar->maximum() > 200; }));
+    bar->setValue(200);
+    delete first;
+    const auto positions = container_->read(scrollPositionServiceProvider);
+    const std::optional<double> saved =
+        await(positions->getScrollPosition(QStringLiteral("goals"), QStringLiteral("u1")));
+    ASSERT_TRUE(saved);
+    EXPECT_DOUBLE_EQ(*saved, 200);
+
+    GoalsPage* again = openPage({480, 500});
+    ASSERT_NE(card(again, QStringLiteral("g8")), nullptr);
+    EXPECT_TRUE(spinUntil([&] { return again->scrollArea()->verticalScrollBar()->value() == 200; }));
 }
 
 TEST_F(GoalsPageTest, SuccessMessagesNameTheGoalInEachLanguage) {

@@ -51,7 +51,7 @@ protected:
         std::vector<ProviderOverride> overrides{
             sharedPreferencesProvider.overrideWithValue(prefs_),
             historyReadGateProvider.overrideWith([clock = gateClock](Ref& ref) {
-                ref.watch(currentUserIdProvider);
+                ref.watch(verdaneUserIdProvider);
                 auto gate = std::make_shared<HistoryReadGate>(std::make_unique<ManualGateTimer>(clock));
                 ref.onDispose([gate] { gate->dispose(); });
                 return gate;

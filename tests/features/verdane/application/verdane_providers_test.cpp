@@ -48,6 +48,20 @@ TEST_F(VerdaneControllerTest, AnAccountChangeRenewsTheEntriesAndEndsTheOldGate) 
               QStringLiteral("ai_analysis_unread_guest::a1"));
 }
 
+TEST_F(VerdaneControllerTest, ASignInStateChangeForTheSameUserKeepsTheAccountsEntries) {
+    seedActions(1);
+    seedCommitments({});
+    openContainer();
+    const auto first = controller();
+    const auto gate = container->read(historyReadGateProvider);
+    const auto before = container->read(currentUserIdProvider);
+    auth->clearError();
+    ASSERT_NE(container->read(currentUserIdProvider), before);
+    EXPECT_EQ(controller(), first);
+    EXPECT_TRUE(first->mounted());
+    EXPECT_EQ(container->read(historyReadGateProvider), gate);
+}
+
 TEST_F(VerdaneControllerTest, SignInCleanUpRenewsTheController) {
     seedActions(1);
     seedCommitments({});

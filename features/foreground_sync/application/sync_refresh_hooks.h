@@ -1,0 +1,46 @@
+#pragma once
+// What each subsystem refreshes when the change feed reports one of its
+// domains. A subsystem adds its providers beside its own code with a static
+// registration, so the change feed never needs to know them:
+//
+//   const SyncRefreshRegistration notificationsOnSync{syncDomain::notifications,
+//       [](ProviderContainer& c) { return reloadUnreadCount(c); }};      // awaited, retried after a failure
+//   const SyncReloadRegistration conversationsOnSync{syncDomain::aiConversations,
+//       [](ProviderContainer& c) { c.invalidate(aiConversationsProvider); }};  // at once, never retried
+//
+// A domain without registrations has nothing on screen to refresh yet: its
+// refresh succeeds at once.
+#include "core/di/provider.h"
+
+#include <QCoroTask>
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <vector>
+
+namespace verdane {
+
+// Answers whether the views now show the service's data.
+using SyncDomainRefresh = std::function<QCoro::Task<bool>(ProviderContainer&)>;
+using SyncDomainReload = std::function<void(ProviderContainer&)>;
+
+struct SyncRefreshHooks {
+    std::map<QString, std::vector<SyncDomainRefresh>> refreshes;
+    std::map<QString, std::vector<SyncDomainReload>> reloads;
+};
+
+struct SyncRefreshRegistration {
+    SyncRefreshRegistration(QString domain, SyncDomainRefresh refresh);
+};
+struct SyncReloadRegistration {
+    SyncReloadRegistration(QString domain, SyncDomainReload reload);
+};
+
+// Everything registered so far.
+extern const Provider<SyncRefreshHooks> syncRefreshHooksProvider;
+
+// Runs all refreshes together and answers yes when each of them did (a throw is a no).
+QCoro::Task<bool> runSyncRefreshes(ProviderContainer& container, std::vector<SyncDomainRefresh> refreshes);
+
+}  // namespace verdane

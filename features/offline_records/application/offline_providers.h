@@ -1,0 +1,25 @@
+#pragma once
+// The offline stores and the sync engine in the container, one set per
+// signed-in account and none (null) for a guest or a signed-out user.
+#include "core/di/provider.h"
+
+namespace verdane {
+
+class AccountDocumentStore;
+class OfflineAccountStores;
+class OfflineOperationsFeed;
+class OfflineQueueStore;
+class OfflineRecordDrafts;
+class OfflineSyncEngine;
+
+// The set of the account currently served; internal to these providers.
+extern const Provider<OfflineAccountStores> offlineAccountStoresProvider;
+
+extern const Provider<OfflineQueueStore> offlineQueueStoreProvider;
+extern const Provider<AccountDocumentStore> accountDocumentStoreProvider;
+extern const Provider<OfflineRecordDrafts> offlineDraftsProvider;
+// The ordered list of queued operations; one empty list without a store.
+extern const Provider<OfflineOperationsFeed> offlineOperationsProvider;
+extern const Provider<OfflineSyncEngine> offlineSyncEngineProvider;
+
+}  // namespace verdane

@@ -1,0 +1,477 @@
+#include "features/offline_records/application/offline_sync_engine.h"
+
+#include "core/di/guard.h"
+#include "core/diagnostics/views/error_details_snapshot.h"
+#include "core/error/platform_errors.h"
+#include "core/network/api/request_extra.h"
+#include "core/network/http/http_client.h"
+#include "core/network/upload/file_api_service.h"
+#include "features/offline_records/application/offline_sync_engine_receipt.h"
+#include "features/offline_records/domain/offline_operation_conflict.h"
+#include "features/offline_records/infrastructure/offline_queue_store.h"
+
+#include <QCoroSignal>
+#include <QDateTime>
+
+#include <map>
+
+namespace verdane {
+namespace {
+
+const QString kConnectionFailed = QStringLiteral("暂时无法连接同步服务，记录仍保存在本机。请查看错误详情或稍后重试。");
+const QString kAttachmentFailed = QStringLiteral("附件暂未上传，记录仍保存在本机。请查看错误详情后重试。");
+const QString kAttachmentUnmatched = QStringLiteral("图片无法对应到练习中的唯一一条行为，请编辑这条记录后重试。");
+const QString kUnconfirmed = QStringLiteral("尚未确认完整响应，保留原请求重试");
+const QString kBatchRolledBack = QStringLiteral("同批校验失败，本条尚未同步");
+const QString kAccountChanged = QStringLiteral("账号已切换，本次同步已取消，记录仍保存在本机。");
+
+HttpOptions offlineSyncOptions(const QString& userId, const std::shared_ptr<CancelToken>& token) {
+    HttpOptions options;
+    options.extra.insert(requestExtra::expectedUserId, userId);
+    options.extra.insert(requestExtra::disableRetry, true);
+    options.cancelToken = token;
+    return options;
+}
+
+QStringList offlineSyncIds(const std::vector<OfflineOperation>& operations) {
+    QStringList ids;
+    for (const OfflineOperation& operation : operations) {
+        ids.push_back(operation.operationId);
+    }
+    return ids;
+}
+
+// The records a practice entry carries besides itself, by the lists of its payload.
+QStringList offlineSyncNestedIds(const OfflineOperation& operation) {
+    QStringList ids;
+    if (operation.entityType != OfflineEntityType::practiceEntry) {
+        return ids;
+    }
+    const Json payload = operation.payload();
+    for (const auto& [list, key] : {std::pair{"actions", "actionId"}, std::pair{"commitments", "commitmentId"}}) {
+        const auto found = payload.find(list);
+        if (found == payload.end() || !found->is_array()) {
+            continue;
+        }
+        for (const Json& element : *found) {
+            if (element.is_object() && element.contains(key) && element[key].is_string()) {
+                ids.push_back(json::toQt(element[key].get<std::string>()));
+            }
+        }
+    }
+    return ids;
+}
+
+// How many actions of a queued practice entry show the image; anything but one
+// cannot take its uploaded name.
+int offlineSyncImageHolders(const OfflineOperation& operation, const QString& path) {
+    const Json projection = operation.projection();
+    const auto actions = projection.find("actions");
+    if (actions == projection.end() || !actions->is_array()) {
+        return 0;
+    }
+    int holders = 0;
+    for (const Json& action : *actions) {
+        if (!action.is_object() || !action.contains("localImagePaths") || !action["localImagePaths"].is_array()) {
+            continue;
+        }
+        for (const Json& shown : action["localImagePaths"]) {
+            if (shown.is_string() && json::toQt(shown.get<std::string>()) == path) {
+                ++holders;
+                break;
+            }
+        }
+    }
+    return holders;
+}
+
+bool offlineSyncAccountChanged(const HttpClientException& failure) {
+    if (failure.kind() != HttpFailureKind::cancel || failure.response()) {
+        return false;
+    }
+    const auto* text = failure.errorAs<HttpErrorText>();
+    return text && text->message() == QStringLiteral("ACCOUNT_CHANGED");
+}
+
+}  // namespace
+
+OfflineSyncEngine::OfflineSyncEngine(std::shared_ptr<OfflineQueueStore> store, std::shared_ptr<HttpClient> client,
+                                     std::shared_ptr<FileApiService> files, OfflineSyncApply apply,
+                                     std::shared_ptr<DiagnosticStore> diagnostics, QObject* parent)
+    : QObject(parent),
+      store_(std::move(store)),
+      client_(std::move(client)),
+      files_(std::move(files)),
+      apply_(std::move(apply)),
+      diagnostics_(std::move(diagnostics)),
+      cancelToken_(std::make_shared<CancelToken>()) {}
+
+OfflineSyncEngine::~OfflineSyncEngine() { dispose(); }
+
+void OfflineSyncEngine::dispose() { cancelToken_->cancel(QStringLiteral("ACCOUNT_CHANGED")); }
+
+bool OfflineSyncEngine::isDisposed() const { return cancelToken_->isCancelled(); }
+
+void OfflineSyncEngine::crashPoint(const char* point) const {
+    if (crashHook_) {
+        crashHook_(point);
+    }
+}
+
+QCoro::Task<> OfflineSyncEngine::synchronize() {
+    if (isDisposed()) {
+        co_return;
+    }
+    const auto self = guardOf(this);
+    if (running_) {
+        auto finished = qCoro(this, &OfflineSyncEngine::runFinished);
+        co_await std::move(finished);
+        co_return;
+    }
+    running_ = true;
+    std::exception_ptr failure;
+    try {
+        auto running = run();
+        co_await std::move(running);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self) {
+        self->running_ = false;
+        Q_EMIT self->runFinished();
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
+
+std::vector<OfflineOperation> OfflineSyncEngine::selectBatch(const std::vector<OfflineOperation>& operations,
+                                                             qint64 nowMs) {
+    std::map<QString, const OfflineOperation*> owners;
+    for (const OfflineOperation& operation : operations) {
+        owners[operation.recordId] = &operation;
+        for (const QString& nested : offlineSyncNestedIds(operation)) {
+            owners[nested] = &operation;
+        }
+    }
+    std::vector<OfflineOperation> batch;
+    QSet<QString> chosen;
+    for (const OfflineEntityType type : offlineEntityTypes) {
+        int taken = 0;
+        for (const OfflineOperation& operation : operations) {
+            if (operation.entityType != type || operation.state == OfflineOperationState::blocked ||
+                (operation.retryAtMs && *operation.retryAtMs > nowMs) || !operation.attachments.isEmpty()) {
+                continue;
+            }
+            const bool waits = std::any_of(
+                operation.dependencyIds.begin(), operation.dependencyIds.end(), [&](const QString& dependency) {
+                    const auto owner = owners.find(dependency);
+                    return owner != owners.end() && !chosen.contains(owner->second->recordId);
+                });
+            if (waits) {
+                continue;
+            }
+            if (type == OfflineEntityType::practiceEntry) {
+                if (!batch.empty()) {
+                    return batch;
+                }
+                return {operation};
+            }
+            if (taken == maxRecordsPerType) {
+                break;
+            }
+            ++taken;
+            batch.push_back(operation);
+            chosen.insert(operation.recordId);
+        }
+    }
+    return batch;
+}
+
+std::optional<NetworkDiagnostic> OfflineSyncEngine::diagnosticOf(const std::exception_ptr& error) const {
+    ErrorDetailsOptions options;
+    options.operation = DataOperation::offlineSync;
+    const std::optional<ErrorDetailsSnapshot> snapshot =
+        ErrorDetailsSnapshot::fromError(ErrorObject(error), std::move(options), diagnostics_);
+    if (!snapshot) {
+        return std::nullopt;
+    }
+    return snapshot->event();
+}
+
+QCoro::Task<> OfflineSyncEngine::run() {
+    const auto self = guardOf(this);
+    const std::shared_ptr<OfflineQueueStore> store = store_;
+    const std::shared_ptr<CancelToken> token = cancelToken_;
+    auto listing = store->list();
+    std::vector<OfflineOperation> listed = co_await std::move(listing);
+    if (!self || listed.empty()) {
+        co_return;
+    }
+    auto probing = probe(listed);
+    const bool reachable = co_await std::move(probing);
+    if (!self || !reachable) {
+        co_return;
+    }
+    while (!token->isCancelled()) {
+        auto relisting = store->list();
+        listed = co_await std::move(relisting);
+        if (!self || token->isCancelled()) {
+            co_return;
+        }
+        std::vector<OfflineOperation> batch = selectBatch(listed, store->now());
+        if (!batch.empty()) {
+            auto sending = send(std::move(batch), listed);
+            const PassResult result = co_await std::move(sending);
+            if (!self || result == PassResult::stop) {
+                co_return;
+            }
+            continue;
+        }
+        const auto pending = std::find_if(listed.begin(), listed.end(), [](const OfflineOperation& operation) {
+            return !operation.attemptedAtMs && operation.state == OfflineOperationState::queued &&
+                   !operation.attachments.isEmpty();
+        });
+        if (pending == listed.end()) {
+            co_return;
+        }
+        auto uploading = upload(*pending);
+        const PassResult result = co_await std::move(uploading);
+        if (!self || result == PassResult::stop) {
+            co_return;
+        }
+    }
+}
+
+QCoro::Task<bool> OfflineSyncEngine::probe(std::vector<OfflineOperation> listed) {
+    const auto self = guardOf(this);
+    const std::shared_ptr<OfflineQueueStore> store = store_;
+    const std::shared_ptr<CancelToken> token = cancelToken_;
+    HttpOptions options = offlineSyncOptions(store->userId(), token);
+    options.sendTimeout = std::chrono::seconds(5);
+    options.receiveTimeout = std::chrono::seconds(5);
+    std::exception_ptr failure;
+    try {
+        auto probing = client_->get(QStringLiteral("/seeds/all"), {}, std::move(options));
+        co_await std::move(probing);
+        co_return true;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || token->isCancelled()) {
+        co_return false;
+    }
+    // A refusal the user has to look at keeps its own code and message.
+    QStringList ids;
+    for (const OfflineOperation& operation : listed) {
+        if (operation.state != OfflineOperationState::blocked) {
+            ids.push_back(operation.operationId);
+        }
+    }
+    auto recording =
+        store->failBeforeSend(ids, QStringLiteral("SYNC_CONNECTION_FAILED"), diagnosticOf(failure), kConnectionFailed);
+    co_await std::move(recording);
+    co_return false;
+}
+
+QCoro::Task<OfflineSyncEngine::PassResult> OfflineSyncEngine::send(std::vector<OfflineOperation> batch,
+                                                                   std::vector<OfflineOperation> listed) {
+    const auto self = guardOf(this);
+    const std::shared_ptr<OfflineQueueStore> store = store_;
+    const std::shared_ptr<HttpClient> client = client_;
+    const std::shared_ptr<CancelToken> token = cancelToken_;
+    const OfflineSyncApply apply = apply_;
+    QSet<QString> firstSend;
+    for (const OfflineOperation& operation : batch) {
+        if (!operation.attemptedAtMs) {
+            firstSend.insert(operation.operationId);
+        }
+    }
+    const QStringList ids = offlineSyncIds(batch);
+    std::vector<OfflineOperation> frozen;
+    try {
+        auto freezing = store->freeze(ids);
+        frozen = co_await std::move(freezing);
+    } catch (const OfflineOperationConflict&) {
+        co_return PassResult::next;
+    }
+    if (!self) {
+        co_return PassResult::stop;
+    }
+    crashPoint("afterFreeze");
+    const bool practiceEntry = frozen.size() == 1 && frozen.front().entityType == OfflineEntityType::practiceEntry;
+    std::exception_ptr failure;
+    try {
+        Json body;
+        if (practiceEntry) {
+            body = frozen.front().payload();
+        } else {
+            body = Json{{"goals", Json::array()}, {"actions", Json::array()}, {"commitments", Json::array()}};
+            for (const OfflineOperation& operation : frozen) {
+                body[offlineSyncListName(operation.entityType)].push_back(operation.payload());
+            }
+        }
+        auto posting =
+            client->post(practiceEntry ? QStringLiteral("/practice/entries") : QStringLiteral("/offline-records/sync"),
+                         std::move(body), offlineSyncOptions(store->userId(), token));
+        const HttpResponse response = co_await std::move(posting);
+        if (!self) {
+            co_return PassResult::stop;
+        }
+        const Json data = acceptedOfflineSyncData(response.json());
+        validateOfflineSyncReceipt(data, frozen, store->userId(), practiceEntry);
+        crashPoint("afterServiceCommit");
+        if (apply) {
+            auto caching = apply(data, practiceEntry);
+            co_await std::move(caching);
+            if (!self) {
+                co_return PassResult::stop;
+            }
+        }
+        auto acknowledging =
+            store->acknowledge(ids, [documents = store->database()->accountDocumentsTable(), userId = store->userId(),
+                                     data, practiceEntry, hook = crashHook_](DatabaseSession& session) {
+                if (practiceEntry) {
+                    session.upsert(documents, AccountDocumentsTableCompanion::insert(
+                                                  userId, practiceEntriesCollection,
+                                                  json::toQt(data["entryId"].get<std::string>()), json::dump(data),
+                                                  QDateTime::currentMSecsSinceEpoch()));
+                }
+                if (hook) {
+                    hook("insideAcknowledge");
+                }
+            });
+        co_await std::move(acknowledging);
+        co_return PassResult::next;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) {
+        co_return PassResult::stop;
+    }
+    auto recording = recordSendFailure(failure, std::move(frozen), std::move(listed), std::move(firstSend));
+    co_return co_await std::move(recording);
+}
+
+QCoro::Task<OfflineSyncEngine::PassResult> OfflineSyncEngine::recordSendFailure(std::exception_ptr error,
+                                                                                std::vector<OfflineOperation> batch,
+                                                                                std::vector<OfflineOperation> listed,
+                                                                                QSet<QString> firstSend) {
+    const auto self = guardOf(this);
+    const std::shared_ptr<OfflineQueueStore> store = store_;
+    const QStringList ids = offlineSyncIds(batch);
+    const std::optional<NetworkDiagnostic> diagnostic = diagnosticOf(error);
+    const HttpClientException* failure = nullptr;
+    try {
+        std::rethrow_exception(error);
+    } catch (const HttpClientException& e) {
+        failure = &e;
+    } catch (...) {
+    }
+    if (!failure) {
+        auto recording = store->fail(ids, QStringLiteral("SYNC_UNCONFIRMED"), diagnostic, kUnconfirmed);
+        co_await std::move(recording);
+        co_return PassResult::stop;
+    }
+    if (cancelToken_->isCancelled()) {
+        co_return PassResult::stop;
+    }
+    if (offlineSyncAccountChanged(*failure)) {
+        // Refused before it left this device: nothing was sent.
+        auto recording = store->fail(ids, QStringLiteral("SYNC_CANCELLED"), diagnostic, kAccountChanged,
+                                     OfflineFailOptions{.confirmedNeverCreated = firstSend,
+                                                        .retryAfter = std::chrono::milliseconds(0),
+                                                        .requeueNeverSent = true});
+        co_await std::move(recording);
+        co_return PassResult::stop;
+    }
+    const OfflineSyncFailure judged = judgeOfflineSyncFailure(*failure);
+    if (judged.rolledBack && judged.blocking && judged.failingIds) {
+        const QSet<QString> failing = offlineSyncFailingSet(*judged.failingIds, listed);
+        QStringList refused;
+        QStringList others;
+        for (const QString& id : ids) {
+            (failing.contains(id) ? refused : others).push_back(id);
+        }
+        if (!refused.isEmpty()) {
+            auto blocking = store->fail(refused, judged.code, diagnostic, judged.message,
+                                        OfflineFailOptions{.blocked = true, .confirmedNeverCreated = firstSend});
+            co_await std::move(blocking);
+            if (!self) {
+                co_return PassResult::stop;
+            }
+            auto holding = store->fail(
+                others, QStringLiteral("BATCH_ROLLED_BACK"), diagnostic, kBatchRolledBack,
+                OfflineFailOptions{.confirmedNeverCreated = firstSend, .retryAfter = std::chrono::milliseconds(0)});
+            co_await std::move(holding);
+            if (!self) {
+                co_return PassResult::stop;
+            }
+            crashPoint("betweenFailAndRetry");
+            for (const QString& id : others) {
+                auto retrying = store->retry(id);
+                co_await std::move(retrying);
+                if (!self) {
+                    co_return PassResult::stop;
+                }
+            }
+            co_return PassResult::next;
+        }
+    }
+    auto recording =
+        store->fail(ids, judged.code, diagnostic, judged.message,
+                    OfflineFailOptions{.blocked = judged.blocking,
+                                       .confirmedNeverCreated = judged.rolledBack ? firstSend : QSet<QString>{}});
+    co_await std::move(recording);
+    co_return PassResult::stop;
+}
+
+QCoro::Task<OfflineSyncEngine::PassResult> OfflineSyncEngine::upload(OfflineOperation operation) {
+    const auto self = guardOf(this);
+    const std::shared_ptr<OfflineQueueStore> store = store_;
+    const std::shared_ptr<CancelToken> token = cancelToken_;
+    const QString path = operation.attachments.front();
+    const QStringList ids{operation.operationId};
+    if (operation.entityType == OfflineEntityType::practiceEntry && offlineSyncImageHolders(operation, path) != 1) {
+        // Uploading could never be recorded: report it once and wait for the user.
+        auto blocking =
+            store->fail(ids, QStringLiteral("SYNC_ATTACHMENT_UNMATCHED"), std::nullopt, kAttachmentUnmatched,
+                        OfflineFailOptions{.blocked = true, .confirmedNeverCreated = {operation.operationId}});
+        co_await std::move(blocking);
+        co_return PassResult::next;
+    }
+    std::exception_ptr failure;
+    QString objectName;
+    try {
+        auto uploading = files_->uploadActionImage(path, token, store->userId());
+        const FileUploadResponse answer = co_await std::move(uploading);
+        objectName = answer.objectName;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || token->isCancelled()) {
+        co_return PassResult::stop;
+    }
+    if (failure) {
+        auto recording = store->failBeforeSend(ids, QStringLiteral("SYNC_ATTACHMENT_FAILED"), diagnosticOf(failure),
+                                               kAttachmentFailed);
+        co_await std::move(recording);
+        co_return PassResult::stop;
+    }
+    bool unmatched = false;
+    try {
+        auto attaching = store->attachUploadedImage(operation, path, objectName);
+        co_await std::move(attaching);
+    } catch (const StateError&) {
+        unmatched = true;
+    }
+    if (unmatched && self) {
+        auto blocking =
+            store->fail(ids, QStringLiteral("SYNC_ATTACHMENT_UNMATCHED"), std::nullopt, kAttachmentUnmatched,
+                        OfflineFailOptions{.blocked = true, .confirmedNeverCreated = {operation.operationId}});
+        co_await std::move(blocking);
+    }
+    co_return PassResult::next;
+}
+
+}  // namespace verdane

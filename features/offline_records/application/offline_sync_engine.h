@@ -1,0 +1,94 @@
+#pragma once
+// Delivers the signed-in account's offline queue to the service: a reachability
+// probe, then passes that each send one batch of goals, actions and commitments
+// to "/offline-records/sync" (or one practice entry to "/practice/entries"),
+// or upload one pending image. Every outcome is written into the queue; the
+// caller learns nothing else. One engine per account; `dispose` (a change of
+// account) cancels its requests and ends it.
+#include "core/diagnostics/network_diagnostic.h"
+#include "core/json/json.h"
+#include "features/offline_records/domain/offline_operation.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+#include <QSet>
+
+#include <exception>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace verdane {
+
+class CancelToken;
+class DatabaseSession;
+class DiagnosticStore;
+class FileApiService;
+class HttpClient;
+class OfflineQueueStore;
+
+// Writes the service's receipt (`data` of its answer) into the account's
+// caches: the goal cache, the action and commitment tables. Awaited just before
+// the acknowledgement; a failure leaves the records queued. The caches upsert
+// by record id, so a receipt applied again after a crash changes nothing.
+using OfflineSyncApply = std::function<QCoro::Task<>(Json data, bool practiceEntry)>;
+
+// The collection of delivered practice entries, written with the acknowledgement.
+inline const QString practiceEntriesCollection = QStringLiteral("practice_entries");
+
+// Where a run may stop the process, for the crash tests of the sync engine.
+// Production code leaves it empty.
+using OfflineSyncCrashHook = std::function<void(const char* point)>;
+
+class OfflineSyncEngine : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int maxRecordsPerType = 500;
+
+    OfflineSyncEngine(std::shared_ptr<OfflineQueueStore> store, std::shared_ptr<HttpClient> client,
+                      std::shared_ptr<FileApiService> files, OfflineSyncApply apply,
+                      std::shared_ptr<DiagnosticStore> diagnostics = nullptr, QObject* parent = nullptr);
+    ~OfflineSyncEngine() override;
+
+    // One run; a call while one is running joins it. Does nothing once disposed.
+    QCoro::Task<> synchronize();
+    // Cancels every open request with "ACCOUNT_CHANGED"; later runs do nothing.
+    void dispose();
+    bool isDisposed() const;
+
+    // The next batch from the queue's list at `nowMs`: goals, then actions, then
+    // commitments (at most 500 of each) whose dependencies are on the service or
+    // in the batch; or one practice entry alone.
+    static std::vector<OfflineOperation> selectBatch(const std::vector<OfflineOperation>& operations, qint64 nowMs);
+
+    void setCrashHook(OfflineSyncCrashHook hook) { crashHook_ = std::move(hook); }
+
+Q_SIGNALS:
+    void runFinished();
+
+private:
+    enum class PassResult { next, stop };
+
+    QCoro::Task<> run();
+    QCoro::Task<bool> probe(std::vector<OfflineOperation> listed);
+    QCoro::Task<PassResult> send(std::vector<OfflineOperation> batch, std::vector<OfflineOperation> listed);
+    QCoro::Task<PassResult> recordSendFailure(std::exception_ptr error, std::vector<OfflineOperation> batch,
+                                              std::vector<OfflineOperation> listed, QSet<QString> firstSend);
+    QCoro::Task<PassResult> upload(OfflineOperation operation);
+    std::optional<NetworkDiagnostic> diagnosticOf(const std::exception_ptr& error) const;
+    void crashPoint(const char* point) const;
+
+    std::shared_ptr<OfflineQueueStore> store_;
+    std::shared_ptr<HttpClient> client_;
+    std::shared_ptr<FileApiService> files_;
+    OfflineSyncApply apply_;
+    std::shared_ptr<DiagnosticStore> diagnostics_;
+    std::shared_ptr<CancelToken> cancelToken_;
+    bool running_ = false;
+    OfflineSyncCrashHook crashHook_;
+};
+
+}  // namespace verdane

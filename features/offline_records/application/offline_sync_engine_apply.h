@@ -1,0 +1,22 @@
+#pragma once
+// The sync engine's apply callback over the account's caches: confirmed goals
+// into the goal cache one by one, confirmed actions merged into the action
+// cache in one call, confirmed commitments into the commitment cache one by one.
+// Actions and commitments take their creation time as their timestamp.
+#include "features/offline_records/application/offline_sync_engine.h"
+
+#include <memory>
+
+namespace verdane {
+
+class GoalLocalDatasource;
+namespace domain {
+class ActionLocalDatasource;
+class CommitmentLocalDatasource;
+}  // namespace domain
+
+OfflineSyncApply offlineSyncCacheApply(std::shared_ptr<GoalLocalDatasource> goals,
+                                       std::shared_ptr<domain::ActionLocalDatasource> actions,
+                                       std::shared_ptr<domain::CommitmentLocalDatasource> commitments);
+
+}  // namespace verdane

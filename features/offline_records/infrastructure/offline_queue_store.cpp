@@ -1,0 +1,529 @@
+#include "features/offline_records/infrastructure/offline_queue_store.h"
+
+#include "core/error/platform_errors.h"
+#include "features/offline_records/domain/offline_operation_conflict.h"
+
+#include <QDateTime>
+
+namespace verdane {
+namespace offline_queue_detail {
+
+// The two tables one queue transaction touches, copied onto the worker.
+struct OfflineQueueTables {
+    OfflineOperationsTable operations;
+    AccountDocumentsTable documents;
+    QString userId;
+    qint64 now = 0;
+};
+
+struct OfflineDraft {
+    Json payload;
+    Json projection;
+    QString recordId;
+    OfflineEntityType type;
+    OfflineDraftOptions options;
+};
+
+}  // namespace offline_queue_detail
+namespace {
+
+using offline_queue_detail::OfflineDraft;
+using offline_queue_detail::OfflineQueueTables;
+
+const QString offlineQueueTableName =
+    QString::fromUtf8(OfflineOperationsTable::tableName.data(), OfflineOperationsTable::tableName.size());
+
+const QString kDraftChanged = QStringLiteral("OFFLINE_DRAFT_CHANGED");
+const QString kRequestFrozen = QStringLiteral("OFFLINE_REQUEST_FROZEN");
+
+Condition offlineOperationKey(const QString& userId, const QString& operationId) {
+    return where(QStringLiteral("user_id = ? AND operation_id = ?"), {userId, operationId});
+}
+
+Condition offlineDocumentKey(const QString& userId, const QString& collection, const QString& documentId) {
+    return where(QStringLiteral("user_id = ? AND collection = ? AND document_id = ?"),
+                 {userId, collection, documentId});
+}
+
+QStringList offlineTextList(const QString& text) {
+    const std::optional<Json> value = json::parse(text);
+    if (!value || !value->is_array()) {
+        throw FormatException(QStringLiteral("Offline operation list is not a JSON list"));
+    }
+    QStringList list;
+    for (const Json& element : *value) {
+        if (!element.is_string()) {
+            throw FormatException(QStringLiteral("Offline operation list holds a value that is not text"));
+        }
+        list.push_back(json::toQt(element.get<std::string>()));
+    }
+    return list;
+}
+
+QString offlineListText(const QStringList& list) { return json::dump(json::fromStringList(list)); }
+
+std::optional<NetworkDiagnostic> offlineDiagnosticOf(const Json& document) {
+    if (!document.is_object() || !document.contains("event") || !document["event"].is_object()) {
+        return std::nullopt;
+    }
+    return NetworkDiagnostic::fromJson(document["event"]);
+}
+
+OfflineOperation offlineOperationOf(const OfflineOperationRow& row, std::optional<NetworkDiagnostic> diagnostic) {
+    OfflineOperation operation;
+    operation.operationId = row.operationId;
+    operation.entityType = parseOfflineEntityType(row.entityType);
+    operation.recordId = row.recordId;
+    operation.payloadJson = row.payloadJson;
+    operation.projectionJson = row.projectionJson;
+    operation.state = parseOfflineOperationState(row.state);
+    operation.createdAtMs = row.createdAtMs;
+    operation.updatedAtMs = row.updatedAtMs;
+    operation.attemptedAtMs = row.attemptedAtMs;
+    operation.retryAtMs = row.retryAtMs;
+    operation.errorMessage = row.errorMessage;
+    operation.diagnostic = std::move(diagnostic);
+    operation.dependencyIds = offlineTextList(row.dependencyIdsJson);
+    operation.attachments = offlineTextList(row.attachmentsJson);
+    return operation;
+}
+
+std::optional<NetworkDiagnostic> readOfflineDiagnostic(DatabaseSession& s, const OfflineQueueTables& t,
+                                                       const QString& operationId) {
+    const std::optional<AccountDocumentRow> row =
+        s.selectOne(t.documents, offlineDocumentKey(t.userId, offlineDiagnosticsCollection, operationId));
+    if (!row) {
+        return std::nullopt;
+    }
+    const std::optional<Json> document = json::parse(row->json);
+    return document ? offlineDiagnosticOf(*document) : std::nullopt;
+}
+
+std::optional<OfflineOperation> readOfflineOperation(DatabaseSession& s, const OfflineQueueTables& t,
+                                                     const QString& operationId) {
+    std::optional<OfflineOperationRow> row = s.selectOne(t.operations, offlineOperationKey(t.userId, operationId));
+    if (!row) {
+        return std::nullopt;
+    }
+    return offlineOperationOf(*row, readOfflineDiagnostic(s, t, operationId));
+}
+
+std::vector<OfflineOperation> listOfflineOperations(DatabaseSession& s, const OfflineQueueTables& t) {
+    std::map<QString, NetworkDiagnostic> diagnostics;
+    for (const AccountDocumentRow& row :
+         s.select(t.documents, Query{where(QStringLiteral("user_id = ? AND collection = ?"),
+                                           {t.userId, offlineDiagnosticsCollection})})) {
+        const std::optional<Json> document = json::parse(row.json);
+        if (!document || !document->is_object() || !(*document)["operationId"].is_string()) {
+            continue;
+        }
+        if (std::optional<NetworkDiagnostic> diagnostic = offlineDiagnosticOf(*document)) {
+            diagnostics.insert_or_assign(json::toQt((*document)["operationId"].get<std::string>()),
+                                         std::move(*diagnostic));
+        }
+    }
+    std::vector<OfflineOperation> operations;
+    for (const OfflineOperationRow& row : s.select(
+             t.operations, Query{equals("user_id", t.userId), QStringLiteral("created_at_ms ASC, operation_id ASC")})) {
+        const auto diagnostic = diagnostics.find(row.operationId);
+        operations.push_back(offlineOperationOf(
+            row, diagnostic == diagnostics.end() ? std::nullopt : std::optional(diagnostic->second)));
+    }
+    return operations;
+}
+
+void putOfflineDocument(DatabaseSession& s, const OfflineQueueTables& t, const QString& collection,
+                        const QString& documentId, const Json& document) {
+    s.upsert(t.documents,
+             AccountDocumentsTableCompanion::insert(t.userId, collection, documentId, json::dump(document), t.now));
+}
+
+void removeOfflineDocument(DatabaseSession& s, const OfflineQueueTables& t, const QString& collection,
+                           const QString& documentId) {
+    s.remove(t.documents, offlineDocumentKey(t.userId, collection, documentId));
+}
+
+void putOfflineDiagnostic(DatabaseSession& s, const OfflineQueueTables& t, const QString& operationId,
+                          const std::optional<NetworkDiagnostic>& diagnostic) {
+    if (!diagnostic) {
+        return;
+    }
+    const std::optional<NetworkDiagnostic> sanitized = diagnostic->sanitized();
+    if (!sanitized) {
+        return;
+    }
+    putOfflineDocument(s, t, offlineDiagnosticsCollection, operationId,
+                       Json{{"operationId", json::toStd(operationId)}, {"event", sanitized->toJson()}});
+}
+
+void releaseOfflineImages(DatabaseSession& s, const OfflineQueueTables& t, const QStringList& paths) {
+    for (const QString& path : paths) {
+        putOfflineDocument(s, t, localImageCleanupCollection, path, Json{{"path", json::toStd(path)}});
+    }
+}
+
+[[noreturn]] void throwQueueChanged() {
+    throw OfflineOperationConflict(QStringLiteral("OFFLINE_QUEUE_CHANGED"),
+                                   QStringLiteral("待同步内容已变化，请重新读取"));
+}
+
+// The ids a record carries: its own and, for a practice entry, those written in it.
+QStringList offlineCarriedIds(const OfflineOperation& operation) {
+    QStringList ids{operation.recordId};
+    if (operation.entityType != OfflineEntityType::practiceEntry) {
+        return ids;
+    }
+    const Json payload = operation.payload();
+    for (const auto& [list, key] : {std::pair{"actions", "actionId"}, std::pair{"commitments", "commitmentId"}}) {
+        const auto found = payload.find(list);
+        if (found == payload.end() || !found->is_array()) {
+            continue;
+        }
+        for (const Json& element : *found) {
+            if (element.is_object() && element.contains(key) && element[key].is_string()) {
+                ids.push_back(json::toQt(element[key].get<std::string>()));
+            }
+        }
+    }
+    return ids;
+}
+
+void removeOfflineOperation(DatabaseSession& s, const OfflineQueueTables& t, const OfflineOperation& operation) {
+    const QStringList carried = offlineCarriedIds(operation);
+    for (const OfflineOperation& other : listOfflineOperations(s, t)) {
+        if (other.operationId == operation.operationId) {
+            continue;
+        }
+        for (const QString& dependency : other.dependencyIds) {
+            if (carried.contains(dependency)) {
+                throw OfflineOperationConflict(QStringLiteral("OFFLINE_RECORD_REFERENCED"),
+                                               QStringLiteral("其他本地记录仍引用此记录，请先取消关联或处理相关记录"));
+            }
+        }
+    }
+    releaseOfflineImages(s, t, operation.attachments);
+    removeOfflineDocument(s, t, offlineDiagnosticsCollection, operation.operationId);
+    s.remove(t.operations, offlineOperationKey(t.userId, operation.operationId));
+}
+
+void saveOfflineDraft(DatabaseSession& s, const OfflineQueueTables& t, const OfflineDraft& draft) {
+    const QString payloadText = json::dump(draft.payload);
+    const qint64 createdAt = draft.payload["createdAt"].get<qint64>();
+    std::optional<OfflineOperation> existing = readOfflineOperation(s, t, draft.recordId);
+    if (draft.options.requireExisting && !existing) {
+        throw OfflineOperationConflict(kDraftChanged,
+                                       QStringLiteral("这条本地记录已同步或更新，请保留输入并重新读取后编辑"));
+    }
+    if (draft.options.expectedPayloadJson &&
+        (!existing || existing->payloadJson != *draft.options.expectedPayloadJson)) {
+        throw OfflineOperationConflict(kDraftChanged,
+                                       QStringLiteral("这条本地记录已同步或更新，请保留输入并重新读取后编辑"));
+    }
+    const bool revisesRefusal = draft.options.reviseRefused && existing &&
+                                existing->state == OfflineOperationState::blocked && existing->entityType == draft.type;
+    if (existing && !revisesRefusal &&
+        (existing->attemptedAtMs || existing->state == OfflineOperationState::frozen ||
+         existing->entityType != draft.type)) {
+        throw OfflineOperationConflict(kRequestFrozen, QStringLiteral("该请求已发送，正在确认结果，请勿修改原请求"));
+    }
+    if (existing && existing->createdAtMs != createdAt) {
+        throw OfflineOperationConflict(QStringLiteral("OFFLINE_CREATED_AT_IMMUTABLE"),
+                                       QStringLiteral("修改本地记录不能改变实际创建时间"));
+    }
+    if (existing) {
+        QStringList released;
+        for (const QString& path : existing->attachments) {
+            if (!draft.options.attachments.contains(path)) {
+                released.push_back(path);
+            }
+        }
+        releaseOfflineImages(s, t, released);
+    }
+    QStringList dependencies;
+    for (const QString& id : draft.options.dependencyIds) {
+        if (!dependencies.contains(id)) {
+            dependencies.push_back(id);
+        }
+    }
+    OfflineOperationsTableCompanion row =
+        OfflineOperationsTableCompanion::insert(t.userId, draft.recordId, wireName(draft.type), draft.recordId,
+                                                payloadText, json::dump(draft.projection), createdAt, t.now);
+    row.state = storedName(OfflineOperationState::queued);
+    row.dependencyIdsJson = offlineListText(dependencies);
+    row.attachmentsJson = offlineListText(draft.options.attachments);
+    // Only a refused record the user revises loses its earlier send; any other
+    // existing draft was never sent (refused above).
+    row.attemptedAtMs = OptInt{};
+    row.retryAtMs = OptInt{};
+    row.errorCode = OptText{};
+    row.errorMessage = OptText{};
+    s.insert(t.operations, row, InsertMode::insertOrReplace);
+    removeOfflineDocument(s, t, offlineDiagnosticsCollection, draft.recordId);
+}
+
+void checkOfflineDraft(const Json& payload, const QString& recordId, OfflineEntityType type) {
+    const std::string key = json::toStd(recordIdKey(type));
+    const bool idMatches = !recordId.isEmpty() && payload.is_object() && payload.contains(key) &&
+                           payload[key].is_string() && json::toQt(payload[key].get<std::string>()) == recordId;
+    const bool createdAtValid =
+        payload.is_object() && payload.contains("createdAt") && payload["createdAt"].is_number_integer();
+    if (!idMatches || !createdAtValid) {
+        throw ArgumentError(QStringLiteral("新建记录必须包含稳定 ID 和毫秒 createdAt"));
+    }
+}
+
+}  // namespace
+
+OfflineQueueStore::OfflineQueueStore(std::shared_ptr<AppDatabase> database, QString userId, Clock clock,
+                                     QObject* parent)
+    : QObject(parent),
+      database_(std::move(database)),
+      userId_(std::move(userId)),
+      clock_(clock ? std::move(clock) : Clock([] { return QDateTime::currentMSecsSinceEpoch(); })) {
+    if (userId_.isEmpty()) {
+        throw ArgumentError(QStringLiteral("userId: must not be empty"));
+    }
+    connect(database_.get(), &AppDatabase::tablesUpdated, this, [this](const QStringList& tables) {
+        if (tables.contains(offlineQueueTableName)) {
+            Q_EMIT changed();
+        }
+    });
+}
+
+#define VERDANE_OFFLINE_TABLES \
+    OfflineQueueTables { database_->offlineOperationsTable(), database_->accountDocumentsTable(), userId_, clock_() }
+
+QCoro::Task<std::vector<OfflineOperation>> OfflineQueueStore::list() {
+    auto reading =
+        database_->run([t = VERDANE_OFFLINE_TABLES](DatabaseSession& s) { return listOfflineOperations(s, t); });
+    co_return co_await std::move(reading);
+}
+
+QCoro::Task<std::optional<OfflineOperation>> OfflineQueueStore::get(QString operationId) {
+    auto reading = database_->run([t = VERDANE_OFFLINE_TABLES, operationId](DatabaseSession& s) {
+        return readOfflineOperation(s, t, operationId);
+    });
+    co_return co_await std::move(reading);
+}
+
+QCoro::Task<> OfflineQueueStore::saveDraft(Json payload, Json projection, QString recordId, OfflineEntityType type,
+                                           OfflineDraftOptions options) {
+    checkOfflineDraft(payload, recordId, type);
+    OfflineDraft draft{std::move(payload), std::move(projection), std::move(recordId), type, std::move(options)};
+    auto writing = database_->transaction(
+        [t = VERDANE_OFFLINE_TABLES, draft = std::move(draft)](DatabaseSession& s) { saveOfflineDraft(s, t, draft); });
+    co_await std::move(writing);
+}
+
+QCoro::Task<std::vector<OfflineOperation>> OfflineQueueStore::freeze(QStringList operationIds) {
+    auto writing = database_->transaction([t = VERDANE_OFFLINE_TABLES, operationIds](DatabaseSession& s) {
+        std::vector<OfflineOperation> frozen;
+        for (const QString& id : operationIds) {
+            const std::optional<OfflineOperation> operation = readOfflineOperation(s, t, id);
+            if (!operation || operation->state == OfflineOperationState::blocked) {
+                throwQueueChanged();
+            }
+            OfflineOperationsTableCompanion update;
+            update.state = storedName(OfflineOperationState::frozen);
+            update.attemptedAtMs = OptInt(operation->attemptedAtMs.value_or(t.now));
+            update.updatedAtMs = t.now;
+            update.errorCode = OptText{};
+            update.errorMessage = OptText{};
+            s.update(t.operations, update, offlineOperationKey(t.userId, id));
+            frozen.push_back(*readOfflineOperation(s, t, id));
+        }
+        return frozen;
+    });
+    co_return co_await std::move(writing);
+}
+
+QCoro::Task<> OfflineQueueStore::fail(QStringList operationIds, QString errorCode,
+                                      std::optional<NetworkDiagnostic> diagnostic, QString message,
+                                      OfflineFailOptions options) {
+    auto writing = database_->transaction(
+        [t = VERDANE_OFFLINE_TABLES, operationIds, errorCode, diagnostic, message, options](DatabaseSession& s) {
+            for (const QString& id : operationIds) {
+                putOfflineDiagnostic(s, t, id, diagnostic);
+                OfflineOperationsTableCompanion update;
+                const bool neverCreated = options.confirmedNeverCreated.contains(id);
+                update.state = storedName(options.blocked                            ? OfflineOperationState::blocked
+                                          : neverCreated && options.requeueNeverSent ? OfflineOperationState::queued
+                                                                                     : OfflineOperationState::frozen);
+                if (neverCreated) {
+                    update.attemptedAtMs = OptInt{};
+                }
+                update.retryAtMs = OptInt(t.now + options.retryAfter.count());
+                update.errorCode = OptText(errorCode);
+                update.errorMessage = OptText(message);
+                update.updatedAtMs = t.now;
+                s.update(t.operations, update, offlineOperationKey(t.userId, id));
+            }
+        });
+    co_await std::move(writing);
+}
+
+QCoro::Task<> OfflineQueueStore::failBeforeSend(QStringList operationIds, QString errorCode,
+                                                std::optional<NetworkDiagnostic> diagnostic, QString message) {
+    auto writing = database_->transaction(
+        [t = VERDANE_OFFLINE_TABLES, operationIds, errorCode, diagnostic, message](DatabaseSession& s) {
+            for (const QString& id : operationIds) {
+                putOfflineDiagnostic(s, t, id, diagnostic);
+                OfflineOperationsTableCompanion update;
+                update.errorCode = OptText(errorCode);
+                update.errorMessage = OptText(message);
+                update.updatedAtMs = t.now;
+                s.update(t.operations, update, offlineOperationKey(t.userId, id));
+            }
+        });
+    co_await std::move(writing);
+}
+
+QCoro::Task<> OfflineQueueStore::retry(QString operationId) {
+    auto reading = get(operationId);
+    const std::optional<OfflineOperation> operation = co_await std::move(reading);
+    if (!operation) {
+        co_return;
+    }
+    OfflineOperationsTableCompanion update;
+    update.state = storedName(operation->attemptedAtMs ? OfflineOperationState::frozen : OfflineOperationState::queued);
+    update.retryAtMs = OptInt{};
+    update.errorCode = OptText{};
+    update.errorMessage = OptText{};
+    auto writing = database_->update(database_->offlineOperationsTable(), std::move(update),
+                                     offlineOperationKey(userId_, operationId));
+    co_await std::move(writing);
+}
+
+QCoro::Task<> OfflineQueueStore::acknowledge(QStringList operationIds, ApplyAction apply) {
+    auto writing = database_->transaction(
+        [t = VERDANE_OFFLINE_TABLES, operationIds, apply = std::move(apply)](DatabaseSession& s) {
+            if (apply) {
+                apply(s);
+            }
+            for (const OfflineOperation& operation : listOfflineOperations(s, t)) {
+                if (operationIds.contains(operation.operationId)) {
+                    releaseOfflineImages(s, t, operation.attachments);
+                    removeOfflineDocument(s, t, offlineDiagnosticsCollection, operation.operationId);
+                }
+            }
+            SqlArgs ids;
+            for (const QString& id : operationIds) {
+                ids.push_back(id);
+            }
+            s.remove(t.operations, equals("user_id", t.userId) && isIn("operation_id", ids));
+        });
+    co_await std::move(writing);
+}
+
+QCoro::Task<bool> OfflineQueueStore::attachUploadedImage(OfflineOperation operation, QString localPath,
+                                                         QString objectName) {
+    auto writing =
+        database_->transaction([t = VERDANE_OFFLINE_TABLES, operation, localPath, objectName](DatabaseSession& s) {
+            const std::optional<OfflineOperation> current = readOfflineOperation(s, t, operation.operationId);
+            if (!current || current->attemptedAtMs || current->state == OfflineOperationState::frozen ||
+                current->payloadJson != operation.payloadJson || current->updatedAtMs != operation.updatedAtMs ||
+                !current->attachments.contains(localPath)) {
+                return false;
+            }
+            Json payload = current->payload();
+            Json projection = current->projection();
+            QStringList remaining = current->attachments;
+            remaining.removeAll(localPath);
+            const std::string path = json::toStd(localPath);
+            const auto appendName = [&objectName](Json& target) {
+                if (!target.contains("imageNames") || !target["imageNames"].is_array()) {
+                    target["imageNames"] = Json::array();
+                }
+                target["imageNames"].push_back(json::toStd(objectName));
+            };
+            if (current->entityType == OfflineEntityType::practiceEntry) {
+                Json* shown = nullptr;
+                int holders = 0;
+                if (projection.contains("actions") && projection["actions"].is_array()) {
+                    for (Json& action : projection["actions"]) {
+                        if (!action.is_object() || !action.contains("localImagePaths") ||
+                            !action["localImagePaths"].is_array()) {
+                            continue;
+                        }
+                        const Json& paths = action["localImagePaths"];
+                        if (std::find(paths.begin(), paths.end(), Json(path)) != paths.end()) {
+                            shown = &action;
+                            ++holders;
+                        }
+                    }
+                }
+                if (holders != 1 || !(*shown)["actionId"].is_string()) {
+                    throw StateError(QStringLiteral("The image belongs to no single action of the practice entry"));
+                }
+                const Json actionId = (*shown)["actionId"];
+                Json* sent = nullptr;
+                int matches = 0;
+                if (payload.contains("actions") && payload["actions"].is_array()) {
+                    for (Json& action : payload["actions"]) {
+                        if (action.is_object() && action.contains("actionId") && action["actionId"] == actionId) {
+                            sent = &action;
+                            ++matches;
+                        }
+                    }
+                }
+                if (matches != 1) {
+                    throw StateError(QStringLiteral("The practice entry does not send the action of the image"));
+                }
+                appendName(*sent);
+                (*shown)["imageNames"] = (*sent)["imageNames"];
+                Json kept = Json::array();
+                for (const Json& other : (*shown)["localImagePaths"]) {
+                    if (other != Json(path)) {
+                        kept.push_back(other);
+                    }
+                }
+                (*shown)["localImagePaths"] = kept;
+            } else {
+                appendName(payload);
+                projection["imageNames"] = payload["imageNames"];
+                projection["localImagePaths"] = json::fromStringList(remaining);
+            }
+            OfflineDraftOptions options;
+            options.attachments = remaining;
+            options.dependencyIds = current->dependencyIds;
+            saveOfflineDraft(s, t,
+                             OfflineDraft{std::move(payload), std::move(projection), current->recordId,
+                                          current->entityType, std::move(options)});
+            return true;
+        });
+    co_return co_await std::move(writing);
+}
+
+QCoro::Task<> OfflineQueueStore::deleteDraft(QString operationId) {
+    auto writing = database_->transaction([t = VERDANE_OFFLINE_TABLES, operationId](DatabaseSession& s) {
+        const std::optional<OfflineOperation> operation = readOfflineOperation(s, t, operationId);
+        if (!operation) {
+            return;
+        }
+        if (!operation->canEdit()) {
+            throw OfflineOperationConflict(kRequestFrozen,
+                                           QStringLiteral("该请求的服务端结果尚未明确，确认后才能删除"));
+        }
+        removeOfflineOperation(s, t, *operation);
+    });
+    co_await std::move(writing);
+}
+
+QCoro::Task<> OfflineQueueStore::discardRefused(QString operationId) {
+    auto writing = database_->transaction([t = VERDANE_OFFLINE_TABLES, operationId](DatabaseSession& s) {
+        const std::optional<OfflineOperation> operation = readOfflineOperation(s, t, operationId);
+        if (!operation) {
+            return;
+        }
+        if (operation->state != OfflineOperationState::blocked) {
+            throw OfflineOperationConflict(kRequestFrozen,
+                                           QStringLiteral("该请求的服务端结果尚未明确，确认后才能删除"));
+        }
+        removeOfflineOperation(s, t, *operation);
+    });
+    co_await std::move(writing);
+}
+
+#undef VERDANE_OFFLINE_TABLES
+
+}  // namespace verdane

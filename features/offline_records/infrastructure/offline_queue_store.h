@@ -1,0 +1,104 @@
+#pragma once
+// The queue of records written on this device and not yet confirmed by the
+// service, one row per record in `offline_operations`, and the only writer of
+// it. It keeps the rules that make a replay safe: a record that may already
+// have reached the service is never changed or deleted here, its creation time
+// never changes, and a record another queued record refers to stays.
+//
+// Every write but `retry` is one database transaction, together with the
+// diagnostics documents ("offline_sync.diagnostics.v1") and the image clean-up
+// marks ("local_image_cleanup") it touches. `changed` fires after every
+// committed change of the queue table; listeners re-read `list`.
+#include "core/database/app_database.h"
+#include "core/diagnostics/network_diagnostic.h"
+#include "core/json/json.h"
+#include "features/offline_records/domain/offline_entity_type.h"
+#include "features/offline_records/domain/offline_operation.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QSet>
+#include <QStringList>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace verdane {
+
+inline const QString offlineDiagnosticsCollection = QStringLiteral("offline_sync.diagnostics.v1");
+inline const QString localImageCleanupCollection = QStringLiteral("local_image_cleanup");
+
+struct OfflineDraftOptions {
+    QStringList attachments;
+    QStringList dependencyIds;
+    // The edit is refused unless the stored payload text is exactly this.
+    std::optional<QString> expectedPayloadJson;
+    // The edit is refused when the draft is gone.
+    bool requireExisting = false;
+    // The user edits a record the service refused for good (BLOCKED): its
+    // earlier send no longer counts, so the edited record is queued anew.
+    bool reviseRefused = false;
+};
+
+struct OfflineFailOptions {
+    bool blocked = false;
+    // Ids the service confirmed it did not create: they count as never sent.
+    QSet<QString> confirmedNeverCreated;
+    std::chrono::milliseconds retryAfter = std::chrono::seconds(30);
+    // Those of `confirmedNeverCreated` go back to QUEUED instead of FROZEN
+    // (a send refused on this device before it left).
+    bool requeueNeverSent = false;
+};
+
+class OfflineQueueStore : public QObject {
+    Q_OBJECT
+public:
+    using Clock = std::function<qint64()>;
+    // Runs on the database worker inside the acknowledgement's transaction.
+    using ApplyAction = std::function<void(DatabaseSession&)>;
+
+    // An empty user id raises ArgumentError naming `userId`. The clock gives epoch ms.
+    OfflineQueueStore(std::shared_ptr<AppDatabase> database, QString userId, Clock clock = {},
+                      QObject* parent = nullptr);
+
+    const QString& userId() const { return userId_; }
+    const std::shared_ptr<AppDatabase>& database() const { return database_; }
+    qint64 now() const { return clock_(); }
+
+    // All operations of the user by creation time, then id: the queue order.
+    QCoro::Task<std::vector<OfflineOperation>> list();
+    QCoro::Task<std::optional<OfflineOperation>> get(QString operationId);
+    QCoro::Task<> saveDraft(Json payload, Json projection, QString recordId, OfflineEntityType type,
+                            OfflineDraftOptions options = {});
+    // Marks them FROZEN, in the given order, and answers them as they now stand;
+    // one of them gone or BLOCKED refuses all (OFFLINE_QUEUE_CHANGED).
+    QCoro::Task<std::vector<OfflineOperation>> freeze(QStringList operationIds);
+    QCoro::Task<> fail(QStringList operationIds, QString errorCode, std::optional<NetworkDiagnostic> diagnostic,
+                       QString message, OfflineFailOptions options = {});
+    // Notes an error on operations that were not sent; state and times stay.
+    QCoro::Task<> failBeforeSend(QStringList operationIds, QString errorCode,
+                                 std::optional<NetworkDiagnostic> diagnostic, QString message);
+    // Back to QUEUED (never sent) or FROZEN (sent before), error and retry time cleared.
+    QCoro::Task<> retry(QString operationId);
+    // Runs `apply` and removes the operations, their image copies and diagnostics, all in one transaction.
+    QCoro::Task<> acknowledge(QStringList operationIds, ApplyAction apply);
+    // Records an uploaded image in a draft that did not change during the upload; false otherwise.
+    QCoro::Task<bool> attachUploadedImage(OfflineOperation operation, QString localPath, QString objectName);
+    QCoro::Task<> deleteDraft(QString operationId);
+    // Discards a record the service refused for good, sent or not, after the
+    // user confirmed it; a record other drafts refer to stays.
+    QCoro::Task<> discardRefused(QString operationId);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    std::shared_ptr<AppDatabase> database_;
+    QString userId_;
+    Clock clock_;
+};
+
+}  // namespace verdane

@@ -1,0 +1,350 @@
+#include "features/offline_records/infrastructure/offline_record_repositories.h"
+
+#include "features/offline_records/domain/offline_operation_conflict.h"
+#include "features/offline_records/infrastructure/offline_record_overlay.h"
+
+namespace verdane {
+namespace {
+
+// Members a coroutine needs after a suspension are copied first: the
+// repository may be replaced meanwhile.
+QCoro::Task<QList<domain::ActionEntity>> overlayActionsWith(std::shared_ptr<OfflineRecordDrafts> drafts,
+                                                            QList<domain::ActionEntity> list) {
+    auto readingCommitments = drafts->commitments();
+    const std::vector<domain::CommitmentEntity> commitments = co_await std::move(readingCommitments);
+    auto readingActions = drafts->actions();
+    const std::vector<domain::ActionEntity> actions = co_await std::move(readingActions);
+    co_return overlayOfflineActions(list, actions, commitments);
+}
+
+QCoro::Task<bool> isOfflineOwned(std::shared_ptr<OfflineRecordDrafts> drafts, QString recordId) {
+    auto finding = drafts->ownerOf(std::move(recordId));
+    const std::optional<OfflineOperation> owner = co_await std::move(finding);
+    co_return owner.has_value();
+}
+
+void notifyOfflineChange(const OfflineRepositoryChanged& onChanged) {
+    if (onChanged) {
+        onChanged();
+    }
+}
+
+}  // namespace
+
+// ---- actions
+
+OfflineActionRepository::OfflineActionRepository(std::shared_ptr<domain::ActionRepository> online,
+                                                 std::shared_ptr<OfflineRecordDrafts> drafts,
+                                                 OfflineRepositoryChanged onChanged)
+    : online_(std::move(online)), drafts_(std::move(drafts)), onChanged_(std::move(onChanged)) {}
+
+QCoro::Task<QList<domain::ActionEntity>> OfflineActionRepository::overlay(QList<domain::ActionEntity> list) {
+    return overlayActionsWith(drafts_, std::move(list));
+}
+
+QCoro::Task<QList<domain::ActionEntity>> OfflineActionRepository::getCachedActions() {
+    const auto drafts = drafts_;
+    auto reading = online_->getCachedActions();
+    QList<domain::ActionEntity> cached = co_await std::move(reading);
+    auto overlaying = overlayActionsWith(drafts, std::move(cached));
+    co_return co_await std::move(overlaying);
+}
+
+QCoro::Task<QList<domain::ActionEntity>> OfflineActionRepository::synchronizeActions(int pageSize) {
+    const auto drafts = drafts_;
+    auto reading = online_->synchronizeActions(pageSize);
+    QList<domain::ActionEntity> actions = co_await std::move(reading);
+    auto overlaying = overlayActionsWith(drafts, std::move(actions));
+    co_return co_await std::move(overlaying);
+}
+
+QCoro::Task<domain::ActionsPageResponse> OfflineActionRepository::getCachedActionsPage(int page, int) {
+    const auto online = online_;
+    const auto drafts = drafts_;
+    auto readingActions = drafts->actions();
+    const std::vector<domain::ActionEntity> queuedActions = co_await std::move(readingActions);
+    auto readingCommitments = drafts->commitments();
+    const std::vector<domain::CommitmentEntity> queuedCommitments = co_await std::move(readingCommitments);
+    if (queuedActions.empty() && queuedCommitments.empty()) {
+        auto paging = online->getCachedActionsPage(page, 50);
+        co_return co_await std::move(paging);
+    }
+    auto reading = online->getCachedActions();
+    const QList<domain::ActionEntity> cached = co_await std::move(reading);
+    co_return offlineActionsPage(overlayOfflineActions(cached, queuedActions, queuedCommitments), page);
+}
+
+QCoro::Task<domain::ActionsPageResponse> OfflineActionRepository::getActions(bool forceRefresh, int page, int) {
+    const auto online = online_;
+    const auto drafts = drafts_;
+    auto readingActions = drafts->actions();
+    const std::vector<domain::ActionEntity> queuedActions = co_await std::move(readingActions);
+    if (queuedActions.empty()) {
+        std::optional<domain::ActionsPageResponse> fetched;
+        try {
+            auto fetching = online->getActions(forceRefresh, page, 50);
+            fetched = co_await std::move(fetching);
+        } catch (...) {
+            // Any failure of the service falls back to the cached page.
+        }
+        if (fetched) {
+            co_return std::move(*fetched);
+        }
+    }
+    OfflineActionRepository overlaid(online, drafts);
+    auto paging = overlaid.getCachedActionsPage(page);
+    co_return co_await std::move(paging);
+}
+
+QCoro::Task<domain::ActionEntity> OfflineActionRepository::getActionDetail(QString actionId) {
+    const auto online = online_;
+    const auto drafts = drafts_;
+    auto readingActions = drafts->actions();
+    const std::vector<domain::ActionEntity> queuedActions = co_await std::move(readingActions);
+    QList<domain::ActionEntity> single;
+    for (const domain::ActionEntity& action : queuedActions) {
+        if (action.id == actionId) {
+            single = QList<domain::ActionEntity>{action};
+        }
+    }
+    if (single.isEmpty()) {
+        auto fetching = online->getActionDetail(actionId);
+        domain::ActionEntity fetched = co_await std::move(fetching);
+        single.push_back(std::move(fetched));
+    }
+    auto overlaying = overlayActionsWith(drafts, single);
+    const QList<domain::ActionEntity> overlaid = co_await std::move(overlaying);
+    for (const domain::ActionEntity& action : overlaid) {
+        if (action.id == actionId) {
+            co_return action;
+        }
+    }
+    co_return single.front();
+}
+
+QCoro::Task<QList<domain::ActionEntity>> OfflineActionRepository::searchActions(domain::ActionSearchFilters filters) {
+    const auto drafts = drafts_;
+    auto searching = online_->searchActions(filters);
+    QList<domain::ActionEntity> found = co_await std::move(searching);
+    auto overlaying = overlayActionsWith(drafts, std::move(found));
+    const QList<domain::ActionEntity> overlaid = co_await std::move(overlaying);
+    QList<domain::ActionEntity> matching;
+    for (const domain::ActionEntity& action : overlaid) {
+        if (offlineActionMatches(action, filters)) {
+            matching.push_back(action);
+        }
+    }
+    co_return matching;
+}
+
+QCoro::Task<domain::CreateActionResponse> OfflineActionRepository::createAction(domain::CreateActionRequest request) {
+    auto creating = drafts_->createAction(std::move(request));
+    const domain::ActionEntity action = co_await std::move(creating);
+    co_return domain::CreateActionResponse{action.id, action.timestamp};
+}
+
+QCoro::Task<> OfflineActionRepository::updateAction(domain::UpdateActionRequest request) {
+    const auto online = online_;
+    const auto drafts = drafts_;
+    const OfflineRepositoryChanged onChanged = onChanged_;
+    auto checking = isOfflineOwned(drafts, request.actionId);
+    const bool owned = co_await std::move(checking);
+    if (owned) {
+        auto editing = drafts->updateAction(std::move(request));
+        co_await std::move(editing);
+        co_return;
+    }
+    auto updating = online->updateAction(std::move(request));
+    co_await std::move(updating);
+    notifyOfflineChange(onChanged);
+}
+
+QCoro::Task<> OfflineActionRepository::deleteAction(QString actionId) {
+    const auto online = online_;
+    const auto drafts = drafts_;
+    const OfflineRepositoryChanged onChanged = onChanged_;
+    auto checking = isOfflineOwned(drafts, actionId);
+    const bool owned = co_await std::move(checking);
+    if (owned) {
+        auto removing = drafts->remove(actionId);
+        co_await std::move(removing);
+        co_return;
+    }
+    auto deleting = online->deleteAction(actionId);
+    co_await std::move(deleting);
+    notifyOfflineChange(onChanged);
+}
+
+// ---- commitments
+
+OfflineCommitmentRepository::OfflineCommitmentRepository(std::shared_ptr<domain::CommitmentRepository> online,
+                                                         std::shared_ptr<OfflineRecordDrafts> drafts,
+                                                         OfflineRepositoryChanged onChanged)
+    : online_(std::move(online)), drafts_(std::move(drafts)), onChanged_(std::move(onChanged)) {}
+
+QCoro::Task<QList<domain::CommitmentEntity>> OfflineCommitmentRepository::overlay(
+    QList<domain::CommitmentEntity> list) {
+    const auto drafts = drafts_;
+    auto reading = drafts->commitments();
+    const std::vector<domain::CommitmentEntity> queued = co_await std::move(reading);
+    co_return mergeOfflineRecords(list, queued);
+}
+
+QCoro::Task<> OfflineCommitmentRepository::completeCommitment(QString commitmentId) {
+    const auto online = online_;
+    const OfflineRepositoryChanged onChanged = onChanged_;
+    auto checking = isOfflineOwned(drafts_, commitmentId);
+    const bool owned = co_await std::move(checking);
+    if (owned) {
+        throw OfflineOperationConflict(QStringLiteral("OFFLINE_SYNC_REQUIRED"),
+                                       QStringLiteral("请先同步承诺，再标记完成"));
+    }
+    auto completing = online->completeCommitment(commitmentId);
+    co_await std::move(completing);
+    notifyOfflineChange(onChanged);
+}
+
+QCoro::Task<> OfflineCommitmentRepository::deleteCommitment(QString commitmentId) {
+    const auto online = online_;
+    const auto drafts = drafts_;
+    const OfflineRepositoryChanged onChanged = onChanged_;
+    auto checking = isOfflineOwned(drafts, commitmentId);
+    const bool owned = co_await std::move(checking);
+    if (owned) {
+        auto removing = drafts->remove(commitmentId);
+        co_await std::move(removing);
+        co_return;
+    }
+    auto deleting = online->deleteCommitment(commitmentId);
+    co_await std::move(deleting);
+    notifyOfflineChange(onChanged);
+}
+
+QCoro::Task<domain::CreateCommitmentResponse> OfflineCommitmentRepository::createCommitment(
+    domain::CreateCommitmentRequest request) {
+    auto creating = drafts_->createCommitment(std::move(request));
+    const domain::CommitmentEntity commitment = co_await std::move(creating);
+    co_return domain::CreateCommitmentResponse{commitment.id, commitment.deadline.value_or(QDateTime()),
+                                               commitment.timeFrame};
+}
+
+QCoro::Task<QList<domain::CommitmentEntity>> OfflineCommitmentRepository::getCommitments(bool) {
+    const auto drafts = drafts_;
+    auto reading = online_->getCommitments(true);
+    const QList<domain::CommitmentEntity> commitments = co_await std::move(reading);
+    OfflineCommitmentRepository overlaid(nullptr, drafts);
+    auto overlaying = overlaid.overlay(commitments);
+    co_return co_await std::move(overlaying);
+}
+
+QCoro::Task<QList<domain::CommitmentEntity>> OfflineCommitmentRepository::getCachedCommitments() {
+    const auto drafts = drafts_;
+    auto reading = online_->getCachedCommitments();
+    const QList<domain::CommitmentEntity> commitments = co_await std::move(reading);
+    OfflineCommitmentRepository overlaid(nullptr, drafts);
+    auto overlaying = overlaid.overlay(commitments);
+    co_return co_await std::move(overlaying);
+}
+
+// ---- goals
+
+OfflineGoalRepository::OfflineGoalRepository(std::shared_ptr<GoalRepository> online,
+                                             std::shared_ptr<OfflineRecordDrafts> drafts)
+    : online_(std::move(online)), drafts_(std::move(drafts)) {}
+
+QCoro::Task<QList<Goal>> OfflineGoalRepository::overlay(QList<Goal> list) {
+    const auto drafts = drafts_;
+    auto reading = drafts->goals();
+    const std::vector<Goal> queued = co_await std::move(reading);
+    co_return mergeOfflineRecords(list, queued);
+}
+
+QCoro::Task<QList<Goal>> OfflineGoalRepository::getCachedGoals() {
+    OfflineGoalRepository self(online_, drafts_);
+    auto reading = online_->getCachedGoals();
+    const QList<Goal> goals = co_await std::move(reading);
+    auto overlaying = self.overlay(goals);
+    co_return co_await std::move(overlaying);
+}
+
+QCoro::Task<QList<Goal>> OfflineGoalRepository::getAllGoals() {
+    OfflineGoalRepository self(online_, drafts_);
+    auto reading = self.drafts_->goals();
+    const std::vector<Goal> queued = co_await std::move(reading);
+    if (!queued.empty()) {
+        auto cached = self.getCachedGoals();
+        co_return co_await std::move(cached);
+    }
+    auto downloading = self.online_->getAllGoals();
+    const QList<Goal> goals = co_await std::move(downloading);
+    co_return mergeOfflineRecords(goals, queued);
+}
+
+QCoro::Task<QList<Goal>> OfflineGoalRepository::refreshGoals() {
+    OfflineGoalRepository self(online_, drafts_);
+    auto refreshing = online_->refreshGoals();
+    const QList<Goal> goals = co_await std::move(refreshing);
+    auto overlaying = self.overlay(goals);
+    co_return co_await std::move(overlaying);
+}
+
+QCoro::Task<Goal> OfflineGoalRepository::createGoal(CreateGoalRequest request) {
+    return drafts_->createGoal(std::move(request));
+}
+
+QCoro::Task<Goal> OfflineGoalRepository::updateGoal(UpdateGoalRequest request) {
+    const auto online = online_;
+    const auto drafts = drafts_;
+    auto checking = isOfflineOwned(drafts, request.id);
+    const bool owned = co_await std::move(checking);
+    if (owned) {
+        auto editing = drafts->updateGoal(std::move(request));
+        co_return co_await std::move(editing);
+    }
+    auto updating = online->updateGoal(std::move(request));
+    co_return co_await std::move(updating);
+}
+
+QCoro::Task<Goal> OfflineGoalRepository::completeGoal(QString goalId) {
+    const auto online = online_;
+    auto checking = isOfflineOwned(drafts_, goalId);
+    const bool owned = co_await std::move(checking);
+    if (owned) {
+        throw OfflineOperationConflict(QStringLiteral("OFFLINE_SYNC_REQUIRED"),
+                                       QStringLiteral("请先同步目标，再标记完成"));
+    }
+    auto completing = online->completeGoal(goalId);
+    co_return co_await std::move(completing);
+}
+
+QCoro::Task<> OfflineGoalRepository::deleteGoal(QString goalId) {
+    const auto online = online_;
+    const auto drafts = drafts_;
+    auto checking = isOfflineOwned(drafts, goalId);
+    const bool owned = co_await std::move(checking);
+    if (owned) {
+        auto removing = drafts->remove(goalId);
+        co_await std::move(removing);
+        co_return;
+    }
+    auto deleting = online->deleteGoal(goalId);
+    co_await std::move(deleting);
+}
+
+QCoro::Task<> OfflineGoalRepository::permanentlyDeleteGoal(QString goalId) {
+    const auto online = online_;
+    const auto drafts = drafts_;
+    auto checking = isOfflineOwned(drafts, goalId);
+    const bool owned = co_await std::move(checking);
+    if (owned) {
+        auto removing = drafts->remove(goalId);
+        co_await std::move(removing);
+        co_return;
+    }
+    auto deleting = online->permanentlyDeleteGoal(goalId);
+    co_await std::move(deleting);
+}
+
+QCoro::Task<> OfflineGoalRepository::restoreGoal(QString goalId) { return online_->restoreGoal(std::move(goalId)); }
+
+}  // namespace verdane

@@ -1,0 +1,81 @@
+#pragma once
+// The journal of writes that must survive a lost connection or a crash and must
+// never be applied twice. The owner records a write under a key with a request
+// id made here before sending it, resends it after any uncertain failure with
+// the same request id, removes it only once the service confirmed it, and keeps
+// it marked rejected when the service refused it for good (on any attempt, not
+// only the first), so the user can review it. One store works on one collection
+// of one account's documents. An in-process lock per key keeps two sends of the
+// same operation apart.
+#include "core/database/account_document_store.h"
+#include "core/json/json.h"
+
+#include <QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace verdane {
+
+class UserApiException;
+
+class PendingOperationStore {
+public:
+    using Release = std::function<void()>;
+
+    PendingOperationStore(std::shared_ptr<AccountDocumentStore> documents, QString collection);
+
+    // Takes the key's lock at once or raises UserApiException "上次操作正在处理中，请稍候".
+    Release acquire(const QString& key) const;
+    // Runs `action` holding the key's lock; the lock is freed whatever happens.
+    template <typename T>
+    QCoro::Task<T> exclusive(QString key, std::function<QCoro::Task<T>()> action) const;
+
+    QCoro::Task<std::optional<Json>> get(QString key) const;
+    QCoro::Task<std::vector<Json>> list() const;
+    QCoro::Task<Json> begin(QString key, QString kind, Json body, std::optional<Json> version = std::nullopt) const;
+    QCoro::Task<Json> attempted(QString key, Json record) const;
+    QCoro::Task<> rejected(QString key, Json record, UserApiException error) const;
+    QCoro::Task<> put(QString key, Json record) const;
+    // Removes the record only while the stored one still equals `record`.
+    QCoro::Task<> complete(QString key, Json record) const;
+
+private:
+    std::shared_ptr<AccountDocumentStore> documents_;
+    QString collection_;
+};
+
+template <typename T>
+QCoro::Task<T> PendingOperationStore::exclusive(QString key, std::function<QCoro::Task<T>()> action) const {
+    const Release release = acquire(key);
+    std::exception_ptr failure;
+    if constexpr (std::is_void_v<T>) {
+        try {
+            auto running = action();
+            co_await std::move(running);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        release();
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+    } else {
+        std::optional<T> result;
+        try {
+            auto running = action();
+            result.emplace(co_await std::move(running));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        release();
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+        co_return std::move(*result);
+    }
+}
+
+}  // namespace verdane

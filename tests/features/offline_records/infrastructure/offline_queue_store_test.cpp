@@ -1,0 +1,273 @@
+#include "core/error/platform_errors.h"
+#include "features/offline_records/domain/offline_operation_conflict.h"
+#include "tests/features/offline_records/offline_queue_fixture.h"
+
+#include <QUuid>
+
+namespace verdane {
+namespace {
+
+using test::await;
+
+class OfflineQueueStoreTest : public test::OfflineQueueFixture {
+protected:
+    template <typename T>
+    QString conflictCode(QCoro::Task<T> task) {
+        try {
+            await(std::move(task));
+        } catch (const OfflineOperationConflict& conflict) {
+            return conflict.code();
+        }
+        return QStringLiteral("none");
+    }
+    static NetworkDiagnostic diagnostic() {
+        return NetworkDiagnostic{.id = QUuid::createUuid().toString(QUuid::WithoutBraces),
+                                 .at = QDateTime::currentDateTimeUtc(),
+                                 .code = QStringLiteral("NETWORK_UNAVAILABLE")};
+    }
+};
+
+TEST_F(OfflineQueueStoreTest, RefusesDraftsWithoutTheirStableIdOrMillisecondCreationTime) {
+    struct Case {
+        const char* name;
+        Json payload;
+    };
+    const std::vector<Case> cases{
+        {"no goalId", Json{{"createdAt", kStart}, {"title", "Read"}}},
+        {"another id", goalPayload("g2", kStart)},
+        {"createdAt as text", Json{{"goalId", "g1"}, {"createdAt", "1767225600000"}, {"title", "Read"}}},
+        {"createdAt as real", Json{{"goalId", "g1"}, {"createdAt", 1767225600000.0}, {"title", "Read"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            await(queue->saveDraft(c.payload, c.payload, "g1", OfflineEntityType::goal));
+            ADD_FAILURE() << "accepted";
+        } catch (const ArgumentError& error) {
+            EXPECT_EQ(error.message(), QStringLiteral("新建记录必须包含稳定 ID 和毫秒 createdAt"));
+        }
+    }
+    EXPECT_TRUE(queuedIds().isEmpty());
+}
+
+TEST_F(OfflineQueueStoreTest, EditsKeepTheRulesThatMakeAReplaySafe) {
+    queueGoal("g1");
+    const QString stored = operation("g1").payloadJson;
+
+    EXPECT_EQ(conflictCode(queue->saveDraft(goalPayload("g1", kStart + 1), goalPayload("g1", kStart + 1), "g1",
+                                            OfflineEntityType::goal)),
+              "OFFLINE_CREATED_AT_IMMUTABLE");
+    OfflineDraftOptions expecting;
+    expecting.expectedPayloadJson = QStringLiteral("{}");
+    EXPECT_EQ(conflictCode(queue->saveDraft(goalPayload("g1", kStart, "Run"), goalPayload("g1", kStart), "g1",
+                                            OfflineEntityType::goal, expecting)),
+              "OFFLINE_DRAFT_CHANGED");
+    OfflineDraftOptions existing;
+    existing.requireExisting = true;
+    EXPECT_EQ(conflictCode(queue->saveDraft(goalPayload("g9", kStart), goalPayload("g9", kStart), "g9",
+                                            OfflineEntityType::goal, existing)),
+              "OFFLINE_DRAFT_CHANGED");
+    EXPECT_EQ(conflictCode(queue->saveDraft(actionPayload("g1", kStart), actionPayload("g1", kStart), "g1",
+                                            OfflineEntityType::action)),
+              "OFFLINE_REQUEST_FROZEN");
+    EXPECT_EQ(operation("g1").payloadJson, stored);
+
+    await(queue->freeze({"g1"}));
+    EXPECT_EQ(conflictCode(queue->saveDraft(goalPayload("g1", kStart, "Run"), goalPayload("g1", kStart), "g1",
+                                            OfflineEntityType::goal)),
+              "OFFLINE_REQUEST_FROZEN");
+    EXPECT_EQ(conflictCode(queue->deleteDraft("g1")), "OFFLINE_REQUEST_FROZEN");
+    EXPECT_EQ(operation("g1").payloadJson, stored);
+}
+
+TEST_F(OfflineQueueStoreTest, ListsByCreationTimeThenIdAndKeepsUsersApart) {
+    queueGoal("b", kStart);
+    queueGoal("a", kStart);
+    queueGoal("0", kStart + 5);
+    await(storeFor("u2")->saveDraft(goalPayload("z", kStart - 1), goalPayload("z", kStart - 1), "z",
+                                    OfflineEntityType::goal));
+    EXPECT_EQ(queuedIds(), (QStringList{"a", "b", "0"}));
+}
+
+TEST_F(OfflineQueueStoreTest, FreezeIsAllOrNothingAndKeepsTheFirstSendTime) {
+    queueGoal("g1");
+    queueGoal("g2");
+    queueGoal("g3");
+    await(queue->fail({"g2"}, "X", std::nullopt, "refused", OfflineFailOptions{.blocked = true}));
+    EXPECT_EQ(conflictCode(queue->freeze({"g1", "g2", "g3"})), "OFFLINE_QUEUE_CHANGED");
+    EXPECT_EQ(operation("g1").state, OfflineOperationState::queued);
+    EXPECT_FALSE(operation("g1").attemptedAtMs);
+
+    const std::vector<OfflineOperation> frozen = await(queue->freeze({"g3", "g1"}));
+    ASSERT_EQ(frozen.size(), 2u);
+    EXPECT_EQ(frozen[0].operationId, "g3");
+    EXPECT_EQ(frozen[1].attemptedAtMs, kStart);
+    now += 60000;
+    await(queue->freeze({"g1"}));
+    EXPECT_EQ(operation("g1").attemptedAtMs, kStart);
+    EXPECT_EQ(operation("g1").state, OfflineOperationState::frozen);
+}
+
+TEST_F(OfflineQueueStoreTest, FailuresAndRetriesMoveOperationsBetweenStates) {
+    queueGoal("g1");
+    queueGoal("g2");
+    await(queue->freeze({"g1", "g2"}));
+
+    await(queue->fail({"g1"}, "SYNC_UNCONFIRMED", diagnostic(), "lost"));
+    OfflineOperation uncertain = operation("g1");
+    EXPECT_EQ(uncertain.state, OfflineOperationState::frozen);
+    EXPECT_EQ(uncertain.retryAtMs, kStart + 30000);
+    EXPECT_EQ(uncertain.errorMessage, "lost");
+    ASSERT_TRUE(uncertain.diagnostic);
+    EXPECT_FALSE(uncertain.canEdit());
+    await(queue->retry("g1"));
+    uncertain = operation("g1");
+    EXPECT_EQ(uncertain.state, OfflineOperationState::frozen);
+    EXPECT_FALSE(uncertain.retryAtMs);
+    EXPECT_FALSE(uncertain.errorMessage);
+    EXPECT_TRUE(uncertain.diagnostic) << "the diagnostic stays after a retry";
+
+    await(queue->fail({"g2"}, "GOAL_INVALID", std::nullopt, "bad",
+                      OfflineFailOptions{.blocked = true, .confirmedNeverCreated = {"g2"}}));
+    const OfflineOperation refused = operation("g2");
+    EXPECT_EQ(refused.state, OfflineOperationState::blocked);
+    EXPECT_FALSE(refused.attemptedAtMs);
+    EXPECT_TRUE(refused.canEdit());
+    await(queue->deleteDraft("g2"));
+    EXPECT_EQ(queuedIds(), QStringList{"g1"});
+
+    await(queue->failBeforeSend({"g1"}, "SYNC_CONNECTION_FAILED", std::nullopt, "offline"));
+    EXPECT_EQ(operation("g1").state, OfflineOperationState::frozen);
+    EXPECT_EQ(operation("g1").attemptedAtMs, kStart);
+    EXPECT_EQ(operation("g1").errorMessage, "offline");
+}
+
+TEST_F(OfflineQueueStoreTest, ARecordRefusedAfterItWasSentCanBeRevisedOrDiscarded) {
+    queueGoal("g1");
+    queueGoal("g2");
+    await(queue->freeze({"g1", "g2"}));
+    await(queue->fail({"g1", "g2"}, "GOAL_DUPLICATE", diagnostic(), "refused", OfflineFailOptions{.blocked = true}));
+    ASSERT_TRUE(operation("g1").attemptedAtMs);
+
+    EXPECT_EQ(conflictCode(queue->saveDraft(goalPayload("g1", kStart, "Run"), goalPayload("g1", kStart), "g1",
+                                            OfflineEntityType::goal)),
+              "OFFLINE_REQUEST_FROZEN");
+    OfflineDraftOptions revise;
+    revise.reviseRefused = true;
+    await(queue->saveDraft(goalPayload("g1", kStart, "Run"), goalPayload("g1", kStart, "Run"), "g1",
+                           OfflineEntityType::goal, revise));
+    const OfflineOperation revised = operation("g1");
+    EXPECT_EQ(revised.state, OfflineOperationState::queued);
+    EXPECT_FALSE(revised.attemptedAtMs);
+    EXPECT_FALSE(revised.diagnostic);
+    EXPECT_EQ(revised.payload()["title"], "Run");
+
+    EXPECT_EQ(conflictCode(queue->deleteDraft("g2")), "OFFLINE_REQUEST_FROZEN");
+    await(queue->discardRefused("g2"));
+    EXPECT_EQ(queuedIds(), QStringList{"g1"});
+    EXPECT_EQ(document(offlineDiagnosticsCollection, "g2"), std::nullopt);
+    EXPECT_EQ(conflictCode(queue->discardRefused("g1")), "OFFLINE_REQUEST_FROZEN") << "only refused records";
+}
+
+TEST_F(OfflineQueueStoreTest, AcknowledgeChangesCachesAndQueueTogetherOrNotAtAll) {
+    queueAction("a1", {}, {"/tmp/x/1.jpg", "/tmp/x/2.jpg"});
+    queueGoal("g1");
+    await(queue->freeze({"g1"}));
+    await(queue->fail({"g1"}, "SYNC_UNCONFIRMED", diagnostic(), "lost"));
+    const AccountDocumentsTable documents = database->accountDocumentsTable();
+
+    EXPECT_THROW(await(queue->acknowledge({"a1", "g1"},
+                                          [documents](DatabaseSession& s) {
+                                              s.upsert(documents, AccountDocumentsTableCompanion::insert(
+                                                                      "u1", "cache", "a1", "{}", 0));
+                                              throw StateError("cache write failed");
+                                          })),
+                 StateError);
+    EXPECT_EQ(queuedIds(), (QStringList{"a1", "g1"}));
+    EXPECT_EQ(document("cache", "a1"), std::nullopt);
+    EXPECT_EQ(document(localImageCleanupCollection, "/tmp/x/1.jpg"), std::nullopt);
+
+    await(queue->acknowledge({"a1", "g1"}, [documents](DatabaseSession& s) {
+        s.upsert(documents, AccountDocumentsTableCompanion::insert("u1", "cache", "a1", "{}", 0));
+    }));
+    EXPECT_TRUE(queuedIds().isEmpty());
+    EXPECT_EQ(document("cache", "a1"), Json::object());
+    EXPECT_EQ(document(localImageCleanupCollection, "/tmp/x/2.jpg"), (Json{{"path", "/tmp/x/2.jpg"}}));
+    EXPECT_EQ(document(offlineDiagnosticsCollection, "g1"), std::nullopt);
+}
+
+TEST_F(OfflineQueueStoreTest, AnUploadedImageJoinsOnlyTheDraftThatDidNotChangeMeanwhile) {
+    queueAction("a1", {}, {"/img/1.jpg", "/img/2.jpg"});
+    const OfflineOperation before = operation("a1");
+
+    EXPECT_TRUE(await(queue->attachUploadedImage(before, "/img/1.jpg", "actions/1.jpg")));
+    const OfflineOperation after = operation("a1");
+    EXPECT_EQ(after.attachments, QStringList{"/img/2.jpg"});
+    EXPECT_EQ(after.payload()["imageNames"], Json::array({"actions/1.jpg"}));
+    EXPECT_EQ(after.projection()["localImagePaths"], Json::array({"/img/2.jpg"}));
+    EXPECT_EQ(document(localImageCleanupCollection, "/img/1.jpg"), (Json{{"path", "/img/1.jpg"}}));
+
+    EXPECT_FALSE(await(queue->attachUploadedImage(before, "/img/2.jpg", "actions/2.jpg"))) << "stale operation";
+    now += 1;
+    queueAction("a1", {}, {"/img/2.jpg"});
+    EXPECT_FALSE(await(queue->attachUploadedImage(after, "/img/2.jpg", "actions/2.jpg"))) << "edited meanwhile";
+    EXPECT_EQ(operation("a1").attachments, QStringList{"/img/2.jpg"});
+}
+
+TEST_F(OfflineQueueStoreTest, AnEntryImageNeedsExactlyOneActionThatShowsIt) {
+    const Json payload{{"entryId", "e1"},
+                       {"createdAt", kStart},
+                       {"actions", Json::array({Json{{"actionId", "a1"}}, Json{{"actionId", "a2"}}})}};
+    const auto projectionWith = [](Json first, Json second) {
+        return Json{{"entryId", "e1"},
+                    {"actions", Json::array({Json{{"actionId", "a1"}, {"localImagePaths", std::move(first)}},
+                                             Json{{"actionId", "a2"}, {"localImagePaths", std::move(second)}}})}};
+    };
+    OfflineDraftOptions options;
+    options.attachments = {"/img/1.jpg"};
+    await(queue->saveDraft(payload, projectionWith(Json::array({"/img/1.jpg"}), Json::array({"/img/1.jpg"})), "e1",
+                           OfflineEntityType::practiceEntry, options));
+    EXPECT_THROW(await(queue->attachUploadedImage(operation("e1"), "/img/1.jpg", "actions/1.jpg")), StateError);
+    EXPECT_EQ(operation("e1").attachments, QStringList{"/img/1.jpg"});
+
+    await(queue->saveDraft(payload, projectionWith(Json::array(), Json::array({"/img/1.jpg"})), "e1",
+                           OfflineEntityType::practiceEntry, options));
+    EXPECT_TRUE(await(queue->attachUploadedImage(operation("e1"), "/img/1.jpg", "actions/1.jpg")));
+    const OfflineOperation entry = operation("e1");
+    EXPECT_EQ(entry.payload()["actions"][1]["imageNames"], Json::array({"actions/1.jpg"}));
+    EXPECT_FALSE(entry.payload()["actions"][0].contains("imageNames"));
+    EXPECT_EQ(entry.projection()["actions"][1]["localImagePaths"], Json::array());
+    EXPECT_TRUE(entry.attachments.isEmpty());
+}
+
+TEST_F(OfflineQueueStoreTest, ARecordOthersReferToIsNotDeleted) {
+    queueGoal("g1");
+    queueAction("a1", {"g1"});
+    EXPECT_EQ(conflictCode(queue->deleteDraft("g1")), "OFFLINE_RECORD_REFERENCED");
+    await(queue->deleteDraft("a1"));
+    await(queue->deleteDraft("g1"));
+    EXPECT_TRUE(queuedIds().isEmpty());
+}
+
+TEST_F(OfflineQueueStoreTest, ExpiryCountsOnlyRecordsNeverSent) {
+    OfflineOperation op;
+    op.createdAtMs = kStart;
+    EXPECT_FALSE(op.isExpiredAt(kStart + offlineOperationExpiryMs));
+    EXPECT_TRUE(op.isExpiredAt(kStart + offlineOperationExpiryMs + 1));
+    op.attemptedAtMs = kStart;
+    EXPECT_FALSE(op.isExpiredAt(kStart + 10 * offlineOperationExpiryMs));
+}
+
+TEST_F(OfflineQueueStoreTest, AnUnknownStoredStateMakesTheReadFail) {
+    queueGoal("g1");
+    await(database->customStatement("UPDATE offline_operations SET state = 'SENT'", {}, {"offline_operations"}));
+    try {
+        await(queue->list());
+        ADD_FAILURE() << "read an unknown state";
+    } catch (const StateError& error) {
+        EXPECT_EQ(error.message(), QStringLiteral("Unknown offline operation state"));
+    }
+}
+
+}  // namespace
+}  // namespace verdane

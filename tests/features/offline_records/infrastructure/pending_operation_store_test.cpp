@@ -1,0 +1,138 @@
+#include "core/error/data_format_exception.h"
+#include "core/network/api/user_api_exception.h"
+#include "features/offline_records/infrastructure/pending_operation_store.h"
+#include "tests/features/offline_records/offline_queue_fixture.h"
+
+namespace verdane {
+namespace {
+
+using test::await;
+
+const QString kCollection = QStringLiteral("inspirations.operations.v149");
+
+class PendingOperationStoreTest : public test::OfflineQueueFixture {
+protected:
+    std::shared_ptr<AccountDocumentStore> documents = std::make_shared<AccountDocumentStore>(database, "u1");
+    PendingOperationStore store{documents, kCollection};
+
+    QString dataFormatMessage(QCoro::Task<std::optional<Json>> task) {
+        try {
+            await(std::move(task));
+        } catch (const DataFormatException& error) {
+            EXPECT_EQ(error.operation(), DataOperation::pendingRecord);
+            return error.message();
+        }
+        return {};
+    }
+};
+
+TEST_F(PendingOperationStoreTest, ALockIsHeldByOneCallerAtATimePerUserCollectionAndKey) {
+    PendingOperationStore::Release release = store.acquire("k");
+    try {
+        store.acquire("k");
+        ADD_FAILURE() << "second acquire succeeded";
+    } catch (const UserApiException& error) {
+        EXPECT_EQ(error.message(), QStringLiteral("上次操作正在处理中，请稍候"));
+        EXPECT_FALSE(error.errorCode());
+        EXPECT_FALSE(error.networkUnavailable());
+    }
+    PendingOperationStore otherCollection(documents, "course_service_pending");
+    PendingOperationStore otherUser(std::make_shared<AccountDocumentStore>(database, "u2"), kCollection);
+    const auto releaseCollection = otherCollection.acquire("k");
+    const auto releaseUser = otherUser.acquire("k");
+    release();
+    store.acquire("k")();
+    releaseCollection();
+    releaseUser();
+}
+
+TEST_F(PendingOperationStoreTest, ExclusiveFreesTheLockWhenTheActionFails) {
+    const std::function<QCoro::Task<int>()> failing = []() -> QCoro::Task<int> {
+        throw StateError("send failed");
+        co_return 0;
+    };
+    EXPECT_THROW(await(store.exclusive<int>("k", failing)), StateError);
+    const std::function<QCoro::Task<int>()> answering = []() -> QCoro::Task<int> { co_return 7; };
+    EXPECT_EQ(await(store.exclusive<int>("k", answering)), 7);
+    store.acquire("k")();
+}
+
+TEST_F(PendingOperationStoreTest, BeginWritesTheRecordInItsFieldOrderOnce) {
+    const Json plain = await(store.begin("k1", "UPDATE", Json{{"text", "hi"}}));
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : plain.items()) {
+        keys.push_back(key);
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{"schema", "key", "kind", "requestId", "body", "attempts", "rejected",
+                                              "createdAt"}));
+    EXPECT_EQ(plain["requestId"].get<std::string>().size(), 36u);
+    const Json versioned = await(store.begin("k2", "UPDATE", Json::object(), Json(3)));
+    auto it = versioned.begin();
+    std::advance(it, 5);
+    EXPECT_EQ(it.key(), "version");
+
+    try {
+        await(store.begin("k1", "UPDATE", Json{{"text", "other"}}));
+        ADD_FAILURE() << "began twice";
+    } catch (const UserApiException& error) {
+        EXPECT_EQ(error.message(), QStringLiteral("请先恢复上次操作结果"));
+        EXPECT_EQ(error.data(), (Json{{"recovery", "RECOVER_ORIGINAL"}, {"fieldErrors", Json::array()}}));
+    }
+    EXPECT_EQ(await(store.get("k1")), plain);
+}
+
+TEST_F(PendingOperationStoreTest, CompleteRemovesOnlyTheRecordAsLastStored) {
+    const Json begun = await(store.begin("k", "SAVE", Json::object()));
+    const Json sent = await(store.attempted("k", begun));
+    EXPECT_EQ(sent["attempts"], 1);
+    try {
+        await(store.complete("k", begun));
+        ADD_FAILURE() << "completed a changed record";
+    } catch (const DataFormatException& error) {
+        EXPECT_EQ(error.message(), QStringLiteral("本机原请求已变化，请重新核对状态"));
+    }
+    EXPECT_EQ(await(store.get("k")), sent);
+    await(store.complete("k", sent));
+    EXPECT_EQ(await(store.get("k")), std::nullopt);
+}
+
+TEST_F(PendingOperationStoreTest, ARefusalOnALaterAttemptIsKeptRejectedWithItsCode) {
+    Json record = await(store.begin("k", "SAVE", Json::object()));
+    record = await(store.attempted("k", record));
+    record = await(store.attempted("k", record));
+    await(store.rejected(
+        "k", record,
+        UserApiException("refused",
+                         UserApiExceptionFields{.errorCode = QStringLiteral("INSPIRATION_GONE"), .statusCode = 404})));
+    const Json stored = *await(store.get("k"));
+    EXPECT_EQ(stored["rejected"], true);
+    EXPECT_EQ(stored["attempts"], 2);
+    EXPECT_EQ(stored["errorCode"], "INSPIRATION_GONE");
+    EXPECT_EQ(std::prev(stored.end()).key(), "errorCode");
+}
+
+TEST_F(PendingOperationStoreTest, InvalidStoredRecordsAreRefusedAndLeftInPlace) {
+    const Json valid = await(store.begin("k", "SAVE", Json::object()));
+    struct Case {
+        const char* name;
+        const char* field;
+        Json value;
+    };
+    const std::vector<Case> cases{{"schema 2", "schema", 2},
+                                  {"empty request id", "requestId", ""},
+                                  {"negative attempts", "attempts", -1},
+                                  {"key of another document", "key", "other"},
+                                  {"body not an object", "body", Json::array()}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Json broken = valid;
+        broken[c.field] = c.value;
+        await(documents->put(kCollection, "k", broken));
+        EXPECT_EQ(dataFormatMessage(store.get("k")), QStringLiteral("本机原请求无法读取，数据已保留，请联系技术支持"));
+        EXPECT_THROW(await(store.list()), DataFormatException);
+        EXPECT_EQ(await(documents->get(kCollection, "k")), broken);
+    }
+}
+
+}  // namespace
+}  // namespace verdane
