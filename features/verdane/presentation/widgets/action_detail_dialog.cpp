@@ -16,6 +16,7 @@
 #include "features/goals/application/custom_seed_controller.h"
 #include "features/goals/application/goal_controller.h"
 #include "features/goals/application/goal_providers.h"
+#include "features/goals/presentation/widgets/goal_detail_dialog.h"
 #include "features/verdane/application/verdane_controller.h"
 #include "features/verdane/application/verdane_providers.h"
 #include "features/verdane/presentation/widgets/action_colors.h"
@@ -303,7 +304,8 @@ QWidget* ActionDetailDialog::buildRelatedGoals() {
             description->setMaximumHeight(description->fontMetrics().lineSpacing() * 2 + 2);
             lines->addWidget(description);
         }
-        auto* tile = new AppAdaptiveSelectorTile(texts, {});
+        auto* tile = new AppAdaptiveSelectorTile(
+            texts, {.onTap = [this, goal] { GoalDetailDialog::show(this, container_, goal); }});
         tile->setObjectName(QStringLiteral("action-detail-goal-") + goal.id);
         column->addWidget(tile);
     }

@@ -87,6 +87,27 @@ TEST_F(ActionDetailAndImagesTest, TheDetailDialogShowsOnlyTheSectionsTheActionHa
     delete zh;
 }
 
+TEST_F(ActionDetailAndImagesTest, RelatedGoalsShowForAPositiveActionOnceTheGoalsAreLoaded) {
+    const qint64 created = actionViewsNow.toMSecsSinceEpoch();
+    service().setState(QStringLiteral("goals"), Json{{"u1", Json{{"g1", Json{{"goalId", "g1"},
+                                                                             {"title", "Call family weekly"},
+                                                                             {"description", "Sundays"},
+                                                                             {"status", "IN_PROGRESS"},
+                                                                             {"seedIds", Json::array({1})},
+                                                                             {"createdAt", created},
+                                                                             {"lastUpdated", created}}}}}});
+    openContainer();
+    auto shown = window(QLocale(QLocale::English));
+    // The goal list loads after the dialog opened; the dialog follows it.
+    auto* positive = new ActionDetailDialog(*container_, detailAction(domain::ActionType::positive), shown.get());
+    EXPECT_TRUE(spinUntil([&] { return positive->findChild<QWidget*>(QStringLiteral("action-detail-goal-g1")); }));
+    // With the goals loaded, a neutral action with the same goal shows no goals section.
+    auto* neutral = new ActionDetailDialog(*container_, detailAction(domain::ActionType::neutral), shown.get());
+    EXPECT_FALSE(neutral->findChild<QWidget*>(QStringLiteral("action-detail-goals")));
+    delete positive;
+    delete neutral;
+}
+
 TEST_F(ActionDetailAndImagesTest, CancellingTheDeleteConfirmationKeepsTheDialogAndTheAction) {
     service().setState(QStringLiteral("actions"), Json{{"u1", Json{{"d1", wireAction(QStringLiteral("d1"), 5)}}}});
     ThemedWindow page(AppThemePreset::classicLight, {900, 800});
