@@ -29,7 +29,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScrollArea>
+#include <QWheelEvent>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -196,38 +196,128 @@ protected:
     }
 };
 
-QLabel* actionCardBadge(const QWidget* context, const domain::CommitmentEntity& first) {
-    QString text;
-    QColor color;
+// A text on a light tint of its colour, painted in one pass.
+class ActionCardBadge : public QWidget {
+public:
+    ActionCardBadge(QString text, QColor color) : text_(std::move(text)), color_(std::move(color)) {
+        setObjectName(QStringLiteral("action-card-commitment-status"));
+        setAccessibleName(text_);
+        setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    }
+    const QString& text() const { return text_; }
+    QSize sizeHint() const override {
+        const QFontMetrics metrics(font());
+        return {metrics.horizontalAdvance(text_) + 16, metrics.height() + 6};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(actionTint(color_, 0.14));
+        painter.drawRoundedRect(QRectF(rect()), 6, 6);
+        painter.setPen(color_);
+        painter.drawText(rect(), Qt::AlignCenter, text_);
+    }
+
+private:
+    QString text_;
+    QColor color_;
+};
+
+ActionCardBadge* actionCardBadge(const QWidget* context, const domain::CommitmentEntity& first) {
     switch (first.status) {
         case domain::CommitmentStatus::pending:
-            text = appInlineText(context, "承诺待履行", "承諾待履行", "Commitment pending");
-            color = QColor(0xEF, 0x6C, 0x00);
-            break;
+            return new ActionCardBadge(appInlineText(context, "承诺待履行", "承諾待履行", "Commitment pending"),
+                                       QColor(0xEF, 0x6C, 0x00));
         case domain::CommitmentStatus::fulfilled:
-            text = appInlineText(context, "承诺已履行", "承諾已履行", "Commitment fulfilled");
-            color = QColor(0x2E, 0x7D, 0x32);
-            break;
+            return new ActionCardBadge(appInlineText(context, "承诺已履行", "承諾已履行", "Commitment fulfilled"),
+                                       QColor(0x2E, 0x7D, 0x32));
         default:
-            text = appInlineText(context, "承诺未履行", "承諾未履行", "Commitment unfulfilled");
-            color = QColor(0xD3, 0x2F, 0x2F);
-            break;
+            return new ActionCardBadge(appInlineText(context, "承诺未履行", "承諾未履行", "Commitment unfulfilled"),
+                                       QColor(0xD3, 0x2F, 0x2F));
     }
-    auto* badge = new QLabel(text);
-    badge->setObjectName(QStringLiteral("action-card-commitment-status"));
-    const QColor fill = actionTint(color, 0.14);
-    badge->setStyleSheet(QStringLiteral("QLabel { color: %1; background: rgba(%2,%3,%4,%5); border-radius: 6px; "
-                                        "padding: 2px 8px; }")
-                             .arg(color.name())
-                             .arg(fill.red())
-                             .arg(fill.green())
-                             .arg(fill.blue())
-                             .arg(fill.alphaF()));
-    badge->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-    return badge;
 }
 
 }  // namespace
+
+// The seed chips in one row, painted in one pass; a row wider than the card
+// scrolls sideways with the wheel.
+class ActionCardChipStrip : public QWidget {
+public:
+    struct Chip {
+        QString label;
+        AppColorSwatch swatch;
+        bool custom;
+    };
+    explicit ActionCardChipStrip(QList<Chip> chips) : chips_(std::move(chips)) {
+        setObjectName(QStringLiteral("action-card-seed-chips"));
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        QStringList labels;
+        for (const Chip& chip : chips_) {
+            labels.append(chip.label);
+        }
+        setAccessibleName(labels.join(QStringLiteral(", ")));
+    }
+    QStringList labels() const {
+        QStringList labels;
+        for (const Chip& chip : chips_) {
+            labels.append(chip.label);
+        }
+        return labels;
+    }
+    QSize sizeHint() const override { return {contentWidth(), chipHeight()}; }
+    QSize minimumSizeHint() const override { return {0, chipHeight()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QFont font = this->font();
+        font.setPointSizeF(font.pointSizeF() * 0.85);
+        painter.setFont(font);
+        const QFontMetrics metrics(font);
+        double x = -offset_;
+        for (const Chip& chip : chips_) {
+            const double width = metrics.horizontalAdvance(chip.label) + 16;
+            const QRectF box(x + 0.5, 0.5, width - 1, chipHeight() - 1);
+            painter.setPen(QPen(chip.custom ? chip.swatch.shade200 : chip.swatch.shade700, 1));
+            painter.setBrush(actionTint(chip.swatch.base, 0.12));
+            painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
+            painter.setPen(chip.swatch.shade700);
+            painter.drawText(box, Qt::AlignCenter, chip.label);
+            x += width + 4;
+        }
+    }
+    void wheelEvent(QWheelEvent* event) override {
+        const int overflow = std::max(0, contentWidth() - width());
+        if (overflow == 0) {
+            event->ignore();
+            return;
+        }
+        const int delta = event->angleDelta().x() != 0 ? event->angleDelta().x() : event->angleDelta().y();
+        offset_ = std::clamp(offset_ - delta / 4, 0, overflow);
+        update();
+        event->accept();
+    }
+
+private:
+    int chipHeight() const { return QFontMetrics(font()).height() + 4; }
+    int contentWidth() const {
+        QFont font = this->font();
+        font.setPointSizeF(font.pointSizeF() * 0.85);
+        const QFontMetrics metrics(font);
+        int width = 0;
+        for (const Chip& chip : chips_) {
+            width += metrics.horizontalAdvance(chip.label) + 16 + (width > 0 ? 4 : 0);
+        }
+        return width;
+    }
+
+    QList<Chip> chips_;
+    int offset_ = 0;
+};
 
 ActionCard::ActionCard(ProviderContainer& container, domain::ActionEntity action, Options options, QWidget* parent)
     : QWidget(parent), container_(container), action_(std::move(action)), options_(std::move(options)) {
@@ -344,6 +434,13 @@ void ActionCard::setImagePreviewEnabled(bool enabled) {
     }
     syncCarousel();
     rebuild();
+}
+
+QStringList ActionCard::seedChipLabels() const {
+    auto* strip = content_ ? dynamic_cast<ActionCardChipStrip*>(
+                                 content_->findChild<QWidget*>(QStringLiteral("action-card-seed-chips")))
+                           : nullptr;
+    return strip ? strip->labels() : QStringList();
 }
 
 bool ActionCard::carouselRunning() const { return carousel_->isActive(); }
@@ -488,7 +585,12 @@ void ActionCard::rebuildPreview() {
         rebuild();
         return;
     }
-    auto frames = preview_->findChildren<ActionCardImageFrame*>();
+    QList<ActionCardImageFrame*> frames;
+    for (QWidget* child : preview_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (auto* frame = dynamic_cast<ActionCardImageFrame*>(child)) {
+            frames.append(frame);
+        }
+    }
     const bool wantPreview = imagePreviewEnabled_ && !cachedImageFiles_.isEmpty();
     const int wantFrames = !wantPreview ? 0 : expanded_ ? std::min<int>(3, int(cachedImageFiles_.size())) : 1;
     if (frames.size() != wantFrames) {
@@ -568,33 +670,13 @@ void ActionCard::rebuild() {
     const QList<ActionSeedChip> chips =
         actionSeedChips(this, action_, container_.read(customSeedControllerProvider)->state().seeds);
     if (!chips.isEmpty()) {
-        auto* strip = new QWidget;
-        strip->setObjectName(QStringLiteral("action-card-seed-chips"));
-        auto* row = new QHBoxLayout(strip);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(4);
         const AppColorSwatch swatch =
             action_.type == domain::ActionType::negative ? actionRedSwatch() : AppColorSwatch::green();
+        QList<ActionCardChipStrip::Chip> painted;
         for (const ActionSeedChip& chip : chips) {
-            AppColorSwatch chipSwatch = swatch;
-            if (chip.custom) {
-                chipSwatch.shade700 = chipSwatch.shade200;  // a lighter border for the user's own seeds
-            }
-            auto* view = new AppAssociationChip(chip.label, chipSwatch, true);
-            view->setProperty("actionSeedChip", chip.label);
-            row->addWidget(view);
+            painted.append({chip.label, swatch, chip.custom});
         }
-        row->addStretch();
-        auto* scroll = new QScrollArea;
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setWidgetResizable(true);
-        scroll->setWidget(strip);
-        scroll->setFixedHeight(strip->sizeHint().height());
-        scroll->setStyleSheet(
-            QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-        left->addWidget(scroll);
+        left->addWidget(new ActionCardChipStrip(painted));
     }
     auto* when = new QLabel(formatLocalizedDateTime(AppLocalizations::of(this), action_.timestamp));
     when->setObjectName(QStringLiteral("action-card-time"));
@@ -687,6 +769,14 @@ void ActionCard::showEvent(QShowEvent* event) {
         rebuild();
     }
     syncCarousel();
+}
+
+void ActionCard::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // Moved under a view of another language: the texts follow it.
+    if (event->type() == QEvent::LocaleChange && content_) {
+        rebuild();
+    }
 }
 
 void ActionCard::hideEvent(QHideEvent* event) {

@@ -51,6 +51,8 @@ public:
     bool carouselRunning() const;
     std::optional<bool> hasUnreadAnalysis() const { return hasUnreadAnalysis_; }
     bool unreadDotShown() const;
+    // The names on the seed chips, in order.
+    QStringList seedChipLabels() const;
     // Advances the carousel as its timer does.
     void advanceCarousel();
     QCoro::Task<> showFullScreenImage(int index);
@@ -65,6 +67,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     QCoro::Task<> loadCachedImages(bool retry = false);

@@ -83,11 +83,12 @@ private:
     QColor color_;
 };
 
-QLabel* commitmentLabel(const QString& text, double pointSize, int weight, const QColor& color, const char* name) {
+// `pixelSize` in logical pixels, fractions kept.
+QLabel* commitmentLabel(const QString& text, double pixelSize, int weight, const QColor& color, const char* name) {
     auto* label = new QLabel(text);
     label->setObjectName(QString::fromLatin1(name));
     QFont font = label->font();
-    font.setPointSizeF(pointSize);
+    font.setPointSizeF(pixelSize * 0.75);
     font.setWeight(QFont::Weight(weight));
     label->setFont(font);
     label->setWordWrap(false);
@@ -163,7 +164,7 @@ double actionCommitmentRowFontSize(const QFont& base, const QStringList& labels,
     const auto need = [&](double size) {
         const auto widest = [&](const QStringList& texts, bool value) {
             QFont font = base;
-            font.setPointSizeF(size);
+            font.setPointSizeF(size * 0.75);
             font.setWeight(value ? QFont::Medium : QFont::Normal);
             const QFontMetricsF metrics(font);
             double most = 0;
@@ -268,14 +269,17 @@ QWidget* ActionCommitmentSection::buildCard(const domain::CommitmentEntity& comm
     content->setWordWrap(true);
     column->addWidget(content);
 
-    auto* row = new QHBoxLayout;
+    auto* rowBox = new QWidget;
+    rowBox->setMinimumHeight(2 * 32 + 6);
+    auto* row = new QHBoxLayout(rowBox);
+    row->setContentsMargins(0, 0, 0, 0);
     auto* left = new QVBoxLayout;
     left->setSpacing(4);
     const double inner = std::max(1, width() - 32);
     const double rowsWidth = inner > 36 ? inner - 36 : inner;
     const double size = actionCommitmentRowFontSize(font(), labels, values, rowsWidth);
     QFont labelFont = font();
-    labelFont.setPointSizeF(size);
+    labelFont.setPointSizeF(size * 0.75);
     double labelColumn = 0;
     for (const QString& label : labels) {
         labelColumn = std::max(labelColumn, QFontMetricsF(labelFont).horizontalAdvance(label));
@@ -292,8 +296,7 @@ QWidget* ActionCommitmentSection::buildCard(const domain::CommitmentEntity& comm
     left->addLayout(grid);
 
     if (!commitment.deadline) {
-        left->addWidget(
-            commitmentLabel(noDeadline, font().pointSizeF(), QFont::Normal, secondary, "commitment-progress-none"));
+        left->addWidget(commitmentLabel(noDeadline, 13, QFont::Normal, secondary, "commitment-progress-none"));
     } else if (commitmentRecorded(commitment.timestamp)) {
         const qint64 remainingMs = now.msecsTo(*commitment.deadline);
         const bool overdue = remainingMs < 0;
@@ -314,11 +317,11 @@ QWidget* ActionCommitmentSection::buildCard(const domain::CommitmentEntity& comm
                                       : overdue && commitment.status == CommitmentStatus::pending ? kCommitmentRed
                                                                                                   : secondary;
         auto* header = new QHBoxLayout;
-        header->addWidget(commitmentLabel(appInlineText(this, "进度", "進度", "Progress"), font().pointSizeF(),
-                                          QFont::Normal, secondary, "commitment-progress-label"));
+        header->addWidget(commitmentLabel(appInlineText(this, "进度", "進度", "Progress"), 13, QFont::Normal, secondary,
+                                          "commitment-progress-label"));
         header->addStretch();
-        header->addWidget(commitmentLabel(actionCommitmentRemaining(this, commitment, now), font().pointSizeF(),
-                                          QFont::Medium, remainingColor, "commitment-countdown-fitted-box"));
+        header->addWidget(commitmentLabel(actionCommitmentRemaining(this, commitment, now), 13, QFont::Medium,
+                                          remainingColor, "commitment-countdown-fitted-box"));
         left->addLayout(header);
         left->addWidget(
             new CommitmentProgressBar(commitmentProgress(commitment.timestamp, *commitment.deadline, now), bar));
@@ -343,7 +346,7 @@ QWidget* ActionCommitmentSection::buildCard(const domain::CommitmentEntity& comm
     connect(remove, &QToolButton::clicked, this, [this, id, text] { deleteCommitment(id, text); });
     buttons->addWidget(remove);
     row->addLayout(buttons);
-    column->addLayout(row);
+    column->addWidget(rowBox);
 
     AppAdaptiveContentPanel::Params params;
     params.fill = actionTint(kCommitmentOrange, dark ? 0.14 : 0.07);

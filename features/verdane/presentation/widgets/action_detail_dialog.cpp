@@ -1,3 +1,4 @@
+#include "features/verdane/presentation/widgets/action_dialog_fit.h"
 #include "features/verdane/presentation/widgets/action_detail_dialog.h"
 
 #include "core/di/guard.h"
@@ -15,6 +16,7 @@
 #include "features/goals/application/custom_seed_controller.h"
 #include "features/goals/application/goal_controller.h"
 #include "features/goals/application/goal_providers.h"
+#include "features/goals/presentation/widgets/goal_detail_dialog.h"
 #include "features/verdane/application/verdane_controller.h"
 #include "features/verdane/application/verdane_providers.h"
 #include "features/verdane/presentation/widgets/action_colors.h"
@@ -143,6 +145,7 @@ ActionDetailDialog::ActionDetailDialog(ProviderContainer& container, domain::Act
       edit_(parts.edit),
       ok_(parts.ok) {
     setObjectName(QStringLiteral("action-detail-dialog"));
+    new ActionDialogFit(this, 760);
     body_ = new QVBoxLayout(parts.body);
     body_->setContentsMargins(0, 0, 0, 0);
     body_->setSpacing(14);
@@ -254,7 +257,7 @@ QWidget* ActionDetailDialog::buildSeedSection() {
     if (chips.isEmpty()) {
         return nullptr;
     }
-    auto* section = new QWidget;
+    auto* section = new QWidget(body_->parentWidget());
     section->setObjectName(QStringLiteral("action-detail-seeds"));
     auto* wrap = new ActionWrapLayout(section, 6, false);
     const bool negative = action_.type == domain::ActionType::negative;
@@ -281,7 +284,7 @@ QWidget* ActionDetailDialog::buildRelatedGoals() {
     if (shown.isEmpty()) {
         return nullptr;
     }
-    auto* section = new QWidget;
+    auto* section = new QWidget(body_->parentWidget());
     section->setObjectName(QStringLiteral("action-detail-goals"));
     auto* column = new QVBoxLayout(section);
     column->setContentsMargins(0, 0, 0, 0);
@@ -301,7 +304,8 @@ QWidget* ActionDetailDialog::buildRelatedGoals() {
             description->setMaximumHeight(description->fontMetrics().lineSpacing() * 2 + 2);
             lines->addWidget(description);
         }
-        auto* tile = new AppAdaptiveSelectorTile(texts, {});
+        auto* tile = new AppAdaptiveSelectorTile(
+            texts, {.onTap = [this, goal] { GoalDetailDialog::show(this, container_, goal); }});
         tile->setObjectName(QStringLiteral("action-detail-goal-") + goal.id);
         column->addWidget(tile);
     }
@@ -316,7 +320,8 @@ void ActionDetailDialog::rebuild() {
         dynamic_ = nullptr;
         commitments_ = nullptr;
     }
-    dynamic_ = new QWidget;
+    // Made inside the dialog, so its texts and colours follow the dialog's locale and theme.
+    dynamic_ = new QWidget(body_->parentWidget());
     auto* column = new QVBoxLayout(dynamic_);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
@@ -329,7 +334,7 @@ void ActionDetailDialog::rebuild() {
     const QList<domain::CommitmentEntity> collection =
         actionCommitmentCollection(action_, controller_->state().allCommitments);
     if (!collection.isEmpty()) {
-        commitments_ = new ActionCommitmentSection(controller_, collection);
+        commitments_ = new ActionCommitmentSection(controller_, collection, {}, std::chrono::seconds(1), dynamic_);
         column->addWidget(commitments_);
     }
     body_->addWidget(dynamic_);

@@ -92,6 +92,15 @@ ActionFormBody::ActionFormBody(ProviderContainer& container, Options options, QW
         connect(field, &GoalFormTextField::changed, this, &ActionFormBody::fieldChanged);
         layout_->addWidget(field);
     }
+    // The shared field sizes a multi-line edit without the theme's 14-pixel
+    // padding above and below; give its lines that room back after each resize.
+    for (QPlainTextEdit* edit : {content_->plainTextEdit(), description_->plainTextEdit()}) {
+        const auto fit = [edit] { edit->setFixedHeight(edit->height() + 16); };
+        connect(edit, &QPlainTextEdit::textChanged, edit, fit);
+        fit();
+    }
+    // 150 units always fit the five lines the field grows to.
+    content_->plainTextEdit()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
     positive_ = new ActionPolarityButton(ActionFormTexts::positive(parent), actionPositiveColor(), false,
                                          [this] { setType(domain::ActionType::positive); });
@@ -117,6 +126,8 @@ ActionFormBody::ActionFormBody(ProviderContainer& container, Options options, QW
     goals_ = new ActionAssociationSelector({});
     goals_->setObjectName(QStringLiteral("action-goal-selector"));
     layout_->addWidget(goals_);
+    // Spare height stays below the fields.
+    layout_->addStretch(1);
 
     goalController_ = container_.read(goalControllerProvider);
     goalController_->listen(this, [this](const GoalState&) { sync(); });
@@ -127,7 +138,7 @@ QPlainTextEdit* ActionFormBody::contentEdit() const { return content_->plainText
 QPlainTextEdit* ActionFormBody::descriptionEdit() const { return description_->plainTextEdit(); }
 QLineEdit* ActionFormBody::partnerEdit() const { return partner_->lineEdit(); }
 
-void ActionFormBody::addSection(QWidget* section) { layout_->addWidget(section); }
+void ActionFormBody::addSection(QWidget* section) { layout_->insertWidget(layout_->count() - 1, section); }
 
 ActionFormValues ActionFormBody::values() const {
     ActionFormValues values;

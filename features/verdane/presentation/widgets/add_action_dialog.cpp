@@ -9,6 +9,7 @@
 #include "core/widgets/feedback/app_form_feedback.h"
 #include "core/widgets/feedback/app_form_submission.h"
 #include "features/verdane/application/verdane_providers.h"
+#include "features/verdane/presentation/widgets/action_dialog_fit.h"
 #include "features/verdane/presentation/widgets/action_busy_indicator.h"
 #include "features/verdane/presentation/widgets/action_dialog_close_guard.h"
 #include "features/verdane/presentation/widgets/action_form_body.h"
@@ -37,7 +38,7 @@ struct AddActionDialog::Parts {
 AddActionDialog::Parts AddActionDialog::makeParts(ProviderContainer& container, QWidget* context) {
     Parts parts{};
     parts.body = new ActionFormBody(container, {}, context);
-    parts.images = new ImageSelectionWidget(container, {}, 3);
+    parts.images = new ImageSelectionWidget(container, {}, 3, context);
     parts.body->addSection(parts.images);
     parts.cancel = new QPushButton(ActionFormTexts::cancel(context));
     parts.cancel->setObjectName(QStringLiteral("add-action-cancel"));
@@ -81,6 +82,7 @@ AddActionDialog::AddActionDialog(ProviderContainer& container, CreateCallback on
       submit_(parts.submit),
       banner_(static_cast<QVBoxLayout*>(parts.bannerBox->layout())) {
     setObjectName(QStringLiteral("add-action-dialog"));
+    new ActionDialogFit(this, 640);
     submitSpinner_ = new ActionBusyIndicator(18, std::nullopt, submit_);
     submitSpinner_->hide();
     guard_ = new ActionDialogCloseGuard(this, [this] { return !hasUnsavedChanges(); });

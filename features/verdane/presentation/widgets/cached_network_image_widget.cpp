@@ -126,7 +126,8 @@ QCoro::Task<> CachedNetworkImageWidget::load(quint64 generation, QString imageNa
     if (!self || generation_ != generation) {
         co_return;
     }
-    self->show(image.isNull() ? Shown::error : Shown::image, std::move(image));
+    const Shown shown = image.isNull() ? Shown::error : Shown::image;
+    self->show(shown, std::move(image));
 }
 
 void CachedNetworkImageWidget::show(Shown shown, QImage image) {

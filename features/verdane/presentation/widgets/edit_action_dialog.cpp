@@ -15,6 +15,7 @@
 #include "core/widgets/refresh/refresh_snack_bar.h"
 #include "features/verdane/application/verdane_controller.h"
 #include "features/verdane/application/verdane_providers.h"
+#include "features/verdane/presentation/widgets/action_dialog_fit.h"
 #include "features/verdane/presentation/widgets/action_busy_indicator.h"
 #include "features/verdane/presentation/widgets/action_dialog_close_guard.h"
 #include "features/verdane/presentation/widgets/action_edit_offline_port.h"
@@ -122,10 +123,10 @@ EditActionDialog::Parts EditActionDialog::makeParts(ProviderContainer& container
     options.seedRequired = !action.itemVersionId.has_value();
     options.initial = ActionFormValues::of(action);
     parts.body = new ActionFormBody(container, options, context);
-    parts.localImages = new QWidget;
+    parts.localImages = new QWidget(context);
     parts.localImages->setObjectName(QStringLiteral("edit-action-local-images"));
     parts.body->addSection(parts.localImages);
-    parts.images = new ImageEditWidget(container, action.imageNames, {});
+    parts.images = new ImageEditWidget(container, action.imageNames, {}, context);
     parts.body->addSection(parts.images);
     parts.cancel = new QPushButton(ActionFormTexts::cancel(context));
     parts.cancel->setObjectName(QStringLiteral("edit-action-cancel"));
@@ -165,24 +166,20 @@ EditActionDialog::EditActionDialog(ProviderContainer& container, domain::ActionE
       body_(parts.body),
       images_(parts.images),
       localImages_(parts.localImages),
-      keptImageNames_(action_.imageNames),
       keptLocalImages_(action_.localImagePaths),
       cancel_(parts.cancel),
       submit_(parts.submit),
       banner_(static_cast<QVBoxLayout*>(parts.bannerBox->layout())) {
     setObjectName(QStringLiteral("edit-action-dialog"));
+    new ActionDialogFit(this, 520);
     localWrap_ = new ActionWrapLayout(localImages_, 8);
     submitSpinner_ = new ActionBusyIndicator(18, std::nullopt, submit_);
     submitSpinner_->hide();
     parts.hooks->onSubmit = [this] { submitUpdate(); };
     parts.hooks->onShowMissing = [this] { validate(); };
     guard_ = new ActionDialogCloseGuard(this, [this] { return !hasUnsavedChanges(); });
-    connect(images_, &ImageEditWidget::selectionSettled, this, [this] {
-        keptImageNames_ = images_->keptImageNames();
-        newImages_ = images_->newImages();
-        sync();
-    });
-    // Every change of the editor is taken over at once.
+    // The editor's own lists are read whenever they are needed.
+    connect(images_, &ImageEditWidget::selectionSettled, this, [this] { sync(); });
     connect(images_, &ImageEditWidget::initialFilesReady, this, [this] { sync(); });
     connect(body_, &ActionFormBody::changed, this, [this] { sync(); });
     connect(cancel_, &QPushButton::clicked, this, [this] { dismiss(std::nullopt); });
@@ -282,7 +279,7 @@ QCoro::Task<> EditActionDialog::submitUpdate() {
             co_await std::move(offline);
             co_return;
         }
-        const QStringList newImages = newImages_.isEmpty() ? images_->newImages() : newImages_;
+        const QStringList newImages = images_->newImages();
         if (!newImages.isEmpty()) {
             auto uploading = files->uploadActionImages(newImages);
             const QList<FileUploadResponse> responses = co_await std::move(uploading);

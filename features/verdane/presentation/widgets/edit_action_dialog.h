@@ -67,8 +67,6 @@ private:
     ImageEditWidget* images_;
     QWidget* localImages_;
     ActionWrapLayout* localWrap_;
-    QStringList keptImageNames_;
-    QStringList newImages_;
     QStringList keptLocalImages_;
     QPushButton* cancel_;
     AppFormSubmitButton* submit_;

@@ -8,6 +8,7 @@
 #include "core/widgets/dialogs/app_time_picker.h"
 #include "features/goals/presentation/widgets/custom_seed_selector_dialog.h"
 #include "features/goals/presentation/widgets/predefined_seed_selector_dialog.h"
+#include "features/verdane/presentation/widgets/action_dialog_fit.h"
 #include "features/verdane/presentation/widgets/action_association_selector.h"
 #include "features/verdane/presentation/widgets/action_form_texts.h"
 #include "features/verdane/presentation/widgets/action_rank.h"
@@ -131,6 +132,7 @@ SearchActionDialog::SearchActionDialog(ProviderContainer& container, QWidget* co
       start_(parts.start),
       end_(parts.end) {
     setObjectName(QStringLiteral("search-action-dialog"));
+    new ActionDialogFit(this, 500);
     const auto unfocused = [this](std::function<void()> step) {
         return [this, step = std::move(step)] {
             keyword_->clearFocus();

@@ -8,7 +8,6 @@
 #include "core/network/upload/file_api_service.h"
 #include "core/theme/app_scope.h"
 #include "core/theme/app_theme.h"
-#include "core/widgets/controls/app_association_chip.h"
 #include "core/widgets/feedback/app_form_feedback.h"
 #include "features/verdane/presentation/widgets/action_card.h"
 #include "features/verdane/presentation/widgets/action_form_body.h"
@@ -128,11 +127,7 @@ TEST_F(ActionDialogsServiceTest, TheRecordButtonsDialogSavesThroughTheController
     card->show();
     ASSERT_TRUE(spinUntil([&] { return !card->cachedImageFiles().isEmpty(); }));
     EXPECT_EQ(card->cachedImageFiles(), *kept);
-    int chips = 0;
-    for (auto* chip : card->findChildren<AppAssociationChip*>()) {
-        chips += chip->isVisibleTo(card);
-    }
-    EXPECT_EQ(chips, 2);
+    EXPECT_EQ(card->seedChipLabels().size(), 2);
     EXPECT_TRUE(card->findChild<QWidget*>(QStringLiteral("action-card-rank-chip")));
     EXPECT_FALSE(card->carouselRunning());  // one image: no carousel
 }

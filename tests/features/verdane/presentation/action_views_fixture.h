@@ -68,7 +68,7 @@ protected:
         }
         gateClock_ = std::make_shared<ManualClock>();
         prefs_ = await(PreferencesStore::open());
-        container_ = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
+        std::vector<ProviderOverride> overrides{
             sharedPreferencesProvider.overrideWithValue(prefs_), imagePickerProvider.overrideWithValue(picker_),
             historyReadGateProvider.overrideWith([clock = gateClock_](Ref& ref) {
                 ref.watch(currentUserIdProvider);
@@ -77,7 +77,10 @@ protected:
                 return gate;
             }),
             verdaneClockProvider.overrideWithValue(
-                std::make_shared<ActionController::Clock>([] { return actionViewsNow; }))});
+                std::make_shared<ActionController::Clock>([] { return actionViewsNow; }))};
+        overrides.insert(overrides.end(), extraOverrides_.begin(), extraOverrides_.end());
+        container_ = std::make_unique<ProviderContainer>(std::move(overrides));
+
         auth_ = container_->read(authControllerProvider);
         await(auth_->restored());
         if (!auth_->state().isLoggedIn) {
@@ -157,6 +160,8 @@ protected:
     std::unique_ptr<ProviderContainer> container_;
     std::shared_ptr<AuthController> auth_;
     std::shared_ptr<ManualClock> gateClock_;
+    // Further entries for the next openContainer().
+    std::vector<ProviderOverride> extraOverrides_;
 };
 
 }  // namespace verdane::test

@@ -5,6 +5,7 @@
 #include "tests/support/async.h"
 #include "tests/support/widget_fixture.h"
 
+#include <QAbstractButton>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>

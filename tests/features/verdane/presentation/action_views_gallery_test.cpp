@@ -1,0 +1,213 @@
+// Renders the action record views to <build>/gallery/action-*.png for a
+// reviewer: the action card of each type with and without images and the
+// unread dot, the add dialog and the detail dialog, light and dark; and
+// checks the card's behaviour around its preview and dot.
+#include "core/theme/app_theme.h"
+#include "core/theme/app_theme_surface.h"
+#include "features/plugins/application/plugin_providers.h"
+#include "features/verdane/presentation/widgets/action_card.h"
+#include "features/verdane/presentation/widgets/action_detail_dialog.h"
+#include "features/verdane/presentation/widgets/action_form_body.h"
+#include "features/verdane/presentation/widgets/add_action_dialog.h"
+#include "tests/features/verdane/presentation/action_views_fixture.h"
+#include "tests/support/gallery.h"
+#include "tests/support/widget_fixture.h"
+
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace verdane::test {
+namespace {
+
+class ActionGalleryPlugin : public AppPlugin {
+public:
+    QString id() const override { return plugin_ids::singleActionAnalysis; }
+    QString name() const override { return QStringLiteral("analysis"); }
+};
+
+class ActionViewsGalleryTest : public ActionViewsTest {
+protected:
+    void SetUp() override {
+        extraOverrides_.push_back(enabledPluginsProvider.overrideWithValue(
+            std::make_shared<AppPluginList>(AppPluginList{std::make_shared<ActionGalleryPlugin>()})));
+        ActionViewsTest::SetUp();
+    }
+    domain::ActionEntity action(const char* id, domain::ActionType type, const char* title) {
+        domain::ActionEntity a;
+        a.id = QString::fromLatin1(id);
+        a.userId = QStringLiteral("u1");
+        a.title = QString::fromUtf8(title);
+        a.type = type;
+        a.timestamp = actionViewsNow;
+        a.seedIds = {2, 5};
+        return a;
+    }
+    domain::CommitmentEntity commitment(domain::CommitmentStatus status) {
+        domain::CommitmentEntity c;
+        c.id = QStringLiteral("k-") + QString::number(int(status));
+        c.actionId = QStringLiteral("a");
+        c.content = QStringLiteral("下次先深呼吸三次再开口");
+        c.timestamp = actionViewsNow.addSecs(-3600);
+        c.deadline = actionViewsNow.addSecs(5 * 3600);
+        c.timeFrame = 360;
+        c.status = status;
+        return c;
+    }
+    // A shown, themed page window in Simplified Chinese, as the app's.
+    std::unique_ptr<QWidget> page(AppThemePreset preset, QSize size) {
+        auto window = std::make_unique<QWidget>();
+        window->setLocale(QLocale(QLocale::Chinese, QLocale::China));
+        AppTheme::apply(window.get(), AppThemeFactory::build(preset));
+        setAppProviderContainer(window.get(), container_.get());
+        window->resize(size);
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        return window;
+    }
+    // Shows the dialog the builder makes over a page, as the app does, and saves the window with it.
+    void renderDialog(AppThemePreset preset, QSize size, const QString& name, std::function<QWidget*(QWidget*)> build) {
+        auto window = page(preset, size);
+        QWidget* context = window.get();
+        bool closed = false;
+        showAppAnchoredDialog(context, [context, build] { return build(context); }).then([&](auto) { closed = true; });
+        spinUntil([] { return false; }, 400);
+        AppDialogRoute* route = shownRoute();
+        ASSERT_NE(route, nullptr);
+        EXPECT_TRUE(
+            route->grab().toImage().save(galleryFolder() + QStringLiteral("/action-") + name + QStringLiteral(".png")));
+        route->reject();
+        spinUntil([&] { return closed; }, 2000);
+    }
+    QImage render(QWidget* view, QSize size, AppThemePreset preset, const QString& name) {
+        QWidget window;
+        window.setLocale(QLocale(QLocale::Chinese, QLocale::China));
+        AppTheme::apply(&window, AppThemeFactory::build(preset));
+        setAppProviderContainer(&window, container_.get());
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(new AppThemeBackdrop(view));
+        window.resize(size);
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        spinUntil([] { return false; }, 300);
+        const QImage shot = window.grab().toImage();
+        EXPECT_TRUE(shot.save(galleryFolder() + QStringLiteral("/action-") + name + QStringLiteral(".png")));
+        return shot;
+    }
+};
+
+TEST_F(ActionViewsGalleryTest, RendersTheCardsAndTheDialogs) {
+    ASSERT_FALSE(galleryFolder().isEmpty());
+    const QStringList photos{picture("p1.png", {300, 200}, QColor(0x42, 0xA5, 0xF5)),
+                             picture("p2.png", {200, 300}, QColor(0xFF, 0x70, 0x43)),
+                             picture("p3.png", {240, 240}, QColor(0x66, 0xBB, 0x6A)),
+                             picture("p4.png", {240, 240}, QColor(0xAB, 0x47, 0xBC))};
+    for (const auto& [preset, suffix] :
+         {std::pair{AppThemePreset::classicLight, "light"}, std::pair{AppThemePreset::classicDark, "dark"},
+          std::pair{AppThemePreset::liquidGlassLight, "glass"}}) {
+        const QString tail = QLatin1Char('-') + QLatin1String(suffix);
+        auto* list = new QWidget;
+        auto* column = new QVBoxLayout(list);
+        column->setSpacing(10);
+        domain::ActionEntity positive = action("a1", domain::ActionType::positive, "帮同事搬了家，顺便整理了旧书");
+        positive.actionRank = 1;
+        positive.localImagePaths = photos.mid(0, 2);
+        column->addWidget(new ActionCard(*container_, positive,
+                                         {.prefetchedImageFiles = QStringList{}, .prefetchedHasUnreadAnalysis = true}));
+        domain::ActionEntity negative = action("a2", domain::ActionType::negative, "开会时打断了别人说话");
+        negative.actionRank = 3;
+        negative.commitments = {commitment(domain::CommitmentStatus::pending)};
+        column->addWidget(new ActionCard(*container_, negative, {.prefetchedHasUnreadAnalysis = false}));
+        domain::ActionEntity redeemed = action("a3", domain::ActionType::negative, "没有按时回复消息");
+        redeemed.commitments = {commitment(domain::CommitmentStatus::fulfilled)};
+        redeemed.localImagePaths = photos.mid(2, 1);
+        column->addWidget(new ActionCard(*container_, redeemed, {.prefetchedHasUnreadAnalysis = false}));
+        domain::ActionEntity neutral = action("a4", domain::ActionType::neutral, "记录了今天的练习");
+        neutral.actionRank = 4;
+        column->addWidget(new ActionCard(*container_, neutral, {.prefetchedHasUnreadAnalysis = false}));
+        column->addStretch();
+        render(list, {460, 620}, preset, QStringLiteral("cards") + tail);
+
+        // The expanded landscape layout: the description and a row of frames with the "+1" overlay.
+        domain::ActionEntity wide = action("a5", domain::ActionType::positive, "在地铁上给老人让座");
+        wide.description = QStringLiteral("他一开始说不用，后来笑着坐下了，还聊起了他的孙子。");
+        wide.localImagePaths = photos;
+        auto* wideCard = new ActionCard(*container_, wide, {.prefetchedHasUnreadAnalysis = true});
+        auto* wideBox = new QWidget;
+        auto* wideColumn = new QVBoxLayout(wideBox);
+        wideColumn->addWidget(wideCard);
+        wideColumn->addStretch();
+        render(wideBox, {1000, 300}, preset, QStringLiteral("card-wide") + tail);
+
+        renderDialog(preset, {900, 960}, QStringLiteral("add-dialog") + tail, [this](QWidget* context) {
+            auto* add = new AddActionDialog(*container_, {},
+                                            std::make_shared<std::optional<domain::CreateActionRequest>>(), context);
+            add->body()->contentEdit()->setPlainText(QStringLiteral("我刚刚帮邻居把快递搬上了楼"));
+            add->body()->setSeedIds({1, 3});
+            add->body()->setRank(2);
+            return add;
+        });
+
+        domain::ActionEntity detailed = action("a6", domain::ActionType::negative, "和家人说话时不耐烦");
+        detailed.description = QStringLiteral("晚饭时因为小事提高了声音。");
+        detailed.actionRank = 2;
+        detailed.seedPartner = QStringLiteral("妈妈");
+        detailed.localImagePaths = photos.mid(0, 1);
+        domain::CommitmentEntity promise = commitment(domain::CommitmentStatus::pending);
+        promise.actionId = detailed.id;
+        promise.timestamp = QDateTime::currentDateTime().addSecs(-3600);
+        promise.deadline = QDateTime::currentDateTime().addSecs(5 * 3600 + 30);
+        detailed.commitments = {promise};
+        renderDialog(preset, {1000, 960}, QStringLiteral("detail-dialog") + tail, [this, detailed](QWidget* context) {
+            return new ActionDetailDialog(*container_, detailed, context);
+        });
+    }
+}
+
+TEST_F(ActionViewsGalleryTest, TheCardTurnsItsImagesOnlyWhileTheyCanChange) {
+    QWidget window;
+    window.setLocale(QLocale(QLocale::English));
+    setAppProviderContainer(&window, container_.get());
+    window.resize(480, 400);
+    auto* layout = new QVBoxLayout(&window);
+    domain::ActionEntity a = action("c1", domain::ActionType::positive, "Carousel");
+    a.localImagePaths = {picture("c1.png"), picture("c2.png"), picture("c3.png")};
+    auto* card = new ActionCard(*container_, a, {.prefetchedHasUnreadAnalysis = true});
+    layout->addWidget(card);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(spinUntil([&] { return card->cachedImageFiles().size() == 3; }));
+    EXPECT_TRUE(card->carouselRunning());
+    EXPECT_TRUE(card->unreadDotShown());
+    for (int expected : {1, 2, 0}) {
+        card->advanceCarousel();
+        EXPECT_EQ(card->currentImageIndex(), expected);
+    }
+    card->advanceCarousel();
+    card->setImagePreviewEnabled(false);
+    EXPECT_FALSE(card->carouselRunning());
+    EXPECT_EQ(card->currentImageIndex(), 0);
+    card->setImagePreviewEnabled(true);
+    EXPECT_TRUE(card->carouselRunning());
+    card->hide();  // a covered card stops turning
+    EXPECT_FALSE(card->carouselRunning());
+    card->show();
+    EXPECT_TRUE(card->carouselRunning());
+
+    // An action without images starts neither a load nor a timer; a local image alone opens no viewer.
+    domain::ActionEntity plain = action("c2", domain::ActionType::neutral, "Plain");
+    auto* other = new ActionCard(*container_, plain, {.prefetchedHasUnreadAnalysis = false});
+    layout->addWidget(other);
+    QTest::qWait(20);
+    EXPECT_TRUE(other->cachedImageFiles().isEmpty());
+    EXPECT_FALSE(other->carouselRunning());
+    EXPECT_FALSE(other->unreadDotShown());
+    await(card->showFullScreenImage(0));  // no image name: nothing opens, the call returns
+}
+
+}  // namespace
+}  // namespace verdane::test
