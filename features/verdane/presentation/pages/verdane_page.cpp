@@ -39,7 +39,11 @@
 #include "features/verdane/presentation/pages/verdane_home_views.h"
 #include "features/verdane/presentation/pages/verdane_list_items.h"
 #include "features/verdane/presentation/widgets/create_commitment_dialog.h"
-#include "features/verdane/presentation/widgets/verdane_action_row.h"
+#include "features/verdane/presentation/widgets/action_card.h"
+#include "features/verdane/presentation/widgets/action_detail_dialog.h"
+#include "features/verdane/presentation/widgets/action_edit_offline_port.h"
+#include "features/verdane/presentation/widgets/add_action_dialog.h"
+#include "features/verdane/presentation/widgets/record_creation_button.h"
 #include "features/verdane/presentation/widgets/verdane_commitment_card.h"
 
 #include <QGuiApplication>
@@ -50,6 +54,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
+#include <QUuid>
 #include <QVBoxLayout>
 
 #include <any>
@@ -57,7 +62,6 @@
 namespace verdane {
 namespace {
 
-constexpr char32_t homePageAddGlyph = 0xE145;     // add
 constexpr char32_t homePageSearchGlyph = 0xE8B6;  // search
 constexpr int homePageScrollQuietMs = 150;
 const QString homePageScrollKey = QStringLiteral("verdane");
@@ -242,9 +246,9 @@ VerdanePage::VerdanePage(ProviderContainer& container, QWidget* parent)
 
     pull_ = new AppPullToRefresh(
         list_, [this] { return refreshHome(); }, 2.5);
-    recordButton_ = new AppAdaptiveFloatingActionButton(
-        VerdaneIcon{homePageAddGlyph}, [this] { showCreateCommitmentDialog().then([] {}); },
-        appFeatureText(this, QStringLiteral("记录承诺")), QStringLiteral("verdane-record-button"), this);
+    recordButton_ = new RecordCreationButton([this] { showAddActionDialog(); },
+                                             [this] { showCreateCommitmentDialog().then([] {}); }, this);
+    recordButton_->setObjectName(QStringLiteral("verdane-record-button"));
 
     scrollQuiet_ = new QTimer(this);
     scrollQuiet_->setSingleShot(true);
@@ -597,7 +601,19 @@ QWidget* VerdanePage::buildItem(const VerdaneListItem& item) {
 QWidget* VerdanePage::buildTimelineCard(const domain::VerdaneTimelineRecord& record,
                                         const std::optional<QStringList>& images, const std::optional<bool>& unread) {
     if (const domain::ActionEntity* action = record.action()) {
-        return verdaneActionView({.action = *action, .localImages = images, .unreadAnalysis = unread});
+        const domain::ActionEntity shown = *action;
+        auto* card = new ActionCard(container_, shown,
+                                    {.onTap =
+                                         [self = QPointer<VerdanePage>(this), shown] {
+                                             if (self) {
+                                                 self->navigateToActionDetail(shown);
+                                             }
+                                         },
+                                     .prefetchedImageFiles = images,
+                                     .prefetchedHasUnreadAnalysis = unread});
+        auto* keyed = homePagePadded(card, QMargins());
+        keyed->setObjectName(QStringLiteral("verdane-action-") + shown.id);
+        return keyed;
     }
     if (const domain::CommitmentEntity* commitment = record.commitment()) {
         const domain::CommitmentEntity shown = *commitment;
@@ -630,13 +646,68 @@ void VerdanePage::toggleDay(const QString& label) {
 }
 
 void VerdanePage::showAddActionDialog() {
-    // The add-action form comes with the action views; the record button offers
-    // only the commitment until then.
+    runAddActionDialog().then([] {});
+}
+
+QCoro::Task<> VerdanePage::runAddActionDialog() {
+    const auto guard = guardOf(this);
+    auto showing = verdane::showAddActionDialog(
+        this, container_,
+        [self = QPointer<VerdanePage>(this)](domain::CreateActionRequest request, QStringList images) {
+            return createActionWithImages(self, std::move(request), std::move(images));
+        });
+    const std::optional<domain::CreateActionRequest> saved = co_await std::move(showing);
+    if (!guard || !saved || saved->type != ActionType::negative || !lastCreatedActionId_) {
+        co_return;
+    }
+    auto committing = showCreateCommitmentDialog(lastCreatedActionId_);
+    co_await std::move(committing);
+}
+
+QCoro::Task<bool> VerdanePage::createActionWithImages(QPointer<VerdanePage> self, domain::CreateActionRequest request,
+                                                      QStringList images) {
+    if (!self) {
+        co_return false;
+    }
+    ProviderContainer& container = self->container_;
+    const std::shared_ptr<ActionEditOfflinePort> offline = container.read(actionEditOfflinePortProvider);
+    if (!request.actionId) {
+        request.actionId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    }
+    if (!request.createdAt) {
+        request.createdAt = QDateTime::currentDateTime();
+    }
+    // The copies travel with the request; the controller's write path uploads them.
+    QStringList copies = images;
+    if (offline && !images.isEmpty()) {
+        auto retaining = offline->retain(images);
+        copies = co_await std::move(retaining);
+    }
+    request.localImagePaths = copies;
+    const QString actionId = *request.actionId;
+    auto creating = container.read(verdaneControllerProvider)->createAction(std::move(request));
+    const bool created = co_await std::move(creating);
+    if (created && self) {
+        self->lastCreatedActionId_ = actionId;
+    } else if (!created && offline && !images.isEmpty()) {
+        auto removing = offline->remove(copies);
+        co_await std::move(removing);
+    }
+    co_return created;
 }
 
 void VerdanePage::navigateToActionDetail(const domain::ActionEntity& action) {
-    // The action's detail dialog comes with the action views. Once it has
-    // closed the action may have new images: they are looked up again.
+    openActionDetail(action).then([] {});
+}
+
+QCoro::Task<> VerdanePage::openActionDetail(domain::ActionEntity action) {
+    const auto guard = guardOf(this);
+    auto showing = showActionDetailDialog(this, container_, action);
+    co_await std::move(showing);
+    if (!guard) {
+        co_return;
+    }
+    // The action may have new images now: they are looked up again.
     prefetch_->forget(action);
     schedulePrefetch();
     render();

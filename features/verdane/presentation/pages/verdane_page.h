@@ -6,6 +6,7 @@
 // keeps its scroll offset per user, loads more near the end, holds history
 // reads back while the list scrolls and prefetches the cards' data.
 #include "features/verdane/application/verdane_state.h"
+#include "features/verdane/domain/entities/verdane_requests.h"
 #include "features/verdane/domain/entities/verdane_timeline.h"
 
 #include <QCoroTask>
@@ -22,7 +23,7 @@ class QTimer;
 namespace verdane {
 
 class ActionController;
-class AppAdaptiveFloatingActionButton;
+class RecordCreationButton;
 class AppPullToRefresh;
 class HistoryReadGate;
 class PagedListDelegate;
@@ -78,6 +79,11 @@ private:
     // offers no entry to it.
     void showAddActionDialog();
     void navigateToActionDetail(const domain::ActionEntity& action);
+    QCoro::Task<> runAddActionDialog();
+    QCoro::Task<> openActionDetail(domain::ActionEntity action);
+    // Keeps copies of the picked images with the request and creates the action; true once created.
+    static QCoro::Task<bool> createActionWithImages(QPointer<VerdanePage> self, domain::CreateActionRequest request,
+                                                    QStringList images);
     QCoro::Task<> openCommitmentDetail(domain::CommitmentEntity commitment);
     QCoro::Task<> completeCommitment(QString commitmentId);
     QCoro::Task<> refreshHome();
@@ -110,7 +116,7 @@ private:
     QWidget* commitmentsHost_ = nullptr;
     PagedListRow* footer_ = nullptr;
     AppPullToRefresh* pull_ = nullptr;
-    AppAdaptiveFloatingActionButton* recordButton_ = nullptr;
+    RecordCreationButton* recordButton_ = nullptr;
     QTimer* scrollQuiet_ = nullptr;
     VerdaneCardPrefetch* prefetch_ = nullptr;
 };

@@ -9,6 +9,10 @@
 #include "core/theme/app_scope.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/feedback/app_form_feedback.h"
+#include "features/offline_records/application/offline_providers.h"
+#include "features/offline_records/application/offline_record_overrides.h"
+#include "features/offline_records/application/offline_sync_engine.h"
+#include "features/verdane/presentation/pages/verdane_page.h"
 #include "features/verdane/presentation/widgets/action_card.h"
 #include "features/verdane/presentation/widgets/action_form_body.h"
 #include "features/verdane/presentation/widgets/add_action_dialog.h"
@@ -61,28 +65,14 @@ protected:
     std::unique_ptr<ThemedWindow> window;
 };
 
-TEST_F(ActionDialogsServiceTest, TheRecordButtonsDialogSavesThroughTheControllerAndTheCardShowsTheAction) {
+TEST_F(ActionDialogsServiceTest, TheHomePagesRecordButtonSavesAnActionThatItsCardShowsAndTheSyncSends) {
+    extraOverrides_ = offlineRecordOverrides();
     open();
-    const std::shared_ptr<ActionController> actions = controller();
-    std::optional<std::optional<domain::CreateActionRequest>> answered;
-    // What the home page does: a client id, the time now, the controller's create.
-    auto kept = std::make_shared<QStringList>();
-    const AddActionDialog::CreateCallback create = [actions, kept](domain::CreateActionRequest request,
-                                                                   QStringList images) {
-        request.actionId = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        request.createdAt = actionViewsNow;
-        request.localImagePaths = images;
-        *kept = images;
-        return actions->createAction(request);
-    };
-    ProviderContainer* shared = container.get();
-    QWidget* context = &window->widget;
-    auto* button = new RecordCreationButton(
-        [&answered, context, shared, create] {
-            showAddActionDialog(context, *shared, create).then([&answered](auto request) { answered = request; });
-        },
-        {}, &window->widget);
-    button->show();
+    auto* page = new VerdanePage(*container, &window->widget);
+    page->resize(window->widget.size());
+    page->show();
+    auto* button = page->findChild<RecordCreationButton*>(QStringLiteral("verdane-record-button"));
+    ASSERT_TRUE(button);
     QTest::qWait(10);
     QTest::mouseClick(button->findChild<QWidget*>(QStringLiteral("record-creation-gesture-area")), Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return shown<AddActionDialog>() != nullptr; }));
@@ -90,7 +80,7 @@ TEST_F(ActionDialogsServiceTest, TheRecordButtonsDialogSavesThroughTheController
 
     // Not ready: a tap on Create only shows what is missing.
     dialog->submitButton()->click();
-    EXPECT_FALSE(answered.has_value());
+    EXPECT_TRUE(shown<AddActionDialog>());
     dialog->body()->contentEdit()->insertPlainText(QStringLiteral("  Helped a neighbour carry boxes  "));
     dialog->body()->setType(domain::ActionType::positive);
     dialog->body()->setSeedIds({1, 4});
@@ -101,35 +91,35 @@ TEST_F(ActionDialogsServiceTest, TheRecordButtonsDialogSavesThroughTheController
     ASSERT_EQ(dialog->images()->selectedImages().size(), 1);
     EXPECT_TRUE(dialog->hasUnsavedChanges());
     dialog->submitButton()->click();
-    ASSERT_TRUE(spinUntil([&] { return answered.has_value(); }, 10000));
-    ASSERT_TRUE(answered->has_value());
-    const domain::CreateActionRequest& request = **answered;
-    EXPECT_EQ(request.title, QStringLiteral("Helped a neighbour carry boxes"));
-    EXPECT_EQ(request.description, std::optional<QString>(QStringLiteral("two floors")));
-    EXPECT_EQ(request.seedIds, (QList<qint64>{1, 4}));
-    EXPECT_EQ(request.actionRank, std::optional<qint64>(1));
-    EXPECT_FALSE(request.seedPartnerUserId.has_value());
-    EXPECT_FALSE(request.seedPartner.has_value());
+    ASSERT_TRUE(spinUntil([&] { return shown<AddActionDialog>() == nullptr; }, 10000));
 
-    // The service holds it, and the controller lists it.
-    const Json stored = service().state("actions")["u1"];
-    ASSERT_EQ(stored.size(), 1u);
-    EXPECT_EQ(stored.begin()->value("title", ""), "Helped a neighbour carry boxes");
-    ASSERT_TRUE(spinUntil([&] { return !controller()->state().filteredActions.isEmpty(); }));
-    domain::ActionEntity saved = controller()->state().filteredActions.first();
-    EXPECT_EQ(saved.actionRank, std::optional<qint64>(1));
-
-    // The card the home list builds for it: its seed chips, its rank and the device copy of its image.
-    ASSERT_EQ(kept->size(), 1);
-    saved.localImagePaths = *kept;
-    auto* card = new ActionCard(*container, saved, {}, &window->widget);
-    card->resize(420, 140);
-    card->show();
-    ASSERT_TRUE(spinUntil([&] { return !card->cachedImageFiles().isEmpty(); }));
-    EXPECT_EQ(card->cachedImageFiles(), *kept);
+    // Queued on the device, the home list shows its card with the two seed
+    // chips, the rank and the device copy of the image.
+    ActionCard* card = nullptr;
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            card = page->findChild<ActionCard*>();
+            return card && card->isVisibleTo(&window->widget) && !card->cachedImageFiles().isEmpty();
+        },
+        10000));
+    EXPECT_EQ(card->action().title, QStringLiteral("Helped a neighbour carry boxes"));
     EXPECT_EQ(card->seedChipLabels().size(), 2);
     EXPECT_TRUE(card->findChild<QWidget*>(QStringLiteral("action-card-rank-chip")));
     EXPECT_FALSE(card->carouselRunning());  // one image: no carousel
+    const QString actionId = card->action().id;
+    EXPECT_FALSE(QUuid::fromString(actionId).isNull());
+
+    // The sync sends it once, under the page's client-made id, with its uploaded image.
+    await(container->read(offlineSyncEngineProvider)->synchronize());
+    const Json stored = service().state("actions")["u1"];
+    ASSERT_EQ(stored.size(), 1u);
+    const Json& action = stored[json::toStd(actionId)];
+    EXPECT_EQ(action.value("title", ""), "Helped a neighbour carry boxes");
+    EXPECT_EQ(action.value("description", ""), "two floors");
+    EXPECT_EQ(action["seedIds"], Json::parse("[1,4]"));
+    EXPECT_EQ(action.value("actionRank", 0), 1);
+    ASSERT_TRUE(action.contains("imageNames"));
+    EXPECT_EQ(action["imageNames"].size(), 1u);
 }
 
 TEST_F(ActionDialogsServiceTest, AnOutsideCloseIsRefusedOnceAnythingWasEnteredButCancelCloses) {
