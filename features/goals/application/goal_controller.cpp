@@ -46,10 +46,7 @@ GoalController::GoalController(std::shared_ptr<GoalRepository> repository)
 QCoro::Task<> GoalController::loadGoals() {
     const auto self = guardOf(this);
     const std::shared_ptr<GoalRepository> repository = repository_;
-    update([](GoalState& s) {
-        s.isLoading = true;
-        s.failure.reset();
-    });
+    beginOperation();
     try {
         auto reading = repository->getCachedGoals();
         QList<Goal> cached = co_await std::move(reading);
@@ -148,10 +145,7 @@ QString GoalController::goalName(const QString& goalId) const {
 QCoro::Task<bool> GoalController::createGoal(CreateGoalRequest request) {
     const auto self = guardOf(this);
     const std::shared_ptr<GoalRepository> repository = repository_;
-    update([](GoalState& s) {
-        s.isLoading = true;
-        s.failure.reset();
-    });
+    beginOperation();
     try {
         auto creating = repository->createGoal(std::move(request));
         Goal created = co_await std::move(creating);
@@ -169,12 +163,8 @@ QCoro::Task<bool> GoalController::createGoal(CreateGoalRequest request) {
         });
         co_return true;
     } catch (...) {
-        const Failure failure = goalOperationFailure(std::current_exception());
         if (self) {
-            self->update([&failure](GoalState& s) {
-                s.isLoading = false;
-                s.failure = failure;
-            });
+            self->failOperation(std::current_exception());
         }
     }
     co_return false;
@@ -183,10 +173,7 @@ QCoro::Task<bool> GoalController::createGoal(CreateGoalRequest request) {
 QCoro::Task<bool> GoalController::updateGoal(UpdateGoalRequest request) {
     const auto self = guardOf(this);
     const std::shared_ptr<GoalRepository> repository = repository_;
-    update([](GoalState& s) {
-        s.isLoading = true;
-        s.failure.reset();
-    });
+    beginOperation();
     try {
         auto updating = repository->updateGoal(std::move(request));
         Goal updated = co_await std::move(updating);
@@ -205,12 +192,8 @@ QCoro::Task<bool> GoalController::updateGoal(UpdateGoalRequest request) {
         });
         co_return true;
     } catch (...) {
-        const Failure failure = goalOperationFailure(std::current_exception());
         if (self) {
-            self->update([&failure](GoalState& s) {
-                s.isLoading = false;
-                s.failure = failure;
-            });
+            self->failOperation(std::current_exception());
         }
     }
     co_return false;
@@ -219,10 +202,7 @@ QCoro::Task<bool> GoalController::updateGoal(UpdateGoalRequest request) {
 QCoro::Task<> GoalController::completeGoal(QString goalId) {
     const auto self = guardOf(this);
     const std::shared_ptr<GoalRepository> repository = repository_;
-    update([](GoalState& s) {
-        s.isLoading = true;
-        s.failure.reset();
-    });
+    beginOperation();
     const QString name = goalName(goalId);
     try {
         auto completing = repository->completeGoal(goalId);
@@ -241,12 +221,8 @@ QCoro::Task<> GoalController::completeGoal(QString goalId) {
             s.isLoading = false;
         });
     } catch (...) {
-        const Failure failure = goalOperationFailure(std::current_exception());
         if (self) {
-            self->update([&failure](GoalState& s) {
-                s.isLoading = false;
-                s.failure = failure;
-            });
+            self->failOperation(std::current_exception());
         }
     }
 }
@@ -254,10 +230,7 @@ QCoro::Task<> GoalController::completeGoal(QString goalId) {
 QCoro::Task<> GoalController::permanentlyDeleteGoal(QString goalId) {
     const auto self = guardOf(this);
     const std::shared_ptr<GoalRepository> repository = repository_;
-    update([](GoalState& s) {
-        s.isLoading = true;
-        s.failure.reset();
-    });
+    beginOperation();
     const QString name = goalName(goalId);
     try {
         auto deleting = repository->permanentlyDeleteGoal(goalId);
@@ -275,12 +248,8 @@ QCoro::Task<> GoalController::permanentlyDeleteGoal(QString goalId) {
             s.isLoading = false;
         });
     } catch (...) {
-        const Failure failure = goalOperationFailure(std::current_exception());
         if (self) {
-            self->update([&failure](GoalState& s) {
-                s.isLoading = false;
-                s.failure = failure;
-            });
+            self->failOperation(std::current_exception());
         }
     }
 }
@@ -295,21 +264,14 @@ QCoro::Task<> GoalController::restoreGoal(QString goalId) { return changeDeleted
 QCoro::Task<> GoalController::changeDeletedFlag(QString goalId, bool deleted) {
     const auto self = guardOf(this);
     const std::shared_ptr<GoalRepository> repository = repository_;
-    update([](GoalState& s) {
-        s.isLoading = true;
-        s.failure.reset();
-    });
+    beginOperation();
     const QString name = goalName(goalId);
     try {
         auto changing = deleted ? repository->deleteGoal(goalId) : repository->restoreGoal(goalId);
         co_await std::move(changing);
     } catch (...) {
-        const Failure failure = goalOperationFailure(std::current_exception());
         if (self) {
-            self->update([&failure](GoalState& s) {
-                s.isLoading = false;
-                s.failure = failure;
-            });
+            self->failOperation(std::current_exception());
         }
         co_return;
     }
@@ -344,6 +306,21 @@ QCoro::Task<> GoalController::changeDeletedFlag(QString goalId, bool deleted) {
             deleted ? QStringLiteral("goals_delete_success") : QStringLiteral("goals_restore_success");
         s.successMessageParams = {{QStringLiteral("name"), name}};
         s.isLoading = false;
+    });
+}
+
+void GoalController::beginOperation() {
+    update([](GoalState& s) {
+        s.isLoading = true;
+        s.failure.reset();
+    });
+}
+
+void GoalController::failOperation(const std::exception_ptr& error) {
+    const Failure failure = goalOperationFailure(error);
+    update([&failure](GoalState& s) {
+        s.isLoading = false;
+        s.failure = failure;
     });
 }
 

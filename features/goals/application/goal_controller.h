@@ -8,6 +8,7 @@
 
 #include <QCoroTask>
 
+#include <exception>
 #include <memory>
 
 namespace verdane {
@@ -41,6 +42,10 @@ public:
 
 private:
     QCoro::Task<> changeDeletedFlag(QString goalId, bool deleted);
+    // An operation of the list starts: loading, no failure shown.
+    void beginOperation();
+    // It failed: loading ends and the failure is shown in the words the user reads.
+    void failOperation(const std::exception_ptr& error);
     QString goalName(const QString& goalId) const;
 
     std::shared_ptr<GoalRepository> repository_;
