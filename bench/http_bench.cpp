@@ -306,7 +306,7 @@ void BM_Transport_Get1KiB(benchmark::State& state) {
     }
 }
 
-// A fresh easy handle per request, as the chain makes a fresh native request each time.
+// A fresh easy handle per request: a new connection and TLS handshake each time.
 void curlGet(benchmark::State& state, const char* path, qint64 expected) {
     Curl* curl = loadedCurl(state);
     if (curl == nullptr) {
@@ -491,6 +491,34 @@ void BM_Curl_StreamUpload64MiB(benchmark::State& state) {
     report.publish(state, kHuge);
 }
 
+// One easy handle for every request, so libcurl keeps its connection open:
+// what a transport that reuses connections can reach.
+void BM_Curl_Get1KiBOneConnection(benchmark::State& state) {
+    Curl* curl = loadedCurl(state);
+    if (curl == nullptr) {
+        return;
+    }
+    Environment& env = environment();
+    env.scriptDownloads();
+    const QByteArray url = env.service.url(QStringLiteral("/api/small")).toUtf8();
+    const QByteArray ca = env.service.caPath().toUtf8();
+    QByteArray body;
+    CURL* easy = curl->init();
+    curl->setopt(easy, CURLOPT_URL, url.constData());
+    curl->setopt(easy, CURLOPT_CAINFO, ca.constData());
+    curl->setopt(easy, CURLOPT_WRITEFUNCTION, &collect);
+    curl->setopt(easy, CURLOPT_WRITEDATA, &body);
+    for (auto _ : state) {
+        body.clear();
+        if (curl->perform(easy) != CURLE_OK || body.size() != kSmall) {
+            state.SkipWithError("curl request failed");
+            break;
+        }
+    }
+    curl->cleanup(easy);
+    state.SetBytesProcessed(state.iterations() * kSmall);
+}
+
 void BM_Chain_Get1KiB(benchmark::State& state) { chainGet(state, "/small", kSmall); }
 void BM_Curl_Get1KiB(benchmark::State& state) { curlGet(state, "/api/small", kSmall); }
 void BM_Chain_Download16MiB(benchmark::State& state) { chainGet(state, "/large", kLarge); }
@@ -499,6 +527,7 @@ void BM_Curl_Download16MiB(benchmark::State& state) { curlGet(state, "/api/large
 BENCHMARK(BM_Chain_Get1KiB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Transport_Get1KiB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Curl_Get1KiB)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Curl_Get1KiBOneConnection)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Chain_Download16MiB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Curl_Download16MiB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Chain_StreamDownload64MiB)->Unit(benchmark::kMillisecond);
