@@ -230,5 +230,22 @@ TEST_F(ConnectionReuseTest, BrokenTransfersCloseTheirConnection) {
     }
 }
 
+// An answer that ends its connection leaves nothing to reuse; the next
+// request opens a new connection instead of writing into a closed one.
+TEST_F(ConnectionReuseTest, ConnectionTheServerEndsIsNotKept) {
+    service().script({.path = "/closing", .headers = {{"Connection", "close"}}, .body = QByteArray("last words")});
+    ASSERT_EQ(fetchBytes(10), QString());
+    const int64_t id = lib().open(service().url("/closing"));
+    ASSERT_EQ(lib().sendLines(id), 1) << lib().error(id);
+    ASSERT_EQ(lib().receive(id), 1) << lib().error(id);
+    int32_t last = -1;
+    EXPECT_EQ(lib().readBody(id, last), "last words");
+    EXPECT_EQ(last, 0);
+    lib().release(id);
+    EXPECT_TRUE(openConnections().empty());
+    EXPECT_EQ(fetchBytes(2000), QString());
+    EXPECT_EQ(openConnections().size(), 1u);
+}
+
 }  // namespace
 }  // namespace verdane::test
