@@ -13,6 +13,7 @@
 #include "core/network/http/platform_client.h"
 #include "core/storage/preferences_store.h"
 #include "core/storage/shared_preferences_storage_service.h"
+#include "native/verdane_http/verdane_http.h"
 #include "tests/support/async.h"
 #include "tests/support/test_service.h"
 
@@ -306,7 +307,7 @@ void BM_Transport_Get1KiB(benchmark::State& state) {
     }
 }
 
-// A fresh easy handle per request, as the chain makes a fresh native request each time.
+// A fresh easy handle per request: a new connection and TLS handshake each time.
 void curlGet(benchmark::State& state, const char* path, qint64 expected) {
     Curl* curl = loadedCurl(state);
     if (curl == nullptr) {
@@ -491,6 +492,83 @@ void BM_Curl_StreamUpload64MiB(benchmark::State& state) {
     report.publish(state, kHuge);
 }
 
+// The native bridge alone through its C exports, the way the transport's
+// worker drives it: where the bridge ends and the layers above it begin.
+struct Bridge {
+    Bridge() : library(QStringLiteral(VERDANE_HTTP_LIBRARY_DIR "/libverdane_http.so")) {
+        create = reinterpret_cast<decltype(create)>(library.resolve("verdane_http_create"));
+        send = reinterpret_cast<decltype(send)>(library.resolve("verdane_http_send"));
+        receive = reinterpret_cast<decltype(receive)>(library.resolve("verdane_http_receive"));
+        read = reinterpret_cast<decltype(read)>(library.resolve("verdane_http_read"));
+        release = reinterpret_cast<decltype(release)>(library.resolve("verdane_http_release"));
+    }
+    bool loaded() const { return create && send && receive && read && release; }
+
+    QLibrary library;
+    verdane_http_create_fn create = nullptr;
+    verdane_http_send_fn send = nullptr;
+    verdane_http_receive_fn receive = nullptr;
+    verdane_http_read_fn read = nullptr;
+    verdane_http_release_fn release = nullptr;
+};
+
+void BM_Bridge_Get1KiB(benchmark::State& state) {
+    static Bridge bridge;
+    if (!bridge.loaded()) {
+        state.SkipWithError("libverdane_http not found");
+        return;
+    }
+    Environment& env = environment();
+    env.scriptDownloads();
+    const QString url = env.service.url(QStringLiteral("/api/small"));
+    const auto* url16 = reinterpret_cast<const char16_t*>(url.utf16());
+    uint8_t buffer[VERDANE_HTTP_BUFFER_SIZE];
+    for (auto _ : state) {
+        const int64_t id = bridge.create(url16, u"GET", 0, 5000, 5000, 5000, 1);
+        qint64 received = 0;
+        int32_t count = 0;
+        if (bridge.send(id, u"") == 1 && bridge.receive(id) == 1) {
+            while ((count = bridge.read(id, buffer, sizeof buffer)) > 0) {
+                received += count;
+            }
+        }
+        bridge.release(id);
+        if (count != 0 || received != kSmall) {
+            state.SkipWithError("bridge request failed");
+            return;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * kSmall);
+}
+
+// One easy handle for every request, so libcurl keeps its connection open:
+// what a transport that reuses connections can reach.
+void BM_Curl_Get1KiBOneConnection(benchmark::State& state) {
+    Curl* curl = loadedCurl(state);
+    if (curl == nullptr) {
+        return;
+    }
+    Environment& env = environment();
+    env.scriptDownloads();
+    const QByteArray url = env.service.url(QStringLiteral("/api/small")).toUtf8();
+    const QByteArray ca = env.service.caPath().toUtf8();
+    QByteArray body;
+    CURL* easy = curl->init();
+    curl->setopt(easy, CURLOPT_URL, url.constData());
+    curl->setopt(easy, CURLOPT_CAINFO, ca.constData());
+    curl->setopt(easy, CURLOPT_WRITEFUNCTION, &collect);
+    curl->setopt(easy, CURLOPT_WRITEDATA, &body);
+    for (auto _ : state) {
+        body.clear();
+        if (curl->perform(easy) != CURLE_OK || body.size() != kSmall) {
+            state.SkipWithError("curl request failed");
+            break;
+        }
+    }
+    curl->cleanup(easy);
+    state.SetBytesProcessed(state.iterations() * kSmall);
+}
+
 void BM_Chain_Get1KiB(benchmark::State& state) { chainGet(state, "/small", kSmall); }
 void BM_Curl_Get1KiB(benchmark::State& state) { curlGet(state, "/api/small", kSmall); }
 void BM_Chain_Download16MiB(benchmark::State& state) { chainGet(state, "/large", kLarge); }
@@ -498,7 +576,9 @@ void BM_Curl_Download16MiB(benchmark::State& state) { curlGet(state, "/api/large
 
 BENCHMARK(BM_Chain_Get1KiB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Transport_Get1KiB)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Bridge_Get1KiB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Curl_Get1KiB)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Curl_Get1KiBOneConnection)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Chain_Download16MiB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Curl_Download16MiB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Chain_StreamDownload64MiB)->Unit(benchmark::kMillisecond);

@@ -34,7 +34,8 @@ int64_t verdane_http_create(const char16_t* url, const char16_t* method, int64_t
         options.receiveMs = receiveMs;
         options.decompress = decompress != 0;
         Registry& registry = Registry::instance();
-        return registry.add(std::make_shared<Request>(options, registry.transferThreads()));
+        return registry.add(
+            std::make_shared<Request>(options, registry.transferThreads(), registry.connectionShares()));
     } catch (...) {
         return 0;
     }

@@ -2,6 +2,7 @@
 // The process-wide table of requests by id. Ids start at 1 and are never
 // reused; every export works on its own shared reference, so a concurrent
 // release never destroys a request under a running call.
+#include "connection_share.h"
 #include "request.h"
 #include "transfer_threads.h"
 
@@ -26,12 +27,15 @@ public:
     std::shared_ptr<Request> take(int64_t id);
     uint32_t size();
     TransferThreads& transferThreads() { return transferThreads_; }
+    ConnectionShares& connectionShares() { return connectionShares_; }
 
 private:
     Registry() = default;
 
     // First, so that its threads end after every request left was released.
     TransferThreads transferThreads_;
+    // Closes the idle connections at exit, before OpenSSL's clean-up.
+    ConnectionShares connectionShares_;
     std::mutex mutex_;
     std::unordered_map<int64_t, std::shared_ptr<Request>> requests_;
     std::atomic<int64_t> nextId_{1};

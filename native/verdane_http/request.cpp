@@ -1,5 +1,6 @@
 #include "request.h"
 
+#include "connection_share.h"
 #include "failure_mapping.h"
 #include "text.h"
 #include "transfer_threads.h"
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 namespace verdane::http {
 
@@ -80,6 +82,21 @@ curl_slist* headerListFrom(std::string_view lines) {
     return list;
 }
 
+// "host:port" of a parsed https URL, lower case.
+std::string originOf(CURLU* url) {
+    char* host = nullptr;
+    char* port = nullptr;
+    curl_url_get(url, CURLUPART_HOST, &host, 0);
+    curl_url_get(url, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT);
+    std::string origin = host != nullptr ? host : "";
+    std::transform(origin.begin(), origin.end(), origin.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    origin.append(":").append(port != nullptr ? port : "");
+    curl_free(host);
+    curl_free(port);
+    return origin;
+}
+
 uint32_t statusOfLine(std::string_view line) {
     const size_t space = line.find(' ');
     uint32_t status = 0;
@@ -94,7 +111,7 @@ uint32_t statusOfLine(std::string_view line) {
 
 }  // namespace
 
-Request::Request(const RequestOptions& options, TransferThreads& transferThreads)
+Request::Request(const RequestOptions& options, TransferThreads& transferThreads, ConnectionShares& shares)
     : transferThreads_(transferThreads),
       declaredLength_(options.length),
       connectMs_(options.connectMs),
@@ -102,24 +119,29 @@ Request::Request(const RequestOptions& options, TransferThreads& transferThreads
       receiveMs_(options.receiveMs),
       buffer_(VERDANE_HTTP_BUFFER_SIZE, 0) {
     body_.reserve(VERDANE_HTTP_BUFFER_SIZE);
-    open(options);
+    open(options, shares);
 }
 
+// The easy handle goes before the share it uses; a connection that a failed
+// or cancelled transfer may have left half-used closes with its multi handle.
 Request::~Request() {
     cancel();
     joinTransfer();
     curl_easy_cleanup(easy_);
-    curl_multi_cleanup(multi_);
+    if (multi_ != nullptr && (!transferStarted_ || transferCompleted_)) {
+        share_->takeBack(multi_, origin_);
+    } else {
+        curl_multi_cleanup(multi_);
+    }
     curl_url_cleanup(url_);
     curl_slist_free_all(headerList_);
 }
 
-void Request::open(const RequestOptions& options) {
+void Request::open(const RequestOptions& options, ConnectionShares& shares) {
     std::lock_guard lock(mutex_);
     easy_ = curl_easy_init();
-    multi_ = curl_multi_init();
     url_ = curl_url();
-    if (easy_ == nullptr || multi_ == nullptr || url_ == nullptr) {
+    if (easy_ == nullptr || url_ == nullptr) {
         record(VERDANE_HTTP_ERROR_NOT_ENOUGH_MEMORY);
         return;
     }
@@ -153,13 +175,20 @@ void Request::open(const RequestOptions& options) {
     const std::string& method = options.method;
     uploads_ = options.length > 0 || method == "POST" || method == "PUT" || method == "PATCH";
     const char* extraCa = std::getenv("VERDANE_CA_BUNDLE");
-    extraCaFile_ = extraCa != nullptr ? extraCa : "";
+    share_ = shares.current(extraCa != nullptr ? extraCa : "");
+    origin_ = originOf(url_);
+    multi_ = share_->lendMulti(origin_);
+    if (multi_ == nullptr) {
+        record(VERDANE_HTTP_ERROR_NOT_ENOUGH_MEMORY);
+        return;
+    }
     std::string noProxy = environment("no_proxy", "NO_PROXY");
     noProxy += noProxy.empty() ? "" : ",";
     noProxy += "localhost,127.0.0.0/8,::1";
 
     const bool ok =
         setOption(curl_easy_setopt(easy_, CURLOPT_CURLU, url_)) &&
+        setOption(curl_easy_setopt(easy_, CURLOPT_SHARE, share_->handle())) &&
         setOption(curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "https")) &&
         setOption(curl_easy_setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, "https")) &&
         setOption(curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 0L)) &&
@@ -449,6 +478,7 @@ void Request::runTransfer() {
     long verifyResult = 0;
     curl_easy_getinfo(easy_, CURLINFO_SSL_VERIFYRESULT, &verifyResult);
     curl_multi_remove_handle(multi_, easy_);
+    transferCompleted_ = ended && result == CURLE_OK;
     const MappedFailure failure = mapCurlFailure(result, verifyResult);
     {
         std::lock_guard lock(mutex_);
@@ -577,7 +607,7 @@ int Request::onPrerequest(void* self, char*, char*, int, int) {
 
 CURLcode Request::onSslContext(CURL*, void* context, void* self) {
     auto* request = static_cast<Request*>(self);
-    X509_STORE* store = sharedTrustStore(request->extraCaFile_);
+    X509_STORE* store = request->share_->trustStore();
     if (store == nullptr) {
         return CURLE_OUT_OF_MEMORY;
     }

@@ -1,12 +1,15 @@
 #pragma once
 // One HTTPS request: a libcurl easy handle driven by a multi handle on a
 // transfer thread of its own while the transfer runs (a thread of
-// TransferThreads, taken at send). The step functions run on the caller's thread
+// TransferThreads, taken at send). The multi handle is lent by the request's
+// ConnectionShare and goes back to it, with the connection kept open, only
+// when the transfer completed. The step functions run on the caller's thread
 // and wait on a condition variable for the transfer thread's callbacks, so a
 // cancel from any thread and every step timeout return at once.
 #include <curl/curl.h>
 
 #include <atomic>
+#include <memory>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -15,6 +18,8 @@
 
 namespace verdane::http {
 
+class ConnectionShare;
+class ConnectionShares;
 class TransferThreads;
 
 struct RequestOptions {
@@ -31,7 +36,7 @@ class Request {
 public:
     // Prepares the transfer; a URL or method that cannot be used is recorded
     // as the request's error, so that its first step fails.
-    Request(const RequestOptions& options, TransferThreads& transferThreads);
+    Request(const RequestOptions& options, TransferThreads& transferThreads, ConnectionShares& shares);
     ~Request();
     Request(const Request&) = delete;
     Request& operator=(const Request&) = delete;
@@ -53,7 +58,7 @@ public:
 private:
     using Lock = std::unique_lock<std::mutex>;
 
-    void open(const RequestOptions& options);
+    void open(const RequestOptions& options, ConnectionShares& shares);
     bool setOption(CURLcode result);
     void startTransfer();
     void runTransfer();
@@ -81,12 +86,16 @@ private:
     CURLM* multi_ = nullptr;
     CURLU* url_ = nullptr;
     curl_slist* headerList_ = nullptr;
-    std::string extraCaFile_;
+    std::shared_ptr<ConnectionShare> share_;
+    std::string origin_;  // host and port, the key of the lent multi handle
     TransferThreads& transferThreads_;
     std::mutex joinMutex_;
     std::condition_variable joinSignal_;
     bool transferStarted_ = false;   // under joinMutex_
     bool transferFinished_ = false;  // under joinMutex_
+    // Set by the transfer thread before it finishes: the transfer completed,
+    // so the connection it leaves in the multi handle is fit for reuse.
+    bool transferCompleted_ = false;
 
     const uint32_t declaredLength_;
     const int32_t connectMs_;

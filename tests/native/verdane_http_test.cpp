@@ -373,6 +373,9 @@ TEST_F(VerdaneHttpTest, CertificateFailuresCarryTheirSecureFlags) {
     };
     const QString port = QString::number(service().port());
     const Case cases[] = {
+        // A verified connection to the service stays open for reuse ...
+        {"trusted first", service().url("/echo"), true, 0},
+        // ... yet no request that fails verification gets it.
         // The service's CA is not in the system store.
         {"untrusted issuer", service().url("/echo"), false, 0x08},
         // The same server reached by an address its certificate does not name.
