@@ -125,7 +125,8 @@ TEST_F(GoalFormDialogsTest, AFailedCreationStaysInTheBannerWithTheFormKept) {
     EXPECT_FALSE(dialog->bannerText().contains(QStringLiteral("Failure.")));
     EXPECT_EQ(dialog->nameField()->text(), QStringLiteral("Run"));
     EXPECT_TRUE(dialog->cancelButton()->isEnabled());
-    EXPECT_FALSE(goals()->state().failure) << "the form took the failure";
+    // The page hands the failure to the form and clears it from the controller.
+    EXPECT_TRUE(spinUntil([&] { return !goals()->state().failure; })) << "the form took the failure";
 
     // The second attempt clears the banner, saves and closes.
     QTest::mouseClick(dialog->submitButton(), Qt::LeftButton);
