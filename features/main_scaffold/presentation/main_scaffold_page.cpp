@@ -19,6 +19,7 @@
 #include "core/widgets/refresh/desktop_refresh_button.h"
 #include "features/main_scaffold/application/main_scaffold_providers.h"
 #include "features/main_scaffold/application/main_section_refresh.h"
+#include "features/main_scaffold/application/main_section_title.h"
 #include "features/main_scaffold/presentation/app_drawer.h"
 #include "features/main_scaffold/presentation/drag_select_navigation_bar.h"
 #include "features/main_scaffold/presentation/expanded_route_entrance.h"
@@ -102,12 +103,40 @@ MainScaffoldPage::MainScaffoldPage(ProviderContainer& container, AppRouter& rout
     connect(&router, &AppRouter::changed, this, &MainScaffoldPage::scheduleSync);
     visibility_ = std::make_unique<ProviderSubscription>(
         container_.listen(featureMenuVisibilityProvider, [this] { scheduleSync(); }));
+    for (const MainDestination destination :
+         {MainDestination::verdane, MainDestination::goals, MainDestination::tavix, MainDestination::inspirations}) {
+        if (const MainSectionTitle* title = mainSectionTitle(destination); title && title->follow) {
+            titleFollowers_.push_back(
+                std::make_unique<ProviderSubscription>(title->follow(container_, [self = QPointer(this)] {
+                    if (self) {
+                        self->refreshTitle();
+                    }
+                })));
+        }
+    }
     sync();
 }
 
 MainScaffoldPage::~MainScaffoldPage() {
     if (drawerHistoryEntry_) {
         AppLocalHistory::remove(drawerHistoryEntry_);
+    }
+}
+
+QString MainScaffoldPage::sectionTitle(MainDestination destination) const {
+    QString text = sectionLabel(this, destination);
+    if (const MainSectionTitle* title = mainSectionTitle(destination); title && title->suffix) {
+        text += title->suffix(container_, AppLocalizations::of(this)).value_or(QString());
+    }
+    return text;
+}
+
+void MainScaffoldPage::refreshTitle() {
+    if (!shown_) {
+        return;
+    }
+    if (auto* title = findChild<QLabel*>(QStringLiteral("main-scaffold-title"))) {
+        title->setText(sectionTitle(sections().value(shown_->index).destination));
     }
 }
 
@@ -188,7 +217,7 @@ void MainScaffoldPage::updateInPlace(const Shape& shape) {
     }
     if (shown_ && shown_->index != shape.index && shape.layout != Layout::bare) {
         if (auto* title = findChild<QLabel*>(QStringLiteral("main-scaffold-title"))) {
-            title->setText(sectionLabel(this, sections().value(shape.index).destination));
+            title->setText(sectionTitle(sections().value(shape.index).destination));
         }
         if (auto* old = findChild<QWidget*>(QStringLiteral("main-scaffold-app-bar"))) {
             // Actions differ per section: rebuild the bar in its place.
@@ -264,7 +293,7 @@ QWidget* MainScaffoldPage::buildAppBar(const Shape& shape, bool expanded) {
         connect(menu, &QToolButton::clicked, this, &MainScaffoldPage::openDrawer);
         row->addWidget(menu);
     }
-    auto* title = new QLabel(sectionLabel(this, section.destination));
+    auto* title = new QLabel(sectionTitle(section.destination));
     title->setObjectName(QStringLiteral("main-scaffold-title"));
     setAppTextStyle(title, AppTextStyle::titleLarge);
     auto* titleView = new NetworkStatusTitle(title);

@@ -13,7 +13,9 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace verdane {
 
@@ -32,6 +34,8 @@ public:
 
     Layout layoutMode() const { return shown_ ? shown_->layout : Layout::bare; }
     QList<PageConfig> sections() const;
+    // The section's name and what its feature adds to it.
+    QString sectionTitle(MainDestination destination) const;
     int currentIndex() const { return shown_ ? shown_->index : 0; }
     ExpandedSideNavigation* sideNavigation() const { return sideNavigation_; }
     DragSelectNavigationBar* bottomBar() const { return bottomBar_; }
@@ -65,6 +69,7 @@ private:
     };
     Shape currentShape() const;
     void scheduleSync();
+    void refreshTitle();
     void sync();
     void build(const Shape& shape);
     QWidget* buildCompact(const Shape& shape);
@@ -95,6 +100,8 @@ private:
     int drawerHistoryEntry_ = 0;
     bool syncScheduled_ = false;
     std::unique_ptr<ProviderSubscription> visibility_;
+    // The sections whose title follows their feature (the goals filter).
+    std::vector<std::unique_ptr<ProviderSubscription>> titleFollowers_;
 };
 
 }  // namespace verdane

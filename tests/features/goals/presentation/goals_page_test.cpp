@@ -5,7 +5,9 @@
 #include "core/utils/scroll_position_service.h"
 #include "core/widgets/controls/app_adaptive_controls.h"
 #include "core/widgets/feedback/app_form_feedback.h"
+#include "features/goals/presentation/goal_filter_l10n.h"
 #include "features/goals/presentation/pages/goals_page.h"
+#include "features/main_scaffold/application/main_section_title.h"
 #include "features/goals/presentation/widgets/add_goal_dialog.h"
 #include "features/goals/presentation/widgets/goal_card.h"
 #include "features/goals/presentation/widgets/goal_filter_chips.h"
@@ -200,6 +202,34 @@ TEST_F(GoalsPageTest, SuccessMessagesNameTheGoalInEachLanguage) {
     }
     EXPECT_EQ(GoalsPage::resolveSuccessMessage(english(), QStringLiteral("goals_restore_success"), {}),
               QStringLiteral("Goal \"\" restored"));
+}
+
+}  // namespace
+}  // namespace verdane::test
+
+namespace verdane::test {
+namespace {
+
+TEST_F(GoalsPageTest, TheSectionTitleNamesTheFilterAndFollowsIt) {
+    const MainSectionTitle* title = mainSectionTitle(MainDestination::goals);
+    ASSERT_TRUE(title);
+    // No goal list yet: nothing to name, and following it builds none.
+    int changes = 0;
+    const ProviderSubscription following = title->follow(*container_, [&changes] { ++changes; });
+    EXPECT_EQ(title->suffix(*container_, english()), std::nullopt);
+    EXPECT_FALSE(container_->exists(goalControllerProvider));
+
+    ASSERT_TRUE(goalsLoaded());
+    EXPECT_EQ(title->suffix(*container_, english()), std::nullopt);  // all goals
+    const int beforeFilter = changes;
+    goals()->setFilter(GoalFilter::completed);
+    EXPECT_GT(changes, beforeFilter);
+    EXPECT_EQ(
+        title->suffix(*container_, english()),
+        std::optional<QString>(QStringLiteral(" - ") + GoalFilterL10n::getFullName(GoalFilter::completed, english())));
+    EXPECT_EQ(
+        title->suffix(*container_, simplified()),
+        std::optional<QString>(QStringLiteral("-") + GoalFilterL10n::getFullName(GoalFilter::completed, simplified())));
 }
 
 }  // namespace
