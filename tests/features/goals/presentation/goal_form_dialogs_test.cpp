@@ -125,8 +125,7 @@ TEST_F(GoalFormDialogsTest, AFailedCreationStaysInTheBannerWithTheFormKept) {
     EXPECT_FALSE(dialog->bannerText().contains(QStringLiteral("Failure.")));
     EXPECT_EQ(dialog->nameField()->text(), QStringLiteral("Run"));
     EXPECT_TRUE(dialog->cancelButton()->isEnabled());
-    // The page hands the failure to the form and clears it from the controller.
-    EXPECT_TRUE(spinUntil([&] { return !goals()->state().failure; })) << "the form took the failure";
+    EXPECT_TRUE(dialog->bannerText().contains(QStringLiteral("目标名称重复")));
 
     // The second attempt clears the banner, saves and closes.
     QTest::mouseClick(dialog->submitButton(), Qt::LeftButton);
