@@ -2,6 +2,7 @@
 
 #include "core/di/provider.h"
 
+#include <QApplication>
 #include <QPointer>
 
 namespace verdane {
@@ -33,6 +34,15 @@ void setAppProviderContainer(QWidget* root, ProviderContainer* container) {
 ProviderContainer* appProviderContainerOf(const QWidget* widget) {
     const auto container = nearestScopeValue<QPointer<QObject>>(widget, providerContainerKey);
     return container ? qobject_cast<ProviderContainer*>(container->data()) : nullptr;
+}
+
+ProviderContainer* publishedAppProviderContainer() {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (ProviderContainer* container = appProviderContainerOf(top)) {
+            return container;
+        }
+    }
+    return nullptr;
 }
 
 }  // namespace verdane

@@ -53,5 +53,8 @@ void setScopeMarker(QWidget* widget, const char* key);
 // null when none is published above `widget` (or it is gone).
 void setAppProviderContainer(QWidget* root, ProviderContainer* container);
 ProviderContainer* appProviderContainerOf(const QWidget* widget);
+// The container published on any of the application's windows. The router
+// builds pages before it places them; such a page takes this one.
+ProviderContainer* publishedAppProviderContainer();
 
 }  // namespace verdane

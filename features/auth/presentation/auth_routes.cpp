@@ -6,27 +6,15 @@
 #include "features/auth/presentation/register_page.h"
 #include "features/auth/presentation/reset_password_page.h"
 
-#include <QApplication>
 #include <QWidget>
 
 namespace verdane {
 namespace {
 
-// The router builds pages before it places them, so without a given container
-// the page takes the one published on the application's root view.
-ProviderContainer* publishedContainer() {
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (ProviderContainer* container = appProviderContainerOf(top)) {
-            return container;
-        }
-    }
-    return nullptr;
-}
-
 template <typename Page>
 PageBuilder pageWith(ProviderContainer* given) {
     return [given](const RouteState&) -> QWidget* {
-        ProviderContainer* container = given ? given : publishedContainer();
+        ProviderContainer* container = given ? given : publishedAppProviderContainer();
         return container ? new Page(*container) : new QWidget;
     };
 }

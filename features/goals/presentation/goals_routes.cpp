@@ -7,7 +7,6 @@
 #include "features/main_scaffold/application/main_section_title.h"
 #include "features/goals/presentation/pages/goals_page.h"
 
-#include <QApplication>
 #include <QWidget>
 
 namespace verdane {
@@ -32,16 +31,8 @@ const MainSectionTitleRegistration goalsSectionTitle{
 }  // namespace
 
 QWidget* goalsRouteView(const RouteState&, ProviderContainer* container) {
-    // The router builds pages before it places them: without a given
-    // container the page takes the one published on the root view.
-    if (!container) {
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-            if ((container = appProviderContainerOf(top))) {
-                break;
-            }
-        }
-    }
-    return container ? static_cast<QWidget*>(new GoalsPage(*container)) : new QWidget;
+    ProviderContainer* shown = container ? container : publishedAppProviderContainer();
+    return shown ? static_cast<QWidget*>(new GoalsPage(*shown)) : new QWidget;
 }
 
 }  // namespace verdane

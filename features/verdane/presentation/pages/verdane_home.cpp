@@ -5,22 +5,10 @@
 #include "features/verdane/application/verdane_refresh.h"
 #include "features/verdane/presentation/pages/verdane_page.h"
 
-#include <QApplication>
 #include <QVBoxLayout>
 
 namespace verdane {
 namespace {
-
-// The router builds pages before it places them, so the page takes the
-// container published on the application's root view.
-ProviderContainer* verdaneHomePublishedContainer() {
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (ProviderContainer* container = appProviderContainerOf(top)) {
-            return container;
-        }
-    }
-    return nullptr;
-}
 
 QCoro::Task<> verdaneHomeSectionRefresh(QWidget* view, ProviderContainer& container) {
     auto refreshing = refreshVerdaneHome(view, container);
@@ -43,7 +31,7 @@ VerdaneHome::VerdaneHome(ProviderContainer& container, QWidget* parent)
 
 PageBuilder verdaneHomeViewBuilder(ProviderContainer* container) {
     return [container](const RouteState&) -> QWidget* {
-        ProviderContainer* shown = container ? container : verdaneHomePublishedContainer();
+        ProviderContainer* shown = container ? container : publishedAppProviderContainer();
         return shown ? static_cast<QWidget*>(new VerdaneHome(*shown)) : new QWidget;
     };
 }
