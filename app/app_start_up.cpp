@@ -1,6 +1,7 @@
 #include "app/app_start_up.h"
 
 #include "app/app_start_values.h"
+#include "app/app_wiring.h"
 #include "app/legal_document_openers.h"
 #include "app/my_app.h"
 #include "core/diagnostics/diagnostic_store.h"
@@ -11,9 +12,7 @@
 #include "core/platform/api_config.h"
 #include "core/platform/logging.h"
 #include "core/storage/preferences_store.h"
-#include "core/storage/storage_providers.h"
 #include "core/theme/app_system_ui.h"
-#include "features/offline_records/application/offline_record_overrides.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -102,17 +101,8 @@ QCoro::Task<> startApplication(RunningApp& app, StartUpOptions options) {
         }
 
         step.begin("show the root view");
-        std::vector<ProviderOverride> overrides;
-        overrides.push_back(sharedPreferencesProvider.overrideWithValue(preferences));
-        for (ProviderOverride& value : values.overrides()) {
-            overrides.push_back(std::move(value));
-        }
-        overrides.push_back(diagnosticStoreProvider.overrideWithValue(diagnostics));
-        // The offline queue extends the records features below it.
-        for (ProviderOverride& value : offlineRecordOverrides()) {
-            overrides.push_back(std::move(value));
-        }
-        app.container = std::make_unique<ProviderContainer>(std::move(overrides));
+        app.container = std::make_unique<ProviderContainer>(
+            appOverrides({.preferences = preferences, .values = values, .diagnostics = diagnostics}));
         app.window = std::make_unique<MyApp>(*app.container, appLegalDocumentOpeners());
         app.window->resize(1280, 800);
         app.window->show();

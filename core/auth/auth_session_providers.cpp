@@ -1,7 +1,9 @@
 #include "core/auth/auth_session_providers.h"
 
 #include "core/auth/auth_session_service.h"
+#include "core/di/container_wiring.h"
 #include "core/diagnostics/diagnostic_store.h"
+#include "core/network/interceptors/auth_session_port.h"
 #include "core/storage/storage_providers.h"
 
 namespace verdane {
@@ -19,10 +21,9 @@ const Provider<AuthSessionService> authSessionServiceProvider{
         return service;
     }};
 
-namespace {
+void authSessionWiring(ContainerWiring& wiring) {
+    wiring.addOverride(authSessionPortProvider.overrideWith(
+        [](Ref& ref) -> std::shared_ptr<AuthSessionPort> { return ref.read(authSessionServiceProvider); }));
+}
 
-const AuthSessionPortRegistration sessionPort{
-    [](Ref& ref) -> std::shared_ptr<AuthSessionPort> { return ref.read(authSessionServiceProvider); }};
-
-}  // namespace
 }  // namespace verdane

@@ -1,24 +1,23 @@
 #include "core/auth/session_cleanup.h"
 
+#include "core/di/container_wiring.h"
+
 #include <algorithm>
 
 namespace verdane {
-namespace {
 
-std::vector<SessionCleanupEntry>& registered() {
-    static std::vector<SessionCleanupEntry> entries;
-    return entries;
+const Provider<SessionCleanupHooks> sessionCleanupHooksProvider{
+    "sessionCleanupHooksProvider", [](Ref&) { return std::make_shared<SessionCleanupHooks>(); }};
+
+void addSessionCleanup(ContainerWiring& wiring, QString name, SessionCleanupEntry entry) {
+    wiring.addRegistration<SessionCleanupHooks>(
+        sessionCleanupHooksProvider, std::move(name),
+        [entry = std::move(entry)](SessionCleanupHooks& hooks) { hooks.entries.push_back(entry); });
 }
 
-}  // namespace
-
-SessionCleanupRegistration::SessionCleanupRegistration(SessionCleanupEntry entry) {
-    registered().push_back(std::move(entry));
-}
-
-std::vector<SessionCleanupEntry> sessionCleanupEntries(bool signIn) {
+std::vector<SessionCleanupEntry> sessionCleanupEntries(ProviderContainer& container, bool signIn) {
     std::vector<SessionCleanupEntry> entries;
-    for (const SessionCleanupEntry& entry : registered()) {
+    for (const SessionCleanupEntry& entry : container.read(sessionCleanupHooksProvider)->entries) {
         if (!(signIn && entry.logoutOnly)) {
             entries.push_back(entry);
         }

@@ -1,20 +1,22 @@
 #pragma once
 // The per-user container entries that sign-in renews when a user signs in or
 // out, so that nothing of one account is shown to the next. A feature adds its
-// entries beside its own providers with a static registration:
+// entries in its wiring function:
 //
-//   const SessionCleanupRegistration goalsCleanup{{
-//       .slot = SessionCleanupSlot::goals,
-//       .invalidate = [](ProviderContainer& c) { c.invalidate(goalControllerProvider); }}};
+//   addSessionCleanup(wiring, QStringLiteral("goalController"),
+//                     {.slot = SessionCleanupSlot::goals,
+//                      .invalidate = [](ProviderContainer& c) { c.invalidate(goalControllerProvider); }});
 //
-// Entries run by slot (the order below), then in registration order; an entry
-// marked `logoutOnly` is skipped at sign-in.
+// Entries run by slot (the order below), then in the order they were added; an
+// entry marked `logoutOnly` is skipped at sign-in.
+#include "core/di/provider.h"
+
 #include <functional>
 #include <vector>
 
 namespace verdane {
 
-class ProviderContainer;
+class ContainerWiring;
 
 enum class SessionCleanupSlot {
     profile = 10,
@@ -34,11 +36,16 @@ struct SessionCleanupEntry {
     std::function<void(ProviderContainer&)> invalidate;
 };
 
-struct SessionCleanupRegistration {
-    explicit SessionCleanupRegistration(SessionCleanupEntry entry);
+struct SessionCleanupHooks {
+    std::vector<SessionCleanupEntry> entries;
 };
 
-// The registered entries in running order; with `signIn`, without the logout-only ones.
-std::vector<SessionCleanupEntry> sessionCleanupEntries(bool signIn);
+// The entries wired into the container; none unless wired.
+extern const Provider<SessionCleanupHooks> sessionCleanupHooksProvider;
+
+void addSessionCleanup(ContainerWiring& wiring, QString name, SessionCleanupEntry entry);
+
+// The container's entries in running order; with `signIn`, without the logout-only ones.
+std::vector<SessionCleanupEntry> sessionCleanupEntries(ProviderContainer& container, bool signIn);
 
 }  // namespace verdane

@@ -74,6 +74,8 @@ BuiltValue erase(std::shared_ptr<T> value) {
 struct ProviderOverride {
     ProviderKey key;
     detail::ErasedBuilder builder;
+    // The provider's name, for listings of what a container was given.
+    QString name;
 };
 
 template <typename T>
@@ -89,9 +91,9 @@ public:
     const detail::ProviderInfo& info() const { return info_; }
 
     ProviderOverride overrideWithValue(Value value) const {
-        return {info_.key, [value](Ref&) { return detail::erase(value); }};
+        return {info_.key, [value](Ref&) { return detail::erase(value); }, info_.name};
     }
-    ProviderOverride overrideWith(Builder builder) const { return {info_.key, wrap(std::move(builder))}; }
+    ProviderOverride overrideWith(Builder builder) const { return {info_.key, wrap(std::move(builder)), info_.name}; }
 
 private:
     template <typename, typename>

@@ -18,6 +18,7 @@
 #include "features/privacy/application/privacy_providers.h"
 
 #include "tests/support/async.h"
+#include "tests/support/signed_in_app.h"
 
 #include <QApplication>
 #include <QDir>
@@ -32,10 +33,6 @@
 
 namespace verdane {
 namespace {
-
-// The signed-in flag the sign-in feature would publish, switched by the test.
-const Provider<StateController<bool>> testSignedInProvider =
-    makeStateProvider<bool>(QStringLiteral("testSignedInProvider"), [](Ref&) { return false; });
 
 int visibleDialogRoutes() {
     int count = 0;
@@ -149,42 +146,48 @@ TEST_F(StartUpTest, AnUncaughtStepFailureShowsTheStepAndExitsWithAnError) {
     EXPECT_EQ(exitCode, 1);
 }
 
-struct MyAppTest : StoredAppearance {
-    std::unique_ptr<ProviderContainer> container;
+// The root view over the app's container with the start values given, signed in through the test service or not.
+struct MyAppTest : test::SignedInAppTest {
+    std::shared_ptr<PreferencesStore> preferences;
     std::unique_ptr<MyApp> root;
     int documentsOpened = 0;
 
+    void SetUp() override {
+        SignedInAppTest::SetUp();
+        preferences = test::await(PreferencesStore::open());
+    }
+    void store(const QString& key, PreferencesStore::Value value) {
+        test::await(preferences->setValue(key, std::move(value)));
+    }
     void startWith(AppStartValues values, bool signedIn = false) {
         store(QStringLiteral("language_code"), QStringLiteral("en"));
         values.locale = AppLocale{QStringLiteral("en"), {}, {}};
-        std::vector<ProviderOverride> overrides{sharedPreferencesProvider.overrideWithValue(preferences)};
-        for (auto& value : values.overrides()) {
-            overrides.push_back(std::move(value));
-        }
-        overrides.push_back(isLoggedInProvider.overrideWith(
-            [](Ref& ref) { return std::make_shared<bool>(ref.watch(testSignedInProvider)->state()); }));
-        container = std::make_unique<ProviderContainer>(std::move(overrides));
-        container->read(testSignedInProvider)->setState(signedIn);
-        root = std::make_unique<MyApp>(*container, LegalDocumentOpeners{[this](QWidget*) { ++documentsOpened; },
-                                                                        [this](QWidget*) { ++documentsOpened; }});
+        openApp({.signIn = signedIn ? std::optional(QStringLiteral("u1")) : std::nullopt,
+                 .motion = values.elegantMotion,
+                 .startValues = [values](AppStartValues& start) { start = values; }});
+        root = std::make_unique<MyApp>(container(), LegalDocumentOpeners{[this](QWidget*) { ++documentsOpened; },
+                                                                         [this](QWidget*) { ++documentsOpened; }});
         root->resize(900, 600);
         root->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(root.get()));
     }
     void TearDown() override {
         root.reset();
-        if (container) {
-            container->dispose();
-        }
-        StoredAppearance::TearDown();
+        SignedInAppTest::TearDown();
     }
     void accept() { store(QStringLiteral("privacy_notice_accepted_revision"), QStringLiteral("2026-10-19")); }
-    AppRouter& router() { return *container->read(goRouterProvider); }
+    AppRouter& router() { return *container().read(goRouterProvider); }
     QWidget* page() const {
         auto* view = root->findChild<RouterView*>();
         return view ? view->currentPage() : nullptr;
     }
-    void setSignedIn(bool signedIn) { container->read(testSignedInProvider)->setState(signedIn); }
+    void setSignedIn(bool signedIn) {
+        if (signedIn) {
+            signIn(QStringLiteral("u1"));
+        } else {
+            signOut();
+        }
+    }
 };
 
 TEST_F(MyAppTest, AgreeingSwitchesToTheRoutedApplicationWithoutNavigating) {
@@ -214,7 +217,7 @@ TEST_F(MyAppTest, PagesSeeTheStartValuesAndTheConsentPageKeepsAnimations) {
     EXPECT_FALSE(AppMediaData::of(consentPage).disableAnimations);
     EXPECT_DOUBLE_EQ(AppMediaData::of(consentPage).effectiveTextScale(), 1.3);
 
-    test::await(container->read(privacyConsentProvider)->accept());
+    test::await(container().read(privacyConsentProvider)->accept());
     ASSERT_TRUE(root->routed());
     QWidget* shown = page();
     ASSERT_NE(shown, nullptr);
@@ -226,14 +229,14 @@ TEST_F(MyAppTest, PagesSeeTheStartValuesAndTheConsentPageKeepsAnimations) {
 TEST_F(MyAppTest, PresetChangesFadeWhileMotionIsOnAndSwitchAtOnceOtherwise) {
     accept();
     startWith({}, true);
-    auto themes = container->read(appThemePresetProvider);
+    auto themes = container().read(appThemePresetProvider);
     test::await(themes->changePreset(AppThemePreset::liquidGlassDark));
     EXPECT_EQ(root->appliedPreset(), AppThemePreset::liquidGlassDark);
     EXPECT_TRUE(AppTheme::of(page())->liquid());
     ASSERT_NE(root->themeCrossFade(), nullptr);
     EXPECT_TRUE(QTest::qWaitFor([&] { return root->themeCrossFade() == nullptr; }, 2000));
 
-    EXPECT_TRUE(test::await(container->read(appElegantMotionProvider)->setEnabled(false)));
+    EXPECT_TRUE(test::await(container().read(appElegantMotionProvider)->setEnabled(false)));
     EXPECT_TRUE(AppMediaData::of(page()).disableAnimations);
     test::await(themes->changePreset(AppThemePreset::classicLight));
     EXPECT_FALSE(AppTheme::of(page())->dark());
@@ -243,7 +246,7 @@ TEST_F(MyAppTest, PresetChangesFadeWhileMotionIsOnAndSwitchAtOnceOtherwise) {
 TEST_F(MyAppTest, PathSyncFollowsTheRouterAndUnknownPathsShowTheErrorPage) {
     accept();
     startWith({}, true);
-    auto path = container->read(currentAppRoutePathProvider);
+    auto path = container().read(currentAppRoutePathProvider);
     ASSERT_TRUE(QTest::qWaitFor([&] { return path->state() == QStringLiteral("/verdane"); }, 2000));
     router().go(QStringLiteral("/goals?filter=done"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return path->state() == QStringLiteral("/goals"); }, 2000));

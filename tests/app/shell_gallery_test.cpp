@@ -9,8 +9,8 @@
 #include "core/storage/storage_providers.h"
 #include "features/auth/application/auth_providers.h"
 #include "features/main_scaffold/presentation/main_scaffold_page.h"
-#include "tests/support/async.h"
 #include "tests/support/gallery.h"
+#include "tests/support/signed_in_app.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -29,7 +29,9 @@ struct Shot {
     const char* locale;
 };
 
-TEST(ShellGalleryTest, RendersTheShellPages) {
+using ShellGalleryTest = test::SignedInAppTest;
+
+TEST_F(ShellGalleryTest, RendersTheShellPages) {
     const QString folder = test::galleryFolder();
     ASSERT_FALSE(folder.isEmpty());
     const Shot shots[] = {
@@ -52,8 +54,7 @@ TEST(ShellGalleryTest, RendersTheShellPages) {
     };
     for (const Shot& shot : shots) {
         SCOPED_TRACE(shot.name);
-        QTemporaryDir home;
-        qputenv("VERDANE_HOME", home.path().toUtf8());
+        newInstallation();
         auto preferences = test::await(PreferencesStore::open());
         const QStringList parts = QString::fromLatin1(shot.locale).split(QLatin1Char('_'));
         test::await(preferences->setString(QStringLiteral("language_code"), parts.value(0)));
@@ -64,16 +65,9 @@ TEST(ShellGalleryTest, RendersTheShellPages) {
             test::await(preferences->setString(QStringLiteral("privacy_notice_accepted_revision"),
                                                QStringLiteral("2026-10-19")));
         }
-        AppStartValues values;
-        values.preset = shot.preset;
-        const QStringList locale = QString::fromLatin1(shot.locale).split(QLatin1Char('_'));
-        values.locale = AppLocale{locale.value(0), {}, locale.value(1)};
-        std::vector<ProviderOverride> overrides{sharedPreferencesProvider.overrideWithValue(preferences),
-                                                isLoggedInProvider.overrideWithValue(std::make_shared<bool>(true))};
-        for (auto& value : values.overrides()) {
-            overrides.push_back(std::move(value));
-        }
-        ProviderContainer container(std::move(overrides));
+        openApp({.signIn = QStringLiteral("u1"),
+                 .startValues = [preset = shot.preset](AppStartValues& values) { values.preset = preset; }});
+        ProviderContainer& container = this->container();
         {
             MyApp root(container, LegalDocumentOpeners{});
             root.resize(shot.window);
@@ -90,8 +84,6 @@ TEST(ShellGalleryTest, RendersTheShellPages) {
             const QString path = folder + QStringLiteral("/shell-") + QLatin1String(shot.name) + QStringLiteral(".png");
             ASSERT_TRUE(root.grab().toImage().save(path)) << path.toStdString();
         }
-        container.dispose();
-        qunsetenv("VERDANE_HOME");
     }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// File dialogs that answer with the paths a test gives, in order, and keep
-// what they were asked.
+// File dialogs and an image picker that answer with the paths a test gives,
+// in order, and keep what they were asked.
 #include "core/file/file_dialogs.h"
+#include "core/file/image_picker.h"
 
 #include <QList>
 
@@ -32,6 +33,25 @@ public:
 
 private:
     std::optional<QString> next() { return answers.isEmpty() ? std::nullopt : answers.takeFirst(); }
+};
+
+class ScriptedImagePicker : public ImagePicker {
+public:
+    // The next picks; an empty list is a cancelled pick.
+    QList<QStringList> picks;
+    // The limit of each pick asked for (1 for a single image).
+    QList<int> limits;
+
+    QCoro::Task<std::optional<QString>> pickImage() override {
+        limits.append(1);
+        const QStringList next = picks.isEmpty() ? QStringList{} : picks.takeFirst();
+        co_return next.isEmpty() ? std::nullopt : std::optional(next.first());
+    }
+    QCoro::Task<QStringList> pickMultiImage(int limit) override {
+        limits.append(limit);
+        co_return picks.isEmpty() ? QStringList{} : picks.takeFirst();
+    }
+    QCoro::Task<LostPickData> retrieveLostData() override { co_return LostPickData{}; }
 };
 
 }  // namespace verdane::test

@@ -9,9 +9,13 @@
 
 namespace verdane {
 
+const Provider<RetryInterceptor::Delay> apiRetryDelayProvider{
+    "apiRetryDelayProvider", [](Ref&) { return std::make_shared<RetryInterceptor::Delay>(); }};
+
 const Provider<ApiClient> apiClientProvider{
     "apiClientProvider", [](Ref& ref) {
         ApiClient::Settings settings;
+        settings.retryDelay = *ref.read(apiRetryDelayProvider);
         settings.sessions = ref.read(authSessionPortProvider);
         return std::make_shared<ApiClient>(ref.read(storageServiceProvider), ref.read(networkAvailabilityProvider),
                                            ref.read(diagnosticStoreProvider), std::move(settings));

@@ -1,23 +1,8 @@
 #include "core/network/interceptors/auth_session_port.h"
 
 namespace verdane {
-namespace {
 
-AuthSessionPortMaker& registeredMaker() {
-    static AuthSessionPortMaker maker;
-    return maker;
-}
-
-}  // namespace
-
-AuthSessionPortRegistration::AuthSessionPortRegistration(AuthSessionPortMaker maker) {
-    registeredMaker() = std::move(maker);
-}
-
-const Provider<AuthSessionPort> authSessionPortProvider{"authSessionPortProvider",
-                                                        [](Ref& ref) -> std::shared_ptr<AuthSessionPort> {
-                                                            const AuthSessionPortMaker& maker = registeredMaker();
-                                                            return maker ? maker(ref) : nullptr;
-                                                        }};
+const Provider<AuthSessionPort> authSessionPortProvider{
+    "authSessionPortProvider", [](Ref&) -> std::shared_ptr<AuthSessionPort> { return nullptr; }};
 
 }  // namespace verdane

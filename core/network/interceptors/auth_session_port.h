@@ -1,14 +1,13 @@
 #pragma once
 // What the authorization step needs of the sign-in session store. The store
-// lives with sign-in (core/auth), above the network layer; it registers its
-// provider here, so that the API client built in this layer authorizes with
-// it whenever the program contains it.
+// lives with sign-in (core/auth), above the network layer; sign-in's wiring
+// overrides the provider below with it (authSessionWiring), so that the API
+// client built in this layer authorizes with it.
 #include "core/di/provider.h"
 #include "core/network/interceptors/auth_credentials.h"
 
 #include <QCoroTask>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -28,14 +27,7 @@ public:
     virtual QCoro::Task<> logoutLocally(bool allDevices, std::optional<QString> expectedContext) = 0;
 };
 
-using AuthSessionPortMaker = std::function<std::shared_ptr<AuthSessionPort>(Ref&)>;
-
-// Made once per program, by a static object beside the store's own provider.
-struct AuthSessionPortRegistration {
-    explicit AuthSessionPortRegistration(AuthSessionPortMaker maker);
-};
-
-// The registered store, or null when the program has none (the API client
+// The wired store, or null in a container without sign-in (the API client
 // then passes requests on without authorization).
 extern const Provider<AuthSessionPort> authSessionPortProvider;
 

@@ -1,26 +1,23 @@
 #include "features/foreground_sync/application/sync_refresh_hooks.h"
 
+#include "core/di/container_wiring.h"
+
 namespace verdane {
 
-namespace {
+const Provider<SyncRefreshHooks> syncRefreshHooksProvider{"syncRefreshHooksProvider",
+                                                          [](Ref&) { return std::make_shared<SyncRefreshHooks>(); }};
 
-SyncRefreshHooks& registeredSyncHooks() {
-    static SyncRefreshHooks hooks;
-    return hooks;
+void addSyncRefresh(ContainerWiring& wiring, QString name, QString domain, SyncDomainRefresh refresh) {
+    wiring.addRegistration<SyncRefreshHooks>(
+        syncRefreshHooksProvider, domain + QStringLiteral(" refreshes ") + name,
+        [domain, refresh = std::move(refresh)](SyncRefreshHooks& hooks) { hooks.refreshes[domain].push_back(refresh); });
 }
 
-}  // namespace
-
-SyncRefreshRegistration::SyncRefreshRegistration(QString domain, SyncDomainRefresh refresh) {
-    registeredSyncHooks().refreshes[domain].push_back(std::move(refresh));
+void addSyncReload(ContainerWiring& wiring, QString name, QString domain, SyncDomainReload reload) {
+    wiring.addRegistration<SyncRefreshHooks>(
+        syncRefreshHooksProvider, domain + QStringLiteral(" reloads ") + name,
+        [domain, reload = std::move(reload)](SyncRefreshHooks& hooks) { hooks.reloads[domain].push_back(reload); });
 }
-
-SyncReloadRegistration::SyncReloadRegistration(QString domain, SyncDomainReload reload) {
-    registeredSyncHooks().reloads[domain].push_back(std::move(reload));
-}
-
-const Provider<SyncRefreshHooks> syncRefreshHooksProvider{
-    "syncRefreshHooksProvider", [](Ref&) { return std::make_shared<SyncRefreshHooks>(registeredSyncHooks()); }};
 
 QCoro::Task<bool> runSyncRefreshes(ProviderContainer& container, std::vector<SyncDomainRefresh> refreshes) {
     std::vector<QCoro::Task<bool>> running;

@@ -1,12 +1,12 @@
 #pragma once
 // What each subsystem refreshes when the change feed reports one of its
-// domains. A subsystem adds its providers beside its own code with a static
-// registration, so the change feed never needs to know them:
+// domains. A subsystem adds its own in its wiring function, so the change feed
+// never needs to know them:
 //
-//   const SyncRefreshRegistration notificationsOnSync{syncDomain::notifications,
-//       [](ProviderContainer& c) { return reloadUnreadCount(c); }};      // awaited, retried after a failure
-//   const SyncReloadRegistration conversationsOnSync{syncDomain::aiConversations,
-//       [](ProviderContainer& c) { c.invalidate(aiConversationsProvider); }};  // at once, never retried
+//   addSyncRefresh(wiring, QStringLiteral("unreadCount"), syncDomain::notifications,
+//       [](ProviderContainer& c) { return reloadUnreadCount(c); });         // awaited, retried after a failure
+//   addSyncReload(wiring, QStringLiteral("conversations"), syncDomain::aiConversations,
+//       [](ProviderContainer& c) { c.invalidate(aiConversationsProvider); });  // at once, never retried
 //
 // A domain without registrations has nothing on screen to refresh yet: its
 // refresh succeeds at once.
@@ -21,6 +21,8 @@
 
 namespace verdane {
 
+class ContainerWiring;
+
 // Answers whether the views now show the service's data.
 using SyncDomainRefresh = std::function<QCoro::Task<bool>(ProviderContainer&)>;
 using SyncDomainReload = std::function<void(ProviderContainer&)>;
@@ -30,15 +32,11 @@ struct SyncRefreshHooks {
     std::map<QString, std::vector<SyncDomainReload>> reloads;
 };
 
-struct SyncRefreshRegistration {
-    SyncRefreshRegistration(QString domain, SyncDomainRefresh refresh);
-};
-struct SyncReloadRegistration {
-    SyncReloadRegistration(QString domain, SyncDomainReload reload);
-};
-
-// Everything registered so far.
+// Everything wired into the container; nothing unless wired.
 extern const Provider<SyncRefreshHooks> syncRefreshHooksProvider;
+
+void addSyncRefresh(ContainerWiring& wiring, QString name, QString domain, SyncDomainRefresh refresh);
+void addSyncReload(ContainerWiring& wiring, QString name, QString domain, SyncDomainReload reload);
 
 // Runs all refreshes together and answers yes when each of them did (a throw is a no).
 QCoro::Task<bool> runSyncRefreshes(ProviderContainer& container, std::vector<SyncDomainRefresh> refreshes);

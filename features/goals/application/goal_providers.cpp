@@ -1,6 +1,5 @@
 #include "features/goals/application/goal_providers.h"
 
-#include "core/auth/session_cleanup.h"
 #include "core/network/api/api_client.h"
 #include "core/network/api/api_client_providers.h"
 #include "core/storage/storage_providers.h"
@@ -10,18 +9,8 @@
 #include "features/goals/infrastructure/goal_api_service.h"
 #include "features/goals/infrastructure/goal_local_datasource_impl.h"
 #include "features/goals/infrastructure/goal_repository_impl.h"
-#include "features/main_scaffold/application/main_section_refresh.h"
 
 namespace verdane {
-namespace {
-
-QCoro::Task<> refreshGoalsSection(ProviderContainer& container) {
-    const std::shared_ptr<GoalController> controller = container.read(goalControllerProvider);
-    auto refreshing = controller->refreshGoals(true);
-    co_await std::move(refreshing);
-}
-
-}  // namespace
 
 const Provider<GoalRepositoryWrapper> goalRepositoryWrapperProvider{
     "goalRepositoryWrapperProvider", [](Ref&) {
@@ -84,20 +73,5 @@ const Provider<CustomSeedRepository> customSeedRepositoryProvider{
 const Provider<CustomSeedController> customSeedControllerProvider{
     "customSeedControllerProvider",
     [](Ref& ref) { return std::make_shared<CustomSeedController>(ref.watch(customSeedRepositoryProvider)); }};
-
-namespace {
-
-const SessionCleanupRegistration goalsSessionCleanup{
-    {.slot = SessionCleanupSlot::goals,
-     .invalidate = [](ProviderContainer& container) { container.invalidate(goalControllerProvider); }}};
-
-const SessionCleanupRegistration customSeedsSessionCleanup{
-    {.slot = SessionCleanupSlot::customSeeds,
-     .invalidate = [](ProviderContainer& container) { container.invalidate(customSeedControllerProvider); }}};
-
-const MainSectionRefreshRegistration goalsSectionRefresh{
-    MainDestination::goals, [](QWidget*, ProviderContainer& container) { return refreshGoalsSection(container); }};
-
-}  // namespace
 
 }  // namespace verdane

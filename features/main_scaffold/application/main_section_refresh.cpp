@@ -1,25 +1,31 @@
 #include "features/main_scaffold/application/main_section_refresh.h"
 
-#include <map>
+#include "core/di/container_wiring.h"
 
 namespace verdane {
-namespace {
 
-std::map<MainDestination, MainSectionRefresh>& mainSectionRefreshes() {
-    static std::map<MainDestination, MainSectionRefresh> refreshes;
-    return refreshes;
+const Provider<MainSectionRefreshes> mainSectionRefreshesProvider{
+    "mainSectionRefreshesProvider", [](Ref&) { return std::make_shared<MainSectionRefreshes>(); }};
+
+void addMainSectionRefresh(ContainerWiring& wiring, MainDestination destination, MainSectionRefresh refresh) {
+    wiring.addRegistration<MainSectionRefreshes>(
+        mainSectionRefreshesProvider, mainSectionName(destination),
+        [destination, refresh = std::move(refresh)](MainSectionRefreshes& all) { all[destination] = refresh; });
 }
 
-}  // namespace
-
-MainSectionRefreshRegistration::MainSectionRefreshRegistration(MainDestination destination,
-                                                               MainSectionRefresh refresh) {
-    mainSectionRefreshes()[destination] = std::move(refresh);
+MainSectionRefresh mainSectionRefresh(ProviderContainer& container, MainDestination destination) {
+    const std::shared_ptr<MainSectionRefreshes> all = container.read(mainSectionRefreshesProvider);
+    const auto found = all->find(destination);
+    return found == all->end() ? MainSectionRefresh{} : found->second;
 }
 
-MainSectionRefresh mainSectionRefresh(MainDestination destination) {
-    const auto found = mainSectionRefreshes().find(destination);
-    return found == mainSectionRefreshes().end() ? MainSectionRefresh{} : found->second;
+QString mainSectionName(MainDestination destination) {
+    for (const PageConfig& section : pageConfigs(true)) {
+        if (section.destination == destination) {
+            return section.route;
+        }
+    }
+    return {};
 }
 
 }  // namespace verdane

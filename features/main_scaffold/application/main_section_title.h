@@ -1,7 +1,7 @@
 #pragma once
 // What a feature adds to its section's title in the app bar (the goals
-// section names its current filter), given with a static registration beside
-// the feature's route like the section refresh.
+// section names its current filter), added in the feature's wiring function
+// like the section refresh.
 #include "core/di/provider.h"
 #include "core/localization/app_localizations.h"
 #include "features/main_scaffold/domain/main_destination.h"
@@ -9,9 +9,12 @@
 #include <QString>
 
 #include <functional>
+#include <map>
 #include <optional>
 
 namespace verdane {
+
+class ContainerWiring;
 
 struct MainSectionTitle {
     // The text after the section's name, or none.
@@ -20,11 +23,14 @@ struct MainSectionTitle {
     std::function<ProviderSubscription(ProviderContainer& container, std::function<void()> changed)> follow;
 };
 
-struct MainSectionTitleRegistration {
-    MainSectionTitleRegistration(MainDestination destination, MainSectionTitle title);
-};
+using MainSectionTitles = std::map<MainDestination, MainSectionTitle>;
 
-// The registered title of the section; null when none is registered.
-const MainSectionTitle* mainSectionTitle(MainDestination destination);
+// The titles wired into the container; none unless wired.
+extern const Provider<MainSectionTitles> mainSectionTitlesProvider;
+
+void addMainSectionTitle(ContainerWiring& wiring, MainDestination destination, MainSectionTitle title);
+
+// The section's title in the container; none when none is wired.
+std::optional<MainSectionTitle> mainSectionTitle(ProviderContainer& container, MainDestination destination);
 
 }  // namespace verdane

@@ -105,7 +105,7 @@ MainScaffoldPage::MainScaffoldPage(ProviderContainer& container, AppRouter& rout
         container_.listen(featureMenuVisibilityProvider, [this] { scheduleSync(); }));
     for (const MainDestination destination :
          {MainDestination::verdane, MainDestination::goals, MainDestination::tavix, MainDestination::inspirations}) {
-        if (const MainSectionTitle* title = mainSectionTitle(destination); title && title->follow) {
+        if (const auto title = mainSectionTitle(container_, destination); title && title->follow) {
             titleFollowers_.push_back(
                 std::make_unique<ProviderSubscription>(title->follow(container_, [self = QPointer(this)] {
                     if (self) {
@@ -125,7 +125,7 @@ MainScaffoldPage::~MainScaffoldPage() {
 
 QString MainScaffoldPage::sectionTitle(MainDestination destination) const {
     QString text = sectionLabel(this, destination);
-    if (const MainSectionTitle* title = mainSectionTitle(destination); title && title->suffix) {
+    if (const auto title = mainSectionTitle(container_, destination); title && title->suffix) {
         text += title->suffix(container_, AppLocalizations::of(this)).value_or(QString());
     }
     return text;
@@ -617,7 +617,7 @@ void MainScaffoldPage::closeDrawer() {
 QCoro::Task<> MainScaffoldPage::refreshDestination(MainDestination destination) {
     // Each section's refresh joins with its feature: the home refresh, the goal
     // controller's manual refresh, the course providers and the inspirations reload.
-    if (const MainSectionRefresh refresh = mainSectionRefresh(destination)) {
+    if (const MainSectionRefresh refresh = mainSectionRefresh(container_, destination)) {
         auto refreshing = refresh(this, container_);
         co_await std::move(refreshing);
     }

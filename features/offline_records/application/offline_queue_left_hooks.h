@@ -1,16 +1,18 @@
 #pragma once
 // What reloads when records leave the offline queue (confirmed by a sync or
 // deleted by the user): the views that lay queued records over their cached
-// lists. A subsystem adds its reload beside its own code:
+// lists. A subsystem adds its reload in its wiring function:
 //
-//   const OfflineQueueLeftRegistration plansReload{OfflineQueueLeft::practiceEntry,
-//       [](ProviderContainer& c) { c.invalidate(practiceRemotePlansProvider); }};
+//   addOfflineQueueLeftReload(wiring, QStringLiteral("plans"), OfflineQueueLeft::practiceEntry,
+//       [](ProviderContainer& c) { c.invalidate(practiceRemotePlansProvider); });
 #include "core/di/provider.h"
 
 #include <functional>
 #include <vector>
 
 namespace verdane {
+
+class ContainerWiring;
 
 enum class OfflineQueueLeft {
     // Any record left.
@@ -26,11 +28,10 @@ struct OfflineQueueLeftHooks {
     std::vector<OfflineQueueLeftReload> practiceEntry;
 };
 
-struct OfflineQueueLeftRegistration {
-    OfflineQueueLeftRegistration(OfflineQueueLeft when, OfflineQueueLeftReload reload);
-};
-
-// Everything registered so far.
+// Everything wired into the container; nothing unless wired.
 extern const Provider<OfflineQueueLeftHooks> offlineQueueLeftHooksProvider;
+
+void addOfflineQueueLeftReload(ContainerWiring& wiring, QString name, OfflineQueueLeft when,
+                               OfflineQueueLeftReload reload);
 
 }  // namespace verdane

@@ -1,6 +1,5 @@
 #include "features/verdane/application/verdane_providers.h"
 
-#include "core/auth/session_cleanup.h"
 #include "core/database/database_provider.h"
 #include "core/error/platform_errors.h"
 #include "core/network/api/api_client.h"
@@ -126,13 +125,5 @@ const Provider<PracticeInvalidation> practiceInvalidationProvider{
     [](Ref&) { return std::make_shared<PracticeInvalidation>([](ProviderContainer&) {}); }};
 
 void invalidatePractice(ProviderContainer& container) { (*container.read(practiceInvalidationProvider))(container); }
-
-namespace {
-
-const SessionCleanupRegistration verdaneControllerCleanup{
-    {.slot = SessionCleanupSlot::actions,
-     .invalidate = [](ProviderContainer& container) { container.invalidate(verdaneControllerProvider); }}};
-
-}  // namespace
 
 }  // namespace verdane

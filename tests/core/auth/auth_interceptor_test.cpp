@@ -85,22 +85,18 @@ TEST_F(AuthInterceptorTest, TwoRefusalsOfOneTokenCauseOneRefreshAndOneReplayEach
                       .times = 2,
                       .status = 401,
                       .envelope = Envelope{.code = 401, .message = "过期", .errorCode = "AUTH_TOKEN_INVALID"}});
-    bool firstDone = false, secondDone = false;
-    std::optional<HttpResponse> first, second;
-    std::exception_ptr firstError, secondError;
-    auto a = detail::capture<HttpResponse>(api_->get(QStringLiteral("/auth/sessions")), first, firstError, firstDone);
-    auto b =
-        detail::capture<HttpResponse>(api_->get(QStringLiteral("/auth/sessions")), second, secondError, secondDone);
-    detail::spinUntil(firstDone);
-    detail::spinUntil(secondDone);
-    ASSERT_FALSE(firstError);
-    ASSERT_FALSE(secondError);
+    auto first = startTask(api_->get(QStringLiteral("/auth/sessions")));
+    auto second = startTask(api_->get(QStringLiteral("/auth/sessions")));
+    finish(first);
+    finish(second);
+    ASSERT_FALSE(first.error());
+    ASSERT_FALSE(second.error());
     EXPECT_EQ(refreshPosts(), 1);
     const auto gets = service().requests("GET", "/api/auth/sessions");
     ASSERT_EQ(gets.size(), 4);
     EXPECT_EQ(gets[2].header("authorization"), bearer());
     EXPECT_EQ(gets[3].header("authorization"), bearer());
-    EXPECT_EQ(first->json()["data"].size(), 1u);
+    EXPECT_EQ(first.value()->json()["data"].size(), 1u);
 }
 
 TEST_F(AuthInterceptorTest, SuccessStatusWithEnvelopeCode401CountsAsUnauthorized) {
@@ -184,15 +180,12 @@ TEST_F(AuthInterceptorTest, AnswerForASignInThatEndedMeanwhileIsNotDelivered) {
                       .path = "/api/auth/sessions",
                       .envelope = Envelope{.data = Json{{"private", "data"}}},
                       .delayMs = 300});
-    bool done = false;
-    std::optional<HttpResponse> answer;
-    std::exception_ptr error;
-    auto running = detail::capture<HttpResponse>(api_->get(QStringLiteral("/auth/sessions")), answer, error, done);
+    auto running = startTask(api_->get(QStringLiteral("/auth/sessions")));
     ASSERT_TRUE(spinUntil([&] { return !service().requests("GET", "/api/auth/sessions").isEmpty(); }));
     await(sessions_->logoutLocally());
-    detail::spinUntil(done);
-    EXPECT_FALSE(answer);
-    EXPECT_TRUE(error);
+    finish(running);
+    EXPECT_FALSE(running.value());
+    EXPECT_TRUE(running.error());
 }
 
 }  // namespace

@@ -90,15 +90,14 @@ TEST_F(AuthControllerTest, LoginAnswersOfEveryShapeEndInTheRightState) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         service().reset();
-        home_ = std::make_unique<QTemporaryDir>();
-        qputenv("VERDANE_HOME", home_->path().toUtf8());
+        newInstallation();
         openContainer();
         Script script = c.answer(accountData(installationId()));
         script.method = "POST";
         script.path = "/api/auth/login";
         service().script(script);
-        await(controller_->loginWithPassword(kPhone, kPassword));
-        const AuthState& state = controller_->state();
+        await(auth()->loginWithPassword(kPhone, kPassword));
+        const AuthState& state = auth()->state();
         EXPECT_EQ(state.isLoggedIn, c.signedIn);
         EXPECT_FALSE(state.isLoading);
         if (c.signedIn) {
@@ -111,22 +110,22 @@ TEST_F(AuthControllerTest, LoginAnswersOfEveryShapeEndInTheRightState) {
         ASSERT_TRUE(server) << state.failure->toString().toStdString();
         EXPECT_EQ(server->message.section(QLatin1Char('\n'), 0, 0), c.message);
         EXPECT_EQ(server->code, c.code);
-        EXPECT_FALSE(sessions_->current());
+        EXPECT_FALSE(sessions()->current());
     }
 }
 
 TEST_F(AuthControllerTest, SignInFollowsTheStoreAndLogoutQueuesTheRemoteSignOut) {
     signIn();
-    EXPECT_EQ(controller_->state().userInfo->username, QStringLiteral("Ann"));
-    EXPECT_EQ(*container_->read(currentUserIdProvider), QStringLiteral("u1"));
-    EXPECT_TRUE(*container_->read(isLoggedInProvider));
+    EXPECT_EQ(auth()->state().userInfo->username, QStringLiteral("Ann"));
+    EXPECT_EQ(*container().read(currentUserIdProvider), QStringLiteral("u1"));
+    EXPECT_TRUE(*container().read(isLoggedInProvider));
     openContainer();
-    EXPECT_TRUE(controller_->state().isLoggedIn);
-    await(controller_->logout());
-    EXPECT_EQ(controller_->state(), AuthState{});
-    EXPECT_EQ(*container_->read(currentUserIdProvider), QStringLiteral("guest"));
-    EXPECT_FALSE(*container_->read(isLoggedInProvider));
-    ASSERT_TRUE(spinUntil([&] { return !sessions_->hasPendingLogout(); }));
+    EXPECT_TRUE(auth()->state().isLoggedIn);
+    await(auth()->logout());
+    EXPECT_EQ(auth()->state(), AuthState{});
+    EXPECT_EQ(*container().read(currentUserIdProvider), QStringLiteral("guest"));
+    EXPECT_FALSE(*container().read(isLoggedInProvider));
+    ASSERT_TRUE(spinUntil([&] { return !sessions()->hasPendingLogout(); }));
     EXPECT_EQ(service().requests("POST", "/api/auth/sessions/logout").size(), 1);
 }
 
@@ -136,35 +135,33 @@ TEST_F(AuthControllerTest, PerAccountEntriesRebuildOnlyWhenTheAccountChanges) {
                                            ++builds;
                                            return std::make_shared<QString>(*ref.watch(currentUserIdProvider));
                                        }};
-    EXPECT_EQ(*container_->read(perAccount), QStringLiteral("guest"));
+    EXPECT_EQ(*container().read(perAccount), QStringLiteral("guest"));
     signIn();
-    EXPECT_EQ(*container_->read(perAccount), QStringLiteral("u1"));
+    EXPECT_EQ(*container().read(perAccount), QStringLiteral("u1"));
     const int afterSignIn = builds;
     // A failed code send and clearing its error change the sign-in state, not the account.
-    await(controller_->sendVerificationCode(QStringLiteral("1"), VerificationCodeType::login));
-    controller_->clearError();
-    controller_->clearVerificationMessage();
-    EXPECT_EQ(*container_->read(perAccount), QStringLiteral("u1"));
+    await(auth()->sendVerificationCode(QStringLiteral("1"), VerificationCodeType::login));
+    auth()->clearError();
+    auth()->clearVerificationMessage();
+    EXPECT_EQ(*container().read(perAccount), QStringLiteral("u1"));
     EXPECT_EQ(builds, afterSignIn);
-    await(controller_->logout());
-    EXPECT_EQ(*container_->read(perAccount), QStringLiteral("guest"));
+    await(auth()->logout());
+    EXPECT_EQ(*container().read(perAccount), QStringLiteral("guest"));
     EXPECT_EQ(builds, afterSignIn + 1);
 }
 
 TEST_F(AuthControllerTest, SignOutOfAllDevicesDuringAPlainSignOutIsNotReportedAsDone) {
     signIn();
-    bool plainDone = false;
-    std::exception_ptr plainError;
-    auto plain = detail::captureVoid(controller_->logout(false), plainError, plainDone);
+    auto plain = startTask(auth()->logout(false));
     try {
-        await(controller_->logout(true));
+        await(auth()->logout(true));
         ADD_FAILURE() << "reported as done";
     } catch (const AuthSessionProblem& problem) {
         EXPECT_EQ(problem.code(), QStringLiteral("AUTH_LOGOUT_IN_PROGRESS"));
     }
-    detail::spinUntil(plainDone);
-    EXPECT_FALSE(plainError);
-    ASSERT_TRUE(spinUntil([&] { return !sessions_->hasPendingLogout(); }));
+    finish(plain);
+    EXPECT_FALSE(plain.error());
+    ASSERT_TRUE(spinUntil([&] { return !sessions()->hasPendingLogout(); }));
     EXPECT_TRUE(service().requests("POST", "/api/auth/sessions/logout-all").isEmpty());
 }
 
@@ -172,48 +169,48 @@ TEST_F(AuthControllerTest, ReviewTestAccountGetsNoCodesAndNoReset) {
     const QString review = QStringLiteral(" ") + TestAccountPolicy::reviewPhoneNumber;
     EXPECT_TRUE(TestAccountPolicy::isTestAccount(review));
     EXPECT_FALSE(TestAccountPolicy::isTestAccount(QStringLiteral("+86") + TestAccountPolicy::reviewPhoneNumber));
-    await(controller_->loginWithCode(review, QStringLiteral("123456")));
-    EXPECT_EQ(controller_->state().failure->as<ServerFailure>()->message,
+    await(auth()->loginWithCode(review, QStringLiteral("123456")));
+    EXPECT_EQ(auth()->state().failure->as<ServerFailure>()->message,
               QStringLiteral("审核测试账号不支持验证码登录，请使用密码登录。"));
-    EXPECT_EQ(controller_->state().failure->as<ServerFailure>()->code, QStringLiteral("403"));
-    EXPECT_FALSE(await(controller_->sendVerificationCode(review, VerificationCodeType::registration)));
-    EXPECT_EQ(controller_->state().failure->message(),
+    EXPECT_EQ(auth()->state().failure->as<ServerFailure>()->code, QStringLiteral("403"));
+    EXPECT_FALSE(await(auth()->sendVerificationCode(review, VerificationCodeType::registration)));
+    EXPECT_EQ(auth()->state().failure->message(),
               QStringLiteral("审核测试账号不能注册或接收验证码，请使用密码登录。"));
-    await(controller_->resetPassword(review, QStringLiteral("123456"), QStringLiteral("newpass")));
-    EXPECT_EQ(controller_->state().failure->message(),
+    await(auth()->resetPassword(review, QStringLiteral("123456"), QStringLiteral("newpass")));
+    EXPECT_EQ(auth()->state().failure->message(),
               QStringLiteral("审核测试账号不支持重置密码，请使用预设密码登录。"));
     EXPECT_TRUE(service().requests().isEmpty());
 }
 
 TEST_F(AuthControllerTest, CodeLoginAndRegistrationUseTheCodeTheServiceSent) {
     EXPECT_TRUE(
-        await(controller_->sendVerificationCode(QStringLiteral("13900000002"), VerificationCodeType::registration)));
-    EXPECT_EQ(controller_->state().verificationMessage, QStringLiteral("auth_verification_code_sent"));
-    await(controller_->registerAccount(QStringLiteral("13900000002"), QStringLiteral("123456")));
-    ASSERT_TRUE(controller_->state().isLoggedIn) << controller_->state().failure->toString().toStdString();
+        await(auth()->sendVerificationCode(QStringLiteral("13900000002"), VerificationCodeType::registration)));
+    EXPECT_EQ(auth()->state().verificationMessage, QStringLiteral("auth_verification_code_sent"));
+    await(auth()->registerAccount(QStringLiteral("13900000002"), QStringLiteral("123456")));
+    ASSERT_TRUE(auth()->state().isLoggedIn) << auth()->state().failure->toString().toStdString();
     const Json body = service().requests("POST", "/api/auth/register")[0].json();
     EXPECT_TRUE(body["password"].is_null());
     EXPECT_TRUE(body["username"].is_null());
     EXPECT_TRUE(body["email"].is_null());
     EXPECT_TRUE(body["invitationCode"].is_null());
     EXPECT_EQ(body["session"]["deviceName"], "Verdane windows");
-    await(controller_->logout());
-    EXPECT_TRUE(await(controller_->sendVerificationCode(kPhone, VerificationCodeType::login)));
-    await(controller_->loginWithCode(kPhone, QStringLiteral("123456")));
-    EXPECT_TRUE(controller_->state().isLoggedIn);
+    await(auth()->logout());
+    EXPECT_TRUE(await(auth()->sendVerificationCode(kPhone, VerificationCodeType::login)));
+    await(auth()->loginWithCode(kPhone, QStringLiteral("123456")));
+    EXPECT_TRUE(auth()->state().isLoggedIn);
 }
 
 TEST_F(AuthControllerTest, ResetOfTheOwnNumberSignsOutAndAnotherNumberKeepsTheSession) {
     signIn();
-    await(controller_->sendVerificationCode(QStringLiteral("13900000009"), VerificationCodeType::resetPassword));
+    await(auth()->sendVerificationCode(QStringLiteral("13900000009"), VerificationCodeType::resetPassword));
     await(
-        controller_->resetPassword(QStringLiteral("13900000009"), QStringLiteral("123456"), QStringLiteral("other1")));
-    EXPECT_TRUE(controller_->state().isLoggedIn);
-    EXPECT_TRUE(controller_->state().failure);
-    await(controller_->sendVerificationCode(kPhone, VerificationCodeType::resetPassword));
-    await(controller_->resetPassword(kPhone, QStringLiteral("123456"), QStringLiteral("newpass1")));
-    EXPECT_FALSE(controller_->state().isLoggedIn);
-    EXPECT_EQ(controller_->state().verificationMessage, QStringLiteral("auth_reset_password_success"));
+        auth()->resetPassword(QStringLiteral("13900000009"), QStringLiteral("123456"), QStringLiteral("other1")));
+    EXPECT_TRUE(auth()->state().isLoggedIn);
+    EXPECT_TRUE(auth()->state().failure);
+    await(auth()->sendVerificationCode(kPhone, VerificationCodeType::resetPassword));
+    await(auth()->resetPassword(kPhone, QStringLiteral("123456"), QStringLiteral("newpass1")));
+    EXPECT_FALSE(auth()->state().isLoggedIn);
+    EXPECT_EQ(auth()->state().verificationMessage, QStringLiteral("auth_reset_password_success"));
 }
 
 TEST_F(AuthControllerTest, CancellationAnsweredWithoutMessageIsASuccessAndSignsOut) {
@@ -223,22 +220,22 @@ TEST_F(AuthControllerTest, CancellationAnsweredWithoutMessageIsASuccessAndSignsO
                       .times = 1,
                       .body = R"({"code":200})",
                       .contentType = "application/json"});
-    await(controller_->cancelAccount());
-    EXPECT_FALSE(controller_->state().isLoggedIn);
-    EXPECT_FALSE(controller_->state().failure);
+    await(auth()->cancelAccount());
+    EXPECT_FALSE(auth()->state().isLoggedIn);
+    EXPECT_FALSE(auth()->state().failure);
 
     signIn();
     service().script({.method = "POST",
                       .path = "/api/user/cancelAccount",
                       .times = 1,
                       .envelope = Envelope{.code = 500, .message = "稍后再试"}});
-    EXPECT_THROW(await(controller_->cancelAccount()), std::exception);
-    EXPECT_TRUE(controller_->state().isLoggedIn);
-    EXPECT_EQ(controller_->state().failure->message(), QStringLiteral("稍后再试"));
+    EXPECT_THROW(await(auth()->cancelAccount()), std::exception);
+    EXPECT_TRUE(auth()->state().isLoggedIn);
+    EXPECT_EQ(auth()->state().failure->message(), QStringLiteral("稍后再试"));
 }
 
 TEST_F(AuthControllerTest, InvitationCodesAreCheckedWithTheService) {
-    const auto check = container_->read(invitationCodeCheckProvider);
+    const auto check = container().read(invitationCodeCheckProvider);
     EXPECT_TRUE(await(check->validateInvitationCode(QStringLiteral(" ab12c3 "))));
     EXPECT_FALSE(await(check->validateInvitationCode(QStringLiteral("ZZ99ZZ"))));
     EXPECT_FALSE(await(check->validateInvitationCode(QStringLiteral("AB-12"))));

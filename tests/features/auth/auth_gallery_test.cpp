@@ -29,7 +29,7 @@ protected:
         QWidget window;
         window.setLocale(QLocale(QLocale::Chinese, QLocale::China));
         AppTheme::apply(&window, AppThemeFactory::build(preset));
-        setAppProviderContainer(&window, container_.get());
+        publishApp(&window);
         auto* layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(new AppThemeBackdrop(page));
@@ -48,22 +48,22 @@ TEST_F(AuthGalleryTest, RendersTheSignInPages) {
     for (const auto& [preset, suffix] : {std::pair{AppThemePreset::classicLight, "classic"},
                                          std::pair{AppThemePreset::liquidGlassDark, "glass-dark"}}) {
         const QString tail = QLatin1Char('-') + QLatin1String(suffix);
-        auto* narrow = new LoginPage(*container_);
+        auto* narrow = new LoginPage(container());
         render(narrow, {480, 860}, preset, QStringLiteral("login-narrow") + tail);
-        auto* card = new LoginPage(*container_);
+        auto* card = new LoginPage(container());
         render(card, {1000, 700}, preset, QStringLiteral("login-card") + tail);
-        auto* wide = new LoginPage(*container_);
+        auto* wide = new LoginPage(container());
         const QImage wideShot = render(wide, {1400, 900}, preset, QStringLiteral("login-wide") + tail);
         EXPECT_FALSE(wideShot.isNull());
-        render(new RegisterPage(*container_), {480, 960}, preset, QStringLiteral("register") + tail);
-        render(new ResetPasswordPage(*container_), {1400, 900}, preset, QStringLiteral("reset-password") + tail);
+        render(new RegisterPage(container()), {480, 960}, preset, QStringLiteral("register") + tail);
+        render(new ResetPasswordPage(container()), {1400, 900}, preset, QStringLiteral("reset-password") + tail);
     }
     signIn();
-    auto* security = new AccountSecurityPage(*container_);
+    auto* security = new AccountSecurityPage(container());
     render(security, {720, 520}, AppThemePreset::classicLight, QStringLiteral("account-security"));
-    await(controller_->logout());
+    await(auth()->logout());
     signIn();
-    auto* sessions = new AuthSessionsPage(*container_);
+    auto* sessions = new AuthSessionsPage(container());
     ASSERT_TRUE(spinUntil([&] { return !sessions->loading(); }));
     render(sessions, {720, 640}, AppThemePreset::classicLight, QStringLiteral("sessions"));
 }
@@ -77,10 +77,10 @@ TEST_F(AuthGalleryTest, ExpandedLayoutChoosesItsColumnsByWidth) {
     for (const Case& c : {Case{{1000, 700}, true, false}, Case{{1400, 900}, true, true},
                           Case{{900, 1000}, false, false}, Case{{839, 500}, false, false}}) {
         QWidget window;
-        setAppProviderContainer(&window, container_.get());
+        publishApp(&window);
         auto* layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
-        auto* page = new LoginPage(*container_);
+        auto* page = new LoginPage(container());
         layout->addWidget(page);
         window.resize(c.window);
         window.show();

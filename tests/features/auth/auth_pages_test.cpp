@@ -31,9 +31,9 @@ class AuthPagesTest : public AuthFeatureTest {
 protected:
     void showRouter(const QString& initial) {
         RouterConfig config;
-        config.routes.push_back(loginRoute(container_.get()));
-        config.routes.push_back(registerRoute(container_.get()));
-        config.routes.push_back(resetPasswordRoute(container_.get()));
+        config.routes.push_back(loginRoute(&container()));
+        config.routes.push_back(registerRoute(&container()));
+        config.routes.push_back(resetPasswordRoute(&container()));
         config.routes.push_back(GoRoute{QStringLiteral("/verdane"),
                                         QStringLiteral("home"),
                                         [](const RouteState&) { return new QLabel(QStringLiteral("home")); },
@@ -42,7 +42,7 @@ protected:
         router_ = std::make_unique<AppRouter>(std::move(config));
         window_ = std::make_unique<QWidget>();
         window_->setLocale(QLocale(QLocale::Chinese, QLocale::China));
-        setAppProviderContainer(window_.get(), container_.get());
+        publishApp(window_.get());
         auto* layout = new QVBoxLayout(window_.get());
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(new RouterView(*router_, window_.get()));
@@ -103,21 +103,21 @@ TEST_F(AuthPagesTest, LoginButtonFollowsConsentPhoneAndSecretLengths) {
 }
 
 TEST_F(AuthPagesTest, LoginOpensTheHomeSectionAndAFailureIsShownOnce) {
-    container_->read(selectedIndexProvider)->setState(2);
+    container().read(selectedIndexProvider)->setState(2);
     showRouter(QStringLiteral("/login"));
     find<QCheckBox>("auth-agreement-checkbox")->setChecked(true);
     type("login-phone-field", kPhone);
     type("login-password-field", QStringLiteral("wrong-password"));
     QTest::mouseClick(find<QPushButton>("login-button"), Qt::LeftButton);
-    ASSERT_TRUE(spinUntil([&] { return !controller_->state().isLoading; }));
-    EXPECT_FALSE(controller_->state().failure);
+    ASSERT_TRUE(spinUntil([&] { return !auth()->state().isLoading; }));
+    EXPECT_FALSE(auth()->state().failure);
     EXPECT_EQ(router_->path(), QStringLiteral("/login"));
 
     type("login-password-field", kPassword);
     QTest::mouseClick(find<QPushButton>("login-button"), Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return router_->path() == QLatin1String("/verdane"); }));
-    EXPECT_TRUE(controller_->state().isLoggedIn);
-    EXPECT_EQ(container_->read(selectedIndexProvider)->state(), 0) << "the first main section";
+    EXPECT_TRUE(auth()->state().isLoggedIn);
+    EXPECT_EQ(container().read(selectedIndexProvider)->state(), 0) << "the first main section";
 }
 
 TEST_F(AuthPagesTest, CodeFieldCountsDownOnlyAfterASentCode) {
@@ -134,7 +134,7 @@ TEST_F(AuthPagesTest, CodeFieldCountsDownOnlyAfterASentCode) {
                       .times = 1,
                       .envelope = Envelope{.code = 400, .message = "发送太频繁", .errorCode = "SMS_RATE_LIMITED"}});
     QTest::mouseClick(send, Qt::LeftButton);
-    ASSERT_TRUE(spinUntil([&] { return service().requests().size() == 1 && !controller_->state().isLoading; }));
+    ASSERT_TRUE(spinUntil([&] { return service().requests().size() == 1 && !auth()->state().isLoading; }));
     EXPECT_EQ(field->countdown(), 0);
     QTest::mouseClick(send, Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return field->countdown() == 60; }));
@@ -171,7 +171,7 @@ TEST_F(AuthPagesTest, RegistrationRulesAndTheInvitationCheck) {
     EXPECT_EQ(service().requests("GET", "/api/invitation/validate").size(), 1);
     EXPECT_TRUE(service().requests("POST", "/api/auth/register").isEmpty());
 
-    await(controller_->sendVerificationCode(QStringLiteral("13900000005"), VerificationCodeType::registration));
+    await(auth()->sendVerificationCode(QStringLiteral("13900000005"), VerificationCodeType::registration));
     type("register-invitation-field", QStringLiteral("ab12c3"));
     QTest::mouseClick(button, Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return router_->path() == QLatin1String("/verdane"); }));
@@ -180,8 +180,8 @@ TEST_F(AuthPagesTest, RegistrationRulesAndTheInvitationCheck) {
 
 TEST_F(AuthPagesTest, SessionsPageListsDevicesAndRenewsThisOne) {
     signIn();
-    ProviderContainer* container = container_.get();
-    auto* security = new AccountSecurityPage(*container);
+    ProviderContainer* app = &container();
+    auto* security = new AccountSecurityPage(*app);
     window_ = std::make_unique<QWidget>();
     window_->setLocale(QLocale(QLocale::English));
     auto* layout = new QVBoxLayout(window_.get());
@@ -194,10 +194,10 @@ TEST_F(AuthPagesTest, SessionsPageListsDevicesAndRenewsThisOne) {
     ASSERT_TRUE(spinUntil([&] { return !page->loading(); }));
     ASSERT_EQ(page->sessions().size(), 1u);
     EXPECT_TRUE(find<QLabel>("auth-session-current"));
-    const QString before = sessions_->current()->token();
+    const QString before = sessions()->current()->token();
     QTest::mouseClick(find<QPushButton>("auth-session-renew"), Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return !page->loading(); }));
-    EXPECT_NE(sessions_->current()->token(), before);
+    EXPECT_NE(sessions()->current()->token(), before);
     EXPECT_FALSE(page->failureText());
 }
 
@@ -205,7 +205,7 @@ TEST_F(AuthPagesTest, SessionsPageSignsOutEveryDeviceAfterTheQuestion) {
     signIn();
     window_ = std::make_unique<QWidget>();
     window_->setLocale(QLocale(QLocale::English));
-    auto* page = new AuthSessionsPage(*container_);
+    auto* page = new AuthSessionsPage(container());
     auto* layout = new QVBoxLayout(window_.get());
     layout->addWidget(page);
     window_->resize(720, 700);
@@ -217,12 +217,12 @@ TEST_F(AuthPagesTest, SessionsPageSignsOutEveryDeviceAfterTheQuestion) {
     ASSERT_TRUE(spinUntil([&] { return (cancel = window_->findChild<QPushButton*>("auth-question-cancel")); }));
     QTest::mouseClick(cancel, Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return !window_->findChild<QPushButton*>("auth-question-cancel"); }));
-    EXPECT_TRUE(controller_->state().isLoggedIn);
+    EXPECT_TRUE(auth()->state().isLoggedIn);
     QTest::mouseClick(find<QPushButton>("auth-session-sign-out-all"), Qt::LeftButton);
     QPushButton* confirm = nullptr;
     ASSERT_TRUE(spinUntil([&] { return (confirm = window_->findChild<QPushButton*>("auth-question-confirm")); }));
     QTest::mouseClick(confirm, Qt::LeftButton);
-    ASSERT_TRUE(spinUntil([&] { return !controller_->state().isLoggedIn; }));
+    ASSERT_TRUE(spinUntil([&] { return !auth()->state().isLoggedIn; }));
     ASSERT_TRUE(spinUntil([&] { return !service().requests("POST", "/api/auth/sessions/logout-all").isEmpty(); }));
 }
 

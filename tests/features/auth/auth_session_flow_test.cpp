@@ -27,27 +27,34 @@ const Provider<int> perUserCounterProvider{"perUserCounterProvider",
                                            [](Ref&) { return std::make_shared<int>(++renewals); }};
 const Provider<int> logoutOnlyCounterProvider{"logoutOnlyCounterProvider",
                                               [](Ref&) { return std::make_shared<int>(++renewals); }};
-const SessionCleanupRegistration perUserCleanup{
-    {.slot = SessionCleanupSlot::goals,
-     .invalidate = [](ProviderContainer& c) { c.invalidate(perUserCounterProvider); }}};
-const SessionCleanupRegistration logoutOnlyCleanup{
-    {.slot = SessionCleanupSlot::userPreferences, .logoutOnly = true, .invalidate = [](ProviderContainer& c) {
-         c.invalidate(logoutOnlyCounterProvider);
-     }}};
 
 QCoro::Task<bool> answer(bool value) { co_return value; }
 
-class AuthSessionFlowTest : public AuthFeatureTest {};
+class AuthSessionFlowTest : public AuthFeatureTest {
+protected:
+    void SetUp() override {
+        appOptions.wiring = [](ContainerWiring& wiring) {
+            addSessionCleanup(wiring, QStringLiteral("perUserCounter"),
+                              {.slot = SessionCleanupSlot::goals,
+                               .invalidate = [](ProviderContainer& c) { c.invalidate(perUserCounterProvider); }});
+            addSessionCleanup(wiring, QStringLiteral("logoutOnlyCounter"),
+                              {.slot = SessionCleanupSlot::userPreferences,
+                               .logoutOnly = true,
+                               .invalidate = [](ProviderContainer& c) { c.invalidate(logoutOnlyCounterProvider); }});
+        };
+        AuthFeatureTest::SetUp();
+    }
+};
 
 TEST_F(AuthSessionFlowTest, CleanupsRenewTheRegisteredEntriesInTheirOrder) {
-    const int perUser = *container_->read(perUserCounterProvider);
-    const int logoutOnly = *container_->read(logoutOnlyCounterProvider);
-    performLoginSuccessCleanup(*container_);
-    EXPECT_NE(*container_->read(perUserCounterProvider), perUser);
-    EXPECT_EQ(*container_->read(logoutOnlyCounterProvider), logoutOnly);
-    await(performLogoutCleanup(*container_));
-    EXPECT_NE(*container_->read(logoutOnlyCounterProvider), logoutOnly);
-    const auto entries = sessionCleanupEntries(false);
+    const int perUser = *container().read(perUserCounterProvider);
+    const int logoutOnly = *container().read(logoutOnlyCounterProvider);
+    performLoginSuccessCleanup(container());
+    EXPECT_NE(*container().read(perUserCounterProvider), perUser);
+    EXPECT_EQ(*container().read(logoutOnlyCounterProvider), logoutOnly);
+    await(performLogoutCleanup(container()));
+    EXPECT_NE(*container().read(logoutOnlyCounterProvider), logoutOnly);
+    const auto entries = sessionCleanupEntries(container(), false);
     for (size_t i = 1; i < entries.size(); ++i) {
         EXPECT_LE(entries[i - 1].slot, entries[i].slot);
     }
@@ -60,7 +67,7 @@ TEST_F(AuthSessionFlowTest, CoordinatorRefreshesOnlyInTheForegroundAndWhenDue) {
     service().setState(QStringLiteral("auth"), state);
     signIn();
     const auto refreshes = [&] { return service().requests("POST", "/api/auth/sessions/refresh").size(); };
-    AuthSessionCoordinator coordinator(*container_, nullptr, nullptr, std::chrono::hours(1));
+    AuthSessionCoordinator coordinator(container(), nullptr, nullptr, std::chrono::hours(1));
     coordinator.setLifecycleState(Qt::ApplicationHidden);
     spinUntil([] { return false; }, 150);
     EXPECT_EQ(refreshes(), 0);
@@ -75,36 +82,36 @@ TEST_F(AuthSessionFlowTest, CoordinatorRefreshesOnlyInTheForegroundAndWhenDue) {
 
 TEST_F(AuthSessionFlowTest, DamagedSignInAsksOnceAndDecliningShowsNothing) {
     signIn();
-    await(controller_->logout());
+    await(auth()->logout());
     // The remote sign-out finishes before the stored data is damaged.
-    ASSERT_TRUE(spinUntil([&] { return sessions_->completedLogouts().size() == 1; }));
+    ASSERT_TRUE(spinUntil([&] { return sessions()->completedLogouts().size() == 1; }));
     const QString head =
         AuthSessionService::documentKey(ApiConfig::fromEnvironment().apiBaseUrl()) + QStringLiteral(".head");
-    await(container_->read(storageServiceProvider)->set(head, QStringLiteral("{broken")));
+    await(container().read(storageServiceProvider)->set(head, QStringLiteral("{broken")));
     openContainer();
     int asked = 0;
     const auto decline = [&asked] {
         ++asked;
         return answer(false);
     };
-    await(controller_->loginWithPassword(kPhone, kPassword, decline));
+    await(auth()->loginWithPassword(kPhone, kPassword, decline));
     EXPECT_EQ(asked, 1);
-    EXPECT_FALSE(controller_->state().failure);
-    EXPECT_FALSE(controller_->state().isLoading);
-    EXPECT_FALSE(controller_->state().isLoggedIn);
+    EXPECT_FALSE(auth()->state().failure);
+    EXPECT_FALSE(auth()->state().isLoading);
+    EXPECT_FALSE(auth()->state().isLoggedIn);
 
     const auto accept = [] { return answer(true); };
-    await(controller_->loginWithPassword(kPhone, kPassword, accept));
-    ASSERT_TRUE(controller_->state().isLoggedIn) << controller_->state().failure->toString().toStdString();
+    await(auth()->loginWithPassword(kPhone, kPassword, accept));
+    ASSERT_TRUE(auth()->state().isLoggedIn) << auth()->state().failure->toString().toStdString();
     const Json body = service().requests("POST", "/api/auth/login").last().json();
-    EXPECT_EQ(body["session"]["installationId"], sessions_->document()->at("installationId"));
+    EXPECT_EQ(body["session"]["installationId"], sessions()->document()->at("installationId"));
 }
 
 TEST_F(AuthSessionFlowTest, LanguageChangeRewritesThePageAndKeepsWhatWasTyped) {
     QWidget window;
     window.setLocale(QLocale(QLocale::Chinese, QLocale::China));
     auto* layout = new QVBoxLayout(&window);
-    auto* page = new LoginPage(*container_);
+    auto* page = new LoginPage(container());
     layout->addWidget(page);
     window.resize(480, 860);
     window.show();

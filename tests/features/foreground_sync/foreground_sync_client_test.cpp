@@ -5,7 +5,7 @@
 #include "features/foreground_sync/infrastructure/foreground_sync_client.h"
 #include "tests/support/async.h"
 #include "tests/support/manual_timers.h"
-#include "tests/support/signed_in_service.h"
+#include "tests/support/signed_in_app.h"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +14,10 @@ using namespace std::chrono_literals;
 namespace verdane::test {
 namespace {
 
-class ForegroundSyncClientTest : public SignedInServiceTest {
+class ForegroundSyncClientTest : public SignedInAppTest {
 protected:
     void SetUp() override {
-        SignedInServiceTest::SetUp();
+        SignedInAppTest::SetUp();
         service().setState("sync_settings", Json{{"waitMs", 3000}});
         signIn("u1");
     }

@@ -7,7 +7,7 @@
 #include "features/foreground_sync/presentation/foreground_sync_coordinator.h"
 #include "tests/support/async.h"
 #include "tests/support/manual_timers.h"
-#include "tests/support/signed_in_service.h"
+#include "tests/support/signed_in_app.h"
 
 #include <gtest/gtest.h>
 
@@ -42,17 +42,17 @@ std::shared_ptr<SyncRefreshHooks> recordingSyncHooks(const std::shared_ptr<SyncH
     return hooks;
 }
 
-class ForegroundSyncCoordinatorTest : public SignedInServiceTest {
+class ForegroundSyncCoordinatorTest : public SignedInAppTest {
 protected:
     void SetUp() override {
-        SignedInServiceTest::SetUp();
+        SignedInAppTest::SetUp();
         service().setState("sync_settings", Json{{"waitMs", 2000}});
-        container({syncRefreshHooksProvider.overrideWithValue(recordingSyncHooks(log))});
+        openApp({.overrides = {syncRefreshHooksProvider.overrideWithValue(recordingSyncHooks(log))}});
         signIn("u1");
     }
     void TearDown() override {
         coordinator.reset();
-        SignedInServiceTest::TearDown();
+        SignedInAppTest::TearDown();
     }
 
     void start(const QString& route) {
@@ -203,16 +203,16 @@ namespace verdane::test {
 namespace {
 
 // With the app's own refreshes: the home page and the goal list read the service again.
-class ForegroundSyncRecordRefreshTest : public SignedInServiceTest {
+class ForegroundSyncRecordRefreshTest : public SignedInAppTest {
 protected:
     void SetUp() override {
-        SignedInServiceTest::SetUp();
+        SignedInAppTest::SetUp();
         service().setState("sync_settings", Json{{"waitMs", 2000}});
         signIn("u1");
     }
     void TearDown() override {
         coordinator.reset();
-        SignedInServiceTest::TearDown();
+        SignedInAppTest::TearDown();
     }
     void report(const char* domain) {
         Json log = service().state("sync_changes");

@@ -15,7 +15,7 @@
 #include "features/main_scaffold/presentation/side_navigation_button.h"
 #include "features/main_scaffold/presentation/side_navigation_items.h"
 
-#include "tests/support/async.h"
+#include "tests/support/signed_in_app.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -32,41 +32,27 @@ namespace {
 using Layout = MainScaffoldPage::Layout;
 
 // A signed-in user past the privacy notice, in a window of the given size.
-struct MainScaffoldTest : ::testing::Test {
-    QTemporaryDir home;
-    std::shared_ptr<PreferencesStore> preferences;
-    std::unique_ptr<ProviderContainer> container;
+struct MainScaffoldTest : test::SignedInAppTest {
     std::unique_ptr<MyApp> root;
 
     void SetUp() override {
-        qputenv("VERDANE_HOME", home.path().toUtf8());
-        preferences = test::await(PreferencesStore::open());
+        SignedInAppTest::SetUp();
+        const std::shared_ptr<PreferencesStore> preferences = test::await(PreferencesStore::open());
         test::await(
             preferences->setString(QStringLiteral("privacy_notice_accepted_revision"), QStringLiteral("2026-10-19")));
         test::await(preferences->setString(QStringLiteral("language_code"), QStringLiteral("en")));
     }
     void TearDown() override {
         root.reset();
-        if (container) {
-            container->dispose();
-        }
-        qunsetenv("VERDANE_HOME");
+        SignedInAppTest::TearDown();
     }
     void start(QSize size, AppThemePreset preset = AppThemePreset::classicLight,
                std::optional<QSet<QString>> visible = std::nullopt) {
-        AppStartValues values;
-        values.preset = preset;
-        values.locale = AppLocale{QStringLiteral("en"), {}, {}};
-        std::vector<ProviderOverride> overrides{sharedPreferencesProvider.overrideWithValue(preferences),
-                                                isLoggedInProvider.overrideWithValue(std::make_shared<bool>(true))};
-        for (auto& value : values.overrides()) {
-            overrides.push_back(std::move(value));
-        }
-        container = std::make_unique<ProviderContainer>(std::move(overrides));
-        container->read(featureMenuVisibilityProvider)->setState(visible);
-        // As at start-up, the sign-in store has settled before the pages read through it.
-        test::await(container->read(authControllerProvider)->restored());
-        root = std::make_unique<MyApp>(*container, LegalDocumentOpeners{});
+        openApp({.signIn = QStringLiteral("u1"), .startValues = [preset](AppStartValues& values) {
+                     values.preset = preset;
+                 }});
+        container().read(featureMenuVisibilityProvider)->setState(visible);
+        root = std::make_unique<MyApp>(container(), LegalDocumentOpeners{});
         root->resize(size);
         root->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(root.get()));
@@ -82,13 +68,13 @@ struct MainScaffoldTest : ::testing::Test {
         root->resize(size);
         settle();
     }
-    AppRouter& router() { return *container->read(goRouterProvider); }
+    AppRouter& router() { return *container().read(goRouterProvider); }
     MainScaffoldPage* scaffold() const { return root->findChild<MainScaffoldPage*>(); }
     void go(const QString& path) {
         router().go(path);
         settle();
     }
-    int selectedIndex() { return container->read(selectedIndexProvider)->state(); }
+    int selectedIndex() { return container().read(selectedIndexProvider)->state(); }
     bool appBarShown() const {
         auto* bar = scaffold()->findChild<QWidget*>(QStringLiteral("main-scaffold-app-bar"));
         return bar && bar->isVisible();
@@ -128,7 +114,7 @@ TEST_F(MainScaffoldTest, CurrentSectionComesFromThePathElseTheLastChoiceClamped)
     EXPECT_EQ(scaffold()->currentIndex(), 2);
     EXPECT_EQ(selectedIndex(), 2);
 
-    container->read(selectedIndexProvider)->setState(3);
+    container().read(selectedIndexProvider)->setState(3);
     go(QStringLiteral("/inspirations/assistants"));
     EXPECT_EQ(scaffold()->currentIndex(), 2);
     EXPECT_EQ(selectedIndex(), 2);                      // clamped after the frame
@@ -248,7 +234,7 @@ TEST_F(MainScaffoldTest, HiddenEntriesMoveBehindTheOverflowEntry) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return router().path() == QStringLiteral("/settings"); }, 2000));
     EXPECT_EQ(router().stack().size(), 1u);  // replaced About: secondary pages do not pile up
 
-    container->read(featureMenuVisibilityProvider)->setState(std::nullopt);  // every entry shown
+    container().read(featureMenuVisibilityProvider)->setState(std::nullopt);  // every entry shown
     settle();
     EXPECT_EQ(scaffold()->findChild<QWidget*>(QStringLiteral("expanded-feature-menu-overflow")), nullptr);
 }

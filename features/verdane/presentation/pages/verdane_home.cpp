@@ -1,25 +1,11 @@
 #include "features/verdane/presentation/pages/verdane_home.h"
 
 #include "core/theme/app_scope.h"
-#include "features/main_scaffold/application/main_section_refresh.h"
-#include "features/verdane/application/verdane_refresh.h"
 #include "features/verdane/presentation/pages/verdane_page.h"
 
 #include <QVBoxLayout>
 
 namespace verdane {
-namespace {
-
-QCoro::Task<> verdaneHomeSectionRefresh(QWidget* view, ProviderContainer& container) {
-    auto refreshing = refreshVerdaneHome(view, container);
-    co_await std::move(refreshing);
-}
-
-// The main scaffold's refresh command of the home section runs the home refresh.
-const MainSectionRefreshRegistration verdaneHomeSectionRefreshRegistration{MainDestination::verdane,
-                                                                           verdaneHomeSectionRefresh};
-
-}  // namespace
 
 VerdaneHome::VerdaneHome(ProviderContainer& container, QWidget* parent)
     : QWidget(parent), page_(new VerdanePage(container)) {

@@ -119,7 +119,7 @@ TEST_F(GoalDetailTest, TheCardCountsDaysToTheEndOfTheDeadlineDayAndOffersWhatThe
     };
     for (const Case& c : cases) {
         auto* card = new GoalCard(
-            *container_, c.goal, {}, [] { return kNow; }, host);
+            container(), c.goal, {}, [] { return kNow; }, host);
         auto* remaining = card->findChild<QLabel*>(QStringLiteral("goal-card-remaining"));
         EXPECT_EQ(remaining ? remaining->text() : QString(), c.remaining) << c.what;
         QStringList actions;
@@ -144,10 +144,10 @@ TEST_F(GoalDetailTest, MilestonesSaveTheWholeListAndTheDetailShowsThemAtOnce) {
     ASSERT_TRUE(spinUntil([&] { return goals()->state().goals.size() == 1 && !goals()->state().isLoading; }));
     QWidget* host = window();
     const GoalClock today = [] { return QDateTime(QDate(2026, 3, 7), QTime(10, 0)); };
-    ProviderContainer* container = container_.get();
+    ProviderContainer* app = &container();
     const Goal goal = goals()->state().goals.first();
     auto detailShowing =
-        showAppAnchoredDialog(host, [=] { return new GoalDetailDialog(*container, goal, host, today); });
+        showAppAnchoredDialog(host, [=] { return new GoalDetailDialog(*app, goal, host, today); });
     auto* detail = topDialog<GoalDetailDialog>();
     ASSERT_NE(detail, nullptr);
     EXPECT_EQ(detail->findChild<QLabel*>(QStringLiteral("goal-detail-status"))->text(), QStringLiteral("In Progress"));

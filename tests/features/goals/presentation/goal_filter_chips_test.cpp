@@ -36,7 +36,7 @@ TEST_F(GoalFilterChipsTest, SelectionFollowsTheControllerAndTooltipsFollowTheLay
     seedGoals({goalJson("g1", "Run", [](Json& g) { g["seedIds"] = Json::array({3}); })});
     for (const auto& [size, expanded] : {std::pair{QSize(480, 800), false}, std::pair{QSize(1300, 800), true}}) {
         QWidget* host = window(AppThemePreset::classicLight, size);
-        auto* chips = new GoalFilterChips(*container_);
+        auto* chips = new GoalFilterChips(container());
         (new QVBoxLayout(host))->addWidget(chips);
         host->layout()->setContentsMargins(0, 0, 0, 0);
         ASSERT_TRUE(goalsLoaded());

@@ -23,8 +23,8 @@ protected:
     template <typename Dialog, typename... Args>
     Dialog* open(Args... args) {
         QWidget* host = window();
-        ProviderContainer* container = container_.get();
-        auto showing = showAppAnchoredDialog(host, [=] { return new Dialog(*container, args..., host); });
+        ProviderContainer* app = &container();
+        auto showing = showAppAnchoredDialog(host, [=] { return new Dialog(*app, args..., host); });
         Q_UNUSED(showing);
         return topDialog<Dialog>();
     }
@@ -109,6 +109,8 @@ TEST_F(GoalFormDialogsTest, OnlyAnUnchangedAddFormClosesByEscapeWhileCancelAlway
 
 TEST_F(GoalFormDialogsTest, AFailedCreationStaysInTheBannerWithTheFormKept) {
     seedGoals({});
+    // The service refuses the creation itself, which the offline queue would take instead.
+    openApp({.signIn = QStringLiteral("u1"), .overrides = {unwired(goalRepositoryWrapperProvider)}});
     service().script({.method = "POST",
                       .path = QStringLiteral("/api/goals/create"),
                       .times = 1,

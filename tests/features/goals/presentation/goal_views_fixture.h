@@ -1,16 +1,14 @@
 #pragma once
-// The goal views of one signed-in user ("u1") in a real container over the
+// The goal views of one signed-in user ("u1") in the app's container over the
 // local test service, shown in a themed window; helpers that find the dialog
 // on top and wait for the controllers.
-#include "core/network/api/api_client_providers.h"
-#include "core/storage/storage_providers.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/refresh/refresh_snack_bar.h"
-#include "features/auth/application/auth_providers.h"
 #include "features/goals/application/custom_seed_controller.h"
 #include "features/goals/application/goal_controller.h"
 #include "features/goals/application/goal_providers.h"
 #include "tests/features/goals/goal_service_fixture.h"
+#include "tests/support/signed_in_app.h"
 #include "tests/support/widget_fixture.h"
 
 #include <QApplication>
@@ -18,14 +16,11 @@
 
 namespace verdane::test {
 
-class GoalViewsTest : public GoalServiceTest {
+class GoalViewsTest : public GoalSeedsOn<SignedInAppTest> {
 protected:
     void SetUp() override {
-        GoalServiceTest::SetUp();
-        container_ = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
-            apiClientProvider.overrideWithValue(api_), storageServiceProvider.overrideWithValue(storage_),
-            currentUserIdProvider.overrideWithValue(std::make_shared<QString>(QStringLiteral("u1"))),
-            isLoggedInProvider.overrideWithValue(std::make_shared<bool>(true))});
+        SignedInAppTest::SetUp();
+        openApp({.signIn = QStringLiteral("u1")});
     }
     void TearDown() override {
         for (QWidget* top : QApplication::topLevelWidgets()) {
@@ -34,17 +29,16 @@ protected:
             }
         }
         window_.reset();
-        container_->dispose();
-        container_.reset();
-        GoalServiceTest::TearDown();
+        SignedInAppTest::TearDown();
     }
 
     QWidget* window(AppThemePreset preset = AppThemePreset::classicLight, QSize size = {900, 700}) {
         window_ = std::make_unique<ThemedWindow>(preset, size);
+        publishApp(&window_->widget);
         return &window_->widget;
     }
-    std::shared_ptr<GoalController> goals() { return container_->read(goalControllerProvider); }
-    std::shared_ptr<CustomSeedController> seeds() { return container_->read(customSeedControllerProvider); }
+    std::shared_ptr<GoalController> goals() { return container().read(goalControllerProvider); }
+    std::shared_ptr<CustomSeedController> seeds() { return container().read(customSeedControllerProvider); }
     bool goalsLoaded() {
         return spinUntil([this] { return !goals()->state().isLoading && !goals()->state().isRefreshing; });
     }
@@ -100,7 +94,6 @@ protected:
         return root->findChild<T*>(name);
     }
 
-    std::unique_ptr<ProviderContainer> container_;
     std::unique_ptr<ThemedWindow> window_;
 };
 

@@ -100,7 +100,7 @@ TEST_F(GoalsGalleryTest, RendersTheGoalViews) {
         for (const auto& [size, columns] :
              {std::pair{QSize(520, 900), "one-column"}, std::pair{QSize(1400, 900), "two-columns"}}) {
             QWidget* w = host(preset, size);
-            auto* page = new GoalsPage(*container_, nullptr, clock);
+            auto* page = new GoalsPage(container(), nullptr, clock);
             auto* layout = new QVBoxLayout(w);
             layout->setContentsMargins(0, 0, 0, 0);
             layout->addWidget(new AppThemeBackdrop(page));
@@ -110,15 +110,15 @@ TEST_F(GoalsGalleryTest, RendersTheGoalViews) {
             shoot(QStringLiteral("page-") + QLatin1String(columns) + tail);
         }
         QWidget* w = host(preset, {900, 900});
-        ProviderContainer* container = container_.get();
+        ProviderContainer* app = &container();
         const Goal goal = goals()->state().goals.first();
-        auto detail = showAppAnchoredDialog(w, [=] { return new GoalDetailDialog(*container, goal, w, clock); });
+        auto detail = showAppAnchoredDialog(w, [=] { return new GoalDetailDialog(*app, goal, w, clock); });
         ASSERT_NE(topDialog<GoalDetailDialog>(), nullptr);
         shoot(QStringLiteral("detail") + tail);
         dismissAppDialog(topDialog<GoalDetailDialog>());
         spinUntil([] { return false; }, 300);
 
-        auto adding = showAppAnchoredDialog(w, [=] { return new AddGoalDialog(*container, w); });
+        auto adding = showAppAnchoredDialog(w, [=] { return new AddGoalDialog(*app, w); });
         auto* add = topDialog<AddGoalDialog>();
         ASSERT_NE(add, nullptr);
         shoot(QStringLiteral("add") + tail);
@@ -134,7 +134,7 @@ TEST_F(GoalsGalleryTest, RendersTheGoalViews) {
         shoot(QStringLiteral("predefined-seeds") + tail);
         dismissAppDialog(topDialog<PredefinedSeedSelectorDialog>());
         spinUntil([] { return false; }, 300);
-        auto custom = CustomSeedSelectorDialog::pick(w, *container_, {QStringLiteral("c1")}, false);
+        auto custom = CustomSeedSelectorDialog::pick(w, container(), {QStringLiteral("c1")}, false);
         ASSERT_NE(topDialog<CustomSeedSelectorDialog>(), nullptr);
         shoot(QStringLiteral("custom-seeds") + tail);
         dismissAppDialog(topDialog<CustomSeedSelectorDialog>());

@@ -8,6 +8,8 @@
 #include "features/goals/presentation/goal_filter_l10n.h"
 #include "features/goals/presentation/pages/goals_page.h"
 #include "features/main_scaffold/application/main_section_title.h"
+#include "features/offline_records/application/offline_providers.h"
+#include "features/offline_records/application/offline_sync_engine.h"
 #include "features/goals/presentation/widgets/add_goal_dialog.h"
 #include "features/goals/presentation/widgets/goal_card.h"
 #include "features/goals/presentation/widgets/goal_filter_chips.h"
@@ -31,7 +33,7 @@ class GoalsPageTest : public GoalViewsTest {
 protected:
     GoalsPage* openPage(QSize size = {900, 700}, AppThemePreset preset = AppThemePreset::classicLight) {
         QWidget* host = window(preset, size);
-        auto* page = new GoalsPage(*container_, nullptr, [] { return QDateTime(QDate(2026, 3, 5), QTime(12, 0)); });
+        auto* page = new GoalsPage(container(), nullptr, [] { return QDateTime(QDate(2026, 3, 5), QTime(12, 0)); });
         auto* layout = new QVBoxLayout(host);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(page);
@@ -71,8 +73,9 @@ TEST_F(GoalsPageTest, AnAddedGoalShowsAndOnceCompletedMovesToTheCompletedFilter)
     ASSERT_TRUE(dialog->ready());
     QTest::mouseClick(dialog->submitButton(), Qt::LeftButton);
     ASSERT_TRUE(dialogGone(dialog));
-    ASSERT_TRUE(spinUntil([&] { return goals()->state().goals.size() == 1; }))
-        << service().requests("POST", "/api/goals/create").size();
+    ASSERT_TRUE(spinUntil([&] { return goals()->state().goals.size() == 1; }));
+    // The offline queue sends it with the next synchronisation.
+    await(container().read(offlineSyncEngineProvider)->synchronize());
     const Goal created = goals()->state().goals.first();
     EXPECT_EQ(created.name, QStringLiteral("Walk every day"));
     EXPECT_EQ(created.seedIds, (QList<int>{3, 1}));
@@ -171,7 +174,7 @@ TEST_F(GoalsPageTest, TheScrollPositionIsKeptPerUserAcrossVisits) {
     ASSERT_TRUE(spinUntil([&] { return bar->maximum() > 200; }));
     bar->setValue(200);
     delete first;
-    const auto positions = container_->read(scrollPositionServiceProvider);
+    const auto positions = container().read(scrollPositionServiceProvider);
     const std::optional<double> saved =
         await(positions->getScrollPosition(QStringLiteral("goals"), QStringLiteral("u1")));
     ASSERT_TRUE(saved);
@@ -211,24 +214,24 @@ namespace verdane::test {
 namespace {
 
 TEST_F(GoalsPageTest, TheSectionTitleNamesTheFilterAndFollowsIt) {
-    const MainSectionTitle* title = mainSectionTitle(MainDestination::goals);
+    const std::optional<MainSectionTitle> title = mainSectionTitle(container(), MainDestination::goals);
     ASSERT_TRUE(title);
     // No goal list yet: nothing to name, and following it builds none.
     int changes = 0;
-    const ProviderSubscription following = title->follow(*container_, [&changes] { ++changes; });
-    EXPECT_EQ(title->suffix(*container_, english()), std::nullopt);
-    EXPECT_FALSE(container_->exists(goalControllerProvider));
+    const ProviderSubscription following = title->follow(container(), [&changes] { ++changes; });
+    EXPECT_EQ(title->suffix(container(), english()), std::nullopt);
+    EXPECT_FALSE(container().exists(goalControllerProvider));
 
     ASSERT_TRUE(goalsLoaded());
-    EXPECT_EQ(title->suffix(*container_, english()), std::nullopt);  // all goals
+    EXPECT_EQ(title->suffix(container(), english()), std::nullopt);  // all goals
     const int beforeFilter = changes;
     goals()->setFilter(GoalFilter::completed);
     EXPECT_GT(changes, beforeFilter);
     EXPECT_EQ(
-        title->suffix(*container_, english()),
+        title->suffix(container(), english()),
         std::optional<QString>(QStringLiteral(" - ") + GoalFilterL10n::getFullName(GoalFilter::completed, english())));
     EXPECT_EQ(
-        title->suffix(*container_, simplified()),
+        title->suffix(container(), simplified()),
         std::optional<QString>(QStringLiteral("-") + GoalFilterL10n::getFullName(GoalFilter::completed, simplified())));
 }
 

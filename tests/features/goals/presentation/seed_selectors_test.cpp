@@ -109,7 +109,7 @@ TEST_F(SeedSelectorsTest, DeletingASelectedCustomSeedDeselectsItAtOnceAndAFailed
     bool done = false;
     std::optional<QStringList> answer;
     auto picking = CustomSeedSelectorDialog::pick(
-        host, *container_, {QStringLiteral("c1"), QStringLiteral("c2"), QStringLiteral("gone")}, true);
+        host, container(), {QStringLiteral("c1"), QStringLiteral("c2"), QStringLiteral("gone")}, true);
     picking.then([&](std::optional<QStringList> value) {
         answer = std::move(value);
         done = true;
@@ -147,8 +147,8 @@ TEST_F(SeedSelectorsTest, DeletingASelectedCustomSeedDeselectsItAtOnceAndAFailed
 TEST_F(SeedSelectorsTest, CreateCustomSeedFormRefusesLongPastesSendsNoBlankAntonymAndShowsItsFailure) {
     seedCustomSeeds({{"c1", "Patience"}});
     QWidget* host = window();
-    ProviderContainer* container = container_.get();
-    auto showing = showAppAnchoredDialog(host, [=] { return new CreateCustomSeedDialog(*container, host); });
+    ProviderContainer* app = &container();
+    auto showing = showAppAnchoredDialog(host, [=] { return new CreateCustomSeedDialog(*app, host); });
     auto* dialog = topDialog<CreateCustomSeedDialog>();
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(spinUntil([&] { return !seeds()->state().isLoading; }));

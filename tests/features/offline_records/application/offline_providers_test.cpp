@@ -7,7 +7,7 @@
 #include "features/offline_records/infrastructure/offline_queue_store.h"
 #include "features/offline_records/infrastructure/offline_record_drafts.h"
 #include "tests/support/offline_queue_records.h"
-#include "tests/support/signed_in_service.h"
+#include "tests/support/signed_in_app.h"
 
 #include <QDateTime>
 
@@ -16,7 +16,7 @@
 namespace verdane::test {
 namespace {
 
-class OfflineProvidersTest : public SignedInServiceTest {
+class OfflineProvidersTest : public SignedInAppTest {
 protected:
     template <typename T>
     std::shared_ptr<T> read(const Provider<T>& provider) {

@@ -4,7 +4,6 @@
 #include "features/goals/application/goal_providers.h"
 #include "features/goals/domain/repositories/goal_repository.h"
 #include "features/offline_records/application/offline_providers.h"
-#include "features/offline_records/application/offline_record_overrides.h"
 #include "features/offline_records/infrastructure/offline_queue_store.h"
 #include "features/offline_records/infrastructure/offline_record_repositories.h"
 #include "features/offline_records/presentation/offline_queue_banner.h"
@@ -13,7 +12,7 @@
 #include "features/verdane/domain/repositories/commitment_repository.h"
 #include "features/verdane/presentation/pages/verdane_home_hooks.h"
 #include "features/verdane/presentation/widgets/action_edit_offline_port.h"
-#include "tests/support/signed_in_service.h"
+#include "tests/support/signed_in_app.h"
 
 #include <gtest/gtest.h>
 
@@ -22,11 +21,10 @@
 namespace verdane::test {
 namespace {
 
-class OfflineRecordOverridesTest : public SignedInServiceTest {
+class OfflineRecordOverridesTest : public SignedInAppTest {
 protected:
     void SetUp() override {
-        SignedInServiceTest::SetUp();
-        container(offlineRecordOverrides());
+        SignedInAppTest::SetUp();
     }
     template <typename T>
     std::shared_ptr<T> read(const Provider<T>& provider) {

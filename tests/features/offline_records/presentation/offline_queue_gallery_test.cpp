@@ -11,7 +11,7 @@
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
 #include "tests/support/gallery.h"
 #include "tests/support/offline_queue_records.h"
-#include "tests/support/signed_in_service.h"
+#include "tests/support/signed_in_app.h"
 
 #include <QDateTime>
 #include <QPushButton>
@@ -25,14 +25,14 @@ namespace {
 
 constexpr qint64 kGalleryDay = 86400000;
 
-class OfflineQueueGalleryTest : public SignedInServiceTest {
+class OfflineQueueGalleryTest : public SignedInAppTest {
 protected:
     void render(const std::function<QWidget*(QWidget*)>& build, QSize size, AppThemePreset preset, const QString& name,
                 const std::function<bool(QWidget*)>& ready) {
         QWidget window;
         window.setLocale(QLocale(QLocale::Chinese, QLocale::China));
         AppTheme::apply(&window, AppThemeFactory::build(preset));
-        setAppProviderContainer(&window, &container());
+        publishApp(&window);
         auto* layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
         auto* backdrop = new QWidget;

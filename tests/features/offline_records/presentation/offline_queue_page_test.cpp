@@ -7,7 +7,6 @@
 #include "core/theme/app_theme.h"
 #include "features/offline_records/application/offline_operations_feed.h"
 #include "features/offline_records/application/offline_providers.h"
-#include "features/offline_records/application/offline_record_overrides.h"
 #include "features/offline_records/application/offline_sync_engine.h"
 #include "features/offline_records/presentation/offline_queue_banner.h"
 #include "features/offline_records/presentation/offline_queue_card.h"
@@ -24,7 +23,7 @@
 #include "features/verdane/domain/entities/verdane_requests.h"
 #include "features/verdane/presentation/widgets/edit_action_dialog.h"
 #include "tests/support/offline_queue_records.h"
-#include "tests/support/signed_in_service.h"
+#include "tests/support/signed_in_app.h"
 #include "tests/support/widget_fixture.h"
 
 #include <QCheckBox>
@@ -46,22 +45,21 @@ namespace {
 constexpr qint64 kHour = 3600000;
 constexpr qint64 kDay = 24 * kHour;
 
-class OfflineQueuePageTest : public SignedInServiceTest {
+class OfflineQueuePageTest : public SignedInAppTest {
 protected:
     void SetUp() override {
-        SignedInServiceTest::SetUp();
-        container(offlineRecordOverrides());
+        SignedInAppTest::SetUp();
         signIn("u1");
         window.setLocale(QLocale(QLocale::Chinese, QLocale::China));
         AppTheme::apply(&window, AppThemeFactory::build(AppThemePreset::classicLight));
-        setAppProviderContainer(&window, &container());
+        publishApp(&window);
         new QVBoxLayout(&window);
         window.layout()->setContentsMargins(0, 0, 0, 0);
         window.resize(760, 900);
     }
     void TearDown() override {
         delete page;
-        SignedInServiceTest::TearDown();
+        SignedInAppTest::TearDown();
     }
     OfflineQueueStore& queue() { return *container().read(offlineQueueStoreProvider); }
     void open() {

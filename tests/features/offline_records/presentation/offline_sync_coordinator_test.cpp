@@ -8,7 +8,7 @@
 #include "features/offline_records/presentation/offline_sync_coordinator.h"
 #include "tests/support/manual_timers.h"
 #include "tests/support/offline_queue_records.h"
-#include "tests/support/signed_in_service.h"
+#include "tests/support/signed_in_app.h"
 
 #include <QDateTime>
 
@@ -24,21 +24,21 @@ struct QueueLeftLog {
     int practiceEntry = 0;
 };
 
-class OfflineSyncCoordinatorTest : public SignedInServiceTest {
+class OfflineSyncCoordinatorTest : public SignedInAppTest {
 protected:
     void SetUp() override {
-        SignedInServiceTest::SetUp();
+        SignedInAppTest::SetUp();
         auto hooks = std::make_shared<OfflineQueueLeftHooks>();
         hooks->anyRecord.push_back([log = left](ProviderContainer&) { ++log->anyRecord; });
         hooks->practiceEntry.push_back([log = left](ProviderContainer&) { ++log->practiceEntry; });
-        container({offlineQueueLeftHooksProvider.overrideWithValue(hooks)});
+        openApp({.overrides = {offlineQueueLeftHooksProvider.overrideWithValue(hooks)}});
         signIn("u1");
         QObject::connect(container().read(offlineSyncEngineProvider).get(), &OfflineSyncEngine::runFinished,
                          [this] { ++runs; });
     }
     void TearDown() override {
         coordinator.reset();
-        SignedInServiceTest::TearDown();
+        SignedInAppTest::TearDown();
     }
     void start() {
         coordinator = std::make_unique<OfflineSyncCoordinator>(container(), nullptr, nullptr, timers);

@@ -1,89 +1,38 @@
 #pragma once
-// The action controller in a real container against the local test service:
-// VERDANE_HOME in a temporary folder (its database and preferences), the API
-// pointed at the service, user u1 signed in, the history gate on a clock the
-// test moves and the controller's clock set by the test.
+// The action controller in the app's container against the local test
+// service, signed in as u1 on manual time: the history gate waits on the
+// fixture's timers and the controller's clock reads `now`.
 #include "core/database/database_provider.h"
-#include "core/di/provider.h"
-#include "core/storage/preferences_store.h"
 #include "core/storage/storage_providers.h"
-#include "features/auth/application/auth_controller.h"
-#include "features/auth/application/auth_providers.h"
 #include "features/verdane/application/history_read_gate.h"
 #include "features/verdane/application/verdane_controller.h"
 #include "features/verdane/application/verdane_providers.h"
-#include "tests/features/verdane/application/manual_gate_timer.h"
-#include "tests/support/async.h"
-#include "tests/support/test_service.h"
-
-#include <QTemporaryDir>
+#include "tests/support/signed_in_app.h"
 
 namespace verdane::test {
 
-inline const QDateTime verdaneTestNow = QDateTime::fromMSecsSinceEpoch(1'765'000'000'000);
+inline const QDateTime verdaneTestNow = appTestNow;
 
-class VerdaneControllerTest : public TestServiceTest {
+class VerdaneControllerTest : public SignedInAppTest {
 protected:
-    void SetUp() override {
-        TestServiceTest::SetUp();
-        home_ = std::make_unique<QTemporaryDir>();
-        qputenv("VERDANE_HOME", home_->path().toUtf8());
-        qputenv("VERDANE_API_ORIGIN", service().baseUrl().toUtf8());
-        qputenv("VERDANE_MEDIA_ORIGIN", service().baseUrl().toUtf8());
-        service().setState(QStringLiteral("auth"), Json{{"users", Json::array({Json{{"userId", "u1"},
-                                                                                    {"phoneNumber", "13800000001"},
-                                                                                    {"password", "secret1"},
-                                                                                    {"username", "Ann"}}})}});
-    }
-    void TearDown() override {
-        closeContainer();
-        qunsetenv("VERDANE_API_ORIGIN");
-        qunsetenv("VERDANE_MEDIA_ORIGIN");
-        qunsetenv("VERDANE_HOME");
-    }
-
     // A new process over the same files, signed in as u1. The controller is
     // not built yet: the first controller() builds it and starts its load.
     void openContainer(std::vector<ProviderOverride> extra = {}) {
-        closeContainer();
-        gateClock = std::make_shared<ManualClock>();
-        prefs_ = await(PreferencesStore::open());
-        std::vector<ProviderOverride> overrides{
-            sharedPreferencesProvider.overrideWithValue(prefs_),
-            historyReadGateProvider.overrideWith([clock = gateClock](Ref& ref) {
-                ref.watch(currentUserIdProvider);
-                auto gate = std::make_shared<HistoryReadGate>(std::make_unique<ManualGateTimer>(clock));
-                ref.onDispose([gate] { gate->dispose(); });
-                return gate;
-            }),
-            verdaneClockProvider.overrideWithValue(std::make_shared<ActionController::Clock>([this] { return now; })),
-        };
-        for (auto& item : extra) {
-            overrides.push_back(std::move(item));
-        }
-        container = std::make_unique<ProviderContainer>(std::move(overrides));
-        auth = container->read(authControllerProvider);
-        await(auth->restored());
-        if (!auth->state().isLoggedIn) {
-            await(auth->loginWithPassword(QStringLiteral("13800000001"), QStringLiteral("secret1")));
-        }
-        ASSERT_TRUE(auth->state().isLoggedIn);
-    }
-    void closeContainer() {
-        if (container) {
-            container->dispose();
-        }
-        container.reset();
+        openApp({.signIn = QStringLiteral("u1"), .manualTime = true, .overrides = std::move(extra)});
     }
 
-    std::shared_ptr<ActionController> controller() { return container->read(verdaneControllerProvider); }
+    // The home records' online repositories without the offline queue the app
+    // lays around them: for cases about the service's own answers to a write or
+    // a page, which the queue would take or answer from the cache.
+    static std::vector<ProviderOverride> onlineRecordRepositories() {
+        return {unwired(actionRepositoryWrapperProvider), unwired(commitmentRepositoryWrapperProvider)};
+    }
+
+    std::shared_ptr<ActionController> controller() { return container().read(verdaneControllerProvider); }
     const VerdaneState& state() { return controller()->state(); }
 
-    // Lets the history gate open (its start-up delay passes) and the woken reads run.
-    void openGate() {
-        gateClock->advanceTo(gateClock->now + HistoryReadGate::startupDelay);
-        spinUntil([] { return false; }, 30);
-    }
+    // Lets the history gate open (its start-up delay passes).
+    void openGate() { timers().advance(HistoryReadGate::startupDelay); }
     // Opens the gate and waits until the background synchronisation has ended.
     void settle() {
         const auto c = controller();
@@ -149,15 +98,6 @@ protected:
         return ids;
     }
     static QString failureText(const VerdaneState& s) { return s.failure ? s.failure->message() : QString(); }
-
-    QDateTime now = verdaneTestNow;
-    std::shared_ptr<ManualClock> gateClock;
-    std::unique_ptr<ProviderContainer> container;
-    std::shared_ptr<AuthController> auth;
-
-private:
-    std::unique_ptr<QTemporaryDir> home_;
-    std::shared_ptr<PreferencesStore> prefs_;
 };
 
 }  // namespace verdane::test

@@ -211,7 +211,8 @@ TEST_F(VerdaneControllerTest, FurtherPagesMergeByIdAndAreRefusedWhenNothingIsLef
 TEST_F(VerdaneControllerTest, AFailedPageKeepsTheWindowAndAsksForThatPageAgain) {
     seedActions(70);
     seedCommitments({});
-    openContainer();
+    // The queue would answer a failed page from the cache.
+    openContainer(onlineRecordRepositories());
     settle();
     const auto c = controller();
     ASSERT_TRUE(await(c->refreshHomePage()));

@@ -23,8 +23,10 @@ domain::CreateActionRequest verdaneNewAction(const char* id, const char* title) 
     return request;
 }
 
+// The writes as the service answers them, without the offline queue.
 class VerdaneWritesTest : public VerdaneControllerTest {
 protected:
+    void openContainer() { VerdaneControllerTest::openContainer(onlineRecordRepositories()); }
     // a0..a(count-1) and commitments c-a1 (under a1) and c-own, synchronised.
     void startWith(int count) {
         seedActions(count);
@@ -191,8 +193,8 @@ TEST_F(VerdaneWritesTest, AnAcceptedWriteWhoseReloadFailsStillShowsItsSuccess) {
 TEST_F(VerdaneWritesTest, ClearingTheUnreadFlagsWritesFalseForEveryLoadedAction) {
     startWith(3);
     const auto c = controller();
-    const auto analyses = container->read(aiAnalysisServiceProvider);
-    const auto storage = container->read(storageServiceProvider);
+    const auto analyses = container().read(aiAnalysisServiceProvider);
+    const auto storage = container().read(storageServiceProvider);
     await(storage->set(analyses->unreadKey(QStringLiteral("a1")), true));
     ASSERT_TRUE(await(analyses->isUnread(QStringLiteral("a1"))));
     await(c->clearAllAiAnalysisUnreadFlags());

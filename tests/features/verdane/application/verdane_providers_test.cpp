@@ -30,21 +30,21 @@ TEST_F(VerdaneControllerTest, AnAccountChangeRenewsTheEntriesAndEndsTheOldGate) 
     seedCommitments({});
     openContainer();
     const auto first = controller();
-    const auto gate = container->read(historyReadGateProvider);
-    const auto analyses = container->read(aiAnalysisServiceProvider);
+    const auto gate = container().read(historyReadGateProvider);
+    const auto analyses = container().read(aiAnalysisServiceProvider);
     EXPECT_EQ(analyses->unreadKey(QStringLiteral("a1")), QStringLiteral("ai_analysis_unread_user_u1::a1"));
     ASSERT_TRUE(spinUntil([&] { return first->state().actions.size() == 3; }));
     auto failure = std::make_shared<QString>();
     auto waiting = verdaneGateOutcome(gate->waitForIdle(), failure);
     ASSERT_TRUE(first->state().isSyncingInBackground);
 
-    await(auth->logout());
+    await(auth()->logout());
     ASSERT_TRUE(spinUntil([&] { return !failure->isEmpty(); }));
     EXPECT_EQ(*failure, QStringLiteral("AppException: 历史读取已结束，本机内容已保留"));
     EXPECT_FALSE(first->mounted());
-    EXPECT_NE(container->read(historyReadGateProvider), gate);
+    EXPECT_NE(container().read(historyReadGateProvider), gate);
     EXPECT_NE(controller(), first);
-    EXPECT_EQ(container->read(aiAnalysisServiceProvider)->unreadKey(QStringLiteral("a1")),
+    EXPECT_EQ(container().read(aiAnalysisServiceProvider)->unreadKey(QStringLiteral("a1")),
               QStringLiteral("ai_analysis_unread_guest::a1"));
 }
 
@@ -53,11 +53,11 @@ TEST_F(VerdaneControllerTest, ASignInStateChangeForTheSameUserKeepsTheAccountsEn
     seedCommitments({});
     openContainer();
     const auto first = controller();
-    const auto gate = container->read(historyReadGateProvider);
-    auth->clearError();
+    const auto gate = container().read(historyReadGateProvider);
+    auth()->clearError();
     EXPECT_EQ(controller(), first);
     EXPECT_TRUE(first->mounted());
-    EXPECT_EQ(container->read(historyReadGateProvider), gate);
+    EXPECT_EQ(container().read(historyReadGateProvider), gate);
 }
 
 TEST_F(VerdaneControllerTest, SignInCleanUpRenewsTheController) {
@@ -65,7 +65,7 @@ TEST_F(VerdaneControllerTest, SignInCleanUpRenewsTheController) {
     seedCommitments({});
     openContainer();
     const auto first = controller();
-    performLoginSuccessCleanup(*container);
+    performLoginSuccessCleanup(container());
     EXPECT_FALSE(first->mounted());
     EXPECT_NE(controller(), first);
 }
@@ -142,7 +142,7 @@ TEST_F(VerdaneRefreshTest, TheOutcomeCombinesTheActionsAndAtMostOnePracticeRefre
         if (c.actionsFail) {
             service().script({.method = "GET", .path = "/api/commitments/all", .times = 1, .status = 500});
         }
-        EXPECT_EQ(await(refreshVerdaneHome(&view, *container)), c.outcome);
+        EXPECT_EQ(await(refreshVerdaneHome(&view, container())), c.outcome);
         EXPECT_EQ(*practiceCalls, c.practiceCalls);
         EXPECT_EQ(snackBarTexts(), QStringList{c.text});
     }
@@ -154,14 +154,14 @@ TEST_F(VerdaneRefreshTest, NoMessageWhenTheAccountChangedOrTheViewWentAway) {
     openWith({}, true);
     // The refresh is still waiting for the service when the user signs out.
     service().script({.method = "GET", .path = "/api/commitments/all", .times = 1, .delayMs = 800});
-    auto refreshing = refreshVerdaneHome(&view, *container);
-    await(auth->logout());
+    auto refreshing = refreshVerdaneHome(&view, container());
+    await(auth()->logout());
     EXPECT_EQ(await(std::move(refreshing)), RefreshOutcome::failed);
     EXPECT_TRUE(snackBarTexts().isEmpty());
 
     openWith({}, true);
     auto gone = std::make_unique<QWidget>();
-    auto outliving = refreshVerdaneHome(gone.get(), *container);
+    auto outliving = refreshVerdaneHome(gone.get(), container());
     gone.reset();
     EXPECT_EQ(await(std::move(outliving)), RefreshOutcome::updated);
 }

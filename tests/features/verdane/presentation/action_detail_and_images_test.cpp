@@ -64,7 +64,7 @@ TEST_F(ActionDetailAndImagesTest, TheDetailDialogShowsOnlyTheSectionsTheActionHa
             own.deadline = QDateTime::currentDateTime().addSecs(3600);
             action.commitments = {own};
         }
-        auto* dialog = new ActionDetailDialog(*container_, action, shown.get());
+        auto* dialog = new ActionDetailDialog(container(), action, shown.get());
         dialog->show();
         // Goals that are not loaded are not shown, for any type; a neutral action shows none at all.
         EXPECT_FALSE(dialog->findChild<QWidget*>(QStringLiteral("action-detail-goals")));
@@ -82,7 +82,7 @@ TEST_F(ActionDetailAndImagesTest, TheDetailDialogShowsOnlyTheSectionsTheActionHa
     chinese.setLocale(QLocale(QLocale::Chinese, QLocale::China));
     domain::ActionEntity three = detailAction(domain::ActionType::positive);
     three.imageNames = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
-    auto* zh = new ActionDetailDialog(*container_, three, &chinese);
+    auto* zh = new ActionDetailDialog(container(), three, &chinese);
     EXPECT_EQ(labelText(zh, QStringLiteral("action-detail-image-count")), QStringLiteral("3 张"));
     delete zh;
 }
@@ -99,10 +99,10 @@ TEST_F(ActionDetailAndImagesTest, RelatedGoalsShowForAPositiveActionOnceTheGoals
     openContainer();
     auto shown = window(QLocale(QLocale::English));
     // The goal list loads after the dialog opened; the dialog follows it.
-    auto* positive = new ActionDetailDialog(*container_, detailAction(domain::ActionType::positive), shown.get());
+    auto* positive = new ActionDetailDialog(container(), detailAction(domain::ActionType::positive), shown.get());
     EXPECT_TRUE(spinUntil([&] { return positive->findChild<QWidget*>(QStringLiteral("action-detail-goal-g1")); }));
     // With the goals loaded, a neutral action with the same goal shows no goals section.
-    auto* neutral = new ActionDetailDialog(*container_, detailAction(domain::ActionType::neutral), shown.get());
+    auto* neutral = new ActionDetailDialog(container(), detailAction(domain::ActionType::neutral), shown.get());
     EXPECT_FALSE(neutral->findChild<QWidget*>(QStringLiteral("action-detail-goals")));
     delete positive;
     delete neutral;
@@ -111,9 +111,9 @@ TEST_F(ActionDetailAndImagesTest, RelatedGoalsShowForAPositiveActionOnceTheGoals
 TEST_F(ActionDetailAndImagesTest, CancellingTheDeleteConfirmationKeepsTheDialogAndTheAction) {
     service().setState(QStringLiteral("actions"), Json{{"u1", Json{{"d1", wireAction(QStringLiteral("d1"), 5)}}}});
     ThemedWindow page(AppThemePreset::classicLight, {900, 800});
-    setAppProviderContainer(&page.widget, container_.get());
+    publishApp(&page.widget);
     bool closed = false;
-    showActionDetailDialog(&page.widget, *container_, detailAction(domain::ActionType::positive)).then([&] {
+    showActionDetailDialog(&page.widget, container(), detailAction(domain::ActionType::positive)).then([&] {
         closed = true;
     });
     ASSERT_TRUE(spinUntil([] { return shownRoute() != nullptr; }));
@@ -132,14 +132,14 @@ TEST_F(ActionDetailAndImagesTest, CancellingTheDeleteConfirmationKeepsTheDialogA
 
 TEST_F(ActionDetailAndImagesTest, TheThumbnailLooksUpOncePerNameAndFallsBackToItsErrorView) {
     auto shown = window();
-    const auto files = container_->read(fileApiServiceProvider);
+    const auto files = container().read(fileApiServiceProvider);
     const QString stored = await(files->uploadActionImage(picture("stored.png", {120, 90}))).objectName;
     const QString other = await(files->uploadActionImage(picture("other.png", {60, 60}))).objectName;
 
-    auto* empty = new CachedNetworkImageWidget(*container_, {.imageName = QString()}, shown.get());
+    auto* empty = new CachedNetworkImageWidget(container(), {.imageName = QString()}, shown.get());
     EXPECT_EQ(empty->shown(), CachedNetworkImageWidget::Shown::error);
 
-    auto* thumb = new CachedNetworkImageWidget(*container_, {.imageName = stored}, shown.get());
+    auto* thumb = new CachedNetworkImageWidget(container(), {.imageName = stored}, shown.get());
     ASSERT_TRUE(spinUntil([&] { return thumb->shown() != CachedNetworkImageWidget::Shown::placeholder; }));
     EXPECT_EQ(thumb->shown(), CachedNetworkImageWidget::Shown::image);
     thumb->setImageName(stored);  // the same name: no new lookup
@@ -149,11 +149,11 @@ TEST_F(ActionDetailAndImagesTest, TheThumbnailLooksUpOncePerNameAndFallsBackToIt
     ASSERT_TRUE(spinUntil([&] { return thumb->shown() == CachedNetworkImageWidget::Shown::image; }));
 
     auto* missing =
-        new CachedNetworkImageWidget(*container_, {.imageName = QStringLiteral("actions/none.png")}, shown.get());
+        new CachedNetworkImageWidget(container(), {.imageName = QStringLiteral("actions/none.png")}, shown.get());
     ASSERT_TRUE(spinUntil([&] { return missing->shown() != CachedNetworkImageWidget::Shown::placeholder; }));
     EXPECT_EQ(missing->shown(), CachedNetworkImageWidget::Shown::error);
 
-    auto* unavailable = new FullScreenCachedImageViewer(*container_, QString(), shown.get());
+    auto* unavailable = new FullScreenCachedImageViewer(container(), QString(), shown.get());
     EXPECT_EQ(unavailable->errorText(), QStringLiteral("图片不可用\n点击关闭"));
 }
 

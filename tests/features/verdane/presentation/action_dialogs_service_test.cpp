@@ -10,7 +10,6 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/feedback/app_form_feedback.h"
 #include "features/offline_records/application/offline_providers.h"
-#include "features/offline_records/application/offline_record_overrides.h"
 #include "features/offline_records/application/offline_sync_engine.h"
 #include "features/verdane/presentation/pages/verdane_page.h"
 #include "features/verdane/presentation/widgets/action_card.h"
@@ -42,7 +41,7 @@ protected:
         settle();
         window = std::make_unique<ThemedWindow>(AppThemePreset::classicLight, QSize{900, 760});
         window->widget.setLocale(QLocale(QLocale::English));
-        setAppProviderContainer(&window->widget, container.get());
+        publishApp(&window->widget);
     }
     QString picture(const QString& name) {
         QImage image(40, 30, QImage::Format_RGB32);
@@ -60,15 +59,12 @@ protected:
     }
 
     QTemporaryDir files;
-    std::shared_ptr<ActionViewsPicker>& picker = picker_;
-    std::unique_ptr<ProviderContainer>& container = container_;
     std::unique_ptr<ThemedWindow> window;
 };
 
 TEST_F(ActionDialogsServiceTest, TheHomePagesRecordButtonSavesAnActionThatItsCardShowsAndTheSyncSends) {
-    extraOverrides_ = offlineRecordOverrides();
     open();
-    auto* page = new VerdanePage(*container, &window->widget);
+    auto* page = new VerdanePage(container(), &window->widget);
     page->resize(window->widget.size());
     page->show();
     auto* button = page->findChild<RecordCreationButton*>(QStringLiteral("verdane-record-button"));
@@ -86,7 +82,7 @@ TEST_F(ActionDialogsServiceTest, TheHomePagesRecordButtonSavesAnActionThatItsCar
     dialog->body()->setSeedIds({1, 4});
     dialog->body()->setRank(1);
     dialog->body()->descriptionEdit()->insertPlainText(QStringLiteral("two floors"));
-    picker->picks = {{picture("box.png")}};
+    imagePicker().picks = {{picture("box.png")}};
     await(dialog->images()->pickMultipleImages());
     ASSERT_EQ(dialog->images()->selectedImages().size(), 1);
     EXPECT_TRUE(dialog->hasUnsavedChanges());
@@ -110,7 +106,7 @@ TEST_F(ActionDialogsServiceTest, TheHomePagesRecordButtonSavesAnActionThatItsCar
     EXPECT_FALSE(QUuid::fromString(actionId).isNull());
 
     // The sync sends it once, under the page's client-made id, with its uploaded image.
-    await(container->read(offlineSyncEngineProvider)->synchronize());
+    await(container().read(offlineSyncEngineProvider)->synchronize());
     const Json stored = service().state("actions")["u1"];
     ASSERT_EQ(stored.size(), 1u);
     const Json& action = stored[json::toStd(actionId)];
@@ -125,7 +121,7 @@ TEST_F(ActionDialogsServiceTest, TheHomePagesRecordButtonSavesAnActionThatItsCar
 TEST_F(ActionDialogsServiceTest, AnOutsideCloseIsRefusedOnceAnythingWasEnteredButCancelCloses) {
     open();
     std::optional<std::optional<domain::CreateActionRequest>> answered;
-    showAddActionDialog(&window->widget, *container, [](domain::CreateActionRequest, QStringList) -> QCoro::Task<bool> {
+    showAddActionDialog(&window->widget, container(), [](domain::CreateActionRequest, QStringList) -> QCoro::Task<bool> {
         co_return false;
     }).then([&](auto request) { answered = request; });
     ASSERT_TRUE(spinUntil([&] { return shown<AddActionDialog>() != nullptr; }));
@@ -154,7 +150,7 @@ protected:
     void openWithStoredImages() {
         service().setState(QStringLiteral("actions"), Json::object());
         openContainer();
-        const auto fileApi = container->read(fileApiServiceProvider);
+        const auto fileApi = container().read(fileApiServiceProvider);
         kept = await(fileApi->uploadActionImage(picture("kept.png"))).objectName;
         removed = await(fileApi->uploadActionImage(picture("removed.png"))).objectName;
         service().setState(
@@ -166,17 +162,17 @@ protected:
         settle();
         window = std::make_unique<ThemedWindow>(AppThemePreset::classicLight, QSize{900, 760});
         window->widget.setLocale(QLocale(QLocale::English));
-        setAppProviderContainer(&window->widget, container.get());
+        publishApp(&window->widget);
         ASSERT_FALSE(controller()->state().actions.isEmpty());
         action = controller()->state().actions.first();
     }
     EditActionDialog* openEdit(std::optional<bool>& answer) {
-        showEditActionDialog(&window->widget, *container, action).then([&answer](bool saved) { answer = saved; });
+        showEditActionDialog(&window->widget, container(), action).then([&answer](bool saved) { answer = saved; });
         EXPECT_TRUE(spinUntil([&] { return shown<EditActionDialog>() != nullptr; }));
         EditActionDialog* dialog = shown<EditActionDialog>();
         EXPECT_TRUE(spinUntil([&] { return dialog->images()->initialFilesLoaded(); }));
         EXPECT_FALSE(dialog->hasUnsavedChanges());
-        picker->picks = {{picture("new1.png"), picture("new2.png")}};
+        imagePicker().picks = {{picture("new1.png"), picture("new2.png")}};
         dialog->images()->removeOldImage(removed);
         await(dialog->images()->pickMultipleImages());
         EXPECT_EQ(dialog->images()->newImages().size(), 2);
@@ -311,7 +307,7 @@ TEST_F(ActionDialogsServiceTest, SearchAnswersItsSevenEntries) {
     };
     for (const Case& c : cases) {
         std::optional<std::optional<domain::ActionSearchFilters>> answered;
-        showSearchActionDialog(&window->widget, *container).then([&](auto filters) { answered = filters; });
+        showSearchActionDialog(&window->widget, container()).then([&](auto filters) { answered = filters; });
         ASSERT_TRUE(spinUntil([&] { return shown<SearchActionDialog>() != nullptr; })) << c.name;
         SearchActionDialog* dialog = shown<SearchActionDialog>();
         EXPECT_TRUE(dialog->keywordField()->text().isEmpty()) << c.name;  // opens empty every time
@@ -326,7 +322,7 @@ TEST_F(ActionDialogsServiceTest, SearchAnswersItsSevenEntries) {
         QTest::qWait(10);
     }
     std::optional<std::optional<domain::ActionSearchFilters>> dismissed;
-    showSearchActionDialog(&window->widget, *container).then([&](auto filters) { dismissed = filters; });
+    showSearchActionDialog(&window->widget, container()).then([&](auto filters) { dismissed = filters; });
     ASSERT_TRUE(spinUntil([&] { return shown<SearchActionDialog>() != nullptr; }));
     QTest::keyClick(shownRoute(), Qt::Key_Escape);
     ASSERT_TRUE(spinUntil([&] { return dismissed.has_value(); }));

@@ -62,7 +62,7 @@ protected:
         auto window = std::make_unique<QWidget>();
         window->setLocale(QLocale(QLocale::Chinese, QLocale::China));
         AppTheme::apply(window.get(), AppThemeFactory::build(preset));
-        setAppProviderContainer(window.get(), container_.get());
+        publishApp(window.get());
         window->resize(size);
         window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
@@ -86,7 +86,7 @@ protected:
         QWidget window;
         window.setLocale(QLocale(QLocale::Chinese, QLocale::China));
         AppTheme::apply(&window, AppThemeFactory::build(preset));
-        setAppProviderContainer(&window, container_.get());
+        publishApp(&window);
         auto* layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(new AppThemeBackdrop(view));
@@ -116,19 +116,19 @@ TEST_F(ActionViewsGalleryTest, RendersTheCardsAndTheDialogs) {
         domain::ActionEntity positive = action("a1", domain::ActionType::positive, "帮同事搬了家，顺便整理了旧书");
         positive.actionRank = 1;
         positive.localImagePaths = photos.mid(0, 2);
-        column->addWidget(new ActionCard(*container_, positive,
+        column->addWidget(new ActionCard(container(), positive,
                                          {.prefetchedImageFiles = QStringList{}, .prefetchedHasUnreadAnalysis = true}));
         domain::ActionEntity negative = action("a2", domain::ActionType::negative, "开会时打断了别人说话");
         negative.actionRank = 3;
         negative.commitments = {commitment(domain::CommitmentStatus::pending)};
-        column->addWidget(new ActionCard(*container_, negative, {.prefetchedHasUnreadAnalysis = false}));
+        column->addWidget(new ActionCard(container(), negative, {.prefetchedHasUnreadAnalysis = false}));
         domain::ActionEntity redeemed = action("a3", domain::ActionType::negative, "没有按时回复消息");
         redeemed.commitments = {commitment(domain::CommitmentStatus::fulfilled)};
         redeemed.localImagePaths = photos.mid(2, 1);
-        column->addWidget(new ActionCard(*container_, redeemed, {.prefetchedHasUnreadAnalysis = false}));
+        column->addWidget(new ActionCard(container(), redeemed, {.prefetchedHasUnreadAnalysis = false}));
         domain::ActionEntity neutral = action("a4", domain::ActionType::neutral, "记录了今天的练习");
         neutral.actionRank = 4;
-        column->addWidget(new ActionCard(*container_, neutral, {.prefetchedHasUnreadAnalysis = false}));
+        column->addWidget(new ActionCard(container(), neutral, {.prefetchedHasUnreadAnalysis = false}));
         column->addStretch();
         render(list, {460, 620}, preset, QStringLiteral("cards") + tail);
 
@@ -136,7 +136,7 @@ TEST_F(ActionViewsGalleryTest, RendersTheCardsAndTheDialogs) {
         domain::ActionEntity wide = action("a5", domain::ActionType::positive, "在地铁上给老人让座");
         wide.description = QStringLiteral("他一开始说不用，后来笑着坐下了，还聊起了他的孙子。");
         wide.localImagePaths = photos;
-        auto* wideCard = new ActionCard(*container_, wide, {.prefetchedHasUnreadAnalysis = true});
+        auto* wideCard = new ActionCard(container(), wide, {.prefetchedHasUnreadAnalysis = true});
         auto* wideBox = new QWidget;
         auto* wideColumn = new QVBoxLayout(wideBox);
         wideColumn->addWidget(wideCard);
@@ -144,7 +144,7 @@ TEST_F(ActionViewsGalleryTest, RendersTheCardsAndTheDialogs) {
         render(wideBox, {1000, 300}, preset, QStringLiteral("card-wide") + tail);
 
         renderDialog(preset, {900, 960}, QStringLiteral("add-dialog") + tail, [this](QWidget* context) {
-            auto* add = new AddActionDialog(*container_, {},
+            auto* add = new AddActionDialog(container(), {},
                                             std::make_shared<std::optional<domain::CreateActionRequest>>(), context);
             add->body()->contentEdit()->setPlainText(QStringLiteral("我刚刚帮邻居把快递搬上了楼"));
             add->body()->setSeedIds({1, 3});
@@ -163,7 +163,7 @@ TEST_F(ActionViewsGalleryTest, RendersTheCardsAndTheDialogs) {
         promise.deadline = QDateTime::currentDateTime().addSecs(5 * 3600 + 30);
         detailed.commitments = {promise};
         renderDialog(preset, {1000, 960}, QStringLiteral("detail-dialog") + tail, [this, detailed](QWidget* context) {
-            return new ActionDetailDialog(*container_, detailed, context);
+            return new ActionDetailDialog(container(), detailed, context);
         });
     }
 }
@@ -171,12 +171,12 @@ TEST_F(ActionViewsGalleryTest, RendersTheCardsAndTheDialogs) {
 TEST_F(ActionViewsGalleryTest, TheCardTurnsItsImagesOnlyWhileTheyCanChange) {
     QWidget window;
     window.setLocale(QLocale(QLocale::English));
-    setAppProviderContainer(&window, container_.get());
+    publishApp(&window);
     window.resize(480, 400);
     auto* layout = new QVBoxLayout(&window);
     domain::ActionEntity a = action("c1", domain::ActionType::positive, "Carousel");
     a.localImagePaths = {picture("c1.png"), picture("c2.png"), picture("c3.png")};
-    auto* card = new ActionCard(*container_, a, {.prefetchedHasUnreadAnalysis = true});
+    auto* card = new ActionCard(container(), a, {.prefetchedHasUnreadAnalysis = true});
     layout->addWidget(card);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -200,7 +200,7 @@ TEST_F(ActionViewsGalleryTest, TheCardTurnsItsImagesOnlyWhileTheyCanChange) {
 
     // An action without images starts neither a load nor a timer; a local image alone opens no viewer.
     domain::ActionEntity plain = action("c2", domain::ActionType::neutral, "Plain");
-    auto* other = new ActionCard(*container_, plain, {.prefetchedHasUnreadAnalysis = false});
+    auto* other = new ActionCard(container(), plain, {.prefetchedHasUnreadAnalysis = false});
     layout->addWidget(other);
     QTest::qWait(20);
     EXPECT_TRUE(other->cachedImageFiles().isEmpty());

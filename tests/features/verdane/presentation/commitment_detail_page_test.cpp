@@ -23,7 +23,7 @@ protected:
             showPage({900, 700});
         }
         closed_ = false;
-        ProviderContainer* shown = container.get();
+        ProviderContainer* shown = &container();
         showAppAnchoredDialog(window_.get(), [shown, commitment, context = window_.get()] {
             return new CommitmentDetailPage(*shown, commitment, context);
         }).then([this](std::optional<QVariant>) { closed_ = true; });

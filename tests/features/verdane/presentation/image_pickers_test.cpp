@@ -59,21 +59,21 @@ TEST_F(ImagePickersTest, SelectionAsksForTheFreePlacesAndKeepsAtMostThree) {
     auto shown = window();
     QList<QStringList> reported;
     auto* selection = new ImageSelectionWidget(
-        *container_, [&](const QStringList& list) { reported.append(list); }, 3, shown.get());
+        container(), [&](const QStringList& list) { reported.append(list); }, 3, shown.get());
     selection->show();
     EXPECT_TRUE(visibleChild<QWidget>(selection, QStringLiteral("action-pick-from-gallery")));
 
     const QString a = picture("a.png"), b = picture("b.jpg"), c = picture("c.png"), d = picture("d.png");
-    picker_->picks = {{a, b}};
+    imagePicker().picks = {{a, b}};
     await(selection->pickMultipleImages());
     EXPECT_EQ(selection->selectedImages(), (QStringList{a, b}));
     EXPECT_EQ(shownText(selection, QStringLiteral("image-selection-count")), QStringLiteral("已选择 2/3 张照片"));
     EXPECT_TRUE(hasAddTile(selection));
 
     // One free place: the single-image picker is asked.
-    picker_->picks = {{c, d}};
+    imagePicker().picks = {{c, d}};
     await(selection->pickMultipleImages());
-    EXPECT_EQ(picker_->limits, (QList<int>{3, 1}));
+    EXPECT_EQ(imagePicker().limits, (QList<int>{3, 1}));
     EXPECT_EQ(selection->selectedImages(), (QStringList{a, b, c}));
     EXPECT_FALSE(hasAddTile(selection));
     EXPECT_EQ(reported.size(), 2);
@@ -81,7 +81,7 @@ TEST_F(ImagePickersTest, SelectionAsksForTheFreePlacesAndKeepsAtMostThree) {
     // A cancelled pick reports nothing; a removal reports the shorter list.
     selection->removeImage(1);
     EXPECT_EQ(reported.last(), (QStringList{a, c}));
-    picker_->picks = {{}};
+    imagePicker().picks = {{}};
     await(selection->pickMultipleImages());
     EXPECT_EQ(reported.size(), 3);
     EXPECT_EQ(selection->selectedImages(), (QStringList{a, c}));
@@ -103,9 +103,9 @@ TEST_F(ImagePickersTest, ARefusedFileStopsThePickWholeWithAReadableMessage) {
     for (const Case& c : cases) {
         int reports = 0;
         auto* selection = new ImageSelectionWidget(
-            *container_, [&](const QStringList&) { ++reports; }, 3, shown.get());
+            container(), [&](const QStringList&) { ++reports; }, 3, shown.get());
         const QString kept = picture("kept.png");
-        picker_->picks = {{kept}, {picture("first.png"), c.refused, picture("third.png")}};
+        imagePicker().picks = {{kept}, {picture("first.png"), c.refused, picture("third.png")}};
         await(selection->pickMultipleImages());
         await(selection->pickMultipleImages());
         EXPECT_EQ(selection->selectedImages(), QStringList{kept}) << c.name;
@@ -120,14 +120,14 @@ TEST_F(ImagePickersTest, ARefusedFileStopsThePickWholeWithAReadableMessage) {
 
 TEST_F(ImagePickersTest, EditorShowsKeptImagesFromTheCacheAndCountsOnesItCannotGet) {
     auto shown = window(QLocale(QLocale::English));
-    const auto files = container_->read(fileApiServiceProvider);
+    const auto files = container().read(fileApiServiceProvider);
     const QString stored = await(files->uploadActionImage(picture("stored.png"))).objectName;
     ASSERT_FALSE(stored.isEmpty());
 
     QStringList kept, added;
     int changes = 0;
     auto* editor = new ImageEditWidget(
-        *container_, {stored, QStringLiteral("actions/gone.png")},
+        container(), {stored, QStringLiteral("actions/gone.png")},
         [&](const QStringList& k, const QStringList& n) {
             kept = k;
             added = n;
@@ -141,9 +141,9 @@ TEST_F(ImagePickersTest, EditorShowsKeptImagesFromTheCacheAndCountsOnesItCannotG
     EXPECT_EQ(shownText(editor, QStringLiteral("image-edit-count")), QStringLiteral("2/3 photos selected"));
 
     // One free place; a pick of three adds one.
-    picker_->picks = {{picture("n1.png"), picture("n2.png"), picture("n3.png")}};
+    imagePicker().picks = {{picture("n1.png"), picture("n2.png"), picture("n3.png")}};
     await(editor->pickMultipleImages());
-    EXPECT_EQ(picker_->limits, QList<int>{1});
+    EXPECT_EQ(imagePicker().limits, QList<int>{1});
     EXPECT_EQ(added.size(), 1);
     EXPECT_EQ(editor->totalImageCount(), 3);
     EXPECT_FALSE(hasAddTile(editor));
@@ -158,7 +158,7 @@ TEST_F(ImagePickersTest, EditorShowsKeptImagesFromTheCacheAndCountsOnesItCannotG
 
     // A refused file adds nothing.
     const int before = changes;
-    picker_->picks = {{bytesFile("m2.txt", "text")}};
+    imagePicker().picks = {{bytesFile("m2.txt", "text")}};
     await(editor->pickMultipleImages());
     EXPECT_EQ(changes, before);
     EXPECT_EQ(editor->totalImageCount(), 2);
@@ -178,8 +178,8 @@ TEST_F(ImagePickersTest, CompressedCopiesAreDeletedWhenDroppedOrWhenTheEditorGoe
     ASSERT_TRUE(noise.save(large));
     ASSERT_GT(QFileInfo(large).size(), 1048576);
 
-    auto* editor = new ImageEditWidget(*container_, {}, {}, shown.get());
-    picker_->picks = {{large, picture("small.png")}};
+    auto* editor = new ImageEditWidget(container(), {}, {}, shown.get());
+    imagePicker().picks = {{large, picture("small.png")}};
     await(editor->pickMultipleImages());
     ASSERT_EQ(editor->newImages().size(), 2);
     const QString compressed = editor->newImages().first();

@@ -1,6 +1,7 @@
 #pragma once
 // The home page and its dialogs in a shown, themed window over the real
-// controller, cache and test service (the controller fixture signs in u1).
+// controller, cache and test service (the controller fixture signs in u1),
+// without animations.
 #include "core/theme/app_theme.h"
 #include "core/theme/app_theme_surface.h"
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
@@ -33,10 +34,11 @@ protected:
                           QLocale locale = QLocale(QLocale::Chinese, QLocale::China)) {
         window_ = std::make_unique<QWidget>();
         window_->setLocale(locale);
+        publishApp(window_.get());
         AppTheme::apply(window_.get(), AppThemeFactory::build(preset));
         auto* layout = new QVBoxLayout(window_.get());
         layout->setContentsMargins(0, 0, 0, 0);
-        auto* page = new VerdanePage(*container);
+        auto* page = new VerdanePage(container());
         layout->addWidget(new AppThemeBackdrop(page));
         window_->resize(size);
         window_->show();

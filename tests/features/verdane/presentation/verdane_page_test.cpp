@@ -3,6 +3,8 @@
 // commitment paths (create, complete, delete) and where their outcomes show.
 #include "core/widgets/feedback/app_form_submission.h"
 #include "features/main_scaffold/application/main_section_refresh.h"
+#include "features/offline_records/application/offline_providers.h"
+#include "features/offline_records/application/offline_sync_engine.h"
 #include "features/verdane/presentation/pages/verdane_home.h"
 #include "features/verdane/presentation/pages/verdane_card_prefetch.h"
 #include "features/verdane/presentation/widgets/create_commitment_dialog.h"
@@ -92,6 +94,8 @@ TEST_F(VerdanePageTest, CreatesCompletesAndDeletesCommitments) {
     press(shownRoute(), "app-form-submit-button");
     ASSERT_TRUE(spinUntil([] { return shownRoute() == nullptr; }, 8000));
     ASSERT_TRUE(spinUntil([&] { return snackText() == QStringLiteral("承诺创建成功"); }));
+    // The queue sends it with the next synchronisation.
+    await(container().read(offlineSyncEngineProvider)->synchronize());
     QString created;
     const Json stored = service().state(QStringLiteral("commitments"));
     for (const auto& [id, commitment] : stored["u1"].items()) {
@@ -134,7 +138,8 @@ TEST_F(VerdanePageTest, CreatesCompletesAndDeletesCommitments) {
 
 TEST_F(VerdanePageTest, AFailureGoesToTheOpenFormElseToARedSnackBar) {
     seedCommitments({wireCommitment(QStringLiteral("c-free"), {}, 60)});
-    openContainer();
+    // The service refuses the save itself, which the queue would take instead.
+    openContainer(onlineRecordRepositories());
     VerdanePage* page = showPage();
     settle();
     ASSERT_TRUE(spinUntil([&] { return shows(QStringLiteral("verdane-current-commitments")); }));
@@ -277,7 +282,7 @@ TEST_F(VerdanePageTest, KeepsTheScrollOffsetOfEachUser) {
         page->list()->verticalScrollBar()->setValue(500);
         window_.reset();  // the page saves its offset as it goes
     }
-    const auto positions = container->read(scrollPositionServiceProvider);
+    const auto positions = container().read(scrollPositionServiceProvider);
     ASSERT_TRUE(spinUntil(
         [&] { return await(positions->getScrollPosition(QStringLiteral("verdane"), QStringLiteral("u1"))) == 500.0; }));
     EXPECT_EQ(await(positions->getScrollPosition(QStringLiteral("verdane"))), std::nullopt);  // not the guest's
@@ -299,10 +304,10 @@ TEST_F(VerdanePageTest, TheScaffoldsHomeRefreshRefreshesTheHomePage) {
     settle();
     ASSERT_TRUE(spinUntil([&] { return shows(QStringLiteral("verdane-action-a1")); }));
     seedActions(3, QStringLiteral("fresh"));
-    const MainSectionRefresh refresh = mainSectionRefresh(MainDestination::verdane);
+    const MainSectionRefresh refresh = mainSectionRefresh(container(), MainDestination::verdane);
     ASSERT_TRUE(refresh);
     bool done = false;
-    refresh(page, *container).then([&] { done = true; });
+    refresh(page, container()).then([&] { done = true; });
     ASSERT_TRUE(spinUntil(
         [&] {
             openGate();

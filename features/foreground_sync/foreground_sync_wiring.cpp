@@ -1,5 +1,6 @@
-// The record views this feature refreshes itself when the change feed reports
-// their domains: the home page (actions and commitments together) and the goals.
+#include "features/foreground_sync/foreground_sync_wiring.h"
+
+#include "core/di/container_wiring.h"
 #include "features/foreground_sync/application/sync_refresh_hooks.h"
 #include "features/foreground_sync/domain/sync_domains.h"
 #include "features/goals/application/goal_controller.h"
@@ -7,7 +8,6 @@
 #include "features/verdane/application/verdane_providers.h"
 
 namespace verdane {
-
 namespace {
 
 QCoro::Task<bool> refreshHomeForSync(ProviderContainer& container) {
@@ -23,9 +23,11 @@ QCoro::Task<bool> refreshGoalsForSync(ProviderContainer& container) {
     co_return controller->mounted() && !controller->state().failure;
 }
 
-const SyncRefreshRegistration homeOnSync{syncDomain::actions, refreshHomeForSync};
-const SyncRefreshRegistration goalsOnSync{syncDomain::goals, refreshGoalsForSync};
-
 }  // namespace
+
+void foregroundSyncWiring(ContainerWiring& wiring) {
+    addSyncRefresh(wiring, QStringLiteral("home"), syncDomain::actions, refreshHomeForSync);
+    addSyncRefresh(wiring, QStringLiteral("goals"), syncDomain::goals, refreshGoalsForSync);
+}
 
 }  // namespace verdane

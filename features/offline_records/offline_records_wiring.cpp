@@ -1,8 +1,11 @@
-#include "features/offline_records/application/offline_record_overrides.h"
+#include "features/offline_records/offline_records_wiring.h"
 
+#include "core/di/container_wiring.h"
+#include "features/goals/application/goal_controller.h"
+#include "features/goals/application/goal_providers.h"
 #include "features/offline_records/application/offline_action_edit_port.h"
 #include "features/offline_records/application/offline_providers.h"
-#include "features/goals/application/goal_providers.h"
+#include "features/offline_records/application/offline_queue_left_hooks.h"
 #include "features/offline_records/infrastructure/offline_record_drafts.h"
 #include "features/offline_records/infrastructure/offline_record_repositories.h"
 #include "features/verdane/application/verdane_providers.h"
@@ -23,7 +26,22 @@ QCoro::Task<bool> isQueuedOfflineRecord(std::shared_ptr<OfflineRecordDrafts> dra
     co_return owner.has_value();
 }
 
-}  // namespace
+// The record views that lay queued records over their cached lists read
+// their caches again. Only controllers already made are asked; one made later
+// reads the cache anyway.
+void reloadHomeRecords(ProviderContainer& container) {
+    if (container.exists(actionControllerProvider)) {
+        auto reloading = container.read(actionControllerProvider)->reloadLocalData();
+        Q_UNUSED(reloading);
+    }
+}
+
+void reloadGoalRecords(ProviderContainer& container) {
+    if (container.exists(goalControllerProvider)) {
+        auto reloading = container.read(goalControllerProvider)->reloadLocalData();
+        Q_UNUSED(reloading);
+    }
+}
 
 std::vector<ProviderOverride> offlineRecordOverrides() {
     return {
@@ -85,6 +103,16 @@ std::vector<ProviderOverride> offlineRecordOverrides() {
             return std::make_shared<OfflineActionEditPort>(std::move(drafts));
         }),
     };
+}
+
+}  // namespace
+
+void offlineRecordsWiring(ContainerWiring& wiring) {
+    for (ProviderOverride& each : offlineRecordOverrides()) {
+        wiring.addOverride(std::move(each));
+    }
+    addOfflineQueueLeftReload(wiring, QStringLiteral("home"), OfflineQueueLeft::anyRecord, reloadHomeRecords);
+    addOfflineQueueLeftReload(wiring, QStringLiteral("goals"), OfflineQueueLeft::anyRecord, reloadGoalRecords);
 }
 
 }  // namespace verdane

@@ -1,0 +1,41 @@
+#include "app/app_wiring.h"
+
+#include "core/auth/auth_session_providers.h"
+#include "core/diagnostics/diagnostic_store.h"
+#include "core/storage/preferences_store.h"
+#include "core/storage/storage_providers.h"
+#include "features/auth/auth_wiring.h"
+#include "features/foreground_sync/foreground_sync_wiring.h"
+#include "features/goals/goals_wiring.h"
+#include "features/offline_records/offline_records_wiring.h"
+#include "features/verdane/verdane_wiring.h"
+
+namespace verdane {
+
+ContainerWiring appWiring() {
+    ContainerWiring wiring;
+    authSessionWiring(wiring);
+    authWiring(wiring);
+    verdaneWiring(wiring);
+    goalsWiring(wiring);
+    // The offline queue extends the record features below it.
+    offlineRecordsWiring(wiring);
+    foregroundSyncWiring(wiring);
+    return wiring;
+}
+
+std::vector<ProviderOverride> appOverrides(const AppContainerStart& start, const ContainerWiring& wiring) {
+    std::vector<ProviderOverride> overrides{sharedPreferencesProvider.overrideWithValue(start.preferences)};
+    for (ProviderOverride& value : start.values.overrides()) {
+        overrides.push_back(std::move(value));
+    }
+    if (start.diagnostics) {
+        overrides.push_back(diagnosticStoreProvider.overrideWithValue(start.diagnostics));
+    }
+    for (ProviderOverride& value : wiring.overrides()) {
+        overrides.push_back(std::move(value));
+    }
+    return overrides;
+}
+
+}  // namespace verdane

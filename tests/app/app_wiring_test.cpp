@@ -1,0 +1,91 @@
+// What the app's composition root wires into its container: the overrides and
+// registrations of every part by name, and that each reaches the container
+// the shipped app builds (the same appOverrides start-up calls).
+#include "app/app_wiring.h"
+#include "core/auth/auth_session_providers.h"
+#include "core/auth/auth_session_service.h"
+#include "core/auth/session_cleanup.h"
+#include "core/network/interceptors/auth_session_port.h"
+#include "core/storage/preferences_store.h"
+#include "features/foreground_sync/application/sync_refresh_hooks.h"
+#include "features/foreground_sync/domain/sync_domains.h"
+#include "features/main_scaffold/application/main_section_refresh.h"
+#include "features/main_scaffold/application/main_section_title.h"
+#include "features/offline_records/application/offline_queue_left_hooks.h"
+#include "tests/support/async.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace verdane::test {
+namespace {
+
+TEST(AppWiringTest, ListsEveryOverrideAndRegistration) {
+    const ContainerWiring wiring = appWiring();
+    EXPECT_EQ(wiring.overrideNames(), (QStringList{
+                                          "authSessionPortProvider",
+                                          "actionRepositoryWrapperProvider",
+                                          "commitmentRepositoryWrapperProvider",
+                                          "goalRepositoryWrapperProvider",
+                                          "verdaneHomeBannerProvider",
+                                          "verdaneOfflineQueuePageProvider",
+                                          "verdaneQueuedRecordCheckProvider",
+                                          "actionEditOfflinePortProvider",
+                                      }));
+    EXPECT_EQ(wiring.registrationNames(), (QStringList{
+                                              "sessionCleanupHooksProvider: pageReadCache",
+                                              "sessionCleanupHooksProvider: actionController",
+                                              "mainSectionRefreshesProvider: /verdane",
+                                              "sessionCleanupHooksProvider: goalController",
+                                              "sessionCleanupHooksProvider: customSeedController",
+                                              "mainSectionRefreshesProvider: /goals",
+                                              "mainSectionTitlesProvider: /goals",
+                                              "offlineQueueLeftHooksProvider: any record left reloads home",
+                                              "offlineQueueLeftHooksProvider: any record left reloads goals",
+                                              "syncRefreshHooksProvider: ACTIONS refreshes home",
+                                              "syncRefreshHooksProvider: GOALS refreshes goals",
+                                          }));
+}
+
+TEST(AppWiringTest, TheAppsContainerHoldsWhatIsWired) {
+    QTemporaryDir home;
+    qputenv("VERDANE_HOME", home.path().toUtf8());
+    const std::shared_ptr<PreferencesStore> preferences = await(PreferencesStore::open());
+    ProviderContainer container(
+        appOverrides({.preferences = preferences, .values = AppStartValues::read(*preferences, {1280, 800})}));
+
+    EXPECT_EQ(container.read(authSessionPortProvider), container.read(authSessionServiceProvider));
+    const std::vector<SessionCleanupEntry> cleanups = sessionCleanupEntries(container, false);
+    ASSERT_EQ(cleanups.size(), 4u);
+    EXPECT_EQ(cleanups.front().slot, SessionCleanupSlot::actions);
+    EXPECT_EQ(cleanups.back().slot, SessionCleanupSlot::other);
+    EXPECT_TRUE(mainSectionRefresh(container, MainDestination::verdane));
+    EXPECT_TRUE(mainSectionRefresh(container, MainDestination::goals));
+    EXPECT_FALSE(mainSectionRefresh(container, MainDestination::inspirations));
+    EXPECT_TRUE(mainSectionTitle(container, MainDestination::goals).has_value());
+    EXPECT_FALSE(mainSectionTitle(container, MainDestination::verdane).has_value());
+    const std::shared_ptr<OfflineQueueLeftHooks> queueLeft = container.read(offlineQueueLeftHooksProvider);
+    EXPECT_EQ(queueLeft->anyRecord.size(), 2u);
+    EXPECT_TRUE(queueLeft->practiceEntry.empty());
+    const std::shared_ptr<SyncRefreshHooks> sync = container.read(syncRefreshHooksProvider);
+    EXPECT_EQ(sync->refreshes.size(), 2u);
+    EXPECT_EQ(sync->refreshes[syncDomain::actions].size(), 1u);
+    EXPECT_EQ(sync->refreshes[syncDomain::goals].size(), 1u);
+    EXPECT_TRUE(sync->reloads.empty());
+
+    container.dispose();
+    qunsetenv("VERDANE_HOME");
+}
+
+TEST(AppWiringTest, AContainerWithoutTheWiringHasNone) {
+    ProviderContainer container;
+    EXPECT_EQ(container.read(authSessionPortProvider), nullptr);
+    EXPECT_TRUE(sessionCleanupEntries(container, false).empty());
+    EXPECT_FALSE(mainSectionRefresh(container, MainDestination::verdane));
+    EXPECT_TRUE(container.read(offlineQueueLeftHooksProvider)->anyRecord.empty());
+    EXPECT_TRUE(container.read(syncRefreshHooksProvider)->refreshes.empty());
+}
+
+}  // namespace
+}  // namespace verdane::test
