@@ -26,6 +26,9 @@
 #include "core/theme/app_scope.h"
 #include "features/auth/application/auth_controller.h"
 #include "features/auth/application/auth_providers.h"
+#include "features/offline_records/application/offline_providers.h"
+#include "features/offline_records/application/offline_queue_left_hooks.h"
+#include "features/offline_records/application/offline_sync_engine.h"
 #include "features/verdane/application/history_read_gate.h"
 #include "features/verdane/application/verdane_controller.h"
 #include "features/verdane/application/verdane_providers.h"
@@ -169,6 +172,16 @@ protected:
     void signOut() { await(auth()->logout()); }
     static QString phoneOf(const QString& userId) {
         return userId == QLatin1String("u2") ? QStringLiteral("13800000002") : QStringLiteral("13800000001");
+    }
+
+    // What the app's sync coordinator does once records are queued: one
+    // synchronisation of the queue, then the views that lay queued records
+    // over their lists read them again.
+    void synchronizeQueue() {
+        await(container().read(offlineSyncEngineProvider)->synchronize());
+        for (const OfflineQueueLeftReload& reload : container().read(offlineQueueLeftHooksProvider)->anyRecord) {
+            reload(container());
+        }
     }
 
     // A root view outside the router (a page shown by itself) reads the

@@ -434,7 +434,27 @@ QCoro::Task<> GoalsPage::restoreScrollPosition() {
     if (!self || !offset) {
         co_return;
     }
-    auto scrolling = AppMotion::scrollTo(scroll_->verticalScrollBar(), AppMotion::duration(this), int(*offset));
+    QScrollBar* bar = scroll_->verticalScrollBar();
+    const int target = int(*offset);
+    if (bar->maximum() < target) {
+        // The list is laid out after the page shows: scroll once it is tall
+        // enough, unless the user scrolls first.
+        auto waiting = std::make_shared<std::vector<QMetaObject::Connection>>();
+        const auto stop = [waiting] {
+            for (const QMetaObject::Connection& each : *waiting) {
+                QObject::disconnect(each);
+            }
+        };
+        waiting->push_back(connect(bar, &QScrollBar::rangeChanged, this, [bar, target, stop](int, int maximum) {
+            if (maximum >= target) {
+                stop();
+                bar->setValue(target);
+            }
+        }));
+        waiting->push_back(connect(bar, &QScrollBar::actionTriggered, this, [stop](int) { stop(); }));
+        co_return;
+    }
+    auto scrolling = AppMotion::scrollTo(bar, AppMotion::duration(this), target);
     co_await std::move(scrolling);
 }
 

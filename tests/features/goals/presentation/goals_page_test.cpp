@@ -8,8 +8,6 @@
 #include "features/goals/presentation/goal_filter_l10n.h"
 #include "features/goals/presentation/pages/goals_page.h"
 #include "features/main_scaffold/application/main_section_title.h"
-#include "features/offline_records/application/offline_providers.h"
-#include "features/offline_records/application/offline_sync_engine.h"
 #include "features/goals/presentation/widgets/add_goal_dialog.h"
 #include "features/goals/presentation/widgets/goal_card.h"
 #include "features/goals/presentation/widgets/goal_filter_chips.h"
@@ -74,9 +72,10 @@ TEST_F(GoalsPageTest, AnAddedGoalShowsAndOnceCompletedMovesToTheCompletedFilter)
     QTest::mouseClick(dialog->submitButton(), Qt::LeftButton);
     ASSERT_TRUE(dialogGone(dialog));
     ASSERT_TRUE(spinUntil([&] { return goals()->state().goals.size() == 1; }));
-    // The offline queue sends it with the next synchronisation.
-    await(container().read(offlineSyncEngineProvider)->synchronize());
     const Goal created = goals()->state().goals.first();
+    // The offline queue sends it with the next synchronisation.
+    synchronizeQueue();
+    ASSERT_TRUE(spinUntil([&] { return goals()->state().goals.size() == 1 && !goals()->state().isLoading; }));
     EXPECT_EQ(created.name, QStringLiteral("Walk every day"));
     EXPECT_EQ(created.seedIds, (QList<int>{3, 1}));
     EXPECT_EQ(serviceGoal(created.id.toStdString())["title"], "Walk every day");

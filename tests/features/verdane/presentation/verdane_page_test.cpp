@@ -3,8 +3,6 @@
 // commitment paths (create, complete, delete) and where their outcomes show.
 #include "core/widgets/feedback/app_form_submission.h"
 #include "features/main_scaffold/application/main_section_refresh.h"
-#include "features/offline_records/application/offline_providers.h"
-#include "features/offline_records/application/offline_sync_engine.h"
 #include "features/verdane/presentation/pages/verdane_home.h"
 #include "features/verdane/presentation/pages/verdane_card_prefetch.h"
 #include "features/verdane/presentation/widgets/create_commitment_dialog.h"
@@ -95,7 +93,7 @@ TEST_F(VerdanePageTest, CreatesCompletesAndDeletesCommitments) {
     ASSERT_TRUE(spinUntil([] { return shownRoute() == nullptr; }, 8000));
     ASSERT_TRUE(spinUntil([&] { return snackText() == QStringLiteral("承诺创建成功"); }));
     // The queue sends it with the next synchronisation.
-    await(container().read(offlineSyncEngineProvider)->synchronize());
+    synchronizeQueue();
     QString created;
     const Json stored = service().state(QStringLiteral("commitments"));
     for (const auto& [id, commitment] : stored["u1"].items()) {
@@ -159,8 +157,12 @@ TEST_F(VerdanePageTest, AFailureGoesToTheOpenFormElseToARedSnackBar) {
     ASSERT_TRUE(spinUntil([] { return shownRoute() == nullptr; }));
 
     service().script({.method = "POST", .path = "/api/commitments/complete", .times = 1, .status = 500});
-    QWidget* box = shownChild(QStringLiteral("verdane-current-commitments"));
-    box->findChild<QToolButton*>(QStringLiteral("verdane-commitment-card-complete"))->click();
+    QWidget* box = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (box = shownChild(QStringLiteral("verdane-current-commitments"))) != nullptr; }))
+        << "pending " << controller()->state().pendingCommitments.size();
+    auto* complete = box->findChild<QToolButton*>(QStringLiteral("verdane-commitment-card-complete"));
+    ASSERT_NE(complete, nullptr);
+    complete->click();
     ASSERT_TRUE(spinUntil([] { return shownRoute() != nullptr; }));
     press(shownRoute(), "verdane-commitment-confirm-complete");
     ASSERT_TRUE(spinUntil([&] { return !snackText().isEmpty(); }, 8000));
