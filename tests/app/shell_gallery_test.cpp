@@ -11,6 +11,7 @@
 #include "features/main_scaffold/presentation/main_scaffold_page.h"
 #include "tests/support/gallery.h"
 #include "tests/support/signed_in_app.h"
+#include "tests/support/widget_fixture.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -76,10 +77,10 @@ TEST_F(ShellGalleryTest, RendersTheShellPages) {
             if (shot.consent) {
                 container.read(goRouterProvider)->go(QString::fromLatin1(shot.path));
             }
-            QTest::qWait(300);
+            EXPECT_TRUE(test::viewsSettled());
             if (QString::fromLatin1(shot.name).startsWith(QLatin1String("drawer"))) {
                 root.findChild<MainScaffoldPage*>()->openDrawer();
-                QTest::qWait(200);
+                EXPECT_TRUE(test::viewsSettled());
             }
             const QString path = folder + QStringLiteral("/shell-") + QLatin1String(shot.name) + QStringLiteral(".png");
             ASSERT_TRUE(root.grab().toImage().save(path)) << path.toStdString();

@@ -12,6 +12,7 @@
 // A wait never hangs: a task that has not ended after `awaitDeadline` throws,
 // naming the line that waited for it, and the test fails there. The task runs
 // on unobserved; what it leaves behind is kept by the handle's shared state.
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -131,6 +132,19 @@ inline void await(QCoro::Task<>&& task, std::source_location where = std::source
     finish(started, where);
     if (started.error()) {
         std::rethrow_exception(started.error());
+    }
+}
+
+// Runs what is queued (layouts, repaints, deferred deletes, zero-length
+// timers, queued signals) until a round finds nothing to do. For checks that
+// something did not happen: whatever was under way has had its turn.
+inline void runPendingEvents() {
+    for (int round = 0; round < 100; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (!QAbstractEventDispatcher::instance()->processEvents(QEventLoop::AllEvents)) {
+            return;
+        }
     }
 }
 

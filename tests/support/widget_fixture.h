@@ -1,10 +1,13 @@
 #pragma once
-// A themed, shown window and runners for awaitable dialogs and menus.
+// A themed, shown window, runners for awaitable dialogs and menus, and waits
+// for views to settle.
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
 #include "core/theme/app_theme.h"
+#include "tests/support/async.h"
 
 #include <QApplication>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -38,6 +41,29 @@ inline AppDialogRoute* shownRoute() {
             found = r;
     }
     return found;
+}
+
+// The views are still: every shown dialog route has finished opening or
+// closing, background work (image decoding) has ended and what it queued
+// has run. Gallery pictures and checks that something did not change wait
+// for this instead of for a time.
+inline bool viewsSettled(int timeoutMs = 5000) {
+    const bool settled = spinUntil(
+        [] {
+            if (QThreadPool::globalInstance()->activeThreadCount() > 0) {
+                return false;
+            }
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* route = qobject_cast<AppDialogRoute*>(w);
+                if (route && route->isVisible() && (route->closing() || route->transitionValue() < 1.0)) {
+                    return false;
+                }
+            }
+            return true;
+        },
+        timeoutMs);
+    runPendingEvents();
+    return settled;
 }
 
 // Runs a dialog task to completion, acting on its route once it is shown.

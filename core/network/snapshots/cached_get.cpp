@@ -4,7 +4,6 @@
 #include "core/network/interceptors/network_availability_interceptor.h"
 #include "core/network/api/request_extra.h"
 
-#include <QTimer>
 
 #include <optional>
 
@@ -33,7 +32,7 @@ HttpClientException deadlineFailure(const HttpClient& client, const QString& pat
 
 QCoro::Task<HttpResponse> cachedGet(std::shared_ptr<HttpClient> client, QString path, HttpOptions options,
                                     QueryParameters query, std::shared_ptr<CancelToken> cancelToken,
-                                    std::chrono::milliseconds limit) {
+                                    std::chrono::milliseconds limit, std::shared_ptr<OneShotTimers> timers) {
     auto own = std::make_shared<CancelToken>();
     if (cancelToken) {
         if (cancelToken->isCancelled()) {
@@ -51,16 +50,14 @@ QCoro::Task<HttpResponse> cachedGet(std::shared_ptr<HttpClient> client, QString 
 
     // Shared with the timer, which may fire while the request is under way.
     auto deadline = std::make_shared<std::optional<HttpClientException>>();
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, own.get(), [=] {
-        if (own->isCancelled()) {
-            return;
-        }
-        deadline->emplace(deadlineFailure(*client, path, query, options));
-        own->cancel(kCachedReadDeadlineReason);
-    });
-    timer.start(limit);
+    const std::unique_ptr<PendingTimer> timer =
+        (timers ? timers : systemOneShotTimers())->start(limit, [=] {
+            if (own->isCancelled()) {
+                return;
+            }
+            deadline->emplace(deadlineFailure(*client, path, query, options));
+            own->cancel(kCachedReadDeadlineReason);
+        });
     try {
         auto pendingResponse = client->get(path, query, options);
         HttpResponse response = co_await std::move(pendingResponse);

@@ -6,6 +6,7 @@
 #include "core/network/http/cancel_token.h"
 #include "core/network/http/http_client.h"
 #include "core/network/http/http_options.h"
+#include "core/utils/one_shot_timers.h"
 #include <QCoroTask>
 #include <chrono>
 #include <memory>
@@ -16,9 +17,11 @@ inline constexpr std::chrono::seconds kCachedReadTimeout{10};
 inline const QString kCachedReadDeadlineMessage = QStringLiteral("Read deadline exceeded; local data retained");
 inline const QString kCachedReadDeadlineReason = QStringLiteral("CACHED_READ_DEADLINE");
 
-// `limit` is the timeouts and the deadline: 10 s; tests pass a shorter one.
+// `limit` is the timeouts and the deadline: 10 s; `timers` run the deadline
+// (the event loop's unless given; tests pass a clock they move).
 QCoro::Task<HttpResponse> cachedGet(std::shared_ptr<HttpClient> client, QString path, HttpOptions options = {},
                                     QueryParameters query = {}, std::shared_ptr<CancelToken> cancelToken = {},
-                                    std::chrono::milliseconds limit = kCachedReadTimeout);
+                                    std::chrono::milliseconds limit = kCachedReadTimeout,
+                                    std::shared_ptr<OneShotTimers> timers = {});
 
 }  // namespace verdane

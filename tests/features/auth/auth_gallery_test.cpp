@@ -14,6 +14,7 @@
 #include "features/auth/presentation/reset_password_page.h"
 #include "tests/features/auth/auth_feature_fixture.h"
 #include "tests/support/gallery.h"
+#include "tests/support/widget_fixture.h"
 
 #include <QTest>
 #include <QVBoxLayout>
@@ -36,7 +37,7 @@ protected:
         window.resize(size);
         window.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
-        spinUntil([] { return false; }, 150);
+        EXPECT_TRUE(viewsSettled());
         const QImage shot = window.grab().toImage();
         EXPECT_TRUE(shot.save(galleryFolder() + QStringLiteral("/auth-") + name + QStringLiteral(".png")));
         return shot;

@@ -13,6 +13,7 @@
 #include "features/main_scaffold/application/main_scaffold_providers.h"
 #include "tests/features/auth/auth_feature_fixture.h"
 #include "tests/support/gallery.h"
+#include "tests/support/widget_fixture.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -250,7 +251,7 @@ TEST_F(AuthPagesTest, AgreementOpensTheDocumentAndLeavesTheConsentAsItWas) {
     ASSERT_TRUE(spinUntil([&] { return (body = window_->findChild<QLabel*>("legal-document-body")); }));
     EXPECT_TRUE(body->text().startsWith(QStringLiteral("欢迎使用Verdane App！")));
     EXPECT_TRUE(body->text().endsWith(QStringLiteral("最后更新：2026年6月27日")));
-    spinUntil([] { return false; }, 300);
+    EXPECT_TRUE(viewsSettled());
     body->window()->grab().save(galleryFolder() + QStringLiteral("/auth-user-agreement.png"));
     QTest::mouseClick(window_->findChild<QToolButton*>("legal-document-close"), Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return !window_->findChild<QLabel*>("legal-document-body"); }));

@@ -79,7 +79,7 @@ protected:
     // Lets the apply timer run and the refreshes it started finish.
     void pass(std::chrono::milliseconds time = 2s) {
         timers->advance(time);
-        spinUntil([] { return false; }, 30);
+        runPendingEvents();
     }
 
     std::shared_ptr<SyncHookLog> log = std::make_shared<SyncHookLog>();

@@ -2,11 +2,10 @@
 // refusal of signed-out users, the retry and timeout marks, and the failures.
 #include "core/network/snapshots/cached_get.h"
 #include "core/network/api/user_api.h"
+#include "tests/support/manual_timers.h"
 #include "tests/support/service_chain.h"
 #include "tests/support/test_service.h"
 
-#include <QElapsedTimer>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -222,21 +221,22 @@ TEST_F(UserApiTest, NoAnswerIsANetworkFailure) {
 }
 
 TEST_F(UserApiTest, BoundedReadStopsAtItsDeadline) {
-    // At a 1.5 s limit (10 s in the app): 0.8 s to the head and 0.8 s more
-    // inside the body, so no phase exceeds its timeout, the whole answer
-    // exceeds the deadline.
-    const std::chrono::milliseconds limit(1500);
-    service().script({.path = "/api/slow",
-                      .envelope = Envelope{.data = "late"},
-                      .delayMs = 800,
-                      .stallAfterBytes = 5,
-                      .stallMs = 800});
+    // The answer has begun (its head and some of its body) but not ended
+    // when the deadline passes: no phase is past its own timeout, the whole
+    // answer is past the deadline. The deadline runs on a clock the test moves.
+    service().script({.path = "/api/slow", .envelope = Envelope{.data = "late"}, .stallAfterBytes = 5, .stallMs = 60000});
     auto client = chain();
-    QElapsedTimer elapsed;
-    elapsed.start();
+    auto timers = std::make_shared<ManualTimers>();
+    auto reading = startTask(cachedGet(client->client, QStringLiteral("/slow"), {}, {}, {}, kCachedReadTimeout, timers));
+    ASSERT_TRUE(spinUntil([&] { return !service().requests("GET", "/api/slow").isEmpty(); }));
+    timers->advance(kCachedReadTimeout - std::chrono::milliseconds(1));
+    runPendingEvents();
+    EXPECT_FALSE(reading.done()) << "not before its deadline";
+    timers->advance(std::chrono::milliseconds(1));
+    finish(reading);
+    ASSERT_TRUE(reading.error()) << "the read finished";
     try {
-        await(cachedGet(client->client, QStringLiteral("/slow"), {}, {}, {}, limit));
-        FAIL() << "the read finished";
+        std::rethrow_exception(reading.error());
     } catch (const HttpClientException& failure) {
         EXPECT_EQ(failure.kind(), HttpFailureKind::receiveTimeout);
         EXPECT_EQ(failure.message(), kCachedReadDeadlineMessage);
@@ -244,7 +244,6 @@ TEST_F(UserApiTest, BoundedReadStopsAtItsDeadline) {
         ASSERT_TRUE(event.has_value());
         EXPECT_TRUE(event->failed());
     }
-    EXPECT_LT(elapsed.elapsed(), limit.count() + 2000);
     EXPECT_FALSE(client->availability->value());
     ASSERT_EQ(client->seen->seen.size(), 1u);
     EXPECT_EQ(client->seen->seen[0].cancelToken->reason(), kCachedReadDeadlineReason);
@@ -254,10 +253,13 @@ TEST_F(UserApiTest, BoundedReadFollowsTheCallersCancellation) {
     service().script({.path = "/api/slow", .envelope = Envelope{.data = "late"}, .delayMs = 3000});
     auto client = chain();
     auto caller = std::make_shared<CancelToken>();
-    QTimer::singleShot(200, caller.get(), [&] { caller->cancel(QStringLiteral("LEFT_PAGE")); });
+    auto reading = startTask(cachedGet(client->client, QStringLiteral("/slow"), {}, {}, caller));
+    ASSERT_TRUE(spinUntil([&] { return !service().requests("GET", "/api/slow").isEmpty(); }));
+    caller->cancel(QStringLiteral("LEFT_PAGE"));
+    finish(reading);
+    ASSERT_TRUE(reading.error()) << "the read finished";
     try {
-        await(cachedGet(client->client, QStringLiteral("/slow"), {}, {}, caller));
-        FAIL() << "the read finished";
+        std::rethrow_exception(reading.error());
     } catch (const HttpClientException& failure) {
         EXPECT_EQ(failure.kind(), HttpFailureKind::cancel);
     }

@@ -40,7 +40,7 @@ TEST_F(GoalFilterChipsTest, SelectionFollowsTheControllerAndTooltipsFollowTheLay
         (new QVBoxLayout(host))->addWidget(chips);
         host->layout()->setContentsMargins(0, 0, 0, 0);
         ASSERT_TRUE(goalsLoaded());
-        spinUntil([] { return false; }, 50);
+        runPendingEvents();
 
         EXPECT_TRUE(chips->chip(GoalFilter::all)->isChecked());
         QTest::mouseClick(chips->chip(GoalFilter::seed3), Qt::LeftButton);

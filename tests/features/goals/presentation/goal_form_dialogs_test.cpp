@@ -30,7 +30,7 @@ protected:
     }
     static void escape(QWidget* dialog) { QTest::keyClick(AppDialogRoute::of(dialog), Qt::Key_Escape); }
     bool stillShown(QWidget* dialog) {
-        spinUntil([] { return false; }, 100);
+        viewsSettled();
         AppDialogRoute* route = shownRoute();
         return route && route->page() == dialog;
     }

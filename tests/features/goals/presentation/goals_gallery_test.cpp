@@ -72,7 +72,7 @@ protected:
         return w;
     }
     QImage shoot(const QString& name) {
-        spinUntil([] { return false; }, 400);
+        EXPECT_TRUE(viewsSettled());
         const QImage shot = window_->widget.window()->grab().toImage();
         QImage composed = shot;
         // The dialog routes are windows of their own: paint them over the page.
@@ -113,10 +113,11 @@ TEST_F(GoalsGalleryTest, RendersTheGoalViews) {
         ProviderContainer* app = &container();
         const Goal goal = goals()->state().goals.first();
         auto detail = showAppAnchoredDialog(w, [=] { return new GoalDetailDialog(*app, goal, w, clock); });
-        ASSERT_NE(topDialog<GoalDetailDialog>(), nullptr);
+        auto* shownDetail = topDialog<GoalDetailDialog>();
+        ASSERT_NE(shownDetail, nullptr);
         shoot(QStringLiteral("detail") + tail);
-        dismissAppDialog(topDialog<GoalDetailDialog>());
-        spinUntil([] { return false; }, 300);
+        dismissAppDialog(shownDetail);
+        ASSERT_TRUE(dialogGone(shownDetail));
 
         auto adding = showAppAnchoredDialog(w, [=] { return new AddGoalDialog(*app, w); });
         auto* add = topDialog<AddGoalDialog>();
@@ -127,18 +128,20 @@ TEST_F(GoalsGalleryTest, RendersTheGoalViews) {
         QTest::mouseClick(add->submitButton(), Qt::LeftButton);
         shoot(QStringLiteral("add-missing") + tail);
         QTest::mouseClick(add->cancelButton(), Qt::LeftButton);
-        spinUntil([] { return false; }, 300);
+        ASSERT_TRUE(dialogGone(add));
 
         auto picking = PredefinedSeedSelectorDialog::pick(w, {1, 5}, false, false);
-        ASSERT_NE(topDialog<PredefinedSeedSelectorDialog>(), nullptr);
+        auto* predefined = topDialog<PredefinedSeedSelectorDialog>();
+        ASSERT_NE(predefined, nullptr);
         shoot(QStringLiteral("predefined-seeds") + tail);
-        dismissAppDialog(topDialog<PredefinedSeedSelectorDialog>());
-        spinUntil([] { return false; }, 300);
+        dismissAppDialog(predefined);
+        ASSERT_TRUE(dialogGone(predefined));
         auto custom = CustomSeedSelectorDialog::pick(w, container(), {QStringLiteral("c1")}, false);
-        ASSERT_NE(topDialog<CustomSeedSelectorDialog>(), nullptr);
+        auto* customSeeds = topDialog<CustomSeedSelectorDialog>();
+        ASSERT_NE(customSeeds, nullptr);
         shoot(QStringLiteral("custom-seeds") + tail);
-        dismissAppDialog(topDialog<CustomSeedSelectorDialog>());
-        spinUntil([] { return false; }, 300);
+        dismissAppDialog(customSeeds);
+        ASSERT_TRUE(dialogGone(customSeeds));
     }
 }
 

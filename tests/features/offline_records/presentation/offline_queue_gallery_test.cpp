@@ -12,6 +12,7 @@
 #include "tests/support/gallery.h"
 #include "tests/support/offline_queue_records.h"
 #include "tests/support/signed_in_app.h"
+#include "tests/support/widget_fixture.h"
 
 #include <QDateTime>
 #include <QPushButton>
@@ -52,7 +53,7 @@ protected:
         }
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         ASSERT_TRUE(spinUntil([&] { return ready(view); }));
-        spinUntil([] { return false; }, 150);
+        EXPECT_TRUE(viewsSettled());
         EXPECT_TRUE(window.grab().toImage().save(galleryFolder() + QStringLiteral("/offline-queue-") + name +
                                                  QStringLiteral(".png")));
     }

@@ -183,7 +183,8 @@ TEST_F(OfflineQueuePageTest, DeletingAsksFirstAndKeepsTheRecordUnlessConfirmed) 
     queueOfflineGoal(queue(), "g-2", now - kHour);
     open();
     clickAndAnswer("g-1", "offline-queue-delete", "offline-queue-question-keep");
-    spinUntil([] { return false; }, 50);
+    runPendingEvents();
+    // The list is read after anything the answer had the database do.
     EXPECT_EQ(await(queue().list()).size(), 2u);
     clickAndAnswer("g-1", "offline-queue-delete", "offline-queue-question-delete");
     waitForCards(1);

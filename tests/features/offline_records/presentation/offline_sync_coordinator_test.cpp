@@ -45,9 +45,14 @@ protected:
         settle();
     }
     OfflineQueueStore& queue() { return *container().read(offlineQueueStoreProvider); }
-    // Lets started runs and queue reads finish.
+    // Lets the queue reads the coordinator started finish and what they
+    // decided happen: each round waits for the database to do what was asked
+    // of it before, then runs what that queued.
     void settle() {
-        spinUntil([] { return false; }, 150);
+        for (int round = 0; round < 3; ++round) {
+            await(queue().list());
+            runPendingEvents();
+        }
     }
     void setOnline(bool online) { container().read(networkAvailabilityProvider)->setState(online); }
     qint64 now() const { return QDateTime::currentMSecsSinceEpoch(); }

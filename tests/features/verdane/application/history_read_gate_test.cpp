@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QTimer>
 
 #include <map>
 #include <vector>
@@ -178,7 +179,10 @@ TEST(HistoryReadGateQtTimerTest, FiresOnceAndARestartReplacesThePendingShot) {
     ASSERT_TRUE(spinUntil([&] { return second == 1; }, 2000));
     timer->start(milliseconds(5), [&] { ++second; });
     timer->stop();
-    spinUntil([] { return false; }, 50);
+    // A later timer fires after the stopped one would have.
+    bool later = false;
+    QTimer::singleShot(milliseconds(20), [&] { later = true; });
+    ASSERT_TRUE(spinUntil([&] { return later; }));
     EXPECT_EQ(first, 0);
     EXPECT_EQ(second, 1);
 }

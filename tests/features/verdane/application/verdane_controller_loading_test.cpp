@@ -49,7 +49,7 @@ TEST_F(VerdaneControllerTest, FirstStartShowsTheFirstPageEarlyThenTheSynchronise
     EXPECT_TRUE(c->state().hasMoreActions);
 
     // The complete download waits while the gate is shut.
-    spinUntil([] { return false; }, 100);
+    runPendingEvents();
     EXPECT_TRUE(c->state().isSyncingInBackground);
 
     settle();

@@ -123,7 +123,8 @@ TEST_F(ActionDetailAndImagesTest, CancellingTheDeleteConfirmationKeepsTheDialogA
     ASSERT_TRUE(spinUntil(
         [&] { return shownRoute() && shownRoute()->findChild<QWidget*>(QStringLiteral("action-confirm-dialog")); }));
     shownRoute()->findChild<QPushButton*>(QStringLiteral("action-confirm-cancel"))->click();
-    QTest::qWait(50);
+    ASSERT_TRUE(spinUntil([&] { return shownRoute() && shownRoute()->findChild<ActionDetailDialog*>() == dialog; }));
+    EXPECT_TRUE(viewsSettled());
     EXPECT_FALSE(closed);
     EXPECT_TRUE(service().state("actions")["u1"].contains("d1"));
     dialog->okButton()->click();

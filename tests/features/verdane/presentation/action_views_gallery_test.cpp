@@ -74,7 +74,8 @@ protected:
         QWidget* context = window.get();
         bool closed = false;
         showAppAnchoredDialog(context, [context, build] { return build(context); }).then([&](auto) { closed = true; });
-        spinUntil([] { return false; }, 400);
+        ASSERT_TRUE(spinUntil([] { return shownRoute() != nullptr; }));
+        EXPECT_TRUE(viewsSettled());
         AppDialogRoute* route = shownRoute();
         ASSERT_NE(route, nullptr);
         EXPECT_TRUE(
@@ -93,7 +94,7 @@ protected:
         window.resize(size);
         window.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
-        spinUntil([] { return false; }, 300);
+        EXPECT_TRUE(viewsSettled());
         const QImage shot = window.grab().toImage();
         EXPECT_TRUE(shot.save(galleryFolder() + QStringLiteral("/action-") + name + QStringLiteral(".png")));
         return shot;
@@ -202,7 +203,7 @@ TEST_F(ActionViewsGalleryTest, TheCardTurnsItsImagesOnlyWhileTheyCanChange) {
     domain::ActionEntity plain = action("c2", domain::ActionType::neutral, "Plain");
     auto* other = new ActionCard(container(), plain, {.prefetchedHasUnreadAnalysis = false});
     layout->addWidget(other);
-    QTest::qWait(20);
+    EXPECT_TRUE(viewsSettled());
     EXPECT_TRUE(other->cachedImageFiles().isEmpty());
     EXPECT_FALSE(other->carouselRunning());
     EXPECT_FALSE(other->unreadDotShown());

@@ -30,7 +30,7 @@ protected:
         EXPECT_TRUE(spinUntil([] { return shownRoute() != nullptr; }));
         auto* page = shownRoute()->findChild<CommitmentDetailPage*>();
         EXPECT_TRUE(spinUntil([page] { return page->refreshed(); }, 8000));
-        spinUntil([] { return false; }, 30);  // the rebuilt view shows
+        runPendingEvents();  // the rebuilt view shows
         return page;
     }
     static CommitmentEntity local(const Json& wire) { return CommitmentEntity::fromJson(wire); }

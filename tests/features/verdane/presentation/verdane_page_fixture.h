@@ -26,7 +26,7 @@ protected:
             spinUntil([route] { return shownRoute() != route; });
         }
         window_.reset();
-        spinUntil([] { return false; }, 20);
+        runPendingEvents();
         VerdaneControllerTest::TearDown();
     }
 

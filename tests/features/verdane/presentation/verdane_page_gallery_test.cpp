@@ -61,7 +61,7 @@ protected:
         ASSERT_TRUE(spinUntil([&] {
             return shows(QStringLiteral("verdane-action-g6")) || page->list()->verticalScrollBar()->maximum() > 0;
         }));
-        spinUntil([] { return false; }, 300);
+        EXPECT_TRUE(viewsSettled());
         EXPECT_TRUE(window_->grab().toImage().save(galleryFolder() + QStringLiteral("/verdane-home-") + name +
                                                    QStringLiteral(".png")));
     }

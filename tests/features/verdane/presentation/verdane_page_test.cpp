@@ -65,7 +65,7 @@ TEST_F(VerdanePageTest, CurrentCommitmentsFoldAndOnlyIndependentOnesJoinTheTimel
 
     // A tap on a card does not fold the box; a tap on the box does.
     QTest::mouseClick(box->findChild<VerdaneCommitmentCard*>(), Qt::LeftButton);
-    spinUntil([] { return false; }, 30);
+    runPendingEvents();
     EXPECT_FALSE(controller()->state().isCommitmentsModuleCollapsed);
     QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 4, 4));
     ASSERT_TRUE(spinUntil([&] {

@@ -79,7 +79,7 @@ TEST(VerdaneWidgetsGallery, RendersTheCommitmentCards) {
         window.resize(420, 760);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        spinUntil([] { return false; }, 120);
+        EXPECT_TRUE(viewsSettled());
         const QImage shot = window.grab().toImage();
         EXPECT_TRUE(shot.save(galleryFolder() + QStringLiteral("/verdane-commitment-cards-") + QLatin1String(suffix) +
                               QStringLiteral(".png")));
@@ -109,7 +109,7 @@ TEST(VerdaneWidgetsGallery, RendersTheCreateCommitmentForm) {
         ASSERT_TRUE(spinUntil([&] { return dialog->contentField() != nullptr; }));
         dialog->contentField()->insertPlainText(QStringLiteral("今晚十一点前睡觉"));
         dialog->setDuration(2, 30);
-        spinUntil([] { return false; }, 400);
+        EXPECT_TRUE(viewsSettled());
         const QImage shot = shownRoute()->grab().toImage();
         EXPECT_TRUE(shot.save(galleryFolder() + QStringLiteral("/verdane-create-commitment-") + QLatin1String(suffix) +
                               QStringLiteral(".png")));
