@@ -2,6 +2,7 @@
 #include "app/root_navigator_observer.h"
 #include "core/navigation/app_router.h"
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
+#include "tests/support/async.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -20,7 +21,7 @@ TEST(RootNavigatorObserverTest, ReportsRootLevelMovesAndDialogsButNotPagesInside
     AppRouter router(appRouterConfig(std::move(inputs)));
     int stops = 0;
     RootNavigatorObserver observer(router, [&] { ++stops; });
-    auto settle = [] { QTest::qWait(5); };
+    auto settle = [] { test::runPendingEvents(); };
 
     router.go(QStringLiteral("/goals"));
     router.push(QStringLiteral("/settings"));

@@ -69,12 +69,14 @@ TEST_F(AuthSessionFlowTest, CoordinatorRefreshesOnlyInTheForegroundAndWhenDue) {
     const auto refreshes = [&] { return service().requests("POST", "/api/auth/sessions/refresh").size(); };
     AuthSessionCoordinator coordinator(container(), nullptr, nullptr, std::chrono::hours(1));
     coordinator.setLifecycleState(Qt::ApplicationHidden);
-    spinUntil([] { return false; }, 150);
+    runPendingEvents();
+    EXPECT_FALSE(coordinator.checking());
     EXPECT_EQ(refreshes(), 0);
     coordinator.setLifecycleState(Qt::ApplicationActive);
     ASSERT_TRUE(spinUntil([&] { return refreshes() == 1 && !coordinator.checking(); }));
     // A renewal changes the auth state but not the user: no further check runs on its own.
-    spinUntil([] { return false; }, 150);
+    runPendingEvents();
+    EXPECT_FALSE(coordinator.checking());
     EXPECT_EQ(refreshes(), 1);
     coordinator.check();
     ASSERT_TRUE(spinUntil([&] { return refreshes() == 2 && !coordinator.checking(); }));

@@ -129,7 +129,7 @@ struct PrivacyConsentPageTest : PrivacyConsentTest {
         ASSERT_NE(b, nullptr) << key;
         ASSERT_TRUE(b->isEnabled()) << key;
         QTest::mouseClick(b, Qt::LeftButton);
-        QTest::qWait(10);
+        test::runPendingEvents();
     }
 };
 

@@ -69,7 +69,7 @@ TEST_F(ActionDialogsServiceTest, TheHomePagesRecordButtonSavesAnActionThatItsCar
     page->show();
     auto* button = page->findChild<RecordCreationButton*>(QStringLiteral("verdane-record-button"));
     ASSERT_TRUE(button);
-    QTest::qWait(10);
+    runPendingEvents();
     QTest::mouseClick(button->findChild<QWidget*>(QStringLiteral("record-creation-gesture-area")), Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return shown<AddActionDialog>() != nullptr; }));
     AddActionDialog* dialog = shown<AddActionDialog>();
@@ -129,7 +129,7 @@ TEST_F(ActionDialogsServiceTest, AnOutsideCloseIsRefusedOnceAnythingWasEnteredBu
     dialog->body()->contentEdit()->insertPlainText(QStringLiteral("x"));
     QTest::keyClick(shownRoute(), Qt::Key_Escape);
     QTest::mouseClick(shownRoute(), Qt::LeftButton, {}, QPoint(2, 2));
-    QTest::qWait(30);
+    EXPECT_TRUE(viewsSettled());
     EXPECT_FALSE(answered.has_value());
     ASSERT_EQ(shown<AddActionDialog>(), dialog);
 
@@ -319,7 +319,7 @@ TEST_F(ActionDialogsServiceTest, SearchAnswersItsSevenEntries) {
         ASSERT_TRUE(spinUntil([&] { return answered.has_value(); })) << c.name;
         ASSERT_TRUE(answered->has_value()) << c.name;
         c.check(**answered);
-        QTest::qWait(10);
+        EXPECT_TRUE(viewsSettled());
     }
     std::optional<std::optional<domain::ActionSearchFilters>> dismissed;
     showSearchActionDialog(&window->widget, container()).then([&](auto filters) { dismissed = filters; });

@@ -165,7 +165,7 @@ TEST(ActionRankSelectorTest, APickedRankReachesTheFormAndADisabledFieldOpensNoth
         2, [&](int rank) { chosen = rank; }, false, &window.widget);
     disabled->show();
     disabled->click();
-    QTest::qWait(50);
+    runPendingEvents();
     EXPECT_EQ(shownRoute(), nullptr);
 }
 

@@ -115,7 +115,7 @@ TEST_F(CreateCommitmentDialogTest, StartsAtFifteenMinutesAndRefusesWhatIsMissing
         dialog->setDuration(c.hours, c.minutes);
         EXPECT_FALSE(dialog->ready());
         dialog->submitButton()->click();
-        spinUntil([] { return false; }, 20);
+        runPendingEvents();
         EXPECT_EQ(fieldErrors(dialog), c.errors);
     }
     EXPECT_EQ(calls, 0);

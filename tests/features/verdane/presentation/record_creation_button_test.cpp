@@ -23,7 +23,7 @@ protected:
         button->move(700, 500);
         button->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window->widget));
-        QTest::qWait(10);
+        runPendingEvents();
         area = button->findChild<QWidget*>(QStringLiteral("record-creation-gesture-area"));
         ASSERT_NE(area, nullptr);
     }
@@ -94,7 +94,7 @@ TEST_F(RecordCreationButtonTest, ALongPressChoosesByWhereItIsReleased) {
     for (const Case& c : cases) {
         actions = commitments = 0;
         longPress(c.path);
-        QTest::qWait(10);
+        runPendingEvents();
         EXPECT_EQ(actions, c.actions) << c.name;
         EXPECT_EQ(commitments, c.commitments) << c.name;
         EXPECT_EQ(button->menuOpen(), c.open) << c.name;
@@ -122,7 +122,7 @@ TEST_F(RecordCreationButtonTest, ASecondChoiceDuringTheCloseAnimationIsIgnored) 
     button->choose(0);
     button->choose(1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !button->menuOpen(); }, 2000));
-    QTest::qWait(20);
+    runPendingEvents();
     EXPECT_EQ(actions, 1);
     EXPECT_EQ(commitments, 0);
 }
@@ -132,7 +132,7 @@ TEST_F(RecordCreationButtonTest, SecondaryClickOpensAndResizingTheWindowClosesAt
     QApplication::sendEvent(area, &secondary);
     ASSERT_TRUE(button->menuOpen());
     window->widget.resize(700, 500);
-    QTest::qWait(10);
+    runPendingEvents();
     EXPECT_FALSE(button->menuOpen());
     EXPECT_EQ(actions + commitments, 0);
 }

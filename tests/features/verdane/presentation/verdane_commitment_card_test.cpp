@@ -196,7 +196,7 @@ TEST_F(VerdaneCommitmentCardTest, CompletionRunsOnlyAfterConfirming) {
         EXPECT_TRUE(body->text().contains(QStringLiteral("每天早起")));
         route->findChild<QPushButton*>(QString::fromLatin1(answer))->click();
         ASSERT_TRUE(spinUntil([] { return shownRoute() == nullptr; }));
-        spinUntil([] { return false; }, 30);
+        runPendingEvents();
     }
     EXPECT_EQ(completions, 1);
 }
@@ -223,7 +223,7 @@ TEST_F(VerdaneCommitmentCardTest, ClosingTheCardWhileAskingCallsNothing) {
     delete card;
     route->findChild<QPushButton*>(QStringLiteral("verdane-commitment-confirm-complete"))->click();
     ASSERT_TRUE(spinUntil([] { return shownRoute() == nullptr; }));
-    spinUntil([] { return false; }, 30);
+    runPendingEvents();
     EXPECT_EQ(completions, 0);
 }
 
