@@ -154,8 +154,14 @@ TEST_F(VerdanePageTest, AFailureGoesToTheOpenFormElseToARedSnackBar) {
     ASSERT_TRUE(spinUntil([] { return shownRoute() == nullptr; }));
 
     service().script({.method = "POST", .path = "/api/commitments/complete", .times = 1, .status = 500});
-    QWidget* box = shownChild(QStringLiteral("verdane-current-commitments"));
-    box->findChild<QToolButton*>(QStringLiteral("verdane-commitment-card-complete"))->click();
+    // Closing the form reloads the list, which rebuilds the box: take the button once it stands again.
+    QToolButton* complete = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        QWidget* box = shownChild(QStringLiteral("verdane-current-commitments"));
+        complete = box ? box->findChild<QToolButton*>(QStringLiteral("verdane-commitment-card-complete")) : nullptr;
+        return complete != nullptr;
+    }));
+    complete->click();
     ASSERT_TRUE(spinUntil([] { return shownRoute() != nullptr; }));
     press(shownRoute(), "verdane-commitment-confirm-complete");
     ASSERT_TRUE(spinUntil([&] { return !snackText().isEmpty(); }, 8000));
