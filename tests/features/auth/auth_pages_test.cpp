@@ -272,9 +272,10 @@ TEST(AuthSessionDeviceIconTest, PlatformAndNameChooseTheIcon) {
         {{{"deviceName", "thing"}}, AuthDeviceKind::unknown},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(authSessionDeviceKind(c.session), c.kind) << c.session.dump();
+        EXPECT_EQ(authSessionDeviceKind(AuthDeviceSession::fromJson(c.session)), c.kind) << c.session.dump();
     }
-    EXPECT_EQ(authSessionDeviceKind(Json{{"deviceName", "thing"}, {"current", true}}, QStringLiteral("ios")),
+    EXPECT_EQ(authSessionDeviceKind(AuthDeviceSession::fromJson(Json{{"deviceName", "thing"}, {"current", true}}),
+                                    QStringLiteral("ios")),
               AuthDeviceKind::iphone);
 }
 
