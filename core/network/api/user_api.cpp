@@ -9,6 +9,7 @@
 #include "core/network/snapshots/cached_get.h"
 #include "core/network/snapshots/read_snapshot.h"
 #include "core/network/api/request_extra.h"
+#include "core/utils/patterns/anchored_expression.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -245,7 +246,7 @@ QDateTime dateTimeFromEpochMillis(const Json& value) {
     }
     if (value.is_string()) {
         const QString text = json::toQt(value.get<std::string>()).trimmed();
-        static const QRegularExpression wholeNumber(QStringLiteral(R"(^[+-]?\d+$)"));
+        static const QRegularExpression wholeNumber = anchoredExpression(QStringLiteral("[+-]?[0-9]+"));
         if (wholeNumber.match(text).hasMatch()) {
             bool ok = false;
             const qint64 millis = text.toLongLong(&ok);

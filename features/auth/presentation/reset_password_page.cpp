@@ -12,6 +12,7 @@
 #include "features/auth/presentation/auth_page_support.h"
 #include "features/auth/presentation/auth_text_field.h"
 #include "features/auth/presentation/verification_code_field.h"
+#include "core/utils/patterns/anchored_expression.h"
 
 #include <QCoroTimer>
 #include <QPointer>
@@ -45,7 +46,7 @@ QWidget* ResetPasswordPage::buildContent() {
 
     phone_ = validatedPhoneField(this, rebuild);
     phone_->edit()->setObjectName(QStringLiteral("reset-phone-field"));
-    static const QRegularExpression mainlandNumber(QStringLiteral("^1[0-9]{10}$"));
+    static const QRegularExpression mainlandNumber = anchoredExpression(QStringLiteral("1[0-9]{10}"));
     if (const auto& user = controller_->state().userInfo;
         openedWhileSignedIn_ && user && mainlandNumber.match(user->phoneNumber).hasMatch()) {
         phone_->setText(user->phoneNumber);
