@@ -43,8 +43,9 @@ UserApiException envelopeFailure(const HttpResponse& response) {
     }
     auto message = body.find("message");
     const QString shown = UserApi::_safeApiMessage(message == body.end() ? nullptr : &*message);
-    return UserApiException(withDiagnosticReference(shown, response.requestOptions),
-                            {.errorCode = service_envelope::errorCode(body), .statusCode = status, .data = dataOf(body)});
+    return UserApiException(
+        withDiagnosticReference(shown, response.requestOptions),
+        {.errorCode = service_envelope::errorCode(body), .statusCode = status, .data = dataOf(body)});
 }
 
 QString diagnosticMessage(const HttpClient& client, const HttpClientException& failure) {

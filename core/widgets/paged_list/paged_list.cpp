@@ -39,14 +39,6 @@ AppPagedListState::AppPagedListState(PagedListConfig config, QWidget* parent)
     auto* view = new PagedListView(config_.padding, this);
     list_ = view;
     list_->setObjectName(QStringLiteral("app-paged-list-view"));
-    list_->setFrameShape(QFrame::NoFrame);
-    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list_->setResizeMode(QListView::Adjust);
-    list_->setSelectionMode(QAbstractItemView::NoSelection);
-    list_->setUniformItemSizes(false);
-    list_->viewport()->setAutoFillBackground(false);
-    list_->setAttribute(Qt::WA_TranslucentBackground);
     model_ = new PagedListModel(int(config_.headers.size()), config_.sameItem, this);
     list_->setModel(model_);
     delegate_ = new PagedListDelegate(model_, list_);

@@ -4,7 +4,17 @@
 
 namespace verdane {
 
-PagedListView::PagedListView(QMargins padding, QWidget* parent) : QListView(parent) { setViewportMargins(padding); }
+PagedListView::PagedListView(QMargins padding, QWidget* parent) : QListView(parent) {
+    setViewportMargins(padding);
+    setFrameShape(QFrame::NoFrame);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setResizeMode(QListView::Adjust);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setUniformItemSizes(false);
+    viewport()->setAutoFillBackground(false);
+    setAttribute(Qt::WA_TranslucentBackground);
+}
 
 void PagedListView::report() {
     if (changed) {

@@ -1,8 +1,9 @@
 #pragma once
-// The list view of a paged list: a QListView with `padding` around its rows
-// that reports every scroll, resize and relayout through `changed`, so the
-// owner's PagedListItems can build the views of the rows that came near the
-// viewport.
+// The list view of a paged list: a frameless, transparent QListView that
+// scrolls by pixel, selects nothing, lays out rows of their own heights with
+// `padding` around them, and reports every scroll, resize and relayout
+// through `changed`, so the owner's PagedListItems can build the views of the
+// rows that came near the viewport.
 #include <QListView>
 #include <QMargins>
 

@@ -102,9 +102,10 @@ AuthTextField* validatedPasswordField(QWidget* texts, QString label, bool requir
                               .obscure = true,
                               .validator = [texts, required](const QString& text) -> std::optional<QString> {
                                   if (text.isEmpty()) {
-                                      return required ? std::optional(appInlineText(texts, "请输入新密码", "請輸入新密碼",
-                                                                                    "Please enter a new password"))
-                                                      : std::nullopt;
+                                      return required
+                                                 ? std::optional(appInlineText(texts, "请输入新密码", "請輸入新密碼",
+                                                                               "Please enter a new password"))
+                                                 : std::nullopt;
                                   }
                                   if (text.size() < 6) {
                                       return appInlineText(texts, "密码长度至少6位", "密碼長度至少6位",

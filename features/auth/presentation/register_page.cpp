@@ -56,11 +56,8 @@ QWidget* RegisterPage::buildContent() {
     phone_->edit()->setObjectName(QStringLiteral("register-phone-field"));
     column->addWidget(phone_);
 
-    code_ = new VerificationCodeField(controller_,
-                                      {.phone = phone_->edit(),
-                                       .send = [this] { return sendCode(); },
-                                       .onChanged = rebuild},
-                                      this);
+    code_ = new VerificationCodeField(
+        controller_, {.phone = phone_->edit(), .send = [this] { return sendCode(); }, .onChanged = rebuild}, this);
     code_->field()->edit()->setObjectName(QStringLiteral("register-code-field"));
     column->addWidget(code_);
 

@@ -18,7 +18,8 @@ std::function<std::optional<QString>(const QString&)> verificationCodeRule(QWidg
             return appInlineText(texts, "请输入验证码", "請輸入驗證碼", "Please enter the verification code");
         }
         if (text.size() != 6) {
-            return appInlineText(texts, "请输入6位验证码", "請輸入6位驗證碼", "Please enter the 6-digit verification code");
+            return appInlineText(texts, "请输入6位验证码", "請輸入6位驗證碼",
+                                 "Please enter the 6-digit verification code");
         }
         return std::nullopt;
     };

@@ -157,8 +157,7 @@ QCoro::Task<> goalCacheReplace(GoalCacheWrites::Turn turn, GoalCacheSlot slot, Q
     co_await std::move(writing);
 }
 
-QCoro::Task<> goalCacheEdit(GoalCacheWrites::Turn turn, GoalCacheSlot slot,
-                            std::function<void(QList<Goal>&)> change) {
+QCoro::Task<> goalCacheEdit(GoalCacheWrites::Turn turn, GoalCacheSlot slot, std::function<void(QList<Goal>&)> change) {
     auto myTurn = turn.ready();
     co_await myTurn;
     auto reading = goalCacheRead<Goal>(slot.storage, slot.key, slot.observer, &Goal::fromJson);
@@ -187,34 +186,40 @@ QCoro::Task<> goalCacheReplaceSeeds(GoalCacheWrites::Turn turn, std::shared_ptr<
 
 }  // namespace
 
+GoalCacheAccess::GoalCacheAccess(std::shared_ptr<StorageService> storage, QString userId,
+                                 GoalCacheCodecObserver observer, std::shared_ptr<GoalCacheWrites> writes)
+    : storage(std::move(storage)),
+      userId(std::move(userId)),
+      observer(std::move(observer)),
+      writes(writes ? std::move(writes) : std::make_shared<GoalCacheWrites>()) {}
+
 GoalLocalDatasourceImpl::GoalLocalDatasourceImpl(std::shared_ptr<StorageService> storage, QString userId,
                                                  GoalCacheCodecObserver observer,
                                                  std::shared_ptr<GoalCacheWrites> writes)
-    : storage_(std::move(storage)),
-      userId_(std::move(userId)),
-      observer_(std::move(observer)),
-      writes_(writes ? std::move(writes) : std::make_shared<GoalCacheWrites>()) {}
+    : access_(std::move(storage), std::move(userId), std::move(observer), std::move(writes)) {}
 
 QString GoalLocalDatasourceImpl::goalsKey() const {
-    return QStringLiteral("user_") + userId_ + QStringLiteral("_goals_cache");
+    return QStringLiteral("user_") + access_.userId + QStringLiteral("_goals_cache");
 }
 
 QString GoalLocalDatasourceImpl::lastSyncKey() const {
-    return QStringLiteral("user_") + userId_ + QStringLiteral("_goals_last_sync");
+    return QStringLiteral("user_") + access_.userId + QStringLiteral("_goals_last_sync");
 }
 
 QCoro::Task<QList<Goal>> GoalLocalDatasourceImpl::getCachedGoals() {
-    return goalCacheRead<Goal>(storage_, goalsKey(), observer_, &Goal::fromJson);
+    return goalCacheRead<Goal>(access_.storage, goalsKey(), access_.observer, &Goal::fromJson);
 }
 
-GoalCacheSlot GoalLocalDatasourceImpl::slot() const { return {storage_, goalsKey(), lastSyncKey(), observer_}; }
+GoalCacheSlot GoalLocalDatasourceImpl::slot() const {
+    return {access_.storage, goalsKey(), lastSyncKey(), access_.observer};
+}
 
 QCoro::Task<> GoalLocalDatasourceImpl::cacheGoals(QList<Goal> goals) {
-    return goalCacheReplace(writes_->join(goalsKey()), slot(), std::move(goals));
+    return goalCacheReplace(access_.writes->join(goalsKey()), slot(), std::move(goals));
 }
 
 QCoro::Task<> GoalLocalDatasourceImpl::cacheGoal(Goal goal) {
-    return goalCacheEdit(writes_->join(goalsKey()), slot(), [goal](QList<Goal>& goals) {
+    return goalCacheEdit(access_.writes->join(goalsKey()), slot(), [goal](QList<Goal>& goals) {
         const auto found =
             std::find_if(goals.begin(), goals.end(), [&goal](const Goal& cached) { return cached.id == goal.id; });
         if (found != goals.end()) {
@@ -226,31 +231,29 @@ QCoro::Task<> GoalLocalDatasourceImpl::cacheGoal(Goal goal) {
 }
 
 QCoro::Task<> GoalLocalDatasourceImpl::deleteCachedGoal(QString goalId) {
-    return goalCacheEdit(writes_->join(goalsKey()), slot(), [goalId](QList<Goal>& goals) {
+    return goalCacheEdit(access_.writes->join(goalsKey()), slot(), [goalId](QList<Goal>& goals) {
         goals.removeIf([&goalId](const Goal& cached) { return cached.id == goalId; });
     });
 }
 
-QCoro::Task<> GoalLocalDatasourceImpl::clearCache() { return goalCacheClear(writes_->join(goalsKey()), slot()); }
+QCoro::Task<> GoalLocalDatasourceImpl::clearCache() { return goalCacheClear(access_.writes->join(goalsKey()), slot()); }
 
 CustomSeedLocalDatasourceImpl::CustomSeedLocalDatasourceImpl(std::shared_ptr<StorageService> storage, QString userId,
                                                              GoalCacheCodecObserver observer,
                                                              std::shared_ptr<GoalCacheWrites> writes)
-    : storage_(std::move(storage)),
-      userId_(std::move(userId)),
-      observer_(std::move(observer)),
-      writes_(writes ? std::move(writes) : std::make_shared<GoalCacheWrites>()) {}
+    : access_(std::move(storage), std::move(userId), std::move(observer), std::move(writes)) {}
 
 QString CustomSeedLocalDatasourceImpl::seedsKey() const {
-    return QStringLiteral("user_") + userId_ + QStringLiteral("_custom_seeds_cache");
+    return QStringLiteral("user_") + access_.userId + QStringLiteral("_custom_seeds_cache");
 }
 
 QCoro::Task<QList<CustomSeed>> CustomSeedLocalDatasourceImpl::getCachedCustomSeeds() {
-    return goalCacheRead<CustomSeed>(storage_, seedsKey(), observer_, &CustomSeed::fromJson);
+    return goalCacheRead<CustomSeed>(access_.storage, seedsKey(), access_.observer, &CustomSeed::fromJson);
 }
 
 QCoro::Task<> CustomSeedLocalDatasourceImpl::cacheCustomSeeds(QList<CustomSeed> seeds) {
-    return goalCacheReplaceSeeds(writes_->join(seedsKey()), storage_, seedsKey(), observer_, std::move(seeds));
+    return goalCacheReplaceSeeds(access_.writes->join(seedsKey()), access_.storage, seedsKey(), access_.observer,
+                                 std::move(seeds));
 }
 
 }  // namespace verdane

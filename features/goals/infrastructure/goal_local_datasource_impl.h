@@ -35,6 +35,18 @@ struct GoalCacheSlot {
     GoalCacheCodecObserver observer;
 };
 
+// What each cache holds: the store, the user, the observer and the write
+// order (its own when none is shared).
+struct GoalCacheAccess {
+    GoalCacheAccess(std::shared_ptr<StorageService> storage, QString userId, GoalCacheCodecObserver observer,
+                    std::shared_ptr<GoalCacheWrites> writes);
+
+    std::shared_ptr<StorageService> storage;
+    QString userId;
+    GoalCacheCodecObserver observer;
+    std::shared_ptr<GoalCacheWrites> writes;
+};
+
 class GoalLocalDatasourceImpl : public GoalLocalDatasource {
 public:
     // Without `writes` the data source orders only its own writes.
@@ -54,10 +66,7 @@ public:
 private:
     GoalCacheSlot slot() const;
 
-    std::shared_ptr<StorageService> storage_;
-    QString userId_;
-    GoalCacheCodecObserver observer_;
-    std::shared_ptr<GoalCacheWrites> writes_;
+    GoalCacheAccess access_;
 };
 
 class CustomSeedLocalDatasourceImpl : public CustomSeedLocalDatasource {
@@ -73,10 +82,7 @@ public:
     QString seedsKey() const;
 
 private:
-    std::shared_ptr<StorageService> storage_;
-    QString userId_;
-    GoalCacheCodecObserver observer_;
-    std::shared_ptr<GoalCacheWrites> writes_;
+    GoalCacheAccess access_;
 };
 
 }  // namespace verdane

@@ -288,9 +288,9 @@ QCoro::Task<Goal> OfflineGoalRepository::updateGoal(UpdateGoalRequest request) {
 }
 
 QCoro::Task<Goal> OfflineGoalRepository::completeGoal(QString goalId) {
-    return offlineOwnedOrOnline<Goal>(
-        drafts_, goalId, offlineSyncFirst<Goal>(QStringLiteral("请先同步目标，再标记完成")),
-        [online = online_, goalId] { return online->completeGoal(goalId); });
+    return offlineOwnedOrOnline<Goal>(drafts_, goalId,
+                                      offlineSyncFirst<Goal>(QStringLiteral("请先同步目标，再标记完成")),
+                                      [online = online_, goalId] { return online->completeGoal(goalId); });
 }
 
 QCoro::Task<> OfflineGoalRepository::deleteGoal(QString goalId) {

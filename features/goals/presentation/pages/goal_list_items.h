@@ -28,7 +28,7 @@ struct GoalListItem {
 };
 
 struct GoalListInputs {
-    QList<Goal> goals;  // what the filter shows, in display order
+    QList<Goal> goals;           // what the filter shows, in display order
     bool nothingLoaded = false;  // no goal is held and the last load failed
     GoalFilter filter = GoalFilter::all;
     bool refreshing = false;

@@ -119,14 +119,6 @@ GoalsPage::GoalsPage(ProviderContainer& container, QWidget* parent, GoalClock cl
 
     list_ = new PagedListView;
     list_->setObjectName(QStringLiteral("goals-list"));
-    list_->setFrameShape(QFrame::NoFrame);
-    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list_->setResizeMode(QListView::Adjust);
-    list_->setSelectionMode(QAbstractItemView::NoSelection);
-    list_->setUniformItemSizes(false);
-    list_->viewport()->setAutoFillBackground(false);
-    list_->setAttribute(Qt::WA_TranslucentBackground);
     model_ = new PagedListModel(
         1,
         [](const std::any& a, const std::any& b) {
@@ -248,8 +240,7 @@ void GoalsPage::ensureAddButton() {
 bool GoalsPage::event(QEvent* event) {
     const bool result = QWidget::event(event);
     // Built before the router places it: the cards are made again in the language they end up in.
-    if ((event->type() == QEvent::ParentChange || event->type() == QEvent::LocaleChange) && list_ &&
-        !rebuildQueued_) {
+    if ((event->type() == QEvent::ParentChange || event->type() == QEvent::LocaleChange) && list_ && !rebuildQueued_) {
         rebuildQueued_ = true;
         QTimer::singleShot(0, this, [this] {
             rebuildQueued_ = false;

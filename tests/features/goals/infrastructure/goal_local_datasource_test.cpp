@@ -25,7 +25,10 @@ protected:
     std::shared_ptr<GoalLocalDatasourceImpl> cache(QString userId = QStringLiteral("u1")) {
         return std::make_shared<GoalLocalDatasourceImpl>(
             storage_, std::move(userId),
-            [this](GoalCacheCodecStep step, bool onWorker) { seen_.push_back({step, onWorker}); }, writes_);
+            [this](GoalCacheCodecStep step, bool onWorker) {
+                seen_.push_back({step, onWorker});
+            },
+            writes_);
     }
     static QCoro::Task<> markDone(QCoro::Task<> task, bool* done) {
         co_await std::move(task);

@@ -174,8 +174,9 @@ TEST_F(GoalsPageTest, TheListIsAModelWhoseRowsFollowTheStateAndKeepTheCardsOfUnc
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(page);
     ASSERT_TRUE(goalsLoaded());
-    ASSERT_TRUE(spinUntil([&] { return page->model()->keys() == QStringList{"goal:g1", "goal:g2", "goal:g3"}; }))
-        << page->model()->keys().join(u',').toStdString();
+    ASSERT_TRUE(spinUntil([&] {
+        return page->model()->keys() == QStringList{"goal:g1", "goal:g2", "goal:g3"};
+    })) << page->model()->keys().join(u',').toStdString();
     const QPointer<GoalCard> first = card(page, QStringLiteral("g1"));
     const QPointer<GoalCard> third = card(page, QStringLiteral("g3"));
     ASSERT_TRUE(first && third);
@@ -183,8 +184,9 @@ TEST_F(GoalsPageTest, TheListIsAModelWhoseRowsFollowTheStateAndKeepTheCardsOfUnc
     // One goal changes: its row gets a new card, the others keep theirs.
     page->completeGoal(QStringLiteral("g2"), QStringLiteral("Read"));
     confirm();
-    ASSERT_TRUE(spinUntil([&] { return page->model()->keys() == QStringList{"goal:g1", "goal:g3"}; }))
-        << page->model()->keys().join(u',').toStdString();
+    ASSERT_TRUE(spinUntil([&] {
+        return page->model()->keys() == QStringList{"goal:g1", "goal:g3"};
+    })) << page->model()->keys().join(u',').toStdString();
     EXPECT_TRUE(noCard(page, QStringLiteral("g2")));
     EXPECT_EQ(card(page, QStringLiteral("g1")), first.data());
     EXPECT_EQ(card(page, QStringLiteral("g3")), third.data());

@@ -283,10 +283,12 @@ TEST(OfflineNestedRecordIdsTest, APracticeEntryCarriesTheTextIdsOfItsListedActio
         QStringList nested;
     };
     const Case cases[] = {
-        {"entry with both lists", OfflineEntityType::practiceEntry,
+        {"entry with both lists",
+         OfflineEntityType::practiceEntry,
          R"({"actions":[{"actionId":"a1"},{"actionId":"a2"}],"commitments":[{"commitmentId":"c1"}]})",
          {"a1", "a2", "c1"}},
-        {"wrong kinds skipped", OfflineEntityType::practiceEntry,
+        {"wrong kinds skipped",
+         OfflineEntityType::practiceEntry,
          R"({"actions":[{"actionId":7},"a3",{"id":"a4"},{"actionId":"a5"}],"commitments":{"commitmentId":"c2"}})",
          {"a5"}},
         {"entry without lists", OfflineEntityType::practiceEntry, R"({"note":"x"})", {}},
