@@ -20,6 +20,18 @@ QCoro::Task<QList<domain::ActionEntity>> overlayActionsWith(std::shared_ptr<Offl
     co_return overlayOfflineActions(list, actions, commitments);
 }
 
+// The records `reading` gives, with the queue's drafts of their kind
+// (`queuedOf`) laid over them.
+template <typename T>
+QCoro::Task<QList<T>> offlineOverlaid(std::shared_ptr<OfflineRecordDrafts> drafts,
+                                      QCoro::Task<std::vector<T>> (OfflineRecordDrafts::*queuedOf)(),
+                                      QCoro::Task<QList<T>> reading) {
+    const QList<T> records = co_await std::move(reading);
+    auto readingQueued = ((*drafts).*queuedOf)();
+    const std::vector<T> queued = co_await std::move(readingQueued);
+    co_return mergeOfflineRecords(records, queued);
+}
+
 // A change of one record goes to the queue's draft when the queue owns the
 // record, else to the online repository, after which `onlineChanged` is told.
 // The two steps are plain callables that start the change; they are called
@@ -217,21 +229,11 @@ QCoro::Task<domain::CreateCommitmentResponse> OfflineCommitmentRepository::creat
 }
 
 QCoro::Task<QList<domain::CommitmentEntity>> OfflineCommitmentRepository::getCommitments(bool) {
-    const auto drafts = drafts_;
-    auto reading = online_->getCommitments(true);
-    const QList<domain::CommitmentEntity> commitments = co_await std::move(reading);
-    OfflineCommitmentRepository overlaid(nullptr, drafts);
-    auto overlaying = overlaid.overlay(commitments);
-    co_return co_await std::move(overlaying);
+    return offlineOverlaid(drafts_, &OfflineRecordDrafts::commitments, online_->getCommitments(true));
 }
 
 QCoro::Task<QList<domain::CommitmentEntity>> OfflineCommitmentRepository::getCachedCommitments() {
-    const auto drafts = drafts_;
-    auto reading = online_->getCachedCommitments();
-    const QList<domain::CommitmentEntity> commitments = co_await std::move(reading);
-    OfflineCommitmentRepository overlaid(nullptr, drafts);
-    auto overlaying = overlaid.overlay(commitments);
-    co_return co_await std::move(overlaying);
+    return offlineOverlaid(drafts_, &OfflineRecordDrafts::commitments, online_->getCachedCommitments());
 }
 
 // ---- goals
@@ -248,11 +250,7 @@ QCoro::Task<QList<Goal>> OfflineGoalRepository::overlay(QList<Goal> list) {
 }
 
 QCoro::Task<QList<Goal>> OfflineGoalRepository::getCachedGoals() {
-    OfflineGoalRepository self(online_, drafts_);
-    auto reading = online_->getCachedGoals();
-    const QList<Goal> goals = co_await std::move(reading);
-    auto overlaying = self.overlay(goals);
-    co_return co_await std::move(overlaying);
+    return offlineOverlaid(drafts_, &OfflineRecordDrafts::goals, online_->getCachedGoals());
 }
 
 QCoro::Task<QList<Goal>> OfflineGoalRepository::getAllGoals() {
@@ -269,11 +267,7 @@ QCoro::Task<QList<Goal>> OfflineGoalRepository::getAllGoals() {
 }
 
 QCoro::Task<QList<Goal>> OfflineGoalRepository::refreshGoals() {
-    OfflineGoalRepository self(online_, drafts_);
-    auto refreshing = online_->refreshGoals();
-    const QList<Goal> goals = co_await std::move(refreshing);
-    auto overlaying = self.overlay(goals);
-    co_return co_await std::move(overlaying);
+    return offlineOverlaid(drafts_, &OfflineRecordDrafts::goals, online_->refreshGoals());
 }
 
 QCoro::Task<Goal> OfflineGoalRepository::createGoal(CreateGoalRequest request) {

@@ -131,7 +131,7 @@ GoalsPage::GoalsPage(ProviderContainer& container, QWidget* parent, GoalClock cl
     items_ = new PagedListItems(list_, model_, delegate_, this, [this](QWidget*, const std::any& item) {
         return buildItem(std::any_cast<const GoalListItem&>(item));
     });
-    static_cast<PagedListView*>(list_)->changed = [items = QPointer<PagedListItems>(items_)] {
+    list_->changed = [items = QPointer<PagedListItems>(items_)] {
         if (items) {
             items->sync();
         }
@@ -174,6 +174,8 @@ GoalsPage::GoalsPage(ProviderContainer& container, QWidget* parent, GoalClock cl
 }
 
 GoalsPage::~GoalsPage() { saveScrollPosition(); }
+
+QListView* GoalsPage::list() const { return list_; }
 
 QString GoalsPage::resolveSuccessMessage(const AppLocalizations& texts, const QString& code,
                                          const QMap<QString, QString>& params) {

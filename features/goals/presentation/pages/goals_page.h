@@ -31,6 +31,7 @@ class PagedListDelegate;
 class PagedListItems;
 class PagedListModel;
 class PagedListRow;
+class PagedListView;
 class ProviderContainer;
 class ScrollPositionService;
 struct GoalListItem;
@@ -46,7 +47,7 @@ public:
                                          const QMap<QString, QString>& params);
     static QString emptyStateTitle(const AppLocalizations& texts, GoalFilter filter);
 
-    QListView* list() const { return list_; }
+    QListView* list() const;
     PagedListModel* model() const { return model_; }
     AppAdaptiveFloatingActionButton* addButton() const { return add_; }
     // Whether the cards stand in two columns now.
@@ -93,7 +94,7 @@ private:
     QWidget* chipsBox_;
     GoalFilterChips* chips_;
     AppAdaptiveFloatingActionButton* add_ = nullptr;
-    QListView* list_ = nullptr;
+    PagedListView* list_ = nullptr;
     PagedListModel* model_ = nullptr;
     PagedListDelegate* delegate_ = nullptr;
     PagedListItems* items_ = nullptr;
