@@ -1,5 +1,6 @@
 #include "features/auth/presentation/reset_password_page.h"
 
+#include "core/di/guard.h"
 #include "core/di/provider.h"
 #include "core/localization/app_inline_text.h"
 #include "core/localization/locale_providers.h"
@@ -179,11 +180,11 @@ void ResetPasswordPage::onState(const AuthState& state) {
 }
 
 QCoro::Task<> ResetPasswordPage::leaveAfterSuccess() {
-    QPointer<ResetPasswordPage> guard(this);
+    const auto self = guardOf(this);
     auto waiting = QCoro::sleepFor(std::chrono::seconds(1));
     co_await std::move(waiting);
-    if (guard) {
-        authGo(guard, QStringLiteral("/login"));
+    if (self) {
+        authGo(self.get(), QStringLiteral("/login"));
     }
 }
 

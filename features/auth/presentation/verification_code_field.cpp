@@ -1,5 +1,6 @@
 #include "features/auth/presentation/verification_code_field.h"
 
+#include "core/di/guard.h"
 #include "core/localization/app_inline_text.h"
 #include "features/auth/application/auth_controller.h"
 #include "features/auth/presentation/auth_text_field.h"
@@ -95,7 +96,7 @@ QCoro::Task<> VerificationCodeField::sendCode() {
     if (!canSendCode() || !params_.send) {
         co_return;
     }
-    QPointer<VerificationCodeField> guard(this);
+    const auto self = guardOf(this);
     bool sent = false;
     try {
         auto sending = params_.send();
@@ -103,8 +104,8 @@ QCoro::Task<> VerificationCodeField::sendCode() {
     } catch (...) {
         sent = false;
     }
-    if (sent && guard) {
-        guard->startCountdown();
+    if (sent && self) {
+        self->startCountdown();
     }
 }
 

@@ -241,6 +241,35 @@ TEST_F(AuthPagesTest, SessionsPageListsDevicesAndRenewsThisOne) {
     EXPECT_FALSE(page->failureText());
 }
 
+TEST_F(AuthPagesTest, SessionsPageKeepsItsListWhenAReadFails) {
+    signIn();
+    window_ = std::make_unique<QWidget>();
+    window_->setLocale(QLocale(QLocale::English));
+    auto* page = new AuthSessionsPage(*container_);
+    auto* layout = new QVBoxLayout(window_.get());
+    layout->addWidget(page);
+    window_->resize(720, 700);
+    window_->show();
+    ASSERT_TRUE(spinUntil([&] { return !page->loading(); }));
+    ASSERT_EQ(page->sessions().size(), 1u);
+
+    // An answer whose data is no list of objects.
+    service().script({.method = "GET",
+                      .path = "/api/auth/sessions",
+                      .times = 1,
+                      .envelope = Envelope{.data = Json::object({{"deviceName", "x"}})}});
+    await(page->load());
+    ASSERT_TRUE(page->failureText());
+    EXPECT_FALSE(page->failureText()->isEmpty());
+    EXPECT_TRUE(find<QLabel>("auth-session-failure")->isVisibleTo(window_.get()));
+    EXPECT_EQ(page->sessions().size(), 1u);
+
+    // The next good read clears the failure.
+    await(page->load());
+    EXPECT_FALSE(page->failureText());
+    EXPECT_FALSE(find<QLabel>("auth-session-failure")->isVisibleTo(window_.get()));
+}
+
 TEST_F(AuthPagesTest, SessionsPageSignsOutEveryDeviceAfterTheQuestion) {
     signIn();
     window_ = std::make_unique<QWidget>();
@@ -312,10 +341,34 @@ TEST(AuthSessionDeviceIconTest, PlatformAndNameChooseTheIcon) {
         {{{"deviceName", "thing"}}, AuthDeviceKind::unknown},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(authSessionDeviceKind(c.session), c.kind) << c.session.dump();
+        EXPECT_EQ(authSessionDeviceKind(AuthDeviceSession::fromJson(c.session)), c.kind) << c.session.dump();
     }
-    EXPECT_EQ(authSessionDeviceKind(Json{{"deviceName", "thing"}, {"current", true}}, QStringLiteral("ios")),
+    EXPECT_EQ(authSessionDeviceKind(AuthDeviceSession::fromJson(Json{{"deviceName", "thing"}, {"current", true}}),
+                                    QStringLiteral("ios")),
               AuthDeviceKind::iphone);
+}
+
+TEST(AuthDeviceSessionTest, ReadsTheKeysThePageUsesAndTakesOtherKindsAsAbsent) {
+    struct Case {
+        Json json;
+        AuthDeviceSession read;
+    };
+    const QList<Case> cases = {
+        {{{"deviceName", "Office"},
+          {"platform", "windows"},
+          {"active", true},
+          {"lastRefreshedAt", 1765000000000},
+          {"current", true},
+          {"sessionId", "s1"}},
+         {"Office", "windows", true, 1765000000000, true}},
+        {{{"deviceName", 5}, {"platform", nullptr}, {"active", "yes"}, {"lastRefreshedAt", "1765"}, {"current", 1}},
+         {}},
+        {{{"lastRefreshedAt", 1765000000000.75}}, {.lastRefreshedAt = 1765000000000}},
+        {Json::array({"Office"}), {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(AuthDeviceSession::fromJson(c.json), c.read) << c.json.dump();
+    }
 }
 
 }  // namespace
