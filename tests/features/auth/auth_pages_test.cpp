@@ -7,6 +7,7 @@
 #include "features/auth/presentation/account_security_page.h"
 #include "features/auth/presentation/auth_routes.h"
 #include "features/auth/presentation/auth_sessions_page.h"
+#include "features/auth/presentation/auth_text_field.h"
 #include "features/auth/presentation/login_page.h"
 #include "features/auth/presentation/register_page.h"
 #include "features/auth/presentation/verification_code_field.h"
@@ -176,6 +177,45 @@ TEST_F(AuthPagesTest, RegistrationRulesAndTheInvitationCheck) {
     QTest::mouseClick(button, Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return router_->path() == QLatin1String("/verdane"); }));
     EXPECT_EQ(service().requests("POST", "/api/auth/register")[0].json()["invitationCode"], "AB12C3");
+}
+
+TEST_F(AuthPagesTest, TheCodeAndPasswordFieldsBringTheirOwnRules) {
+    struct Case {
+        const char* field;
+        const char* text;
+        std::optional<QString> message;
+    };
+    const auto check = [this](const Case& c) {
+        type(c.field, QString::fromUtf8(c.text));
+        AuthTextField* field = nullptr;
+        for (QWidget* up = find<QLineEdit>(c.field); up && !field; up = up->parentWidget()) {
+            field = qobject_cast<AuthTextField*>(up);
+        }
+        ASSERT_NE(field, nullptr) << c.field;
+        EXPECT_EQ(field->validate(), !c.message) << c.field << " " << c.text;
+        EXPECT_EQ(field->errorText(), c.message) << c.field << " " << c.text;
+    };
+    showRouter(QStringLiteral("/register"));
+    // The registration password is optional; the reset's new password is not.
+    for (const Case& c : std::initializer_list<Case>{
+             {"register-code-field", "", QStringLiteral("请输入验证码")},
+             {"register-code-field", "12345", QStringLiteral("请输入6位验证码")},
+             {"register-code-field", "123456", std::nullopt},
+             {"register-password-field", "", std::nullopt},
+             {"register-password-field", "12345", QStringLiteral("密码长度至少6位")},
+             {"register-password-field", "123456", std::nullopt},
+         }) {
+        check(c);
+    }
+    showRouter(QStringLiteral("/reset-password"));
+    for (const Case& c : std::initializer_list<Case>{
+             {"reset-code-field", "1234567", QStringLiteral("请输入6位验证码")},
+             {"reset-password-field", "", QStringLiteral("请输入新密码")},
+             {"reset-password-field", "12345", QStringLiteral("密码长度至少6位")},
+             {"reset-password-field", "newpass", std::nullopt},
+         }) {
+        check(c);
+    }
 }
 
 TEST_F(AuthPagesTest, SessionsPageListsDevicesAndRenewsThisOne) {
