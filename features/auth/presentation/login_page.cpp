@@ -1,5 +1,6 @@
 #include "features/auth/presentation/login_page.h"
 
+#include "core/di/guard.h"
 #include "core/diagnostics/views/diagnostic_entry.h"
 #include "core/di/provider.h"
 #include "core/localization/app_inline_text.h"
@@ -148,7 +149,7 @@ void LoginPage::submit() {
     if (!canLogin()) {
         return;
     }
-    const auto repair = [guard = QPointer<LoginPage>(this)] { return confirmRepair(guard); };
+    const auto repair = [self = guardOf(this)] { return confirmRepair(self); };
     if (passwordMode_) {
         auto running = controller_->loginWithPassword(phone_->text(), password_->text(), repair);
         Q_UNUSED(running);
@@ -167,10 +168,11 @@ QCoro::Task<bool> LoginPage::sendCode() {
     co_return co_await std::move(sending);
 }
 
-QCoro::Task<bool> LoginPage::confirmRepair(QPointer<LoginPage> page) {
-    if (!page) {
+QCoro::Task<bool> LoginPage::confirmRepair(Guard<LoginPage> self) {
+    if (!self) {
         co_return false;
     }
+    QWidget* page = self.get();
     auto asking = askAuthQuestion(
         page, appInlineText(page, "修复本机登录", "修復本機登入", "Repair sign-in on this device"),
         appInlineText(

@@ -4,6 +4,7 @@
 // and password reset, and the repair question when the stored sign-in data is
 // damaged. A change from signed out to signed in renews the per-user entries
 // and opens the home section.
+#include "core/di/guard.h"
 #include "features/auth/domain/auth_state.h"
 
 #include <QCoroTask>
@@ -41,7 +42,7 @@ private:
     void onState(const AuthState& state);
     void submit();
     QCoro::Task<bool> sendCode();
-    static QCoro::Task<bool> confirmRepair(QPointer<LoginPage> page);
+    static QCoro::Task<bool> confirmRepair(Guard<LoginPage> self);
 
     ProviderContainer& container_;
     std::shared_ptr<AuthController> controller_;

@@ -18,7 +18,7 @@
 #include "features/verdane/presentation/widgets/action_dialog_fit.h"
 #include "features/verdane/presentation/widgets/action_busy_indicator.h"
 #include "features/verdane/presentation/widgets/action_dialog_close_guard.h"
-#include "features/verdane/presentation/widgets/action_edit_offline_port.h"
+#include "features/verdane/application/action_edit_offline_port.h"
 #include "features/verdane/presentation/widgets/action_form_body.h"
 #include "features/verdane/presentation/widgets/action_form_texts.h"
 #include "features/verdane/presentation/widgets/action_image_tiles.h"

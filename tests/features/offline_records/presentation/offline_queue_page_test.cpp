@@ -95,8 +95,9 @@ protected:
         }
         return nullptr;
     }
+    // A card may be missing for a moment while the list is rebuilt after a change.
     static QString text(const OfflineQueueCard* card, const char* name) {
-        const auto* label = card->findChild<QLabel*>(QString::fromLatin1(name));
+        const auto* label = card ? card->findChild<QLabel*>(QString::fromLatin1(name)) : nullptr;
         return label ? label->text() : QString();
     }
     static QStringList buttons(const OfflineQueueCard* card) {

@@ -157,11 +157,13 @@ TEST_F(VerdanePageTest, AFailureGoesToTheOpenFormElseToARedSnackBar) {
     ASSERT_TRUE(spinUntil([] { return shownRoute() == nullptr; }));
 
     service().script({.method = "POST", .path = "/api/commitments/complete", .times = 1, .status = 500});
-    QWidget* box = nullptr;
-    ASSERT_TRUE(spinUntil([&] { return (box = shownChild(QStringLiteral("verdane-current-commitments"))) != nullptr; }))
-        << "pending " << controller()->state().pendingCommitments.size();
-    auto* complete = box->findChild<QToolButton*>(QStringLiteral("verdane-commitment-card-complete"));
-    ASSERT_NE(complete, nullptr);
+    // Closing the form reloads the list, which rebuilds the box: take the button once it stands again.
+    QToolButton* complete = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        QWidget* box = shownChild(QStringLiteral("verdane-current-commitments"));
+        complete = box ? box->findChild<QToolButton*>(QStringLiteral("verdane-commitment-card-complete")) : nullptr;
+        return complete != nullptr;
+    }));
     complete->click();
     ASSERT_TRUE(spinUntil([] { return shownRoute() != nullptr; }));
     press(shownRoute(), "verdane-commitment-confirm-complete");
@@ -232,21 +234,24 @@ TEST_F(VerdanePageTest, TwoColumnsFromAWidthOf900InTheExpandedLayout) {
 TEST_F(VerdanePageTest, SuccessTextsInEveryLanguage) {
     QWidget context;
     struct Case {
-        const char* message;
+        QString code;
         QLocale locale;
         const char* shown;
     };
     const QLocale zh(QLocale::Chinese, QLocale::China);
     const QLocale tw(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::Taiwan);
     const QLocale en(QLocale::English, QLocale::UnitedStates);
-    for (const Case& c :
-         {Case{"行为已删除", zh, "行为删除成功"}, Case{"行为已删除", en, "Action deleted"},
-          Case{"承诺创建成功", tw, "承諾建立成功"}, Case{"刷新成功", tw, "重新整理成功"},
-          Case{"承诺已履行", en, "Commitment fulfilled"}, Case{"承诺删除成功", en, "Commitment deleted"}}) {
+    for (const Case& c : {Case{verdaneOutcome::actionDeleted, zh, "行为删除成功"},
+                          Case{verdaneOutcome::actionDeleted, en, "Action deleted"},
+                          Case{verdaneOutcome::actionCreated, tw, "行為記錄成功"},
+                          Case{verdaneOutcome::actionUpdated, en, "Action updated"},
+                          Case{verdaneOutcome::commitmentCreated, tw, "承諾建立成功"},
+                          Case{verdaneOutcome::commitmentFulfilled, en, "Commitment fulfilled"},
+                          Case{verdaneOutcome::commitmentDeleted, en, "Commitment deleted"},
+                          Case{verdaneOutcome::commitmentDeleted, zh, "承诺删除成功"}}) {
         SCOPED_TRACE(c.shown);
         context.setLocale(c.locale);
-        EXPECT_EQ(VerdanePage::localizedSuccessMessage(&context, QString::fromUtf8(c.message)),
-                  QString::fromUtf8(c.shown));
+        EXPECT_EQ(VerdanePage::localizedSuccessMessage(&context, c.code), QString::fromUtf8(c.shown));
     }
 }
 
