@@ -1,5 +1,6 @@
 #include "features/goals/infrastructure/goal_api_service.h"
 
+#include "core/json/lenient_json.h"
 #include "core/network/api/request_extra.h"
 #include "core/network/api/service_envelope.h"
 #include "core/network/http/http_client.h"

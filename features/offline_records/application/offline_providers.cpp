@@ -14,6 +14,7 @@
 #include "features/offline_records/application/offline_sync_engine_apply.h"
 #include "features/offline_records/application/offline_sync_engine.h"
 #include "features/offline_records/infrastructure/offline_queue_store.h"
+#include "features/offline_records/infrastructure/offline_record_drafts.h"
 #include "features/verdane/infrastructure/action_local_datasource_impl.h"
 #include "features/verdane/infrastructure/commitment_local_datasource_impl.h"
 

@@ -5,6 +5,7 @@
 #include "core/theme/app_theme_surface.h"
 #include "tests/core/diagnostics/views/diagnostic_page_fixture.h"
 #include "tests/support/gallery.h"
+#include "tests/support/widget_fixture.h"
 
 #include <QUuid>
 
@@ -18,7 +19,7 @@ protected:
     void shoot(const QString& name) {
         const QString folder = galleryFolder();
         ASSERT_FALSE(folder.isEmpty());
-        QTest::qWait(30);
+        EXPECT_TRUE(viewsSettled());
         const QImage shot = root->grab().toImage();
         ASSERT_TRUE(shot.save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
     }

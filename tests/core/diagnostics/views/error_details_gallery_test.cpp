@@ -8,6 +8,7 @@
 #include "core/diagnostics/views/error_details_dialog.h"
 #include "tests/core/diagnostics/views/error_details_fixture.h"
 #include "tests/support/gallery.h"
+#include "tests/support/widget_fixture.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -50,7 +51,7 @@ TEST_F(ErrorDetailsGalleryTest, RendersTheMessageAndTheDialogInEveryPreset) {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("error-details-technical")), Qt::LeftButton);
         QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("error-details-copy")), Qt::LeftButton);
-        QTest::qWait(50);
+        EXPECT_TRUE(test::viewsSettled());
         EXPECT_TRUE(message->button()->isVisible());
         EXPECT_TRUE(dialog->reportShown());
         const QImage shot = window.grab().toImage();

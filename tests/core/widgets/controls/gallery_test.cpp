@@ -21,6 +21,7 @@
 #include "core/widgets/controls/settings_action_tile.h"
 #include "core/widgets/icons/verdane_app_icon.h"
 #include "tests/support/gallery.h"
+#include "tests/support/widget_fixture.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -157,7 +158,7 @@ TEST(GalleryTest, RendersSharedViewsInEveryPreset) {
         window.resize(1200, 1000);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        QTest::qWait(20);
+        EXPECT_TRUE(test::viewsSettled());
         const QImage shot = window.grab().toImage();
         const QString path = folder + QStringLiteral("/") + QLatin1String(info.storageValue) + QStringLiteral(".png");
         ASSERT_TRUE(shot.save(path)) << path.toStdString();
@@ -202,7 +203,7 @@ TEST(GalleryTest, RendersOpenMenusInEveryPreset) {
         QWidget* popup = QApplication::activePopupWidget();
         ASSERT_NE(popup, nullptr) << info.storageValue;
         QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Down);  // the first entry highlighted
-        QTest::qWait(20);
+        EXPECT_TRUE(test::viewsSettled());
         const QImage shot = popup->grab().toImage();
         const QString path =
             folder + QStringLiteral("/menus-") + QLatin1String(info.storageValue) + QStringLiteral(".png");

@@ -16,6 +16,7 @@
 #include "core/widgets/refresh/refresh_feedback.h"
 #include "tests/support/async.h"
 #include "tests/support/gallery.h"
+#include "tests/support/widget_fixture.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -100,7 +101,7 @@ TEST(FeedbackGalleryTest, RendersTheFeedbackViewsInEveryPreset) {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         ASSERT_TRUE(test::spinUntil([&] { return list->complete(); }));
         showRefreshFeedback(&window, RefreshOutcome::partial);
-        QTest::qWait(50);
+        EXPECT_TRUE(test::viewsSettled());
         const QImage shot = window.grab().toImage();
         const QString path =
             folder + QStringLiteral("/feedback-") + QLatin1String(info.storageValue) + QStringLiteral(".png");

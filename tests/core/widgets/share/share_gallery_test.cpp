@@ -5,6 +5,7 @@
 #include "core/widgets/share/adaptive_share_preview.h"
 #include "core/widgets/share/share_canvas.h"
 #include "tests/support/gallery.h"
+#include "tests/support/widget_fixture.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -101,7 +102,7 @@ TEST(ShareGalleryTest, RendersTheShareLayoutsInBothOrientations) {
         window.resize(shot.size);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        QTest::qWait(30);
+        EXPECT_TRUE(test::viewsSettled());
         EXPECT_EQ(share->landscape(), shot.landscape) << shot.name;
         const QImage image = window.grab().toImage();
         const QString path = folder + QLatin1Char('/') + QLatin1String(shot.name) + QStringLiteral(".png");
