@@ -154,7 +154,9 @@ TEST_F(VerdanePageTest, AFailureGoesToTheOpenFormElseToARedSnackBar) {
     ASSERT_TRUE(spinUntil([] { return shownRoute() == nullptr; }));
 
     service().script({.method = "POST", .path = "/api/commitments/complete", .times = 1, .status = 500});
-    QWidget* box = shownChild(QStringLiteral("verdane-current-commitments"));
+    // The page may still be drawing its commitments again after the form closed.
+    QWidget* box = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (box = shownChild(QStringLiteral("verdane-current-commitments"))) != nullptr; }));
     box->findChild<QToolButton*>(QStringLiteral("verdane-commitment-card-complete"))->click();
     ASSERT_TRUE(spinUntil([] { return shownRoute() != nullptr; }));
     press(shownRoute(), "verdane-commitment-confirm-complete");
