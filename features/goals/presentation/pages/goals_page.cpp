@@ -285,7 +285,10 @@ QWidget* GoalsPage::buildEmptyOrError(const GoalState& state) {
     title->setAlignment(Qt::AlignCenter);
     title->setWordWrap(true);
     setAppTextStyle(title, AppTextStyle::titleMedium, {.weight = 600});
-    column->addWidget(title, 0, Qt::AlignHCenter);
+    // Wrapped texts take the column's width (they centre their lines
+    // themselves); aligned in the layout they keep a guessed width and the
+    // height of one line.
+    column->addWidget(title);
     const QColor muted = appThemeSecondaryTextColor(this);
     if (state.goals.isEmpty() && state.failure) {
         block->setObjectName(QStringLiteral("goals-error"));
@@ -310,7 +313,7 @@ QWidget* GoalsPage::buildEmptyOrError(const GoalState& state) {
             hint->setAlignment(Qt::AlignCenter);
             hint->setWordWrap(true);
             setAppLabelColor(hint, muted);
-            column->addWidget(hint, 0, Qt::AlignHCenter);
+            column->addWidget(hint);
         }
     }
     column->addStretch(1);
