@@ -13,6 +13,7 @@
 
 #include <memory>
 
+class QLabel;
 class QPushButton;
 
 namespace verdane {
@@ -48,6 +49,7 @@ private:
     AuthState previous_;
     bool passwordMode_ = true;
     bool consent_ = false;
+    QLabel* sessionEnded_;
     QPushButton* modeSwitch_;
     AuthTextField* phone_;
     AuthTextField* password_;
