@@ -21,6 +21,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <QWheelEvent>
@@ -466,6 +467,19 @@ QCoro::Task<std::optional<QVariant>> showAppAdaptiveModalBottomSheet(QWidget* co
     route->open();
     auto closing = awaitRoute(route);
     co_return co_await std::move(closing);
+}
+
+void appRevealWhenLaidOut(QWidget* widget) {
+    QTimer::singleShot(0, widget, [widget] {
+        // Layouts settle in rounds (the widget, then the scrolled content): finish them first.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        for (QWidget* above = widget->parentWidget(); above; above = above->parentWidget()) {
+            if (auto* area = qobject_cast<QScrollArea*>(above)) {
+                area->ensureWidgetVisible(widget, 0, 8);
+                return;
+            }
+        }
+    });
 }
 
 QWidget* appDialogActionsRow(const QList<QAbstractButton*>& actions) {

@@ -230,6 +230,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
+// Once laid out, scrolls the nearest scroll area around `widget` (a dialog's
+// content, a page) so that it shows: a message that appears below the fold.
+void appRevealWhenLaidOut(QWidget* widget);
+
 // Lays out end-aligned action buttons 8 apart, wrapping onto lines 4 apart.
 QWidget* appDialogActionsRow(const QList<QAbstractButton*>& actions);
 
