@@ -147,6 +147,17 @@ TEST_F(AuthPagesTest, ASignInTheServiceEndedIsExplainedUntilTheNextOne) {
     EXPECT_FALSE(sessions_->sessionEndReason());
 }
 
+TEST_F(AuthPagesTest, TheAgreementBoxTogglesAnywhereOnItsTarget) {
+    showRouter(QStringLiteral("/login"));
+    auto* box = find<QCheckBox>("auth-agreement-checkbox");
+    ASSERT_GE(box->width(), 44);
+    for (const QPoint at : {QPoint(6, box->height() / 2), box->rect().center(), QPoint(box->width() - 3, 3)}) {
+        const bool before = box->isChecked();
+        QTest::mouseClick(box, Qt::LeftButton, {}, at);
+        EXPECT_NE(box->isChecked(), before) << at.x() << "," << at.y();
+    }
+}
+
 TEST_F(AuthPagesTest, ASignOutTheUserAskedForNeedsNoExplanation) {
     signIn();
     await(controller_->logout());
