@@ -392,6 +392,9 @@ void AppAdaptiveFloatingActionButton::rebuild() {
     }
     content_ = content;
     layout()->addWidget(content);
+    // Shown now, not on a later turn: until then the fixed-size layout would
+    // count it as empty and shrink the button to nothing where it was placed.
+    content->show();
 }
 
 }  // namespace verdane

@@ -20,6 +20,7 @@
 #include <QTouchEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -562,8 +563,12 @@ public:
     // (the dialog's own maximum height still holds).
     QSize sizeHint() const override {
         QSize hint = QScrollArea::sizeHint();
-        if (widget()) {
-            hint.setHeight(widget()->sizeHint().height() + 2 * frameWidth());
+        if (const QWidget* content = widget()) {
+            // Wrapped text takes the lines it needs at the width it is shown in.
+            const int width = viewport()->width();
+            const int height = content->hasHeightForWidth() && width > 0 ? content->heightForWidth(width)
+                                                                          : content->sizeHint().height();
+            hint.setHeight(height + 2 * frameWidth());
         }
         return hint;
     }
@@ -575,6 +580,13 @@ protected:
             updateGeometry();
         }
         return QScrollArea::event(event);
+    }
+    void resizeEvent(QResizeEvent* event) override {
+        QScrollArea::resizeEvent(event);
+        // Another width wraps the text onto other lines.
+        if (event->size().width() != event->oldSize().width()) {
+            updateGeometry();
+        }
     }
     void scrollContentsBy(int dx, int dy) override {
         if (scrollable_) {

@@ -110,9 +110,7 @@ QCoro::Task<> ImageSelectionWidget::processImageSelection(std::function<QCoro::T
             processing_ = false;
             rebuild();
             // The new photos show even where the form runs past its fold.
-            if (QLayoutItem* last = layout_->itemAt(layout_->count() - 1); last && last->widget()) {
-                appRevealWhenLaidOut(last->widget());
-            }
+            appRevealWhenLaidOut(this);
             if (onImagesChanged_) {
                 onImagesChanged_(selected_);
             }

@@ -122,6 +122,9 @@ TEST(AppAdaptiveFloatingActionButtonTest, AClassicButtonMadeBeforeItsWindowTakes
         fab->show();
         QTest::qWait(0);
         const AppColorScheme& scheme = AppTheme::of(&window.widget)->scheme;
+        // Built again in the window's theme, it keeps its 56-pixel size where it stands.
+        EXPECT_EQ(fab->sizeHint(), QSize(56, 56));
+        EXPECT_EQ(fab->size(), QSize(56, 56));
         const QImage shown = fab->button()->grab().toImage();
         const QPoint centre(shown.width() / 2, shown.height() / 2);
         // The container colour beside the "+", and the "+" in the on-container colour on it.
