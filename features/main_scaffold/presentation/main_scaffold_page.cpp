@@ -18,6 +18,7 @@
 #include "core/widgets/feedback/network_status_title.h"
 #include "core/widgets/icons/animated_assistant_icon.h"
 #include "core/widgets/refresh/desktop_refresh_button.h"
+#include "features/main_scaffold/application/drawer_account_name.h"
 #include "features/main_scaffold/application/main_scaffold_providers.h"
 #include "features/main_scaffold/application/main_section_refresh.h"
 #include "features/main_scaffold/application/main_section_title.h"
@@ -589,7 +590,7 @@ void MainScaffoldPage::openDrawer() {
                 self->router_->push(target);
             }
         },
-        overlay);
+        *container_.read(drawerAccountNameProvider), overlay);
     drawer->setParent(overlay);
     drawer->setGeometry(0, 0, drawer->width(), height());
     drawer_ = overlay;

@@ -8,6 +8,8 @@
 #include "core/layout/adaptive_layout.h"
 #include "core/localization/app_inline_text.h"
 #include "core/localization/app_localizations.h"
+#include "core/messages/feature_error.h"
+#include "core/network/api/network_availability.h"
 #include "core/network/media/image_file_cache_service.h"
 #include "core/network/media/media_providers.h"
 #include "core/theme/app_motion.h"
@@ -264,6 +266,8 @@ VerdanePage::VerdanePage(ProviderContainer& container, QWidget* parent)
     ProviderContainer* shared = &container_;
     prefetch_ = new VerdaneCardPrefetch(
         {.existingImageFiles = [images](QStringList names) { return images->getExistingImageFiles(std::move(names)); },
+         .imageFile = [images](QString name) { return images->getImageFile(std::move(name)); },
+         .online = [shared] { return shared->read(networkAvailabilityProvider)->value(); },
          .analysisEnabled =
              [shared] {
                  return containsPlugin(*shared->read(enabledPluginsProvider), plugin_ids::singleActionAnalysis);
@@ -310,6 +314,13 @@ VerdanePage::VerdanePage(ProviderContainer& container, QWidget* parent)
         container_.listen(historyReadGateProvider, queued(&VerdanePage::syncGate))));
     subscriptions_.push_back(std::make_shared<ProviderSubscription>(
         container_.listen(currentUserIdProvider, queued(&VerdanePage::syncUser))));
+    // Photos that could not be fetched while offline are fetched once the service answers again.
+    container_.read(networkAvailabilityProvider)->listen(this, [this](const bool& online) {
+        if (online) {
+            prefetch_->resetSignature();
+            schedulePrefetch();
+        }
+    });
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive && controller_) {
             controller_->refreshIfStale().then([] {});
