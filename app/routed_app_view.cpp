@@ -9,8 +9,8 @@
 #include "core/theme/app_theme_surface.h"
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
 #include "features/auth/presentation/auth_session_coordinator.h"
-#include "features/foreground_sync/presentation/foreground_sync_coordinator.h"
-#include "features/offline_records/presentation/offline_sync_coordinator.h"
+#include "features/foreground_sync/application/foreground_sync_coordinator.h"
+#include "features/offline_records/application/offline_sync_coordinator.h"
 
 #include <QVBoxLayout>
 

@@ -13,11 +13,7 @@
 #include "features/auth/application/auth_providers.h"
 #include "features/goals/domain/entities/goal_entities.h"
 #include "features/goals/presentation/widgets/edit_goal_dialog.h"
-#include "features/offline_records/application/offline_operations_feed.h"
-#include "features/offline_records/application/offline_providers.h"
-#include "features/offline_records/application/offline_sync_engine.h"
-#include "features/offline_records/infrastructure/offline_queue_store.h"
-#include "features/offline_records/infrastructure/offline_record_drafts.h"
+#include "features/offline_records/application/offline_queue_controller.h"
 #include "features/offline_records/presentation/pending_commitment_editor.h"
 #include "features/verdane/domain/entities/verdane_entities.h"
 #include "features/verdane/domain/entities/verdane_requests.h"
@@ -70,16 +66,9 @@ QCoro::Task<bool> askOfflineQueueQuestion(QWidget* context, QString title, QWidg
     co_return guard&& answer && answer->toBool();
 }
 
-// A run's outcomes land in the queue; nothing of it is shown as a message here.
-QCoro::Task<> runOfflineQueueSync(std::shared_ptr<OfflineSyncEngine> engine) {
-    if (!engine) {
-        co_return;
-    }
-    try {
-        auto running = engine->synchronize();
-        co_await std::move(running);
-    } catch (...) {
-    }
+// What the refresh runs once the page is gone.
+QCoro::Task<> offlineQueueNothingToRun() {
+    co_return;
 }
 
 }  // namespace
@@ -94,7 +83,7 @@ OfflineQueuePage::OfflineQueuePage(ProviderContainer& container, Options options
     bar.title = appFeatureText(this, QStringLiteral("本机待同步记录"));
     bar.refreshTooltip = appFeatureText(this, QStringLiteral("立即同步"));
     bar.refresh = [guard = QPointer<OfflineQueuePage>(this)]() -> QCoro::Task<> {
-        return guard ? guard->synchronizeNow() : runOfflineQueueSync(nullptr);
+        return guard ? guard->synchronizeNow() : offlineQueueNothingToRun();
     };
     if (options_.onBack) {
         bar.route = AppBarRoute{.offersDismissal = true, .maybeClose = options_.onBack};
@@ -140,15 +129,15 @@ OfflineQueuePage::OfflineQueuePage(ProviderContainer& container, Options options
     layout->addWidget(stateHolder, 1);
 
     const auto follow = [this] {
-        const std::shared_ptr<OfflineOperationsFeed> operations = container_.read(offlineOperationsProvider);
-        if (operations != operations_) {
-            QObject::disconnect(feedConnection_);
-            operations_ = operations;
-            feedConnection_ = connect(operations_.get(), &StateNotifierBase::stateChanged, this, [this] { render(); });
+        const std::shared_ptr<OfflineQueueController> queue = container_.read(offlineQueueControllerProvider);
+        if (queue != queue_) {
+            QObject::disconnect(queueConnection_);
+            queue_ = queue;
+            queueConnection_ = connect(queue_.get(), &StateNotifierBase::stateChanged, this, [this] { render(); });
         }
         render();
     };
-    operationsSubscription_ = container_.listen(offlineOperationsProvider, follow);
+    queueSubscription_ = container_.listen(offlineQueueControllerProvider, follow);
     // The page shows one account's records: once that account is signed out
     // (or another signs in) it leaves, or says so where it cannot leave.
     owner_ = *container_.read(currentUserIdProvider);
@@ -180,7 +169,7 @@ void OfflineQueuePage::render() {
         states_->setCurrentWidget(signedOut_);
         return;
     }
-    const AsyncValue<OfflineOperationList>& value = operations_->state();
+    const AsyncValue<OfflineOperationList>& value = queue_->state();
     if (!value.hasValue() && !value.hasError()) {
         states_->setCurrentWidget(placeholder_);
         return;
@@ -237,7 +226,7 @@ void OfflineQueuePage::render() {
 }
 
 QCoro::Task<> OfflineQueuePage::synchronizeNow() {
-    auto running = runOfflineQueueSync(container_.read(offlineSyncEngineProvider));
+    auto running = queue_->synchronize();
     co_await std::move(running);
 }
 
@@ -248,21 +237,14 @@ void OfflineQueuePage::copyBackup(const OfflineOperation& operation) {
 
 QCoro::Task<> OfflineQueuePage::retry(OfflineOperation operation) {
     const auto self = guardOf(this);
-    const std::shared_ptr<OfflineQueueStore> store = container_.read(offlineQueueStoreProvider);
-    const std::shared_ptr<OfflineSyncEngine> engine = container_.read(offlineSyncEngineProvider);
-    if (store) {
-        try {
-            auto retrying = store->retry(operation.operationId);
-            co_await std::move(retrying);
-        } catch (...) {
-            if (self) {
-                diagnosticErrorSnackBar(self.get(), std::current_exception());
-            }
-            co_return;
+    try {
+        auto retrying = queue_->retry(operation.operationId);
+        co_await std::move(retrying);
+    } catch (...) {
+        if (self) {
+            diagnosticErrorSnackBar(self.get(), std::current_exception());
         }
     }
-    auto running = runOfflineQueueSync(engine);
-    co_await std::move(running);
 }
 
 QCoro::Task<> OfflineQueuePage::deleteLocal(OfflineOperation operation) {
@@ -277,12 +259,8 @@ QCoro::Task<> OfflineQueuePage::deleteLocal(OfflineOperation operation) {
     if (!self || !confirmed) {
         co_return;
     }
-    const std::shared_ptr<OfflineQueueStore> store = self->container_.read(offlineQueueStoreProvider);
-    if (!store) {
-        co_return;
-    }
     try {
-        auto deleting = store->deleteDraft(operation.operationId);
+        auto deleting = self->queue_->deleteDraft(operation.operationId);
         co_await std::move(deleting);
     } catch (...) {
         if (self) {
@@ -320,12 +298,8 @@ QCoro::Task<> OfflineQueuePage::discardRefused(OfflineOperation operation) {
     if (!self || !confirmed) {
         co_return;
     }
-    const std::shared_ptr<OfflineQueueStore> store = self->container_.read(offlineQueueStoreProvider);
-    if (!store) {
-        co_return;
-    }
     try {
-        auto discarding = store->discardRefused(operation.operationId);
+        auto discarding = self->queue_->discardRefused(operation.operationId);
         co_await std::move(discarding);
     } catch (...) {
         if (self) {
@@ -358,11 +332,7 @@ QCoro::Task<> OfflineQueuePage::edit(OfflineOperation operation) {
         if (!self || !edited) {
             co_return;
         }
-        const std::shared_ptr<OfflineRecordDrafts> drafts = self->container_.read(offlineDraftsProvider);
-        if (!drafts) {
-            co_return;
-        }
-        auto saving = drafts->createCommitment(domain::CreateCommitmentRequest::fromJson(*edited), true);
+        auto saving = self->queue_->saveCommitment(domain::CreateCommitmentRequest::fromJson(*edited));
         co_await std::move(saving);
     } catch (...) {
         if (self) {
@@ -373,7 +343,7 @@ QCoro::Task<> OfflineQueuePage::edit(OfflineOperation operation) {
 
 bool OfflineQueuePage::event(QEvent* event) {
     const bool handled = QWidget::event(event);
-    if ((event->type() == AppScopeChangedEvent::eventType() || event->type() == QEvent::ParentChange) && operations_) {
+    if ((event->type() == AppScopeChangedEvent::eventType() || event->type() == QEvent::ParentChange) && queue_) {
         render();
     }
     return handled;

@@ -19,7 +19,7 @@ class QVBoxLayout;
 
 namespace verdane {
 
-class OfflineOperationsFeed;
+class OfflineQueueController;
 
 class OfflineQueuePage : public QWidget {
     Q_OBJECT
@@ -52,12 +52,12 @@ private:
 
     ProviderContainer& container_;
     Options options_;
-    std::shared_ptr<OfflineOperationsFeed> operations_;
-    ProviderSubscription operationsSubscription_;
+    std::shared_ptr<OfflineQueueController> queue_;
+    ProviderSubscription queueSubscription_;
     // The account whose records the page shows.
     QString owner_;
     ProviderSubscription userSubscription_;
-    QMetaObject::Connection feedConnection_;
+    QMetaObject::Connection queueConnection_;
     QStackedLayout* states_;
     QWidget* placeholder_;
     QWidget* errorHolder_;

@@ -1,4 +1,4 @@
-#include "features/foreground_sync/presentation/foreground_sync_coordinator.h"
+#include "features/foreground_sync/application/foreground_sync_coordinator.h"
 
 #include "core/navigation/app_route_path.h"
 #include "core/network/api/api_client_providers.h"

@@ -1,4 +1,4 @@
-#include "features/offline_records/presentation/offline_sync_coordinator.h"
+#include "features/offline_records/application/offline_sync_coordinator.h"
 
 #include "core/network/api/network_availability.h"
 #include "features/offline_records/application/offline_operations_feed.h"
