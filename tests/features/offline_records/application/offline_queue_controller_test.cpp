@@ -51,7 +51,7 @@ TEST_F(OfflineQueueControllerTest, ItFollowsTheSignedInAccountAndActsOnItsRecord
     ASSERT_TRUE(spinUntil([&] { return shownIds() == QStringList{"g-u1"}; }));
     signIn("u2");
     queueOfflineGoal(queue(), "g-u2", now);
-    ASSERT_TRUE(spinUntil([&] { return shownIds() == QStringList{"g-u2"}; })) << shownIds().join(",");
+    ASSERT_TRUE(spinUntil([&] { return shownIds() == QStringList{"g-u2"}; })) << shownIds().join(",").toStdString();
     await(controller()->deleteDraft("g-u1"));
     await(controller()->deleteDraft("g-u2"));
     ASSERT_TRUE(spinUntil([&] { return shownIds().isEmpty(); }));
@@ -78,7 +78,7 @@ TEST_F(OfflineQueueControllerTest, RetryDeliversTheWholeQueue) {
     queueOfflineGoal(queue(), "g-1", now);
     queueOfflineCommitment(queue(), "c-1", now, "Call mum");
     await(controller()->retry("c-1"));
-    EXPECT_TRUE(spinUntil([&] { return shownIds().isEmpty(); })) << shownIds().join(",");
+    EXPECT_TRUE(spinUntil([&] { return shownIds().isEmpty(); })) << shownIds().join(",").toStdString();
     EXPECT_TRUE(service().state("goals")["u1"].contains("g-1"));
     EXPECT_TRUE(service().state("commitments")["u1"].contains("c-1"));
 }
