@@ -31,13 +31,20 @@ void FileLock::release() {
     }
 }
 
-int FileLock::lockDescriptor(const QString& path) {
+int FileLock::openDescriptor(const QString& path) {
     const QByteArray native = QFile::encodeName(path);
     const int fd = ::open(native.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) {
-        throw StateError(
-            QStringLiteral("Cannot open lock file %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+        const int error = errno;
+        throw FileLockError(
+            QStringLiteral("Cannot open lock file %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(error))),
+            error);
     }
+    return fd;
+}
+
+int FileLock::lockDescriptor(const QString& path) {
+    const int fd = openDescriptor(path);
     int result = 0;
     do {
         result = ::flock(fd, LOCK_EX);
@@ -45,9 +52,28 @@ int FileLock::lockDescriptor(const QString& path) {
     if (result != 0) {
         const int error = errno;
         ::close(fd);
-        throw StateError(QStringLiteral("Cannot lock %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(error))));
+        throw FileLockError(
+            QStringLiteral("Cannot lock %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(error))), error);
     }
     return fd;
+}
+
+std::optional<FileLock> FileLock::tryAcquire(const QString& path) {
+    const int fd = openDescriptor(path);
+    int result = 0;
+    do {
+        result = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (result != 0 && errno == EINTR);
+    if (result == 0) {
+        return FileLock(fd);
+    }
+    const int error = errno;
+    ::close(fd);
+    if (error == EWOULDBLOCK) {
+        return std::nullopt;
+    }
+    throw FileLockError(QStringLiteral("Cannot lock %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(error))),
+                        error);
 }
 
 FileLock FileLock::acquireBlocking(const QString& path) { return FileLock(lockDescriptor(path)); }
