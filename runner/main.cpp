@@ -2,6 +2,7 @@
 #include "app/app_endpoint_options.h"
 #include "app/app_main.h"
 #include "runner/features_channel.h"
+#include "runner/updates_channel.h"
 
 #include <QApplication>
 
@@ -19,5 +20,6 @@ int main(int argc, char** argv) {
         return 2;
     }
     verdane::installFeaturesChannel();
+    verdane::installUpdatesChannel();
     return verdane::runApplication(application);
 }
