@@ -4,6 +4,7 @@
 #include "core/localization/app_inline_text.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
+#include "features/bootstrap/presentation/app_update_dialog.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -39,6 +40,7 @@ QCoro::Task<std::optional<QVariant>> showAppAnnouncementDialog(QWidget* context,
             scroll->setWidgetResizable(true);
             scroll->setFrameShape(QFrame::NoFrame);
             scroll->setMaximumHeight(360);
+            scroll->setMinimumWidth(comfortableDialogWidth(context));
             scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
             auto* later = new QPushButton(appInlineText(context, "稍后提醒", "稍後提醒", "Remind me later"));
             later->setObjectName(QStringLiteral("app-announcement-later"));
@@ -53,7 +55,8 @@ QCoro::Task<std::optional<QVariant>> showAppAnnouncementDialog(QWidget* context,
             params.actions = {later, never};
             params.maxWidth = 560;
             params.insetPadding = QMargins(40, 24, 40, 24);
-            auto* dialog = new AppAdaptiveAlertDialog(std::move(params));
+            // Built inside the context so that it takes the context's theme family.
+            auto* dialog = new AppAdaptiveAlertDialog(std::move(params), context);
             dialog->setObjectName(QStringLiteral("app-announcement-dialog"));
             QObject::connect(later, &QPushButton::clicked, dialog, [dialog] { closeAppDialog(dialog, false); });
             QObject::connect(never, &QPushButton::clicked, dialog, [dialog] { closeAppDialog(dialog, true); });

@@ -8,6 +8,7 @@
 #include "features/updates/presentation/open_app_updates.h"
 
 #include <QDesktopServices>
+#include <algorithm>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -47,6 +48,12 @@ QString versionLines(const AppUpdateDialogOptions& options, QWidget* context) {
 
 }  // namespace
 
+int comfortableDialogWidth(const QWidget* context) {
+    // Wrapped text would make a narrow panel; as wide as fits inside the insets and the panel's padding.
+    const QWidget* window = context ? context->window() : nullptr;
+    return window ? std::clamp(window->width() - 2 * 40 - 2 * 24, 0, 400) : 0;
+}
+
 AppUpdateDialog::Parts AppUpdateDialog::makeParts(const AppUpdateDialogOptions& options, QWidget* context) {
     Parts parts;
     const QString given = options.policy.updateMessage.value_or(QString()).trimmed();
@@ -59,6 +66,7 @@ AppUpdateDialog::Parts AppUpdateDialog::makeParts(const AppUpdateDialogOptions& 
                                                 "A newer version is available. We recommend updating now.");
     }
     parts.content = new QWidget;
+    parts.content->setMinimumWidth(comfortableDialogWidth(context));
     auto* column = new QVBoxLayout(parts.content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
@@ -113,7 +121,7 @@ AppUpdateDialog::AppUpdateDialog(AppUpdateDialogOptions options, QWidget* contex
     : AppUpdateDialog(options, context, makeParts(options, context)) {}
 
 AppUpdateDialog::AppUpdateDialog(const AppUpdateDialogOptions& options, QWidget* context, Parts parts)
-    : AppAdaptiveAlertDialog(paramsOf(parts, options, context)), options_(options), parts_(parts) {
+    : AppAdaptiveAlertDialog(paramsOf(parts, options, context), context), options_(options), parts_(parts) {
     setObjectName(QStringLiteral("app-update-dialog"));
     if (!options_.openUpdates) {
         options_.openUpdates = [](QWidget* window, qint64 minimumBuild) { return openAppUpdates(window, minimumBuild); };

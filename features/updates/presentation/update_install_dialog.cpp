@@ -27,7 +27,8 @@ QCoro::Task<bool> showUpdateInstallDialog(QWidget* context, bool windows) {
         params.content = message;
         params.actions = {refuse, confirm};
         params.maxWidth = 560;
-        auto* dialog = new AppAdaptiveAlertDialog(std::move(params));
+        // Built inside the context so that it takes the context's theme family.
+        auto* dialog = new AppAdaptiveAlertDialog(std::move(params), context);
         dialog->setObjectName(QStringLiteral("update-install-dialog"));
         QObject::connect(refuse, &QPushButton::clicked, dialog, [dialog] { closeAppDialog(dialog, false); });
         QObject::connect(confirm, &QPushButton::clicked, dialog, [dialog] { closeAppDialog(dialog, true); });
