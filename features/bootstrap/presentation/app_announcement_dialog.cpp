@@ -4,7 +4,7 @@
 #include "core/localization/app_inline_text.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
-#include "features/bootstrap/presentation/app_update_dialog.h"
+#include "features/updates/presentation/update_dialog_width.h"
 
 #include <QLabel>
 #include <QPushButton>

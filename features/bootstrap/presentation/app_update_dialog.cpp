@@ -6,9 +6,9 @@
 #include "core/theme/app_typography.h"
 #include "core/widgets/icons/verdane_glyph_icon.h"
 #include "features/updates/presentation/open_app_updates.h"
+#include "features/updates/presentation/update_dialog_width.h"
 
 #include <QDesktopServices>
-#include <algorithm>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -47,12 +47,6 @@ QString versionLines(const AppUpdateDialogOptions& options, QWidget* context) {
 }
 
 }  // namespace
-
-int comfortableDialogWidth(const QWidget* context) {
-    // Wrapped text would make a narrow panel; as wide as fits inside the insets and the panel's padding.
-    const QWidget* window = context ? context->window() : nullptr;
-    return window ? std::clamp(window->width() - 2 * 40 - 2 * 24, 0, 400) : 0;
-}
 
 AppUpdateDialog::Parts AppUpdateDialog::makeParts(const AppUpdateDialogOptions& options, QWidget* context) {
     Parts parts;

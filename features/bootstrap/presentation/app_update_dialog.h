@@ -67,9 +67,6 @@ private:
     bool guardingRoute_ = false;
 };
 
-// The width the start-up dialogs give their text: 400, less in a narrow window.
-int comfortableDialogWidth(const QWidget* context);
-
 // Shows the prompt over `context`'s window; tapping outside does not close it.
 QCoro::Task<> showAppUpdateDialog(QWidget* context, AppUpdateDialogOptions options);
 

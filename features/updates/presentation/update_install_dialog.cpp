@@ -3,6 +3,7 @@
 #include "core/localization/app_localizations.h"
 #include "core/localization/topic_texts.h"
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
+#include "features/updates/presentation/update_dialog_width.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -16,6 +17,7 @@ QCoro::Task<bool> showUpdateInstallDialog(QWidget* context, bool windows) {
         message->setObjectName(QStringLiteral("update-install-text"));
         message->setWordWrap(true);
         message->setTextFormat(Qt::PlainText);
+        message->setMinimumWidth(comfortableDialogWidth(context));
         auto* refuse = new QPushButton(updateText(texts, QStringLiteral("cancel")));
         refuse->setObjectName(QStringLiteral("update-install-cancel"));
         refuse->setFlat(true);
