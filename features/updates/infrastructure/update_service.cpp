@@ -4,6 +4,7 @@
 #include "core/platform/blocking_work.h"
 #include "core/platform/file_lock.h"
 #include "features/updates/domain/update_failure.h"
+#include "features/updates/infrastructure/update_file_writer.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -43,6 +44,16 @@ bool rangeFits(const std::optional<QString>& contentRange, qint64 offset, qint64
     const qint64 to = match.captured(2).toLongLong(&last);
     const qint64 whole = match.captured(3).toLongLong(&total);
     return first && last && total && from == offset && to == size - 1 && whole == size;
+}
+
+// Removes a file that may be large, on a worker; a file that is not there is no failure.
+QCoro::Task<> removeFile(QString path) {
+    auto removing = runBlocking([path] {
+        if (QFileInfo::exists(path) && !QFile::remove(path)) {
+            throw FileSystemException(QStringLiteral("Cannot remove an unproved file"), path);
+        }
+    });
+    co_await std::move(removing);
 }
 
 bool isRangeRefusal(const std::exception_ptr& error) {
@@ -168,9 +179,8 @@ QCoro::Task<QString> UpdateService::download(UpdateArtifact artifact, std::share
         progress(artifact.size, artifact.size);
         co_return target;
     }
-    if (QFileInfo::exists(target) && !QFile::remove(target)) {
-        throw FileSystemException(QStringLiteral("Cannot remove an unproved installer"), target);
-    }
+    auto removing = removeFile(target);
+    co_await std::move(removing);
     auto restart = std::make_shared<Restart>();
     auto fetching = readWithRetry<QString>(
         cancellation,
@@ -219,7 +229,8 @@ QCoro::Task<QString> UpdateService::fetchLoop(UpdateArtifact artifact, std::shar
             auto checking = verified(partial, artifact);
             const bool proved = co_await std::move(checking);
             if (!proved) {
-                QFile::remove(partial);
+                auto removing = removeFile(partial);
+                co_await std::move(removing);
                 if (offset == 0 || restart->restartedOnce) {
                     fail(updateCode::hashMismatch);
                 }
@@ -243,7 +254,7 @@ QCoro::Task<> UpdateService::downloadBytes(UpdateArtifact artifact, std::shared_
                                            qint64 offset, QString partial, Progress progress) {
     auto getting = transport_->get(artifact.url, cancellation, offset);
     std::unique_ptr<UpdateResponse> response = co_await std::move(getting);
-    QFile file(partial);
+    UpdateFileWriter file;
     std::exception_ptr failure;
     try {
         const int status = response->statusCode();
@@ -263,12 +274,8 @@ QCoro::Task<> UpdateService::downloadBytes(UpdateArtifact artifact, std::shared_
         if (response->contentLength() >= 0 && response->contentLength() != artifact.size - offset) {
             fail(updateCode::sizeMismatch);
         }
-        const QIODevice::OpenMode mode =
-            offset == 0 ? QIODevice::WriteOnly | QIODevice::Truncate : QIODevice::WriteOnly | QIODevice::Append;
-        if (!file.open(mode)) {
-            throw FileSystemException(QStringLiteral("Cannot open the partial installer: ") + file.errorString(),
-                                      partial);
-        }
+        auto opening = file.open(partial, offset != 0);
+        co_await std::move(opening);
         progress(offset, artifact.size);
         while (true) {
             auto reading = response->nextChunk();
@@ -282,17 +289,14 @@ QCoro::Task<> UpdateService::downloadBytes(UpdateArtifact artifact, std::shared_
             if (offset + chunk->size() > artifact.size) {
                 fail(updateCode::sizeMismatch);
             }
-            if (file.write(*chunk) != chunk->size()) {
-                throw FileSystemException(QStringLiteral("Cannot write the partial installer: ") + file.errorString(),
-                                          partial);
-            }
-            offset += chunk->size();
+            const qint64 length = chunk->size();
+            auto writing = file.write(std::move(*chunk));
+            co_await std::move(writing);
+            offset += length;
             progress(offset, artifact.size);
         }
-        if (!file.flush()) {
-            throw FileSystemException(QStringLiteral("Cannot write the partial installer: ") + file.errorString(),
-                                      partial);
-        }
+        auto closing = file.close();
+        co_await std::move(closing);
         if (cancellation->cancelled()) {
             fail(updateCode::cancelled);
         }
@@ -302,7 +306,6 @@ QCoro::Task<> UpdateService::downloadBytes(UpdateArtifact artifact, std::shared_
     } catch (...) {
         failure = std::current_exception();
     }
-    file.close();
     response->close();
     if (failure) {
         std::rethrow_exception(failure);

@@ -128,6 +128,7 @@ AppUpdatePage::AppUpdatePage(ProviderContainer* container, qint64 minimumBuild, 
     : QWidget(parent), container_(container), minimumBuild_(minimumBuild), parts_(std::make_unique<Parts>()) {
     setObjectName(QStringLiteral("app-update-page"));
     build();
+    syncLook();
     sync();
 }
 
@@ -261,8 +262,12 @@ bool AppUpdatePage::event(QEvent* event) {
             auto starting = start();
             Q_UNUSED(starting);
         });
-    } else if (event->type() == QEvent::LocaleChange || event->type() == QEvent::StyleChange) {
+    } else if (event->type() == QEvent::LocaleChange) {
         sync();
+    }
+    if (event->type() == QEvent::Show || event->type() == QEvent::StyleChange ||
+        event->type() == QEvent::PaletteChange || event->type() == AppScopeChangedEvent::eventType()) {
+        syncLook();
     }
     return handled;
 }
@@ -321,6 +326,16 @@ QCoro::Task<> AppUpdatePage::runInstall() {
     co_await std::move(installing);
 }
 
+// The theme's colours on the icons; only when the theme changes, not with every progress step.
+void AppUpdatePage::syncLook() {
+    Parts& p = *parts_;
+    const std::shared_ptr<const AppTheme> theme = AppTheme::of(this);
+    p.icon->setStyleSheet(QStringLiteral("color: %1;").arg(theme->scheme.primary.name()));
+    p.details->setIcon(verdaneGlyphIcon(bugReportCodePoint, theme->scheme.primary));
+    p.download->setIcon(verdaneGlyphIcon(kDownloadCodePoint, theme->scheme.onPrimary));
+    p.install->setIcon(verdaneGlyphIcon(kUpdateCodePoint, theme->scheme.onPrimary));
+}
+
 void AppUpdatePage::sync() {
     Parts& p = *parts_;
     const AppLocalizations texts = AppLocalizations::of(this);
@@ -335,8 +350,6 @@ void AppUpdatePage::sync() {
         return;
     }
     const UpdateState& state = controller_->state();
-    const std::shared_ptr<const AppTheme> theme = AppTheme::of(this);
-    p.icon->setStyleSheet(QStringLiteral("color: %1;").arg(theme->scheme.primary.name()));
     p.status->setText(state.phase == UpdatePhase::failed ? updateErrorText(texts, state.errorCode.value_or(QString()))
                                                          : text(phaseKey(state.phase).toLatin1().constData()));
     const QString platform = state.host ? state.host->platform : QString();
@@ -375,17 +388,14 @@ void AppUpdatePage::sync() {
     p.permission->setText(text("permission"));
     p.details->setVisible(state.errorDetails.has_value());
     p.details->setText(errorDetailsTitle(texts.locale().toQLocale()));
-    p.details->setIcon(verdaneGlyphIcon(bugReportCodePoint, theme->scheme.primary));
 
     p.check->setText(text("check"));
     p.check->setVisible(!busy);
     p.pause->setText(text("pause"));
     p.pause->setVisible(state.phase == UpdatePhase::downloading);
     p.download->setText(text(state.phase == UpdatePhase::paused ? "resume" : "download"));
-    p.download->setIcon(verdaneGlyphIcon(kDownloadCodePoint, theme->scheme.onPrimary));
     p.download->setVisible(platform == kAndroid && hasArtifact && !busy && !state.downloadedFile);
     p.install->setText(text("install"));
-    p.install->setIcon(verdaneGlyphIcon(kUpdateCodePoint, theme->scheme.onPrimary));
     p.install->setVisible(hasArtifact && !busy && state.phase != UpdatePhase::installerOpened &&
                           (state.downloadedFile || platform == kMacos || platform == kWindows));
 }

@@ -41,6 +41,7 @@ private:
     void build();
     QCoro::Task<> start();
     void sync();
+    void syncLook();
     QString text(const char* key) const;
     bool isCurrentRoute() const;
 
