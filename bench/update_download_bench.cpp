@@ -6,7 +6,9 @@
 // The download case also reports "heap_growth_MiB", the most heap the
 // process held above what it held when the download began (sampled every
 // millisecond on the UI thread), and "ui_stall_ms", the longest the UI
-// thread's event loop went without running a 1 ms timer.
+// thread's event loop went without running a 1 ms timer; the idle case
+// gives that gap for an event loop with nothing to do, on the same machine
+// at the same time.
 #include "core/platform/platform_channel.h"
 #include "features/updates/domain/update_trust.h"
 #include "features/updates/infrastructure/update_native.h"
@@ -116,6 +118,23 @@ void BM_UpdateService_Download200MiB(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * kInstaller);
 }
 BENCHMARK(BM_UpdateService_Download200MiB)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The longest gap of the 1 ms timer over `millis`, while the loop has nothing else to do.
+void BM_IdleEventLoop(benchmark::State& state) {
+    qint64 longestGap = 0;
+    for (auto _ : state) {
+        QElapsedTimer sinceTick;
+        sinceTick.start();
+        QTimer sampler;
+        sampler.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&sampler, &QTimer::timeout,
+                         [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
+        sampler.start(1);
+        test::spinUntil([] { return false; }, 2000);
+    }
+    state.counters["ui_stall_ms"] = double(longestGap);
+}
+BENCHMARK(BM_IdleEventLoop)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 struct CurlSink {
     QFile* file;
