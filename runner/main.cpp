@@ -1,6 +1,7 @@
 // Process entry of the desktop client.
 #include "app/app_endpoint_options.h"
 #include "app/app_main.h"
+#include "core/widgets/automation/app_ui_probe.h"
 #include "runner/features_channel.h"
 #include "runner/updates_channel.h"
 
@@ -21,5 +22,6 @@ int main(int argc, char** argv) {
     }
     verdane::installFeaturesChannel();
     verdane::installUpdatesChannel();
+    verdane::installAppUiProbeFromEnvironment();
     return verdane::runApplication(application);
 }

@@ -1,6 +1,7 @@
 #include "core/auth/auth_session_validation.h"
 
 #include "core/network/interceptors/auth_session_problem.h"
+#include "core/utils/patterns/anchored_expression.h"
 
 #include <QRegularExpression>
 #include <QUuid>
@@ -25,8 +26,8 @@ QString textField(const Json& object, const char* key) {
 }
 
 Json validatedCredentials(const Json& answer, const Json& expectedInstallationId, qint64 nowMs) {
-    static const QRegularExpression sessionPattern(
-        QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"));
+    static const QRegularExpression sessionPattern =
+        anchoredExpression(QStringLiteral("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}"));
     const auto refuse = [] {
         return AuthSessionProblem(QStringLiteral("AUTH_SESSION_PROTOCOL_REQUIRED"),
                                   QStringLiteral("服务器未返回完整的多设备登录信息，请稍后重试"));

@@ -81,20 +81,9 @@ void ProviderContainer::build(Entry& entry) {
     entry.built = true;
     buildOrder_.push_back(entry.info.key);
     if (built.notifier != nullptr) {
-        Entry* self = &entry;
+        const ProviderKey key = entry.info.key;
         entry.notifierConnection =
-            QObject::connect(built.notifier, &StateNotifierBase::stateChanged, this, [this, self] {
-                const std::set<Entry*> dependants = self->dependants;
-                for (Entry* dependant : dependants) {
-                    if (entries_.count(dependant->info.key) != 0) {
-                        invalidateEntry(*dependant);
-                    }
-                }
-                const auto listeners = self->listeners;
-                for (const auto& [id, listener] : listeners) {
-                    listener();
-                }
-            });
+            QObject::connect(built.notifier, &StateNotifierBase::stateChanged, this, [this, key] { changed(key); });
         entry.disposers.insert(entry.disposers.begin(), [notifier = built.notifier, value = entry.value] {
             Q_UNUSED(value);
             notifier->dispose();
@@ -132,10 +121,58 @@ void ProviderContainer::drop(Entry& entry, std::vector<Entry*>& dropped) {
 void ProviderContainer::invalidateEntry(Entry& entry) {
     std::vector<Entry*> dropped;
     drop(entry, dropped);
-    for (Entry* item : dropped) {
-        const auto listeners = item->listeners;
-        for (const auto& [id, listener] : listeners) {
-            listener();
+    std::vector<ProviderKey> keys;
+    keys.reserve(dropped.size());
+    for (const Entry* item : dropped) {
+        keys.push_back(item->info.key);
+    }
+    notifyListeners(keys);
+}
+
+void ProviderContainer::changed(const ProviderKey& key) {
+    const auto alive = guardOf(this);
+    std::vector<ProviderKey> dependants;
+    if (auto it = entries_.find(key); it != entries_.end()) {
+        for (const Entry* dependant : it->second->dependants) {
+            dependants.push_back(dependant->info.key);
+        }
+    }
+    for (const ProviderKey& dependant : dependants) {
+        if (!alive) {
+            return;
+        }
+        invalidateKey(dependant);
+    }
+    if (alive) {
+        notifyListeners({key});
+    }
+}
+
+// A listener may read, invalidate, cancel subscriptions, dispose or even delete
+// the container: entries and listeners are looked up again before each call,
+// and the calls stop once the container is disposed (its guard ends then).
+void ProviderContainer::notifyListeners(const std::vector<ProviderKey>& keys) {
+    const auto alive = guardOf(this);
+    for (const ProviderKey& key : keys) {
+        std::vector<int> ids;
+        if (auto it = entries_.find(key); it != entries_.end()) {
+            for (const auto& [id, listener] : it->second->listeners) {
+                ids.push_back(id);
+            }
+        }
+        for (int id : ids) {
+            if (!alive) {
+                return;
+            }
+            auto it = entries_.find(key);
+            if (it == entries_.end()) {
+                break;
+            }
+            auto listener = it->second->listeners.find(id);
+            if (listener != it->second->listeners.end()) {
+                const std::function<void()> call = listener->second;
+                call();
+            }
         }
     }
 }

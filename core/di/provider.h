@@ -205,6 +205,9 @@ private:
     void build(Entry& entry);
     void drop(Entry& entry, std::vector<Entry*>& dropped);
     void invalidateEntry(Entry& entry);
+    // Its notifier announced a change: rebuild its watchers, tell its listeners.
+    void changed(const ProviderKey& key);
+    void notifyListeners(const std::vector<ProviderKey>& keys);
     void scheduleAutoDisposeCheck(Entry& entry);
     void checkAutoDispose(const ProviderKey& key);
 

@@ -1,6 +1,7 @@
 #include "core/diagnostics/diagnostic_environment.h"
 
 #include "app_version.h"
+#include "core/utils/patterns/anchored_expression.h"
 
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -42,8 +43,7 @@ QString dottedNumbers(const QString& text) {
 }
 
 QString validVersionOrUnavailable(const QString& value) {
-    static const QRegularExpression pattern(
-        QRegularExpression::anchoredPattern(QStringLiteral("[0-9A-Za-z.+_-]{1,50}")));
+    static const QRegularExpression pattern = anchoredExpression(QStringLiteral("[0-9A-Za-z.+_-]{1,50}"));
     return pattern.match(value).hasMatch() ? value : QStringLiteral("unavailable");
 }
 

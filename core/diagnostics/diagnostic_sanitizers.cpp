@@ -1,13 +1,12 @@
 #include "core/diagnostics/diagnostic_sanitizers.h"
 
+#include "core/utils/patterns/anchored_expression.h"
+
 #include <QRegularExpression>
 #include <QStringDecoder>
 
 namespace verdane {
 
-QRegularExpression anchoredExpression(const char* pattern) {
-    return QRegularExpression(QRegularExpression::anchoredPattern(QString::fromLatin1(pattern)));
-}
 namespace {
 
 // Whole-text match. A plain "^...$" would also accept a trailing line feed.

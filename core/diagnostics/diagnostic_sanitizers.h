@@ -4,7 +4,6 @@
 // route templates and stack traces shrink to positions in our own sources.
 #include "core/json/json.h"
 
-#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -12,9 +11,6 @@
 #include <optional>
 
 namespace verdane {
-
-// A pattern that must match the whole text.
-QRegularExpression anchoredExpression(const char* pattern);
 
 // The text when it matches "^[A-Z][A-Z_]{1,79}$".
 std::optional<QString> safeCode(const Json& value);

@@ -5,6 +5,7 @@
 #include "core/diagnostics/network_diagnostic.h"
 #include "core/error/platform_errors.h"
 #include "core/platform/api_config.h"
+#include "core/utils/patterns/anchored_expression.h"
 
 #include <QCryptographicHash>
 #include <QRegularExpression>
@@ -44,7 +45,7 @@ std::optional<std::string> utcTime(const Json& object, const char* key) {
 }
 
 Json filteredEnvironment(const Json& input, const QStringList& knownApiBases) {
-    static const QRegularExpression allowed(QStringLiteral("^[a-zA-Z0-9._+ /-]{1,100}$"));
+    static const QRegularExpression allowed = anchoredExpression(QStringLiteral("[a-zA-Z0-9._+ /-]{1,100}"));
     Json environment = Json::object();
     for (const QString& key : kEnvironmentKeys) {
         const std::optional<QString> value = stringField(input, key.toLatin1().constData());

@@ -1,5 +1,7 @@
 #include "core/icons/verdane_icons.h"
 
+#include "core/utils/patterns/anchored_expression.h"
+
 #include <QFontDatabase>
 #include <QHash>
 #include <QPainter>
@@ -27,7 +29,7 @@ VerdaneIcon resolveVerdaneIcon(const std::optional<QString>& name) {
 }
 
 std::optional<QColor> configuredIconColor(const std::optional<QString>& text) {
-    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("#[0-9A-Fa-f]{6}")));
+    static const QRegularExpression pattern = anchoredExpression(QStringLiteral("#[0-9A-Fa-f]{6}"));
     if (!text || !pattern.match(*text).hasMatch()) {
         return std::nullopt;
     }

@@ -1,5 +1,7 @@
 #include "core/navigation/route_pattern.h"
 
+#include "core/utils/patterns/anchored_expression.h"
+
 #include <QUrl>
 
 namespace verdane {
@@ -32,7 +34,7 @@ qsizetype readParameter(const QString& pattern, qsizetype at, QString& name, QSt
 }  // namespace
 
 RoutePattern::RoutePattern(QString pattern) : pattern_(std::move(pattern)) {
-    QString expression = QStringLiteral("^");
+    QString expression;
     qsizetype i = 0;
     while (i < pattern_.size()) {
         if (pattern_[i] == QLatin1Char(':')) {
@@ -48,8 +50,7 @@ RoutePattern::RoutePattern(QString pattern) : pattern_(std::move(pattern)) {
             i = end;
         }
     }
-    expression += QStringLiteral("$");
-    regex_ = QRegularExpression(expression);
+    regex_ = anchoredExpression(expression);
 }
 
 std::optional<QMap<QString, QString>> RoutePattern::match(const QString& path) const {

@@ -1,5 +1,7 @@
 #include "core/platform/api_config.h"
 
+#include <QStringList>
+
 namespace verdane {
 
 namespace {
@@ -86,7 +88,11 @@ QString ApiConfig::apiBaseUrl() const { return apiOrigin_.toString() + QStringLi
 
 bool ApiConfig::isExpectedApiUri(const QUrl& uri) const {
     const QString path = uri.path();
-    return isHttpsAt(uri, apiOrigin_) && (path == QLatin1String("/api") || path.startsWith(QLatin1String("/api/")));
+    // The transport resolves "." and ".." segments (encoded ones too) before sending.
+    const QStringList segments = path.split(QLatin1Char('/'));
+    const bool dotSegment = segments.contains(QLatin1String(".")) || segments.contains(QLatin1String(".."));
+    return isHttpsAt(uri, apiOrigin_) && !dotSegment &&
+           (path == QLatin1String("/api") || path.startsWith(QLatin1String("/api/")));
 }
 
 bool ApiConfig::isExpectedMediaUrl(const QString& text) const {

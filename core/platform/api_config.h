@@ -52,7 +52,7 @@ public:
     QString apiBaseUrl() const;
 
     // https, the API host, the origin's port (no port written counts as 443),
-    // and the path "/api" or below it.
+    // and the path "/api" or below it, with no "." or ".." segment.
     bool isExpectedApiUri(const QUrl& uri) const;
     // Parses; https, no user information, the media host and the origin's port.
     bool isExpectedMediaUrl(const QString& text) const;

@@ -8,6 +8,7 @@
 #include <QCoroTask>
 #include <QString>
 
+#include <chrono>
 #include <optional>
 
 namespace verdane {
@@ -31,8 +32,11 @@ public:
     FileLock& operator=(const FileLock&) = delete;
     ~FileLock();
 
-    // Opens (creating, never truncating) the file and waits for the lock on a
-    // worker thread, so the calling thread's event loop keeps running.
+    // Opens (creating, never truncating) the file and waits for the lock while
+    // the calling thread's event loop keeps running. Each try runs on a worker
+    // and never blocks there; between tries the caller pauses on a timer. So no
+    // worker is left waiting on a lock that is never released, which would keep
+    // the process from exiting (the thread pool is drained at exit).
     static QCoro::Task<FileLock> acquire(QString path);
     // The same, blocking the calling thread.
     static FileLock acquireBlocking(const QString& path);
@@ -46,9 +50,12 @@ public:
     void release();
 
 private:
+    static constexpr std::chrono::milliseconds kFirstPause{2};
+    static constexpr std::chrono::milliseconds kLongestPause{50};
+
     explicit FileLock(int fd) : fd_(fd) {}
-    static int openDescriptor(const QString& path);
-    static int lockDescriptor(const QString& path);
+    // The locked descriptor; without `wait`, -1 while another holder keeps the lock.
+    static int lockDescriptor(const QString& path, bool wait);
     int fd_ = -1;
 };
 

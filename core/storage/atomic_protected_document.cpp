@@ -2,6 +2,7 @@
 
 #include "core/error/data_format_exception.h"
 #include "core/storage/protected_storage_service.h"
+#include "core/utils/patterns/anchored_expression.h"
 
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -13,8 +14,8 @@ namespace {
 using Head = AtomicProtectedDocument::Head;
 
 std::optional<Head> parseHead(const Json& value) {
-    static const QRegularExpression idPattern(
-        QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"));
+    static const QRegularExpression idPattern =
+        anchoredExpression(QStringLiteral("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}"));
     if (!value.is_object()) {
         return std::nullopt;
     }

@@ -42,7 +42,7 @@ struct Envelope {
 struct Script {
     QString method = "GET";
     QString path;              // as the client sends it; with '?' the query must match too
-    std::optional<int> times;  // how many requests it answers; unlimited without
+    std::optional<int> times;  // how many requests it answers, then it is gone; without, every one until reset()
     int status = 200;
     QList<std::pair<QByteArray, QByteArray>> headers;
     std::optional<Envelope> envelope;

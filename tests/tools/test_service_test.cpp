@@ -110,6 +110,35 @@ TEST_F(TestServiceWireTest, CountedScriptsAnswerInTheOrderAdded) {
     EXPECT_EQ(curlFetch(service().url("/api/sync")).status, 404) << "a reset removes every script";
 }
 
+TEST_F(TestServiceWireTest, AScriptWithoutACountAnswersUntilReset) {
+    struct Case {
+        const char* name;
+        QByteArray script;
+        long controlStatus;
+        QList<long> answers;  // of four requests in a row
+    };
+    const QList<Case> cases = {
+        {"no count", R"({"path": "/api/count", "status": 201})", 200, {201, 201, 201, 201}},
+        {"null count", R"({"path": "/api/count", "status": 201, "times": null})", 200, {201, 201, 201, 201}},
+        {"count of two", R"({"path": "/api/count", "status": 201, "times": 2})", 200, {201, 201, 404, 404}},
+        {"count of zero", R"({"path": "/api/count", "status": 201, "times": 0})", 400, {404, 404, 404, 404}},
+        {"count as text", R"({"path": "/api/count", "status": 201, "times": "2"})", 400, {404, 404, 404, 404}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        service().reset();
+        const CurlResult added =
+            curlFetch(service().url("/__control/scripts"),
+                      {.method = "POST", .body = c.script, .headers = {"Content-Type: application/json"}});
+        EXPECT_EQ(added.status, c.controlStatus);
+        QList<long> answers;
+        for (int i = 0; i < 4; ++i) {
+            answers.append(curlFetch(service().url("/api/count")).status);
+        }
+        EXPECT_EQ(answers, c.answers);
+    }
+}
+
 struct MatchCase {
     const char* name;
     QByteArray method;

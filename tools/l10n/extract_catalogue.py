@@ -17,7 +17,7 @@ import sys
 
 KEY_RE = re.compile(
     r"^(?:feature|app_notice|ui_text|v149_error|tavix|verdane|offline|v1410|auth|common|practice|"
-    r"diagnostic|custom|profile|calendar|checkin|goals)_[a-z0-9_]+$")
+    r"diagnostic|custom|profile|calendar|checkin|goals)_[a-z0-9_]+\Z")
 MESSAGES = {"practice_reminder_body", "tavix_checkin_sequence", "tavix_checkin_remaining",
             "feature_record_", "feature_contract_", "feature_v145_", "app_notice_", "ui_text_", "v149_error_"}
 QUOTED = re.compile(r'"((?:[^"\\]|\\.)*)"')

@@ -21,7 +21,7 @@ def main():
     tables = {}
     current = None
     for line in text.splitlines():
-        m = re.match(r"^`([a-zA-Z0-9]+Text)`, (\d+) keys(?:, whole)?[^:]*:?(.*)$", line)
+        m = re.match(r"^`([a-zA-Z0-9]+Text)`, (\d+) keys(?:, whole)?[^:]*:?(.*)\Z", line)
         if m:
             current = m.group(1)
             table = tables.setdefault(current, {"keys": [], "rows": {}})

@@ -112,7 +112,8 @@ RouteScript RouteScript::fromJson(const Json& document) {
     if (script.path.empty() || script.path.front() != '/') {
         badField("path", "a path starting with '/'");
     }
-    script.times = numberField<int>(document, "times", 1);
+    // Without "times" (or with null) the script answers every matching request until a reset.
+    script.times = numberField<int>(document, "times", /*minimum=*/1);
     script.answer = answerFromJson(document);
     return script;
 }

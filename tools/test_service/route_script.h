@@ -1,8 +1,9 @@
 #pragma once
 // Scripted answers per route. A script answers requests whose method and path
-// match; it answers `times` requests (unlimited without a count) and is then
-// gone. Several scripts on one route answer in the order they were added.
-// A GET script also answers HEAD.
+// match; with a count it answers `times` requests and is then gone, without
+// one it answers every such request until the service is reset. Several
+// scripts on one route answer in the order they were added, so a counted one
+// can go before an uncounted one. A GET script also answers HEAD.
 #include "answer.h"
 
 #include <nlohmann/json.hpp>
@@ -18,7 +19,7 @@ struct RouteScript {
     std::string method;
     // Compared with the path as sent; a path holding '?' is compared with path and query.
     std::string path;
-    std::optional<int> times;
+    std::optional<int> times;  // none: every matching request until a reset
     Answer answer;
 
     // Reads a script document; throws std::invalid_argument naming the bad field.

@@ -1,5 +1,6 @@
 #include "core/diagnostics/views/diagnostic_page.h"
 
+#include "core/di/guard.h"
 #include "core/diagnostics/diagnostic_store.h"
 #include "core/diagnostics/diagnostic_text.h"
 #include "core/diagnostics/support_diagnostic.h"
@@ -463,7 +464,7 @@ QCoro::Task<> DiagnosticPage::runCheck() {
     if (check_.running || !store_) {
         co_return;
     }
-    const QPointer<DiagnosticPage> self(this);
+    const auto self = guardOf(this);
     check_.running = true;
     check_.incomplete = false;
     check_.results.clear();
@@ -492,7 +493,7 @@ QCoro::Task<> DiagnosticPage::runCheck() {
 
 QCoro::Task<> DiagnosticPage::copyReport() {
     ensureStore();
-    const QPointer<DiagnosticPage> self(this);
+    const auto self = guardOf(this);
     busy_ = true;
     message_.reset();
     sync();
@@ -512,7 +513,7 @@ QCoro::Task<> DiagnosticPage::copyReport() {
 QCoro::Task<> DiagnosticPage::saveReport() {
     ensureStore();
     ProviderContainer* container = appProviderContainerOf(this);
-    const QPointer<DiagnosticPage> self(this);
+    const auto self = guardOf(this);
     busy_ = true;
     message_.reset();
     sync();
@@ -541,7 +542,7 @@ QCoro::Task<> DiagnosticPage::clearLogs() {
     if (!store_ || check_.running || busy_) {
         co_return;
     }
-    const QPointer<DiagnosticPage> self(this);
+    const auto self = guardOf(this);
     QWidget* context = this;
     auto asking = showAppAnchoredDialog(context, [context] {
         const QLocale locale = context->locale();

@@ -1,5 +1,6 @@
 #include "core/diagnostics/views/diagnostic_support_dialog.h"
 
+#include "core/di/guard.h"
 #include "core/diagnostics/diagnostic_text.h"
 #include "core/diagnostics/views/diagnostic_icons.h"
 #include "core/diagnostics/views/diagnostic_support_action.h"
@@ -137,7 +138,7 @@ QCoro::Task<> DiagnosticSupportDialog::saveReport() {
     if (container == nullptr) {
         co_return;
     }
-    const QPointer<DiagnosticSupportDialog> self(this);
+    const auto self = guardOf(this);
     save_->setEnabled(false);
     bool failed = false;
     try {

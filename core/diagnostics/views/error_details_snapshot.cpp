@@ -147,9 +147,9 @@ QString messageOf(const ErrorObject& error) {
 
 // nullopt: no reference at the end; an empty optional inside: a malformed one.
 std::optional<std::optional<std::pair<QString, QString>>> referenceAtEnd(const QString& message) {
-    static const QRegularExpression shape(QStringLiteral("\\n\\[([A-Z_]+) \u00B7 ([0-9a-f-]{36})\\]$"));
+    static const QRegularExpression shape(QStringLiteral("\\n\\[([A-Z_]+) \u00B7 ([0-9a-f-]{36})\\]\\z"));
     const QRegularExpressionMatch match = shape.match(message);
-    if (!match.hasMatch() || match.capturedEnd() != message.size()) {
+    if (!match.hasMatch()) {
         return std::nullopt;
     }
     const std::optional<QString> code = safeCode(match.captured(1));

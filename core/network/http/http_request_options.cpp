@@ -22,21 +22,15 @@ QString encodedQuery(const QueryParameters& parameters) {
 QUrl HttpRequestOptions::uri() const {
     QString url = path;
     if (!isAbsolute(url)) {
-        url = baseUrl + path;
-        // Collapse doubled slashes where base and path meet, never in "scheme://".
-        const qsizetype schemeEnd = url.indexOf(QLatin1String("://"));
-        const qsizetype from = schemeEnd < 0 ? 0 : schemeEnd + 3;
-        QString rest = url.mid(from);
-        while (rest.contains(QLatin1String("//"))) {
-            rest.replace(QLatin1String("//"), QLatin1String("/"));
-        }
-        url = url.left(from) + rest;
+        // One slash where base and path meet; the path itself is kept as it is.
+        const bool doubled = baseUrl.endsWith(QLatin1Char('/')) && path.startsWith(QLatin1Char('/'));
+        url = (doubled ? baseUrl.chopped(1) : baseUrl) + path;
     }
     const QString query = encodedQuery(queryParameters);
     if (!query.isEmpty()) {
         url += (url.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?')) + query;
     }
-    return QUrl(url, QUrl::StrictMode).adjusted(QUrl::NormalizePathSegments);
+    return QUrl(url, QUrl::StrictMode);
 }
 
 }  // namespace verdane

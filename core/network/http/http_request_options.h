@@ -45,7 +45,8 @@ struct HttpRequestOptions {
     ResponseType responseType = ResponseType::json;
 
     // The base address and the path joined (an absolute http(s) path stands
-    // alone), the query appended, dot segments resolved.
+    // alone) and the query appended. The path is neither collapsed nor
+    // normalised: ids reach it through apiPathSegment.
     QUrl uri() const;
     bool isCancelled() const { return cancelToken && cancelToken->isCancelled(); }
 };

@@ -1,6 +1,7 @@
 #include "core/network/windows_http/parse_windows_headers.h"
 
 #include "core/error/data_format_exception.h"
+#include "core/utils/patterns/anchored_expression.h"
 
 #include <QRegularExpression>
 
@@ -15,7 +16,7 @@ DataFormatException badLength() {
 }
 
 QString singleLength(const QStringList& values) {
-    static const QRegularExpression digits(QStringLiteral("^\\d+$"));
+    static const QRegularExpression digits = anchoredExpression(QStringLiteral("[0-9]+"));
     std::optional<qint64> length;
     for (const QString& value : values) {
         for (const QString& raw : value.split(QLatin1Char(','))) {

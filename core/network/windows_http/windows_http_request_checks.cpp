@@ -1,6 +1,7 @@
 #include "core/network/windows_http/windows_http_request_checks.h"
 
 #include "core/network/windows_http/windows_http_error.h"
+#include "core/utils/patterns/anchored_expression.h"
 
 #include <QRegularExpression>
 
@@ -19,7 +20,7 @@ bool hasLineBreakOrNul(const QString& text) {
 }  // namespace
 
 void checkTarget(const QUrl& uri, const QString& method) {
-    static const QRegularExpression upperLetters(QStringLiteral("^[A-Z]+$"));
+    static const QRegularExpression upperLetters = anchoredExpression(QStringLiteral("[A-Z]+"));
     if (!uri.isValid() || uri.scheme() != QLatin1String("https") || uri.host().isEmpty() || !uri.userInfo().isEmpty() ||
         uri.hasFragment() || !upperLetters.match(method).hasMatch()) {
         throw invalid("configuration");
@@ -27,7 +28,7 @@ void checkTarget(const QUrl& uri, const QString& method) {
 }
 
 OutgoingHeaders outgoingHeaders(const HttpHeaders& headers) {
-    static const QRegularExpression token(QStringLiteral("^[!#$%&'*+.^_`|~0-9a-z-]+$"));
+    static const QRegularExpression token = anchoredExpression(QStringLiteral("[!#$%&'*+.^_`|~0-9a-z-]+"));
     OutgoingHeaders outgoing;
     for (const HttpHeaders::Entry& entry : headers.entries()) {
         if (entry.value.isNull()) {
@@ -35,9 +36,9 @@ OutgoingHeaders outgoingHeaders(const HttpHeaders& headers) {
         }
         const QString name = entry.name.toLower();
         const QStringList texts = headerValueTexts(entry.value);
-        if (!token.match(name).hasMatch() || std::any_of(texts.begin(), texts.end(), hasLineBreakOrNul) ||
-            name == QLatin1String("host") || name == QLatin1String("transfer-encoding") ||
-            name == QLatin1String("proxy-authorization")) {
+        if (hasLineBreakOrNul(name) || !token.match(name).hasMatch() ||
+            std::any_of(texts.begin(), texts.end(), hasLineBreakOrNul) || name == QLatin1String("host") ||
+            name == QLatin1String("transfer-encoding") || name == QLatin1String("proxy-authorization")) {
             throw invalid("headers");
         }
         outgoing.append({name, texts});
@@ -46,7 +47,7 @@ OutgoingHeaders outgoingHeaders(const HttpHeaders& headers) {
 }
 
 std::optional<qint64> declaredLength(const OutgoingHeaders& headers) {
-    static const QRegularExpression digits(QStringLiteral("^\\d+$"));
+    static const QRegularExpression digits = anchoredExpression(QStringLiteral("[0-9]+"));
     for (const auto& [name, values] : headers) {
         if (name != QLatin1String("content-length")) {
             continue;

@@ -39,7 +39,7 @@ protected:
 
 QString appMarkdownSource(const QString& text) {
     static const QRegularExpression fenced(
-        QStringLiteral("^\\s*```(?:markdown|md)[ \\t]*\\r?\\n([\\s\\S]*?)\\r?\\n```[ \\t]*\\s*$"),
+        QStringLiteral("^\\s*```(?:markdown|md)[ \\t]*\\r?\\n([\\s\\S]*?)\\r?\\n```[ \\t]*\\s*\\z"),
         QRegularExpression::CaseInsensitiveOption);
     const auto match = fenced.match(text);
     if (match.hasMatch() && !match.captured(1).contains(QStringLiteral("```"))) {

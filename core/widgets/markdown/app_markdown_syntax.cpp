@@ -42,7 +42,7 @@ bool isListItem(const QString& line) {
 
 // The fence of a line that opens a fenced code block ("```", "~~~~"), or none.
 QString openingFence(const QString& line) {
-    static const QRegularExpression fence(QStringLiteral("^\\s*(`{3,}|~{3,})(.*)$"));
+    static const QRegularExpression fence(QStringLiteral("^\\s*(`{3,}|~{3,})(.*)\\z"));
     const auto match = fence.match(line);
     if (!match.hasMatch())
         return {};

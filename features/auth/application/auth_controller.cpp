@@ -6,6 +6,7 @@
 #include "core/network/interceptors/auth_session_problem.h"
 #include "features/auth/domain/test_account_policy.h"
 #include "features/auth/infrastructure/auth_api_service.h"
+#include "features/auth/infrastructure/invitation_code_check.h"
 
 #include <stdexcept>
 
@@ -64,19 +65,22 @@ QString AuthController::codeRefusalText(VerificationCodeType type) {
 }
 
 AuthController::AuthController(std::shared_ptr<AuthApiService> api, std::shared_ptr<AuthInterceptor> interceptor,
-                               std::shared_ptr<AuthSessionService> sessions, AuthPushHooks hooks)
+                               std::shared_ptr<AuthSessionService> sessions,
+                               std::shared_ptr<InvitationCodeCheck> invitations, AuthPushHooks hooks)
     : StateNotifier<AuthState>(AuthState{}),
       api_(std::move(api)),
       interceptor_(std::move(interceptor)),
       sessions_(std::move(sessions)),
+      invitations_(std::move(invitations)),
       hooks_(std::move(hooks)) {}
 
 std::shared_ptr<AuthController> AuthController::create(std::shared_ptr<AuthApiService> api,
                                                        std::shared_ptr<AuthInterceptor> interceptor,
                                                        std::shared_ptr<AuthSessionService> sessions,
+                                                       std::shared_ptr<InvitationCodeCheck> invitations,
                                                        AuthPushHooks hooks) {
-    std::shared_ptr<AuthController> controller(
-        new AuthController(std::move(api), std::move(interceptor), std::move(sessions), std::move(hooks)));
+    std::shared_ptr<AuthController> controller(new AuthController(
+        std::move(api), std::move(interceptor), std::move(sessions), std::move(invitations), std::move(hooks)));
     controller->revision_ = QObject::connect(controller->sessions_.get(), &AuthSessionService::sessionRevisionChanged,
                                              controller.get(), [raw = controller.get()] { raw->sessionChanged(); });
     auto checking = controller->checkLoginStatus();
@@ -129,22 +133,27 @@ Failure AuthController::failureFromException(const AppException& error, const st
 }
 
 QCoro::Task<> AuthController::checkLoginStatus() {
-    const auto self = shared_from_this();
+    const auto self = guardOf(this);
+    const std::shared_ptr<AuthInterceptor> interceptor = interceptor_;
+    const std::shared_ptr<AuthSessionService> sessions = sessions_;
+    Completion restored = restored_;
     bool failed = false;
     try {
-        auto checking = interceptor_->isLoggedIn();
+        auto checking = interceptor->isLoggedIn();
         co_await std::move(checking);
-        sessionChanged();
+        if (self) {
+            self->sessionChanged();
+        }
     } catch (...) {
         failed = true;
     }
-    if (failed && mounted() && !sessions_->current()) {
-        update([](AuthState& s) {
+    if (failed && self && !sessions->current()) {
+        self->update([](AuthState& s) {
             s.isLoggedIn = false;
             s.userInfo.reset();
         });
     }
-    restored_.complete();
+    restored.complete();
 }
 
 void AuthController::sessionChanged() {
@@ -194,99 +203,118 @@ QCoro::Task<> AuthController::loginWithCode(QString phoneNumber, QString code, C
 
 QCoro::Task<> AuthController::login(SendLogin send, ConfirmRepair confirmRepair,
                                     std::optional<QString> blockedMessage) {
-    const auto self = shared_from_this();
+    const auto self = guardOf(this);
+    const std::shared_ptr<AuthSessionService> sessions = sessions_;
     setLoading();
     std::exception_ptr error;
     try {
-        auto beginning = sessions_->beginLogin(AuthSessionService::deviceName, std::move(confirmRepair));
+        auto beginning = sessions->beginLogin(AuthSessionService::deviceName, std::move(confirmRepair));
         AuthLoginAttempt attempt = co_await std::move(beginning);
         auto sending = send(attempt.session);
         ApiResponse<AuthResponse> answer = co_await std::move(sending);
-        auto accepting = handleAuthSuccess(std::move(answer), std::move(attempt));
-        co_await std::move(accepting);
+        auto accepting = acceptAuthAnswer(sessions, std::move(answer), std::move(attempt));
+        const bool accepted = co_await std::move(accepting);
+        if (accepted && self) {
+            self->update([](AuthState& s) { s.isLoading = false; });
+        }
         co_return;
     } catch (...) {
         error = std::current_exception();
     }
-    if (!mounted()) {
+    if (!self) {
         co_return;
     }
     try {
         std::rethrow_exception(error);
     } catch (const AuthSessionProblem& problem) {
         if (problem.code() == QLatin1String("AUTH_LOGIN_CANCELLED")) {
-            update([](AuthState& s) {
+            self->update([](AuthState& s) {
                 s.isLoading = false;
                 s.failure.reset();
             });
         } else {
-            report(ServerFailure{problem.message(), problem.code()});
+            self->report(ServerFailure{problem.message(), problem.code()});
         }
     } catch (const AppException& exception) {
-        report(failureFromException(exception, blockedMessage, error));
+        self->report(self->failureFromException(exception, blockedMessage, error));
     } catch (...) {
         if (isProgrammingError(error)) {
             throw;
         }
-        report(UnexpectedFailure{kNotCompleted, causeOf(error)});
+        self->report(UnexpectedFailure{kNotCompleted, causeOf(error)});
     }
 }
 
-QCoro::Task<> AuthController::handleAuthSuccess(ApiResponse<AuthResponse> answer, AuthLoginAttempt attempt) {
+QCoro::Task<bool> AuthController::acceptAuthAnswer(std::shared_ptr<AuthSessionService> sessions,
+                                                   ApiResponse<AuthResponse> answer, AuthLoginAttempt attempt) {
     if (answer.code != 200 || !answer.data) {
         throw ServerException(answer.code == 200 ? kIncompleteSessionAnswer : answer.message,
                               {.code = answer.code, .errorCode = std::nullopt, .data = std::nullopt});
     }
-    auto accepting = sessions_->acceptLogin(answer.data->toJson(), std::move(attempt));
-    const bool accepted = co_await std::move(accepting);
-    if (accepted && mounted()) {
-        update([](AuthState& s) { s.isLoading = false; });
-    }
+    auto accepting = sessions->acceptLogin(answer.data->toJson(), std::move(attempt));
+    co_return co_await std::move(accepting);
 }
 
 QCoro::Task<> AuthController::registerAccount(QString phoneNumber, QString code, std::optional<QString> password,
                                               std::optional<QString> invitationCode) {
-    const auto self = shared_from_this();
+    const auto self = guardOf(this);
+    const std::shared_ptr<AuthSessionService> sessions = sessions_;
+    const std::shared_ptr<AuthApiService> api = api_;
     setLoading();
     std::exception_ptr error;
     try {
-        auto beginning = sessions_->beginLogin(AuthSessionService::deviceName);
+        auto beginning = sessions->beginLogin(AuthSessionService::deviceName);
         AuthLoginAttempt attempt = co_await std::move(beginning);
-        auto sending = api_->registerAccount(
+        auto sending = api->registerAccount(
             RegisterRequest{phoneNumber, code, password, std::nullopt, std::nullopt, invitationCode, attempt.session});
         ApiResponse<AuthResponse> answer = co_await std::move(sending);
-        auto accepting = handleAuthSuccess(std::move(answer), std::move(attempt));
-        co_await std::move(accepting);
+        auto accepting = acceptAuthAnswer(sessions, std::move(answer), std::move(attempt));
+        const bool accepted = co_await std::move(accepting);
+        if (accepted && self) {
+            self->update([](AuthState& s) { s.isLoading = false; });
+        }
         co_return;
     } catch (...) {
         error = std::current_exception();
     }
-    if (!mounted()) {
+    if (!self) {
         co_return;
     }
     try {
         std::rethrow_exception(error);
     } catch (const AuthSessionProblem& problem) {
         if (problem.code() == QLatin1String("AUTH_LOGIN_CANCELLED")) {
-            update([](AuthState& s) {
+            self->update([](AuthState& s) {
                 s.isLoading = false;
                 s.failure.reset();
             });
         } else {
-            report(ServerFailure{problem.message(), problem.code()});
+            self->report(ServerFailure{problem.message(), problem.code()});
         }
     } catch (const AppException& exception) {
-        report(failureFromException(exception, std::nullopt, error));
+        self->report(self->failureFromException(exception, std::nullopt, error));
     } catch (...) {
         if (isProgrammingError(error)) {
             throw;
         }
-        report(UnexpectedFailure{exceptionText(error), causeOf(error)});
+        self->report(UnexpectedFailure{exceptionText(error), causeOf(error)});
+    }
+}
+
+QCoro::Task<std::optional<bool>> AuthController::checkInvitationCode(QString code) {
+    const std::shared_ptr<InvitationCodeCheck> invitations = invitations_;
+    try {
+        auto checking = invitations->validateInvitationCode(std::move(code));
+        const bool accepted = co_await std::move(checking);
+        co_return accepted;
+    } catch (...) {
+        co_return std::nullopt;
     }
 }
 
 QCoro::Task<bool> AuthController::sendVerificationCode(QString phoneNumber, VerificationCodeType type) {
-    const auto self = shared_from_this();
+    const auto self = guardOf(this);
+    const std::shared_ptr<AuthApiService> api = api_;
     setLoading();
     const QString refusal = codeRefusalText(type);
     std::exception_ptr error;
@@ -294,14 +322,14 @@ QCoro::Task<bool> AuthController::sendVerificationCode(QString phoneNumber, Veri
         if (TestAccountPolicy::isTestAccount(phoneNumber)) {
             throw ServerException(refusal, {.code = 403, .errorCode = std::nullopt, .data = std::nullopt});
         }
-        auto sending = api_->sendVerificationCode(SendVerificationCodeRequest{phoneNumber, type});
+        auto sending = api->sendVerificationCode(SendVerificationCodeRequest{phoneNumber, type});
         const ApiResponse<Json> answer = co_await std::move(sending);
         if (answer.code != 200) {
             throw ServerException(answer.message,
                                   {.code = answer.code, .errorCode = std::nullopt, .data = std::nullopt});
         }
-        if (mounted()) {
-            update([](AuthState& s) {
+        if (self) {
+            self->update([](AuthState& s) {
                 s.isLoading = false;
                 s.verificationMessage = QStringLiteral("auth_verification_code_sent");
             });
@@ -310,43 +338,47 @@ QCoro::Task<bool> AuthController::sendVerificationCode(QString phoneNumber, Veri
     } catch (...) {
         error = std::current_exception();
     }
-    if (!mounted()) {
+    if (!self) {
         co_return false;
     }
     try {
         std::rethrow_exception(error);
     } catch (const AppException& exception) {
-        report(failureFromException(exception, refusal, error));
+        self->report(self->failureFromException(exception, refusal, error));
     } catch (...) {
         if (isProgrammingError(error)) {
             throw;
         }
-        report(UnexpectedFailure{exceptionText(error), causeOf(error)});
+        self->report(UnexpectedFailure{exceptionText(error), causeOf(error)});
     }
     co_return false;
 }
 
 QCoro::Task<> AuthController::resetPassword(QString phoneNumber, QString code, QString newPassword) {
-    const auto self = shared_from_this();
+    const auto self = guardOf(this);
+    const std::shared_ptr<AuthApiService> api = api_;
     setLoading();
     std::exception_ptr error;
     try {
         if (TestAccountPolicy::isTestAccount(phoneNumber)) {
             throw ServerException(kResetRefused, {.code = 403, .errorCode = std::nullopt, .data = std::nullopt});
         }
-        auto sending = api_->resetPassword(ResetPasswordRequest{phoneNumber, code, newPassword});
+        auto sending = api->resetPassword(ResetPasswordRequest{phoneNumber, code, newPassword});
         const ApiResponse<Json> answer = co_await std::move(sending);
         if (answer.code != 200) {
             throw ServerException(answer.message,
                                   {.code = answer.code, .errorCode = std::nullopt, .data = std::nullopt});
         }
-        const std::optional<UserInfo>& user = state().userInfo;
+        if (!self) {
+            co_return;
+        }
+        const std::optional<UserInfo>& user = self->state().userInfo;
         if (user && user->phoneNumber == phoneNumber) {
-            auto signingOut = logout(false);
+            auto signingOut = self->logout(false);
             co_await std::move(signingOut);
         }
-        if (mounted()) {
-            update([](AuthState& s) {
+        if (self) {
+            self->update([](AuthState& s) {
                 s.isLoading = false;
                 s.verificationMessage = QStringLiteral("auth_reset_password_success");
             });
@@ -355,23 +387,22 @@ QCoro::Task<> AuthController::resetPassword(QString phoneNumber, QString code, Q
     } catch (...) {
         error = std::current_exception();
     }
-    if (!mounted()) {
+    if (!self) {
         co_return;
     }
     try {
         std::rethrow_exception(error);
     } catch (const AppException& exception) {
-        report(failureFromException(exception, kResetRefused, error));
+        self->report(self->failureFromException(exception, kResetRefused, error));
     } catch (...) {
         if (isProgrammingError(error)) {
             throw;
         }
-        report(UnexpectedFailure{exceptionText(error), causeOf(error)});
+        self->report(UnexpectedFailure{exceptionText(error), causeOf(error)});
     }
 }
 
 QCoro::Task<> AuthController::logout(bool allDevices) {
-    const auto self = shared_from_this();
     if (logoutFlight_.runningAny()) {
         if (allDevices && !logoutAllDevices_) {
             // Joining a logout of this device would report the other devices as signed out.
@@ -388,15 +419,21 @@ QCoro::Task<> AuthController::logout(bool allDevices) {
 }
 
 QCoro::Task<> AuthController::runLogout(bool allDevices) {
-    const auto self = shared_from_this();
-    auto reading = sessions_->credentials();
+    // The sign-out finishes on copies even when the controller is disposed meanwhile.
+    const auto self = guardOf(this);
+    const std::shared_ptr<AuthSessionService> sessions = sessions_;
+    const std::shared_ptr<AuthInterceptor> interceptor = interceptor_;
+    const AuthPushHooks hooks = hooks_;
+    auto reading = sessions->credentials();
     const std::optional<AuthCredentials> credentials = co_await std::move(reading);
     if (credentials && credentials->sessionId()) {
-        auto ending = sessions_->logoutLocally(allDevices, std::nullopt);
+        auto ending = sessions->logoutLocally(allDevices, std::nullopt);
         co_await std::move(ending);
-        setState(AuthState{});
-        if (hooks_.onSessionLoggedOut) {
-            auto hook = hooks_.onSessionLoggedOut(credentials->userId(), *credentials->sessionId());
+        if (self) {
+            self->setState(AuthState{});
+        }
+        if (hooks.onSessionLoggedOut) {
+            auto hook = hooks.onSessionLoggedOut(credentials->userId(), *credentials->sessionId());
             co_await std::move(hook);
         }
     } else {
@@ -404,29 +441,30 @@ QCoro::Task<> AuthController::runLogout(bool allDevices) {
             throw AuthSessionProblem(QStringLiteral("AUTH_LEGACY_RELOGIN_REQUIRED"),
                                      QStringLiteral("请先重新登录，再退出所有设备"));
         }
-        if (hooks_.onBeforeLegacyLogout) {
-            auto hook = hooks_.onBeforeLegacyLogout();
+        if (hooks.onBeforeLegacyLogout) {
+            auto hook = hooks.onBeforeLegacyLogout();
             co_await std::move(hook);
         }
-        auto ending = interceptor_->logout();
+        auto ending = interceptor->logout();
         co_await std::move(ending);
-        setState(AuthState{});
+        if (self) {
+            self->setState(AuthState{});
+        }
     }
-    auto completing = completeLogout();
+    auto completing = completeLogout(sessions, hooks);
     Q_UNUSED(completing);
 }
 
-QCoro::Task<> AuthController::completeLogout() {
-    const auto self = shared_from_this();
+QCoro::Task<> AuthController::completeLogout(std::shared_ptr<AuthSessionService> sessions, AuthPushHooks hooks) {
     try {
-        auto replaying = sessions_->recoverLogouts();
+        auto replaying = sessions->recoverLogouts();
         co_await std::move(replaying);
     } catch (...) {
         co_return;
     }
-    if (hooks_.onAfterLogout) {
+    if (hooks.onAfterLogout) {
         try {
-            auto hook = hooks_.onAfterLogout();
+            auto hook = hooks.onAfterLogout();
             co_await std::move(hook);
         } catch (...) {
         }
@@ -434,35 +472,41 @@ QCoro::Task<> AuthController::completeLogout() {
 }
 
 QCoro::Task<> AuthController::cancelAccount() {
-    const auto self = shared_from_this();
+    const auto self = guardOf(this);
+    const std::shared_ptr<AuthSessionService> sessions = sessions_;
+    const std::shared_ptr<AuthApiService> api = api_;
+    const AuthPushHooks hooks = hooks_;
     setLoading();
     std::exception_ptr error;
     try {
-        auto reading = sessions_->credentials();
+        auto reading = sessions->credentials();
         const std::optional<AuthCredentials> credentials = co_await std::move(reading);
-        if ((!credentials || !credentials->sessionId()) && hooks_.onBeforeLegacyLogout) {
-            auto hook = hooks_.onBeforeLegacyLogout();
+        if ((!credentials || !credentials->sessionId()) && hooks.onBeforeLegacyLogout) {
+            auto hook = hooks.onBeforeLegacyLogout();
             co_await std::move(hook);
         }
-        auto sending = api_->cancelAccount();
+        auto sending = api->cancelAccount();
         const ApiResponse<Json> answer = co_await std::move(sending);
         if (answer.code != 200) {
             throw ServerException(answer.message,
                                   {.code = answer.code, .errorCode = std::nullopt, .data = std::nullopt});
         }
-        auto signingOut = logout(false);
+        if (!self) {
+            co_return;
+        }
+        auto signingOut = self->logout(false);
         co_await std::move(signingOut);
         co_return;
     } catch (...) {
         error = std::current_exception();
     }
-    if (mounted()) {
+    if (self) {
         try {
             std::rethrow_exception(error);
         } catch (const AppException& exception) {
-            report(failureFromException(exception, std::nullopt, error));
+            self->report(self->failureFromException(exception, std::nullopt, error));
         } catch (...) {
-            report(UnexpectedFailure{QStringLiteral("注销账号失败: ") + exceptionText(error), causeOf(error)});
+            self->report(UnexpectedFailure{QStringLiteral("注销账号失败: ") + exceptionText(error), causeOf(error)});
         }
     }
     std::rethrow_exception(error);

@@ -22,6 +22,7 @@ namespace verdane {
 class AppException;
 class AuthApiService;
 class AuthInterceptor;
+class InvitationCodeCheck;
 
 // What the push registration does around a sign-out; each step may be empty.
 struct AuthPushHooks {
@@ -30,7 +31,7 @@ struct AuthPushHooks {
     std::function<QCoro::Task<>()> onAfterLogout;
 };
 
-class AuthController : public StateNotifier<AuthState>, public std::enable_shared_from_this<AuthController> {
+class AuthController : public StateNotifier<AuthState> {
 public:
     using ConfirmRepair = AuthSessionService::ConfirmRepair;
 
@@ -38,6 +39,7 @@ public:
     static std::shared_ptr<AuthController> create(std::shared_ptr<AuthApiService> api,
                                                   std::shared_ptr<AuthInterceptor> interceptor,
                                                   std::shared_ptr<AuthSessionService> sessions,
+                                                  std::shared_ptr<InvitationCodeCheck> invitations,
                                                   AuthPushHooks hooks = {});
 
     QCoro::Task<> loginWithPassword(QString phoneNumber, QString password, ConfirmRepair confirmRepair = {});
@@ -45,6 +47,8 @@ public:
     QCoro::Task<> registerAccount(QString phoneNumber, QString code, std::optional<QString> password = std::nullopt,
                                   std::optional<QString> invitationCode = std::nullopt);
     QCoro::Task<bool> sendVerificationCode(QString phoneNumber, VerificationCodeType type);
+    // Whether the service accepts an inviter's code; none when it cannot say.
+    QCoro::Task<std::optional<bool>> checkInvitationCode(QString code);
     QCoro::Task<> resetPassword(QString phoneNumber, QString code, QString newPassword);
     // Fails with the session store's problems; a logout of all devices asked
     // while a logout of this device runs fails with "AUTH_LOGOUT_IN_PROGRESS".
@@ -64,7 +68,8 @@ public:
 
 private:
     AuthController(std::shared_ptr<AuthApiService> api, std::shared_ptr<AuthInterceptor> interceptor,
-                   std::shared_ptr<AuthSessionService> sessions, AuthPushHooks hooks);
+                   std::shared_ptr<AuthSessionService> sessions, std::shared_ptr<InvitationCodeCheck> invitations,
+                   AuthPushHooks hooks);
 
     using SendLogin = std::function<QCoro::Task<ApiResponse<AuthResponse>>(Json session)>;
 
@@ -73,15 +78,18 @@ private:
     void setLoading();
     void report(Failure failure);
     QCoro::Task<> login(SendLogin send, ConfirmRepair confirmRepair, std::optional<QString> blockedMessage);
-    QCoro::Task<> handleAuthSuccess(ApiResponse<AuthResponse> answer, AuthLoginAttempt attempt);
+    // Stores the sign-in of a successful answer; false when the store did not take it.
+    static QCoro::Task<bool> acceptAuthAnswer(std::shared_ptr<AuthSessionService> sessions,
+                                              ApiResponse<AuthResponse> answer, AuthLoginAttempt attempt);
     QCoro::Task<> runLogout(bool allDevices);
-    QCoro::Task<> completeLogout();
+    static QCoro::Task<> completeLogout(std::shared_ptr<AuthSessionService> sessions, AuthPushHooks hooks);
     Failure failureFromException(const AppException& error, const std::optional<QString>& blockedMessage,
                                  const std::exception_ptr& thrown) const;
 
     std::shared_ptr<AuthApiService> api_;
     std::shared_ptr<AuthInterceptor> interceptor_;
     std::shared_ptr<AuthSessionService> sessions_;
+    std::shared_ptr<InvitationCodeCheck> invitations_;
     AuthPushHooks hooks_;
     SingleFlight<void> logoutFlight_;
     bool logoutAllDevices_ = false;

@@ -6,6 +6,7 @@
 #include "core/network/session/signed_in_user.h"
 #include "features/auth/application/auth_controller.h"
 #include "features/auth/infrastructure/auth_api_service.h"
+#include "features/auth/infrastructure/auth_device_sessions_api.h"
 #include "features/auth/infrastructure/invitation_code_check.h"
 
 namespace verdane {
@@ -16,8 +17,9 @@ const Provider<AuthApiService> authApiServiceProvider{
 // The push registration binds its three steps here when it lands; until then a sign-out has none.
 const Provider<AuthController> authControllerProvider{
     "authControllerProvider", [](Ref& ref) {
-        auto controller = AuthController::create(ref.read(authApiServiceProvider), ref.read(authInterceptorProvider),
-                                                 ref.read(authSessionServiceProvider));
+        auto controller =
+            AuthController::create(ref.read(authApiServiceProvider), ref.read(authInterceptorProvider),
+                                   ref.read(authSessionServiceProvider), ref.read(invitationCodeCheckProvider));
         // The lower layers (media caches, the support action) see the signed-in user id.
         const std::shared_ptr<SignedInUser> signedIn = ref.read(signedInUserProvider);
         const auto publishUser = [signedIn](const AuthState& state) {
@@ -52,6 +54,12 @@ const Provider<QString> currentUserIdProvider{
         ref.read(authControllerProvider);
         const QString id = ref.watch(signedInUserProvider)->state();
         return std::make_shared<QString>(id.isEmpty() ? QStringLiteral("guest") : id);
+    }};
+
+const Provider<AuthDeviceSessionsService> authDeviceSessionsServiceProvider{
+    "authDeviceSessionsServiceProvider", [](Ref& ref) -> std::shared_ptr<AuthDeviceSessionsService> {
+        const QString userId = *ref.watch(currentUserIdProvider);
+        return std::make_shared<AuthDeviceSessionsApi>(ref.read(httpClientProvider), userId);
     }};
 
 const Provider<InvitationCodeCheck> invitationCodeCheckProvider{

@@ -9,6 +9,7 @@ namespace verdane {
 
 class AuthApiService;
 class AuthController;
+class AuthDeviceSessionsService;
 class InvitationCodeCheck;
 struct UserInfo;
 
@@ -20,6 +21,8 @@ extern const Provider<bool> isLoggedInProvider;
 extern const Provider<UserInfo> currentUserProvider;
 // The signed-in user's id, "guest" when signed out.
 extern const Provider<QString> currentUserIdProvider;
+// The sessions of the current account as the service lists them.
+extern const Provider<AuthDeviceSessionsService> authDeviceSessionsServiceProvider;
 // The invitation-code check the registration page asks before registering.
 extern const Provider<InvitationCodeCheck> invitationCodeCheckProvider;
 

@@ -2,6 +2,7 @@
 
 #include "core/error/app_exceptions.h"
 #include "core/network/api/api_client.h"
+#include "core/utils/patterns/anchored_expression.h"
 
 #include <QRegularExpression>
 
@@ -28,7 +29,7 @@ int envelopeCode(const Json& value) {
 InvitationCodeCheck::InvitationCodeCheck(std::shared_ptr<ApiClient> client) : client_(std::move(client)) {}
 
 QCoro::Task<bool> InvitationCodeCheck::validateInvitationCode(QString code) {
-    static const QRegularExpression pattern(QStringLiteral("^[A-Z0-9]{6}$"));
+    static const QRegularExpression pattern = anchoredExpression(QStringLiteral("[A-Z0-9]{6}"));
     const QString normalised = code.trimmed().toUpper();
     if (!pattern.match(normalised).hasMatch()) {
         co_return false;

@@ -1,5 +1,6 @@
 #include "features/auth/presentation/auth_page_support.h"
 
+#include "core/di/guard.h"
 #include "core/diagnostics/views/diagnostic_error_snack_bar.h"
 #include "core/localization/app_inline_text.h"
 #include "core/navigation/app_router.h"
@@ -72,7 +73,7 @@ void showAuthMessage(QWidget* context, const QString& text, bool error, std::chr
 }
 
 QCoro::Task<bool> askAuthQuestion(QWidget* context, QString title, QString message, QString cancel, QString confirm) {
-    QPointer<QWidget> guard(context);
+    const auto shown = guardOf(context);
     auto showing = showAppAnchoredDialog(context, [title, message, cancel, confirm] {
         auto* text = new QLabel(message);
         text->setWordWrap(true);
@@ -87,7 +88,7 @@ QCoro::Task<bool> askAuthQuestion(QWidget* context, QString title, QString messa
         return dialog;
     });
     const std::optional<QVariant> answer = co_await std::move(showing);
-    co_return guard&& answer && answer->toBool();
+    co_return shown&& answer && answer->toBool();
 }
 
 AuthPrimaryButton::AuthPrimaryButton(QString key, QString label, QWidget* parent)

@@ -2,6 +2,7 @@
 
 #include "core/auth/auth_session_providers.h"
 #include "core/auth/auth_session_service.h"
+#include "core/di/guard.h"
 #include "features/auth/application/auth_controller.h"
 #include "features/auth/application/auth_providers.h"
 
@@ -54,14 +55,14 @@ void AuthSessionCoordinator::check() {
 }
 
 QCoro::Task<> AuthSessionCoordinator::runCheck() {
-    QPointer<AuthSessionCoordinator> guard(this);
+    const auto self = guardOf(this);
     running_ = true;
     try {
         const std::shared_ptr<AuthController> controller = container_.read(authControllerProvider);
         auto restoring = controller->restored();
         co_await std::move(restoring);
-        if (guard && guard->foreground()) {
-            const std::shared_ptr<AuthSessionService> sessions = guard->container_.read(authSessionServiceProvider);
+        if (self && self->foreground()) {
+            const std::shared_ptr<AuthSessionService> sessions = self->container_.read(authSessionServiceProvider);
             if (sessions->needsAccessRefresh()) {
                 auto refreshing = sessions->refreshIfNeeded();
                 co_await std::move(refreshing);
@@ -69,8 +70,8 @@ QCoro::Task<> AuthSessionCoordinator::runCheck() {
         }
     } catch (...) {
     }
-    if (guard) {
-        guard->running_ = false;
+    if (self) {
+        self->running_ = false;
     }
 }
 

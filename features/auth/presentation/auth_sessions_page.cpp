@@ -1,20 +1,15 @@
 #include "features/auth/presentation/auth_sessions_page.h"
 
-#include "core/auth/auth_session_providers.h"
-#include "core/auth/auth_session_service.h"
-#include "core/di/provider.h"
+#include "core/di/guard.h"
 #include "core/layout/adaptive_layout.h"
 #include "core/localization/app_inline_text.h"
 #include "core/localization/app_localizations.h"
 #include "core/messages/feature_error.h"
-#include "core/network/api/api_client_providers.h"
-#include "core/network/api/user_api.h"
 #include "core/network/interceptors/auth_session_problem.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/icons/verdane_glyph_icon.h"
 #include "core/widgets/refresh/app_refresh_app_bar.h"
-#include "features/auth/application/auth_controller.h"
-#include "features/auth/application/auth_providers.h"
+#include "features/auth/application/auth_sessions_controller.h"
 #include "features/auth/presentation/auth_icons.h"
 #include "features/auth/presentation/auth_page_support.h"
 
@@ -31,16 +26,6 @@
 
 namespace verdane {
 namespace {
-
-QString textOf(const Json& session, const char* key) {
-    const auto it = session.find(key);
-    return it != session.end() && it->is_string() ? json::toQt(it->get<std::string>()) : QString();
-}
-
-bool flagOf(const Json& session, const char* key) {
-    const auto it = session.find(key);
-    return it != session.end() && it->is_boolean() && it->get<bool>();
-}
 
 char32_t glyphOf(AuthDeviceKind kind) {
     switch (kind) {
@@ -60,9 +45,20 @@ char32_t glyphOf(AuthDeviceKind kind) {
 
 QCoro::Task<> nothingToLoad() { co_return; }
 
+// The failure line: a session store's problem says its own words, anything else goes through the error lookup.
+QString sessionsFailureText(const QWidget* context, const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const AuthSessionProblem& problem) {
+        return problem.message();
+    } catch (...) {
+        return featureError(AppLocalizations::of(context), failure);
+    }
+}
+
 }  // namespace
 
-AuthDeviceKind authSessionDeviceKind(const Json& session, const QString& hostPlatform) {
+AuthDeviceKind authSessionDeviceKind(const AuthDeviceSession& session, const QString& hostPlatform) {
     static const QList<std::pair<QRegularExpression, AuthDeviceKind>> rules{
         {QRegularExpression(QStringLiteral("ipad|tablet|\\bpad\\b|平板")), AuthDeviceKind::tablet},
         {QRegularExpression(QStringLiteral("iphone|\\bios\\b")), AuthDeviceKind::iphone},
@@ -70,13 +66,13 @@ AuthDeviceKind authSessionDeviceKind(const Json& session, const QString& hostPla
          AuthDeviceKind::android},
         {QRegularExpression(QStringLiteral("macos|macbook|windows|linux|desktop|电脑|電腦")), AuthDeviceKind::computer},
     };
-    const QString text = (textOf(session, "platform") + QLatin1Char(' ') + textOf(session, "deviceName")).toLower();
+    const QString text = (session.platform + QLatin1Char(' ') + session.deviceName).toLower();
     for (const auto& [pattern, kind] : rules) {
         if (pattern.match(text).hasMatch()) {
             return kind;
         }
     }
-    if (!flagOf(session, "current")) {
+    if (!session.current) {
         return AuthDeviceKind::unknown;
     }
     if (hostPlatform == QLatin1String("ios")) {
@@ -88,24 +84,18 @@ AuthDeviceKind authSessionDeviceKind(const Json& session, const QString& hostPla
     return AuthDeviceKind::computer;
 }
 
-QIcon authSessionDeviceIcon(const Json& session, const QColor& color) {
+QIcon authSessionDeviceIcon(const AuthDeviceSession& session, const QColor& color) {
     return verdaneGlyphIcon(glyphOf(authSessionDeviceKind(session)), color, 28);
 }
 
 AuthSessionsPage::AuthSessionsPage(ProviderContainer& container, std::function<void()> onBack, QWidget* parent)
-    : QWidget(parent),
-      container_(container),
-      sessions_store_(container.read(authSessionServiceProvider)),
-      controller_(container.read(authControllerProvider)),
-      client_(container.read(httpClientProvider)) {
+    : QWidget(parent), controller_(std::make_shared<AuthSessionsController>(container)) {
     setObjectName(QStringLiteral("auth-sessions-page"));
     const auto theme = AppTheme::of(this);
     AppRefreshAppBar::Params bar;
     bar.title = appInlineText(this, "登录设备", "登入裝置", "Signed-in devices");
     bar.refreshTooltip = appInlineText(this, "刷新设备列表", "重新整理裝置清單", "Refresh device list");
-    bar.refresh = [guard = QPointer<AuthSessionsPage>(this)] {
-        return guard && !guard->loading_ ? guard->load(false) : nothingToLoad();
-    };
+    bar.refresh = [self = guardOf(this)] { return self && !self->loading() ? self->load(false) : nothingToLoad(); };
     if (onBack) {
         bar.route = AppBarRoute{.offersDismissal = true, .maybeClose = std::move(onBack)};
     }
@@ -137,7 +127,7 @@ AuthSessionsPage::AuthSessionsPage(ProviderContainer& container, std::function<v
     signInAgain_ = new QPushButton(appInlineText(this, "重新登录", "重新登入", "Sign in again"));
     signInAgain_->setObjectName(QStringLiteral("auth-session-sign-in-again"));
     connect(signInAgain_, &QPushButton::clicked, this, [this] {
-        auto signingOut = controller_->logout(false);
+        auto signingOut = controller_->signInAgain();
         Q_UNUSED(signingOut);
     });
     legacy->addWidget(signInAgain_, 0, Qt::AlignLeft);
@@ -188,64 +178,37 @@ AuthSessionsPage::AuthSessionsPage(ProviderContainer& container, std::function<v
     layout->setSpacing(0);
     layout->addWidget(appBar);
     layout->addWidget(scroll, 1);
+    controller_->listen(this, [this](const AuthSessionsState& state) { onState(state); });
     render();
     auto first = load(false);
     Q_UNUSED(first);
 }
 
-std::optional<QString> AuthSessionsPage::contextKey() const {
-    const std::optional<AuthCredentials> current = sessions_store_->current();
-    return current ? std::optional(current->contextKey()) : std::nullopt;
+bool AuthSessionsPage::loading() const { return controller_->state().loading; }
+
+const QList<AuthDeviceSession>& AuthSessionsPage::sessions() const { return controller_->state().sessions; }
+
+std::optional<QString> AuthSessionsPage::failureText() const {
+    const std::exception_ptr& failure = controller_->state().failure;
+    return failure ? std::optional(sessionsFailureText(this, failure)) : std::nullopt;
 }
 
-std::optional<QString> AuthSessionsPage::failureText() const { return failure_; }
-
 QCoro::Task<> AuthSessionsPage::load(bool renew) {
-    QPointer<AuthSessionsPage> guard(this);
-    loading_ = true;
-    failure_.reset();
+    const auto controller = controller_;
+    auto loading = controller->load(renew);
+    co_await std::move(loading);
+}
+
+void AuthSessionsPage::onState(const AuthSessionsState& state) {
     render();
-    const std::optional<QString> context = contextKey();
-    const std::shared_ptr<AuthSessionService> store = sessions_store_;
-    const std::shared_ptr<HttpClient> client = client_;
-    const QString userId = *container_.read(currentUserIdProvider);
-    std::vector<Json> loaded;
-    std::exception_ptr error;
-    try {
-        if (renew) {
-            auto renewing = store->refresh(context, true);
-            co_await std::move(renewing);
-        }
-        const UserApi api(client, userId);
-        auto reading = api.get(QStringLiteral("/auth/sessions"));
-        const Json data = co_await std::move(reading);
-        loaded = objectList(data);
-    } catch (...) {
-        error = std::current_exception();
+    if (state.successMessageCode == authSessionRenewedCode) {
+        showAuthMessage(this, appInlineText(this, "登录状态已更新", "登入狀態已更新", "Sign-in renewed"), false);
+        controller_->clearSuccessMessage();
     }
-    if (!guard || guard->contextKey() != context) {
-        co_return;
-    }
-    guard->loading_ = false;
-    if (error) {
-        try {
-            std::rethrow_exception(error);
-        } catch (const AuthSessionProblem& problem) {
-            guard->failure_ = problem.message();
-        } catch (...) {
-            guard->failure_ = featureError(AppLocalizations::of(guard), error);
-        }
-    } else {
-        guard->sessions_ = std::move(loaded);
-        if (renew) {
-            showAuthMessage(guard, appInlineText(guard, "登录状态已更新", "登入狀態已更新", "Sign-in renewed"), false);
-        }
-    }
-    guard->render();
 }
 
 QCoro::Task<> AuthSessionsPage::signOutEverywhere() {
-    QPointer<AuthSessionsPage> guard(this);
+    const auto self = guardOf(this);
     const QString title = appInlineText(this, "退出所有设备", "登出所有裝置", "Sign out of all devices");
     auto asking = askAuthQuestion(
         this, title,
@@ -255,41 +218,27 @@ QCoro::Task<> AuthSessionsPage::signOutEverywhere() {
             "All devices, including this one, will need to sign in again. Their remote notifications will stop. Continue?"),
         appInlineText(this, "取消", "取消", "Cancel"), title);
     const bool confirmed = co_await std::move(asking);
-    if (!confirmed || !guard) {
+    if (!confirmed || !self) {
         co_return;
     }
-    guard->loading_ = true;
-    guard->render();
-    const std::shared_ptr<AuthController> controller = controller_;
-    std::optional<QString> failure;
-    try {
-        auto signingOut = controller->logout(true);
-        co_await std::move(signingOut);
-    } catch (const AuthSessionProblem& problem) {
-        failure = problem.message();
-    } catch (const std::exception& other) {
-        failure = QString::fromUtf8(other.what());
-    }
-    if (guard && failure) {
-        guard->failure_ = failure;
-        guard->loading_ = false;
-        guard->render();
-    }
+    const auto controller = self->controller_;
+    auto signingOut = controller->signOutEverywhere();
+    co_await std::move(signingOut);
 }
 
 void AuthSessionsPage::render() {
-    const std::optional<AuthCredentials> current = sessions_store_->current();
-    const bool withSession = current && current->sessionId();
-    legacyActions_->setVisible(current && !withSession);
-    sessionActions_->setVisible(withSession);
-    renew_->setEnabled(!loading_);
-    signOutAll_->setEnabled(!loading_);
-    signInAgain_->setEnabled(!loading_);
-    const std::optional<QString> logoutAll = sessions_store_->logoutAllFailure();
+    const AuthSessionsState& state = controller_->state();
+    legacyActions_->setVisible(controller_->needsFreshSignIn());
+    sessionActions_->setVisible(controller_->hasDeviceSession());
+    renew_->setEnabled(!state.loading);
+    signOutAll_->setEnabled(!state.loading);
+    signInAgain_->setEnabled(!state.loading);
+    const std::optional<QString> logoutAll = controller_->logoutAllFailure();
     notice_->setVisible(logoutAll.has_value());
     notice_->setText(logoutAll.value_or(QString()));
-    failureLabel_->setVisible(failure_.has_value());
-    failureLabel_->setText(failure_.value_or(QString()));
+    const std::optional<QString> failure = failureText();
+    failureLabel_->setVisible(failure.has_value());
+    failureLabel_->setText(failure.value_or(QString()));
 
     auto* rows = static_cast<QVBoxLayout*>(list_->layout());
     while (QLayoutItem* item = rows->takeAt(0)) {
@@ -298,7 +247,7 @@ void AuthSessionsPage::render() {
     }
     const auto theme = AppTheme::of(this);
     const QLocale locale = AppLocalizations::of(this).locale().toQLocale();
-    for (const Json& session : sessions_) {
+    for (const AuthDeviceSession& session : state.sessions) {
         auto* card = new QFrame;
         card->setObjectName(QStringLiteral("auth-session-card"));
         card->setFrameShape(QFrame::StyledPanel);
@@ -309,16 +258,15 @@ void AuthSessionsPage::render() {
         icon->setPixmap(authSessionDeviceIcon(session, theme->scheme.primary).pixmap(28, 28));
         row->addWidget(icon);
         auto* texts = new QVBoxLayout;
-        const QString name = textOf(session, "deviceName");
+        const QString& name = session.deviceName;
         auto* title = new QLabel(
             name.trimmed().isEmpty() ? appInlineText(this, "未命名设备", "未命名裝置", "Unnamed device") : name);
         title->setObjectName(QStringLiteral("auth-session-title"));
-        QStringList parts{flagOf(session, "active")
+        QStringList parts{session.active
                               ? appInlineText(this, "有效", "有效", "Active")
                               : appInlineText(this, "已退出或到期", "已登出或到期", "Signed out or expired")};
-        const auto refreshed = session.find("lastRefreshedAt");
-        if (refreshed != session.end() && refreshed->is_number()) {
-            const QDateTime at = QDateTime::fromMSecsSinceEpoch(refreshed->get<qint64>()).toLocalTime();
+        if (session.lastRefreshedAt) {
+            const QDateTime at = QDateTime::fromMSecsSinceEpoch(*session.lastRefreshedAt).toLocalTime();
             parts << locale.toString(at.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
                          at.toString(QStringLiteral("HH:mm"));
         }
@@ -327,7 +275,7 @@ void AuthSessionsPage::render() {
         texts->addWidget(title);
         texts->addWidget(subtitle);
         row->addLayout(texts, 1);
-        if (flagOf(session, "current")) {
+        if (session.current) {
             auto* tag = new QLabel(appInlineText(this, "此设备", "此裝置", "This device"));
             tag->setObjectName(QStringLiteral("auth-session-current"));
             row->addWidget(tag);

@@ -2,11 +2,12 @@
 // "Signed-in devices": the account's sessions as the service knows them, this
 // device's marked, a renewal of this device's sign-in on demand and the
 // sign-out of every device. A sign-in from before device sessions is offered
-// a fresh sign-in instead.
-#include "core/json/json.h"
+// a fresh sign-in instead. Its controller reads and signs out.
+#include "features/auth/domain/auth_device_session.h"
 
 #include <QCoroTask>
 #include <QIcon>
+#include <QList>
 #include <QWidget>
 
 #include <functional>
@@ -19,16 +20,16 @@ class QVBoxLayout;
 
 namespace verdane {
 
-class AuthController;
-class AuthSessionService;
-class HttpClient;
+class AuthSessionsController;
+struct AuthSessionsState;
 class ProviderContainer;
 
 enum class AuthDeviceKind { tablet, iphone, android, computer, unknown };
 
 // The kind of a session's device, by its platform and name; `hostPlatform` is the running system's.
-AuthDeviceKind authSessionDeviceKind(const Json& session, const QString& hostPlatform = QStringLiteral("windows"));
-QIcon authSessionDeviceIcon(const Json& session, const QColor& color);
+AuthDeviceKind authSessionDeviceKind(const AuthDeviceSession& session,
+                                     const QString& hostPlatform = QStringLiteral("windows"));
+QIcon authSessionDeviceIcon(const AuthDeviceSession& session, const QColor& color);
 
 class AuthSessionsPage : public QWidget {
     Q_OBJECT
@@ -37,23 +38,18 @@ public:
     explicit AuthSessionsPage(ProviderContainer& container, std::function<void()> onBack = {},
                               QWidget* parent = nullptr);
 
-    bool loading() const { return loading_; }
-    const std::vector<Json>& sessions() const { return sessions_; }
+    bool loading() const;
+    const QList<AuthDeviceSession>& sessions() const;
+    // The failure line as shown, in the page's language.
     std::optional<QString> failureText() const;
     QCoro::Task<> load(bool renew = false);
 
 private:
+    void onState(const AuthSessionsState& state);
     void render();
     QCoro::Task<> signOutEverywhere();
-    std::optional<QString> contextKey() const;
 
-    ProviderContainer& container_;
-    std::shared_ptr<AuthSessionService> sessions_store_;
-    std::shared_ptr<AuthController> controller_;
-    std::shared_ptr<HttpClient> client_;
-    std::vector<Json> sessions_;
-    bool loading_ = true;
-    std::optional<QString> failure_;
+    std::shared_ptr<AuthSessionsController> controller_;
     QVBoxLayout* content_;
     QLabel* failureLabel_;
     QLabel* notice_;

@@ -1,5 +1,6 @@
 #include "features/auth/presentation/login_page.h"
 
+#include "core/di/guard.h"
 #include "core/diagnostics/views/diagnostic_entry.h"
 #include "core/di/provider.h"
 #include "core/localization/app_inline_text.h"
@@ -41,6 +42,12 @@ QWidget* LoginPage::buildContent() {
     column->setSpacing(12);
     // Connection help first: it shows only after repeated connection failures.
     column->addWidget(new DiagnosticEntry);
+    // Why the last sign-in ended, when the service ended it.
+    sessionEnded_ = new QLabel;
+    sessionEnded_->setObjectName(QStringLiteral("login-session-ended"));
+    sessionEnded_->setWordWrap(true);
+    sessionEnded_->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::of(this)->scheme.error.name()));
+    column->addWidget(sessionEnded_);
 
     modeSwitch_ = new QPushButton;
     modeSwitch_->setObjectName(QStringLiteral("login-mode-switch"));
@@ -124,6 +131,15 @@ bool LoginPage::canLogin() const {
 }
 
 void LoginPage::sync() {
+    const std::optional<AuthSessionProblem>& ended = controller_->sessions()->sessionEndReason();
+    sessionEnded_->setVisible(ended.has_value() && !controller_->state().isLoggedIn);
+    if (ended) {
+        sessionEnded_->setText(
+            appInlineText(this, "登录已失效，请重新登录。本机记录会保留。", "登入已失效，請重新登入。本機紀錄會保留。",
+                          "You were signed out: the service no longer accepts this sign-in. Sign in again; the "
+                          "records on this device are kept.") +
+            QStringLiteral(" (") + ended->code() + u')');
+    }
     modeSwitch_->setText(passwordMode_
                              ? appInlineText(this, "使用短信验证码登录", "使用簡訊驗證碼登入", "Use SMS code login")
                              : appInlineText(this, "使用密码登录", "使用密碼登入", "Use password login"));
@@ -148,7 +164,7 @@ void LoginPage::submit() {
     if (!canLogin()) {
         return;
     }
-    const auto repair = [guard = QPointer<LoginPage>(this)] { return confirmRepair(guard); };
+    const auto repair = [self = guardOf(this)] { return confirmRepair(self); };
     if (passwordMode_) {
         auto running = controller_->loginWithPassword(phone_->text(), password_->text(), repair);
         Q_UNUSED(running);
@@ -167,10 +183,11 @@ QCoro::Task<bool> LoginPage::sendCode() {
     co_return co_await std::move(sending);
 }
 
-QCoro::Task<bool> LoginPage::confirmRepair(QPointer<LoginPage> page) {
-    if (!page) {
+QCoro::Task<bool> LoginPage::confirmRepair(Guard<LoginPage> self) {
+    if (!self) {
         co_return false;
     }
+    QWidget* page = self.get();
     auto asking = askAuthQuestion(
         page, appInlineText(page, "修复本机登录", "修復本機登入", "Repair sign-in on this device"),
         appInlineText(

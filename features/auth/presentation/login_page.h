@@ -4,6 +4,7 @@
 // and password reset, and the repair question when the stored sign-in data is
 // damaged. A change from signed out to signed in renews the per-user entries
 // and opens the home section.
+#include "core/di/guard.h"
 #include "features/auth/domain/auth_state.h"
 
 #include <QCoroTask>
@@ -13,6 +14,7 @@
 
 #include <memory>
 
+class QLabel;
 class QPushButton;
 
 namespace verdane {
@@ -41,13 +43,14 @@ private:
     void onState(const AuthState& state);
     void submit();
     QCoro::Task<bool> sendCode();
-    static QCoro::Task<bool> confirmRepair(QPointer<LoginPage> page);
+    static QCoro::Task<bool> confirmRepair(Guard<LoginPage> self);
 
     ProviderContainer& container_;
     std::shared_ptr<AuthController> controller_;
     AuthState previous_;
     bool passwordMode_ = true;
     bool consent_ = false;
+    QLabel* sessionEnded_;
     QPushButton* modeSwitch_;
     AuthTextField* phone_;
     AuthTextField* password_;

@@ -1,12 +1,12 @@
 #include "features/auth/presentation/register_page.h"
 
+#include "core/di/guard.h"
 #include "core/di/provider.h"
 #include "core/localization/app_inline_text.h"
 #include "core/localization/locale_providers.h"
 #include "features/auth/application/auth_controller.h"
 #include "features/auth/application/auth_providers.h"
 #include "features/auth/application/session_cleanup_routines.h"
-#include "features/auth/infrastructure/invitation_code_check.h"
 #include "features/auth/presentation/auth_agreement_row.h"
 #include "features/auth/presentation/auth_page_frame.h"
 #include "features/auth/presentation/auth_page_support.h"
@@ -35,10 +35,7 @@ QString RegisterPage::formatInvitationCode(const QString& text) {
 }
 
 RegisterPage::RegisterPage(ProviderContainer& container, QWidget* parent)
-    : AuthLocalizedPage(parent),
-      container_(container),
-      controller_(container.read(authControllerProvider)),
-      invitations_(container.read(invitationCodeCheckProvider)) {
+    : AuthLocalizedPage(parent), container_(container), controller_(container.read(authControllerProvider)) {
     setObjectName(QStringLiteral("register-page"));
     controller_->listen(this, [this](const AuthState& state) { onState(state); });
     buildNow();
@@ -56,35 +53,13 @@ QWidget* RegisterPage::buildContent() {
     phone_->edit()->setObjectName(QStringLiteral("register-phone-field"));
     column->addWidget(phone_);
 
-    code_ = new VerificationCodeField(controller_,
-                                      {.phone = phone_->edit(),
-                                       .send = [this] { return sendCode(); },
-                                       .validator = [this](const QString& text) -> std::optional<QString> {
-                                           if (text.isEmpty()) {
-                                               return appInlineText(this, "请输入验证码", "請輸入驗證碼",
-                                                                    "Please enter the verification code");
-                                           }
-                                           if (text.size() != 6) {
-                                               return appInlineText(this, "请输入6位验证码", "請輸入6位驗證碼",
-                                                                    "Please enter the 6-digit verification code");
-                                           }
-                                           return std::nullopt;
-                                       },
-                                       .onChanged = rebuild},
-                                      this);
+    code_ = new VerificationCodeField(
+        controller_, {.phone = phone_->edit(), .send = [this] { return sendCode(); }, .onChanged = rebuild}, this);
     code_->field()->edit()->setObjectName(QStringLiteral("register-code-field"));
     column->addWidget(code_);
 
-    password_ = new AuthTextField({.label = appInlineText(this, "密码（可选）", "密碼（可選）", "Password (optional)"),
-                                   .obscure = true,
-                                   .validator = [this](const QString& text) -> std::optional<QString> {
-                                       if (!text.isEmpty() && text.size() < 6) {
-                                           return appInlineText(this, "密码长度至少6位", "密碼長度至少6位",
-                                                                "Password must be at least 6 characters");
-                                       }
-                                       return std::nullopt;
-                                   },
-                                   .onChanged = rebuild});
+    password_ = validatedPasswordField(this, appInlineText(this, "密码（可选）", "密碼（可選）", "Password (optional)"),
+                                       false, rebuild);
     password_->edit()->setObjectName(QStringLiteral("register-password-field"));
     column->addWidget(password_);
 
@@ -206,7 +181,7 @@ QCoro::Task<> RegisterPage::submit() {
     if (!canRegister() || !validate()) {
         co_return;
     }
-    QPointer<RegisterPage> guard(this);
+    const auto self = guardOf(this);
     const QString phone = phone_->text();
     const QString code = code_->field()->text();
     const QString password = password_->text();
@@ -215,13 +190,9 @@ QCoro::Task<> RegisterPage::submit() {
     if (!invitation.isEmpty()) {
         checkingInvitation_ = true;
         sync();
-        std::optional<bool> accepted;
-        try {
-            auto checking = invitations_->validateInvitationCode(invitation);
-            accepted = co_await std::move(checking);
-        } catch (...) {
-        }
-        if (!guard) {
+        auto checking = controller->checkInvitationCode(invitation);
+        const std::optional<bool> accepted = co_await std::move(checking);
+        if (!self) {
             co_return;
         }
         checkingInvitation_ = false;

@@ -18,7 +18,6 @@ class AuthController;
 class AuthPageFrame;
 class AuthPrimaryButton;
 class AuthTextField;
-class InvitationCodeCheck;
 class ProviderContainer;
 class VerificationCodeField;
 
@@ -43,7 +42,6 @@ private:
 
     ProviderContainer& container_;
     std::shared_ptr<AuthController> controller_;
-    std::shared_ptr<InvitationCodeCheck> invitations_;
     bool consent_ = false;
     bool checkingInvitation_ = false;
     AuthTextField* phone_;

@@ -1,5 +1,6 @@
 #include "features/auth/presentation/reset_password_page.h"
 
+#include "core/di/guard.h"
 #include "core/di/provider.h"
 #include "core/localization/app_inline_text.h"
 #include "core/localization/locale_providers.h"
@@ -11,6 +12,7 @@
 #include "features/auth/presentation/auth_page_support.h"
 #include "features/auth/presentation/auth_text_field.h"
 #include "features/auth/presentation/verification_code_field.h"
+#include "core/utils/patterns/anchored_expression.h"
 
 #include <QCoroTimer>
 #include <QPointer>
@@ -44,7 +46,7 @@ QWidget* ResetPasswordPage::buildContent() {
 
     phone_ = validatedPhoneField(this, rebuild);
     phone_->edit()->setObjectName(QStringLiteral("reset-phone-field"));
-    static const QRegularExpression mainlandNumber(QStringLiteral("^1[0-9]{10}$"));
+    static const QRegularExpression mainlandNumber = anchoredExpression(QStringLiteral("1[0-9]{10}"));
     if (const auto& user = controller_->state().userInfo;
         openedWhileSignedIn_ && user && mainlandNumber.match(user->phoneNumber).hasMatch()) {
         phone_->setText(user->phoneNumber);
@@ -55,36 +57,12 @@ QWidget* ResetPasswordPage::buildContent() {
                                       {.phone = phone_->edit(),
                                        .send = [this] { return sendCode(); },
                                        .onBlocked = [this] { showBlocked(); },
-                                       .validator = [this](const QString& text) -> std::optional<QString> {
-                                           if (text.isEmpty()) {
-                                               return appInlineText(this, "请输入验证码", "請輸入驗證碼",
-                                                                    "Please enter the verification code");
-                                           }
-                                           if (text.size() != 6) {
-                                               return appInlineText(this, "请输入6位验证码", "請輸入6位驗證碼",
-                                                                    "Please enter the 6-digit verification code");
-                                           }
-                                           return std::nullopt;
-                                       },
                                        .onChanged = rebuild},
                                       this);
     code_->field()->edit()->setObjectName(QStringLiteral("reset-code-field"));
     column->addWidget(code_);
 
-    password_ = new AuthTextField({.label = appInlineText(this, "新密码", "新密碼", "New Password"),
-                                   .obscure = true,
-                                   .validator = [this](const QString& text) -> std::optional<QString> {
-                                       if (text.isEmpty()) {
-                                           return appInlineText(this, "请输入新密码", "請輸入新密碼",
-                                                                "Please enter a new password");
-                                       }
-                                       if (text.size() < 6) {
-                                           return appInlineText(this, "密码长度至少6位", "密碼長度至少6位",
-                                                                "Password must be at least 6 characters");
-                                       }
-                                       return std::nullopt;
-                                   },
-                                   .onChanged = rebuild});
+    password_ = validatedPasswordField(this, appInlineText(this, "新密码", "新密碼", "New Password"), true, rebuild);
     password_->edit()->setObjectName(QStringLiteral("reset-password-field"));
     column->addWidget(password_);
     confirmation_ = new AuthTextField(
@@ -203,11 +181,11 @@ void ResetPasswordPage::onState(const AuthState& state) {
 }
 
 QCoro::Task<> ResetPasswordPage::leaveAfterSuccess() {
-    QPointer<ResetPasswordPage> guard(this);
+    const auto self = guardOf(this);
     auto waiting = QCoro::sleepFor(std::chrono::seconds(1));
     co_await std::move(waiting);
-    if (guard) {
-        authGo(guard, QStringLiteral("/login"));
+    if (self) {
+        authGo(self.get(), QStringLiteral("/login"));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "features/foreground_sync/domain/sync_changes_answer.h"
 
 #include "core/error/data_format_exception.h"
+#include "core/utils/patterns/anchored_expression.h"
 
 #include <QRegularExpression>
 
@@ -13,7 +14,7 @@ namespace {
 }
 
 bool isSyncCursor(const QString& cursor) {
-    static const QRegularExpression pattern(QStringLiteral("^(0|[1-9][0-9]{0,18})$"));
+    static const QRegularExpression pattern = anchoredExpression(QStringLiteral("0|[1-9][0-9]{0,18}"));
     return pattern.match(cursor).hasMatch();
 }
 

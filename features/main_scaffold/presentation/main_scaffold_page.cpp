@@ -1,6 +1,7 @@
 #include "features/main_scaffold/presentation/main_scaffold_page.h"
 
 #include "core/widgets/icons/verdane_glyph_icon.h"
+#include "core/di/guard.h"
 #include "core/di/provider.h"
 #include "core/layout/adaptive_layout.h"
 #include "core/localization/app_inline_text.h"
@@ -17,6 +18,7 @@
 #include "core/widgets/feedback/network_status_title.h"
 #include "core/widgets/icons/animated_assistant_icon.h"
 #include "core/widgets/refresh/desktop_refresh_button.h"
+#include "features/main_scaffold/application/drawer_account_name.h"
 #include "features/main_scaffold/application/main_scaffold_providers.h"
 #include "features/main_scaffold/application/main_section_refresh.h"
 #include "features/main_scaffold/application/main_section_title.h"
@@ -265,7 +267,7 @@ void MainScaffoldPage::build(const Shape& shape) {
     }
 }
 
-QCoro::Task<> MainScaffoldPage::refreshIfShown(QPointer<MainScaffoldPage> page, MainDestination destination) {
+QCoro::Task<> MainScaffoldPage::refreshIfShown(Guard<MainScaffoldPage> page, MainDestination destination) {
     if (page) {
         auto refreshing = page->refreshDestination(destination);
         co_await std::move(refreshing);
@@ -281,7 +283,7 @@ QWidget* MainScaffoldPage::buildAppBar(const Shape& shape, bool expanded) {
     row->setContentsMargins(4, 0, 4, 0);
     if (expanded) {
         auto* refresh = new DesktopRefreshButton(
-            [self = QPointer(this), destination = section.destination] { return refreshIfShown(self, destination); },
+            [self = guardOf(this), destination = section.destination] { return refreshIfShown(self, destination); },
             appInlineText(this, "刷新", "重新整理", "Refresh"));
         refresh->setObjectName(QStringLiteral("desktop-refresh-button"));
         row->addWidget(refresh);
@@ -534,8 +536,8 @@ void MainScaffoldPage::openSecondaryRoute(const QString& target) {
 }
 
 void MainScaffoldPage::showHiddenFeatureMenu(QList<SideNavigationItem> hidden) {
-    [](QPointer<MainScaffoldPage> self, QList<SideNavigationItem> entries) -> QCoro::Task<> {
-        const QColor highlight = AppTheme::of(self)->scheme.secondaryContainer;
+    [](Guard<MainScaffoldPage> self, QList<SideNavigationItem> entries) -> QCoro::Task<> {
+        const QColor highlight = AppTheme::of(self.get())->scheme.secondaryContainer;
         // A named builder: a lambda temporary inside the co_await expression is destroyed twice by g++ 12.
         AppDialogBuilder builder = [entries, highlight]() -> QWidget* {
             auto* list = new QWidget;
@@ -558,19 +560,19 @@ void MainScaffoldPage::showHiddenFeatureMenu(QList<SideNavigationItem> hidden) {
             }
             return list;
         };
-        auto sheet = showAppAdaptiveModalBottomSheet(self, std::move(builder));
+        auto sheet = showAppAdaptiveModalBottomSheet(self.get(), std::move(builder));
         auto chosen = co_await std::move(sheet);
         if (!self || !chosen) {
             co_return;
         }
         const int index = chosen->toInt();
         // After the sheet has gone, and only while the scaffold is shown.
-        QTimer::singleShot(0, self, [self, action = entries.value(index).onTap] {
+        QTimer::singleShot(0, self.get(), [self, action = entries.value(index).onTap] {
             if (self && action) {
                 action();
             }
         });
-    }(QPointer(this), std::move(hidden));
+    }(guardOf(this), std::move(hidden));
 }
 
 void MainScaffoldPage::openDrawer() {
@@ -588,7 +590,7 @@ void MainScaffoldPage::openDrawer() {
                 self->router_->push(target);
             }
         },
-        overlay);
+        *container_.read(drawerAccountNameProvider), overlay);
     drawer->setParent(overlay);
     drawer->setGeometry(0, 0, drawer->width(), height());
     drawer_ = overlay;

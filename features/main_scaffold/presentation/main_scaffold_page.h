@@ -4,6 +4,7 @@
 // the drawer button, drag-select bottom bar) or, in the expanded landscape
 // layout, beside the side navigation. A page that is not a section's root is
 // shown alone in the compact layout.
+#include "core/di/guard.h"
 #include "features/main_scaffold/domain/main_destination.h"
 #include "features/main_scaffold/presentation/drag_select_navigation_bar.h"
 #include "features/main_scaffold/presentation/expanded_route_entrance.h"
@@ -49,7 +50,7 @@ public:
     void openSecondaryRoute(const QString& target);
     // The refresh of the expanded layout's refresh button.
     QCoro::Task<> refreshDestination(MainDestination destination);
-    static QCoro::Task<> refreshIfShown(QPointer<MainScaffoldPage> page, MainDestination destination);
+    static QCoro::Task<> refreshIfShown(Guard<MainScaffoldPage> page, MainDestination destination);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

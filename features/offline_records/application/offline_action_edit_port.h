@@ -2,7 +2,7 @@
 // The edit action dialog's way into the offline queue of the signed-in
 // account: an action that is still an editable queued draft is rewritten in
 // the queue, and its new images are kept as device copies.
-#include "features/verdane/presentation/widgets/action_edit_offline_port.h"
+#include "features/verdane/application/action_edit_offline_port.h"
 
 #include <memory>
 

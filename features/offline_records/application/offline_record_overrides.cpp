@@ -6,6 +6,7 @@
 #include "features/offline_records/infrastructure/offline_record_drafts.h"
 #include "features/offline_records/infrastructure/offline_record_repositories.h"
 #include "features/verdane/application/verdane_providers.h"
+#include "features/verdane/application/verdane_queued_record_check.h"
 #include "features/offline_records/presentation/offline_queue_banner.h"
 #include "features/offline_records/presentation/offline_queue_page.h"
 #include "features/verdane/presentation/pages/verdane_home_hooks.h"

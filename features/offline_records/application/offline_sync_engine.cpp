@@ -42,27 +42,6 @@ QStringList offlineSyncIds(const std::vector<OfflineOperation>& operations) {
     return ids;
 }
 
-// The records a practice entry carries besides itself, by the lists of its payload.
-QStringList offlineSyncNestedIds(const OfflineOperation& operation) {
-    QStringList ids;
-    if (operation.entityType != OfflineEntityType::practiceEntry) {
-        return ids;
-    }
-    const Json payload = operation.payload();
-    for (const auto& [list, key] : {std::pair{"actions", "actionId"}, std::pair{"commitments", "commitmentId"}}) {
-        const auto found = payload.find(list);
-        if (found == payload.end() || !found->is_array()) {
-            continue;
-        }
-        for (const Json& element : *found) {
-            if (element.is_object() && element.contains(key) && element[key].is_string()) {
-                ids.push_back(json::toQt(element[key].get<std::string>()));
-            }
-        }
-    }
-    return ids;
-}
-
 // How many actions of a queued practice entry show the image; anything but one
 // cannot take its uploaded name.
 int offlineSyncImageHolders(const OfflineOperation& operation, const QString& path) {
@@ -179,7 +158,7 @@ std::vector<OfflineOperation> OfflineSyncEngine::selectBatch(const std::vector<O
     std::map<QString, const OfflineOperation*> owners;
     for (const OfflineOperation& operation : operations) {
         owners[operation.recordId] = &operation;
-        for (const QString& nested : offlineSyncNestedIds(operation)) {
+        for (const QString& nested : offlineNestedRecordIds(operation)) {
             owners[nested] = &operation;
         }
     }

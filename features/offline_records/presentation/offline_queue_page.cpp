@@ -10,6 +10,7 @@
 #include "core/widgets/paged_list/quiet_read_placeholder.h"
 #include "core/widgets/refresh/app_refresh_app_bar.h"
 #include "core/widgets/refresh/refresh_snack_bar.h"
+#include "features/auth/application/auth_providers.h"
 #include "features/goals/domain/entities/goal_entities.h"
 #include "features/goals/presentation/widgets/edit_goal_dialog.h"
 #include "features/offline_records/application/offline_operations_feed.h"
@@ -33,6 +34,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace verdane {
@@ -105,6 +107,14 @@ OfflineQueuePage::OfflineQueuePage(ProviderContainer& container, Options options
     auto* emptyText = new QLabel(appFeatureText(this, QStringLiteral("所有本地记录已同步")));
     emptyText->setObjectName(QStringLiteral("offline-queue-empty"));
     empty_ = offlineQueueCentred(emptyText);
+    auto* signedOutText = new QLabel(appInlineText(
+        this, "已退出登录。本机记录会保留，重新登录这个账号后继续同步。",
+        "已登出。本機紀錄會保留，重新登入這個帳號後繼續同步。",
+        "You are signed out. The records stay on this device and sync once you sign in to this account again."));
+    signedOutText->setObjectName(QStringLiteral("offline-queue-signed-out"));
+    signedOutText->setWordWrap(true);
+    signedOutText->setAlignment(Qt::AlignCenter);
+    signedOut_ = offlineQueueCentred(signedOutText);
 
     auto* body = new QWidget;
     cards_ = new QVBoxLayout(body);
@@ -120,7 +130,7 @@ OfflineQueuePage::OfflineQueuePage(ProviderContainer& container, Options options
 
     auto* stateHolder = new QWidget;
     states_ = new QStackedLayout(stateHolder);
-    for (QWidget* state : {placeholder_, errorHolder_, empty_, listPage_}) {
+    for (QWidget* state : {placeholder_, errorHolder_, empty_, signedOut_, listPage_}) {
         states_->addWidget(state);
     }
     auto* layout = new QVBoxLayout(this);
@@ -139,7 +149,23 @@ OfflineQueuePage::OfflineQueuePage(ProviderContainer& container, Options options
         render();
     };
     operationsSubscription_ = container_.listen(offlineOperationsProvider, follow);
+    // The page shows one account's records: once that account is signed out
+    // (or another signs in) it leaves, or says so where it cannot leave.
+    owner_ = *container_.read(currentUserIdProvider);
+    userSubscription_ = container_.listen(currentUserIdProvider, [this] {
+        if (ownerSignedIn()) {
+            return;
+        }
+        render();
+        if (options_.onBack) {
+            QTimer::singleShot(0, this, [this] { options_.onBack(); });
+        }
+    });
     follow();
+}
+
+bool OfflineQueuePage::ownerSignedIn() const {
+    return owner_ != QLatin1String("guest") && *container_.read(currentUserIdProvider) == owner_;
 }
 
 // Never-sent records, and records the service refused for good (their edit is queued anew).
@@ -150,6 +176,10 @@ bool OfflineQueuePage::canEdit(const OfflineOperation& operation) const {
 }
 
 void OfflineQueuePage::render() {
+    if (!ownerSignedIn()) {
+        states_->setCurrentWidget(signedOut_);
+        return;
+    }
     const AsyncValue<OfflineOperationList>& value = operations_->state();
     if (!value.hasValue() && !value.hasError()) {
         states_->setCurrentWidget(placeholder_);

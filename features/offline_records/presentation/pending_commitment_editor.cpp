@@ -1,5 +1,6 @@
 #include "features/offline_records/presentation/pending_commitment_editor.h"
 
+#include "core/di/guard.h"
 #include "core/localization/app_inline_text.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
@@ -128,14 +129,14 @@ std::optional<Json> PendingCommitmentEditor::editedPayload() {
 }
 
 QCoro::Task<> PendingCommitmentEditor::pickDeadline() {
-    const QPointer<PendingCommitmentEditor> self(this);
+    const auto self = guardOf(this);
     const QDate first = QDateTime::fromMSecsSinceEpoch(createdAtMs_).date();
     auto pickingDay = showAppAdaptiveDatePicker(this, first, deadline_.date(), QDate(first.year() + 10, 1, 1));
     const std::optional<QDate> day = co_await std::move(pickingDay);
     if (!self || !day) {
         co_return;
     }
-    auto pickingTime = showAppAdaptiveTimePicker(self.data(), self->deadline_.time());
+    auto pickingTime = showAppAdaptiveTimePicker(self.get(), self->deadline_.time());
     const std::optional<QTime> time = co_await std::move(pickingTime);
     if (!self || !time) {
         co_return;

@@ -1,5 +1,6 @@
 #include "features/privacy/application/privacy_consent_controller.h"
 
+#include "core/di/guard.h"
 #include "core/network/snapshots/read_timeout.h"
 #include "features/privacy/domain/privacy_notice.h"
 
@@ -27,7 +28,7 @@ QCoro::Task<> restorePrevious(std::shared_ptr<PreferencesStore> preferences,
     }
 }
 
-QCoro::Task<bool> save(QPointer<PrivacyConsentController> controller, std::shared_ptr<PreferencesStore> preferences,
+QCoro::Task<bool> save(Guard<PrivacyConsentController> controller, std::shared_ptr<PreferencesStore> preferences,
                        std::chrono::milliseconds limit) {
     const std::optional<PreferencesStore::Value> previous = preferences->value(consentKey());
     bool stored = false;
@@ -72,7 +73,7 @@ QCoro::Task<bool> PrivacyConsentController::accept() {
         auto promise = std::make_shared<QPromise<bool>>();
         promise->start();
         saving_ = promise->future();
-        settle(save(QPointer(this), preferences_, writeLimit_), promise);
+        settle(save(guardOf(this), preferences_, writeLimit_), promise);
     }
     QFuture<bool> saving = *saving_;
     co_return co_await saving;

@@ -1,5 +1,6 @@
 #include "features/privacy/presentation/privacy_consent_page.h"
 
+#include "core/di/guard.h"
 #include "core/widgets/icons/verdane_glyph_icon.h"
 #include "core/icons/verdane_icons.h"
 #include "core/localization/app_inline_text.h"
@@ -200,7 +201,7 @@ void PrivacyConsentPage::accept() {
     saving_ = true;
     saveFailed_ = false;
     rebuild();
-    [](QPointer<PrivacyConsentPage> page, std::shared_ptr<PrivacyConsentController> controller) -> QCoro::Task<> {
+    [](Guard<PrivacyConsentPage> page, std::shared_ptr<PrivacyConsentController> controller) -> QCoro::Task<> {
         auto accepting = controller->accept();
         const bool accepted = co_await std::move(accepting);
         if (!page) {
@@ -209,7 +210,7 @@ void PrivacyConsentPage::accept() {
         page->saving_ = false;
         page->saveFailed_ = !accepted;
         page->rebuild();
-    }(QPointer(this), controller_);
+    }(guardOf(this), controller_);
 }
 
 }  // namespace verdane

@@ -1,6 +1,7 @@
 #include "features/verdane/application/verdane_controller.h"
 
 #include "core/auth/single_flight.h"
+#include "core/platform/settled.h"
 #include "features/verdane/application/verdane_failure_text.h"
 #include "features/verdane/domain/repositories/commitment_repository.h"
 
@@ -16,25 +17,6 @@ constexpr int verdanePageSize = 50;
 constexpr int verdaneSnapshotPageSize = 100;
 constexpr qint64 verdanePendingGraceMs = 24LL * 60 * 60 * 1000;
 constexpr qint64 verdaneStaleAfterMs = 30 * 1000;
-
-// The outcome of a task that was started at once and is awaited later, so
-// that two reads run side by side.
-template <typename T>
-struct VerdaneSettled {
-    std::optional<T> value;
-    std::exception_ptr error;
-};
-
-template <typename T>
-QCoro::Task<VerdaneSettled<T>> verdaneSettled(QCoro::Task<T> task) {
-    VerdaneSettled<T> settled;
-    try {
-        settled.value.emplace(co_await std::move(task));
-    } catch (...) {
-        settled.error = std::current_exception();
-    }
-    co_return settled;
-}
 
 void verdaneShowPage(VerdaneState& state, const ActionsPageResponse& page) {
     state.currentPage = page.currentPage;
@@ -96,8 +78,8 @@ QCoro::Task<> ActionController::loadInitialData() {
         s.isLoadingActions = true;
         s.isLoadingCommitments = true;
     });
-    auto pageReading = verdaneSettled(actions_->getCachedActionsPage(1, verdanePageSize));
-    auto commitmentsReading = verdaneSettled(commitments_->getCachedCommitments());
+    auto pageReading = settled(actions_->getCachedActionsPage(1, verdanePageSize));
+    auto commitmentsReading = settled(commitments_->getCachedCommitments());
     auto page = co_await std::move(pageReading);
     auto commitments = co_await std::move(commitmentsReading);
     if (!self) {
@@ -169,7 +151,7 @@ QCoro::Task<ActionController::AuthoritativeData> ActionController::synchronizeAl
 QCoro::Task<ActionController::AuthoritativeData> ActionController::runSynchronization(bool publishFirstPage) {
     const auto self = guardOf(this);
     if (publishFirstPage) {
-        auto fetching = verdaneSettled(actions_->getActions(true, 1, verdanePageSize));
+        auto fetching = settled(actions_->getActions(true, 1, verdanePageSize));
         const auto first = co_await std::move(fetching);
         if (!self) {
             co_return AuthoritativeData{};
@@ -186,7 +168,7 @@ QCoro::Task<ActionController::AuthoritativeData> ActionController::runSynchroniz
 
     std::vector<std::exception_ptr> errors;
     QList<domain::ActionEntity> actions;
-    auto snapshotting = verdaneSettled(actions_->synchronizeActions(verdaneSnapshotPageSize));
+    auto snapshotting = settled(actions_->synchronizeActions(verdaneSnapshotPageSize));
     auto snapshot = co_await std::move(snapshotting);
     if (!self) {
         co_return AuthoritativeData{};
@@ -209,7 +191,7 @@ QCoro::Task<ActionController::AuthoritativeData> ActionController::runSynchroniz
     }
 
     QList<domain::CommitmentEntity> commitments;
-    auto downloading = verdaneSettled(commitments_->getCommitments(true));
+    auto downloading = settled(commitments_->getCommitments(true));
     auto downloaded = co_await std::move(downloading);
     if (!self) {
         co_return AuthoritativeData{};
@@ -263,7 +245,7 @@ void ActionController::applyAuthoritativeData(const AuthoritativeData& data) {
         s.isLoadingActions = false;
         s.isLoadingCommitments = false;
         s.failure = data.failure;
-        s.successMessage.clear();
+        s.successMessageCode.clear();
     });
 }
 
@@ -281,8 +263,8 @@ QCoro::Task<bool> ActionController::refreshHomePage() {
 
 QCoro::Task<bool> ActionController::runHomeRefresh() {
     const auto self = guardOf(this);
-    auto pageReading = verdaneSettled(actions_->getActions(true, 1, verdanePageSize));
-    auto commitmentsReading = verdaneSettled(commitments_->getCommitments(true));
+    auto pageReading = settled(actions_->getActions(true, 1, verdanePageSize));
+    auto commitmentsReading = settled(commitments_->getCommitments(true));
     const auto page = co_await std::move(pageReading);
     const auto commitments = co_await std::move(commitmentsReading);
     if (page.error || commitments.error || !self) {
@@ -343,8 +325,7 @@ QCoro::Task<> ActionController::loadMoreActions() {
     const auto self = guardOf(this);
     const int generation = ++pageGeneration_;
     update([](VerdaneState& s) { s.isLoadingMoreActions = true; });
-    auto fetching =
-        verdaneSettled(actions_->getActions(loadMoreFromServer_, int(state().currentPage) + 1, verdanePageSize));
+    auto fetching = settled(actions_->getActions(loadMoreFromServer_, int(state().currentPage) + 1, verdanePageSize));
     const auto page = co_await std::move(fetching);
     if (!self || pageGeneration_ != generation) {
         co_return;
@@ -385,7 +366,7 @@ void ActionController::toggleCommitmentsModuleCollapsed() {
 }
 
 void ActionController::clearSuccessMessage() {
-    update([](VerdaneState& s) { s.successMessage.clear(); });
+    update([](VerdaneState& s) { s.successMessageCode.clear(); });
 }
 
 void ActionController::clearError() {

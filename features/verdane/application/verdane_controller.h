@@ -2,8 +2,8 @@
 // The controller behind the home page: it shows the cached first page at
 // once, then synchronises every action and commitment in the background, and
 // runs the home page's refreshes, paging, search and writes. Outcomes go into
-// the state (`successMessage`, `failure`), never out as errors, except for a
-// refused action deletion.
+// the state (`successMessageCode`, `failure`), never out as errors, except for
+// a refused action deletion and a save that the signed-in account outlived.
 //
 // Other features call in: the change feed runs `refreshHomePage`; the offline
 // sync, the practice journal, the action edit dialog and the commitment
@@ -15,6 +15,7 @@
 
 #include <QCoroTask>
 #include <QDateTime>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -62,6 +63,13 @@ public:
     void clearSearch();
     // True when the service (or the offline queue) accepted the action.
     QCoro::Task<bool> createAction(domain::CreateActionRequest request);
+    // Keeps device copies of the picked images with the request (through the
+    // offline port, when there is one) and creates the action, with a new id
+    // and the clock's time when the request has none; true once accepted.
+    // Everything the save needs is read before the copies are made: when the
+    // signed-in account changes meanwhile, the copies are removed again and
+    // it fails with an UnauthorizedException, creating nothing.
+    QCoro::Task<bool> createActionWithImages(domain::CreateActionRequest request, QStringList images);
     QCoro::Task<bool> updateAction(domain::UpdateActionRequest request);
     // Fails with the deletion's error: a BusinessException unchanged (the
     // state is left alone), any other error after it went into the state.
@@ -73,6 +81,10 @@ public:
     QCoro::Task<> deleteCommitment(QString commitmentId);
     // Marks the AI analyses of the loaded actions as read; never fails.
     QCoro::Task<> clearAllAiAnalysisUnreadFlags();
+    // Whether this account holds an AI analysis of the action (false when the
+    // lookup fails), and whether it is marked unread (storage failures reach the caller).
+    QCoro::Task<bool> hasAiAnalysis(QString actionId);
+    QCoro::Task<bool> isAiAnalysisUnread(QString actionId);
 
 private:
     struct AuthoritativeData;
@@ -84,10 +96,10 @@ private:
     QCoro::Task<AuthoritativeData> runSynchronization(bool publishFirstPage);
     void applyAuthoritativeData(const AuthoritativeData& data);
     QCoro::Task<bool> runHomeRefresh();
-    QCoro::Task<> publishFirstPageAfterWrite(QString successMessage);
+    QCoro::Task<> publishFirstPageAfterWrite(QString successCode);
     QCoro::Task<CommitmentsAndFirstPage> refreshCommitmentsAndFirstActionPage(bool forceRefresh);
     QCoro::Task<> writeCommitment(QString commitmentId, CommitmentWrite write);
-    void publishCommitmentsAndFirstPage(const CommitmentsAndFirstPage& fresh, QString successMessage);
+    void publishCommitmentsAndFirstPage(const CommitmentsAndFirstPage& fresh, QString successCode);
     void setCommitments(VerdaneState& state, const QList<domain::CommitmentEntity>& commitments) const;
     QList<domain::CommitmentEntity> pendingCommitmentsFrom(const QList<domain::CommitmentEntity>& commitments) const;
 

@@ -1,17 +1,20 @@
 // The controller's search and writes. Each write reports its outcome in the
-// state: a success text for the home page to show, or the failure.
+// state: a success code whose text the home page shows, or the failure.
 #include "core/auth/single_flight.h"
 #include "core/di/provider.h"
 #include "core/error/app_exceptions.h"
+#include "core/platform/settled.h"
 #include "core/network/media/media_providers.h"
 #include "core/network/upload/file_api_service.h"
-#include "core/storage/storage_providers.h"
-#include "core/storage/storage_service.h"
+#include "features/auth/application/auth_providers.h"
+#include "features/verdane/application/action_edit_offline_port.h"
 #include "features/verdane/application/verdane_controller.h"
 #include "features/verdane/application/verdane_failure_text.h"
 #include "features/verdane/application/verdane_providers.h"
 #include "features/verdane/domain/repositories/commitment_repository.h"
 #include "features/verdane/domain/services/ai_analysis_service.h"
+
+#include <QUuid>
 
 namespace verdane {
 
@@ -21,37 +24,8 @@ namespace {
 
 constexpr int verdaneWritePageSize = 50;
 
-template <typename T>
-struct VerdaneWriteOutcome {
-    std::optional<T> value;
-    std::exception_ptr error;
-};
-
-template <typename T>
-QCoro::Task<VerdaneWriteOutcome<T>> verdaneWriteOutcome(QCoro::Task<T> task) {
-    VerdaneWriteOutcome<T> outcome;
-    try {
-        outcome.value.emplace(co_await std::move(task));
-    } catch (...) {
-        outcome.error = std::current_exception();
-    }
-    co_return outcome;
-}
-
-// The error of a write without a result, or null.
-struct VerdaneWriteError {
-    std::exception_ptr error;
-};
-
-QCoro::Task<VerdaneWriteError> verdaneWriteError(QCoro::Task<> task) {
-    VerdaneWriteError outcome;
-    try {
-        co_await std::move(task);
-    } catch (...) {
-        outcome.error = std::current_exception();
-    }
-    co_return outcome;
-}
+// A save given up because another account signed in while it ran.
+const QString verdaneAccountChangedText = QStringLiteral("账号已切换，请重新打开");
 
 bool verdaneIsBusinessRefusal(const std::exception_ptr& error) {
     try {
@@ -93,7 +67,7 @@ QCoro::Task<> ActionController::searchActions(domain::ActionSearchFilters filter
         s.searchSeedIds = filters.seedIds.value_or(QList<qint64>{});
         s.searchCustomSeedIds = filters.customSeedIds.value_or(QStringList{});
     });
-    auto searching = verdaneWriteOutcome(actions_->searchActions(std::move(filters)));
+    auto searching = settled(actions_->searchActions(std::move(filters)));
     const auto results = co_await std::move(searching);
     if (!self || searchGeneration_ != generation) {
         co_return;
@@ -122,9 +96,9 @@ void ActionController::clearSearch() {
 
 // ---- action writes
 
-QCoro::Task<> ActionController::publishFirstPageAfterWrite(QString successMessage) {
+QCoro::Task<> ActionController::publishFirstPageAfterWrite(QString successCode) {
     const auto self = guardOf(this);
-    auto fetching = verdaneWriteOutcome(actions_->getActions(true, 1, verdaneWritePageSize));
+    auto fetching = settled(actions_->getActions(true, 1, verdaneWritePageSize));
     const auto page = co_await std::move(fetching);
     if (!self) {
         co_return;
@@ -134,13 +108,13 @@ QCoro::Task<> ActionController::publishFirstPageAfterWrite(QString successMessag
             verdaneShowFirstPage(s, *page.value);
         }
         s.failure.reset();
-        s.successMessage = successMessage;
+        s.successMessageCode = successCode;
     });
 }
 
 QCoro::Task<bool> ActionController::createAction(domain::CreateActionRequest request) {
     const auto self = guardOf(this);
-    auto creating = verdaneWriteOutcome(actions_->createAction(std::move(request)));
+    auto creating = settled(actions_->createAction(std::move(request)));
     const auto created = co_await std::move(creating);
     if (!self) {
         co_return !created.error;
@@ -150,15 +124,47 @@ QCoro::Task<bool> ActionController::createAction(domain::CreateActionRequest req
         update([&](VerdaneState& s) { s.failure = failure; });
         co_return false;
     }
-    auto tail = publishFirstPageAfterWrite(QStringLiteral("行为记录成功"));
+    auto tail = publishFirstPageAfterWrite(verdaneOutcome::actionCreated);
     co_await std::move(tail);
     co_return true;
 }
 
+QCoro::Task<bool> ActionController::createActionWithImages(domain::CreateActionRequest request, QStringList images) {
+    const auto self = guardOf(this);
+    const QString owner = *container_.read(currentUserIdProvider);
+    const std::shared_ptr<ActionEditOfflinePort> offline = container_.read(actionEditOfflinePortProvider);
+    if (!request.actionId) {
+        request.actionId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    }
+    if (!request.createdAt) {
+        request.createdAt = clock_();
+    }
+    // The copies travel with the request; the write path uploads them.
+    QStringList copies = images;
+    const bool keepsCopies = offline && !images.isEmpty();
+    if (keepsCopies) {
+        auto retaining = offline->retain(images);
+        copies = co_await std::move(retaining);
+        if (!self || *self->container_.read(currentUserIdProvider) != owner) {
+            auto removing = offline->remove(copies);
+            co_await std::move(removing);
+            throw UnauthorizedException(verdaneAccountChangedText);
+        }
+    }
+    request.localImagePaths = copies;
+    auto creating = self->createAction(std::move(request));
+    const bool created = co_await std::move(creating);
+    if (!created && keepsCopies) {
+        auto removing = offline->remove(copies);
+        co_await std::move(removing);
+    }
+    co_return created;
+}
+
 QCoro::Task<bool> ActionController::updateAction(domain::UpdateActionRequest request) {
     const auto self = guardOf(this);
-    auto updating = verdaneWriteError(actions_->updateAction(std::move(request)));
-    const VerdaneWriteError updatingOutcome = co_await std::move(updating);
+    auto updating = settled(actions_->updateAction(std::move(request)));
+    const Settled<void> updatingOutcome = co_await std::move(updating);
     const std::exception_ptr error = updatingOutcome.error;
     if (!self) {
         co_return !error;
@@ -168,7 +174,7 @@ QCoro::Task<bool> ActionController::updateAction(domain::UpdateActionRequest req
         update([&](VerdaneState& s) { s.failure = failure; });
         co_return false;
     }
-    auto tail = publishFirstPageAfterWrite(QStringLiteral("行为更新成功"));
+    auto tail = publishFirstPageAfterWrite(verdaneOutcome::actionUpdated);
     co_await std::move(tail);
     co_return true;
 }
@@ -176,13 +182,13 @@ QCoro::Task<bool> ActionController::updateAction(domain::UpdateActionRequest req
 QCoro::Task<> ActionController::deleteAction(QString actionId) {
     const auto self = guardOf(this);
     const auto actions = actions_;
-    auto reading = verdaneWriteOutcome(actions->getActionDetail(actionId));
+    auto reading = settled(actions->getActionDetail(actionId));
     const auto detail = co_await std::move(reading);
     if (!self) {
         co_return;
     }
-    auto deleting = verdaneWriteError(actions->deleteAction(actionId));
-    const VerdaneWriteError deletingOutcome = co_await std::move(deleting);
+    auto deleting = settled(actions->deleteAction(actionId));
+    const Settled<void> deletingOutcome = co_await std::move(deleting);
     std::exception_ptr error = deletingOutcome.error;
     if (!self) {
         if (error) {
@@ -208,7 +214,7 @@ QCoro::Task<> ActionController::deleteAction(QString actionId) {
             const Failure failure = verdaneFailure(error);
             update([&](VerdaneState& s) {
                 s.failure = failure;
-                s.successMessage.clear();
+                s.successMessageCode.clear();
             });
         }
         std::rethrow_exception(error);
@@ -219,7 +225,7 @@ QCoro::Task<> ActionController::deleteAction(QString actionId) {
         s.pendingCommitments.removeIf(ownedByDeleted);
         s.allCommitments.removeIf(ownedByDeleted);
     });
-    auto tail = publishFirstPageAfterWrite(QStringLiteral("行为已删除"));
+    auto tail = publishFirstPageAfterWrite(verdaneOutcome::actionDeleted);
     co_await std::move(tail);
 }
 
@@ -228,9 +234,9 @@ QCoro::Task<> ActionController::deleteAction(QString actionId) {
 QCoro::Task<ActionController::CommitmentsAndFirstPage> ActionController::refreshCommitmentsAndFirstActionPage(
     bool forceRefresh) {
     auto commitmentsReading =
-        verdaneWriteOutcome(forceRefresh ? commitments_->getCommitments(true) : commitments_->getCachedCommitments());
-    auto pageReading = verdaneWriteOutcome(forceRefresh ? actions_->getActions(true, 1, verdaneWritePageSize)
-                                                        : actions_->getCachedActionsPage(1, verdaneWritePageSize));
+        settled(forceRefresh ? commitments_->getCommitments(true) : commitments_->getCachedCommitments());
+    auto pageReading = settled(forceRefresh ? actions_->getActions(true, 1, verdaneWritePageSize)
+                                            : actions_->getCachedActionsPage(1, verdaneWritePageSize));
     auto commitments = co_await std::move(commitmentsReading);
     auto page = co_await std::move(pageReading);
     if (commitments.error) {
@@ -242,18 +248,18 @@ QCoro::Task<ActionController::CommitmentsAndFirstPage> ActionController::refresh
     co_return CommitmentsAndFirstPage{.actions = std::move(*page.value), .commitments = std::move(*commitments.value)};
 }
 
-void ActionController::publishCommitmentsAndFirstPage(const CommitmentsAndFirstPage& fresh, QString successMessage) {
+void ActionController::publishCommitmentsAndFirstPage(const CommitmentsAndFirstPage& fresh, QString successCode) {
     update([&](VerdaneState& s) {
         verdaneShowFirstPage(s, fresh.actions);
         setCommitments(s, fresh.commitments);
         s.failure.reset();
-        s.successMessage = successMessage;
+        s.successMessageCode = successCode;
     });
 }
 
 QCoro::Task<bool> ActionController::createCommitment(domain::CreateCommitmentRequest request) {
     const auto self = guardOf(this);
-    auto creating = verdaneWriteOutcome(commitments_->createCommitment(std::move(request)));
+    auto creating = settled(commitments_->createCommitment(std::move(request)));
     const auto created = co_await std::move(creating);
     if (!self) {
         co_return !created.error;
@@ -263,8 +269,8 @@ QCoro::Task<bool> ActionController::createCommitment(domain::CreateCommitmentReq
         update([&](VerdaneState& s) { s.failure = failure; });
         co_return false;
     }
-    const QString success = QStringLiteral("承诺创建成功");
-    auto reading = verdaneWriteOutcome(refreshCommitmentsAndFirstActionPage(false));
+    const QString success = verdaneOutcome::commitmentCreated;
+    auto reading = settled(refreshCommitmentsAndFirstActionPage(false));
     const auto fresh = co_await std::move(reading);
     if (!self) {
         co_return true;
@@ -275,7 +281,7 @@ QCoro::Task<bool> ActionController::createCommitment(domain::CreateCommitmentReq
         // Accepted: a retry would make a second commitment. The list catches up later.
         update([&](VerdaneState& s) {
             s.failure.reset();
-            s.successMessage = success;
+            s.successMessageCode = success;
         });
     }
     co_return true;
@@ -294,9 +300,9 @@ QCoro::Task<> ActionController::deleteCommitment(QString commitmentId) {
 QCoro::Task<> ActionController::writeCommitment(QString commitmentId, CommitmentWrite write) {
     const auto self = guardOf(this);
     auto writing =
-        verdaneWriteError(write == CommitmentWrite::complete ? commitments_->completeCommitment(std::move(commitmentId))
-                                                             : commitments_->deleteCommitment(std::move(commitmentId)));
-    const VerdaneWriteError writingOutcome = co_await std::move(writing);
+        settled(write == CommitmentWrite::complete ? commitments_->completeCommitment(std::move(commitmentId))
+                                                   : commitments_->deleteCommitment(std::move(commitmentId)));
+    const Settled<void> writingOutcome = co_await std::move(writing);
     const std::exception_ptr error = writingOutcome.error;
     if (!self) {
         co_return;
@@ -307,8 +313,8 @@ QCoro::Task<> ActionController::writeCommitment(QString commitmentId, Commitment
         co_return;
     }
     const QString success =
-        write == CommitmentWrite::complete ? QStringLiteral("承诺已履行") : QStringLiteral("承诺删除成功");
-    auto reading = verdaneWriteOutcome(refreshCommitmentsAndFirstActionPage(true));
+        write == CommitmentWrite::complete ? verdaneOutcome::commitmentFulfilled : verdaneOutcome::commitmentDeleted;
+    auto reading = settled(refreshCommitmentsAndFirstActionPage(true));
     const auto fresh = co_await std::move(reading);
     if (!self) {
         co_return;
@@ -318,7 +324,7 @@ QCoro::Task<> ActionController::writeCommitment(QString commitmentId, Commitment
     } else {
         update([&](VerdaneState& s) {
             s.failure.reset();
-            s.successMessage = success;
+            s.successMessageCode = success;
         });
     }
 }
@@ -327,16 +333,27 @@ QCoro::Task<> ActionController::writeCommitment(QString commitmentId, Commitment
 
 QCoro::Task<> ActionController::clearAllAiAnalysisUnreadFlags() {
     try {
-        const auto storage = container_.read(storageServiceProvider);
         const auto analyses = container_.read(aiAnalysisServiceProvider);
         const QList<domain::ActionEntity> actions = state().actions;
         for (const auto& action : actions) {
-            auto writing = storage->set(analyses->unreadKey(action.id), false);
+            auto writing = analyses->markAsRead(action.id);
             co_await std::move(writing);
         }
     } catch (...) {
         // A flag that stays set shows its mark again; nothing to report.
     }
+}
+
+QCoro::Task<bool> ActionController::hasAiAnalysis(QString actionId) {
+    const auto analyses = container_.read(aiAnalysisServiceProvider);
+    auto asking = analyses->hasAnalysis(std::move(actionId));
+    co_return co_await std::move(asking);
+}
+
+QCoro::Task<bool> ActionController::isAiAnalysisUnread(QString actionId) {
+    const auto analyses = container_.read(aiAnalysisServiceProvider);
+    auto asking = analyses->isUnread(std::move(actionId));
+    co_return co_await std::move(asking);
 }
 
 }  // namespace verdane

@@ -9,9 +9,10 @@
 #include "features/auth/application/auth_providers.h"
 #include "features/verdane/application/history_read_gate.h"
 #include "features/verdane/domain/repositories/commitment_repository.h"
-#include "features/verdane/domain/services/ai_analysis_service.h"
 #include "features/verdane/infrastructure/action_local_datasource_impl.h"
+#include "features/verdane/infrastructure/ai_analysis_service_impl.h"
 #include "features/verdane/infrastructure/action_repository_impl.h"
+#include "features/verdane/infrastructure/commitment_detail_api.h"
 #include "features/verdane/infrastructure/commitment_repository_impl.h"
 #include "features/verdane/infrastructure/commitment_local_datasource_impl.h"
 #include "features/verdane/infrastructure/verdane_api_service.h"
@@ -97,6 +98,12 @@ const Provider<domain::CommitmentRepository> commitmentRepositoryProvider{
         return (*wrap)(ref, std::move(online));
     }};
 
+const Provider<domain::CommitmentDetailReader> commitmentDetailReaderProvider{
+    "commitmentDetailReaderProvider", [](Ref& ref) -> std::shared_ptr<domain::CommitmentDetailReader> {
+        const QString userId = *ref.watch(currentUserIdProvider);
+        return std::make_shared<domain::CommitmentDetailApi>(ref.read(apiClientProvider)->httpClient(), userId);
+    }};
+
 const Provider<ActionController::Clock> verdaneClockProvider{
     "verdaneClockProvider",
     [](Ref&) { return std::make_shared<ActionController::Clock>([] { return QDateTime::currentDateTime(); }); }};
@@ -115,10 +122,10 @@ const Provider<ActionController> actionControllerProvider{
 const Provider<ActionController>& verdaneControllerProvider = actionControllerProvider;
 
 const Provider<AiAnalysisService> aiAnalysisServiceProvider{
-    "aiAnalysisServiceProvider", [](Ref& ref) {
+    "aiAnalysisServiceProvider", [](Ref& ref) -> std::shared_ptr<AiAnalysisService> {
         const QString userId = *ref.watch(currentUserIdProvider);
-        return std::make_shared<AiAnalysisService>(ref.read(databaseProvider), ref.read(storageServiceProvider),
-                                                   userId);
+        return std::make_shared<AiAnalysisServiceImpl>(ref.read(databaseProvider), ref.read(storageServiceProvider),
+                                                       userId);
     }};
 
 const Provider<PracticeInvalidation> practiceInvalidationProvider{

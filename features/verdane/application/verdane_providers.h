@@ -2,8 +2,9 @@
 // The container entries of actions and commitments, built for the current
 // account: every entry depends on the current user id, so a sign-in,
 // sign-out or switch of account rebuilds the REST client, the stores, the
-// repositories, the history read gate, the controller and the AI-analysis
-// service. Sign-in and sign-out also renew the controller explicitly.
+// repositories, the commitment detail reader, the history read gate, the
+// controller and the AI-analysis service. Sign-in and sign-out also renew the
+// controller explicitly.
 #include "core/di/provider.h"
 #include "features/verdane/application/verdane_controller.h"
 
@@ -21,6 +22,7 @@ namespace domain {
 class VerdaneApiService;
 class ActionRepository;
 class CommitmentRepository;
+class CommitmentDetailReader;
 class ActionRemoteDatasource;
 class CommitmentRemoteDatasource;
 class ActionLocalDatasource;
@@ -51,6 +53,8 @@ extern const Provider<CommitmentRepositoryWrapper> commitmentRepositoryWrapperPr
 
 extern const Provider<domain::ActionRepository> actionRepositoryProvider;
 extern const Provider<domain::CommitmentRepository> commitmentRepositoryProvider;
+// The service's version of one commitment, for the current account.
+extern const Provider<domain::CommitmentDetailReader> commitmentDetailReaderProvider;
 
 // The controller's clock: the local time now. Tests give one they move by hand.
 extern const Provider<ActionController::Clock> verdaneClockProvider;

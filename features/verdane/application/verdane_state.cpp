@@ -54,7 +54,7 @@ QString VerdaneState::toString() const {
         QStringLiteral("searchStartDate: ") + verdaneStateOptional(searchStartDate, dateText),
         QStringLiteral("searchEndDate: ") + verdaneStateOptional(searchEndDate, dateText),
         QStringLiteral("failure: ") + verdaneStateOptional(failure, [](const Failure& f) { return f.toString(); }),
-        QStringLiteral("successMessage: ") + successMessage,
+        QStringLiteral("successMessageCode: ") + successMessageCode,
     };
     return QStringLiteral("VerdaneState(") + fields.join(QStringLiteral(", ")) + QLatin1Char(')');
 }
@@ -84,7 +84,7 @@ size_t qHash(const VerdaneState& state, size_t seed) {
     seed = combine(seed, optionalHash(state.searchStartDate, [](const QDateTime& d) { return qHash(d); }));
     seed = combine(seed, optionalHash(state.searchEndDate, [](const QDateTime& d) { return qHash(d); }));
     seed = combine(seed, optionalHash(state.failure, [](const Failure& f) { return f.hash(); }));
-    seed = combine(seed, state.successMessage);
+    seed = combine(seed, state.successMessageCode);
     return seed;
 }
 

@@ -14,6 +14,16 @@
 
 namespace verdane {
 
+// The outcome codes a write sets into `successMessageCode`.
+namespace verdaneOutcome {
+inline const QString actionCreated = QStringLiteral("verdane_action_create_success");
+inline const QString actionUpdated = QStringLiteral("verdane_action_update_success");
+inline const QString actionDeleted = QStringLiteral("verdane_action_delete_success");
+inline const QString commitmentCreated = QStringLiteral("verdane_commitment_create_success");
+inline const QString commitmentFulfilled = QStringLiteral("verdane_commitment_fulfilled_success");
+inline const QString commitmentDeleted = QStringLiteral("verdane_commitment_delete_success");
+}  // namespace verdaneOutcome
+
 struct VerdaneState {
     // The loaded window of actions, in the order each operation states.
     QList<domain::ActionEntity> actions;
@@ -43,8 +53,9 @@ struct VerdaneState {
     std::optional<QDateTime> searchEndDate;
     // The last failure for the page to show, in words a user can read.
     std::optional<Failure> failure;
-    // The last success text (a Simplified Chinese source text), "" when none.
-    QString successMessage;
+    // The code of the last successful write (verdaneOutcome), "" when none;
+    // the home page shows its text.
+    QString successMessageCode;
 
     bool operator==(const VerdaneState&) const = default;
 

@@ -7,6 +7,7 @@
 #include "core/error/platform_errors.h"
 #include "core/json/lenient_json.h"
 #include "core/network/api/request_extra.h"
+#include "core/network/api/service_envelope.h"
 #include "core/network/api/user_api.h"
 #include "core/network/http/response_decoding.h"
 #include "core/network/snapshots/read_snapshot.h"
@@ -30,14 +31,6 @@ struct VerdaneServiceCall {
     std::chrono::milliseconds boundedReadLimit;
 };
 
-// The service's own envelope: an integer code and a text message, data as it came
-// (a reference into the response, which must outlive it).
-struct VerdaneApiResponse {
-    qint64 code = 0;
-    QString message;
-    const Json& data;
-};
-
 // The decoded body; a list page arrives as bytes and is decoded where the caller chose.
 Json verdaneDecodedBody(const HttpResponse& response) {
     if (const auto* bytes = std::get_if<QByteArray>(&response.data)) {
@@ -50,21 +43,9 @@ Json verdaneDecodedBody(const HttpResponse& response) {
     return response.json();
 }
 
-VerdaneApiResponse readVerdaneEnvelope(const Json& body) {
-    if (!body.is_object()) {
-        throw FormatException(QStringLiteral("Invalid API response format"));
-    }
-    const Json& code = fields::at(body, "code");
-    if (!code.is_number_integer()) {
-        throw TypeError(
-            QStringLiteral("type '%1' is not a subtype of type 'int' of 'code'").arg(json::jsonKindName(code)));
-    }
-    return {code.get<qint64>(), fields::requireText(body, "message"), fields::at(body, "data")};
-}
-
 // The envelope's data on success; a ServerException with the envelope's message otherwise.
 const Json& verdaneSuccessData(const Json& body, bool needsData, bool conflictIsBusiness = false) {
-    const VerdaneApiResponse envelope = readVerdaneEnvelope(body);
+    const ServiceEnvelope envelope = ServiceEnvelope::read(body);
     if (conflictIsBusiness && envelope.code == 409) {
         throw BusinessException(envelope.message);
     }
@@ -121,7 +102,7 @@ const Json& verdaneSuccessData(const Json& body, bool needsData, bool conflictIs
     } catch (const BusinessException&) {
         throw;
     } catch (...) {
-        throw ServerException(prefix + errorText(caught));
+        rethrowPrefixed<ServerException>(prefix);
     }
 }
 
@@ -224,7 +205,7 @@ QCoro::Task<QList<CommitmentEntity>> downloadCommitmentPages(VerdaneServiceCall 
         const HttpResponse response = co_await std::move(reading);
         auto decoding = decodedOffThread(response, [](const Json& decoded) { return decoded; });
         const Json body = co_await std::move(decoding);
-        const VerdaneApiResponse envelope = readVerdaneEnvelope(body);
+        const ServiceEnvelope envelope = ServiceEnvelope::read(body);
         if (envelope.code != 200 || !envelope.data.is_object()) {
             throw ServerException(envelope.message);
         }

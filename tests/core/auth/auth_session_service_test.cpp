@@ -119,6 +119,14 @@ TEST_F(AuthSessionServiceTest, LoginAnswersOutsideTheSessionRulesChangeNothing) 
              a["authSession"]["sessionId"] =
                  json::toStd(json::toQt(a["authSession"]["sessionId"].get<std::string>()).toUpper());
          }},
+        {"session id ending in a line feed",
+         [](Json& a) { a["authSession"]["sessionId"] = a["authSession"]["sessionId"].get<std::string>() + "\n"; }},
+        {"session id ending in a carriage return and line feed",
+         [](Json& a) { a["authSession"]["sessionId"] = a["authSession"]["sessionId"].get<std::string>() + "\r\n"; }},
+        {"line feed inside the session id",
+         [](Json& a) {
+             a["authSession"]["sessionId"] = a["authSession"]["sessionId"].get<std::string>().replace(8, 1, "\n");
+         }},
         {"foreign installation", [](Json& a) { a["authSession"]["installationId"] = "another-installation"; }},
         {"inactive session", [](Json& a) { a["authSession"]["active"] = false; }},
         {"expiresIn 0", [](Json& a) { a["expiresIn"] = 0; }},

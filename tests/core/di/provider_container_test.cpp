@@ -1,7 +1,9 @@
 #include "core/di/provider.h"
 #include "core/error/platform_errors.h"
+#include "tests/support/qt_printers.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -86,6 +88,71 @@ TEST(ProviderContainer, InvalidateRebuildsDependantsAndTellsListeners) {
     subscription.close();
     container.invalidate(baseProvider);
     EXPECT_EQ(heard, 1);
+}
+
+// A listener may end the container it listens to (dispose it, or delete it as
+// the owner of a window would); the notification stops there instead of going
+// on into entries that the end has freed.
+TEST(ProviderContainer, AListenerThatEndsTheContainerStopsTheNotification) {
+    enum class Trigger { invalidate, notifierChange };
+    enum class End { dispose, destroy };
+    for (const Trigger trigger : {Trigger::invalidate, Trigger::notifierChange}) {
+        for (const End end : {End::dispose, End::destroy}) {
+            SCOPED_TRACE(testing::Message() << "trigger " << int(trigger) << ", end " << int(end));
+            auto* container = new ProviderContainer;
+            const QPointer<ProviderContainer> remaining(container);
+            QStringList heard;
+            std::vector<ProviderSubscription> subscriptions;
+            const auto endContainer = [&] {
+                if (end == End::dispose) {
+                    container->dispose();
+                } else {
+                    delete container;
+                }
+            };
+            std::shared_ptr<StateController<int>> count;
+            if (trigger == Trigger::invalidate) {
+                container->read(doubledProvider);
+                // The base entry is dropped first, then the doubled one that watches it.
+                subscriptions.push_back(container->listen(baseProvider, [&] {
+                    heard.push_back(QStringLiteral("base"));
+                    endContainer();
+                }));
+                subscriptions.push_back(
+                    container->listen(doubledProvider, [&] { heard.push_back(QStringLiteral("doubled")); }));
+                container->invalidate(baseProvider);
+            } else {
+                count = container->read(countProvider);
+                container->read(countTimesTenProvider);
+                // Watchers are rebuilt before the changed entry's own listeners hear of it.
+                subscriptions.push_back(container->listen(countTimesTenProvider, [&] {
+                    heard.push_back(QStringLiteral("watcher"));
+                    endContainer();
+                }));
+                subscriptions.push_back(
+                    container->listen(countProvider, [&] { heard.push_back(QStringLiteral("count")); }));
+                count->setState(2);
+            }
+            EXPECT_EQ(heard,
+                      QStringList{trigger == Trigger::invalidate ? QStringLiteral("base") : QStringLiteral("watcher")});
+            EXPECT_EQ(remaining.isNull(), end == End::destroy);
+            if (remaining) {
+                EXPECT_THROW(remaining->read(baseProvider), StateError);
+                delete remaining.data();
+            }
+        }
+    }
+}
+
+TEST(ProviderContainer, ListenersCancelledDuringANotificationAreNotCalled) {
+    ProviderContainer container;
+    container.read(doubledProvider);
+    int laterCalls = 0;
+    ProviderSubscription later;
+    auto first = container.listen(baseProvider, [&] { later.close(); });
+    later = container.listen(doubledProvider, [&] { ++laterCalls; });
+    container.invalidate(baseProvider);
+    EXPECT_EQ(laterCalls, 0);
 }
 
 TEST(ProviderContainer, NotifierChangeRebuildsWatchers) {

@@ -109,6 +109,14 @@ TEST_F(SupportDiagnosticTest, FiltersTheEnvironmentTheTimesAndTheCheck) {
          Json{{"state", "partial"}}},
         {"flag that is not a boolean", with({{"persistentLogAvailable", "yes"}}), "persistentLogAvailable",
          std::nullopt},
+        {"os version", with({{"environment", {{"osVersion", "10.0.22631"}}}}), "environment",
+         Json{{"osVersion", "10.0.22631"}}},
+        {"os version ending in a line feed", with({{"environment", {{"osVersion", "10.0.22631\n"}}}}), "environment",
+         Json::object()},
+        {"os version ending in CR LF", with({{"environment", {{"osVersion", "10.0.22631\r\n"}}}}), "environment",
+         Json::object()},
+        {"line feed inside the os version", with({{"environment", {{"osVersion", "10.0\n.22631"}}}}), "environment",
+         Json::object()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

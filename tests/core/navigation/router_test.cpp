@@ -147,6 +147,29 @@ TEST(RoutePattern, FillsParametersAsSingleSegments) {
               QStringLiteral("a/b"));
 }
 
+TEST(RoutePattern, MatchesTheWholePathOnly) {
+    struct Case {
+        const char* pattern;
+        const char* path;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"/goals", "/goals", true},
+        {"/goals", "/goals\n", false},
+        {"/goals", "/goals\r\n", false},
+        {"/goals", "/go\nals", false},
+        {"/goals", "\n/goals", false},
+        {"/inspirations/:id", "/inspirations/7", true},
+        {"/inspirations/:id", "/inspirations/7/edit", false},
+        {"/legacy/:legacyPath(.*)", "/legacy/a/b", true},
+        {"/legacy/:legacyPath(.*)", "/legacy/a\n", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(RoutePattern(QString::fromUtf8(c.pattern)).match(QString::fromUtf8(c.path)).has_value(), c.matches)
+            << c.pattern << " " << QByteArray(c.path).toPercentEncoding().constData();
+    }
+}
+
 TEST(AppRouter, GoPushPopAndRefresh) {
     RouterFixture fixture;
     AppRouter router(fixture.config());

@@ -34,6 +34,27 @@ const bool lockHolderMode = [] {
     std::_Exit(0);
 }();
 
+// Helper mode of this executable: with VERDANE_LOCK_EXIT=<path> it takes the
+// lock and keeps it, as a holder whose coroutine never resumes would, starts a
+// second acquisition, and leaves. Leaving drains the thread pool, so a worker
+// that waits on the lock would keep the process from ever ending.
+const bool exitWhileWaitingMode = [] {
+    const char* path = std::getenv("VERDANE_LOCK_EXIT");
+    if (path == nullptr) {
+        return false;
+    }
+    {
+        int argc = 1;
+        char name[] = "lock-exit-helper";
+        char* argv[] = {name, nullptr};
+        QCoreApplication application(argc, argv);
+        static FileLock* const kept = new FileLock(FileLock::acquireBlocking(QString::fromLocal8Bit(path)));
+        auto waiting = FileLock::acquire(QString::fromLocal8Bit(path));
+        std::cout << (kept->held() && !waiting.isReady() ? "waiting" : "not waiting") << std::endl;
+    }
+    std::exit(0);
+}();
+
 class FileLockTest : public ::testing::Test {
 protected:
     void SetUp() override { qputenv("VERDANE_HOME", home_.path().toUtf8()); }
@@ -107,6 +128,24 @@ TEST_F(FileLockTest, AnotherProcessWaitsWhileThisOneHoldsTheLock) {
     EXPECT_TRUE(test::spinUntil([this] { return holderSaid("held"); }, 10000));
     holder_.write("release\n");
     EXPECT_TRUE(holderExitedCleanly());
+}
+
+TEST_F(FileLockTest, AProcessLeavesWhileAnAcquisitionWaits) {
+    QProcess helper;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VERDANE_LOCK_EXIT"), QDir(home_.path()).filePath(QStringLiteral("exit.lock")));
+    helper.setProcessEnvironment(env);
+    helper.start(QCoreApplication::applicationFilePath(), {});
+    // The bound only ends a helper that would otherwise never exit.
+    const bool finished = helper.waitForFinished(15000);
+    if (!finished) {
+        helper.kill();
+        helper.waitForFinished();
+    }
+    EXPECT_TRUE(finished) << "the helper hung at exit";
+    EXPECT_EQ(helper.readAllStandardOutput().trimmed(), QByteArray("waiting"));
+    EXPECT_EQ(helper.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(helper.exitCode(), 0);
 }
 
 TEST_F(FileLockTest, SecondHolderInTheSameProcessWaitsToo) {

@@ -195,6 +195,15 @@ protected:
 public:
     QString chunk(int i) const { return QStringLiteral("doc.%1.%2").arg(id_).arg(i); }
     void setHead(const Json& head) { await(store_->setString(QStringLiteral("doc.head"), json::dump(head))); }
+    // The same chunks under another id, and a head naming it.
+    void moveTo(const QString& id) {
+        for (int i = 0; i < head_["count"].get<int>(); ++i) {
+            await(store_->setString(QStringLiteral("doc.%1.%2").arg(id).arg(i), *store_->getString(chunk(i))));
+        }
+        Json h = head_;
+        h["id"] = json::toStd(id);
+        setHead(h);
+    }
 
     std::unique_ptr<QTemporaryDir> caseHome_;
     std::shared_ptr<PreferencesStore> store_;
@@ -229,6 +238,10 @@ TEST_F(DamageTest, DamageOfAnyKindIsReportedAsAuthStorageCorruption) {
              h["id"] = t.id_.toUpper().toStdString();
              t.setHead(h);
          }},
+        {"id ending in a line feed", true, [](DamageTest& t) { t.moveTo(t.id_ + QStringLiteral("\n")); }},
+        {"id ending in a carriage return and line feed", true,
+         [](DamageTest& t) { t.moveTo(t.id_ + QStringLiteral("\r\n")); }},
+        {"line feed inside the id", true, [](DamageTest& t) { t.moveTo(QString(t.id_).replace(8, 1, u'\n')); }},
         {"count 513", true,
          [](DamageTest& t) {
              Json h = t.head_;

@@ -242,6 +242,7 @@ TEST_F(AuthControllerTest, InvitationCodesAreCheckedWithTheService) {
     EXPECT_TRUE(await(check->validateInvitationCode(QStringLiteral(" ab12c3 "))));
     EXPECT_FALSE(await(check->validateInvitationCode(QStringLiteral("ZZ99ZZ"))));
     EXPECT_FALSE(await(check->validateInvitationCode(QStringLiteral("AB-12"))));
+    EXPECT_FALSE(await(check->validateInvitationCode(QStringLiteral("AB1\n2C"))));
     EXPECT_EQ(service().requests("GET", "/api/invitation/validate").size(), 2);
 }
 

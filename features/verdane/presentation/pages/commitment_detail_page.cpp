@@ -6,16 +6,12 @@
 #include "core/icons/verdane_icons.h"
 #include "core/localization/app_inline_text.h"
 #include "core/messages/feature_error.h"
-#include "core/network/api/api_client.h"
-#include "core/network/api/api_client_providers.h"
-#include "core/network/api/user_api.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/app_typography.h"
 #include "core/widgets/controls/app_adaptive_controls.h"
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
 #include "features/auth/application/auth_providers.h"
-#include "features/verdane/application/verdane_providers.h"
-#include "features/verdane/domain/repositories/commitment_repository.h"
+#include "features/verdane/application/commitment_detail_controller.h"
 #include "features/verdane/presentation/pages/verdane_home_hooks.h"
 
 #include <QHBoxLayout>
@@ -78,6 +74,19 @@ QWidget* detailRow(QWidget* context, char32_t glyph, const QString& labelSource,
     return row;
 }
 
+// The notice's text: what the view shows and the error that caused it.
+QString detailNoticeText(QWidget* context, const CommitmentDetailNotice& notice) {
+    const AppLocalizations texts = AppLocalizations::of(context);
+    switch (notice.reason) {
+        case CommitmentDetailNotice::Reason::cachedCopyShown:
+            return featureError(texts, appFeatureText(context, QStringLiteral("当前显示本机缓存")) +
+                                           QStringLiteral("：") + featureError(texts, notice.error));
+        case CommitmentDetailNotice::Reason::writeFailed:
+            break;
+    }
+    return featureError(texts, errorText(notice.error));
+}
+
 QPushButton* detailTextButton(const QString& text, const char* key) {
     auto* button = new QPushButton(text);
     button->setObjectName(QString::fromLatin1(key));
@@ -90,11 +99,11 @@ QPushButton* detailTextButton(const QString& text, const char* key) {
 CommitmentDetailPage::CommitmentDetailPage(ProviderContainer& container, domain::CommitmentEntity commitment,
                                            QWidget* context, QWidget* parent)
     : QWidget(parent),
-      context_(context),
       container_(container),
-      record_(std::move(commitment)),
-      owner_(*container.read(currentUserIdProvider)) {
+      context_(context),
+      controller_(std::make_shared<CommitmentDetailController>(container, std::move(commitment))) {
     setObjectName(QStringLiteral("commitment-detail-page"));
+    controller_->listen(this, [this](const CommitmentDetailState&) { rebuild(); });
     userWatch_ = std::make_unique<ProviderSubscription>(
         container.listen(currentUserIdProvider, [self = QPointer<CommitmentDetailPage>(this)] {
             if (self) {
@@ -112,7 +121,7 @@ CommitmentDetailPage::CommitmentDetailPage(ProviderContainer& container, domain:
         setLocale(context->locale());
     }
     rebuild();
-    refresh().then([] {});
+    controller_->refresh().then([] {});
 }
 
 QWidget* CommitmentDetailPage::look() const {
@@ -121,9 +130,14 @@ QWidget* CommitmentDetailPage::look() const {
 
 CommitmentDetailPage::~CommitmentDetailPage() = default;
 
-void CommitmentDetailPage::setNotice(std::optional<QString> notice) {
-    notice_ = std::move(notice);
-    rebuild();
+const domain::CommitmentEntity& CommitmentDetailPage::record() const { return controller_->state().record; }
+bool CommitmentDetailPage::busy() const { return controller_->state().busy; }
+bool CommitmentDetailPage::queued() const { return controller_->state().queued; }
+bool CommitmentDetailPage::refreshed() const { return controller_->state().refreshed; }
+
+std::optional<QString> CommitmentDetailPage::notice() const {
+    const auto& notice = controller_->state().notice;
+    return notice ? std::optional(detailNoticeText(look(), *notice)) : std::nullopt;
 }
 
 void CommitmentDetailPage::rebuild() {
@@ -136,10 +150,12 @@ void CommitmentDetailPage::rebuild() {
     }
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    if (*container_.read(currentUserIdProvider) != owner_) {
+    if (!controller_->ownerSignedIn()) {
         return;  // another account signed in: nothing of this one is shown
     }
     const auto theme = AppTheme::of(look());
+    const CommitmentDetailState& shown = controller_->state();
+    const domain::CommitmentEntity& record = shown.record;
 
     auto* title = new QWidget;
     auto* titleRow = new QHBoxLayout(title);
@@ -150,7 +166,7 @@ void CommitmentDetailPage::rebuild() {
     headingFont.setWeight(QFont::DemiBold);
     heading->setFont(headingFont);
     titleRow->addWidget(heading, 1);
-    auto* status = new QLabel(appFeatureText(look(), detailStatusSource(record_.status)));
+    auto* status = new QLabel(appFeatureText(look(), detailStatusSource(record.status)));
     status->setObjectName(QStringLiteral("commitment-detail-status"));
     status->setStyleSheet(QStringLiteral("color: %1; background: rgba(33, 150, 243, 31); border-radius: 8px; "
                                          "padding: 4px 8px; font-size: 11px;")
@@ -161,7 +177,7 @@ void CommitmentDetailPage::rebuild() {
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto* text = new QLabel(record_.content);
+    auto* text = new QLabel(record.content);
     text->setObjectName(QStringLiteral("commitment-detail-content"));
     text->setWordWrap(true);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -172,28 +188,27 @@ void CommitmentDetailPage::rebuild() {
                .fill = appThemeSubtleFillColor(look(), QColor(158, 158, 158, 13)),
                .border = AppBorderSide{appThemeNeutralBorderColor(look(), QColor(158, 158, 158, 51)), 1}}));
     column->addSpacing(18);
-    column->addWidget(
-        detailRow(look(), detailScheduleGlyph, QStringLiteral("记录时间"), detailTime(record_.timestamp)));
+    column->addWidget(detailRow(look(), detailScheduleGlyph, QStringLiteral("记录时间"), detailTime(record.timestamp)));
     column->addSpacing(10);
     column->addWidget(
         detailRow(look(), detailEventGlyph, QStringLiteral("截止时间"),
-                  record_.deadline ? detailTime(*record_.deadline) : appFeatureText(look(), QStringLiteral("未设置"))));
+                  record.deadline ? detailTime(*record.deadline) : appFeatureText(look(), QStringLiteral("未设置"))));
     column->addSpacing(10);
-    if (!record_.actionId || record_.actionId->isEmpty()) {
+    if (!record.actionId || record.actionId->isEmpty()) {
         auto* type = detailRow(look(), detailHandshakeGlyph, QStringLiteral("类型"),
                                appFeatureText(look(), QStringLiteral("独立承诺")));
         type->setObjectName(QStringLiteral("commitment-detail-type"));
         column->addWidget(type);
     }
-    if (notice_) {
-        auto* notice = new QLabel(featureError(AppLocalizations::of(look()), *notice_));
+    if (shown.notice) {
+        auto* notice = new QLabel(detailNoticeText(look(), *shown.notice));
         notice->setObjectName(QStringLiteral("commitment-detail-notice"));
         notice->setWordWrap(true);
         notice->setStyleSheet(QStringLiteral("color: %1;").arg(theme->scheme.error.name()));
         column->addSpacing(10);
         column->addWidget(notice);
     }
-    if (queued_ && *container_.read(verdaneOfflineQueuePageProvider)) {
+    if (shown.queued && *container_.read(verdaneOfflineQueuePageProvider)) {
         auto* manage = detailTextButton(appFeatureText(look(), QStringLiteral("管理待同步内容／编辑")),
                                         "commitment-detail-manage-queue");
         connect(manage, &QPushButton::clicked, this, [this] { openOfflineQueue().then([] {}); });
@@ -212,12 +227,12 @@ void CommitmentDetailPage::rebuild() {
     QList<QAbstractButton*> actions;
     auto* remove = detailTextButton(appFeatureText(look(), QStringLiteral("删除")), "commitment-detail-delete");
     remove->setStyleSheet(QStringLiteral("color: #F44336;"));
-    remove->setEnabled(!busy_);
+    remove->setEnabled(!shown.busy);
     connect(remove, &QPushButton::clicked, this, [this] { mutate(true).then([] {}); });
     actions.append(remove);
-    if (record_.status == CommitmentStatus::pending) {
+    if (record.status == CommitmentStatus::pending) {
         auto* fulfil = detailTextButton(appInlineText(look(), "履行", "履行", "Fulfill"), "commitment-detail-fulfil");
-        fulfil->setEnabled(!busy_ && !queued_);
+        fulfil->setEnabled(!shown.busy && !shown.queued);
         connect(fulfil, &QPushButton::clicked, this, [this] { mutate(false).then([] {}); });
         actions.append(fulfil);
     }
@@ -227,45 +242,6 @@ void CommitmentDetailPage::rebuild() {
 
     layout->addWidget(new AppAdaptiveAlertDialog(
         {.title = AppDialogTitle(title), .content = scroll, .actions = actions, .maxWidth = 900}));
-}
-
-QCoro::Task<> CommitmentDetailPage::refresh() {
-    const auto self = guardOf(this);
-    const QString id = record_.id;
-    const QString owner = owner_;
-    try {
-        const auto queuedCheck = *container_.read(verdaneQueuedRecordCheckProvider);
-        auto checking = queuedCheck(id);
-        const bool queued = co_await std::move(checking);
-        if (!self) {
-            co_return;
-        }
-        if (queued) {
-            queued_ = true;
-            refreshed_ = true;
-            rebuild();
-            co_return;
-        }
-        const UserApi api(container_.read(apiClientProvider)->httpClient(), owner);
-        auto reading = api.get(QStringLiteral("/commitments/detail"), {{QStringLiteral("commitmentId"), id}});
-        const Json data = co_await std::move(reading);
-        if (!self) {
-            co_return;
-        }
-        domain::CommitmentEntity fresh = domain::CommitmentEntity::fromJson(objectJson(data));
-        if (*container_.read(currentUserIdProvider) == owner) {
-            record_ = std::move(fresh);
-        }
-        refreshed_ = true;
-        rebuild();
-    } catch (...) {
-        if (!self) {
-            co_return;
-        }
-        refreshed_ = true;
-        setNotice(appFeatureText(look(), QStringLiteral("当前显示本机缓存")) + QStringLiteral("：") +
-                  featureError(AppLocalizations::of(look()), std::current_exception()));
-    }
 }
 
 QCoro::Task<> CommitmentDetailPage::mutate(bool remove) {
@@ -290,34 +266,12 @@ QCoro::Task<> CommitmentDetailPage::mutate(bool remove) {
             co_return;
         }
     }
-    busy_ = true;
-    notice_.reset();
-    rebuild();
-    const QString id = record_.id;
-    ProviderContainer& container = container_;
-    try {
-        const auto repository = container.read(commitmentRepositoryProvider);
-        auto writing = remove ? repository->deleteCommitment(id) : repository->completeCommitment(id);
-        co_await std::move(writing);
-        if (!self) {
-            co_return;
-        }
-        invalidatePractice(container);
-        const auto controller = container.read(verdaneControllerProvider);
-        auto reloading = controller->reloadLocalData();
-        co_await std::move(reloading);
-        if (!self) {
-            co_return;
-        }
-        dismissAppDialog(this);
-    } catch (...) {
-        if (!self) {
-            co_return;
-        }
-        notice_ = errorText(std::current_exception());
+    const auto controller = controller_;
+    auto writing = controller->mutate(remove);
+    const bool done = co_await std::move(writing);
+    if (self && done) {
+        dismissAppDialog(self.get());
     }
-    busy_ = false;
-    rebuild();
 }
 
 QCoro::Task<> CommitmentDetailPage::openOfflineQueue() {

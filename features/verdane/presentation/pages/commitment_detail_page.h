@@ -3,17 +3,20 @@
 // recorded and when it is due, and what it is tied to. From it the user
 // fulfils or deletes the commitment, or manages it in the offline queue when
 // it still waits there. On opening it reads the newest version from the
-// service, unless the offline queue still owns the commitment.
+// service, unless the offline queue still owns the commitment; its
+// controller does the reading and writing.
 #include "features/verdane/domain/entities/verdane_entities.h"
 
 #include <QCoroTask>
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 namespace verdane {
 
+class CommitmentDetailController;
 class ProviderContainer;
 class ProviderSubscription;
 
@@ -25,29 +28,23 @@ public:
                          QWidget* parent = nullptr);
     ~CommitmentDetailPage() override;
 
-    const domain::CommitmentEntity& record() const { return record_; }
-    bool busy() const { return busy_; }
-    bool queued() const { return queued_; }
-    const std::optional<QString>& notice() const { return notice_; }
+    const domain::CommitmentEntity& record() const;
+    bool busy() const;
+    bool queued() const;
+    // The notice as shown, in the view's language.
+    std::optional<QString> notice() const;
     // Settles once the opening read has finished (for tests).
-    bool refreshed() const { return refreshed_; }
+    bool refreshed() const;
 
 private:
     QWidget* look() const;
     void rebuild();
-    QCoro::Task<> refresh();
     QCoro::Task<> mutate(bool remove);
     QCoro::Task<> openOfflineQueue();
-    void setNotice(std::optional<QString> notice);
 
     ProviderContainer& container_;
     QPointer<QWidget> context_;
-    domain::CommitmentEntity record_;
-    QString owner_;
-    bool busy_ = false;
-    bool queued_ = false;
-    bool refreshed_ = false;
-    std::optional<QString> notice_;
+    std::shared_ptr<CommitmentDetailController> controller_;
     std::unique_ptr<ProviderSubscription> userWatch_;
 };
 

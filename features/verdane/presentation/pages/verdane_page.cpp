@@ -7,6 +7,7 @@
 #include "core/icons/verdane_icons.h"
 #include "core/layout/adaptive_layout.h"
 #include "core/localization/app_inline_text.h"
+#include "core/localization/app_localizations.h"
 #include "core/messages/feature_error.h"
 #include "core/network/media/image_file_cache_service.h"
 #include "core/network/media/media_providers.h"
@@ -30,8 +31,8 @@
 #include "features/verdane/application/history_read_gate.h"
 #include "features/verdane/application/verdane_controller.h"
 #include "features/verdane/application/verdane_providers.h"
+#include "features/verdane/application/verdane_reachability.h"
 #include "features/verdane/application/verdane_refresh.h"
-#include "features/verdane/domain/services/ai_analysis_service.h"
 #include "features/verdane/presentation/pages/commitment_detail_page.h"
 #include "features/verdane/presentation/pages/verdane_card_prefetch.h"
 #include "features/verdane/presentation/pages/verdane_day_label.h"
@@ -41,7 +42,6 @@
 #include "features/verdane/presentation/widgets/create_commitment_dialog.h"
 #include "features/verdane/presentation/widgets/action_card.h"
 #include "features/verdane/presentation/widgets/action_detail_dialog.h"
-#include "features/verdane/presentation/widgets/action_edit_offline_port.h"
 #include "features/verdane/presentation/widgets/add_action_dialog.h"
 #include "features/verdane/presentation/widgets/record_creation_button.h"
 #include "features/verdane/presentation/widgets/verdane_commitment_card.h"
@@ -266,13 +266,18 @@ VerdanePage::VerdanePage(ProviderContainer& container, QWidget* parent)
     ProviderContainer* shared = &container_;
     prefetch_ = new VerdaneCardPrefetch(
         {.existingImageFiles = [images](QStringList names) { return images->getExistingImageFiles(std::move(names)); },
+         .imageFile = [images](QString name) { return images->getImageFile(std::move(name)); },
+         .online = [shared] { return verdaneServiceReachable(*shared); },
          .analysisEnabled =
              [shared] {
                  return containsPlugin(*shared->read(enabledPluginsProvider), plugin_ids::singleActionAnalysis);
              },
          .hasAnalysis =
-             [shared](QString id) { return shared->read(aiAnalysisServiceProvider)->hasAnalysis(std::move(id)); },
-         .isUnread = [shared](QString id) { return shared->read(aiAnalysisServiceProvider)->isUnread(std::move(id)); }},
+             [shared](QString id) { return shared->read(verdaneControllerProvider)->hasAiAnalysis(std::move(id)); },
+         .isUnread =
+             [shared](QString id) {
+                 return shared->read(verdaneControllerProvider)->isAiAnalysisUnread(std::move(id));
+             }},
         {.position = [this]() -> std::optional<VerdaneListPosition> {
              if (!list_->isVisible() || list_->viewport()->height() <= 0) {
                  return std::nullopt;
@@ -309,6 +314,11 @@ VerdanePage::VerdanePage(ProviderContainer& container, QWidget* parent)
         container_.listen(historyReadGateProvider, queued(&VerdanePage::syncGate))));
     subscriptions_.push_back(std::make_shared<ProviderSubscription>(
         container_.listen(currentUserIdProvider, queued(&VerdanePage::syncUser))));
+    // Photos that could not be fetched while offline are fetched once the service answers again.
+    whenVerdaneServiceIsBack(container_, this, [this] {
+        prefetch_->resetSignature();
+        schedulePrefetch();
+    });
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive && controller_) {
             controller_->refreshIfStale().then([] {});
@@ -364,28 +374,12 @@ void VerdanePage::syncUser() {
     }
 }
 
-QString VerdanePage::localizedSuccessMessage(const QWidget* context, const QString& message) {
-    struct Entry {
-        const char* source;
-        const char* simplified;
-        const char* traditional;
-        const char* english;
-    };
-    static const Entry table[] = {
-        {"刷新成功", "刷新成功", "重新整理成功", "Refreshed"},
-        {"行为记录成功", "行为记录成功", "行為記錄成功", "Action recorded"},
-        {"行为更新成功", "行为更新成功", "行為更新成功", "Action updated"},
-        {"承诺创建成功", "承诺创建成功", "承諾建立成功", "Commitment created"},
-        {"承诺已履行", "承诺已履行", "承諾已履行", "Commitment fulfilled"},
-        {"承诺删除成功", "承诺删除成功", "承諾刪除成功", "Commitment deleted"},
-        {"行为已删除", "行为删除成功", "行為刪除成功", "Action deleted"},
-    };
-    for (const Entry& entry : table) {
-        if (message == QString::fromUtf8(entry.source)) {
-            return appInlineText(context, entry.simplified, entry.traditional, entry.english);
-        }
+QString VerdanePage::localizedSuccessMessage(const QWidget* context, const QString& code) {
+    if (code == verdaneOutcome::actionDeleted) {
+        return appInlineText(context, "行为删除成功", "行為刪除成功", "Action deleted");
     }
-    return featureError(AppLocalizations::of(context), message);
+    // The other codes are keys of the message catalogue.
+    return AppLocalizations::of(context).text(code);
 }
 
 bool VerdanePage::isSameActionList(const std::optional<VerdaneState>& previous, const VerdaneState& next) {
@@ -419,8 +413,8 @@ void VerdanePage::onState(const std::optional<VerdaneState>& previous, const Ver
         }
         controller->clearError();
     }
-    if (!next.successMessage.isEmpty()) {
-        RefreshSnackBar::show(this, localizedSuccessMessage(this, next.successMessage),
+    if (!next.successMessageCode.isEmpty()) {
+        RefreshSnackBar::show(this, localizedSuccessMessage(this, next.successMessageCode),
                               RefreshSnackBarOptions{.duration = std::chrono::seconds(2),
                                                      .persistent = false,
                                                      .backgroundColor = QColor::fromRgba(0xFF4CAF50)});
@@ -652,9 +646,8 @@ void VerdanePage::showAddActionDialog() {
 QCoro::Task<> VerdanePage::runAddActionDialog() {
     const auto guard = guardOf(this);
     auto showing = verdane::showAddActionDialog(
-        this, container_,
-        [self = QPointer<VerdanePage>(this)](domain::CreateActionRequest request, QStringList images) {
-            return createActionWithImages(self, std::move(request), std::move(images));
+        this, container_, [self = guardOf(this)](domain::CreateActionRequest request, QStringList images) {
+            return createAction(self, std::move(request), std::move(images));
         });
     const std::optional<domain::CreateActionRequest> saved = co_await std::move(showing);
     if (!guard || !saved || saved->type != ActionType::negative || !lastCreatedActionId_) {
@@ -664,34 +657,21 @@ QCoro::Task<> VerdanePage::runAddActionDialog() {
     co_await std::move(committing);
 }
 
-QCoro::Task<bool> VerdanePage::createActionWithImages(QPointer<VerdanePage> self, domain::CreateActionRequest request,
-                                                      QStringList images) {
+QCoro::Task<bool> VerdanePage::createAction(Guard<VerdanePage> self, domain::CreateActionRequest request,
+                                            QStringList images) {
     if (!self) {
         co_return false;
     }
-    ProviderContainer& container = self->container_;
-    const std::shared_ptr<ActionEditOfflinePort> offline = container.read(actionEditOfflinePortProvider);
+    // The controller of the account signed in now keeps the copies and saves.
+    const auto controller = self->container_.read(verdaneControllerProvider);
     if (!request.actionId) {
         request.actionId = QUuid::createUuid().toString(QUuid::WithoutBraces);
     }
-    if (!request.createdAt) {
-        request.createdAt = QDateTime::currentDateTime();
-    }
-    // The copies travel with the request; the controller's write path uploads them.
-    QStringList copies = images;
-    if (offline && !images.isEmpty()) {
-        auto retaining = offline->retain(images);
-        copies = co_await std::move(retaining);
-    }
-    request.localImagePaths = copies;
     const QString actionId = *request.actionId;
-    auto creating = container.read(verdaneControllerProvider)->createAction(std::move(request));
+    auto creating = controller->createActionWithImages(std::move(request), std::move(images));
     const bool created = co_await std::move(creating);
     if (created && self) {
         self->lastCreatedActionId_ = actionId;
-    } else if (!created && offline && !images.isEmpty()) {
-        auto removing = offline->remove(copies);
-        co_await std::move(removing);
     }
     co_return created;
 }

@@ -5,6 +5,7 @@
 // day. It turns the controller's failures and success texts into messages,
 // keeps its scroll offset per user, loads more near the end, holds history
 // reads back while the list scrolls and prefetches the cards' data.
+#include "core/di/guard.h"
 #include "features/verdane/application/verdane_state.h"
 #include "features/verdane/domain/entities/verdane_requests.h"
 #include "features/verdane/domain/entities/verdane_timeline.h"
@@ -46,8 +47,8 @@ public:
     QListView* list() const { return list_; }
     bool wide() const { return wide_; }
     VerdaneCardPrefetch* prefetch() const { return prefetch_; }
-    // The text of a success message the controller sets, in the page's language.
-    static QString localizedSuccessMessage(const QWidget* context, const QString& message);
+    // The text of an outcome code the controller sets, in the page's language.
+    static QString localizedSuccessMessage(const QWidget* context, const QString& code);
 
     // Opens the create-commitment form, for the action `actionId` or for none.
     QCoro::Task<> showCreateCommitmentDialog(std::optional<QString> actionId = std::nullopt);
@@ -81,9 +82,9 @@ private:
     void navigateToActionDetail(const domain::ActionEntity& action);
     QCoro::Task<> runAddActionDialog();
     QCoro::Task<> openActionDetail(domain::ActionEntity action);
-    // Keeps copies of the picked images with the request and creates the action; true once created.
-    static QCoro::Task<bool> createActionWithImages(QPointer<VerdanePage> self, domain::CreateActionRequest request,
-                                                    QStringList images);
+    // Saves the add form's action through the controller; true once created.
+    static QCoro::Task<bool> createAction(Guard<VerdanePage> self, domain::CreateActionRequest request,
+                                          QStringList images);
     QCoro::Task<> openCommitmentDetail(domain::CommitmentEntity commitment);
     QCoro::Task<> completeCommitment(QString commitmentId);
     QCoro::Task<> refreshHome();

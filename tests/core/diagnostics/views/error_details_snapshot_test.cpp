@@ -49,6 +49,13 @@ TEST_F(ErrorDetailsSnapshotTest, KindsOfError) {
              return ErrorObject(withReference(QStringLiteral("名称已存在"), QStringLiteral("GOAL_EXISTS"), id));
          },
          {"BUSINESS_ERROR", true, "GET", "", "timeout"}},
+        {"text with a line feed after the reference",
+         [](ErrorDetailsFixture& f, QString&) {
+             const QString id = f.storedFailure(QStringLiteral("BUSINESS_ERROR")).id;
+             return ErrorObject(withReference(QStringLiteral("名称已存在"), QStringLiteral("GOAL_EXISTS"), id) +
+                                QStringLiteral("\n"));
+         },
+         {}},
         {"reference whose event is gone",
          [](ErrorDetailsFixture&, QString& id) {
              id = newId();

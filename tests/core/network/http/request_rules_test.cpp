@@ -2,6 +2,7 @@
 // address a request goes to, and which endpoints the API client may reach.
 #include "core/platform/api_config.h"
 #include "core/network/http/http_request_options.h"
+#include "core/network/windows_http/windows_http_error.h"
 #include "core/network/windows_http/windows_http_request_checks.h"
 
 #include <gtest/gtest.h>
@@ -36,7 +37,9 @@ TEST(RequestUri, JoinsBaseAndPathAndEncodesQuery) {
         {"https://h/api", "/users/me", {}, "https://h/api/users/me"},
         {"https://h/api/", "/users", {}, "https://h/api/users"},
         {"https://h/api", "https://other/x", {}, "https://other/x"},
-        {"https://h/api", "/a/../../x", {}, "https://h/x"},
+        {"https://h/api", "/a/../../x", {}, "https://h/api/a/../../x"},
+        {"https://h/api", "/goals//detail", {}, "https://h/api/goals//detail"},
+        {"https://h/api", "/goals/%252E%252E", {}, "https://h/api/goals/%252E%252E"},
         {"https://h/api", "/s", {{"q", "a b&c"}, {"n", "1"}}, "https://h/api/s?q=a%20b%26c&n=1"},
         {"https://h/api", "/s?x=1", {{"y", "2"}}, "https://h/api/s?x=1&y=2"},
     };
@@ -49,6 +52,45 @@ TEST(RequestUri, JoinsBaseAndPathAndEncodesQuery) {
     }
 }
 
+// Each case changes one part of a valid request; a stage names the refusal.
+TEST(TransportChecks, LineBreaksPassNoMethodHeaderNameOrLength) {
+    struct Case {
+        const char* method = "PATCH";
+        const char* name = "X-Trace-Id";
+        const char* length = "5";
+        const char* refusedAt = nullptr;
+    };
+    const Case cases[] = {
+        {},
+        {.method = "GET\n", .refusedAt = "configuration"},
+        {.method = "GET\r\n", .refusedAt = "configuration"},
+        {.method = "GE\nT", .refusedAt = "configuration"},
+        {.name = "X-Trace-Id\n", .refusedAt = "headers"},
+        {.name = "X-Trace-Id\r\n", .refusedAt = "headers"},
+        {.name = "X-Trace\n-Id", .refusedAt = "headers"},
+        {.length = "5\n", .refusedAt = "length"},
+        {.length = "5\r\n", .refusedAt = "length"},
+        {.length = "1\n5", .refusedAt = "length"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << QByteArray(c.method).toPercentEncoding().constData() << " "
+                                        << QByteArray(c.name).toPercentEncoding().constData() << " "
+                                        << QByteArray(c.length).toPercentEncoding().constData());
+        std::optional<QString> refusedAt;
+        try {
+            checkTarget(QUrl(QStringLiteral("https://h/api/x")), QString::fromLatin1(c.method));
+            HttpHeaders headers;
+            headers.set(QString::fromLatin1(c.name), QStringLiteral("1"));
+            EXPECT_EQ(outgoingHeaders(headers).first().first, QString::fromLatin1(c.name).toLower());
+            const OutgoingHeaders length{{QStringLiteral("content-length"), {QString::fromLatin1(c.length)}}};
+            EXPECT_EQ(declaredLength(length), 5);
+        } catch (const WindowsHttpError& error) {
+            refusedAt = error.stage();
+        }
+        EXPECT_EQ(refusedAt, c.refusedAt ? std::optional(QString::fromLatin1(c.refusedAt)) : std::nullopt);
+    }
+}
+
 TEST(ApiConfigRules, ExpectedApiUri) {
     const ApiConfig config(HttpsOrigin{"api.example.test"}, HttpsOrigin{"media.example.test"});
     const std::pair<const char*, bool> cases[] = {
@@ -57,6 +99,9 @@ TEST(ApiConfigRules, ExpectedApiUri) {
         {"https://api.example.test:8443/api/x", false}, {"https://api.example.test/apix", false},
         {"https://api.example.test/", false},           {"http://api.example.test/api/x", false},
         {"https://media.example.test/api/x", false},    {"https://api.example.test.evil/api/x", false},
+        {"https://api.example.test/api/../x", false},   {"https://api.example.test/api/%2E%2E/x", false},
+        {"https://api.example.test/api/./x", false},    {"https://api.example.test/api/x/..", false},
+        {"https://api.example.test/api/a..b", true},    {"https://api.example.test/api/.../x", true},
     };
     for (const auto& [text, expected] : cases) {
         EXPECT_EQ(config.isExpectedApiUri(QUrl(QString::fromUtf8(text))), expected) << text;

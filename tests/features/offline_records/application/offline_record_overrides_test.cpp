@@ -9,10 +9,11 @@
 #include "features/offline_records/infrastructure/offline_record_repositories.h"
 #include "features/offline_records/presentation/offline_queue_banner.h"
 #include "features/verdane/application/verdane_providers.h"
+#include "features/verdane/application/verdane_queued_record_check.h"
 #include "features/verdane/domain/repositories/action_repository.h"
 #include "features/verdane/domain/repositories/commitment_repository.h"
 #include "features/verdane/presentation/pages/verdane_home_hooks.h"
-#include "features/verdane/presentation/widgets/action_edit_offline_port.h"
+#include "features/verdane/application/action_edit_offline_port.h"
 #include "tests/support/signed_in_service.h"
 
 #include <gtest/gtest.h>

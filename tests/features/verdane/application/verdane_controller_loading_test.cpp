@@ -64,7 +64,7 @@ TEST_F(VerdaneControllerTest, FirstStartShowsTheFirstPageEarlyThenTheSynchronise
     EXPECT_EQ(idsOf(s.pendingCommitments), (QStringList{"c-23h-late", "c-soon", "c-open"}));
     EXPECT_EQ(idsOf(s.allCommitments), (QStringList{"c-25h-late", "c-23h-late", "c-kept", "c-soon", "c-open"}));
     EXPECT_FALSE(s.failure) << failureText(s).toStdString();
-    EXPECT_EQ(s.successMessage, QString());
+    EXPECT_EQ(s.successMessageCode, QString());
 }
 
 TEST_F(VerdaneControllerTest, TheNextStartShowsTheCacheAtOnceAndKeepsItWhenBothDownloadsFail) {

@@ -67,7 +67,7 @@ TEST_F(VerdaneWritesTest, ActionWritesShowTheirTextAndTheFreshFirstPage) {
     await(c->searchActions(ActionSearchFilters{.keyword = QStringLiteral("a0")}));
 
     ASSERT_TRUE(await(c->createAction(verdaneNewAction("n1", "新的行为"))));
-    EXPECT_EQ(c->state().successMessage, QStringLiteral("行为记录成功"));
+    EXPECT_EQ(c->state().successMessageCode, verdaneOutcome::actionCreated);
     EXPECT_EQ(idsOf(c->state().actions).first(), QStringLiteral("n1"));
     // In search mode the list shows the fresh page, the criteria stay.
     EXPECT_EQ(idsOf(c->state().filteredActions), idsOf(c->state().actions));
@@ -80,7 +80,7 @@ TEST_F(VerdaneWritesTest, ActionWritesShowTheirTextAndTheFreshFirstPage) {
     update.title = QStringLiteral("改过的行为");
     c->clearSuccessMessage();
     ASSERT_TRUE(await(c->updateAction(update)));
-    EXPECT_EQ(c->state().successMessage, QStringLiteral("行为更新成功"));
+    EXPECT_EQ(c->state().successMessageCode, verdaneOutcome::actionUpdated);
     EXPECT_EQ(c->state().actions.first().title, QStringLiteral("改过的行为"));
     EXPECT_FALSE(c->state().failure);
 }
@@ -93,12 +93,12 @@ TEST_F(VerdaneWritesTest, ARefusedActionWriteFailsAndAnAcceptedOneSurvivesAFaile
     EXPECT_FALSE(await(c->createAction(verdaneNewAction("n1", "x"))));
     ASSERT_TRUE(c->state().failure);
     EXPECT_FALSE(failureText(c->state()).contains(QStringLiteral("AppException")));
-    EXPECT_EQ(c->state().successMessage, QString());
+    EXPECT_EQ(c->state().successMessageCode, QString());
 
     service().script({.method = "GET", .path = "/api/actions/all", .times = 1, .status = 500});
     const QStringList before = idsOf(c->state().actions);
     EXPECT_TRUE(await(c->createAction(verdaneNewAction("n2", "y"))));
-    EXPECT_EQ(c->state().successMessage, QStringLiteral("行为记录成功"));
+    EXPECT_EQ(c->state().successMessageCode, verdaneOutcome::actionCreated);
     EXPECT_FALSE(c->state().failure);
     EXPECT_EQ(idsOf(c->state().actions), before);
 }
@@ -116,7 +116,7 @@ TEST_F(VerdaneWritesTest, DeletingAnActionTakesItsCommitmentsAndImagesAlong) {
     ASSERT_EQ(idsOf(c->state().pendingCommitments), (QStringList{"c-a1", "c-own"}));
 
     await(c->deleteAction(QStringLiteral("a1")));
-    EXPECT_EQ(c->state().successMessage, QStringLiteral("行为已删除"));
+    EXPECT_EQ(c->state().successMessageCode, verdaneOutcome::actionDeleted);
     EXPECT_EQ(idsOf(c->state().actions), (QStringList{"a0", "a2"}));
     EXPECT_EQ(idsOf(c->state().pendingCommitments), QStringList{"c-own"});
     EXPECT_EQ(idsOf(c->state().allCommitments), QStringList{"c-own"});
@@ -141,7 +141,7 @@ TEST_F(VerdaneWritesTest, ABusinessRefusalOfADeletionReachesTheCallerAndChangesN
     service().script({.method = "POST", .path = "/api/actions/delete", .status = 500});
     EXPECT_THROW(await(c->deleteAction(QStringLiteral("a0"))), AppException);
     ASSERT_TRUE(c->state().failure);
-    EXPECT_EQ(c->state().successMessage, QString());
+    EXPECT_EQ(c->state().successMessageCode, QString());
     EXPECT_EQ(idsOf(c->state().actions), (QStringList{"a0", "a1"}));
 }
 
@@ -153,16 +153,16 @@ TEST_F(VerdaneWritesTest, CommitmentWritesShowTheirTextsAndRefusalsShowTheReason
     request.content = QStringLiteral("早睡");
     request.deadlineAt = verdaneTestNow.addSecs(3600);
     ASSERT_TRUE(await(c->createCommitment(request)));
-    EXPECT_EQ(c->state().successMessage, QStringLiteral("承诺创建成功"));
+    EXPECT_EQ(c->state().successMessageCode, verdaneOutcome::commitmentCreated);
     EXPECT_EQ(c->state().pendingCommitments.size(), 3);
 
     await(c->completeCommitment(QStringLiteral("c-own")));
-    EXPECT_EQ(c->state().successMessage, QStringLiteral("承诺已履行"));
+    EXPECT_EQ(c->state().successMessageCode, verdaneOutcome::commitmentFulfilled);
     EXPECT_FALSE(idsOf(c->state().pendingCommitments).contains(QStringLiteral("c-own")));
     EXPECT_TRUE(idsOf(c->state().allCommitments).contains(QStringLiteral("c-own")));
 
     await(c->deleteCommitment(QStringLiteral("c-a1")));
-    EXPECT_EQ(c->state().successMessage, QStringLiteral("承诺删除成功"));
+    EXPECT_EQ(c->state().successMessageCode, verdaneOutcome::commitmentDeleted);
     EXPECT_FALSE(idsOf(c->state().allCommitments).contains(QStringLiteral("c-a1")));
 
     c->clearSuccessMessage();
@@ -172,7 +172,7 @@ TEST_F(VerdaneWritesTest, CommitmentWritesShowTheirTextsAndRefusalsShowTheReason
     EXPECT_TRUE(failureText(c->state()).contains(QStringLiteral("承诺不存在")))
         << failureText(c->state()).toStdString();
     EXPECT_FALSE(failureText(c->state()).contains(QStringLiteral("AppException")));
-    EXPECT_EQ(c->state().successMessage, QString());
+    EXPECT_EQ(c->state().successMessageCode, QString());
     EXPECT_EQ(c->state().allCommitments, listed);
 
     service().script({.method = "POST", .path = "/api/commitments/create", .times = 1, .status = 500});
@@ -184,7 +184,7 @@ TEST_F(VerdaneWritesTest, AnAcceptedWriteWhoseReloadFailsStillShowsItsSuccess) {
     const auto c = controller();
     service().script({.method = "GET", .path = "/api/commitments/all", .times = 1, .status = 500});
     await(c->completeCommitment(QStringLiteral("c-own")));
-    EXPECT_EQ(c->state().successMessage, QStringLiteral("承诺已履行"));
+    EXPECT_EQ(c->state().successMessageCode, verdaneOutcome::commitmentFulfilled);
     EXPECT_FALSE(c->state().failure);
 }
 
@@ -193,11 +193,13 @@ TEST_F(VerdaneWritesTest, ClearingTheUnreadFlagsWritesFalseForEveryLoadedAction)
     const auto c = controller();
     const auto analyses = container->read(aiAnalysisServiceProvider);
     const auto storage = container->read(storageServiceProvider);
-    await(storage->set(analyses->unreadKey(QStringLiteral("a1")), true));
+    await(storage->set(QStringLiteral("ai_analysis_unread_user_u1::a1"), true));
     ASSERT_TRUE(await(analyses->isUnread(QStringLiteral("a1"))));
     await(c->clearAllAiAnalysisUnreadFlags());
     for (const QString& id : {QStringLiteral("a0"), QStringLiteral("a1"), QStringLiteral("a2")}) {
-        EXPECT_EQ(await(storage->get<bool>(analyses->unreadKey(id))), std::optional<bool>(false)) << id.toStdString();
+        EXPECT_EQ(await(storage->get<bool>(QStringLiteral("ai_analysis_unread_user_u1::") + id)),
+                  std::optional<bool>(false))
+            << id.toStdString();
     }
 }
 

@@ -6,6 +6,8 @@
 #include "features/auth/application/session_cleanup_routines.h"
 #include "features/plugins/application/plugin_providers.h"
 #include "features/verdane/application/verdane_refresh.h"
+#include "core/storage/storage_providers.h"
+#include "core/storage/storage_service.h"
 #include "features/verdane/domain/services/ai_analysis_service.h"
 #include "tests/features/verdane/application/verdane_controller_fixture.h"
 
@@ -31,8 +33,10 @@ TEST_F(VerdaneControllerTest, AnAccountChangeRenewsTheEntriesAndEndsTheOldGate) 
     openContainer();
     const auto first = controller();
     const auto gate = container->read(historyReadGateProvider);
-    const auto analyses = container->read(aiAnalysisServiceProvider);
-    EXPECT_EQ(analyses->unreadKey(QStringLiteral("a1")), QStringLiteral("ai_analysis_unread_user_u1::a1"));
+    // The flags of u1 and of the guest are kept apart.
+    const auto storage = container->read(storageServiceProvider);
+    await(storage->set(QStringLiteral("ai_analysis_unread_user_u1::a1"), true));
+    EXPECT_TRUE(await(container->read(aiAnalysisServiceProvider)->isUnread(QStringLiteral("a1"))));
     ASSERT_TRUE(spinUntil([&] { return first->state().actions.size() == 3; }));
     auto failure = std::make_shared<QString>();
     auto waiting = verdaneGateOutcome(gate->waitForIdle(), failure);
@@ -44,8 +48,7 @@ TEST_F(VerdaneControllerTest, AnAccountChangeRenewsTheEntriesAndEndsTheOldGate) 
     EXPECT_FALSE(first->mounted());
     EXPECT_NE(container->read(historyReadGateProvider), gate);
     EXPECT_NE(controller(), first);
-    EXPECT_EQ(container->read(aiAnalysisServiceProvider)->unreadKey(QStringLiteral("a1")),
-              QStringLiteral("ai_analysis_unread_guest::a1"));
+    EXPECT_FALSE(await(container->read(aiAnalysisServiceProvider)->isUnread(QStringLiteral("a1"))));
 }
 
 TEST_F(VerdaneControllerTest, ASignInStateChangeForTheSameUserKeepsTheAccountsEntries) {

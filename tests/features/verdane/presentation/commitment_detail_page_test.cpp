@@ -3,7 +3,7 @@
 // and fulfilling and deleting with the service's answers.
 #include "features/verdane/presentation/pages/commitment_detail_page.h"
 
-#include "features/verdane/presentation/pages/verdane_home_hooks.h"
+#include "features/verdane/application/verdane_queued_record_check.h"
 #include "tests/features/verdane/presentation/verdane_page_fixture.h"
 
 #include <QLabel>

@@ -154,8 +154,14 @@ TEST_F(VerdanePageTest, AFailureGoesToTheOpenFormElseToARedSnackBar) {
     ASSERT_TRUE(spinUntil([] { return shownRoute() == nullptr; }));
 
     service().script({.method = "POST", .path = "/api/commitments/complete", .times = 1, .status = 500});
-    QWidget* box = shownChild(QStringLiteral("verdane-current-commitments"));
-    box->findChild<QToolButton*>(QStringLiteral("verdane-commitment-card-complete"))->click();
+    // Closing the form reloads the list, which rebuilds the box: take the button once it stands again.
+    QToolButton* complete = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        QWidget* box = shownChild(QStringLiteral("verdane-current-commitments"));
+        complete = box ? box->findChild<QToolButton*>(QStringLiteral("verdane-commitment-card-complete")) : nullptr;
+        return complete != nullptr;
+    }));
+    complete->click();
     ASSERT_TRUE(spinUntil([] { return shownRoute() != nullptr; }));
     press(shownRoute(), "verdane-commitment-confirm-complete");
     ASSERT_TRUE(spinUntil([&] { return !snackText().isEmpty(); }, 8000));
@@ -199,6 +205,28 @@ TEST_F(VerdanePageTest, AnEmptyListPointsAtTheRecordButton) {
     EXPECT_FALSE(shows(QStringLiteral("verdane-current-commitments")));
 }
 
+TEST_F(VerdanePageTest, TheRecordButtonStaysInPlaceWithItsPlusWhenTheThemeChanges) {
+    openContainer();
+    VerdanePage* page = showPage({1280, 800}, AppThemePreset::classicLight);
+    settle();
+    for (const AppThemePreset preset : {AppThemePreset::classicDark, AppThemePreset::classicLight}) {
+        SCOPED_TRACE(storageValue(preset).toStdString());
+        AppTheme::apply(window_.get(), AppThemeFactory::build(preset));
+        QWidget* fab = nullptr;
+        ASSERT_TRUE(spinUntil([&] {
+            fab = shownChild(QStringLiteral("record-creation-fab"));
+            return fab && fab->size() == QSize(56, 56) && AppTheme::of(fab)->dark() == (preset == AppThemePreset::classicDark);
+        }));
+        const QRect inPage(fab->mapTo(page, QPoint(0, 0)), fab->size());
+        EXPECT_TRUE(page->rect().contains(inPage));
+        // The "+" in the middle stands out from the fill beside it.
+        const QImage shown = fab->grab().toImage();
+        const QColor fill = shown.pixelColor(8, 28), plus = shown.pixelColor(28, 28);
+        EXPECT_GT(std::abs(fill.lightness() - plus.lightness()), 60) << fill.name().toStdString() << " "
+                                                                    << plus.name().toStdString();
+    }
+}
+
 TEST_F(VerdanePageTest, TwoColumnsFromAWidthOf900InTheExpandedLayout) {
     seedActions(3);
     openContainer();
@@ -225,21 +253,24 @@ TEST_F(VerdanePageTest, TwoColumnsFromAWidthOf900InTheExpandedLayout) {
 TEST_F(VerdanePageTest, SuccessTextsInEveryLanguage) {
     QWidget context;
     struct Case {
-        const char* message;
+        QString code;
         QLocale locale;
         const char* shown;
     };
     const QLocale zh(QLocale::Chinese, QLocale::China);
     const QLocale tw(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::Taiwan);
     const QLocale en(QLocale::English, QLocale::UnitedStates);
-    for (const Case& c :
-         {Case{"行为已删除", zh, "行为删除成功"}, Case{"行为已删除", en, "Action deleted"},
-          Case{"承诺创建成功", tw, "承諾建立成功"}, Case{"刷新成功", tw, "重新整理成功"},
-          Case{"承诺已履行", en, "Commitment fulfilled"}, Case{"承诺删除成功", en, "Commitment deleted"}}) {
+    for (const Case& c : {Case{verdaneOutcome::actionDeleted, zh, "行为删除成功"},
+                          Case{verdaneOutcome::actionDeleted, en, "Action deleted"},
+                          Case{verdaneOutcome::actionCreated, tw, "行為記錄成功"},
+                          Case{verdaneOutcome::actionUpdated, en, "Action updated"},
+                          Case{verdaneOutcome::commitmentCreated, tw, "承諾建立成功"},
+                          Case{verdaneOutcome::commitmentFulfilled, en, "Commitment fulfilled"},
+                          Case{verdaneOutcome::commitmentDeleted, en, "Commitment deleted"},
+                          Case{verdaneOutcome::commitmentDeleted, zh, "承诺删除成功"}}) {
         SCOPED_TRACE(c.shown);
         context.setLocale(c.locale);
-        EXPECT_EQ(VerdanePage::localizedSuccessMessage(&context, QString::fromUtf8(c.message)),
-                  QString::fromUtf8(c.shown));
+        EXPECT_EQ(VerdanePage::localizedSuccessMessage(&context, c.code), QString::fromUtf8(c.shown));
     }
 }
 

@@ -1,11 +1,11 @@
 // The AI-analysis flags over a real database file and a real preferences
 // file: which account's rows and keys an action maps to, unread flags, and a
-// failing database.
+// failing database, and marking an analysis read.
 #include "core/database/app_database.h"
 #include "core/error/app_exceptions.h"
 #include "core/storage/preferences_store.h"
 #include "core/storage/shared_preferences_storage_service.h"
-#include "features/verdane/domain/services/ai_analysis_service.h"
+#include "features/verdane/infrastructure/ai_analysis_service_impl.h"
 #include "tests/support/async.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@
 namespace verdane::test {
 namespace {
 
-class AiAnalysisServiceTest : public ::testing::Test {
+class AiAnalysisServiceImplTest : public ::testing::Test {
 protected:
     void SetUp() override {
         database = std::make_shared<AppDatabase>(DatabaseConnection::atPath(folder.filePath("verdane_app.db")));
@@ -24,7 +24,9 @@ protected:
     }
     void TearDown() override { database->close(); }
 
-    AiAnalysisService serviceFor(QString userId) { return AiAnalysisService(database, storage, std::move(userId)); }
+    AiAnalysisServiceImpl serviceFor(QString userId) {
+        return AiAnalysisServiceImpl(database, storage, std::move(userId));
+    }
     void storeAnalysis(const QString& scopedId, qint64 analysisId) {
         await(database->insert(database->actionLlmAnalysesMapTable(),
                                ActionLlmAnalysesMapTableCompanion::insert(scopedId, analysisId)));
@@ -35,7 +37,7 @@ protected:
     std::shared_ptr<StorageService> storage;
 };
 
-TEST_F(AiAnalysisServiceTest, EachAccountReadsOnlyItsOwnRowsAndFlags) {
+TEST_F(AiAnalysisServiceImplTest, EachAccountReadsOnlyItsOwnRowsAndFlags) {
     storeAnalysis(QStringLiteral("user_7::a1"), 1);
     storeAnalysis(QStringLiteral("guest::a2"), 2);
     await(storage->set(QStringLiteral("ai_analysis_unread_user_7::a1"), true));
@@ -66,7 +68,7 @@ TEST_F(AiAnalysisServiceTest, EachAccountReadsOnlyItsOwnRowsAndFlags) {
     }
 }
 
-TEST_F(AiAnalysisServiceTest, AStoredFalseIsReadAndAForeignValueFails) {
+TEST_F(AiAnalysisServiceImplTest, AStoredFalseIsReadAndAForeignValueFails) {
     const auto service = serviceFor(QStringLiteral("7"));
     await(storage->set(service.unreadKey(QStringLiteral("a1")), false));
     EXPECT_FALSE(await(service.isUnread(QStringLiteral("a1"))));
@@ -75,7 +77,16 @@ TEST_F(AiAnalysisServiceTest, AStoredFalseIsReadAndAForeignValueFails) {
     EXPECT_THROW(await(service.isUnread(QStringLiteral("a3"))), CacheException);
 }
 
-TEST_F(AiAnalysisServiceTest, AFailingDatabaseAnswersNoAnalysis) {
+TEST_F(AiAnalysisServiceImplTest, MarkingReadClearsOnlyThisAccountsFlag) {
+    await(storage->set(QStringLiteral("ai_analysis_unread_user_7::a1"), true));
+    await(storage->set(QStringLiteral("ai_analysis_unread_guest::a1"), true));
+    await(serviceFor(QStringLiteral("7")).markAsRead(QStringLiteral("a1")));
+    EXPECT_EQ(await(storage->get<bool>(QStringLiteral("ai_analysis_unread_user_7::a1"))), std::optional<bool>(false));
+    EXPECT_FALSE(await(serviceFor(QStringLiteral("7")).isUnread(QStringLiteral("a1"))));
+    EXPECT_TRUE(await(serviceFor(QString()).isUnread(QStringLiteral("a1"))));
+}
+
+TEST_F(AiAnalysisServiceImplTest, AFailingDatabaseAnswersNoAnalysis) {
     storeAnalysis(QStringLiteral("user_7::a1"), 1);
     const auto service = serviceFor(QStringLiteral("7"));
     ASSERT_TRUE(await(service.hasAnalysis(QStringLiteral("a1"))));

@@ -1,4 +1,4 @@
-#include "features/verdane/presentation/widgets/action_edit_offline_port.h"
+#include "features/verdane/application/action_edit_offline_port.h"
 
 namespace verdane {
 

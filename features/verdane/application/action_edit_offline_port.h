@@ -1,9 +1,10 @@
 #pragma once
-// How the edit action dialog reaches the offline queue. While an action is
+// How the action writes reach the offline queue. A new action keeps device
+// copies of its images in the account's offline folder; while an action is
 // still an editable queued draft, an edit rewrites that draft and keeps new
 // images as device copies instead of uploading them. The offline records
 // feature overrides the entry when the app builds its container; without it
-// (and for a guest) every edit takes the online path.
+// (and for a guest) every write takes the online path.
 #include "core/di/provider.h"
 #include "features/verdane/domain/entities/verdane_requests.h"
 
