@@ -6,6 +6,7 @@
 #include "core/navigation/route_view_builder.h"
 #include "features/auth/presentation/auth_routes.h"
 #include "features/goals/presentation/goals_routes.h"
+#include "features/updates/presentation/open_app_updates.h"
 #include "features/verdane/presentation/pages/verdane_home.h"
 #include "core/widgets/feedback/app_placeholder_page.h"
 
@@ -110,7 +111,7 @@ std::optional<QString> appTopLevelRedirect(bool signedIn, const QString& path) {
         return QStringLiteral("/verdane");
     }
     if (!signedIn && path != loginPath && path != QLatin1String("/register") &&
-        path != QLatin1String("/reset-password") && path != kDiagnosticsRoutePath) {
+        path != QLatin1String("/reset-password") && path != kDiagnosticsRoutePath && path != kAppUpdatesRoutePath) {
         return loginPath;
     }
     return std::nullopt;
@@ -134,6 +135,8 @@ RouterConfig appRouterConfig(AppRouteInputs inputs) {
     config.routes.push_back(resetPasswordRoute());
     // Connection help is pushed over whatever is shown, signed in or not.
     config.routes.push_back(GoRoute{kDiagnosticsRoutePath, QStringLiteral("diagnostics"), diagnosticPageBuilder(), {}});
+    // So is the update page, which a forced update prompt opens before sign-in too.
+    config.routes.push_back(appUpdatesRoute());
     ShellRoute shell;
     shell.builder = std::move(inputs.shell);
     shell.routes = shellRoutes();

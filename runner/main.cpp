@@ -3,6 +3,7 @@
 #include "app/app_main.h"
 #include "core/widgets/automation/app_ui_probe.h"
 #include "runner/features_channel.h"
+#include "runner/updates_channel.h"
 
 #include <QApplication>
 
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     verdane::installFeaturesChannel();
+    verdane::installUpdatesChannel();
     verdane::installAppUiProbeFromEnvironment();
     return verdane::runApplication(application);
 }
