@@ -6,6 +6,7 @@
 #include "core/navigation/route_view_builder.h"
 #include "features/auth/presentation/auth_routes.h"
 #include "features/goals/presentation/goals_routes.h"
+#include "features/settings/presentation/settings_routes.h"
 #include "features/verdane/presentation/pages/verdane_home.h"
 #include "core/widgets/feedback/app_placeholder_page.h"
 
@@ -83,11 +84,11 @@ std::vector<GoRoute> shellRoutes() {
         sectionRoute(QStringLiteral("/practice"), QStringLiteral("practice")),
         practicePageRoute(),
         redirectRoute(QStringLiteral("/home"), QStringLiteral("home"), QStringLiteral("/verdane")),
-        secondaryRoute(QStringLiteral("/settings"), QStringLiteral("settings")),
-        secondaryRoute(QStringLiteral("/settings/personalization")),
+        secondaryRoute(QStringLiteral("/settings"), QStringLiteral("settings"), settingsPageBuilder()),
+        secondaryRoute(QStringLiteral("/settings/personalization"), {}, personalizationOptionsPageBuilder()),
         secondaryRoute(QStringLiteral("/settings/account-security"), {}, accountSecurityPageBuilder()),
-        secondaryRoute(QStringLiteral("/plugins"), QStringLiteral("plugins")),
-        secondaryRoute(QStringLiteral("/about"), QStringLiteral("about")),
+        secondaryRoute(QStringLiteral("/plugins"), QStringLiteral("plugins"), pluginsPageBuilder()),
+        secondaryRoute(QStringLiteral("/about"), QStringLiteral("about"), aboutPageBuilder()),
         secondaryRoute(QStringLiteral("/agent-center")),
         secondaryRoute(QStringLiteral("/agent-center/agents/:agentCode")),
         redirectRoute(QStringLiteral("/action-assistant"), {}, QStringLiteral("/agent-center/agents/action-assistant")),

@@ -54,6 +54,9 @@ const Provider<QString> currentUserIdProvider{
         return std::make_shared<QString>(id.isEmpty() ? QStringLiteral("guest") : id);
     }};
 
+const Provider<ChatHistoryDiscard> discardChatHistoryProvider{
+    "discardChatHistoryProvider", [](Ref&) { return std::make_shared<ChatHistoryDiscard>(); }};
+
 const Provider<InvitationCodeCheck> invitationCodeCheckProvider{
     "invitationCodeCheckProvider",
     [](Ref& ref) { return std::make_shared<InvitationCodeCheck>(ref.read(apiClientProvider)); }};

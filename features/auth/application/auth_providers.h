@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace verdane {
 
 class AuthApiService;
@@ -20,6 +22,11 @@ extern const Provider<bool> isLoggedInProvider;
 extern const Provider<UserInfo> currentUserProvider;
 // The signed-in user's id, "guest" when signed out.
 extern const Provider<QString> currentUserIdProvider;
+// Drops the action assistant's chat history of the account that is gone, so
+// that it is loaded again for whoever signs in next. Nothing here; the AI
+// agents feature overrides it.
+using ChatHistoryDiscard = std::function<void(ProviderContainer&)>;
+extern const Provider<ChatHistoryDiscard> discardChatHistoryProvider;
 // The invitation-code check the registration page asks before registering.
 extern const Provider<InvitationCodeCheck> invitationCodeCheckProvider;
 
