@@ -27,7 +27,8 @@ public:
     // Opens the store under a fresh VERDANE_HOME, set while the storage lives.
     FaultyStorage() : home_(std::make_unique<QTemporaryDir>()), previousHome_(qgetenv("VERDANE_HOME")) {
         qputenv("VERDANE_HOME", home_->path().toUtf8());
-        real_ = std::make_shared<SharedPreferencesStorageService>(await(PreferencesStore::open()));
+        preferences_ = await(PreferencesStore::open());
+        real_ = std::make_shared<SharedPreferencesStorageService>(preferences_);
         gate_.setSingleShot(true);
     }
     ~FaultyStorage() override {
@@ -40,20 +41,25 @@ public:
 
     QSet<QString> failingReads;
     QSet<QString> failingWrites;
-    // Writes and removals wait until release().
+    // Writes and removals (reads) wait until release().
     bool holdWrites = false;
+    bool holdReads = false;
     // Keys written or removed, in the order the real store took them.
     QStringList mutations;
 
     int held() const { return held_; }
-    // Lets every held write go on, and later ones pass at once.
+    // Lets every held call go on, and later ones pass at once.
     void release() {
         holdWrites = false;
+        holdReads = false;
         gate_.start(0);
     }
     StorageService& real() { return *real_; }
+    const std::shared_ptr<PreferencesStore>& preferences() const { return preferences_; }
 
     QCoro::Task<std::optional<StorageValue>> getValue(QString key, StorageType type) override {
+        auto waiting = wait(holdReads);
+        co_await std::move(waiting);
         if (failingReads.contains(key)) {
             throw CacheException(QStringLiteral("Failed to get value for key: ") + key + QStringLiteral(". Error: disk"));
         }
@@ -61,7 +67,7 @@ public:
         co_return co_await std::move(reading);
     }
     QCoro::Task<> setValue(QString key, StorageValue value) override {
-        auto waiting = wait();
+        auto waiting = wait(holdWrites);
         co_await std::move(waiting);
         if (failingWrites.contains(key)) {
             throw CacheException(QStringLiteral("Failed to set value for key: ") + key + QStringLiteral(". Error: disk full"));
@@ -71,7 +77,7 @@ public:
         mutations << key;
     }
     QCoro::Task<> remove(QString key) override {
-        auto waiting = wait();
+        auto waiting = wait(holdWrites);
         co_await std::move(waiting);
         if (failingWrites.contains(key)) {
             throw CacheException(QStringLiteral("Failed to remove key: ") + key + QStringLiteral(". Error: disk full"));
@@ -86,8 +92,8 @@ public:
     }
 
 private:
-    QCoro::Task<> wait() {
-        if (!holdWrites) {
+    QCoro::Task<> wait(bool hold) {
+        if (!hold) {
             co_return;
         }
         ++held_;
@@ -98,6 +104,7 @@ private:
 
     std::unique_ptr<QTemporaryDir> home_;
     QByteArray previousHome_;
+    std::shared_ptr<PreferencesStore> preferences_;
     std::shared_ptr<StorageService> real_;
     QTimer gate_;
     int held_ = 0;

@@ -33,6 +33,7 @@ public:
     ThemePresetTile(AppThemePreset preset, bool current, const AppLocalizations& texts, std::function<void()> choose)
         : preset_(preset), current_(current), choose_(std::move(choose)) {
         setObjectName(QStringLiteral("theme-preset-") + storageValue(preset));
+        setProperty("current", current);
         setCursor(Qt::PointingHandCursor);
         setAttribute(Qt::WA_Hover);
         auto* row = new QHBoxLayout(this);
