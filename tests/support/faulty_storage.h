@@ -1,7 +1,8 @@
 #pragma once
 // The app's key-value store in a temporary folder, and a StorageService over
 // it that fails the reads or writes of chosen keys like a full disk would,
-// and can hold every write open until the test lets it go.
+// and can hold every write open until the test lets it go. Made with
+// make_shared: a call still running keeps it alive.
 //
 //   FaultyStorage storage;
 //   storage.failingWrites << "user_u1_plugin_read_aloud_enabled";
@@ -22,7 +23,7 @@
 
 namespace verdane::test {
 
-class FaultyStorage : public StorageService {
+class FaultyStorage : public StorageService, public std::enable_shared_from_this<FaultyStorage> {
 public:
     // Opens the store under a fresh VERDANE_HOME, set while the storage lives.
     FaultyStorage() : home_(std::make_unique<QTemporaryDir>()), previousHome_(qgetenv("VERDANE_HOME")) {
@@ -58,6 +59,7 @@ public:
     const std::shared_ptr<PreferencesStore>& preferences() const { return preferences_; }
 
     QCoro::Task<std::optional<StorageValue>> getValue(QString key, StorageType type) override {
+        const auto self = shared_from_this();
         auto waiting = wait(holdReads);
         co_await std::move(waiting);
         if (failingReads.contains(key)) {
@@ -67,6 +69,7 @@ public:
         co_return co_await std::move(reading);
     }
     QCoro::Task<> setValue(QString key, StorageValue value) override {
+        const auto self = shared_from_this();
         auto waiting = wait(holdWrites);
         co_await std::move(waiting);
         if (failingWrites.contains(key)) {
@@ -77,6 +80,7 @@ public:
         mutations << key;
     }
     QCoro::Task<> remove(QString key) override {
+        const auto self = shared_from_this();
         auto waiting = wait(holdWrites);
         co_await std::move(waiting);
         if (failingWrites.contains(key)) {
@@ -87,6 +91,7 @@ public:
         mutations << key;
     }
     QCoro::Task<bool> containsKey(QString key) override {
+        const auto self = shared_from_this();
         auto checking = real_->containsKey(std::move(key));
         co_return co_await std::move(checking);
     }

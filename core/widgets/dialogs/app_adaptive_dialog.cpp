@@ -20,6 +20,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <QWheelEvent>
@@ -497,6 +498,15 @@ public:
         viewport()->setAutoFillBackground(false);
     }
     bool scrollable() const { return scrollable_; }
+    // The whole content: the dialog's own height limit decides when it scrolls
+    // (the toolkit would stop at 24 lines of text).
+    QSize sizeHint() const override {
+        if (!widget()) {
+            return QScrollArea::sizeHint();
+        }
+        const int scrollBar = scrollable_ ? verticalScrollBar()->sizeHint().width() : 0;
+        return widget()->sizeHint() + QSize(scrollBar, 0);
+    }
 
 protected:
     void scrollContentsBy(int dx, int dy) override {

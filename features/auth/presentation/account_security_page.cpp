@@ -170,8 +170,8 @@ QCoro::Task<> AccountSecurityPage::showCancelAccountDialog() {
     const QPointer<QWidget> host(this->window());
     RouterView* view = RouterView::of(this);
     const QPointer<AppRouter> router(view ? &view->router() : nullptr);
-    AppDialogBuilder builder = [controller, timers, texts]() {
-        return (new CancelAccountDialog(controller, timers, texts))->dialog();
+    AppDialogBuilder builder = [controller, timers, texts, opener = QPointer<QWidget>(this)]() {
+        return (new CancelAccountDialog(controller, timers, texts, opener))->dialog();
     };
     auto showing = showAppAnchoredDialog(this, std::move(builder), {.barrierDismissible = false});
     const std::optional<QVariant> result = co_await std::move(showing);

@@ -77,8 +77,8 @@ private:
 
 CancelAccountDialog::CancelAccountDialog(std::shared_ptr<AuthController> controller,
                                          std::shared_ptr<OneShotTimers> timers, AppLocalizations texts,
-                                         QWidget* parent)
-    : QWidget(parent),
+                                         QWidget* opener)
+    : QWidget(),
       controller_(std::move(controller)),
       timers_(std::move(timers)),
       texts_(std::move(texts)),
@@ -123,7 +123,8 @@ CancelAccountDialog::CancelAccountDialog(std::shared_ptr<AuthController> control
                                           .actions = {cancel_, confirm_},
                                           .insetPadding = QMargins(40, 24, 40, 24),
                                           .maxWidth = 560,
-                                          .scrollable = true});
+                                          .scrollable = true},
+                                         opener);
     dialog_->setObjectName(QStringLiteral("cancel-account-dialog"));
     sync();
 }

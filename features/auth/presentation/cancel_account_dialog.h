@@ -23,8 +23,9 @@ class RepeatingTimer;
 class CancelAccountDialog : public QWidget {
     Q_OBJECT
 public:
+    // `opener`: whose theme the dialog takes.
     CancelAccountDialog(std::shared_ptr<AuthController> controller, std::shared_ptr<OneShotTimers> timers,
-                        AppLocalizations texts, QWidget* parent = nullptr);
+                        AppLocalizations texts, QWidget* opener);
     ~CancelAccountDialog() override;
 
     bool acknowledged() const { return acknowledged_; }

@@ -96,7 +96,8 @@ QCoro::Task<> PluginController::loadPluginStates() {
         fresh.insert(plugin_ids::sixTimesBook, mode == keys::standardPracticeMode);
         fresh.insert(plugin_ids::customPractice, mode == keys::customPracticeMode);
     }
-    if (self) {
+    // The same map again tells nobody anything new.
+    if (self && fresh != state()) {
         setState(std::move(fresh));
     }
 }

@@ -65,7 +65,8 @@ const QList<AppLocale>& settingsLanguageChoices() {
 QCoro::Task<> showSettingsLanguageDialog(QWidget* context, std::shared_ptr<LocaleNotifier> locale, QWidget* anchor) {
     const AppLocale current = locale->state();
     const QString title = appInlineText(context, "选择语言", "選擇語言", "Select Language");
-    AppDialogBuilder builder = [locale, current, title]() -> QWidget* {
+    // Built in the opener's theme: the dialog's look is chosen when it is made.
+    AppDialogBuilder builder = [context, locale, current, title]() -> QWidget* {
         auto* list = new QWidget;
         auto* column = new QVBoxLayout(list);
         column->setContentsMargins(0, 0, 0, 0);
@@ -83,7 +84,7 @@ QCoro::Task<> showSettingsLanguageDialog(QWidget* context, std::shared_ptr<Local
             column->addWidget(row);
         }
         auto* dialog = new AppAdaptiveAlertDialog(
-            {.title = title, .content = list, .insetPadding = QMargins(40, 24, 40, 24), .maxWidth = 560});
+            {.title = title, .content = list, .insetPadding = QMargins(40, 24, 40, 24), .maxWidth = 560}, context);
         dialog->setObjectName(QStringLiteral("settings-language-dialog"));
         return dialog;
     };

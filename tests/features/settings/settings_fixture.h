@@ -11,6 +11,7 @@
 #include "core/theme/app_preference_store.h"
 #include "core/theme/app_scope.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/app_theme_surface.h"
 #include "core/widgets/dialogs/app_page_route.h"
 #include "core/widgets/refresh/refresh_snack_bar.h"
 #include "features/preferences/application/personalization_providers.h"
@@ -81,8 +82,8 @@ protected:
         setAppProviderContainer(window.get(), container.get());
         auto* layout = new QVBoxLayout(window.get());
         layout->setContentsMargins(0, 0, 0, 0);
-        view = new RouterView(*router, window.get());
-        layout->addWidget(view);
+        view = new RouterView(*router);
+        layout->addWidget(new AppThemeBackdrop(view));
         window->resize(size);
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));

@@ -40,6 +40,8 @@ TEST_F(TextSettingsTest, TheSliderShowsOnlyWhenNotFollowingTheSystemAndStoresOnR
     const int systemSize = previewSize();
     click(QStringLiteral("text-follow-system"));
     EXPECT_FALSE(preferences().followSystem);
+    ASSERT_TRUE(spinUntil([&] { return !preferences().saving; }));
+    settle();
     auto* slider = find<QSlider>(QStringLiteral("text-size-slider"));
     ASSERT_TRUE(slider);
     EXPECT_EQ(slider->value(), 10);
@@ -64,10 +66,10 @@ TEST_F(TextSettingsTest, ResetStoresTheThreeDefaultsInOneSave) {
     await(container->read(appTextPreferencesProvider)->update(false, 1.5, AppTextWeight::bold));
     openPage();
     EXPECT_TRUE(find<QAbstractButton>(QStringLiteral("text-weight-bold"))->isChecked());
-    const QStringList writesBefore = storage->mutations;
+    const auto writesBefore = storage->mutations.count(textKey);
     click(QStringLiteral("text-settings-reset"));
     ASSERT_TRUE(spinUntil([&] { return !preferences().saving; }));
-    EXPECT_EQ(storage->mutations.size(), writesBefore.size() + 1);
+    EXPECT_EQ(storage->mutations.count(textKey), writesBefore + 1);
     EXPECT_EQ(preferences(), (AppTextPreferences{true, 1.0, AppTextWeight::system, false}));
     settle();
     EXPECT_TRUE(find<QAbstractButton>(QStringLiteral("text-weight-system"))->isChecked());

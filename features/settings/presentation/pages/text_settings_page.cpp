@@ -64,10 +64,11 @@ QPushButton* choiceChip(const QString& label, const QString& key, bool selected,
     chip->setChecked(selected);
     chip->setEnabled(enabled);
     chip->setCursor(Qt::PointingHandCursor);
+    chip->setFixedHeight(32);
     const AppColorScheme& s = AppTheme::of(context)->scheme;
     chip->setStyleSheet(
-        QStringLiteral("QPushButton#%1 { border: 1px solid %2; border-radius: 8px; padding: 6px 14px; background: "
-                       "transparent; color: %3; }"
+        QStringLiteral("QPushButton#%1 { border: 1px solid %2; border-radius: 8px; padding: 0px 14px; min-height: 0px;"
+                       " background: transparent; color: %3; }"
                        "QPushButton#%1:checked { background: %4; color: %5; border-color: %4; }"
                        "QPushButton#%1:disabled { color: %6; }")
             .arg(key, s.outline.name(), s.onSurfaceVariant.name(), s.secondaryContainer.name(),
@@ -129,6 +130,14 @@ void TextSettingsPage::buildBody(QVBoxLayout* column) {
         slider->setTickInterval(1);
         slider->setValue(int(std::lround(shownScale() * 10)));
         slider->setEnabled(enabled);
+        const AppColorScheme& scheme = AppTheme::of(this)->scheme;
+        slider->setStyleSheet(
+            QStringLiteral("QSlider::groove:horizontal { height: 4px; background: %1; border-radius: 2px; }"
+                           "QSlider::sub-page:horizontal { background: %2; border-radius: 2px; }"
+                           "QSlider::handle:horizontal { background: %2; width: 20px; margin: -8px 0; border-radius: 10px; }"
+                           "QSlider::handle:horizontal:disabled, QSlider::sub-page:horizontal:disabled { background: %3; }")
+                .arg(scheme.surfaceContainerHighest.name(), scheme.primary.name(),
+                     withAlpha(scheme.onSurface, 0.38).name(QColor::HexArgb)));
         connect(slider, &QSlider::sliderMoved, this, [this](int value) { drag(value / 10.0); });
         connect(slider, &QSlider::sliderReleased, this, [this, slider] { save({}, slider->value() / 10.0, {}).then([] {}); });
         connect(slider, &QSlider::valueChanged, this, [this, slider](int value) {

@@ -17,7 +17,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace verdane {
@@ -115,7 +114,9 @@ AppearanceSettingsTile::AppearanceSettingsTile(ProviderContainer& container, con
 QCoro::Task<> AppearanceSettingsTile::showAppearanceDialog() {
     const auto controller = controller_;
     const AppLocalizations texts = AppLocalizations::of(this);
-    AppDialogBuilder builder = [controller, texts]() { return buildAppearanceDialog(controller, texts); };
+    AppDialogBuilder builder = [controller, texts, context = QPointer<QWidget>(this)]() {
+        return buildAppearanceDialog(controller, texts, context);
+    };
     auto showing = showAppAnchoredDialog(this, std::move(builder), {.anchor = this});
     co_await std::move(showing);
 }
@@ -162,26 +163,21 @@ QCoro::Task<> ThemePresetChoices::choose(AppThemePreset preset) {
     }
 }
 
-QWidget* buildAppearanceDialog(std::shared_ptr<AppThemeController> controller, const AppLocalizations& texts) {
+QWidget* buildAppearanceDialog(std::shared_ptr<AppThemeController> controller, const AppLocalizations& texts,
+                               QWidget* context) {
     auto* choices = new ThemePresetChoices(std::move(controller), texts);
     choices->setMaximumWidth(560);
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("appearance-theme-scroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(choices);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setMinimumHeight(choices->sizeHint().height());
     auto* confirm = new QPushButton(texts.pick(QStringLiteral("确认"), QStringLiteral("確認"), QStringLiteral("Confirm")));
     confirm->setObjectName(QStringLiteral("appearance-theme-confirm"));
     auto* dialog = new AppAdaptiveAlertDialog({.title = texts.pick(QStringLiteral("选择界面主题"), QStringLiteral("選擇介面主題"),
                                                                    QStringLiteral("Choose Appearance")),
-                                               .content = scroll,
+                                               .content = choices,
                                                .actions = {confirm},
                                                .contentPadding = QMargins(16, 12, 16, 8),
                                                .insetPadding = QMargins(40, 24, 40, 24),
-                                               .maxWidth = 592});
+                                               .maxWidth = 592,
+                                               .scrollable = true},
+                                              context);
     dialog->setObjectName(QStringLiteral("appearance-theme-dialog"));
     QObject::connect(confirm, &QPushButton::clicked, dialog, [dialog] { closeAppDialog(dialog, true); });
     return dialog;

@@ -48,7 +48,9 @@ private:
     AppLocalizations texts_;
 };
 
-// The dialog itself, keyed "appearance-theme-dialog", in the language of `texts`.
-QWidget* buildAppearanceDialog(std::shared_ptr<AppThemeController> controller, const AppLocalizations& texts);
+// The dialog itself, keyed "appearance-theme-dialog", in the language of
+// `texts` and the look of `context`'s theme.
+QWidget* buildAppearanceDialog(std::shared_ptr<AppThemeController> controller, const AppLocalizations& texts,
+                               QWidget* context);
 
 }  // namespace verdane

@@ -75,6 +75,10 @@ void SettingsPageFrame::rebuildNow() {
     body->setAutoFillBackground(false);
     column->addWidget(new AdaptiveContentFrame(scroll_, 760), 1);
     layout()->addWidget(content_);
+    // At once: a page that is shown already would show its new column only later.
+    if (isVisible()) {
+        content_->show();
+    }
     ++builds_;
     if (scrolled > 0) {
         QTimer::singleShot(0, scroll_, [bar = QPointer<QScrollBar>(scroll_->verticalScrollBar()), scrolled] {
