@@ -19,6 +19,7 @@
 #include <QTouchEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -504,11 +505,21 @@ public:
         if (!widget()) {
             return QScrollArea::sizeHint();
         }
+        const QSize content = widget()->sizeHint();
+        // Wrapped text is as tall as the width it is given.
+        const int width = viewport()->width() > 0 ? viewport()->width() : content.width();
+        const int height = widget()->hasHeightForWidth() ? widget()->heightForWidth(width) : content.height();
         const int scrollBar = scrollable_ ? verticalScrollBar()->sizeHint().width() : 0;
-        return widget()->sizeHint() + QSize(scrollBar, 0);
+        return QSize(content.width() + scrollBar, std::max(height, content.height()));
     }
 
 protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QScrollArea::resizeEvent(event);
+        if (event->size().width() != event->oldSize().width()) {
+            updateGeometry();
+        }
+    }
     void scrollContentsBy(int dx, int dy) override {
         if (scrollable_) {
             QScrollArea::scrollContentsBy(dx, dy);

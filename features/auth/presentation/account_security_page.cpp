@@ -6,6 +6,7 @@
 #include "core/navigation/app_router.h"
 #include "core/navigation/router_view.h"
 #include "core/theme/app_label_color.h"
+#include "core/theme/app_scope.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/app_typography.h"
 #include "core/utils/one_shot_timers.h"
@@ -131,7 +132,8 @@ QWidget* AccountSecurityPage::buildContent() {
     column->addWidget(logout);
     QPushButton* cancel = cancellationRow(this);
     connect(cancel, &QPushButton::clicked, this, [this] { showCancelAccountDialog().then([] {}); });
-    if (AppTheme::of(this)->liquid()) {
+    builtLiquid_ = AppTheme::of(this)->liquid();
+    if (builtLiquid_) {
         column->addSpacing(8);
         column->addWidget(new AppAdaptiveContentPanel(cancel, {.padding = QMargins(0, 0, 0, 0),
                                                                .radii = AppCornerRadii::all(24)}));
@@ -142,6 +144,20 @@ QWidget* AccountSecurityPage::buildContent() {
     layout->addWidget(new AdaptiveContentFrame(entries, 760), 1);
     stack_->addWidget(list_);
     return stack_;
+}
+
+bool AccountSecurityPage::event(QEvent* event) {
+    const bool handled = AuthLocalizedPage::event(event);
+    if ((event->type() == QEvent::ParentChange || event->type() == AppScopeChangedEvent::eventType()) && stack_ &&
+        AppTheme::of(this)->liquid() != builtLiquid_ && !sessions_) {
+        // After the change has reached every child.
+        QTimer::singleShot(0, this, [this] {
+            if (AppTheme::of(this)->liquid() != builtLiquid_ && !sessions_) {
+                rebuildContent();
+            }
+        });
+    }
+    return handled;
 }
 
 void AccountSecurityPage::openSessions() {

@@ -35,6 +35,7 @@ public:
 
 protected:
     QWidget* buildContent() override;
+    bool event(QEvent* event) override;
 
 private:
     ProviderContainer& container_;
@@ -42,6 +43,8 @@ private:
     QStackedWidget* stack_ = nullptr;
     QWidget* list_ = nullptr;
     QPointer<QWidget> sessions_;
+    // The look the list was built in: the cancellation row stands in a panel of its own on frosted glass.
+    bool builtLiquid_ = false;
 };
 
 }  // namespace verdane

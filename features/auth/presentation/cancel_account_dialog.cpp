@@ -87,6 +87,7 @@ CancelAccountDialog::CancelAccountDialog(std::shared_ptr<AuthController> control
       cancel_(new QPushButton),
       confirm_(new ConfirmButton) {
     setObjectName(QStringLiteral("cancel-account-dialog-body"));
+    const AppColorScheme& scheme = AppTheme::of(opener)->scheme;
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
@@ -105,12 +106,18 @@ CancelAccountDialog::CancelAccountDialog(std::shared_ptr<AuthController> control
     warning->setWordWrap(true);
     column->addWidget(warning);
     acknowledge_->setObjectName(QStringLiteral("cancel-account-acknowledge"));
+    acknowledge_->setStyleSheet(
+        QStringLiteral("QCheckBox { spacing: 10px; } QCheckBox::indicator { width: 18px; height: 18px;"
+                       " border: 2px solid %1; border-radius: 4px; }"
+                       "QCheckBox::indicator:checked { background: %2; border-color: %2; }"
+                       "QCheckBox::indicator:disabled { border-color: %3; }")
+            .arg(scheme.outline.name(), scheme.primary.name(), withAlpha(scheme.onSurface, 0.38).name(QColor::HexArgb)));
     acknowledge_->setText(pick("我知道我在做什么！", "我知道我在做什麼！", "I know what I am doing!"));
     connect(acknowledge_, &QCheckBox::toggled, this, &CancelAccountDialog::handleAcknowledgeChanged);
     column->addWidget(acknowledge_);
     waiting_->setObjectName(QStringLiteral("cancel-account-waiting"));
     waiting_->setWordWrap(true);
-    setAppSecondaryText(waiting_);
+    setAppLabelColor(waiting_, scheme.onSurfaceVariant);
     column->addWidget(waiting_);
 
     cancel_->setObjectName(QStringLiteral("cancel-account-cancel"));

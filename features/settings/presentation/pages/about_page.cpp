@@ -61,7 +61,6 @@ QString AboutPage::title() const { return appInlineText(this, "关于", "關於"
 void AboutPage::buildBody(QVBoxLayout* column) {
     const auto theme = AppTheme::of(this);
     const QColor accent = appThemeAccentColor(this, theme->scheme.primary);
-    const QColor secondary = appThemeSecondaryTextColor(this);
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("about-centered-content"));
     auto* items = new QVBoxLayout(content);
@@ -87,7 +86,7 @@ void AboutPage::buildBody(QVBoxLayout* column) {
     auto* versionLine = centred(version ? QStringLiteral("v") + *version : appInlineText(this, "未知", "未知", "Unknown"),
                                 QStringLiteral("about-version"));
     setAppTextStyle(versionLine, AppTextStyle::bodyLarge);
-    setAppLabelColor(versionLine, secondary);
+    setAppSecondaryText(versionLine);
     items->addWidget(versionLine);
     items->addSpacing(32);
     auto* slogan = centred(appInlineText(this, "Verdane行动，收获成长", "Verdane行動，收穫成長", "Sow actions, reap growth"),
@@ -137,14 +136,14 @@ void AboutPage::buildBody(QVBoxLayout* column) {
     auto* copyright = centred(QStringLiteral("© ") + QString::number(today_().year()) + QStringLiteral(" Verdane"),
                               QStringLiteral("about-copyright"));
     setAppTextStyle(copyright, AppTextStyle::bodySmall);
-    setAppLabelColor(copyright, secondary);
+    setAppSecondaryText(copyright);
     items->addWidget(copyright);
     items->addSpacing(6);
     auto* notice = centred(appInlineText(this, "服务信息以 Verdane 官网公布为准", "服務資訊以 Verdane 官網公布為準",
                                          "Service information is published on the Verdane website"),
                            QStringLiteral("about-registration-notice"));
     setAppTextStyle(notice, AppTextStyle::bodySmall);
-    setAppLabelColor(notice, secondary);
+    setAppSecondaryText(notice);
     items->addWidget(notice);
     column->addWidget(content, 1);
 }

@@ -215,7 +215,6 @@ QWidget* PluginsPage::buildAgentCard(const AppPlugin& plugin, bool on) {
     const QString id = plugin.id();
     const auto lookup = container_.read(pluginAgentLookupProvider);
     const bool saving = container_.read(pluginSavingProvider(id))->state();
-    const QColor secondary = appThemeSecondaryTextColor(this);
 
     auto* card = new QWidget;
     auto* row = new QHBoxLayout(card);
@@ -237,7 +236,7 @@ QWidget* PluginsPage::buildAgentCard(const AppPlugin& plugin, bool on) {
         label->setObjectName(QStringLiteral("plugin-description"));
         label->setWordWrap(true);
         setAppTextStyle(label, AppTextStyle::bodySmall);
-        setAppLabelColor(label, secondary);
+        setAppSecondaryText(label);
         texts->addWidget(label);
     }
     if (const std::optional<QString> code = agentCodeForPlugin(id); code && lookup->available()) {
@@ -250,7 +249,7 @@ QWidget* PluginsPage::buildAgentCard(const AppPlugin& plugin, bool on) {
     auto* version = new QLabel(QStringLiteral("v") + plugin.version());
     version->setObjectName(QStringLiteral("plugin-version"));
     setAppTextStyle(version, AppTextStyle::bodySmall, {.size = 11});
-    setAppLabelColor(version, secondary);
+    setAppSecondaryText(version);
     texts->addWidget(version);
     row->addLayout(texts, 1);
     row->addSpacing(8);
