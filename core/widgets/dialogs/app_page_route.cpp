@@ -4,6 +4,7 @@
 #include "core/navigation/router_view.h"
 #include "core/theme/app_theme.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QPainter>
 #include <QPointer>
@@ -52,6 +53,7 @@ AppPageRoute::~AppPageRoute() {
 
 AppPageRoute* AppPageRoute::push(QWidget* context, QWidget* page) {
     auto* route = new AppPageRoute(hostOf(context), page);
+    route->opener_ = QApplication::focusWidget();
     route->raise();
     route->show();
     page->setFocus();
@@ -73,6 +75,9 @@ void AppPageRoute::close() {
     }
     hide();
     announceClosed();
+    if (opener_) {
+        opener_->setFocus();
+    }
     deleteLater();
 }
 

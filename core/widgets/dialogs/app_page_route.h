@@ -4,6 +4,7 @@
 // covers that page until its app bar's back button, Escape or close() takes
 // it away, and goes with that page. Pages opened from it stack above it.
 #include <QCoroTask>
+#include <QPointer>
 #include <QWidget>
 
 namespace verdane {
@@ -34,6 +35,8 @@ private:
     void announceClosed();
 
     QWidget* page_;
+    // Takes the focus back when the route goes.
+    QPointer<QWidget> opener_;
     int historyEntry_ = 0;
     bool announced_ = false;
 };

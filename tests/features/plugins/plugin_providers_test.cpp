@@ -2,6 +2,7 @@
 // counts as enabled, the saving marks, and that the switches belong to the
 // signed-in account.
 #include "features/plugins/application/plugin_providers.h"
+#include "features/practice/domain/practice_type.h"
 #include "plugins/plugin_overrides.h"
 #include "tests/support/signed_in_service.h"
 
@@ -40,6 +41,10 @@ TEST(PluginRegistryTest, TheSixPluginsInTheirFixedOrder) {
         EXPECT_EQ(registry[i]->isEnabled(), rows[i].enabled);
         EXPECT_TRUE(registry[i]->routes().empty());
     }
+    // The practice variants carry the wire texts of their practice types.
+    EXPECT_EQ(parsePracticeType(registry[3]->id()), PracticeType::standard);
+    EXPECT_EQ(parsePracticeType(registry[4]->id()), PracticeType::custom);
+    EXPECT_THROW(parsePracticeType(QStringLiteral("read_aloud")), StateError);
 }
 
 class PluginProvidersTest : public SignedInServiceTest {

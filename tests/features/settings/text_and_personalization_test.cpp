@@ -178,6 +178,13 @@ TEST_F(AppearanceTest, AChoiceRethemesAtOnceAndTheDialogStaysOpenUntilConfirm) {
               QStringLiteral("liquid_glass_light"));
     EXPECT_FALSE(marked(AppThemePreset::classicDark));
     EXPECT_TRUE(find(QStringLiteral("appearance-theme-dialog")));
+    // The open dialog speaks in the chosen preset's colours, not in those it was opened in.
+    const QColor text = AppThemeFactory::build(AppThemePreset::liquidGlassLight)->scheme.onSurface;
+    const QString rule = QStringLiteral("rgba(%1,%2,%3,").arg(text.red()).arg(text.green()).arg(text.blue());
+    EXPECT_TRUE(find<QLabel>(QStringLiteral("app-adaptive-dialog-title"))->styleSheet().contains(rule));
+    EXPECT_TRUE(find(QStringLiteral("theme-preset-classic_dark"))->findChild<QLabel*>(QStringLiteral("theme-preset-name"))
+                    ->styleSheet()
+                    .contains(rule));
     EXPECT_EQ(rowSubtitle(), QStringLiteral("Frosted Glass – Light"));
     click(QStringLiteral("appearance-theme-confirm"));
     ASSERT_TRUE(spinUntil([&] { return !find(QStringLiteral("appearance-theme-dialog")); }));

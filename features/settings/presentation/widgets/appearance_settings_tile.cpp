@@ -29,7 +29,9 @@ constexpr VerdaneIcon emptyCircleIcon{0xE836};
 // One preset: its preview, name and description, and the mark of the current one.
 class ThemePresetTile : public QWidget {
 public:
-    ThemePresetTile(AppThemePreset preset, bool current, const AppLocalizations& texts, std::function<void()> choose)
+    // `scheme`: the colours of the preset that is current, which the dialog shows itself in.
+    ThemePresetTile(AppThemePreset preset, bool current, const AppLocalizations& texts, const AppColorScheme& scheme,
+                    std::function<void()> choose)
         : preset_(preset), current_(current), choose_(std::move(choose)) {
         setObjectName(QStringLiteral("theme-preset-") + storageValue(preset));
         setProperty("current", current);
@@ -44,10 +46,11 @@ public:
         auto* name = new QLabel(themePresetName(texts, preset));
         name->setObjectName(QStringLiteral("theme-preset-name"));
         setAppTextStyle(name, AppTextStyle::titleSmall, {.weight = 700});
+        setAppLabelColor(name, current ? scheme.onSecondaryContainer : scheme.onSurface);
         auto* description = new QLabel(themePresetDescription(texts, preset));
         description->setWordWrap(true);
         setAppTextStyle(description, AppTextStyle::bodySmall);
-        setAppSecondaryText(description);
+        setAppLabelColor(description, current ? scheme.onSecondaryContainer : scheme.onSurfaceVariant);
         column->addWidget(name);
         column->addWidget(description);
         row->addLayout(column, 1);
@@ -122,8 +125,8 @@ QCoro::Task<> AppearanceSettingsTile::showAppearanceDialog() {
 }
 
 ThemePresetChoices::ThemePresetChoices(std::shared_ptr<AppThemeController> controller, AppLocalizations texts,
-                                       QWidget* parent)
-    : QWidget(parent), controller_(std::move(controller)), texts_(std::move(texts)) {
+                                       QLabel* title, QWidget* parent)
+    : QWidget(parent), controller_(std::move(controller)), texts_(std::move(texts)), title_(title) {
     setObjectName(QStringLiteral("theme-preset-choices"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -140,11 +143,21 @@ void ThemePresetChoices::build() {
         }
         delete item;
     }
+    // In the chosen preset's colours at once: the app re-themes after its own listener has run.
+    const AppThemePreset current = controller_->state();
+    const AppColorScheme scheme = AppThemeFactory::build(current)->scheme;
+    if (title_) {
+        setAppLabelColor(title_, scheme.onSurface);
+    }
     for (const AppThemePresetInfo& info : appThemePresets()) {
         const AppThemePreset preset = info.preset;
-        layout()->addWidget(new ThemePresetTile(preset, preset == controller_->state(), texts_, [this, preset] {
+        auto* tile = new ThemePresetTile(preset, preset == current, texts_, scheme, [this, preset] {
             choose(preset).then([] {});
-        }));
+        });
+        layout()->addWidget(tile);
+        if (isVisible()) {
+            tile->show();
+        }
     }
 }
 
@@ -165,12 +178,14 @@ QCoro::Task<> ThemePresetChoices::choose(AppThemePreset preset) {
 
 QWidget* buildAppearanceDialog(std::shared_ptr<AppThemeController> controller, const AppLocalizations& texts,
                                QWidget* context) {
-    auto* choices = new ThemePresetChoices(std::move(controller), texts);
+    auto* title = new QLabel(texts.pick(QStringLiteral("选择界面主题"), QStringLiteral("選擇介面主題"),
+                                        QStringLiteral("Choose Appearance")));
+    title->setWordWrap(true);
+    auto* choices = new ThemePresetChoices(std::move(controller), texts, title);
     choices->setMaximumWidth(560);
     auto* confirm = new QPushButton(texts.pick(QStringLiteral("确认"), QStringLiteral("確認"), QStringLiteral("Confirm")));
     confirm->setObjectName(QStringLiteral("appearance-theme-confirm"));
-    auto* dialog = new AppAdaptiveAlertDialog({.title = texts.pick(QStringLiteral("选择界面主题"), QStringLiteral("選擇介面主題"),
-                                                                   QStringLiteral("Choose Appearance")),
+    auto* dialog = new AppAdaptiveAlertDialog({.title = AppDialogTitle(title),
                                                .content = choices,
                                                .actions = {confirm},
                                                .contentPadding = QMargins(16, 12, 16, 8),

@@ -8,6 +8,8 @@
 #include "core/widgets/controls/settings_action_tile.h"
 
 #include <QCoroTask>
+#include <QLabel>
+#include <QPointer>
 
 #include <memory>
 
@@ -34,7 +36,8 @@ private:
 class ThemePresetChoices : public QWidget {
     Q_OBJECT
 public:
-    ThemePresetChoices(std::shared_ptr<AppThemeController> controller, AppLocalizations texts,
+    // `title`: the dialog's title, coloured with the rows.
+    ThemePresetChoices(std::shared_ptr<AppThemeController> controller, AppLocalizations texts, QLabel* title = nullptr,
                        QWidget* parent = nullptr);
 
     // Makes `preset` current; a failed save (the previous preset back) shows the
@@ -46,6 +49,7 @@ private:
 
     std::shared_ptr<AppThemeController> controller_;
     AppLocalizations texts_;
+    QPointer<QLabel> title_;
 };
 
 // The dialog itself, keyed "appearance-theme-dialog", in the language of

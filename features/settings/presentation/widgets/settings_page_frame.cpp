@@ -95,10 +95,8 @@ void SettingsPageFrame::rebuildNow() {
 }
 
 bool SettingsPageFrame::event(QEvent* event) {
-    if (event->type() == QEvent::LocaleChange) {
-        scheduleRebuild();
-    } else if (event->type() == AppScopeChangedEvent::eventType() &&
-               qstrcmp(static_cast<AppScopeChangedEvent*>(event)->key(), "verdaneAppTheme") == 0) {
+    // A new language, theme or text size: the column is made again in it.
+    if (event->type() == QEvent::LocaleChange || event->type() == AppScopeChangedEvent::eventType()) {
         scheduleRebuild();
     }
     return QWidget::event(event);
