@@ -11,6 +11,7 @@
 #include "core/theme/app_preference_store.h"
 #include "core/theme/app_scope.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/app_theme_controller.h"
 #include "core/theme/app_theme_surface.h"
 #include "core/widgets/dialogs/app_page_route.h"
 #include "core/widgets/refresh/refresh_snack_bar.h"
@@ -84,6 +85,10 @@ protected:
         layout->setContentsMargins(0, 0, 0, 0);
         view = new RouterView(*router);
         layout->addWidget(new AppThemeBackdrop(view));
+        // As the root view does: the window takes the chosen theme at once.
+        container->read(appThemePresetProvider)->listen(window.get(), [this](const AppThemePreset& chosen) {
+            AppTheme::apply(window.get(), AppThemeFactory::build(chosen));
+        });
         window->resize(size);
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));

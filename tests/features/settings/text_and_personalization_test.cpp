@@ -185,6 +185,10 @@ TEST_F(AppearanceTest, AChoiceRethemesAtOnceAndTheDialogStaysOpenUntilConfirm) {
     EXPECT_TRUE(find(QStringLiteral("theme-preset-classic_dark"))->findChild<QLabel*>(QStringLiteral("theme-preset-name"))
                     ->styleSheet()
                     .contains(rule));
+    // From the classic family to frosted glass: the dialog's panel is glass now, the rows still in it.
+    ASSERT_TRUE(spinUntil([&] { return find(QStringLiteral("adaptive-liquid-dialog-surface")) != nullptr; }));
+    EXPECT_TRUE(find(QStringLiteral("adaptive-liquid-dialog-surface"))
+                    ->findChild<QWidget*>(QStringLiteral("theme-preset-liquid_glass_light")));
     EXPECT_EQ(rowSubtitle(), QStringLiteral("Frosted Glass – Light"));
     click(QStringLiteral("appearance-theme-confirm"));
     ASSERT_TRUE(spinUntil([&] { return !find(QStringLiteral("appearance-theme-dialog")); }));
