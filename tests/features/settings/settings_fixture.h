@@ -11,6 +11,7 @@
 #include "core/theme/app_preference_store.h"
 #include "core/theme/app_scope.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/app_text_preferences.h"
 #include "core/theme/app_theme_controller.h"
 #include "core/theme/app_theme_surface.h"
 #include "core/widgets/dialogs/app_page_route.h"
@@ -85,7 +86,8 @@ protected:
         layout->setContentsMargins(0, 0, 0, 0);
         view = new RouterView(*router);
         layout->addWidget(new AppThemeBackdrop(view));
-        // As the root view does: the window takes the chosen theme at once.
+        // As the root view does: the window takes the chosen theme and text size at once.
+        new AppTextPreferencesScope(window.get(), *container, AppMediaData{});
         container->read(appThemePresetProvider)->listen(window.get(), [this](const AppThemePreset& chosen) {
             AppTheme::apply(window.get(), AppThemeFactory::build(chosen));
         });

@@ -59,6 +59,8 @@ TEST_F(TextSettingsTest, TheSliderShowsOnlyWhenNotFollowingTheSystemAndStoresOnR
     EXPECT_TRUE(storedText().contains(QStringLiteral("\"scale\":1.3")));
     settle();
     EXPECT_EQ(find<QLabel>(QStringLiteral("text-size-percent"))->text(), QStringLiteral("130%"));
+    // The page's own text follows the stored size, rows made again included.
+    EXPECT_EQ(find<QLabel>(QStringLiteral("settings-switch-title"))->font().pixelSize(), qRound(16 * 1.3));
 }
 
 TEST_F(TextSettingsTest, ResetStoresTheThreeDefaultsInOneSave) {

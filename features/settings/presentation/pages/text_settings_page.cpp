@@ -67,7 +67,7 @@ QPushButton* choiceChip(const QString& label, const QString& key, bool selected,
     chip->setFixedHeight(32);
     const AppColorScheme& s = AppTheme::of(context)->scheme;
     chip->setStyleSheet(
-        QStringLiteral("QPushButton#%1 { border: 1px solid %2; border-radius: 8px; padding: 0px 14px; min-height: 0px;"
+        QStringLiteral("QPushButton#%1 { border: 1px solid %2; border-radius: 8px; padding: 0px 14px; margin: 0px; min-height: 0px;"
                        " background: transparent; color: %3; }"
                        "QPushButton#%1:checked { background: %4; color: %5; border-color: %4; }"
                        "QPushButton#%1:disabled { color: %6; }")

@@ -3,6 +3,7 @@
 #include "core/layout/adaptive_layout.h"
 #include "core/localization/app_inline_text.h"
 #include "core/theme/app_label_color.h"
+#include "core/theme/app_media_data.h"
 #include "core/theme/app_scope.h"
 #include "core/theme/app_typography.h"
 #include "core/widgets/controls/app_adaptive_controls.h"
@@ -79,6 +80,7 @@ void SettingsPageFrame::rebuildNow() {
     if (isVisible()) {
         content_->show();
     }
+    restyleText();
     ++builds_;
     if (scrolled > 0) {
         QTimer::singleShot(0, scroll_, [bar = QPointer<QScrollBar>(scroll_->verticalScrollBar()), scrolled] {
@@ -94,7 +96,18 @@ void SettingsPageFrame::rebuildNow() {
     }
 }
 
+void SettingsPageFrame::restyleText() {
+    // The rows were made before they hung under this page: their text takes the
+    // text size of the window now.
+    if (content_) {
+        notifyScopeChanged(content_, AppMediaData::scopeKey);
+    }
+}
+
 bool SettingsPageFrame::event(QEvent* event) {
+    if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show) {
+        restyleText();
+    }
     // A new language, theme or text size: the column is made again in it.
     if (event->type() == QEvent::LocaleChange || event->type() == AppScopeChangedEvent::eventType()) {
         scheduleRebuild();

@@ -36,6 +36,8 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    void restyleText();
+
     QWidget* content_ = nullptr;
     QScrollArea* scroll_ = nullptr;
     bool rebuildScheduled_ = false;
