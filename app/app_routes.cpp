@@ -7,6 +7,7 @@
 #include "features/auth/presentation/auth_routes.h"
 #include "features/goals/presentation/goals_routes.h"
 #include "features/updates/presentation/open_app_updates.h"
+#include "features/settings/presentation/settings_routes.h"
 #include "features/verdane/presentation/pages/verdane_home.h"
 #include "core/widgets/feedback/app_placeholder_page.h"
 
@@ -84,11 +85,11 @@ std::vector<GoRoute> shellRoutes() {
         sectionRoute(QStringLiteral("/practice"), QStringLiteral("practice")),
         practicePageRoute(),
         redirectRoute(QStringLiteral("/home"), QStringLiteral("home"), QStringLiteral("/verdane")),
-        secondaryRoute(QStringLiteral("/settings"), QStringLiteral("settings")),
-        secondaryRoute(QStringLiteral("/settings/personalization")),
+        secondaryRoute(QStringLiteral("/settings"), QStringLiteral("settings"), settingsPageBuilder()),
+        secondaryRoute(QStringLiteral("/settings/personalization"), {}, personalizationOptionsPageBuilder()),
         secondaryRoute(QStringLiteral("/settings/account-security"), {}, accountSecurityPageBuilder()),
-        secondaryRoute(QStringLiteral("/plugins"), QStringLiteral("plugins")),
-        secondaryRoute(QStringLiteral("/about"), QStringLiteral("about")),
+        secondaryRoute(QStringLiteral("/plugins"), QStringLiteral("plugins"), pluginsPageBuilder()),
+        secondaryRoute(QStringLiteral("/about"), QStringLiteral("about"), aboutPageBuilder()),
         secondaryRoute(QStringLiteral("/agent-center")),
         secondaryRoute(QStringLiteral("/agent-center/agents/:agentCode")),
         redirectRoute(QStringLiteral("/action-assistant"), {}, QStringLiteral("/agent-center/agents/action-assistant")),

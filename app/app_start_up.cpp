@@ -14,6 +14,8 @@
 #include "core/storage/storage_providers.h"
 #include "core/theme/app_system_ui.h"
 #include "features/offline_records/application/offline_record_overrides.h"
+#include "features/preferences/application/personalization_providers.h"
+#include "plugins/plugin_overrides.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -108,9 +110,12 @@ QCoro::Task<> startApplication(RunningApp& app, StartUpOptions options) {
             overrides.push_back(std::move(value));
         }
         overrides.push_back(diagnosticStoreProvider.overrideWithValue(diagnostics));
-        // The offline queue extends the records features below it.
-        for (ProviderOverride& value : offlineRecordOverrides()) {
-            overrides.push_back(std::move(value));
+        // The offline queue extends the records features below it; the
+        // preferences feed the scaffold's menu; the plugins of this release.
+        for (auto wiring : {offlineRecordOverrides, preferenceOverrides, pluginOverrides}) {
+            for (ProviderOverride& value : wiring()) {
+                overrides.push_back(std::move(value));
+            }
         }
         app.container = std::make_unique<ProviderContainer>(std::move(overrides));
         app.window = std::make_unique<MyApp>(*app.container, appLegalDocumentOpeners());

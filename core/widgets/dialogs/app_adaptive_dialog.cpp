@@ -609,6 +609,7 @@ private:
 
 void AppAdaptiveAlertDialog::build() {
     const bool glass = AppThemeVisuals::of(parentWidget()).family == AppThemeFamily::liquidGlass;
+    builtGlass_ = glass;
     const auto theme = AppTheme::of(parentWidget());
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(params_.insetPadding);
@@ -673,7 +674,38 @@ void AppAdaptiveAlertDialog::build() {
     outer->addWidget(panel_);
 }
 
+void AppAdaptiveAlertDialog::rebuildForFamily() {
+    QList<QWidget*> kept;
+    for (QWidget* widget : {params_.icon, params_.title.view, params_.content, params_.errorBanner}) {
+        if (widget) {
+            kept << widget;
+        }
+    }
+    for (QAbstractButton* action : params_.actions) {
+        kept << action;
+    }
+    for (QWidget* widget : kept) {
+        widget->setParent(this);
+    }
+    delete panel_;
+    panel_ = nullptr;
+    delete layout();
+    build();
+    for (QWidget* widget : kept) {
+        widget->show();
+    }
+}
+
 bool AppAdaptiveAlertDialog::event(QEvent* event) {
+    if (event->type() == AppScopeChangedEvent::eventType() &&
+        (AppThemeVisuals::of(this).family == AppThemeFamily::liquidGlass) != builtGlass_) {
+        // Not while the change is still being sent to the children that this replaces.
+        QTimer::singleShot(0, this, [this] {
+            if ((AppThemeVisuals::of(this).family == AppThemeFamily::liquidGlass) != builtGlass_) {
+                rebuildForFamily();
+            }
+        });
+    }
     if (event->type() == QEvent::Show || event->type() == QEvent::Resize) {
         if (QWidget* w = window()) {
             setMaximumHeight(params_.insetPadding.top() + params_.insetPadding.bottom() +

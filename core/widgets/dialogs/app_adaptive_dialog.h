@@ -216,8 +216,11 @@ protected:
 
 private:
     void build();
+    // Makes the frame again around the caller's widgets after the theme family changed.
+    void rebuildForFamily();
     AppAdaptiveAlertDialogParams params_;
     QWidget* panel_ = nullptr;
+    bool builtGlass_ = false;
 };
 
 // Sheet content: a glass panel with a drag handle (glass) or the child alone.

@@ -104,7 +104,7 @@ MainScaffoldPage::MainScaffoldPage(ProviderContainer& container, AppRouter& rout
     layout->setContentsMargins(0, 0, 0, 0);
     connect(&router, &AppRouter::changed, this, &MainScaffoldPage::scheduleSync);
     visibility_ = std::make_unique<ProviderSubscription>(
-        container_.listen(featureMenuVisibilityProvider, [this] { scheduleSync(); }));
+        container_.listen(scaffoldFeatureMenuProvider, [this] { scheduleSync(); }));
     for (const MainDestination destination :
          {MainDestination::verdane, MainDestination::goals, MainDestination::tavix, MainDestination::inspirations}) {
         if (const MainSectionTitle* title = mainSectionTitle(destination); title && title->follow) {
@@ -145,7 +145,7 @@ void MainScaffoldPage::refreshTitle() {
 QString MainScaffoldPage::path() const { return router_ ? router_->path() : QString(); }
 
 QList<PageConfig> MainScaffoldPage::sections() const {
-    const QSet<QString> visible = visibleFeatureMenu(container_.read(featureMenuVisibilityProvider)->state());
+    const QSet<QString> visible = visibleFeatureMenu(container_.read(scaffoldFeatureMenuProvider)->state());
     return pageConfigs(visible.contains(QStringLiteral("tavix")));
 }
 
@@ -159,7 +159,7 @@ MainScaffoldPage::Shape MainScaffoldPage::currentShape() const {
     const QList<PageConfig> list = sections();
     const QString current = path();
     shape.practice = list.size() == 4;
-    shape.menu = visibleFeatureMenu(container_.read(featureMenuVisibilityProvider)->state());
+    shape.menu = visibleFeatureMenu(container_.read(scaffoldFeatureMenuProvider)->state());
     shape.liquid = AppThemeVisuals::of(this).family == AppThemeFamily::liquidGlass;
     shape.index = currentSectionIndex(list, current, container_.read(selectedIndexProvider)->state());
     shape.sectionRoot = isSectionRoot(list, current);
@@ -439,7 +439,7 @@ QWidget* MainScaffoldPage::buildExpanded(const Shape& shape) {
 }
 
 MainScaffoldPage::SecondaryEntries MainScaffoldPage::secondaryEntries(const QString& current) {
-    const QSet<QString> visible = visibleFeatureMenu(container_.read(featureMenuVisibilityProvider)->state());
+    const QSet<QString> visible = visibleFeatureMenu(container_.read(scaffoldFeatureMenuProvider)->state());
     struct Entry {
         SideNavigationItem item;
         bool shown;
