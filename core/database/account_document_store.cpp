@@ -38,7 +38,7 @@ void requireDocumentUser(const QString& userId) {
     }
 }
 
-void replaceCollection(DatabaseSession& session, const AccountDocumentsTable& table, const QString& userId,
+std::set<QString> replaceCollection(DatabaseSession& session, const AccountDocumentsTable& table, const QString& userId,
                        const QString& collection, const std::map<QString, Json>& documents,
                        std::optional<qint64> keepWrittenSince) {
     requireDocumentUser(userId);
@@ -48,15 +48,18 @@ void replaceCollection(DatabaseSession& session, const AccountDocumentsTable& ta
         stale.args.push_back(*keepWrittenSince);
     }
     session.remove(table, stale);
+    std::set<QString> keptOut;
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     for (const auto& [documentId, document] : documents) {
         if (keepWrittenSince &&
             session.selectOne(table, documentKey(userId, collection, documentId)).has_value()) {
+            keptOut.insert(documentId);
             continue;
         }
         session.upsert(table,
                        AccountDocumentsTableCompanion::insert(userId, collection, documentId, json::dump(document), now));
     }
+    return keptOut;
 }
 
 }  // namespace
@@ -93,9 +96,10 @@ void AccountDocumentTransaction::remove(const QString& collection, const QString
     session_.remove(table_, documentKey(userId_, collection, documentId));
 }
 
-void AccountDocumentTransaction::replace(const QString& collection, const std::map<QString, Json>& documents,
-                                         std::optional<qint64> keepWrittenSince) {
-    replaceCollection(session_, table_, userId_, collection, documents, keepWrittenSince);
+std::set<QString> AccountDocumentTransaction::replace(const QString& collection,
+                                                      const std::map<QString, Json>& documents,
+                                                      std::optional<qint64> keepWrittenSince) {
+    return replaceCollection(session_, table_, userId_, collection, documents, keepWrittenSince);
 }
 
 AccountDocumentStore::AccountDocumentStore(std::shared_ptr<AppDatabase> database, QString userId, QObject* parent)
