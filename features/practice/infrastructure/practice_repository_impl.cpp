@@ -5,6 +5,7 @@
 #include "core/network/api/api_path_segment.h"
 #include "features/offline_records/infrastructure/offline_queue_store.h"
 #include "features/practice/domain/practice_json_fields.h"
+#include "features/practice/domain/practice_request_paths.h"
 #include "features/practice/infrastructure/practice_cache_steps.h"
 #include "features/practice/infrastructure/practice_collections.h"
 #include "features/practice/infrastructure/practice_paged_read.h"
