@@ -176,12 +176,17 @@ QCoro::Task<Json> PracticeRepositoryImpl::calendarWriteUnlocked(QString method, 
 
 QCoro::Task<> PracticeRepositoryImpl::saveCalendar(qint64 version, Json definition, QString requestId) {
     const auto self = shared_from_this();
-    auto drafting = documents_->put(
+    // The save takes its turn on the chain when it is called, so calendar writes run in the order they were asked for.
+    OperationChain::Turn turn = calendarWrites_.join();
+    auto ready = turn.ready();
+    co_await ready;
+    auto drafting = self->documents_->put(
         collection::calendarEdit, collection::calendarDraft,
         Json{{"definition", definition}, {"version", version}, {"requestId", json::toStd(requestId)}});
     co_await std::move(drafting);
-    auto writing = self->calendarWrite(QStringLiteral("PUT"), practiceCalendarPath, requestId,
-                                       Json{{"requestId", json::toStd(requestId)}, {"definition", definition}}, version);
+    auto writing = self->calendarWriteUnlocked(QStringLiteral("PUT"), practiceCalendarPath, requestId,
+                                               Json{{"requestId", json::toStd(requestId)}, {"definition", definition}},
+                                               version);
     const Json answer = co_await std::move(writing);
     auto storing = self->documents_->put(collection::calendar, collection::currentCalendar, objectJson(answer));
     co_await std::move(storing);
