@@ -49,11 +49,19 @@ QCoro::Task<Json> PracticeRepositoryImpl::durableRequest(QString method, QString
     const Json record = practicePendingRecord(method, path, requestId, body, version);
     auto journalling = journalRecord(documents_, record);
     co_await std::move(journalling);
+    self->crashPoint("afterJournal");
     auto sending = sendPracticeRecord(self->api_, record);
     Json data = co_await std::move(sending);
+    self->crashPoint("afterAnswer");
     auto acknowledging = self->acknowledgeRequest(path, requestId, data);
     co_await std::move(acknowledging);
     co_return data;
+}
+
+void PracticeRepositoryImpl::crashPoint(const char* point) const {
+    if (options_.crashHook) {
+        options_.crashHook(point);
+    }
 }
 
 QCoro::Task<> PracticeRepositoryImpl::resumeRequest(Json record) {
@@ -153,6 +161,7 @@ QCoro::Task<Json> PracticeRepositoryImpl::calendarWriteUnlocked(QString method, 
     const Json record = practicePendingRecord(method, path, requestId, body, version);
     auto journalling = journalRecord(documents_, record);
     co_await std::move(journalling);
+    self->crashPoint("afterJournal");
     auto recovering = self->recoverCalendarWritesUnlocked(requestId);
     co_await std::move(recovering);
     bool refused = false;
@@ -160,6 +169,7 @@ QCoro::Task<Json> PracticeRepositoryImpl::calendarWriteUnlocked(QString method, 
     try {
         auto sending = sendPracticeRecord(self->api_, record);
         Json data = co_await std::move(sending);
+        self->crashPoint("afterAnswer");
         auto acknowledging = self->acknowledgeRequest(path, requestId, data);
         co_await std::move(acknowledging);
         co_return data;
