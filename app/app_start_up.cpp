@@ -16,6 +16,7 @@
 #include "features/offline_records/application/offline_record_overrides.h"
 #include "features/preferences/application/personalization_providers.h"
 #include "plugins/plugin_overrides.h"
+#include "features/practice/application/practice_overrides.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -111,8 +112,9 @@ QCoro::Task<> startApplication(RunningApp& app, StartUpOptions options) {
         }
         overrides.push_back(diagnosticStoreProvider.overrideWithValue(diagnostics));
         // The offline queue extends the records features below it; the
-        // preferences feed the scaffold's menu; the plugins of this release.
-        for (auto wiring : {offlineRecordOverrides, preferenceOverrides, pluginOverrides}) {
+        // preferences feed the scaffold's menu; the plugins of this release;
+        // the practice gives the home page its practice refresh and invalidation.
+        for (auto wiring : {offlineRecordOverrides, preferenceOverrides, pluginOverrides, practiceOverrides}) {
             for (ProviderOverride& value : wiring()) {
                 overrides.push_back(std::move(value));
             }

@@ -3,7 +3,7 @@
 namespace verdane {
 
 QString PracticePlugin::id() const {
-    return type_ == PracticeType::standard ? plugin_ids::sixTimesBook : plugin_ids::customPractice;
+    return practicePluginId(type_);
 }
 
 QString PracticePlugin::description() const {

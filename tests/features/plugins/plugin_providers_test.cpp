@@ -42,9 +42,9 @@ TEST(PluginRegistryTest, TheSixPluginsInTheirFixedOrder) {
         EXPECT_TRUE(registry[i]->routes().empty());
     }
     // The practice variants carry the wire texts of their practice types.
-    EXPECT_EQ(parsePracticeType(registry[3]->id()), PracticeType::standard);
-    EXPECT_EQ(parsePracticeType(registry[4]->id()), PracticeType::custom);
-    EXPECT_THROW(parsePracticeType(QStringLiteral("read_aloud")), StateError);
+    EXPECT_EQ(practiceTypeOfPlugin(registry[3]->id()), PracticeType::standard);
+    EXPECT_EQ(practiceTypeOfPlugin(registry[4]->id()), PracticeType::custom);
+    EXPECT_EQ(practiceTypeOfPlugin(QStringLiteral("read_aloud")), std::nullopt);
 }
 
 class PluginProvidersTest : public SignedInServiceTest {
