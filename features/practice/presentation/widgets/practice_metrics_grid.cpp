@@ -45,8 +45,9 @@ PracticeMetricsGrid::PracticeMetricsGrid(Metrics metrics, QWidget* parent) : QWi
     layout_->setContentsMargins(0, 0, 0, 0);
     layout_->setSpacing(spacing);
     for (int i = 0; i < metrics.size(); ++i) {
-        auto* card = new PracticeCardSurface(practiceMetricContent(metrics[i].first, metrics[i].second),
-                                             {.tint = AppTheme::of(this)->scheme.primary});
+        PracticeCardSurface::Params look;
+        look.tint = AppTheme::of(this)->scheme.primary;
+        auto* card = new PracticeCardSurface(practiceMetricContent(metrics[i].first, metrics[i].second), look);
         card->setObjectName(QStringLiteral("practice-metric-%1").arg(i));
         cards_.append(card);
     }
