@@ -147,6 +147,10 @@ PracticeCommitmentDraft* PracticeComposerForm::commitment(const QString& commitm
     return nullptr;
 }
 
+const PracticeCommitmentDraft* PracticeComposerForm::commitment(const QString& commitmentId) const {
+    return const_cast<PracticeComposerForm*>(this)->commitment(commitmentId);
+}
+
 QString practiceLinkedRecordId(const Json& record, const char* key) { return composerText(record, key).value_or(QString()); }
 
 PracticeComposerForm practiceComposerStart(const PracticeComposerOpening& opening, const PracticeIdMaker& newId) {

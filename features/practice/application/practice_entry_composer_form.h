@@ -67,6 +67,7 @@ struct PracticeComposerForm {
     PracticeComposerAction* action(const QString& actionId);
     const PracticeComposerAction* action(const QString& actionId) const;
     PracticeCommitmentDraft* commitment(const QString& commitmentId);
+    const PracticeCommitmentDraft* commitment(const QString& commitmentId) const;
 };
 
 using PracticeIdMaker = std::function<QString()>;

@@ -36,8 +36,8 @@ QCoro::Task<> openPracticeLearning(QWidget* context, std::optional<QString> item
 }
 
 PracticeLearningButton::PracticeLearningButton(std::optional<qint64> seedId, std::optional<QString> itemVersionId,
-                                               QWidget* parent)
-    : QToolButton(parent), seedId_(seedId), itemVersionId_(std::move(itemVersionId)) {
+                                               QWidget* parent, QString labelSource)
+    : QToolButton(parent), seedId_(seedId), itemVersionId_(std::move(itemVersionId)), labelSource_(std::move(labelSource)) {
     setObjectName(QStringLiteral("practice-learning-button"));
     setCursor(Qt::PointingHandCursor);
     setAutoRaise(true);
@@ -59,7 +59,7 @@ QSize PracticeLearningButton::sizeHint() const {
 }
 
 void PracticeLearningButton::syncTexts() {
-    const QString label = appFeatureText(this, QStringLiteral("学习内容"));
+    const QString label = appFeatureText(this, labelSource_);
     setAccessibleName(label);
     setToolTip(label);
 }

@@ -18,8 +18,9 @@ QCoro::Task<> openPracticeLearning(QWidget* context, std::optional<QString> item
 class PracticeLearningButton : public QToolButton {
     Q_OBJECT
 public:
+    // `labelSource`: the Simplified Chinese source of its tooltip and accessible name.
     PracticeLearningButton(std::optional<qint64> seedId, std::optional<QString> itemVersionId,
-                           QWidget* parent = nullptr);
+                           QWidget* parent = nullptr, QString labelSource = QStringLiteral("学习内容"));
 
     std::optional<qint64> seedId() const { return seedId_; }
     const std::optional<QString>& itemVersionId() const { return itemVersionId_; }
@@ -35,6 +36,7 @@ private:
 
     std::optional<qint64> seedId_;
     std::optional<QString> itemVersionId_;
+    QString labelSource_;
 };
 
 }  // namespace verdane
