@@ -14,6 +14,7 @@
 #include "core/storage/storage_providers.h"
 #include "core/theme/app_system_ui.h"
 #include "features/offline_records/application/offline_record_overrides.h"
+#include "features/practice/application/practice_overrides.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -110,6 +111,10 @@ QCoro::Task<> startApplication(RunningApp& app, StartUpOptions options) {
         overrides.push_back(diagnosticStoreProvider.overrideWithValue(diagnostics));
         // The offline queue extends the records features below it.
         for (ProviderOverride& value : offlineRecordOverrides()) {
+            overrides.push_back(std::move(value));
+        }
+        // The practice feature gives the home page its practice refresh and invalidation.
+        for (ProviderOverride& value : practiceOverrides()) {
             overrides.push_back(std::move(value));
         }
         app.container = std::make_unique<ProviderContainer>(std::move(overrides));

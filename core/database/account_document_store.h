@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace verdane {
@@ -27,10 +28,11 @@ public:
     std::vector<Json> list(const QString& collection);
     void put(const QString& collection, const QString& documentId, const Json& document);
     void remove(const QString& collection, const QString& documentId);
-    // Makes the collection hold exactly these documents, but keeps those
-    // written at or after `keepWrittenSince` (epoch ms) that are not among them.
-    void replace(const QString& collection, const std::map<QString, Json>& documents,
-                 std::optional<qint64> keepWrittenSince = std::nullopt);
+    // Makes the collection hold exactly these documents. With `keepWrittenSince`
+    // (epoch ms) a document written at or after it stays as it is, and the ids
+    // of given documents it kept out are returned.
+    std::set<QString> replace(const QString& collection, const std::map<QString, Json>& documents,
+                              std::optional<qint64> keepWrittenSince = std::nullopt);
 
 private:
     DatabaseSession& session_;

@@ -21,6 +21,7 @@
 #include "features/verdane/domain/entities/verdane_entities.h"
 #include "features/verdane/domain/entities/verdane_requests.h"
 #include "features/verdane/presentation/widgets/edit_action_dialog.h"
+#include "features/offline_records/presentation/offline_practice_entry_editor.h"
 #include "features/offline_records/presentation/offline_queue_card.h"
 #include "features/offline_records/presentation/offline_queue_texts.h"
 
@@ -143,9 +144,11 @@ OfflineQueuePage::OfflineQueuePage(ProviderContainer& container, Options options
 }
 
 // Never-sent records, and records the service refused for good (their edit is queued anew).
-// Goals and actions open their edit dialogs, which save through the queue; commitments the commitment editor.
+// Goals and actions open their edit dialogs, which save through the queue; commitments the commitment editor;
+// practice entries the practice composer, when the practice feature gave one.
 bool OfflineQueuePage::canEdit(const OfflineOperation& operation) const {
-    const bool editableType = operation.entityType != OfflineEntityType::practiceEntry;
+    const bool editableType = operation.entityType != OfflineEntityType::practiceEntry ||
+                              *container_.read(offlinePracticeEntryEditorProvider);
     return editableType && (operation.canEdit() || offlineQueueRefusedAfterSending(operation));
 }
 
@@ -314,6 +317,14 @@ QCoro::Task<> OfflineQueuePage::edit(OfflineOperation operation) {
             auto showing = showAppAnchoredDialog(
                 this, [container, context, goal] { return new EditGoalDialog(*container, goal, context); });
             co_await std::move(showing);
+            co_return;
+        }
+        if (operation.entityType == OfflineEntityType::practiceEntry) {
+            const OfflinePracticeEntryEditor editor = *container_.read(offlinePracticeEntryEditorProvider);
+            if (editor) {
+                auto editing = editor(this, *container, operation);
+                co_await std::move(editing);
+            }
             co_return;
         }
         if (operation.entityType == OfflineEntityType::action) {

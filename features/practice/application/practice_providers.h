@@ -8,23 +8,22 @@
 #include "features/practice/application/practice_async_source.h"
 #include "features/practice/domain/practice_calendar.h"
 #include "features/practice/domain/practice_plan.h"
+#include "features/practice/domain/practice_repository.h"
 
 #include <QCoroTask>
 
 #include <functional>
-#include <variant>
 #include <vector>
 
 namespace verdane {
 
 class PracticeHistoryService;
 class PracticeRefreshGate;
-class PracticeRepository;
 
 using PracticePlansSource = PracticeAsyncSource<std::vector<PracticePlan>>;
 using PracticeCalendarSource = PracticeAsyncSource<std::optional<PracticeCalendar>>;
 using PracticeExecutionSource = PracticeAsyncSource<PracticeExecutionStatus>;
-using PracticeRefreshedSource = PracticeAsyncSource<std::monostate>;
+using PracticeRefreshedSource = PracticeAsyncSource<PracticeRefreshed>;
 using PracticeJsonListSource = PracticeAsyncSource<std::vector<Json>>;
 using PracticeJsonSource = PracticeAsyncSource<Json>;
 using PracticeOccurrencesSource = PracticeAsyncSource<std::vector<PracticeOccurrence>>;

@@ -1,12 +1,13 @@
 #pragma once
 // Joins a practice home refresh that is already running and lets automatic
-// refreshes skip for 30 s after a successful one. One per repository, so one
-// per signed-in account.
+// refreshes skip for 30 s after a successful one; manual ones always run (or
+// join). One per repository, so one per signed-in account.
 #include "core/auth/single_flight.h"
 
 #include <QCoroTask>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace verdane {
@@ -20,20 +21,21 @@ public:
 
     explicit PracticeRefreshGate(Clock clock);
 
-    // Joins the running refresh, or skips an automatic one within 30 s of a success, or runs `action`.
     QCoro::Task<bool> run(Action action, bool automatic = false);
 
-    bool running() const { return inFlight_.runningAny(); }
-    std::optional<qint64> lastSuccessAt() const { return lastSuccessAt_; }
+    bool running() const { return state_->inFlight.runningAny(); }
+    std::optional<qint64> lastSuccessAt() const { return state_->lastSuccessAt; }
 
 private:
-    static QCoro::Task<bool> alreadyDone();
-    QCoro::Task<bool> runOnce(Action action);
+    struct State {
+        Clock clock;
+        SingleFlight<bool> inFlight;
+        std::optional<qint64> lastSuccessAt;
+    };
 
-    Clock clock_;
-    SingleFlight<bool> inFlight_;
-    std::optional<qint64> lastSuccessAt_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    static QCoro::Task<bool> runOnce(std::shared_ptr<State> state, Action action);
+
+    std::shared_ptr<State> state_;
 };
 
 }  // namespace verdane

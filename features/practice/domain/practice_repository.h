@@ -18,6 +18,9 @@
 
 namespace verdane {
 
+// The value of a read whose result is only the cache it refreshed.
+struct PracticeRefreshed {};
+
 // Everything the history is built from, read in one transaction.
 struct PracticeHistoryDocuments {
     std::optional<Json> coverage;  // {syncedAt, completeThrough}

@@ -78,7 +78,7 @@ public:
 
 private:
     QCoro::Task<std::vector<PracticePlan>> refreshPlans();
-    QCoro::Task<std::monostate> refreshEntries();
+    QCoro::Task<PracticeRefreshed> refreshEntries();
     QCoro::Task<PracticeExecutionStatus> refreshExecutionStatus();
     QCoro::Task<std::optional<PracticeCalendar>> refreshCalendar(std::optional<qint64> startAt,
                                                                  std::optional<qint64> endAt);
@@ -100,7 +100,7 @@ private:
     Options options_;
     // _inFlightReads: one joined run per read key.
     SingleFlight<std::vector<PracticePlan>> plansRead_;
-    SingleFlight<std::monostate> entriesRead_;
+    SingleFlight<PracticeRefreshed> entriesRead_;
     SingleFlight<PracticeExecutionStatus> executionRead_;
     std::map<QString, SingleFlight<std::optional<PracticeCalendar>>> calendarReads_;
     // _calendarWrites: calendar writes and recoveries run one after another.
