@@ -15,6 +15,7 @@
 #include "core/theme/app_system_ui.h"
 #include "features/offline_records/application/offline_record_overrides.h"
 #include "features/practice/application/practice_overrides.h"
+#include "features/practice/presentation/practice_view_overrides.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -115,6 +116,10 @@ QCoro::Task<> startApplication(RunningApp& app, StartUpOptions options) {
         }
         // The practice feature gives the home page its practice refresh and invalidation.
         for (ProviderOverride& value : practiceOverrides()) {
+            overrides.push_back(std::move(value));
+        }
+        // ...and the practice views that the commitment page and the offline queue page open.
+        for (ProviderOverride& value : practiceViewOverrides()) {
             overrides.push_back(std::move(value));
         }
         app.container = std::make_unique<ProviderContainer>(std::move(overrides));

@@ -228,6 +228,7 @@ void PracticeEntryComposer::build() {
     bannerHolder_->setObjectName(QStringLiteral("practice-composer-error"));
     new QVBoxLayout(bannerHolder_);
     bannerHolder_->layout()->setContentsMargins(0, 0, 0, 0);
+    bannerHolder_->hide();
 
     cancel_ = composerTextButton(appInlineText(look, "取消", "取消", "Cancel"),
                                  QStringLiteral("practice-composer-cancel"));
