@@ -89,6 +89,7 @@ QCoro::Task<> PracticeEntryDetailController::load() {
             }
         }
         Json entry;
+        bool unanswered = false;
         try {
             auto reading = repository->entry(entryId, true);
             entry = co_await std::move(reading);
@@ -96,6 +97,10 @@ QCoro::Task<> PracticeEntryDetailController::load() {
             if (!detailNoAnswer(std::current_exception())) {
                 throw;
             }
+            unanswered = true;
+        }
+        if (unanswered) {
+            // No answer came from the service: the stored copy, when there is one.
             auto reading = repository->entry(entryId, false);
             entry = co_await std::move(reading);
         }
