@@ -7,6 +7,8 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/app_theme_surface.h"
 #include "features/offline_records/application/offline_providers.h"
+#include "features/offline_records/application/offline_record_overrides.h"
+#include "features/practice/application/practice_overrides.h"
 #include "features/offline_records/infrastructure/offline_queue_store.h"
 #include "features/practice/application/practice_providers.h"
 #include "features/practice/presentation/practice_view_overrides.h"
@@ -30,7 +32,11 @@ protected:
 
     void SetUp() override {
         SignedInServiceTest::SetUp();
-        std::vector<ProviderOverride> overrides = practiceViewOverrides();
+        // The app's wiring: the offline records, the practice feature and its views.
+        std::vector<ProviderOverride> overrides = offlineRecordOverrides();
+        for (std::vector<ProviderOverride> more : {practiceOverrides(), practiceViewOverrides()}) {
+            overrides.insert(overrides.end(), more.begin(), more.end());
+        }
         overrides.push_back(
             practiceClockProvider.overrideWithValue(std::make_shared<PracticeClock>([this] { return now; })));
         container(std::move(overrides));
@@ -76,6 +82,30 @@ protected:
         column_->layout()->addWidget(view);
         static_cast<QVBoxLayout*>(column_->layout())->setStretchFactor(view, stretch);
         return view;
+    }
+
+    // The shown route (not closing) whose page is, or holds, the view named `key`; routes of
+    // dialogs opened from a dialog are children of its route, so the innermost one is taken.
+    static AppDialogRoute* routeShowing(const QString& key) {
+        AppDialogRoute* found = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* route = qobject_cast<AppDialogRoute*>(top);
+            if (!route || !route->isVisible() || route->closing()) {
+                continue;
+            }
+            const QWidget* page = route->page();
+            if (page->objectName() == key || page->findChild<QWidget*>(key)) {
+                if (!found || found->isAncestorOf(route)) {
+                    found = route;
+                }
+            }
+        }
+        return found;
+    }
+    static AppDialogRoute* waitForRoute(const QString& key) {
+        AppDialogRoute* route = nullptr;
+        spinUntil([&] { return (route = routeShowing(key)) != nullptr; });
+        return route;
     }
 
     // The texts of the labels shown below `root`.
