@@ -104,6 +104,16 @@ Answer idempotent(const ServiceRequest& request, ServiceContext& context, const 
                 Json{{"path", request.path}, {"status", answer.status}, {"answer", answer.body}};
         });
     }
+    const bool drop = context.state.update("practice_faults", [](Json& faults) {
+        if (!faults.is_object() || faults.value("dropAnswers", 0) <= 0) {
+            return false;
+        }
+        faults["dropAnswers"] = faults["dropAnswers"].get<int>() - 1;
+        return true;
+    });
+    if (drop) {
+        answer.wire.dropAfterBytes = 0;
+    }
     return answer;
 }
 

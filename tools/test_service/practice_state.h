@@ -10,6 +10,8 @@
 //     "versions": {configurationVersionId: version}, "items": {itemVersionId: learning document},
 //     "learningDocuments": {seedId: learning document},
 //     "idempotency": {key: {"path", "status", "answer"}}   (kept by the endpoints)}}
+// State "practice_faults": {"dropAnswers": n}: the next n writes made under an
+// "Idempotency-Key" are applied and their answers lost (the connection closes).
 // Actions and commitments of entries live in the shared "actions" and
 // "commitments" documents with their practiceEntryId, as the record lists show them.
 #pragma once

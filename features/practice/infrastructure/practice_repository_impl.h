@@ -8,6 +8,7 @@
 #include "features/practice/domain/practice_repository.h"
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -22,6 +23,8 @@ public:
     struct Options {
         // The bound of one complete paged download.
         std::chrono::milliseconds completeReadLimit = std::chrono::seconds(20);
+        // Called at "afterJournal" and "afterAnswer" of a durable request; the kill test stops there.
+        std::function<void(const char* point)> crashHook = {};
     };
 
     PracticeRepositoryImpl(UserApi api, std::shared_ptr<AccountDocumentStore> documents,
@@ -86,6 +89,7 @@ private:
     QCoro::Task<> savePlan(Json plan);
     QCoro::Task<Json> sendPlanWrite(QString method, QString path, PracticePlan plan, std::optional<Json> body);
 
+    void crashPoint(const char* point) const;
     QCoro::Task<> acknowledgeRequest(QString path, QString requestId, Json data);
     QCoro::Task<> recoverCalendarWrites();
     QCoro::Task<> recoverCalendarWritesUnlocked(std::optional<QString> exceptRequest);

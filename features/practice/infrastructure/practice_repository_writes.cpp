@@ -49,11 +49,19 @@ QCoro::Task<Json> PracticeRepositoryImpl::durableRequest(QString method, QString
     const Json record = practicePendingRecord(method, path, requestId, body, version);
     auto journalling = journalRecord(documents_, record);
     co_await std::move(journalling);
+    self->crashPoint("afterJournal");
     auto sending = sendPracticeRecord(self->api_, record);
     Json data = co_await std::move(sending);
+    self->crashPoint("afterAnswer");
     auto acknowledging = self->acknowledgeRequest(path, requestId, data);
     co_await std::move(acknowledging);
     co_return data;
+}
+
+void PracticeRepositoryImpl::crashPoint(const char* point) const {
+    if (options_.crashHook) {
+        options_.crashHook(point);
+    }
 }
 
 QCoro::Task<> PracticeRepositoryImpl::resumeRequest(Json record) {
@@ -153,6 +161,7 @@ QCoro::Task<Json> PracticeRepositoryImpl::calendarWriteUnlocked(QString method, 
     const Json record = practicePendingRecord(method, path, requestId, body, version);
     auto journalling = journalRecord(documents_, record);
     co_await std::move(journalling);
+    self->crashPoint("afterJournal");
     auto recovering = self->recoverCalendarWritesUnlocked(requestId);
     co_await std::move(recovering);
     bool refused = false;
@@ -160,6 +169,7 @@ QCoro::Task<Json> PracticeRepositoryImpl::calendarWriteUnlocked(QString method, 
     try {
         auto sending = sendPracticeRecord(self->api_, record);
         Json data = co_await std::move(sending);
+        self->crashPoint("afterAnswer");
         auto acknowledging = self->acknowledgeRequest(path, requestId, data);
         co_await std::move(acknowledging);
         co_return data;
@@ -176,12 +186,17 @@ QCoro::Task<Json> PracticeRepositoryImpl::calendarWriteUnlocked(QString method, 
 
 QCoro::Task<> PracticeRepositoryImpl::saveCalendar(qint64 version, Json definition, QString requestId) {
     const auto self = shared_from_this();
-    auto drafting = documents_->put(
+    // The save takes its turn on the chain when it is called, so calendar writes run in the order they were asked for.
+    OperationChain::Turn turn = calendarWrites_.join();
+    auto ready = turn.ready();
+    co_await ready;
+    auto drafting = self->documents_->put(
         collection::calendarEdit, collection::calendarDraft,
         Json{{"definition", definition}, {"version", version}, {"requestId", json::toStd(requestId)}});
     co_await std::move(drafting);
-    auto writing = self->calendarWrite(QStringLiteral("PUT"), practiceCalendarPath, requestId,
-                                       Json{{"requestId", json::toStd(requestId)}, {"definition", definition}}, version);
+    auto writing = self->calendarWriteUnlocked(QStringLiteral("PUT"), practiceCalendarPath, requestId,
+                                               Json{{"requestId", json::toStd(requestId)}, {"definition", definition}},
+                                               version);
     const Json answer = co_await std::move(writing);
     auto storing = self->documents_->put(collection::calendar, collection::currentCalendar, objectJson(answer));
     co_await std::move(storing);
