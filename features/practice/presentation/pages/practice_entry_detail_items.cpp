@@ -56,7 +56,9 @@ std::vector<PracticeEntryDetailItem> practiceEntryDetailItems(const PracticeEntr
     items.push_back(std::move(summary));
     const bool local = state.localPending();
     if (local) {
-        items.push_back({.kind = PracticeEntryDetailItem::Kind::localPending});
+        PracticeEntryDetailItem pending;
+        pending.kind = PracticeEntryDetailItem::Kind::localPending;
+        items.push_back(std::move(pending));
     }
     if (state.voided()) {
         PracticeEntryDetailItem voided;

@@ -276,7 +276,12 @@ PracticeEntryDetailPage::PracticeEntryDetailPage(ProviderContainer& container, Q
     listPage_ = new QWidget;
     auto* centre = new QHBoxLayout(listPage_);
     centre->setContentsMargins(0, 0, 0, 0);
-    centre->addWidget(list_, 1, Qt::AlignHCenter);
+    centre->setSpacing(0);
+    // At most 850 wide, centred: the room beyond goes to both sides alike.
+    list_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    centre->addStretch(1);
+    centre->addWidget(list_, 1000);
+    centre->addStretch(1);
 
     auto* stateHolder = new QWidget;
     states_ = new QStackedLayout(stateHolder);

@@ -19,6 +19,7 @@
 #include <QToolButton>
 
 namespace verdane::test {
+namespace practice_composer_test {
 namespace {
 
 constexpr qint64 kMinute = 60'000;
@@ -469,4 +470,5 @@ TEST_F(PracticeEntryComposerTest, DismissingAChangedEntryAsksAndKeepEditingStays
 }
 
 }  // namespace
+}  // namespace practice_composer_test
 }  // namespace verdane::test

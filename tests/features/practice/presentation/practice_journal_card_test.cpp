@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 namespace verdane::test {
+namespace practice_journal_card_test {
 namespace {
 
 constexpr char32_t kCloudUpload = 0xE2C3;
@@ -126,4 +127,5 @@ TEST_F(PracticeJournalCardTest, ATapHandsOverToTheCaller) {
 }
 
 }  // namespace
+}  // namespace practice_journal_card_test
 }  // namespace verdane::test

@@ -10,6 +10,7 @@
 #include "tests/features/practice/presentation/practice_views_fixture.h"
 
 namespace verdane::test {
+namespace practice_learning_page_test {
 namespace {
 
 class PracticeLearningPageTest : public PracticeViewsTest {
@@ -136,4 +137,5 @@ TEST_F(PracticeLearningPageTest, TheButtonOpensThePageOverTheWindow) {
 }
 
 }  // namespace
+}  // namespace practice_learning_page_test
 }  // namespace verdane::test

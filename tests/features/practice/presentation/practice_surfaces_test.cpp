@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 namespace verdane::test {
+namespace practice_surfaces_test {
 namespace {
 
 PracticeCardSurface* card(QWidget* parent, std::optional<QColor> tint, bool emphasis) {
@@ -162,4 +163,5 @@ TEST(PracticeActionButtonStyleTest, ShapeFollowsTheThemeFamily) {
 }
 
 }  // namespace
+}  // namespace practice_surfaces_test
 }  // namespace verdane::test

@@ -24,10 +24,12 @@
 
 namespace verdane::test {
 
+// 2026-03-02 10:00 at UTC+8: where the practice clock starts.
+inline constexpr qint64 practiceViewsNow = 1772416800000;
+
 class PracticeViewsTest : public SignedInServiceTest {
 protected:
-    // 2026-03-02 10:00 at UTC+8.
-    static constexpr qint64 kNow = 1772416800000;
+    static constexpr qint64 kNow = practiceViewsNow;
     qint64 now = kNow;
 
     void SetUp() override {
