@@ -144,7 +144,8 @@ QCoro::Task<std::optional<QString>> choosePracticeOccurrence(QPointer<QWidget> c
                                              QStringLiteral("No time assigned"));
         options.append({candidate.id(), name + u' ' + time});
     }
-    auto choosing = showAppAnchoredDialog(context, [title, options] {
+    QWidget* look = context.data();
+    auto choosing = showAppAnchoredDialog(context, [look, title, options] {
         auto* list = new QWidget;
         auto* column = new QVBoxLayout(list);
         column->setContentsMargins(0, 0, 0, 0);
@@ -155,7 +156,8 @@ QCoro::Task<std::optional<QString>> choosePracticeOccurrence(QPointer<QWidget> c
             QObject::connect(option, &QPushButton::clicked, option, [option, id] { closeAppDialog(option, id); });
             column->addWidget(option);
         }
-        auto* dialog = new AppAdaptiveAlertDialog({.title = title, .content = list, .maxWidth = 560, .scrollable = true});
+        auto* dialog =
+            new AppAdaptiveAlertDialog({.title = title, .content = list, .maxWidth = 560, .scrollable = true}, look);
         dialog->setObjectName(QStringLiteral("practice-correct-dialog"));
         return dialog;
     });
@@ -190,7 +192,8 @@ QCoro::Task<> showPracticeRevisions(QPointer<QWidget> context, std::vector<Json>
              before.value_or(texts.pick(QStringLiteral("无"), QStringLiteral("無"), QStringLiteral("None")))});
         rows.append({detailRevisionTitle(context, operation), subtitle});
     }
-    auto showing = showAppAnchoredDialog(context, [title, rows] {
+    QWidget* look = context.data();
+    auto showing = showAppAnchoredDialog(context, [look, title, rows] {
         auto* list = new QWidget;
         auto* column = new QVBoxLayout(list);
         column->setContentsMargins(0, 0, 0, 0);
@@ -212,7 +215,8 @@ QCoro::Task<> showPracticeRevisions(QPointer<QWidget> context, std::vector<Json>
             lines->addWidget(bottom);
             column->addWidget(row);
         }
-        auto* dialog = new AppAdaptiveAlertDialog({.title = title, .content = list, .maxWidth = 560, .scrollable = true});
+        auto* dialog =
+            new AppAdaptiveAlertDialog({.title = title, .content = list, .maxWidth = 560, .scrollable = true}, look);
         dialog->setObjectName(QStringLiteral("practice-revisions-dialog"));
         return dialog;
     });
@@ -223,7 +227,8 @@ QCoro::Task<> showPracticeRevisions(QPointer<QWidget> context, std::vector<Json>
 
 QCoro::Task<> openPracticeEntryDetailPage(QWidget* context, ProviderContainer& container, QString entryId) {
     ProviderContainer* scope = &container;
-    auto showing = pushAppPage(context, [scope, entryId] { return new PracticeEntryDetailPage(*scope, entryId); });
+    auto showing =
+        pushAppPage(context, [scope, entryId, context] { return new PracticeEntryDetailPage(*scope, entryId, context); });
     co_await std::move(showing);
 }
 
@@ -263,7 +268,12 @@ PracticeEntryDetailPage::PracticeEntryDetailPage(ProviderContainer& container, Q
     delegate_ = new PagedListDelegate(model_, list_);
     list_->setItemDelegate(delegate_);
     items_ = new PagedListItems(list_, model_, delegate_, this, [this](QWidget*, const std::any& item) {
-        return buildItem(std::any_cast<const PracticeEntryDetailItem&>(item));
+        // Rows stand 10 apart.
+        auto* row = new QWidget;
+        auto* spaced = new QVBoxLayout(row);
+        spaced->setContentsMargins(0, 0, 0, 10);
+        spaced->addWidget(buildItem(std::any_cast<const PracticeEntryDetailItem&>(item)));
+        return row;
     });
     list_->changed = [items = QPointer<PagedListItems>(items_)] {
         if (items) {
@@ -652,13 +662,14 @@ QWidget* PracticeEntryDetailPage::buildDetachButton(const PracticeEntryDetailIte
 QCoro::Task<bool> PracticeEntryDetailPage::confirm(QString title, QString message) {
     const QString cancel = appFeatureText(this, QStringLiteral("取消"));
     const QString ok = appFeatureText(this, QStringLiteral("确认"));
-    auto asking = showAppAnchoredDialog(this, [title, message, cancel, ok] {
+    QWidget* look = this;
+    auto asking = showAppAnchoredDialog(this, [look, title, message, cancel, ok] {
         auto* body = new QLabel(message);
         body->setWordWrap(true);
         auto* no = detailTextButton(cancel, QStringLiteral("practice-confirm-cancel"));
         auto* yes = detailTextButton(ok, QStringLiteral("practice-confirm-ok"));
         auto* dialog =
-            new AppAdaptiveAlertDialog({.title = title, .content = body, .actions = {no, yes}, .maxWidth = 560});
+            new AppAdaptiveAlertDialog({.title = title, .content = body, .actions = {no, yes}, .maxWidth = 560}, look);
         QObject::connect(no, &QPushButton::clicked, dialog, [dialog] { closeAppDialog(dialog, false); });
         QObject::connect(yes, &QPushButton::clicked, dialog, [dialog] { closeAppDialog(dialog, true); });
         return dialog;
@@ -695,7 +706,8 @@ QCoro::Task<> PracticeEntryDetailPage::editNote() {
     const QString title = appFeatureText(this, QStringLiteral("本次备注"));
     const QString cancel = appFeatureText(this, QStringLiteral("取消"));
     const QString save = appFeatureText(this, QStringLiteral("保存"));
-    auto editing = showAppAnchoredDialog(this, [title, cancel, save, initial] {
+    QWidget* look = this;
+    auto editing = showAppAnchoredDialog(this, [look, title, cancel, save, initial] {
         auto* field = new QPlainTextEdit(initial);
         field->setObjectName(QStringLiteral("practice-note-field"));
         const int line = field->fontMetrics().lineSpacing();
@@ -704,7 +716,7 @@ QCoro::Task<> PracticeEntryDetailPage::editNote() {
         auto* no = detailTextButton(cancel, QStringLiteral("practice-note-cancel"));
         auto* yes = detailTextButton(save, QStringLiteral("practice-note-save"));
         auto* dialog =
-            new AppAdaptiveAlertDialog({.title = title, .content = field, .actions = {no, yes}, .maxWidth = 560});
+            new AppAdaptiveAlertDialog({.title = title, .content = field, .actions = {no, yes}, .maxWidth = 560}, look);
         QObject::connect(no, &QPushButton::clicked, dialog, [dialog] { dismissAppDialog(dialog); });
         QObject::connect(yes, &QPushButton::clicked, dialog,
                          [dialog, field] { closeAppDialog(dialog, field->toPlainText()); });

@@ -87,6 +87,7 @@ PracticeActionCardBody::PracticeActionCardBody(ProviderContainer& container,
     title_->counter()->hide();
     title_->plainTextEdit()->setPlainText(card ? card->draft.title : QString());
     installActionTextCharacterLimit(title_->plainTextEdit(), practiceTitleLimit);
+    practiceFitLines(title_->plainTextEdit());
     title_->setCheck([this]() -> std::optional<QString> {
         if (titleMissing_) {
             return appInlineText(this, "请输入行为内容", "請輸入行為內容", "Please enter action content");
@@ -104,7 +105,7 @@ PracticeActionCardBody::PracticeActionCardBody(ProviderContainer& container,
     description_->setObjectName(QStringLiteral("practice-action-description-") + actionId_);
     description_->counter()->hide();
     description_->plainTextEdit()->setPlainText(card ? card->draft.description : QString());
-    description_->plainTextEdit()->setMinimumHeight(description_->plainTextEdit()->fontMetrics().lineSpacing() * 2 + 30);
+    practiceFitLines(description_->plainTextEdit(), 2);
     connect(description_, &GoalFormTextField::changed, this, [this] {
         const QString text = description_->text();
         controller_->updateAction(actionId_, [text](PracticeComposerAction& a) { a.draft.description = text; });

@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPainter>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -56,6 +57,15 @@ private:
 
 }  // namespace
 
+void practiceFitLines(QPlainTextEdit* edit, int minLines) {
+    const auto fit = [edit, minLines] {
+        const int least = edit->fontMetrics().lineSpacing() * minLines + 46;
+        edit->setFixedHeight(std::max(edit->height() + 16, least));
+    };
+    QObject::connect(edit, &QPlainTextEdit::textChanged, edit, fit);
+    fit();
+}
+
 QPixmap practiceGlyphPixmap(char32_t glyph, const QColor& color, int size) {
     QPixmap pixmap(size * 2, size * 2);
     pixmap.fill(Qt::transparent);
@@ -83,7 +93,7 @@ PracticeComposerSection::PracticeComposerSection(QString sectionId, QWidget* bod
     headerLine->setSpacing(10);
     icon_ = new QLabel;
     icon_->setFixedSize(22, 22);
-    headerLine->addWidget(icon_, 0, Qt::AlignTop);
+    headerLine->addWidget(icon_, 0, Qt::AlignVCenter);
     auto* texts = new QWidget;
     auto* column = new QVBoxLayout(texts);
     column->setContentsMargins(0, 0, 0, 0);
@@ -100,8 +110,8 @@ PracticeComposerSection::PracticeComposerSection(QString sectionId, QWidget* bod
     headerLine->addWidget(texts, 1);
     remove_ = sectionIconButton("practice-section-remove");
     toggle_ = sectionIconButton("practice-section-toggle");
-    headerLine->addWidget(remove_, 0, Qt::AlignTop);
-    headerLine->addWidget(toggle_, 0, Qt::AlignTop);
+    headerLine->addWidget(remove_, 0, Qt::AlignVCenter);
+    headerLine->addWidget(toggle_, 0, Qt::AlignVCenter);
     connect(remove_, &QToolButton::clicked, this, [this] {
         if (actions_.remove) {
             actions_.remove();

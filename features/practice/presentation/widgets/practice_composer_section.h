@@ -8,6 +8,7 @@
 #include <functional>
 
 class QLabel;
+class QPlainTextEdit;
 class QToolButton;
 
 namespace verdane {
@@ -53,6 +54,10 @@ private:
     char32_t shownGlyph_ = 0;
     QColor shownColor_;
 };
+
+// Gives a growing multi-line field of the composer room for its lines (the
+// shared field leaves out the theme's padding) and at least `minLines` lines.
+void practiceFitLines(QPlainTextEdit* edit, int minLines = 1);
 
 // A glyph of the icon font as a small picture.
 QPixmap practiceGlyphPixmap(char32_t glyph, const QColor& color, int size);

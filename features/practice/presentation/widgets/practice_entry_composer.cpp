@@ -75,13 +75,13 @@ QCoro::Task<bool> askPracticeDiscard(QWidget* context) {
         appInlineText(context, "未保存的内容将会丢失。", "未儲存的內容將會遺失。", "Your unsaved changes will be lost.");
     const QString keep = appInlineText(context, "继续填写", "繼續填寫", "Keep editing");
     const QString discard = appInlineText(context, "放弃填写", "放棄填寫", "Discard");
-    auto asking = showAppAnchoredDialog(context, [title, text, keep, discard] {
+    auto asking = showAppAnchoredDialog(context, [context, title, text, keep, discard] {
         auto* body = new QLabel(text);
         body->setWordWrap(true);
         auto* no = composerTextButton(keep, QStringLiteral("practice-discard-keep"));
         auto* yes = composerTextButton(discard, QStringLiteral("practice-discard-confirm"));
         auto* dialog = new AppAdaptiveAlertDialog(
-            {.title = title, .content = body, .actions = {no, yes}, .maxWidth = 560});
+            {.title = title, .content = body, .actions = {no, yes}, .maxWidth = 560}, context);
         QObject::connect(no, &QPushButton::clicked, dialog, [dialog] { closeAppDialog(dialog, false); });
         QObject::connect(yes, &QPushButton::clicked, dialog, [dialog] { closeAppDialog(dialog, true); });
         return dialog;
@@ -95,12 +95,13 @@ QCoro::Task<> showPracticeNotOpenNotice(QWidget* context, qint64 openingTime) {
     const QString title = appInlineText(context, "还未到填写时间", "還未到填寫時間", "Not ready to record yet");
     const QString text = practiceOpensAtText(context, openingTime);
     const QString confirm = appInlineText(context, "确认", "確認", "Confirm");
-    auto showing = showAppAnchoredDialog(context, [title, text, confirm] {
+    auto showing = showAppAnchoredDialog(context, [context, title, text, confirm] {
         auto* body = new QLabel(text);
         body->setObjectName(QStringLiteral("practice-not-open-text"));
         body->setWordWrap(true);
         auto* ok = composerTextButton(confirm, QStringLiteral("practice-not-open-confirm"));
-        auto* dialog = new AppAdaptiveAlertDialog({.title = title, .content = body, .actions = {ok}, .maxWidth = 560});
+        auto* dialog =
+            new AppAdaptiveAlertDialog({.title = title, .content = body, .actions = {ok}, .maxWidth = 560}, context);
         dialog->setObjectName(QStringLiteral("practice-not-open-dialog"));
         QObject::connect(ok, &QPushButton::clicked, dialog, [dialog] { dismissAppDialog(dialog); });
         return dialog;
@@ -146,7 +147,8 @@ QCoro::Task<std::optional<QString>> showPracticeEntryComposer(QWidget* context, 
 PracticeEntryComposer::PracticeEntryComposer(ProviderContainer& container,
                                              std::shared_ptr<PracticeEntryComposerController> controller,
                                              QWidget* context)
-    : QWidget(nullptr), container_(container), controller_(std::move(controller)), context_(context) {
+    // Built under its context, whose theme its views take; the dialog's route then takes it over.
+    : QWidget(context), container_(container), controller_(std::move(controller)), context_(context) {
     setObjectName(QStringLiteral("practice-composer-dialog"));
     if (context) {
         setLocale(context->locale());
@@ -214,6 +216,7 @@ void PracticeEntryComposer::build() {
     note_->setObjectName(QStringLiteral("practice-composer-note"));
     note_->counter()->hide();
     note_->plainTextEdit()->setPlainText(controller_->state().form.note);
+    practiceFitLines(note_->plainTextEdit());
     connect(note_, &GoalFormTextField::changed, this, [this] { controller_->setNote(note_->text()); });
     column->addWidget(note_);
 
@@ -638,7 +641,8 @@ QCoro::Task<> PracticeEntryComposer::selectExisting(QString kind) {
     }
     const QString title = appFeatureText(this, QStringLiteral("选择已有记录"));
     const QString empty = appFeatureText(this, QStringLiteral("本机没有可关联的记录"));
-    auto choosing = showAppAnchoredDialog(this, [title, empty, candidates] {
+    QWidget* context = this;
+    auto choosing = showAppAnchoredDialog(this, [context, title, empty, candidates] {
         auto* list = new QWidget;
         auto* column = new QVBoxLayout(list);
         column->setContentsMargins(0, 0, 0, 0);
@@ -656,7 +660,8 @@ QCoro::Task<> PracticeEntryComposer::selectExisting(QString kind) {
             QObject::connect(option, &QPushButton::clicked, option, [option, index] { closeAppDialog(option, index); });
             column->addWidget(option);
         }
-        auto* dialog = new AppAdaptiveAlertDialog({.title = title, .content = list, .maxWidth = 560, .scrollable = true});
+        auto* dialog = new AppAdaptiveAlertDialog(
+            {.title = title, .content = list, .maxWidth = 560, .scrollable = true}, context);
         dialog->setObjectName(QStringLiteral("practice-existing-dialog"));
         return dialog;
     });

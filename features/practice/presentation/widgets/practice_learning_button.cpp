@@ -29,8 +29,8 @@ QCoro::Task<> openPracticeLearning(QWidget* context, std::optional<QString> item
     if (!container) {
         co_return;
     }
-    auto showing = pushAppPage(context, [container, itemVersionId, seedId] {
-        return new PracticeLearningPage(*container, seedId, itemVersionId);
+    auto showing = pushAppPage(context, [container, itemVersionId, seedId, context] {
+        return new PracticeLearningPage(*container, seedId, itemVersionId, context);
     });
     co_await std::move(showing);
 }

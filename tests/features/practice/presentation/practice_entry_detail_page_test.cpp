@@ -86,9 +86,6 @@ protected:
         QStringList texts;
         for (int row = 0; row < page->model()->rowCount(); ++row) {
             if (QWidget* view = page->items()->viewAt(row)) {
-                if (const auto* label = qobject_cast<QLabel*>(view)) {
-                    texts.push_back(label->text());
-                }
                 texts += shownTexts(view);
             }
         }
