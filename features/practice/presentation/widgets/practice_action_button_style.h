@@ -14,6 +14,8 @@ class QWidget;
 namespace verdane {
 
 struct PracticeActionButtonStyle {
+    // The continuous corner of the glass presets; a style sheet draws it as a
+    // circular arc of the same radius, as the theme's own buttons are drawn.
     bool superellipse = false;
     double radius = 12;
     // Whether the style keeps the theme's border line (outlined buttons).
