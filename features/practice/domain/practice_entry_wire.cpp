@@ -1,5 +1,6 @@
 #include "features/practice/domain/practice_entry_wire.h"
 
+#include "core/error/data_format_exception.h"
 #include "features/practice/domain/practice_json_fields.h"
 
 #include <QSet>
@@ -279,6 +280,50 @@ QStringList practiceEntryAttachments(const PracticeEntryContent& content) {
         paths += action.localImagePaths;
     }
     return paths;
+}
+
+PracticeQueuedEntry practiceQueuedEntry(const Json& payload, const Json& projection) {
+    PracticeQueuedEntry queued;
+    queued.note = textForm(payload, "note").value_or(QString());
+    if (const Json* seed = present(payload, "seedId"); seed != nullptr && seed->is_number_integer()) {
+        queued.seedId = seed->get<qint64>();
+    }
+    for (const char* key : {"actions", "commitments"}) {
+        const Json* list = present(projection, key);
+        if (list == nullptr || !list->is_array()) {
+            throw DataFormatException(QStringLiteral("缺少列表数据"), DataOperation::apiList);
+        }
+    }
+    const std::vector<Json> shownActions = objectsUnder(projection, "actions");
+    const std::vector<Json> shownCommitments = objectsUnder(projection, "commitments");
+    for (Json action : objectsUnder(payload, "actions")) {
+        const std::optional<QString> id = textForm(action, "actionId");
+        Json paths = Json::array();
+        for (const Json& shown : shownActions) {
+            if (textForm(shown, "actionId") == id && present(shown, "localImagePaths") != nullptr) {
+                paths = shown["localImagePaths"];
+                break;
+            }
+        }
+        action["localImagePaths"] = std::move(paths);
+        queued.actions.push_back(PracticeActionDraft::fromSource(std::move(action)));
+    }
+    for (Json commitment : objectsUnder(payload, "commitments")) {
+        queued.commitments.push_back(PracticeCommitmentDraft::fromSource(std::move(commitment)));
+    }
+    const QStringList linkedActionIds = textsUnder(payload, "actionIds");
+    for (const Json& shown : shownActions) {
+        if (linkedActionIds.contains(textForm(shown, "actionId").value_or(QString()))) {
+            queued.linkedActions.push_back(shown);
+        }
+    }
+    const QStringList linkedCommitmentIds = textsUnder(payload, "commitmentIds");
+    for (const Json& shown : shownCommitments) {
+        if (linkedCommitmentIds.contains(textForm(shown, "commitmentId").value_or(QString()))) {
+            queued.linkedCommitments.push_back(shown);
+        }
+    }
+    return queued;
 }
 
 Json practiceAppendBody(const QString& requestId, const Json& payload) {

@@ -28,6 +28,7 @@ struct PracticeActionDraft {
     QStringList goalIds;
     QStringList imageNames;       // images already on the service
     QStringList localImagePaths;  // image copies kept on this device
+    QStringList pickedImages;     // files picked since the composer opened, not yet copied
     QString title;
     QString description;
     QString seedPartner;
@@ -91,6 +92,20 @@ Json practiceEntryProjection(const Json& payload, const PracticeEntryContent& co
 QStringList practiceEntryDependencyIds(const PracticeEntryContent& content);
 // The local image paths of the saved cards.
 QStringList practiceEntryAttachments(const PracticeEntryContent& content);
+
+// What a queued entry reopens with: its note and seed, its cards (each action
+// card with the image copies its projection shows) and its links.
+struct PracticeQueuedEntry {
+    QString note;
+    std::optional<qint64> seedId;
+    std::vector<PracticeActionDraft> actions;
+    std::vector<PracticeCommitmentDraft> commitments;
+    std::vector<Json> linkedActions;
+    std::vector<Json> linkedCommitments;
+};
+// From the queued operation's payload and projection; the projection's actions
+// and commitments must be lists ("缺少列表数据"), items objects ("缺少对象数据").
+PracticeQueuedEntry practiceQueuedEntry(const Json& payload, const Json& projection);
 
 // The body of POST "/practice/entries/<id>/records": requestId and the payload's records and links.
 Json practiceAppendBody(const QString& requestId, const Json& payload);

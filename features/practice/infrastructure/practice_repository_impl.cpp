@@ -89,7 +89,8 @@ QCoro::Task<std::vector<PracticePlan>> PracticeRepositoryImpl::refreshPlans() {
     const qint64 began = documentClockNow();
     auto paging = readAllPracticePages(api_, QStringLiteral("/practice/plans"), {}, options_.completeReadLimit);
     std::vector<Json> downloaded = co_await std::move(paging);
-    auto caching = self->documents_->transaction([downloaded, began](AccountDocumentTransaction& documents) {
+    auto caching = self->documents_->transaction([downloaded = std::move(downloaded),
+                                                  began](AccountDocumentTransaction& documents) {
         const std::map<QString, Json> byId = keyedById(downloaded, "planId", QStringLiteral("计划分页含重复 ID"));
         std::vector<PracticePlan> plans;
         plans.reserve(downloaded.size());
