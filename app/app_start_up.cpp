@@ -17,6 +17,7 @@
 #include "features/preferences/application/personalization_providers.h"
 #include "plugins/plugin_overrides.h"
 #include "features/practice/application/practice_overrides.h"
+#include "features/practice/presentation/practice_view_overrides.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -118,6 +119,10 @@ QCoro::Task<> startApplication(RunningApp& app, StartUpOptions options) {
             for (ProviderOverride& value : wiring()) {
                 overrides.push_back(std::move(value));
             }
+        }
+        // ...and the practice views that the commitment page and the offline queue page open.
+        for (ProviderOverride& value : practiceViewOverrides()) {
+            overrides.push_back(std::move(value));
         }
         app.container = std::make_unique<ProviderContainer>(std::move(overrides));
         app.window = std::make_unique<MyApp>(*app.container, appLegalDocumentOpeners());

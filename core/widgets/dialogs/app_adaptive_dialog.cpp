@@ -256,6 +256,10 @@ AppDialogRoute* AppDialogRoute::of(const QWidget* widget) {
 void AppDialogRoute::placePage() {
     QWidget* layer = page_->parentWidget();
     const QSize area = size();
+    if (kind_ == Kind::page) {
+        layer->setGeometry(QRect(QPoint(0, 0), area));
+        return;
+    }
     if (kind_ == Kind::sheet) {
         const int height = std::min(layer->sizeHint().height(), area.height());
         layer->setGeometry(0, area.height() - height, area.width(), height);
@@ -397,7 +401,9 @@ void AppDialogRoute::paintEvent(QPaintEvent* event) {
         p.fillRect(rect(), AppTheme::of(this)->scheme.surface);
         p.drawPixmap(0, 0, backdrop_);
     }
-    p.fillRect(rect(), AppTheme::of(this)->dialogBarrierColor);
+    if (kind_ != Kind::page) {
+        p.fillRect(rect(), AppTheme::of(this)->dialogBarrierColor);
+    }
     placePage();
     QDialog::paintEvent(event);
 }
@@ -481,6 +487,16 @@ void appRevealWhenLaidOut(QWidget* widget) {
             }
         }
     });
+}
+
+QCoro::Task<std::optional<QVariant>> pushAppPage(QWidget* context, AppDialogBuilder builder) {
+    QWidget* window = windowOf(context);
+    const bool glass = AppThemeVisuals::of(context).family == AppThemeFamily::liquidGlass;
+    auto* route = new AppDialogRoute(window, new AppThemeBackdrop(builder()), AppDialogRoute::Kind::page, glass, false);
+    route->setTransition(AppMotion::duration(context), AppMotion::duration(context));
+    route->open();
+    auto closing = awaitRoute(route);
+    co_return co_await std::move(closing);
 }
 
 QWidget* appDialogActionsRow(const QList<QAbstractButton*>& actions) {

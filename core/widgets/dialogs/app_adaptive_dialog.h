@@ -73,7 +73,8 @@ private:
 class AppDialogRoute : public QDialog {
     Q_OBJECT
 public:
-    enum class Kind { dialog, sheet };
+    // A page covers the whole window, over an opaque backdrop.
+    enum class Kind { dialog, sheet, page };
     // Every route covers its window: the page sits on a painted barrier, and a
     // press on the barrier dismisses the route when it is barrier-dismissible.
     AppDialogRoute(QWidget* window, QWidget* page, Kind kind, bool glass, bool barrierDismissible);
@@ -162,6 +163,10 @@ struct AppAnchoredDialogOptions {
 QCoro::Task<std::optional<QVariant>> showAppAnchoredDialog(QWidget* context, AppDialogBuilder builder,
                                                            AppAnchoredDialogOptions options = {});
 QCoro::Task<std::optional<QVariant>> showAppAdaptiveModalBottomSheet(QWidget* context, AppDialogBuilder builder);
+// Pushes the page the builder makes over the whole window of `context` (above
+// the dialogs shown there); completes once it is closed (its app bar's back
+// button, Escape, or closeAppDialog with a value).
+QCoro::Task<std::optional<QVariant>> pushAppPage(QWidget* context, AppDialogBuilder builder);
 
 // A dialog's title: a view, or a text shown as a label. Either takes the
 // dialog's title style.
