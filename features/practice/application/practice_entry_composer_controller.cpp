@@ -4,17 +4,10 @@
 #include "core/di/provider.h"
 #include "core/error/app_exceptions.h"
 #include "core/error/data_format_exception.h"
-#include "core/network/api/api_path_segment.h"
-#include "core/network/api/user_api_exception.h"
-#include "core/network/media/media_providers.h"
-#include "core/network/upload/file_api_service.h"
 #include "features/auth/application/auth_providers.h"
-#include "features/offline_records/application/offline_providers.h"
 #include "features/offline_records/infrastructure/offline_image_store.h"
-#include "features/offline_records/infrastructure/offline_queue_store.h"
+#include "features/practice/application/practice_entry_writer.h"
 #include "features/practice/application/practice_providers.h"
-#include "features/practice/domain/practice_repository.h"
-#include "features/verdane/application/verdane_controller.h"
 #include "features/verdane/application/verdane_providers.h"
 #include "features/verdane/domain/repositories/action_repository.h"
 #include "features/verdane/domain/repositories/commitment_repository.h"
@@ -28,22 +21,12 @@ namespace {
 
 // A save given up because another account signed in while it ran.
 const QString practiceComposerAccountChanged = QStringLiteral("账号已切换，请重新打开");
-const QString practiceComposerDuplicate = QStringLiteral("这次安排已有本地记录，请继续编辑原记录");
-const QString practiceComposerUnsyncedReferences =
-    QStringLiteral("追加到已同步练习前，请先同步引用的本地目标、行为或承诺");
 
 PracticeComposerState practiceComposerInitialState(PracticeComposerForm form) {
     PracticeComposerState state;
     state.expandedId = practiceFirstSectionId(form);
     state.form = std::move(form);
     return state;
-}
-
-std::optional<QString> practiceComposerPayloadText(const Json& payload, const char* key) {
-    if (payload.is_object() && payload.contains(key) && payload[key].is_string()) {
-        return json::toQt(payload[key].get<std::string>());
-    }
-    return std::nullopt;
 }
 
 }  // namespace
@@ -292,17 +275,23 @@ QCoro::Task<> PracticeEntryComposerController::save() {
     }
 }
 
+void PracticeEntryComposerController::absorb(const PracticeEntryContent& content) {
+    update([&](PracticeComposerState& s) {
+        for (const PracticeActionDraft& done : content.actions) {
+            if (PracticeComposerAction* card = s.form.action(done.actionId)) {
+                card->localImagePaths = done.localImagePaths;
+                card->pickedImages = done.pickedImages;
+                card->imageNames = done.imageNames;
+            }
+        }
+    });
+}
+
 QCoro::Task<> PracticeEntryComposerController::saveAttempt(qint64 now) {
     const auto self = guardOf(this);
     requireOwner();
-    const std::shared_ptr<PracticeRepository> repository = container_.read(practiceRepositoryProvider);
-    const std::shared_ptr<OfflineQueueStore> queue = container_.read(offlineQueueStoreProvider);
-    if (!queue) {
-        throw UserApiException(QStringLiteral("请先登录"));
-    }
-    const QString userId = queue->userId();
+    const std::shared_ptr<PracticeEntryWriter> writer = PracticeEntryWriter::forAccount(container_);
     const PracticeComposerOpening opening = opening_;
-    const QString entryId = state().form.entryId;
     const auto stillOwner = [&] {
         if (!self) {
             return false;
@@ -310,131 +299,92 @@ QCoro::Task<> PracticeEntryComposerController::saveAttempt(qint64 now) {
         self->requireOwner();
         return true;
     };
+    // What the steps work on: the saved cards, whose image steps are taken back into the form as they happen.
+    const auto content = std::make_shared<PracticeEntryContent>(practiceEntryContentOf(state().form, opening, now));
 
-    const std::optional<QString> occurrenceId = practiceEntryContentOf(state().form, opening, now).occurrenceId;
-    if (!opening.appending() && occurrenceId) {
-        auto listing = queue->list();
-        const std::vector<OfflineOperation> queued = co_await std::move(listing);
+    if (!opening.appending() && content->occurrenceId) {
+        auto checking = writer->checkNoOtherLocalEntry(content->entryId, *content->occurrenceId);
+        co_await std::move(checking);
         if (!stillOwner()) {
             co_return;
-        }
-        for (const OfflineOperation& operation : queued) {
-            if (operation.recordId != entryId && operation.entityType == OfflineEntityType::practiceEntry &&
-                practiceComposerPayloadText(operation.payload(), "occurrenceId") == occurrenceId) {
-                throw UserApiException(practiceComposerDuplicate);
-            }
         }
     }
 
     // Newly picked images are kept on this device first, so a later attempt does not copy them again.
-    for (const PracticeComposerAction& card : std::vector<PracticeComposerAction>(state().form.actions)) {
-        if (!practiceHasActionInput(card) || card.images.isEmpty()) {
-            continue;
-        }
-        const QString actionId = card.draft.actionId;
-        auto keeping = OfflineImageStore::retain(userId, card.images);
-        const QStringList copies = co_await std::move(keeping);
-        if (!self || *self->container_.read(currentUserIdProvider) != self->owner_) {
-            auto removing = OfflineImageStore::remove(userId, copies);
-            co_await std::move(removing);
-            if (!self) {
-                co_return;
-            }
-            throw UnauthorizedException(practiceComposerAccountChanged);
-        }
-        self->update([&](PracticeComposerState& s) {
-            if (PracticeComposerAction* kept = s.form.action(actionId)) {
-                kept->draft.localImagePaths += copies;
-                kept->images.clear();
-            }
-        });
+    QStringList keptBefore;
+    for (const PracticeActionDraft& card : content->actions) {
+        keptBefore += card.localImagePaths;
     }
-
-    if (opening.appending()) {
-        const std::shared_ptr<FileApiService> files = container_.read(fileApiServiceProvider);
-        for (const PracticeComposerAction& card : std::vector<PracticeComposerAction>(state().form.actions)) {
-            if (!practiceHasActionInput(card)) {
-                continue;
-            }
-            const QString actionId = card.draft.actionId;
-            for (const QString& path : card.draft.localImagePaths) {
-                auto uploading = files->uploadActionImage(path, nullptr, userId);
-                const FileUploadResponse uploaded = co_await std::move(uploading);
-                if (!stillOwner()) {
-                    co_return;
+    std::exception_ptr keeping;
+    try {
+        auto copying = writer->keepPickedImages(content);
+        co_await std::move(copying);
+    } catch (...) {
+        keeping = std::current_exception();
+    }
+    if (!self || *self->container_.read(currentUserIdProvider) != self->owner_) {
+        // Another account signed in meanwhile: the copies made for this one go again.
+        QStringList copies;
+        for (const PracticeActionDraft& card : content->actions) {
+            for (const QString& path : card.localImagePaths) {
+                if (!keptBefore.contains(path)) {
+                    copies.push_back(path);
                 }
-                self->update([&](PracticeComposerState& s) {
-                    if (PracticeComposerAction* kept = s.form.action(actionId)) {
-                        kept->draft.imageNames.push_back(uploaded.objectName);
-                        kept->draft.localImagePaths.removeOne(path);
-                    }
-                });
             }
         }
+        auto removing = OfflineImageStore::remove(writer->userId(), copies);
+        co_await std::move(removing);
+        if (!self) {
+            co_return;
+        }
+        throw UnauthorizedException(practiceComposerAccountChanged);
+    }
+    self->absorb(*content);
+    if (keeping) {
+        std::rethrow_exception(keeping);
     }
 
-    const PracticeEntryContent content = practiceEntryContentOf(state().form, opening, now);
-    const Json payload = practiceEntryPayload(content, now);
-
     if (opening.appending()) {
-        auto listing = queue->list();
-        const std::vector<OfflineOperation> queued = co_await std::move(listing);
+        std::exception_ptr uploading;
+        try {
+            auto sending = writer->uploadLocalImages(content);
+            co_await std::move(sending);
+        } catch (...) {
+            uploading = std::current_exception();
+        }
+        if (!self) {
+            co_return;
+        }
+        // Images uploaded before a failure stay uploaded.
+        self->absorb(*content);
+        if (uploading) {
+            std::rethrow_exception(uploading);
+        }
+        self->requireOwner();
+    }
+
+    const Json payload = practiceEntryPayload(*content, now);
+    if (opening.appending()) {
+        auto checking = writer->checkReferencesSynced(*content);
+        co_await std::move(checking);
         if (!stillOwner()) {
             co_return;
         }
-        QSet<QString> queuedIds;
-        for (const OfflineOperation& operation : queued) {
-            queuedIds.insert(operation.recordId);
-        }
-        QStringList references;
-        for (const PracticeActionDraft& action : content.actions) {
-            references += action.goalIds;
-        }
-        for (const Json& record : content.linkedActions) {
-            references.push_back(practiceLinkedRecordId(record, "actionId"));
-        }
-        for (const Json& record : content.linkedCommitments) {
-            references.push_back(practiceLinkedRecordId(record, "commitmentId"));
-        }
-        for (const QString& id : references) {
-            if (queuedIds.contains(id)) {
-                throw UserApiException(practiceComposerUnsyncedReferences);
-            }
-        }
-        update([&](PracticeComposerState& s) { s.pendingAppend = practiceAppendBody(requestId_, payload); });
-        auto sending = sendAppend();
+        self->update([&](PracticeComposerState& s) { s.pendingAppend = practiceAppendBody(requestId_, payload); });
+        auto sending = self->sendAppend();
         co_await std::move(sending);
         co_return;
     }
 
     PracticeProjectionSource source;
-    source.userId = userId;
     source.seedCycle = opening.seedCycle();
     source.plan = opening.plan;
     source.occurrence = opening.occurrence;
     source.localProjection = opening.localProjection();
-    const Json projection = practiceEntryProjection(payload, content, source);
-    OfflineDraftOptions options;
-    options.attachments = practiceEntryAttachments(content);
-    options.dependencyIds = practiceEntryDependencyIds(content);
-    if (opening.local) {
-        options.expectedPayloadJson = opening.local->payloadJson;
-        options.requireExisting = true;
-        // A queued entry the service refused for good is queued anew once revised.
-        options.reviseRefused = true;
-    }
-    auto queueing = queue->saveDraft(payload, projection, entryId, OfflineEntityType::practiceEntry, options);
+    auto queueing = writer->queue(*content, source, opening.local, now);
     co_await std::move(queueing);
-    if (!self) {
-        co_return;
-    }
-    ProviderContainer& container = self->container_;
-    container.invalidate(practiceEntriesProvider);
-    const std::shared_ptr<ActionController> actions = container.read(actionControllerProvider);
-    auto reloading = actions->reloadLocalData();
-    co_await std::move(reloading);
     if (self) {
-        self->update([&](PracticeComposerState& s) { s.savedEntryId = entryId; });
+        self->update([&](PracticeComposerState& s) { s.savedEntryId = content->entryId; });
     }
 }
 
@@ -443,15 +393,12 @@ QCoro::Task<> PracticeEntryComposerController::sendAppend() {
     const Json& target = *opening_.appendTo;
     const QString entryId = json::requireString(target, "entryId", DataOperation::apiObject);
     const qint64 version = json::requireInt64(target, "version", DataOperation::apiObject);
-    const QString path = QStringLiteral("/practice/entries/") + apiPathSegment(entryId) + QStringLiteral("/records");
-    const std::shared_ptr<PracticeRepository> repository = container_.read(practiceRepositoryProvider);
-    auto sending = repository->durableRequest(QStringLiteral("POST"), path, requestId_, state().pendingAppend, version);
+    const std::shared_ptr<PracticeEntryWriter> writer = PracticeEntryWriter::forAccount(container_);
+    auto sending = writer->sendAppend(entryId, version, requestId_, *state().pendingAppend);
     co_await std::move(sending);
-    if (!self) {
-        co_return;
+    if (self) {
+        self->update([&](PracticeComposerState& s) { s.savedEntryId = entryId; });
     }
-    self->container_.invalidate(practiceRemoteEntriesProvider);
-    self->update([&](PracticeComposerState& s) { s.savedEntryId = entryId; });
 }
 
 }  // namespace verdane

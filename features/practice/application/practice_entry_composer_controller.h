@@ -96,6 +96,8 @@ public:
 private:
     QCoro::Task<> saveAttempt(qint64 now);
     QCoro::Task<> sendAppend();
+    // Takes the image steps done on the saved cards back into the form.
+    void absorb(const PracticeEntryContent& content);
     void requireOwner() const;
 
     ProviderContainer& container_;

@@ -35,15 +35,9 @@ std::optional<QString> composerText(const Json& object, const char* key) {
 }
 
 // The records under `key`: none when missing, else a list of objects (DataFormatException otherwise).
-std::vector<Json> composerRecords(const Json& object, const char* key, bool required = false) {
+std::vector<Json> composerRecords(const Json& object, const char* key) {
     const Json* value = composerField(object, key);
-    if (!value) {
-        if (required) {
-            return objectList(Json());
-        }
-        return {};
-    }
-    return objectList(*value);
+    return value ? objectList(*value) : std::vector<Json>{};
 }
 
 QStringList composerTextList(const Json& object, const char* key) {
@@ -127,7 +121,7 @@ qint64 practiceOpeningTime(const PracticeOccurrence& occurrence) {
 
 PracticeComposerAction* PracticeComposerForm::action(const QString& actionId) {
     for (PracticeComposerAction& card : actions) {
-        if (card.draft.actionId == actionId) {
+        if (card.actionId == actionId) {
             return &card;
         }
     }
@@ -198,52 +192,27 @@ PracticeComposerForm practiceComposerStart(const PracticeComposerOpening& openin
     if (!payload) {
         practiceAddAction(form, opening.type, QStringLiteral("POSITIVE"), newId);
         practiceAddAction(form, opening.type, QStringLiteral("NEGATIVE"), newId);
-        practiceAddCommitment(form, newId, form.actions.back().draft.actionId);
+        practiceAddCommitment(form, newId, form.actions.back().actionId);
     } else {
-        const std::vector<Json> projectedActions = composerRecords(*projection, "actions", true);
-        const std::vector<Json> projectedCommitments = composerRecords(*projection, "commitments", true);
-        if (const std::optional<qint64> payloadSeed = composerInteger(*payload, "seedId")) {
-            form.seedId = *payloadSeed;
+        PracticeQueuedEntry queued = practiceQueuedEntry(*payload, *projection);
+        if (queued.seedId) {
+            form.seedId = *queued.seedId;
         }
-        form.note = composerText(*payload, "note").value_or(QString());
-        for (const Json& source : composerRecords(*payload, "actions")) {
-            Json copy = source;
-            const QString id = practiceLinkedRecordId(source, "actionId");
-            Json paths = Json::array();
-            for (const Json& projected : projectedActions) {
-                if (practiceLinkedRecordId(projected, "actionId") == id) {
-                    paths = composerTextArray(composerTextList(projected, "localImagePaths"));
-                    break;
-                }
-            }
-            copy["localImagePaths"] = std::move(paths);
-            form.actions.push_back({PracticeActionDraft::fromSource(std::move(copy)), {}});
-        }
-        for (const Json& source : composerRecords(*payload, "commitments")) {
-            form.commitments.push_back(PracticeCommitmentDraft::fromSource(source));
-        }
-        const QStringList linkedActionIds = composerTextList(*payload, "actionIds");
-        const QStringList linkedCommitmentIds = composerTextList(*payload, "commitmentIds");
-        for (const Json& projected : projectedActions) {
-            if (linkedActionIds.contains(practiceLinkedRecordId(projected, "actionId"))) {
-                form.linkedActions.push_back(projected);
-            }
-        }
-        for (const Json& projected : projectedCommitments) {
-            if (linkedCommitmentIds.contains(practiceLinkedRecordId(projected, "commitmentId"))) {
-                form.linkedCommitments.push_back(projected);
-            }
-        }
+        form.note = std::move(queued.note);
+        form.actions = std::move(queued.actions);
+        form.commitments = std::move(queued.commitments);
+        form.linkedActions = std::move(queued.linkedActions);
+        form.linkedCommitments = std::move(queued.linkedCommitments);
     }
     for (PracticeComposerAction& action : form.actions) {
-        action.draft.goalIds = form.goalIds;
+        action.goalIds = form.goalIds;
     }
     return form;
 }
 
 std::optional<QString> practiceFirstSectionId(const PracticeComposerForm& form) {
     if (!form.actions.empty()) {
-        return form.actions.front().draft.actionId;
+        return form.actions.front().actionId;
     }
     if (!form.commitments.empty()) {
         return form.commitments.front().commitmentId;
@@ -262,7 +231,7 @@ QString practiceAddAction(PracticeComposerForm& form, PracticeType practiceType,
                 {"type", json::toStd(type)},
                 {"seedIds", std::move(seeds)},
                 {"goalIds", composerTextArray(form.goalIds)}};
-    form.actions.push_back({PracticeActionDraft::fromSource(std::move(source)), {}});
+    form.actions.push_back(PracticeActionDraft::fromSource(std::move(source)));
     return id;
 }
 
@@ -278,7 +247,7 @@ QString practiceAddCommitment(PracticeComposerForm& form, const PracticeIdMaker&
 }
 
 void practiceRemoveAction(PracticeComposerForm& form, const QString& actionId) {
-    std::erase_if(form.actions, [&](const PracticeComposerAction& card) { return card.draft.actionId == actionId; });
+    std::erase_if(form.actions, [&](const PracticeComposerAction& card) { return card.actionId == actionId; });
     for (PracticeCommitmentDraft& commitment : form.commitments) {
         if (commitment.actionId == actionId) {
             commitment.actionId.reset();
@@ -294,7 +263,7 @@ void practiceRemoveCommitment(PracticeComposerForm& form, const QString& commitm
 void practiceSetGoals(PracticeComposerForm& form, const QStringList& goalIds) {
     form.goalIds = goalIds;
     for (PracticeComposerAction& action : form.actions) {
-        action.draft.goalIds = goalIds;
+        action.goalIds = goalIds;
     }
 }
 
@@ -312,18 +281,18 @@ void practiceUnlinkRecord(PracticeComposerForm& form, const Json& record) {
 }
 
 bool practiceHasActionInput(const PracticeComposerAction& action) {
-    const PracticeActionDraft& draft = action.draft;
+    const PracticeActionDraft& draft = action;
     return !draft.title.trimmed().isEmpty() || !draft.description.trimmed().isEmpty() ||
            !draft.seedPartner.trimmed().isEmpty() || !draft.imageNames.isEmpty() ||
-           !draft.localImagePaths.isEmpty() || !action.images.isEmpty();
+           !draft.localImagePaths.isEmpty() || !action.pickedImages.isEmpty();
 }
 
 bool practiceNeedsDetails(const PracticeComposerAction& action, PracticeType practiceType) {
-    const QString& type = action.draft.type;
+    const QString& type = action.type;
     if (type != QLatin1String("POSITIVE") && type != QLatin1String("NEGATIVE")) {
         return true;
     }
-    return practiceType == PracticeType::standard && action.draft.seedIds.empty();
+    return practiceType == PracticeType::standard && action.seedIds.empty();
 }
 
 bool practiceHasEntries(const PracticeComposerForm& form) {
@@ -344,8 +313,8 @@ bool practiceComposerReady(const PracticeComposerForm& form, PracticeType practi
 std::optional<QString> practiceMissingTarget(const PracticeComposerForm& form, PracticeType practiceType) {
     for (const PracticeComposerAction& action : form.actions) {
         if (practiceHasActionInput(action) &&
-            (action.draft.title.trimmed().isEmpty() || practiceNeedsDetails(action, practiceType))) {
-            return action.draft.actionId;
+            (action.title.trimmed().isEmpty() || practiceNeedsDetails(action, practiceType))) {
+            return action.actionId;
         }
     }
     return std::nullopt;
@@ -354,7 +323,7 @@ std::optional<QString> practiceMissingTarget(const PracticeComposerForm& form, P
 QString practiceContentSnapshot(const PracticeComposerForm& form) {
     Json actions = Json::array();
     for (const PracticeComposerAction& action : form.actions) {
-        const PracticeActionDraft& draft = action.draft;
+        const PracticeActionDraft& draft = action;
         Json seeds = Json::array();
         for (const qint64 seed : draft.seedIds) {
             seeds.push_back(seed);
@@ -372,7 +341,7 @@ QString practiceContentSnapshot(const PracticeComposerForm& form) {
                                {"rank", draft.actionRank ? Json(*draft.actionRank) : Json()},
                                {"paths", composerTextArray(draft.localImagePaths)},
                                {"imageNames", composerTextArray(draft.imageNames)},
-                               {"images", composerTextArray(action.images)}});
+                               {"images", composerTextArray(action.pickedImages)}});
     }
     Json commitments = Json::array();
     for (const PracticeCommitmentDraft& draft : form.commitments) {
@@ -424,7 +393,7 @@ PracticeEntryContent practiceEntryContentOf(const PracticeComposerForm& form, co
     content.seedId = form.seedId;
     for (const PracticeComposerAction& action : form.actions) {
         if (practiceHasActionInput(action)) {
-            content.actions.push_back(action.draft);
+            content.actions.push_back(action);
         }
     }
     for (const PracticeCommitmentDraft& commitment : form.commitments) {

@@ -46,10 +46,8 @@ inline constexpr qint64 practiceOpeningLeadMs = 900'000;
 // The occurrence's opensAt, else its scheduledAt less 15 minutes; -900 000 with neither.
 qint64 practiceOpeningTime(const PracticeOccurrence& occurrence);
 
-struct PracticeComposerAction {
-    PracticeActionDraft draft;
-    QStringList images;  // files picked since the composer opened, not yet kept on this device
-};
+// One action card: its values, with the files picked since the composer opened.
+using PracticeComposerAction = PracticeActionDraft;
 
 // Most cards and most links of one kind an entry holds.
 inline constexpr int practiceComposerCardLimit = 100;

@@ -14,7 +14,6 @@
 #include "features/practice/domain/practice_schedule_rules.h"
 #include "features/practice/domain/practice_type.h"
 
-#include <QUuid>
 
 namespace verdane {
 
@@ -304,11 +303,7 @@ QCoro::Task<> PracticeEntryDetailController::detach(QString kind, QString record
     const std::shared_ptr<PracticeRepository> repository = container_.read(practiceRepositoryProvider);
     const qint64 at = version();
     // One request id per record and version while the page is open, so a retry after a lost answer is the same request.
-    const QString key = kind + u'\n' + recordId + u'\n' + QString::number(at);
-    if (!detachRequests_.contains(key)) {
-        detachRequests_.insert(key, QUuid::createUuid().toString(QUuid::WithoutBraces));
-    }
-    const QString requestId = detachRequests_.value(key);
+    const QString requestId = detachRequests_.requestIdFor(entryId_, kind, recordId, at);
     const QString path = QStringLiteral("/practice/entries/") + apiPathSegment(entryId_) + u'/' + kind + u'/' +
                          apiPathSegment(recordId);
     auto running = execute([repository, path, requestId, at] { return detachSteps(repository, path, requestId, at); });

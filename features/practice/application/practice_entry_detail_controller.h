@@ -7,10 +7,10 @@
 #include "core/di/state_notifier.h"
 #include "core/json/json.h"
 #include "features/practice/application/practice_entry_composer_form.h"
+#include "features/practice/domain/practice_detach_request_ids.h"
 #include "features/practice/domain/practice_plan.h"
 
 #include <QCoroTask>
-#include <QHash>
 #include <QString>
 
 #include <exception>
@@ -95,7 +95,7 @@ private:
     QString entryId_;
     QString owner_;
     int loadGeneration_ = 0;
-    QHash<QString, QString> detachRequests_;
+    PracticeDetachRequestIds detachRequests_;
 };
 
 }  // namespace verdane

@@ -85,7 +85,7 @@ PracticeActionCardBody::PracticeActionCardBody(ProviderContainer& container,
     title_ = new GoalFormTextField({.label = appFeatureText(parent, QStringLiteral("发生了什么")), .maxLines = 4});
     title_->setObjectName(QStringLiteral("practice-action-title-") + actionId_);
     title_->counter()->hide();
-    title_->plainTextEdit()->setPlainText(card ? card->draft.title : QString());
+    title_->plainTextEdit()->setPlainText(card ? card->title : QString());
     installActionTextCharacterLimit(title_->plainTextEdit(), practiceTitleLimit);
     practiceFitLines(title_->plainTextEdit());
     title_->setCheck([this]() -> std::optional<QString> {
@@ -96,7 +96,7 @@ PracticeActionCardBody::PracticeActionCardBody(ProviderContainer& container,
     });
     connect(title_, &GoalFormTextField::changed, this, [this] {
         const QString text = title_->text();
-        controller_->updateAction(actionId_, [text](PracticeComposerAction& a) { a.draft.title = text; });
+        controller_->updateAction(actionId_, [text](PracticeComposerAction& a) { a.title = text; });
     });
     layout->addWidget(title_);
 
@@ -104,11 +104,11 @@ PracticeActionCardBody::PracticeActionCardBody(ProviderContainer& container,
         new GoalFormTextField({.label = appFeatureText(parent, QStringLiteral("具体描述（可选）")), .maxLines = 5});
     description_->setObjectName(QStringLiteral("practice-action-description-") + actionId_);
     description_->counter()->hide();
-    description_->plainTextEdit()->setPlainText(card ? card->draft.description : QString());
+    description_->plainTextEdit()->setPlainText(card ? card->description : QString());
     practiceFitLines(description_->plainTextEdit(), 2);
     connect(description_, &GoalFormTextField::changed, this, [this] {
         const QString text = description_->text();
-        controller_->updateAction(actionId_, [text](PracticeComposerAction& a) { a.draft.description = text; });
+        controller_->updateAction(actionId_, [text](PracticeComposerAction& a) { a.description = text; });
     });
     layout->addWidget(description_);
 
@@ -136,21 +136,21 @@ PracticeActionCardBody::PracticeActionCardBody(ProviderContainer& container,
     positive_ = new ActionPolarityButton(appInlineText(parent, "正面行为", "正面行為", "Positive"),
                                          actionPositiveColor(), false, [this] {
                                              controller_->updateAction(actionId_, [](PracticeComposerAction& a) {
-                                                 a.draft.type = QStringLiteral("POSITIVE");
+                                                 a.type = QStringLiteral("POSITIVE");
                                              });
                                          });
     positive_->setObjectName(QStringLiteral("practice-action-positive-") + actionId_);
     negative_ = new ActionPolarityButton(appInlineText(parent, "负面行为", "負面行為", "Negative"),
                                          actionNegativeColor(), false, [this] {
                                              controller_->updateAction(actionId_, [](PracticeComposerAction& a) {
-                                                 a.draft.type = QStringLiteral("NEGATIVE");
+                                                 a.type = QStringLiteral("NEGATIVE");
                                              });
                                          });
     negative_->setObjectName(QStringLiteral("practice-action-negative-") + actionId_);
-    rank_ = new ActionRankSelector(card ? practiceRankOf(card->draft) : std::nullopt,
+    rank_ = new ActionRankSelector(card ? practiceRankOf(*card) : std::nullopt,
                                    [this](int rank) {
                                        controller_->updateAction(
-                                           actionId_, [rank](PracticeComposerAction& a) { a.draft.actionRank = rank; });
+                                           actionId_, [rank](PracticeComposerAction& a) { a.actionRank = rank; });
                                    });
     rank_->setObjectName(QStringLiteral("practice-action-rank-") + actionId_);
     typeCheck_ = new AppValidatedField(practiceRow({positive_, negative_, rank_}), [this]() -> std::optional<QString> {
@@ -183,10 +183,10 @@ PracticeActionCardBody::PracticeActionCardBody(ProviderContainer& container,
     partner_ = new GoalFormTextField({.label = appFeatureText(parent, QStringLiteral("种子伙伴（可选）"))});
     partner_->setObjectName(QStringLiteral("practice-action-partner-") + actionId_);
     partner_->counter()->hide();
-    partner_->lineEdit()->setText(card ? card->draft.seedPartner : QString());
+    partner_->lineEdit()->setText(card ? card->seedPartner : QString());
     connect(partner_, &GoalFormTextField::changed, this, [this] {
         const QString text = partner_->text();
-        controller_->updateAction(actionId_, [text](PracticeComposerAction& a) { a.draft.seedPartner = text; });
+        controller_->updateAction(actionId_, [text](PracticeComposerAction& a) { a.seedPartner = text; });
     });
     detailsLayout->addWidget(partner_);
 
@@ -236,7 +236,7 @@ void PracticeActionCardBody::sync(const PracticeComposerState& state) {
     if (!card) {
         return;
     }
-    const PracticeActionDraft& d = card->draft;
+    const PracticeActionDraft& d = *card;
     const PracticeType practiceType = controller_->practiceType();
     const bool input = practiceHasActionInput(*card);
     titleMissing_ = state.showErrors && d.title.trimmed().isEmpty() && (input || !practiceHasEntries(state.form));
@@ -272,7 +272,7 @@ void PracticeActionCardBody::sync(const PracticeComposerState& state) {
          }});
     partner_->lineEdit()->setReadOnly(d.seedPartnerUserId && !d.seedPartnerUserId->isEmpty());
     rebuildChips(d);
-    if (card->images.isEmpty() && picker_ && !picker_->selectedImages().isEmpty()) {
+    if (card->pickedImages.isEmpty() && picker_ && !picker_->selectedImages().isEmpty()) {
         // The picked files were kept on this device (they show as local images now).
         rebuildPicker();
     }
@@ -297,7 +297,7 @@ void PracticeActionCardBody::rebuildChips(const PracticeActionDraft& d) {
         layout->addWidget(practiceImageChip(appInlineText(this, "本地图片", "本地圖片", "Local images"),
                                             QStringLiteral("practice-local-image"), color, [this, path] {
                                                 controller_->updateAction(actionId_, [path](PracticeComposerAction& a) {
-                                                    a.draft.localImagePaths.removeOne(path);
+                                                    a.localImagePaths.removeOne(path);
                                                 });
                                             }));
     }
@@ -305,7 +305,7 @@ void PracticeActionCardBody::rebuildChips(const PracticeActionDraft& d) {
         layout->addWidget(practiceImageChip(appInlineText(this, "已上传图片", "已上傳圖片", "Uploaded images"),
                                             QStringLiteral("practice-uploaded-image"), color, [this, name] {
                                                 controller_->updateAction(actionId_, [name](PracticeComposerAction& a) {
-                                                    a.draft.imageNames.removeOne(name);
+                                                    a.imageNames.removeOne(name);
                                                 });
                                             }));
     }
@@ -320,7 +320,7 @@ void PracticeActionCardBody::rebuildPicker() {
     picker_ = new ImageSelectionWidget(
         container_,
         [this](const QStringList& files) {
-            controller_->updateAction(actionId_, [files](PracticeComposerAction& a) { a.images = files; });
+            controller_->updateAction(actionId_, [files](PracticeComposerAction& a) { a.pickedImages = files; });
         },
         3);
     picker_->setObjectName(QStringLiteral("practice-action-picker-") + actionId_);
@@ -335,10 +335,10 @@ QCoro::Task<> PracticeActionCardBody::pickSeeds() {
     actionClearFocus(this);
     const auto self = guardOf(this);
     QList<int> chosen;
-    for (const qint64 seed : card->draft.seedIds) {
+    for (const qint64 seed : card->seedIds) {
         chosen.push_back(int(seed));
     }
-    const bool negative = card->draft.type == QLatin1String("NEGATIVE");
+    const bool negative = card->type == QLatin1String("NEGATIVE");
     auto picking = PredefinedSeedSelectorDialog::pick(this, chosen, negative, false);
     const std::optional<QList<int>> picked = co_await std::move(picking);
     if (!self || !picked) {
@@ -348,7 +348,7 @@ QCoro::Task<> PracticeActionCardBody::pickSeeds() {
     for (const int seed : *picked) {
         seeds.push_back(seed);
     }
-    self->controller_->updateAction(self->actionId_, [&](PracticeComposerAction& a) { a.draft.seedIds = seeds; });
+    self->controller_->updateAction(self->actionId_, [&](PracticeComposerAction& a) { a.seedIds = seeds; });
 }
 
 QCoro::Task<> PracticeActionCardBody::pickCustomSeeds() {
@@ -358,14 +358,14 @@ QCoro::Task<> PracticeActionCardBody::pickCustomSeeds() {
     }
     actionClearFocus(this);
     const auto self = guardOf(this);
-    const bool negative = card->draft.type == QLatin1String("NEGATIVE");
-    auto picking = CustomSeedSelectorDialog::pick(this, container_, card->draft.customSeedIds, negative);
+    const bool negative = card->type == QLatin1String("NEGATIVE");
+    auto picking = CustomSeedSelectorDialog::pick(this, container_, card->customSeedIds, negative);
     const std::optional<QStringList> picked = co_await std::move(picking);
     if (!self || !picked) {
         co_return;
     }
     self->controller_->updateAction(self->actionId_,
-                                    [&](PracticeComposerAction& a) { a.draft.customSeedIds = *picked; });
+                                    [&](PracticeComposerAction& a) { a.customSeedIds = *picked; });
 }
 
 }  // namespace verdane

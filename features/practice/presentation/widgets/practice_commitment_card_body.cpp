@@ -128,10 +128,10 @@ void PracticeCommitmentCardBody::rebuildLinks(const PracticeComposerState& state
     choices.push_back({std::nullopt, appFeatureText(this, QStringLiteral("独立承诺")),
                        QStringLiteral("practice-commitment-independent-") + commitmentId_});
     for (const PracticeComposerAction& action : state.form.actions) {
-        const QString title = action.draft.title.trimmed();
-        choices.push_back({action.draft.actionId,
-                           title.isEmpty() ? practicePolarityName(this, action.draft.type) : action.draft.title,
-                           QStringLiteral("practice-commitment-link-") + commitmentId_ + u'-' + action.draft.actionId});
+        const QString title = action.title.trimmed();
+        choices.push_back({action.actionId,
+                           title.isEmpty() ? practicePolarityName(this, action.type) : action.title,
+                           QStringLiteral("practice-commitment-link-") + commitmentId_ + u'-' + action.actionId});
     }
     for (const Json& linked : state.form.linkedActions) {
         const QString id = practiceLinkedRecordId(linked, "actionId");

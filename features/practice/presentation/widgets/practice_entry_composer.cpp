@@ -403,7 +403,7 @@ void PracticeEntryComposer::sync() {
 void PracticeEntryComposer::syncSections(const PracticeComposerState& state) {
     QStringList order;
     for (const PracticeComposerAction& action : state.form.actions) {
-        order.push_back(action.draft.actionId);
+        order.push_back(action.actionId);
     }
     for (const PracticeCommitmentDraft& commitment : state.form.commitments) {
         order.push_back(commitment.commitmentId);
@@ -420,7 +420,7 @@ void PracticeEntryComposer::syncSections(const PracticeComposerState& state) {
         }
     }
     for (const PracticeComposerAction& action : state.form.actions) {
-        const QString id = action.draft.actionId;
+        const QString id = action.actionId;
         if (!sectionById_.contains(id)) {
             auto* body = new PracticeActionCardBody(container_, controller_, id, this);
             actionBodies_.insert(id, body);
@@ -451,8 +451,8 @@ void PracticeEntryComposer::syncSections(const PracticeComposerState& state) {
     const QWidget* look = context_ ? context_.data() : this;
     const bool enabled = !controller_->locked();
     for (const PracticeComposerAction& action : state.form.actions) {
-        const QString id = action.draft.actionId;
-        sectionById_[id]->sync(practiceActionLook(look, action.draft.type), state.expandedId == id, action.draft.title,
+        const QString id = action.actionId;
+        sectionById_[id]->sync(practiceActionLook(look, action.type), state.expandedId == id, action.title,
                                enabled);
         actionBodies_[id]->sync(state);
     }

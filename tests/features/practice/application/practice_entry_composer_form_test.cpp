@@ -36,16 +36,16 @@ TEST(PracticeComposerFormTest, ANewSixPeriodEntryStartsWithTwoCardsAndALinkedCom
     EXPECT_EQ(form.entryId, QStringLiteral("id-1"));
     EXPECT_EQ(form.seedId, 4);
     ASSERT_EQ(form.actions.size(), 2u);
-    EXPECT_EQ(form.actions[0].draft.type, QStringLiteral("POSITIVE"));
-    EXPECT_EQ(form.actions[1].draft.type, QStringLiteral("NEGATIVE"));
+    EXPECT_EQ(form.actions[0].type, QStringLiteral("POSITIVE"));
+    EXPECT_EQ(form.actions[1].type, QStringLiteral("NEGATIVE"));
     for (const PracticeComposerAction& action : form.actions) {
-        EXPECT_EQ(action.draft.seedIds, std::vector<qint64>{4});
-        EXPECT_EQ(action.draft.goalIds, QStringList{QStringLiteral("g1")});
+        EXPECT_EQ(action.seedIds, std::vector<qint64>{4});
+        EXPECT_EQ(action.goalIds, QStringList{QStringLiteral("g1")});
     }
     ASSERT_EQ(form.commitments.size(), 1u);
-    EXPECT_EQ(form.commitments[0].actionId, form.actions[1].draft.actionId);
+    EXPECT_EQ(form.commitments[0].actionId, form.actions[1].actionId);
     EXPECT_EQ(form.commitments[0].minutes, 1440);
-    EXPECT_EQ(practiceFirstSectionId(form), form.actions[0].draft.actionId);
+    EXPECT_EQ(practiceFirstSectionId(form), form.actions[0].actionId);
     EXPECT_FALSE(practiceHasEntries(form));
     EXPECT_FALSE(practiceComposerReady(form, PracticeType::standard, false));
 }
@@ -87,14 +87,14 @@ TEST(PracticeComposerFormTest, ACustomPracticeCardNeedsNoSeedAndStartsWithout) {
     PracticeComposerOpening opening;
     opening.type = PracticeType::custom;
     PracticeComposerForm form = practiceComposerStart(opening, ids.maker());
-    EXPECT_TRUE(form.actions[0].draft.seedIds.empty());
-    form.actions[0].draft.title = QStringLiteral("读书");
+    EXPECT_TRUE(form.actions[0].seedIds.empty());
+    form.actions[0].title = QStringLiteral("读书");
     EXPECT_FALSE(practiceNeedsDetails(form.actions[0], PracticeType::custom));
     EXPECT_TRUE(practiceComposerReady(form, PracticeType::custom, false));
     // The same card in the six-period journal must name a seed.
-    form.actions[0].draft.seedIds.clear();
+    form.actions[0].seedIds.clear();
     EXPECT_TRUE(practiceNeedsDetails(form.actions[0], PracticeType::standard));
-    EXPECT_EQ(practiceMissingTarget(form, PracticeType::standard), form.actions[0].draft.actionId);
+    EXPECT_EQ(practiceMissingTarget(form, PracticeType::standard), form.actions[0].actionId);
 }
 
 TEST(PracticeComposerFormTest, ReadinessFollowsTheCardsThatHaveInput) {
@@ -106,18 +106,18 @@ TEST(PracticeComposerFormTest, ReadinessFollowsTheCardsThatHaveInput) {
     };
     const Case cases[] = {
         {"untouched", [](PracticeComposerForm&) {}, false, false},
-        {"only a description needs a title", [](PracticeComposerForm& f) { f.actions[0].draft.description = "x"; },
+        {"only a description needs a title", [](PracticeComposerForm& f) { f.actions[0].description = "x"; },
          false, true},
-        {"a title with seed and polarity", [](PracticeComposerForm& f) { f.actions[0].draft.title = "帮了人"; }, true,
+        {"a title with seed and polarity", [](PracticeComposerForm& f) { f.actions[0].title = "帮了人"; }, true,
          false},
-        {"a blank title is no input", [](PracticeComposerForm& f) { f.actions[0].draft.title = "   "; }, false, false},
-        {"a partner name is input", [](PracticeComposerForm& f) { f.actions[0].draft.seedPartner = "Li"; }, false,
+        {"a blank title is no input", [](PracticeComposerForm& f) { f.actions[0].title = "   "; }, false, false},
+        {"a partner name is input", [](PracticeComposerForm& f) { f.actions[0].seedPartner = "Li"; }, false,
          true},
-        {"a picked image is input", [](PracticeComposerForm& f) { f.actions[0].images = {"/tmp/a.png"}; }, false,
+        {"a picked image is input", [](PracticeComposerForm& f) { f.actions[0].pickedImages = {"/tmp/a.png"}; }, false,
          true},
         {"a type neither positive nor negative", [](PracticeComposerForm& f) {
-             f.actions[0].draft.title = "x";
-             f.actions[0].draft.type = "NEUTRAL";
+             f.actions[0].title = "x";
+             f.actions[0].type = "NEUTRAL";
          },
          false, true},
         {"a commitment alone", [](PracticeComposerForm& f) { f.commitments[0].content = "早睡"; }, true, false},
@@ -138,7 +138,7 @@ TEST(PracticeComposerFormTest, ReadinessFollowsTheCardsThatHaveInput) {
 TEST(PracticeComposerFormTest, RemovingAnActionFreesItsCommitmentsAndGoalsReachEveryCard) {
     CountingIds ids;
     PracticeComposerForm form = practiceComposerStart({}, ids.maker());
-    const QString negative = form.actions[1].draft.actionId;
+    const QString negative = form.actions[1].actionId;
     practiceRemoveAction(form, negative);
     ASSERT_EQ(form.actions.size(), 1u);
     EXPECT_FALSE(form.commitments[0].actionId.has_value());
@@ -146,10 +146,10 @@ TEST(PracticeComposerFormTest, RemovingAnActionFreesItsCommitmentsAndGoalsReachE
     practiceAddAction(form, PracticeType::standard, QStringLiteral("NEGATIVE"), ids.maker());
     practiceSetGoals(form, {QStringLiteral("g1"), QStringLiteral("g2")});
     for (const PracticeComposerAction& action : form.actions) {
-        EXPECT_EQ(action.draft.goalIds, (QStringList{QStringLiteral("g1"), QStringLiteral("g2")}));
+        EXPECT_EQ(action.goalIds, (QStringList{QStringLiteral("g1"), QStringLiteral("g2")}));
     }
     practiceAddAction(form, PracticeType::standard, QStringLiteral("POSITIVE"), ids.maker());
-    EXPECT_EQ(form.actions.back().draft.goalIds, form.goalIds) << "a new card takes the shared goals";
+    EXPECT_EQ(form.actions.back().goalIds, form.goalIds) << "a new card takes the shared goals";
 }
 
 TEST(PracticeComposerFormTest, LinksStopAtOneHundredOfAKind) {
@@ -199,8 +199,8 @@ TEST(PracticeComposerFormTest, AQueuedEntryComesBackAsItWasSaved) {
     EXPECT_EQ(form.seedId, 6) << "the payload's seed wins over the projection's planned seed";
     EXPECT_EQ(form.note, QStringLiteral("今天不错"));
     ASSERT_EQ(form.actions.size(), 1u);
-    EXPECT_EQ(form.actions[0].draft.localImagePaths, QStringList{QStringLiteral("/img/1.jpg")});
-    EXPECT_EQ(form.actions[0].draft.source["createdAt"], 4000);
+    EXPECT_EQ(form.actions[0].localImagePaths, QStringList{QStringLiteral("/img/1.jpg")});
+    EXPECT_EQ(form.actions[0].source["createdAt"], 4000);
     ASSERT_EQ(form.commitments.size(), 1u);
     EXPECT_EQ(form.commitments[0].deadlineAt, 90000);
     ASSERT_EQ(form.linkedActions.size(), 1u);
@@ -255,12 +255,12 @@ TEST(PracticeComposerFormTest, TheSnapshotChangesWithAnyEditAndOnlyThen) {
     const QString initial = practiceContentSnapshot(start);
     const std::function<void(PracticeComposerForm&)> edits[] = {
         [](PracticeComposerForm& f) { f.note = " "; },
-        [](PracticeComposerForm& f) { f.actions[0].draft.title = "x "; },
+        [](PracticeComposerForm& f) { f.actions[0].title = "x "; },
         [](PracticeComposerForm& f) { std::swap(f.actions[0], f.actions[1]); },
-        [](PracticeComposerForm& f) { f.actions[1].draft.actionRank = 2; },
+        [](PracticeComposerForm& f) { f.actions[1].actionRank = 2; },
         [](PracticeComposerForm& f) { f.commitments[0].minutes = 60; },
         [](PracticeComposerForm& f) { f.commitments[0].actionId.reset(); },
-        [](PracticeComposerForm& f) { f.actions[0].images = {"/a.png"}; },
+        [](PracticeComposerForm& f) { f.actions[0].pickedImages = {"/a.png"}; },
         [](PracticeComposerForm& f) { practiceLinkRecord(f, "commitments", Json{{"commitmentId", "c"}}); },
     };
     for (const auto& edit : edits) {

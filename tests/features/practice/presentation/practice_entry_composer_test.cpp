@@ -54,7 +54,7 @@ protected:
         edit->setPlainText(text);
     }
     QString actionId(PracticeEntryComposer* composer, int index) const {
-        return composer->controller().state().form.actions.at(index).draft.actionId;
+        return composer->controller().state().form.actions.at(index).actionId;
     }
     QString commitmentId(PracticeEntryComposer* composer, int index) const {
         return composer->controller().state().form.commitments.at(index).commitmentId;
@@ -342,7 +342,7 @@ TEST_F(PracticeEntryComposerTest, TheAddMenuStopsAtOneHundredCards) {
     EXPECT_TRUE(composer->findChild<QPushButton*>(QStringLiteral("practice-add-commitment"))->isEnabled());
     composer->controller().addAction(QStringLiteral("NEGATIVE"));
     EXPECT_EQ(composer->controller().state().form.actions.size(), 100u);
-    EXPECT_EQ(composer->controller().state().expandedId, composer->controller().state().form.actions.back().draft.actionId)
+    EXPECT_EQ(composer->controller().state().expandedId, composer->controller().state().form.actions.back().actionId)
         << "the last added card is expanded";
 }
 

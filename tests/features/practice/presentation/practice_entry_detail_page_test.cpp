@@ -165,8 +165,8 @@ TEST_F(PracticeEntryDetailPageTest, TheOptionsFollowTheEntry) {
 TEST_F(PracticeEntryDetailPageTest, AQueuedEntryIsLocalAndReopensInTheComposerUntilItWasSent) {
     PracticeComposerOpening opening;
     auto composer = std::make_shared<PracticeEntryComposerController>(container(), opening);
-    composer->updateAction(composer->state().form.actions[0].draft.actionId,
-                           [](PracticeComposerAction& a) { a.draft.title = QStringLiteral("本机的行为"); });
+    composer->updateAction(composer->state().form.actions[0].actionId,
+                           [](PracticeComposerAction& a) { a.title = QStringLiteral("本机的行为"); });
     await(composer->save());
     ASSERT_TRUE(composer->state().savedEntryId);
     const QString id = *composer->state().savedEntryId;

@@ -83,8 +83,8 @@ TEST_F(PracticeGalleryTest, RendersTheComposer) {
                                          {"scheduledAt", practiceViewsNow - 600'000}});
     // A queued entry to edit.
     auto queued = composerFor({});
-    queued->updateAction(queued->state().form.actions[0].draft.actionId,
-                         [](PracticeComposerAction& a) { a.draft.title = QStringLiteral("排队时让了座"); });
+    queued->updateAction(queued->state().form.actions[0].actionId,
+                         [](PracticeComposerAction& a) { a.title = QStringLiteral("排队时让了座"); });
     queued->updateCommitment(queued->state().form.commitments[0].commitmentId,
                              [](PracticeCommitmentDraft& c) { c.content = QStringLiteral("下次主动问候"); });
     queued->setNote(QStringLiteral("离线时记下的"));
@@ -99,8 +99,8 @@ TEST_F(PracticeGalleryTest, RendersTheComposer) {
             opening.plan = plan;
             opening.occurrence = sixPeriod;
             auto controller = composerFor(opening);
-            controller->updateAction(controller->state().form.actions[0].draft.actionId,
-                                     [](PracticeComposerAction& a) { a.draft.title = QStringLiteral("耐心听完了朋友的抱怨"); });
+            controller->updateAction(controller->state().form.actions[0].actionId,
+                                     [](PracticeComposerAction& a) { a.title = QStringLiteral("耐心听完了朋友的抱怨"); });
             return composerView(controller);
         });
         render(preset, {720, 1000}, QStringLiteral("composer-custom-") + tail, [&] {
@@ -124,8 +124,8 @@ TEST_F(PracticeGalleryTest, RendersTheComposer) {
                 PracticeComposerOpening opening;
                 opening.appendTo = galleryEntry("e-1", Json::object());
                 auto controller = composerFor(opening);
-                controller->updateAction(controller->state().form.actions[0].draft.actionId,
-                                         [](PracticeComposerAction& a) { a.draft.title = QStringLiteral("补记：晚上散步"); });
+                controller->updateAction(controller->state().form.actions[0].actionId,
+                                         [](PracticeComposerAction& a) { a.title = QStringLiteral("补记：晚上散步"); });
                 service().script({.method = "POST", .path = "/api/practice/entries/e-1/records", .dropAfterBytes = 0});
                 controller->save().then([] {});
                 return composerView(controller);
@@ -142,8 +142,8 @@ TEST_F(PracticeGalleryTest, RendersTheComposer) {
 TEST_F(PracticeGalleryTest, RendersTheDetailPage) {
     ASSERT_FALSE(galleryFolder().isEmpty());
     auto queued = composerFor({});
-    queued->updateAction(queued->state().form.actions[0].draft.actionId,
-                         [](PracticeComposerAction& a) { a.draft.title = QStringLiteral("离线时做的好事"); });
+    queued->updateAction(queued->state().form.actions[0].actionId,
+                         [](PracticeComposerAction& a) { a.title = QStringLiteral("离线时做的好事"); });
     await(queued->save());
     const QString localId = *queued->state().savedEntryId;
     servePractice(Json{{"entries",

@@ -18,8 +18,8 @@ class PracticeQueueEditingTest : public PracticeViewsTest {
 protected:
     QString queueEntry(const QString& title) {
         auto composer = std::make_shared<PracticeEntryComposerController>(container(), PracticeComposerOpening{});
-        composer->updateAction(composer->state().form.actions[0].draft.actionId,
-                               [title](PracticeComposerAction& a) { a.draft.title = title; });
+        composer->updateAction(composer->state().form.actions[0].actionId,
+                               [title](PracticeComposerAction& a) { a.title = title; });
         await(composer->save());
         return composer->state().savedEntryId.value_or(QString());
     }
