@@ -3,7 +3,7 @@
 // hook, on the real controller and store.
 #include "core/storage/storage_service.h"
 #include "features/plugins/application/plugin_providers.h"
-#include "features/verdane/domain/services/ai_analysis_service.h"
+#include "features/verdane/infrastructure/ai_analysis_service_impl.h"
 #include "plugins/plugin_overrides.h"
 #include "tests/features/verdane/application/verdane_controller_fixture.h"
 
@@ -20,7 +20,8 @@ TEST_F(VerdanePluginHooksTest, SwitchingTheAnalysisOffClearsTheLoadedActionsUnre
     settle();
     ASSERT_EQ(state().actions.size(), 2);
     const auto storage = container->read(storageServiceProvider);
-    const auto analyses = container->read(aiAnalysisServiceProvider);
+    const auto analyses = std::dynamic_pointer_cast<AiAnalysisServiceImpl>(container->read(aiAnalysisServiceProvider));
+    ASSERT_TRUE(analyses);
     for (const QString id : {QStringLiteral("a0"), QStringLiteral("a1")}) {
         await(storage->set(analyses->unreadKey(id), true));
     }
