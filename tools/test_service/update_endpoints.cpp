@@ -42,7 +42,8 @@ Answer manifest(const ServiceRequest& request, ServiceContext& context) {
 
 // "bytes=N-" as N; nullopt for any other form.
 std::optional<std::uint64_t> rangeStart(const std::string& header) {
-    static const std::regex pattern("^bytes=(\\d+)-$");
+    // regex_match matches the whole text.
+    static const std::regex pattern("bytes=(\\d+)-");
     std::smatch match;
     if (!std::regex_match(header, match, pattern)) {
         return std::nullopt;

@@ -1,13 +1,12 @@
 #include "features/bootstrap/domain/app_runtime_info.h"
 
 #include "core/error/platform_errors.h"
-
-#include <QRegularExpression>
+#include "core/utils/patterns/anchored_expression.h"
 
 namespace verdane {
 
 AppRuntimeInfo AppRuntimeInfo::make(QString platform, QString version, const QString& buildNumber) {
-    static const QRegularExpression digits(QStringLiteral("^\\d+$"));
+    static const QRegularExpression digits = anchoredExpression(QStringLiteral("\\d+"));
     bool ok = false;
     const qint64 build = buildNumber.toLongLong(&ok, 10);
     if (!digits.match(buildNumber).hasMatch() || !ok) {

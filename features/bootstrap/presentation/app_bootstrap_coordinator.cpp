@@ -4,13 +4,10 @@
 #include "core/storage/storage_providers.h"
 #include "core/storage/storage_service.h"
 #include "features/auth/application/auth_providers.h"
+#include "features/bootstrap/application/app_bootstrap_source.h"
 #include "features/bootstrap/application/bootstrap_providers.h"
-#include "features/bootstrap/infrastructure/app_bootstrap_api_service.h"
 #include "features/bootstrap/presentation/app_announcement_dialog.h"
 #include "features/bootstrap/presentation/app_update_dialog.h"
-#include "features/updates/application/update_providers.h"
-#include "features/updates/application/website_updates_allowed.h"
-#include "features/updates/infrastructure/update_service.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -27,11 +24,6 @@ std::function<qint64()> steadyMicros() {
     auto timer = std::make_shared<QElapsedTimer>();
     timer->start();
     return [timer] { return timer->nsecsElapsed() / 1000; };
-}
-
-bool isWebsitePlatform(const QString& platform) {
-    return platform == QLatin1String("ANDROID") || platform == QLatin1String("WINDOWS") ||
-           platform == QLatin1String("MACOS");
 }
 
 // `updateUrl` as an address, the product website without one; nothing when it does not parse.
@@ -127,16 +119,15 @@ QCoro::Task<> AppBootstrapCoordinator::checkBootstrap(bool ignoreThrottle) {
     try {
         const std::shared_ptr<AppRuntimeInfo> runtime = container_.read(appRuntimeInfoProvider);
         if (runtime) {
-            const std::shared_ptr<AppBootstrapApiService> api = container_.read(appBootstrapApiServiceProvider);
-            const std::shared_ptr<WebsiteUpdatesAllowed> allowance = container_.read(websiteUpdatesAllowedProvider);
-            auto asking = api->getBootstrap(runtime->buildNumber, runtime->platform);
+            const std::shared_ptr<AppBootstrapSource> source = container_.read(appBootstrapSourceProvider);
+            auto asking = source->bootstrap(*runtime);
             const AppBootstrapData data = co_await std::move(asking);
             if (!self) {
                 co_return;
             }
             bootstrapLoaded_ = true;
             lastAnnouncement_ = data.announcement;
-            auto allowing = allowance->value();
+            auto allowing = source->websiteUpdatesAllowed();
             const bool allowed = co_await std::move(allowing);
             if (!self) {
                 co_return;
@@ -216,8 +207,8 @@ QCoro::Task<> AppBootstrapCoordinator::showUpdate(ClientVersionPolicy policy, Ap
         co_return;
     }
     const auto self = guardOf(this);
-    const std::shared_ptr<WebsiteUpdatesAllowed> allowance = container_.read(websiteUpdatesAllowedProvider);
-    auto allowing = allowance->value();
+    const std::shared_ptr<AppBootstrapSource> source = container_.read(appBootstrapSourceProvider);
+    auto allowing = source->websiteUpdatesAllowed();
     const bool allowed = co_await std::move(allowing);
     if (!allowed || !self || dialogShowing_) {
         co_return;
@@ -256,29 +247,23 @@ QCoro::Task<> AppBootstrapCoordinator::checkWebsiteUpdate() {
     lastWebsiteCheckAt_ = now;
     const auto self = guardOf(this);
     try {
-        const std::shared_ptr<WebsiteUpdatesAllowed> allowance = container_.read(websiteUpdatesAllowedProvider);
-        const std::shared_ptr<UpdateService> service = container_.read(websiteUpdateServiceProvider);
-        auto allowing = allowance->value();
+        const std::shared_ptr<AppBootstrapSource> source = container_.read(appBootstrapSourceProvider);
+        auto allowing = source->websiteUpdatesAllowed();
         const bool allowed = co_await std::move(allowing);
         if (!allowed || !self) {
             co_return;
         }
-        auto reading = service->native().host();
-        const UpdateHost host = co_await std::move(reading);
-        if (!self || !isWebsitePlatform(host.platform) || !host.websiteBuild()) {
-            co_return;
-        }
-        auto fetching = service->manifest(std::make_shared<UpdateCancellation>());
-        const UpdateManifest manifest = co_await std::move(fetching);
+        auto looking = source->websiteUpdate();
+        const std::optional<WebsiteUpdateOffer> offer = co_await std::move(looking);
         if (!self) {
             co_return;
         }
-        const std::optional<UpdateArtifact> artifact = manifest.forHost(host);
-        if (artifact && !dialogShowing_ && artifact->build != lastPromptedBuild_) {
-            lastPromptedBuild_ = artifact->build;
+        if (offer && !dialogShowing_ && offer->artifact.build != lastPromptedBuild_) {
+            lastPromptedBuild_ = offer->artifact.build;
             ClientVersionPolicy policy;
-            policy.latestBuildNumber = artifact->build;
-            policy.latestVersion = artifact->version;
+            policy.latestBuildNumber = offer->artifact.build;
+            policy.latestVersion = offer->artifact.version;
+            const UpdateHost& host = offer->host;
             auto prompting = showUpdate(policy, AppRuntimeInfo{host.platform, host.version, host.build}, false);
             co_await std::move(prompting);
         }

@@ -3,6 +3,7 @@
 #include "core/network/upload/file_system_exception.h"
 #include "core/platform/blocking_work.h"
 #include "core/platform/file_lock.h"
+#include "core/utils/patterns/anchored_expression.h"
 #include "features/updates/domain/update_failure.h"
 #include "features/updates/infrastructure/update_file_writer.h"
 
@@ -31,7 +32,7 @@ qint64 fileLength(const QString& path) {
 
 // "bytes offset-(size−1)/size" exactly.
 bool rangeFits(const std::optional<QString>& contentRange, qint64 offset, qint64 size) {
-    static const QRegularExpression pattern(QStringLiteral("^bytes (\\d+)-(\\d+)/(\\d+)$"));
+    static const QRegularExpression pattern = anchoredExpression(QStringLiteral("bytes (\\d+)-(\\d+)/(\\d+)"));
     if (!contentRange || offset <= 0) {
         return false;
     }
@@ -331,7 +332,7 @@ QCoro::Task<bool> UpdateService::verified(QString file, UpdateArtifact artifact)
 }
 
 void UpdateService::pruneCache(const QString& directory, const QString& keepName) const {
-    static const QRegularExpression prunable(QStringLiteral("^[a-f0-9]{64}\\.(apk|exe)(\\.part)?$"));
+    static const QRegularExpression prunable = anchoredExpression(QStringLiteral("[a-f0-9]{64}\\.(apk|exe)(\\.part)?"));
     const QDateTime cutoff = options_.clock().addSecs(-kPruneAgeSeconds);
     const QFileInfoList entries =
         QDir(directory).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
