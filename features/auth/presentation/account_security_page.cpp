@@ -121,19 +121,19 @@ QWidget* AccountSecurityPage::buildContent() {
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(4);
     column->addWidget(new ResetPasswordEntry(this));
-    auto* devices = authSettingsRow(new QPushButton, auth_icons::devices,
+    auto* devices = authSettingsRow(new QPushButton(this), auth_icons::devices,
                                     appInlineText(this, "登录设备", "登入裝置", "Signed-in devices"),
                                     QStringLiteral("account-security-devices"));
     connect(devices, &QPushButton::clicked, this, &AccountSecurityPage::openSessions);
     column->addWidget(devices);
-    auto* logout = authSettingsRow(new QPushButton, logoutGlyph, appInlineText(this, "退出登录", "登出", "Logout"),
+    auto* logout = authSettingsRow(new QPushButton(this), logoutGlyph, appInlineText(this, "退出登录", "登出", "Logout"),
                                    QStringLiteral("account-security-sign-out"));
     connect(logout, &QPushButton::clicked, this, [this] { signOut().then([] {}); });
     column->addWidget(logout);
     QPushButton* cancel = cancellationRow(this);
     connect(cancel, &QPushButton::clicked, this, [this] { showCancelAccountDialog().then([] {}); });
-    builtLiquid_ = AppTheme::of(this)->liquid();
-    if (builtLiquid_) {
+    builtTheme_ = AppTheme::of(this);
+    if (builtTheme_->liquid()) {
         column->addSpacing(8);
         column->addWidget(new AppAdaptiveContentPanel(cancel, {.padding = QMargins(0, 0, 0, 0),
                                                                .radii = AppCornerRadii::all(24)}));
@@ -149,10 +149,10 @@ QWidget* AccountSecurityPage::buildContent() {
 bool AccountSecurityPage::event(QEvent* event) {
     const bool handled = AuthLocalizedPage::event(event);
     if ((event->type() == QEvent::ParentChange || event->type() == AppScopeChangedEvent::eventType()) && stack_ &&
-        AppTheme::of(this)->liquid() != builtLiquid_ && !sessions_) {
+        AppTheme::of(this) != builtTheme_ && !sessions_) {
         // After the change has reached every child.
         QTimer::singleShot(0, this, [this] {
-            if (AppTheme::of(this)->liquid() != builtLiquid_ && !sessions_) {
+            if (AppTheme::of(this) != builtTheme_ && !sessions_) {
                 rebuildContent();
             }
         });

@@ -15,6 +15,7 @@ class QStackedWidget;
 namespace verdane {
 
 class OneShotTimers;
+struct AppTheme;
 class ProviderContainer;
 
 class AccountSecurityPage : public AuthLocalizedPage {
@@ -43,8 +44,9 @@ private:
     QStackedWidget* stack_ = nullptr;
     QWidget* list_ = nullptr;
     QPointer<QWidget> sessions_;
-    // The look the list was built in: the cancellation row stands in a panel of its own on frosted glass.
-    bool builtLiquid_ = false;
+    // The theme the list was built in; its colours and, on frosted glass, the
+    // cancellation's own panel are made again in a new one.
+    std::shared_ptr<const AppTheme> builtTheme_;
 };
 
 }  // namespace verdane

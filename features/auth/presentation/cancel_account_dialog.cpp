@@ -18,6 +18,8 @@
 #include <QTimerEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace verdane {
 namespace {
 
@@ -119,7 +121,15 @@ CancelAccountDialog::CancelAccountDialog(std::shared_ptr<AuthController> control
     waiting_->setWordWrap(true);
     setAppLabelColor(waiting_, scheme.onSurfaceVariant);
     column->addWidget(waiting_);
+    column->addStretch(1);
 
+    // Wide enough that the countdown neither wraps the text nor moves the buttons.
+    if (opener && opener->window()) {
+        setMinimumWidth(std::clamp(opener->window()->width() - 128, 200, 400));
+    }
+    const QString longest = texts_.pick(QStringLiteral("确认注销 (10s)"), QStringLiteral("確認註銷 (10s)"),
+                                        QStringLiteral("Cancel Account (10s)"));
+    confirm_->setMinimumWidth(confirm_->fontMetrics().horizontalAdvance(longest) + 56);
     cancel_->setObjectName(QStringLiteral("cancel-account-cancel"));
     cancel_->setText(pick("取消", "取消", "Cancel"));
     cancel_->setFlat(true);

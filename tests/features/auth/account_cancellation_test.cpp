@@ -85,6 +85,12 @@ protected:
         return dialog;
     }
     QPushButton* confirm() { return find<QPushButton>("cancel-account-confirm"); }
+    // A press on the box itself.
+    void tickAcknowledgement() {
+        auto* box = find<QCheckBox>("cancel-account-acknowledge");
+        ASSERT_TRUE(box);
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(10, box->height() / 2));
+    }
     QString waiting() {
         auto* line = find<QLabel>("cancel-account-waiting");
         return line ? line->text() : QString();
@@ -120,7 +126,7 @@ TEST_F(AccountCancellationTest, TheConfirmButtonWorksTenSecondsAfterTheBoxIsTick
     EXPECT_FALSE(confirm()->isEnabled());
     EXPECT_TRUE(waiting().isEmpty());
 
-    QTest::mouseClick(find<QCheckBox>("cancel-account-acknowledge"), Qt::LeftButton);
+    tickAcknowledgement();
     EXPECT_EQ(confirm()->text(), QStringLiteral("Cancel Account (10s)"));
     EXPECT_EQ(waiting(), QStringLiteral("Please wait 10 seconds before confirming"));
     timers_->advance(1s);
@@ -128,12 +134,12 @@ TEST_F(AccountCancellationTest, TheConfirmButtonWorksTenSecondsAfterTheBoxIsTick
     timers_->advance(5s);
     EXPECT_EQ(dialog->secondsLeft(), 4);
     // Unticking stops the countdown; ticking again starts over at 10.
-    QTest::mouseClick(find<QCheckBox>("cancel-account-acknowledge"), Qt::LeftButton);
+    tickAcknowledgement();
     EXPECT_TRUE(waiting().isEmpty());
     EXPECT_FALSE(confirm()->isEnabled());
     EXPECT_EQ(confirm()->text(), QStringLiteral("Cancel Account"));
     timers_->advance(20s);
-    QTest::mouseClick(find<QCheckBox>("cancel-account-acknowledge"), Qt::LeftButton);
+    tickAcknowledgement();
     EXPECT_EQ(confirm()->text(), QStringLiteral("Cancel Account (10s)"));
     timers_->advance(9s);
     EXPECT_FALSE(confirm()->isEnabled());
@@ -166,7 +172,7 @@ TEST_F(AccountCancellationTest, ARefusalKeepsTheDialogOpenWithTheServiceMessage)
                       .envelope = Envelope{.code = 409, .message = "请先处理未完成的订单"}});
     showPage();
     openDialog();
-    QTest::mouseClick(find<QCheckBox>("cancel-account-acknowledge"), Qt::LeftButton);
+    tickAcknowledgement();
     timers_->advance(10s);
     QTest::mouseClick(confirm(), Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return !snackBars().isEmpty(); }));
@@ -182,7 +188,7 @@ TEST_F(AccountCancellationTest, ARefusalKeepsTheDialogOpenWithTheServiceMessage)
 TEST_F(AccountCancellationTest, ACancelledAccountLandsOnTheSignInPage) {
     showPage();
     openDialog();
-    QTest::mouseClick(find<QCheckBox>("cancel-account-acknowledge"), Qt::LeftButton);
+    tickAcknowledgement();
     timers_->advance(10s);
     QTest::mouseClick(confirm(), Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return router_->path() == QLatin1String("/login"); }));

@@ -93,7 +93,7 @@ TEST_F(SettingsGalleryTest, RendersTheSettingsPages) {
         click(QStringLiteral("account-security-cancel-account"));
         auto* acknowledge = find<QCheckBox>(QStringLiteral("cancel-account-acknowledge"));
         ASSERT_TRUE(acknowledge);
-        QTest::mouseClick(acknowledge, Qt::LeftButton);
+        QTest::mouseClick(acknowledge, Qt::LeftButton, {}, QPoint(10, acknowledge->height() / 2));
         timers->advance(3s);
         shoot(QStringLiteral("account-cancel-dialog") + tail);
         closeDialogs();

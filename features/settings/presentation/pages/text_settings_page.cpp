@@ -64,10 +64,11 @@ QPushButton* choiceChip(const QString& label, const QString& key, bool selected,
     chip->setChecked(selected);
     chip->setEnabled(enabled);
     chip->setCursor(Qt::PointingHandCursor);
-    chip->setFixedHeight(32);
+    setAppTextStyle(chip, AppTextStyle::labelLarge);
     const AppColorScheme& s = AppTheme::of(context)->scheme;
     chip->setStyleSheet(
-        QStringLiteral("QPushButton#%1 { border: 1px solid %2; border-radius: 8px; padding: 0px 14px; margin: 0px; min-height: 0px;"
+        QStringLiteral("QPushButton#%1 { border: 1px solid %2; border-radius: 8px; padding: 0px 14px; margin: 0px; min-height: 32px;"
+                       " max-height: 32px;"
                        " background: transparent; color: %3; }"
                        "QPushButton#%1:checked { background: %4; color: %5; border-color: %4; }"
                        "QPushButton#%1:disabled { color: %6; }")
@@ -201,6 +202,7 @@ void TextSettingsPage::buildBody(QVBoxLayout* column) {
     reset->setFlat(true);
     reset->setEnabled(enabled);
     reset->setCursor(Qt::PointingHandCursor);
+    setAppTextStyle(reset, AppTextStyle::labelLarge);
     connect(reset, &QPushButton::clicked, this,
             [this] { save(true, 1.0, AppTextWeight::system).then([] {}); });
     auto* resetRow = new QHBoxLayout;
