@@ -197,6 +197,7 @@ QCoro::Task<HttpResponse> HttpClient::dispatch(HttpRequestOptions options) {
         if (whole.failure) {
             std::rethrow_exception(whole.failure);
         }
+        response.answerRead = std::move(whole.read);
         if (type == ResponseType::bytes) {
             response.data = std::move(whole.bytes);
         } else if (whole.json) {
@@ -223,6 +224,10 @@ QCoro::Task<HttpResponse> HttpClient::dispatch(HttpRequestOptions options) {
         } else {
             response.data = decodeJsonBody(bytes, response.singleHeader(QStringLiteral("content-type")));
         }
+    }
+    // A transport that read the body on the UI thread leaves the reading to here.
+    if (type == ResponseType::json && response.requestOptions.answerReader && !response.answerRead) {
+        response.answerRead = readAnswerWith(*response.requestOptions.answerReader, response.json());
     }
     if (response.statusCode < 200 || response.statusCode > 299) {
         throw statusFailure(std::move(response));

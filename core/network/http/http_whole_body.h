@@ -3,10 +3,12 @@
 // answer: the bytes cross from the transport's worker once, and a JSON answer
 // arrives already decoded, off the UI thread.
 #include "core/json/json.h"
+#include "core/network/http/answer_reader.h"
 
 #include <QByteArray>
 
 #include <exception>
+#include <memory>
 #include <optional>
 
 namespace verdane {
@@ -18,6 +20,8 @@ struct HttpWholeBody {
     std::optional<Json> json;
     // Why decoding failed.
     std::exception_ptr failure;
+    // What the request's answer reader made of the decoded document.
+    std::shared_ptr<const AnswerRead> read;
 };
 
 }  // namespace verdane

@@ -234,7 +234,7 @@ QCoro::Task<HttpResponseBody> WindowsHttpAdapter::fetch(HttpRequestOptions optio
         }
         // The worker receives the answer as soon as the body is written and,
         // unless the caller streams the body, reads (and decodes) all of it.
-        const QVariantMap configuration{
+        QVariantMap configuration{
             {QStringLiteral("url"), uri.toString(QUrl::FullyEncoded)},
             {QStringLiteral("method"), options.method},
             {QStringLiteral("length"), length},
@@ -247,6 +247,9 @@ QCoro::Task<HttpResponseBody> WindowsHttpAdapter::fetch(HttpRequestOptions optio
             {QStringLiteral("collect"), options.responseType != ResponseType::stream},
             {QStringLiteral("decodeJson"), options.responseType == ResponseType::json},
         };
+        if (options.answerReader && options.responseType == ResponseType::json) {
+            configuration.insert(QStringLiteral("answerReader"), QVariant::fromValue(options.answerReader));
+        }
 
         request->checkRunning();
         WindowsHttpExchange& exchange = *request->exchange;

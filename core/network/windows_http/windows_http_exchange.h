@@ -29,7 +29,8 @@ public:
     // "sendMs", "receiveMs", "decompress" and optionally "libraryPath";
     // "finish": the answer is received as soon as the body is written (finish
     // then only waits for it); "collect": the whole body comes with the head
-    // (the body stream stays unused), decoded when "decodeJson" is set too.
+    // (the body stream stays unused), decoded when "decodeJson" is set too,
+    // and then read by the "answerReader" when one is given.
     // Completes once the request headers have been sent; with "finish" and a
     // length of 0, once the head has arrived (so its failures end open).
     virtual QCoro::Task<> open(QVariantMap configuration) = 0;
@@ -47,3 +48,4 @@ using WindowsHttpExchangeFactory = std::function<std::unique_ptr<WindowsHttpExch
 }  // namespace verdane
 
 Q_DECLARE_METATYPE(std::shared_ptr<verdane::HttpWholeBody>)
+Q_DECLARE_METATYPE(std::shared_ptr<const verdane::AnswerReader>)

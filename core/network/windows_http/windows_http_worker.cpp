@@ -35,7 +35,8 @@ public:
           length_(configuration.value(QStringLiteral("length")).toLongLong()),
           finishAfterBody_(configuration.value(QStringLiteral("finish")).toBool()),
           collect_(configuration.value(QStringLiteral("collect")).toBool()),
-          decodeJson_(configuration.value(QStringLiteral("decodeJson")).toBool()) {
+          decodeJson_(configuration.value(QStringLiteral("decodeJson")).toBool()),
+          answerReader_(configuration.value(QStringLiteral("answerReader")).value<std::shared_ptr<const AnswerReader>>()) {
         port_->setParent(this);
     }
     ~WorkerRun() override {
@@ -156,6 +157,10 @@ private:
             body.json = decodeJsonBody(all, windowsSingleHeader(rawHeaders, QStringLiteral("content-type")));
         } catch (...) {
             body.failure = std::current_exception();
+            return body;
+        }
+        if (answerReader_) {
+            body.read = readAnswerWith(*answerReader_, *body.json);
         }
         return body;
     }
@@ -234,6 +239,7 @@ private:
     const bool finishAfterBody_;
     const bool collect_;
     const bool decodeJson_;
+    const std::shared_ptr<const AnswerReader> answerReader_;
     qint64 written_ = 0;
     QString stage_ = QStringLiteral("load");
     qint64 id_ = 0;

@@ -154,6 +154,8 @@ TEST_F(VerdanePageTest, AFailureGoesToTheOpenFormElseToARedSnackBar) {
     ASSERT_TRUE(spinUntil([] { return shownRoute() == nullptr; }));
 
     service().script({.method = "POST", .path = "/api/commitments/complete", .times = 1, .status = 500});
+    // The page rebuilds its boxes as the failed form settles: wait for them to show again.
+    ASSERT_TRUE(spinUntil([&] { return shows(QStringLiteral("verdane-current-commitments")); }));
     QWidget* box = shownChild(QStringLiteral("verdane-current-commitments"));
     box->findChild<QToolButton*>(QStringLiteral("verdane-commitment-card-complete"))->click();
     ASSERT_TRUE(spinUntil([] { return shownRoute() != nullptr; }));
