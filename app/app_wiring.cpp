@@ -8,7 +8,10 @@
 #include "features/foreground_sync/foreground_sync_wiring.h"
 #include "features/goals/goals_wiring.h"
 #include "features/offline_records/offline_records_wiring.h"
+#include "features/practice/practice_wiring.h"
+#include "features/preferences/preferences_wiring.h"
 #include "features/verdane/verdane_wiring.h"
+#include "plugins/plugins_wiring.h"
 
 namespace verdane {
 
@@ -16,11 +19,16 @@ ContainerWiring appWiring() {
     ContainerWiring wiring;
     authSessionWiring(wiring);
     authWiring(wiring);
+    // The preferences feed the scaffold's menu.
+    preferencesWiring(wiring);
     verdaneWiring(wiring);
     goalsWiring(wiring);
     // The offline queue extends the record features below it.
     offlineRecordsWiring(wiring);
     foregroundSyncWiring(wiring);
+    // The practice gives the home page its practice refresh, invalidation and views.
+    practiceWiring(wiring);
+    pluginsWiring(wiring);
     return wiring;
 }
 

@@ -19,7 +19,88 @@ Condition collectionOf(const QString& userId, const QString& collection) {
     return where(QStringLiteral("user_id = ? AND collection = ?"), {userId, collection});
 }
 
+// A document keeps its row when it is written again, so the row order is the order of first writing.
+Query inWrittenOrder(const QString& userId, const QString& collection) {
+    return Query{collectionOf(userId, collection), QStringLiteral("rowid")};
+}
+
+Json decodeDocument(const QString& text) {
+    std::optional<Json> value = json::parse(text);
+    if (!value || !value->is_object()) {
+        throw DataFormatException(QStringLiteral("无法读取这条本机记录"), DataOperation::localDocument);
+    }
+    return std::move(*value);
+}
+
+void requireDocumentUser(const QString& userId) {
+    if (userId.isEmpty()) {
+        throw StateError(QStringLiteral("未登录"));
+    }
+}
+
+std::set<QString> replaceCollection(DatabaseSession& session, const AccountDocumentsTable& table, const QString& userId,
+                       const QString& collection, const std::map<QString, Json>& documents,
+                       std::optional<qint64> keepWrittenSince) {
+    requireDocumentUser(userId);
+    Condition stale = collectionOf(userId, collection);
+    if (keepWrittenSince) {
+        stale.sql += QStringLiteral(" AND updated_at_ms < ?");
+        stale.args.push_back(*keepWrittenSince);
+    }
+    session.remove(table, stale);
+    std::set<QString> keptOut;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    for (const auto& [documentId, document] : documents) {
+        if (keepWrittenSince &&
+            session.selectOne(table, documentKey(userId, collection, documentId)).has_value()) {
+            keptOut.insert(documentId);
+            continue;
+        }
+        session.upsert(table,
+                       AccountDocumentsTableCompanion::insert(userId, collection, documentId, json::dump(document), now));
+    }
+    return keptOut;
+}
+
 }  // namespace
+
+AccountDocumentTransaction::AccountDocumentTransaction(DatabaseSession& session, AccountDocumentsTable table,
+                                                       QString userId)
+    : session_(session), table_(std::move(table)), userId_(std::move(userId)) {}
+
+std::optional<Json> AccountDocumentTransaction::get(const QString& collection, const QString& documentId) {
+    const std::optional<AccountDocumentRow> row = session_.selectOne(table_, documentKey(userId_, collection, documentId));
+    if (!row) {
+        return std::nullopt;
+    }
+    return decodeDocument(row->json);
+}
+
+std::vector<Json> AccountDocumentTransaction::list(const QString& collection) {
+    const std::vector<AccountDocumentRow> rows = session_.select(table_, inWrittenOrder(userId_, collection));
+    std::vector<Json> documents;
+    documents.reserve(rows.size());
+    for (const AccountDocumentRow& row : rows) {
+        documents.push_back(decodeDocument(row.json));
+    }
+    return documents;
+}
+
+void AccountDocumentTransaction::put(const QString& collection, const QString& documentId, const Json& document) {
+    requireDocumentUser(userId_);
+    session_.upsert(table_, AccountDocumentsTableCompanion::insert(userId_, collection, documentId, json::dump(document),
+                                                                   QDateTime::currentMSecsSinceEpoch()));
+}
+
+void AccountDocumentTransaction::remove(const QString& collection, const QString& documentId) {
+    session_.remove(table_, documentKey(userId_, collection, documentId));
+}
+
+std::set<QString> AccountDocumentTransaction::replace(const QString& collection,
+                                                      const std::map<QString, Json>& documents,
+                                                      std::optional<qint64> keepWrittenSince) {
+    return replaceCollection(session_, table_, userId_, collection, documents, keepWrittenSince);
+}
 
 AccountDocumentStore::AccountDocumentStore(std::shared_ptr<AppDatabase> database, QString userId, QObject* parent)
     : QObject(parent), database_(std::move(database)), userId_(std::move(userId)) {
@@ -30,21 +111,11 @@ AccountDocumentStore::AccountDocumentStore(std::shared_ptr<AppDatabase> database
     });
 }
 
-Json AccountDocumentStore::decode(const QString& text) {
-    std::optional<Json> value = json::parse(text);
-    if (!value || !value->is_object()) {
-        throw DataFormatException(QStringLiteral("无法读取这条本机记录"), DataOperation::localDocument);
-    }
-    return std::move(*value);
-}
+Json AccountDocumentStore::decode(const QString& text) { return decodeDocument(text); }
 
 QString AccountDocumentStore::encode(const Json& document) { return json::dump(document); }
 
-void AccountDocumentStore::requireUser() const {
-    if (userId_.isEmpty()) {
-        throw StateError(QStringLiteral("未登录"));
-    }
-}
+void AccountDocumentStore::requireUser() const { requireDocumentUser(userId_); }
 
 QCoro::Task<std::optional<Json>> AccountDocumentStore::get(QString collection, QString documentId) {
     auto read = database_->selectOne(database_->accountDocumentsTable(), documentKey(userId_, collection, documentId));
@@ -70,7 +141,7 @@ QCoro::Task<> AccountDocumentStore::remove(QString collection, QString documentI
 }
 
 QCoro::Task<std::vector<Json>> AccountDocumentStore::list(QString collection) {
-    auto read = database_->select(database_->accountDocumentsTable(), Query{collectionOf(userId_, collection)});
+    auto read = database_->select(database_->accountDocumentsTable(), inWrittenOrder(userId_, collection));
     const std::vector<AccountDocumentRow> rows = co_await std::move(read);
     std::vector<Json> documents;
     documents.reserve(rows.size());
@@ -80,24 +151,13 @@ QCoro::Task<std::vector<Json>> AccountDocumentStore::list(QString collection) {
     co_return documents;
 }
 
-QCoro::Task<> AccountDocumentStore::replace(QString collection, std::map<QString, Json> documents) {
-    std::vector<AccountDocumentsTableCompanion> rows;
-    rows.reserve(documents.size());
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    for (const auto& [documentId, document] : documents) {
-        rows.push_back(AccountDocumentsTableCompanion::insert(userId_, collection, documentId, encode(document), now));
-    }
-    const AccountDocumentsTable table = database_->accountDocumentsTable();
-    auto write =
-        database_->transaction([table, userId = userId_, collection, rows = std::move(rows)](DatabaseSession& s) {
-            s.remove(table, collectionOf(userId, collection));
-            if (userId.isEmpty()) {
-                throw StateError(QStringLiteral("未登录"));
-            }
-            for (const AccountDocumentsTableCompanion& row : rows) {
-                s.insert(table, row, InsertMode::insertOrReplace);
-            }
-        });
+QCoro::Task<> AccountDocumentStore::replace(QString collection, std::map<QString, Json> documents,
+                                            std::optional<qint64> keepWrittenSince) {
+    auto write = database_->transaction([table = database_->accountDocumentsTable(), userId = userId_,
+                                         collection = std::move(collection), documents = std::move(documents),
+                                         keepWrittenSince](DatabaseSession& session) {
+        replaceCollection(session, table, userId, collection, documents, keepWrittenSince);
+    });
     co_await std::move(write);
 }
 

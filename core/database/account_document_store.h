@@ -12,9 +12,33 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace verdane {
+
+// The documents of one account inside one transaction, on the database
+// worker. A throw from the batch rolls back every step of it.
+class AccountDocumentTransaction {
+public:
+    AccountDocumentTransaction(DatabaseSession& session, AccountDocumentsTable table, QString userId);
+
+    std::optional<Json> get(const QString& collection, const QString& documentId);
+    // Every document of the collection, in the order they were first written.
+    std::vector<Json> list(const QString& collection);
+    void put(const QString& collection, const QString& documentId, const Json& document);
+    void remove(const QString& collection, const QString& documentId);
+    // Makes the collection hold exactly these documents. With `keepWrittenSince`
+    // (epoch ms) a document written at or after it stays as it is, and the ids
+    // of given documents it kept out are returned.
+    std::set<QString> replace(const QString& collection, const std::map<QString, Json>& documents,
+                              std::optional<qint64> keepWrittenSince = std::nullopt);
+
+private:
+    DatabaseSession& session_;
+    AccountDocumentsTable table_;
+    QString userId_;
+};
 
 class AccountDocumentStore : public QObject {
     Q_OBJECT
@@ -28,10 +52,16 @@ public:
     // Inserts or replaces the whole document.
     QCoro::Task<> put(QString collection, QString documentId, Json document);
     QCoro::Task<> remove(QString collection, QString documentId);
-    // Every document of the collection, in no defined order.
+    // Every document of the collection, in the order they were first written.
     QCoro::Task<std::vector<Json>> list(QString collection);
-    // Makes the collection hold exactly these documents, in one transaction.
-    QCoro::Task<> replace(QString collection, std::map<QString, Json> documents);
+    // Makes the collection hold exactly these documents, in one transaction;
+    // documents written at or after `keepWrittenSince` (epoch ms) stay.
+    QCoro::Task<> replace(QString collection, std::map<QString, Json> documents,
+                          std::optional<qint64> keepWrittenSince = std::nullopt);
+    // Runs `batch(AccountDocumentTransaction&)` on the database worker in one
+    // transaction and gives back its result; `changed` fires once, after the commit.
+    template <typename Batch>
+    auto transaction(Batch batch) -> QCoro::Task<std::invoke_result_t<Batch&, AccountDocumentTransaction&>>;
     // Deletes the document only when its stored text is exactly the encoding of
     // `document` (same keys in the same order, same values). True when deleted.
     QCoro::Task<bool> deleteIfUnchanged(QString collection, QString documentId, Json document);
@@ -47,5 +77,18 @@ private:
     std::shared_ptr<AppDatabase> database_;
     QString userId_;
 };
+
+template <typename Batch>
+auto AccountDocumentStore::transaction(Batch batch)
+    -> QCoro::Task<std::invoke_result_t<Batch&, AccountDocumentTransaction&>> {
+    requireUser();
+    auto running = database_->transaction(
+        [table = database_->accountDocumentsTable(), userId = userId_, batch = std::move(batch)](
+            DatabaseSession& session) mutable {
+            AccountDocumentTransaction documents(session, table, userId);
+            return batch(documents);
+        });
+    co_return co_await std::move(running);
+}
 
 }  // namespace verdane

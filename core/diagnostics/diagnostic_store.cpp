@@ -16,6 +16,10 @@ namespace verdane {
 namespace {
 
 const QString kFolderName = QStringLiteral("network-diagnostics-v1");
+// An added event reaches the file this long after the first add since the
+// last write, together with every event added meanwhile: a burst of requests
+// costs one copy and one serialisation of the log, not one per request.
+constexpr int kWriteDelayMs = 250;
 const QString kFileName = QStringLiteral("events.json");
 const char* const kPrivacy =
     "No credentials, phone/email, content, raw exception, URL query, headers, device or account IDs. "
@@ -69,7 +73,12 @@ DiagnosticStore::DiagnosticStore(DiagnosticStoreOptions options) : options_(std:
     }
 }
 
-DiagnosticStore::~DiagnosticStore() = default;
+// The log file waits for its queued writes as it closes.
+DiagnosticStore::~DiagnosticStore() {
+    if (writePending_ && logFile_) {
+        scheduleWrite();
+    }
+}
 
 QDateTime DiagnosticStore::now() const { return options_.clock(); }
 
@@ -137,7 +146,7 @@ void DiagnosticStore::add(const NetworkDiagnostic& event) {
     events_.append(std::move(*kept));
     prune();
     if (logFile_) {
-        scheduleWrite();
+        writeSoon();
     }
     notifyLater();
 }
@@ -235,6 +244,17 @@ QFuture<void> DiagnosticStore::scheduleWrite() {
         if (guard) {
             guard->persistentLogAvailable_ = written;
         }
+    });
+}
+
+void DiagnosticStore::writeSoon() {
+    if (writePending_) {
+        return;
+    }
+    writePending_ = true;
+    QTimer::singleShot(kWriteDelayMs, this, [this] {
+        writePending_ = false;
+        scheduleWrite();
     });
 }
 

@@ -3,6 +3,7 @@
 #include "core/auth/session_cleanup.h"
 #include "core/di/container_wiring.h"
 #include "features/main_scaffold/application/main_section_refresh.h"
+#include "features/plugins/application/plugin_providers.h"
 #include "features/verdane/application/verdane_providers.h"
 #include "features/verdane/application/verdane_refresh.h"
 
@@ -15,6 +16,13 @@ QCoro::Task<> refreshHomeSection(QWidget* view, ProviderContainer& container) {
     co_await std::move(refreshing);
 }
 
+// Switching the single-action analysis off clears the unread mark of every loaded action's analysis.
+QCoro::Task<> clearUnreadAnalyses(ProviderContainer& container) {
+    const auto controller = container.read(actionControllerProvider);
+    auto clearing = controller->clearAllAiAnalysisUnreadFlags();
+    co_await std::move(clearing);
+}
+
 }  // namespace
 
 void verdaneWiring(ContainerWiring& wiring) {
@@ -23,6 +31,8 @@ void verdaneWiring(ContainerWiring& wiring) {
         {.slot = SessionCleanupSlot::actions,
          .invalidate = [](ProviderContainer& container) { container.invalidate(verdaneControllerProvider); }});
     addMainSectionRefresh(wiring, MainDestination::verdane, refreshHomeSection);
+    wiring.addOverride(analysisUnreadFlagsClearProvider.overrideWithValue(
+        std::make_shared<AnalysisUnreadFlagsClear>(clearUnreadAnalyses)));
 }
 
 }  // namespace verdane

@@ -13,6 +13,7 @@
 #include "features/main_scaffold/application/main_section_title.h"
 #include "features/offline_records/application/offline_queue_left_hooks.h"
 #include "tests/support/async.h"
+#include "tests/support/qt_printers.h"
 
 #include <QTemporaryDir>
 
@@ -25,6 +26,8 @@ TEST(AppWiringTest, ListsEveryOverrideAndRegistration) {
     const ContainerWiring wiring = appWiring();
     EXPECT_EQ(wiring.overrideNames(), (QStringList{
                                           "authSessionPortProvider",
+                                          "scaffoldFeatureMenuProvider",
+                                          "analysisUnreadFlagsClearProvider",
                                           "actionRepositoryWrapperProvider",
                                           "commitmentRepositoryWrapperProvider",
                                           "goalRepositoryWrapperProvider",
@@ -32,9 +35,15 @@ TEST(AppWiringTest, ListsEveryOverrideAndRegistration) {
                                           "verdaneOfflineQueuePageProvider",
                                           "verdaneQueuedRecordCheckProvider",
                                           "actionEditOfflinePortProvider",
+                                          "practiceHomeRefreshProvider",
+                                          "practiceInvalidationProvider",
+                                          "offlinePracticeEntryEditorProvider",
+                                          "verdanePracticeEntryPageProvider",
+                                          "appPluginsProvider",
                                       }));
     EXPECT_EQ(wiring.registrationNames(), (QStringList{
                                               "sessionCleanupHooksProvider: pageReadCache",
+                                              "sessionCleanupHooksProvider: userPreferenceController",
                                               "sessionCleanupHooksProvider: actionController",
                                               "mainSectionRefreshesProvider: /verdane",
                                               "sessionCleanupHooksProvider: goalController",
@@ -45,6 +54,8 @@ TEST(AppWiringTest, ListsEveryOverrideAndRegistration) {
                                               "offlineQueueLeftHooksProvider: any record left reloads goals",
                                               "syncRefreshHooksProvider: ACTIONS refreshes home",
                                               "syncRefreshHooksProvider: GOALS refreshes goals",
+                                              "syncRefreshHooksProvider: PRACTICE refreshes practice",
+                                              "offlineQueueLeftHooksProvider: a practice entry left reloads practice",
                                           }));
 }
 
@@ -57,9 +68,10 @@ TEST(AppWiringTest, TheAppsContainerHoldsWhatIsWired) {
 
     EXPECT_EQ(container.read(authSessionPortProvider), container.read(authSessionServiceProvider));
     const std::vector<SessionCleanupEntry> cleanups = sessionCleanupEntries(container, false);
-    ASSERT_EQ(cleanups.size(), 4u);
+    ASSERT_EQ(cleanups.size(), 5u);
     EXPECT_EQ(cleanups.front().slot, SessionCleanupSlot::actions);
     EXPECT_EQ(cleanups.back().slot, SessionCleanupSlot::other);
+    EXPECT_EQ(sessionCleanupEntries(container, true).size(), 4u) << "the preferences are renewed at sign-out only";
     EXPECT_TRUE(mainSectionRefresh(container, MainDestination::verdane));
     EXPECT_TRUE(mainSectionRefresh(container, MainDestination::goals));
     EXPECT_FALSE(mainSectionRefresh(container, MainDestination::inspirations));
@@ -67,11 +79,12 @@ TEST(AppWiringTest, TheAppsContainerHoldsWhatIsWired) {
     EXPECT_FALSE(mainSectionTitle(container, MainDestination::verdane).has_value());
     const std::shared_ptr<OfflineQueueLeftHooks> queueLeft = container.read(offlineQueueLeftHooksProvider);
     EXPECT_EQ(queueLeft->anyRecord.size(), 2u);
-    EXPECT_TRUE(queueLeft->practiceEntry.empty());
+    EXPECT_EQ(queueLeft->practiceEntry.size(), 1u);
     const std::shared_ptr<SyncRefreshHooks> sync = container.read(syncRefreshHooksProvider);
-    EXPECT_EQ(sync->refreshes.size(), 2u);
+    EXPECT_EQ(sync->refreshes.size(), 3u);
     EXPECT_EQ(sync->refreshes[syncDomain::actions].size(), 1u);
     EXPECT_EQ(sync->refreshes[syncDomain::goals].size(), 1u);
+    EXPECT_EQ(sync->refreshes[syncDomain::practice].size(), 1u);
     EXPECT_TRUE(sync->reloads.empty());
 
     container.dispose();

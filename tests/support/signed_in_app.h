@@ -22,6 +22,7 @@
 #include "core/network/api/api_client_providers.h"
 #include "core/platform/api_config.h"
 #include "core/storage/preferences_store.h"
+#include "core/storage/storage_providers.h"
 #include "core/theme/app_motion.h"
 #include "core/theme/app_scope.h"
 #include "features/auth/application/auth_controller.h"
@@ -151,6 +152,7 @@ protected:
         qputenv("VERDANE_HOME", home_->path().toUtf8());
     }
 
+    bool appOpen() const { return container_ != nullptr; }
     // The open container; one with the default options on first use.
     ProviderContainer& container() {
         if (!container_) {

@@ -111,7 +111,9 @@ QCoro::Task<Json> send(std::shared_ptr<HttpClient> client, QString userId, QStri
         } else {
             options.cancelToken = arguments.cancelToken;
             RequestBody body;
-            if (arguments.body) {
+            if (arguments.form) {
+                body = *arguments.form;
+            } else if (arguments.body) {
                 body = *arguments.body;
             }
             auto pendingResponse = client->request(path, std::move(body), arguments.query, options);

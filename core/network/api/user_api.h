@@ -7,6 +7,7 @@
 #include "core/network/http/cancel_token.h"
 #include "core/network/http/http_client.h"
 #include "core/network/http/http_headers.h"
+#include "core/network/http/multipart_form.h"
 #include "core/network/api/user_api_exception.h"
 #include <QCoroTask>
 #include <QDateTime>
@@ -19,6 +20,8 @@ namespace verdane {
 
 struct UserApiRequest {
     std::optional<Json> body = std::nullopt;
+    // Sent as multipart/form-data instead of `body` (a write only).
+    std::optional<MultipartForm> form = std::nullopt;
     QueryParameters query = {};
     HttpHeaders headers = {};
     std::shared_ptr<CancelToken> cancelToken = nullptr;

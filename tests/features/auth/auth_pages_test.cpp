@@ -2,6 +2,8 @@
 // button's rule, the login flow to "/verdane", one-shot failures, the code
 // field's countdown, the registration rules and the sessions page.
 #include "core/navigation/app_router.h"
+#include "core/network/api/api_client.h"
+#include "core/network/api/api_client_providers.h"
 #include "core/navigation/router_view.h"
 #include "core/theme/app_scope.h"
 #include "features/auth/presentation/account_security_page.h"
@@ -120,6 +122,49 @@ TEST_F(AuthPagesTest, LoginOpensTheHomeSectionAndAFailureIsShownOnce) {
     ASSERT_TRUE(spinUntil([&] { return router_->path() == QLatin1String("/verdane"); }));
     EXPECT_TRUE(auth()->state().isLoggedIn);
     EXPECT_EQ(container().read(selectedIndexProvider)->state(), 0) << "the first main section";
+}
+
+TEST_F(AuthPagesTest, ASignInTheServiceEndedIsExplainedUntilTheNextOne) {
+    signIn();
+    // The service ends the session elsewhere; the next request learns of it.
+    service().script({.method = "GET",
+                      .path = "/api/auth/sessions",
+                      .times = 1,
+                      .status = 401,
+                      .envelope = Envelope{.code = 401, .message = "登录会话已结束", .errorCode = "AUTH_SESSION_INVALID"}});
+    EXPECT_THROW(await(container().read(apiClientProvider)->get(QStringLiteral("/auth/sessions"))), std::exception);
+    ASSERT_FALSE(auth()->state().isLoggedIn);
+
+    showRouter(QStringLiteral("/login"));
+    auto* notice = find<QLabel>("login-session-ended");
+    ASSERT_TRUE(spinUntil([&] { return notice->isVisible(); }));
+    EXPECT_TRUE(notice->text().startsWith(QStringLiteral("登录已失效，请重新登录。"))) << notice->text().toStdString();
+    EXPECT_TRUE(notice->text().contains(QStringLiteral("AUTH_SESSION_INVALID")));
+
+    find<QCheckBox>("auth-agreement-checkbox")->setChecked(true);
+    type("login-phone-field", kPhone);
+    type("login-password-field", kPassword);
+    QTest::mouseClick(find<QPushButton>("login-button"), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return router_->path() == QLatin1String("/verdane"); }));
+    EXPECT_FALSE(sessions()->sessionEndReason());
+}
+
+TEST_F(AuthPagesTest, TheAgreementBoxTogglesAnywhereOnItsTarget) {
+    showRouter(QStringLiteral("/login"));
+    auto* box = find<QCheckBox>("auth-agreement-checkbox");
+    ASSERT_GE(box->width(), 44);
+    for (const QPoint at : {QPoint(6, box->height() / 2), box->rect().center(), QPoint(box->width() - 3, 3)}) {
+        const bool before = box->isChecked();
+        QTest::mouseClick(box, Qt::LeftButton, {}, at);
+        EXPECT_NE(box->isChecked(), before) << at.x() << "," << at.y();
+    }
+}
+
+TEST_F(AuthPagesTest, ASignOutTheUserAskedForNeedsNoExplanation) {
+    signIn();
+    await(auth()->logout());
+    showRouter(QStringLiteral("/login"));
+    EXPECT_FALSE(find<QLabel>("login-session-ended")->isVisible());
 }
 
 TEST_F(AuthPagesTest, CodeFieldCountsDownOnlyAfterASentCode) {

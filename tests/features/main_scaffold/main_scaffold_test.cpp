@@ -48,10 +48,11 @@ struct MainScaffoldTest : test::SignedInAppTest {
     }
     void start(QSize size, AppThemePreset preset = AppThemePreset::classicLight,
                std::optional<QSet<QString>> visible = std::nullopt) {
-        openApp({.signIn = QStringLiteral("u1"), .startValues = [preset](AppStartValues& values) {
-                     values.preset = preset;
-                 }});
-        container().read(featureMenuVisibilityProvider)->setState(visible);
+        // The menu's entries are the test's, not the stored preferences'.
+        openApp({.signIn = QStringLiteral("u1"),
+                 .startValues = [preset](AppStartValues& values) { values.preset = preset; },
+                 .overrides = {test::unwired(scaffoldFeatureMenuProvider)}});
+        container().read(scaffoldFeatureMenuProvider)->setState(visible);
         root = std::make_unique<MyApp>(container(), LegalDocumentOpeners{});
         root->resize(size);
         root->show();
@@ -149,8 +150,7 @@ TEST_F(MainScaffoldTest, DrawerEntriesPushOverTheSectionAndBackReturnsToIt) {
     ASSERT_NE(menu, nullptr);
     QTest::mouseClick(menu, Qt::LeftButton);
     ASSERT_TRUE(scaffold()->drawerOpen());
-    EXPECT_EQ(scaffold()->findChild<QLabel*>(QStringLiteral("drawer-profile-name"))->text(),
-              QStringLiteral("Username"));
+    EXPECT_EQ(scaffold()->findChild<QLabel*>(QStringLiteral("drawer-profile-name"))->text(), QStringLiteral("Ann"));
     EXPECT_TRUE(scaffold()
                     ->findChild<QLabel*>(QStringLiteral("drawer-version-footer"))
                     ->text()
@@ -234,7 +234,7 @@ TEST_F(MainScaffoldTest, HiddenEntriesMoveBehindTheOverflowEntry) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return router().path() == QStringLiteral("/settings"); }, 2000));
     EXPECT_EQ(router().stack().size(), 1u);  // replaced About: secondary pages do not pile up
 
-    container().read(featureMenuVisibilityProvider)->setState(std::nullopt);  // every entry shown
+    container().read(scaffoldFeatureMenuProvider)->setState(std::nullopt);  // every entry shown
     settle();
     EXPECT_EQ(scaffold()->findChild<QWidget*>(QStringLiteral("expanded-feature-menu-overflow")), nullptr);
 }

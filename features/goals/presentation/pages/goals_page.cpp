@@ -340,7 +340,10 @@ QWidget* GoalsPage::buildEmptyOrError(const GoalListItem& item) {
     title->setAlignment(Qt::AlignCenter);
     title->setWordWrap(true);
     setAppTextStyle(title, AppTextStyle::titleMedium, {.weight = 600});
-    column->addWidget(title, 0, Qt::AlignHCenter);
+    // Wrapped texts take the column's width (they centre their lines
+    // themselves); aligned in the layout they keep a guessed width and the
+    // height of one line.
+    column->addWidget(title);
     const QColor muted = appThemeSecondaryTextColor(this);
     if (item.kind == GoalListItem::Kind::error) {
         block->setObjectName(QStringLiteral("goals-error"));
@@ -365,7 +368,7 @@ QWidget* GoalsPage::buildEmptyOrError(const GoalListItem& item) {
             hint->setAlignment(Qt::AlignCenter);
             hint->setWordWrap(true);
             setAppLabelColor(hint, muted);
-            column->addWidget(hint, 0, Qt::AlignHCenter);
+            column->addWidget(hint);
         }
     }
     column->addStretch(1);

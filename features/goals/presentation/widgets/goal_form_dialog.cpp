@@ -27,7 +27,6 @@
 #include "features/goals/presentation/widgets/predefined_seed_selector_dialog.h"
 
 #include <QApplication>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -307,6 +306,7 @@ GoalFormDialog::GoalFormDialog(ProviderContainer& container, GoalFormKind kind, 
     connect(name_, &GoalFormTextField::changed, this, [this] { sync(); });
     connect(description_, &GoalFormTextField::changed, this, [this] { sync(); });
     connect(cancel_, &QPushButton::clicked, this, [this] { dismissDialog(); });
+    new AppDialogCloseGuard(this, [this] { return dismissing_ || !hasUnsavedChanges(); });
     widenGoalDialogContent(parts->scroll, parts->scroll->minimumWidth());
     sync();
 }
@@ -512,36 +512,6 @@ void GoalFormDialog::dismissDialog() {
     }
     dismissing_ = true;
     dismissAppDialog(this);
-}
-
-void GoalFormDialog::showEvent(QShowEvent* event) {
-    AppAdaptiveAlertDialog::showEvent(event);
-    if (AppDialogRoute* route = AppDialogRoute::of(this); route && guardedRoute_ != route) {
-        route->installEventFilter(this);
-        guardedRoute_ = route;
-    }
-}
-
-bool GoalFormDialog::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == guardedRoute_ && !dismissing_) {
-        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-            // Escape closes only a form that still equals its start.
-            if (hasUnsavedChanges()) {
-                return true;
-            }
-            dismissDialog();
-            return true;
-        }
-        if (event->type() == QEvent::MouseButtonPress && hasUnsavedChanges()) {
-            auto* route = static_cast<QWidget*>(watched);
-            const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
-            const QWidget* box = panel() ? panel() : static_cast<QWidget*>(this);
-            if (!QRect(box->mapTo(route, QPoint(0, 0)), box->size()).contains(at)) {
-                return true;  // a tap on the barrier of a changed form is ignored
-            }
-        }
-    }
-    return AppAdaptiveAlertDialog::eventFilter(watched, event);
 }
 
 }  // namespace verdane

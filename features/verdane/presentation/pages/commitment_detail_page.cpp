@@ -200,6 +200,13 @@ void CommitmentDetailPage::rebuild() {
         type->setObjectName(QStringLiteral("commitment-detail-type"));
         column->addWidget(type);
     }
+    if (record.practiceEntryId && !record.practiceEntryId->isEmpty() &&
+        *container_.read(verdanePracticeEntryPageProvider)) {
+        auto* practice = detailTextButton(appFeatureText(look(), QStringLiteral("查看所属练习")),
+                                          "commitment-detail-practice-entry");
+        connect(practice, &QPushButton::clicked, this, [this] { openPracticeEntry().then([] {}); });
+        column->addWidget(practice, 0, Qt::AlignLeft);
+    }
     if (shown.notice) {
         auto* notice = new QLabel(detailNoticeText(look(), *shown.notice));
         notice->setObjectName(QStringLiteral("commitment-detail-notice"));
@@ -282,6 +289,16 @@ QCoro::Task<> CommitmentDetailPage::openOfflineQueue() {
     ProviderContainer* container = &container_;
     auto showing = showAppAnchoredDialog(this, [builder, container] { return builder(*container); });
     co_await std::move(showing);
+}
+
+QCoro::Task<> CommitmentDetailPage::openPracticeEntry() {
+    const VerdanePracticeEntryOpener opener = *container_.read(verdanePracticeEntryPageProvider);
+    const std::optional<QString> entryId = controller_->state().record.practiceEntryId;
+    if (!opener || !entryId) {
+        co_return;
+    }
+    auto opening = opener(this, container_, *entryId);
+    co_await std::move(opening);
 }
 
 }  // namespace verdane

@@ -13,6 +13,7 @@
 #include "features/goals/application/custom_seed_controller.h"
 #include "features/goals/application/goal_providers.h"
 #include "features/plugins/application/plugin_providers.h"
+#include "features/preferences/application/personalization_providers.h"
 #include "features/verdane/application/verdane_providers.h"
 #include "features/verdane/domain/services/ai_analysis_service.h"
 #include "features/verdane/presentation/widgets/action_colors.h"
@@ -331,6 +332,16 @@ ActionCard::ActionCard(ProviderContainer& container, domain::ActionEntity action
     trailing_ = options_.trailing;
     hasUnreadAnalysis_ = options_.prefetchedHasUnreadAnalysis;
     expanded_ = expandedLandscape();
+    imagePreviewEnabled_ = container_.read(verdaneHomeImagePreviewPreferenceProvider)->showsImagePreview();
+    imagePreviewOption_ = std::make_unique<ProviderSubscription>(
+        container_.listen(verdaneHomeImagePreviewPreferenceProvider, [self = QPointer<ActionCard>(this)] {
+            // After the change has settled: the option's entry may be rebuilding.
+            QTimer::singleShot(0, self, [self] {
+                if (self) {
+                    self->followImagePreviewOption();
+                }
+            });
+        }));
     takePrefetched();
     // The unread dot follows the switches; custom seed chips appear once the seeds load.
     container_.read(customSeedControllerProvider)->listen(this, [this](const CustomSeedState&) { rebuild(); });
@@ -345,6 +356,10 @@ ActionCard::ActionCard(ProviderContainer& container, domain::ActionEntity action
 }
 
 ActionCard::~ActionCard() { ++imageLoadGeneration_; }
+
+void ActionCard::followImagePreviewOption() {
+    setImagePreviewEnabled(container_.read(verdaneHomeImagePreviewPreferenceProvider)->showsImagePreview());
+}
 
 void ActionCard::takePrefetched() {
     if (!imagePreviewEnabled_) {

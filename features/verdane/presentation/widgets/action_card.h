@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -23,6 +24,7 @@ class QVBoxLayout;
 namespace verdane {
 
 class ProviderContainer;
+class ProviderSubscription;
 class ActionCardImageFrame;
 
 struct ActionCardOptions {
@@ -43,7 +45,8 @@ public:
     const domain::ActionEntity& action() const { return action_; }
     // New inputs at the same place: the same action keeps what it loaded.
     void setInputs(domain::ActionEntity action, Options options);
-    // The home image preview setting (on unless the user switched it off).
+    // The home image preview setting (on unless the user switched it off);
+    // the card follows the user's stored option.
     void setImagePreviewEnabled(bool enabled);
 
     const QStringList& cachedImageFiles() const { return cachedImageFiles_; }
@@ -76,6 +79,7 @@ private:
     void syncCarousel();
     void rebuild();
     void rebuildPreview();
+    void followImagePreviewOption();
     bool analysisPluginEnabled() const;
     bool expandedLandscape() const;
 
@@ -97,6 +101,7 @@ private:
     QWidget* preview_ = nullptr;
     QWidget* dot_ = nullptr;
     QPointer<QWidget> trailing_;
+    std::unique_ptr<ProviderSubscription> imagePreviewOption_;
 };
 
 }  // namespace verdane

@@ -162,7 +162,8 @@ TEST_F(OfflineQueuePageTest, EachCardTellsWhereItsRecordStandsAndWhatMayBeDone) 
         {"c-rolled-back", "Write a letter", "等待处理，可编辑后重新同步", {"edit", "delete", "copy", "retry"}},
         {"c-refused", "Plant a tree", "请求已发送，等待确认；暂不能编辑或删除", {"edit", "discard", "copy", "retry"}},
         {"a-1", "Helped a neighbour", "待同步，可以编辑和删除", {"edit", "delete", "copy", "retry"}},
-        {"p-1", "练习记录", "待同步，可以编辑和删除", {"delete", "copy", "retry"}},
+        // The practice feature gives the queue its composer for queued entries.
+        {"p-1", "练习记录", "待同步，可以编辑和删除", {"edit", "delete", "copy", "retry"}},
     };
     ASSERT_EQ(cards().size(), qsizetype(rows.size()));
     for (const Row& row : rows) {
@@ -367,6 +368,36 @@ TEST_F(OfflineQueuePageTest, AnEmptyQueueSaysAllIsSyncedAndTheBannerHides) {
     await(queue().deleteDraft("g-1"));
     await(queue().deleteDraft("g-old"));
     ASSERT_TRUE(spinUntil([&] { return !banner->isVisible(); }));
+}
+
+TEST_F(OfflineQueuePageTest, APageOfAnAccountThatWasSignedOutNeverSaysItsQueueIsSynced) {
+    queueOfflineGoal(queue(), "g-1", now - kHour);
+    open();
+    ASSERT_EQ(cards().size(), 1);
+    signOut();
+    const auto signedOutShown = [this] {
+        const auto label = page->findChild<QLabel*>("offline-queue-signed-out");
+        return label && label->isVisible();
+    };
+    ASSERT_TRUE(spinUntil(signedOutShown));
+    EXPECT_FALSE(emptyShown());
+    // Another account signing in does not make it that account's page.
+    signIn("u2");
+    spinUntil([] { return false; }, 50);
+    EXPECT_TRUE(signedOutShown());
+    EXPECT_FALSE(emptyShown());
+}
+
+TEST_F(OfflineQueuePageTest, ThePageOverTheWindowClosesWhenItsAccountIsSignedOut) {
+    queueOfflineGoal(queue(), "g-1", now - kHour);
+    window.show();
+    openOfflineQueuePage(&window, container());
+    ASSERT_NE(window.findChild<OfflineQueuePageHost*>(), nullptr);
+    signOut();
+    EXPECT_TRUE(spinUntil([&] { return window.findChild<OfflineQueuePageHost*>() == nullptr; }));
+    // The record stays queued for its account.
+    signIn("u1");
+    EXPECT_EQ(expectedCards(), 1);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // checks the card's behaviour around its preview and dot.
 #include "core/theme/app_theme.h"
 #include "core/theme/app_theme_surface.h"
+#include "features/agent_plugins/domain/agent_plugin.h"
 #include "features/plugins/application/plugin_providers.h"
 #include "features/verdane/presentation/widgets/action_card.h"
 #include "features/verdane/presentation/widgets/action_detail_dialog.h"
@@ -23,17 +24,11 @@
 namespace verdane::test {
 namespace {
 
-class ActionGalleryPlugin : public AppPlugin {
-public:
-    QString id() const override { return plugin_ids::singleActionAnalysis; }
-    QString name() const override { return QStringLiteral("analysis"); }
-};
-
 class ActionViewsGalleryTest : public ActionViewsTest {
 protected:
     void SetUp() override {
         extraOverrides_.push_back(enabledPluginsProvider.overrideWithValue(
-            std::make_shared<AppPluginList>(AppPluginList{std::make_shared<ActionGalleryPlugin>()})));
+            std::make_shared<AppPluginList>(AppPluginList{std::make_shared<SingleActionAnalysisPlugin>()})));
         ActionViewsTest::SetUp();
     }
     domain::ActionEntity action(const char* id, domain::ActionType type, const char* title) {

@@ -1,0 +1,130 @@
+#include "features/practice/domain/practice_calendar.h"
+
+#include "core/error/data_format_exception.h"
+#include "core/error/platform_errors.h"
+#include "features/practice/domain/practice_json_fields.h"
+
+namespace verdane {
+
+using namespace practice_json;
+
+namespace {
+
+std::shared_ptr<const Json> keptCalendarObject(Json json) {
+    if (!json.is_object()) {
+        throw TypeError(QStringLiteral("A practice calendar view needs a JSON object"));
+    }
+    return std::make_shared<const Json>(std::move(json));
+}
+
+}  // namespace
+
+CalendarSlot::CalendarSlot(Json json) : json_(keptCalendarObject(std::move(json))) {}
+
+QString CalendarSlot::id() const { return requiredText(*json_, "slotId"); }
+std::optional<QString> CalendarSlot::planId() const { return optionalText(*json_, "planId"); }
+std::optional<QString> CalendarSlot::taskId() const { return optionalText(*json_, "occurrenceId"); }
+std::optional<QString> CalendarSlot::allocationId() const { return optionalText(*json_, "allocationId"); }
+QString CalendarSlot::status() const { return requiredText(*json_, "status"); }
+qint64 CalendarSlot::opensAt() const { return requiredInteger(*json_, "opensAt"); }
+qint64 CalendarSlot::closesAt() const { return requiredInteger(*json_, "closesAt"); }
+std::optional<QString> CalendarSlot::entryId() const { return optionalText(*json_, "completedEntryId"); }
+std::optional<qint64> CalendarSlot::seedId() const { return optionalInteger(*json_, "seedId"); }
+std::optional<QString> CalendarSlot::itemVersionId() const { return optionalText(*json_, "itemVersionId"); }
+
+bool CalendarSlot::completed() const { return entryId().has_value() || status() == QLatin1String("COMPLETED"); }
+
+bool CalendarSlot::assigned() const {
+    const QString current = status();
+    return taskId().has_value() && allocationId().has_value() && current != QLatin1String("SHIFTED") &&
+           current != QLatin1String("CANCELED");
+}
+
+bool CalendarSlot::hasLearning() const {
+    const std::optional<QString> item = itemVersionId();
+    return seedId().has_value() || (item && !item->isEmpty());
+}
+
+PracticeOccurrence CalendarSlot::occurrence() const {
+    Json copy = *json_;
+    const std::optional<QString> allocation = allocationId();
+    copy["calendarAllocationId"] = allocation ? Json(json::toStd(*allocation)) : Json();
+    const QString current = status();
+    const char* shown = "PENDING";
+    if (completed()) {
+        shown = "COMPLETED";
+    } else if (current == QLatin1String("SHIFTED")) {
+        shown = "SHIFTED";
+    } else if (current == QLatin1String("CANCELED")) {
+        shown = "CANCELED";
+    }
+    copy["status"] = shown;
+    return PracticeOccurrence(std::move(copy));
+}
+
+bool CalendarSlot::canRecord(qint64 now) const {
+    return assigned() && !completed() && status() != QLatin1String("CANCELED") && now >= opensAt();
+}
+
+bool CalendarSlot::missed(qint64 now) const {
+    if (completed()) {
+        return false;
+    }
+    const QString current = status();
+    return current == QLatin1String("MISSED") || current == QLatin1String("SHIFTED") || now >= closesAt();
+}
+
+PracticeCalendar::PracticeCalendar(Json json) : json_(keptCalendarObject(std::move(json))) {}
+
+bool PracticeCalendar::enabled() const {
+    const auto found = json_->find("enabled");
+    return found != json_->end() && found->is_boolean() && found->get<bool>();
+}
+
+bool PracticeCalendar::available() const {
+    const auto found = json_->find("available");
+    return !(found != json_->end() && found->is_boolean() && !found->get<bool>());
+}
+
+qint64 PracticeCalendar::version() const { return optionalInteger(*json_, "version").value_or(0); }
+
+std::optional<Json> PracticeCalendar::definition() const {
+    const Json* value = present(*json_, "definition");
+    if (value == nullptr) {
+        return std::nullopt;
+    }
+    if (!value->is_object()) {
+        throw DataFormatException(QStringLiteral("缺少对象数据"), DataOperation::apiObject);
+    }
+    return *value;
+}
+
+std::vector<CalendarSlot> PracticeCalendar::slots() const {
+    std::vector<CalendarSlot> slots;
+    for (Json& element : objectsUnder(*json_, "schedule")) {
+        slots.emplace_back(std::move(element));
+    }
+    return slots;
+}
+
+std::vector<PracticePlan> PracticeCalendar::plans() const {
+    std::vector<PracticePlan> plans;
+    for (Json& element : objectsUnder(*json_, "plans")) {
+        plans.emplace_back(std::move(element));
+    }
+    return plans;
+}
+
+std::vector<PracticePlan> PracticeCalendar::activePlans() const {
+    std::vector<PracticePlan> active;
+    for (PracticePlan& plan : plans()) {
+        if (plan.active()) {
+            active.push_back(std::move(plan));
+        }
+    }
+    return active;
+}
+
+QStringList PracticeCalendar::legacyActivePlanIds() const { return textsUnder(*json_, "legacyActivePlanIds"); }
+
+}  // namespace verdane

@@ -1,0 +1,69 @@
+#pragma once
+// Read-only views over the service's practice calendar object and its slots.
+// Like the plans they keep the object as it came and read keys on demand.
+#include "core/json/json.h"
+#include "features/practice/domain/practice_plan.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace verdane {
+
+class CalendarSlot {
+public:
+    explicit CalendarSlot(Json json);
+
+    const Json& json() const { return *json_; }
+
+    // slotId.
+    QString id() const;
+    std::optional<QString> planId() const;
+    // occurrenceId.
+    std::optional<QString> taskId() const;
+    std::optional<QString> allocationId() const;
+    // "OPEN", "COMPLETED", "MISSED", "SHIFTED" or "CANCELED".
+    QString status() const;
+    qint64 opensAt() const;
+    qint64 closesAt() const;
+    // completedEntryId.
+    std::optional<QString> entryId() const;
+    std::optional<qint64> seedId() const;
+    std::optional<QString> itemVersionId() const;
+
+    bool completed() const;
+    bool assigned() const;
+    bool hasLearning() const;
+    // The slot as an occurrence: calendarAllocationId set and the status as an occurrence's.
+    PracticeOccurrence occurrence() const;
+
+    bool canRecord(qint64 now) const;
+    bool missed(qint64 now) const;
+
+private:
+    std::shared_ptr<const Json> json_;
+};
+
+class PracticeCalendar {
+public:
+    explicit PracticeCalendar(Json json);
+
+    const Json& json() const { return *json_; }
+
+    bool enabled() const;
+    bool available() const;
+    qint64 version() const;
+    std::optional<Json> definition() const;
+    std::vector<CalendarSlot> slots() const;
+    std::vector<PracticePlan> plans() const;
+    std::vector<PracticePlan> activePlans() const;
+    QStringList legacyActivePlanIds() const;
+
+private:
+    std::shared_ptr<const Json> json_;
+};
+
+}  // namespace verdane

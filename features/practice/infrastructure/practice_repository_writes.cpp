@@ -1,0 +1,368 @@
+// The practice writes: durable requests journalled in
+// "practice_pending_requests" before they leave, the calendar write chain
+// with its recovery, and the plan writes.
+#include "features/practice/infrastructure/practice_repository_impl.h"
+
+#include "core/database/account_document_store.h"
+#include "core/error/data_format_exception.h"
+#include "core/network/api/api_path_segment.h"
+#include "features/practice/domain/practice_json_fields.h"
+#include "features/practice/domain/practice_request_paths.h"
+#include "features/practice/domain/practice_schedule_rules.h"
+#include "features/practice/infrastructure/practice_cache_steps.h"
+#include "features/practice/infrastructure/practice_collections.h"
+#include "features/practice/infrastructure/practice_request_record.h"
+
+#include <QSet>
+
+namespace verdane {
+
+namespace {
+
+namespace collection = practice_collection;
+
+const QString reusedRequestMessage =
+    QStringLiteral("这个请求的结果尚未确认，请先恢复原请求，不要修改后重用请求号");
+
+bool isDefinitiveCalendarFailure(const UserApiException& failure) {
+    return failure.statusCode() && isDefinitiveCalendarRefusal(*failure.statusCode());
+}
+
+// Puts the record unless another one is journalled under its id; an identical record goes on as a repetition.
+QCoro::Task<> journalRecord(std::shared_ptr<AccountDocumentStore> documents, Json record) {
+    const QString requestId = practice_json::requiredText(record, "requestId");
+    auto journalling = documents->transaction([record, requestId](AccountDocumentTransaction& tx) {
+        const std::optional<Json> stored = tx.get(collection::pendingRequests, requestId);
+        if (stored && json::dump(*stored) != json::dump(record)) {
+            throw UserApiException(reusedRequestMessage);
+        }
+        tx.put(collection::pendingRequests, requestId, record);
+    });
+    co_await std::move(journalling);
+}
+
+}  // namespace
+
+QCoro::Task<Json> PracticeRepositoryImpl::durableRequest(QString method, QString path, QString requestId,
+                                                         std::optional<Json> body, std::optional<qint64> version) {
+    const auto self = shared_from_this();
+    const Json record = practicePendingRecord(method, path, requestId, body, version);
+    auto journalling = journalRecord(documents_, record);
+    co_await std::move(journalling);
+    self->crashPoint("afterJournal");
+    auto sending = sendPracticeRecord(self->api_, record);
+    Json data = co_await std::move(sending);
+    self->crashPoint("afterAnswer");
+    auto acknowledging = self->acknowledgeRequest(path, requestId, data);
+    co_await std::move(acknowledging);
+    co_return data;
+}
+
+void PracticeRepositoryImpl::crashPoint(const char* point) const {
+    if (options_.crashHook) {
+        options_.crashHook(point);
+    }
+}
+
+QCoro::Task<> PracticeRepositoryImpl::resumeRequest(Json record) {
+    const auto self = shared_from_this();
+    auto sending = sendPracticeRecord(api_, record);
+    Json data = co_await std::move(sending);
+    auto acknowledging = self->acknowledgeRequest(practice_json::textForm(record, "path").value_or(QString()),
+                                                  practice_json::requiredText(record, "requestId"), std::move(data));
+    co_await std::move(acknowledging);
+}
+
+QCoro::Task<> PracticeRepositoryImpl::acknowledgeRequest(QString path, QString requestId, Json data) {
+    const bool storesAnswer = path == practiceCalendarPath || isCalendarPlanCancelPath(path) ||
+                              path == practiceCalendarPlansPath || isPlanAnswerPath(path);
+    if (storesAnswer) {
+        data = objectJson(data);
+    }
+    // The answer and the end of the record land together: a record never goes without its answer stored.
+    auto applying = documents_->transaction([path, requestId, data](AccountDocumentTransaction& tx) {
+        if (path == practiceCalendarPath) {
+            tx.put(collection::calendar, collection::currentCalendar, data);
+            const std::optional<Json> draft = tx.get(collection::calendarEdit, collection::calendarDraft);
+            if (draft && practice_json::textForm(*draft, "requestId") == requestId) {
+                tx.remove(collection::calendarEdit, collection::calendarDraft);
+            }
+        } else if (isCalendarPlanCancelPath(path)) {
+            tx.put(collection::calendar, collection::currentCalendar, data);
+            std::map<QString, Json> plans;
+            for (const Json& plan : practice_json::objectsUnder(data, "plans")) {
+                plans.insert_or_assign(practice_json::requiredText(plan, "planId"), plan);
+            }
+            tx.replace(collection::calendarPlans, plans);
+        } else if (path == practiceCalendarPlansPath) {
+            tx.put(collection::calendarPlans, practice_json::requiredText(data, "planId"), data);
+        } else if (isPlanAnswerPath(path)) {
+            practice_cache::savePlan(tx, data);
+        }
+        tx.remove(collection::pendingRequests, requestId);
+    });
+    co_await std::move(applying);
+}
+
+QCoro::Task<> PracticeRepositoryImpl::recoverCalendarWrites() {
+    const auto self = shared_from_this();
+    OperationChain::Turn turn = calendarWrites_.join();
+    auto ready = turn.ready();
+    co_await ready;
+    auto recovering = self->recoverCalendarWritesUnlocked(std::nullopt);
+    co_await std::move(recovering);
+}
+
+QCoro::Task<> PracticeRepositoryImpl::recoverCalendarWritesUnlocked(std::optional<QString> exceptRequest) {
+    const auto self = shared_from_this();
+    // The journal lists its records in the order they were first written: the oldest write is resent first.
+    auto listing = documents_->list(collection::pendingRequests);
+    const std::vector<Json> records = co_await std::move(listing);
+    for (const Json& record : records) {
+        if (!isCalendarWritePath(practice_json::textForm(record, "path").value_or(QString()))) {
+            continue;
+        }
+        const QString requestId = practice_json::requiredText(record, "requestId");
+        if (requestId == exceptRequest) {
+            continue;
+        }
+        bool refused = false;
+        try {
+            auto resuming = self->resumeRequest(record);
+            co_await std::move(resuming);
+        } catch (const UserApiException& failure) {
+            if (!isDefinitiveCalendarFailure(failure)) {
+                throw;
+            }
+            refused = true;
+        }
+        if (refused) {
+            auto dropping = self->documents_->remove(collection::pendingRequests, requestId);
+            co_await std::move(dropping);
+        }
+    }
+}
+
+QCoro::Task<Json> PracticeRepositoryImpl::calendarWrite(QString method, QString path, QString requestId, Json body,
+                                                        std::optional<qint64> version) {
+    const auto self = shared_from_this();
+    OperationChain::Turn turn = calendarWrites_.join();
+    auto ready = turn.ready();
+    co_await ready;
+    auto writing = self->calendarWriteUnlocked(std::move(method), std::move(path), std::move(requestId),
+                                               std::move(body), version);
+    co_return co_await std::move(writing);
+}
+
+QCoro::Task<Json> PracticeRepositoryImpl::calendarWriteUnlocked(QString method, QString path, QString requestId,
+                                                                Json body, std::optional<qint64> version) {
+    const auto self = shared_from_this();
+    // Journalled before the older writes are recovered, so a failed recovery never loses this one.
+    const Json record = practicePendingRecord(method, path, requestId, body, version);
+    auto journalling = journalRecord(documents_, record);
+    co_await std::move(journalling);
+    self->crashPoint("afterJournal");
+    auto recovering = self->recoverCalendarWritesUnlocked(requestId);
+    co_await std::move(recovering);
+    bool refused = false;
+    std::exception_ptr failure;
+    try {
+        auto sending = sendPracticeRecord(self->api_, record);
+        Json data = co_await std::move(sending);
+        self->crashPoint("afterAnswer");
+        auto acknowledging = self->acknowledgeRequest(path, requestId, data);
+        co_await std::move(acknowledging);
+        co_return data;
+    } catch (const UserApiException& refusal) {
+        refused = isDefinitiveCalendarFailure(refusal);
+        failure = std::current_exception();
+    }
+    if (refused) {
+        auto dropping = self->documents_->remove(collection::pendingRequests, requestId);
+        co_await std::move(dropping);
+    }
+    std::rethrow_exception(failure);
+}
+
+QCoro::Task<> PracticeRepositoryImpl::saveCalendar(qint64 version, Json definition, QString requestId) {
+    const auto self = shared_from_this();
+    // The save takes its turn on the chain when it is called, so calendar writes run in the order they were asked for.
+    OperationChain::Turn turn = calendarWrites_.join();
+    auto ready = turn.ready();
+    co_await ready;
+    auto drafting = self->documents_->put(
+        collection::calendarEdit, collection::calendarDraft,
+        Json{{"definition", definition}, {"version", version}, {"requestId", json::toStd(requestId)}});
+    co_await std::move(drafting);
+    auto writing = self->calendarWriteUnlocked(QStringLiteral("PUT"), practiceCalendarPath, requestId,
+                                               Json{{"requestId", json::toStd(requestId)}, {"definition", definition}},
+                                               version);
+    const Json answer = co_await std::move(writing);
+    auto storing = self->documents_->put(collection::calendar, collection::currentCalendar, objectJson(answer));
+    co_await std::move(storing);
+}
+
+QCoro::Task<> PracticeRepositoryImpl::addCalendarPlan(QString name, std::optional<QString> configurationVersionId,
+                                                      QString requestId, Json itemOrder) {
+    Json body = Json::object();
+    body["requestId"] = json::toStd(requestId);
+    body["name"] = json::toStd(name);
+    if (configurationVersionId) {
+        body["configurationVersionId"] = json::toStd(*configurationVersionId);
+    }
+    body["itemOrder"] = std::move(itemOrder);
+    auto writing = calendarWrite(QStringLiteral("POST"), practiceCalendarPlansPath, requestId, std::move(body),
+                                 std::nullopt);
+    co_await std::move(writing);
+}
+
+QCoro::Task<> PracticeRepositoryImpl::cancelCalendarPlan(PracticePlan plan, QString requestId) {
+    const auto self = shared_from_this();
+    const QString path = practiceCalendarPlansPath + QLatin1Char('/') + apiPathSegment(plan.id()) +
+                         QStringLiteral("/cancel");
+    auto writing = calendarWrite(QStringLiteral("POST"), path, requestId, Json{{"requestId", json::toStd(requestId)}},
+                                 plan.version());
+    const Json answer = co_await std::move(writing);
+    auto storing = self->documents_->put(collection::calendar, collection::currentCalendar, objectJson(answer));
+    co_await std::move(storing);
+}
+
+// ---- plan writes
+
+QCoro::Task<> PracticeRepositoryImpl::ensureCanStart() {
+    auto reading = executionStatus(true);
+    const PracticeExecutionStatus status = co_await std::move(reading);
+    if (!status.activePlanIds.isEmpty()) {
+        Json activePlanIds = Json::array();
+        for (const QString& id : status.activePlanIds) {
+            activePlanIds.push_back(json::toStd(id));
+        }
+        throw UserApiException(
+            QStringLiteral("请完成或取消执行中的计划后再开始另一项计划"),
+            {.errorCode = QStringLiteral("PRACTICE_ACTIVE_PLAN_EXISTS"),
+             .statusCode = 409,
+             .data = Json{{"activePlanId", status.activePlanId ? Json(json::toStd(*status.activePlanId)) : Json()},
+                          {"activePlanIds", activePlanIds}}});
+    }
+}
+
+QCoro::Task<Json> PracticeRepositoryImpl::sendPlanWrite(QString method, QString path, PracticePlan plan,
+                                                        std::optional<Json> body) {
+    const auto self = shared_from_this();
+    auto sending = api_.request(method, path,
+                                {.body = std::move(body),
+                                 .headers = HttpHeaders{{QStringLiteral("If-Match"), QString::number(plan.version())}}});
+    const Json answer = co_await std::move(sending);
+    const Json data = objectJson(answer);
+    auto saving = self->savePlan(data);
+    co_await std::move(saving);
+    co_return data;
+}
+
+QCoro::Task<PracticePlan> PracticeRepositoryImpl::activate(PracticePlan plan) {
+    const auto self = shared_from_this();
+    auto checking = ensureCanStart();
+    co_await std::move(checking);
+    auto writing = self->sendPlanWrite(QStringLiteral("POST"),
+                                       QStringLiteral("/practice/plans/") + apiPathSegment(plan.id()) +
+                                           QStringLiteral("/activate"),
+                                       plan, std::nullopt);
+    co_return PracticePlan(co_await std::move(writing));
+}
+
+QCoro::Task<PracticePlan> PracticeRepositoryImpl::cancel(PracticePlan plan) {
+    auto writing = sendPlanWrite(QStringLiteral("POST"),
+                                 QStringLiteral("/practice/plans/") + apiPathSegment(plan.id()) + QStringLiteral("/cancel"),
+                                 plan, std::nullopt);
+    co_return PracticePlan(co_await std::move(writing));
+}
+
+QCoro::Task<PracticePlan> PracticeRepositoryImpl::updateContinuation(PracticePlan plan, bool autoContinue) {
+    auto writing = sendPlanWrite(QStringLiteral("PUT"),
+                                 QStringLiteral("/practice/plans/") + apiPathSegment(plan.id()) +
+                                     QStringLiteral("/continuation"),
+                                 plan, Json{{"autoContinue", autoContinue}});
+    co_return PracticePlan(co_await std::move(writing));
+}
+
+QCoro::Task<PracticePlan> PracticeRepositoryImpl::updateTimes(PracticePlan plan, QString name,
+                                                              std::vector<Json> slots) {
+    const QString status = plan.status();
+    if (status != QLatin1String("DRAFT") && status != QLatin1String("ACTIVE")) {
+        throw UserApiException(QStringLiteral("已结束的计划不能继续修改"));
+    }
+    if (status == QLatin1String("ACTIVE")) {
+        QSet<QString> existing;
+        for (const Json& slot : plan.slots()) {
+            existing.insert(practice_json::textForm(slot, "slotId").value_or(QString()));
+        }
+        bool known = slots.size() == plan.slots().size();
+        for (const Json& slot : slots) {
+            const std::optional<QString> slotId = practice_json::textForm(slot, "slotId");
+            known = known && slotId && existing.contains(*slotId);
+        }
+        if (!known) {
+            throw UserApiException(QStringLiteral("开始后的计划只能修改名称和已有时间点"));
+        }
+    }
+    Json body{{"name", json::toStd(name)}};
+    if (!plan.matchesSlots(slots)) {
+        std::vector<qint64> times;
+        for (const Json& slot : slots) {
+            times.push_back(practice_json::requiredInteger(slot, "scheduledAt"));
+        }
+        const QString mode =
+            practice_json::optionalText(plan.json(), "scheduleMode").value_or(QStringLiteral("ONCE"));
+        if (const std::optional<QString> refusal = PracticeScheduleRules::validateTimes(times, mode)) {
+            throw UserApiException(*refusal);
+        }
+        Json sent = Json::array();
+        for (const Json& slot : slots) {
+            if (!plan.isSeedCycle()) {
+                sent.push_back(slot);
+                continue;
+            }
+            Json kept = Json::object();
+            if (const Json* slotId = practice_json::present(slot, "slotId")) {
+                kept["slotId"] = *slotId;
+            }
+            kept["scheduledAt"] = practice_json::requiredInteger(slot, "scheduledAt");
+            sent.push_back(std::move(kept));
+        }
+        body["slots"] = std::move(sent);
+    }
+    auto writing = sendPlanWrite(QStringLiteral("PUT"), QStringLiteral("/practice/plans/") + apiPathSegment(plan.id()),
+                                 plan, std::move(body));
+    co_return PracticePlan(co_await std::move(writing));
+}
+
+// ---- entry writes of the detail page
+
+QCoro::Task<> PracticeRepositoryImpl::voidEntry(QString entryId, qint64 version, QString reason) {
+    auto sending = api_.post(QStringLiteral("/practice/entries/") + apiPathSegment(entryId) + QStringLiteral("/void"),
+                             Json{{"reason", json::toStd(reason)}},
+                             HttpHeaders{{QStringLiteral("If-Match"), QString::number(version)}});
+    co_await std::move(sending);
+}
+
+QCoro::Task<> PracticeRepositoryImpl::restoreEntry(QString entryId, qint64 version) {
+    auto sending =
+        api_.post(QStringLiteral("/practice/entries/") + apiPathSegment(entryId) + QStringLiteral("/restore"),
+                  std::nullopt, HttpHeaders{{QStringLiteral("If-Match"), QString::number(version)}});
+    co_await std::move(sending);
+}
+
+QCoro::Task<> PracticeRepositoryImpl::updateEntry(QString entryId, qint64 version, Json body) {
+    auto sending = api_.put(QStringLiteral("/practice/entries/") + apiPathSegment(entryId), std::move(body),
+                            HttpHeaders{{QStringLiteral("If-Match"), QString::number(version)}});
+    co_await std::move(sending);
+}
+
+QCoro::Task<std::vector<Json>> PracticeRepositoryImpl::entryRevisions(QString entryId) {
+    auto reading = api_.get(QStringLiteral("/practice/entries/") + apiPathSegment(entryId) +
+                            QStringLiteral("/revisions"));
+    const Json data = co_await std::move(reading);
+    co_return objectList(data);
+}
+
+}  // namespace verdane

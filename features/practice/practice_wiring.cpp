@@ -1,0 +1,56 @@
+#include "features/practice/practice_wiring.h"
+
+#include "core/di/container_wiring.h"
+#include "features/foreground_sync/application/sync_refresh_hooks.h"
+#include "features/foreground_sync/domain/sync_domains.h"
+#include "features/offline_records/application/offline_queue_left_hooks.h"
+#include "features/offline_records/presentation/offline_practice_entry_editor.h"
+#include "features/practice/application/practice_providers.h"
+#include "features/practice/domain/practice_type.h"
+#include "features/practice/presentation/pages/practice_entry_detail_page.h"
+#include "features/practice/presentation/widgets/practice_entry_composer.h"
+#include "features/verdane/application/verdane_providers.h"
+#include "features/verdane/application/verdane_refresh.h"
+#include "features/verdane/presentation/pages/verdane_home_hooks.h"
+
+namespace verdane {
+namespace {
+
+QCoro::Task<bool> refreshPracticeForSync(ProviderContainer& container) { return refreshPracticeHome(container, false); }
+
+// A queued practice entry that left the queue completed or changed occurrences on the service.
+void reloadPracticeAfterQueue(ProviderContainer& container) {
+    container.invalidate(practiceRemotePlansProvider);
+    container.invalidate(practiceRemoteCalendarProvider);
+    container.invalidate(practiceRemoteExecutionProvider);
+}
+
+// The composer over a queued entry, its practice type read from the payload.
+QCoro::Task<> editQueuedPracticeEntry(QWidget* context, ProviderContainer& container, OfflineOperation operation) {
+    PracticeComposerOpening opening;
+    const Json payload = operation.payload();
+    opening.type = parsePracticeType(payload.contains("type") && payload["type"].is_string()
+                                         ? json::toQt(payload["type"].get<std::string>())
+                                         : QString());
+    opening.local = std::move(operation);
+    auto composing = showPracticeEntryComposer(context, container, std::move(opening));
+    co_await std::move(composing);
+}
+
+}  // namespace
+
+void practiceWiring(ContainerWiring& wiring) {
+    wiring.addOverride(practiceHomeRefreshProvider.overrideWithValue(std::make_shared<PracticeHomeRefresh>(
+        [](ProviderContainer& container, bool automatic) { return refreshPracticeHome(container, automatic); })));
+    wiring.addOverride(practiceInvalidationProvider.overrideWithValue(std::make_shared<PracticeInvalidation>(
+        [](ProviderContainer& container) { invalidatePracticeRemotes(container); })));
+    wiring.addOverride(offlinePracticeEntryEditorProvider.overrideWithValue(
+        std::make_shared<OfflinePracticeEntryEditor>(editQueuedPracticeEntry)));
+    wiring.addOverride(verdanePracticeEntryPageProvider.overrideWithValue(
+        std::make_shared<VerdanePracticeEntryOpener>(openPracticeEntryDetailPage)));
+    addSyncRefresh(wiring, QStringLiteral("practice"), syncDomain::practice, refreshPracticeForSync);
+    addOfflineQueueLeftReload(wiring, QStringLiteral("practice"), OfflineQueueLeft::practiceEntry,
+                              reloadPracticeAfterQueue);
+}
+
+}  // namespace verdane

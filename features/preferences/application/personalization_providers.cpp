@@ -1,0 +1,28 @@
+#include "features/preferences/application/personalization_providers.h"
+
+#include "features/preferences/application/user_preference_providers.h"
+
+#include <QPointer>
+
+namespace verdane {
+
+const Provider<StateController<bool>> personalizationOptionSavingProvider = makeStateProvider<bool>(
+    QStringLiteral("personalizationOptionSavingProvider"), [](Ref&) { return false; }, Lifetime::autoDispose);
+
+const Provider<PersonalizationOptionsController> verdaneHomeImagePreviewPreferenceProvider{
+    "verdaneHomeImagePreviewPreferenceProvider", [](Ref& ref) {
+        const QPointer<ProviderContainer> container(&ref.container());
+        return std::make_shared<PersonalizationOptionsController>(
+            ref.watch(userPreferenceRepositoryProvider), [container](bool saving) {
+                if (container) {
+                    container->read(personalizationOptionSavingProvider)->setState(saving);
+                }
+            });
+    }};
+
+const Provider<FeatureMenuVisibilityController> featureMenuVisibilityProvider{
+    "featureMenuVisibilityProvider", [](Ref& ref) {
+        return std::make_shared<FeatureMenuVisibilityController>(ref.watch(userPreferenceRepositoryProvider));
+    }};
+
+}  // namespace verdane

@@ -1,0 +1,95 @@
+#include "core/database/account_document_store.h"
+
+#include "core/error/platform_errors.h"
+#include "tests/support/async.h"
+
+#include <QDateTime>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace verdane {
+namespace account_document_transaction_test {
+namespace {
+
+using test::await;
+
+class AccountDocumentTransactionTest : public ::testing::Test {
+protected:
+    QStringList ids(const QString& collection) {
+        QStringList listed;
+        for (const Json& document : await(store.list(collection))) {
+            listed.push_back(QString::fromStdString(document["id"].get<std::string>()));
+        }
+        return listed;
+    }
+    static Json doc(const char* id, int revision = 1) { return Json{{"id", id}, {"revision", revision}}; }
+
+    QTemporaryDir dir;
+    std::shared_ptr<AppDatabase> database =
+        std::make_shared<AppDatabase>(DatabaseConnection::atPath(dir.filePath(QStringLiteral("verdane_app.db"))));
+    AccountDocumentStore store{database, QStringLiteral("u1")};
+};
+
+TEST_F(AccountDocumentTransactionTest, ABatchLandsWholeOrNotAtAll) {
+    await(store.put("plans", "kept", doc("kept")));
+    QSignalSpy changed(&store, &AccountDocumentStore::changed);
+    EXPECT_THROW(await(store.transaction([](AccountDocumentTransaction& documents) {
+                     documents.put("plans", "new", doc("new"));
+                     documents.remove("plans", "kept");
+                     documents.replace("occurrences", {{"o1", doc("o1")}});
+                     throw std::runtime_error("a step failed");
+                 })),
+                 std::runtime_error);
+    EXPECT_EQ(ids("plans"), QStringList{QStringLiteral("kept")});
+    EXPECT_TRUE(ids("occurrences").isEmpty());
+    EXPECT_EQ(changed.count(), 0);
+
+    const int read = await(store.transaction([](AccountDocumentTransaction& documents) {
+        documents.put("plans", "new", doc("new"));
+        documents.replace("occurrences", {{"o1", doc("o1")}, {"o2", doc("o2")}});
+        return int(documents.list("plans").size()) + (documents.get("plans", "kept").has_value() ? 10 : 0);
+    }));
+    EXPECT_EQ(read, 12) << "a batch reads its own writes";
+    EXPECT_EQ(changed.count(), 1) << "one announcement after the commit";
+    EXPECT_EQ(ids("occurrences"), (QStringList{QStringLiteral("o1"), QStringLiteral("o2")}));
+    EXPECT_THROW(await(AccountDocumentStore(database, QString()).transaction([](AccountDocumentTransaction&) {})),
+                 StateError);
+}
+
+TEST_F(AccountDocumentTransactionTest, DocumentsAreListedInTheOrderTheyWereFirstWritten) {
+    await(store.put("journal", "z", doc("z")));
+    await(store.put("journal", "a", doc("a")));
+    await(store.put("journal", "m", doc("m")));
+    await(store.put("journal", "z", doc("z", 2)));
+    EXPECT_EQ(ids("journal"), (QStringList{QStringLiteral("z"), QStringLiteral("a"), QStringLiteral("m")}));
+    EXPECT_EQ(await(store.list("journal")).front()["revision"], 2);
+}
+
+TEST_F(AccountDocumentTransactionTest, AReplaceCanKeepWhatWasWrittenSinceADownloadBegan) {
+    await(store.put("entries", "old", doc("old")));
+    await(store.put("entries", "both", doc("both")));
+    const qint64 began = QDateTime::currentMSecsSinceEpoch() + 1;
+    // Written after the download began: one the download knows (older there), one it does not.
+    await(database->customStatement("UPDATE account_documents SET updated_at_ms = ? WHERE document_id = 'both'",
+                                    {began + 5}, {"account_documents"}));
+    await(store.put("entries", "synced", doc("synced")));
+    await(database->customStatement("UPDATE account_documents SET updated_at_ms = ? WHERE document_id = 'synced'",
+                                    {began + 6}, {"account_documents"}));
+    const std::set<QString> keptOut = await(store.transaction([began](AccountDocumentTransaction& documents) {
+        return documents.replace("entries", {{"both", doc("both", 0)}, {"fresh", doc("fresh")}}, began);
+    }));
+    EXPECT_EQ(keptOut, std::set<QString>{QStringLiteral("both")});
+    EXPECT_EQ(ids("entries"), (QStringList{QStringLiteral("both"), QStringLiteral("synced"), QStringLiteral("fresh")}));
+    EXPECT_EQ((*await(store.get("entries", "both")))["revision"], 1) << "the newer local copy stays";
+    // Without the bound the collection is exactly the given documents.
+    await(store.replace("entries", {{"fresh", doc("fresh")}}));
+    EXPECT_EQ(ids("entries"), QStringList{QStringLiteral("fresh")});
+}
+
+}  // namespace
+}  // namespace account_document_transaction_test
+}  // namespace verdane
