@@ -37,6 +37,7 @@ void goalControllerSucceeded(GoalState& state, QList<Goal> goals, const char* co
     state.successMessageCode = QString::fromLatin1(code);
     state.successMessageParams = {{QStringLiteral("name"), std::move(name)}};
     state.isLoading = false;
+    ++state.writeCount;
 }
 
 // `goals` with the goal of `changed`'s id replaced by it.
@@ -72,10 +73,20 @@ QCoro::Task<> GoalController::loadGoals() {
             goalControllerSetGoals(s, std::move(cached));
             s.isLoading = false;
         });
+        const quint64 writesBefore = self->state().writeCount;
         auto downloading = repository->getAllGoals();
         QList<Goal> downloaded = co_await std::move(downloading);
         if (!self) {
             co_return;
+        }
+        if (self->state().writeCount != writesBefore) {
+            // A write ended while the download ran and the list already holds it:
+            // the cache has both, the downloaded list only what came before it.
+            auto rereading = repository->getCachedGoals();
+            downloaded = co_await std::move(rereading);
+            if (!self) {
+                co_return;
+            }
         }
         self->update([&downloaded](GoalState& s) {
             goalControllerSetGoals(s, std::move(downloaded));

@@ -51,6 +51,8 @@ struct GoalState {
     QString successMessageCode;
     // What the success message inserts ("name").
     QMap<QString, QString> successMessageParams;
+    // Writes that succeeded so far: a download begun before one must not undo it.
+    quint64 writeCount = 0;
 
     QString toString() const;
     bool operator==(const GoalState&) const = default;

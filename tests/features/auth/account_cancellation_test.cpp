@@ -148,7 +148,7 @@ TEST_F(AccountCancellationTest, TheConfirmButtonWorksTenSecondsAfterTheBoxIsTick
     AppDialogRoute* route = shownRoute();
     ASSERT_TRUE(route);
     QTest::mouseClick(route, Qt::LeftButton, {}, QPoint(3, 3));
-    spinUntil([] { return false; }, 50);
+    runPendingEvents();
     EXPECT_TRUE(find("cancel-account-dialog-body"));
     QTest::mouseClick(find<QPushButton>("cancel-account-cancel"), Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return !find("cancel-account-dialog-body"); }));

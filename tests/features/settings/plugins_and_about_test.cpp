@@ -81,13 +81,13 @@ TEST_F(PluginsPageTest, ThePracticeRowSwitchesBothVariants) {
     ASSERT_TRUE(spinUntil([&] { return toggle("practice-plugin-switch") != nullptr; }));
     EXPECT_TRUE(toggle("practice-plugin-switch")->isChecked());
     click(QStringLiteral("practice-plugin-switch"));
-    ASSERT_TRUE(spinUntil([&] { return !practiceMode(); }));
-    EXPECT_FALSE(switches().value(QStringLiteral("custom_practice")));
+    // The mode, both switches and the row settle one after another.
+    ASSERT_TRUE(spinUntil([&] { return !practiceMode() && !toggle("practice-plugin-switch")->isChecked(); }));
+    EXPECT_TRUE(spinUntil([&] { return !switches().value(QStringLiteral("custom_practice")); }));
     EXPECT_FALSE(switches().value(QStringLiteral("six_times_book")));
-    EXPECT_FALSE(toggle("practice-plugin-switch")->isChecked());
     click(QStringLiteral("practice-plugin-switch"));
     ASSERT_TRUE(spinUntil([&] { return practiceMode() == QStringLiteral("STANDARD"); }));
-    EXPECT_TRUE(toggle("practice-plugin-switch")->isChecked());
+    EXPECT_TRUE(spinUntil([&] { return toggle("practice-plugin-switch")->isChecked(); }));
 }
 
 TEST_F(PluginsPageTest, APracticeChangeDuringItsSaveIsRefusedAndAnAgentSwitchWaits) {

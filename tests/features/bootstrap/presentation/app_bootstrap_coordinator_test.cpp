@@ -50,7 +50,7 @@ TEST_F(BootstrapTest, AForcedUpdateStaysInFrontAndStopsTheWebsiteCheck) {
 
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(route, &escape);
-    test::spinUntil([] { return false; }, 50);
+    test::runPendingEvents();
     EXPECT_EQ(test::shownRoute(), route) << "going back closed a forced prompt";
 
     // "Update now" opens the update page whatever the address says; the prompt is back once it closes.
@@ -92,7 +92,7 @@ TEST_F(BootstrapTest, AnAnnouncementWaitsForASignedInUserOnTheHomePageAndDismiss
     EXPECT_EQ(shownDialog(), QString()) << "shown to a signed-out user";
     signIn(QStringLiteral("u1"));
     goTo("/goals");
-    test::spinUntil([] { return false; }, 50);
+    test::runPendingEvents();
     EXPECT_EQ(shownDialog(), QString()) << "shown outside the home page";
     goTo("/verdane");
     ASSERT_TRUE(test::spinUntil([this] { return !shownDialog().isEmpty(); }));

@@ -63,7 +63,7 @@ protected:
     void settle() {
         QCoreApplication::processEvents();
         spinUntil([this] { return !coordinator_->checking() || shownRoute() != nullptr; }, 10000);
-        spinUntil([] { return false; }, 30);
+        runPendingEvents();
     }
     void resumeAfter(qint64 millis) {
         micros_ += millis * 1000;

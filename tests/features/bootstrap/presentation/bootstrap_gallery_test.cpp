@@ -18,7 +18,7 @@ namespace {
 using test::spinUntil;
 
 void shoot(QWidget& window, const QString& name) {
-    spinUntil([] { return false; }, 400);
+    EXPECT_TRUE(test::viewsSettled());
     QImage composed = window.grab().toImage();
     QPainter painter(&composed);
     if (AppDialogRoute* route = test::shownRoute()) {

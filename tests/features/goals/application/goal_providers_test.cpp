@@ -84,6 +84,37 @@ TEST_F(GoalProvidersTest, TheOfflineHookDecidesWhichRepositoryIsHandedOut) {
     EXPECT_EQ(signedIn, *handedOut);
 }
 
+TEST_F(GoalProvidersTest, AGoalQueuedWhileTheFirstDownloadRunsStaysInTheList) {
+    seedGoals({goalJson("g1", "Run")});
+    service().script({.method = "GET",
+                      .path = QStringLiteral("/api/goals/all?page=1&pageSize=20"),
+                      .times = 1,
+                      .envelope = Envelope{.data = Json{{"items", Json::array({goalJson("g1", "Run")})},
+                                                        {"currentPage", 1},
+                                                        {"totalPages", 1},
+                                                        {"totalItems", 1}}},
+                      .delayMs = 300});
+    signIn(QStringLiteral("u1"));
+    const auto controller = container().read(goalControllerProvider);
+    ASSERT_TRUE(spinUntil([&] { return !service().requests("GET", "/api/goals/all").isEmpty(); }));
+    CreateGoalRequest request;
+    request.name = QStringLiteral("Read");
+    request.seedIds = {1};
+    ASSERT_TRUE(await(controller->createGoal(request)));
+    // The download answers after the goal was queued; the list keeps both.
+    const auto ids = [&] {
+        QStringList shown;
+        for (const Goal& goal : controller->state().goals) {
+            shown << goal.name;
+        }
+        shown.sort();
+        return shown;
+    };
+    EXPECT_TRUE(spinUntil([&] { return ids() == QStringList{"Read", "Run"}; })) << ids().join(',').toStdString();
+    runPendingEvents();
+    EXPECT_EQ(ids(), (QStringList{"Read", "Run"}));
+}
+
 TEST_F(GoalProvidersTest, TheGoalsSectionRefreshIsAManualRefresh) {
     seedGoals({goalJson("g1", "Run")});
     signIn(QStringLiteral("u1"));

@@ -35,7 +35,7 @@ TEST_F(GoalTextsFitTest, TheEmptyPagesHintTakesTheLinesItWrapsOnto) {
             return hint && hint->isVisible() && hint->width() > 0 ? hint : nullptr;
         };
         ASSERT_TRUE(spinUntil([&] { return shownHint() != nullptr; }));
-        QTest::qWait(0);
+        runPendingEvents();
         QLabel* hint = shownHint();
         ASSERT_NE(hint, nullptr);
         EXPECT_GE(hint->height(), hint->heightForWidth(hint->width())) << hint->text().toStdString();
@@ -55,7 +55,7 @@ TEST(GoalFormTextFieldFitTest, TheDescriptionGrowsWithItsWrappedLinesUpToItsLimi
     edit->setFocus();
     QTest::keyClicks(edit, QStringLiteral("Read one chapter of a good book every evening before sleeping, and "
                                           "write two lines about it"));
-    QTest::qWait(0);
+    runPendingEvents();
     EXPECT_GT(edit->height(), oneLine);
     // Everything typed is in view: nothing is left to scroll to.
     EXPECT_TRUE(QTest::qWaitFor([&] { return edit->verticalScrollBar()->maximum() == 0; }, 1000))
@@ -64,10 +64,10 @@ TEST(GoalFormTextFieldFitTest, TheDescriptionGrowsWithItsWrappedLinesUpToItsLimi
 
     // Past its three lines the field stops growing and scrolls.
     edit->insertPlainText(QStringLiteral("\nmore\nand more\nstill more"));
-    QTest::qWait(0);
+    runPendingEvents();
     const int most = edit->height();
     edit->insertPlainText(QStringLiteral("\nthe end"));
-    QTest::qWait(0);
+    runPendingEvents();
     EXPECT_EQ(edit->height(), most);
     EXPECT_TRUE(QTest::qWaitFor([&] { return edit->verticalScrollBar()->maximum() > 0; }, 1000));
 }

@@ -383,7 +383,7 @@ TEST_F(OfflineQueuePageTest, APageOfAnAccountThatWasSignedOutNeverSaysItsQueueIs
     EXPECT_FALSE(emptyShown());
     // Another account signing in does not make it that account's page.
     signIn("u2");
-    spinUntil([] { return false; }, 50);
+    runPendingEvents();
     EXPECT_TRUE(signedOutShown());
     EXPECT_FALSE(emptyShown());
 }

@@ -12,6 +12,7 @@
 #include "features/practice/presentation/widgets/practice_composer_texts.h"
 #include "features/practice/presentation/widgets/practice_entry_composer.h"
 #include "tests/features/practice/presentation/practice_views_fixture.h"
+#include "tests/support/widget_fixture.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -43,7 +44,7 @@ protected:
         if (!route) {
             return nullptr;
         }
-        spinUntil([] { return false; }, 30);
+        runPendingEvents();
         return qobject_cast<PracticeEntryComposer*>(route->page());
     }
     static PracticeComposerOpening standardAlone() { return {}; }
@@ -62,7 +63,7 @@ protected:
     void save(PracticeEntryComposer* composer) {
         composer->saveButton()->click();
         spinUntil([composer] { return !composer->controller().state().saving; }, 8000);
-        spinUntil([] { return false; }, 30);
+        runPendingEvents();
     }
     bool waitClosed() { return spinUntil([this] { return closed_; }, 8000); }
     std::vector<OfflineOperation> queued() { return await(queue().list()); }
@@ -144,10 +145,10 @@ TEST_F(PracticeEntryComposerTest, AnUntouchedEntryShowsEveryMissingFieldAndTheSh
 
     click(composer->section(positive)->removeButton());
     click(composer->section(negative)->removeButton());
-    spinUntil([] { return false; }, 20);
+    runPendingEvents();
     EXPECT_FALSE(shared->isVisible()) << "a card is left";
     click(composer->section(commitment)->removeButton());
-    spinUntil([] { return false; }, 20);
+    runPendingEvents();
     EXPECT_TRUE(shared->isVisible());
 }
 
@@ -161,7 +162,7 @@ TEST_F(PracticeEntryComposerTest, TypingOnlyADescriptionAsksForATitleAndTheOther
     EXPECT_TRUE(composer->actionBody(positive)->errorTexts().isEmpty()) << "an untouched card is ignored";
     EXPECT_FALSE(composer->commitmentBody(commitmentId(composer, 0))->errorText()) << "the entry has input";
     type(composer->actionBody(negative)->titleEdit(), QStringLiteral("发脾气"));
-    spinUntil([] { return false; }, 20);
+    runPendingEvents();
     EXPECT_TRUE(composer->saveButton()->ready());
     EXPECT_TRUE(composer->actionBody(negative)->errorTexts().isEmpty());
 }
@@ -302,7 +303,7 @@ TEST_F(PracticeEntryComposerTest, ClearingAKeptDeadlineBringsBackTheDurationsWit
     edit.local = *await(queue().get(*result_));
     PracticeEntryComposer* editing = open(edit);
     click(editing->findChild<QPushButton*>(QStringLiteral("practice-commitment-deadline-reset")));
-    spinUntil([] { return false; }, 20);
+    runPendingEvents();
     const QString id = commitmentId(editing, 0);
     const auto* day = editing->findChild<AppSelectionButton*>(QStringLiteral("practice-commitment-duration-1440"));
     ASSERT_NE(day, nullptr);
@@ -322,7 +323,7 @@ TEST_F(PracticeEntryComposerTest, RemovingAnActionCardMakesItsCommitmentIndepend
     EXPECT_EQ(link->accessibleName(), practicePolarityName(composer, QStringLiteral("NEGATIVE")))
         << "an untitled card is offered under its polarity";
     click(composer->section(negative)->removeButton());
-    spinUntil([] { return false; }, 20);
+    runPendingEvents();
     EXPECT_EQ(composer->findChild<AppSelectionButton*>(linkKey), nullptr);
     const auto* independent =
         composer->findChild<AppSelectionButton*>(QStringLiteral("practice-commitment-independent-") + commitment);
@@ -335,7 +336,7 @@ TEST_F(PracticeEntryComposerTest, TheAddMenuStopsAtOneHundredCards) {
     for (int i = 0; i < 98; ++i) {
         composer->controller().addAction(QStringLiteral("POSITIVE"));
     }
-    spinUntil([] { return false; }, 20);
+    runPendingEvents();
     EXPECT_EQ(composer->controller().state().form.actions.size(), 100u);
     EXPECT_FALSE(composer->findChild<QPushButton*>(QStringLiteral("practice-add-positive"))->isEnabled());
     EXPECT_FALSE(composer->findChild<QPushButton*>(QStringLiteral("practice-add-negative"))->isEnabled());
@@ -383,13 +384,13 @@ TEST_F(PracticeEntryComposerTest, LinkingOffersOnlyRecordsOfNoEntryThatAreNotLin
     EXPECT_EQ(offered, QStringList{QStringLiteral("自由的行为")});
     EXPECT_FALSE(empty);
     ASSERT_EQ(composer->controller().state().form.linkedActions.size(), 1u);
-    spinUntil([] { return false; }, 20);
+    runPendingEvents();
     EXPECT_TRUE(shownTexts(composer).contains(QStringLiteral("自由的行为"))) << "its reference row";
     const auto [again, nothing] = choose(false);
     EXPECT_TRUE(again.isEmpty()) << "a linked record is not offered twice: " << again.join(u',').toStdString();
     EXPECT_TRUE(nothing);
     click(composer->findChild<QToolButton*>(QStringLiteral("practice-reference-remove")));
-    spinUntil([] { return false; }, 20);
+    runPendingEvents();
     EXPECT_TRUE(composer->controller().state().form.linkedActions.empty());
 }
 
@@ -460,7 +461,7 @@ TEST_F(PracticeEntryComposerTest, DismissingAChangedEntryAsksAndKeepEditingStays
     AppDialogRoute* question = waitForRoute(QStringLiteral("practice-discard-keep"));
     ASSERT_NE(question, nullptr);
     click(question->findChild<QPushButton*>(QStringLiteral("practice-discard-keep")));
-    spinUntil([] { return false; }, 300);
+    EXPECT_TRUE(viewsSettled());
     EXPECT_FALSE(closed_);
     EXPECT_FALSE(composer->closing());
     click(composer->cancelButton());

@@ -73,7 +73,7 @@ protected:
             const PracticeEntryDetailState& s = page->controller().state();
             return s.settled && !s.occurrenceLoading && !s.busy;
         }, 8000));
-        spinUntil([] { return false; }, 40);
+        runPendingEvents();
     }
     static std::vector<PracticeEntryDetailItem::Kind> kinds(PracticeEntryDetailPage* page) {
         std::vector<PracticeEntryDetailItem::Kind> shown;
@@ -221,15 +221,15 @@ TEST_F(PracticeEntryDetailPageTest, ARefusedLaterReadRemovesTheEntryAndTwoQuickR
     service().script({.path = "/api/practice/entries/e-1", .times = 1, .envelope = Envelope{.data = slow}, .delayMs = 600});
     service().script({.path = "/api/practice/entries/e-1", .times = 1, .envelope = Envelope{.data = fast}});
     auto older = page->refresh();
-    spinUntil([] { return false; }, 50);
+    ASSERT_TRUE(spinUntil([&] { return service().requests("GET", "/api/practice/entries/e-1").size() == 1; }));
     await(page->refresh());
     await(std::move(older));
-    spinUntil([] { return false; }, 40);
+    runPendingEvents();
     EXPECT_EQ((*page->controller().state().entry)["note"], "新的回答");
 
     servePractice(Json::object());
     await(page->refresh());
-    spinUntil([] { return false; }, 40);
+    runPendingEvents();
     EXPECT_TRUE(page->model()->entries().empty()) << "a 404 leaves the error alone";
     EXPECT_FALSE(page->errorText().isEmpty());
     EXPECT_TRUE(page->findChild<QLabel*>(QStringLiteral("practice-entry-failure"))->isVisible());

@@ -11,6 +11,7 @@
 #include "features/practice/presentation/widgets/practice_metrics_grid.h"
 #include "tests/features/practice/presentation/practice_views_fixture.h"
 #include "tests/support/gallery.h"
+#include "tests/support/widget_fixture.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -33,7 +34,7 @@ protected:
         window(preset, size);
         QWidget* view = place(build());
         ASSERT_TRUE(spinUntil([&] { return !ready || ready(view); }, 8000)) << name.toStdString();
-        spinUntil([] { return false; }, 250);
+        EXPECT_TRUE(viewsSettled());
         EXPECT_TRUE(window_->grab().toImage().save(galleryFolder() + QStringLiteral("/practice-") + name +
                                                    QStringLiteral(".png")));
     }

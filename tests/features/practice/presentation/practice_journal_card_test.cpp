@@ -40,7 +40,7 @@ protected:
                                              [this] { ++taps_; }, &window_->widget);
         card->resize(460, 160);
         card->show();
-        spinUntil([] { return false; }, 20);
+        runPendingEvents();
         return card;
     }
     static char32_t glyphOf(const PracticeJournalCard* card) {

@@ -18,7 +18,7 @@ protected:
     PracticeLearningPage* open(std::optional<qint64> seed, std::optional<QString> item) {
         auto* page = place(new PracticeLearningPage(container(), seed, std::move(item)));
         EXPECT_TRUE(spinUntil([page] { return !page->controller().state().reading; }, 8000));
-        spinUntil([] { return false; }, 30);
+        runPendingEvents();
         return page;
     }
     void store(const QString& key, Json document) {
@@ -39,10 +39,10 @@ TEST_F(PracticeLearningPageTest, ASeedShowsItsStoredCopyAtOnceThenTheServicesDoc
                       .delayMs = 300});
     auto* page = place(new PracticeLearningPage(container(), 3, std::nullopt));
     ASSERT_TRUE(spinUntil([page] { return page->controller().state().cached.has_value(); }));
-    spinUntil([] { return false; }, 20);
+    runPendingEvents();
     EXPECT_TRUE(shownTexts(page).contains(QStringLiteral("旧标题"))) << "the stored copy while the read runs";
     ASSERT_TRUE(spinUntil([page] { return !page->controller().state().reading; }, 8000));
-    spinUntil([] { return false; }, 30);
+    runPendingEvents();
 
     const QString seedName = PredefinedSeedL10n::getSeedName(AppLocalizations::of(page), 3);
     EXPECT_EQ(page->pageTitle(), QStringLiteral("学习-") + seedName);
@@ -112,7 +112,7 @@ TEST_F(PracticeLearningPageTest, ARefreshFailingOfflineShowsTheStoredCopyAgain) 
     EXPECT_TRUE(shownTexts(page).contains(QStringLiteral("第一版")));
     service().script({.path = "/api/practice/learning-documents/4", .dropAfterBytes = 0});
     await(page->refresh());
-    spinUntil([] { return false; }, 30);
+    runPendingEvents();
     EXPECT_TRUE(shownTexts(page).contains(QStringLiteral("第一版")));
     EXPECT_FALSE(page->findChild<QLabel*>(QStringLiteral("practice-learning-unavailable")));
 }

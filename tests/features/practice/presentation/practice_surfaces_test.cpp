@@ -121,7 +121,7 @@ TEST(PracticeMetricsGridTest, FiveMetricsFillTheirRowsWithEmptyCells) {
         holder->resize(800, 700);
         grid->resize(800, 700);
         holder->show();
-        spinUntil([] { return false; }, 30);
+        runPendingEvents();
         EXPECT_EQ(grid->columns(), c.columns);
         // Every card sits in a row of `columns` cells; the last row is filled with empty ones.
         const auto* lastRow = grid->cards().last()->parentWidget();

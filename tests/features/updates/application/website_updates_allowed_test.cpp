@@ -44,7 +44,7 @@ TEST_F(WebsiteUpdatesAllowedTest, ARunnerThatNeverAnswersCountsAsNoAfterThreeSec
     auto timers = std::make_shared<test::ManualTimers>();
     WebsiteUpdatesAllowed allowance(makeService(), timers);
     auto asking = allowance.value();
-    test::spinUntil([] { return false; }, 50);
+    test::runPendingEvents();
     EXPECT_FALSE(allowance.known());
     timers->advance(std::chrono::milliseconds(2999));
     EXPECT_FALSE(allowance.known());

@@ -58,7 +58,7 @@ TEST_F(AppUpdatePageTest, AWindowsHostIsOfferedInstallWhichDownloadsFirst) {
 TEST_F(AppUpdatePageTest, ABuildThatMayNotUpdateItselfShowsOnlyTheChannelNote) {
     useChannel(QStringLiteral("development"));
     open();
-    spinUntil([] { return false; }, 100);
+    test::runPendingEvents();
     EXPECT_EQ(page_->controller(), nullptr);
     EXPECT_TRUE(shown("app-update-channel-managed"));
     EXPECT_EQ(label("app-update-channel-managed"), update("channelManaged"));

@@ -3,6 +3,7 @@
 // installer and a refused signature, in the light, dark and liquid-glass presets.
 #include "tests/features/updates/presentation/update_page_fixture.h"
 #include "tests/support/gallery.h"
+#include "tests/support/widget_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,7 @@ using test::spinUntil;
 class UpdateGalleryTest : public test::UpdatePageTest {
 protected:
     void shoot(const QString& name) {
-        spinUntil([] { return false; }, 200);
+        EXPECT_TRUE(test::viewsSettled());
         EXPECT_TRUE(window_->widget.grab().save(test::galleryFolder() + QStringLiteral("/updates-") + name +
                                                 QStringLiteral(".png")));
     }
