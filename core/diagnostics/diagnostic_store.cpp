@@ -4,6 +4,7 @@
 #include "core/diagnostics/diagnostic_log_file.h"
 #include "core/platform/api_config.h"
 #include "core/platform/app_folders.h"
+#include "core/platform/local_time.h"
 
 #include <QCoroFuture>
 #include <QDir>
@@ -59,7 +60,7 @@ QString logFileIn(const QString& supportFolder) {
 
 DiagnosticStore::DiagnosticStore(DiagnosticStoreOptions options) : options_(std::move(options)) {
     if (!options_.clock) {
-        options_.clock = [] { return QDateTime::currentDateTime(); };
+        options_.clock = [] { return localTime::now(); };
     }
     if (!options_.supportFolder) {
         options_.supportFolder = [] { return AppFolders::applicationSupport(); };

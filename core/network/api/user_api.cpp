@@ -9,6 +9,7 @@
 #include "core/network/snapshots/cached_get.h"
 #include "core/network/snapshots/read_snapshot.h"
 #include "core/network/api/request_extra.h"
+#include "core/platform/local_time.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -220,7 +221,7 @@ QDateTime fromMillis(qint64 millis) {
     if (millis > kMaxEpochMillis || millis < -kMaxEpochMillis) {
         throw ArgumentError(QStringLiteral("Value %1 out of range").arg(millis));
     }
-    return QDateTime::fromMSecsSinceEpoch(millis);
+    return localTime::fromMSecsSinceEpoch(millis);
 }
 
 [[noreturn]] void unreadable() {

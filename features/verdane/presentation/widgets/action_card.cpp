@@ -36,6 +36,7 @@ namespace verdane {
 namespace {
 
 const QSize kActionCardDecodeSize(126, 126);
+constexpr int kActionCardBand = 16;
 
 struct ActionCardStatus {
     QString text;
@@ -518,24 +519,33 @@ void ActionCard::paintEvent(QPaintEvent*) {
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath shape;
     shape.addRoundedRect(box, 16, 16);
-    QColor fill, border;
+    QColor surface, fill, border;
     if (glass) {
         fill = appThemeLiquidContentCardFill(this, tint);
         border = appThemeLiquidContentCardBorder(this, tint);
     } else {
         const bool dark = AppTheme::of(this)->dark();
-        fill = AppTheme::of(this)->scheme.surface;
-        const QColor wash = actionTint(*tint, dark ? 0.16 : 0.07);
-        painter.fillPath(shape, fill);
-        fill = wash;
+        surface = AppTheme::of(this)->scheme.surface;
+        fill = actionTint(*tint, dark ? 0.16 : 0.07);
         border = actionTint(*tint, dark ? 0.55 : 0.35);
     }
-    painter.fillPath(shape, fill);
-    painter.setPen(QPen(border, 1));
-    painter.drawPath(shape);
-    if (options_.onTap && underMouse()) {
-        painter.fillPath(shape, actionTint(appThemePrimaryTextColor(this), 0.03));
+    const bool hovered = options_.onTap && underMouse();
+    // The raster engine hands a fill of more than about a hundred spans to its
+    // thread pool and waits for it, which costs more than the fill; bands of
+    // 16 rows keep every fill on this thread and give the same pixels.
+    for (int top = 0; top < height(); top += kActionCardBand) {
+        painter.setClipRect(QRect(0, top, width(), kActionCardBand));
+        if (surface.isValid()) {
+            painter.fillPath(shape, surface);
+        }
+        painter.fillPath(shape, fill);
+        painter.setPen(QPen(border, 1));
+        painter.drawPath(shape);
+        if (hovered) {
+            painter.fillPath(shape, actionTint(appThemePrimaryTextColor(this), 0.03));
+        }
     }
+    painter.setClipping(false);
 
     // The parts, each as its own view would paint it. Texts take the theme's
     // label colour, as the style sheet gives every label.
