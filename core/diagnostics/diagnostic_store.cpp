@@ -106,13 +106,22 @@ QCoro::Task<> DiagnosticStore::initialize() {
         }
         logFile_ = std::move(file);
         damagedPreviousLog_ = stored.damaged;
+        // The file is written again only when it no longer says what is kept:
+        // it was damaged or held unreadable or surplus events, events came
+        // during the read, or some have expired since. A start that changes
+        // nothing writes nothing, so the first page does not wait for a write.
+        const qsizetype addedDuringRead = events_.size();
         events_ = loaded + events_;
         prune();
+        const bool rewrite = stored.damaged || addedDuringRead > 0 || loaded.size() != qsizetype(stored.elements.size()) ||
+                             events_.size() != loaded.size();
         persistentLogAvailable_ = true;
-        auto writing = scheduleWrite();
-        co_await std::move(writing);
-        if (!guard) {
-            co_return;
+        if (rewrite) {
+            auto writing = scheduleWrite();
+            co_await std::move(writing);
+            if (!guard) {
+                co_return;
+            }
         }
     }
     finished.finish();
