@@ -1,7 +1,10 @@
 // Renders the action record views to <build>/gallery/action-*.png for a
 // reviewer: the action card of each type with and without images and the
 // unread dot, the add dialog and the detail dialog, light and dark; and
-// checks the card's behaviour around its preview and dot.
+// checks the card's behaviour around its preview, dot, taps and texts.
+#include "core/database/database_provider.h"
+#include "core/storage/storage_providers.h"
+#include "core/storage/storage_service.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/app_theme_surface.h"
 #include "features/agent_plugins/domain/agent_plugin.h"
@@ -15,6 +18,7 @@
 #include "tests/support/widget_fixture.h"
 
 #include <QPlainTextEdit>
+#include <QWheelEvent>
 #include <QScrollArea>
 #include <QTest>
 #include <QVBoxLayout>
@@ -202,6 +206,79 @@ TEST_F(ActionViewsGalleryTest, TheCardTurnsItsImagesOnlyWhileTheyCanChange) {
     EXPECT_FALSE(other->carouselRunning());
     EXPECT_FALSE(other->unreadDotShown());
     await(card->showFullScreenImage(0));  // no image name: nothing opens, the call returns
+}
+
+TEST_F(ActionViewsGalleryTest, TheUnreadDotFollowsTheStoredAnalysisThroughTheController) {
+    const auto database = container_->read(databaseProvider);
+    await(database->insert(database->actionLlmAnalysesMapTable(),
+                           ActionLlmAnalysesMapTableCompanion::insert(QStringLiteral("user_u1::read"), 1)));
+    await(database->insert(database->actionLlmAnalysesMapTable(),
+                           ActionLlmAnalysesMapTableCompanion::insert(QStringLiteral("user_u1::unread"), 2)));
+    await(container_->read(storageServiceProvider)->set(QStringLiteral("ai_analysis_unread_user_u1::unread"), true));
+    // An unread flag without a stored analysis shows no dot.
+    await(container_->read(storageServiceProvider)->set(QStringLiteral("ai_analysis_unread_user_u1::none"), true));
+    for (const auto& [id, shown] : {std::pair{"read", false}, std::pair{"unread", true}, std::pair{"none", false}}) {
+        SCOPED_TRACE(id);
+        ActionCard card(*container_, action(id, domain::ActionType::positive, "Analysed"));
+        bool settled = false;
+        QObject::connect(&card, &ActionCard::unreadSettled, [&] { settled = true; });
+        ASSERT_TRUE(spinUntil([&] { return settled; }));
+        EXPECT_EQ(card.hasUnreadAnalysis(), std::optional<bool>(shown));
+        EXPECT_EQ(card.unreadDotShown(), shown);
+    }
+}
+
+TEST_F(ActionViewsGalleryTest, ATapOpensTheRecordExceptOnAFrameAndWideChipsScroll) {
+    QWidget window;
+    window.setLocale(QLocale(QLocale::English));
+    setAppProviderContainer(&window, container_.get());
+    window.resize(300, 400);
+    auto* layout = new QVBoxLayout(&window);
+    domain::ActionEntity a = action("t1", domain::ActionType::positive, "Carried the boxes upstairs");
+    a.seedIds = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    a.actionRank = 2;
+    a.commitments = {commitment(domain::CommitmentStatus::pending)};
+    a.localImagePaths = {picture("t1.png")};
+    int taps = 0;
+    auto* card = new ActionCard(*container_, a, {.onTap = [&] { ++taps; }, .prefetchedHasUnreadAnalysis = false});
+    layout->addWidget(card);
+    layout->addStretch();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(spinUntil([&] { return card->previewFrames().size() == 1; }));
+
+    // What a screen reader says: the title, then the status, the seeds and the time.
+    EXPECT_EQ(card->accessibleName(), a.title);
+    const QStringList spoken = card->accessibleDescription().split(QLatin1Char('\n'));
+    ASSERT_EQ(spoken.size(), 3);
+    EXPECT_EQ(spoken[0], QStringLiteral("Commitment pending"));
+    EXPECT_EQ(spoken[1], card->seedChipLabels().join(QStringLiteral(", ")));
+    EXPECT_EQ(card->seedChipLabels().size(), 10);
+    EXPECT_FALSE(card->rankLetter().isEmpty());
+
+    QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(20, 14));
+    EXPECT_EQ(taps, 1);
+    const QPoint frame = card->previewFrames().first().center();
+    QTest::mouseClick(card, Qt::LeftButton, {}, frame);
+    EXPECT_EQ(taps, 1);  // the frame opens the image (none here without a name), not the record
+    // A press on a frame that ends elsewhere opens nothing.
+    QTest::mousePress(card, Qt::LeftButton, {}, frame);
+    QTest::mouseRelease(card, Qt::LeftButton, {}, QPoint(20, 14));
+    EXPECT_EQ(taps, 1);
+
+    // Ten chips do not fit 300 pixels: the wheel over them scrolls them and
+    // nothing else; over the title it goes on to the list.
+    const auto wheel = [&](QPoint at) {
+        QWheelEvent event(at, card->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(card, &event);
+        return event.isAccepted();
+    };
+    const QImage before = card->grab().toImage();
+    const int chipsY = card->previewFrames().first().top() + 4;
+    EXPECT_TRUE(wheel(QPoint(40, chipsY)));
+    EXPECT_NE(card->grab().toImage(), before);
+    EXPECT_FALSE(wheel(QPoint(40, 14)));
 }
 
 }  // namespace
