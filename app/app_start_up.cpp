@@ -13,6 +13,7 @@
 #include "core/storage/preferences_store.h"
 #include "core/storage/storage_providers.h"
 #include "core/theme/app_system_ui.h"
+#include "app/app_update_settings.h"
 #include "features/offline_records/application/offline_record_overrides.h"
 #include "features/preferences/application/personalization_providers.h"
 #include "plugins/plugin_overrides.h"
@@ -114,8 +115,10 @@ QCoro::Task<> startApplication(RunningApp& app, StartUpOptions options) {
         overrides.push_back(diagnosticStoreProvider.overrideWithValue(diagnostics));
         // The offline queue extends the records features below it; the
         // preferences feed the scaffold's menu; the plugins of this release;
-        // the practice gives the home page its practice refresh and invalidation.
-        for (auto wiring : {offlineRecordOverrides, preferenceOverrides, pluginOverrides, practiceOverrides}) {
+        // the practice gives the home page its practice refresh and invalidation;
+        // the settings pages open the update page.
+        for (auto wiring : {offlineRecordOverrides, preferenceOverrides, pluginOverrides, practiceOverrides,
+                             updateSettingsOverrides}) {
             for (ProviderOverride& value : wiring()) {
                 overrides.push_back(std::move(value));
             }
