@@ -7,6 +7,8 @@
 #include <QSet>
 #include <QThread>
 
+#include <atomic>
+
 namespace verdane::localTime {
 namespace {
 
@@ -17,6 +19,15 @@ struct LocalZoneState {
     bool read = false;
     bool following = false;
     QSet<QString> followed;
+    // Bumped whenever the zone is read; each thread keeps a copy of the zone
+    // of the generation it saw, so that conversions on many threads at once
+    // do not queue on the mutex.
+    std::atomic<int> generation{0};
+};
+
+struct ThreadZone {
+    int generation = -1;
+    QTimeZone zone;
 };
 
 LocalZoneState& localZoneState() {
@@ -79,25 +90,29 @@ private:
 
 QTimeZone zone() {
     LocalZoneState& state = localZoneState();
+    thread_local ThreadZone seen;
+    if (seen.generation >= 0 && seen.generation == state.generation.load(std::memory_order_acquire)) {
+        return seen.zone;
+    }
     bool follow = false;
-    QTimeZone zone;
     {
         QMutexLocker lock(&state.mutex);
         if (!state.read) {
             state.zone = readLocalZone(state.source);
             state.read = true;
+            state.generation.fetch_add(1, std::memory_order_release);
         }
         const QCoreApplication* application = QCoreApplication::instance();
         if (!state.following && application && QThread::currentThread() == application->thread()) {
             state.following = true;
             follow = true;
         }
-        zone = state.zone;
+        seen = {state.generation.load(std::memory_order_acquire), state.zone};
     }
     if (follow) {
         followZoneChanges();
     }
-    return zone;
+    return seen.zone;
 }
 
 QDateTime toLocal(const QDateTime& instant) { return instant.isValid() ? instant.toTimeZone(zone()) : instant; }
@@ -124,6 +139,7 @@ bool refresh() {
     const bool changed = !state.read || state.zone.id() != next.id();
     state.zone = next;
     state.read = true;
+    state.generation.fetch_add(1, std::memory_order_release);
     return changed;
 }
 

@@ -16,6 +16,7 @@
 #include "features/verdane/application/verdane_controller.h"
 #include "features/verdane/application/verdane_providers.h"
 #include "features/verdane/presentation/widgets/action_card_layout.h"
+#include "features/verdane/presentation/widgets/action_card_surface.h"
 #include "features/verdane/presentation/widgets/action_colors.h"
 #include "features/verdane/presentation/widgets/action_form_painting.h"
 #include "features/verdane/presentation/widgets/action_image_loading.h"
@@ -37,7 +38,6 @@ namespace verdane {
 namespace {
 
 const QSize kActionCardDecodeSize(126, 126);
-constexpr int kActionCardBand = 16;
 
 struct ActionCardStatus {
     QString text;
@@ -384,7 +384,7 @@ void ActionCard::setFrameFile(int slot, const QString& path, QString overlay) {
     Frame& frame = frames_[slot];
     frame.overlay = std::move(overlay);
     if (path == frame.path) {
-        update();
+        changed();
         return;
     }
     frame.path = path;
@@ -407,7 +407,7 @@ QCoro::Task<> ActionCard::decodeFrame(int slot, QString path) {
     Frame& frame = self->frames_[slot];
     frame.current = std::move(image);
     frame.failed = frame.current.isNull();
-    self->update();
+    self->changed();
 }
 
 void ActionCard::startFade(int slot) {
@@ -418,7 +418,7 @@ void ActionCard::startFade(int slot) {
     }
     if (duration.count() <= 0 || frame.previous.isNull()) {
         frame.progress = 1.0;
-        update();
+        changed();
         return;
     }
     if (!frame.fade) {
@@ -432,7 +432,7 @@ void ActionCard::startFade(int slot) {
                     shown.progress = value.toDouble();
                 }
             }
-            update();
+            changed();
         });
     }
     frame.progress = 0.0;
@@ -499,6 +499,11 @@ void ActionCard::rebuild() {
     if (!frames_.isEmpty()) {
         rebuildPreview();
     }
+    changed();
+}
+
+void ActionCard::changed() {
+    insideKey_.clear();
     update();
 }
 
@@ -526,42 +531,67 @@ int ActionCard::frameAt(QPoint point) const {
     return -1;
 }
 
+ActionCardSurface ActionCard::surface() const {
+    ActionCardSurface look;
+    const bool glass = AppThemeVisuals::of(this).family == AppThemeFamily::liquidGlass;
+    const std::optional<QColor> tint = actionSurfaceTint(action_, glass);
+    if (glass) {
+        look.fill = appThemeLiquidContentCardFill(this, tint);
+        look.border = appThemeLiquidContentCardBorder(this, tint);
+    } else {
+        const bool dark = AppTheme::of(this)->dark();
+        look.surface = AppTheme::of(this)->scheme.surface;
+        look.fill = actionTint(*tint, dark ? 0.16 : 0.07);
+        look.border = actionTint(*tint, dark ? 0.55 : 0.35);
+    }
+    if (options_.onTap && underMouse()) {
+        look.hover = actionTint(appThemePrimaryTextColor(this), 0.03);
+    }
+    return look;
+}
+
 void ActionCard::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const bool glass = AppThemeVisuals::of(this).family == AppThemeFamily::liquidGlass;
-    const std::optional<QColor> tint = actionSurfaceTint(action_, glass);
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QPainterPath shape;
-    shape.addRoundedRect(box, 16, 16);
-    QColor surface, fill, border;
-    if (glass) {
-        fill = appThemeLiquidContentCardFill(this, tint);
-        border = appThemeLiquidContentCardBorder(this, tint);
-    } else {
-        const bool dark = AppTheme::of(this)->dark();
-        surface = AppTheme::of(this)->scheme.surface;
-        fill = actionTint(*tint, dark ? 0.16 : 0.07);
-        border = actionTint(*tint, dark ? 0.55 : 0.35);
+    const ActionCardSurface look = surface();
+    const std::optional<QImage::Format> format = rasterImageFormat(painter);
+    const bool fading = std::any_of(frames_.cbegin(), frames_.cend(), [](const Frame& f) { return f.progress < 1.0; });
+    if (!format || fading || !look.opaqueUnderneath() || devicePixelRatioF() != 1.0) {
+        paintActionCardSurface(painter, size(), look);
+        paintParts(painter);
+        return;
     }
-    const bool hovered = options_.onTap && underMouse();
-    // The raster engine hands a fill of more than about a hundred spans to its
-    // thread pool and waits for it, which costs more than the fill; bands of
-    // 16 rows keep every fill on this thread and give the same pixels.
-    for (int top = 0; top < height(); top += kActionCardBand) {
-        painter.setClipRect(QRect(0, top, width(), kActionCardBand));
-        if (surface.isValid()) {
-            painter.fillPath(shape, surface);
-        }
-        painter.fillPath(shape, fill);
-        painter.setPen(QPen(border, 1));
-        painter.drawPath(shape);
-        if (hovered) {
-            painter.fillPath(shape, actionTint(appThemePrimaryTextColor(this), 0.03));
+    // The parts lie where the card's first fill is opaque, so what they show
+    // does not depend on what lies under the card: they are painted once into
+    // an image of the device's format and copied from it, while the surface,
+    // whose rounded rim lets the list show through, is filled in place.
+    const QString key = QString::number(int(*format)) + QLatin1Char('|') + look.key() + QLatin1Char('|') +
+                        QString::number(quintptr(AppTheme::of(this).get()), 16);
+    if (inside_.size() != size() || insideKey_ != key) {
+        inside_ = QImage(size(), *format);
+        inside_.fill(Qt::transparent);
+        QPainter inside(&inside_);
+        inside.setRenderHint(QPainter::Antialiasing);
+        inside.setFont(font());
+        inside.setPen(palette().color(foregroundRole()));
+        inside.setLayoutDirection(layoutDirection());
+        paintActionCardSurface(inside, size(), look);
+        paintParts(inside);
+        insideKey_ = key;
+    }
+    paintActionCardSurface(painter, size(), look);
+    const ActionCardGeometry& at = geometry();
+    QList<QRect> parts{at.title, at.dot, at.rank, at.description, at.status, at.chips, at.time};
+    parts.append(at.frames);
+    for (const QRect& part : parts) {
+        if (!part.isEmpty()) {
+            painter.drawImage(part.topLeft(), inside_, part);
         }
     }
-    painter.setClipping(false);
+}
 
+void ActionCard::paintParts(QPainter& painter) const {
+    const bool glass = AppThemeVisuals::of(this).family == AppThemeFamily::liquidGlass;
     // The parts, each as its own view would paint it. Texts take the theme's
     // label colour, as the style sheet gives every label.
     const ActionCardGeometry& at = geometry();
@@ -698,7 +728,7 @@ void ActionCard::wheelEvent(QWheelEvent* event) {
     }
     const int delta = event->angleDelta().x() != 0 ? event->angleDelta().x() : event->angleDelta().y();
     chipOffset_ = std::clamp(chipOffset_ - delta / 4, 0, overflow);
-    update();
+    changed();
     event->accept();
 }
 
@@ -728,14 +758,18 @@ void ActionCard::changeEvent(QEvent* event) {
     // Moved under a view of another language or font: the texts and their places follow it.
     if ((event->type() == QEvent::LocaleChange || event->type() == QEvent::FontChange) && layout_) {
         rebuild();
+    } else if (event->type() == QEvent::StyleChange || event->type() == QEvent::PaletteChange) {
+        changed();
     }
 }
 
 void ActionCard::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
-    // A covered or hidden card does not turn its images.
+    // A covered or hidden card does not turn its images, nor keep its painted inside.
     tickerEnabled_ = false;
     syncCarousel();
+    inside_ = QImage();
+    insideKey_.clear();
 }
 
 }  // namespace verdane

@@ -29,6 +29,7 @@ class ProviderContainer;
 class ProviderSubscription;
 class ActionCardLayout;
 struct ActionCardGeometry;
+struct ActionCardSurface;
 
 struct ActionCardOptions {
     std::function<void()> onTap;
@@ -112,7 +113,11 @@ private:
     int frameAt(QPoint point) const;
     bool analysisPluginEnabled() const;
     bool expandedLandscape() const;
+    ActionCardSurface surface() const;
+    void paintParts(QPainter& painter) const;
     void paintFrame(QPainter& painter, const Frame& frame, QRect at) const;
+    // The painted card changed: the kept inside is painted again.
+    void changed();
     void paintChips(QPainter& painter, QRect at) const;
 
     ProviderContainer& container_;
@@ -132,6 +137,8 @@ private:
     mutable std::unique_ptr<ActionCardGeometry> placed_;  // for placedSize_
     mutable QSize placedSize_;
     QList<Frame> frames_;
+    QImage inside_;  // the inside of the card as last painted, for insideKey_
+    QString insideKey_;
     int chipOffset_ = 0;
     int pressedFrame_ = -1;
     std::unique_ptr<ProviderSubscription> imagePreviewOption_;

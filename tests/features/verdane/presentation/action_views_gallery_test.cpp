@@ -281,5 +281,76 @@ TEST_F(ActionViewsGalleryTest, ATapOpensTheRecordExceptOnAFrameAndWideChipsScrol
     EXPECT_FALSE(wheel(QPoint(40, 14)));
 }
 
+// The card as it paints into an image, as into the window's own buffer,
+// where it copies the parts it painted before; grab() paints into a pixmap,
+// where it paints every part in place. The parts are kept for one image
+// format at a time: the window's buffer (RGB32 offscreen) or another.
+QImage paintedKeepingParts(QWidget* card, QImage::Format format = QImage::Format_ARGB32_Premultiplied) {
+    QImage image(card->size(), format);
+    image.fill(Qt::transparent);
+    card->render(&image);
+    return image;
+}
+
+TEST_F(ActionViewsGalleryTest, TheKeptPartsGiveThePixelsOfPaintingInPlace) {
+    const QStringList photos{picture("k1.png", {300, 200}, QColor(0x42, 0xA5, 0xF5)),
+                             picture("k2.png", {200, 300}, QColor(0xFF, 0x70, 0x43))};
+    for (const AppThemePreset preset :
+         {AppThemePreset::classicLight, AppThemePreset::classicDark, AppThemePreset::liquidGlassLight}) {
+        auto window = page(preset, {460, 520});
+        auto* layout = new QVBoxLayout(window.get());
+        domain::ActionEntity shown = action("k1", domain::ActionType::positive, "帮同事搬了家，顺便整理了旧书");
+        shown.actionRank = 1;
+        shown.localImagePaths = photos;
+        domain::ActionEntity promised = action("k2", domain::ActionType::negative, "开会时打断了别人说话");
+        promised.actionRank = 3;
+        promised.commitments = {commitment(domain::CommitmentStatus::pending)};
+        QList<ActionCard*> cards{
+            new ActionCard(*container_, shown, {.prefetchedHasUnreadAnalysis = true}),
+            new ActionCard(*container_, promised, {.prefetchedHasUnreadAnalysis = false})};
+        for (ActionCard* card : cards) {
+            layout->addWidget(card);
+        }
+        layout->addStretch();
+        ASSERT_TRUE(spinUntil([&] { return cards[0]->previewFrames().size() == 1; }));
+        spinUntil([] { return false; }, 300);  // the preview's fade ends
+        for (ActionCard* card : cards) {
+            SCOPED_TRACE(card->objectName().toStdString());
+            const QImage inPlace = card->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            EXPECT_EQ(paintedKeepingParts(card), inPlace);
+            EXPECT_EQ(paintedKeepingParts(card), inPlace);  // from the parts kept by the first
+        }
+    }
+}
+
+// The card keeps its painted parts between frames: a change of what it shows
+// paints them again, so that it looks like a card made with the new inputs.
+TEST_F(ActionViewsGalleryTest, ACardShowsItsNewInputsAsAFreshCardDoes) {
+    auto window = page(AppThemePreset::classicLight, {480, 400});
+    auto* layout = new QVBoxLayout(window.get());
+    // Of one size and type, so that only what the card shows differs.
+    domain::ActionEntity before = action("r1", domain::ActionType::positive, "Before");
+    before.actionRank = 1;
+    before.commitments = {commitment(domain::CommitmentStatus::pending)};
+    domain::ActionEntity after = action("r1", domain::ActionType::positive, "After the change");
+    after.actionRank = 2;
+    after.commitments = {commitment(domain::CommitmentStatus::fulfilled)};
+    auto* changing = new ActionCard(*container_, before, {.prefetchedHasUnreadAnalysis = false});
+    auto* fresh = new ActionCard(*container_, after, {.prefetchedHasUnreadAnalysis = false});
+    layout->addWidget(changing);
+    layout->addWidget(fresh);
+    layout->addStretch();
+    spinUntil([] { return false; }, 100);
+    const QImage first = paintedKeepingParts(changing, QImage::Format_RGB32);
+    const QSize size = changing->size();
+    changing->setInputs(after, {.prefetchedHasUnreadAnalysis = false});
+    spinUntil([] { return false; }, 100);
+    ASSERT_EQ(changing->size(), size);
+    ASSERT_EQ(changing->size(), fresh->size());
+    const QImage changed = paintedKeepingParts(changing, QImage::Format_RGB32);
+    EXPECT_NE(changed, first);
+    EXPECT_EQ(changed, paintedKeepingParts(fresh, QImage::Format_RGB32));
+}
+
 }  // namespace
 }  // namespace verdane::test
