@@ -122,8 +122,8 @@ QCoro::Task<> DiagnosticStore::initialize() {
         const qsizetype addedDuringRead = events_.size();
         events_ = loaded + events_;
         prune();
-        const bool rewrite = stored.damaged || addedDuringRead > 0 || loaded.size() != qsizetype(stored.elements.size()) ||
-                             events_.size() != loaded.size();
+        const bool rewrite = stored.damaged || addedDuringRead > 0 ||
+                             loaded.size() != qsizetype(stored.elements.size()) || events_.size() != loaded.size();
         persistentLogAvailable_ = true;
         if (rewrite) {
             auto writing = scheduleWrite();

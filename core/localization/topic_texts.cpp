@@ -50,7 +50,8 @@ const TopicTable& table(const QString& name) {
     auto text = [](const Json& value) { return QString::fromStdString(value.get<std::string>()); };
     auto made = std::make_shared<TopicTable>();
     for (const auto& [key, row] : rows->items()) {
-        made->insert(QString::fromStdString(key), TopicRow{text(row.at("zh")), text(row.at("zh_TW")), text(row.at("en"))});
+        made->insert(QString::fromStdString(key),
+                     TopicRow{text(row.at("zh")), text(row.at("zh_TW")), text(row.at("en"))});
     }
     return **built.insert(name, std::move(made));
 }

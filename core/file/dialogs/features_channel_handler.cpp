@@ -15,8 +15,7 @@ QCoro::Task<QVariant> savePng(std::shared_ptr<FileDialogs> dialogs, QVariant arg
         co_return false;
     }
     const QString suggested = QStringLiteral("verdane-") +
-                              localTime::now().toString(QStringLiteral("yyyyMMdd-HHmmss")) +
-                              QStringLiteral(".png");
+                              localTime::now().toString(QStringLiteral("yyyyMMdd-HHmmss")) + QStringLiteral(".png");
     auto choosing = dialogs->saveFile(suggested, {FileTypeGroup{QStringLiteral("PNG"), {}, {QStringLiteral("png")}}});
     const std::optional<QString> path = co_await std::move(choosing);
     if (!path) {

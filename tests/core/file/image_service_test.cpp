@@ -192,11 +192,13 @@ TEST_F(ImageServiceTest, TheLadderWritesWhatThePlainLadderWrites) {
     ImageService images = makeService();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString source =
-            save(photoLike(c.size.width(), c.size.height(), c.texture),
-                 QStringLiteral("plain-%1x%2-%3.%4").arg(c.size.width()).arg(c.size.height()).arg(c.texture).arg(
-                     QString::fromLatin1(c.format).toLower()),
-                 c.format, 100);
+        const QString source = save(photoLike(c.size.width(), c.size.height(), c.texture),
+                                    QStringLiteral("plain-%1x%2-%3.%4")
+                                        .arg(c.size.width())
+                                        .arg(c.size.height())
+                                        .arg(c.texture)
+                                        .arg(QString::fromLatin1(c.format).toLower()),
+                                    c.format, 100);
         ASSERT_GT(sizeOf(source), ImageService::kMaximumUploadBytes);
         const QByteArray expected = plainLadder(source);
         ASSERT_FALSE(expected.isEmpty());

@@ -43,7 +43,9 @@ QString detailStatusSource(CommitmentStatus status) {
     return QStringLiteral("未履行");
 }
 
-QString detailTime(const QDateTime& time) { return localTime::toLocal(time).toString(QStringLiteral("yyyy-MM-dd HH:mm")); }
+QString detailTime(const QDateTime& time) {
+    return localTime::toLocal(time).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+}
 
 QWidget* detailRow(QWidget* context, char32_t glyph, const QString& labelSource, const QString& value) {
     auto* row = new QWidget;

@@ -376,7 +376,8 @@ void ActionCard::rebuildPreview() {
         const int index = expanded_ ? i : currentImageIndex_;
         const int hidden = int(cachedImageFiles_.size()) - wantFrames;
         const bool last = expanded_ && i == wantFrames - 1 && hidden > 0;
-        setFrameFile(i, cachedImageFiles_.value(index), last ? QStringLiteral("+") + QString::number(hidden) : QString());
+        setFrameFile(i, cachedImageFiles_.value(index),
+                     last ? QStringLiteral("+") + QString::number(hidden) : QString());
     }
 }
 

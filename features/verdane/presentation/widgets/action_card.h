@@ -116,7 +116,7 @@ private:
     ActionCardSurface surface() const;
     void paintParts(QPainter& painter) const;
     void paintFrame(QPainter& painter, const Frame& frame, QRect at) const;
-    // The painted card changed: the kept inside is painted again.
+    // What the card shows changed: its kept parts are painted again.
     void changed();
     void paintChips(QPainter& painter, QRect at) const;
 
@@ -137,7 +137,7 @@ private:
     mutable std::unique_ptr<ActionCardGeometry> placed_;  // for placedSize_
     mutable QSize placedSize_;
     QList<Frame> frames_;
-    QImage inside_;  // the inside of the card as last painted, for insideKey_
+    QImage inside_;  // the card as last painted whole, whose parts are copied while insideKey_ holds
     QString insideKey_;
     int chipOffset_ = 0;
     int pressedFrame_ = -1;

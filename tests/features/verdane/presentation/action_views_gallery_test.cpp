@@ -305,9 +305,8 @@ TEST_F(ActionViewsGalleryTest, TheKeptPartsGiveThePixelsOfPaintingInPlace) {
         domain::ActionEntity promised = action("k2", domain::ActionType::negative, "开会时打断了别人说话");
         promised.actionRank = 3;
         promised.commitments = {commitment(domain::CommitmentStatus::pending)};
-        QList<ActionCard*> cards{
-            new ActionCard(*container_, shown, {.prefetchedHasUnreadAnalysis = true}),
-            new ActionCard(*container_, promised, {.prefetchedHasUnreadAnalysis = false})};
+        QList<ActionCard*> cards{new ActionCard(*container_, shown, {.prefetchedHasUnreadAnalysis = true}),
+                                 new ActionCard(*container_, promised, {.prefetchedHasUnreadAnalysis = false})};
         for (ActionCard* card : cards) {
             layout->addWidget(card);
         }
