@@ -40,7 +40,7 @@ QString describe(const std::exception_ptr& error) {
 // The icon font and the text tables load on first use; loading them here lets
 // that overlap the file reads of the first steps.
 void prepareFirstPage() {
-    verdaneIconFont(24);
+    preloadVerdaneIconFonts();
     privacyNoticeText(lookupAppLocalizations(supported_locales::english), QStringLiteral("noticeTitle"));
 }
 

@@ -1,5 +1,6 @@
 #include "app/app_wiring.h"
 
+#include "app/app_update_settings.h"
 #include "core/auth/auth_session_providers.h"
 #include "core/diagnostics/diagnostic_store.h"
 #include "core/storage/preferences_store.h"
@@ -29,6 +30,8 @@ ContainerWiring appWiring() {
     // The practice gives the home page its practice refresh, invalidation and views.
     practiceWiring(wiring);
     pluginsWiring(wiring);
+    // The settings pages open the update page.
+    updateSettingsWiring(wiring);
     return wiring;
 }
 

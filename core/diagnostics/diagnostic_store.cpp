@@ -4,6 +4,7 @@
 #include "core/diagnostics/diagnostic_log_file.h"
 #include "core/platform/api_config.h"
 #include "core/platform/app_folders.h"
+#include "core/platform/local_time.h"
 
 #include <QCoroFuture>
 #include <QDir>
@@ -63,7 +64,7 @@ QString logFileIn(const QString& supportFolder) {
 
 DiagnosticStore::DiagnosticStore(DiagnosticStoreOptions options) : options_(std::move(options)) {
     if (!options_.clock) {
-        options_.clock = [] { return QDateTime::currentDateTime(); };
+        options_.clock = [] { return localTime::now(); };
     }
     if (!options_.supportFolder) {
         options_.supportFolder = [] { return AppFolders::applicationSupport(); };
@@ -114,13 +115,22 @@ QCoro::Task<> DiagnosticStore::initialize() {
         }
         logFile_ = std::move(file);
         damagedPreviousLog_ = stored.damaged;
+        // The file is written again only when it no longer says what is kept:
+        // it was damaged or held unreadable or surplus events, events came
+        // during the read, or some have expired since. A start that changes
+        // nothing writes nothing, so the first page does not wait for a write.
+        const qsizetype addedDuringRead = events_.size();
         events_ = loaded + events_;
         prune();
+        const bool rewrite = stored.damaged || addedDuringRead > 0 ||
+                             loaded.size() != qsizetype(stored.elements.size()) || events_.size() != loaded.size();
         persistentLogAvailable_ = true;
-        auto writing = scheduleWrite();
-        co_await std::move(writing);
-        if (!guard) {
-            co_return;
+        if (rewrite) {
+            auto writing = scheduleWrite();
+            co_await std::move(writing);
+            if (!guard) {
+                co_return;
+            }
         }
     }
     finished.finish();

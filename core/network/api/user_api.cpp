@@ -11,6 +11,7 @@
 #include "core/network/api/request_extra.h"
 #include "core/network/api/service_envelope.h"
 #include "core/utils/patterns/anchored_expression.h"
+#include "core/platform/local_time.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -214,7 +215,7 @@ QDateTime fromMillis(qint64 millis) {
     if (millis > kMaxEpochMillis || millis < -kMaxEpochMillis) {
         throw ArgumentError(QStringLiteral("Value %1 out of range").arg(millis));
     }
-    return QDateTime::fromMSecsSinceEpoch(millis);
+    return localTime::fromMSecsSinceEpoch(millis);
 }
 
 [[noreturn]] void unreadable() {

@@ -161,13 +161,13 @@ bool AppDialogInteractionTracker::eventFilter(QObject*, QEvent* event) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
         case QEvent::TabletPress:
-            record(static_cast<QSinglePointEvent*>(event)->globalPosition().toPoint(), QDateTime::currentDateTime());
+            record(static_cast<QSinglePointEvent*>(event)->globalPosition().toPoint(), QDateTime::currentDateTimeUtc());
             break;
         case QEvent::TouchBegin:
         case QEvent::TouchUpdate:
             for (const QEventPoint& point : static_cast<QTouchEvent*>(event)->points()) {
                 if (point.state() == QEventPoint::Pressed) {
-                    record(point.globalPosition().toPoint(), QDateTime::currentDateTime());
+                    record(point.globalPosition().toPoint(), QDateTime::currentDateTimeUtc());
                 }
             }
             break;
@@ -188,7 +188,7 @@ std::optional<QPoint> AppDialogInteractionTracker::takeRecentOrigin() {
     if (!position || !at) {
         return std::nullopt;
     }
-    if (at->msecsTo(QDateTime::currentDateTime()) <= 10'000) {
+    if (at->msecsTo(QDateTime::currentDateTimeUtc()) <= 10'000) {
         return position;
     }
     return std::nullopt;

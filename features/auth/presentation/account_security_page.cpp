@@ -186,19 +186,18 @@ QCoro::Task<> AccountSecurityPage::showCancelAccountDialog() {
     const QPointer<QWidget> host(this->window());
     RouterView* view = RouterView::of(this);
     const QPointer<AppRouter> router(view ? &view->router() : nullptr);
-    AppDialogBuilder builder = [controller, timers, texts, opener = QPointer<QWidget>(this)]() {
-        return (new CancelAccountDialog(controller, timers, texts, opener))->dialog();
+    const QString notice =
+        texts.pick(QStringLiteral("账号注销成功"), QStringLiteral("帳號註銷成功"), QStringLiteral("Account cancelled"));
+    // The account is gone and this device signed out: nothing of it may stay
+    // loaded, whether or not this page (or the dialog) is still shown by then.
+    auto leave = [container, host, router, notice] {
+        leaveSignedOutAccount(container, host, router, notice).then([] {});
+    };
+    AppDialogBuilder builder = [controller, timers, texts, opener = QPointer<QWidget>(this), leave]() {
+        return (new CancelAccountDialog(controller, timers, texts, opener, leave))->dialog();
     };
     auto showing = showAppAnchoredDialog(this, std::move(builder), {.barrierDismissible = false});
-    const std::optional<QVariant> result = co_await std::move(showing);
-    if (!result || !result->toBool()) {
-        co_return;
-    }
-    // The account is gone and this device is signed out: nothing of it may stay loaded.
-    auto leaving = leaveSignedOutAccount(container, host, router,
-                                         texts.pick(QStringLiteral("账号注销成功"), QStringLiteral("帳號註銷成功"),
-                                                    QStringLiteral("Account cancelled")));
-    co_await std::move(leaving);
+    co_await std::move(showing);
 }
 
 QCoro::Task<> AccountSecurityPage::signOut() {

@@ -79,10 +79,11 @@ private:
 
 CancelAccountDialog::CancelAccountDialog(std::shared_ptr<AuthController> controller,
                                          std::shared_ptr<OneShotTimers> timers, AppLocalizations texts,
-                                         QWidget* opener)
+                                         QWidget* opener, std::function<void()> onCancelled)
     : QWidget(),
       controller_(std::move(controller)),
       timers_(std::move(timers)),
+      onCancelled_(std::move(onCancelled)),
       texts_(std::move(texts)),
       acknowledge_(new QCheckBox),
       waiting_(new QLabel),
@@ -210,6 +211,7 @@ QCoro::Task<> CancelAccountDialog::cancelAccount() {
     }
     const auto self = guardOf(this);
     const auto controller = controller_;
+    const auto cancelled = onCancelled_;
     submitting_ = true;
     sync();
     std::exception_ptr failure;
@@ -218,6 +220,9 @@ QCoro::Task<> CancelAccountDialog::cancelAccount() {
         co_await std::move(cancelling);
     } catch (...) {
         failure = std::current_exception();
+    }
+    if (!failure && cancelled) {
+        cancelled();
     }
     if (!self) {
         co_return;

@@ -8,6 +8,7 @@
 #include <QCoroTask>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -23,9 +24,10 @@ class RepeatingTimer;
 class CancelAccountDialog : public QWidget {
     Q_OBJECT
 public:
-    // `opener`: whose theme the dialog takes.
+    // `opener`: whose theme the dialog takes. `onCancelled` runs once the
+    // account is gone, even when the sign-out has closed the dialog already.
     CancelAccountDialog(std::shared_ptr<AuthController> controller, std::shared_ptr<OneShotTimers> timers,
-                        AppLocalizations texts, QWidget* opener);
+                        AppLocalizations texts, QWidget* opener, std::function<void()> onCancelled = {});
     ~CancelAccountDialog() override;
 
     bool acknowledged() const { return acknowledged_; }
@@ -52,6 +54,7 @@ private:
 
     std::shared_ptr<AuthController> controller_;
     std::shared_ptr<OneShotTimers> timers_;
+    std::function<void()> onCancelled_;
     AppLocalizations texts_;
     std::unique_ptr<RepeatingTimer> countdown_;
     bool acknowledged_ = false;

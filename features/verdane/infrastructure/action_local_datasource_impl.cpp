@@ -1,5 +1,6 @@
 #include "features/verdane/infrastructure/action_local_datasource_impl.h"
 
+#include "core/platform/local_time.h"
 #include "features/verdane/infrastructure/verdane_cache_rows.h"
 
 #include "core/database/database_session.h"
@@ -349,7 +350,7 @@ Query actionSearchQuery(const ActionSearchFilters& filters) {
         query.where = query.where && where(QStringLiteral("timestamp >= ?"), {filters.startDate->toSecsSinceEpoch()});
     }
     if (filters.endDate) {
-        const QDateTime dayAfter(filters.endDate->toLocalTime().date().addDays(1), QTime(0, 0));
+        const QDateTime dayAfter = localTime::at(localTime::toLocal(*filters.endDate).date().addDays(1));
         query.where = query.where && where(QStringLiteral("timestamp < ?"), {dayAfter.toSecsSinceEpoch()});
     }
     return query;

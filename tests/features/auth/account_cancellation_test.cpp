@@ -1,6 +1,7 @@
 // The account security page's sign-out and account cancellation against the
 // test service: the confirmation with its 10-second wait on a test clock, a
 // refusal of the service, and the way to the sign-in page.
+#include "app/sign_in_route_reactions.h"
 #include "core/navigation/app_router.h"
 #include "core/navigation/router_view.h"
 #include "core/theme/app_scope.h"
@@ -34,6 +35,7 @@ protected:
         reopenWithHook();
     }
     void TearDown() override {
+        signedIn_.reset();
         window_.reset();
         router_.reset();
         AuthFeatureTest::TearDown();
@@ -54,6 +56,13 @@ protected:
                                         {}});
         config.initialLocation = QStringLiteral("/settings/account-security");
         router_ = std::make_unique<AppRouter>(std::move(config));
+        // As the app does: a sign-out closes the dialogs, clears the snack bars and goes to "/login" at once.
+        auto* reactions = new SignInRouteReactions(
+            *router_, [this] { return auth()->state().isLoggedIn; }, router_.get());
+        // Read once, so that its changes are announced.
+        container().read(isLoggedInProvider);
+        signedIn_ = std::make_unique<ProviderSubscription>(
+            container().listen(isLoggedInProvider, [reactions] { reactions->signedInChanged(); }));
         window_ = std::make_unique<QWidget>();
         window_->setLocale(QLocale(QLocale::English));
         publishApp(window_.get());
@@ -109,6 +118,7 @@ protected:
 
     std::shared_ptr<ManualTimers> timers_ = std::make_shared<ManualTimers>();
     std::unique_ptr<AppRouter> router_;
+    std::unique_ptr<ProviderSubscription> signedIn_;
     std::unique_ptr<QWidget> window_;
     int chatHistoryDiscards_ = 0;
 };
@@ -182,6 +192,12 @@ TEST_F(AccountCancellationTest, ARefusalKeepsTheDialogOpenWithTheServiceMessage)
 
 TEST_F(AccountCancellationTest, ACancelledAccountLandsOnTheSignInPage) {
     showPage();
+    // The worst order: the sign-out closes the dialog before the cancellation's own answer is handled.
+    ProviderSubscription closeAtSignOut = container().listen(isLoggedInProvider, [] {
+        if (AppDialogRoute* route = shownRoute()) {
+            route->reject();
+        }
+    });
     openDialog();
     tickAcknowledgement();
     timers_->advance(10s);

@@ -4,6 +4,7 @@
 #include "core/network/api/service_envelope.h"
 #include "core/network/api/user_api.h"
 #include "core/platform/logging.h"
+#include "core/platform/local_time.h"
 
 namespace verdane {
 namespace {
@@ -228,7 +229,7 @@ QString Goal::toString() const {
 }
 
 QDateTime goalDeadlineEnd(const QDateTime& deadline) {
-    const QDateTime local = deadline.toLocalTime();
+    const QDateTime local = localTime::toLocal(deadline);
     return QDateTime(local.date().addDays(1), QTime(0, 0)).addMSecs(-1);
 }
 

@@ -5,6 +5,7 @@
 #include "core/layout/adaptive_layout.h"
 #include "core/localization/app_inline_text.h"
 #include "core/localization/date_formatting.h"
+#include "core/platform/local_time.h"
 #include "core/theme/app_label_color.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/app_typography.h"
@@ -450,7 +451,7 @@ QCoro::Task<> GoalFormDialog::selectDeadline() {
         focused->clearFocus();
     }
     const auto self = guardOf(this);
-    const QDate today = QDate::currentDate();
+    const QDate today = localTime::today();
     auto picking = showAppAdaptiveDatePicker(this, today, initialPickerDay(today), today.addDays(1095));
     const std::optional<QDate> day = co_await std::move(picking);
     if (!self) {

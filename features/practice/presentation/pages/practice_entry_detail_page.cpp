@@ -530,10 +530,20 @@ QWidget* PracticeEntryDetailPage::buildItem(const PracticeEntryDetailItem& item)
                                                  [this, container, action] {
                                                      auto showing = showActionDetailDialog(this, *container, action);
                                                      Q_UNUSED(showing);
-                                                 },
-                                             .trailing = buildDetachButton(item)});
+                                                 }});
                 card->setObjectName(QStringLiteral("practice-entry-action"));
-                return card;
+                // The painted card holds no widgets: its detach button stands beside it.
+                QWidget* detach = buildDetachButton(item);
+                if (!detach) {
+                    return card;
+                }
+                auto* row = new QWidget;
+                auto* rowLayout = new QHBoxLayout(row);
+                rowLayout->setContentsMargins(0, 0, 0, 0);
+                rowLayout->setSpacing(8);
+                rowLayout->addWidget(card, 1);
+                rowLayout->addWidget(detach, 0, Qt::AlignTop);
+                return row;
             } catch (...) {
                 return text(detailString(item.json, "title").value_or(QString()),
                             QStringLiteral("practice-entry-action"));

@@ -6,6 +6,7 @@
 #include "core/icons/verdane_icons.h"
 #include "core/localization/app_inline_text.h"
 #include "core/messages/feature_error.h"
+#include "core/platform/local_time.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/app_typography.h"
 #include "core/widgets/controls/app_adaptive_controls.h"
@@ -42,7 +43,9 @@ QString detailStatusSource(CommitmentStatus status) {
     return QStringLiteral("未履行");
 }
 
-QString detailTime(const QDateTime& time) { return time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")); }
+QString detailTime(const QDateTime& time) {
+    return localTime::toLocal(time).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+}
 
 QWidget* detailRow(QWidget* context, char32_t glyph, const QString& labelSource, const QString& value) {
     auto* row = new QWidget;

@@ -11,6 +11,7 @@
 #include "core/messages/feature_error.h"
 #include "core/network/media/image_file_cache_service.h"
 #include "core/network/media/media_providers.h"
+#include "core/platform/local_time.h"
 #include "core/theme/app_motion.h"
 #include "core/theme/app_scope.h"
 #include "core/theme/app_theme.h"
@@ -426,7 +427,7 @@ void VerdanePage::onState(const std::optional<VerdaneState>& previous, const Ver
 }
 
 QString VerdanePage::formatDateKey(const QDateTime& time) const {
-    return verdaneDayLabel(AppLocalizations::of(this).language(), time.toLocalTime().date(), QDate::currentDate());
+    return verdaneDayLabel(AppLocalizations::of(this).language(), localTime::toLocal(time).date(), localTime::today());
 }
 
 void VerdanePage::render() {
