@@ -4,6 +4,8 @@
 
 #include <QUrl>
 
+#include <optional>
+
 namespace verdane {
 namespace {
 
@@ -26,11 +28,44 @@ bool valid(const EndpointOption& option, const QString& value) {
     return ApiConfig::parseUpdateManifestUrl(value).has_value();
 }
 
+const QString publicKeyOption = QStringLiteral("--update-public-key");
+const QString keyIdOption = QStringLiteral("--update-key-id");
+
+// The signing key's two options, applied only together and only when valid.
+void applyUpdateKey(const std::optional<QString>& publicKey, const std::optional<QString>& keyId,
+                    QStringList& problems) {
+    if (!publicKey && !keyId) {
+        return;
+    }
+    if (!publicKey || !keyId) {
+        problems.append(QStringLiteral("%1 and %2 go together").arg(publicKeyOption, keyIdOption));
+        return;
+    }
+    if (!UpdateSigningKey::parse(*publicKey, *keyId)) {
+        problems.append(
+            QStringLiteral("%1: not the base64 of a 32-byte key, or %2 empty").arg(publicKeyOption, keyIdOption));
+        return;
+    }
+    qputenv("VERDANE_UPDATE_PUBLIC_KEY", publicKey->toUtf8());
+    qputenv("VERDANE_UPDATE_KEY_ID", keyId->toUtf8());
+}
+
 }  // namespace
 
 QStringList applyEndpointOptions(const QStringList& arguments) {
     QStringList problems;
+    std::optional<QString> publicKey;
+    std::optional<QString> keyId;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (arguments[i] == publicKeyOption || arguments[i] == keyIdOption) {
+            if (i + 1 >= arguments.size()) {
+                problems.append(QStringLiteral("%1 needs a value").arg(arguments[i]));
+                continue;
+            }
+            (arguments[i] == publicKeyOption ? publicKey : keyId) = arguments[i + 1];
+            ++i;
+            continue;
+        }
         for (const EndpointOption& option : endpointOptions) {
             if (arguments[i] != QLatin1String(option.name)) {
                 continue;
@@ -48,6 +83,7 @@ QStringList applyEndpointOptions(const QStringList& arguments) {
             break;
         }
     }
+    applyUpdateKey(publicKey, keyId, problems);
     return problems;
 }
 

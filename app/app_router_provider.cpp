@@ -7,6 +7,7 @@
 #include "core/navigation/route_path_sync.h"
 #include "features/auth/application/auth_providers.h"
 #include "features/main_scaffold/presentation/main_scaffold_page.h"
+#include "features/plugins/application/plugin_providers.h"
 
 #include <QPointer>
 
@@ -28,7 +29,12 @@ const Provider<AppRouter> goRouterProvider{
         inputs.shell = [container, routerSlot](QWidget* content) -> QWidget* {
             return new MainScaffoldPage(*container, **routerSlot, content);
         };
-        // The plugins of this release declare no routes; the plugin registry's routes join here.
+        // Every registered plugin's routes, whether the plugin is on or not.
+        for (const auto& plugin : *ref.read(appPluginsProvider)) {
+            for (GoRoute& route : plugin->routes()) {
+                inputs.pluginRoutes.push_back(std::move(route));
+            }
+        }
         auto router = std::make_shared<AppRouter>(appRouterConfig(std::move(inputs)));
         *routerSlot = router.get();
 

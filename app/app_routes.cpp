@@ -6,6 +6,8 @@
 #include "core/navigation/route_view_builder.h"
 #include "features/auth/presentation/auth_routes.h"
 #include "features/goals/presentation/goals_routes.h"
+#include "features/updates/presentation/open_app_updates.h"
+#include "features/settings/presentation/settings_routes.h"
 #include "features/verdane/presentation/pages/verdane_home.h"
 #include "core/widgets/feedback/app_placeholder_page.h"
 
@@ -83,11 +85,11 @@ std::vector<GoRoute> shellRoutes() {
         sectionRoute(QStringLiteral("/practice"), QStringLiteral("practice")),
         practicePageRoute(),
         redirectRoute(QStringLiteral("/home"), QStringLiteral("home"), QStringLiteral("/verdane")),
-        secondaryRoute(QStringLiteral("/settings"), QStringLiteral("settings")),
-        secondaryRoute(QStringLiteral("/settings/personalization")),
+        secondaryRoute(QStringLiteral("/settings"), QStringLiteral("settings"), settingsPageBuilder()),
+        secondaryRoute(QStringLiteral("/settings/personalization"), {}, personalizationOptionsPageBuilder()),
         secondaryRoute(QStringLiteral("/settings/account-security"), {}, accountSecurityPageBuilder()),
-        secondaryRoute(QStringLiteral("/plugins"), QStringLiteral("plugins")),
-        secondaryRoute(QStringLiteral("/about"), QStringLiteral("about")),
+        secondaryRoute(QStringLiteral("/plugins"), QStringLiteral("plugins"), pluginsPageBuilder()),
+        secondaryRoute(QStringLiteral("/about"), QStringLiteral("about"), aboutPageBuilder()),
         secondaryRoute(QStringLiteral("/agent-center")),
         secondaryRoute(QStringLiteral("/agent-center/agents/:agentCode")),
         redirectRoute(QStringLiteral("/action-assistant"), {}, QStringLiteral("/agent-center/agents/action-assistant")),
@@ -110,7 +112,7 @@ std::optional<QString> appTopLevelRedirect(bool signedIn, const QString& path) {
         return QStringLiteral("/verdane");
     }
     if (!signedIn && path != loginPath && path != QLatin1String("/register") &&
-        path != QLatin1String("/reset-password") && path != kDiagnosticsRoutePath) {
+        path != QLatin1String("/reset-password") && path != kDiagnosticsRoutePath && path != kAppUpdatesRoutePath) {
         return loginPath;
     }
     return std::nullopt;
@@ -134,6 +136,8 @@ RouterConfig appRouterConfig(AppRouteInputs inputs) {
     config.routes.push_back(resetPasswordRoute());
     // Connection help is pushed over whatever is shown, signed in or not.
     config.routes.push_back(GoRoute{kDiagnosticsRoutePath, QStringLiteral("diagnostics"), diagnosticPageBuilder(), {}});
+    // So is the update page, which a forced update prompt opens before sign-in too.
+    config.routes.push_back(appUpdatesRoute());
     ShellRoute shell;
     shell.builder = std::move(inputs.shell);
     shell.routes = shellRoutes();

@@ -13,8 +13,12 @@
 #include "core/storage/preferences_store.h"
 #include "core/storage/storage_providers.h"
 #include "core/theme/app_system_ui.h"
+#include "app/app_update_settings.h"
 #include "features/offline_records/application/offline_record_overrides.h"
+#include "features/preferences/application/personalization_providers.h"
+#include "plugins/plugin_overrides.h"
 #include "features/practice/application/practice_overrides.h"
+#include "features/practice/presentation/practice_view_overrides.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -42,7 +46,7 @@ QString describe(const std::exception_ptr& error) {
 // The icon font and the text tables load on first use; loading them here lets
 // that overlap the file reads of the first steps.
 void prepareFirstPage() {
-    verdaneIconFont(24);
+    preloadVerdaneIconFonts();
     privacyNoticeText(lookupAppLocalizations(supported_locales::english), QStringLiteral("noticeTitle"));
 }
 
@@ -109,12 +113,18 @@ QCoro::Task<> startApplication(RunningApp& app, StartUpOptions options) {
             overrides.push_back(std::move(value));
         }
         overrides.push_back(diagnosticStoreProvider.overrideWithValue(diagnostics));
-        // The offline queue extends the records features below it.
-        for (ProviderOverride& value : offlineRecordOverrides()) {
-            overrides.push_back(std::move(value));
+        // The offline queue extends the records features below it; the
+        // preferences feed the scaffold's menu; the plugins of this release;
+        // the practice gives the home page its practice refresh and invalidation;
+        // the settings pages open the update page.
+        for (auto wiring : {offlineRecordOverrides, preferenceOverrides, pluginOverrides, practiceOverrides,
+                             updateSettingsOverrides}) {
+            for (ProviderOverride& value : wiring()) {
+                overrides.push_back(std::move(value));
+            }
         }
-        // The practice feature gives the home page its practice refresh and invalidation.
-        for (ProviderOverride& value : practiceOverrides()) {
+        // ...and the practice views that the commitment page and the offline queue page open.
+        for (ProviderOverride& value : practiceViewOverrides()) {
             overrides.push_back(std::move(value));
         }
         app.container = std::make_unique<ProviderContainer>(std::move(overrides));

@@ -9,8 +9,9 @@
 #include "core/theme/app_theme_surface.h"
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
 #include "features/auth/presentation/auth_session_coordinator.h"
-#include "features/foreground_sync/presentation/foreground_sync_coordinator.h"
-#include "features/offline_records/presentation/offline_sync_coordinator.h"
+#include "features/bootstrap/presentation/app_bootstrap_coordinator.h"
+#include "features/foreground_sync/application/foreground_sync_coordinator.h"
+#include "features/offline_records/application/offline_sync_coordinator.h"
 
 #include <QVBoxLayout>
 
@@ -30,7 +31,8 @@ RoutedAppView::RoutedAppView(ProviderContainer& container, DesktopBackRouter bac
     // and inspiration sync, each joining with its feature.
     auto* foregroundSync = new ForegroundSyncCoordinator(container, content);
     auto* offlineSync = new OfflineSyncCoordinator(container, foregroundSync);
-    auto* sessions = new AuthSessionCoordinator(container, offlineSync);
+    auto* bootstrap = new AppBootstrapCoordinator(container, offlineSync);
+    auto* sessions = new AuthSessionCoordinator(container, bootstrap);
     auto* backdrop = new AppThemeBackdrop(sessions, this);
     new AppDisplayModeScope(backdrop, container);
     auto* layout = new QVBoxLayout(this);

@@ -34,7 +34,7 @@ void SignInRouteReactions::leaveForSignIn() {
             snackBar->deleteLater();
         }
         if (auto* route = qobject_cast<AppDialogRoute*>(window); route && route->isVisible() && !route->closing()) {
-            route->reject();
+            route->dismiss();
         }
     }
     router_->go(QStringLiteral("/login"));

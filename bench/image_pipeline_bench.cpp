@@ -1,10 +1,16 @@
-// A 12-megapixel photo through ImageService to its upload form, beside a
-// direct QImageReader scaled read plus QImageWriter of the same output size,
-// in one run. Each case reports its heap peak ("peak_MiB", every allocation
-// of the process counted) and the decoded image's size ("decoded_MiB").
+// A 12-megapixel photo through ImageService to its upload form, in one run
+// beside the same ladder written with plain QImageReader and QImageWriter
+// calls (the anchor: full size first, each rung read and encoded as the
+// reader and writer do by default, the first that fits kept) and beside a
+// direct scaled read and write of the output size (what no ladder can beat).
+// Each case reports its heap peak ("peak_MiB", every allocation of the
+// process counted) and the decoded image's size ("decoded_MiB"); the goal is
+// ImageService within 1.2x the plain ladder's time and its peak within 1.2x
+// the decoded image.
 #include "core/file/image_service.h"
 #include "tests/support/async.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -129,6 +135,56 @@ void BM_ImageService(benchmark::State& state) {
     state.counters["output_width"] = outputSize.width();
 }
 
+// The ladder of ImageService::ladder() in plain calls: the full-size rungs
+// share one decode and are encoded in their order, each smaller rung is read
+// at its size, and the first JPEG under the limit is written.
+void BM_PlainLadder(benchmark::State& state) {
+    const QString source = photo();
+    const QString target = scratch().filePath(QStringLiteral("plain.jpg"));
+    int64_t peak = 0;
+    QSize chosen;
+    for (auto _ : state) {
+        const int64_t start = heldBytes.load();
+        peakBytes.store(start);
+        const QSize size = QImageReader(source).size();
+        QByteArray fitting;
+        QImage full;
+        for (const ImageLadderStep& step : ImageService::ladder()) {
+            QImage image;
+            if (!step.longestSide || std::max(size.width(), size.height()) <= *step.longestSide) {
+                if (full.isNull()) {
+                    full = QImageReader(source).read();
+                }
+                image = full;
+            } else {
+                full = QImage();
+                QImageReader reader(source);
+                reader.setScaledSize(size.scaled(*step.longestSide, *step.longestSide, Qt::KeepAspectRatio));
+                image = reader.read();
+            }
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            QImageWriter writer(&buffer, "jpeg");
+            writer.setQuality(step.quality);
+            writer.write(image);
+            if (bytes.size() <= ImageService::kMaximumUploadBytes) {
+                fitting = bytes;
+                chosen = image.size();
+                break;
+            }
+        }
+        full = QImage();
+        QFile file(target);
+        file.open(QIODevice::WriteOnly);
+        file.write(fitting);
+        peak = std::max(peak, peakBytes.load() - start);
+    }
+    state.counters["peak_MiB"] = mebibytes(peak);
+    state.counters["decoded_MiB"] = decodedMiB();
+    state.counters["output_width"] = chosen.width();
+}
+
 void BM_DirectScaledReadAndWrite(benchmark::State& state) {
     const QString source = photo();
     const QString target = scratch().filePath(QStringLiteral("direct.jpg"));
@@ -152,6 +208,7 @@ void BM_DirectScaledReadAndWrite(benchmark::State& state) {
 }  // namespace verdane
 
 BENCHMARK(verdane::BM_ImageService)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(verdane::BM_PlainLadder)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(verdane::BM_DirectScaledReadAndWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 
 int main(int argc, char** argv) {

@@ -1,7 +1,9 @@
 // Process entry of the desktop client.
 #include "app/app_endpoint_options.h"
 #include "app/app_main.h"
+#include "core/widgets/automation/app_ui_probe.h"
 #include "runner/features_channel.h"
+#include "runner/updates_channel.h"
 
 #include <QApplication>
 
@@ -19,5 +21,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     verdane::installFeaturesChannel();
+    verdane::installUpdatesChannel();
+    verdane::installAppUiProbeFromEnvironment();
     return verdane::runApplication(application);
 }

@@ -58,11 +58,22 @@ QCoro::Task<> AuthSessionService::logoutLocally(bool allDevices, std::optional<Q
     OperationChain::Turn turn = chain_.join();
     auto myTurn = turn.ready();
     co_await std::move(myTurn);
-    auto ending = logoutInOrder(allDevices, std::move(expectedContext));
+    auto ending = logoutInOrder(allDevices, std::move(expectedContext), std::nullopt);
     co_await std::move(ending);
 }
 
-QCoro::Task<> AuthSessionService::logoutInOrder(bool allDevices, std::optional<QString> expectedContext) {
+QCoro::Task<> AuthSessionService::endRefusedSession(QString expectedContext, AuthSessionProblem reason) {
+    const auto self = shared_from_this();
+    ++loginAttempt_;
+    OperationChain::Turn turn = chain_.join();
+    auto myTurn = turn.ready();
+    co_await std::move(myTurn);
+    auto ending = logoutInOrder(false, std::move(expectedContext), std::move(reason));
+    co_await std::move(ending);
+}
+
+QCoro::Task<> AuthSessionService::logoutInOrder(bool allDevices, std::optional<QString> expectedContext,
+                                                std::optional<AuthSessionProblem> reason) {
     auto loading = load();
     co_await std::move(loading);
     const std::optional<AuthCredentials> credentials = current();
@@ -81,6 +92,7 @@ QCoro::Task<> AuthSessionService::logoutInOrder(bool allDevices, std::optional<Q
     next["refresh"] = nullptr;
     next.erase("issueCode");
     next.erase("issueMessage");
+    sessionEndReason_ = std::move(reason);
     auto publishing = publish(std::move(next));
     co_await std::move(publishing);
 }

@@ -238,6 +238,7 @@ QCoro::Task<bool> AuthSessionService::recordRefreshFailure(QString context, Json
         next["current"] = nullptr;
         next["refresh"] = nullptr;
         ++loginAttempt_;
+        sessionEndReason_ = problem;
     } else if (blocksRecord(problem) && next["refresh"].is_object()) {
         next["refresh"]["blockedCode"] = json::toStd(code);
         next["refresh"]["blockedStatus"] = *status;

@@ -244,6 +244,7 @@ QCoro::Task<bool> AuthSessionService::acceptInOrder(Json answer, AuthLoginAttemp
         next["refresh"] = nullptr;
         next.erase("issueCode");
         next.erase("issueMessage");
+        sessionEndReason_.reset();
         auto publishing = publish(std::move(next));
         co_await std::move(publishing);
         co_return true;
@@ -267,6 +268,7 @@ QCoro::Task<bool> AuthSessionService::acceptInOrder(Json answer, AuthLoginAttemp
     }
     document_ = std::move(fresh);
     repairInstallationId_.reset();
+    sessionEndReason_.reset();
     if (!disposed_) {
         ++revision_;
         Q_EMIT sessionRevisionChanged(revision_);

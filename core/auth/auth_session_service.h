@@ -80,6 +80,11 @@ public:
     // Local logout and the logout queue.
     QCoro::Task<> logoutLocally(bool allDevices = false,
                                 std::optional<QString> expectedContext = std::nullopt) override;
+    QCoro::Task<> endRefusedSession(QString expectedContext, AuthSessionProblem reason) override;
+    // Why the last sign-in ended without the user signing out (the service
+    // refused it, or refused to renew it); none after a login or a sign-out
+    // the user asked for. Set before the change is published.
+    const std::optional<AuthSessionProblem>& sessionEndReason() const { return sessionEndReason_; }
     QCoro::Task<> recoverLogouts();
     QList<Json> completedLogouts() const;
     QCoro::Task<> consumeLogoutResult(QString requestId);
@@ -121,7 +126,8 @@ private:
 
     // Logout steps.
     static void enqueueLogout(Json& document, const AuthCredentials& credentials, bool allDevices);
-    QCoro::Task<> logoutInOrder(bool allDevices, std::optional<QString> expectedContext);
+    QCoro::Task<> logoutInOrder(bool allDevices, std::optional<QString> expectedContext,
+                                std::optional<AuthSessionProblem> reason);
     QCoro::Task<> runRecoverLogouts();
     QCoro::Task<> recordLogoutAnswer(QString requestId, bool allDevices, Json data);
     QCoro::Task<bool> recordLogoutProblem(QString requestId, bool allDevices, QString code, QString message,
@@ -140,6 +146,7 @@ private:
     std::optional<QString> repairInstallationId_;
     bool disposed_ = false;
     int revision_ = 0;
+    std::optional<AuthSessionProblem> sessionEndReason_;
 };
 
 }  // namespace verdane

@@ -2,6 +2,7 @@
 // Column declarations and the mapping of column kinds to SQL and C++ values.
 #include "core/database/sql_value.h"
 #include "core/json/json.h"
+#include "core/platform/local_time.h"
 
 #include <QDateTime>
 #include <QHashFunctions>
@@ -191,7 +192,7 @@ template <>
 struct Codec<QDateTime> {
     static SqlValue toSql(const QDateTime& v) { return qint64(v.toMSecsSinceEpoch() / 1000); }
     static QDateTime fromSql(const SqlValue& v, const ColumnInfo& c) {
-        return QDateTime::fromSecsSinceEpoch(Codec<qint64>::fromSql(v, c), Qt::LocalTime);
+        return localTime::fromSecsSinceEpoch(Codec<qint64>::fromSql(v, c));
     }
     static Json toJson(const QDateTime& v) { return v.toMSecsSinceEpoch(); }
     static QString print(const QDateTime& v) { return v.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")); }

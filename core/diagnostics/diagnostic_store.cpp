@@ -4,6 +4,7 @@
 #include "core/diagnostics/diagnostic_log_file.h"
 #include "core/platform/api_config.h"
 #include "core/platform/app_folders.h"
+#include "core/platform/local_time.h"
 
 #include <QCoroFuture>
 #include <QDir>
@@ -16,6 +17,10 @@ namespace verdane {
 namespace {
 
 const QString kFolderName = QStringLiteral("network-diagnostics-v1");
+// An added event reaches the file this long after the first add since the
+// last write, together with every event added meanwhile: a burst of requests
+// costs one copy and one serialisation of the log, not one per request.
+constexpr int kWriteDelayMs = 250;
 const QString kFileName = QStringLiteral("events.json");
 const char* const kPrivacy =
     "No credentials, phone/email, content, raw exception, URL query, headers, device or account IDs. "
@@ -59,7 +64,7 @@ QString logFileIn(const QString& supportFolder) {
 
 DiagnosticStore::DiagnosticStore(DiagnosticStoreOptions options) : options_(std::move(options)) {
     if (!options_.clock) {
-        options_.clock = [] { return QDateTime::currentDateTime(); };
+        options_.clock = [] { return localTime::now(); };
     }
     if (!options_.supportFolder) {
         options_.supportFolder = [] { return AppFolders::applicationSupport(); };
@@ -69,7 +74,12 @@ DiagnosticStore::DiagnosticStore(DiagnosticStoreOptions options) : options_(std:
     }
 }
 
-DiagnosticStore::~DiagnosticStore() = default;
+// The log file waits for its queued writes as it closes.
+DiagnosticStore::~DiagnosticStore() {
+    if (writePending_ && logFile_) {
+        scheduleWrite();
+    }
+}
 
 QDateTime DiagnosticStore::now() const { return options_.clock(); }
 
@@ -105,13 +115,22 @@ QCoro::Task<> DiagnosticStore::initialize() {
         }
         logFile_ = std::move(file);
         damagedPreviousLog_ = stored.damaged;
+        // The file is written again only when it no longer says what is kept:
+        // it was damaged or held unreadable or surplus events, events came
+        // during the read, or some have expired since. A start that changes
+        // nothing writes nothing, so the first page does not wait for a write.
+        const qsizetype addedDuringRead = events_.size();
         events_ = loaded + events_;
         prune();
+        const bool rewrite = stored.damaged || addedDuringRead > 0 || loaded.size() != qsizetype(stored.elements.size()) ||
+                             events_.size() != loaded.size();
         persistentLogAvailable_ = true;
-        auto writing = scheduleWrite();
-        co_await std::move(writing);
-        if (!guard) {
-            co_return;
+        if (rewrite) {
+            auto writing = scheduleWrite();
+            co_await std::move(writing);
+            if (!guard) {
+                co_return;
+            }
         }
     }
     finished.finish();
@@ -137,7 +156,7 @@ void DiagnosticStore::add(const NetworkDiagnostic& event) {
     events_.append(std::move(*kept));
     prune();
     if (logFile_) {
-        scheduleWrite();
+        writeSoon();
     }
     notifyLater();
 }
@@ -235,6 +254,17 @@ QFuture<void> DiagnosticStore::scheduleWrite() {
         if (guard) {
             guard->persistentLogAvailable_ = written;
         }
+    });
+}
+
+void DiagnosticStore::writeSoon() {
+    if (writePending_) {
+        return;
+    }
+    writePending_ = true;
+    QTimer::singleShot(kWriteDelayMs, this, [this] {
+        writePending_ = false;
+        scheduleWrite();
     });
 }
 

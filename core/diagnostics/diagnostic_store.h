@@ -84,6 +84,7 @@ private:
     void countConnectionHealth(const NetworkDiagnostic& event);
     QList<ConnectionFailure> youngConnectionFailures() const;
     QFuture<void> scheduleWrite();
+    void writeSoon();
     void notifyLater();
     Json reportHeader(Json maximumEvents, Json retentionDays);
 
@@ -96,6 +97,7 @@ private:
     bool persistentLogAvailable_ = false;
     bool damagedPreviousLog_ = false;
     bool notificationPending_ = false;
+    bool writePending_ = false;
 };
 
 // The application's one store; start-up initialises it before the first page.

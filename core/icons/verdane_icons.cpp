@@ -3,9 +3,12 @@
 #include "core/utils/patterns/anchored_expression.h"
 
 #include <QFontDatabase>
+#include <QFuture>
 #include <QHash>
+#include <QMutex>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QtConcurrent/QtConcurrentRun>
 
 // Resources of a static library are only registered when something asks for them.
 static void registerIconResources() { Q_INIT_RESOURCE(verdane_assets); }
@@ -50,17 +53,47 @@ QFont sized(const QString& family, double pixelSize) {
     return font;
 }
 
+struct IconFamilies {
+    QString symbols;
+    QString assistant;
+};
+
+// Registers both icon fonts. The first registration fills the font database,
+// the largest cost of the first text the app shows.
+IconFamilies registerIconFamilies() {
+    return {registeredFamily(QStringLiteral(":/fonts/MaterialSymbolsOutlined.ttf")),
+            registeredFamily(QStringLiteral(":/fonts/VerdaneAssistant.ttf"))};
+}
+
+QMutex iconFamiliesMutex;
+std::optional<QFuture<IconFamilies>> iconFamiliesLoad;
+
+const IconFamilies& iconFamilies() {
+    static const IconFamilies families = [] {
+        std::optional<QFuture<IconFamilies>> started;
+        {
+            const QMutexLocker lock(&iconFamiliesMutex);
+            started = iconFamiliesLoad;
+        }
+        return started ? started->result() : registerIconFamilies();
+    }();
+    return families;
+}
+
 }  // namespace
 
-QFont verdaneIconFont(double pixelSize) {
-    static const QString family = registeredFamily(QStringLiteral(":/fonts/MaterialSymbolsOutlined.ttf"));
-    return sized(family, pixelSize);
+void preloadVerdaneIconFonts() {
+    const QMutexLocker lock(&iconFamiliesMutex);
+    if (!iconFamiliesLoad) {
+        iconFamiliesLoad = QtConcurrent::run(registerIconFamilies);
+    }
 }
+
+QFont verdaneIconFont(double pixelSize) { return sized(iconFamilies().symbols, pixelSize); }
 
 QFont verdaneIconFont(const VerdaneIcon& icon, double pixelSize) {
     if (icon.font == VerdaneIconFont::assistant) {
-        static const QString family = registeredFamily(QStringLiteral(":/fonts/VerdaneAssistant.ttf"));
-        return sized(family, pixelSize);
+        return sized(iconFamilies().assistant, pixelSize);
     }
     return verdaneIconFont(pixelSize);
 }

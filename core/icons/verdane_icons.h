@@ -35,6 +35,9 @@ const std::vector<std::pair<const char*, char32_t>>& verdaneIconTable();
 VerdaneIcon resolveVerdaneIcon(const std::optional<QString>& name);
 // "#RRGGBB" as an opaque colour; nothing for any other text.
 std::optional<QColor> configuredIconColor(const std::optional<QString>& text);
+// Registers the icon fonts on a worker, so that the font database fills while
+// the app starts; the first icon font asked for waits for it.
+void preloadVerdaneIconFonts();
 // The icon font at a pixel size (registered from the app's resources once).
 QFont verdaneIconFont(double pixelSize);
 // The font that draws `icon`, at a pixel size.

@@ -1,5 +1,8 @@
 #include "core/localization/date_formatting.h"
 
+#include "core/platform/local_time.h"
+
+#include <QHash>
 #include <QRegularExpression>
 
 #include <unicode/dtptngen.h>
@@ -19,24 +22,45 @@ icu::UnicodeString toIcu(const QString& text) {
     return icu::UnicodeString(reinterpret_cast<const char16_t*>(text.utf16()), int32_t(text.size()));
 }
 
+// The locale's best pattern for `skeleton`, as a formatter in `zone`; null
+// when the locale data has none. Building one reads the locale's pattern data,
+// which costs far more than a format, so each thread keeps the ones it made
+// (ICU formatters are not shared between threads).
+icu::SimpleDateFormat* skeletonFormat(const AppLocale& locale, const QTimeZone& zone, const char16_t* skeleton) {
+    thread_local QHash<QString, std::shared_ptr<icu::SimpleDateFormat>> formats;
+    const QString tag = locale.toLanguageTag();
+    const QString zoneId = QString::fromUtf8(zone.id());
+    const QString key = tag + QLatin1Char('|') + QString::fromUtf16(skeleton) + QLatin1Char('|') + zoneId;
+    if (const auto found = formats.constFind(key); found != formats.cend()) {
+        return found->get();
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Locale icuLocale = icu::Locale::forLanguageTag(tag.toStdString(), status);
+    std::unique_ptr<icu::DateTimePatternGenerator> generator(
+        icu::DateTimePatternGenerator::createInstance(icuLocale, status));
+    std::shared_ptr<icu::SimpleDateFormat> format;
+    if (U_SUCCESS(status)) {
+        const icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString(skeleton), status);
+        format = std::make_shared<icu::SimpleDateFormat>(pattern, icuLocale, status);
+        if (U_FAILURE(status)) {
+            format.reset();
+        } else {
+            format->adoptTimeZone(icu::TimeZone::createTimeZone(toIcu(zoneId)));
+        }
+    }
+    formats.insert(key, format);
+    return format.get();
+}
+
 // Formats `instant` with the best pattern the locale data gives for `skeleton`.
 QString formatSkeleton(const AppLocale& locale, const QDateTime& instant, const QTimeZone& zone,
                        const char16_t* skeleton) {
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Locale icuLocale = icu::Locale::forLanguageTag(locale.toLanguageTag().toStdString(), status);
-    std::unique_ptr<icu::DateTimePatternGenerator> generator(
-        icu::DateTimePatternGenerator::createInstance(icuLocale, status));
-    if (U_FAILURE(status)) {
+    icu::SimpleDateFormat* format = skeletonFormat(locale, zone, skeleton);
+    if (!format) {
         return instant.toTimeZone(zone).toString(Qt::ISODate);
     }
-    const icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString(skeleton), status);
-    icu::SimpleDateFormat format(pattern, icuLocale, status);
-    if (U_FAILURE(status)) {
-        return instant.toTimeZone(zone).toString(Qt::ISODate);
-    }
-    format.adoptTimeZone(icu::TimeZone::createTimeZone(toIcu(QString::fromUtf8(zone.id()))));
     icu::UnicodeString result;
-    format.format(UDate(instant.toMSecsSinceEpoch()), result);
+    format->format(UDate(instant.toMSecsSinceEpoch()), result);
     return fromIcu(result);
 }
 
@@ -81,11 +105,11 @@ QString formatLocalizedDateTime(const AppLocalizations& context, const QDateTime
 }
 
 QString formatLocalizedDate(const AppLocalizations& context, const QDateTime& instant) {
-    return formatLocalizedDate(context, instant, QTimeZone::systemTimeZone());
+    return formatLocalizedDate(context, instant, localTime::zone());
 }
 
 QString formatLocalizedDateTime(const AppLocalizations& context, const QDateTime& instant) {
-    return formatLocalizedDateTime(context, instant, QTimeZone::systemTimeZone());
+    return formatLocalizedDateTime(context, instant, localTime::zone());
 }
 
 QString formatLocalizedDateString(const AppLocalizations& context, const QString& text) {

@@ -4,9 +4,11 @@
 #include "core/localization/resource_json.h"
 
 #include <QHash>
+#include <QMutex>
 #include <QRegularExpression>
 
 #include <array>
+#include <memory>
 
 namespace verdane {
 namespace {
@@ -31,29 +33,26 @@ struct TopicRow {
 
 using TopicTable = QHash<QString, TopicRow>;
 
-const QHash<QString, TopicTable>& topicTables() {
-    static const QHash<QString, TopicTable> tables = [] {
-        QHash<QString, TopicTable> result;
-        const Json document = readResourceJson(QStringLiteral(":/l10n/topics.json"));
-        auto text = [](const Json& value) { return QString::fromStdString(value.get<std::string>()); };
-        for (const auto& [name, rows] : document.items()) {
-            TopicTable& table = result[QString::fromStdString(name)];
-            for (const auto& [key, row] : rows.items()) {
-                table.insert(QString::fromStdString(key),
-                             TopicRow{text(row.at("zh")), text(row.at("zh_TW")), text(row.at("en"))});
-            }
-        }
-        return result;
-    }();
-    return tables;
-}
-
+// The document is parsed once; each table's rows become texts the first time
+// the table is asked for, so the first page builds only the table it shows.
 const TopicTable& table(const QString& name) {
-    const auto found = topicTables().constFind(name);
-    if (found == topicTables().constEnd()) {
+    static const Json document = readResourceJson(QStringLiteral(":/l10n/topics.json"));
+    static QMutex mutex;
+    static QHash<QString, std::shared_ptr<const TopicTable>> built;
+    const QMutexLocker lock(&mutex);
+    if (const auto found = built.constFind(name); found != built.cend()) {
+        return **found;
+    }
+    const auto rows = document.find(name.toStdString());
+    if (rows == document.end()) {
         throw StateError(QStringLiteral("Missing text table ") + name);
     }
-    return found.value();
+    auto text = [](const Json& value) { return QString::fromStdString(value.get<std::string>()); };
+    auto made = std::make_shared<TopicTable>();
+    for (const auto& [key, row] : rows->items()) {
+        made->insert(QString::fromStdString(key), TopicRow{text(row.at("zh")), text(row.at("zh_TW")), text(row.at("en"))});
+    }
+    return **built.insert(name, std::move(made));
 }
 
 bool isHongKongOrTaiwan(const AppLocale& l) { return l.countryCode == u"TW" || l.countryCode == u"HK"; }

@@ -8,6 +8,8 @@
 #include <QHash>
 #include <QRegularExpression>
 
+#include <unicode/msgfmt.h>
+
 #include <cmath>
 
 namespace verdane {
@@ -33,7 +35,85 @@ QString realText(double number) {
     return QString::number(number, 'g', QLocale::FloatingPointShortest);
 }
 
+icu::UnicodeString messageIcuText(const QString& text) {
+    return icu::UnicodeString(reinterpret_cast<const char16_t*>(text.utf16()), int32_t(text.size()));
+}
+
+QString messageQtText(const icu::UnicodeString& text) {
+    return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
+}
+
+// The indexes of the arguments that choose a plural or select branch.
+QList<int> messageSelectors(const QString& text) {
+    static const QRegularExpression selector(QStringLiteral("\\{p([0-3])\\s*,\\s*(?:plural|selectordinal|select)\\s*,"));
+    QList<int> found;
+    for (auto it = selector.globalMatch(text); it.hasNext();) {
+        found.append(it.next().capturedView(1).toInt());
+    }
+    return found;
+}
+
+void requireArguments(const QString& text, const std::vector<MessageArgument>& arguments,
+                      const QString& messageTemplate) {
+    static const QRegularExpression reference(QStringLiteral("\\{p([0-3])[\\s,}]"));
+    for (auto it = reference.globalMatch(text); it.hasNext();) {
+        const int index = it.next().capturedView(1).toInt();
+        if (index >= int(arguments.size())) {
+            throw ArgumentError(
+                QStringLiteral("Missing argument %1 for the message \"%2\"").arg(index).arg(messageTemplate));
+        }
+    }
+}
+
+// A text in ICU's message syntax ("{p0, plural, one {# record} other {# records}}"),
+// formatted by ICU under the catalogue's plural rules. The choosing arguments
+// go in as numbers, every other one as its text.
+QString icuMessage(const AppLocalizations& context, const QString& text, const std::vector<MessageArgument>& arguments,
+                   const QString& messageTemplate) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Locale locale(context.localeName().toStdString().c_str());
+    icu::MessageFormat format(messageIcuText(text), locale, status);
+    if (U_FAILURE(status)) {
+        throw ArgumentError(QStringLiteral("The message \"%1\" is not a valid message pattern").arg(messageTemplate));
+    }
+    const QList<int> selectors = messageSelectors(text);
+    std::vector<icu::UnicodeString> names;
+    std::vector<icu::Formattable> values;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        names.push_back(messageIcuText(QStringLiteral("p%1").arg(i)));
+        const std::optional<double> number = arguments[i].number();
+        if (selectors.contains(int(i)) && number) {
+            values.emplace_back(*number);
+        } else {
+            values.emplace_back(messageIcuText(arguments[i].text(context)));
+        }
+    }
+    icu::UnicodeString result;
+    format.format(names.data(), values.data(), int32_t(values.size()), result, status);
+    if (U_FAILURE(status)) {
+        throw ArgumentError(QStringLiteral("The message \"%1\" could not be formatted").arg(messageTemplate));
+    }
+    return messageQtText(result);
+}
+
 }  // namespace
+
+std::optional<double> MessageArgument::number() const {
+    if (const auto* integer = std::get_if<qint64>(&value_)) {
+        return double(*integer);
+    }
+    if (const auto* real = std::get_if<double>(&value_)) {
+        return *real;
+    }
+    if (const auto* text = std::get_if<QString>(&value_)) {
+        bool numeric = false;
+        const double parsed = text->trimmed().toDouble(&numeric);
+        if (numeric) {
+            return parsed;
+        }
+    }
+    return std::nullopt;
+}
 
 QString MessageArgument::text(const AppLocalizations& context) const {
     struct Visitor {
@@ -57,16 +137,16 @@ QString featureMessage(const AppLocalizations& context, const QString& messageTe
         return messageTemplate;
     }
     const QString output = found->in(context);
+    requireArguments(output, arguments, messageTemplate);
+    if (!messageSelectors(output).isEmpty()) {
+        return icuMessage(context, output, arguments, messageTemplate);
+    }
     static const QRegularExpression placeholder(QStringLiteral("\\{p([0-3])\\}"));
     QString result;
     qsizetype copied = 0;
     for (auto it = placeholder.globalMatch(output); it.hasNext();) {
         const auto match = it.next();
         const int index = match.capturedView(1).toInt();
-        if (index >= int(arguments.size())) {
-            throw ArgumentError(
-                QStringLiteral("Missing argument %1 for the message \"%2\"").arg(index).arg(messageTemplate));
-        }
         result += QStringView(output).mid(copied, match.capturedStart() - copied);
         result += arguments[size_t(index)].text(context);
         copied = match.capturedEnd();

@@ -1,13 +1,16 @@
 #pragma once
 // Fills one of the known Simplified-Chinese message templates ("{p0}" … "{p3}")
 // and returns it in the current language; an unknown template comes back
-// unchanged, placeholders included.
+// unchanged, placeholders included. A language's text may choose by number in
+// ICU's message syntax ("{p0, plural, one {# record} other {# records}}"),
+// under that language's plural rules.
 #include "core/localization/app_localizations.h"
 
 #include <QDateTime>
 #include <QString>
 
 #include <exception>
+#include <optional>
 #include <variant>
 #include <vector>
 
@@ -26,6 +29,8 @@ public:
     MessageArgument(std::exception_ptr error) : value_(std::move(error)) {}
 
     QString text(const AppLocalizations& context) const;
+    // The value of a number, or of a text that is one; none for anything else.
+    std::optional<double> number() const;
 
 private:
     std::variant<std::monostate, QString, qint64, double, QDateTime, std::exception_ptr> value_;

@@ -14,6 +14,10 @@ bool isHttpsAt(const QUrl& uri, const HttpsOrigin& origin) {
            uri.host().compare(origin.host, Qt::CaseInsensitive) == 0 && uri.port(443) == origin.port;
 }
 
+// The private half is kept by the release process, never with the sources.
+const char kBuiltInUpdatePublicKey[] = "XHemgJLoANI2ZfyB+OdY/4397JRLKE4aeEd/wgP5FV0=";
+const char kBuiltInUpdateKeyId[] = "verdane-release-1";
+
 HttpsOrigin environmentOrigin(const char* name, const HttpsOrigin& fallback) {
     return HttpsOrigin::parse(qEnvironmentVariable(name)).value_or(fallback);
 }
@@ -37,16 +41,36 @@ std::optional<HttpsOrigin> HttpsOrigin::parse(const QString& text) {
     return HttpsOrigin{url.host(), url.port(443)};
 }
 
-ApiConfig::ApiConfig(HttpsOrigin apiOrigin, HttpsOrigin mediaOrigin, QUrl updateManifestUrl)
+std::optional<UpdateSigningKey> UpdateSigningKey::parse(const QString& publicKey, const QString& keyId) {
+    if (keyId.trimmed().isEmpty() || keyId.trimmed() != keyId) {
+        return std::nullopt;
+    }
+    const auto decoded = QByteArray::fromBase64Encoding(publicKey.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || decoded.decoded.size() != 32) {
+        return std::nullopt;
+    }
+    return UpdateSigningKey{publicKey, keyId};
+}
+
+UpdateSigningKey UpdateSigningKey::builtIn() {
+    return UpdateSigningKey{QString::fromLatin1(kBuiltInUpdatePublicKey), QString::fromLatin1(kBuiltInUpdateKeyId)};
+}
+
+ApiConfig::ApiConfig(HttpsOrigin apiOrigin, HttpsOrigin mediaOrigin, QUrl updateManifestUrl,
+                     UpdateSigningKey updateKey)
     : apiOrigin_(std::move(apiOrigin)),
       mediaOrigin_(std::move(mediaOrigin)),
-      updateManifestUrl_(std::move(updateManifestUrl)) {}
+      updateManifestUrl_(std::move(updateManifestUrl)),
+      updateKey_(std::move(updateKey)) {}
 
 ApiConfig ApiConfig::fromEnvironment() {
     return ApiConfig(environmentOrigin("VERDANE_API_ORIGIN", kApiOrigin),
                      environmentOrigin("VERDANE_MEDIA_ORIGIN", kMediaOrigin),
                      parseUpdateManifestUrl(qEnvironmentVariable("VERDANE_UPDATE_MANIFEST_URL"))
-                         .value_or(defaultUpdateManifestUrl()));
+                         .value_or(defaultUpdateManifestUrl()),
+                     UpdateSigningKey::parse(qEnvironmentVariable("VERDANE_UPDATE_PUBLIC_KEY"),
+                                             qEnvironmentVariable("VERDANE_UPDATE_KEY_ID"))
+                         .value_or(UpdateSigningKey::builtIn()));
 }
 
 QUrl ApiConfig::defaultUpdateManifestUrl() { return QUrl(QStringLiteral("https://verdane.app/updates/latest.json")); }

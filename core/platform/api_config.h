@@ -1,9 +1,11 @@
 #pragma once
 // The endpoints the client may reach: the API origin, the media origin and
-// the update manifest, all https. Built-in settings; VERDANE_API_ORIGIN and
-// VERDANE_MEDIA_ORIGIN ("https://host" or "https://host:port") and
-// VERDANE_UPDATE_MANIFEST_URL replace them, which is how tests and demos
-// point the client at the local test service.
+// the update manifest, all https, and the key that signs update manifests.
+// Built-in settings; VERDANE_API_ORIGIN and VERDANE_MEDIA_ORIGIN
+// ("https://host" or "https://host:port"), VERDANE_UPDATE_MANIFEST_URL, and
+// VERDANE_UPDATE_PUBLIC_KEY with VERDANE_UPDATE_KEY_ID (only both together)
+// replace them, which is how tests and demos point the client at the local
+// test service.
 #include <QString>
 #include <QUrl>
 
@@ -21,15 +23,28 @@ struct HttpsOrigin {
     static std::optional<HttpsOrigin> parse(const QString& text);
 };
 
+// The Ed25519 public key that update manifests must be signed with (standard
+// base64 of 32 bytes) and the identifier the manifests name it by.
+struct UpdateSigningKey {
+    QString publicKey;
+    QString keyId;
+
+    // Both present, the key the base64 of exactly 32 bytes; nullopt otherwise.
+    static std::optional<UpdateSigningKey> parse(const QString& publicKey, const QString& keyId);
+    static UpdateSigningKey builtIn();
+};
+
 class ApiConfig {
 public:
-    ApiConfig(HttpsOrigin apiOrigin, HttpsOrigin mediaOrigin, QUrl updateManifestUrl = defaultUpdateManifestUrl());
+    ApiConfig(HttpsOrigin apiOrigin, HttpsOrigin mediaOrigin, QUrl updateManifestUrl = defaultUpdateManifestUrl(),
+              UpdateSigningKey updateKey = UpdateSigningKey::builtIn());
     // The built-in origins, or those of the environment where set and valid.
     static ApiConfig fromEnvironment();
 
     const HttpsOrigin& apiOrigin() const { return apiOrigin_; }
     const HttpsOrigin& mediaOrigin() const { return mediaOrigin_; }
     const QUrl& updateManifestUrl() const { return updateManifestUrl_; }
+    const UpdateSigningKey& updateKey() const { return updateKey_; }
     static QUrl defaultUpdateManifestUrl();
     // An https URL without user information or fragment; nullopt otherwise.
     static std::optional<QUrl> parseUpdateManifestUrl(const QString& text);
@@ -46,6 +61,7 @@ private:
     HttpsOrigin apiOrigin_;
     HttpsOrigin mediaOrigin_;
     QUrl updateManifestUrl_;
+    UpdateSigningKey updateKey_;
 };
 
 }  // namespace verdane

@@ -35,6 +35,13 @@ QString AppFolders::applicationSupport() {
     return ensured(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
 }
 
+QString AppFolders::cache() {
+    if (QString path = homeOverride("cache"); !path.isEmpty()) {
+        return path;
+    }
+    return ensured(QStandardPaths::writableLocation(QStandardPaths::CacheLocation));
+}
+
 QString AppFolders::temporary() {
     if (QString path = homeOverride("temp"); !path.isEmpty()) {
         return path;

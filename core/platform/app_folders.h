@@ -1,6 +1,6 @@
 #pragma once
 // The user's standard folders. With VERDANE_HOME set, all of them live under
-// that directory (documents/, support/, temp/), for tests and demos.
+// that directory (documents/, support/, cache/, temp/), for tests and demos.
 #include <QString>
 
 namespace verdane {
@@ -9,6 +9,8 @@ struct AppFolders {
     // Each call creates the folder (with its parents) when it is missing.
     static QString documents();
     static QString applicationSupport();
+    // Files the app can make again (downloads, caches).
+    static QString cache();
     static QString temporary();
 };
 

@@ -39,8 +39,10 @@ int FileLock::lockDescriptor(const QString& path, bool wait) {
     const QByteArray native = QFile::encodeName(path);
     const int fd = ::open(native.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) {
-        throw StateError(
-            QStringLiteral("Cannot open lock file %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+        const int error = errno;
+        throw FileLockError(
+            QStringLiteral("Cannot open lock file %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(error))),
+            error);
     }
     int result = 0;
     do {
@@ -52,12 +54,21 @@ int FileLock::lockDescriptor(const QString& path, bool wait) {
         if (!wait && error == EWOULDBLOCK) {
             return -1;
         }
-        throw StateError(QStringLiteral("Cannot lock %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(error))));
+        throw FileLockError(
+            QStringLiteral("Cannot lock %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(error))), error);
     }
     return fd;
 }
 
 FileLock FileLock::acquireBlocking(const QString& path) { return FileLock(lockDescriptor(path, true)); }
+
+std::optional<FileLock> FileLock::tryAcquire(const QString& path) {
+    const int fd = lockDescriptor(path, false);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    return FileLock(fd);
+}
 
 QCoro::Task<FileLock> FileLock::acquire(QString path) {
     std::chrono::milliseconds pause = kFirstPause;

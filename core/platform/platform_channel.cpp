@@ -43,22 +43,41 @@ bool isChannelValue(const QVariant& value) {
     }
 }
 
-void PlatformMessenger::setMethodCallHandler(const QString& channel, Handler handler) {
+void PlatformMessenger::replace(Handlers& handlers, const QString& channel, Handler handler) {
     if (handler) {
-        handlers_[channel] = std::make_shared<Handler>(std::move(handler));
+        handlers[channel] = std::make_shared<Handler>(std::move(handler));
     } else {
-        handlers_.erase(channel);
+        handlers.erase(channel);
     }
 }
 
+void PlatformMessenger::setMethodCallHandler(const QString& channel, Handler handler) {
+    replace(handlers_, channel, std::move(handler));
+}
+
+void PlatformMessenger::setAppMethodCallHandler(const QString& channel, Handler handler) {
+    replace(appHandlers_, channel, std::move(handler));
+}
+
 QCoro::Task<QVariant> PlatformMessenger::invoke(QString channel, QString method, QVariant arguments) {
+    // Held by the call, so replacing the handler meanwhile does not end it.
+    auto found = handlers_.find(channel);
+    return call(found == handlers_.end() ? nullptr : found->second, std::move(channel), std::move(method),
+                std::move(arguments));
+}
+
+QCoro::Task<QVariant> PlatformMessenger::invokeApp(QString channel, QString method, QVariant arguments) {
+    auto found = appHandlers_.find(channel);
+    return call(found == appHandlers_.end() ? nullptr : found->second, std::move(channel), std::move(method),
+                std::move(arguments));
+}
+
+QCoro::Task<QVariant> PlatformMessenger::call(std::shared_ptr<Handler> handler, QString channel, QString method,
+                                              QVariant arguments) {
     if (!isChannelValue(arguments)) {
         throw ArgumentError(
             QStringLiteral("Arguments of %1 on channel %2 are not channel values").arg(method, channel));
     }
-    // Held by the call, so replacing the handler meanwhile does not end it.
-    auto found = handlers_.find(channel);
-    std::shared_ptr<Handler> handler = found == handlers_.end() ? nullptr : found->second;
     auto pause = QCoro::sleepFor(std::chrono::milliseconds(0));
     co_await std::move(pause);
     if (!handler) {

@@ -3,7 +3,9 @@
 // Values are QVariants of null, bool, integer (qint64/int), double, QString, QByteArray,
 // QVariantList and QVariantMap, nested freely; anything else is refused.
 // Handlers are registered by channel name on one messenger (a container
-// entry); calls are always answered asynchronously.
+// entry), one set per direction: the native side's handlers answer the
+// application's calls, the application's handlers answer calls the native
+// side makes. Calls are always answered asynchronously.
 #include "core/error/platform_errors.h"
 
 #include <QCoroTask>
@@ -45,12 +47,24 @@ class PlatformMessenger {
 public:
     using Handler = std::function<QCoro::Task<QVariant>(QString method, QVariant arguments)>;
 
-    // Replaces the channel's handler; an empty handler removes it.
+    // Replaces the native side's handler of the channel; an empty handler removes it.
     void setMethodCallHandler(const QString& channel, Handler handler);
+    // A call of the application to the native side.
     QCoro::Task<QVariant> invoke(QString channel, QString method, QVariant arguments);
 
+    // Replaces the application's handler of the channel; an empty handler removes it.
+    void setAppMethodCallHandler(const QString& channel, Handler handler);
+    // A call of the native side to the application.
+    QCoro::Task<QVariant> invokeApp(QString channel, QString method, QVariant arguments);
+
 private:
-    std::map<QString, std::shared_ptr<Handler>> handlers_;
+    using Handlers = std::map<QString, std::shared_ptr<Handler>>;
+    static void replace(Handlers& handlers, const QString& channel, Handler handler);
+    static QCoro::Task<QVariant> call(std::shared_ptr<Handler> handler, QString channel, QString method,
+                                      QVariant arguments);
+
+    Handlers handlers_;
+    Handlers appHandlers_;
 };
 
 class PlatformChannel {
@@ -63,6 +77,10 @@ public:
     }
     void setMethodCallHandler(PlatformMessenger::Handler handler) {
         messenger_->setMethodCallHandler(name_, std::move(handler));
+    }
+    // The application's side: answers the calls the native side makes on this channel.
+    void setAppMethodCallHandler(PlatformMessenger::Handler handler) {
+        messenger_->setAppMethodCallHandler(name_, std::move(handler));
     }
 
 private:

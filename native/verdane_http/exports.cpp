@@ -34,8 +34,7 @@ int64_t verdane_http_create(const char16_t* url, const char16_t* method, int64_t
         options.receiveMs = receiveMs;
         options.decompress = decompress != 0;
         Registry& registry = Registry::instance();
-        return registry.add(
-            std::make_shared<Request>(options, registry.transferThreads(), registry.connectionShares()));
+        return registry.add(std::make_shared<Request>(options, registry.connectionShares()));
     } catch (...) {
         return 0;
     }

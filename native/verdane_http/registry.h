@@ -4,7 +4,6 @@
 // release never destroys a request under a running call.
 #include "connection_share.h"
 #include "request.h"
-#include "transfer_threads.h"
 
 #include <atomic>
 #include <cstdint>
@@ -17,8 +16,7 @@ namespace verdane::http {
 class Registry {
 public:
     // The one registry; libcurl is initialised before it is made, so that it
-    // is destroyed (cancelling and joining what is left) before OpenSSL's
-    // clean-up at exit.
+    // is destroyed (releasing what is left) before OpenSSL's clean-up at exit.
     static Registry& instance();
     ~Registry();
 
@@ -26,14 +24,11 @@ public:
     std::shared_ptr<Request> find(int64_t id);
     std::shared_ptr<Request> take(int64_t id);
     uint32_t size();
-    TransferThreads& transferThreads() { return transferThreads_; }
     ConnectionShares& connectionShares() { return connectionShares_; }
 
 private:
     Registry() = default;
 
-    // First, so that its threads end after every request left was released.
-    TransferThreads transferThreads_;
     // Closes the idle connections at exit, before OpenSSL's clean-up.
     ConnectionShares connectionShares_;
     std::mutex mutex_;

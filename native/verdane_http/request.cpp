@@ -3,7 +3,6 @@
 #include "connection_share.h"
 #include "failure_mapping.h"
 #include "text.h"
-#include "transfer_threads.h"
 #include "trust_store.h"
 #include "verdane_http.h"
 
@@ -12,6 +11,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -111,28 +111,18 @@ uint32_t statusOfLine(std::string_view line) {
 
 }  // namespace
 
-Request::Request(const RequestOptions& options, TransferThreads& transferThreads, ConnectionShares& shares)
-    : transferThreads_(transferThreads),
-      declaredLength_(options.length),
+Request::Request(const RequestOptions& options, ConnectionShares& shares)
+    : declaredLength_(options.length),
       connectMs_(options.connectMs),
       sendMs_(options.sendMs),
-      receiveMs_(options.receiveMs),
-      buffer_(VERDANE_HTTP_BUFFER_SIZE, 0) {
+      receiveMs_(options.receiveMs) {
     body_.reserve(VERDANE_HTTP_BUFFER_SIZE);
     open(options, shares);
 }
 
-// The easy handle goes before the share it uses; a connection that a failed
-// or cancelled transfer may have left half-used closes with its multi handle.
 Request::~Request() {
-    cancel();
-    joinTransfer();
-    curl_easy_cleanup(easy_);
-    if (multi_ != nullptr && (!transferStarted_ || transferCompleted_)) {
-        share_->takeBack(multi_, origin_);
-    } else {
-        curl_multi_cleanup(multi_);
-    }
+    std::lock_guard step(stepMutex_);
+    closeTransfer();
     curl_url_cleanup(url_);
     curl_slist_free_all(headerList_);
 }
@@ -248,107 +238,205 @@ void Request::record(uint32_t code) {
 bool Request::failed() const { return error_ != 0 || cancelled_.load(); }
 
 template <typename Ready>
-bool Request::waitUntil(Lock& lock, Ready ready, int64_t timeoutMs, uint32_t endedCode) {
+std::optional<bool> Request::outcome(Ready& ready, uint32_t endedCode, bool readyFirst) {
+    if (readyFirst && ready()) {
+        return true;
+    }
+    if (failed()) {
+        return false;
+    }
+    if (ready()) {
+        return true;
+    }
+    if (transferEnded_) {
+        record(transferError_ != 0 ? transferError_ : endedCode);
+        return false;
+    }
+    return std::nullopt;
+}
+
+// Runs the transfer here until `ready` holds. The poll sleeps until the
+// connection has news, libcurl's own timer fires, a cancel wakes it or the
+// step's time is up. A step whose point the transfer reached succeeds even
+// when the same run of the transfer went on to fail: that failure belongs to
+// the step that waits for what came after.
+template <typename Ready>
+bool Request::drive(Ready ready, int64_t timeoutMs, uint32_t endedCode) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (true) {
-        if (failed()) {
-            return false;
+        {
+            std::lock_guard lock(mutex_);
+            if (const std::optional<bool> done = outcome(ready, endedCode, false)) {
+                return *done;
+            }
         }
-        if (ready()) {
-            return true;
+        updatePause();
+        perform();
+        {
+            std::lock_guard lock(mutex_);
+            if (const std::optional<bool> done = outcome(ready, endedCode, true)) {
+                return *done;
+            }
         }
-        if (transferEnded_) {
-            record(transferError_ != 0 ? transferError_ : endedCode);
-            return false;
-        }
-        if (signal_.wait_until(lock, deadline) == std::cv_status::timeout && !failed() && !ready() && !transferEnded_) {
+        const int64_t left =
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0) {
+            std::lock_guard lock(mutex_);
             record(VERDANE_HTTP_ERROR_TIMEOUT);
-            lock.unlock();
-            cancel();
-            lock.lock();
+            // The transfer goes no further; its connection closes with it.
+            cancelled_.store(true);
             return false;
         }
+        curl_multi_poll(multi_, nullptr, 0, static_cast<int>(std::min<int64_t>(left, INT_MAX)), nullptr);
+    }
+}
+
+void Request::perform() {
+    int running = 0;
+    if (curl_multi_perform(multi_, &running) != CURLM_OK) {
+        transferDone(CURLE_OUT_OF_MEMORY);
+        return;
+    }
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
+        if (message->msg == CURLMSG_DONE && message->easy_handle == easy_) {
+            transferDone(message->data.result);
+        }
+    }
+}
+
+void Request::transferDone(CURLcode result) {
+    if (!attached_) {
+        return;
+    }
+    long verifyResult = 0;
+    curl_easy_getinfo(easy_, CURLINFO_SSL_VERIFYRESULT, &verifyResult);
+    curl_multi_remove_handle(multi_, easy_);
+    attached_ = false;
+    transferCompleted_ = result == CURLE_OK;
+    const MappedFailure failure = mapCurlFailure(result, verifyResult);
+    std::lock_guard lock(mutex_);
+    transferEnded_ = true;
+    transferError_ = cancelled_.load() ? uint32_t{VERDANE_HTTP_ERROR_OPERATION_CANCELLED} : failure.code;
+    if (failure.secureFlags != 0) {
+        secureFlags_ = failure.secureFlags;
+    }
+    // Before the head arrived the failure belongs to the waiting step;
+    // afterwards it waits for the read that runs out of buffered bytes.
+    if (transferError_ != 0 && !headersComplete_) {
+        record(transferError_);
+    }
+}
+
+// The easy handle goes first, before the share it uses; then the multi handle
+// goes back to the share when its connection is fit for reuse, and closes with
+// the connection otherwise (a failed or cancelled transfer may have left it half-used).
+void Request::closeTransfer() {
+    if (closed_) {
+        return;
+    }
+    closed_ = true;
+    CURLM* multi = nullptr;
+    {
+        std::lock_guard lock(mutex_);
+        multi = std::exchange(multi_, nullptr);
+    }
+    if (attached_) {
+        curl_multi_remove_handle(multi, easy_);
+        attached_ = false;
+    }
+    curl_easy_cleanup(easy_);
+    easy_ = nullptr;
+    if (multi == nullptr) {
+        return;
+    }
+    if (!transferStarted_ || transferCompleted_) {
+        share_->takeBack(multi, origin_);
+    } else {
+        curl_multi_cleanup(multi);
     }
 }
 
 bool Request::send(const std::string& headerLines) {
-    Lock lock(mutex_);
-    if (failed()) {
-        return false;
-    }
-    if (sendStarted_) {
-        record(VERDANE_HTTP_ERROR_INCORRECT_HANDLE_STATE);
-        return false;
-    }
-    sendStarted_ = true;
-    headerList_ = headerListFrom(headerLines);
-    if (headerList_ == nullptr || !setOption(curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headerList_))) {
-        record(VERDANE_HTTP_ERROR_NOT_ENOUGH_MEMORY);
-        return false;
-    }
-    try {
-        std::lock_guard joinLock(joinMutex_);
-        transferThreads_.run([this] {
-            runTransfer();
-            transferFinished();
-        });
+    std::lock_guard step(stepMutex_);
+    {
+        std::lock_guard lock(mutex_);
+        if (failed()) {
+            return false;
+        }
+        if (sendStarted_) {
+            record(VERDANE_HTTP_ERROR_INCORRECT_HANDLE_STATE);
+            return false;
+        }
+        sendStarted_ = true;
+        headerList_ = headerListFrom(headerLines);
+        if (headerList_ == nullptr || !setOption(curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headerList_)) ||
+            curl_multi_add_handle(multi_, easy_) != CURLM_OK) {
+            record(VERDANE_HTTP_ERROR_NOT_ENOUGH_MEMORY);
+            return false;
+        }
         transferStarted_ = true;
-    } catch (const std::exception&) {
-        record(VERDANE_HTTP_ERROR_NOT_ENOUGH_MEMORY);
-        return false;
+        attached_ = true;
     }
-    return waitUntil(
-        lock, [this] { return connected_; }, int64_t{connectMs_} + sendMs_, VERDANE_HTTP_ERROR_CONNECTION_ERROR);
+    return drive([this] { return connected_; }, int64_t{connectMs_} + sendMs_, VERDANE_HTTP_ERROR_CONNECTION_ERROR);
 }
 
 bool Request::write(const uint8_t* bytes, uint32_t count) {
-    Lock lock(mutex_);
-    if (count > VERDANE_HTTP_BUFFER_SIZE || bytesWritten_ + count > declaredLength_ ||
-        (count > 0 && bytes == nullptr)) {
-        record(VERDANE_HTTP_ERROR_INVALID_PARAMETER);
-        return false;
+    std::lock_guard step(stepMutex_);
+    {
+        std::lock_guard lock(mutex_);
+        if (count > VERDANE_HTTP_BUFFER_SIZE || bytesWritten_ + count > declaredLength_ ||
+            (count > 0 && bytes == nullptr)) {
+            record(VERDANE_HTTP_ERROR_INVALID_PARAMETER);
+            return false;
+        }
+        if (failed()) {
+            return false;
+        }
+        if (count == 0) {
+            return true;
+        }
+        if (!connected_) {
+            record(VERDANE_HTTP_ERROR_INCORRECT_HANDLE_STATE);
+            return false;
+        }
+        slice_ = bytes;
+        sliceStart_ = 0;
+        sliceEnd_ = count;
     }
-    if (failed()) {
-        return false;
-    }
-    if (count == 0) {
-        return true;
-    }
-    if (!connected_) {
-        record(VERDANE_HTTP_ERROR_INCORRECT_HANDLE_STATE);
-        return false;
-    }
-    std::memcpy(buffer_.data(), bytes, count);
+    const bool taken =
+        drive([this] { return sliceStart_ == sliceEnd_; }, sendMs_, VERDANE_HTTP_ERROR_CONNECTION_ERROR);
+    std::lock_guard lock(mutex_);
+    // The caller's bytes are theirs again, whatever happened to them.
+    slice_ = nullptr;
     sliceStart_ = 0;
-    sliceEnd_ = count;
-    lock.unlock();
-    curl_multi_wakeup(multi_);
-    lock.lock();
-    if (!waitUntil(
-            lock, [this] { return sliceStart_ == sliceEnd_; }, sendMs_, VERDANE_HTTP_ERROR_CONNECTION_ERROR)) {
-        return false;
+    sliceEnd_ = 0;
+    if (taken) {
+        bytesWritten_ += count;
     }
-    bytesWritten_ += count;
-    return true;
+    return taken;
 }
 
 bool Request::receive() {
-    Lock lock(mutex_);
-    if (bytesWritten_ != declaredLength_) {
-        record(VERDANE_HTTP_ERROR_INVALID_PARAMETER);
+    std::lock_guard step(stepMutex_);
+    {
+        std::lock_guard lock(mutex_);
+        if (bytesWritten_ != declaredLength_) {
+            record(VERDANE_HTTP_ERROR_INVALID_PARAMETER);
+            return false;
+        }
+        if (failed()) {
+            return false;
+        }
+        if (!connected_ || received_) {
+            record(VERDANE_HTTP_ERROR_INCORRECT_HANDLE_STATE);
+            return false;
+        }
+    }
+    if (!drive([this] { return headersComplete_; }, receiveMs_, VERDANE_HTTP_ERROR_CONNECTION_ERROR)) {
         return false;
     }
-    if (failed()) {
-        return false;
-    }
-    if (!connected_ || received_) {
-        record(VERDANE_HTTP_ERROR_INCORRECT_HANDLE_STATE);
-        return false;
-    }
-    if (!waitUntil(
-            lock, [this] { return headersComplete_; }, receiveMs_, VERDANE_HTTP_ERROR_CONNECTION_ERROR)) {
-        return false;
-    }
+    std::lock_guard lock(mutex_);
     try {
         headerText_ = utf16FromBytes(finalHeaders_);
     } catch (const std::bad_alloc&) {
@@ -361,24 +449,28 @@ bool Request::receive() {
 }
 
 int32_t Request::read(uint8_t* buffer, uint32_t capacity) {
-    Lock lock(mutex_);
-    if (capacity == 0 || capacity > VERDANE_HTTP_BUFFER_SIZE || buffer == nullptr) {
-        record(VERDANE_HTTP_ERROR_INVALID_PARAMETER);
-        return -1;
-    }
-    if (failed()) {
-        return -1;
-    }
-    if (!received_) {
-        record(VERDANE_HTTP_ERROR_INCORRECT_HANDLE_STATE);
-        return -1;
+    std::lock_guard step(stepMutex_);
+    {
+        std::lock_guard lock(mutex_);
+        if (capacity == 0 || capacity > VERDANE_HTTP_BUFFER_SIZE || buffer == nullptr) {
+            record(VERDANE_HTTP_ERROR_INVALID_PARAMETER);
+            return -1;
+        }
+        if (failed()) {
+            return -1;
+        }
+        if (!received_) {
+            record(VERDANE_HTTP_ERROR_INCORRECT_HANDLE_STATE);
+            return -1;
+        }
     }
     // The end of the transfer counts as ready here: buffered bytes come first,
-    // and a failure found in the background is reported once they are gone.
-    if (!waitUntil(
-            lock, [this] { return bodySize() > 0 || transferEnded_; }, receiveMs_, 0)) {
+    // and a failure found on the way is reported once they are gone. Bytes
+    // already buffered are handed out without touching the connection.
+    if (!drive([this] { return bodySize() > 0 || transferEnded_; }, receiveMs_, 0)) {
         return -1;
     }
+    std::lock_guard lock(mutex_);
     if (bodySize() == 0) {
         if (transferError_ != 0) {
             record(transferError_);
@@ -392,11 +484,6 @@ int32_t Request::read(uint8_t* buffer, uint32_t capacity) {
     if (bodyStart_ == body_.size()) {
         body_.clear();
         bodyStart_ = 0;
-    }
-    const bool wake = receivePaused_;
-    lock.unlock();
-    if (wake) {
-        curl_multi_wakeup(multi_);
     }
     return static_cast<int32_t>(count);
 }
@@ -421,13 +508,11 @@ uint32_t Request::secureFlags() {
     return secureFlags_;
 }
 
+// From any thread: a step polling the connection wakes at once and sees the cancel.
 void Request::cancel() {
     cancelled_.store(true);
-    {
-        std::lock_guard lock(mutex_);
-        record(VERDANE_HTTP_ERROR_OPERATION_CANCELLED);
-    }
-    signal_.notify_all();
+    std::lock_guard lock(mutex_);
+    record(VERDANE_HTTP_ERROR_OPERATION_CANCELLED);
     if (multi_ != nullptr) {
         curl_multi_wakeup(multi_);
     }
@@ -435,67 +520,12 @@ void Request::cancel() {
 
 void Request::release() {
     cancel();
-    joinTransfer();
+    std::lock_guard step(stepMutex_);
+    closeTransfer();
 }
 
-void Request::joinTransfer() {
-    std::unique_lock lock(joinMutex_);
-    joinSignal_.wait(lock, [this] { return !transferStarted_ || transferFinished_; });
-}
-
-// The transfer's last touch of the request: notified under the lock, so that
-// a waiting release cannot destroy the request before this returns.
-void Request::transferFinished() {
-    std::lock_guard lock(joinMutex_);
-    transferFinished_ = true;
-    joinSignal_.notify_all();
-}
-
-void Request::runTransfer() {
-    CURLcode result = CURLE_OK;
-    bool ended = curl_multi_add_handle(multi_, easy_) != CURLM_OK;
-    if (ended) {
-        result = CURLE_OUT_OF_MEMORY;
-    }
-    while (!ended && !cancelled_.load()) {
-        updatePause();
-        int running = 0;
-        if (curl_multi_perform(multi_, &running) != CURLM_OK) {
-            result = CURLE_OUT_OF_MEMORY;
-            break;
-        }
-        int queued = 0;
-        while (CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
-            if (message->msg == CURLMSG_DONE) {
-                result = message->data.result;
-                ended = true;
-            }
-        }
-        if (!ended && !cancelled_.load()) {
-            curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
-        }
-    }
-    long verifyResult = 0;
-    curl_easy_getinfo(easy_, CURLINFO_SSL_VERIFYRESULT, &verifyResult);
-    curl_multi_remove_handle(multi_, easy_);
-    transferCompleted_ = ended && result == CURLE_OK;
-    const MappedFailure failure = mapCurlFailure(result, verifyResult);
-    {
-        std::lock_guard lock(mutex_);
-        transferEnded_ = true;
-        transferError_ = cancelled_.load() ? uint32_t{VERDANE_HTTP_ERROR_OPERATION_CANCELLED} : failure.code;
-        if (failure.secureFlags != 0) {
-            secureFlags_ = failure.secureFlags;
-        }
-        // Before the head arrived the failure belongs to the waiting step;
-        // afterwards it waits for the read that runs out of buffered bytes.
-        if (transferError_ != 0 && !headersComplete_) {
-            record(transferError_);
-        }
-    }
-    signal_.notify_all();
-}
-
+// Pauses and resumes the two directions as the buffers require; unpausing may
+// hand over held body bytes at once, so no lock is held here.
 void Request::updatePause() {
     int mask = 0;
     {
@@ -534,7 +564,6 @@ size_t Request::onHeader(char* data, size_t size, size_t count, void* self) {
     request->headerBlock_.append(line).append("\r\n");
     if (request->headerBlock_.size() > VERDANE_HTTP_MAX_HEADER_BYTES) {
         request->record(VERDANE_HTTP_ERROR_INVALID_DATA);
-        request->signal_.notify_all();
         return 0;
     }
     if (line.empty()) {
@@ -542,7 +571,6 @@ size_t Request::onHeader(char* data, size_t size, size_t count, void* self) {
             request->headersComplete_ = true;
             request->finalStatus_ = request->blockStatus_;
             request->finalHeaders_ = std::move(request->headerBlock_);
-            request->signal_.notify_all();
         }
         request->headerBlock_.clear();
         request->blockStatus_ = 0;
@@ -566,7 +594,6 @@ size_t Request::onBody(char* data, size_t size, size_t count, void* self) {
         request->bodyStart_ = 0;
     }
     request->body_.insert(request->body_.end(), data, data + total);
-    request->signal_.notify_all();
     return total;
 }
 
@@ -585,12 +612,9 @@ size_t Request::onUpload(char* buffer, size_t size, size_t count, void* self) {
         return CURL_READFUNC_PAUSE;
     }
     const size_t taken = std::min(available, size * count);
-    std::memcpy(buffer, request->buffer_.data() + request->sliceStart_, taken);
+    std::memcpy(buffer, request->slice_ + request->sliceStart_, taken);
     request->sliceStart_ += taken;
     request->bytesUploaded_ += taken;
-    if (request->sliceStart_ == request->sliceEnd_) {
-        request->signal_.notify_all();
-    }
     return taken;
 }
 
@@ -601,7 +625,6 @@ int Request::onPrerequest(void* self, char*, char*, int, int) {
         return CURL_PREREQFUNC_ABORT;
     }
     request->connected_ = true;
-    request->signal_.notify_all();
     return CURL_PREREQFUNC_OK;
 }
 

@@ -1,18 +1,18 @@
 #pragma once
-// One HTTPS request: a libcurl easy handle driven by a multi handle on a
-// transfer thread of its own while the transfer runs (a thread of
-// TransferThreads, taken at send). The multi handle is lent by the request's
+// One HTTPS request: a libcurl easy handle in a multi handle that the step
+// functions drive on their caller's thread, so a small request costs no hop
+// to another thread and back. The multi handle is lent by the request's
 // ConnectionShare and goes back to it, with the connection kept open, only
-// when the transfer completed. The step functions run on the caller's thread
-// and wait on a condition variable for the transfer thread's callbacks, so a
-// cancel from any thread and every step timeout return at once.
+// when the transfer completed. Each step drives the transfer until what it
+// waits for arrives; cancel, from any thread, wakes the step's poll at once,
+// and every step's timeout bounds its wait.
 #include <curl/curl.h>
 
 #include <atomic>
-#include <memory>
-#include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,7 +20,6 @@ namespace verdane::http {
 
 class ConnectionShare;
 class ConnectionShares;
-class TransferThreads;
 
 struct RequestOptions {
     std::string url;
@@ -36,7 +35,7 @@ class Request {
 public:
     // Prepares the transfer; a URL or method that cannot be used is recorded
     // as the request's error, so that its first step fails.
-    Request(const RequestOptions& options, TransferThreads& transferThreads, ConnectionShares& shares);
+    Request(const RequestOptions& options, ConnectionShares& shares);
     ~Request();
     Request(const Request&) = delete;
     Request& operator=(const Request&) = delete;
@@ -52,7 +51,8 @@ public:
     uint32_t secureFlags();
 
     void cancel();
-    // Cancels and waits until the transfer has ended on its thread.
+    // Cancels, waits until a step running on another thread has returned and
+    // ends the transfer: later steps fail without touching libcurl.
     void release();
 
 private:
@@ -60,21 +60,24 @@ private:
 
     void open(const RequestOptions& options, ConnectionShares& shares);
     bool setOption(CURLcode result);
-    void startTransfer();
-    void runTransfer();
+
+    // Drive the transfer; only the thread holding stepMutex_ calls them.
+    template <typename Ready>
+    bool drive(Ready ready, int64_t timeoutMs, uint32_t endedCode);
+    void perform();
+    void transferDone(CURLcode result);
     void updatePause();
-    void joinTransfer();
-    void transferFinished();
+    void closeTransfer();
 
     // Callers hold mutex_.
     void record(uint32_t code);
     bool failed() const;
     size_t bodySize() const { return body_.size() - bodyStart_; }
-    // Waits until `ready` holds; false on an error, a cancel, the end of the
-    // transfer (recording `endedCode` when nothing else was recorded) or the
-    // timeout (recording 12002 and cancelling).
+    // The step's outcome once it has one: true when `ready` holds, false on an
+    // error, a cancel or the end of the transfer (recording `endedCode` when
+    // nothing else was recorded); `readyFirst` lets `ready` win over a failure.
     template <typename Ready>
-    bool waitUntil(Lock& lock, Ready ready, int64_t timeoutMs, uint32_t endedCode);
+    std::optional<bool> outcome(Ready& ready, uint32_t endedCode, bool readyFirst);
 
     static size_t onHeader(char* data, size_t size, size_t count, void* self);
     static size_t onBody(char* data, size_t size, size_t count, void* self);
@@ -83,19 +86,18 @@ private:
     static CURLcode onSslContext(CURL*, void* context, void* self);
 
     CURL* easy_ = nullptr;
-    CURLM* multi_ = nullptr;
     CURLU* url_ = nullptr;
     curl_slist* headerList_ = nullptr;
     std::shared_ptr<ConnectionShare> share_;
     std::string origin_;  // host and port, the key of the lent multi handle
-    TransferThreads& transferThreads_;
-    std::mutex joinMutex_;
-    std::condition_variable joinSignal_;
-    bool transferStarted_ = false;   // under joinMutex_
-    bool transferFinished_ = false;  // under joinMutex_
-    // Set by the transfer thread before it finishes: the transfer completed,
-    // so the connection it leaves in the multi handle is fit for reuse.
-    bool transferCompleted_ = false;
+
+    // Held by a step for all of its run (and by release while it ends the
+    // transfer), so that only one thread at a time drives the transfer.
+    std::mutex stepMutex_;
+    bool transferStarted_ = false;    // the easy handle went into the multi handle
+    bool attached_ = false;           // and is still in it
+    bool transferCompleted_ = false;  // done without error: the connection is fit for reuse
+    bool closed_ = false;
 
     const uint32_t declaredLength_;
     const int32_t connectMs_;
@@ -104,7 +106,8 @@ private:
     bool uploads_ = false;
 
     std::mutex mutex_;
-    std::condition_variable signal_;
+    // Under mutex_, so that a cancel never wakes a multi handle already given back.
+    CURLM* multi_ = nullptr;
     std::atomic<bool> cancelled_{false};
     uint32_t error_ = 0;
     uint32_t secureFlags_ = 0;
@@ -116,7 +119,7 @@ private:
     uint32_t status_ = 0;
     std::u16string headerText_;
 
-    // Transfer thread to caller.
+    // What the transfer's callbacks found.
     bool connected_ = false;
     bool transferEnded_ = false;
     uint32_t transferError_ = 0;
@@ -126,8 +129,9 @@ private:
     uint32_t finalStatus_ = 0;
     std::string finalHeaders_;
 
-    // Request body: one slice at a time in the request's buffer.
-    std::vector<uint8_t> buffer_;
+    // Request body: the slice of the running write, read from the caller's
+    // bytes while that write waits for libcurl to take them.
+    const uint8_t* slice_ = nullptr;
     size_t sliceStart_ = 0;
     size_t sliceEnd_ = 0;
     uint64_t bytesUploaded_ = 0;

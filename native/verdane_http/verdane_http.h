@@ -14,7 +14,8 @@
  * Calling order: create, send, write until the declared length is reached,
  * receive, status and headers, read until it returns 0, release (always last).
  *
- * Inside: libcurl (one multi handle and one transfer thread per request).
+ * Inside: libcurl (one multi handle per request, driven by the thread that
+ * calls its steps).
  * HTTPS only, HTTP/1.1, TLS 1.2 or newer with certificate and host-name
  * verification always on, no cookies, no redirects, no authentication.
  * Trusted: the system CA store, plus the PEM file named by the environment
@@ -147,7 +148,8 @@ VERDANE_HTTP_EXPORT uint32_t verdane_http_error(int64_t id);
 VERDANE_HTTP_EXPORT uint32_t verdane_http_secure_flags(int64_t id);
 /* Cancels from any thread; final. An unknown id is ignored. */
 VERDANE_HTTP_EXPORT void verdane_http_cancel(int64_t id);
-/* Cancels, waits for the request's transfer thread and forgets the id. */
+/* Cancels, waits for a step still running on another thread, ends the
+ * transfer and forgets the id. */
 VERDANE_HTTP_EXPORT void verdane_http_release(int64_t id);
 /* The number of created and not yet released requests. */
 VERDANE_HTTP_EXPORT uint32_t verdane_http_active(void);

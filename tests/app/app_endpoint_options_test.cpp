@@ -30,5 +30,46 @@ TEST(AppEndpointOptionsTest, OptionsOverrideTheEnvironmentAndBadValuesChangeNoth
     }
 }
 
+TEST(AppEndpointOptionsTest, TheUpdateKeyAndItsIdAreTakenOnlyTogether) {
+    const QString key = QString::fromLatin1(QByteArray(32, '\x07').toBase64());
+    const QString otherKey = QString::fromLatin1(QByteArray(32, '\x09').toBase64());
+    qputenv("VERDANE_UPDATE_PUBLIC_KEY", key.toUtf8());
+    qunsetenv("VERDANE_UPDATE_KEY_ID");
+    EXPECT_EQ(ApiConfig::fromEnvironment().updateKey().keyId, UpdateSigningKey::builtIn().keyId)
+        << "a key without its id replaced the built-in key";
+    qputenv("VERDANE_UPDATE_KEY_ID", "env-key");
+    EXPECT_EQ(ApiConfig::fromEnvironment().updateKey().publicKey, key);
+    EXPECT_EQ(ApiConfig::fromEnvironment().updateKey().keyId, QStringLiteral("env-key"));
+
+    struct Case {
+        QStringList arguments;
+        int problems;
+        QString keyId;  // in effect afterwards
+    };
+    const QString shortKey = QString::fromLatin1(QByteArray(31, '\x01').toBase64());
+    for (const Case& c : {
+             Case{{QStringLiteral("--update-public-key"), otherKey}, 1, QStringLiteral("env-key")},
+             Case{{QStringLiteral("--update-key-id"), QStringLiteral("lone")}, 1, QStringLiteral("env-key")},
+             Case{{QStringLiteral("--update-public-key"), shortKey, QStringLiteral("--update-key-id"),
+                   QStringLiteral("short")},
+                  1, QStringLiteral("env-key")},
+             Case{{QStringLiteral("--update-public-key"), QStringLiteral("not base64!"),
+                   QStringLiteral("--update-key-id"), QStringLiteral("bad")},
+                  1, QStringLiteral("env-key")},
+             Case{{QStringLiteral("--update-key-id"), QStringLiteral("option-key"),
+                   QStringLiteral("--update-public-key"), otherKey},
+                  0, QStringLiteral("option-key")},
+         }) {
+        QStringList arguments{QStringLiteral("verdane_app")};
+        arguments.append(c.arguments);
+        EXPECT_EQ(applyEndpointOptions(arguments).size(), c.problems) << arguments.join(' ').toStdString();
+        EXPECT_EQ(ApiConfig::fromEnvironment().updateKey().keyId, c.keyId) << arguments.join(' ').toStdString();
+    }
+    EXPECT_EQ(ApiConfig::fromEnvironment().updateKey().publicKey, otherKey);
+    qunsetenv("VERDANE_UPDATE_PUBLIC_KEY");
+    qunsetenv("VERDANE_UPDATE_KEY_ID");
+    EXPECT_EQ(ApiConfig::fromEnvironment().updateKey().publicKey, UpdateSigningKey::builtIn().publicKey);
+}
+
 }  // namespace
 }  // namespace verdane

@@ -34,6 +34,8 @@ TEST(AppRoutesTest, EveryPathEndsOnItsRouteOrItsRedirectTarget) {
         {false, "/no/such/page", "/login", "/login"},
         {false, "/diagnostics", "/diagnostics", "/diagnostics"},
         {true, "/diagnostics", "/diagnostics", "/diagnostics"},
+        {false, "/app-updates?minimumBuild=120", "/app-updates", "/app-updates"},
+        {true, "/app-updates", "/app-updates", "/app-updates"},
         {true, "/login", "/verdane", "/verdane"},
         {true, "/register", "/register", "/register"},
         {true, "/reset-password", "/reset-password", "/reset-password"},
@@ -72,13 +74,14 @@ TEST(AppRoutesTest, EveryPathEndsOnItsRouteOrItsRedirectTarget) {
     }
 }
 
-TEST(AppRoutesTest, ShellHoldsTheThirtyEightRoutesInTableOrderAfterThePublicPagesAndConnectionHelp) {
+TEST(AppRoutesTest, ShellHoldsTheThirtyEightRoutesInTableOrderAfterThePublicPagesConnectionHelpAndUpdates) {
     bool signedIn = true;
     const RouterConfig config = appRouterConfig({[&] { return signedIn; }, [](QWidget* c) { return c; }, {}});
-    ASSERT_EQ(config.routes.size(), 5u);
+    ASSERT_EQ(config.routes.size(), 6u);
     EXPECT_EQ(std::get<GoRoute>(config.routes[0]).path, QStringLiteral("/login"));
     EXPECT_EQ(std::get<GoRoute>(config.routes[3]).path, QStringLiteral("/diagnostics"));
-    const auto& shell = std::get<ShellRoute>(config.routes[4]);
+    EXPECT_EQ(std::get<GoRoute>(config.routes[4]).path, QStringLiteral("/app-updates"));
+    const auto& shell = std::get<ShellRoute>(config.routes[5]);
     ASSERT_EQ(shell.routes.size(), 38u);
     EXPECT_EQ(shell.routes.front().path, QStringLiteral("/practice/service-points"));
     EXPECT_EQ(shell.routes[19].path, QStringLiteral("/practice/page/:pageId"));

@@ -128,6 +128,39 @@ TEST_F(StartUpTest, FirstStartWritesNothingAndShowsTheConsentPage) {
     }
 }
 
+TEST_F(StartUpTest, TheConsentPagesLegalLinksOpenTheDocumentsOnTheirOwnSurface) {
+    start();
+    ASSERT_NE(app.window, nullptr);
+    app.window->setLocale(QLocale(QLocale::English));
+    for (const char* link : {"privacy-notice-policy", "privacy-notice-agreement"}) {
+        SCOPED_TRACE(link);
+        auto* button = app.window->findChild<QPushButton*>(QString::fromLatin1(link));
+        ASSERT_NE(button, nullptr);
+        QTest::mouseClick(button, Qt::LeftButton);
+        AppDialogRoute* route = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                for (QWidget* window : QApplication::topLevelWidgets()) {
+                    if (auto* shown = qobject_cast<AppDialogRoute*>(window);
+                        shown && shown->isVisible() && !shown->closing()) {
+                        route = shown;
+                    }
+                }
+                return route != nullptr;
+            },
+            2000));
+        // The document itself, filling the window on an opaque surface; not a placeholder over the notice.
+        QWidget* page = route->findChild<QWidget*>(QStringLiteral("legal-document-page"));
+        ASSERT_NE(page, nullptr);
+        EXPECT_TRUE(page->autoFillBackground());
+        EXPECT_EQ(page->size(), route->size());
+        EXPECT_FALSE(route->findChild<QLabel*>(QStringLiteral("legal-document-body"))->text().isEmpty());
+        QTest::mouseClick(route->findChild<QWidget*>(QStringLiteral("legal-document-close")), Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return visibleDialogRoutes() == 0; }, 2000));
+        EXPECT_NE(app.window->findChild<QWidget*>(QStringLiteral("privacy-consent-page")), nullptr);
+    }
+}
+
 TEST_F(StartUpTest, StoredConsentStartsTheRoutedApplicationOnTheSignInPath) {
     store(QStringLiteral("privacy_notice_accepted_revision"), QStringLiteral("2026-10-19"));
     start();

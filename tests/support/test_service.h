@@ -111,9 +111,11 @@ public:
     // Byte `index` of the body of GET /bytes/<n>.
     static char generatedByte(qint64 index) { return static_cast<char>('a' + index % 26); }
 
-private:
-    // One control call; answers the envelope's data, throws when the call fails.
+    // One control call (also of a feature's own control route, such as
+    // "/__control/updates/manifest"); answers the envelope's data, throws when the call fails.
     Json control(const char* method, const QString& path, const QByteArray& body = {}) const;
+
+private:
 
     std::unique_ptr<QTemporaryDir> directory_;
     std::unique_ptr<QProcess> process_;

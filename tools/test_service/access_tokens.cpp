@@ -1,6 +1,7 @@
 #include "access_tokens.h"
 
 #include "base64.h"
+#include "envelope.h"
 #include "session_user.h"
 
 #include <nlohmann/json.hpp>
@@ -130,17 +131,42 @@ bool isLiveSession(const std::string& sessionId, std::int64_t generation) {
     return it != ledger().generations.end() && it->second == generation;
 }
 
-std::optional<std::string> sessionUser(const ServiceRequest& request) {
+bool isEndedSession(const std::string& sessionId) {
+    std::lock_guard lock(ledger().mutex);
+    const auto it = ledger().generations.find(sessionId);
+    return it == ledger().generations.end() || !it->second;
+}
+
+namespace {
+
+std::optional<AccessClaims> bearerClaims(const ServiceRequest& request) {
     const std::string header = request.header("authorization");
     const std::string prefix = "Bearer ";
     if (header.rfind(prefix, 0) != 0) {
         return std::nullopt;
     }
-    const std::optional<AccessClaims> claims = readAccessToken(header.substr(prefix.size()));
+    return readAccessToken(header.substr(prefix.size()));
+}
+
+}  // namespace
+
+std::optional<std::string> sessionUser(const ServiceRequest& request) {
+    const std::optional<AccessClaims> claims = bearerClaims(request);
     if (!claims || claims->expiresAtMs <= nowMs() || !isLiveSession(claims->sessionId, claims->generation)) {
         return std::nullopt;
     }
     return claims->userId;
+}
+
+Answer refusedSession(const ServiceRequest& request) {
+    const std::optional<AccessClaims> claims = bearerClaims(request);
+    if (!claims) {
+        return envelopeFailure(401, "请先登录", "AUTH_TOKEN_INVALID");
+    }
+    if (isEndedSession(claims->sessionId)) {
+        return envelopeFailure(401, "登录会话已结束", "AUTH_SESSION_INVALID");
+    }
+    return envelopeFailure(401, "登录已过期", "AUTH_TOKEN_EXPIRED");
 }
 
 }  // namespace verdane::test_service

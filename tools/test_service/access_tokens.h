@@ -24,6 +24,8 @@ std::optional<AccessClaims> readAccessToken(const std::string& token);
 void recordLiveSession(const std::string& sessionId, std::int64_t generation);
 void recordEndedSession(const std::string& sessionId);
 bool isLiveSession(const std::string& sessionId, std::int64_t generation);
+// Whether the session was ended (or never opened here).
+bool isEndedSession(const std::string& sessionId);
 
 std::int64_t nowMs();
 // A random lower-case UUID version 4.

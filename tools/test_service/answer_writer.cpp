@@ -13,7 +13,8 @@ constexpr std::size_t defaultPiece = 16 * 1024;
 // The body being sent and where its stall and drop points are.
 class BodySender {
 public:
-    BodySender(Answer answer, Interruption& interruption) : answer_(std::move(answer)), interruption_(interruption) {}
+    BodySender(Answer answer, Interruption& interruption)
+        : answer_(std::move(answer)), interruption_(interruption), first_(answer_.generatedOffset) {}
 
     std::uint64_t size() const { return answer_.generatedLength.value_or(answer_.body.size()); }
 
@@ -57,13 +58,14 @@ private:
         }
         buffer_.resize(end - begin);
         for (std::uint64_t i = begin; i < end; ++i) {
-            buffer_[i - begin] = generatedByte(i);
+            buffer_[i - begin] = generatedByte(first_ + i);
         }
         return buffer_;
     }
 
     Answer answer_;
     Interruption& interruption_;
+    std::uint64_t first_;
     bool stalled_ = false;
     std::string buffer_;
 };
@@ -77,7 +79,11 @@ void writeAnswer(Answer answer, const httplib::Request& request, httplib::Respon
     }
     // httplib compresses chunked bodies by itself when the client accepts it; scripted
     // bytes must reach the client unchanged. The request object is not const in httplib.
-    const_cast<httplib::Request&>(request).headers.erase("Accept-Encoding");
+    // Ranges likewise: httplib would cut the body down to a "Range" itself.
+    auto& mutableRequest = const_cast<httplib::Request&>(request);
+    mutableRequest.headers.erase("Accept-Encoding");
+    mutableRequest.headers.erase("Range");
+    mutableRequest.ranges.clear();
 
     response.status = answer.status;
     for (const auto& [name, value] : answer.headers) {
@@ -87,7 +93,7 @@ void writeAnswer(Answer answer, const httplib::Request& request, httplib::Respon
         if (answer.generatedLength) {
             answer.body.clear();
             for (std::uint64_t i = 0; i < *answer.generatedLength; ++i) {
-                answer.body.push_back(generatedByte(i));
+                answer.body.push_back(generatedByte(answer.generatedOffset + i));
             }
             answer.generatedLength.reset();
         }

@@ -312,7 +312,7 @@ Answer logout(const ServiceRequest& request, ServiceContext& context, bool allDe
 Answer requireUser(const ServiceRequest& request, std::string& userId) {
     const std::optional<std::string> user = sessionUser(request);
     if (!user) {
-        return unauthorized("AUTH_TOKEN_INVALID", "请先登录");
+        return refusedSession(request);
     }
     userId = *user;
     return Answer{};

@@ -20,7 +20,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-Answer goalsUnauthorized() { return envelopeFailure(401, "请先登录", "AUTH_TOKEN_INVALID"); }
 Answer goalsBadRequest(const std::string& message) { return envelopeFailure(400, message, "GOAL_INVALID"); }
 
 std::optional<Json> goalsBody(const ServiceRequest& request) {
@@ -81,7 +80,7 @@ std::optional<std::string> goalsFieldProblem(const Json& body, bool update) {
 Answer goalsList(const ServiceRequest& request, ServiceContext& context) {
     const auto user = sessionUser(request);
     if (!user) {
-        return goalsUnauthorized();
+        return refusedSession(request);
     }
     int page = 1;
     int pageSize = 20;
@@ -118,7 +117,7 @@ Answer goalsList(const ServiceRequest& request, ServiceContext& context) {
 Answer goalsCreate(const ServiceRequest& request, ServiceContext& context) {
     const auto user = sessionUser(request);
     if (!user) {
-        return goalsUnauthorized();
+        return refusedSession(request);
     }
     const auto body = goalsBody(request);
     if (!body || !goalsValidTitle(body->value("title", Json()))) {
@@ -164,7 +163,7 @@ Answer goalsCreate(const ServiceRequest& request, ServiceContext& context) {
 Answer goalsUpdate(const ServiceRequest& request, ServiceContext& context) {
     const auto user = sessionUser(request);
     if (!user) {
-        return goalsUnauthorized();
+        return refusedSession(request);
     }
     const auto body = goalsBody(request);
     if (!body) {
@@ -201,7 +200,7 @@ Answer goalsUpdate(const ServiceRequest& request, ServiceContext& context) {
 Answer goalsChange(const ServiceRequest& request, ServiceContext& context, const char* change) {
     const auto user = sessionUser(request);
     if (!user) {
-        return goalsUnauthorized();
+        return refusedSession(request);
     }
     const auto body = goalsBody(request);
     const std::string id = body ? goalsIdText(body->value("goalId", Json())) : std::string();
@@ -224,7 +223,7 @@ Answer goalsChange(const ServiceRequest& request, ServiceContext& context, const
 Answer customSeedsList(const ServiceRequest& request, ServiceContext& context) {
     const auto user = sessionUser(request);
     if (!user) {
-        return goalsUnauthorized();
+        return refusedSession(request);
     }
     const Json document = context.state.read("custom_seeds");
     Json items = Json::array();
@@ -239,7 +238,7 @@ Answer customSeedsList(const ServiceRequest& request, ServiceContext& context) {
 Answer customSeedsCreate(const ServiceRequest& request, ServiceContext& context) {
     const auto user = sessionUser(request);
     if (!user) {
-        return goalsUnauthorized();
+        return refusedSession(request);
     }
     const auto body = goalsBody(request);
     if (!body || !goalsValidTitle(body->value("positiveName", Json())) ||
@@ -269,7 +268,7 @@ Answer customSeedsCreate(const ServiceRequest& request, ServiceContext& context)
 Answer customSeedsDelete(const ServiceRequest& request, ServiceContext& context) {
     const auto user = sessionUser(request);
     if (!user) {
-        return goalsUnauthorized();
+        return refusedSession(request);
     }
     const auto body = goalsBody(request);
     const std::string id = body ? goalsIdText(body->value("seedId", Json())) : std::string();

@@ -1,10 +1,13 @@
 // verdane_test_service --cert-dir DIR [--port N] [--port-file FILE]
-// Serves HTTPS on 127.0.0.1 with a fresh CA written to DIR/ca.pem; port 0
+// Serves HTTPS on 127.0.0.1 with a fresh CA written to DIR/ca.pem and a fresh
+// update signing key, whose public half and id go to DIR/update-public-key.txt
+// and DIR/update-key-id.txt; port 0
 // (the default) picks a free port. The chosen port is printed and, with
 // --port-file, written to FILE once the server accepts connections.
 // It runs until a signal ends it; it holds nothing that needs saving.
 #include "test_server.h"
 #include "tls_identity.h"
+#include "update_signing_key.h"
 
 #include <filesystem>
 #include <fstream>
@@ -64,6 +67,7 @@ int main(int argc, char** argv) {
     try {
         const TlsIdentity identity = TlsIdentity::create();
         identity.writeCertificates(options->certDir);
+        UpdateSigningKey::current().writeTrust(options->certDir);
         TestServer server(identity);
         const int port = server.bind(options->port);
 

@@ -129,7 +129,7 @@ bool heldByAnother(const Json& document, const std::string& userId, const std::s
 Answer syncRecords(const ServiceRequest& request, ServiceContext& context) {
     const std::optional<std::string> user = sessionUser(request);
     if (!user) {
-        return envelopeFailure(401, "请先登录", "AUTH_SESSION_INVALID");
+        return refusedSession(request);
     }
     Json body;
     try {

@@ -59,12 +59,10 @@ Json syncFeedAnswer(std::size_t cursor, bool resetRequired, Json domains) {
     return Json{{"cursor", std::to_string(cursor)}, {"resetRequired", resetRequired}, {"changedDomains", domains}};
 }
 
-Answer syncFeedUnauthorized() { return envelopeFailure(401, "请先登录", "AUTH_SESSION_INVALID"); }
-
 Answer syncChanges(const ServiceRequest& request, ServiceContext& context) {
     const auto user = sessionUser(request);
     if (!user) {
-        return syncFeedUnauthorized();
+        return refusedSession(request);
     }
     return envelopeAnswer(syncFeedAnswer(syncFeedLength(context, *user), false, Json::array()));
 }
@@ -72,7 +70,7 @@ Answer syncChanges(const ServiceRequest& request, ServiceContext& context) {
 Answer syncWait(const ServiceRequest& request, ServiceContext& context) {
     const auto user = sessionUser(request);
     if (!user) {
-        return syncFeedUnauthorized();
+        return refusedSession(request);
     }
     const std::string after = request.param("after");
     if (after.empty() || after.size() > 19 || !std::all_of(after.begin(), after.end(), ::isdigit)) {

@@ -11,7 +11,7 @@ Caller callerOf(const ServiceRequest& request) {
     Caller caller;
     caller.userId = sessionUser(request);
     if (!caller.userId) {
-        caller.refusal = envelopeFailure(401, "请先登录", "AUTH_TOKEN_INVALID");
+        caller.refusal = refusedSession(request);
     }
     return caller;
 }

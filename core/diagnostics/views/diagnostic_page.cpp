@@ -15,6 +15,7 @@
 #include "core/file/feature_file_service.h"
 #include "core/navigation/app_router.h"
 #include "core/navigation/router_view.h"
+#include "core/platform/local_time.h"
 #include "core/theme/app_label_color.h"
 #include "core/theme/app_scope.h"
 #include "core/theme/app_theme.h"
@@ -140,7 +141,7 @@ DiagnosticPage::DiagnosticPage(std::shared_ptr<DiagnosticStore> store, Diagnosti
 
 DiagnosticPage::~DiagnosticPage() = default;
 
-QDateTime DiagnosticPage::now() const { return options_.clock ? options_.clock() : QDateTime::currentDateTime(); }
+QDateTime DiagnosticPage::now() const { return options_.clock ? options_.clock() : localTime::now(); }
 
 void DiagnosticPage::ensureStore() {
     if (!store_) {

@@ -4,6 +4,7 @@
 #include "core/diagnostics/diagnostic_text.h"
 #include "core/diagnostics/views/error_details_dialog.h"
 #include "core/diagnostics/views/error_details_snapshot.h"
+#include "core/platform/local_time.h"
 #include "core/theme/app_label_color.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/app_typography.h"
@@ -17,7 +18,7 @@
 namespace verdane {
 
 QString DiagnosticRecordView::timeText(const QLocale& locale, const QDateTime& time) {
-    const QDateTime local = time.toLocalTime();
+    const QDateTime local = localTime::toLocal(time);
     return locale.toString(local.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
            local.time().toString(QStringLiteral("HH:mm:ss"));
 }

@@ -6,6 +6,7 @@
 #include "core/error/app_exceptions.h"
 #include "core/network/http/http_client_exception.h"
 #include "core/network/api/user_api_exception.h"
+#include "core/platform/local_time.h"
 
 #include <QRegularExpression>
 #include <QUuid>
@@ -206,7 +207,7 @@ NetworkDiagnostic localEvent(const Target& target, bool network, const ErrorDeta
     const auto* unreadable = dynamic_cast<const DataFormatException*>(exception);
     NetworkDiagnostic event;
     event.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    event.at = QDateTime::currentDateTime();
+    event.at = localTime::now();
     event.code = network ? QStringLiteral("NET_UNKNOWN") : QStringLiteral("CLIENT_LOCAL_ERROR");
     event.method = QStringLiteral("LOCAL");
     event.errorType = format      ? QStringLiteral("FormatException")
@@ -305,7 +306,7 @@ std::optional<ErrorDetailsSnapshot> ErrorDetailsSnapshot::fromError(const ErrorO
         // Method "OTHER", route "<other>", no frames, no cause and no source.
         NetworkDiagnostic placeholder;
         placeholder.id = id;
-        placeholder.at = QDateTime::currentDateTime();
+        placeholder.at = localTime::now();
         placeholder.code = code;
         return fromEvent(placeholder, *store, false);
     }

@@ -2,6 +2,7 @@
 
 #include "core/file/feature_file_service.h"
 #include "core/file/features_channel.h"
+#include "core/platform/local_time.h"
 
 #include <QDateTime>
 
@@ -14,7 +15,7 @@ QCoro::Task<QVariant> savePng(std::shared_ptr<FileDialogs> dialogs, QVariant arg
         co_return false;
     }
     const QString suggested = QStringLiteral("verdane-") +
-                              QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")) +
+                              localTime::now().toString(QStringLiteral("yyyyMMdd-HHmmss")) +
                               QStringLiteral(".png");
     auto choosing = dialogs->saveFile(suggested, {FileTypeGroup{QStringLiteral("PNG"), {}, {QStringLiteral("png")}}});
     const std::optional<QString> path = co_await std::move(choosing);

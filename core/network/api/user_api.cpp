@@ -9,7 +9,9 @@
 #include "core/network/snapshots/cached_get.h"
 #include "core/network/snapshots/read_snapshot.h"
 #include "core/network/api/request_extra.h"
+#include "core/network/api/service_envelope.h"
 #include "core/utils/patterns/anchored_expression.h"
+#include "core/platform/local_time.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -25,20 +27,10 @@ const QString kMemoryEditsPath = QStringLiteral("/me/memory/edits");
 constexpr std::chrono::seconds kMemoryEditsReceiveTimeout{150};
 constexpr qint64 kMaxEpochMillis = 8'640'000'000'000'000;
 
-std::optional<QString> textForm(const Json& object, const char* key) {
-    auto found = object.find(key);
-    if (found == object.end() || found->is_null()) {
-        return std::nullopt;
-    }
-    return found->is_string() ? json::toQt(found->get<std::string>()) : json::dump(*found);
-}
-
+// The failure envelope's data; none when it holds none.
 std::optional<Json> dataOf(const Json& object) {
-    auto found = object.find("data");
-    if (found == object.end() || found->is_null()) {
-        return std::nullopt;
-    }
-    return *found;
+    const Json& data = service_envelope::data(object);
+    return data.is_null() ? std::nullopt : std::optional<Json>(data);
 }
 
 UserApiException envelopeFailure(const HttpResponse& response) {
@@ -53,8 +45,9 @@ UserApiException envelopeFailure(const HttpResponse& response) {
     }
     auto message = body.find("message");
     const QString shown = UserApi::_safeApiMessage(message == body.end() ? nullptr : &*message);
-    return UserApiException(withDiagnosticReference(shown, response.requestOptions),
-                            {.errorCode = textForm(body, "errorCode"), .statusCode = status, .data = dataOf(body)});
+    return UserApiException(
+        withDiagnosticReference(shown, response.requestOptions),
+        {.errorCode = service_envelope::errorCode(body), .statusCode = status, .data = dataOf(body)});
 }
 
 QString diagnosticMessage(const HttpClient& client, const HttpClientException& failure) {
@@ -80,7 +73,7 @@ UserApiException clientFailure(const HttpClient& client, const HttpClientExcepti
         fields.statusCode = response->statusCode;
         const Json& body = response->json();
         if (body.is_object()) {
-            fields.errorCode = textForm(body, "errorCode");
+            fields.errorCode = service_envelope::errorCode(body);
             fields.data = dataOf(body);
         }
     } else {
@@ -134,9 +127,8 @@ QCoro::Task<Json> send(std::shared_ptr<HttpClient> client, QString userId, QStri
     if (!body.is_object()) {
         throw UserApi::badResponseShape();
     }
-    auto code = body.find("code");
-    if (code != body.end() && code->is_number() && *code == 200) {
-        co_return body.value("data", Json());
+    if (service_envelope::succeeded(body)) {
+        co_return service_envelope::data(body);
     }
     throw envelopeFailure(response);
 }
@@ -223,7 +215,7 @@ QDateTime fromMillis(qint64 millis) {
     if (millis > kMaxEpochMillis || millis < -kMaxEpochMillis) {
         throw ArgumentError(QStringLiteral("Value %1 out of range").arg(millis));
     }
-    return QDateTime::fromMSecsSinceEpoch(millis);
+    return localTime::fromMSecsSinceEpoch(millis);
 }
 
 [[noreturn]] void unreadable() {

@@ -8,6 +8,7 @@
 #include "core/error/data_format_exception.h"
 #include "core/network/api/request_extra.h"
 #include "core/network/windows_http/windows_http_error.h"
+#include "core/platform/local_time.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
@@ -123,7 +124,7 @@ void record(DiagnosticStore& store, HttpRequestOptions& request, QString code, c
     }
     NetworkDiagnostic event;
     event.id = id;
-    event.at = QDateTime::currentDateTime();
+    event.at = localTime::now();
     event.code = std::move(code);
     event.method = safeMethod(request.method);
     event.route = safeRoute(request.uri());

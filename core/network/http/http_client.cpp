@@ -128,11 +128,13 @@ QCoro::Task<HttpResponse> HttpClient::fetch(HttpRequestOptions options) {
     if (response) {
         for (const auto& step : steps) {
             std::optional<Interceptor::ResponseResult> result;
+            // The response (with its decoded body) moves through the steps; only the request stays behind.
+            const HttpRequestOptions answered = response->requestOptions;
             try {
-                auto pendingResult = step->onResponse(*response);
+                auto pendingResult = step->onResponse(std::move(*response));
                 result = co_await std::move(pendingResult);
             } catch (...) {
-                failure = HttpClientException::from(std::current_exception(), response->requestOptions);
+                failure = HttpClientException::from(std::current_exception(), answered);
                 break;
             }
             if (auto* answer = std::get_if<Interceptor::Answer>(&*result)) {
@@ -150,11 +152,12 @@ QCoro::Task<HttpResponse> HttpClient::fetch(HttpRequestOptions options) {
 
     for (const auto& step : steps) {
         std::optional<Interceptor::FailureResult> result;
+        const HttpRequestOptions failed = failure->requestOptions();
         try {
-            auto pendingResult = step->onError(*failure);
+            auto pendingResult = step->onError(std::move(*failure));
             result = co_await std::move(pendingResult);
         } catch (...) {
-            failure = HttpClientException::from(std::current_exception(), failure->requestOptions());
+            failure = HttpClientException::from(std::current_exception(), failed);
             continue;
         }
         if (auto* answer = std::get_if<Interceptor::Answer>(&*result)) {
@@ -178,14 +181,30 @@ QCoro::Task<HttpResponse> HttpClient::dispatch(HttpRequestOptions options) {
 
     HttpResponse response;
     response.statusCode = answer.statusCode;
-    response.statusMessage = answer.statusMessage;
-    response.headers = answer.headers;
+    response.statusMessage = std::move(answer.statusMessage);
+    response.headers = std::move(answer.headers);
     response.isRedirect = answer.isRedirect;
     const ResponseType type = options.responseType;
     response.requestOptions = std::move(options);
 
     if (type == ResponseType::stream) {
         response.data = answer.stream;
+    } else if (answer.whole) {
+        if (answer.close) {
+            answer.close();
+        }
+        HttpWholeBody& whole = *answer.whole;
+        if (whole.failure) {
+            std::rethrow_exception(whole.failure);
+        }
+        response.answerRead = std::move(whole.read);
+        if (type == ResponseType::bytes) {
+            response.data = std::move(whole.bytes);
+        } else if (whole.json) {
+            response.data = std::move(*whole.json);
+        } else {
+            response.data = decodeJsonBody(whole.bytes, response.singleHeader(QStringLiteral("content-type")));
+        }
     } else {
         QByteArray bytes;
         try {
@@ -205,6 +224,10 @@ QCoro::Task<HttpResponse> HttpClient::dispatch(HttpRequestOptions options) {
         } else {
             response.data = decodeJsonBody(bytes, response.singleHeader(QStringLiteral("content-type")));
         }
+    }
+    // A transport that read the body on the UI thread leaves the reading to here.
+    if (type == ResponseType::json && response.requestOptions.answerReader && !response.answerRead) {
+        response.answerRead = readAnswerWith(*response.requestOptions.answerReader, response.json());
     }
     if (response.statusCode < 200 || response.statusCode > 299) {
         throw statusFailure(std::move(response));

@@ -1,10 +1,13 @@
 #pragma once
 // The transport under an HttpClient: sends one request after all request
-// handlers have run and hands back the head with the body as a stream.
+// handlers have run and hands back the head with the body, as a stream when
+// the request's response type asks for one, else read whole (and for JSON
+// decoded) before the answer comes back.
 #include "core/network/http/byte_stream.h"
 #include "core/network/http/cancel_token.h"
 #include "core/network/http/http_request_options.h"
 #include "core/network/http/http_response.h"
+#include "core/network/http/http_whole_body.h"
 
 #include <QCoroTask>
 
@@ -14,7 +17,11 @@
 namespace verdane {
 
 struct HttpResponseBody {
+    // The body as it arrives; null when the transport read it whole.
     std::shared_ptr<ByteStream> stream;
+    // The body read whole, for every response type but a stream: the bytes,
+    // or for a JSON answer its document decoded by the transport.
+    std::shared_ptr<HttpWholeBody> whole;
     int statusCode = 0;
     HttpResponseHeaders headers;
     bool isRedirect = false;

@@ -19,6 +19,7 @@ HttpRequestOptions composeRequest(const HttpBaseOptions& base, QString path, Req
     request.receiveTimeout = options.receiveTimeout ? options.receiveTimeout : base.receiveTimeout;
     request.cancelToken = options.cancelToken;
     request.responseType = options.responseType.value_or(base.responseType);
+    request.answerReader = options.answerReader;
     return request;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // What a client holds for all its requests (base options) and what one call
 // adds or changes (call options); merged they make the request's options.
+#include "core/network/http/answer_reader.h"
 #include "core/network/http/cancel_token.h"
 #include "core/network/http/http_headers.h"
 #include "core/network/http/http_request_options.h"
@@ -33,6 +34,8 @@ struct HttpOptions {
     std::optional<HttpTimeout> receiveTimeout;
     std::optional<ResponseType> responseType;
     std::shared_ptr<CancelToken> cancelToken;
+    // Reads a JSON answer on the transport's worker (HttpResponse::readAnswer).
+    std::shared_ptr<const AnswerReader> answerReader;
 };
 
 HttpRequestOptions composeRequest(const HttpBaseOptions& base, QString path, RequestBody body,

@@ -2,6 +2,7 @@
 // One request as it travels through the interceptor chain into the transport
 // and comes back attached to its response or failure.
 #include "core/json/json.h"
+#include "core/network/http/answer_reader.h"
 #include "core/network/http/byte_stream.h"
 #include "core/network/http/cancel_token.h"
 #include "core/network/http/http_headers.h"
@@ -43,6 +44,8 @@ struct HttpRequestOptions {
     std::optional<HttpTimeout> receiveTimeout;
     std::shared_ptr<CancelToken> cancelToken;
     ResponseType responseType = ResponseType::json;
+    // With a JSON response: reads the decoded body where it was decoded.
+    std::shared_ptr<const AnswerReader> answerReader;
 
     // The base address and the path joined (an absolute http(s) path stands
     // alone) and the query appended. The path is neither collapsed nor

@@ -29,6 +29,8 @@ struct HttpResponse {
     HttpResponseHeaders headers;
     bool isRedirect = false;
     ResponseData data;
+    // What the request's answer reader made of the body.
+    std::shared_ptr<const AnswerRead> answerRead;
 
     // The decoded JSON body; a null document for any other data.
     const Json& json() const;
@@ -36,6 +38,21 @@ struct HttpResponse {
     QStringList header(const QString& name) const { return headers.value(name.toLower()); }
     // The only value of a header; nullopt when absent or given more than once.
     std::optional<QString> singleHeader(const QString& name) const;
+    // What the answer reader made of the body, as the type it returned;
+    // rethrows what the reader threw. StateError when nothing was read.
+    template <typename T>
+    T readAnswer() const {
+        if (!answerRead) {
+            throwNothingRead();
+        }
+        if (answerRead->failure) {
+            std::rethrow_exception(answerRead->failure);
+        }
+        return std::any_cast<T>(answerRead->value);
+    }
+
+private:
+    [[noreturn]] static void throwNothingRead();
 };
 
 }  // namespace verdane

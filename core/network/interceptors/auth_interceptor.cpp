@@ -56,6 +56,20 @@ HttpClientException unauthorizedFailure(HttpResponse response) {
 
 HttpTimeout timeoutOr(const std::optional<HttpTimeout>& timeout) { return timeout.value_or(std::chrono::seconds(30)); }
 
+// Why the service refused the sign-in, from its answer: its code and message
+// when it gave them, "AUTH_SESSION_INVALID" otherwise.
+AuthSessionProblem signInRefusalOf(const HttpResponse& answer) {
+    const Json& body = answer.json();
+    const auto text = [&body](const char* key) {
+        const auto it = body.is_object() ? body.find(key) : body.end();
+        return it != body.end() && it->is_string() ? json::toQt(it->get<std::string>()) : QString();
+    };
+    const QString code = text("errorCode");
+    const QString message = text("message");
+    return AuthSessionProblem(code.isEmpty() ? QStringLiteral("AUTH_SESSION_INVALID") : code,
+                              message.isEmpty() ? QStringLiteral("登录已失效，请重新登录") : message, 401);
+}
+
 }  // namespace
 
 struct AuthInterceptor::Recovery {
@@ -212,7 +226,7 @@ QCoro::Task<AuthInterceptor::Recovery> AuthInterceptor::recoverUnauthorized(Http
         const bool sessionInvalid =
             body.is_object() && body.contains("errorCode") && body["errorCode"] == "AUTH_SESSION_INVALID";
         if (!current->sessionId() || sessionInvalid) {
-            auto ending = sessions->logoutLocally(false, context);
+            auto ending = sessions->endRefusedSession(*context, signInRefusalOf(*failure.response()));
             co_await std::move(ending);
             co_return recovery;
         }
@@ -273,7 +287,7 @@ QCoro::Task<HttpResponse> AuthInterceptor::replay(HttpRequestOptions request, QS
     const std::optional<AuthCredentials> now = sessions->current();
     if (failure->response() && isUnauthorized(*failure->response()) && now && now->contextKey() == context &&
         bearer(now->token()) == sentToken) {
-        auto ending = sessions->logoutLocally(false, context);
+        auto ending = sessions->endRefusedSession(context, signInRefusalOf(*failure->response()));
         co_await std::move(ending);
     }
     throw *failure;

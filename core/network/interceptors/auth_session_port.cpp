@@ -10,6 +10,11 @@ AuthSessionPortMaker& registeredMaker() {
 
 }  // namespace
 
+QCoro::Task<> AuthSessionPort::endRefusedSession(QString expectedContext, AuthSessionProblem) {
+    auto ending = logoutLocally(false, std::move(expectedContext));
+    co_await std::move(ending);
+}
+
 AuthSessionPortRegistration::AuthSessionPortRegistration(AuthSessionPortMaker maker) {
     registeredMaker() = std::move(maker);
 }

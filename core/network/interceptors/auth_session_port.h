@@ -5,6 +5,7 @@
 // it whenever the program contains it.
 #include "core/di/provider.h"
 #include "core/network/interceptors/auth_credentials.h"
+#include "core/network/interceptors/auth_session_problem.h"
 
 #include <QCoroTask>
 
@@ -26,6 +27,10 @@ public:
     // True when refreshed (also by another caller); false when the sign-in is no longer `expectedContext`.
     virtual QCoro::Task<bool> refresh(std::optional<QString> expectedContext, bool explicitRetry) = 0;
     virtual QCoro::Task<> logoutLocally(bool allDevices, std::optional<QString> expectedContext) = 0;
+    // The service refused the sign-in `expectedContext` for good: it ends on
+    // this device as logoutLocally ends it, and a store that can keeps
+    // `reason` to tell the user why.
+    virtual QCoro::Task<> endRefusedSession(QString expectedContext, AuthSessionProblem reason);
 };
 
 using AuthSessionPortMaker = std::function<std::shared_ptr<AuthSessionPort>(Ref&)>;

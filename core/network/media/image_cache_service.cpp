@@ -1,6 +1,7 @@
 #include "core/network/media/image_cache_service.h"
 
 #include "core/network/upload/file_api_service.h"
+#include "core/platform/local_time.h"
 #include "core/storage/storage_service.h"
 
 namespace verdane {
@@ -14,7 +15,7 @@ ImageCacheService::ImageCacheService(UserIdSource userId, std::shared_ptr<Storag
       policy_(std::move(policy)),
       clock_(std::move(clock)) {}
 
-QDateTime ImageCacheService::now() const { return clock_ ? clock_() : QDateTime::currentDateTime(); }
+QDateTime ImageCacheService::now() const { return clock_ ? clock_() : localTime::now(); }
 
 QString ImageCacheService::cacheScope() const {
     const std::optional<QString> id = userId_ ? userId_() : std::nullopt;
@@ -43,7 +44,7 @@ QCoro::Task<QString> ImageCacheService::getImageUrl(QString objectName) {
         auto readingTime = storage_->get<qint64>(timeKey);
         const std::optional<qint64> storedAt = co_await std::move(readingTime);
         if (stored && storedAt) {
-            const QDateTime fetchedAt = QDateTime::fromMSecsSinceEpoch(*storedAt);
+            const QDateTime fetchedAt = localTime::fromMSecsSinceEpoch(*storedAt);
             if (policy_.canUseCachedUrl(fetchedAt, *stored, now())) {
                 memory->insert(memoryKey, {*stored, fetchedAt});
                 co_return *stored;

@@ -7,6 +7,7 @@
 #include "core/network/upload/file_system_exception.h"
 #include "core/platform/app_folders.h"
 #include "core/platform/blocking_work.h"
+#include "core/platform/local_time.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -56,7 +57,7 @@ QCoro::Task<std::optional<QString>> ImageFileCacheService::getImageFile(QString 
         if (row && QFileInfo::exists(row->localPath)) {
             try {
                 auto touching =
-                    database_->update(table, ImageCacheTableCompanion{.lastAccessAt = QDateTime::currentDateTime()},
+                    database_->update(table, ImageCacheTableCompanion{.lastAccessAt = localTime::now()},
                                       equals("image_name", key));
                 co_await std::move(touching);
             } catch (const std::exception&) {

@@ -1,16 +1,15 @@
 #include "core/network/windows_http/native_windows_http_exchange.h"
 
-#include "core/di/guard.h"
 #include "core/error/platform_errors.h"
-#include "core/network/windows_http/windows_http_bindings.h"
+#include "core/network/windows_http/windows_http_cancel.h"
 #include "core/network/windows_http/windows_http_worker.h"
-
-#include <QCoroFuture>
 
 namespace verdane {
 
 NativeWindowsHttpExchange::NativeWindowsHttpExchange()
-    : port_(std::make_unique<WindowsHttpReceivePort>()), body_(std::make_unique<ByteStreamController>()) {
+    : port_(std::make_unique<WindowsHttpReceivePort>()),
+      cancel_(std::make_shared<WindowsHttpCancel>()),
+      body_(std::make_unique<ByteStreamController>()) {
     QObject::connect(port_.get(), &WindowsHttpReceivePort::received, port_.get(),
                      [this](const QVariantList& message) { handleMessage(message); });
 }
@@ -21,7 +20,7 @@ QCoro::Task<> NativeWindowsHttpExchange::open(QVariantMap configuration) {
     if (started_ && !closed_) {
         throw StateError(QStringLiteral("The exchange is already open"));
     }
-    libraryPath_ = configuration.value(QStringLiteral("libraryPath")).toString();
+    finishAfterBody_ = configuration.value(QStringLiteral("finish")).toBool();
     body_->setHandlers({
         .onListen = [this] { askForData(); },
         .onPause = [this] { paused_ = true; },
@@ -32,10 +31,10 @@ QCoro::Task<> NativeWindowsHttpExchange::open(QVariantMap configuration) {
             },
         .onCancel = [this] { close(); },
     });
-    QFuture<WindowsHttpHead> step = beginStep();
+    const std::shared_ptr<Step> step = beginStep();
     if (!closed_) {
         try {
-            spawnWindowsHttpWorker({QVariant::fromValue(port_->sendPort()), configuration}, port_->sendPort());
+            workerPort_ = spawnWindowsHttpWorker(std::move(configuration), port_->sendPort(), cancel_);
             started_ = true;
         } catch (...) {
             failStep(std::current_exception());
@@ -48,29 +47,29 @@ QCoro::Task<> NativeWindowsHttpExchange::open(QVariantMap configuration) {
     } catch (...) {
         if (alive) {
             close();
-            // With a worker running, the port stays open for its "ready", so
-            // that a late id is still cancelled and released, and for its
-            // exit notice, which closes the port.
-            if (!started_) {
-                port_->close();
-            }
         }
         throw;
     }
 }
 
 QCoro::Task<> NativeWindowsHttpExchange::write(QByteArray chunk) {
-    QFuture<WindowsHttpHead> step = beginStep();
+    const std::shared_ptr<Step> step = beginStep();
     if (!closed_) {
-        workerPort_.send({QStringLiteral("write"), chunk});
+        workerPort_.send({QStringLiteral("write"), std::move(chunk)});
     }
     auto stepping = awaitStep(step);
     co_await std::move(stepping);
 }
 
 QCoro::Task<WindowsHttpHead> NativeWindowsHttpExchange::finish() {
-    QFuture<WindowsHttpHead> step = beginStep();
-    if (!closed_) {
+    if (head_) {
+        WindowsHttpHead head = std::move(*head_);
+        head_.reset();
+        co_return head;
+    }
+    const std::shared_ptr<Step> step = beginStep();
+    finishing_ = true;
+    if (!closed_ && !finishAfterBody_) {
         workerPort_.send({QStringLiteral("finish")});
     }
     auto stepping = awaitStep(step);
@@ -79,6 +78,8 @@ QCoro::Task<WindowsHttpHead> NativeWindowsHttpExchange::finish() {
 
 ByteStream& NativeWindowsHttpExchange::body() { return *body_; }
 
+// The worker ends by itself on the cancel or on "close"; nothing it says
+// afterwards is needed, so the port closes too.
 void NativeWindowsHttpExchange::close() {
     if (closed_) {
         return;
@@ -87,42 +88,42 @@ void NativeWindowsHttpExchange::close() {
     if (pending_) {
         failStep(closedFailure());
     }
-    if (requestId_ != 0) {
-        cancelNative();
+    if (started_) {
+        cancel_->cancel();
         workerPort_.send({QStringLiteral("close")});
     }
+    port_->close();
     body_->close();
 }
 
-QFuture<WindowsHttpHead> NativeWindowsHttpExchange::beginStep() {
+std::shared_ptr<NativeWindowsHttpExchange::Step> NativeWindowsHttpExchange::beginStep() {
     if (pending_) {
         throw StateError(QStringLiteral("Another step of the exchange is pending"));
     }
-    pending_ = std::make_unique<QPromise<WindowsHttpHead>>();
-    pending_->start();
-    QFuture<WindowsHttpHead> step = pending_->future();
+    pending_ = std::make_shared<Step>();
+    finishing_ = false;
+    const std::shared_ptr<Step> step = pending_;
     if (closed_) {
         failStep(closedFailure());
     }
     return step;
 }
 
-QCoro::Task<WindowsHttpHead> NativeWindowsHttpExchange::awaitStep(QFuture<WindowsHttpHead> step) {
-    co_await step;
-    co_return step.result();
+QCoro::Task<WindowsHttpHead> NativeWindowsHttpExchange::awaitStep(std::shared_ptr<Step> step) {
+    auto waiting = step->wait();
+    co_await waiting;
+    co_return step->take();
 }
 
-void NativeWindowsHttpExchange::completeStep(const WindowsHttpHead& head) {
+void NativeWindowsHttpExchange::completeStep(WindowsHttpHead head) {
     if (auto step = std::move(pending_)) {
-        step->addResult(head);
-        step->finish();
+        step->settle(std::move(head), nullptr);
     }
 }
 
 void NativeWindowsHttpExchange::failStep(const std::exception_ptr& error) {
     if (auto step = std::move(pending_)) {
-        step->setException(error);
-        step->finish();
+        step->settle(std::nullopt, error);
     }
 }
 
@@ -138,23 +139,17 @@ void NativeWindowsHttpExchange::handleMessage(const QVariantList& message) {
         port_->close();
         return;
     }
-    const QString tag = message.first().toString();
-    if (tag == QLatin1String("ready")) {
-        onReady(message);
-        return;
-    }
     if (closed_) {
         return;
     }
+    const QString tag = message.first().toString();
     if (tag == QLatin1String("error")) {
         fail(WindowsHttpError(message.value(1).toLongLong(), message.value(2).toString(),
                               message.value(3).toLongLong()));
     } else if (tag == QLatin1String("sent") || tag == QLatin1String("written")) {
         completeStep({});
     } else if (tag == QLatin1String("headers")) {
-        headersReceived_ = true;
-        completeStep({message.value(1).toInt(), message.value(2).toString()});
-        askForData();
+        onHead(message);
     } else if (tag == QLatin1String("data")) {
         readPending_ = false;
         const auto alive = guardOf(this);
@@ -168,17 +163,25 @@ void NativeWindowsHttpExchange::handleMessage(const QVariantList& message) {
     }
 }
 
-void NativeWindowsHttpExchange::onReady(const QVariantList& message) {
-    workerPort_ = message.value(1).value<WindowsHttpPort>();
-    requestId_ = message.value(2).toLongLong();
-    try {
-        bindings_ = std::make_unique<WindowsHttpBindings>(libraryPath_);
-    } catch (const WindowsHttpLibraryError&) {
-        // Without bindings the request can still be ended by "close".
+// The head completes finish; one that comes while open still waits (a request
+// without a body, whose worker received at once) completes open and waits for
+// finish. A whole body ends the exchange: the worker has released the request.
+void NativeWindowsHttpExchange::onHead(const QVariantList& message) {
+    headersReceived_ = true;
+    WindowsHttpHead head{message.value(1).toInt(), message.value(2).toString(),
+                         message.value(3).value<std::shared_ptr<HttpWholeBody>>()};
+    const bool whole = head.body != nullptr;
+    const auto alive = guardOf(this);
+    if (pending_ && finishing_) {
+        completeStep(std::move(head));
+    } else {
+        head_ = std::move(head);
+        completeStep({});
     }
-    if (closed_) {
-        cancelNative();
-        workerPort_.send({QStringLiteral("close")});
+    if (alive && whole) {
+        close();
+    } else if (alive) {
+        askForData();
     }
 }
 
@@ -204,17 +207,6 @@ void NativeWindowsHttpExchange::askForData() {
     }
     readPending_ = true;
     workerPort_.send({QStringLiteral("read")});
-}
-
-void NativeWindowsHttpExchange::cancelNative() {
-    if (!bindings_) {
-        return;
-    }
-    try {
-        bindings_->cancel(requestId_);
-    } catch (const WindowsHttpLibraryError&) {
-        // No cancel export: the worker still ends the request on "close".
-    }
 }
 
 }  // namespace verdane

@@ -2,21 +2,20 @@
 // The main thread's side of one request: starts the request's worker, turns
 // the adapter's steps into messages to it and the worker's answers into
 // completed steps and the body stream. It never blocks and never calls the
-// library except to cancel, which wakes the worker at once.
+// library except to cancel, which wakes the worker at once. A step resumes
+// its waiter as the answer is handled, in the task context it suspended in.
 #include "core/di/guard.h"
+#include "core/network/snapshots/read_await.h"
 #include "core/network/windows_http/windows_http_error.h"
 #include "core/network/windows_http/windows_http_exchange.h"
 #include "core/network/windows_http/windows_http_port.h"
-
-#include <QFuture>
-#include <QPromise>
 
 #include <memory>
 #include <optional>
 
 namespace verdane {
 
-class WindowsHttpBindings;
+class WindowsHttpCancel;
 
 class NativeWindowsHttpExchange : public WindowsHttpExchange {
 public:
@@ -31,30 +30,35 @@ public:
     const Liveness& liveness() const { return liveness_; }
 
 private:
+    using Step = detail::Completion<WindowsHttpHead>;
+
     // Creates the pending step; a step on a closed exchange fails at once.
-    QFuture<WindowsHttpHead> beginStep();
-    QCoro::Task<WindowsHttpHead> awaitStep(QFuture<WindowsHttpHead> step);
-    void completeStep(const WindowsHttpHead& head);
+    std::shared_ptr<Step> beginStep();
+    static QCoro::Task<WindowsHttpHead> awaitStep(std::shared_ptr<Step> step);
+    void completeStep(WindowsHttpHead head);
     void failStep(const std::exception_ptr& error);
     std::exception_ptr closedFailure() const;
 
     void handleMessage(const QVariantList& message);
-    void onReady(const QVariantList& message);
+    void onHead(const QVariantList& message);
     void fail(const WindowsHttpError& error);
     void askForData();
-    void cancelNative();
 
     std::unique_ptr<WindowsHttpReceivePort> port_;
-    std::unique_ptr<QPromise<WindowsHttpHead>> pending_;
+    std::shared_ptr<Step> pending_;
     WindowsHttpPort workerPort_;
-    std::unique_ptr<WindowsHttpBindings> bindings_;
-    QString libraryPath_;
-    qint64 requestId_ = 0;
+    std::shared_ptr<WindowsHttpCancel> cancel_;
     bool started_ = false;
     bool closed_ = false;
     bool readPending_ = false;
     bool paused_ = false;
     bool headersReceived_ = false;
+    // The worker receives the answer by itself once the body is written.
+    bool finishAfterBody_ = false;
+    // The pending step is finish's.
+    bool finishing_ = false;
+    // A head that arrived before finish asked for it.
+    std::optional<WindowsHttpHead> head_;
     std::unique_ptr<ByteStreamController> body_;
     std::optional<WindowsHttpError> failure_;
     // Ends with the exchange; its guard is checked after every suspension and

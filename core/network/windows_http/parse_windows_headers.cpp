@@ -1,29 +1,31 @@
 #include "core/network/windows_http/parse_windows_headers.h"
 
 #include "core/error/data_format_exception.h"
-#include "core/utils/patterns/anchored_expression.h"
 
-#include <QRegularExpression>
+#include <algorithm>
 
 namespace verdane {
 
 namespace {
 
-const QString kLineBreak = QStringLiteral("\r\n");
+constexpr QStringView kLineBreak = u"\r\n";
 
 DataFormatException badLength() {
     return DataFormatException(QStringLiteral("服务器响应格式不正确"), DataOperation::windowsResponseLength);
 }
 
+bool isDecimal(QStringView text) {
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
 QString singleLength(const QStringList& values) {
-    static const QRegularExpression digits = anchoredExpression(QStringLiteral("[0-9]+"));
     std::optional<qint64> length;
     for (const QString& value : values) {
-        for (const QString& raw : value.split(QLatin1Char(','))) {
-            const QString part = raw.trimmed();
+        for (const QStringView raw : QStringView(value).split(u',')) {
+            const QStringView part = raw.trimmed();
             bool ok = false;
             const qint64 parsed = part.toLongLong(&ok);
-            if (!digits.match(part).hasMatch() || !ok || (length && *length != parsed)) {
+            if (!isDecimal(part) || !ok || (length && *length != parsed)) {
                 throw badLength();
             }
             length = parsed;
@@ -35,19 +37,35 @@ QString singleLength(const QStringList& values) {
     return QString::number(*length);
 }
 
+// Calls `visit(name, value)` for each header line after the status line, both trimmed.
+template <typename Visit>
+void forEachHeaderLine(QStringView raw, Visit visit) {
+    qsizetype lineStart = raw.indexOf(kLineBreak);
+    if (lineStart < 0) {
+        return;
+    }
+    lineStart += kLineBreak.size();
+    while (lineStart < raw.size()) {
+        qsizetype lineEnd = raw.indexOf(kLineBreak, lineStart);
+        if (lineEnd < 0) {
+            lineEnd = raw.size();
+        }
+        const QStringView line = raw.sliced(lineStart, lineEnd - lineStart);
+        const qsizetype colon = line.indexOf(u':');
+        if (colon > 0) {
+            visit(line.first(colon).trimmed(), line.sliced(colon + 1).trimmed());
+        }
+        lineStart = lineEnd + kLineBreak.size();
+    }
+}
+
 }  // namespace
 
 HttpResponseHeaders parseWindowsHeaders(const QString& raw) {
     HttpResponseHeaders headers;
-    const QStringList lines = raw.split(kLineBreak);
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QString& line = lines[i];
-        const qsizetype colon = line.indexOf(QLatin1Char(':'));
-        if (colon <= 0) {
-            continue;
-        }
-        headers[line.left(colon).trimmed().toLower()].append(line.mid(colon + 1).trimmed());
-    }
+    forEachHeaderLine(raw, [&headers](QStringView name, QStringView value) {
+        headers[name.toString().toLower()].append(value.toString());
+    });
     const auto length = headers.find(QStringLiteral("content-length"));
     if (length != headers.end()) {
         *length = QStringList{singleLength(*length)};
@@ -55,9 +73,25 @@ HttpResponseHeaders parseWindowsHeaders(const QString& raw) {
     return headers;
 }
 
+std::optional<QString> windowsSingleHeader(const QString& raw, const QString& name) {
+    std::optional<QString> found;
+    int seen = 0;
+    forEachHeaderLine(raw, [&](QStringView lineName, QStringView value) {
+        if (lineName.compare(name, Qt::CaseInsensitive) == 0 && ++seen == 1) {
+            found = value.toString();
+        }
+    });
+    return seen == 1 ? found : std::nullopt;
+}
+
+// What follows the status line's second space, as splitting it at every space
+// and joining all but the first two parts again would give.
 QString windowsStatusMessage(const QString& raw) {
-    const QString statusLine = raw.section(kLineBreak, 0, 0);
-    return statusLine.split(QLatin1Char(' ')).mid(2).join(QLatin1Char(' '));
+    const QStringView text(raw);
+    const QStringView statusLine = text.first(text.indexOf(kLineBreak) < 0 ? text.size() : text.indexOf(kLineBreak));
+    const qsizetype first = statusLine.indexOf(u' ');
+    const qsizetype second = first < 0 ? -1 : statusLine.indexOf(u' ', first + 1);
+    return second < 0 ? QString() : statusLine.sliced(second + 1).toString();
 }
 
 }  // namespace verdane

@@ -232,7 +232,9 @@ QCoro::Task<HttpResponseBody> WindowsHttpAdapter::fetch(HttpRequestOptions optio
         if (!decompress) {
             setOutgoingHeader(headers, QStringLiteral("accept-encoding"), {QStringLiteral("identity")});
         }
-        const QVariantMap configuration{
+        // The worker receives the answer as soon as the body is written and,
+        // unless the caller streams the body, reads (and decodes) all of it.
+        QVariantMap configuration{
             {QStringLiteral("url"), uri.toString(QUrl::FullyEncoded)},
             {QStringLiteral("method"), options.method},
             {QStringLiteral("length"), length},
@@ -241,7 +243,13 @@ QCoro::Task<HttpResponseBody> WindowsHttpAdapter::fetch(HttpRequestOptions optio
             {QStringLiteral("sendMs"), sendMs},
             {QStringLiteral("receiveMs"), timeoutMs(options.receiveTimeout, kDefaultReceiveMs)},
             {QStringLiteral("decompress"), decompress},
+            {QStringLiteral("finish"), true},
+            {QStringLiteral("collect"), options.responseType != ResponseType::stream},
+            {QStringLiteral("decodeJson"), options.responseType == ResponseType::json},
         };
+        if (options.answerReader && options.responseType == ResponseType::json) {
+            configuration.insert(QStringLiteral("answerReader"), QVariant::fromValue(options.answerReader));
+        }
 
         request->checkRunning();
         WindowsHttpExchange& exchange = *request->exchange;
@@ -271,7 +279,7 @@ QCoro::Task<HttpResponseBody> WindowsHttpAdapter::fetch(HttpRequestOptions optio
         }
 
         auto pendingHead = exchange.finish();
-        const WindowsHttpHead head = co_await std::move(pendingHead);
+        WindowsHttpHead head = co_await std::move(pendingHead);
         HttpResponseHeaders responseHeaders = parseWindowsHeaders(head.rawHeaders);
         if (decompress) {
             const QString encoding = responseHeaders.value(QStringLiteral("content-encoding")).value(0).toLower();
@@ -286,7 +294,13 @@ QCoro::Task<HttpResponseBody> WindowsHttpAdapter::fetch(HttpRequestOptions optio
         }
 
         HttpResponseBody response;
-        response.stream = responseStream(request);
+        if (head.body) {
+            // Read whole by the worker, which has released the request.
+            response.whole = request->noBody ? std::make_shared<HttpWholeBody>() : std::move(head.body);
+            request->close();
+        } else {
+            response.stream = responseStream(request);
+        }
         response.statusCode = head.statusCode;
         response.headers = std::move(responseHeaders);
         response.isRedirect = QList<int>{301, 302, 303, 307, 308}.contains(head.statusCode);

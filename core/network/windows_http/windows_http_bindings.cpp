@@ -3,6 +3,9 @@
 #include <QCoreApplication>
 #include <QDir>
 
+#include <map>
+#include <mutex>
+
 namespace verdane {
 
 WindowsHttpBindings::WindowsHttpBindings(const QString& libraryPath)
@@ -12,19 +15,34 @@ WindowsHttpBindings::WindowsHttpBindings(const QString& libraryPath)
     }
 }
 
+std::shared_ptr<WindowsHttpBindings> WindowsHttpBindings::shared(const QString& libraryPath) {
+    static std::mutex mutex;
+    // Kept for the life of the process: a loaded library is never unloaded under a running request.
+    static std::map<QString, std::shared_ptr<WindowsHttpBindings>> opened;
+    std::lock_guard lock(mutex);
+    std::shared_ptr<WindowsHttpBindings>& slot = opened[libraryPath];
+    if (!slot) {
+        slot = std::make_shared<WindowsHttpBindings>(libraryPath);
+    }
+    return slot;
+}
+
 QString WindowsHttpBindings::defaultLibraryPath() {
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("libverdane_http.so"));
 }
 
 template <typename Function>
-Function WindowsHttpBindings::bound(Function& slot, const char* exportName) {
-    if (slot == nullptr) {
-        slot = reinterpret_cast<Function>(library_.resolve(exportName));
-        if (slot == nullptr) {
+Function WindowsHttpBindings::bound(std::atomic<Function>& slot, const char* exportName) {
+    Function function = slot.load(std::memory_order_acquire);
+    if (function == nullptr) {
+        std::lock_guard lock(resolveMutex_);
+        function = reinterpret_cast<Function>(library_.resolve(exportName));
+        if (function == nullptr) {
             throw WindowsHttpLibraryError(library_.errorString().toStdString());
         }
+        slot.store(function, std::memory_order_release);
     }
-    return slot;
+    return function;
 }
 
 qint64 WindowsHttpBindings::create(const char16_t* url, const char16_t* method, qint64 length, qint32 connectMs,

@@ -1,12 +1,16 @@
 #pragma once
 // The native bridge library opened with QLibrary, its exports bound by name
-// the first time each is used. The worker calls every step through its own
-// bindings; the main thread makes its own only to cancel.
+// the first time each is used. One set of bindings per library file serves
+// every request of the process: the workers call every step through it, the
+// main thread only cancel.
 #include "native/verdane_http/verdane_http.h"
 
 #include <QLibrary>
 #include <QString>
 
+#include <atomic>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
 
 namespace verdane {
@@ -25,6 +29,12 @@ public:
     WindowsHttpBindings(const WindowsHttpBindings&) = delete;
     WindowsHttpBindings& operator=(const WindowsHttpBindings&) = delete;
 
+    // The bindings of `libraryPath` (empty: the default) that every caller
+    // shares, opened at the first call that succeeds; a library that cannot
+    // be opened is tried again by the next call. Any thread; throws
+    // WindowsHttpLibraryError.
+    static std::shared_ptr<WindowsHttpBindings> shared(const QString& libraryPath);
+
     // "libverdane_http.so" in the folder of the running executable.
     static QString defaultLibraryPath();
 
@@ -42,21 +52,23 @@ public:
     void release(qint64 id);
 
 private:
+    // Binding the same export twice stores the same address, so threads may race here.
     template <typename Function>
-    Function bound(Function& slot, const char* exportName);
+    Function bound(std::atomic<Function>& slot, const char* exportName);
 
     QLibrary library_;
-    verdane_http_create_fn create_ = nullptr;
-    verdane_http_send_fn send_ = nullptr;
-    verdane_http_write_fn write_ = nullptr;
-    verdane_http_receive_fn receive_ = nullptr;
-    verdane_http_read_fn read_ = nullptr;
-    verdane_http_status_fn status_ = nullptr;
-    verdane_http_headers_fn headers_ = nullptr;
-    verdane_http_error_fn error_ = nullptr;
-    verdane_http_secure_flags_fn secureFlags_ = nullptr;
-    verdane_http_cancel_fn cancel_ = nullptr;
-    verdane_http_release_fn release_ = nullptr;
+    std::mutex resolveMutex_;
+    std::atomic<verdane_http_create_fn> create_{nullptr};
+    std::atomic<verdane_http_send_fn> send_{nullptr};
+    std::atomic<verdane_http_write_fn> write_{nullptr};
+    std::atomic<verdane_http_receive_fn> receive_{nullptr};
+    std::atomic<verdane_http_read_fn> read_{nullptr};
+    std::atomic<verdane_http_status_fn> status_{nullptr};
+    std::atomic<verdane_http_headers_fn> headers_{nullptr};
+    std::atomic<verdane_http_error_fn> error_{nullptr};
+    std::atomic<verdane_http_secure_flags_fn> secureFlags_{nullptr};
+    std::atomic<verdane_http_cancel_fn> cancel_{nullptr};
+    std::atomic<verdane_http_release_fn> release_{nullptr};
 };
 
 }  // namespace verdane

@@ -2,6 +2,7 @@
 // One HTTPS request as the adapter drives it: open, write the body in slices,
 // finish to get the head, then stream the body. Every failure is a WindowsHttpError.
 #include "core/network/http/byte_stream.h"
+#include "core/network/http/http_whole_body.h"
 
 #include <QString>
 #include <QVariantMap>
@@ -12,10 +13,12 @@
 
 namespace verdane {
 
-// Status code and raw header text (status line + CRLF header lines).
+// Status code and raw header text (status line + CRLF header lines), and
+// the whole body when the configuration asked for it to be collected.
 struct WindowsHttpHead {
     int statusCode = 0;
     QString rawHeaders;
+    std::shared_ptr<HttpWholeBody> body;
 };
 
 class WindowsHttpExchange {
@@ -23,8 +26,13 @@ public:
     virtual ~WindowsHttpExchange() = default;
 
     // Configuration keys: "url", "method", "length", "headers", "connectMs",
-    // "sendMs", "receiveMs", "decompress" and optionally "libraryPath".
-    // Completes once the request headers have been sent.
+    // "sendMs", "receiveMs", "decompress" and optionally "libraryPath";
+    // "finish": the answer is received as soon as the body is written (finish
+    // then only waits for it); "collect": the whole body comes with the head
+    // (the body stream stays unused), decoded when "decodeJson" is set too,
+    // and then read by the "answerReader" when one is given.
+    // Completes once the request headers have been sent; with "finish" and a
+    // length of 0, once the head has arrived (so its failures end open).
     virtual QCoro::Task<> open(QVariantMap configuration) = 0;
     // One chunk of at most 65536 bytes; completes once written.
     virtual QCoro::Task<> write(QByteArray chunk) = 0;
@@ -38,3 +46,6 @@ public:
 using WindowsHttpExchangeFactory = std::function<std::unique_ptr<WindowsHttpExchange>()>;
 
 }  // namespace verdane
+
+Q_DECLARE_METATYPE(std::shared_ptr<verdane::HttpWholeBody>)
+Q_DECLARE_METATYPE(std::shared_ptr<const verdane::AnswerReader>)

@@ -1,27 +1,36 @@
 #pragma once
 // The worker side of one request: a thread of its own that alone calls the
-// native library for the request's steps and talks to the main thread only
-// through message ports.
+// native library for the request's steps and talks to the main thread
+// through message ports; the main thread reaches into the library only to
+// cancel (WindowsHttpCancel).
 //
-// Worker to main: ["ready", worker's port, id], ["sent"], ["written"],
-// ["headers", status, raw header text], ["data", bytes], ["done"],
-// ["error", code, stage, secure flags]; then the exit notice (empty list).
+// Worker to main: ["sent"], ["written"], ["headers", status, raw header text]
+// (with a whole body as a fourth element when the configuration says
+// "collect"), ["data", bytes], ["done"], ["error", code, stage, secure flags];
+// then the exit notice (empty list).
 // Main to worker: ["write", bytes], ["finish"], ["read"], ["close"].
+//
+// With "finish" in the configuration the worker receives the answer as soon
+// as the declared body is written, without waiting for "finish"; a request
+// without a body then answers "headers" alone, which stands for "sent".
+// With "collect" it reads the whole body itself (and with "decodeJson"
+// decodes a JSON answer) and hands it over with the head, releasing the
+// request first. So a small request crosses to the worker once and back once.
 #include "core/network/windows_http/windows_http_port.h"
 
-#include <QVariantList>
+#include <QVariantMap>
 
-#include <functional>
+#include <memory>
 
 namespace verdane {
 
-// Runs windowsHttpWorker on a worker thread of its own (see
-// windows_http_worker_threads.h). `startMessage` is [main side's port,
-// configuration]; `exitPort` receives the exit notice when the worker ends.
-void spawnWindowsHttpWorker(QVariantList startMessage, WindowsHttpPort exitPort);
+class WindowsHttpCancel;
 
-// The worker itself; must run on the event loop of the worker's thread.
-// `ended` runs on that thread once the request is released and the worker gone.
-void windowsHttpWorker(QVariantList startMessage, std::function<void()> ended);
+// Runs a worker for one request on a worker thread (see
+// windows_http_worker_threads.h) and returns the worker's port, which takes
+// messages at once: they wait behind the start. `mainPort` receives the
+// worker's answers and, once the worker has ended, the exit notice.
+WindowsHttpPort spawnWindowsHttpWorker(QVariantMap configuration, WindowsHttpPort mainPort,
+                                       std::shared_ptr<WindowsHttpCancel> cancel);
 
 }  // namespace verdane

@@ -327,10 +327,15 @@ bool AppAdaptiveFloatingActionButton::event(QEvent* event) {
 void AppAdaptiveFloatingActionButton::rebuild() {
     const bool glass = isGlass(this);
     const int clearanceNow = glass ? int(std::lround(std::max(0.0, AppBottomNavigationClearance::of(this)))) : 0;
-    if (builtGlass_ == glass && clearance() == clearanceNow) {
+    // The classic fill is fixed when built: a button made before it reached its
+    // window is built again in that window's theme, or its glyph (painted in
+    // the current theme) may match the old fill.
+    const QColor fill = glass ? QColor() : AppTheme::of(this)->scheme.primaryContainer;
+    if (builtGlass_ == glass && clearance() == clearanceNow && builtFill_ == fill) {
         return;
     }
     builtGlass_ = glass;
+    builtFill_ = fill;
     if (content_) {
         // Later: a scope change may be walking the old widgets right now.
         content_->hide();
@@ -387,6 +392,9 @@ void AppAdaptiveFloatingActionButton::rebuild() {
     }
     content_ = content;
     layout()->addWidget(content);
+    // Shown now, not on a later turn: until then the fixed-size layout would
+    // count it as empty and shrink the button to nothing where it was placed.
+    content->show();
 }
 
 }  // namespace verdane

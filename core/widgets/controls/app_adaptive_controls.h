@@ -152,6 +152,8 @@ private:
     std::function<void()> onPressed_;
     QString tooltip_, key_;
     std::optional<bool> builtGlass_;
+    // The theme's container colour the classic button was filled with.
+    QColor builtFill_;
     QPointer<QWidget> content_;
     QPointer<QWidget> button_;
 };

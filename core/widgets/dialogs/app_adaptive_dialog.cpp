@@ -2,6 +2,7 @@
 
 #include "core/di/guard.h"
 #include "core/widgets/dialogs/app_adaptive_dialog_entrance.h"
+#include "core/widgets/dialogs/app_window_compositing.h"
 #include "core/localization/app_inline_text.h"
 #include "core/theme/app_label_color.h"
 #include "core/theme/app_motion.h"
@@ -19,7 +20,9 @@
 #include <QTouchEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <QWheelEvent>
@@ -158,13 +161,13 @@ bool AppDialogInteractionTracker::eventFilter(QObject*, QEvent* event) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
         case QEvent::TabletPress:
-            record(static_cast<QSinglePointEvent*>(event)->globalPosition().toPoint(), QDateTime::currentDateTime());
+            record(static_cast<QSinglePointEvent*>(event)->globalPosition().toPoint(), QDateTime::currentDateTimeUtc());
             break;
         case QEvent::TouchBegin:
         case QEvent::TouchUpdate:
             for (const QEventPoint& point : static_cast<QTouchEvent*>(event)->points()) {
                 if (point.state() == QEventPoint::Pressed) {
-                    record(point.globalPosition().toPoint(), QDateTime::currentDateTime());
+                    record(point.globalPosition().toPoint(), QDateTime::currentDateTimeUtc());
                 }
             }
             break;
@@ -185,7 +188,7 @@ std::optional<QPoint> AppDialogInteractionTracker::takeRecentOrigin() {
     if (!position || !at) {
         return std::nullopt;
     }
-    if (at->msecsTo(QDateTime::currentDateTime()) <= 10'000) {
+    if (at->msecsTo(QDateTime::currentDateTimeUtc()) <= 10'000) {
         return position;
     }
     return std::nullopt;
@@ -207,11 +210,22 @@ QPointF appDialogScaleOrigin(const std::optional<QRect>& anchor, const QRect& wi
     return {axis(centre.x(), window.x(), window.width()), axis(centre.y(), window.y(), window.height())};
 }
 
+AppDialogCloseGuard::AppDialogCloseGuard(QWidget* page, std::function<bool()> mayClose)
+    : QObject(page), mayClose_(std::move(mayClose)) {}
+
 AppDialogRoute::AppDialogRoute(QWidget* window, QWidget* page, Kind kind, bool glass, bool barrierDismissible)
-    : QDialog(window), window_(window), page_(page), kind_(kind), glass_(glass), dismissible_(barrierDismissible) {
+    : QDialog(window),
+      window_(window),
+      page_(page),
+      opaque_(!appWindowsBlend()),
+      kind_(kind),
+      glass_(glass),
+      dismissible_(barrierDismissible) {
     setWindowModality(Qt::WindowModal);
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-    setAttribute(Qt::WA_TranslucentBackground);
+    if (!opaque_) {
+        setAttribute(Qt::WA_TranslucentBackground);
+    }
     // The route's own area is the barrier around the page.
     setAccessibleName(appDismissLabel(window_));
     auto* layer = new QWidget(this);
@@ -242,6 +256,10 @@ AppDialogRoute* AppDialogRoute::of(const QWidget* widget) {
 void AppDialogRoute::placePage() {
     QWidget* layer = page_->parentWidget();
     const QSize area = size();
+    if (kind_ == Kind::page) {
+        layer->setGeometry(QRect(QPoint(0, 0), area));
+        return;
+    }
     if (kind_ == Kind::sheet) {
         const int height = std::min(layer->sizeHint().height(), area.height());
         layer->setGeometry(0, area.height() - height, area.width(), height);
@@ -254,10 +272,39 @@ void AppDialogRoute::placePage() {
 bool AppDialogRoute::eventFilter(QObject* watched, QEvent* event) {
     if (watched == window_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
         setGeometry(QRect(window_->mapToGlobal(QPoint(0, 0)), window_->size()));
+        if (event->type() == QEvent::Resize && isVisible()) {
+            takeBackdrop();
+        }
         placePage();
     }
     return QDialog::eventFilter(watched, event);
 }
+
+bool AppDialogRoute::event(QEvent* event) {
+    // The page asks for another size when its content changes (a section
+    // opens, a message appears): the layer follows, up to the window's size.
+    if (event->type() == QEvent::LayoutRequest) {
+        placePage();
+    }
+    return QDialog::event(event);
+}
+
+void AppDialogRoute::takeBackdrop() {
+    if (opaque_ && window_) {
+        backdrop_ = window_->grab();
+        update();
+    }
+}
+
+void AppDialogRoute::reject() {
+    if (auto* guard = page_->findChild<AppDialogCloseGuard*>(); guard && !closing_ && !guard->mayClose()) {
+        guard->refuse();
+        return;
+    }
+    QDialog::reject();
+}
+
+void AppDialogRoute::dismiss() { QDialog::reject(); }
 
 void AppDialogRoute::closeWith(QVariant value) {
     value_ = std::move(value);
@@ -271,6 +318,7 @@ void AppDialogRoute::setTransition(std::chrono::milliseconds opening, std::chron
 }
 
 void AppDialogRoute::showEvent(QShowEvent* event) {
+    takeBackdrop();
     QDialog::showEvent(event);
     if (opening_.count() > 0 && !closing_) {
         runTransition(1.0, opening_, {});
@@ -349,7 +397,13 @@ void AppDialogRoute::settle(bool hasValue, QVariant value) {
 
 void AppDialogRoute::paintEvent(QPaintEvent* event) {
     QPainter p(this);
-    p.fillRect(rect(), AppTheme::of(this)->dialogBarrierColor);
+    if (opaque_) {
+        p.fillRect(rect(), AppTheme::of(this)->scheme.surface);
+        p.drawPixmap(0, 0, backdrop_);
+    }
+    if (kind_ != Kind::page) {
+        p.fillRect(rect(), AppTheme::of(this)->dialogBarrierColor);
+    }
     placePage();
     QDialog::paintEvent(event);
 }
@@ -379,7 +433,7 @@ void closeAppDialog(const QWidget* inside, QVariant value) {
 
 void dismissAppDialog(const QWidget* inside) {
     if (auto* route = AppDialogRoute::of(inside)) {
-        route->reject();
+        route->dismiss();
     }
 }
 
@@ -417,6 +471,29 @@ QCoro::Task<std::optional<QVariant>> showAppAdaptiveModalBottomSheet(QWidget* co
     auto* route = new AppDialogRoute(window, new AppAdaptiveSheetSurface(builder(), window),
                                      AppDialogRoute::Kind::sheet, glass, true);
     route->setTransition(AppMotion::duration(context, std::chrono::milliseconds{220}), AppMotion::duration(context));
+    route->open();
+    auto closing = awaitRoute(route);
+    co_return co_await std::move(closing);
+}
+
+void appRevealWhenLaidOut(QWidget* widget) {
+    QTimer::singleShot(0, widget, [widget] {
+        // Layouts settle in rounds (the widget, then the scrolled content): finish them first.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        for (QWidget* above = widget->parentWidget(); above; above = above->parentWidget()) {
+            if (auto* area = qobject_cast<QScrollArea*>(above)) {
+                area->ensureWidgetVisible(widget, 0, 8);
+                return;
+            }
+        }
+    });
+}
+
+QCoro::Task<std::optional<QVariant>> pushAppPage(QWidget* context, AppDialogBuilder builder) {
+    QWidget* window = windowOf(context);
+    const bool glass = AppThemeVisuals::of(context).family == AppThemeFamily::liquidGlass;
+    auto* route = new AppDialogRoute(window, new AppThemeBackdrop(builder()), AppDialogRoute::Kind::page, glass, false);
+    route->setTransition(AppMotion::duration(context), AppMotion::duration(context));
     route->open();
     auto closing = awaitRoute(route);
     co_return co_await std::move(closing);
@@ -497,8 +574,36 @@ public:
         viewport()->setAutoFillBackground(false);
     }
     bool scrollable() const { return scrollable_; }
+    // As tall as the content is now: the toolkit keeps the first height it saw
+    // and stops at 24 lines, so a section that opens later would stay hidden
+    // (the dialog's own maximum height still holds).
+    QSize sizeHint() const override {
+        QSize hint = QScrollArea::sizeHint();
+        if (const QWidget* content = widget()) {
+            // Wrapped text takes the lines it needs at the width it is shown in.
+            const int width = viewport()->width();
+            const int height = content->hasHeightForWidth() && width > 0 ? content->heightForWidth(width)
+                                                                          : content->sizeHint().height();
+            hint.setHeight(height + 2 * frameWidth());
+        }
+        return hint;
+    }
 
 protected:
+    bool event(QEvent* event) override {
+        // The content's layout changed: the dialog lays itself out again.
+        if (event->type() == QEvent::LayoutRequest) {
+            updateGeometry();
+        }
+        return QScrollArea::event(event);
+    }
+    void resizeEvent(QResizeEvent* event) override {
+        QScrollArea::resizeEvent(event);
+        // Another width wraps the text onto other lines.
+        if (event->size().width() != event->oldSize().width()) {
+            updateGeometry();
+        }
+    }
     void scrollContentsBy(int dx, int dy) override {
         if (scrollable_) {
             QScrollArea::scrollContentsBy(dx, dy);
@@ -520,6 +625,7 @@ private:
 
 void AppAdaptiveAlertDialog::build() {
     const bool glass = AppThemeVisuals::of(parentWidget()).family == AppThemeFamily::liquidGlass;
+    builtGlass_ = glass;
     const auto theme = AppTheme::of(parentWidget());
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(params_.insetPadding);
@@ -584,7 +690,38 @@ void AppAdaptiveAlertDialog::build() {
     outer->addWidget(panel_);
 }
 
+void AppAdaptiveAlertDialog::rebuildForFamily() {
+    QList<QWidget*> kept;
+    for (QWidget* widget : {params_.icon, params_.title.view, params_.content, params_.errorBanner}) {
+        if (widget) {
+            kept << widget;
+        }
+    }
+    for (QAbstractButton* action : params_.actions) {
+        kept << action;
+    }
+    for (QWidget* widget : kept) {
+        widget->setParent(this);
+    }
+    delete panel_;
+    panel_ = nullptr;
+    delete layout();
+    build();
+    for (QWidget* widget : kept) {
+        widget->show();
+    }
+}
+
 bool AppAdaptiveAlertDialog::event(QEvent* event) {
+    if (event->type() == AppScopeChangedEvent::eventType() &&
+        (AppThemeVisuals::of(this).family == AppThemeFamily::liquidGlass) != builtGlass_) {
+        // Not while the change is still being sent to the children that this replaces.
+        QTimer::singleShot(0, this, [this] {
+            if ((AppThemeVisuals::of(this).family == AppThemeFamily::liquidGlass) != builtGlass_) {
+                rebuildForFamily();
+            }
+        });
+    }
     if (event->type() == QEvent::Show || event->type() == QEvent::Resize) {
         if (QWidget* w = window()) {
             setMaximumHeight(params_.insetPadding.top() + params_.insetPadding.bottom() +

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QDialog>
 #include <QMargins>
+#include <QPixmap>
 #include <QPointer>
 #include <QVariant>
 
@@ -50,17 +51,41 @@ std::optional<QRect> appDialogAnchorRect(const QWidget* anchor);
 // as fractions mapped to -1..1 on each axis.
 QPointF appDialogScaleOrigin(const std::optional<QRect>& anchor, const QRect& window);
 
+// Keeps the dialog of `page` open while `mayClose` answers false against every
+// request from outside the page's own buttons: a press on the barrier, Escape,
+// the back step and a window close. The page's Cancel (dismissAppDialog) and
+// its value (closeAppDialog) still close it.
+class AppDialogCloseGuard : public QObject {
+    Q_OBJECT
+public:
+    AppDialogCloseGuard(QWidget* page, std::function<bool()> mayClose);
+    bool mayClose() const { return mayClose_(); }
+    // Requests refused so far.
+    int refused() const { return refused_; }
+    void refuse() { ++refused_; }
+
+private:
+    std::function<bool()> mayClose_;
+    int refused_ = 0;
+};
+
 // The modal layer a dialog or sheet page is shown in.
 class AppDialogRoute : public QDialog {
     Q_OBJECT
 public:
-    enum class Kind { dialog, sheet };
+    // A page covers the whole window, over an opaque backdrop.
+    enum class Kind { dialog, sheet, page };
     // Every route covers its window: the page sits on a painted barrier, and a
     // press on the barrier dismisses the route when it is barrier-dismissible.
     AppDialogRoute(QWidget* window, QWidget* page, Kind kind, bool glass, bool barrierDismissible);
     ~AppDialogRoute() override;
 
     void closeWith(QVariant value);
+    // An outside request to close (the barrier, Escape, the back step): refused
+    // while the page's close guard says so.
+    void reject() override;
+    // Closes with nothing whatever the guard says: the page's own Cancel.
+    void dismiss();
     bool glass() const { return glass_; }
     bool barrierDismissible() const { return dismissible_; }
     QWidget* page() const { return page_; }
@@ -74,6 +99,10 @@ public:
     // 0 (hidden) .. 1 (shown); 1 for a route without a transition.
     double transitionValue() const { return transitionValue_; }
     bool closing() const { return closing_; }
+    // Painted under the scrim when translucent windows are not blended (an X11
+    // screen without a compositing manager): the window as it looked when the
+    // route opened or the window last changed size.
+    const QPixmap& backdrop() const { return backdrop_; }
 
     // The route a widget is shown in, if any.
     static AppDialogRoute* of(const QWidget* widget);
@@ -83,6 +112,7 @@ Q_SIGNALS:
     void transitionChanged(double value);
 
 protected:
+    bool event(QEvent* event) override;
     void done(int result) override;
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -91,6 +121,7 @@ protected:
 
 private:
     void placePage();
+    void takeBackdrop();
     bool onBarrier(QPoint position) const;
     void settle(bool hasValue, QVariant value);
     void runTransition(double to, std::chrono::milliseconds length, std::function<void()> then);
@@ -98,6 +129,8 @@ private:
 
     QPointer<QWidget> window_;
     QWidget* page_;
+    bool opaque_;
+    QPixmap backdrop_;
     Kind kind_;
     bool glass_;
     bool dismissible_;
@@ -130,6 +163,10 @@ struct AppAnchoredDialogOptions {
 QCoro::Task<std::optional<QVariant>> showAppAnchoredDialog(QWidget* context, AppDialogBuilder builder,
                                                            AppAnchoredDialogOptions options = {});
 QCoro::Task<std::optional<QVariant>> showAppAdaptiveModalBottomSheet(QWidget* context, AppDialogBuilder builder);
+// Pushes the page the builder makes over the whole window of `context` (above
+// the dialogs shown there); completes once it is closed (its app bar's back
+// button, Escape, or closeAppDialog with a value).
+QCoro::Task<std::optional<QVariant>> pushAppPage(QWidget* context, AppDialogBuilder builder);
 
 // A dialog's title: a view, or a text shown as a label. Either takes the
 // dialog's title style.
@@ -184,8 +221,11 @@ protected:
 
 private:
     void build();
+    // Makes the frame again around the caller's widgets after the theme family changed.
+    void rebuildForFamily();
     AppAdaptiveAlertDialogParams params_;
     QWidget* panel_ = nullptr;
+    bool builtGlass_ = false;
 };
 
 // Sheet content: a glass panel with a drag handle (glass) or the child alone.
@@ -197,6 +237,10 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
 };
+
+// Once laid out, scrolls the nearest scroll area around `widget` (a dialog's
+// content, a page) so that it shows: a message that appears below the fold.
+void appRevealWhenLaidOut(QWidget* widget);
 
 // Lays out end-aligned action buttons 8 apart, wrapping onto lines 4 apart.
 QWidget* appDialogActionsRow(const QList<QAbstractButton*>& actions);

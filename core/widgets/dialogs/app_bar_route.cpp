@@ -3,6 +3,7 @@
 #include "core/navigation/app_router.h"
 #include "core/navigation/router_view.h"
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
+#include "core/widgets/dialogs/app_page_route.h"
 
 #include <QPointer>
 
@@ -14,6 +15,12 @@ std::optional<AppBarRoute> appBarRouteOf(const QWidget* inside) {
         return AppBarRoute{true, [guard] {
                                if (guard)
                                    dismissAppDialog(guard);
+                           }};
+    }
+    if (AppPageRoute* page = AppPageRoute::of(inside)) {
+        return AppBarRoute{true, [route = QPointer<AppPageRoute>(page)] {
+                               if (route)
+                                   route->close();
                            }};
     }
     QPointer<RouterView> view(RouterView::of(inside));

@@ -13,9 +13,9 @@ struct AppBarRoute {
     std::function<void()> maybeClose;  // asks the route to close; it may refuse
 };
 
-// The route around `inside`: the dialog route showing it, or its page of the
-// router's stack (going back offered above the first page). Nothing outside
-// any route.
+// The route around `inside`: the dialog route showing it, the page route
+// showing it, or its page of the router's stack (going back offered above the
+// first page). Nothing outside any route.
 std::optional<AppBarRoute> appBarRouteOf(const QWidget* inside);
 
 }  // namespace verdane

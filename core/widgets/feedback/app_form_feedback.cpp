@@ -20,9 +20,9 @@ namespace {
 
 constexpr double revealAlignment = 0.15;
 
-// The scroll offset that puts `field` at the alignment point of the nearest
-// scroll area's viewport, as the scroll bar's value.
-void revealField(AppValidatedField* field) {
+}  // namespace
+
+void revealAppWidget(QWidget* field) {
     for (QWidget* w = field->parentWidget(); w; w = w->parentWidget()) {
         auto* area = qobject_cast<QScrollArea*>(w);
         if (!area || !area->widget() || !area->widget()->isAncestorOf(field)) {
@@ -45,8 +45,6 @@ void revealField(AppValidatedField* field) {
     }
 }
 
-}  // namespace
-
 bool validateAppForm(const QPointer<QWidget>& form) {
     if (!form) {
         return false;
@@ -66,7 +64,7 @@ bool validateAppForm(const QPointer<QWidget>& form) {
     QPointer<AppValidatedField> first = invalid.first();
     QTimer::singleShot(0, first, [first] {
         if (first) {
-            revealField(first);
+            revealAppWidget(first);
         }
     });
     return false;

@@ -14,6 +14,10 @@ namespace verdane {
 // False for a form that is gone.
 bool validateAppForm(const QPointer<QWidget>& form);
 
+// Scrolls the nearest scroll area around `widget` so that the widget stands
+// at 15 % of its viewport (as far as the area can scroll).
+void revealAppWidget(QWidget* widget);
+
 class AppFormSubmitButton : public QPushButton {
     Q_OBJECT
 public:

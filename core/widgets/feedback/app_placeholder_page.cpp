@@ -5,6 +5,7 @@
 #include "core/localization/app_inline_text.h"
 #include "core/navigation/app_router.h"
 #include "core/navigation/router_view.h"
+#include "core/widgets/dialogs/app_page_route.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/app_typography.h"
 
@@ -66,6 +67,10 @@ void AppPlaceholderPage::retranslate() {
 
 // Back to the page below, or to the home section when there is none.
 void AppPlaceholderPage::leave() {
+    if (AppPageRoute* route = AppPageRoute::of(this)) {
+        route->close();
+        return;
+    }
     RouterView* view = RouterView::of(this);
     if (!view) {
         return;

@@ -11,6 +11,7 @@
 #include "core/widgets/refresh/app_pull_to_refresh.h"
 #include "core/widgets/paged_list/paged_list_delegate.h"
 #include "core/widgets/paged_list/paged_list_row.h"
+#include "core/widgets/paged_list/paged_list_view.h"
 #include "core/widgets/paged_list/quiet_read_placeholder.h"
 
 #include <QLabel>
@@ -23,29 +24,6 @@
 
 namespace verdane {
 namespace {
-
-// The list view with the list's padding around its rows; tells the item views
-// after every scroll and layout.
-class PagedListView : public QListView {
-public:
-    PagedListView(const QMargins& padding, QWidget* parent) : QListView(parent) { setViewportMargins(padding); }
-
-    std::function<void()> changed;
-
-protected:
-    void updateGeometries() override {
-        QListView::updateGeometries();
-        if (changed) {
-            changed();
-        }
-    }
-    void scrollContentsBy(int dx, int dy) override {
-        QListView::scrollContentsBy(dx, dy);
-        if (changed) {
-            changed();
-        }
-    }
-};
 
 QWidget* gap(int height) {
     auto* spacer = new QWidget;
@@ -61,14 +39,6 @@ AppPagedListState::AppPagedListState(PagedListConfig config, QWidget* parent)
     auto* view = new PagedListView(config_.padding, this);
     list_ = view;
     list_->setObjectName(QStringLiteral("app-paged-list-view"));
-    list_->setFrameShape(QFrame::NoFrame);
-    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list_->setResizeMode(QListView::Adjust);
-    list_->setSelectionMode(QAbstractItemView::NoSelection);
-    list_->setUniformItemSizes(false);
-    list_->viewport()->setAutoFillBackground(false);
-    list_->setAttribute(Qt::WA_TranslucentBackground);
     model_ = new PagedListModel(int(config_.headers.size()), config_.sameItem, this);
     list_->setModel(model_);
     delegate_ = new PagedListDelegate(model_, list_);

@@ -54,7 +54,10 @@ void AppRefreshAppBar::placeLeading() {
                     close();
             },
             params_.refresh, params_.refreshTooltip, toolbar_);
-        leading->setFixedWidth(backLeadingWidth);
+        leading->setFixedWidth(params_.refresh ? backLeadingWidth : defaultLeadingWidth);
+    } else if (!params_.refresh) {
+        leading = new QWidget(toolbar_);
+        leading->setFixedWidth(8);
     } else {
         leading = new QWidget(toolbar_);
         auto* centre = new QHBoxLayout(leading);

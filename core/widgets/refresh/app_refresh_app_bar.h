@@ -1,6 +1,7 @@
 #pragma once
-// A page's app bar: the network status title, a refresh button and, on a
-// page that can go back, a back button beside it.
+// A page's app bar: the network status title, a refresh button unless the
+// page has nothing to refresh and, on a page that can go back, a back button
+// before it.
 #include "core/widgets/dialogs/app_bar_route.h"
 #include "core/widgets/refresh/desktop_refresh_button.h"
 
@@ -23,6 +24,7 @@ public:
 
     struct Params {
         QString title;
+        // None: the bar has no refresh button (a page with nothing to reload).
         DesktopRefreshButton::Refresh refresh;
         QString refreshTooltip;
         QList<QWidget*> actions;

@@ -12,7 +12,7 @@ DesktopBackRefreshLeading::DesktopBackRefreshLeading(std::function<void()> back,
                                                      const QString& refreshTooltip, QWidget* parent)
     : QWidget(parent),
       back_(new QToolButton(this)),
-      refresh_(new DesktopRefreshButton(std::move(refresh), refreshTooltip, this)) {
+      refresh_(refresh ? new DesktopRefreshButton(std::move(refresh), refreshTooltip, this) : nullptr) {
     setObjectName(QStringLiteral("desktop-back-refresh-leading"));
     back_->setObjectName(QStringLiteral("desktop-back-button"));
     back_->setIcon(verdaneGlyphIcon(arrowBackCodePoint, AppTheme::of(this)->scheme.onSurfaceVariant, 24));
@@ -27,7 +27,9 @@ DesktopBackRefreshLeading::DesktopBackRefreshLeading(std::function<void()> back,
     row->setContentsMargins(4, 0, 4, 0);
     row->setSpacing(0);
     row->addWidget(back_);
-    row->addWidget(refresh_);
+    if (refresh_) {
+        row->addWidget(refresh_);
+    }
 }
 
 }  // namespace verdane

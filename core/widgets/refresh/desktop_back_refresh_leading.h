@@ -1,6 +1,6 @@
 #pragma once
 // The app bar's leading pair on a pushed page: a back button followed by the
-// refresh button.
+// refresh button, or the back button alone when there is no refresh.
 #include "core/widgets/refresh/desktop_refresh_button.h"
 
 #include <QWidget>
@@ -18,6 +18,7 @@ public:
                               const QString& refreshTooltip, QWidget* parent = nullptr);
 
     QToolButton* backButton() const { return back_; }
+    // Null without a refresh.
     DesktopRefreshButton* refreshButton() const { return refresh_; }
 
 private:

@@ -2,14 +2,12 @@
 
 #include "core/error/platform_errors.h"
 #include "core/file/ai_content_label.h"
+#include "core/platform/blocking_work.h"
 
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QtConcurrent>
-
-#include <qcorofuture.h>
 
 namespace verdane {
 
@@ -68,21 +66,7 @@ QByteArray encodeShareJpeg(const QByteArray& png) {
 }
 
 QCoro::Task<QByteArray> encodeShareJpegInBackground(QByteArray png) {
-    // The worker hands its failure back as it is, not wrapped by the pool.
-    using Outcome = std::pair<QByteArray, std::exception_ptr>;
-    QFuture<Outcome> future = QtConcurrent::run([png]() -> Outcome {
-        try {
-            return {encodeShareJpeg(png), nullptr};
-        } catch (...) {
-            return {{}, std::current_exception()};
-        }
-    });
-    auto pendingOutcome = qCoro(future).waitForFinished();
-    Outcome outcome = co_await std::move(pendingOutcome);
-    if (outcome.second) {
-        std::rethrow_exception(outcome.second);
-    }
-    co_return std::move(outcome.first);
+    return runBlocking([png = std::move(png)] { return encodeShareJpeg(png); });
 }
 
 }  // namespace verdane

@@ -19,7 +19,7 @@ std::vector<ShareImageSlice> shareImageSlices(const std::vector<QRectF>& items, 
 // PNG bytes to JPEG at quality 95, labelled when the PNG carries "AIGC".
 // Throws FormatException "图片生成失败" for bytes that are not a PNG image.
 QByteArray encodeShareJpeg(const QByteArray& png);
-// The same on a short-lived worker thread.
+// The same on a pool thread; its failure comes back at the co_await as it is.
 QCoro::Task<QByteArray> encodeShareJpegInBackground(QByteArray png);
 
 }  // namespace verdane

@@ -62,6 +62,9 @@ const Provider<AuthDeviceSessionsService> authDeviceSessionsServiceProvider{
         return std::make_shared<AuthDeviceSessionsApi>(ref.read(httpClientProvider), userId);
     }};
 
+const Provider<ChatHistoryDiscard> discardChatHistoryProvider{
+    "discardChatHistoryProvider", [](Ref&) { return std::make_shared<ChatHistoryDiscard>(); }};
+
 const Provider<InvitationCodeCheck> invitationCodeCheckProvider{
     "invitationCodeCheckProvider",
     [](Ref& ref) { return std::make_shared<InvitationCodeCheck>(ref.read(apiClientProvider)); }};

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace verdane {
 
 class AuthApiService;
@@ -23,6 +25,11 @@ extern const Provider<UserInfo> currentUserProvider;
 extern const Provider<QString> currentUserIdProvider;
 // The sessions of the current account as the service lists them.
 extern const Provider<AuthDeviceSessionsService> authDeviceSessionsServiceProvider;
+// Drops the action assistant's chat history of the account that is gone, so
+// that it is loaded again for whoever signs in next. Nothing here; the AI
+// agents feature overrides it.
+using ChatHistoryDiscard = std::function<void(ProviderContainer&)>;
+extern const Provider<ChatHistoryDiscard> discardChatHistoryProvider;
 // The invitation-code check the registration page asks before registering.
 extern const Provider<InvitationCodeCheck> invitationCodeCheckProvider;
 

@@ -24,10 +24,16 @@ QPushButton* link(const QString& text, const char* key, const QColor& color) {
     return button;
 }
 
+// The whole 44 x 44 target toggles, not only the box drawn at its left edge.
+class AgreementCheckBox : public QCheckBox {
+protected:
+    bool hitButton(const QPoint& position) const override { return rect().contains(position); }
+};
+
 }  // namespace
 
 AuthAgreementRow::AuthAgreementRow(bool value, std::function<void(bool)> onChanged, QWidget* parent)
-    : QWidget(parent), checkBox_(new QCheckBox) {
+    : QWidget(parent), checkBox_(new AgreementCheckBox) {
     const auto theme = AppTheme::of(this);
     checkBox_->setObjectName(QStringLiteral("auth-agreement-checkbox"));
     checkBox_->setMinimumSize(44, 44);

@@ -19,6 +19,8 @@ protected:
     virtual QWidget* buildContent() = 0;
     // Builds the first content; call at the end of the subclass's constructor.
     void buildNow();
+    // Builds the content again, as a change of language does.
+    void rebuildContent() { rebuild(); }
     void changeEvent(QEvent* event) override;
 
 private:

@@ -74,7 +74,8 @@ void showAuthMessage(QWidget* context, const QString& text, bool error, std::chr
 
 QCoro::Task<bool> askAuthQuestion(QWidget* context, QString title, QString message, QString cancel, QString confirm) {
     const auto shown = guardOf(context);
-    auto showing = showAppAnchoredDialog(context, [title, message, cancel, confirm] {
+    // Built in the opener's theme: the dialog's look is chosen when it is made.
+    auto showing = showAppAnchoredDialog(context, [context, title, message, cancel, confirm] {
         auto* text = new QLabel(message);
         text->setWordWrap(true);
         auto* no = new QPushButton(cancel);
@@ -82,7 +83,7 @@ QCoro::Task<bool> askAuthQuestion(QWidget* context, QString title, QString messa
         auto* yes = new QPushButton(confirm);
         yes->setObjectName(QStringLiteral("auth-question-confirm"));
         auto* dialog = new AppAdaptiveAlertDialog(
-            {.title = title, .content = text, .actions = {no, yes}, .maxWidth = 560, .scrollable = true});
+            {.title = title, .content = text, .actions = {no, yes}, .maxWidth = 560, .scrollable = true}, context);
         QObject::connect(no, &QPushButton::clicked, dialog, [dialog] { closeAppDialog(dialog, false); });
         QObject::connect(yes, &QPushButton::clicked, dialog, [dialog] { closeAppDialog(dialog, true); });
         return dialog;

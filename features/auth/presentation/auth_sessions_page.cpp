@@ -6,6 +6,7 @@
 #include "core/localization/app_localizations.h"
 #include "core/messages/feature_error.h"
 #include "core/network/interceptors/auth_session_problem.h"
+#include "core/platform/local_time.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/icons/verdane_glyph_icon.h"
 #include "core/widgets/refresh/app_refresh_app_bar.h"
@@ -266,7 +267,7 @@ void AuthSessionsPage::render() {
                               ? appInlineText(this, "有效", "有效", "Active")
                               : appInlineText(this, "已退出或到期", "已登出或到期", "Signed out or expired")};
         if (session.lastRefreshedAt) {
-            const QDateTime at = QDateTime::fromMSecsSinceEpoch(*session.lastRefreshedAt).toLocalTime();
+            const QDateTime at = localTime::fromMSecsSinceEpoch(*session.lastRefreshedAt);
             parts << locale.toString(at.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
                          at.toString(QStringLiteral("HH:mm"));
         }

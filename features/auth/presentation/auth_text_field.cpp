@@ -96,4 +96,24 @@ AuthTextField* validatedPhoneField(QWidget* texts, std::function<void(const QStr
                               .onChanged = std::move(onChanged)});
 }
 
+AuthTextField* validatedPasswordField(QWidget* texts, QString label, bool required,
+                                      std::function<void(const QString&)> onChanged) {
+    return new AuthTextField({.label = std::move(label),
+                              .obscure = true,
+                              .validator = [texts, required](const QString& text) -> std::optional<QString> {
+                                  if (text.isEmpty()) {
+                                      return required
+                                                 ? std::optional(appInlineText(texts, "请输入新密码", "請輸入新密碼",
+                                                                               "Please enter a new password"))
+                                                 : std::nullopt;
+                                  }
+                                  if (text.size() < 6) {
+                                      return appInlineText(texts, "密码长度至少6位", "密碼長度至少6位",
+                                                           "Password must be at least 6 characters");
+                                  }
+                                  return std::nullopt;
+                              },
+                              .onChanged = std::move(onChanged)});
+}
+
 }  // namespace verdane

@@ -56,4 +56,10 @@ private:
 // messages in the language of `texts`.
 AuthTextField* validatedPhoneField(QWidget* texts, std::function<void(const QString&)> onChanged);
 
+// The password field of registration (`required` false: an empty password
+// passes) and password reset (`required` true, asking for the new password):
+// at least 6 characters, its messages in the language of `texts`.
+AuthTextField* validatedPasswordField(QWidget* texts, QString label, bool required,
+                                      std::function<void(const QString&)> onChanged);
+
 }  // namespace verdane

@@ -27,6 +27,8 @@ public:
 QWidget* legalDocumentPage(QWidget* context, const LegalDocument& document) {
     auto* page = new FullScreenPage;
     page->setObjectName(QStringLiteral("legal-document-page"));
+    // The modal layer is a window of its own: it does not inherit the app's palette.
+    page->setPalette(AppTheme::of(context)->palette());
     page->setAutoFillBackground(true);
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);

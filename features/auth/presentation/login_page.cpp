@@ -42,6 +42,12 @@ QWidget* LoginPage::buildContent() {
     column->setSpacing(12);
     // Connection help first: it shows only after repeated connection failures.
     column->addWidget(new DiagnosticEntry);
+    // Why the last sign-in ended, when the service ended it.
+    sessionEnded_ = new QLabel;
+    sessionEnded_->setObjectName(QStringLiteral("login-session-ended"));
+    sessionEnded_->setWordWrap(true);
+    sessionEnded_->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::of(this)->scheme.error.name()));
+    column->addWidget(sessionEnded_);
 
     modeSwitch_ = new QPushButton;
     modeSwitch_->setObjectName(QStringLiteral("login-mode-switch"));
@@ -125,6 +131,15 @@ bool LoginPage::canLogin() const {
 }
 
 void LoginPage::sync() {
+    const std::optional<AuthSessionProblem>& ended = controller_->sessions()->sessionEndReason();
+    sessionEnded_->setVisible(ended.has_value() && !controller_->state().isLoggedIn);
+    if (ended) {
+        sessionEnded_->setText(
+            appInlineText(this, "登录已失效，请重新登录。本机记录会保留。", "登入已失效，請重新登入。本機紀錄會保留。",
+                          "You were signed out: the service no longer accepts this sign-in. Sign in again; the "
+                          "records on this device are kept.") +
+            QStringLiteral(" (") + ended->code() + u')');
+    }
     modeSwitch_->setText(passwordMode_
                              ? appInlineText(this, "使用短信验证码登录", "使用簡訊驗證碼登入", "Use SMS code login")
                              : appInlineText(this, "使用密码登录", "使用密碼登入", "Use password login"));

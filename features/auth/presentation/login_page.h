@@ -14,6 +14,7 @@
 
 #include <memory>
 
+class QLabel;
 class QPushButton;
 
 namespace verdane {
@@ -49,6 +50,7 @@ private:
     AuthState previous_;
     bool passwordMode_ = true;
     bool consent_ = false;
+    QLabel* sessionEnded_;
     QPushButton* modeSwitch_;
     AuthTextField* phone_;
     AuthTextField* password_;

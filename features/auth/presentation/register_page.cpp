@@ -53,35 +53,13 @@ QWidget* RegisterPage::buildContent() {
     phone_->edit()->setObjectName(QStringLiteral("register-phone-field"));
     column->addWidget(phone_);
 
-    code_ = new VerificationCodeField(controller_,
-                                      {.phone = phone_->edit(),
-                                       .send = [this] { return sendCode(); },
-                                       .validator = [this](const QString& text) -> std::optional<QString> {
-                                           if (text.isEmpty()) {
-                                               return appInlineText(this, "请输入验证码", "請輸入驗證碼",
-                                                                    "Please enter the verification code");
-                                           }
-                                           if (text.size() != 6) {
-                                               return appInlineText(this, "请输入6位验证码", "請輸入6位驗證碼",
-                                                                    "Please enter the 6-digit verification code");
-                                           }
-                                           return std::nullopt;
-                                       },
-                                       .onChanged = rebuild},
-                                      this);
+    code_ = new VerificationCodeField(
+        controller_, {.phone = phone_->edit(), .send = [this] { return sendCode(); }, .onChanged = rebuild}, this);
     code_->field()->edit()->setObjectName(QStringLiteral("register-code-field"));
     column->addWidget(code_);
 
-    password_ = new AuthTextField({.label = appInlineText(this, "密码（可选）", "密碼（可選）", "Password (optional)"),
-                                   .obscure = true,
-                                   .validator = [this](const QString& text) -> std::optional<QString> {
-                                       if (!text.isEmpty() && text.size() < 6) {
-                                           return appInlineText(this, "密码长度至少6位", "密碼長度至少6位",
-                                                                "Password must be at least 6 characters");
-                                       }
-                                       return std::nullopt;
-                                   },
-                                   .onChanged = rebuild});
+    password_ = validatedPasswordField(this, appInlineText(this, "密码（可选）", "密碼（可選）", "Password (optional)"),
+                                       false, rebuild);
     password_->edit()->setObjectName(QStringLiteral("register-password-field"));
     column->addWidget(password_);
 

@@ -2,6 +2,7 @@
 
 #include "core/localization/app_inline_text.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/app_typography.h"
 #include "core/widgets/icons/verdane_glyph_icon.h"
 #include "features/auth/presentation/auth_icons.h"
 #include "features/auth/presentation/auth_page_support.h"
@@ -21,8 +22,9 @@ QPushButton* authSettingsRow(QPushButton* row, char32_t glyph, const QString& ti
     layout->setContentsMargins(16, 8, 16, 8);
     layout->setSpacing(16);
     auto* leading = new QLabel;
-    leading->setPixmap(verdaneGlyphIcon(glyph, theme->scheme.onSurfaceVariant, 24).pixmap(24, 24));
+    leading->setPixmap(verdaneGlyphIcon(glyph, theme->scheme.primary, 24).pixmap(24, 24));
     auto* text = new QLabel(title);
+    setAppTextStyle(text, AppTextStyle::bodyLarge);
     auto* chevron = new QLabel;
     chevron->setPixmap(verdaneGlyphIcon(auth_icons::chevronRight, theme->scheme.onSurfaceVariant, 24).pixmap(24, 24));
     for (QLabel* label : {leading, text, chevron}) {

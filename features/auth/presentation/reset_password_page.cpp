@@ -57,36 +57,12 @@ QWidget* ResetPasswordPage::buildContent() {
                                       {.phone = phone_->edit(),
                                        .send = [this] { return sendCode(); },
                                        .onBlocked = [this] { showBlocked(); },
-                                       .validator = [this](const QString& text) -> std::optional<QString> {
-                                           if (text.isEmpty()) {
-                                               return appInlineText(this, "请输入验证码", "請輸入驗證碼",
-                                                                    "Please enter the verification code");
-                                           }
-                                           if (text.size() != 6) {
-                                               return appInlineText(this, "请输入6位验证码", "請輸入6位驗證碼",
-                                                                    "Please enter the 6-digit verification code");
-                                           }
-                                           return std::nullopt;
-                                       },
                                        .onChanged = rebuild},
                                       this);
     code_->field()->edit()->setObjectName(QStringLiteral("reset-code-field"));
     column->addWidget(code_);
 
-    password_ = new AuthTextField({.label = appInlineText(this, "新密码", "新密碼", "New Password"),
-                                   .obscure = true,
-                                   .validator = [this](const QString& text) -> std::optional<QString> {
-                                       if (text.isEmpty()) {
-                                           return appInlineText(this, "请输入新密码", "請輸入新密碼",
-                                                                "Please enter a new password");
-                                       }
-                                       if (text.size() < 6) {
-                                           return appInlineText(this, "密码长度至少6位", "密碼長度至少6位",
-                                                                "Password must be at least 6 characters");
-                                       }
-                                       return std::nullopt;
-                                   },
-                                   .onChanged = rebuild});
+    password_ = validatedPasswordField(this, appInlineText(this, "新密码", "新密碼", "New Password"), true, rebuild);
     password_->edit()->setObjectName(QStringLiteral("reset-password-field"));
     column->addWidget(password_);
     confirmation_ = new AuthTextField(

@@ -11,6 +11,22 @@
 #include <QVBoxLayout>
 
 namespace verdane {
+namespace {
+
+std::function<std::optional<QString>(const QString&)> verificationCodeRule(QWidget* texts) {
+    return [texts](const QString& text) -> std::optional<QString> {
+        if (text.isEmpty()) {
+            return appInlineText(texts, "请输入验证码", "請輸入驗證碼", "Please enter the verification code");
+        }
+        if (text.size() != 6) {
+            return appInlineText(texts, "请输入6位验证码", "請輸入6位驗證碼",
+                                 "Please enter the 6-digit verification code");
+        }
+        return std::nullopt;
+    };
+}
+
+}  // namespace
 
 VerificationCodeField::VerificationCodeField(std::shared_ptr<AuthController> controller,
                                              VerificationCodeFieldParams params, QWidget* parent)
@@ -20,7 +36,7 @@ VerificationCodeField::VerificationCodeField(std::shared_ptr<AuthController> con
     button_->setMinimumSize(112, 44);
     field_ = new AuthTextField({.label = appInlineText(this, "验证码", "驗證碼", "Verification code"),
                                 .keyboard = AuthKeyboard::number,
-                                .validator = params_.validator,
+                                .validator = verificationCodeRule(this),
                                 .onChanged = params_.onChanged,
                                 .trailing = button_});
     auto* layout = new QVBoxLayout(this);

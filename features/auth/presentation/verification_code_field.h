@@ -1,8 +1,9 @@
 #pragma once
 // The SMS code input of the sign-in pages with its send button and a
-// 60-second resend countdown. The button is disabled while the auth
-// controller is busy or a countdown runs; without the page's permission it
-// runs the page's blocked action, or is disabled when there is none.
+// 60-second resend countdown; its validation asks for a 6-character code. The
+// button is disabled while the auth controller is busy or a countdown runs;
+// without the page's permission it runs the page's blocked action, or is
+// disabled when there is none.
 #include <QCoroTask>
 #include <QPointer>
 #include <QWidget>
@@ -23,7 +24,6 @@ struct VerificationCodeFieldParams {
     QLineEdit* phone = nullptr;
     std::function<QCoro::Task<bool>()> send;
     std::function<void()> onBlocked;
-    std::function<std::optional<QString>(const QString&)> validator;
     std::function<void(const QString&)> onChanged;
 };
 

@@ -26,4 +26,8 @@ std::chrono::milliseconds syncPollDelayAfterFailure(int failureCount, std::optio
     return delay;
 }
 
+std::chrono::milliseconds syncPollDelayWhileUnreachable(int failureCount) {
+    return failureCount <= 1 ? std::chrono::seconds(2) : std::chrono::seconds(3);
+}
+
 }  // namespace verdane

@@ -17,4 +17,10 @@ inline constexpr std::chrono::milliseconds syncPollDelayAfterAnswer{500};
 std::chrono::milliseconds syncPollDelayAfterFailure(int failureCount, std::optional<int> status,
                                                     std::optional<QString> retryAfter);
 
+// After the `failureCount`-th failure in a row that never reached the service
+// (no connection, or none that answered): 2 s, then every 3 s. The poll is the
+// app's probe for the service coming back, and what waits offline (the record
+// queue) is sent once an answer arrives, so it must notice within seconds.
+std::chrono::milliseconds syncPollDelayWhileUnreachable(int failureCount);
+
 }  // namespace verdane

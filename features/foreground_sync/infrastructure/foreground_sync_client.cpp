@@ -21,6 +21,12 @@ SyncChangesAnswer syncAnswerOf(const Json& envelope) {
     return SyncChangesAnswer::fromJson(data == envelope.end() ? Json() : *data);
 }
 
+// No connection, or one that never answered in time.
+bool syncFailureNeverReachedTheService(HttpFailureKind kind) {
+    return kind == HttpFailureKind::connectionError || kind == HttpFailureKind::connectionTimeout ||
+           kind == HttpFailureKind::sendTimeout || kind == HttpFailureKind::receiveTimeout;
+}
+
 }  // namespace
 
 ForegroundSyncClient::ForegroundSyncClient(std::shared_ptr<HttpClient> httpClient, QString userId,
@@ -77,6 +83,7 @@ QCoro::Task<> ForegroundSyncClient::poll(quint64 generation) {
     std::optional<SyncChangesAnswer> answer;
     std::optional<int> status;
     std::optional<QString> retryAfter;
+    bool unreachable = false;
     const std::shared_ptr<HttpClient> http = httpClient_;
     try {
         auto request = http->get(std::move(path), std::move(query), std::move(options));
@@ -87,6 +94,7 @@ QCoro::Task<> ForegroundSyncClient::poll(quint64 generation) {
             status = failure.response()->statusCode;
             retryAfter = failure.response()->singleHeader(QStringLiteral("retry-after"));
         }
+        unreachable = !failure.response() && syncFailureNeverReachedTheService(failure.kind());
     } catch (...) {
         // A format error or any other failure only sets the next delay.
     }
@@ -99,7 +107,8 @@ QCoro::Task<> ForegroundSyncClient::poll(quint64 generation) {
 
     if (!answer) {
         failureCount_ = std::clamp(failureCount_ + 1, 1, 6);
-        scheduleNext(generation, syncPollDelayAfterFailure(failureCount_, status, retryAfter));
+        scheduleNext(generation, unreachable ? syncPollDelayWhileUnreachable(failureCount_)
+                                             : syncPollDelayAfterFailure(failureCount_, status, retryAfter));
         co_return;
     }
     SyncDomainSet changed;

@@ -31,6 +31,21 @@ void goalControllerSetGoals(GoalState& state, QList<Goal> goals) {
     state.filteredGoals = filterGoals(state.goals, state.currentFilter);
 }
 
+// The goals after an operation that succeeded, with its message naming the goal.
+void goalControllerSucceeded(GoalState& state, QList<Goal> goals, const char* code, QString name) {
+    goalControllerSetGoals(state, std::move(goals));
+    state.successMessageCode = QString::fromLatin1(code);
+    state.successMessageParams = {{QStringLiteral("name"), std::move(name)}};
+    state.isLoading = false;
+}
+
+// `goals` with the goal of `changed`'s id replaced by it.
+QList<Goal> goalControllerReplaced(QList<Goal> goals, const Goal& changed) {
+    std::replace_if(
+        goals.begin(), goals.end(), [&changed](const Goal& goal) { return goal.id == changed.id; }, changed);
+    return goals;
+}
+
 }  // namespace
 
 GoalController::GoalController(std::shared_ptr<GoalRepository> repository)
@@ -153,13 +168,11 @@ QCoro::Task<bool> GoalController::createGoal(CreateGoalRequest request) {
             co_return true;
         }
         self->update([&created](GoalState& s) {
-            s.successMessageParams = {{QStringLiteral("name"), created.name}};
+            const QString name = created.name;
             QList<Goal> goals = s.goals;
             goals.append(std::move(created));
-            goalControllerSetGoals(s, std::move(goals));
+            goalControllerSucceeded(s, std::move(goals), "goals_create_success", name);
             s.failure.reset();
-            s.successMessageCode = QStringLiteral("goals_create_success");
-            s.isLoading = false;
         });
         co_return true;
     } catch (...) {
@@ -181,14 +194,8 @@ QCoro::Task<bool> GoalController::updateGoal(UpdateGoalRequest request) {
             co_return true;
         }
         self->update([&updated](GoalState& s) {
-            QList<Goal> goals = s.goals;
-            std::replace_if(
-                goals.begin(), goals.end(), [&updated](const Goal& goal) { return goal.id == updated.id; }, updated);
-            goalControllerSetGoals(s, std::move(goals));
+            goalControllerSucceeded(s, goalControllerReplaced(s.goals, updated), "goals_update_success", updated.name);
             s.failure.reset();
-            s.successMessageCode = QStringLiteral("goals_update_success");
-            s.successMessageParams = {{QStringLiteral("name"), updated.name}};
-            s.isLoading = false;
         });
         co_return true;
     } catch (...) {
@@ -211,14 +218,7 @@ QCoro::Task<> GoalController::completeGoal(QString goalId) {
             co_return;
         }
         self->update([&completed, &name](GoalState& s) {
-            QList<Goal> goals = s.goals;
-            std::replace_if(
-                goals.begin(), goals.end(), [&completed](const Goal& goal) { return goal.id == completed.id; },
-                completed);
-            goalControllerSetGoals(s, std::move(goals));
-            s.successMessageCode = QStringLiteral("goals_complete_success");
-            s.successMessageParams = {{QStringLiteral("name"), name}};
-            s.isLoading = false;
+            goalControllerSucceeded(s, goalControllerReplaced(s.goals, completed), "goals_complete_success", name);
         });
     } catch (...) {
         if (self) {
@@ -241,11 +241,8 @@ QCoro::Task<> GoalController::permanentlyDeleteGoal(QString goalId) {
         self->update([&goalId, &name](GoalState& s) {
             QList<Goal> goals = s.goals;
             goals.removeIf([&goalId](const Goal& goal) { return goal.id == goalId; });
-            goalControllerSetGoals(s, std::move(goals));
+            goalControllerSucceeded(s, std::move(goals), "goals_permanent_delete_success", name);
             s.failure.reset();
-            s.successMessageCode = QStringLiteral("goals_permanent_delete_success");
-            s.successMessageParams = {{QStringLiteral("name"), name}};
-            s.isLoading = false;
         });
     } catch (...) {
         if (self) {
@@ -300,12 +297,8 @@ QCoro::Task<> GoalController::changeDeletedFlag(QString goalId, bool deleted) {
         co_return;
     }
     self->update([&goals, &reloadFailure, &name, deleted](GoalState& s) {
-        goalControllerSetGoals(s, std::move(goals));
+        goalControllerSucceeded(s, std::move(goals), deleted ? "goals_delete_success" : "goals_restore_success", name);
         s.failure = reloadFailure;
-        s.successMessageCode =
-            deleted ? QStringLiteral("goals_delete_success") : QStringLiteral("goals_restore_success");
-        s.successMessageParams = {{QStringLiteral("name"), name}};
-        s.isLoading = false;
     });
 }
 

@@ -8,6 +8,7 @@
 #include "features/goals/application/custom_seed_controller.h"
 #include "features/goals/application/goal_controller.h"
 #include "features/goals/infrastructure/goal_api_service.h"
+#include "features/goals/infrastructure/goal_cache_writes.h"
 #include "features/goals/infrastructure/goal_local_datasource_impl.h"
 #include "features/goals/infrastructure/goal_repository_impl.h"
 #include "features/main_scaffold/application/main_section_refresh.h"
@@ -29,6 +30,11 @@ const Provider<GoalRepositoryWrapper> goalRepositoryWrapperProvider{
             [](Ref&, std::shared_ptr<GoalRepository> online) { return online; });
     }};
 
+const Provider<GoalCacheWrites> goalCacheWritesProvider{"goalCacheWritesProvider", [](Ref& ref) {
+                                                            ref.watch(storageServiceProvider);
+                                                            return std::make_shared<GoalCacheWrites>();
+                                                        }};
+
 const Provider<GoalApiService> goalApiServiceProvider{"goalApiServiceProvider", [](Ref& ref) {
                                                           return std::make_shared<GoalApiService>(
                                                               ref.read(apiClientProvider)->httpClient(),
@@ -43,7 +49,8 @@ const Provider<GoalRemoteDatasource> goalRemoteDatasourceProvider{
 const Provider<GoalLocalDatasource> goalLocalDatasourceProvider{
     "goalLocalDatasourceProvider", [](Ref& ref) -> std::shared_ptr<GoalLocalDatasource> {
         return std::make_shared<GoalLocalDatasourceImpl>(ref.read(storageServiceProvider),
-                                                         *ref.watch(currentUserIdProvider));
+                                                         *ref.watch(currentUserIdProvider), GoalCacheCodecObserver(),
+                                                         ref.watch(goalCacheWritesProvider));
     }};
 
 const Provider<GoalRepository> goalRepositoryProvider{
@@ -71,8 +78,9 @@ const Provider<CustomSeedRemoteDatasource> customSeedRemoteDatasourceProvider{
 
 const Provider<CustomSeedLocalDatasource> customSeedLocalDatasourceProvider{
     "customSeedLocalDatasourceProvider", [](Ref& ref) -> std::shared_ptr<CustomSeedLocalDatasource> {
-        return std::make_shared<CustomSeedLocalDatasourceImpl>(ref.read(storageServiceProvider),
-                                                               *ref.watch(currentUserIdProvider));
+        return std::make_shared<CustomSeedLocalDatasourceImpl>(
+            ref.read(storageServiceProvider), *ref.watch(currentUserIdProvider), GoalCacheCodecObserver(),
+            ref.watch(goalCacheWritesProvider));
     }};
 
 const Provider<CustomSeedRepository> customSeedRepositoryProvider{

@@ -16,6 +16,7 @@ class CustomSeedLocalDatasource;
 class CustomSeedRemoteDatasource;
 class CustomSeedRepository;
 class GoalApiService;
+class GoalCacheWrites;
 class GoalController;
 class GoalLocalDatasource;
 class GoalRemoteDatasource;
@@ -28,6 +29,9 @@ using GoalRepositoryWrapper =
     std::function<std::shared_ptr<GoalRepository>(Ref& ref, std::shared_ptr<GoalRepository> online)>;
 extern const Provider<GoalRepositoryWrapper> goalRepositoryWrapperProvider;
 
+// The order of the goal-cache writes over the app's key-value store, shared by
+// every goal and custom-seed data source of that store (the sync engine's too).
+extern const Provider<GoalCacheWrites> goalCacheWritesProvider;
 extern const Provider<GoalApiService> goalApiServiceProvider;
 extern const Provider<GoalRemoteDatasource> goalRemoteDatasourceProvider;
 extern const Provider<GoalLocalDatasource> goalLocalDatasourceProvider;

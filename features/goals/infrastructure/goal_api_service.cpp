@@ -1,10 +1,10 @@
 #include "features/goals/infrastructure/goal_api_service.h"
 
 #include "core/network/api/request_extra.h"
+#include "core/network/api/service_envelope.h"
 #include "core/network/http/http_client.h"
+#include "core/platform/logging.h"
 #include "features/goals/domain/entities/goal_service_exception.h"
-
-#include <QDebug>
 
 namespace verdane {
 namespace {
@@ -37,37 +37,13 @@ void goalRequireMap(const Json& value) {
         throw GoalServiceException(QStringLiteral("请求失败"));
     }
     goalRequireMap(body);
-    const auto message = body.find("message");
-    if (message == body.end() || message->is_null()) {
-        throw GoalServiceException(QStringLiteral("请求失败"));
-    }
-    throw GoalServiceException(message->is_string() ? json::toQt(message->get<std::string>()) : json::dump(*message));
+    throw GoalServiceException(service_envelope::message(body).value_or(QStringLiteral("请求失败")));
 }
 
 const Json& goalResponseObject(const HttpResponse& response) {
     const Json& body = response.json();
     goalRequireMap(body);
     return body;
-}
-
-bool goalEnvelopeSucceeded(const Json& body) {
-    const auto code = body.find("code");
-    return code != body.end() && code->is_number() && code->get<double>() == 200.0;
-}
-
-// The envelope's message, or `fallback` when it holds none.
-QString goalEnvelopeMessage(const Json& body, const QString& fallback) {
-    const auto message = body.find("message");
-    if (message == body.end() || message->is_null()) {
-        return fallback;
-    }
-    return message->is_string() ? json::toQt(message->get<std::string>()) : json::dump(*message);
-}
-
-const Json& goalEnvelopeData(const Json& body) {
-    static const Json none;
-    const auto data = body.find("data");
-    return data == body.end() ? none : *data;
 }
 
 // Sends and answers the decoded body; a client failure becomes the service's failure.
@@ -103,11 +79,11 @@ QCoro::Task<GoalsPageResponse> GoalApiService::getAllGoals(int page) {
         }
         goalRequireMap(envelope.data);
         const GoalsPageData data = GoalsPageData::fromJson(envelope.data);
-        qDebug() << "Goals page" << page << "holds" << data.goals.size() << "goals";
+        qCDebug(lcFeatures) << "Goals page" << page << "holds" << data.goals.size() << "goals";
         co_return GoalsPageResponse{data.goals, data.currentPage, data.totalPages, data.totalItems};
     } catch (const std::exception& error) {
-        qDebug() << "Goals page" << page << "failed:" << errorText(error);
-        throw GoalServiceException(QStringLiteral("数据解析失败: ") + errorText(error));
+        qCDebug(lcFeatures) << "Goals page" << page << "failed:" << errorText(error);
+        rethrowPrefixed<GoalServiceException>(QStringLiteral("数据解析失败: "));
     }
 }
 
@@ -119,26 +95,26 @@ QCoro::Task<Json> GoalApiService::post(QString path, Json body) {
 QCoro::Task<Goal> GoalApiService::createGoal(CreateGoalRequest request) {
     auto posting = post(QStringLiteral("/goals/create"), request.toJson());
     const Json body = co_await std::move(posting);
-    if (!goalEnvelopeSucceeded(body) || goalEnvelopeData(body).is_null()) {
-        throw GoalServiceException(goalEnvelopeMessage(body, QStringLiteral("创建失败")));
+    if (!service_envelope::succeeded(body) || service_envelope::data(body).is_null()) {
+        throw GoalServiceException(service_envelope::message(body).value_or(QStringLiteral("创建失败")));
     }
-    co_return Goal::fromJson(goalEnvelopeData(body));
+    co_return Goal::fromJson(service_envelope::data(body));
 }
 
 QCoro::Task<Goal> GoalApiService::updateGoal(UpdateGoalRequest request) {
     auto posting = post(QStringLiteral("/goals/update"), request.toJson());
     const Json body = co_await std::move(posting);
-    if (!goalEnvelopeSucceeded(body) || goalEnvelopeData(body).is_null()) {
-        throw GoalServiceException(goalEnvelopeMessage(body, QStringLiteral("更新失败")));
+    if (!service_envelope::succeeded(body) || service_envelope::data(body).is_null()) {
+        throw GoalServiceException(service_envelope::message(body).value_or(QStringLiteral("更新失败")));
     }
-    co_return Goal::fromJson(goalEnvelopeData(body));
+    co_return Goal::fromJson(service_envelope::data(body));
 }
 
 QCoro::Task<> GoalApiService::postWithoutResult(QString path, QString goalId, QString failureMessage) {
     auto posting = post(path, goalIdBody("goalId", goalId));
     const Json body = co_await std::move(posting);
-    if (!goalEnvelopeSucceeded(body)) {
-        throw GoalServiceException(goalEnvelopeMessage(body, failureMessage));
+    if (!service_envelope::succeeded(body)) {
+        throw GoalServiceException(service_envelope::message(body).value_or(failureMessage));
     }
 }
 
@@ -160,10 +136,10 @@ CustomSeedApiService::CustomSeedApiService(std::shared_ptr<HttpClient> client, Q
 QCoro::Task<QList<CustomSeed>> CustomSeedApiService::getAllCustomSeeds() {
     auto sending = goalSend(client_->get(QStringLiteral("/custom-seeds/list"), {}, goalRequestOptions(userId_)));
     const Json body = co_await std::move(sending);
-    if (!goalEnvelopeSucceeded(body)) {
-        throw GoalServiceException(goalEnvelopeMessage(body, QStringLiteral("获取自定义种子失败")));
+    if (!service_envelope::succeeded(body)) {
+        throw GoalServiceException(service_envelope::message(body).value_or(QStringLiteral("获取自定义种子失败")));
     }
-    const Json& data = goalEnvelopeData(body);
+    const Json& data = service_envelope::data(body);
     goalRequireMap(data);
     QList<CustomSeed> seeds;
     const auto items = data.find("items");
@@ -190,10 +166,10 @@ QCoro::Task<CustomSeed> CustomSeedApiService::createCustomSeed(QString positiveN
         client_->post(QStringLiteral("/custom-seeds/create"), std::move(request), goalRequestOptions(userId_)));
     const Json body = co_await std::move(sending);
     // A refusal answered with HTTP 200 is still a refusal: no seed was created.
-    if (!goalEnvelopeSucceeded(body)) {
-        throw GoalServiceException(goalEnvelopeMessage(body, QStringLiteral("创建失败")));
+    if (!service_envelope::succeeded(body)) {
+        throw GoalServiceException(service_envelope::message(body).value_or(QStringLiteral("创建失败")));
     }
-    const Json& data = goalEnvelopeData(body);
+    const Json& data = service_envelope::data(body);
     goalRequireMap(data);
     co_return CustomSeed::fromJson(data);
 }
@@ -202,8 +178,8 @@ QCoro::Task<> CustomSeedApiService::deleteCustomSeed(QString seedId) {
     auto sending = goalSend(client_->deleteRequest(QStringLiteral("/custom-seeds/delete"), goalIdBody("seedId", seedId),
                                                    goalRequestOptions(userId_)));
     const Json body = co_await std::move(sending);
-    if (!goalEnvelopeSucceeded(body)) {
-        throw GoalServiceException(goalEnvelopeMessage(body, QStringLiteral("删除失败")));
+    if (!service_envelope::succeeded(body)) {
+        throw GoalServiceException(service_envelope::message(body).value_or(QStringLiteral("删除失败")));
     }
 }
 

@@ -1,101 +1,47 @@
 #include "features/goals/infrastructure/goal_local_datasource_impl.h"
 
-#include "core/storage/operation_chain.h"
+#include "core/platform/blocking_work.h"
+#include "core/platform/logging.h"
 #include "core/storage/storage_service.h"
-#include "features/goals/infrastructure/json_array_elements.h"
+#include "features/goals/infrastructure/goal_cache_writes.h"
 
-#include <QCoroFuture>
 #include <QDateTime>
-#include <QDebug>
-#include <QHash>
 #include <QThread>
 #include <QtConcurrent>
 
 #include <algorithm>
-#include <functional>
 #include <vector>
 
 namespace verdane {
 namespace {
 
-using GoalCacheMaps = std::vector<Json>;
-
-// A JSON array whose every element is an object; FormatException otherwise.
-GoalCacheMaps goalCacheDecodeMaps(const QString& text) {
+// The stored array, decoded; FormatException unless it is an array of objects.
+Json goalCacheDecodeArray(const QString& text) {
     std::optional<Json> decoded = json::parse(text);
     if (!decoded || !decoded->is_array()) {
         throw FormatException(QStringLiteral("The cache holds no JSON array"));
     }
-    GoalCacheMaps maps;
-    maps.reserve(decoded->size());
-    for (Json& element : *decoded) {
+    for (const Json& element : *decoded) {
         if (!element.is_object()) {
             throw FormatException(QStringLiteral("The cache holds an element that is no object"));
         }
-        maps.push_back(std::move(element));
     }
-    return maps;
+    return std::move(*decoded);
 }
 
-QString goalCacheEncodeMaps(const GoalCacheMaps& maps) {
-    Json array = Json::array();
-    for (const Json& map : maps) {
-        array.push_back(map);
-    }
-    return json::dump(array);
-}
-
-// Runs `work` on a short-lived worker when `offThread`, else here; the
-// worker's failure comes back as it is.
-template <typename Result>
-QCoro::Task<Result> goalCacheRun(bool offThread, GoalCacheCodecStep step, GoalCacheCodecObserver observer,
-                                 std::function<Result()> work) {
-    QThread* caller = QThread::currentThread();
-    const std::function<void()> report = [observer, step, caller] {
-        if (observer) {
-            observer(step, QThread::currentThread() != caller);
-        }
-    };
-    if (!offThread) {
-        report();
-        co_return work();
-    }
-    using Outcome = std::pair<std::optional<Result>, std::exception_ptr>;
-    QFuture<Outcome> future = QtConcurrent::run([work = std::move(work), report]() -> Outcome {
-        report();
-        try {
-            return {work(), nullptr};
-        } catch (...) {
-            return {std::nullopt, std::current_exception()};
-        }
-    });
-    auto finishing = qCoro(future).waitForFinished();
-    Outcome outcome = co_await std::move(finishing);
-    if (outcome.second) {
-        std::rethrow_exception(outcome.second);
-    }
-    co_return std::move(*outcome.first);
-}
-
-// Every element of a large stored array, decoded and read in parts on
-// several workers at once; the first failure of any part fails the whole.
+// The records of a decoded array read with `read`, in `parts` parts read at
+// once on as many threads (the caller's among them); the first failure of any
+// part fails the whole.
 template <typename T>
-QList<T> goalCacheReadInParts(const QString& text, T (*read)(const Json&)) {
-    const std::string utf8 = text.toStdString();
-    const std::vector<std::string_view> elements = jsonArrayElements(utf8);
-    const size_t parts =
-        std::clamp<size_t>(elements.size() / 128, 1, size_t(std::clamp(QThread::idealThreadCount(), 1, 4)));
+QList<T> goalCacheReadRecords(const Json& array, T (*read)(const Json&), size_t parts) {
+    const size_t count = array.size();
     std::vector<QList<T>> results(parts);
     const auto readPart = [&](size_t part) {
-        const size_t begin = elements.size() * part / parts;
-        const size_t end = elements.size() * (part + 1) / parts;
+        const size_t begin = count * part / parts;
+        const size_t end = count * (part + 1) / parts;
         results[part].reserve(qsizetype(end - begin));
         for (size_t index = begin; index < end; ++index) {
-            const Json element = Json::parse(elements[index]);
-            if (!element.is_object()) {
-                throw FormatException(QStringLiteral("The cache holds an element that is no object"));
-            }
-            results[part].append(read(element));
+            results[part].append(read(array[index]));
         }
     };
     std::vector<QFuture<void>> running;
@@ -108,7 +54,7 @@ QList<T> goalCacheReadInParts(const QString& text, T (*read)(const Json&)) {
     } catch (...) {
         failure = std::current_exception();
     }
-    // Every part ends before the text and the results they share go away.
+    // Every part ends before the array and the results they share go away.
     for (QFuture<void>& part : running) {
         try {
             part.waitForFinished();
@@ -122,16 +68,27 @@ QList<T> goalCacheReadInParts(const QString& text, T (*read)(const Json&)) {
         std::rethrow_exception(failure);
     }
     QList<T> records;
-    records.reserve(qsizetype(elements.size()));
+    records.reserve(qsizetype(count));
     for (QList<T>& part : results) {
         records.append(std::move(part));
     }
     return records;
 }
 
+size_t goalCacheReadParts(size_t count) {
+    return std::clamp<size_t>(count / 128, 1, size_t(std::clamp(QThread::idealThreadCount(), 1, 4)));
+}
+
+// Tells the observer where a step runs: on the thread that asked, or on another.
+void goalCacheReport(const GoalCacheCodecObserver& observer, GoalCacheCodecStep step, QThread* caller) {
+    if (observer) {
+        observer(step, QThread::currentThread() != caller);
+    }
+}
+
 // The stored records read with `read`; the empty list for anything unreadable.
-// A large text is decoded and its records read on workers, which hand back the
-// finished list.
+// A large text is decoded and its records read on a worker, which hands back
+// the finished list.
 template <typename T>
 QCoro::Task<QList<T>> goalCacheRead(std::shared_ptr<StorageService> storage, QString key,
                                     GoalCacheCodecObserver observer, T (*read)(const Json&)) {
@@ -143,21 +100,20 @@ QCoro::Task<QList<T>> goalCacheRead(std::shared_ptr<StorageService> storage, QSt
         }
         const QString stored = *text;
         const bool large = stored.size() >= goalCacheDecodeThreshold;
-        auto decoding = goalCacheRun<QList<T>>(large, GoalCacheCodecStep::decode, observer, [stored, read, large] {
-            if (large) {
-                return goalCacheReadInParts<T>(stored, read);
-            }
-            QList<T> records;
-            for (const Json& map : goalCacheDecodeMaps(stored)) {
-                records.append(read(map));
-            }
-            return records;
-        });
+        const auto decode = [stored, read, large, observer, caller = QThread::currentThread()] {
+            goalCacheReport(observer, GoalCacheCodecStep::decode, caller);
+            const Json array = goalCacheDecodeArray(stored);
+            return goalCacheReadRecords<T>(array, read, large ? goalCacheReadParts(array.size()) : 1);
+        };
+        if (!large) {
+            co_return decode();
+        }
+        auto decoding = runBlocking(decode);
         co_return co_await std::move(decoding);
     } catch (const std::exception& error) {
-        qDebug() << "Unreadable cache" << key << "reads as empty:" << errorText(error);
+        qCDebug(lcFeatures) << "Unreadable cache" << key << "reads as empty:" << errorText(error);
     } catch (...) {
-        qDebug() << "Unreadable cache" << key << "reads as empty";
+        qCDebug(lcFeatures) << "Unreadable cache" << key << "reads as empty";
     }
     co_return QList<T>{};
 }
@@ -165,118 +121,139 @@ QCoro::Task<QList<T>> goalCacheRead(std::shared_ptr<StorageService> storage, QSt
 template <typename T>
 QCoro::Task<> goalCacheWrite(std::shared_ptr<StorageService> storage, QString key, GoalCacheCodecObserver observer,
                              QList<T> records) {
-    GoalCacheMaps maps;
-    maps.reserve(size_t(records.size()));
+    Json array = Json::array();
     for (const T& record : records) {
-        maps.push_back(record.toJson());
+        array.push_back(record.toJson());
     }
-    auto encoding = goalCacheRun<QString>(records.size() >= goalCacheEncodeThreshold, GoalCacheCodecStep::encode,
-                                          observer, [maps = std::move(maps)] { return goalCacheEncodeMaps(maps); });
-    QString text = co_await std::move(encoding);
+    const auto encode = [array = std::move(array), observer, caller = QThread::currentThread()] {
+        goalCacheReport(observer, GoalCacheCodecStep::encode, caller);
+        return json::dump(array);
+    };
+    QString text;
+    if (records.size() >= goalCacheEncodeThreshold) {
+        auto encoding = runBlocking(encode);
+        text = co_await std::move(encoding);
+    } else {
+        text = encode();
+    }
     auto storing = storage->set(key, std::move(text));
     co_await std::move(storing);
 }
 
-// One chain per store and key: every data source of a user's cache shares it.
-OperationChain& goalCacheChain(const StorageService* storage, const QString& key) {
-    static QHash<QString, std::shared_ptr<OperationChain>> chains;
-    const QString id = QString::number(quintptr(storage), 16) + QLatin1Char('/') + key;
-    auto& chain = chains[id];
-    if (!chain) {
-        chain = std::make_shared<OperationChain>();
-    }
-    return *chain;
+// The writes below take their turn and copies of what they touch, so they
+// finish even when the data source that started them is gone meanwhile.
+
+QCoro::Task<> goalCacheWriteStamped(GoalCacheSlot slot, QList<Goal> goals) {
+    auto writing = goalCacheWrite(slot.storage, slot.key, slot.observer, std::move(goals));
+    co_await std::move(writing);
+    auto stamping = slot.storage->set(slot.stampKey, QDateTime::currentMSecsSinceEpoch());
+    co_await std::move(stamping);
+}
+
+QCoro::Task<> goalCacheReplace(GoalCacheWrites::Turn turn, GoalCacheSlot slot, QList<Goal> goals) {
+    auto myTurn = turn.ready();
+    co_await myTurn;
+    auto writing = goalCacheWriteStamped(std::move(slot), std::move(goals));
+    co_await std::move(writing);
+}
+
+QCoro::Task<> goalCacheEdit(GoalCacheWrites::Turn turn, GoalCacheSlot slot, std::function<void(QList<Goal>&)> change) {
+    auto myTurn = turn.ready();
+    co_await myTurn;
+    auto reading = goalCacheRead<Goal>(slot.storage, slot.key, slot.observer, &Goal::fromJson);
+    QList<Goal> goals = co_await std::move(reading);
+    change(goals);
+    auto writing = goalCacheWriteStamped(std::move(slot), std::move(goals));
+    co_await std::move(writing);
+}
+
+QCoro::Task<> goalCacheClear(GoalCacheWrites::Turn turn, GoalCacheSlot slot) {
+    auto myTurn = turn.ready();
+    co_await myTurn;
+    auto removing = slot.storage->remove(slot.key);
+    co_await std::move(removing);
+    auto removingStamp = slot.storage->remove(slot.stampKey);
+    co_await std::move(removingStamp);
+}
+
+QCoro::Task<> goalCacheReplaceSeeds(GoalCacheWrites::Turn turn, std::shared_ptr<StorageService> storage, QString key,
+                                    GoalCacheCodecObserver observer, QList<CustomSeed> seeds) {
+    auto myTurn = turn.ready();
+    co_await myTurn;
+    auto writing = goalCacheWrite(std::move(storage), std::move(key), std::move(observer), std::move(seeds));
+    co_await std::move(writing);
 }
 
 }  // namespace
 
+GoalCacheAccess::GoalCacheAccess(std::shared_ptr<StorageService> storage, QString userId,
+                                 GoalCacheCodecObserver observer, std::shared_ptr<GoalCacheWrites> writes)
+    : storage(std::move(storage)),
+      userId(std::move(userId)),
+      observer(std::move(observer)),
+      writes(writes ? std::move(writes) : std::make_shared<GoalCacheWrites>()) {}
+
 GoalLocalDatasourceImpl::GoalLocalDatasourceImpl(std::shared_ptr<StorageService> storage, QString userId,
-                                                 GoalCacheCodecObserver observer)
-    : storage_(std::move(storage)), userId_(std::move(userId)), observer_(std::move(observer)) {}
+                                                 GoalCacheCodecObserver observer,
+                                                 std::shared_ptr<GoalCacheWrites> writes)
+    : access_(std::move(storage), std::move(userId), std::move(observer), std::move(writes)) {}
 
 QString GoalLocalDatasourceImpl::goalsKey() const {
-    return QStringLiteral("user_") + userId_ + QStringLiteral("_goals_cache");
+    return QStringLiteral("user_") + access_.userId + QStringLiteral("_goals_cache");
 }
 
 QString GoalLocalDatasourceImpl::lastSyncKey() const {
-    return QStringLiteral("user_") + userId_ + QStringLiteral("_goals_last_sync");
+    return QStringLiteral("user_") + access_.userId + QStringLiteral("_goals_last_sync");
 }
 
 QCoro::Task<QList<Goal>> GoalLocalDatasourceImpl::getCachedGoals() {
-    return goalCacheRead<Goal>(storage_, goalsKey(), observer_, &Goal::fromJson);
+    return goalCacheRead<Goal>(access_.storage, goalsKey(), access_.observer, &Goal::fromJson);
 }
 
-QCoro::Task<> GoalLocalDatasourceImpl::writeGoals(QList<Goal> goals) {
-    auto writing = goalCacheWrite(storage_, goalsKey(), observer_, std::move(goals));
-    co_await std::move(writing);
-    auto stamping = storage_->set(lastSyncKey(), QDateTime::currentMSecsSinceEpoch());
-    co_await std::move(stamping);
+GoalCacheSlot GoalLocalDatasourceImpl::slot() const {
+    return {access_.storage, goalsKey(), lastSyncKey(), access_.observer};
 }
 
 QCoro::Task<> GoalLocalDatasourceImpl::cacheGoals(QList<Goal> goals) {
-    OperationChain::Turn turn = goalCacheChain(storage_.get(), goalsKey()).join();
-    auto myTurn = turn.ready();
-    co_await myTurn;
-    auto writing = writeGoals(std::move(goals));
-    co_await std::move(writing);
+    return goalCacheReplace(access_.writes->join(goalsKey()), slot(), std::move(goals));
 }
 
 QCoro::Task<> GoalLocalDatasourceImpl::cacheGoal(Goal goal) {
-    OperationChain::Turn turn = goalCacheChain(storage_.get(), goalsKey()).join();
-    auto myTurn = turn.ready();
-    co_await myTurn;
-    auto reading = getCachedGoals();
-    QList<Goal> goals = co_await std::move(reading);
-    const auto found =
-        std::find_if(goals.begin(), goals.end(), [&goal](const Goal& cached) { return cached.id == goal.id; });
-    if (found != goals.end()) {
-        *found = std::move(goal);
-    } else {
-        goals.append(std::move(goal));
-    }
-    auto writing = writeGoals(std::move(goals));
-    co_await std::move(writing);
+    return goalCacheEdit(access_.writes->join(goalsKey()), slot(), [goal](QList<Goal>& goals) {
+        const auto found =
+            std::find_if(goals.begin(), goals.end(), [&goal](const Goal& cached) { return cached.id == goal.id; });
+        if (found != goals.end()) {
+            *found = goal;
+        } else {
+            goals.append(goal);
+        }
+    });
 }
 
 QCoro::Task<> GoalLocalDatasourceImpl::deleteCachedGoal(QString goalId) {
-    OperationChain::Turn turn = goalCacheChain(storage_.get(), goalsKey()).join();
-    auto myTurn = turn.ready();
-    co_await myTurn;
-    auto reading = getCachedGoals();
-    QList<Goal> goals = co_await std::move(reading);
-    goals.removeIf([&goalId](const Goal& cached) { return cached.id == goalId; });
-    auto writing = writeGoals(std::move(goals));
-    co_await std::move(writing);
+    return goalCacheEdit(access_.writes->join(goalsKey()), slot(), [goalId](QList<Goal>& goals) {
+        goals.removeIf([&goalId](const Goal& cached) { return cached.id == goalId; });
+    });
 }
 
-QCoro::Task<> GoalLocalDatasourceImpl::clearCache() {
-    OperationChain::Turn turn = goalCacheChain(storage_.get(), goalsKey()).join();
-    auto myTurn = turn.ready();
-    co_await myTurn;
-    auto removing = storage_->remove(goalsKey());
-    co_await std::move(removing);
-    auto removingStamp = storage_->remove(lastSyncKey());
-    co_await std::move(removingStamp);
-}
+QCoro::Task<> GoalLocalDatasourceImpl::clearCache() { return goalCacheClear(access_.writes->join(goalsKey()), slot()); }
 
 CustomSeedLocalDatasourceImpl::CustomSeedLocalDatasourceImpl(std::shared_ptr<StorageService> storage, QString userId,
-                                                             GoalCacheCodecObserver observer)
-    : storage_(std::move(storage)), userId_(std::move(userId)), observer_(std::move(observer)) {}
+                                                             GoalCacheCodecObserver observer,
+                                                             std::shared_ptr<GoalCacheWrites> writes)
+    : access_(std::move(storage), std::move(userId), std::move(observer), std::move(writes)) {}
 
 QString CustomSeedLocalDatasourceImpl::seedsKey() const {
-    return QStringLiteral("user_") + userId_ + QStringLiteral("_custom_seeds_cache");
+    return QStringLiteral("user_") + access_.userId + QStringLiteral("_custom_seeds_cache");
 }
 
 QCoro::Task<QList<CustomSeed>> CustomSeedLocalDatasourceImpl::getCachedCustomSeeds() {
-    return goalCacheRead<CustomSeed>(storage_, seedsKey(), observer_, &CustomSeed::fromJson);
+    return goalCacheRead<CustomSeed>(access_.storage, seedsKey(), access_.observer, &CustomSeed::fromJson);
 }
 
 QCoro::Task<> CustomSeedLocalDatasourceImpl::cacheCustomSeeds(QList<CustomSeed> seeds) {
-    OperationChain::Turn turn = goalCacheChain(storage_.get(), seedsKey()).join();
-    auto myTurn = turn.ready();
-    co_await myTurn;
-    auto writing = goalCacheWrite(storage_, seedsKey(), observer_, std::move(seeds));
-    co_await std::move(writing);
+    return goalCacheReplaceSeeds(access_.writes->join(seedsKey()), access_.storage, seedsKey(), access_.observer,
+                                 std::move(seeds));
 }
 
 }  // namespace verdane

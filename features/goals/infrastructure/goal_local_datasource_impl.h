@@ -1,17 +1,20 @@
 #pragma once
-// The per-user goal and custom-seed caches: one JSON text per user under a key
-// of the key-value store. Large texts are decoded and their records read on
-// short-lived workers (in parts, several at once), and large lists encoded on
-// one, so the UI thread never stalls on them. Writes to one
-// cache key run one at a time, also across data sources of the same store, so
-// overlapping read-modify-writes lose nothing.
+// The per-user goal and custom-seed caches: one JSON array text per user under
+// a key of the key-value store. Large texts are decoded on a worker (their
+// records then read in parts, several at once), and large lists encoded on
+// one, so the UI thread never stalls on them. Writes to one cache key run one
+// at a time through the store's GoalCacheWrites, which every data source of
+// that store shares, so overlapping read-modify-writes lose nothing.
 #include "features/goals/infrastructure/goal_datasources.h"
+
+#include <QString>
 
 #include <functional>
 #include <memory>
 
 namespace verdane {
 
+class GoalCacheWrites;
 class StorageService;
 
 // From this many UTF-16 units a stored text is decoded on workers.
@@ -23,10 +26,32 @@ enum class GoalCacheCodecStep { decode, encode };
 // Told where each decode or encode ran; for diagnostics and tests.
 using GoalCacheCodecObserver = std::function<void(GoalCacheCodecStep step, bool onWorker)>;
 
+// What a write of the goal cache touches: the store, the cache key, the key of
+// its last-sync time, and the observer.
+struct GoalCacheSlot {
+    std::shared_ptr<StorageService> storage;
+    QString key;
+    QString stampKey;
+    GoalCacheCodecObserver observer;
+};
+
+// What each cache holds: the store, the user, the observer and the write
+// order (its own when none is shared).
+struct GoalCacheAccess {
+    GoalCacheAccess(std::shared_ptr<StorageService> storage, QString userId, GoalCacheCodecObserver observer,
+                    std::shared_ptr<GoalCacheWrites> writes);
+
+    std::shared_ptr<StorageService> storage;
+    QString userId;
+    GoalCacheCodecObserver observer;
+    std::shared_ptr<GoalCacheWrites> writes;
+};
+
 class GoalLocalDatasourceImpl : public GoalLocalDatasource {
 public:
+    // Without `writes` the data source orders only its own writes.
     GoalLocalDatasourceImpl(std::shared_ptr<StorageService> storage, QString userId,
-                            GoalCacheCodecObserver observer = {});
+                            GoalCacheCodecObserver observer = {}, std::shared_ptr<GoalCacheWrites> writes = nullptr);
 
     QCoro::Task<QList<Goal>> getCachedGoals() override;
     QCoro::Task<> cacheGoals(QList<Goal> goals) override;
@@ -39,17 +64,16 @@ public:
     QString lastSyncKey() const;
 
 private:
-    QCoro::Task<> writeGoals(QList<Goal> goals);
+    GoalCacheSlot slot() const;
 
-    std::shared_ptr<StorageService> storage_;
-    QString userId_;
-    GoalCacheCodecObserver observer_;
+    GoalCacheAccess access_;
 };
 
 class CustomSeedLocalDatasourceImpl : public CustomSeedLocalDatasource {
 public:
     CustomSeedLocalDatasourceImpl(std::shared_ptr<StorageService> storage, QString userId,
-                                  GoalCacheCodecObserver observer = {});
+                                  GoalCacheCodecObserver observer = {},
+                                  std::shared_ptr<GoalCacheWrites> writes = nullptr);
 
     QCoro::Task<QList<CustomSeed>> getCachedCustomSeeds() override;
     QCoro::Task<> cacheCustomSeeds(QList<CustomSeed> seeds) override;
@@ -58,9 +82,7 @@ public:
     QString seedsKey() const;
 
 private:
-    std::shared_ptr<StorageService> storage_;
-    QString userId_;
-    GoalCacheCodecObserver observer_;
+    GoalCacheAccess access_;
 };
 
 }  // namespace verdane

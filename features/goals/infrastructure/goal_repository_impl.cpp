@@ -2,9 +2,9 @@
 
 #include "core/error/app_exceptions.h"
 #include "core/error/failure.h"
+#include "core/platform/logging.h"
 #include "features/goals/domain/entities/goal_service_exception.h"
 
-#include <QDebug>
 #include <QSet>
 
 namespace verdane {
@@ -59,7 +59,7 @@ Failure goalFailureOf(const std::exception_ptr& error) {
     } catch (const AppException& e) {
         return ServerFailure{e.message(), std::nullopt};
     } catch (const std::exception& e) {
-        qDebug() << "Goal operation failed:" << errorText(e);
+        qCDebug(lcFeatures) << "Goal operation failed:" << errorText(e);
         return UnexpectedFailure{QStringLiteral("goalRefreshFailed"), goalKeptCause(error)};
     } catch (...) {
         return UnexpectedFailure{QStringLiteral("goalRefreshFailed"), {}};
@@ -74,7 +74,7 @@ Failure customSeedFailureOf(const std::exception_ptr& error) {
     } catch (const Failure& failure) {
         return UnexpectedFailure{QStringLiteral("自定义种子操作失败: ") + failure.toString(), {}};
     } catch (const std::exception& e) {
-        qDebug() << "Custom seed operation failed:" << errorText(e);
+        qCDebug(lcFeatures) << "Custom seed operation failed:" << errorText(e);
         if (goalIsProgramError(error)) {
             return UnexpectedFailure{QStringLiteral("自定义种子操作失败: ") + errorText(e), goalKeptCause(error)};
         }
@@ -156,7 +156,7 @@ QCoro::Task<QList<Goal>> GoalRepositoryImpl::downloadCompleteSnapshot() {
             lastReason = rejected.message();
         }
     }
-    qDebug() << "Goal snapshot rejected:" << lastReason;
+    qCDebug(lcFeatures) << "Goal snapshot rejected:" << lastReason;
     throw InconsistentGoalSnapshot(QStringLiteral("complete snapshot unavailable"));
 }
 

@@ -5,8 +5,8 @@ namespace verdane {
 const Provider<StateController<int>> selectedIndexProvider =
     makeStateProvider<int>(QStringLiteral("selectedIndexProvider"), [](Ref&) { return 0; });
 
-const Provider<StateController<std::optional<QSet<QString>>>> featureMenuVisibilityProvider =
-    makeStateProvider<std::optional<QSet<QString>>>(QStringLiteral("featureMenuVisibilityProvider"),
+const Provider<StateController<std::optional<QSet<QString>>>> scaffoldFeatureMenuProvider =
+    makeStateProvider<std::optional<QSet<QString>>>(QStringLiteral("scaffoldFeatureMenuProvider"),
                                                     [](Ref&) { return std::nullopt; });
 
 QSet<QString> visibleFeatureMenu(const std::optional<QSet<QString>>& known) {

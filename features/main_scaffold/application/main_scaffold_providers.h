@@ -14,9 +14,9 @@ namespace verdane {
 extern const Provider<StateController<int>> selectedIndexProvider;
 
 // The feature ids ("tavix", "agent-center", "daily-summary", "settings") the
-// user shows in the menus; nothing while unknown. The personalization
-// settings publish the stored choice here.
-extern const Provider<StateController<std::optional<QSet<QString>>>> featureMenuVisibilityProvider;
+// user shows in the menus; nothing while unknown. The user preferences, which
+// sit above this feature, feed the stored choice in through an override.
+extern const Provider<StateController<std::optional<QSet<QString>>>> scaffoldFeatureMenuProvider;
 
 // The set in use: all four ids while no value is known.
 QSet<QString> visibleFeatureMenu(const std::optional<QSet<QString>>& known);

@@ -78,7 +78,8 @@ private:
 
 }  // namespace
 
-AppDrawer::AppDrawer(std::function<void(QString)> open, QWidget* parent) : QWidget(parent), open_(std::move(open)) {
+AppDrawer::AppDrawer(std::function<void(QString)> open, QString accountName, QWidget* parent)
+    : QWidget(parent), open_(std::move(open)), accountName_(std::move(accountName)) {
     setObjectName(QStringLiteral("app-drawer"));
     setFixedWidth(304);
     setAutoFillBackground(false);
@@ -129,7 +130,8 @@ QWidget* AppDrawer::buildHeader() {
     auto* target = new QPushButton;
     target->setObjectName(QStringLiteral("drawer-profile-target"));
     target->setMinimumHeight(44);
-    const QString name = appInlineText(parentWidget(), "用户名", "用戶名", "Username");
+    const QString name =
+        accountName_.isEmpty() ? appInlineText(parentWidget(), "用户名", "用戶名", "Username") : accountName_;
     target->setAccessibleName(name);
     auto* row = new QHBoxLayout(target);
     row->setContentsMargins(8, 0, 8, 0);

@@ -11,8 +11,9 @@ namespace verdane {
 class AppDrawer : public QWidget {
     Q_OBJECT
 public:
-    // `open` closes the drawer and pushes the path.
-    explicit AppDrawer(std::function<void(QString)> open, QWidget* parent = nullptr);
+    // `open` closes the drawer and pushes the path; `accountName` is whom the
+    // header names ("Username" when empty).
+    AppDrawer(std::function<void(QString)> open, QString accountName, QWidget* parent = nullptr);
 
     static QString footerText(const QString& version);
 
@@ -20,6 +21,7 @@ private:
     QWidget* buildHeader();
     QWidget* buildEntries();
     std::function<void(QString)> open_;
+    QString accountName_;
 };
 
 }  // namespace verdane

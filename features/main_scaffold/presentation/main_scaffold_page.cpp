@@ -18,6 +18,7 @@
 #include "core/widgets/feedback/network_status_title.h"
 #include "core/widgets/icons/animated_assistant_icon.h"
 #include "core/widgets/refresh/desktop_refresh_button.h"
+#include "features/main_scaffold/application/drawer_account_name.h"
 #include "features/main_scaffold/application/main_scaffold_providers.h"
 #include "features/main_scaffold/application/main_section_refresh.h"
 #include "features/main_scaffold/application/main_section_title.h"
@@ -103,7 +104,7 @@ MainScaffoldPage::MainScaffoldPage(ProviderContainer& container, AppRouter& rout
     layout->setContentsMargins(0, 0, 0, 0);
     connect(&router, &AppRouter::changed, this, &MainScaffoldPage::scheduleSync);
     visibility_ = std::make_unique<ProviderSubscription>(
-        container_.listen(featureMenuVisibilityProvider, [this] { scheduleSync(); }));
+        container_.listen(scaffoldFeatureMenuProvider, [this] { scheduleSync(); }));
     for (const MainDestination destination :
          {MainDestination::verdane, MainDestination::goals, MainDestination::tavix, MainDestination::inspirations}) {
         if (const MainSectionTitle* title = mainSectionTitle(destination); title && title->follow) {
@@ -144,7 +145,7 @@ void MainScaffoldPage::refreshTitle() {
 QString MainScaffoldPage::path() const { return router_ ? router_->path() : QString(); }
 
 QList<PageConfig> MainScaffoldPage::sections() const {
-    const QSet<QString> visible = visibleFeatureMenu(container_.read(featureMenuVisibilityProvider)->state());
+    const QSet<QString> visible = visibleFeatureMenu(container_.read(scaffoldFeatureMenuProvider)->state());
     return pageConfigs(visible.contains(QStringLiteral("tavix")));
 }
 
@@ -158,7 +159,7 @@ MainScaffoldPage::Shape MainScaffoldPage::currentShape() const {
     const QList<PageConfig> list = sections();
     const QString current = path();
     shape.practice = list.size() == 4;
-    shape.menu = visibleFeatureMenu(container_.read(featureMenuVisibilityProvider)->state());
+    shape.menu = visibleFeatureMenu(container_.read(scaffoldFeatureMenuProvider)->state());
     shape.liquid = AppThemeVisuals::of(this).family == AppThemeFamily::liquidGlass;
     shape.index = currentSectionIndex(list, current, container_.read(selectedIndexProvider)->state());
     shape.sectionRoot = isSectionRoot(list, current);
@@ -438,7 +439,7 @@ QWidget* MainScaffoldPage::buildExpanded(const Shape& shape) {
 }
 
 MainScaffoldPage::SecondaryEntries MainScaffoldPage::secondaryEntries(const QString& current) {
-    const QSet<QString> visible = visibleFeatureMenu(container_.read(featureMenuVisibilityProvider)->state());
+    const QSet<QString> visible = visibleFeatureMenu(container_.read(scaffoldFeatureMenuProvider)->state());
     struct Entry {
         SideNavigationItem item;
         bool shown;
@@ -589,7 +590,7 @@ void MainScaffoldPage::openDrawer() {
                 self->router_->push(target);
             }
         },
-        overlay);
+        *container_.read(drawerAccountNameProvider), overlay);
     drawer->setParent(overlay);
     drawer->setGeometry(0, 0, drawer->width(), height());
     drawer_ = overlay;

@@ -7,6 +7,7 @@
 #include "core/network/media/media_providers.h"
 #include "core/storage/storage_providers.h"
 #include "features/auth/application/auth_providers.h"
+#include "features/goals/application/goal_providers.h"
 #include "features/goals/infrastructure/goal_local_datasource_impl.h"
 #include "features/offline_records/application/offline_account_stores.h"
 #include "features/offline_records/application/offline_operations_feed.h"
@@ -71,10 +72,11 @@ const Provider<OfflineSyncEngine> offlineSyncEngineProvider{
         const std::shared_ptr<FileApiService> files = ref.read(fileApiServiceProvider);
         const std::shared_ptr<DiagnosticStore> diagnostics = ref.read(diagnosticStoreProvider);
         const std::shared_ptr<StorageService> storage = ref.read(storageServiceProvider);
+        const std::shared_ptr<GoalCacheWrites> goalWrites = ref.read(goalCacheWritesProvider);
         return stores->engine([&](std::shared_ptr<OfflineQueueStore> queue) {
             const QString userId = queue->userId();
             OfflineSyncApply apply = offlineSyncCacheApply(
-                std::make_shared<GoalLocalDatasourceImpl>(storage, userId),
+                std::make_shared<GoalLocalDatasourceImpl>(storage, userId, GoalCacheCodecObserver(), goalWrites),
                 std::make_shared<domain::ActionLocalDatasourceImpl>(queue->database(), userId),
                 std::make_shared<domain::CommitmentLocalDatasourceImpl>(queue->database(), userId));
             return std::make_shared<OfflineSyncEngine>(std::move(queue), client, files, std::move(apply), diagnostics);

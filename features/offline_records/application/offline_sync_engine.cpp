@@ -6,7 +6,6 @@
 #include "core/network/api/request_extra.h"
 #include "core/network/http/http_client.h"
 #include "core/network/upload/file_api_service.h"
-#include "core/platform/blocking_work.h"
 #include "features/offline_records/application/offline_sync_engine_receipt.h"
 #include "features/offline_records/domain/offline_operation_conflict.h"
 #include "features/offline_records/infrastructure/offline_queue_store.h"
@@ -38,27 +37,6 @@ QStringList offlineSyncIds(const std::vector<OfflineOperation>& operations) {
     QStringList ids;
     for (const OfflineOperation& operation : operations) {
         ids.push_back(operation.operationId);
-    }
-    return ids;
-}
-
-// The records a practice entry carries besides itself, by the lists of its payload.
-QStringList offlineSyncNestedIds(const OfflineOperation& operation) {
-    QStringList ids;
-    if (operation.entityType != OfflineEntityType::practiceEntry) {
-        return ids;
-    }
-    const Json payload = operation.payload();
-    for (const auto& [list, key] : {std::pair{"actions", "actionId"}, std::pair{"commitments", "commitmentId"}}) {
-        const auto found = payload.find(list);
-        if (found == payload.end() || !found->is_array()) {
-            continue;
-        }
-        for (const Json& element : *found) {
-            if (element.is_object() && element.contains(key) && element[key].is_string()) {
-                ids.push_back(json::toQt(element[key].get<std::string>()));
-            }
-        }
     }
     return ids;
 }
@@ -107,12 +85,13 @@ QByteArray offlineSyncBatchBody(const std::vector<OfflineOperation>& frozen) {
     return body;
 }
 
-QByteArray offlineSyncAnswerBytes(const HttpResponse& response) {
-    if (const auto* bytes = std::get_if<QByteArray>(&response.data)) {
-        return *bytes;
-    }
-    return json::dump(response.json()).toUtf8();
-}
+// A checked receipt as the transport's worker read it.
+struct OfflineSyncReceipt {
+    // What the apply's `read` made of it.
+    std::any records;
+    // A practice entry's receipt, kept as its confirmed document.
+    std::optional<QString> entryDocument;
+};
 
 bool offlineSyncAccountChanged(const HttpClientException& failure) {
     if (failure.kind() != HttpFailureKind::cancel || failure.response()) {
@@ -179,7 +158,7 @@ std::vector<OfflineOperation> OfflineSyncEngine::selectBatch(const std::vector<O
     std::map<QString, const OfflineOperation*> owners;
     for (const OfflineOperation& operation : operations) {
         owners[operation.recordId] = &operation;
-        for (const QString& nested : offlineSyncNestedIds(operation)) {
+        for (const QString& nested : offlineNestedRecordIds(operation)) {
             owners[nested] = &operation;
         }
     }
@@ -340,8 +319,21 @@ QCoro::Task<OfflineSyncEngine::PassResult> OfflineSyncEngine::send(std::vector<O
         }
         HttpOptions options = offlineSyncOptions(store->userId(), token);
         options.headers.set(QStringLiteral("Content-Type"), QStringLiteral("application/json; charset=utf-8"));
-        // The receipt is read on a worker, not on the UI thread.
-        options.responseType = ResponseType::bytes;
+        // A receipt of 1,000 records is decoded, checked and read into the
+        // caches' records on the transport's worker, away from the UI thread.
+        options.answerReader = answerReader(
+            [frozen, userId = store->userId(), practiceEntry, read = apply.read](const Json& answer) {
+                OfflineSyncReceipt receipt;
+                const Json accepted = acceptedOfflineSyncData(answer);
+                validateOfflineSyncReceipt(accepted, frozen, userId, practiceEntry);
+                if (practiceEntry) {
+                    receipt.entryDocument = json::dump(accepted);
+                }
+                if (read) {
+                    receipt.records = read(accepted, practiceEntry);
+                }
+                return receipt;
+            });
         auto posting =
             client->post(practiceEntry ? QStringLiteral("/practice/entries") : QStringLiteral("/offline-records/sync"),
                          std::move(body), std::move(options));
@@ -349,34 +341,24 @@ QCoro::Task<OfflineSyncEngine::PassResult> OfflineSyncEngine::send(std::vector<O
         if (!self) {
             co_return PassResult::stop;
         }
-        // A receipt of 1,000 records is checked on a worker, away from the UI thread.
-        auto checking =
-            runBlocking([answer = offlineSyncAnswerBytes(response), frozen, userId = store->userId(), practiceEntry] {
-                Json accepted = acceptedOfflineSyncData(
-                    json::parse(std::string_view(answer.constData(), answer.size())).value_or(Json()));
-                validateOfflineSyncReceipt(accepted, frozen, userId, practiceEntry);
-                return accepted;
-            });
-        Json data = co_await std::move(checking);
-        if (!self) {
-            co_return PassResult::stop;
-        }
+        OfflineSyncReceipt receipt = response.readAnswer<OfflineSyncReceipt>();
         crashPoint("afterServiceCommit");
-        // Only a practice entry's receipt is kept as a document; a batch receipt is moved on, not copied.
-        std::optional<QString> entryDocument;
-        if (practiceEntry) {
-            entryDocument = json::dump(data);
-        }
-        if (apply) {
-            auto caching = apply(std::move(data), practiceEntry);
-            co_await std::move(caching);
+        std::function<void(DatabaseSession&)> cacheWrites;
+        if (apply.write) {
+            auto caching = apply.write(std::move(receipt.records));
+            cacheWrites = co_await std::move(caching);
             if (!self) {
                 co_return PassResult::stop;
             }
         }
-        auto acknowledging = store->acknowledge(ids, [documents = store->database()->accountDocumentsTable(),
+        // The caches' rows change in the acknowledgement's transaction: all of them with the queue, or none.
+        auto acknowledging = store->acknowledge(ids, [cacheWrites, documents = store->database()->accountDocumentsTable(),
                                                       userId = store->userId(), entryId = frozen.front().recordId,
-                                                      entryDocument, hook = crashHook_](DatabaseSession& session) {
+                                                      entryDocument = receipt.entryDocument,
+                                                      hook = crashHook_](DatabaseSession& session) {
+            if (cacheWrites) {
+                cacheWrites(session);
+            }
             if (entryDocument) {
                 session.upsert(documents, AccountDocumentsTableCompanion::insert(userId, practiceEntriesCollection,
                                                                                  entryId, *entryDocument,
@@ -410,7 +392,10 @@ QCoro::Task<OfflineSyncEngine::PassResult> OfflineSyncEngine::recordSendFailure(
     try {
         std::rethrow_exception(error);
     } catch (const HttpClientException& e) {
-        failure = &e;
+        // An answer whose body could not be decoded is unconfirmed, like a receipt that does not add up.
+        if (e.response() || e.errorAs<FormatException>() == nullptr) {
+            failure = &e;
+        }
     } catch (...) {
     }
     if (!failure) {

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QSet>
 
+#include <any>
 #include <exception>
 
 #include <functional>
@@ -31,10 +32,17 @@ class HttpClient;
 class OfflineQueueStore;
 
 // Writes the service's receipt (`data` of its answer) into the account's
-// caches: the goal cache, the action and commitment tables. Awaited just before
-// the acknowledgement; a failure leaves the records queued. The caches upsert
-// by record id, so a receipt applied again after a crash changes nothing.
-using OfflineSyncApply = std::function<QCoro::Task<>(Json data, bool practiceEntry)>;
+// caches: the goal cache, the action and commitment tables. `read` runs on the
+// transport's worker over the checked receipt and gives what `write` takes;
+// `write`, awaited just before the acknowledgement, writes what lives outside
+// the app database and gives the writes that run inside the acknowledgement's
+// own transaction, so the tables change together with the queue. A failure of
+// either leaves the records queued. The caches upsert by record id, so a
+// receipt applied again after a crash changes nothing.
+struct OfflineSyncApply {
+    std::function<std::any(const Json& data, bool practiceEntry)> read;
+    std::function<QCoro::Task<std::function<void(DatabaseSession&)>>(std::any records)> write;
+};
 
 // The collection of delivered practice entries, written with the acknowledgement.
 inline const QString practiceEntriesCollection = QStringLiteral("practice_entries");

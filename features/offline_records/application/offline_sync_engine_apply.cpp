@@ -1,6 +1,5 @@
 #include "features/offline_records/application/offline_sync_engine_apply.h"
 
-#include "core/platform/blocking_work.h"
 #include "features/goals/domain/entities/goal_entities.h"
 #include "features/goals/infrastructure/goal_datasources.h"
 #include "features/verdane/infrastructure/verdane_local_datasource.h"
@@ -22,8 +21,8 @@ Json offlineReceiptTimestamped(Json record) {
     return record;
 }
 
-// The receipt read into cache records, on a worker: a receipt of 1,000 records
-// is too much JSON to read on the UI thread between two frames.
+// The receipt read into cache records, on the transport's worker: a receipt of
+// 1,000 records is too much JSON to read on the UI thread between two frames.
 struct OfflineReceiptRecords {
     QList<Goal> goals;
     QList<domain::ActionEntity> actions;
@@ -44,23 +43,31 @@ OfflineReceiptRecords readOfflineReceipt(const Json& data) {
     return records;
 }
 
-QCoro::Task<> applyOfflineReceipt(std::shared_ptr<GoalLocalDatasource> goals,
-                                  std::shared_ptr<domain::ActionLocalDatasource> actions,
-                                  std::shared_ptr<domain::CommitmentLocalDatasource> commitments, Json data) {
-    auto reading = runBlocking([data = std::move(data)] { return readOfflineReceipt(data); });
-    OfflineReceiptRecords records = co_await std::move(reading);
+// The goals go into their cache now; the actions, then the commitments, are
+// written by the step the acknowledgement's transaction runs.
+QCoro::Task<std::function<void(DatabaseSession&)>> writeOfflineReceipt(
+    std::shared_ptr<GoalLocalDatasource> goals, std::shared_ptr<domain::ActionLocalDatasource> actions,
+    std::shared_ptr<domain::CommitmentLocalDatasource> commitments, OfflineReceiptRecords records) {
     for (Goal& goal : records.goals) {
         auto caching = goals->cacheGoal(std::move(goal));
         co_await std::move(caching);
     }
+    domain::CacheWriteStep actionWrites;
     if (!records.actions.isEmpty()) {
-        auto merging = actions->mergeActions(std::move(records.actions));
-        co_await std::move(merging);
+        actionWrites = actions->mergeActionsStep(std::move(records.actions));
     }
-    for (domain::CommitmentEntity& commitment : records.commitments) {
-        auto adding = commitments->addCommitmentToCache(std::move(commitment));
-        co_await std::move(adding);
+    domain::CacheWriteStep commitmentWrites;
+    if (!records.commitments.isEmpty()) {
+        commitmentWrites = commitments->addCommitmentsStep(std::move(records.commitments));
     }
+    co_return [actionWrites, commitmentWrites](DatabaseSession& session) {
+        if (actionWrites) {
+            actionWrites(session);
+        }
+        if (commitmentWrites) {
+            commitmentWrites(session);
+        }
+    };
 }
 
 }  // namespace
@@ -68,8 +75,14 @@ QCoro::Task<> applyOfflineReceipt(std::shared_ptr<GoalLocalDatasource> goals,
 OfflineSyncApply offlineSyncCacheApply(std::shared_ptr<GoalLocalDatasource> goals,
                                        std::shared_ptr<domain::ActionLocalDatasource> actions,
                                        std::shared_ptr<domain::CommitmentLocalDatasource> commitments) {
-    return [goals, actions, commitments](Json data, bool) {
-        return applyOfflineReceipt(goals, actions, commitments, std::move(data));
+    return OfflineSyncApply{
+        .read = [](const Json& data, bool) -> std::any { return readOfflineReceipt(data); },
+        .write =
+            [goals, actions, commitments](std::any read) {
+                auto* records = std::any_cast<OfflineReceiptRecords>(&read);
+                return writeOfflineReceipt(goals, actions, commitments,
+                                           records != nullptr ? std::move(*records) : OfflineReceiptRecords{});
+            },
     };
 }
 

@@ -1,8 +1,9 @@
 #pragma once
-// The sync engine's apply callback over the account's caches: confirmed goals
-// into the goal cache one by one, confirmed actions merged into the action
-// cache in one call, confirmed commitments into the commitment cache one by one.
-// Actions and commitments take their creation time as their timestamp.
+// The sync engine's apply over the account's caches: confirmed goals into the
+// goal cache one by one before the acknowledgement; confirmed actions merged
+// into the action cache and confirmed commitments written over their rows
+// inside the acknowledgement's transaction. Actions and commitments take
+// their creation time as their timestamp.
 #include "features/offline_records/application/offline_sync_engine.h"
 
 #include <memory>

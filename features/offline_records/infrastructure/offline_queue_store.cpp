@@ -6,6 +6,27 @@
 #include <QDateTime>
 
 namespace verdane {
+
+QStringList offlineNestedRecordIds(const OfflineOperation& operation) {
+    QStringList ids;
+    if (operation.entityType != OfflineEntityType::practiceEntry) {
+        return ids;
+    }
+    const Json payload = operation.payload();
+    for (const auto& [list, key] : {std::pair{"actions", "actionId"}, std::pair{"commitments", "commitmentId"}}) {
+        const auto found = payload.find(list);
+        if (found == payload.end() || !found->is_array()) {
+            continue;
+        }
+        for (const Json& element : *found) {
+            if (element.is_object() && element.contains(key) && element[key].is_string()) {
+                ids.push_back(json::toQt(element[key].get<std::string>()));
+            }
+        }
+    }
+    return ids;
+}
+
 namespace offline_queue_detail {
 
 // The two tables one queue transaction touches, copied onto the worker.
@@ -167,25 +188,9 @@ void releaseOfflineImages(DatabaseSession& s, const OfflineQueueTables& t, const
                                    QStringLiteral("待同步内容已变化，请重新读取"));
 }
 
-// The ids a record carries: its own and, for a practice entry, those written in it.
+// The ids a record carries: its own and those written in it.
 QStringList offlineCarriedIds(const OfflineOperation& operation) {
-    QStringList ids{operation.recordId};
-    if (operation.entityType != OfflineEntityType::practiceEntry) {
-        return ids;
-    }
-    const Json payload = operation.payload();
-    for (const auto& [list, key] : {std::pair{"actions", "actionId"}, std::pair{"commitments", "commitmentId"}}) {
-        const auto found = payload.find(list);
-        if (found == payload.end() || !found->is_array()) {
-            continue;
-        }
-        for (const Json& element : *found) {
-            if (element.is_object() && element.contains(key) && element[key].is_string()) {
-                ids.push_back(json::toQt(element[key].get<std::string>()));
-            }
-        }
-    }
-    return ids;
+    return QStringList{operation.recordId} + offlineNestedRecordIds(operation);
 }
 
 void removeOfflineOperation(DatabaseSession& s, const OfflineQueueTables& t, const OfflineOperation& operation) {

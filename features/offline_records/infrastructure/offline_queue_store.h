@@ -31,6 +31,10 @@ namespace verdane {
 inline const QString offlineDiagnosticsCollection = QStringLiteral("offline_sync.diagnostics.v1");
 inline const QString localImageCleanupCollection = QStringLiteral("local_image_cleanup");
 
+// The records a queued record carries besides itself: for a practice entry,
+// the ids of the actions and commitments its payload lists; none for others.
+QStringList offlineNestedRecordIds(const OfflineOperation& operation);
+
 struct OfflineDraftOptions {
     QStringList attachments;
     QStringList dependencyIds;

@@ -1,6 +1,7 @@
 #include "features/offline_records/infrastructure/offline_record_drafts.h"
 
 #include "core/error/platform_errors.h"
+#include "core/platform/local_time.h"
 #include "features/offline_records/domain/offline_operation_conflict.h"
 
 #include <QUuid>
@@ -54,7 +55,7 @@ QCoro::Task<domain::ActionEntity> OfflineRecordDrafts::createAction(domain::Crea
         request.actionId = newOfflineRecordId();
     }
     if (!request.createdAt) {
-        request.createdAt = QDateTime::fromMSecsSinceEpoch(store->now());
+        request.createdAt = localTime::fromMSecsSinceEpoch(store->now());
     }
     if (request.title.trimmed().isEmpty() || request.seedIds.isEmpty()) {
         throw OfflineOperationConflict(QStringLiteral("ACTION_INVALID"), QStringLiteral("请填写行为并选择种子"));
@@ -88,7 +89,7 @@ QCoro::Task<> OfflineRecordDrafts::updateAction(domain::UpdateActionRequest requ
 QCoro::Task<domain::CommitmentEntity> OfflineRecordDrafts::createCommitment(domain::CreateCommitmentRequest request,
                                                                             bool requireExisting) {
     const std::shared_ptr<OfflineQueueStore> store = store_;
-    const QDateTime createdAt = request.createdAt.value_or(QDateTime::fromMSecsSinceEpoch(store->now()));
+    const QDateTime createdAt = request.createdAt.value_or(localTime::fromMSecsSinceEpoch(store->now()));
     request.createdAt = createdAt;
     if (!request.commitmentId) {
         request.commitmentId = newOfflineRecordId();
@@ -122,7 +123,7 @@ QCoro::Task<Goal> OfflineRecordDrafts::createGoal(CreateGoalRequest request, boo
         request.goalId = newOfflineRecordId();
     }
     if (!request.createdAt) {
-        request.createdAt = QDateTime::fromMSecsSinceEpoch(store->now());
+        request.createdAt = localTime::fromMSecsSinceEpoch(store->now());
     }
     if (request.name.trimmed().isEmpty()) {
         throw OfflineOperationConflict(QStringLiteral("GOAL_INVALID"), QStringLiteral("请填写目标名称"));

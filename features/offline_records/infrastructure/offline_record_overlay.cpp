@@ -1,6 +1,7 @@
 #include "features/offline_records/infrastructure/offline_record_overlay.h"
 
 #include "core/error/platform_errors.h"
+#include "core/platform/local_time.h"
 
 #include <algorithm>
 
@@ -78,7 +79,7 @@ bool offlineActionMatches(const domain::ActionEntity& action, const domain::Acti
         return false;
     }
     if (filters.endDate) {
-        const QDateTime dayAfter = filters.endDate->toLocalTime().date().addDays(1).startOfDay();
+        const QDateTime dayAfter = localTime::at(localTime::toLocal(*filters.endDate).date().addDays(1));
         if (action.timestamp >= dayAfter) {
             return false;
         }

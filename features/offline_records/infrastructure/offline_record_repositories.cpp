@@ -3,6 +3,9 @@
 #include "features/offline_records/domain/offline_operation_conflict.h"
 #include "features/offline_records/infrastructure/offline_record_overlay.h"
 
+#include <functional>
+#include <type_traits>
+
 namespace verdane {
 namespace {
 
@@ -17,16 +20,50 @@ QCoro::Task<QList<domain::ActionEntity>> overlayActionsWith(std::shared_ptr<Offl
     co_return overlayOfflineActions(list, actions, commitments);
 }
 
-QCoro::Task<bool> isOfflineOwned(std::shared_ptr<OfflineRecordDrafts> drafts, QString recordId) {
-    auto finding = drafts->ownerOf(std::move(recordId));
-    const std::optional<OfflineOperation> owner = co_await std::move(finding);
-    co_return owner.has_value();
+// The records `reading` gives, with the queue's drafts of their kind
+// (`queuedOf`) laid over them.
+template <typename T>
+QCoro::Task<QList<T>> offlineOverlaid(std::shared_ptr<OfflineRecordDrafts> drafts,
+                                      QCoro::Task<std::vector<T>> (OfflineRecordDrafts::*queuedOf)(),
+                                      QCoro::Task<QList<T>> reading) {
+    const QList<T> records = co_await std::move(reading);
+    auto readingQueued = ((*drafts).*queuedOf)();
+    const std::vector<T> queued = co_await std::move(readingQueued);
+    co_return mergeOfflineRecords(records, queued);
 }
 
-void notifyOfflineChange(const OfflineRepositoryChanged& onChanged) {
-    if (onChanged) {
-        onChanged();
+// A change of one record goes to the queue's draft when the queue owns the
+// record, else to the online repository, after which `onlineChanged` is told.
+// The two steps are plain callables that start the change; they are called
+// after the ownership check, so they copy what they need.
+template <typename Result>
+QCoro::Task<Result> offlineOwnedOrOnline(std::shared_ptr<OfflineRecordDrafts> drafts, QString recordId,
+                                         std::function<QCoro::Task<Result>()> queued,
+                                         std::function<QCoro::Task<Result>()> online,
+                                         OfflineRepositoryChanged onlineChanged = {}) {
+    auto finding = drafts->ownerOf(std::move(recordId));
+    const std::optional<OfflineOperation> owner = co_await std::move(finding);
+    auto changing = owner ? queued() : online();
+    if constexpr (std::is_void_v<Result>) {
+        co_await std::move(changing);
+        if (!owner && onlineChanged) {
+            onlineChanged();
+        }
+    } else {
+        Result result = co_await std::move(changing);
+        if (!owner && onlineChanged) {
+            onlineChanged();
+        }
+        co_return result;
     }
+}
+
+// The queued step of a change the queue cannot take: it waits for the sync.
+template <typename Result = void>
+std::function<QCoro::Task<Result>()> offlineSyncFirst(QString message) {
+    return [message]() -> QCoro::Task<Result> {
+        throw OfflineOperationConflict(QStringLiteral("OFFLINE_SYNC_REQUIRED"), message);
+    };
 }
 
 }  // namespace
@@ -144,35 +181,16 @@ QCoro::Task<domain::CreateActionResponse> OfflineActionRepository::createAction(
 }
 
 QCoro::Task<> OfflineActionRepository::updateAction(domain::UpdateActionRequest request) {
-    const auto online = online_;
-    const auto drafts = drafts_;
-    const OfflineRepositoryChanged onChanged = onChanged_;
-    auto checking = isOfflineOwned(drafts, request.actionId);
-    const bool owned = co_await std::move(checking);
-    if (owned) {
-        auto editing = drafts->updateAction(std::move(request));
-        co_await std::move(editing);
-        co_return;
-    }
-    auto updating = online->updateAction(std::move(request));
-    co_await std::move(updating);
-    notifyOfflineChange(onChanged);
+    const QString id = request.actionId;
+    return offlineOwnedOrOnline<void>(
+        drafts_, id, [drafts = drafts_, request] { return drafts->updateAction(request); },
+        [online = online_, request] { return online->updateAction(request); }, onChanged_);
 }
 
 QCoro::Task<> OfflineActionRepository::deleteAction(QString actionId) {
-    const auto online = online_;
-    const auto drafts = drafts_;
-    const OfflineRepositoryChanged onChanged = onChanged_;
-    auto checking = isOfflineOwned(drafts, actionId);
-    const bool owned = co_await std::move(checking);
-    if (owned) {
-        auto removing = drafts->remove(actionId);
-        co_await std::move(removing);
-        co_return;
-    }
-    auto deleting = online->deleteAction(actionId);
-    co_await std::move(deleting);
-    notifyOfflineChange(onChanged);
+    return offlineOwnedOrOnline<void>(
+        drafts_, actionId, [drafts = drafts_, actionId] { return drafts->remove(actionId); },
+        [online = online_, actionId] { return online->deleteAction(actionId); }, onChanged_);
 }
 
 // ---- commitments
@@ -191,33 +209,15 @@ QCoro::Task<QList<domain::CommitmentEntity>> OfflineCommitmentRepository::overla
 }
 
 QCoro::Task<> OfflineCommitmentRepository::completeCommitment(QString commitmentId) {
-    const auto online = online_;
-    const OfflineRepositoryChanged onChanged = onChanged_;
-    auto checking = isOfflineOwned(drafts_, commitmentId);
-    const bool owned = co_await std::move(checking);
-    if (owned) {
-        throw OfflineOperationConflict(QStringLiteral("OFFLINE_SYNC_REQUIRED"),
-                                       QStringLiteral("请先同步承诺，再标记完成"));
-    }
-    auto completing = online->completeCommitment(commitmentId);
-    co_await std::move(completing);
-    notifyOfflineChange(onChanged);
+    return offlineOwnedOrOnline<void>(
+        drafts_, commitmentId, offlineSyncFirst(QStringLiteral("请先同步承诺，再标记完成")),
+        [online = online_, commitmentId] { return online->completeCommitment(commitmentId); }, onChanged_);
 }
 
 QCoro::Task<> OfflineCommitmentRepository::deleteCommitment(QString commitmentId) {
-    const auto online = online_;
-    const auto drafts = drafts_;
-    const OfflineRepositoryChanged onChanged = onChanged_;
-    auto checking = isOfflineOwned(drafts, commitmentId);
-    const bool owned = co_await std::move(checking);
-    if (owned) {
-        auto removing = drafts->remove(commitmentId);
-        co_await std::move(removing);
-        co_return;
-    }
-    auto deleting = online->deleteCommitment(commitmentId);
-    co_await std::move(deleting);
-    notifyOfflineChange(onChanged);
+    return offlineOwnedOrOnline<void>(
+        drafts_, commitmentId, [drafts = drafts_, commitmentId] { return drafts->remove(commitmentId); },
+        [online = online_, commitmentId] { return online->deleteCommitment(commitmentId); }, onChanged_);
 }
 
 QCoro::Task<domain::CreateCommitmentResponse> OfflineCommitmentRepository::createCommitment(
@@ -229,21 +229,11 @@ QCoro::Task<domain::CreateCommitmentResponse> OfflineCommitmentRepository::creat
 }
 
 QCoro::Task<QList<domain::CommitmentEntity>> OfflineCommitmentRepository::getCommitments(bool) {
-    const auto drafts = drafts_;
-    auto reading = online_->getCommitments(true);
-    const QList<domain::CommitmentEntity> commitments = co_await std::move(reading);
-    OfflineCommitmentRepository overlaid(nullptr, drafts);
-    auto overlaying = overlaid.overlay(commitments);
-    co_return co_await std::move(overlaying);
+    return offlineOverlaid(drafts_, &OfflineRecordDrafts::commitments, online_->getCommitments(true));
 }
 
 QCoro::Task<QList<domain::CommitmentEntity>> OfflineCommitmentRepository::getCachedCommitments() {
-    const auto drafts = drafts_;
-    auto reading = online_->getCachedCommitments();
-    const QList<domain::CommitmentEntity> commitments = co_await std::move(reading);
-    OfflineCommitmentRepository overlaid(nullptr, drafts);
-    auto overlaying = overlaid.overlay(commitments);
-    co_return co_await std::move(overlaying);
+    return offlineOverlaid(drafts_, &OfflineRecordDrafts::commitments, online_->getCachedCommitments());
 }
 
 // ---- goals
@@ -260,11 +250,7 @@ QCoro::Task<QList<Goal>> OfflineGoalRepository::overlay(QList<Goal> list) {
 }
 
 QCoro::Task<QList<Goal>> OfflineGoalRepository::getCachedGoals() {
-    OfflineGoalRepository self(online_, drafts_);
-    auto reading = online_->getCachedGoals();
-    const QList<Goal> goals = co_await std::move(reading);
-    auto overlaying = self.overlay(goals);
-    co_return co_await std::move(overlaying);
+    return offlineOverlaid(drafts_, &OfflineRecordDrafts::goals, online_->getCachedGoals());
 }
 
 QCoro::Task<QList<Goal>> OfflineGoalRepository::getAllGoals() {
@@ -281,11 +267,7 @@ QCoro::Task<QList<Goal>> OfflineGoalRepository::getAllGoals() {
 }
 
 QCoro::Task<QList<Goal>> OfflineGoalRepository::refreshGoals() {
-    OfflineGoalRepository self(online_, drafts_);
-    auto refreshing = online_->refreshGoals();
-    const QList<Goal> goals = co_await std::move(refreshing);
-    auto overlaying = self.overlay(goals);
-    co_return co_await std::move(overlaying);
+    return offlineOverlaid(drafts_, &OfflineRecordDrafts::goals, online_->refreshGoals());
 }
 
 QCoro::Task<Goal> OfflineGoalRepository::createGoal(CreateGoalRequest request) {
@@ -293,56 +275,28 @@ QCoro::Task<Goal> OfflineGoalRepository::createGoal(CreateGoalRequest request) {
 }
 
 QCoro::Task<Goal> OfflineGoalRepository::updateGoal(UpdateGoalRequest request) {
-    const auto online = online_;
-    const auto drafts = drafts_;
-    auto checking = isOfflineOwned(drafts, request.id);
-    const bool owned = co_await std::move(checking);
-    if (owned) {
-        auto editing = drafts->updateGoal(std::move(request));
-        co_return co_await std::move(editing);
-    }
-    auto updating = online->updateGoal(std::move(request));
-    co_return co_await std::move(updating);
+    const QString id = request.id;
+    return offlineOwnedOrOnline<Goal>(
+        drafts_, id, [drafts = drafts_, request] { return drafts->updateGoal(request); },
+        [online = online_, request] { return online->updateGoal(request); });
 }
 
 QCoro::Task<Goal> OfflineGoalRepository::completeGoal(QString goalId) {
-    const auto online = online_;
-    auto checking = isOfflineOwned(drafts_, goalId);
-    const bool owned = co_await std::move(checking);
-    if (owned) {
-        throw OfflineOperationConflict(QStringLiteral("OFFLINE_SYNC_REQUIRED"),
-                                       QStringLiteral("请先同步目标，再标记完成"));
-    }
-    auto completing = online->completeGoal(goalId);
-    co_return co_await std::move(completing);
+    return offlineOwnedOrOnline<Goal>(drafts_, goalId,
+                                      offlineSyncFirst<Goal>(QStringLiteral("请先同步目标，再标记完成")),
+                                      [online = online_, goalId] { return online->completeGoal(goalId); });
 }
 
 QCoro::Task<> OfflineGoalRepository::deleteGoal(QString goalId) {
-    const auto online = online_;
-    const auto drafts = drafts_;
-    auto checking = isOfflineOwned(drafts, goalId);
-    const bool owned = co_await std::move(checking);
-    if (owned) {
-        auto removing = drafts->remove(goalId);
-        co_await std::move(removing);
-        co_return;
-    }
-    auto deleting = online->deleteGoal(goalId);
-    co_await std::move(deleting);
+    return offlineOwnedOrOnline<void>(
+        drafts_, goalId, [drafts = drafts_, goalId] { return drafts->remove(goalId); },
+        [online = online_, goalId] { return online->deleteGoal(goalId); });
 }
 
 QCoro::Task<> OfflineGoalRepository::permanentlyDeleteGoal(QString goalId) {
-    const auto online = online_;
-    const auto drafts = drafts_;
-    auto checking = isOfflineOwned(drafts, goalId);
-    const bool owned = co_await std::move(checking);
-    if (owned) {
-        auto removing = drafts->remove(goalId);
-        co_await std::move(removing);
-        co_return;
-    }
-    auto deleting = online->permanentlyDeleteGoal(goalId);
-    co_await std::move(deleting);
+    return offlineOwnedOrOnline<void>(
+        drafts_, goalId, [drafts = drafts_, goalId] { return drafts->remove(goalId); },
+        [online = online_, goalId] { return online->permanentlyDeleteGoal(goalId); });
 }
 
 QCoro::Task<> OfflineGoalRepository::restoreGoal(QString goalId) { return online_->restoreGoal(std::move(goalId)); }

@@ -4,6 +4,7 @@
 #include "core/localization/app_inline_text.h"
 #include "core/messages/feature_error.h"
 #include "core/messages/feature_message.h"
+#include "core/platform/local_time.h"
 #include "core/theme/app_theme.h"
 #include "features/offline_records/presentation/offline_queue_texts.h"
 
@@ -59,7 +60,7 @@ OfflineQueueCard::OfflineQueueCard(const OfflineOperation& operation, qint64 now
 
     auto* created = new QLabel(featureMessage(
         texts, QStringLiteral("记录于 {p0}"),
-        {QDateTime::fromMSecsSinceEpoch(operation.createdAtMs).toString(QStringLiteral("yyyy-MM-dd HH:mm"))}));
+        {localTime::fromMSecsSinceEpoch(operation.createdAtMs).toString(QStringLiteral("yyyy-MM-dd HH:mm"))}));
     created->setObjectName(QStringLiteral("offline-queue-card-created"));
     created->setStyleSheet(QStringLiteral("color: %1;").arg(theme->scheme.onSurfaceVariant.name()));
     layout->addWidget(created);

@@ -10,13 +10,10 @@
 #include "core/widgets/paged_list/quiet_read_placeholder.h"
 #include "core/widgets/refresh/app_refresh_app_bar.h"
 #include "core/widgets/refresh/refresh_snack_bar.h"
+#include "features/auth/application/auth_providers.h"
 #include "features/goals/domain/entities/goal_entities.h"
 #include "features/goals/presentation/widgets/edit_goal_dialog.h"
-#include "features/offline_records/application/offline_operations_feed.h"
-#include "features/offline_records/application/offline_providers.h"
-#include "features/offline_records/application/offline_sync_engine.h"
-#include "features/offline_records/infrastructure/offline_queue_store.h"
-#include "features/offline_records/infrastructure/offline_record_drafts.h"
+#include "features/offline_records/application/offline_queue_controller.h"
 #include "features/offline_records/presentation/pending_commitment_editor.h"
 #include "features/verdane/domain/entities/verdane_entities.h"
 #include "features/verdane/domain/entities/verdane_requests.h"
@@ -34,6 +31,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace verdane {
@@ -69,16 +67,9 @@ QCoro::Task<bool> askOfflineQueueQuestion(QWidget* context, QString title, QWidg
     co_return guard&& answer && answer->toBool();
 }
 
-// A run's outcomes land in the queue; nothing of it is shown as a message here.
-QCoro::Task<> runOfflineQueueSync(std::shared_ptr<OfflineSyncEngine> engine) {
-    if (!engine) {
-        co_return;
-    }
-    try {
-        auto running = engine->synchronize();
-        co_await std::move(running);
-    } catch (...) {
-    }
+// What the refresh runs once the page is gone.
+QCoro::Task<> offlineQueueNothingToRun() {
+    co_return;
 }
 
 }  // namespace
@@ -93,7 +84,7 @@ OfflineQueuePage::OfflineQueuePage(ProviderContainer& container, Options options
     bar.title = appFeatureText(this, QStringLiteral("本机待同步记录"));
     bar.refreshTooltip = appFeatureText(this, QStringLiteral("立即同步"));
     bar.refresh = [guard = QPointer<OfflineQueuePage>(this)]() -> QCoro::Task<> {
-        return guard ? guard->synchronizeNow() : runOfflineQueueSync(nullptr);
+        return guard ? guard->synchronizeNow() : offlineQueueNothingToRun();
     };
     if (options_.onBack) {
         bar.route = AppBarRoute{.offersDismissal = true, .maybeClose = options_.onBack};
@@ -106,6 +97,14 @@ OfflineQueuePage::OfflineQueuePage(ProviderContainer& container, Options options
     auto* emptyText = new QLabel(appFeatureText(this, QStringLiteral("所有本地记录已同步")));
     emptyText->setObjectName(QStringLiteral("offline-queue-empty"));
     empty_ = offlineQueueCentred(emptyText);
+    auto* signedOutText = new QLabel(appInlineText(
+        this, "已退出登录。本机记录会保留，重新登录这个账号后继续同步。",
+        "已登出。本機紀錄會保留，重新登入這個帳號後繼續同步。",
+        "You are signed out. The records stay on this device and sync once you sign in to this account again."));
+    signedOutText->setObjectName(QStringLiteral("offline-queue-signed-out"));
+    signedOutText->setWordWrap(true);
+    signedOutText->setAlignment(Qt::AlignCenter);
+    signedOut_ = offlineQueueCentred(signedOutText);
 
     auto* body = new QWidget;
     cards_ = new QVBoxLayout(body);
@@ -121,7 +120,7 @@ OfflineQueuePage::OfflineQueuePage(ProviderContainer& container, Options options
 
     auto* stateHolder = new QWidget;
     states_ = new QStackedLayout(stateHolder);
-    for (QWidget* state : {placeholder_, errorHolder_, empty_, listPage_}) {
+    for (QWidget* state : {placeholder_, errorHolder_, empty_, signedOut_, listPage_}) {
         states_->addWidget(state);
     }
     auto* layout = new QVBoxLayout(this);
@@ -131,16 +130,32 @@ OfflineQueuePage::OfflineQueuePage(ProviderContainer& container, Options options
     layout->addWidget(stateHolder, 1);
 
     const auto follow = [this] {
-        const std::shared_ptr<OfflineOperationsFeed> operations = container_.read(offlineOperationsProvider);
-        if (operations != operations_) {
-            QObject::disconnect(feedConnection_);
-            operations_ = operations;
-            feedConnection_ = connect(operations_.get(), &StateNotifierBase::stateChanged, this, [this] { render(); });
+        const std::shared_ptr<OfflineQueueController> queue = container_.read(offlineQueueControllerProvider);
+        if (queue != queue_) {
+            QObject::disconnect(queueConnection_);
+            queue_ = queue;
+            queueConnection_ = connect(queue_.get(), &StateNotifierBase::stateChanged, this, [this] { render(); });
         }
         render();
     };
-    operationsSubscription_ = container_.listen(offlineOperationsProvider, follow);
+    queueSubscription_ = container_.listen(offlineQueueControllerProvider, follow);
+    // The page shows one account's records: once that account is signed out
+    // (or another signs in) it leaves, or says so where it cannot leave.
+    owner_ = *container_.read(currentUserIdProvider);
+    userSubscription_ = container_.listen(currentUserIdProvider, [this] {
+        if (ownerSignedIn()) {
+            return;
+        }
+        render();
+        if (options_.onBack) {
+            QTimer::singleShot(0, this, [this] { options_.onBack(); });
+        }
+    });
     follow();
+}
+
+bool OfflineQueuePage::ownerSignedIn() const {
+    return owner_ != QLatin1String("guest") && *container_.read(currentUserIdProvider) == owner_;
 }
 
 // Never-sent records, and records the service refused for good (their edit is queued anew).
@@ -153,7 +168,11 @@ bool OfflineQueuePage::canEdit(const OfflineOperation& operation) const {
 }
 
 void OfflineQueuePage::render() {
-    const AsyncValue<OfflineOperationList>& value = operations_->state();
+    if (!ownerSignedIn()) {
+        states_->setCurrentWidget(signedOut_);
+        return;
+    }
+    const AsyncValue<OfflineOperationList>& value = queue_->state();
     if (!value.hasValue() && !value.hasError()) {
         states_->setCurrentWidget(placeholder_);
         return;
@@ -210,7 +229,7 @@ void OfflineQueuePage::render() {
 }
 
 QCoro::Task<> OfflineQueuePage::synchronizeNow() {
-    auto running = runOfflineQueueSync(container_.read(offlineSyncEngineProvider));
+    auto running = queue_->synchronize();
     co_await std::move(running);
 }
 
@@ -221,21 +240,14 @@ void OfflineQueuePage::copyBackup(const OfflineOperation& operation) {
 
 QCoro::Task<> OfflineQueuePage::retry(OfflineOperation operation) {
     const auto self = guardOf(this);
-    const std::shared_ptr<OfflineQueueStore> store = container_.read(offlineQueueStoreProvider);
-    const std::shared_ptr<OfflineSyncEngine> engine = container_.read(offlineSyncEngineProvider);
-    if (store) {
-        try {
-            auto retrying = store->retry(operation.operationId);
-            co_await std::move(retrying);
-        } catch (...) {
-            if (self) {
-                diagnosticErrorSnackBar(self.get(), std::current_exception());
-            }
-            co_return;
+    try {
+        auto retrying = queue_->retry(operation.operationId);
+        co_await std::move(retrying);
+    } catch (...) {
+        if (self) {
+            diagnosticErrorSnackBar(self.get(), std::current_exception());
         }
     }
-    auto running = runOfflineQueueSync(engine);
-    co_await std::move(running);
 }
 
 QCoro::Task<> OfflineQueuePage::deleteLocal(OfflineOperation operation) {
@@ -250,12 +262,8 @@ QCoro::Task<> OfflineQueuePage::deleteLocal(OfflineOperation operation) {
     if (!self || !confirmed) {
         co_return;
     }
-    const std::shared_ptr<OfflineQueueStore> store = self->container_.read(offlineQueueStoreProvider);
-    if (!store) {
-        co_return;
-    }
     try {
-        auto deleting = store->deleteDraft(operation.operationId);
+        auto deleting = self->queue_->deleteDraft(operation.operationId);
         co_await std::move(deleting);
     } catch (...) {
         if (self) {
@@ -293,12 +301,8 @@ QCoro::Task<> OfflineQueuePage::discardRefused(OfflineOperation operation) {
     if (!self || !confirmed) {
         co_return;
     }
-    const std::shared_ptr<OfflineQueueStore> store = self->container_.read(offlineQueueStoreProvider);
-    if (!store) {
-        co_return;
-    }
     try {
-        auto discarding = store->discardRefused(operation.operationId);
+        auto discarding = self->queue_->discardRefused(operation.operationId);
         co_await std::move(discarding);
     } catch (...) {
         if (self) {
@@ -339,11 +343,7 @@ QCoro::Task<> OfflineQueuePage::edit(OfflineOperation operation) {
         if (!self || !edited) {
             co_return;
         }
-        const std::shared_ptr<OfflineRecordDrafts> drafts = self->container_.read(offlineDraftsProvider);
-        if (!drafts) {
-            co_return;
-        }
-        auto saving = drafts->createCommitment(domain::CreateCommitmentRequest::fromJson(*edited), true);
+        auto saving = self->queue_->saveCommitment(domain::CreateCommitmentRequest::fromJson(*edited));
         co_await std::move(saving);
     } catch (...) {
         if (self) {
@@ -354,7 +354,7 @@ QCoro::Task<> OfflineQueuePage::edit(OfflineOperation operation) {
 
 bool OfflineQueuePage::event(QEvent* event) {
     const bool handled = QWidget::event(event);
-    if ((event->type() == AppScopeChangedEvent::eventType() || event->type() == QEvent::ParentChange) && operations_) {
+    if ((event->type() == AppScopeChangedEvent::eventType() || event->type() == QEvent::ParentChange) && queue_) {
         render();
     }
     return handled;

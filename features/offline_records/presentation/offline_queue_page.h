@@ -3,7 +3,9 @@
 // wait in the queue, where each stands, and what may be done with it: edit or
 // delete what was never sent, discard what the service refused after it was
 // sent, copy a backup of any record, retry one record or sync everything now.
-// It holds no state of its own and redraws on every change of the queue.
+// It redraws on every change of the queue. It belongs to the account signed
+// in when it opened: once that account is signed out it closes (through its
+// back action) or, without one, says so, never that the queue is synced.
 #include "core/di/provider.h"
 #include "features/offline_records/domain/offline_operation.h"
 
@@ -17,7 +19,7 @@ class QVBoxLayout;
 
 namespace verdane {
 
-class OfflineOperationsFeed;
+class OfflineQueueController;
 
 class OfflineQueuePage : public QWidget {
     Q_OBJECT
@@ -45,17 +47,22 @@ protected:
 
 private:
     void render();
+    bool ownerSignedIn() const;
     bool canEdit(const OfflineOperation& operation) const;
 
     ProviderContainer& container_;
     Options options_;
-    std::shared_ptr<OfflineOperationsFeed> operations_;
-    ProviderSubscription operationsSubscription_;
-    QMetaObject::Connection feedConnection_;
+    std::shared_ptr<OfflineQueueController> queue_;
+    ProviderSubscription queueSubscription_;
+    // The account whose records the page shows.
+    QString owner_;
+    ProviderSubscription userSubscription_;
+    QMetaObject::Connection queueConnection_;
     QStackedLayout* states_;
     QWidget* placeholder_;
     QWidget* errorHolder_;
     QWidget* empty_;
+    QWidget* signedOut_;
     QWidget* listPage_;
     QVBoxLayout* cards_;
 };

@@ -2,6 +2,7 @@
 
 #include "core/di/guard.h"
 #include "core/localization/app_inline_text.h"
+#include "core/platform/local_time.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
 #include "core/widgets/dialogs/app_time_picker.h"
@@ -70,7 +71,7 @@ PendingCommitmentEditor::PendingCommitmentEditor(const OfflineOperation& operati
     deadlineRow->addWidget(deadlineButton_);
     layout->addLayout(deadlineRow);
     const std::optional<qint64> deadlineAt = pendingCommitmentMillis(payload_, "deadlineAt");
-    setDeadline(QDateTime::fromMSecsSinceEpoch(deadlineAt.value_or(createdAtMs_)));
+    setDeadline(localTime::fromMSecsSinceEpoch(deadlineAt.value_or(createdAtMs_)));
 
     const auto actionId = payload_.find("actionId");
     if (actionId != payload_.end() && !actionId->is_null()) {
@@ -130,7 +131,7 @@ std::optional<Json> PendingCommitmentEditor::editedPayload() {
 
 QCoro::Task<> PendingCommitmentEditor::pickDeadline() {
     const auto self = guardOf(this);
-    const QDate first = QDateTime::fromMSecsSinceEpoch(createdAtMs_).date();
+    const QDate first = localTime::fromMSecsSinceEpoch(createdAtMs_).date();
     auto pickingDay = showAppAdaptiveDatePicker(this, first, deadline_.date(), QDate(first.year() + 10, 1, 1));
     const std::optional<QDate> day = co_await std::move(pickingDay);
     if (!self || !day) {

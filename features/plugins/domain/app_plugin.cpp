@@ -9,4 +9,6 @@ bool containsPlugin(const AppPluginList& plugins, const QString& id) {
                        [&](const auto& plugin) { return plugin && plugin->id() == id; });
 }
 
+bool isPracticePluginId(const QString& id) { return id == plugin_ids::sixTimesBook || id == plugin_ids::customPractice; }
+
 }  // namespace verdane

@@ -1,6 +1,7 @@
 #include "features/verdane/application/verdane_controller.h"
 
 #include "core/auth/single_flight.h"
+#include "core/platform/local_time.h"
 #include "core/platform/settled.h"
 #include "features/verdane/application/verdane_failure_text.h"
 #include "features/verdane/domain/repositories/commitment_repository.h"
@@ -61,7 +62,7 @@ ActionController::ActionController(std::shared_ptr<domain::ActionRepository> act
       commitments_(std::move(commitments)),
       container_(container),
       waitForHistoryIdle_(std::move(waitForHistoryIdle)),
-      clock_(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTime(); })),
+      clock_(clock ? std::move(clock) : Clock([] { return localTime::now(); })),
       inFlightSync_(std::make_unique<SingleFlight<AuthoritativeData>>()),
       inFlightHomeRefresh_(std::make_unique<SingleFlight<bool>>()) {
     auto loading = loadInitialData();

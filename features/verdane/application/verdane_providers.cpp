@@ -5,6 +5,7 @@
 #include "core/error/platform_errors.h"
 #include "core/network/api/api_client.h"
 #include "core/network/api/api_client_providers.h"
+#include "core/platform/local_time.h"
 #include "core/storage/storage_providers.h"
 #include "features/auth/application/auth_providers.h"
 #include "features/verdane/application/history_read_gate.h"
@@ -106,7 +107,7 @@ const Provider<domain::CommitmentDetailReader> commitmentDetailReaderProvider{
 
 const Provider<ActionController::Clock> verdaneClockProvider{
     "verdaneClockProvider",
-    [](Ref&) { return std::make_shared<ActionController::Clock>([] { return QDateTime::currentDateTime(); }); }};
+    [](Ref&) { return std::make_shared<ActionController::Clock>([] { return localTime::now(); }); }};
 
 const Provider<ActionController> actionControllerProvider{
     "actionControllerProvider", [](Ref& ref) {

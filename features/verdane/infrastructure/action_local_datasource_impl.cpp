@@ -1,5 +1,6 @@
 #include "features/verdane/infrastructure/action_local_datasource_impl.h"
 
+#include "core/platform/local_time.h"
 #include "features/verdane/infrastructure/verdane_cache_rows.h"
 
 #include "core/database/database_session.h"
@@ -223,20 +224,27 @@ QCoro::Task<> upsertCachedAction(std::shared_ptr<AppDatabase> database, QString 
     }
 }
 
+const QString kMergeFailed = QStringLiteral("合并行为数据失败: ");
+
+void mergeCachedActionRows(DatabaseSession& session, const CachedActionTables& tables, const QString& userId,
+                           const QList<ActionEntity>& actions) {
+    assertActionIdsAvailable(session, userId, cachedActionIds(actions));
+    for (const ActionEntity& action : actions) {
+        upsertCachedActionRow(session, tables, userId, action);
+    }
+}
+
 QCoro::Task<> mergeCachedActions(std::shared_ptr<AppDatabase> database, QString userId, QList<ActionEntity> actions) {
     try {
         const CachedActionTables tables = cachedActionTablesOf(*database);
         auto writing = database->transaction([tables, userId, actions](DatabaseSession& session) {
-            assertActionIdsAvailable(session, userId, cachedActionIds(actions));
-            for (const ActionEntity& action : actions) {
-                upsertCachedActionRow(session, tables, userId, action);
-            }
+            mergeCachedActionRows(session, tables, userId, actions);
         });
         co_await std::move(writing);
     } catch (const CacheException&) {
         throw;
     } catch (const std::exception& failure) {
-        throw CacheException(QStringLiteral("合并行为数据失败: ") + errorText(failure));
+        throw CacheException(kMergeFailed + errorText(failure));
     }
 }
 
@@ -342,7 +350,7 @@ Query actionSearchQuery(const ActionSearchFilters& filters) {
         query.where = query.where && where(QStringLiteral("timestamp >= ?"), {filters.startDate->toSecsSinceEpoch()});
     }
     if (filters.endDate) {
-        const QDateTime dayAfter(filters.endDate->toLocalTime().date().addDays(1), QTime(0, 0));
+        const QDateTime dayAfter = localTime::at(localTime::toLocal(*filters.endDate).date().addDays(1));
         query.where = query.where && where(QStringLiteral("timestamp < ?"), {dayAfter.toSecsSinceEpoch()});
     }
     return query;
@@ -403,6 +411,20 @@ QStringList ActionLocalDatasourceImpl::writtenSince(std::optional<CacheWriteMark
 QCoro::Task<> ActionLocalDatasourceImpl::mergeActions(QList<ActionEntity> actions) {
     noteWrites(cachedActionIds(actions));
     return mergeCachedActions(database_, userId_, std::move(actions));
+}
+
+CacheWriteStep ActionLocalDatasourceImpl::mergeActionsStep(QList<ActionEntity> actions) {
+    noteWrites(cachedActionIds(actions));
+    return [tables = cachedActionTablesOf(*database_), userId = userId_,
+            actions = std::move(actions)](DatabaseSession& session) {
+        try {
+            mergeCachedActionRows(session, tables, userId, actions);
+        } catch (const CacheException&) {
+            throw;
+        } catch (const std::exception& failure) {
+            throw CacheException(kMergeFailed + errorText(failure));
+        }
+    };
 }
 
 QCoro::Task<qint64> ActionLocalDatasourceImpl::getCachedActionsCount() {

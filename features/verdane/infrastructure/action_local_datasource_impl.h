@@ -18,6 +18,7 @@ public:
     ActionLocalDatasourceImpl(std::shared_ptr<AppDatabase> database, QString userId);
 
     QCoro::Task<> mergeActions(QList<ActionEntity> actions) override;
+    CacheWriteStep mergeActionsStep(QList<ActionEntity> actions) override;
     QCoro::Task<qint64> getCachedActionsCount() override;
     QCoro::Task<QList<ActionEntity>> getCachedActionsPaged(int page) override;
     QCoro::Task<> cacheActions(QList<ActionEntity> snapshot, std::optional<CacheWriteMark> downloadStarted) override;

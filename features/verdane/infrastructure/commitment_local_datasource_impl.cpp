@@ -36,6 +36,34 @@ std::optional<QString> cachedOwnerActionId(DatabaseSession& session, const QStri
     return found.rows.empty() ? std::nullopt : actionId;
 }
 
+// The commitments over rows of the same ids, in order, each tied to its action
+// when that action is cached for this user.
+void upsertCommitmentRows(DatabaseSession& session, const CommitmentsTable& table, const QString& userId,
+                          const QList<CommitmentEntity>& commitments) {
+    QStringList ids;
+    QStringList actionIds;
+    for (const CommitmentEntity& commitment : commitments) {
+        ids.append(commitment.id);
+        if (commitment.actionId && !commitment.actionId->isEmpty()) {
+            actionIds.append(*commitment.actionId);
+        }
+    }
+    assertCommitmentIdsAvailable(session, userId, ids);
+    QSet<QString> cachedActions;
+    for (SqlArgs chunk : cache::idChunks(actionIds)) {
+        const QString sql = QStringLiteral("SELECT action_id FROM actions WHERE user_id = ? AND action_id IN (%1)")
+                                .arg(cache::placeholders(chunk.size()));
+        chunk.insert(chunk.begin(), userId);
+        for (const auto& row : session.customSelect(sql, chunk).rows) {
+            cachedActions.insert(std::get<QString>(row.front()));
+        }
+    }
+    for (const CommitmentEntity& commitment : commitments) {
+        const bool owned = commitment.actionId && cachedActions.contains(*commitment.actionId);
+        session.upsert(table, cache::commitmentColumns(commitment, userId, owned ? commitment.actionId : std::nullopt));
+    }
+}
+
 // Runs `write` on the worker; a CacheException passes, anything else is one under `prefix`.
 template <typename Write>
 QCoro::Task<> writeCommitments(std::shared_ptr<AppDatabase> database, QString prefix, Write write) {
@@ -132,6 +160,22 @@ QCoro::Task<> CommitmentLocalDatasourceImpl::addCommitmentToCache(CommitmentEnti
                                     cachedOwnerActionId(session, userId, commitment.actionId);
                                 session.upsert(table, cache::commitmentColumns(commitment, userId, owned));
                             });
+}
+
+CacheWriteStep CommitmentLocalDatasourceImpl::addCommitmentsStep(QList<CommitmentEntity> commitments) {
+    for (const CommitmentEntity& commitment : commitments) {
+        noteWrite(commitment.id);
+    }
+    return [table = database_->commitmentsTable(), userId = userId_,
+            commitments = std::move(commitments)](DatabaseSession& session) {
+        try {
+            upsertCommitmentRows(session, table, userId, commitments);
+        } catch (const CacheException&) {
+            throw;
+        } catch (const std::exception& failure) {
+            throw CacheException(QStringLiteral("添加承诺到当前用户缓存失败: ") + errorText(failure));
+        }
+    };
 }
 
 QCoro::Task<> CommitmentLocalDatasourceImpl::updateCommitmentInCache(QString commitmentId, CommitmentStatus status,

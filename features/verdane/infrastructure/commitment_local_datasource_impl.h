@@ -17,6 +17,7 @@ public:
     CommitmentLocalDatasourceImpl(std::shared_ptr<AppDatabase> database, QString userId);
 
     QCoro::Task<> addCommitmentToCache(CommitmentEntity commitment) override;
+    CacheWriteStep addCommitmentsStep(QList<CommitmentEntity> commitments) override;
     QCoro::Task<> updateCommitmentInCache(QString commitmentId, CommitmentStatus status,
                                           QDateTime completedAt) override;
     QCoro::Task<> removeCommitmentFromCache(QString commitmentId) override;

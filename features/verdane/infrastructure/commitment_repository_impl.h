@@ -2,6 +2,7 @@
 // The commitments repository: the cached list first, the complete list from
 // the service as one snapshot, writes to the service and then into the cache
 // (best effort: a write the service accepted never fails because of the cache).
+#include "core/platform/local_time.h"
 #include "features/verdane/domain/repositories/commitment_repository.h"
 #include "features/verdane/infrastructure/verdane_local_datasource.h"
 #include "features/verdane/infrastructure/verdane_remote_datasource.h"
@@ -19,7 +20,7 @@ public:
 
     CommitmentRepositoryImpl(
         std::shared_ptr<CommitmentLocalDatasource> local, std::shared_ptr<CommitmentRemoteDatasource> remote,
-        Clock clock = [] { return QDateTime::currentDateTime(); });
+        Clock clock = [] { return localTime::now(); });
 
     QCoro::Task<> completeCommitment(QString commitmentId) override;
     QCoro::Task<> deleteCommitment(QString commitmentId) override;

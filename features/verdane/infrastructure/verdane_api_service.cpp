@@ -7,10 +7,9 @@
 #include "core/error/platform_errors.h"
 #include "core/json/lenient_json.h"
 #include "core/network/api/request_extra.h"
+#include "core/network/api/service_envelope.h"
 #include "core/network/api/user_api.h"
 #include "core/network/http/response_decoding.h"
-#include "core/network/snapshots/read_snapshot.h"
-#include "core/platform/blocking_work.h"
 
 #include <QSet>
 
@@ -30,14 +29,6 @@ struct VerdaneServiceCall {
     std::chrono::milliseconds boundedReadLimit;
 };
 
-// The service's own envelope: an integer code and a text message, data as it came
-// (a reference into the response, which must outlive it).
-struct VerdaneApiResponse {
-    qint64 code = 0;
-    QString message;
-    const Json& data;
-};
-
 // The decoded body; a list page arrives as bytes and is decoded where the caller chose.
 Json verdaneDecodedBody(const HttpResponse& response) {
     if (const auto* bytes = std::get_if<QByteArray>(&response.data)) {
@@ -50,21 +41,9 @@ Json verdaneDecodedBody(const HttpResponse& response) {
     return response.json();
 }
 
-VerdaneApiResponse readVerdaneEnvelope(const Json& body) {
-    if (!body.is_object()) {
-        throw FormatException(QStringLiteral("Invalid API response format"));
-    }
-    const Json& code = fields::at(body, "code");
-    if (!code.is_number_integer()) {
-        throw TypeError(
-            QStringLiteral("type '%1' is not a subtype of type 'int' of 'code'").arg(json::jsonKindName(code)));
-    }
-    return {code.get<qint64>(), fields::requireText(body, "message"), fields::at(body, "data")};
-}
-
 // The envelope's data on success; a ServerException with the envelope's message otherwise.
 const Json& verdaneSuccessData(const Json& body, bool needsData, bool conflictIsBusiness = false) {
-    const VerdaneApiResponse envelope = readVerdaneEnvelope(body);
+    const ServiceEnvelope envelope = ServiceEnvelope::read(body);
     if (conflictIsBusiness && envelope.code == 409) {
         throw BusinessException(envelope.message);
     }
@@ -121,7 +100,7 @@ const Json& verdaneSuccessData(const Json& body, bool needsData, bool conflictIs
     } catch (const BusinessException&) {
         throw;
     } catch (...) {
-        throw ServerException(prefix + errorText(caught));
+        rethrowPrefixed<ServerException>(prefix);
     }
 }
 
@@ -129,37 +108,33 @@ QueryParameters verdanePageQuery(int page, int size) {
     return {{QStringLiteral("page"), QString::number(page)}, {QStringLiteral("size"), QString::number(size)}};
 }
 
-// A list page, its body left as bytes: pages are decoded off the UI thread.
-QCoro::Task<HttpResponse> verdaneBoundedRead(const VerdaneServiceCall& call, QString path, QueryParameters query) {
+// A list page within the read's time limit, decoded on the transport's worker
+// and, with `reader`, read there too. A body that is not JSON at all fails as
+// one that is no envelope.
+QCoro::Task<HttpResponse> verdaneBoundedRead(VerdaneServiceCall call, QString path, QueryParameters query,
+                                             std::shared_ptr<const AnswerReader> reader = nullptr) {
     HttpOptions options = call.options;
-    options.responseType = ResponseType::bytes;
-    return cachedGet(call.client, std::move(path), std::move(options), std::move(query), {}, call.boundedReadLimit);
-}
-
-// Runs `decode` over the page's decoded body on a pool thread.
-template <typename Decode>
-auto decodedOffThread(const HttpResponse& response, Decode decode) {
-    const QByteArray bytes =
-        std::get_if<QByteArray>(&response.data) ? *std::get_if<QByteArray>(&response.data) : QByteArray();
-    const std::optional<QString> contentType = response.singleHeader(QStringLiteral("content-type"));
-    return ReadSnapshot::carry(runBlocking([bytes, contentType, decode] {
-        Json body;
-        try {
-            body = decodeJsonBody(bytes, contentType);
-        } catch (const std::exception&) {
-            body = Json(bytes.toStdString());
+    options.answerReader = std::move(reader);
+    try {
+        auto reading =
+            cachedGet(call.client, std::move(path), std::move(options), std::move(query), {}, call.boundedReadLimit);
+        co_return co_await std::move(reading);
+    } catch (const HttpClientException& failure) {
+        if (!failure.response() && failure.errorAs<FormatException>() != nullptr) {
+            throw FormatException(QStringLiteral("Invalid API response format"));
         }
-        return decode(body);
-    }));
+        throw;
+    }
 }
 
 QCoro::Task<ActionsPageResponse> fetchActionsPage(VerdaneServiceCall call, int page, int size) {
     try {
-        auto reading = verdaneBoundedRead(call, QStringLiteral("/actions/all"), verdanePageQuery(page, size));
+        auto reading = verdaneBoundedRead(call, QStringLiteral("/actions/all"), verdanePageQuery(page, size),
+                                          answerReader([](const Json& body) {
+                                              return ActionsPageData::fromJson(verdaneSuccessData(body, true));
+                                          }));
         const HttpResponse response = co_await std::move(reading);
-        auto decoding = decodedOffThread(
-            response, [](const Json& body) { return ActionsPageData::fromJson(verdaneSuccessData(body, true)); });
-        ActionsPageData data = co_await std::move(decoding);
+        ActionsPageData data = response.readAnswer<ActionsPageData>();
         co_return ActionsPageResponse{std::move(data.actions), data.currentPage, data.totalPages, data.totalItems};
     } catch (...) {
         rethrowVerdaneFailure(QStringLiteral("获取行为列表失败: "));
@@ -222,9 +197,7 @@ QCoro::Task<QList<CommitmentEntity>> downloadCommitmentPages(VerdaneServiceCall 
         auto reading =
             verdaneBoundedRead(call, QStringLiteral("/commitments/all"), verdanePageQuery(page, kCommitmentPageSize));
         const HttpResponse response = co_await std::move(reading);
-        auto decoding = decodedOffThread(response, [](const Json& decoded) { return decoded; });
-        const Json body = co_await std::move(decoding);
-        const VerdaneApiResponse envelope = readVerdaneEnvelope(body);
+        const ServiceEnvelope envelope = ServiceEnvelope::read(response.json());
         if (envelope.code != 200 || !envelope.data.is_object()) {
             throw ServerException(envelope.message);
         }

@@ -1,6 +1,7 @@
 #include "features/verdane/infrastructure/verdane_cache_rows.h"
 
 #include "core/error/platform_errors.h"
+#include "core/platform/local_time.h"
 
 #include <QSet>
 
@@ -38,7 +39,7 @@ QDateTime instantOfMillis(qint64 millis) {
     if (millis > kMaxEpochMillis || millis < -kMaxEpochMillis) {
         throw ArgumentError(QStringLiteral("Value %1 out of range").arg(millis));
     }
-    return QDateTime::fromMSecsSinceEpoch(millis);
+    return localTime::fromMSecsSinceEpoch(millis);
 }
 
 std::optional<QDateTime> optionalInstant(const OptInt& millis, const OptTime& fallback) {

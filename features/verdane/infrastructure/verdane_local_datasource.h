@@ -14,12 +14,21 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
+
+namespace verdane {
+class DatabaseSession;
+}  // namespace verdane
 
 namespace verdane::domain {
 
 // The number of a store's writes so far.
 using CacheWriteMark = qint64;
+
+// Writes that run on the database worker inside a transaction their caller
+// opens, so they commit or roll back together with the caller's own.
+using CacheWriteStep = std::function<void(DatabaseSession&)>;
 
 class ActionLocalDatasource {
 public:
@@ -27,6 +36,9 @@ public:
 
     // Upserts every action with its links in one transaction; CacheException on failure.
     virtual QCoro::Task<> mergeActions(QList<ActionEntity> actions) = 0;
+    // The upserts of mergeActions as a step of the caller's transaction,
+    // counted as this store's write now; the step throws CacheException.
+    virtual CacheWriteStep mergeActionsStep(QList<ActionEntity> actions) = 0;
     // 0 on any failure.
     virtual QCoro::Task<qint64> getCachedActionsCount() = 0;
     // Newest first, 50 a page from page 1; empty on any failure.
@@ -56,6 +68,9 @@ public:
 
     // Writes one commitment over a row of the same id; CacheException on failure.
     virtual QCoro::Task<> addCommitmentToCache(CommitmentEntity commitment) = 0;
+    // addCommitmentToCache for each commitment in order, as one step of the
+    // caller's transaction, counted as this store's writes now; the step throws CacheException.
+    virtual CacheWriteStep addCommitmentsStep(QList<CommitmentEntity> commitments) = 0;
     // Sets status and completion time of the user's commitment; nothing when not cached.
     virtual QCoro::Task<> updateCommitmentInCache(QString commitmentId, CommitmentStatus status,
                                                   QDateTime completedAt) = 0;

@@ -125,6 +125,13 @@ TEST_F(AuthInterceptorTest, SessionInvalidEndsTheLocalSessionWithoutRefresh) {
     EXPECT_EQ(refreshPosts(), 0);
     EXPECT_FALSE(sessions_->current());
     EXPECT_TRUE(sessions_->hasPendingLogout());
+    // Kept to tell the user why.
+    ASSERT_TRUE(sessions_->sessionEndReason());
+    EXPECT_EQ(sessions_->sessionEndReason()->code(), QStringLiteral("AUTH_SESSION_INVALID"));
+    EXPECT_EQ(sessions_->sessionEndReason()->message(), QStringLiteral("会话无效"));
+    // A new sign-in forgets it, and so does a sign-out the user asks for.
+    signIn();
+    EXPECT_FALSE(sessions_->sessionEndReason());
 }
 
 TEST_F(AuthInterceptorTest, ReplayRefusedAgainEndsTheSession) {
@@ -137,6 +144,39 @@ TEST_F(AuthInterceptorTest, ReplayRefusedAgainEndsTheSession) {
     EXPECT_EQ(refreshPosts(), 1);
     EXPECT_EQ(service().requests("GET", "/api/auth/sessions").size(), 2);
     EXPECT_FALSE(sessions_->current());
+    ASSERT_TRUE(sessions_->sessionEndReason());
+    EXPECT_EQ(sessions_->sessionEndReason()->code(), QStringLiteral("AUTH_TOKEN_INVALID"));
+}
+
+// The service's own answers, no scripts: the sign-in is refused the way the
+// service refuses it after something happened elsewhere.
+TEST_F(AuthInterceptorTest, ASessionEndedElsewhereSignsOutAtOnceAndSaysWhy) {
+    signIn();
+    // Signed out of this device from another place: the service ends the session.
+    SessionEndpointClient elsewhere(config(), diagnostics_);
+    await(elsewhere.post(QStringLiteral("/auth/sessions/logout"),
+                         sessions_->current()->operationBody(QStringLiteral("7d4c9c1e-1f0b-4a35-9d0e-2b8f7a1c3e55"))));
+    EXPECT_THROW(await(api_->get(QStringLiteral("/auth/sessions"))), ServerException);
+    EXPECT_EQ(refreshPosts(), 0);
+    EXPECT_FALSE(sessions_->current());
+    ASSERT_TRUE(sessions_->sessionEndReason());
+    EXPECT_EQ(sessions_->sessionEndReason()->code(), QStringLiteral("AUTH_SESSION_INVALID"));
+}
+
+TEST_F(AuthInterceptorTest, ATokenRenewedElsewhereIsRefreshedFirstAndTheReusedRefreshEndsTheSession) {
+    signIn();
+    // The same sign-in renewed from another copy of its data: this one's token is of an earlier generation.
+    SessionEndpointClient elsewhere(config(), diagnostics_);
+    await(elsewhere.post(QStringLiteral("/auth/sessions/refresh"),
+                         sessions_->current()->operationBody(QStringLiteral("0a6f3d2b-8c1e-4f7a-b5d9-3e2c1a0f9b87"))));
+    EXPECT_THROW(await(api_->get(QStringLiteral("/auth/sessions"))), ServerException);
+    // The refusal was not the end of the session, so the client tried its refresh token first.
+    const auto answers = service().requests("GET", "/api/auth/sessions");
+    ASSERT_EQ(answers.size(), 1);
+    EXPECT_EQ(refreshPosts(), 2);
+    EXPECT_FALSE(sessions_->current());
+    ASSERT_TRUE(sessions_->sessionEndReason());
+    EXPECT_EQ(sessions_->sessionEndReason()->code(), QStringLiteral("AUTH_REFRESH_REUSED"));
 }
 
 TEST_F(AuthInterceptorTest, SessionProblemsBecomeSyntheticRefusalsAndNothingIsSent) {
@@ -193,6 +233,8 @@ TEST_F(AuthInterceptorTest, AnswerForASignInThatEndedMeanwhileIsNotDelivered) {
     detail::spinUntil(done);
     EXPECT_FALSE(answer);
     EXPECT_TRUE(error);
+    // The user signed out: nothing to explain.
+    EXPECT_FALSE(sessions_->sessionEndReason());
 }
 
 }  // namespace

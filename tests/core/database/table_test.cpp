@@ -1,5 +1,6 @@
 #include "core/database/app_database.h"
 #include "core/database/database_errors.h"
+#include "core/platform/local_time.h"
 #include "tests/core/database/raw_file.h"
 #include "tests/support/async.h"
 
@@ -285,7 +286,7 @@ TEST_F(TableTest, TimesKeepWholeSecondsTruncatedTowardsZero) {
         await(db.insert(db.commitmentsTable(), c));
         const auto row = await(db.selectOne(db.commitmentsTable(), equals("commitment_id", QString::number(written))));
         EXPECT_EQ(row->deadline->toMSecsSinceEpoch(), read) << written;
-        EXPECT_EQ(row->deadline->timeSpec(), Qt::LocalTime);
+        EXPECT_EQ(row->deadline->timeZone(), localTime::zone());  // read in local time
     }
 }
 

@@ -74,6 +74,35 @@ TEST_F(DiagnosticStoreTest, ReloadsStoredEventsAndMergesEarlyOnes) {
     EXPECT_EQ(second.logFilePath(), logPath());
 }
 
+// The start reads the log and writes it again only when it no longer says
+// what the store keeps; a start that changes nothing leaves the file as it was.
+TEST_F(DiagnosticStoreTest, AStartRewritesTheLogOnlyWhenWhatIsKeptChanged) {
+    auto fresh = initializedStore();
+    fresh.reset();
+    EXPECT_FALSE(QFile::exists(logPath()));  // nothing stored, nothing written
+
+    auto first = initializedStore();
+    first->add(event(now.addSecs(-3600)));
+    first->add(event(now.addSecs(-60)));
+    first.reset();
+    // Spaces the store never writes show whether the file was written again.
+    const QByteArray spaced = "  " + logBytes() + "  ";
+    writeLog(spaced);
+    {
+        auto unchanged = initializedStore();
+        EXPECT_EQ(unchanged->events().size(), 2);
+        unchanged.reset();
+        EXPECT_EQ(logBytes(), spaced);
+    }
+    // A week later the older event has expired: the file loses it at the start.
+    now = now.addSecs(604800 - 60);
+    auto later = initializedStore();
+    EXPECT_EQ(later->events().size(), 1);
+    const Json kept = logAfterClosing(later);
+    ASSERT_TRUE(kept.is_array());
+    EXPECT_EQ(kept.size(), 1u);
+}
+
 TEST_F(DiagnosticStoreTest, InitializesOnce) {
     auto store = std::make_unique<DiagnosticStore>(options());
     QSignalSpy changed(store.get(), &DiagnosticStore::changed);

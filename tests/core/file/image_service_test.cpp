@@ -5,10 +5,12 @@
 #include "core/error/app_exceptions.h"
 #include "tests/support/async.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -147,6 +149,63 @@ TEST_F(ImageServiceTest, TheLadderBringsEveryImageUnderTheLimitAndKeepsItDecodab
         images.cleanupTempFile(result);
     }
     EXPECT_TRUE(temporaryFiles().isEmpty());
+}
+
+// The ladder in plain reader and writer calls, one rung after another: the
+// first JPEG under the limit, or nothing.
+QByteArray plainLadder(const QString& source) {
+    const QSize size = QImageReader(source).size();
+    for (const ImageLadderStep& step : ImageService::ladder()) {
+        QImageReader reader(source);
+        if (step.longestSide && std::max(size.width(), size.height()) > *step.longestSide) {
+            reader.setScaledSize(size.scaled(*step.longestSide, *step.longestSide, Qt::KeepAspectRatio));
+        }
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "jpeg");
+        writer.setQuality(step.quality);
+        writer.write(reader.read());
+        if (bytes.size() <= ImageService::kMaximumUploadBytes) {
+            return bytes;
+        }
+    }
+    return {};
+}
+
+// The service skips rungs that cannot fit and reads the smaller rungs scaled
+// by the decoder; what it writes is still exactly the first rung that fits.
+TEST_F(ImageServiceTest, TheLadderWritesWhatThePlainLadderWrites) {
+    struct Case {
+        const char* name;
+        QSize size;
+        int texture;
+        const char* format;
+    };
+    const QList<Case> cases = {
+        {"a full-size rung fits", {3000, 2000}, 3, "JPEG"},
+        {"the first smaller rung", {4000, 3000}, 24, "JPEG"},
+        {"portrait", {2400, 3200}, 40, "JPEG"},
+        {"heavy grain needs a rung further down", {2400, 1600}, 200, "JPEG"},
+        {"a PNG is scaled by its reader", {2000, 1500}, 60, "PNG"},
+    };
+    ImageService images = makeService();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString source =
+            save(photoLike(c.size.width(), c.size.height(), c.texture),
+                 QStringLiteral("plain-%1x%2-%3.%4").arg(c.size.width()).arg(c.size.height()).arg(c.texture).arg(
+                     QString::fromLatin1(c.format).toLower()),
+                 c.format, 100);
+        ASSERT_GT(sizeOf(source), ImageService::kMaximumUploadBytes);
+        const QByteArray expected = plainLadder(source);
+        ASSERT_FALSE(expected.isEmpty());
+        const QString result = await(images.processImage(source));
+        QFile written(result);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(written.readAll() == expected);
+        images.cleanupTempFile(result);
+    }
 }
 
 TEST_F(ImageServiceTest, BmpBecomesJpegAndItsIntermediateGoesWhenCompressed) {

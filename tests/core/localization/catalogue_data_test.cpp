@@ -73,12 +73,16 @@ TEST(CatalogueData, EverySourceReachesOneKeyAndDigestKeysOnlyTheirOwnSources) {
 }
 
 TEST(CatalogueData, TemplatesAndTopicRowsHaveAllThreeLanguages) {
-    const QRegularExpression placeholders(QStringLiteral("\\{p[0-3]\\}"));
+    // "{p0}", or "{p0, plural, …}" where a language chooses by number: each
+    // language uses the same arguments as the source.
+    const QRegularExpression placeholders(QStringLiteral("\\{(p[0-3])[\\s,}]"));
     auto placeholderList = [&](const QString& text) {
         QStringList found;
         for (auto it = placeholders.globalMatch(text); it.hasNext();) {
-            found << it.next().captured();
+            found << it.next().captured(1);
         }
+        found.removeDuplicates();
+        found.sort();
         return found;
     };
     const Json templates = readResourceJson(QStringLiteral(":/l10n/templates.json"));

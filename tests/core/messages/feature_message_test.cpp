@@ -43,6 +43,28 @@ TEST(FeatureMessage, FillsTheTemplateOfTheCurrentLanguage) {
     }
 }
 
+TEST(FeatureMessage, CountsFollowTheLanguagesPluralRules) {
+    const MessageCase cases[] = {
+        {"en", "{p0} 条记录保存在本机，等待同步", {1}, "1 record saved on this device, awaiting sync"},
+        {"en", "{p0} 条记录保存在本机，等待同步", {qint64(0)}, "0 records saved on this device, awaiting sync"},
+        {"en", "{p0} 条记录保存在本机，等待同步", {3}, "3 records saved on this device, awaiting sync"},
+        {"en", "{p0} 条记录保存在本机，等待同步", {"1"}, "1 record saved on this device, awaiting sync"},
+        {"zh_CN", "{p0} 条记录保存在本机，等待同步", {1}, "1 条记录保存在本机，等待同步"},
+        {"zh_TW", "{p0} 条记录保存在本机，等待同步", {1}, "1 筆記錄儲存在本機，等待同步"},
+        // Two counts, each with its own branch; texts beside them pass as they are.
+        {"en", "{p0} 条行为 · {p1} 条承诺", {1, 2}, "1 action · 2 commitments"},
+        {"en", "{p0} — {p1} · {p2} 条记录", {"{p1}", "May", 1}, "{p1} — May · 1 record"},
+        {"en", "{p0}{p1}\n可用余额：{p2} 点\n{p3}", {"x", "y", 1, "z"}, "xy\nAvailable balance: 1 point\nz"},
+        {"en", "确认 {p0} 条", {1}, "Confirm 1 action"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(featureMessage(catalogueFor(c.language), c.messageTemplate, c.arguments), c.expected)
+            << c.language.toStdString() << " " << c.messageTemplate.toStdString();
+    }
+    EXPECT_THROW(featureMessage(catalogueFor("en"), "{p0} 条行为 · {p1} 条承诺", {1}), ArgumentError);
+    EXPECT_THROW(featureMessage(catalogueFor("en"), "{p0} 条记录保存在本机，等待同步", {"several"}), ArgumentError);
+}
+
 TEST(FeatureMessage, ErrorArgumentsAreShownThroughFeatureError) {
     const auto error = std::make_exception_ptr(ServerException(QStringLiteral("服务器内部错误")));
     EXPECT_EQ(featureMessage(catalogueFor("zh_CN"), "保存失败：{p0}", {error}), "保存失败：服务器内部错误");

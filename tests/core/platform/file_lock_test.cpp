@@ -158,5 +158,31 @@ TEST_F(FileLockTest, SecondHolderInTheSameProcessWaitsToo) {
     EXPECT_TRUE(test::await(std::move(second)).held());
 }
 
+TEST_F(FileLockTest, TryAcquireTakesAFreeLockAndRefusesAHeldOneWithoutWaiting) {
+    const QString path = QDir(home_.path()).filePath(QStringLiteral("try.lock"));
+    std::optional<FileLock> first = FileLock::tryAcquire(path);
+    ASSERT_TRUE(first && first->held());
+    EXPECT_FALSE(FileLock::tryAcquire(path).has_value()) << "a second holder in this process got the lock";
+    first->release();
+
+    startHolder(path);
+    ASSERT_TRUE(test::spinUntil([this] { return holderSaid("held"); }, 10000));
+    EXPECT_FALSE(FileLock::tryAcquire(path).has_value()) << "the lock of another process was taken";
+    holder_.write("release\n");
+    EXPECT_TRUE(holderExitedCleanly());
+    std::optional<FileLock> after = FileLock::tryAcquire(path);
+    EXPECT_TRUE(after && after->held());
+}
+
+TEST_F(FileLockTest, TryAcquireReportsAFileThatCannotBeOpenedAsAnErrorNotAsHeld) {
+    const QString path = QDir(home_.path()).filePath(QStringLiteral("missing-folder/try.lock"));
+    try {
+        FileLock::tryAcquire(path);
+        ADD_FAILURE() << "a lock file in a missing folder was reported as taken or held";
+    } catch (const FileLockError& error) {
+        EXPECT_EQ(error.osCode(), ENOENT);
+    }
+}
+
 }  // namespace
 }  // namespace verdane

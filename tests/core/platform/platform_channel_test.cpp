@@ -38,6 +38,33 @@ TEST(PlatformChannel, CallsReachTheHandlerRegisteredForTheirChannel) {
     EXPECT_THROW(await(updates.invokeMethod(QStringLiteral("check"))), MissingPluginException);
 }
 
+TEST(PlatformChannel, CallsOfTheNativeSideReachTheApplicationsHandlerOnly) {
+    auto messenger = std::make_shared<PlatformMessenger>();
+    PlatformChannel updates(messenger, QStringLiteral("verdane/updates"));
+    updates.setMethodCallHandler([](QString, QVariant) -> QCoro::Task<QVariant> { co_return QStringLiteral("native"); });
+    EXPECT_THROW(await(messenger->invokeApp(QStringLiteral("verdane/updates"), QStringLiteral("updateError"), {})),
+                 MissingPluginException)
+        << "a call of the native side reached the native side's own handler";
+
+    QVariantMap received;
+    updates.setAppMethodCallHandler([&received](QString method, QVariant arguments) -> QCoro::Task<QVariant> {
+        received = arguments.toMap();
+        received.insert(QStringLiteral("method"), method);
+        return [](QString answer) -> QCoro::Task<QVariant> { co_return answer; }(QStringLiteral("app"));
+    });
+    const QVariantMap args{{QStringLiteral("code"), QStringLiteral("UPDATE_MACOS_FAILED")}};
+    auto call = messenger->invokeApp(QStringLiteral("verdane/updates"), QStringLiteral("updateError"), args);
+    EXPECT_FALSE(call.isReady());
+    EXPECT_EQ(await(std::move(call)).toString(), QStringLiteral("app"));
+    EXPECT_EQ(received.value(QStringLiteral("method")), QStringLiteral("updateError"));
+    EXPECT_EQ(received.value(QStringLiteral("code")), QStringLiteral("UPDATE_MACOS_FAILED"));
+    EXPECT_EQ(await(updates.invokeMethod(QStringLiteral("host"))).toString(), QStringLiteral("native"));
+
+    updates.setAppMethodCallHandler({});
+    EXPECT_THROW(await(messenger->invokeApp(QStringLiteral("verdane/updates"), QStringLiteral("updateError"), args)),
+                 MissingPluginException);
+}
+
 TEST(PlatformChannel, ValuesOutsideTheChannelTypesAreRefused) {
     struct Case {
         QVariant value;

@@ -2,11 +2,14 @@
 // button's rule, the login flow to "/verdane", one-shot failures, the code
 // field's countdown, the registration rules and the sessions page.
 #include "core/navigation/app_router.h"
+#include "core/network/api/api_client.h"
+#include "core/network/api/api_client_providers.h"
 #include "core/navigation/router_view.h"
 #include "core/theme/app_scope.h"
 #include "features/auth/presentation/account_security_page.h"
 #include "features/auth/presentation/auth_routes.h"
 #include "features/auth/presentation/auth_sessions_page.h"
+#include "features/auth/presentation/auth_text_field.h"
 #include "features/auth/presentation/login_page.h"
 #include "features/auth/presentation/register_page.h"
 #include "features/auth/presentation/verification_code_field.h"
@@ -120,6 +123,49 @@ TEST_F(AuthPagesTest, LoginOpensTheHomeSectionAndAFailureIsShownOnce) {
     EXPECT_EQ(container_->read(selectedIndexProvider)->state(), 0) << "the first main section";
 }
 
+TEST_F(AuthPagesTest, ASignInTheServiceEndedIsExplainedUntilTheNextOne) {
+    signIn();
+    // The service ends the session elsewhere; the next request learns of it.
+    service().script({.method = "GET",
+                      .path = "/api/auth/sessions",
+                      .times = 1,
+                      .status = 401,
+                      .envelope = Envelope{.code = 401, .message = "登录会话已结束", .errorCode = "AUTH_SESSION_INVALID"}});
+    EXPECT_THROW(await(container_->read(apiClientProvider)->get(QStringLiteral("/auth/sessions"))), std::exception);
+    ASSERT_FALSE(controller_->state().isLoggedIn);
+
+    showRouter(QStringLiteral("/login"));
+    auto* notice = find<QLabel>("login-session-ended");
+    ASSERT_TRUE(spinUntil([&] { return notice->isVisible(); }));
+    EXPECT_TRUE(notice->text().startsWith(QStringLiteral("登录已失效，请重新登录。"))) << notice->text().toStdString();
+    EXPECT_TRUE(notice->text().contains(QStringLiteral("AUTH_SESSION_INVALID")));
+
+    find<QCheckBox>("auth-agreement-checkbox")->setChecked(true);
+    type("login-phone-field", kPhone);
+    type("login-password-field", kPassword);
+    QTest::mouseClick(find<QPushButton>("login-button"), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return router_->path() == QLatin1String("/verdane"); }));
+    EXPECT_FALSE(sessions_->sessionEndReason());
+}
+
+TEST_F(AuthPagesTest, TheAgreementBoxTogglesAnywhereOnItsTarget) {
+    showRouter(QStringLiteral("/login"));
+    auto* box = find<QCheckBox>("auth-agreement-checkbox");
+    ASSERT_GE(box->width(), 44);
+    for (const QPoint at : {QPoint(6, box->height() / 2), box->rect().center(), QPoint(box->width() - 3, 3)}) {
+        const bool before = box->isChecked();
+        QTest::mouseClick(box, Qt::LeftButton, {}, at);
+        EXPECT_NE(box->isChecked(), before) << at.x() << "," << at.y();
+    }
+}
+
+TEST_F(AuthPagesTest, ASignOutTheUserAskedForNeedsNoExplanation) {
+    signIn();
+    await(controller_->logout());
+    showRouter(QStringLiteral("/login"));
+    EXPECT_FALSE(find<QLabel>("login-session-ended")->isVisible());
+}
+
 TEST_F(AuthPagesTest, CodeFieldCountsDownOnlyAfterASentCode) {
     showRouter(QStringLiteral("/login"));
     QTest::mouseClick(find<QPushButton>("login-mode-switch"), Qt::LeftButton);
@@ -176,6 +222,45 @@ TEST_F(AuthPagesTest, RegistrationRulesAndTheInvitationCheck) {
     QTest::mouseClick(button, Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return router_->path() == QLatin1String("/verdane"); }));
     EXPECT_EQ(service().requests("POST", "/api/auth/register")[0].json()["invitationCode"], "AB12C3");
+}
+
+TEST_F(AuthPagesTest, TheCodeAndPasswordFieldsBringTheirOwnRules) {
+    struct Case {
+        const char* field;
+        const char* text;
+        std::optional<QString> message;
+    };
+    const auto check = [this](const Case& c) {
+        type(c.field, QString::fromUtf8(c.text));
+        AuthTextField* field = nullptr;
+        for (QWidget* up = find<QLineEdit>(c.field); up && !field; up = up->parentWidget()) {
+            field = qobject_cast<AuthTextField*>(up);
+        }
+        ASSERT_NE(field, nullptr) << c.field;
+        EXPECT_EQ(field->validate(), !c.message) << c.field << " " << c.text;
+        EXPECT_EQ(field->errorText(), c.message) << c.field << " " << c.text;
+    };
+    showRouter(QStringLiteral("/register"));
+    // The registration password is optional; the reset's new password is not.
+    for (const Case& c : std::initializer_list<Case>{
+             {"register-code-field", "", QStringLiteral("请输入验证码")},
+             {"register-code-field", "12345", QStringLiteral("请输入6位验证码")},
+             {"register-code-field", "123456", std::nullopt},
+             {"register-password-field", "", std::nullopt},
+             {"register-password-field", "12345", QStringLiteral("密码长度至少6位")},
+             {"register-password-field", "123456", std::nullopt},
+         }) {
+        check(c);
+    }
+    showRouter(QStringLiteral("/reset-password"));
+    for (const Case& c : std::initializer_list<Case>{
+             {"reset-code-field", "1234567", QStringLiteral("请输入6位验证码")},
+             {"reset-password-field", "", QStringLiteral("请输入新密码")},
+             {"reset-password-field", "12345", QStringLiteral("密码长度至少6位")},
+             {"reset-password-field", "newpass", std::nullopt},
+         }) {
+        check(c);
+    }
 }
 
 TEST_F(AuthPagesTest, SessionsPageListsDevicesAndRenewsThisOne) {

@@ -6,6 +6,10 @@
 #include "tests/support/async.h"
 #include "tests/support/manual_timers.h"
 #include "tests/support/signed_in_service.h"
+#include "core/network/http/platform_client.h"
+
+#include <QHostAddress>
+#include <QTcpServer>
 
 #include <gtest/gtest.h>
 
@@ -223,6 +227,31 @@ TEST_F(ForegroundSyncClientTest, PauseCancelsTheLongPollAndResumeStartsWithoutCu
     const QList<RecordedRequest> feed = feedRequests();
     EXPECT_EQ(feed.last().path, "/api/sync/changes");
     EXPECT_EQ(client->cursor(), QStringLiteral("1"));
+}
+
+TEST_F(ForegroundSyncClientTest, WhileTheServiceCannotBeReachedItAsksAgainEveryFewSeconds) {
+    // A port nothing listens on: every poll fails without reaching a service.
+    QTcpServer vacant;
+    ASSERT_TRUE(vacant.listen(QHostAddress::LocalHost));
+    const quint16 port = vacant.serverPort();
+    vacant.close();
+    HttpBaseOptions base;
+    base.baseUrl = QStringLiteral("https://127.0.0.1:%1/api").arg(port);
+    auto client = std::make_unique<ForegroundSyncClient>(
+        createPlatformClient(base), QStringLiteral("u1"), [this](const SyncDomainSet& d) { reports.push_back(d); },
+        timers);
+    client->resume();
+    std::optional<std::chrono::milliseconds> next;
+    for (const auto expected : {2s, 3s, 3s, 3s, 3s, 3s, 3s, 3s}) {
+        if (next) {
+            timers->advance(*next);
+        }
+        ASSERT_TRUE(spinUntil([&] {
+            return timers->pendingDelays() == std::vector<std::chrono::milliseconds>{expected};
+        })) << "expected " << expected.count() << " s after " << client->failureCount() << " failures";
+        next = expected;
+    }
+    EXPECT_TRUE(reports.empty());
 }
 
 TEST(SyncPollDelayTest, FailureCountsBeyondSixStayAtSixtyFourSeconds) {

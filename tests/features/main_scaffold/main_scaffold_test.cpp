@@ -63,7 +63,7 @@ struct MainScaffoldTest : ::testing::Test {
             overrides.push_back(std::move(value));
         }
         container = std::make_unique<ProviderContainer>(std::move(overrides));
-        container->read(featureMenuVisibilityProvider)->setState(visible);
+        container->read(scaffoldFeatureMenuProvider)->setState(visible);
         // As at start-up, the sign-in store has settled before the pages read through it.
         test::await(container->read(authControllerProvider)->restored());
         root = std::make_unique<MyApp>(*container, LegalDocumentOpeners{});
@@ -248,7 +248,7 @@ TEST_F(MainScaffoldTest, HiddenEntriesMoveBehindTheOverflowEntry) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return router().path() == QStringLiteral("/settings"); }, 2000));
     EXPECT_EQ(router().stack().size(), 1u);  // replaced About: secondary pages do not pile up
 
-    container->read(featureMenuVisibilityProvider)->setState(std::nullopt);  // every entry shown
+    container->read(scaffoldFeatureMenuProvider)->setState(std::nullopt);  // every entry shown
     settle();
     EXPECT_EQ(scaffold()->findChild<QWidget*>(QStringLiteral("expanded-feature-menu-overflow")), nullptr);
 }

@@ -1,9 +1,10 @@
 #include "features/goals/domain/entities/goal_entities.h"
 
 #include "core/json/lenient_json.h"
+#include "core/network/api/service_envelope.h"
 #include "core/network/api/user_api.h"
-
-#include <QDebug>
+#include "core/platform/logging.h"
+#include "core/platform/local_time.h"
 
 namespace verdane {
 namespace {
@@ -151,7 +152,7 @@ QList<MilestoneItem> parseMilestones(const Json& value) {
             }
             const std::optional<Json> decoded = json::parse(text);
             if (!decoded || !decoded->is_array()) {
-                qDebug() << "Milestones text is no JSON array; reading none";
+                qCDebug(lcFeatures) << "Milestones text is no JSON array; reading none";
                 return {};
             }
             return goalEntityMilestonesOf(*decoded);
@@ -160,7 +161,7 @@ QList<MilestoneItem> parseMilestones(const Json& value) {
             return goalEntityMilestonesOf(value);
         }
     } catch (const std::exception& error) {
-        qDebug() << "Unreadable milestone; reading none:" << errorText(error);
+        qCDebug(lcFeatures) << "Unreadable milestone; reading none:" << errorText(error);
     }
     return {};
 }
@@ -228,7 +229,7 @@ QString Goal::toString() const {
 }
 
 QDateTime goalDeadlineEnd(const QDateTime& deadline) {
-    const QDateTime local = deadline.toLocalTime();
+    const QDateTime local = localTime::toLocal(deadline);
     return QDateTime(local.date().addDays(1), QTime(0, 0)).addMSecs(-1);
 }
 
@@ -408,15 +409,11 @@ Json GoalsPageResponse::toJson() const {
 }
 
 GoalApiResponse GoalApiResponse::fromJson(const Json& object) {
-    GoalApiResponse response;
-    const Json& code = goalEntityField(object, "code");
-    if (!code.is_number_integer() && !code.is_number_unsigned()) {
-        goalEntityWrongKind("code", "int", code);
+    if (!object.is_object()) {
+        goalEntityWrongKind("code", "Map<String, dynamic>", object);
     }
-    response.code = code.get<qint64>();
-    response.message = goalEntityText(object, "message");
-    response.data = goalEntityField(object, "data");
-    return response;
+    const ServiceEnvelope envelope = ServiceEnvelope::read(object);
+    return GoalApiResponse{envelope.code, envelope.message, envelope.data};
 }
 
 Json GoalApiResponse::toJson() const {

@@ -13,12 +13,18 @@
 #include "core/widgets/controls/app_adaptive_controls.h"
 #include "core/widgets/feedback/app_form_submission.h"
 #include "core/widgets/icons/verdane_glyph_icon.h"
+#include "core/widgets/paged_list/paged_list_delegate.h"
+#include "core/widgets/paged_list/paged_list_items.h"
+#include "core/widgets/paged_list/paged_list_model.h"
+#include "core/widgets/paged_list/paged_list_row.h"
+#include "core/widgets/paged_list/paged_list_view.h"
 #include "core/widgets/paged_list/quiet_read_placeholder.h"
 #include "core/widgets/refresh/app_pull_to_refresh.h"
 #include "core/widgets/refresh/refresh_snack_bar.h"
 #include "features/auth/application/auth_providers.h"
 #include "features/goals/application/goal_controller.h"
 #include "features/goals/application/goal_providers.h"
+#include "features/goals/presentation/pages/goal_list_items.h"
 #include "features/goals/presentation/widgets/add_goal_dialog.h"
 #include "features/goals/presentation/widgets/edit_goal_dialog.h"
 #include "features/goals/presentation/widgets/goal_card.h"
@@ -31,11 +37,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
+#include <QListView>
 #include <QScrollBar>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <any>
 
 namespace verdane {
 namespace {
@@ -109,17 +117,33 @@ GoalsPage::GoalsPage(ProviderContainer& container, QWidget* parent, GoalClock cl
     placeholderColumn->addStretch(1);
     stack_->addWidget(placeholder_);
 
-    scroll_ = new QScrollArea;
-    scroll_->setObjectName(QStringLiteral("goals-scroll"));
-    scroll_->setWidgetResizable(true);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->viewport()->setAutoFillBackground(false);
-    auto* content = new QWidget;
-    content->setAutoFillBackground(false);
-    column_ = new QVBoxLayout(content);
-    column_->setContentsMargins(0, 0, 0, 0);
-    column_->setSpacing(0);
+    list_ = new PagedListView;
+    list_->setObjectName(QStringLiteral("goals-list"));
+    model_ = new PagedListModel(
+        1,
+        [](const std::any& a, const std::any& b) {
+            return std::any_cast<const GoalListItem&>(a).sameAs(std::any_cast<const GoalListItem&>(b));
+        },
+        this);
+    list_->setModel(model_);
+    delegate_ = new PagedListDelegate(model_, list_);
+    list_->setItemDelegate(delegate_);
+    items_ = new PagedListItems(list_, model_, delegate_, this, [this](QWidget*, const std::any& item) {
+        return buildItem(std::any_cast<const GoalListItem&>(item));
+    });
+    list_->changed = [items = QPointer<PagedListItems>(items_)] {
+        if (items) {
+            items->sync();
+        }
+    };
+    const auto rowResized = [this](bool header) {
+        return [delegate = QPointer<PagedListDelegate>(delegate_), model = QPointer<PagedListModel>(model_), header] {
+            if (delegate && model) {
+                delegate->rowWidgetResized(model->index(header ? 0 : model->footerRow()));
+            }
+        };
+    };
+
     chips_ = new GoalFilterChips(container);
     chipsBox_ = new QWidget;
     auto* chipsColumn = new QVBoxLayout(chipsBox_);
@@ -131,10 +155,15 @@ GoalsPage::GoalsPage(ProviderContainer& container, QWidget* parent, GoalClock cl
     divider->setFrameShape(QFrame::HLine);
     divider->setFixedHeight(1);
     chipsColumn->addWidget(divider);
-    column_->addWidget(chipsBox_);
-    scroll_->setWidget(content);
-    stack_->addWidget(scroll_);
-    new AppPullToRefresh(scroll_, [controller = controller_] { return controller->refreshGoals(true); });
+    auto* chipsRow = new PagedListRow(rowResized(true));
+    chipsRow->setContent(chipsBox_);
+    list_->setIndexWidget(model_->index(0), chipsRow);
+    footer_ = new PagedListRow(rowResized(false));
+    footer_->setObjectName(QStringLiteral("goals-footer"));
+    footer_->setMinimumHeight(1);  // the view hides the widgets of empty rows
+    list_->setIndexWidget(model_->index(model_->footerRow()), footer_);
+    stack_->addWidget(list_);
+    new AppPullToRefresh(list_, [controller = controller_] { return controller->refreshGoals(true); });
 
     controller_->listen(this, [this](const GoalState& state) {
         render();
@@ -145,6 +174,8 @@ GoalsPage::GoalsPage(ProviderContainer& container, QWidget* parent, GoalClock cl
 }
 
 GoalsPage::~GoalsPage() { saveScrollPosition(); }
+
+QListView* GoalsPage::list() const { return list_; }
 
 QString GoalsPage::resolveSuccessMessage(const AppLocalizations& texts, const QString& code,
                                          const QMap<QString, QString>& params) {
@@ -211,10 +242,19 @@ void GoalsPage::ensureAddButton() {
 bool GoalsPage::event(QEvent* event) {
     const bool result = QWidget::event(event);
     // Built before the router places it: the cards are made again in the language they end up in.
-    if ((event->type() == QEvent::ParentChange || event->type() == QEvent::LocaleChange) && scroll_) {
-        QTimer::singleShot(0, this, [this] { render(); });
+    if ((event->type() == QEvent::ParentChange || event->type() == QEvent::LocaleChange) && list_ && !rebuildQueued_) {
+        rebuildQueued_ = true;
+        QTimer::singleShot(0, this, [this] {
+            rebuildQueued_ = false;
+            rebuildAll();
+        });
     }
     return result;
+}
+
+void GoalsPage::rebuildAll() {
+    model_->truncate(0);
+    render();
 }
 
 void GoalsPage::render() {
@@ -229,51 +269,66 @@ void GoalsPage::render() {
         placeAddButton();
         return;
     }
-    stack_->setCurrentWidget(scroll_);
+    stack_->setCurrentWidget(list_);
     placeChips();
-    if (body_) {
-        column_->removeWidget(body_);
-        body_->hide();
-        body_->deleteLater();
+    twoColumns_ = !state.filteredGoals.isEmpty() && wantsTwoColumns();
+    std::vector<PagedListEntry> entries;
+    for (GoalListItem& item : goalListItems(goalListInputs(state, twoColumns_))) {
+        QString key = item.key();
+        entries.push_back({std::move(key), std::move(item)});
     }
-    body_ = state.filteredGoals.isEmpty() ? buildEmptyOrError(state) : buildList(state);
-    column_->addWidget(body_);
+    model_->replaceFrom(0, std::move(entries));
+    renderFooter(state);
     placeAddButton();
+    QTimer::singleShot(0, items_, [items = QPointer<PagedListItems>(items_)] {
+        if (items) {
+            items->sync();
+        }
+    });
 }
 
-QWidget* GoalsPage::buildList(const GoalState& state) {
-    twoColumns_ = wantsTwoColumns();
-    // Built inside the page, so the cards take the page's language as they are made.
-    auto* list = new QWidget(scroll_->widget());
-    list->setObjectName(QStringLiteral("goals-list"));
-    auto* column = new QVBoxLayout(list);
-    column->setContentsMargins(16, 12, 16, 0);
-    column->setSpacing(12);
-    const QList<Goal>& goals = state.filteredGoals;
-    if (twoColumns_) {
-        for (int i = 0; i < goals.size(); i += 2) {
-            auto* row = new QWidget(list);
-            row->setObjectName(QStringLiteral("goals-row"));
-            auto* equal = new AppEqualHeightRow(16, row);
-            equal->addWidget(buildGoalCard(goals[i], row));
-            equal->addWidget(i + 1 < goals.size() ? buildGoalCard(goals[i + 1], row) : new QWidget(row));
-            column->addWidget(goalsPageCentred(row, true));
-        }
-    } else {
-        for (const Goal& goal : goals) {
-            column->addWidget(buildGoalCard(goal, list));
-        }
+void GoalsPage::renderFooter(const GoalState& state) {
+    if (state.filteredGoals.isEmpty()) {
+        footer_->setContent(nullptr);
+        return;
     }
     const int windowHeight = window() ? window()->height() : height();
-    bottomGap_ = goals.size() <= 2 ? int(windowHeight * 0.4) : 80;
-    column->addSpacing(bottomGap_);
-    column->addStretch(1);
-    return list;
+    const int gap = state.filteredGoals.size() <= 2 ? int(windowHeight * 0.4) : 80;
+    if (gap == bottomGap_ && footer_->content()) {
+        return;
+    }
+    bottomGap_ = gap;
+    auto* spacer = new QWidget;
+    spacer->setObjectName(QStringLiteral("goals-bottom-spacer"));
+    spacer->setFixedHeight(bottomGap_);
+    footer_->setContent(spacer);
 }
 
-QWidget* GoalsPage::buildEmptyOrError(const GoalState& state) {
+QWidget* GoalsPage::buildItem(const GoalListItem& item) {
+    if (item.kind == GoalListItem::Kind::empty || item.kind == GoalListItem::Kind::error) {
+        return buildEmptyOrError(item);
+    }
+    // Built inside the list, so the cards take the page's language as they are made.
+    auto* cell = new QWidget(list_->viewport());
+    auto* column = new QVBoxLayout(cell);
+    column->setContentsMargins(16, 12, 16, 0);
+    column->setSpacing(0);
+    if (item.kind == GoalListItem::Kind::goal) {
+        column->addWidget(buildGoalCard(item.goals.first(), cell));
+        return cell;
+    }
+    auto* row = new QWidget(cell);
+    row->setObjectName(QStringLiteral("goals-row"));
+    auto* equal = new AppEqualHeightRow(16, row);
+    equal->addWidget(buildGoalCard(item.goals.first(), row));
+    equal->addWidget(item.goals.size() > 1 ? buildGoalCard(item.goals[1], row) : new QWidget(row));
+    column->addWidget(goalsPageCentred(row, true));
+    return cell;
+}
+
+QWidget* GoalsPage::buildEmptyOrError(const GoalListItem& item) {
     const AppLocalizations texts = AppLocalizations::of(this);
-    auto* block = new QWidget;
+    auto* block = new QWidget(list_->viewport());
     const int windowHeight = window() ? window()->height() : height();
     block->setMinimumHeight(int(windowHeight * 0.6));
     auto* column = new QVBoxLayout(block);
@@ -285,24 +340,27 @@ QWidget* GoalsPage::buildEmptyOrError(const GoalState& state) {
     title->setAlignment(Qt::AlignCenter);
     title->setWordWrap(true);
     setAppTextStyle(title, AppTextStyle::titleMedium, {.weight = 600});
-    column->addWidget(title, 0, Qt::AlignHCenter);
+    // Wrapped texts take the column's width (they centre their lines
+    // themselves); aligned in the layout they keep a guessed width and the
+    // height of one line.
+    column->addWidget(title);
     const QColor muted = appThemeSecondaryTextColor(this);
-    if (state.goals.isEmpty() && state.failure) {
+    if (item.kind == GoalListItem::Kind::error) {
         block->setObjectName(QStringLiteral("goals-error"));
         icon->setPixmap(verdaneGlyphIcon(goalView::cloudOffGlyph, muted, 56).pixmap(56, 56));
         title->setText(v149Text(texts, QStringLiteral("goalLoadFailed")));
         auto* retry = new QPushButton(verdaneGlyphIcon(goalView::refreshGlyph, appThemeAccentColor(this), 18),
                                       texts.text(u"ui_text_942087cc2d"));
         retry->setObjectName(QStringLiteral("goals-retry"));
-        retry->setEnabled(!state.isRefreshing);
+        retry->setEnabled(!item.refreshing);
         connect(retry, &QPushButton::clicked, this, [controller = controller_] { controller->refreshGoals(true); });
         column->addSpacing(8);
         column->addWidget(retry, 0, Qt::AlignHCenter);
     } else {
         block->setObjectName(QStringLiteral("goals-empty"));
         icon->setPixmap(verdaneGlyphIcon(goalView::flagGlyph, muted, 56).pixmap(56, 56));
-        title->setText(emptyStateTitle(texts, state.currentFilter));
-        if (state.currentFilter != GoalFilter::completed && state.currentFilter != GoalFilter::deleted) {
+        title->setText(emptyStateTitle(texts, item.filter));
+        if (item.filter != GoalFilter::completed && item.filter != GoalFilter::deleted) {
             auto* hint = new QLabel(texts.pick(QStringLiteral("点击右下角\"+\"按钮创建新目标"),
                                                QStringLiteral("點擊右下角「+」按鈕建立新目標"),
                                                QStringLiteral("Tap the \"+\" button below to create a new goal")));
@@ -310,7 +368,7 @@ QWidget* GoalsPage::buildEmptyOrError(const GoalState& state) {
             hint->setAlignment(Qt::AlignCenter);
             hint->setWordWrap(true);
             setAppLabelColor(hint, muted);
-            column->addWidget(hint, 0, Qt::AlignHCenter);
+            column->addWidget(hint);
         }
     }
     column->addStretch(1);
@@ -393,7 +451,7 @@ void GoalsPage::placeAddButton() {
 void GoalsPage::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (!controller_->state().filteredGoals.isEmpty() && wantsTwoColumns() != twoColumns_) {
-        render();
+        render();  // every row changes its columns
     }
     placeChips();
     placeAddButton();
@@ -434,13 +492,13 @@ QCoro::Task<> GoalsPage::restoreScrollPosition() {
     if (!self || !offset) {
         co_return;
     }
-    auto scrolling = AppMotion::scrollTo(scroll_->verticalScrollBar(), AppMotion::duration(this), int(*offset));
+    auto scrolling = AppMotion::scrollTo(list_->verticalScrollBar(), AppMotion::duration(this), int(*offset));
     co_await std::move(scrolling);
 }
 
 void GoalsPage::saveScrollPosition() {
     std::shared_ptr<ScrollPositionService> positions = scrollPositions_;
-    const double offset = scroll_->verticalScrollBar()->value();
+    const double offset = list_->verticalScrollBar()->value();
     auto saving = positions->saveScrollPosition(QStringLiteral("goals"), scrollUserId(), offset);
     Q_UNUSED(saving);
 }

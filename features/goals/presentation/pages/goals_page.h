@@ -1,7 +1,10 @@
 #pragma once
-// The goals section: the filter chips over the goals the current filter
-// selects, one card per goal in one column, or two in a wide landscape
-// window, and every goal action behind confirmations. It turns the goal
+// The goals section: one list whose header row holds the filter chips and
+// whose rows hold the goals the current filter selects, one card per row in
+// one column, or two in a wide landscape window, and every goal action behind
+// confirmations. The list is a PagedListModel of GoalListItems: a state change
+// replaces only the rows whose goals changed, and cards are built only for the
+// rows near the viewport. It turns the goal
 // controller's success codes and failures into snack bars (a failure goes to
 // a submitting goal form first), shows an error view with a retry when
 // nothing could be loaded, refreshes on a pull, and keeps its scroll
@@ -15,9 +18,8 @@
 
 #include <memory>
 
-class QScrollArea;
+class QListView;
 class QStackedLayout;
-class QVBoxLayout;
 
 namespace verdane {
 
@@ -25,8 +27,14 @@ class AppAdaptiveFloatingActionButton;
 class AppLocalizations;
 class GoalController;
 class GoalFilterChips;
+class PagedListDelegate;
+class PagedListItems;
+class PagedListModel;
+class PagedListRow;
+class PagedListView;
 class ProviderContainer;
 class ScrollPositionService;
+struct GoalListItem;
 
 class GoalsPage : public QWidget {
     Q_OBJECT
@@ -39,7 +47,8 @@ public:
                                          const QMap<QString, QString>& params);
     static QString emptyStateTitle(const AppLocalizations& texts, GoalFilter filter);
 
-    QScrollArea* scrollArea() const { return scroll_; }
+    QListView* list() const;
+    PagedListModel* model() const { return model_; }
     AppAdaptiveFloatingActionButton* addButton() const { return add_; }
     // Whether the cards stand in two columns now.
     bool twoColumns() const { return twoColumns_; }
@@ -61,9 +70,12 @@ protected:
 
 private:
     void render();
-    QWidget* buildList(const GoalState& state);
-    QWidget* buildEmptyOrError(const GoalState& state);
+    void renderFooter(const GoalState& state);
+    QWidget* buildItem(const GoalListItem& item);
+    QWidget* buildEmptyOrError(const GoalListItem& item);
     QWidget* buildGoalCard(const Goal& goal, QWidget* parent);
+    // Builds every row anew (its texts and looks follow the page's language and theme).
+    void rebuildAll();
     void placeChips();
     void ensureAddButton();
     void reportMessages(const GoalState& state);
@@ -79,16 +91,19 @@ private:
     GoalClock clock_;
     QStackedLayout* stack_;
     QWidget* placeholder_;
-    QVBoxLayout* column_;
     QWidget* chipsBox_;
     GoalFilterChips* chips_;
-    QWidget* body_ = nullptr;
     AppAdaptiveFloatingActionButton* add_ = nullptr;
-    QScrollArea* scroll_ = nullptr;
+    PagedListView* list_ = nullptr;
+    PagedListModel* model_ = nullptr;
+    PagedListDelegate* delegate_ = nullptr;
+    PagedListItems* items_ = nullptr;
+    PagedListRow* footer_ = nullptr;
     bool twoColumns_ = false;
     int bottomGap_ = 0;
     bool restoreScheduled_ = false;
     bool reporting_ = false;
+    bool rebuildQueued_ = false;
 };
 
 }  // namespace verdane

@@ -180,15 +180,7 @@ QCoro::Task<> CreateCustomSeedDialog::createCustomSeed() {
             co_return;
         }
         if (!submissionError_) {
-            if (const auto& failure = controller->state().failure) {
-                showSubmissionError(goalFailureErrorOf(*failure));
-            } else {
-                showSubmissionError(std::make_exception_ptr(
-                    std::runtime_error(appInlineText(this, "暂时无法保存，已保留填写内容，请重试。",
-                                                     "暫時無法儲存，已保留填寫內容，請重試。",
-                                                     "Could not save. Your entries are still here; please try again.")
-                                           .toStdString())));
-            }
+            showSubmissionError(goalSaveFailureError(this, controller->state().failure));
         }
     } catch (...) {
         if (self) {

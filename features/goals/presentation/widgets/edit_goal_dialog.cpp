@@ -1,6 +1,7 @@
 #include "features/goals/presentation/widgets/edit_goal_dialog.h"
 
 #include "core/localization/app_inline_text.h"
+#include "core/platform/local_time.h"
 #include "features/goals/application/goal_controller.h"
 #include "features/goals/presentation/widgets/goal_form_text_field.h"
 
@@ -29,7 +30,7 @@ bool editGoalSameDay(const std::optional<QDateTime>& a, const std::optional<QDat
     if (!a || !b) {
         return a.has_value() == b.has_value();
     }
-    return a->toLocalTime().date() == b->toLocalTime().date();
+    return localTime::toLocal(*a).date() == localTime::toLocal(*b).date();
 }
 
 }  // namespace
@@ -62,7 +63,7 @@ std::function<QCoro::Task<bool>()> EditGoalDialog::saveAction(std::shared_ptr<Go
 }
 
 QDate EditGoalDialog::initialPickerDay(QDate today) const {
-    return selectedDeadline() ? selectedDeadline()->toLocalTime().date() : today;
+    return selectedDeadline() ? localTime::toLocal(*selectedDeadline()).date() : today;
 }
 
 }  // namespace verdane

@@ -1,13 +1,14 @@
 #include "features/goals/presentation/widgets/goal_deadline_progress.h"
 
 #include "core/localization/date_formatting.h"
+#include "core/platform/local_time.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace verdane {
 
-QDateTime goalClockNow(const GoalClock& clock) { return clock ? clock() : QDateTime::currentDateTime(); }
+QDateTime goalClockNow(const GoalClock& clock) { return clock ? clock() : localTime::now(); }
 
 double goalCardProgressValue(const QDateTime& createdAt, const QDateTime& deadline, const QDateTime& now) {
     const qint64 span = createdAt.msecsTo(deadline);

@@ -1,11 +1,14 @@
 #include "features/goals/presentation/widgets/goal_failure_text.h"
 
+#include "core/localization/app_inline_text.h"
 #include "core/localization/feature_text.h"
 #include "core/localization/topic_texts.h"
 #include "core/messages/feature_error.h"
 #include "features/goals/application/goal_failure_text.h"
 
 #include <QRegularExpression>
+
+#include <stdexcept>
 
 namespace verdane {
 namespace {
@@ -62,6 +65,16 @@ QString goalInnermostFailureMessage(const QString& message) {
 
 std::exception_ptr goalFailureErrorOf(const Failure& failure) {
     return std::make_exception_ptr(GoalFailureError(failure));
+}
+
+std::exception_ptr goalSaveFailureError(const QWidget* context, const std::optional<Failure>& failure) {
+    if (failure) {
+        return goalFailureErrorOf(*failure);
+    }
+    return std::make_exception_ptr(std::runtime_error(
+        appInlineText(context, "暂时无法保存，已保留填写内容，请重试。", "暫時無法儲存，已保留填寫內容，請重試。",
+                      "Could not save. Your entries are still here; please try again.")
+            .toStdString()));
 }
 
 std::optional<QString> goalLoadFailureKey(const Failure& failure) {

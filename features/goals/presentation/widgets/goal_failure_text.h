@@ -11,6 +11,9 @@
 #include <QString>
 
 #include <exception>
+#include <optional>
+
+class QWidget;
 
 namespace verdane {
 
@@ -29,6 +32,10 @@ private:
 };
 
 std::exception_ptr goalFailureErrorOf(const Failure& failure);
+// What a goal form shows when its save did not go through: the controller's
+// failure, or, without one, that nothing was saved and the entries are kept
+// (in the language of `context`).
+std::exception_ptr goalSaveFailureError(const QWidget* context, const std::optional<Failure>& failure);
 
 // The message inside nested failure text forms ("Failure.x(message: m, ...)").
 QString goalInnermostFailureMessage(const QString& message);

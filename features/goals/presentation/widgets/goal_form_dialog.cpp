@@ -5,6 +5,7 @@
 #include "core/layout/adaptive_layout.h"
 #include "core/localization/app_inline_text.h"
 #include "core/localization/date_formatting.h"
+#include "core/platform/local_time.h"
 #include "core/theme/app_label_color.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/app_typography.h"
@@ -27,7 +28,6 @@
 #include "features/goals/presentation/widgets/predefined_seed_selector_dialog.h"
 
 #include <QApplication>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -307,6 +307,7 @@ GoalFormDialog::GoalFormDialog(ProviderContainer& container, GoalFormKind kind, 
     connect(name_, &GoalFormTextField::changed, this, [this] { sync(); });
     connect(description_, &GoalFormTextField::changed, this, [this] { sync(); });
     connect(cancel_, &QPushButton::clicked, this, [this] { dismissDialog(); });
+    new AppDialogCloseGuard(this, [this] { return dismissing_ || !hasUnsavedChanges(); });
     widenGoalDialogContent(parts->scroll, parts->scroll->minimumWidth());
     sync();
 }
@@ -432,15 +433,7 @@ QCoro::Task<> GoalFormDialog::submit() {
         if (saved) {
             dismissDialog();
         } else if (!submissionError_) {
-            if (const auto& failure = controller->state().failure) {
-                showSubmissionError(goalFailureErrorOf(*failure));
-            } else {
-                showSubmissionError(std::make_exception_ptr(
-                    std::runtime_error(appInlineText(this, "暂时无法保存，已保留填写内容，请重试。",
-                                                     "暫時無法儲存，已保留填寫內容，請重試。",
-                                                     "Could not save. Your entries are still here; please try again.")
-                                           .toStdString())));
-            }
+            showSubmissionError(goalSaveFailureError(this, controller->state().failure));
         }
     } catch (...) {
         if (self) {
@@ -458,7 +451,7 @@ QCoro::Task<> GoalFormDialog::selectDeadline() {
         focused->clearFocus();
     }
     const auto self = guardOf(this);
-    const QDate today = QDate::currentDate();
+    const QDate today = localTime::today();
     auto picking = showAppAdaptiveDatePicker(this, today, initialPickerDay(today), today.addDays(1095));
     const std::optional<QDate> day = co_await std::move(picking);
     if (!self) {
@@ -520,36 +513,6 @@ void GoalFormDialog::dismissDialog() {
     }
     dismissing_ = true;
     dismissAppDialog(this);
-}
-
-void GoalFormDialog::showEvent(QShowEvent* event) {
-    AppAdaptiveAlertDialog::showEvent(event);
-    if (AppDialogRoute* route = AppDialogRoute::of(this); route && guardedRoute_ != route) {
-        route->installEventFilter(this);
-        guardedRoute_ = route;
-    }
-}
-
-bool GoalFormDialog::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == guardedRoute_ && !dismissing_) {
-        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-            // Escape closes only a form that still equals its start.
-            if (hasUnsavedChanges()) {
-                return true;
-            }
-            dismissDialog();
-            return true;
-        }
-        if (event->type() == QEvent::MouseButtonPress && hasUnsavedChanges()) {
-            auto* route = static_cast<QWidget*>(watched);
-            const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
-            const QWidget* box = panel() ? panel() : static_cast<QWidget*>(this);
-            if (!QRect(box->mapTo(route, QPoint(0, 0)), box->size()).contains(at)) {
-                return true;  // a tap on the barrier of a changed form is ignored
-            }
-        }
-    }
-    return AppAdaptiveAlertDialog::eventFilter(watched, event);
 }
 
 }  // namespace verdane

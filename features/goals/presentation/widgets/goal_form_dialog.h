@@ -91,9 +91,6 @@ protected:
     // The day the deadline picker opens on.
     virtual QDate initialPickerDay(QDate today) const = 0;
 
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-
 private:
     static std::shared_ptr<Parts> makeParts(QWidget* context, const GoalFormKind& kind, const GoalFormStart& start);
     static AppAdaptiveAlertDialogParams paramsOf(const Parts& parts, const GoalFormKind& kind);
@@ -130,7 +127,6 @@ private:
     bool submitting_ = false;
     bool dismissing_ = false;
     std::exception_ptr submissionError_;
-    QPointer<QObject> guardedRoute_;
 };
 
 }  // namespace verdane

@@ -10,11 +10,41 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace verdane {
+namespace {
+
+// The lines the text takes at the editor's width; measured here, because the
+// editor lays its lines out only when it paints.
+int goalFormWrappedLines(const QPlainTextEdit* edit) {
+    const qreal width = edit->viewport()->width() - 2 * edit->document()->documentMargin();
+    if (width <= 0) {
+        return 1;
+    }
+    int lines = 0;
+    for (const QString& paragraph : edit->toPlainText().split(QLatin1Char('\n'))) {
+        QTextLayout layout(paragraph, edit->font());
+        QTextOption option;
+        option.setWrapMode(edit->wordWrapMode());
+        layout.setTextOption(option);
+        layout.beginLayout();
+        int taken = 0;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            ++taken;
+        }
+        layout.endLayout();
+        lines += std::max(1, taken);
+    }
+    return lines;
+}
+
+}  // namespace
 
 GoalFormTextField::GoalFormTextField(Params params, QWidget* parent) : QWidget(parent), params_(std::move(params)) {
     QWidget* editor = nullptr;
@@ -27,6 +57,7 @@ GoalFormTextField::GoalFormTextField(Params params, QWidget* parent) : QWidget(p
         plain_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         plain_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         plain_->setFrameShape(QFrame::NoFrame);
+        plain_->viewport()->installEventFilter(this);
         editor = plain_;
         connect(plain_, &QPlainTextEdit::textChanged, this, [this] {
             sync();
@@ -74,6 +105,16 @@ QWidget* GoalFormTextField::edit() const {
     return plain_;
 }
 
+bool GoalFormTextField::eventFilter(QObject* watched, QEvent* event) {
+    // Laid out: what the frame and the theme's padding take is known, and a
+    // new width wraps the text anew.
+    if (plain_ && watched == plain_->viewport() && event->type() == QEvent::Resize) {
+        chrome_ = plain_->height() - plain_->viewport()->height();
+        sync();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 bool GoalFormTextField::event(QEvent* event) {
     if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show) {
         decorate();
@@ -92,13 +133,14 @@ void GoalFormTextField::sync() {
     counter_->setText(QString::number(text().size()) + u'/' + QString::number(params_.counterLimit));
     if (plain_) {
         // Grows with its lines, from one up to the most it shows.
+        // The lines with the document's margins, plus the editor's own margin
+        // below them (it counts a line as shown only above it), plus what the
+        // frame and the theme's padding take around the viewport.
         const QFontMetrics metrics(plain_->font());
-        int lines = 0;
-        for (QTextBlock block = plain_->document()->begin(); block.isValid(); block = block.next()) {
-            lines += std::max(1, block.layout() ? block.layout()->lineCount() : 1);
-        }
-        lines = std::clamp(lines, 1, params_.maxLines);
-        plain_->setFixedHeight(std::max(48, lines * metrics.lineSpacing() + 30));
+        const int lines = std::clamp(goalFormWrappedLines(plain_), 1, params_.maxLines);
+        const int content =
+            lines * metrics.lineSpacing() + int(std::ceil(3 * plain_->document()->documentMargin())) + 1;
+        plain_->setFixedHeight(std::max(48, content + chrome_));
     }
 }
 

@@ -45,6 +45,7 @@ Q_SIGNALS:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void decorate();
@@ -55,6 +56,8 @@ private:
     AppInputDecorator* decorator_;
     QLabel* counter_;
     AppValidatedField* validated_;
+    // The height around the multi-line editor's viewport, once laid out.
+    int chrome_ = 30;
 };
 
 }  // namespace verdane

@@ -2,6 +2,7 @@
 
 #include "core/di/provider.h"
 #include "core/localization/app_inline_text.h"
+#include "core/platform/local_time.h"
 #include "core/theme/app_label_color.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/app_typography.h"
@@ -52,7 +53,7 @@ QString milestoneFailureText(const QWidget* context, bool adding, const QString&
 }  // namespace
 
 QString MilestoneManagementDialog::milestoneDate(const QDateTime& now) {
-    return now.toLocalTime().date().toString(QStringLiteral("yyyy-MM-dd"));
+    return localTime::toLocal(now).date().toString(QStringLiteral("yyyy-MM-dd"));
 }
 
 QList<MilestoneItem> MilestoneManagementDialog::sortedNewestFirst(QList<MilestoneItem> milestones) {

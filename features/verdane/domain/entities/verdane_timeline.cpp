@@ -1,6 +1,7 @@
 #include "features/verdane/domain/entities/verdane_timeline.h"
 
 #include "core/json/json.h"
+#include "core/platform/local_time.h"
 
 #include <QHash>
 #include <QSet>
@@ -73,7 +74,7 @@ QDateTime VerdaneTimelineRecord::timestamp() const {
         case Kind::commitment:
             return timelineItemTime(commitment()->createdAt, commitment()->timestamp);
         case Kind::practice:
-            return QDateTime::fromMSecsSinceEpoch(timelineEntryMillis(*practice()));
+            return localTime::fromMSecsSinceEpoch(timelineEntryMillis(*practice()));
     }
     return {};
 }

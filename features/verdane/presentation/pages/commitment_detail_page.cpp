@@ -6,6 +6,7 @@
 #include "core/icons/verdane_icons.h"
 #include "core/localization/app_inline_text.h"
 #include "core/messages/feature_error.h"
+#include "core/platform/local_time.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/app_typography.h"
 #include "core/widgets/controls/app_adaptive_controls.h"
@@ -42,7 +43,7 @@ QString detailStatusSource(CommitmentStatus status) {
     return QStringLiteral("未履行");
 }
 
-QString detailTime(const QDateTime& time) { return time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")); }
+QString detailTime(const QDateTime& time) { return localTime::toLocal(time).toString(QStringLiteral("yyyy-MM-dd HH:mm")); }
 
 QWidget* detailRow(QWidget* context, char32_t glyph, const QString& labelSource, const QString& value) {
     auto* row = new QWidget;
@@ -200,6 +201,13 @@ void CommitmentDetailPage::rebuild() {
         type->setObjectName(QStringLiteral("commitment-detail-type"));
         column->addWidget(type);
     }
+    if (record.practiceEntryId && !record.practiceEntryId->isEmpty() &&
+        *container_.read(verdanePracticeEntryPageProvider)) {
+        auto* practice = detailTextButton(appFeatureText(look(), QStringLiteral("查看所属练习")),
+                                          "commitment-detail-practice-entry");
+        connect(practice, &QPushButton::clicked, this, [this] { openPracticeEntry().then([] {}); });
+        column->addWidget(practice, 0, Qt::AlignLeft);
+    }
     if (shown.notice) {
         auto* notice = new QLabel(detailNoticeText(look(), *shown.notice));
         notice->setObjectName(QStringLiteral("commitment-detail-notice"));
@@ -282,6 +290,16 @@ QCoro::Task<> CommitmentDetailPage::openOfflineQueue() {
     ProviderContainer* container = &container_;
     auto showing = showAppAnchoredDialog(this, [builder, container] { return builder(*container); });
     co_await std::move(showing);
+}
+
+QCoro::Task<> CommitmentDetailPage::openPracticeEntry() {
+    const VerdanePracticeEntryOpener opener = *container_.read(verdanePracticeEntryPageProvider);
+    const std::optional<QString> entryId = controller_->state().record.practiceEntryId;
+    if (!opener || !entryId) {
+        co_return;
+    }
+    auto opening = opener(this, container_, *entryId);
+    co_await std::move(opening);
 }
 
 }  // namespace verdane

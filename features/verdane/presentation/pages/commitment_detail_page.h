@@ -41,6 +41,7 @@ private:
     void rebuild();
     QCoro::Task<> mutate(bool remove);
     QCoro::Task<> openOfflineQueue();
+    QCoro::Task<> openPracticeEntry();
 
     ProviderContainer& container_;
     QPointer<QWidget> context_;

@@ -13,6 +13,7 @@ constexpr int prefetchFarMargin = 90;
 constexpr int prefetchImagesPerAction = 3;
 constexpr int prefetchNamesPerBatch = 200;
 constexpr int prefetchImageCacheLimit = 800;
+constexpr int prefetchDownloadsPerBatch = 6;
 
 QCoro::Task<std::vector<bool>> prefetchAll(std::function<QCoro::Task<bool>(QString)> ask, QStringList ids) {
     std::vector<QCoro::Task<bool>> asking;
@@ -27,6 +28,22 @@ QCoro::Task<std::vector<bool>> prefetchAll(std::function<QCoro::Task<bool>(QStri
         answers.push_back(answer);
     }
     co_return answers;
+}
+
+QCoro::Task<std::vector<std::optional<QString>>> prefetchDownloads(
+    std::function<QCoro::Task<std::optional<QString>>(QString)> fetch, QStringList names) {
+    std::vector<QCoro::Task<std::optional<QString>>> fetching;
+    fetching.reserve(names.size());
+    for (const QString& name : names) {
+        fetching.push_back(fetch(name));
+    }
+    std::vector<std::optional<QString>> files;
+    files.reserve(fetching.size());
+    for (auto& task : fetching) {
+        std::optional<QString> file = co_await std::move(task);
+        files.push_back(std::move(file));
+    }
+    co_return files;
 }
 
 }  // namespace
@@ -69,6 +86,7 @@ void VerdaneCardPrefetch::schedule(const QList<domain::ActionEntity>& actions) {
         localImages_.clear();
         unreadFlags_.clear();
         imageFiles_.clear();
+        unavailable_.clear();
         analysisPresence_.clear();
         unreadCache_.clear();
         latestSignature_.clear();
@@ -94,6 +112,7 @@ void VerdaneCardPrefetch::schedule(const QList<domain::ActionEntity>& actions) {
 void VerdaneCardPrefetch::forget(const domain::ActionEntity& action) {
     for (const QString& name : action.imageNames) {
         imageFiles_.remove(name);
+        unavailable_.remove(name);
     }
     localImages_.remove(action.id);
     latestSignature_.clear();
@@ -155,6 +174,30 @@ QCoro::Task<> VerdaneCardPrefetch::run(Request request) {
                         imageFiles_.insert(name, *found);
                     } else {
                         imageFiles_.remove(name);
+                    }
+                }
+            }
+            QStringList downloads;
+            for (const domain::ActionEntity& action : request.batch) {
+                const QString first = action.imageNames.value(0);
+                if (!first.isEmpty() && !imageFiles_.contains(first) && !unavailable_.contains(first) &&
+                    !downloads.contains(first) && downloads.size() < prefetchDownloadsPerBatch) {
+                    downloads.append(first);
+                }
+            }
+            if (!downloads.isEmpty() && sources.imageFile && (!sources.online || sources.online())) {
+                auto fetching = prefetchDownloads(sources.imageFile, downloads);
+                const std::vector<std::optional<QString>> fetched = co_await std::move(fetching);
+                if (!self) {
+                    co_return;
+                }
+                // A failure because the service went away is tried again later.
+                const bool reachable = !sources.online || sources.online();
+                for (int i = 0; i < downloads.size(); ++i) {
+                    if (fetched[size_t(i)]) {
+                        imageFiles_.insert(downloads[i], *fetched[size_t(i)]);
+                    } else if (reachable) {
+                        unavailable_.insert(downloads[i]);
                     }
                 }
             }

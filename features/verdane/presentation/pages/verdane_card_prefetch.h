@@ -2,9 +2,12 @@
 // Fetches, in batches for a window of actions around the visible part of the
 // home list, which image files the local image cache holds and which actions
 // have an unread AI analysis, so the cards built later need no lookup of
-// their own. One batch runs at a time; a newer request replaces a queued one;
-// a batch that was overtaken is not applied; and the rebuild that shows the
-// results waits while the list scrolls.
+// their own. The cards show only files on this device, so the first image of
+// an action that has none there yet (synced from this device, or made on
+// another) is downloaded into the cache while online. One batch runs at a
+// time; a newer request replaces a queued one; a batch that was overtaken is
+// not applied; and the rebuild that shows the results waits while the list
+// scrolls.
 #include "features/verdane/domain/entities/verdane_entities.h"
 
 #include <QCoroTask>
@@ -53,6 +56,10 @@ public:
     struct Sources {
         // Object name -> existing local file, for the names the cache holds.
         std::function<QCoro::Task<QMap<QString, QString>>(QStringList)> existingImageFiles;
+        // The file of one object name, downloaded into the cache when missing; none when it cannot be had.
+        std::function<QCoro::Task<std::optional<QString>>(QString)> imageFile;
+        // Whether the service is reachable; downloads wait while it is not.
+        std::function<bool()> online;
         // Whether the single-action analysis plugin is switched on.
         std::function<bool()> analysisEnabled;
         std::function<QCoro::Task<bool>(QString)> hasAnalysis;
@@ -98,6 +105,8 @@ private:
     QHash<QString, QStringList> localImages_;
     QHash<QString, bool> unreadFlags_;
     QHash<QString, QString> imageFiles_;
+    // Names whose download failed while the service was reachable: not asked again.
+    QSet<QString> unavailable_;
     QHash<QString, bool> analysisPresence_;
     QHash<QString, bool> unreadCache_;
     QString latestSignature_;

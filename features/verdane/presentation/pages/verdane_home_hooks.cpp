@@ -8,4 +8,7 @@ const Provider<VerdaneHomeBannerBuilder> verdaneHomeBannerProvider{
 const Provider<VerdaneOfflineQueuePageBuilder> verdaneOfflineQueuePageProvider{
     "verdaneOfflineQueuePageProvider", [](Ref&) { return std::make_shared<VerdaneOfflineQueuePageBuilder>(); }};
 
+const Provider<VerdanePracticeEntryOpener> verdanePracticeEntryPageProvider{
+    "verdanePracticeEntryPageProvider", [](Ref&) { return std::make_shared<VerdanePracticeEntryOpener>(); }};
+
 }  // namespace verdane

@@ -6,6 +6,8 @@
 // verdaneQueuedRecordCheckProvider (application/verdane_queued_record_check.h).
 #include "core/di/provider.h"
 
+#include <QCoroTask>
+#include <QString>
 #include <QWidget>
 
 #include <functional>
@@ -22,5 +24,12 @@ extern const Provider<VerdaneHomeBannerBuilder> verdaneHomeBannerProvider;
 // function offers no such page.
 using VerdaneOfflineQueuePageBuilder = std::function<QWidget*(ProviderContainer&)>;
 extern const Provider<VerdaneOfflineQueuePageBuilder> verdaneOfflineQueuePageProvider;
+
+// Opens the detail page of a practice entry over the window of `context` and
+// completes when it is closed; an empty function opens none. The practice
+// feature, which sits above this one, provides it.
+using VerdanePracticeEntryOpener =
+    std::function<QCoro::Task<>(QWidget* context, ProviderContainer& container, QString entryId)>;
+extern const Provider<VerdanePracticeEntryOpener> verdanePracticeEntryPageProvider;
 
 }  // namespace verdane

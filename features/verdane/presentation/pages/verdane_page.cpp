@@ -8,8 +8,10 @@
 #include "core/layout/adaptive_layout.h"
 #include "core/localization/app_inline_text.h"
 #include "core/localization/app_localizations.h"
+#include "core/messages/feature_error.h"
 #include "core/network/media/image_file_cache_service.h"
 #include "core/network/media/media_providers.h"
+#include "core/platform/local_time.h"
 #include "core/theme/app_motion.h"
 #include "core/theme/app_scope.h"
 #include "core/theme/app_theme.h"
@@ -30,6 +32,7 @@
 #include "features/verdane/application/history_read_gate.h"
 #include "features/verdane/application/verdane_controller.h"
 #include "features/verdane/application/verdane_providers.h"
+#include "features/verdane/application/verdane_reachability.h"
 #include "features/verdane/application/verdane_refresh.h"
 #include "features/verdane/presentation/pages/commitment_detail_page.h"
 #include "features/verdane/presentation/pages/verdane_card_prefetch.h"
@@ -264,6 +267,8 @@ VerdanePage::VerdanePage(ProviderContainer& container, QWidget* parent)
     ProviderContainer* shared = &container_;
     prefetch_ = new VerdaneCardPrefetch(
         {.existingImageFiles = [images](QStringList names) { return images->getExistingImageFiles(std::move(names)); },
+         .imageFile = [images](QString name) { return images->getImageFile(std::move(name)); },
+         .online = [shared] { return verdaneServiceReachable(*shared); },
          .analysisEnabled =
              [shared] {
                  return containsPlugin(*shared->read(enabledPluginsProvider), plugin_ids::singleActionAnalysis);
@@ -310,6 +315,11 @@ VerdanePage::VerdanePage(ProviderContainer& container, QWidget* parent)
         container_.listen(historyReadGateProvider, queued(&VerdanePage::syncGate))));
     subscriptions_.push_back(std::make_shared<ProviderSubscription>(
         container_.listen(currentUserIdProvider, queued(&VerdanePage::syncUser))));
+    // Photos that could not be fetched while offline are fetched once the service answers again.
+    whenVerdaneServiceIsBack(container_, this, [this] {
+        prefetch_->resetSignature();
+        schedulePrefetch();
+    });
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive && controller_) {
             controller_->refreshIfStale().then([] {});
@@ -417,7 +427,7 @@ void VerdanePage::onState(const std::optional<VerdaneState>& previous, const Ver
 }
 
 QString VerdanePage::formatDateKey(const QDateTime& time) const {
-    return verdaneDayLabel(AppLocalizations::of(this).language(), time.toLocalTime().date(), QDate::currentDate());
+    return verdaneDayLabel(AppLocalizations::of(this).language(), localTime::toLocal(time).date(), localTime::today());
 }
 
 void VerdanePage::render() {

@@ -9,12 +9,14 @@
 #include "core/network/media/media_providers.h"
 #include "core/theme/app_motion.h"
 #include "core/theme/app_theme.h"
-#include "core/widgets/controls/app_association_chip.h"
 #include "features/goals/application/custom_seed_controller.h"
 #include "features/goals/application/goal_providers.h"
 #include "features/plugins/application/plugin_providers.h"
+#include "features/preferences/application/personalization_providers.h"
+#include "features/verdane/application/verdane_controller.h"
 #include "features/verdane/application/verdane_providers.h"
-#include "features/verdane/domain/services/ai_analysis_service.h"
+#include "features/verdane/presentation/widgets/action_card_layout.h"
+#include "features/verdane/presentation/widgets/action_card_surface.h"
 #include "features/verdane/presentation/widgets/action_colors.h"
 #include "features/verdane/presentation/widgets/action_form_painting.h"
 #include "features/verdane/presentation/widgets/action_image_loading.h"
@@ -23,314 +25,89 @@
 #include "features/verdane/presentation/widgets/action_view_icons.h"
 #include "features/verdane/presentation/widgets/cached_network_image_widget.h"
 
+#include <QEasingCurve>
 #include <QFileInfo>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QWheelEvent>
-#include <QScrollBar>
 #include <QTimer>
-#include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <QWheelEvent>
 
 namespace verdane {
-
-constexpr int kActionCardFrame = 42;
-const QSize kActionCardDecodeSize(126, 126);
-
-// One preview frame: the file decoded 126 pixels wide, cross-fading when it changes.
-class ActionCardImageFrame : public QWidget {
-public:
-    ActionCardImageFrame(std::function<void()> onTap, QWidget* parent = nullptr)
-        : QWidget(parent), onTap_(std::move(onTap)), fade_(new QVariantAnimation(this)) {
-        setFixedSize(kActionCardFrame, kActionCardFrame);
-        setCursor(Qt::PointingHandCursor);
-        fade_->setStartValue(0.0);
-        fade_->setEndValue(1.0);
-        connect(fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-            progress_ = v.toDouble();
-            update();
-        });
-    }
-    void setFile(const QString& path, const QString& key, QString overlay = {}) {
-        setObjectName(key);
-        overlay_ = std::move(overlay);
-        if (path == path_) {
-            update();
-            return;
-        }
-        path_ = path;
-        previous_ = current_;
-        current_ = cachedActionImagePreview(path, kActionCardDecodeSize);
-        failed_ = false;
-        if (current_.isNull()) {
-            decode(path);
-        }
-        startFade();
-    }
-    bool failed() const { return failed_; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath clip;
-        clip.addRoundedRect(QRectF(rect()), 8, 8);
-        painter.setClipPath(clip);
-        painter.fillRect(rect(), appThemeSubtleFillColor(this, QColor(0xEE, 0xEE, 0xEE)));
-        // Low filter quality: the preview is a small frame over a 126-pixel decode.
-        if (!previous_.isNull() && progress_ < 1.0) {
-            painter.setOpacity(1.0 - QEasingCurve(QEasingCurve::InCubic).valueForProgress(progress_));
-            painter.drawImage(QRectF(rect()), previous_);
-        }
-        if (!current_.isNull()) {
-            painter.setOpacity(QEasingCurve(QEasingCurve::OutCubic).valueForProgress(progress_));
-            painter.drawImage(QRectF(rect()), current_);
-        } else if (failed_) {
-            painter.setOpacity(1.0);
-            paintVerdaneIcon(painter, rect(), actionIcons::brokenImage, 22, QColor(0x9E, 0x9E, 0x9E));
-        }
-        painter.setOpacity(1.0);
-        if (!overlay_.isEmpty()) {
-            painter.fillRect(rect(), QColor(0, 0, 0, 130));
-            QFont font = this->font();
-            font.setBold(true);
-            painter.setFont(font);
-            painter.setPen(Qt::white);
-            painter.drawText(rect(), Qt::AlignCenter, overlay_);
-        }
-    }
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onTap_) {
-            onTap_();
-        }
-        event->accept();
-    }
-    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
-
-private:
-    QCoro::Task<> decode(QString path) {
-        const QPointer<ActionCardImageFrame> self(this);
-        auto decoding = loadActionImagePreview(path, kActionCardDecodeSize);
-        QImage image = co_await std::move(decoding);
-        if (!self || self->path_ != path) {
-            co_return;
-        }
-        self->current_ = std::move(image);
-        self->failed_ = self->current_.isNull();
-        self->update();
-    }
-    void startFade() {
-        const auto duration = AppMotion::duration(this);
-        fade_->stop();
-        if (duration.count() <= 0 || previous_.isNull()) {
-            progress_ = 1.0;
-            update();
-            return;
-        }
-        fade_->setDuration(int(duration.count()));
-        fade_->start();
-    }
-
-    std::function<void()> onTap_;
-    QVariantAnimation* fade_;
-    QString path_;
-    QImage current_, previous_;
-    QString overlay_;
-    double progress_ = 1.0;
-    bool failed_ = false;
-};
-
 namespace {
 
-class ActionCardRankChip : public QWidget {
-public:
-    explicit ActionCardRankChip(qint64 rank) : rank_(int(rank)) {
-        setObjectName(QStringLiteral("action-card-rank-chip"));
-        setFixedSize(24, 24);
-        auto* glyph = new QLabel(ActionRank::letter(rank_), this);
-        glyph->setObjectName(QStringLiteral("action-card-rank-glyph"));
-        glyph->setAlignment(Qt::AlignCenter);
-        glyph->setGeometry(rect());
-        QFont font = glyph->font();
-        font.setBold(true);
-        glyph->setFont(font);
-        QPalette palette = glyph->palette();
-        palette.setColor(QPalette::WindowText, ActionRank::color(rank_));
-        glyph->setPalette(palette);
-    }
+const QSize kActionCardDecodeSize(126, 126);
 
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(actionTint(ActionRank::color(rank_), 0.16));
-        if (AppThemeVisuals::of(this).family == AppThemeFamily::liquidGlass) {
-            painter.drawEllipse(QRectF(rect()));
-        } else {
-            painter.drawRoundedRect(QRectF(rect()), 6, 6);
-        }
-    }
-
-private:
-    int rank_;
+struct ActionCardStatus {
+    QString text;
+    QColor color;
 };
 
-class ActionCardDot : public QWidget {
-public:
-    ActionCardDot() {
-        setObjectName(QStringLiteral("action-card-unread-dot"));
-        setFixedSize(10, 10);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(0xE5, 0x39, 0x35));
-        painter.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
-    }
-};
-
-// A text on a light tint of its colour, painted in one pass.
-class ActionCardBadge : public QWidget {
-public:
-    ActionCardBadge(QString text, QColor color) : text_(std::move(text)), color_(std::move(color)) {
-        setObjectName(QStringLiteral("action-card-commitment-status"));
-        setAccessibleName(text_);
-        setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-    }
-    const QString& text() const { return text_; }
-    QSize sizeHint() const override {
-        const QFontMetrics metrics(font());
-        return {metrics.horizontalAdvance(text_) + 16, metrics.height() + 6};
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(actionTint(color_, 0.14));
-        painter.drawRoundedRect(QRectF(rect()), 6, 6);
-        painter.setPen(color_);
-        painter.drawText(rect(), Qt::AlignCenter, text_);
-    }
-
-private:
-    QString text_;
-    QColor color_;
-};
-
-ActionCardBadge* actionCardBadge(const QWidget* context, const domain::CommitmentEntity& first) {
+ActionCardStatus actionCardStatus(const QWidget* context, const domain::CommitmentEntity& first) {
     switch (first.status) {
         case domain::CommitmentStatus::pending:
-            return new ActionCardBadge(appInlineText(context, "承诺待履行", "承諾待履行", "Commitment pending"),
-                                       QColor(0xEF, 0x6C, 0x00));
+            return {appInlineText(context, "承诺待履行", "承諾待履行", "Commitment pending"), QColor(0xEF, 0x6C, 0x00)};
         case domain::CommitmentStatus::fulfilled:
-            return new ActionCardBadge(appInlineText(context, "承诺已履行", "承諾已履行", "Commitment fulfilled"),
-                                       QColor(0x2E, 0x7D, 0x32));
+            return {appInlineText(context, "承诺已履行", "承諾已履行", "Commitment fulfilled"),
+                    QColor(0x2E, 0x7D, 0x32)};
         default:
-            return new ActionCardBadge(appInlineText(context, "承诺未履行", "承諾未履行", "Commitment unfulfilled"),
-                                       QColor(0xD3, 0x2F, 0x2F));
+            return {appInlineText(context, "承诺未履行", "承諾未履行", "Commitment unfulfilled"),
+                    QColor(0xD3, 0x2F, 0x2F)};
     }
+}
+
+// Draws with the painter placed and clipped at `at`, in a fresh state, as a
+// child widget there would paint.
+template <typename Paint>
+void paintAt(QPainter& painter, QRect at, bool antialiased, Paint paint) {
+    if (at.isEmpty()) {
+        return;
+    }
+    painter.save();
+    painter.translate(at.topLeft());
+    painter.setClipRect(QRect(QPoint(), at.size()));
+    painter.setRenderHint(QPainter::Antialiasing, antialiased);
+    painter.setOpacity(1.0);
+    painter.setBrush(Qt::NoBrush);
+    paint(QRect(QPoint(), at.size()));
+    painter.restore();
+}
+
+// A plain label's text in `at`, as a label aligned left and centred vertically draws it.
+void paintLabel(QPainter& painter, QRect at, const QFont& font, const QColor& color, const QString& text, int flags) {
+    paintAt(painter, at, false, [&](QRect box) {
+        painter.setFont(font);
+        painter.setPen(QPen(QBrush(color), 1));
+        painter.drawText(box, flags | Qt::TextForceLeftToRight, text);
+    });
 }
 
 }  // namespace
 
-// The seed chips in one row, painted in one pass; a row wider than the card
-// scrolls sideways with the wheel.
-class ActionCardChipStrip : public QWidget {
-public:
-    struct Chip {
-        QString label;
-        AppColorSwatch swatch;
-        bool custom;
-    };
-    explicit ActionCardChipStrip(QList<Chip> chips) : chips_(std::move(chips)) {
-        setObjectName(QStringLiteral("action-card-seed-chips"));
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        QStringList labels;
-        for (const Chip& chip : chips_) {
-            labels.append(chip.label);
-        }
-        setAccessibleName(labels.join(QStringLiteral(", ")));
-    }
-    QStringList labels() const {
-        QStringList labels;
-        for (const Chip& chip : chips_) {
-            labels.append(chip.label);
-        }
-        return labels;
-    }
-    QSize sizeHint() const override { return {contentWidth(), chipHeight()}; }
-    QSize minimumSizeHint() const override { return {0, chipHeight()}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QFont font = this->font();
-        font.setPointSizeF(font.pointSizeF() * 0.85);
-        painter.setFont(font);
-        const QFontMetrics metrics(font);
-        double x = -offset_;
-        for (const Chip& chip : chips_) {
-            const double width = metrics.horizontalAdvance(chip.label) + 16;
-            const QRectF box(x + 0.5, 0.5, width - 1, chipHeight() - 1);
-            painter.setPen(QPen(chip.custom ? chip.swatch.shade200 : chip.swatch.shade700, 1));
-            painter.setBrush(actionTint(chip.swatch.base, 0.12));
-            painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
-            painter.setPen(chip.swatch.shade700);
-            painter.drawText(box, Qt::AlignCenter, chip.label);
-            x += width + 4;
-        }
-    }
-    void wheelEvent(QWheelEvent* event) override {
-        const int overflow = std::max(0, contentWidth() - width());
-        if (overflow == 0) {
-            event->ignore();
-            return;
-        }
-        const int delta = event->angleDelta().x() != 0 ? event->angleDelta().x() : event->angleDelta().y();
-        offset_ = std::clamp(offset_ - delta / 4, 0, overflow);
-        update();
-        event->accept();
-    }
-
-private:
-    int chipHeight() const { return QFontMetrics(font()).height() + 4; }
-    int contentWidth() const {
-        QFont font = this->font();
-        font.setPointSizeF(font.pointSizeF() * 0.85);
-        const QFontMetrics metrics(font);
-        int width = 0;
-        for (const Chip& chip : chips_) {
-            width += metrics.horizontalAdvance(chip.label) + 16 + (width > 0 ? 4 : 0);
-        }
-        return width;
-    }
-
-    QList<Chip> chips_;
-    int offset_ = 0;
-};
-
 ActionCard::ActionCard(ProviderContainer& container, domain::ActionEntity action, Options options, QWidget* parent)
     : QWidget(parent), container_(container), action_(std::move(action)), options_(std::move(options)) {
     setAttribute(Qt::WA_Hover);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    layout_ = new QVBoxLayout(this);
-    layout_->setContentsMargins(14, 12, 14, 12);
+    // Wider and taller than its hint where a layout has room: the room falls
+    // between the rows and the footer.
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     carousel_ = new QTimer(this);
     carousel_->setInterval(5000);
     connect(carousel_, &QTimer::timeout, this, &ActionCard::advanceCarousel);
-    trailing_ = options_.trailing;
     hasUnreadAnalysis_ = options_.prefetchedHasUnreadAnalysis;
     expanded_ = expandedLandscape();
+    imagePreviewEnabled_ = container_.read(verdaneHomeImagePreviewPreferenceProvider)->showsImagePreview();
+    imagePreviewOption_ = std::make_unique<ProviderSubscription>(
+        container_.listen(verdaneHomeImagePreviewPreferenceProvider, [self = QPointer<ActionCard>(this)] {
+            // After the change has settled: the option's entry may be rebuilding.
+            QTimer::singleShot(0, self, [self] {
+                if (self) {
+                    self->followImagePreviewOption();
+                }
+            });
+        }));
     takePrefetched();
     // The unread dot follows the switches; custom seed chips appear once the seeds load.
     container_.read(customSeedControllerProvider)->listen(this, [this](const CustomSeedState&) { rebuild(); });
@@ -345,6 +122,10 @@ ActionCard::ActionCard(ProviderContainer& container, domain::ActionEntity action
 }
 
 ActionCard::~ActionCard() { ++imageLoadGeneration_; }
+
+void ActionCard::followImagePreviewOption() {
+    setImagePreviewEnabled(container_.read(verdaneHomeImagePreviewPreferenceProvider)->showsImagePreview());
+}
 
 void ActionCard::takePrefetched() {
     if (!imagePreviewEnabled_) {
@@ -367,10 +148,6 @@ void ActionCard::setInputs(domain::ActionEntity action, Options options) {
     const bool same = action.id == action_.id && action.userId == action_.userId &&
                       action.imageNames == action_.imageNames && action.localImagePaths == action_.localImagePaths;
     const std::optional<QStringList> oldPrefetched = options_.prefetchedImageFiles;
-    if (trailing_ && trailing_ != options.trailing) {
-        trailing_->deleteLater();
-    }
-    trailing_ = options.trailing;
     action_ = std::move(action);
     options_ = std::move(options);
     if (same) {
@@ -437,11 +214,16 @@ void ActionCard::setImagePreviewEnabled(bool enabled) {
 }
 
 QStringList ActionCard::seedChipLabels() const {
-    auto* strip = content_ ? dynamic_cast<ActionCardChipStrip*>(
-                                 content_->findChild<QWidget*>(QStringLiteral("action-card-seed-chips")))
-                           : nullptr;
-    return strip ? strip->labels() : QStringList();
+    QStringList labels;
+    for (const ActionCardChip& chip : layout_->content().chips) {
+        labels.append(chip.label);
+    }
+    return labels;
 }
+
+QString ActionCard::rankLetter() const { return layout_->content().rankLetter; }
+
+QList<QRect> ActionCard::previewFrames() const { return geometry().frames; }
 
 bool ActionCard::carouselRunning() const { return carousel_->isActive(); }
 
@@ -515,15 +297,18 @@ QCoro::Task<> ActionCard::checkUnreadAnalysis() {
         co_return;
     }
     const QString id = action_.id;
+    const std::shared_ptr<ActionController> controller = container_.read(verdaneControllerProvider);
     std::optional<bool> unread;
     try {
-        const std::shared_ptr<AiAnalysisService> analyses = container_.read(aiAnalysisServiceProvider);
-        auto asking = analyses->hasAnalysis(id);
+        auto asking = controller->hasAiAnalysis(id);
         const bool stored = co_await std::move(asking);
+        if (!self) {
+            co_return;
+        }
         if (!stored) {
             unread = false;
         } else {
-            auto reading = analyses->isUnread(id);
+            auto reading = controller->isAiAnalysisUnread(id);
             unread = co_await std::move(reading);
         }
     } catch (...) {
@@ -581,173 +366,370 @@ QCoro::Task<> ActionCard::showFullScreenImage(int index) {
 }
 
 void ActionCard::rebuildPreview() {
-    if (!preview_) {
-        rebuild();
-        return;
-    }
-    QList<ActionCardImageFrame*> frames;
-    for (QWidget* child : preview_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        if (auto* frame = dynamic_cast<ActionCardImageFrame*>(child)) {
-            frames.append(frame);
-        }
-    }
     const bool wantPreview = imagePreviewEnabled_ && !cachedImageFiles_.isEmpty();
     const int wantFrames = !wantPreview ? 0 : expanded_ ? std::min<int>(3, int(cachedImageFiles_.size())) : 1;
-    if (frames.size() != wantFrames) {
+    if (frames_.size() != wantFrames || !layout_) {
         rebuild();
         return;
     }
-    for (int i = 0; i < frames.size(); ++i) {
+    for (int i = 0; i < wantFrames; ++i) {
         const int index = expanded_ ? i : currentImageIndex_;
-        const QString path = cachedImageFiles_.value(index);
-        const QString key = QStringLiteral("image_") + action_.id + QLatin1Char('_') + QString::number(qHash(path)) +
-                            QLatin1Char('_') + QString::number(index);
         const int hidden = int(cachedImageFiles_.size()) - wantFrames;
         const bool last = expanded_ && i == wantFrames - 1 && hidden > 0;
-        frames[i]->setFile(path, key, last ? QStringLiteral("+") + QString::number(hidden) : QString());
+        setFrameFile(i, cachedImageFiles_.value(index), last ? QStringLiteral("+") + QString::number(hidden) : QString());
     }
 }
 
+void ActionCard::setFrameFile(int slot, const QString& path, QString overlay) {
+    Frame& frame = frames_[slot];
+    frame.overlay = std::move(overlay);
+    if (path == frame.path) {
+        changed();
+        return;
+    }
+    frame.path = path;
+    frame.previous = frame.current;
+    frame.current = cachedActionImagePreview(path, kActionCardDecodeSize);
+    frame.failed = false;
+    if (frame.current.isNull()) {
+        decodeFrame(slot, path);
+    }
+    startFade(slot);
+}
+
+QCoro::Task<> ActionCard::decodeFrame(int slot, QString path) {
+    const auto self = guardOf(this);
+    auto decoding = loadActionImagePreview(path, kActionCardDecodeSize);
+    QImage image = co_await std::move(decoding);
+    if (!self || slot >= self->frames_.size() || self->frames_[slot].path != path) {
+        co_return;
+    }
+    Frame& frame = self->frames_[slot];
+    frame.current = std::move(image);
+    frame.failed = frame.current.isNull();
+    self->changed();
+}
+
+void ActionCard::startFade(int slot) {
+    Frame& frame = frames_[slot];
+    const auto duration = AppMotion::duration(this);
+    if (frame.fade) {
+        frame.fade->stop();
+    }
+    if (duration.count() <= 0 || frame.previous.isNull()) {
+        frame.progress = 1.0;
+        changed();
+        return;
+    }
+    if (!frame.fade) {
+        frame.fade = new QVariantAnimation(this);
+        frame.fade->setStartValue(0.0);
+        frame.fade->setEndValue(1.0);
+        QVariantAnimation* fade = frame.fade;
+        connect(fade, &QVariantAnimation::valueChanged, this, [this, fade](const QVariant& value) {
+            for (Frame& shown : frames_) {
+                if (shown.fade == fade) {
+                    shown.progress = value.toDouble();
+                }
+            }
+            changed();
+        });
+    }
+    frame.progress = 0.0;
+    frame.fade->setDuration(int(duration.count()));
+    frame.fade->start();
+}
+
 void ActionCard::rebuild() {
-    if (content_) {
-        if (trailing_ && trailing_->parentWidget() && content_->isAncestorOf(trailing_)) {
-            trailing_->setParent(this);
-            trailing_->hide();
-        }
-        layout_->removeWidget(content_);
-        content_->hide();
-        content_->deleteLater();
-    }
-    preview_ = nullptr;
-    content_ = new QWidget;
-    auto* column = new QVBoxLayout(content_);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
     setObjectName(QStringLiteral("action-card-surface-") + action_.id);
-
-    auto* header = new QHBoxLayout;
-    header->setSpacing(6);
-    auto* title = new QLabel(action_.title);
-    title->setObjectName(QStringLiteral("action-card-title"));
-    title->setWordWrap(true);
-    QFont titleFont = title->font();
-    titleFont.setWeight(QFont::DemiBold);
-    title->setFont(titleFont);
-    header->addWidget(title, 1, Qt::AlignTop);
-    if (unreadDotShown()) {
-        header->addWidget(new ActionCardDot, 0, Qt::AlignTop);
+    ActionCardContent content;
+    content.title = action_.title;
+    content.unreadDot = unreadDotShown();
+    if (action_.actionRank) {
+        content.rankLetter = ActionRank::letter(int(*action_.actionRank));
+        content.rankColor = ActionRank::color(int(*action_.actionRank));
     }
-    if (action_.actionRank && !ActionRank::letter(int(*action_.actionRank)).isEmpty()) {
-        header->addWidget(new ActionCardRankChip(*action_.actionRank), 0, Qt::AlignTop);
-    }
-    column->addLayout(header);
-
-    const QColor secondary = appThemeSecondaryTextColor(this, QColor(0x75, 0x75, 0x75));
     if (expanded_ && action_.description && !action_.description->trimmed().isEmpty()) {
-        auto* description = new QLabel;
-        description->setObjectName(QStringLiteral("action-card-description"));
-        description->setWordWrap(true);
-        const QFontMetrics metrics(description->font());
         // At most two lines, ended by an ellipsis.
-        description->setText(
-            metrics.elidedText(action_.description->simplified(), Qt::ElideRight, std::max(100, width() - 60) * 2));
-        description->setMaximumHeight(metrics.lineSpacing() * 2 + 2);
-        QPalette palette = description->palette();
-        palette.setColor(QPalette::WindowText, secondary);
-        description->setPalette(palette);
-        column->addWidget(description);
+        content.description = fontMetrics().elidedText(action_.description->simplified(), Qt::ElideRight,
+                                                       std::max(100, width() - 60) * 2);
     }
     if (const domain::CommitmentEntity* first = action_.firstCommitment()) {
-        column->addWidget(actionCardBadge(this, *first), 0, Qt::AlignLeft);
+        const ActionCardStatus status = actionCardStatus(this, *first);
+        content.status = status.text;
+        content.statusColor = status.color;
     }
+    const AppColorSwatch swatch =
+        action_.type == domain::ActionType::negative ? actionRedSwatch() : AppColorSwatch::green();
+    for (const ActionSeedChip& chip :
+         actionSeedChips(this, action_, container_.read(customSeedControllerProvider)->state().seeds)) {
+        content.chips.append({chip.label, swatch, chip.custom});
+    }
+    content.time = formatLocalizedDateTime(AppLocalizations::of(this), action_.timestamp);
+    const bool wantPreview = imagePreviewEnabled_ && !cachedImageFiles_.isEmpty();
+    content.frames = !wantPreview ? 0 : expanded_ ? std::min<int>(3, int(cachedImageFiles_.size())) : 1;
 
-    auto* footer = new QWidget;
-    footer->setObjectName(QStringLiteral("action-card-footer-") + action_.id);
-    auto* footerRow = new QHBoxLayout(footer);
-    footerRow->setContentsMargins(0, 0, 0, 0);
-    auto* left = new QVBoxLayout;
-    left->setSpacing(4);
-    const QList<ActionSeedChip> chips =
-        actionSeedChips(this, action_, container_.read(customSeedControllerProvider)->state().seeds);
-    if (!chips.isEmpty()) {
-        const AppColorSwatch swatch =
-            action_.type == domain::ActionType::negative ? actionRedSwatch() : AppColorSwatch::green();
-        QList<ActionCardChipStrip::Chip> painted;
-        for (const ActionSeedChip& chip : chips) {
-            painted.append({chip.label, swatch, chip.custom});
+    QStringList spoken;
+    for (const QString& text : {content.description, content.status}) {
+        if (!text.isEmpty()) {
+            spoken.append(text);
         }
-        left->addWidget(new ActionCardChipStrip(painted));
     }
-    auto* when = new QLabel(formatLocalizedDateTime(AppLocalizations::of(this), action_.timestamp));
-    when->setObjectName(QStringLiteral("action-card-time"));
-    QPalette whenPalette = when->palette();
-    whenPalette.setColor(QPalette::WindowText, secondary);
-    when->setPalette(whenPalette);
-    left->addWidget(when);
-    footerRow->addLayout(left, 1);
+    if (!content.chips.isEmpty()) {
+        QStringList seeds;
+        for (const ActionCardChip& chip : content.chips) {
+            seeds.append(chip.label);
+        }
+        spoken.append(seeds.join(QStringLiteral(", ")));
+    }
+    spoken.append(content.time);
+    setAccessibleName(content.title);
+    setAccessibleDescription(spoken.join(QLatin1Char('\n')));
 
-    auto* right = new QVBoxLayout;
-    right->setAlignment(Qt::AlignRight | Qt::AlignBottom);
-    if (imagePreviewEnabled_ && !cachedImageFiles_.isEmpty()) {
-        preview_ = new QWidget;
-        preview_->setObjectName(QStringLiteral("action-card-preview"));
-        auto* frames = new QHBoxLayout(preview_);
-        frames->setContentsMargins(0, 0, 0, 0);
-        frames->setSpacing(4);
-        const int count = expanded_ ? std::min<int>(3, int(cachedImageFiles_.size())) : 1;
-        for (int i = 0; i < count; ++i) {
-            auto* frame =
-                new ActionCardImageFrame([this, i] { showFullScreenImage(expanded_ ? i : currentImageIndex_); });
-            frames->addWidget(frame);
+    if (content.frames != frames_.size()) {
+        for (const Frame& frame : frames_) {
+            delete frame.fade;
         }
-        right->addWidget(preview_, 0, Qt::AlignRight);
+        frames_ = QList<Frame>(content.frames);
     }
-    if (trailing_) {
-        right->addWidget(trailing_, 0, Qt::AlignRight);
-        trailing_->show();
-    }
-    footerRow->addLayout(right);
-    column->addStretch();
-    column->addWidget(footer);
-    layout_->addWidget(content_);
-    if (preview_) {
+    layout_ = std::make_unique<ActionCardLayout>(std::move(content), font());
+    placed_.reset();
+    chipOffset_ = std::clamp(chipOffset_, 0, std::max(0, layout_->chipsWidth()));
+    updateGeometry();
+    if (!frames_.isEmpty()) {
         rebuildPreview();
     }
+    changed();
+}
+
+void ActionCard::changed() {
+    insideKey_.clear();
     update();
+}
+
+const ActionCardGeometry& ActionCard::geometry() const {
+    if (!placed_ || placedSize_ != size()) {
+        placed_ = std::make_unique<ActionCardGeometry>(layout_->place(size()));
+        placedSize_ = size();
+    }
+    return *placed_;
+}
+
+QSize ActionCard::sizeHint() const { return layout_->sizeHint(); }
+
+QSize ActionCard::minimumSizeHint() const { return layout_->minimumSizeHint(); }
+
+int ActionCard::heightForWidth(int width) const { return layout_->heightForWidth(width); }
+
+int ActionCard::frameAt(QPoint point) const {
+    const QList<QRect>& frames = geometry().frames;
+    for (int i = 0; i < frames.size(); ++i) {
+        if (frames[i].contains(point)) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+ActionCardSurface ActionCard::surface() const {
+    ActionCardSurface look;
+    const bool glass = AppThemeVisuals::of(this).family == AppThemeFamily::liquidGlass;
+    const std::optional<QColor> tint = actionSurfaceTint(action_, glass);
+    if (glass) {
+        look.fill = appThemeLiquidContentCardFill(this, tint);
+        look.border = appThemeLiquidContentCardBorder(this, tint);
+    } else {
+        const bool dark = AppTheme::of(this)->dark();
+        look.surface = AppTheme::of(this)->scheme.surface;
+        look.fill = actionTint(*tint, dark ? 0.16 : 0.07);
+        look.border = actionTint(*tint, dark ? 0.55 : 0.35);
+    }
+    if (options_.onTap && underMouse()) {
+        look.hover = actionTint(appThemePrimaryTextColor(this), 0.03);
+    }
+    return look;
 }
 
 void ActionCard::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const bool glass = AppThemeVisuals::of(this).family == AppThemeFamily::liquidGlass;
-    const std::optional<QColor> tint = actionSurfaceTint(action_, glass);
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QPainterPath shape;
-    shape.addRoundedRect(box, 16, 16);
-    QColor fill, border;
-    if (glass) {
-        fill = appThemeLiquidContentCardFill(this, tint);
-        border = appThemeLiquidContentCardBorder(this, tint);
-    } else {
-        const bool dark = AppTheme::of(this)->dark();
-        fill = AppTheme::of(this)->scheme.surface;
-        const QColor wash = actionTint(*tint, dark ? 0.16 : 0.07);
-        painter.fillPath(shape, fill);
-        fill = wash;
-        border = actionTint(*tint, dark ? 0.55 : 0.35);
+    const ActionCardSurface look = surface();
+    const std::optional<QImage::Format> format = rasterImageFormat(painter);
+    const bool fading = std::any_of(frames_.cbegin(), frames_.cend(), [](const Frame& f) { return f.progress < 1.0; });
+    if (!format || fading || !look.opaqueUnderneath() || devicePixelRatioF() != 1.0) {
+        paintActionCardSurface(painter, size(), look);
+        paintParts(painter);
+        return;
     }
-    painter.fillPath(shape, fill);
-    painter.setPen(QPen(border, 1));
-    painter.drawPath(shape);
-    if (options_.onTap && underMouse()) {
-        painter.fillPath(shape, actionTint(appThemePrimaryTextColor(this), 0.03));
+    // The parts lie where the card's first fill is opaque, so what they show
+    // does not depend on what lies under the card: they are painted once into
+    // an image of the device's format and copied from it, while the surface,
+    // whose rounded rim lets the list show through, is filled in place.
+    const QString key = QString::number(int(*format)) + QLatin1Char('|') + look.key() + QLatin1Char('|') +
+                        QString::number(quintptr(AppTheme::of(this).get()), 16);
+    if (inside_.size() != size() || insideKey_ != key) {
+        inside_ = QImage(size(), *format);
+        inside_.fill(Qt::transparent);
+        QPainter inside(&inside_);
+        inside.setRenderHint(QPainter::Antialiasing);
+        inside.setFont(font());
+        inside.setPen(palette().color(foregroundRole()));
+        inside.setLayoutDirection(layoutDirection());
+        paintActionCardSurface(inside, size(), look);
+        paintParts(inside);
+        insideKey_ = key;
+    }
+    paintActionCardSurface(painter, size(), look);
+    const ActionCardGeometry& at = geometry();
+    QList<QRect> parts{at.title, at.dot, at.rank, at.description, at.status, at.chips, at.time};
+    parts.append(at.frames);
+    for (const QRect& part : parts) {
+        if (!part.isEmpty()) {
+            painter.drawImage(part.topLeft(), inside_, part);
+        }
     }
 }
 
+void ActionCard::paintParts(QPainter& painter) const {
+    const bool glass = AppThemeVisuals::of(this).family == AppThemeFamily::liquidGlass;
+    // The parts, each as its own view would paint it. Texts take the theme's
+    // label colour, as the style sheet gives every label.
+    const ActionCardGeometry& at = geometry();
+    const ActionCardContent& content = layout_->content();
+    const QColor text = AppTheme::of(this)->scheme.onSurface;
+    constexpr int labelFlags = Qt::AlignLeft | Qt::AlignVCenter;
+    paintLabel(painter, at.title, layout_->titleFont(), text, content.title, labelFlags | Qt::TextWordWrap);
+    paintAt(painter, at.dot, true, [&](QRect area) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0xE5, 0x39, 0x35));
+        painter.drawEllipse(QRectF(area).adjusted(1, 1, -1, -1));
+    });
+    paintAt(painter, at.rank, true, [&](QRect area) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(actionTint(content.rankColor, 0.16));
+        if (glass) {
+            painter.drawEllipse(QRectF(area));
+        } else {
+            painter.drawRoundedRect(QRectF(area), 6, 6);
+        }
+    });
+    paintLabel(painter, at.rank, layout_->rankFont(), text, content.rankLetter, Qt::AlignCenter);
+    paintLabel(painter, at.description, font(), text, content.description, labelFlags | Qt::TextWordWrap);
+    paintAt(painter, at.status, true, [&](QRect area) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(actionTint(content.statusColor, 0.14));
+        painter.drawRoundedRect(QRectF(area), 6, 6);
+        painter.setPen(content.statusColor);
+        painter.drawText(area, Qt::AlignCenter, content.status);
+    });
+    paintChips(painter, at.chips);
+    paintLabel(painter, at.time, font(), text, content.time, labelFlags);
+    for (int i = 0; i < at.frames.size() && i < frames_.size(); ++i) {
+        paintFrame(painter, frames_[i], at.frames[i]);
+    }
+}
+
+void ActionCard::paintChips(QPainter& painter, QRect at) const {
+    paintAt(painter, at, true, [&](QRect area) {
+        const QFont font = layout_->chipFont();
+        painter.setFont(font);
+        const QFontMetrics metrics(font);
+        double x = -chipOffset_;
+        for (const ActionCardChip& chip : layout_->content().chips) {
+            const double width = metrics.horizontalAdvance(chip.label) + 16;
+            const QRectF box(x + 0.5, 0.5, width - 1, area.height() - 1);
+            painter.setPen(QPen(chip.custom ? chip.swatch.shade200 : chip.swatch.shade700, 1));
+            painter.setBrush(actionTint(chip.swatch.base, 0.12));
+            painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
+            painter.setPen(chip.swatch.shade700);
+            painter.drawText(box, Qt::AlignCenter, chip.label);
+            x += width + 4;
+        }
+    });
+}
+
+void ActionCard::paintFrame(QPainter& painter, const Frame& frame, QRect at) const {
+    paintAt(painter, at, true, [&](QRect area) {
+        QPainterPath clip;
+        clip.addRoundedRect(QRectF(area), 8, 8);
+        painter.setClipPath(clip);
+        painter.fillRect(area, appThemeSubtleFillColor(this, QColor(0xEE, 0xEE, 0xEE)));
+        // Low filter quality: the preview is a small frame over a 126-pixel decode.
+        if (!frame.previous.isNull() && frame.progress < 1.0) {
+            painter.setOpacity(1.0 - QEasingCurve(QEasingCurve::InCubic).valueForProgress(frame.progress));
+            painter.drawImage(QRectF(area), frame.previous);
+        }
+        if (!frame.current.isNull()) {
+            painter.setOpacity(QEasingCurve(QEasingCurve::OutCubic).valueForProgress(frame.progress));
+            painter.drawImage(QRectF(area), frame.current);
+        } else if (frame.failed) {
+            painter.setOpacity(1.0);
+            paintVerdaneIcon(painter, area, actionIcons::brokenImage, 22, QColor(0x9E, 0x9E, 0x9E));
+        }
+        painter.setOpacity(1.0);
+        if (!frame.overlay.isEmpty()) {
+            painter.fillRect(area, QColor(0, 0, 0, 130));
+            QFont bold = font();
+            bold.setBold(true);
+            painter.setFont(bold);
+            painter.setPen(Qt::white);
+            painter.drawText(area, Qt::AlignCenter, frame.overlay);
+        }
+    });
+}
+
+bool ActionCard::event(QEvent* event) {
+    if (event->type() == QEvent::HoverMove) {
+        const QPoint at = static_cast<QHoverEvent*>(event)->position().toPoint();
+        if (frameAt(at) >= 0) {
+            setCursor(Qt::PointingHandCursor);
+        } else {
+            unsetCursor();
+        }
+    }
+    return QWidget::event(event);
+}
+
+void ActionCard::mousePressEvent(QMouseEvent* event) {
+    pressedFrame_ = event->button() == Qt::LeftButton ? frameAt(event->position().toPoint()) : -1;
+    if (pressedFrame_ >= 0) {
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
 void ActionCard::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && options_.onTap) {
+    const QPoint at = event->position().toPoint();
+    const int pressed = std::exchange(pressedFrame_, -1);
+    if (event->button() != Qt::LeftButton) {
+        return;
+    }
+    if (pressed >= 0) {
+        // A press on a frame opens that image when it ends on the same frame.
+        if (frameAt(at) == pressed) {
+            showFullScreenImage(expanded_ ? pressed : currentImageIndex_);
+        }
+        event->accept();
+        return;
+    }
+    if (rect().contains(at) && options_.onTap) {
         options_.onTap();
     }
+}
+
+void ActionCard::wheelEvent(QWheelEvent* event) {
+    // A row of seed chips wider than the card scrolls sideways under the wheel.
+    const QRect chips = geometry().chips;
+    const int overflow = std::max(0, layout_->chipsWidth() - chips.width());
+    if (overflow == 0 || !chips.contains(event->position().toPoint())) {
+        event->ignore();
+        return;
+    }
+    const int delta = event->angleDelta().x() != 0 ? event->angleDelta().x() : event->angleDelta().y();
+    chipOffset_ = std::clamp(chipOffset_ - delta / 4, 0, overflow);
+    changed();
+    event->accept();
 }
 
 void ActionCard::resizeEvent(QResizeEvent* event) {
@@ -773,17 +755,21 @@ void ActionCard::showEvent(QShowEvent* event) {
 
 void ActionCard::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    // Moved under a view of another language: the texts follow it.
-    if (event->type() == QEvent::LocaleChange && content_) {
+    // Moved under a view of another language or font: the texts and their places follow it.
+    if ((event->type() == QEvent::LocaleChange || event->type() == QEvent::FontChange) && layout_) {
         rebuild();
+    } else if (event->type() == QEvent::StyleChange || event->type() == QEvent::PaletteChange) {
+        changed();
     }
 }
 
 void ActionCard::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
-    // A covered or hidden card does not turn its images.
+    // A covered or hidden card does not turn its images, nor keep its painted inside.
     tickerEnabled_ = false;
     syncCarousel();
+    inside_ = QImage();
+    insideKey_.clear();
 }
 
 }  // namespace verdane

@@ -3,6 +3,7 @@
 #include "core/di/guard.h"
 #include "core/localization/app_inline_text.h"
 #include "core/localization/date_formatting.h"
+#include "core/platform/local_time.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/controls/app_adaptive_controls.h"
 #include "core/widgets/refresh/refresh_snack_bar.h"
@@ -196,7 +197,7 @@ ActionCommitmentSection::ActionCommitmentSection(std::shared_ptr<ActionControlle
     : QWidget(parent),
       controller_(std::move(controller)),
       commitments_(std::move(commitments)),
-      clock_(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTime(); })) {
+      clock_(clock ? std::move(clock) : Clock([] { return localTime::now(); })) {
     setObjectName(QStringLiteral("action-commitment-section"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

@@ -1,8 +1,9 @@
 #pragma once
 // Input rules of the action forms' text fields. The content field refuses an
-// edit whole when the new text would pass 150 UTF-16 code units or hold an
-// emoji; the description and partner fields cut longer input at their limit
-// in user-perceived characters.
+// edit that would bring an emoji, and keeps of an insertion that would pass
+// 150 UTF-16 code units only what fits (a keystroke at the limit adds nothing,
+// a long paste its first units); the description and partner fields cut
+// longer input at their limit in user-perceived characters.
 #include <QString>
 
 class QLineEdit;
@@ -14,12 +15,15 @@ class ActionContentInputFormatter {
 public:
     static constexpr int maxLength = 150;
 
-    // The value the field keeps: the new text when it is acceptable, else the old one.
+    // The value the field keeps: the new text when it is acceptable; the old
+    // one with as much of the insertion as fits when the new one is too long;
+    // else the old one.
     static QString format(const QString& oldText, const QString& newText);
     static bool accepts(const QString& text);
 
     // Applies the rule to every edit of `field`: a refused edit is undone
-    // whole, the cursor back where it was.
+    // whole, the cursor back where it was; a cut one leaves the cursor after
+    // what was kept.
     static void install(QPlainTextEdit* field);
 };
 

@@ -11,7 +11,6 @@
 #include "features/verdane/application/verdane_providers.h"
 #include "features/verdane/presentation/widgets/action_dialog_fit.h"
 #include "features/verdane/presentation/widgets/action_busy_indicator.h"
-#include "features/verdane/presentation/widgets/action_dialog_close_guard.h"
 #include "features/verdane/presentation/widgets/action_form_body.h"
 #include "features/verdane/presentation/widgets/action_form_texts.h"
 #include "features/verdane/presentation/widgets/image_selection_widget.h"
@@ -85,7 +84,7 @@ AddActionDialog::AddActionDialog(ProviderContainer& container, CreateCallback on
     new ActionDialogFit(this, 640);
     submitSpinner_ = new ActionBusyIndicator(18, std::nullopt, submit_);
     submitSpinner_->hide();
-    guard_ = new ActionDialogCloseGuard(this, [this] { return !hasUnsavedChanges(); });
+    new AppDialogCloseGuard(this, [this] { return !hasUnsavedChanges(); });
     parts.hooks->onSubmit = [this] { submitAction(); };
     parts.hooks->onShowMissing = [this] { validate(); };
     connect(images_, &ImageSelectionWidget::selectionSettled, this, [this] { sync(); });

@@ -22,7 +22,6 @@ class QVBoxLayout;
 
 namespace verdane {
 
-class ActionDialogCloseGuard;
 class ActionFormBody;
 class AppFormSubmitButton;
 class ImageSelectionWidget;
@@ -70,7 +69,6 @@ private:
     AppFormSubmitButton* submit_;
     QWidget* submitSpinner_;
     QVBoxLayout* banner_;
-    ActionDialogCloseGuard* guard_;
     bool submitting_ = false;
     bool dismissing_ = false;
     bool hasError_ = false;

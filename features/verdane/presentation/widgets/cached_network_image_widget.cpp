@@ -8,12 +8,12 @@
 #include "core/network/media/media_providers.h"
 #include "core/network/media/network_image_cache.h"
 #include "core/network/media/platform_network_image.h"
+#include "core/platform/logging.h"
 #include "core/theme/app_theme.h"
 #include "features/verdane/presentation/widgets/action_busy_indicator.h"
 #include "features/verdane/presentation/widgets/action_image_loading.h"
 #include "features/verdane/presentation/widgets/action_view_icons.h"
 
-#include <QDebug>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -74,7 +74,7 @@ QCoro::Task<CachedImageData> lookupCachedImage(ProviderContainer& container, QSt
         }
         co_return CachedImageData{std::nullopt, url};
     } catch (const std::exception& error) {
-        qDebug().noquote() << QStringLiteral("获取图片数据失败: ") + QString::fromUtf8(error.what());
+        qCDebug(lcFeatures).noquote() << QStringLiteral("获取图片数据失败: ") + QString::fromUtf8(error.what());
         throw;
     }
 }

@@ -3,6 +3,7 @@
 #include "core/di/guard.h"
 #include "core/diagnostics/views/app_form_error_banner.h"
 #include "core/localization/app_inline_text.h"
+#include "core/platform/local_time.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/input_validators.h"
 #include "core/widgets/controls/app_adaptive_controls.h"
@@ -76,7 +77,7 @@ CreateCommitmentDialog::CreateCommitmentDialog(Params params, QWidget* parent)
     : QWidget(parent), params_(std::move(params)) {
     setObjectName(QStringLiteral("create-commitment-dialog"));
     if (!params_.clock) {
-        params_.clock = [] { return QDateTime::currentDateTime(); };
+        params_.clock = [] { return localTime::now(); };
     }
     if (params_.context) {
         setLocale(params_.context->locale());

@@ -17,7 +17,6 @@
 #include "features/verdane/application/verdane_providers.h"
 #include "features/verdane/presentation/widgets/action_dialog_fit.h"
 #include "features/verdane/presentation/widgets/action_busy_indicator.h"
-#include "features/verdane/presentation/widgets/action_dialog_close_guard.h"
 #include "features/verdane/application/action_edit_offline_port.h"
 #include "features/verdane/presentation/widgets/action_form_body.h"
 #include "features/verdane/presentation/widgets/action_form_texts.h"
@@ -177,7 +176,7 @@ EditActionDialog::EditActionDialog(ProviderContainer& container, domain::ActionE
     submitSpinner_->hide();
     parts.hooks->onSubmit = [this] { submitUpdate(); };
     parts.hooks->onShowMissing = [this] { validate(); };
-    guard_ = new ActionDialogCloseGuard(this, [this] { return !hasUnsavedChanges(); });
+    new AppDialogCloseGuard(this, [this] { return !hasUnsavedChanges(); });
     // The editor's own lists are read whenever they are needed.
     connect(images_, &ImageEditWidget::selectionSettled, this, [this] { sync(); });
     connect(images_, &ImageEditWidget::initialFilesReady, this, [this] { sync(); });

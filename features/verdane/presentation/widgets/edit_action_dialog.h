@@ -23,7 +23,6 @@ class QVBoxLayout;
 
 namespace verdane {
 
-class ActionDialogCloseGuard;
 class ActionFormBody;
 class ActionWrapLayout;
 class AppFormSubmitButton;
@@ -72,7 +71,6 @@ private:
     AppFormSubmitButton* submit_;
     QWidget* submitSpinner_;
     QVBoxLayout* banner_;
-    ActionDialogCloseGuard* guard_;
     std::exception_ptr reportedError_;
     bool submitting_ = false;
     bool dismissing_ = false;

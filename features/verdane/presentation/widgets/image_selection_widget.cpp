@@ -9,6 +9,7 @@
 #include "core/localization/app_inline_text.h"
 #include "core/messages/feature_error.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/dialogs/app_adaptive_dialog.h"
 #include "features/verdane/presentation/widgets/action_image_check.h"
 #include "features/verdane/presentation/widgets/action_image_tiles.h"
 #include "features/verdane/presentation/widgets/action_wrap_layout.h"
@@ -108,6 +109,8 @@ QCoro::Task<> ImageSelectionWidget::processImageSelection(std::function<QCoro::T
             selected_ = next.mid(0, maxImages_);
             processing_ = false;
             rebuild();
+            // The new photos show even where the form runs past its fold.
+            appRevealWhenLaidOut(this);
             if (onImagesChanged_) {
                 onImagesChanged_(selected_);
             }
@@ -188,6 +191,8 @@ void ImageSelectionWidget::rebuild() {
         auto* banner = new AppFormErrorBanner(error_, errorMessage_);
         banner->setObjectName(QStringLiteral("image-selection-error"));
         layout_->addWidget(banner);
+        // The photos come last in a long form: the message must not stay below its fold.
+        appRevealWhenLaidOut(banner);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/di/guard.h"
 #include "core/localization/app_inline_text.h"
+#include "core/platform/local_time.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/controls/app_adaptive_controls.h"
 #include "core/widgets/controls/search_date_field.h"
@@ -167,10 +168,10 @@ domain::ActionSearchFilters SearchActionDialog::filters() const {
         filters.rank = *rank_;
     }
     if (startDate_) {
-        filters.startDate = startDate_->startOfDay();
+        filters.startDate = localTime::at(*startDate_);
     }
     if (endDate_) {
-        filters.endDate = endDate_->startOfDay();
+        filters.endDate = localTime::at(*endDate_);
     }
     return filters;
 }
@@ -264,7 +265,7 @@ QCoro::Task<> SearchActionDialog::selectDate(bool start) {
     const auto self = guardOf(this);
     const std::optional<QDate> current = start ? startDate_ : endDate_;
     auto picking =
-        showAppAdaptiveDatePicker(this, QDate(1900, 1, 1), current.value_or(QDate::currentDate()), QDate(2100, 12, 31));
+        showAppAdaptiveDatePicker(this, QDate(1900, 1, 1), current.value_or(localTime::today()), QDate(2100, 12, 31));
     const std::optional<QDate> picked = co_await std::move(picking);
     if (self && picked) {
         self->pickDate(start, *picked);

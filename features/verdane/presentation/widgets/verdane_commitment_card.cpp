@@ -5,6 +5,7 @@
 #include "core/icons/verdane_icons.h"
 #include "core/localization/app_inline_text.h"
 #include "core/localization/date_formatting.h"
+#include "core/platform/local_time.h"
 #include "core/theme/app_scope.h"
 #include "core/theme/app_shapes.h"
 #include "core/theme/app_theme.h"
@@ -267,7 +268,7 @@ double commitmentProgress(const QDateTime& timestamp, const QDateTime& deadline,
 VerdaneCommitmentCard::VerdaneCommitmentCard(Params params, QWidget* parent)
     : QWidget(parent), params_(std::move(params)) {
     if (!params_.clock) {
-        params_.clock = [] { return QDateTime::currentDateTime(); };
+        params_.clock = [] { return localTime::now(); };
     }
     setObjectName(QStringLiteral("verdane-commitment-card-surface-") + params_.commitment.id);
     setAttribute(Qt::WA_StyledBackground, false);

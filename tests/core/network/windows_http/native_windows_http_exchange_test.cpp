@@ -29,6 +29,14 @@ QVariantMap configuration(const QString& url, const QString& method = QStringLit
             {"connectMs", 5000}, {"sendMs", 5000},   {"receiveMs", receiveMs}, {"decompress", true}};
 }
 
+// The worker receives by itself and hands the whole body over with the head.
+QVariantMap collecting(QVariantMap configuration, bool decodeJson) {
+    configuration["finish"] = true;
+    configuration["collect"] = true;
+    configuration["decodeJson"] = decodeJson;
+    return configuration;
+}
+
 template <typename T>
 std::optional<WindowsHttpError> failureOf(QCoro::Task<T>&& task) {
     try {
@@ -207,6 +215,79 @@ TEST_F(NativeWindowsHttpExchangeTest, PausedBodyReadsNothingAndResumeAsksForOneC
     }
     EXPECT_EQ(total, 200000);
     EXPECT_GE(chunks, 4);
+}
+
+TEST_F(NativeWindowsHttpExchangeTest, CollectedAnswersComeWholeWithTheirHeadAfterTheRelease) {
+    service().script({.path = "/broken-json", .body = QByteArray("{\"code\": 2"), .contentType = "application/json"});
+    service().script({.path = "/text", .body = QByteArray("plain words"), .contentType = "text/plain"});
+    struct Case {
+        const char* name;
+        QString path;
+        QString method;
+        QByteArray upload;
+        bool decodeJson;
+        std::function<void(const HttpWholeBody&)> check;
+    };
+    const QByteArray upload = QByteArray("posted ").repeated(20000);  // more than one write
+    const Case cases[] = {
+        {"bytes over several reads", "/bytes/300000", "GET", {}, false,
+         [](const HttpWholeBody& body) {
+             ASSERT_EQ(body.bytes.size(), 300000);
+             for (qsizetype i = 0; i < body.bytes.size(); ++i) {
+                 ASSERT_EQ(body.bytes[i], TestService::generatedByte(i)) << i;
+             }
+             EXPECT_FALSE(body.json);
+         }},
+        {"JSON decoded by the worker after a body", "/echo", "POST", upload, true,
+         [&](const HttpWholeBody& body) {
+             ASSERT_TRUE(body.json);
+             EXPECT_EQ((*body.json)["data"]["bodySize"].get<qint64>(), upload.size());
+             EXPECT_TRUE(body.bytes.isEmpty());
+         }},
+        {"text that is not JSON", "/text", "GET", {}, true,
+         [](const HttpWholeBody& body) { EXPECT_EQ(body.json, Json("plain words")); }},
+        {"JSON that does not parse", "/broken-json", "GET", {}, true,
+         [](const HttpWholeBody& body) {
+             EXPECT_FALSE(body.json);
+             EXPECT_TRUE(body.failure);
+         }},
+    };
+    for (const Case& c : cases) {
+        NativeWindowsHttpExchange exchange;
+        await(exchange.open(collecting(configuration(service().url(c.path), c.method, c.upload.size()), c.decodeJson)));
+        for (qsizetype offset = 0; offset < c.upload.size(); offset += 65536) {
+            await(exchange.write(c.upload.mid(offset, 65536)));
+        }
+        const WindowsHttpHead head = await(exchange.finish());
+        EXPECT_EQ(head.statusCode, 200) << c.name;
+        ASSERT_TRUE(head.body) << c.name;
+        c.check(*head.body);
+        // The worker released the request before the answer left it.
+        EXPECT_EQ(activeNativeRequests(), 0u) << c.name;
+    }
+}
+
+// Without a body to write, open stands for the whole exchange: it ends with the answer or its failure.
+TEST_F(NativeWindowsHttpExchangeTest, CollectedBodyFailuresEndTheExchange) {
+    service().script({.path = "/dropped", .body = QByteArray(50000, 'd'), .dropAfterBytes = 20000});
+    service().script({.path = "/stalled", .body = QByteArray(50000, 's'), .stallAfterBytes = 1000, .stallMs = 20000});
+    NativeWindowsHttpExchange dropped;
+    expectError(failureOf(dropped.open(collecting(configuration(service().url("/dropped")), false))), 12030, "read");
+    expectError(failureOf(dropped.finish()), 12030, "read");
+
+    // Closing while the worker waits inside the body ends the wait at once.
+    NativeWindowsHttpExchange stalled;
+    std::optional<WindowsHttpError> error;
+    bool done = false;
+    auto opening =
+        noteFailure(stalled.open(collecting(configuration(service().url("/stalled"), "GET", 0, 60000), false)), error,
+                    done);
+    spinUntil([] { return false; }, 300);
+    ASSERT_FALSE(done);
+    stalled.close();
+    ASSERT_TRUE(spinUntil([&] { return done; }));
+    expectError(error, 12017, "cancel");
+    EXPECT_TRUE(spinUntil([] { return activeNativeRequests() == 0; }, 10000));
 }
 
 TEST_F(NativeWindowsHttpExchangeTest, ConnectionDroppedMidBodyFailsTheBodyAtTheReadStage) {

@@ -29,6 +29,25 @@ TEST(ParseWindowsHeaders, StatusLineIsNeverAHeader) {
     EXPECT_EQ(headers.keys(), QStringList{"a"});
 }
 
+// The worker's look-up of one header agrees with parsing them all.
+TEST(ParseWindowsHeaders, SingleHeaderLookUpAgreesWithTheParsedHeaders) {
+    const QString raw = QStringLiteral(
+        "HTTP/1.1 200 Content-Type: not a header\r\n"
+        "content-TYPE:  application/json; charset=utf-8 \r\n"
+        "Set-Cookie: a=1\r\n"
+        "SET-COOKIE: b=2\r\n"
+        "X-Empty:\r\n"
+        "no colon here\r\n"
+        "\r\n");
+    HttpResponse parsed;
+    parsed.headers = parseWindowsHeaders(raw);
+    for (const QString name : {"Content-Type", "set-cookie", "x-empty", "x-absent", "no colon here"}) {
+        EXPECT_EQ(windowsSingleHeader(raw, name), parsed.singleHeader(name)) << name.toStdString();
+    }
+    EXPECT_EQ(windowsSingleHeader(raw, "content-type"), QStringLiteral("application/json; charset=utf-8"));
+    EXPECT_EQ(windowsSingleHeader(QStringLiteral("HTTP/1.1 200 OK"), "content-type"), std::nullopt);
+}
+
 struct LengthCase {
     const char* lines;
     const char* expected;  // nullptr: refused

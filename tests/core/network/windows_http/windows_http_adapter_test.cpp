@@ -1,6 +1,7 @@
 // The HTTPS adapter through the real exchange, worker and native library
 // against the local test service.
 #include "core/error/data_format_exception.h"
+#include "core/error/platform_errors.h"
 #include "core/network/http/http_client.h"
 #include "core/network/api/request_extra.h"
 #include "core/network/windows_http/windows_http_adapter.h"
@@ -8,7 +9,10 @@
 #include "tests/support/async.h"
 #include "tests/support/test_service.h"
 
+#include <QThread>
 #include <QTimer>
+
+#include <atomic>
 
 #include <gtest/gtest.h>
 
@@ -63,6 +67,40 @@ protected:
     std::shared_ptr<WindowsHttpAdapter> adapter;
     std::shared_ptr<HttpClient> client;
 };
+
+// A reader runs where the answer was decoded, off the UI thread; what it throws comes back with the answer.
+TEST_F(WindowsHttpAdapterTest, AnswerReadersRunOnTheWorkerAndTheirFailuresTravel) {
+    auto readOn = std::make_shared<std::atomic<QThread*>>(nullptr);
+    const auto reader = answerReader([readOn](const Json& body) {
+        readOn->store(QThread::currentThread());
+        if (!body["data"].contains("method")) {
+            throw FormatException(QStringLiteral("no method"));
+        }
+        return json::toQt(body["data"]["method"].get<std::string>());
+    });
+    HttpRequestOptions echoed = request("PATCH", "/echo");
+    echoed.answerReader = reader;
+    const Outcome read = run(echoed);
+    ASSERT_TRUE(read.response) << read.failure->message().toStdString();
+    EXPECT_EQ(read.response->readAnswer<QString>(), QStringLiteral("PATCH"));
+    EXPECT_EQ(read.response->json()["data"]["method"], "PATCH") << "the document stays with the answer";
+    EXPECT_NE(readOn->load(), nullptr);
+    EXPECT_NE(readOn->load(), QThread::currentThread());
+
+    service().script({.path = "/other", .envelope = test::Envelope{.data = Json::object()}});
+    HttpRequestOptions other = request("GET", "/other");
+    other.answerReader = reader;
+    const Outcome refused = run(other);
+    ASSERT_TRUE(refused.response);
+    EXPECT_THROW(refused.response->readAnswer<QString>(), FormatException);
+
+    HttpRequestOptions bytes = request("GET", "/echo");
+    bytes.responseType = ResponseType::bytes;
+    bytes.answerReader = reader;
+    const Outcome unread = run(bytes);
+    ASSERT_TRUE(unread.response);
+    EXPECT_THROW(unread.response->readAnswer<QString>(), StateError) << "only a JSON answer is read";
+}
 
 TEST_F(WindowsHttpAdapterTest, RefusesInvalidRequestsBeforeSending) {
     const QString origin = service().baseUrl();

@@ -107,6 +107,35 @@ TEST(AppAdaptiveFloatingActionButtonTest, GlassFloatsAboveTheNavigationClearance
     EXPECT_DOUBLE_EQ(AppBottomNavigationClearance::of(nullptr), 0);
 }
 
+// Whether two colours are within a few steps of each other (a hover tint is 8 %).
+bool near(const QColor& a, const QColor& b) {
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 60;
+}
+
+TEST(AppAdaptiveFloatingActionButtonTest, AClassicButtonMadeBeforeItsWindowTakesThatWindowsTheme) {
+    // The home page makes its record button first and places it afterwards.
+    for (const AppThemePreset preset : {AppThemePreset::classicDark, AppThemePreset::classicLight}) {
+        SCOPED_TRACE(storageValue(preset).toStdString());
+        auto* fab = new AppAdaptiveFloatingActionButton(VerdaneIcon{0xE145}, {}, {}, QStringLiteral("add"));
+        ThemedWindow window(preset, {200, 200});
+        fab->setParent(&window.widget);
+        fab->show();
+        QTest::qWait(0);
+        const AppColorScheme& scheme = AppTheme::of(&window.widget)->scheme;
+        // Built again in the window's theme, it keeps its 56-pixel size where it stands.
+        EXPECT_EQ(fab->sizeHint(), QSize(56, 56));
+        EXPECT_EQ(fab->size(), QSize(56, 56));
+        const QImage shown = fab->button()->grab().toImage();
+        const QPoint centre(shown.width() / 2, shown.height() / 2);
+        // The container colour beside the "+", and the "+" in the on-container colour on it.
+        EXPECT_TRUE(near(shown.pixelColor(centre.x() - 18, centre.y()), scheme.primaryContainer))
+            << shown.pixelColor(centre.x() - 18, centre.y()).name().toStdString() << " "
+            << scheme.primaryContainer.name().toStdString();
+        EXPECT_TRUE(near(shown.pixelColor(centre), scheme.onPrimaryContainer))
+            << shown.pixelColor(centre).name().toStdString() << " " << scheme.onPrimaryContainer.name().toStdString();
+    }
+}
+
 TEST(AppSelectionButtonTest, ColoursFollowSelectionAndEnablement) {
     ThemedWindow window(AppThemePreset::liquidGlassLight);
     const AppColorScheme& s = AppTheme::of(&window.widget)->scheme;

@@ -251,8 +251,9 @@ TEST(GoalPageJsonTest, PageDataAndEnvelopeReadTheirKinds) {
     const GoalApiResponse envelope =
         GoalApiResponse::fromJson(Json::parse(R"({"code":200,"message":"ok","data":[1]})"));
     EXPECT_EQ(envelope.data, Json::parse("[1]"));
-    EXPECT_THROW(GoalApiResponse::fromJson(Json::parse(R"({"code":"200","message":"ok"})")), JsonTypeError);
-    EXPECT_THROW(GoalApiResponse::fromJson(Json::parse(R"({"code":200,"message":null})")), JsonTypeError);
+    EXPECT_THROW(GoalApiResponse::fromJson(Json::parse(R"({"code":"200","message":"ok"})")), TypeError);
+    EXPECT_THROW(GoalApiResponse::fromJson(Json::parse(R"({"code":200,"message":null})")), TypeError);
+    EXPECT_THROW(GoalApiResponse::fromJson(Json::parse(R"([200])")), JsonTypeError);
 }
 
 TEST(GoalDeadlineTest, AGoalDueTodayIsOverdueOnlyAfterTheDayEnds) {

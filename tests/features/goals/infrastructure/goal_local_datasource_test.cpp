@@ -1,8 +1,13 @@
 // The per-user goal and custom-seed caches over the real key-value store:
 // where large texts are decoded and large lists encoded, damaged caches,
 // per-user keys, and overlapping read-modify-writes.
+#include "core/storage/preferences_store.h"
+#include "core/storage/shared_preferences_storage_service.h"
 #include "core/storage/storage_service.h"
+#include "features/goals/infrastructure/goal_cache_writes.h"
 #include "tests/features/goals/goal_service_fixture.h"
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -18,10 +23,16 @@ protected:
     };
 
     std::shared_ptr<GoalLocalDatasourceImpl> cache(QString userId = QStringLiteral("u1")) {
-        return std::make_shared<GoalLocalDatasourceImpl>(storage_, std::move(userId),
-                                                         [this](GoalCacheCodecStep step, bool onWorker) {
-                                                             seen_.push_back({step, onWorker});
-                                                         });
+        return std::make_shared<GoalLocalDatasourceImpl>(
+            storage_, std::move(userId),
+            [this](GoalCacheCodecStep step, bool onWorker) {
+                seen_.push_back({step, onWorker});
+            },
+            writes_);
+    }
+    static QCoro::Task<> markDone(QCoro::Task<> task, bool* done) {
+        co_await std::move(task);
+        *done = true;
     }
     static Goal goal(const std::string& id, const std::string& title = "Goal") {
         return Goal::fromJson(GoalServiceTest::goalJson(id, title));
@@ -47,6 +58,7 @@ protected:
     }
 
     std::vector<Seen> seen_;
+    std::shared_ptr<GoalCacheWrites> writes_ = std::make_shared<GoalCacheWrites>();
 };
 
 TEST_F(GoalLocalDatasourceTest, LargeTextsAreDecodedOnAWorkerFromTheThreshold) {
@@ -119,21 +131,37 @@ TEST_F(GoalLocalDatasourceTest, OverlappingWritesOfOneUserLoseNothing) {
     bool doneB = false;
     bool doneC = false;
     bool doneDelete = false;
-    auto writeB = [](std::shared_ptr<GoalLocalDatasourceImpl> c, Goal g, bool* done) -> QCoro::Task<> {
-        auto writing = c->cacheGoal(std::move(g));
-        co_await std::move(writing);
-        *done = true;
-    };
-    auto removeA = [](std::shared_ptr<GoalLocalDatasourceImpl> c, bool* done) -> QCoro::Task<> {
-        auto removing = c->deleteCachedGoal(QStringLiteral("a"));
-        co_await std::move(removing);
-        *done = true;
-    };
-    auto b = writeB(first, goal("b"), &doneB);
-    auto c = writeB(second, goal("c"), &doneC);
-    auto d = removeA(second, &doneDelete);
+    auto b = markDone(first->cacheGoal(goal("b")), &doneB);
+    auto c = markDone(second->cacheGoal(goal("c")), &doneC);
+    auto d = markDone(second->deleteCachedGoal(QStringLiteral("a")), &doneDelete);
     ASSERT_TRUE(spinUntil([&] { return doneB && doneC && doneDelete; }));
     EXPECT_EQ(idsOf(await(first->getCachedGoals())), (QStringList{"b", "c"}));
+    // Once the writes end, no line of theirs is kept.
+    EXPECT_EQ(writes_->activeKeys(), 0);
+}
+
+TEST_F(GoalLocalDatasourceTest, TheWriteOrderBelongsToItsStoreAndNotToAnAddress) {
+    // A line held open on this store's key: this store's write waits; writes of the same key to
+    // other stores, made and freed one after another (as a store at a freed store's address
+    // would be), go through meanwhile, each in a line of its own.
+    std::optional<GoalCacheWrites::Turn> held;
+    held.emplace(writes_->join(QStringLiteral("user_u1_goals_cache")));
+    bool mineDone = false;
+    // The data source that asked is gone before the write gets its turn; the write still lands.
+    auto mine = markDone(cache()->cacheGoals({goal("mine")}), &mineDone);
+    QTemporaryDir otherHome;
+    for (int round = 0; round < 3; ++round) {
+        const auto prefs =
+            await(PreferencesStore::open(otherHome.filePath(QStringLiteral("prefs-%1.json").arg(round))));
+        auto other = std::make_shared<GoalLocalDatasourceImpl>(std::make_shared<SharedPreferencesStorageService>(prefs),
+                                                               QStringLiteral("u1"));
+        await(other->cacheGoals({goal("other")}));
+        EXPECT_EQ(idsOf(await(other->getCachedGoals())), QStringList{QStringLiteral("other")});
+    }
+    EXPECT_FALSE(mineDone);
+    held.reset();
+    ASSERT_TRUE(spinUntil([&] { return mineDone; }));
+    EXPECT_EQ(idsOf(await(cache()->getCachedGoals())), QStringList{QStringLiteral("mine")});
 }
 
 TEST_F(GoalLocalDatasourceTest, KeysArePerUserAndClearingLeavesTheSeeds) {

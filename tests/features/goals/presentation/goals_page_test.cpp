@@ -4,6 +4,7 @@
 #include "core/localization/topic_texts.h"
 #include "core/utils/scroll_position_service.h"
 #include "core/widgets/controls/app_adaptive_controls.h"
+#include "core/widgets/paged_list/paged_list_model.h"
 #include "core/widgets/feedback/app_form_feedback.h"
 #include "features/goals/presentation/goal_filter_l10n.h"
 #include "features/goals/presentation/pages/goals_page.h"
@@ -15,7 +16,9 @@
 #include "tests/features/goals/presentation/goal_views_fixture.h"
 #include "tests/support/l10n_test_support.h"
 
+#include <QAbstractItemModelTester>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -159,6 +162,50 @@ TEST_F(GoalsPageTest, WideLandscapeWindowsPairTheCardsAndSmallListsKeepRoomBelow
     EXPECT_TRUE(spinUntil([&] { return wide->findChildren<QWidget*>(QStringLiteral("goals-row")).isEmpty(); }));
 }
 
+TEST_F(GoalsPageTest, TheListIsAModelWhoseRowsFollowTheStateAndKeepTheCardsOfUnchangedGoals) {
+    seedGoals({goalJson("g1", "Run"), goalJson("g2", "Read"), goalJson("g3", "Write")});
+    QWidget* host = window(AppThemePreset::classicLight, {900, 900});
+    auto* page = new GoalsPage(*container_, nullptr, [] { return QDateTime(QDate(2026, 3, 5), QTime(12, 0)); });
+    // Checked from the first row on: while loading, the list holds its header and footer and no data.
+    QAbstractItemModelTester tester(page->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    EXPECT_EQ(page->model()->itemCount(), 0);
+    EXPECT_EQ(page->model()->rowCount(), 2);
+    auto* layout = new QVBoxLayout(host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(page);
+    ASSERT_TRUE(goalsLoaded());
+    ASSERT_TRUE(spinUntil([&] {
+        return page->model()->keys() == QStringList{"goal:g1", "goal:g2", "goal:g3"};
+    })) << page->model()->keys().join(u',').toStdString();
+    const QPointer<GoalCard> first = card(page, QStringLiteral("g1"));
+    const QPointer<GoalCard> third = card(page, QStringLiteral("g3"));
+    ASSERT_TRUE(first && third);
+
+    // One goal changes: its row gets a new card, the others keep theirs.
+    page->completeGoal(QStringLiteral("g2"), QStringLiteral("Read"));
+    confirm();
+    ASSERT_TRUE(spinUntil([&] {
+        return page->model()->keys() == QStringList{"goal:g1", "goal:g3"};
+    })) << page->model()->keys().join(u',').toStdString();
+    EXPECT_TRUE(noCard(page, QStringLiteral("g2")));
+    EXPECT_EQ(card(page, QStringLiteral("g1")), first.data());
+    EXPECT_EQ(card(page, QStringLiteral("g3")), third.data());
+
+    // A filter that shows nothing: one empty row; back, and the cards are built anew.
+    goals()->setFilter(GoalFilter::deleted);
+    EXPECT_EQ(page->model()->keys(), QStringList{QStringLiteral("empty")});
+    EXPECT_TRUE(spinUntil([&] { return find(page, QStringLiteral("goals-empty")) != nullptr; }));
+    goals()->setFilter(GoalFilter::all);
+    EXPECT_EQ(page->model()->keys(), (QStringList{"goal:g1", "goal:g3"}));
+    EXPECT_NE(card(page, QStringLiteral("g3")), nullptr);
+
+    // Wide: the goals pair up in rows.
+    window_->widget.resize(1400, 900);
+    ASSERT_TRUE(spinUntil([&] { return page->model()->keys() == QStringList{"row|goal:g1|goal:g3"}; }))
+        << page->model()->keys().join(u',').toStdString();
+    EXPECT_NE(card(page, QStringLiteral("g3")), nullptr);
+}
+
 TEST_F(GoalsPageTest, TheScrollPositionIsKeptPerUserAcrossVisits) {
     std::vector<Json> many;
     for (int i = 1; i <= 8; ++i) {
@@ -166,8 +213,8 @@ TEST_F(GoalsPageTest, TheScrollPositionIsKeptPerUserAcrossVisits) {
     }
     seedGoals(many);
     GoalsPage* first = openPage({480, 500});
-    ASSERT_NE(card(first, QStringLiteral("g8")), nullptr);
-    QScrollBar* bar = first->scrollArea()->verticalScrollBar();
+    ASSERT_NE(card(first, QStringLiteral("g1")), nullptr);
+    QScrollBar* bar = first->list()->verticalScrollBar();
     ASSERT_TRUE(spinUntil([&] { return bar->maximum() > 200; }));
     bar->setValue(200);
     delete first;
@@ -178,8 +225,8 @@ TEST_F(GoalsPageTest, TheScrollPositionIsKeptPerUserAcrossVisits) {
     EXPECT_DOUBLE_EQ(*saved, 200);
 
     GoalsPage* again = openPage({480, 500});
-    ASSERT_NE(card(again, QStringLiteral("g8")), nullptr);
-    EXPECT_TRUE(spinUntil([&] { return again->scrollArea()->verticalScrollBar()->value() == 200; }));
+    ASSERT_NE(card(again, QStringLiteral("g1")), nullptr);
+    EXPECT_TRUE(spinUntil([&] { return again->list()->verticalScrollBar()->value() == 200; }));
 }
 
 TEST_F(GoalsPageTest, SuccessMessagesNameTheGoalInEachLanguage) {

@@ -113,6 +113,9 @@ TEST_P(OfflineSyncCrashTest, TheNextRunAfterACrashDeliversEveryRecordExactlyOnce
 
     crashAt(c.point);
     restart();
+    // The caches change only together with the acknowledgement, which no crash point reached.
+    EXPECT_EQ(cachedActionCount(), 0);
+    EXPECT_TRUE(await(commitmentCache->getCachedCommitments()).isEmpty());
     synchronize();
 
     expectCachesMatchService();

@@ -271,3 +271,37 @@ TEST_F(OfflineQueueStoreTest, AnUnknownStoredStateMakesTheReadFail) {
 
 }  // namespace
 }  // namespace verdane
+
+namespace verdane {
+namespace {
+
+TEST(OfflineNestedRecordIdsTest, APracticeEntryCarriesTheTextIdsOfItsListedActionsAndCommitments) {
+    struct Case {
+        const char* name;
+        OfflineEntityType type;
+        const char* payload;
+        QStringList nested;
+    };
+    const Case cases[] = {
+        {"entry with both lists",
+         OfflineEntityType::practiceEntry,
+         R"({"actions":[{"actionId":"a1"},{"actionId":"a2"}],"commitments":[{"commitmentId":"c1"}]})",
+         {"a1", "a2", "c1"}},
+        {"wrong kinds skipped",
+         OfflineEntityType::practiceEntry,
+         R"({"actions":[{"actionId":7},"a3",{"id":"a4"},{"actionId":"a5"}],"commitments":{"commitmentId":"c2"}})",
+         {"a5"}},
+        {"entry without lists", OfflineEntityType::practiceEntry, R"({"note":"x"})", {}},
+        {"an action carries nothing else", OfflineEntityType::action, R"({"actions":[{"actionId":"a1"}]})", {}},
+    };
+    for (const Case& c : cases) {
+        OfflineOperation operation;
+        operation.entityType = c.type;
+        operation.recordId = QStringLiteral("r1");
+        operation.payloadJson = QString::fromUtf8(c.payload);
+        EXPECT_EQ(offlineNestedRecordIds(operation), c.nested) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace verdane

@@ -370,5 +370,35 @@ TEST_F(OfflineQueuePageTest, AnEmptyQueueSaysAllIsSyncedAndTheBannerHides) {
     ASSERT_TRUE(spinUntil([&] { return !banner->isVisible(); }));
 }
 
+TEST_F(OfflineQueuePageTest, APageOfAnAccountThatWasSignedOutNeverSaysItsQueueIsSynced) {
+    queueOfflineGoal(queue(), "g-1", now - kHour);
+    open();
+    ASSERT_EQ(cards().size(), 1);
+    signOut();
+    const auto signedOutShown = [this] {
+        const auto label = page->findChild<QLabel*>("offline-queue-signed-out");
+        return label && label->isVisible();
+    };
+    ASSERT_TRUE(spinUntil(signedOutShown));
+    EXPECT_FALSE(emptyShown());
+    // Another account signing in does not make it that account's page.
+    signIn("u2");
+    spinUntil([] { return false; }, 50);
+    EXPECT_TRUE(signedOutShown());
+    EXPECT_FALSE(emptyShown());
+}
+
+TEST_F(OfflineQueuePageTest, ThePageOverTheWindowClosesWhenItsAccountIsSignedOut) {
+    queueOfflineGoal(queue(), "g-1", now - kHour);
+    window.show();
+    openOfflineQueuePage(&window, container());
+    ASSERT_NE(window.findChild<OfflineQueuePageHost*>(), nullptr);
+    signOut();
+    EXPECT_TRUE(spinUntil([&] { return window.findChild<OfflineQueuePageHost*>() == nullptr; }));
+    // The record stays queued for its account.
+    signIn("u1");
+    EXPECT_EQ(expectedCards(), 1);
+}
+
 }  // namespace
 }  // namespace verdane::test

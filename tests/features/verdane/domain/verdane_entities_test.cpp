@@ -2,6 +2,7 @@
 
 #include "core/error/data_format_exception.h"
 #include "core/error/platform_errors.h"
+#include "core/platform/local_time.h"
 #include "tests/support/qt_printers.h"
 
 #include <gtest/gtest.h>
@@ -64,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
                        [](const ActionEntity& a) {
                            EXPECT_EQ(a.timestamp.toMSecsSinceEpoch(), kCreated + kDay);
                            EXPECT_EQ(a.createdAt->toMSecsSinceEpoch(), kCreated + kDay);
-                           EXPECT_EQ(a.timestamp.timeSpec(), Qt::LocalTime);
+                           EXPECT_EQ(a.timestamp.timeZone(), localTime::zone());
                        }},
         ActionReadCase{"createdAtAloneIsEnough",
                        [] {

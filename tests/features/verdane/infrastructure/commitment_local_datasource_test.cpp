@@ -48,6 +48,65 @@ TEST_F(CommitmentLocalDatasourceTest, KeepsTheActionLinkOnlyForTheUsersCachedAct
     EXPECT_EQ(links.value("c3"), std::nullopt);
 }
 
+// The steps a caller runs in its own transaction: written together with it, or not at all.
+TEST_F(CommitmentLocalDatasourceTest, StepsWriteWithTheCallersTransactionOrNotAtAll) {
+    await(otherActions.addActionToCache(cachedAction("theirs", kNow)));
+    await(otherCommitments.addCommitmentToCache(cachedCommitment("taken", std::nullopt)));
+    const auto steps = [&](QList<CommitmentEntity> batch) {
+        return std::pair{actions.mergeActionsStep({cachedAction("a1", kNow), cachedAction("a2", kNow + 1)}),
+                         commitments.addCommitmentsStep(std::move(batch))};
+    };
+    const auto failureOf = [](QCoro::Task<> task) -> QString {
+        try {
+            await(std::move(task));
+        } catch (const CacheException& e) {
+            return e.message();
+        } catch (const std::exception& e) {
+            return QString::fromUtf8(e.what());
+        }
+        return {};
+    };
+
+    const domain::CacheWriteMark before = commitments.writeMark();
+    const auto [rolledActions, rolledCommitments] = steps({cachedCommitment("c1", "a1")});
+    EXPECT_GT(commitments.writeMark(), before) << "counted as written when the step is made";
+    EXPECT_EQ(failureOf(database->transaction([&](DatabaseSession& session) {
+                  rolledActions(session);
+                  rolledCommitments(session);
+                  throw std::runtime_error("a later write of the caller failed");
+              })),
+              "a later write of the caller failed");
+    EXPECT_TRUE(await(actions.getCachedActions()).isEmpty());
+    EXPECT_TRUE(await(commitments.getCachedCommitments()).isEmpty());
+
+    const auto [refusedActions, refusedCommitments] = steps({cachedCommitment("taken", "a1")});
+    EXPECT_EQ(failureOf(database->transaction([&](DatabaseSession& session) {
+                  refusedActions(session);
+                  refusedCommitments(session);
+              })),
+              "检测到跨账号承诺缓存主键冲突，已拒绝覆盖: taken");
+    EXPECT_TRUE(await(actions.getCachedActions()).isEmpty()) << "the actions went with the refused commitments";
+
+    CommitmentEntity again = cachedCommitment("c1", "a2");
+    again.content = "second";
+    const auto [writtenActions, writtenCommitments] = steps({cachedCommitment("c1", "a1"), cachedCommitment("c2", "theirs"),
+                                                             cachedCommitment("c3", "not-cached"), again});
+    await(database->transaction([&](DatabaseSession& session) {
+        writtenActions(session);
+        writtenCommitments(session);
+    }));
+    EXPECT_EQ(await(actions.getCachedActions()).size(), 2);
+    QHash<QString, CommitmentEntity> written;
+    for (const CommitmentEntity& c : await(commitments.getCachedCommitments())) {
+        written.insert(c.id, c);
+    }
+    ASSERT_EQ(written.size(), 3);
+    EXPECT_EQ(written["c1"].actionId, std::optional<QString>("a2")) << "the later one of the same id wins";
+    EXPECT_EQ(written["c1"].content, "second");
+    EXPECT_EQ(written["c2"].actionId, std::nullopt) << "another account's action is no owner";
+    EXPECT_EQ(written["c3"].actionId, std::nullopt);
+}
+
 TEST_F(CommitmentLocalDatasourceTest, WritesStayWithinTheAccount) {
     await(otherCommitments.addCommitmentToCache(cachedCommitment("shared", std::nullopt)));
     EXPECT_EQ(commitmentCacheFailure(commitments.addCommitmentToCache(cachedCommitment("shared", std::nullopt))),

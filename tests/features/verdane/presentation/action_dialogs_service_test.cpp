@@ -15,6 +15,7 @@
 #include "features/verdane/presentation/pages/verdane_page.h"
 #include "features/verdane/presentation/widgets/action_card.h"
 #include "features/verdane/presentation/widgets/action_form_body.h"
+#include "features/verdane/presentation/widgets/action_rank.h"
 #include "features/verdane/presentation/widgets/add_action_dialog.h"
 #include "features/verdane/presentation/widgets/edit_action_dialog.h"
 #include "features/verdane/presentation/widgets/image_edit_widget.h"
@@ -104,7 +105,7 @@ TEST_F(ActionDialogsServiceTest, TheHomePagesRecordButtonSavesAnActionThatItsCar
         10000));
     EXPECT_EQ(card->action().title, QStringLiteral("Helped a neighbour carry boxes"));
     EXPECT_EQ(card->seedChipLabels().size(), 2);
-    EXPECT_TRUE(card->findChild<QWidget*>(QStringLiteral("action-card-rank-chip")));
+    EXPECT_EQ(card->rankLetter(), ActionRank::letter(1));
     EXPECT_FALSE(card->carouselRunning());  // one image: no carousel
     const QString actionId = card->action().id;
     EXPECT_FALSE(QUuid::fromString(actionId).isNull());

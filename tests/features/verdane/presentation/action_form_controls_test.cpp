@@ -18,30 +18,41 @@ QString actionFormRepeat(int count) { return QString(count, QLatin1Char('a')); }
 // U+20000, one character that takes two UTF-16 code units.
 const QString kAstral = QString::fromUcs4(U"\U00020000");
 
-TEST(ActionContentInputFormatterTest, KeepsAnEditOnlyWhenTheWholeResultIsAllowed) {
+TEST(ActionContentInputFormatterTest, KeepsWhatFitsOfAnInsertionAndRefusesEmoji) {
     struct Case {
         const char* name;
-        QString before, after;
-        bool kept;
+        QString before, after, kept;
     };
+    const QString abc = QStringLiteral("abc");
     const Case cases[] = {
-        {"150 units", actionFormRepeat(149), actionFormRepeat(150), true},
-        {"151 units", actionFormRepeat(150), actionFormRepeat(151), false},
-        {"astral character at 150", actionFormRepeat(148), actionFormRepeat(148) + kAstral, true},
-        {"astral character counts 2", actionFormRepeat(149), actionFormRepeat(149) + kAstral, false},
-        {"emoji", QStringLiteral("ran"), QStringLiteral("ran") + QString::fromUcs4(U"\U0001F600"), false},
-        {"emoji in the BMP", QStringLiteral("ran"), QStringLiteral("ran \u2600"), false},
-        {"paste past the limit is dropped, not cut", QStringLiteral("abc"),
-         QStringLiteral("abc") + actionFormRepeat(148), false},
-        {"paste within the limit", QStringLiteral("abc"), QStringLiteral("abc") + actionFormRepeat(147), true},
-        {"Chinese text", QString(), QStringLiteral("我刚刚帮同事搬了家"), true},
+        {"150 units", actionFormRepeat(149), actionFormRepeat(150), actionFormRepeat(150)},
+        {"a keystroke past the limit adds nothing", actionFormRepeat(150), actionFormRepeat(151),
+         actionFormRepeat(150)},
+        {"astral character at 150", actionFormRepeat(148), actionFormRepeat(148) + kAstral,
+         actionFormRepeat(148) + kAstral},
+        {"half an astral character is never kept", actionFormRepeat(149), actionFormRepeat(149) + kAstral,
+         actionFormRepeat(149)},
+        {"emoji", QStringLiteral("ran"), QStringLiteral("ran") + QString::fromUcs4(U"\U0001F600"), QStringLiteral("ran")},
+        {"emoji in the BMP", QStringLiteral("ran"), QStringLiteral("ran \u2600"), QStringLiteral("ran")},
+        {"a long paste at the end keeps its first units", abc, abc + QString(148, QLatin1Char('x')),
+         abc + QString(147, QLatin1Char('x'))},
+        {"a 200-unit paste into an empty field", QString(), QString(200, QLatin1Char('x')), QString(150, QLatin1Char('x'))},
+        {"a long paste in the middle keeps the text around it", QStringLiteral("ab"),
+         QStringLiteral("a") + QString(200, QLatin1Char('x')) + QStringLiteral("b"),
+         QStringLiteral("a") + QString(148, QLatin1Char('x')) + QStringLiteral("b")},
+        {"a long paste over a selection", QStringLiteral("a") + actionFormRepeat(100) + QStringLiteral("z"),
+         QStringLiteral("a") + QString(200, QLatin1Char('x')) + QStringLiteral("z"),
+         QStringLiteral("a") + QString(148, QLatin1Char('x')) + QStringLiteral("z")},
+        {"a long paste with an emoji is refused whole", abc, abc + QString(148, QLatin1Char('x')) + QString::fromUcs4(U"\U0001F600"), abc},
+        {"paste within the limit", abc, abc + actionFormRepeat(147), abc + actionFormRepeat(147)},
+        {"Chinese text", QString(), QStringLiteral("我刚刚帮同事搬了家"), QStringLiteral("我刚刚帮同事搬了家")},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(ActionContentInputFormatter::format(c.before, c.after), c.kept ? c.after : c.before) << c.name;
+        EXPECT_EQ(ActionContentInputFormatter::format(c.before, c.after), c.kept) << c.name;
     }
 }
 
-TEST(ActionContentInputFormatterTest, AFieldUndoesARefusedPasteWholeAndKeepsItsCursor) {
+TEST(ActionContentInputFormatterTest, AFieldKeepsWhatFitsOfAPasteWithTheCursorAfterIt) {
     QPlainTextEdit field;
     ActionContentInputFormatter::install(&field);
     field.insertPlainText(actionFormRepeat(140));
@@ -51,15 +62,17 @@ TEST(ActionContentInputFormatterTest, AFieldUndoesARefusedPasteWholeAndKeepsItsC
     int changes = 0;
     QObject::connect(&field, &QPlainTextEdit::textChanged, [&] { ++changes; });
 
-    field.insertPlainText(actionFormRepeat(11));  // 151 units
+    field.insertPlainText(QString::fromUcs4(U"\U0001F44D"));
     EXPECT_EQ(field.toPlainText(), actionFormRepeat(140));
     EXPECT_EQ(field.textCursor().position(), 10);
 
-    field.insertPlainText(QString::fromUcs4(U"\U0001F44D"));
-    EXPECT_EQ(field.toPlainText(), actionFormRepeat(140));
+    field.insertPlainText(QString(25, QLatin1Char('x')));  // 165 units: the first 10 fit
+    EXPECT_EQ(field.toPlainText(), actionFormRepeat(10) + QString(10, QLatin1Char('x')) + actionFormRepeat(130));
+    EXPECT_EQ(field.textCursor().position(), 20);
 
-    field.insertPlainText(actionFormRepeat(10));  // exactly 150
+    field.insertPlainText(QStringLiteral("y"));  // at the limit a keystroke adds nothing
     EXPECT_EQ(field.toPlainText().size(), 150);
+    EXPECT_EQ(field.textCursor().position(), 20);
     EXPECT_GT(changes, 0);
 }
 

@@ -1,9 +1,13 @@
 // Renders the action record views to <build>/gallery/action-*.png for a
 // reviewer: the action card of each type with and without images and the
 // unread dot, the add dialog and the detail dialog, light and dark; and
-// checks the card's behaviour around its preview and dot.
+// checks the card's behaviour around its preview, dot, taps and texts.
+#include "core/database/database_provider.h"
+#include "core/storage/storage_providers.h"
+#include "core/storage/storage_service.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/app_theme_surface.h"
+#include "features/agent_plugins/domain/agent_plugin.h"
 #include "features/plugins/application/plugin_providers.h"
 #include "features/verdane/presentation/widgets/action_card.h"
 #include "features/verdane/presentation/widgets/action_detail_dialog.h"
@@ -14,6 +18,7 @@
 #include "tests/support/widget_fixture.h"
 
 #include <QPlainTextEdit>
+#include <QWheelEvent>
 #include <QScrollArea>
 #include <QTest>
 #include <QVBoxLayout>
@@ -23,17 +28,11 @@
 namespace verdane::test {
 namespace {
 
-class ActionGalleryPlugin : public AppPlugin {
-public:
-    QString id() const override { return plugin_ids::singleActionAnalysis; }
-    QString name() const override { return QStringLiteral("analysis"); }
-};
-
 class ActionViewsGalleryTest : public ActionViewsTest {
 protected:
     void SetUp() override {
         extraOverrides_.push_back(enabledPluginsProvider.overrideWithValue(
-            std::make_shared<AppPluginList>(AppPluginList{std::make_shared<ActionGalleryPlugin>()})));
+            std::make_shared<AppPluginList>(AppPluginList{std::make_shared<SingleActionAnalysisPlugin>()})));
         ActionViewsTest::SetUp();
     }
     domain::ActionEntity action(const char* id, domain::ActionType type, const char* title) {
@@ -207,6 +206,150 @@ TEST_F(ActionViewsGalleryTest, TheCardTurnsItsImagesOnlyWhileTheyCanChange) {
     EXPECT_FALSE(other->carouselRunning());
     EXPECT_FALSE(other->unreadDotShown());
     await(card->showFullScreenImage(0));  // no image name: nothing opens, the call returns
+}
+
+TEST_F(ActionViewsGalleryTest, TheUnreadDotFollowsTheStoredAnalysisThroughTheController) {
+    const auto database = container_->read(databaseProvider);
+    await(database->insert(database->actionLlmAnalysesMapTable(),
+                           ActionLlmAnalysesMapTableCompanion::insert(QStringLiteral("user_u1::read"), 1)));
+    await(database->insert(database->actionLlmAnalysesMapTable(),
+                           ActionLlmAnalysesMapTableCompanion::insert(QStringLiteral("user_u1::unread"), 2)));
+    await(container_->read(storageServiceProvider)->set(QStringLiteral("ai_analysis_unread_user_u1::unread"), true));
+    // An unread flag without a stored analysis shows no dot.
+    await(container_->read(storageServiceProvider)->set(QStringLiteral("ai_analysis_unread_user_u1::none"), true));
+    for (const auto& [id, shown] : {std::pair{"read", false}, std::pair{"unread", true}, std::pair{"none", false}}) {
+        SCOPED_TRACE(id);
+        ActionCard card(*container_, action(id, domain::ActionType::positive, "Analysed"));
+        bool settled = false;
+        QObject::connect(&card, &ActionCard::unreadSettled, [&] { settled = true; });
+        ASSERT_TRUE(spinUntil([&] { return settled; }));
+        EXPECT_EQ(card.hasUnreadAnalysis(), std::optional<bool>(shown));
+        EXPECT_EQ(card.unreadDotShown(), shown);
+    }
+}
+
+TEST_F(ActionViewsGalleryTest, ATapOpensTheRecordExceptOnAFrameAndWideChipsScroll) {
+    QWidget window;
+    window.setLocale(QLocale(QLocale::English));
+    setAppProviderContainer(&window, container_.get());
+    window.resize(300, 400);
+    auto* layout = new QVBoxLayout(&window);
+    domain::ActionEntity a = action("t1", domain::ActionType::positive, "Carried the boxes upstairs");
+    a.seedIds = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    a.actionRank = 2;
+    a.commitments = {commitment(domain::CommitmentStatus::pending)};
+    a.localImagePaths = {picture("t1.png")};
+    int taps = 0;
+    auto* card = new ActionCard(*container_, a, {.onTap = [&] { ++taps; }, .prefetchedHasUnreadAnalysis = false});
+    layout->addWidget(card);
+    layout->addStretch();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(spinUntil([&] { return card->previewFrames().size() == 1; }));
+
+    // What a screen reader says: the title, then the status, the seeds and the time.
+    EXPECT_EQ(card->accessibleName(), a.title);
+    const QStringList spoken = card->accessibleDescription().split(QLatin1Char('\n'));
+    ASSERT_EQ(spoken.size(), 3);
+    EXPECT_EQ(spoken[0], QStringLiteral("Commitment pending"));
+    EXPECT_EQ(spoken[1], card->seedChipLabels().join(QStringLiteral(", ")));
+    EXPECT_EQ(card->seedChipLabels().size(), 10);
+    EXPECT_FALSE(card->rankLetter().isEmpty());
+
+    QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(20, 14));
+    EXPECT_EQ(taps, 1);
+    const QPoint frame = card->previewFrames().first().center();
+    QTest::mouseClick(card, Qt::LeftButton, {}, frame);
+    EXPECT_EQ(taps, 1);  // the frame opens the image (none here without a name), not the record
+    // A press on a frame that ends elsewhere opens nothing.
+    QTest::mousePress(card, Qt::LeftButton, {}, frame);
+    QTest::mouseRelease(card, Qt::LeftButton, {}, QPoint(20, 14));
+    EXPECT_EQ(taps, 1);
+
+    // Ten chips do not fit 300 pixels: the wheel over them scrolls them and
+    // nothing else; over the title it goes on to the list.
+    const auto wheel = [&](QPoint at) {
+        QWheelEvent event(at, card->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(card, &event);
+        return event.isAccepted();
+    };
+    const QImage before = card->grab().toImage();
+    const int chipsY = card->previewFrames().first().top() + 4;
+    EXPECT_TRUE(wheel(QPoint(40, chipsY)));
+    EXPECT_NE(card->grab().toImage(), before);
+    EXPECT_FALSE(wheel(QPoint(40, 14)));
+}
+
+// The card as it paints into an image, as into the window's own buffer,
+// where it copies the parts it painted before; grab() paints into a pixmap,
+// where it paints every part in place. The parts are kept for one image
+// format at a time: the window's buffer (RGB32 offscreen) or another.
+QImage paintedKeepingParts(QWidget* card, QImage::Format format = QImage::Format_ARGB32_Premultiplied) {
+    QImage image(card->size(), format);
+    image.fill(Qt::transparent);
+    card->render(&image);
+    return image;
+}
+
+TEST_F(ActionViewsGalleryTest, TheKeptPartsGiveThePixelsOfPaintingInPlace) {
+    const QStringList photos{picture("k1.png", {300, 200}, QColor(0x42, 0xA5, 0xF5)),
+                             picture("k2.png", {200, 300}, QColor(0xFF, 0x70, 0x43))};
+    for (const AppThemePreset preset :
+         {AppThemePreset::classicLight, AppThemePreset::classicDark, AppThemePreset::liquidGlassLight}) {
+        auto window = page(preset, {460, 520});
+        auto* layout = new QVBoxLayout(window.get());
+        domain::ActionEntity shown = action("k1", domain::ActionType::positive, "帮同事搬了家，顺便整理了旧书");
+        shown.actionRank = 1;
+        shown.localImagePaths = photos;
+        domain::ActionEntity promised = action("k2", domain::ActionType::negative, "开会时打断了别人说话");
+        promised.actionRank = 3;
+        promised.commitments = {commitment(domain::CommitmentStatus::pending)};
+        QList<ActionCard*> cards{
+            new ActionCard(*container_, shown, {.prefetchedHasUnreadAnalysis = true}),
+            new ActionCard(*container_, promised, {.prefetchedHasUnreadAnalysis = false})};
+        for (ActionCard* card : cards) {
+            layout->addWidget(card);
+        }
+        layout->addStretch();
+        ASSERT_TRUE(spinUntil([&] { return cards[0]->previewFrames().size() == 1; }));
+        spinUntil([] { return false; }, 300);  // the preview's fade ends
+        for (ActionCard* card : cards) {
+            SCOPED_TRACE(card->objectName().toStdString());
+            const QImage inPlace = card->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            EXPECT_EQ(paintedKeepingParts(card), inPlace);
+            EXPECT_EQ(paintedKeepingParts(card), inPlace);  // from the parts kept by the first
+        }
+    }
+}
+
+// The card keeps its painted parts between frames: a change of what it shows
+// paints them again, so that it looks like a card made with the new inputs.
+TEST_F(ActionViewsGalleryTest, ACardShowsItsNewInputsAsAFreshCardDoes) {
+    auto window = page(AppThemePreset::classicLight, {480, 400});
+    auto* layout = new QVBoxLayout(window.get());
+    // Of one size and type, so that only what the card shows differs.
+    domain::ActionEntity before = action("r1", domain::ActionType::positive, "Before");
+    before.actionRank = 1;
+    before.commitments = {commitment(domain::CommitmentStatus::pending)};
+    domain::ActionEntity after = action("r1", domain::ActionType::positive, "After the change");
+    after.actionRank = 2;
+    after.commitments = {commitment(domain::CommitmentStatus::fulfilled)};
+    auto* changing = new ActionCard(*container_, before, {.prefetchedHasUnreadAnalysis = false});
+    auto* fresh = new ActionCard(*container_, after, {.prefetchedHasUnreadAnalysis = false});
+    layout->addWidget(changing);
+    layout->addWidget(fresh);
+    layout->addStretch();
+    spinUntil([] { return false; }, 100);
+    const QImage first = paintedKeepingParts(changing, QImage::Format_RGB32);
+    const QSize size = changing->size();
+    changing->setInputs(after, {.prefetchedHasUnreadAnalysis = false});
+    spinUntil([] { return false; }, 100);
+    ASSERT_EQ(changing->size(), size);
+    ASSERT_EQ(changing->size(), fresh->size());
+    const QImage changed = paintedKeepingParts(changing, QImage::Format_RGB32);
+    EXPECT_NE(changed, first);
+    EXPECT_EQ(changed, paintedKeepingParts(fresh, QImage::Format_RGB32));
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QRandomGenerator>
+#include <QScrollArea>
+#include <QVBoxLayout>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -116,6 +118,30 @@ TEST_F(ImagePickersTest, ARefusedFileStopsThePickWholeWithAReadableMessage) {
         EXPECT_TRUE(selection->findChild<QWidget*>(QStringLiteral("image-selection-error"))) << c.name;
         delete selection;
     }
+}
+
+TEST_F(ImagePickersTest, ARefusalAtTheFootOfALongFormIsScrolledIntoView) {
+    auto shown = window();
+    auto* area = new QScrollArea(shown.get());
+    area->setWidgetResizable(true);
+    area->setGeometry(0, 0, 400, 300);
+    auto* form = new QWidget;
+    auto* column = new QVBoxLayout(form);
+    auto* fields = new QWidget;
+    fields->setFixedHeight(900);
+    column->addWidget(fields);
+    auto* selection = new ImageSelectionWidget(*container_, {}, 3);
+    column->addWidget(selection);
+    area->setWidget(form);
+    area->show();
+    picker_->picks = {{bytesFile("notes.txt", "not a picture at all")}};
+    await(selection->pickMultipleImages());
+    const auto inView = [&] {
+        auto* banner = selection->findChild<QWidget*>(QStringLiteral("image-selection-error"));
+        return banner && area->viewport()->rect().contains(
+                             QRect(banner->mapTo(area->viewport(), QPoint(0, 0)), banner->size()));
+    };
+    EXPECT_TRUE(spinUntil(inView));
 }
 
 TEST_F(ImagePickersTest, EditorShowsKeptImagesFromTheCacheAndCountsOnesItCannotGet) {

@@ -205,6 +205,28 @@ TEST_F(VerdanePageTest, AnEmptyListPointsAtTheRecordButton) {
     EXPECT_FALSE(shows(QStringLiteral("verdane-current-commitments")));
 }
 
+TEST_F(VerdanePageTest, TheRecordButtonStaysInPlaceWithItsPlusWhenTheThemeChanges) {
+    openContainer();
+    VerdanePage* page = showPage({1280, 800}, AppThemePreset::classicLight);
+    settle();
+    for (const AppThemePreset preset : {AppThemePreset::classicDark, AppThemePreset::classicLight}) {
+        SCOPED_TRACE(storageValue(preset).toStdString());
+        AppTheme::apply(window_.get(), AppThemeFactory::build(preset));
+        QWidget* fab = nullptr;
+        ASSERT_TRUE(spinUntil([&] {
+            fab = shownChild(QStringLiteral("record-creation-fab"));
+            return fab && fab->size() == QSize(56, 56) && AppTheme::of(fab)->dark() == (preset == AppThemePreset::classicDark);
+        }));
+        const QRect inPage(fab->mapTo(page, QPoint(0, 0)), fab->size());
+        EXPECT_TRUE(page->rect().contains(inPage));
+        // The "+" in the middle stands out from the fill beside it.
+        const QImage shown = fab->grab().toImage();
+        const QColor fill = shown.pixelColor(8, 28), plus = shown.pixelColor(28, 28);
+        EXPECT_GT(std::abs(fill.lightness() - plus.lightness()), 60) << fill.name().toStdString() << " "
+                                                                    << plus.name().toStdString();
+    }
+}
+
 TEST_F(VerdanePageTest, TwoColumnsFromAWidthOf900InTheExpandedLayout) {
     seedActions(3);
     openContainer();

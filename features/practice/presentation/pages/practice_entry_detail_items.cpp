@@ -1,0 +1,103 @@
+#include "features/practice/presentation/pages/practice_entry_detail_items.h"
+
+namespace verdane {
+
+namespace {
+
+QString detailItemId(const Json& record, const char* key) {
+    if (record.contains(key) && record[key].is_string()) {
+        return json::toQt(record[key].get<std::string>());
+    }
+    return {};
+}
+
+}  // namespace
+
+QString PracticeEntryDetailItem::key() const {
+    switch (kind) {
+        case Kind::summary:
+            return QStringLiteral("summary");
+        case Kind::localPending:
+            return QStringLiteral("local-pending");
+        case Kind::voided:
+            return QStringLiteral("voided");
+        case Kind::note:
+            return QStringLiteral("note");
+        case Kind::action:
+            return QStringLiteral("action-") + detailItemId(json, "actionId");
+        case Kind::commitment:
+            return QStringLiteral("commitment-") + detailItemId(json, "commitmentId");
+        case Kind::error:
+            break;
+    }
+    return QStringLiteral("error");
+}
+
+bool PracticeEntryDetailItem::sameAs(const PracticeEntryDetailItem& other) const {
+    return kind == other.kind && json == other.json && text == other.text && plannedAt == other.plannedAt &&
+           occurrenceSeedId == other.occurrenceSeedId && occurrenceLoading == other.occurrenceLoading &&
+           detachable == other.detachable && busy == other.busy && error == other.error && notice == other.notice;
+}
+
+std::vector<PracticeEntryDetailItem> practiceEntryDetailItems(const PracticeEntryDetailState& state) {
+    std::vector<PracticeEntryDetailItem> items;
+    if (!state.entry) {
+        return items;
+    }
+    const Json& entry = *state.entry;
+    PracticeEntryDetailItem summary;
+    summary.kind = PracticeEntryDetailItem::Kind::summary;
+    summary.json = entry;
+    if (state.occurrence) {
+        summary.plannedAt = state.occurrence->scheduledAt();
+        summary.occurrenceSeedId = state.occurrence->seedId();
+    }
+    summary.occurrenceLoading = state.occurrenceLoading;
+    items.push_back(std::move(summary));
+    const bool local = state.localPending();
+    if (local) {
+        PracticeEntryDetailItem pending;
+        pending.kind = PracticeEntryDetailItem::Kind::localPending;
+        items.push_back(std::move(pending));
+    }
+    if (state.voided()) {
+        PracticeEntryDetailItem voided;
+        voided.kind = PracticeEntryDetailItem::Kind::voided;
+        voided.text = detailItemId(entry, "voidReason");
+        items.push_back(std::move(voided));
+    }
+    const QString note = detailItemId(entry, "note");
+    if (!note.trimmed().isEmpty()) {
+        PracticeEntryDetailItem shown;
+        shown.kind = PracticeEntryDetailItem::Kind::note;
+        shown.text = note;
+        items.push_back(std::move(shown));
+    }
+    for (const auto& [listKey, kind] : {std::pair{"actions", PracticeEntryDetailItem::Kind::action},
+                                        std::pair{"commitments", PracticeEntryDetailItem::Kind::commitment}}) {
+        if (!entry.contains(listKey) || !entry[listKey].is_array()) {
+            continue;
+        }
+        for (const Json& record : entry[listKey]) {
+            if (!record.is_object()) {
+                continue;
+            }
+            PracticeEntryDetailItem row;
+            row.kind = kind;
+            row.json = record;
+            row.detachable = !local;
+            row.busy = state.busy;
+            items.push_back(std::move(row));
+        }
+    }
+    if (state.hasError()) {
+        PracticeEntryDetailItem error;
+        error.kind = PracticeEntryDetailItem::Kind::error;
+        error.error = state.error;
+        error.notice = state.notice;
+        items.push_back(std::move(error));
+    }
+    return items;
+}
+
+}  // namespace verdane

@@ -1,0 +1,133 @@
+#include "features/practice/presentation/widgets/practice_card_surface.h"
+
+#include "core/theme/app_theme.h"
+#include "core/theme/app_theme_surface.h"
+#include "core/widgets/ripples/app_ink_ripple.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace verdane {
+
+namespace {
+
+bool practiceCardGlass(const QWidget* widget) {
+    return AppThemeVisuals::of(widget).family == AppThemeFamily::liquidGlass;
+}
+
+}  // namespace
+
+PracticeCardSurface::PracticeCardSurface(QWidget* child, Params params, QWidget* parent)
+    : QWidget(parent),
+      params_(std::move(params)),
+      child_(child),
+      radii_(new AppRadiiTransition(this)),
+      ripple_(new AppInkRipple(this)),
+      clip_(new AppShapeClipOverlay(this, [this] { return shape(); })) {
+    setObjectName(QStringLiteral("practice-card-surface"));
+    connect(radii_, &AppRadiiTransition::changed, clip_, qOverload<>(&QWidget::update));
+    radii_->setTarget(AppCornerRadii::all(cornerRadius));
+    ripple_->setInteractive(bool(params_.onTap));
+    setAttribute(Qt::WA_Hover);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(params_.padding);
+    layout->setSpacing(0);
+    if (child_) {
+        layout->addWidget(child_);
+    }
+    if (params_.onTap) {
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+    }
+}
+
+void PracticeCardSurface::setTint(std::optional<QColor> tint) {
+    params_.tint = tint;
+    update();
+}
+
+void PracticeCardSurface::setEmphasis(bool emphasis) {
+    params_.emphasis = emphasis;
+    update();
+}
+
+AppAdaptiveShapeLook PracticeCardSurface::look() const {
+    AppAdaptiveShapeLook look;
+    look.radius = cornerRadius;
+    if (practiceCardGlass(this)) {
+        look.superellipse = true;
+        look.fill = appThemeLiquidContentCardFill(this, params_.tint);
+        look.borderColor = appThemeLiquidContentCardBorder(this, params_.tint);
+        look.borderWidth = 1;
+        return look;
+    }
+    const AppColorScheme& scheme = AppTheme::of(this)->scheme;
+    look.borderWidth = params_.emphasis ? 1.5 : 1;
+    if (params_.tint) {
+        look.borderColor = withAlpha(*params_.tint, params_.emphasis ? 0.6 : 0.32);
+        look.fill = withAlpha(*params_.tint, params_.emphasis ? 0.14 : 0.06);
+    } else {
+        look.borderColor = withAlpha(scheme.outline, 0.2);
+        look.fill = scheme.surfaceContainerLowest.isValid() ? scheme.surfaceContainerLowest : scheme.surface;
+    }
+    return look;
+}
+
+QPainterPath PracticeCardSurface::shape(double inset) const {
+    return appCornerShape(QRectF(rect()).adjusted(inset, inset, -inset, -inset), radii_->current(),
+                          practiceCardGlass(this));
+}
+
+void PracticeCardSurface::paintEvent(QPaintEvent*) {
+    const AppAdaptiveShapeLook l = look();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPainterPath outline = shape(l.borderWidth / 2);
+    p.fillPath(outline, l.fill);
+    ripple_->paint(p, outline, {.focused = hasFocus(), .hovered = hovered_ && bool(params_.onTap)});
+    if (l.borderWidth > 0 && l.borderColor.alpha() > 0) {
+        p.setPen(QPen(l.borderColor, l.borderWidth));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(outline);
+    }
+}
+
+void PracticeCardSurface::mousePressEvent(QMouseEvent* event) {
+    if (!params_.onTap || event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    pressed_ = true;
+}
+
+void PracticeCardSurface::mouseReleaseEvent(QMouseEvent* event) {
+    if (!pressed_) {
+        event->ignore();
+        return;
+    }
+    pressed_ = false;
+    if (shape().contains(event->position())) {
+        params_.onTap();
+    }
+}
+
+void PracticeCardSurface::keyPressEvent(QKeyEvent* event) {
+    if (params_.onTap &&
+        (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        params_.onTap();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool PracticeCardSurface::event(QEvent* event) {
+    if (event->type() == QEvent::HoverEnter || event->type() == QEvent::HoverLeave) {
+        hovered_ = event->type() == QEvent::HoverEnter;
+        update();
+    }
+    return QWidget::event(event);
+}
+
+}  // namespace verdane

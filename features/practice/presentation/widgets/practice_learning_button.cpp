@@ -1,0 +1,89 @@
+#include "features/practice/presentation/widgets/practice_learning_button.h"
+
+#include "core/icons/verdane_icons.h"
+#include "core/localization/app_inline_text.h"
+#include "core/theme/app_scope.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/dialogs/app_adaptive_dialog.h"
+#include "features/practice/presentation/pages/practice_learning_page.h"
+
+#include <QPainter>
+
+namespace verdane {
+
+namespace {
+
+constexpr char32_t practiceLearningBookGlyph = 0xEA19;  // menu_book
+
+}  // namespace
+
+QCoro::Task<> openPracticeLearning(QWidget* context, std::optional<QString> itemVersionId,
+                                   std::optional<qint64> seedId) {
+    if (!itemVersionId && !seedId) {
+        co_return;
+    }
+    ProviderContainer* container = appProviderContainerOf(context);
+    if (!container) {
+        container = publishedAppProviderContainer();
+    }
+    if (!container) {
+        co_return;
+    }
+    auto showing = pushAppPage(context, [container, itemVersionId, seedId, context] {
+        return new PracticeLearningPage(*container, seedId, itemVersionId, context);
+    });
+    co_await std::move(showing);
+}
+
+PracticeLearningButton::PracticeLearningButton(std::optional<qint64> seedId, std::optional<QString> itemVersionId,
+                                               QWidget* parent, QString labelSource)
+    : QToolButton(parent), seedId_(seedId), itemVersionId_(std::move(itemVersionId)), labelSource_(std::move(labelSource)) {
+    setObjectName(QStringLiteral("practice-learning-button"));
+    setCursor(Qt::PointingHandCursor);
+    setAutoRaise(true);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    if (!seedId_ && !itemVersionId_) {
+        // Takes no room: a hidden widget keeps none in its layout.
+        hide();
+        setEnabled(false);
+    }
+    connect(this, &QToolButton::clicked, this, [this] {
+        auto opening = openPracticeLearning(this, itemVersionId_, seedId_);
+        Q_UNUSED(opening);
+    });
+    syncTexts();
+}
+
+QSize PracticeLearningButton::sizeHint() const {
+    return (seedId_ || itemVersionId_) ? QSize(48, 48) : QSize(0, 0);
+}
+
+void PracticeLearningButton::syncTexts() {
+    const QString label = appFeatureText(this, labelSource_);
+    setAccessibleName(label);
+    setToolTip(label);
+}
+
+void PracticeLearningButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const auto theme = AppTheme::of(this);
+    const QRectF circle = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    if (underMouse() || isDown() || hasFocus()) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(withAlpha(theme->scheme.onSurfaceVariant, isDown() ? 0.12 : 0.08));
+        painter.drawEllipse(circle);
+    }
+    paintVerdaneIcon(painter, QRectF(rect()), VerdaneIcon{practiceLearningBookGlyph}, 24,
+                     theme->scheme.onSurfaceVariant);
+}
+
+bool PracticeLearningButton::event(QEvent* event) {
+    const bool handled = QToolButton::event(event);
+    if (event->type() == AppScopeChangedEvent::eventType() || event->type() == QEvent::LocaleChange) {
+        syncTexts();
+    }
+    return handled;
+}
+
+}  // namespace verdane

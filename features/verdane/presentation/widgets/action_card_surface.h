@@ -1,0 +1,37 @@
+#pragma once
+// The rounded surface of an action card: its fill, the wash of its type, the
+// border and the hover shade, filled in that order.
+#include <QColor>
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+#include <optional>
+
+class QPainter;
+
+namespace verdane {
+
+// The fills of a card's surface; an invalid colour is no fill.
+struct ActionCardSurface {
+    QColor surface;  // invalid on glass, whose fill lies on the list itself
+    QColor fill;
+    QColor border;
+    QColor hover;  // invalid unless hovered
+
+    // The first fill hides what lies under the card.
+    bool opaqueUnderneath() const;
+    // Equal for equal surfaces.
+    QString key() const;
+};
+
+// Fills the surface of a card of `size` in bands of rows: Qt's raster engine
+// hands a fill of more than about a hundred spans to its thread pool and
+// waits for it, which costs more than the fill; each band stays on this
+// thread and gives the same pixels.
+void paintActionCardSurface(QPainter& painter, QSize size, const ActionCardSurface& surface);
+
+// The format of the image a raster painter paints into; none for other devices.
+std::optional<QImage::Format> rasterImageFormat(QPainter& painter);
+
+}  // namespace verdane
