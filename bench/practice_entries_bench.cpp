@@ -3,6 +3,8 @@
 // first, then one transaction replacing the account's entries, then the
 // entries read back with the queue laid over them), beside plain libcurl
 // fetching the same 50 pages one after another on one connection, in one run.
+// The parts follow: the pages through the client chain with their checks, and
+// the cache (the replace and the read back) alone.
 //
 // The repository case reports "max_stall_ms": the longest gap beyond its
 // interval between two firings of a 1 ms timer on the UI thread during the refresh.
@@ -106,7 +108,6 @@ void BM_PracticeRepository_RefreshEntries5k(benchmark::State& state) {
         UserApi(env.chain->client, QStringLiteral("u1")), std::make_shared<AccountDocumentStore>(database, "u1"),
         std::make_shared<OfflineQueueStore>(database, "u1"), PracticeRepositoryImpl::Options{});
     double longestStall = 0;
-    std::vector<std::vector<Json>> kept;
     for (auto _ : state) {
         QElapsedTimer sinceLastTick;
         double stall = 0;
@@ -126,7 +127,9 @@ void BM_PracticeRepository_RefreshEntries5k(benchmark::State& state) {
             state.SkipWithError("incomplete refresh");
             break;
         }
-        kept.push_back(std::move(entries));
+        state.PauseTiming();
+        entries = {};
+        state.ResumeTiming();
     }
     state.counters["entries"] = kEntries;
     state.counters["max_stall_ms"] = longestStall;
