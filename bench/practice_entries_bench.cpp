@@ -3,11 +3,14 @@
 // first, then one transaction replacing the account's entries, then the
 // entries read back with the queue laid over them), beside plain libcurl
 // fetching the same 50 pages one after another on one connection, in one run.
+// The parts follow: the pages through the client chain with their checks, and
+// the cache (the replace and the read back) alone.
 //
 // The repository case reports "max_stall_ms": the longest gap beyond its
 // interval between two firings of a 1 ms timer on the UI thread during the refresh.
 #include "core/database/account_document_store.h"
 #include "features/offline_records/infrastructure/offline_queue_store.h"
+#include "features/practice/infrastructure/practice_paged_read.h"
 #include "features/practice/infrastructure/practice_repository_impl.h"
 #include "tests/support/async.h"
 #include "tests/support/service_chain.h"
@@ -22,6 +25,7 @@
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
+#include <map>
 #include <memory>
 
 namespace {
@@ -70,7 +74,8 @@ struct PracticeEntriesBenchEnv {
         Json entries = Json::object();
         for (int i = 0; i < kEntries; ++i) {
             Json entry = benchEntry(i);
-            entries[entry["entryId"].get<std::string>()] = std::move(entry);
+            const std::string id = entry["entryId"].get<std::string>();
+            entries[id] = std::move(entry);
         }
         service.setState("practice", Json{{"u1", {{"entries", std::move(entries)}}}});
         test::ServiceChain login(service.url("/api"));
@@ -115,16 +120,55 @@ void BM_PracticeRepository_RefreshEntries5k(benchmark::State& state) {
         });
         sinceLastTick.start();
         ticker.start();
-        const std::vector<Json> entries = test::await(repository->entries(true));
+        std::vector<Json> entries = test::await(repository->entries(true));
         ticker.stop();
         longestStall = std::max(longestStall, stall);
         if (entries.size() != std::size_t(kEntries)) {
             state.SkipWithError("incomplete refresh");
             break;
         }
+        state.PauseTiming();
+        entries = {};
+        state.ResumeTiming();
     }
     state.counters["entries"] = kEntries;
     state.counters["max_stall_ms"] = longestStall;
+    database->close();
+}
+
+// The parts of the refresh: the 50 pages through the client chain and the checks alone ...
+void BM_PracticePages_Fetch5k(benchmark::State& state) {
+    PracticeEntriesBenchEnv& env = practiceEntriesEnv();
+    for (auto _ : state) {
+        const std::vector<Json> pages = test::await(readAllPracticePages(
+            UserApi(env.chain->client, QStringLiteral("u1")), QStringLiteral("/practice/entries"),
+            {{QStringLiteral("includeVoid"), QStringLiteral("true")}}));
+        if (pages.size() != std::size_t(kEntries)) {
+            state.SkipWithError("incomplete pages");
+            break;
+        }
+    }
+}
+
+// ... and the cache: the downloaded entries replacing the stored ones, then read back with the queue over them.
+void BM_PracticeCache_ReplaceAndListEntries5k(benchmark::State& state) {
+    PracticeEntriesBenchEnv& env = practiceEntriesEnv();
+    const std::vector<Json> pages = test::await(readAllPracticePages(
+        UserApi(env.chain->client, QStringLiteral("u1")), QStringLiteral("/practice/entries"),
+        {{QStringLiteral("includeVoid"), QStringLiteral("true")}}));
+    std::map<QString, Json> byId;
+    for (const Json& entry : pages) {
+        byId.emplace(QString::fromStdString(entry["entryId"].get<std::string>()), entry);
+    }
+    auto database = std::make_shared<AppDatabase>(DatabaseConnection::atPath(env.scratch.filePath("cache.db")));
+    auto documents = std::make_shared<AccountDocumentStore>(database, "u1");
+    auto repository = std::make_shared<PracticeRepositoryImpl>(
+        UserApi(env.chain->client, QStringLiteral("u1")), documents, std::make_shared<OfflineQueueStore>(database, "u1"),
+        PracticeRepositoryImpl::Options{});
+    for (auto _ : state) {
+        test::await(documents->replace(QStringLiteral("practice_entries"), byId, QDateTime::currentMSecsSinceEpoch()));
+        benchmark::DoNotOptimize(test::await(repository->entries(false)).size());
+    }
     database->close();
 }
 
@@ -166,6 +210,8 @@ void BM_Curl_FetchEntryPages5k(benchmark::State& state) {
 
 BENCHMARK(BM_PracticeRepository_RefreshEntries5k)->Unit(benchmark::kMillisecond)->MinTime(5.0);
 BENCHMARK(BM_Curl_FetchEntryPages5k)->Unit(benchmark::kMillisecond)->MinTime(5.0);
+BENCHMARK(BM_PracticePages_Fetch5k)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_PracticeCache_ReplaceAndListEntries5k)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 }  // namespace
 

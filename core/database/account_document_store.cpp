@@ -49,10 +49,18 @@ std::set<QString> replaceCollection(DatabaseSession& session, const AccountDocum
     }
     session.remove(table, stale);
     std::set<QString> keptOut;
+    std::set<QString> remaining;
+    if (keepWrittenSince) {
+        const SqlRows rows = session.customSelect(
+            QStringLiteral("SELECT document_id FROM ") + documentsTable + QStringLiteral(" WHERE user_id = ? AND collection = ?"),
+            {userId, collection});
+        for (const std::vector<SqlValue>& row : rows.rows) {
+            remaining.insert(std::get<QString>(row.front()));
+        }
+    }
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     for (const auto& [documentId, document] : documents) {
-        if (keepWrittenSince &&
-            session.selectOne(table, documentKey(userId, collection, documentId)).has_value()) {
+        if (remaining.contains(documentId)) {
             keptOut.insert(documentId);
             continue;
         }
@@ -153,10 +161,9 @@ QCoro::Task<std::vector<Json>> AccountDocumentStore::list(QString collection) {
 
 QCoro::Task<> AccountDocumentStore::replace(QString collection, std::map<QString, Json> documents,
                                             std::optional<qint64> keepWrittenSince) {
-    auto write = database_->transaction([table = database_->accountDocumentsTable(), userId = userId_,
-                                         collection = std::move(collection), documents = std::move(documents),
-                                         keepWrittenSince](DatabaseSession& session) {
-        replaceCollection(session, table, userId, collection, documents, keepWrittenSince);
+    auto write = transaction([collection = std::move(collection), documents = std::move(documents),
+                              keepWrittenSince](AccountDocumentTransaction& batch) {
+        batch.replace(collection, documents, keepWrittenSince);
     });
     co_await std::move(write);
 }

@@ -81,14 +81,31 @@ private:
 template <typename Batch>
 auto AccountDocumentStore::transaction(Batch batch)
     -> QCoro::Task<std::invoke_result_t<Batch&, AccountDocumentTransaction&>> {
+    using Result = std::invoke_result_t<Batch&, AccountDocumentTransaction&>;
     requireUser();
-    auto running = database_->transaction(
-        [table = database_->accountDocumentsTable(), userId = userId_, batch = std::move(batch)](
-            DatabaseSession& session) mutable {
-            AccountDocumentTransaction documents(session, table, userId);
-            return batch(documents);
-        });
-    co_return co_await std::move(running);
+    // The batch and what it holds (a downloaded snapshot, say) are released on
+    // the worker once it ran, and the result comes back as a pointer: neither
+    // is copied or freed on this thread, whatever copies of the call are made.
+    auto held = std::make_shared<std::optional<Batch>>(std::move(batch));
+    auto running = database_->transaction([table = database_->accountDocumentsTable(), userId = userId_,
+                                           held](DatabaseSession& session) {
+        struct Release {
+            std::shared_ptr<std::optional<Batch>> held;
+            ~Release() { held->reset(); }
+        } release{held};
+        AccountDocumentTransaction documents(session, table, userId);
+        if constexpr (std::is_void_v<Result>) {
+            (**held)(documents);
+        } else {
+            return std::make_shared<Result>((**held)(documents));
+        }
+    });
+    if constexpr (std::is_void_v<Result>) {
+        co_await std::move(running);
+    } else {
+        const std::shared_ptr<Result> result = co_await std::move(running);
+        co_return std::move(*result);
+    }
 }
 
 }  // namespace verdane

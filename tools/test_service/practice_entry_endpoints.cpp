@@ -33,17 +33,21 @@ Answer listEntries(const ServiceRequest& request, ServiceContext& context) {
         return caller.refusal;
     }
     const bool includeVoid = request.param("includeVoid") == "true";
-    Json document = context.state.read("practice");
-    std::vector<Json> entries;
-    for (const auto& [id, entry] : practice::userMap(document, *caller.userId, "entries").items()) {
-        if (includeVoid || entry.value("status", "") != "VOID") {
-            entries.push_back(entry);
+    // Paged under the lock, copying only the page: a list of thousands is read page by page.
+    Json page = context.state.update("practice", [&](Json& document) {
+        const Json& entries = practice::userMap(document, *caller.userId, "entries");
+        std::vector<const Json*> listed;
+        for (const auto& [id, entry] : entries.items()) {
+            if (includeVoid || entry.value("status", "") != "VOID") {
+                listed.push_back(&entry);
+            }
         }
-    }
-    std::stable_sort(entries.begin(), entries.end(), [](const Json& a, const Json& b) {
-        return a.value("createdAt", std::int64_t(0)) > b.value("createdAt", std::int64_t(0));
+        std::stable_sort(listed.begin(), listed.end(), [](const Json* a, const Json* b) {
+            return a->value("createdAt", std::int64_t(0)) > b->value("createdAt", std::int64_t(0));
+        });
+        return practice::pageOf(listed, request);
     });
-    return practice::practiceAnswer(practice::pageOf(entries, request));
+    return practice::practiceAnswer(std::move(page));
 }
 
 Answer oneEntry(const ServiceRequest& request, ServiceContext& context) {

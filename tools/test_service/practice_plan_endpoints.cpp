@@ -25,12 +25,14 @@ Answer listPlans(const ServiceRequest& request, ServiceContext& context) {
     if (!caller.userId) {
         return caller.refusal;
     }
-    Json document = context.state.read("practice");
-    std::vector<Json> plans;
-    for (const auto& [id, plan] : practice::userMap(document, *caller.userId, "plans").items()) {
-        plans.push_back(plan);
-    }
-    return practice::practiceAnswer(practice::pageOf(plans, request));
+    Json page = context.state.update("practice", [&](Json& document) {
+        std::vector<const Json*> plans;
+        for (const auto& [id, plan] : practice::userMap(document, *caller.userId, "plans").items()) {
+            plans.push_back(&plan);
+        }
+        return practice::pageOf(plans, request);
+    });
+    return practice::practiceAnswer(std::move(page));
 }
 
 Answer executionStatus(const ServiceRequest& request, ServiceContext& context) {

@@ -23,7 +23,7 @@ std::string decodedSegment(const std::string& segment) {
     return decoded;
 }
 
-Json pageOf(const std::vector<Json>& ordered, const ServiceRequest& request) {
+Json pageOf(const std::vector<const Json*>& ordered, const ServiceRequest& request) {
     int page = 1;
     int size = 20;
     try {
@@ -38,13 +38,22 @@ Json pageOf(const std::vector<Json>& ordered, const ServiceRequest& request) {
     Json content = Json::array();
     const std::int64_t first = std::int64_t(page - 1) * size;
     for (std::int64_t i = first; i < std::min<std::int64_t>(total, first + size); ++i) {
-        content.push_back(ordered[std::size_t(i)]);
+        content.push_back(*ordered[std::size_t(i)]);
     }
     return Json{{"content", std::move(content)},
                 {"totalElements", total},
                 {"totalPages", (total + size - 1) / size},
                 {"number", page - 1},
                 {"size", size}};
+}
+
+Json pageOf(const std::vector<Json>& ordered, const ServiceRequest& request) {
+    std::vector<const Json*> pointers;
+    pointers.reserve(ordered.size());
+    for (const Json& element : ordered) {
+        pointers.push_back(&element);
+    }
+    return pageOf(pointers, request);
 }
 
 Json& userPractice(Json& document, const std::string& userId) {

@@ -37,6 +37,7 @@ std::string decodedSegment(const std::string& segment);
 // The page of `ordered` the request asks for (page from 1, size), answered in the
 // service's form {content, totalElements, totalPages, number (from 0), size}.
 Json pageOf(const std::vector<Json>& ordered, const ServiceRequest& request);
+Json pageOf(const std::vector<const Json*>& ordered, const ServiceRequest& request);
 
 // The user's practice document, created when missing.
 Json& userPractice(Json& document, const std::string& userId);

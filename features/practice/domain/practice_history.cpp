@@ -7,7 +7,6 @@
 #include <QHash>
 
 #include <algorithm>
-#include <map>
 #include <set>
 
 namespace verdane {
@@ -36,7 +35,7 @@ std::optional<qint64> integerCreatedAt(const Json& entry) {
 }
 
 struct WalkedOccurrence {
-    PracticeOccurrence occurrence;
+    const PracticeOccurrence* occurrence;
     qint64 scheduledAt;
     QString id;
 };
@@ -80,22 +79,35 @@ PracticeAchievements PracticeAchievements::calculate(const std::vector<Json>& en
         }
     }
 
-    // The same slot delivered by two caches counts once: the later copy wins.
-    std::map<QString, PracticeOccurrence> unique;
+    // The same slot delivered by two caches counts once: the later copy takes the earlier one's place.
+    struct Candidate {
+        const PracticeOccurrence* occurrence;
+        QString id;
+    };
+    QHash<QString, std::size_t> keyed;
+    keyed.reserve(qsizetype(occurrences.size()));
+    std::vector<Candidate> unique;
+    unique.reserve(occurrences.size());
     for (const PracticeOccurrence& occurrence : occurrences) {
+        QString id = occurrence.id();
         const bool calendar = present(occurrence.json(), "calendarAllocationId") != nullptr;
-        const QString key = calendar ? QStringLiteral("slot:") + requiredText(occurrence.json(), "slotId")
-                                     : QStringLiteral("occurrence:") + occurrence.id();
-        unique.insert_or_assign(key, occurrence);
+        const QString key = calendar ? QLatin1Char('s') + requiredText(occurrence.json(), "slotId") : QLatin1Char('o') + id;
+        const auto found = keyed.constFind(key);
+        if (found == keyed.constEnd()) {
+            keyed.insert(key, unique.size());
+            unique.push_back({&occurrence, std::move(id)});
+        } else {
+            unique[found.value()] = {&occurrence, std::move(id)};
+        }
     }
     std::vector<WalkedOccurrence> walked;
     walked.reserve(unique.size());
-    for (const auto& [key, occurrence] : unique) {
-        const std::optional<qint64> scheduledAt = occurrence.scheduledAt();
+    for (Candidate& candidate : unique) {
+        const std::optional<qint64> scheduledAt = candidate.occurrence->scheduledAt();
         if (!scheduledAt || (start && *scheduledAt < *start) || (end && *scheduledAt >= *end)) {
             continue;
         }
-        walked.push_back({occurrence, *scheduledAt, occurrence.id()});
+        walked.push_back({candidate.occurrence, *scheduledAt, std::move(candidate.id)});
     }
     std::sort(walked.begin(), walked.end(), [](const WalkedOccurrence& a, const WalkedOccurrence& b) {
         return a.scheduledAt != b.scheduledAt ? a.scheduledAt < b.scheduledAt : a.id < b.id;
@@ -105,11 +117,11 @@ PracticeAchievements PracticeAchievements::calculate(const std::vector<Json>& en
     qint64 onTimeRun = 0;
     std::set<QString> missedDays;
     for (const WalkedOccurrence& item : walked) {
-        const Json& o = item.occurrence.json();
+        const Json& o = item.occurrence->json();
         const std::optional<QString> allocation = textForm(o, "calendarAllocationId");
         const QString status = statusOf(o);
         const Json* entry = nullptr;
-        if (const std::optional<QString> completedBy = item.occurrence.completedEntryId()) {
+        if (const std::optional<QString> completedBy = item.occurrence->completedEntryId()) {
             entry = entriesById.value(*completedBy, nullptr);
         }
         if (entry == nullptr) {

@@ -20,11 +20,13 @@ const Json* present(const Json& object, std::string_view key) {
     if (!object.is_object()) {
         return nullptr;
     }
-    const auto found = object.find(key);
-    if (found == object.end() || found->is_null()) {
-        return nullptr;
+    // A walk over the keys, compared in place: find() would build a key string on every read.
+    for (auto item = object.begin(); item != object.end(); ++item) {
+        if (item.key() == key) {
+            return item->is_null() ? nullptr : &*item;
+        }
     }
-    return &*found;
+    return nullptr;
 }
 
 qint64 integerOf(const Json& value, std::string_view key) {

@@ -22,11 +22,20 @@ QDateTime PracticeScheduleRules::businessDate(qint64 t) {
 }
 
 QString PracticeScheduleRules::dateKey(qint64 t) {
-    const QDate date = businessDate(t).date();
-    return QStringLiteral("%1-%2-%3")
-        .arg(date.year())
-        .arg(date.month(), 2, 10, QLatin1Char('0'))
-        .arg(date.day(), 2, 10, QLatin1Char('0'));
+    // The civil date of a day count (days since 1970-01-01), without a date object: history counts call this
+    // for every occurrence.
+    const qint64 days = (t + offsetMs - nonNegativeModulo(t + offsetMs, dayMs)) / dayMs + 719468;
+    const qint64 era = (days >= 0 ? days : days - 146096) / 146097;
+    const qint64 dayOfEra = days - era * 146097;
+    const qint64 yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const qint64 dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const qint64 monthIndex = (5 * dayOfYear + 2) / 153;
+    const int day = int(dayOfYear - (153 * monthIndex + 2) / 5 + 1);
+    const int month = int(monthIndex < 10 ? monthIndex + 3 : monthIndex - 9);
+    const qint64 year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+    return QString::number(year) + QLatin1Char('-') + QLatin1Char(char('0' + month / 10)) +
+           QLatin1Char(char('0' + month % 10)) + QLatin1Char('-') + QLatin1Char(char('0' + day / 10)) +
+           QLatin1Char(char('0' + day % 10));
 }
 
 qint64 PracticeScheduleRules::dayStart(qint64 t) { return (t + offsetMs) / dayMs * dayMs - offsetMs; }

@@ -2,7 +2,10 @@
 
 #include "core/error/data_format_exception.h"
 #include "core/error/platform_errors.h"
+#include "core/platform/settled.h"
 #include "features/practice/domain/practice_json_fields.h"
+
+#include <algorithm>
 
 namespace verdane {
 namespace {
@@ -10,39 +13,77 @@ namespace {
 constexpr int practicePageSize = 100;
 constexpr int practicePageLimit = 10'000;
 
+constexpr int practicePagesAtOnce = 3;
+
+QueryParameters practicePageQuery(QueryParameters query, int page) {
+    query.append({QStringLiteral("page"), QString::number(page)});
+    query.append({QStringLiteral("size"), QString::number(practicePageSize)});
+    return query;
+}
+
+// Checks one page against the first and adds its elements; true when it was the last page.
+bool takePracticePage(const Json& data, int page, std::optional<qint64>& totalElements, std::vector<Json>& collected) {
+    if (!data.is_object()) {
+        throw DataFormatException(QStringLiteral("缺少对象数据"), DataOperation::apiObject);
+    }
+    if (practice_json::present(data, "content") == nullptr) {
+        throw DataFormatException(QStringLiteral("缺少列表数据"), DataOperation::apiList);
+    }
+    std::vector<Json> content = practice_json::objectsUnder(data, "content");
+    const qint64 total = practice_json::requiredInteger(data, "totalElements");
+    if (!totalElements) {
+        totalElements = total;
+    }
+    if (total != *totalElements || practice_json::requiredInteger(data, "number") != page - 1) {
+        throw UserApiException(practicePagesChangedMessage);
+    }
+    for (Json& element : content) {
+        collected.push_back(std::move(element));
+    }
+    if (page < practice_json::requiredInteger(data, "totalPages")) {
+        return false;
+    }
+    if (qint64(collected.size()) != *totalElements) {
+        throw FormatException(QStringLiteral("分页记录不完整"));
+    }
+    return true;
+}
+
+// Page 1 first; then the pages its answer announces, a few at a time, each
+// checked in page order as if they had come one after another.
 QCoro::Task<std::vector<Json>> readPracticePages(UserApi api, QString path, QueryParameters query,
                                                  CompleteReadCheck check) {
     std::vector<Json> collected;
     std::optional<qint64> totalElements;
-    for (int page = 1; page <= practicePageLimit; ++page) {
+    check();
+    auto first = api.get(path, practicePageQuery(query, 1));
+    const Json firstPage = co_await std::move(first);
+    if (takePracticePage(firstPage, 1, totalElements, collected)) {
+        co_return collected;
+    }
+    qint64 announced = practice_json::requiredInteger(firstPage, "totalPages");
+    for (int page = 2; page <= practicePageLimit;) {
         check();
-        QueryParameters pageQuery = query;
-        pageQuery.append({QStringLiteral("page"), QString::number(page)});
-        pageQuery.append({QStringLiteral("size"), QString::number(practicePageSize)});
-        auto reading = api.get(path, std::move(pageQuery));
-        const Json data = co_await std::move(reading);
-        if (!data.is_object()) {
-            throw DataFormatException(QStringLiteral("缺少对象数据"), DataOperation::apiObject);
+        const int last = int(std::clamp<qint64>(announced, page, std::min(page + practicePagesAtOnce - 1,
+                                                                           practicePageLimit)));
+        std::vector<QCoro::Task<Settled<Json>>> reads;
+        for (int next = page; next <= last; ++next) {
+            reads.push_back(settled(api.get(path, practicePageQuery(query, next))));
         }
-        std::vector<Json> content = practice_json::objectsUnder(data, "content");
-        if (practice_json::present(data, "content") == nullptr) {
-            throw DataFormatException(QStringLiteral("缺少列表数据"), DataOperation::apiList);
+        std::vector<Settled<Json>> answers;
+        for (QCoro::Task<Settled<Json>>& read : reads) {
+            Settled<Json> answer = co_await std::move(read);
+            answers.push_back(std::move(answer));
         }
-        const qint64 total = practice_json::requiredInteger(data, "totalElements");
-        if (!totalElements) {
-            totalElements = total;
-        }
-        if (total != *totalElements || practice_json::requiredInteger(data, "number") != page - 1) {
-            throw UserApiException(practicePagesChangedMessage);
-        }
-        for (Json& element : content) {
-            collected.push_back(std::move(element));
-        }
-        if (page >= practice_json::requiredInteger(data, "totalPages")) {
-            if (qint64(collected.size()) != *totalElements) {
-                throw FormatException(QStringLiteral("分页记录不完整"));
+        for (Settled<Json>& answer : answers) {
+            if (answer.error) {
+                std::rethrow_exception(answer.error);
             }
-            co_return collected;
+            if (takePracticePage(*answer.value, page, totalElements, collected)) {
+                co_return collected;
+            }
+            announced = practice_json::requiredInteger(*answer.value, "totalPages");
+            ++page;
         }
     }
     throw FormatException(QStringLiteral("分页数量异常"));
