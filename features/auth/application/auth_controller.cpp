@@ -201,8 +201,8 @@ QCoro::Task<> AuthController::loginWithCode(QString phoneNumber, QString code, C
     co_await std::move(running);
 }
 
-QCoro::Task<> AuthController::login(SendLogin send, ConfirmRepair confirmRepair,
-                                    std::optional<QString> blockedMessage, std::optional<QString> unexpectedText) {
+QCoro::Task<> AuthController::login(SendLogin send, ConfirmRepair confirmRepair, std::optional<QString> blockedMessage,
+                                    std::optional<QString> unexpectedText) {
     const auto self = guardOf(this);
     const std::shared_ptr<AuthSessionService> sessions = sessions_;
     setLoading();

@@ -64,7 +64,6 @@ Json goalEntityOptionalTime(const std::optional<QDateTime>& time) {
     return millis ? Json(*millis) : Json();
 }
 
-
 template <typename T>
 QString goalEntityListText(const QList<T>& values) {
     QStringList parts;

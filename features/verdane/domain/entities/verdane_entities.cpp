@@ -184,20 +184,20 @@ Json CommitmentEntity::toJson() const {
 
 QString CommitmentEntity::toString() const {
     return recordValueText("CommitmentEntity", {
-                                                {"id", id},
-                                                {"actionId", optionalValueText(actionId)},
-                                                {"userId", userId},
-                                                {"content", content},
-                                                {"timestamp", timeValueText(timestamp)},
-                                                {"createdAt", optionalTimeValueText(createdAt)},
-                                                {"syncedAt", optionalTimeValueText(syncedAt)},
-                                                {"practiceEntryId", optionalValueText(practiceEntryId)},
-                                                {"itemVersionId", optionalValueText(itemVersionId)},
-                                                {"deadline", optionalTimeValueText(deadline)},
-                                                {"timeFrame", QString::number(timeFrame)},
-                                                {"status", commitmentStatusJsonValue(status)},
-                                                {"completedAt", optionalTimeValueText(completedAt)},
-                                            });
+                                                   {"id", id},
+                                                   {"actionId", optionalValueText(actionId)},
+                                                   {"userId", userId},
+                                                   {"content", content},
+                                                   {"timestamp", timeValueText(timestamp)},
+                                                   {"createdAt", optionalTimeValueText(createdAt)},
+                                                   {"syncedAt", optionalTimeValueText(syncedAt)},
+                                                   {"practiceEntryId", optionalValueText(practiceEntryId)},
+                                                   {"itemVersionId", optionalValueText(itemVersionId)},
+                                                   {"deadline", optionalTimeValueText(deadline)},
+                                                   {"timeFrame", QString::number(timeFrame)},
+                                                   {"status", commitmentStatusJsonValue(status)},
+                                                   {"completedAt", optionalTimeValueText(completedAt)},
+                                               });
 }
 
 ActionEntity ActionEntity::fromJson(const Json& input) {
@@ -271,33 +271,33 @@ QString ActionEntity::toString() const {
         commitmentTexts.append(commitment.toString());
     }
     return recordValueText("ActionEntity",
-                        {
-                            {"id", id},
-                            {"userId", userId},
-                            {"title", title},
-                            {"description", optionalValueText(description)},
-                            {"timestamp", timeValueText(timestamp)},
-                            {"createdAt", optionalTimeValueText(createdAt)},
-                            {"syncedAt", optionalTimeValueText(syncedAt)},
-                            {"practiceEntryId", optionalValueText(practiceEntryId)},
-                            {"itemVersionId", optionalValueText(itemVersionId)},
-                            {"localImagePaths", listValueText(localImagePaths)},
-                            {"type", actionTypeJsonValue(type)},
-                            {"actionRank", actionRank ? QString::number(*actionRank) : QStringLiteral("null")},
-                            {"seedIds", numberListValueText(seedIds)},
-                            {"customSeedIds", listValueText(customSeedIds)},
-                            {"goalIds", listValueText(goalIds)},
-                            {"imageNames", listValueText(imageNames)},
-                            {"pluginName", optionalValueText(pluginName)},
-                            {"pluginContent", pluginContent ? json::dump(*pluginContent) : QStringLiteral("null")},
-                            {"commitmentCount", QString::number(commitmentCount)},
-                            {"commitments", listValueText(commitmentTexts)},
-                            {"seedPartnerUserId", optionalValueText(seedPartnerUserId)},
-                            {"seedPartnerPermission", optionalValueText(seedPartnerPermission)},
-                            {"seedPartner", optionalValueText(seedPartner)},
-                            {"content", optionalValueText(content)},
-                            {"imageUrls", listValueText(imageUrls)},
-                        });
+                           {
+                               {"id", id},
+                               {"userId", userId},
+                               {"title", title},
+                               {"description", optionalValueText(description)},
+                               {"timestamp", timeValueText(timestamp)},
+                               {"createdAt", optionalTimeValueText(createdAt)},
+                               {"syncedAt", optionalTimeValueText(syncedAt)},
+                               {"practiceEntryId", optionalValueText(practiceEntryId)},
+                               {"itemVersionId", optionalValueText(itemVersionId)},
+                               {"localImagePaths", listValueText(localImagePaths)},
+                               {"type", actionTypeJsonValue(type)},
+                               {"actionRank", actionRank ? QString::number(*actionRank) : QStringLiteral("null")},
+                               {"seedIds", numberListValueText(seedIds)},
+                               {"customSeedIds", listValueText(customSeedIds)},
+                               {"goalIds", listValueText(goalIds)},
+                               {"imageNames", listValueText(imageNames)},
+                               {"pluginName", optionalValueText(pluginName)},
+                               {"pluginContent", pluginContent ? json::dump(*pluginContent) : QStringLiteral("null")},
+                               {"commitmentCount", QString::number(commitmentCount)},
+                               {"commitments", listValueText(commitmentTexts)},
+                               {"seedPartnerUserId", optionalValueText(seedPartnerUserId)},
+                               {"seedPartnerPermission", optionalValueText(seedPartnerPermission)},
+                               {"seedPartner", optionalValueText(seedPartner)},
+                               {"content", optionalValueText(content)},
+                               {"imageUrls", listValueText(imageUrls)},
+                           });
 }
 
 QString ActionEntity::fullContent() const {

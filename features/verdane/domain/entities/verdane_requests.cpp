@@ -132,24 +132,24 @@ Json CreateActionRequest::toJson() const {
 
 QString CreateActionRequest::toString() const {
     return recordValueText("CreateActionRequest",
-                         {
-                             {"localImagePaths", listValueText(localImagePaths)},
-                             {"actionId", optionalValueText(actionId)},
-                             {"createdAt", optionalTimeValueText(createdAt)},
-                             {"title", title},
-                             {"description", optionalValueText(description)},
-                             {"type", actionTypeJsonValue(type)},
-                             {"actionRank", optionalNumberValueText(actionRank)},
-                             {"seedIds", numberListValueText(seedIds)},
-                             {"customSeedIds", listValueText(customSeedIds)},
-                             {"goalIds", listValueText(goalIds)},
-                             {"imageNames", listValueText(imageNames)},
-                             {"pluginName", optionalValueText(pluginName)},
-                             {"pluginContent", pluginContent ? json::dump(*pluginContent) : QStringLiteral("null")},
-                             {"seedPartnerUserId", optionalValueText(seedPartnerUserId)},
-                             {"seedPartnerPermission", optionalValueText(seedPartnerPermission)},
-                             {"seedPartner", optionalValueText(seedPartner)},
-                         });
+                           {
+                               {"localImagePaths", listValueText(localImagePaths)},
+                               {"actionId", optionalValueText(actionId)},
+                               {"createdAt", optionalTimeValueText(createdAt)},
+                               {"title", title},
+                               {"description", optionalValueText(description)},
+                               {"type", actionTypeJsonValue(type)},
+                               {"actionRank", optionalNumberValueText(actionRank)},
+                               {"seedIds", numberListValueText(seedIds)},
+                               {"customSeedIds", listValueText(customSeedIds)},
+                               {"goalIds", listValueText(goalIds)},
+                               {"imageNames", listValueText(imageNames)},
+                               {"pluginName", optionalValueText(pluginName)},
+                               {"pluginContent", pluginContent ? json::dump(*pluginContent) : QStringLiteral("null")},
+                               {"seedPartnerUserId", optionalValueText(seedPartnerUserId)},
+                               {"seedPartnerPermission", optionalValueText(seedPartnerPermission)},
+                               {"seedPartner", optionalValueText(seedPartner)},
+                           });
 }
 
 Json UpdateActionRequest::toJson() const {
@@ -173,23 +173,23 @@ Json UpdateActionRequest::toJson() const {
 
 QString UpdateActionRequest::toString() const {
     return recordValueText("UpdateActionRequest",
-                         {
-                             {"localImagePaths", localImagePaths ? listValueText(*localImagePaths) : "null"},
-                             {"actionId", actionId},
-                             {"title", title},
-                             {"description", optionalValueText(description)},
-                             {"type", actionTypeJsonValue(type)},
-                             {"actionRank", optionalNumberValueText(actionRank)},
-                             {"seedIds", numberListValueText(seedIds)},
-                             {"customSeedIds", listValueText(customSeedIds)},
-                             {"goalIds", listValueText(goalIds)},
-                             {"imageNames", listValueText(imageNames)},
-                             {"pluginName", optionalValueText(pluginName)},
-                             {"pluginContent", pluginContent ? json::dump(*pluginContent) : QStringLiteral("null")},
-                             {"seedPartnerUserId", optionalValueText(seedPartnerUserId)},
-                             {"seedPartnerPermission", optionalValueText(seedPartnerPermission)},
-                             {"seedPartner", optionalValueText(seedPartner)},
-                         });
+                           {
+                               {"localImagePaths", localImagePaths ? listValueText(*localImagePaths) : "null"},
+                               {"actionId", actionId},
+                               {"title", title},
+                               {"description", optionalValueText(description)},
+                               {"type", actionTypeJsonValue(type)},
+                               {"actionRank", optionalNumberValueText(actionRank)},
+                               {"seedIds", numberListValueText(seedIds)},
+                               {"customSeedIds", listValueText(customSeedIds)},
+                               {"goalIds", listValueText(goalIds)},
+                               {"imageNames", listValueText(imageNames)},
+                               {"pluginName", optionalValueText(pluginName)},
+                               {"pluginContent", pluginContent ? json::dump(*pluginContent) : QStringLiteral("null")},
+                               {"seedPartnerUserId", optionalValueText(seedPartnerUserId)},
+                               {"seedPartnerPermission", optionalValueText(seedPartnerPermission)},
+                               {"seedPartner", optionalValueText(seedPartner)},
+                           });
 }
 
 CreateCommitmentRequest CreateCommitmentRequest::fromJson(const Json& json) {
@@ -224,13 +224,13 @@ Json CreateCommitmentRequest::toJson() const {
 
 QString CreateCommitmentRequest::toString() const {
     return recordValueText("CreateCommitmentRequest", {
-                                                        {"commitmentId", optionalValueText(commitmentId)},
-                                                        {"createdAt", optionalTimeValueText(createdAt)},
-                                                        {"deadlineAt", optionalTimeValueText(deadlineAt)},
-                                                        {"actionId", optionalValueText(actionId)},
-                                                        {"content", content},
-                                                        {"timeFrame", optionalNumberValueText(timeFrame)},
-                                                    });
+                                                          {"commitmentId", optionalValueText(commitmentId)},
+                                                          {"createdAt", optionalTimeValueText(createdAt)},
+                                                          {"deadlineAt", optionalTimeValueText(deadlineAt)},
+                                                          {"actionId", optionalValueText(actionId)},
+                                                          {"content", content},
+                                                          {"timeFrame", optionalNumberValueText(timeFrame)},
+                                                      });
 }
 
 ActionsPageData ActionsPageData::fromJson(const Json& json) {
@@ -272,11 +272,11 @@ Json ActionsPageResponse::toJson() const {
 
 QString ActionsPageResponse::toString() const {
     return recordValueText("ActionsPageResponse", {
-                                                    {"actions", requestActions(actions)},
-                                                    {"currentPage", QString::number(currentPage)},
-                                                    {"totalPages", QString::number(totalPages)},
-                                                    {"totalItems", QString::number(totalItems)},
-                                                });
+                                                      {"actions", requestActions(actions)},
+                                                      {"currentPage", QString::number(currentPage)},
+                                                      {"totalPages", QString::number(totalPages)},
+                                                      {"totalItems", QString::number(totalItems)},
+                                                  });
 }
 
 CreateActionResponse CreateActionResponse::fromJson(const Json& json) {
@@ -292,7 +292,7 @@ Json CreateActionResponse::toJson() const {
 
 QString CreateActionResponse::toString() const {
     return recordValueText("CreateActionResponse",
-                         {{"actionId", actionId}, {"timestamp", timestamp.toString(Qt::ISODateWithMs)}});
+                           {{"actionId", actionId}, {"timestamp", timestamp.toString(Qt::ISODateWithMs)}});
 }
 
 CreateCommitmentResponse CreateCommitmentResponse::fromJson(const Json& json) {
@@ -313,8 +313,8 @@ Json CreateCommitmentResponse::toJson() const {
 
 QString CreateCommitmentResponse::toString() const {
     return recordValueText("CreateCommitmentResponse", {{"commitmentId", commitmentId},
-                                                      {"deadline", deadline.toString(Qt::ISODateWithMs)},
-                                                      {"timeFrame", QString::number(timeFrame)}});
+                                                        {"deadline", deadline.toString(Qt::ISODateWithMs)},
+                                                        {"timeFrame", QString::number(timeFrame)}});
 }
 
 }  // namespace verdane::domain
