@@ -42,6 +42,8 @@ protected:
     domain::ActionEntity openWithStoredImages() {
         service().setState(QStringLiteral("actions"), Json::object());
         openContainer();
+        // The first load of the empty list ends before the action exists.
+        settle();
         const auto fileApi = container().read(fileApiServiceProvider);
         kept = await(fileApi->uploadActionImage(picture("kept.png"))).objectName;
         removed = await(fileApi->uploadActionImage(picture("removed.png"))).objectName;
