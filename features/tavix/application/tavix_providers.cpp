@@ -24,6 +24,13 @@ QString tavixPairText(const char* first, const QString& firstValue, const char* 
         .arg(QLatin1String(first), firstValue, QLatin1String(second), secondValue);
 }
 
+template <typename T, typename Read>
+QCoro::Task<> tavixRunRead(std::shared_ptr<TavixRead<T>> handle, QString snapshotKey, Read read) {
+    auto loading = handle->load(std::move(snapshotKey), std::move(read));
+    co_await std::move(loading);
+    handle->endLiveRead();
+}
+
 // One cache-first read of the current account: recorded answers first, then
 // the live read through the REST client of `tavixApiServiceProvider`.
 template <typename T, typename Read>
@@ -34,7 +41,7 @@ std::shared_ptr<TavixRead<T>> tavixCacheFirst(Ref& ref, QString snapshotKey, Rea
     const std::shared_ptr<AppDatabase> database = ref.read(databaseProvider);
     auto handle = std::make_shared<TavixRead<T>>(
         [userId, baseUrl, database] { return CacheFirstAccount{userId, baseUrl, database}; });
-    handle->load(std::move(snapshotKey), [api, read] { return read(api); }).then([] {});
+    tavixRunRead(handle, std::move(snapshotKey), [api, read] { return read(api); }).then([] {});
     ref.onDispose([handle] { handle->dispose(); });
     return handle;
 }

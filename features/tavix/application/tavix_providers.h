@@ -49,15 +49,31 @@ QString familyKeyText(const TavixComparisonKey& key);
 // "tavix:" + operation, and ":" + argument when there is one.
 QString tavixSnapshotKey(const QString& operation, const std::optional<QString>& argument = std::nullopt);
 
+// A cache-first read that also tells when its current build's live read has ended.
 template <typename T>
-using TavixRead = CacheFirstHandle<T>;
+class TavixRead : public CacheFirstHandle<T> {
+public:
+    using CacheFirstHandle<T>::CacheFirstHandle;
+    bool liveReadEnded() const { return liveReadEnded_; }
+    void endLiveRead() { liveReadEnded_ = true; }
+
+private:
+    bool liveReadEnded_ = false;
+};
 
 // An always-live read: loading, then the value or the error.
 template <typename T>
 class TavixLiveRead : public StateNotifier<AsyncValue<T>> {
 public:
     TavixLiveRead() : StateNotifier<AsyncValue<T>>(AsyncValue<T>::loading()) {}
-    void publish(AsyncValue<T> value) { this->setState(std::move(value)); }
+    void publish(AsyncValue<T> value) {
+        liveReadEnded_ = !value.isLoading();
+        this->setState(std::move(value));
+    }
+    bool liveReadEnded() const { return liveReadEnded_; }
+
+private:
+    bool liveReadEnded_ = false;
 };
 
 // A family of reads that can be dropped as a whole: every member watches the

@@ -23,7 +23,7 @@ struct PendingTavixCheckinRequest {
     QString fingerprint;
     std::optional<QString> feedbackRequestId;
     // The epoch when the stored text is missing or unreadable.
-    QDateTime createdAt = QDateTime::fromMSecsSinceEpoch(0, QTimeZone::UTC);
+    QDateTime createdAt = QDateTime::fromMSecsSinceEpoch(0, QTimeZone::utc());
 
     // A check-in id above 0 and a request id and fingerprint that are not empty.
     bool isValid() const { return checkinId > 0 && !requestId.isEmpty() && !fingerprint.isEmpty(); }

@@ -33,7 +33,12 @@ protected:
         }
         return (*json::parse(*text))["data"];
     }
-    void settle() { runPendingEvents(); }
+    // Waits for the writes started so far: a read of an unseen draft queues behind them.
+    void settle() {
+        runPendingEvents();
+        await(store->load(QStringLiteral("unseen-%1").arg(++settles_)));
+    }
+    int settles_ = 0;
 };
 
 TEST_F(TavixDraftControllerTest, UpdatesAreWrittenOnce200MsAfterTheLast) {

@@ -8,6 +8,8 @@
 #include "features/tavix/infrastructure/tavix_pending_checkin_store.h"
 #include "tests/support/signed_in_app.h"
 
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 namespace verdane::test {
@@ -20,25 +22,20 @@ protected:
         openApp({.signIn = QStringLiteral("u1")});
     }
 
-    // The settled state of a read, kept alive while it runs.
-    template <typename T>
-    AsyncValue<T> settledValue(const Provider<T>& provider) {
-        bool done = false;
+    // The state of a read once its live read has ended (kept alive meanwhile).
+    template <typename Notifier>
+    auto settledValue(const Provider<Notifier>& provider) {
         ProviderSubscription subscription = container().listen(provider, [] {});
-        auto read = container().read(provider);
-        const auto check = [&] { done = !read->state().isLoading(); };
-        auto listening = read->listen(&context_, [&](const auto&) { check(); });
-        check();
-        spinUntilDone(done, std::source_location::current());
-        QObject::disconnect(listening);
-        return read->state();
+        const bool ended = QTest::qWaitFor([&] { return container().read(provider)->liveReadEnded(); }, 30000);
+        EXPECT_TRUE(ended) << provider.name().toStdString();
+        auto state = container().read(provider)->state();
+        return state;
     }
 
     Json submissionsPage(qint64 page, qint64 totalPages, Json content = Json::array()) {
         return Json{{"content", std::move(content)}, {"number", page}, {"totalPages", totalPages}, {"last", false}};
     }
 
-    QObject context_;
 };
 
 TEST_F(TavixProvidersTest, SnapshotKeys) {

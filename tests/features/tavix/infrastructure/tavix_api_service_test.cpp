@@ -98,15 +98,16 @@ TEST_F(TavixApiServiceTest, ListsAndObjectsOfNullData) {
 
 TEST_F(TavixApiServiceTest, IdsStayInsideTheirSegment) {
     EXPECT_THROW(await(api->getCheckinRecord(QStringLiteral("a/b"))), ServerException) << "an unknown record";
-    EXPECT_THROW(await(api->getSubmission(QStringLiteral("../x"))), ServerException);
+    // A dot segment never leaves the client, encoded or not.
+    EXPECT_ANY_THROW(await(api->getSubmission(QStringLiteral("../x"))));
+    EXPECT_ANY_THROW(await(api->getCheckinRecord(QStringLiteral(".."))));
     QStringList paths;
     for (const RecordedRequest& request : service().requests()) {
-        paths.append(request.path);
+        if (request.path != QStringLiteral("/api/auth/login")) {
+            paths.append(request.path);
+        }
     }
-    EXPECT_TRUE(paths.contains(QStringLiteral("/api/checkins/records/a%2Fb"))) << paths.join(u' ').toStdString();
-    EXPECT_TRUE(paths.contains(QStringLiteral("/api/tavix/submissions/%2E%2E%2Fx")) ||
-                paths.contains(QStringLiteral("/api/tavix/submissions/..%2Fx")))
-        << paths.join(u' ').toStdString();
+    EXPECT_EQ(paths, QStringList{QStringLiteral("/api/checkins/records/a%2Fb")});
 }
 
 TEST_F(TavixApiServiceTest, PostBodies) {

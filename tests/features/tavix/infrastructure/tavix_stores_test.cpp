@@ -12,7 +12,7 @@
 namespace verdane::test {
 namespace {
 
-const QDateTime kSavedAt = QDateTime::fromMSecsSinceEpoch(1767225600123, QTimeZone::UTC);
+const QDateTime kSavedAt = QDateTime::fromMSecsSinceEpoch(1767225600123, QTimeZone::utc());
 
 class TavixDraftStoreTest : public ::testing::Test {
 protected:
