@@ -97,13 +97,17 @@ QCoro::Task<> FormGoalField::choose() {
                                       current.is_string() ? std::optional(json::toQt(current.get<std::string>()))
                                                           : std::nullopt,
                                       this);
-    picker->setAttribute(Qt::WA_DeleteOnClose);
     const auto self = guardOf(this);
     const auto shownPicker = guardOf(picker);
+    auto closing = qCoro(static_cast<QDialog*>(picker), &QDialog::finished);
     picker->open();
-    auto closing = qCoro(picker, &QDialog::finished);
     co_await std::move(closing);
-    if (!self || !shownPicker || !shownPicker->chosen()) {
+    // Deleted only now: the resumption above is queued on the picker itself.
+    const std::optional<Json> chosen = shownPicker ? shownPicker->chosen() : std::nullopt;
+    if (shownPicker) {
+        shownPicker->deleteLater();
+    }
+    if (!self || !chosen) {
         co_return;
     }
     // The account may have changed while the picker was open: a choice for the old one is dropped.
@@ -111,7 +115,7 @@ QCoro::Task<> FormGoalField::choose() {
     if (!now || formGoalsUserId(now->read(formGoalsApiProvider)) != userId) {
         co_return;
     }
-    self->value_ = *shownPicker->chosen();
+    self->value_ = *chosen;
     self->sync();
     if (self->onChanged_) {
         self->onChanged_(self->value_);
