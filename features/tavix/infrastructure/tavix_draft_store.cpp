@@ -38,7 +38,8 @@ QCoro::Task<> TavixDraftStore::save(QString draftId, Json data) {
     const Json entry{{"version", 1},
                      {"savedAt", json::toStd(clock_().toUTC().toString(Qt::ISODateWithMs))},
                      {"data", copy}};
-    co_await turn.ready();
+    auto ready = turn.ready();
+    co_await ready;
     auto writing = self->storage_->set(storageKey(self->userId_, draftId), json::dump(entry));
     co_await std::move(writing);
 }
@@ -47,7 +48,8 @@ QCoro::Task<> TavixDraftStore::remove(QString draftId) {
     staged_.insert(draftId, std::nullopt);
     const auto self = shared_from_this();
     OperationChain::Turn turn = queue_.join();
-    co_await turn.ready();
+    auto ready = turn.ready();
+    co_await ready;
     auto removing = self->storage_->remove(storageKey(self->userId_, draftId));
     co_await std::move(removing);
 }
@@ -58,7 +60,8 @@ QCoro::Task<std::optional<Json>> TavixDraftStore::load(QString draftId) {
     }
     const auto self = shared_from_this();
     OperationChain::Turn turn = queue_.join();
-    co_await turn.ready();
+    auto ready = turn.ready();
+    co_await ready;
     // An operation queued earlier may have staged the draft meanwhile.
     if (const auto found = self->staged_.constFind(draftId); found != self->staged_.constEnd()) {
         co_return found->has_value() ? std::optional(copyOf(**found)) : std::nullopt;

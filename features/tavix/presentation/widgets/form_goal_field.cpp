@@ -8,6 +8,7 @@
 #include "core/theme/app_theme.h"
 #include "features/tavix/application/form_goal_pages.h"
 #include "features/tavix/application/tavix_providers.h"
+#include "features/tavix/presentation/widgets/tavix_ui.h"
 
 #include <QCoroSignal>
 #include <QHBoxLayout>
@@ -62,11 +63,16 @@ FormGoalField::FormGoalField(Json value, bool enabled, std::function<void(const 
 void FormGoalField::setErrorText(const std::optional<QString>& errorText) {
     error_->setVisible(errorText.has_value());
     error_->setText(errorText.value_or(QString()));
-    QPalette palette = error_->palette();
-    palette.setColor(QPalette::WindowText, AppTheme::of(this)->scheme.error);
-    error_->setPalette(palette);
+    tavixSetColourRole(error_, "error");
+    tavixApplyThemeColours(error_);
     tile_->setProperty("error", errorText.has_value());
     sync();
+}
+
+void FormGoalField::showEvent(QShowEvent* event) {
+    sync();
+    tavixApplyThemeColours(this);
+    QWidget::showEvent(event);
 }
 
 void FormGoalField::sync() {

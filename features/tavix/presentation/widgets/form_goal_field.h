@@ -33,6 +33,9 @@ public:
     QPushButton* tile() const { return tile_; }
     QPushButton* clearButton() const { return clear_; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void sync();
 

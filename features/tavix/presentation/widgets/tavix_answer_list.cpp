@@ -14,7 +14,6 @@ namespace {
 QWidget* tavixAnswerBlock(const TavixFormField& field, const Json& value, bool changed, QWidget* parent) {
     auto* block = new QWidget(parent);
     block->setObjectName(QStringLiteral("tavix-answer-") + field.fieldKey);
-    const AppColorScheme& scheme = AppTheme::of(parent)->scheme;
     auto* layout = new QVBoxLayout(block);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -26,16 +25,14 @@ QWidget* tavixAnswerBlock(const TavixFormField& field, const Json& value, bool c
     layout->addWidget(label);
     if (changed) {
         layout->addSpacing(6);
-        layout->addWidget(new TavixStatusChip(appInlineText(parent, "有变化", "有變化", "Changed"), scheme.primary, block), 0,
+        layout->addWidget(TavixStatusChip::primary(appInlineText(parent, "有变化", "有變化", "Changed"), block), 0,
                           Qt::AlignLeft);
     }
     if (field.description) {
         layout->addSpacing(6);
         auto* description = new QLabel(*field.description, block);
         description->setWordWrap(true);
-        QPalette palette = description->palette();
-        palette.setColor(QPalette::WindowText, scheme.onSurfaceVariant);
-        description->setPalette(palette);
+        tavixSetColourRole(description, "muted");
         layout->addWidget(description);
     }
     layout->addSpacing(10);
@@ -59,6 +56,11 @@ TavixContentPanel* tavixAnswerPanel(QWidget* child, const QString& name, QWidget
 }
 
 }  // namespace
+
+void TavixAnswerList::showEvent(QShowEvent* event) {
+    tavixApplyThemeColours(this);
+    QWidget::showEvent(event);
+}
 
 TavixAnswerList::TavixAnswerList(const TavixFormSchema& schema, const TavixAnswers& answers,
                                  QSet<QString> changedFieldKeys, QWidget* parent)

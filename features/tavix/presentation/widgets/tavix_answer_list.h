@@ -15,6 +15,9 @@ class TavixAnswerList : public QWidget {
 public:
     TavixAnswerList(const TavixFormSchema& schema, const TavixAnswers& answers, QSet<QString> changedFieldKeys = {},
                     QWidget* parent = nullptr);
+
+protected:
+    void showEvent(QShowEvent* event) override;
 };
 
 }  // namespace verdane

@@ -401,6 +401,14 @@ void TavixDynamicForm::build() {
         column->addWidget(card);
     }
     refresh();
+    if (isVisible()) {
+        tavixApplyThemeColours(content_);
+    }
+}
+
+void TavixDynamicForm::showEvent(QShowEvent* event) {
+    tavixApplyThemeColours(this);
+    QWidget::showEvent(event);
 }
 
 void TavixDynamicForm::refresh() {
@@ -460,9 +468,7 @@ QWidget* TavixDynamicForm::buildField(const TavixFormField& field, bool grouped)
     if (field.description) {
         auto* description = new QLabel(*field.description, row);
         description->setWordWrap(true);
-        QPalette palette = description->palette();
-        palette.setColor(QPalette::WindowText, AppTheme::of(this)->scheme.onSurfaceVariant);
-        description->setPalette(palette);
+        tavixSetColourRole(description, "muted");
         layout->addWidget(description);
     }
     QWidget* control = buildControl(field);
@@ -471,9 +477,7 @@ QWidget* TavixDynamicForm::buildField(const TavixFormField& field, bool grouped)
     auto* error = new QLabel(row);
     error->setObjectName(QStringLiteral("tavix-form-field-error-") + field.fieldKey);
     error->setWordWrap(true);
-    QPalette palette = error->palette();
-    palette.setColor(QPalette::WindowText, AppTheme::of(this)->scheme.error);
-    error->setPalette(palette);
+    tavixSetColourRole(error, "error");
     error->hide();
     layout->addWidget(error);
     errorLabels_.insert(field.fieldKey, error);
@@ -506,7 +510,7 @@ QWidget* TavixDynamicForm::buildControl(const TavixFormField& field) {
         auto* editor = new TavixGrowingTextEdit(texts_.value(key), longText ? 5 : 1, nullptr);
         editor->setObjectName(QStringLiteral("tavix-form-input-") + key);
         editor->setReadOnly(!enabled);
-        editor->setStyleSheet(QStringLiteral("QPlainTextEdit { %1 }").arg(tavixInputDecoration(this)));
+        tavixMarkInput(editor);
         if (longText) {
             editor->setPlaceholderText(appInlineText(this, "写下你的想法…", "寫下你的想法…", "Write your thoughts…"));
         }

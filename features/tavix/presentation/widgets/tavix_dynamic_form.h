@@ -80,6 +80,9 @@ public:
     // Opens the full-screen editor of a text field.
     void expandEditor(const QString& fieldKey);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void initialize(std::optional<TavixAnswers> answers);
     void build();

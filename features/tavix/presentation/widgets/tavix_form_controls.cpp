@@ -79,8 +79,15 @@ TavixQuestionCard::TavixQuestionCard(Params params, QWidget* body, QWidget* pare
     update(params.expanded, params.complete, params.summary);
 }
 
+void TavixQuestionCard::showEvent(QShowEvent* event) {
+    update(expanded_, complete_, summaryValue_);
+    QFrame::showEvent(event);
+}
+
 void TavixQuestionCard::update(bool expanded, bool complete, const QString& summary) {
     expanded_ = expanded;
+    complete_ = complete;
+    summaryValue_ = summary;
     const AppColorScheme& scheme = AppTheme::of(this)->scheme;
     badge_->setText(complete ? QStringLiteral("✓") : QString::number(number_));
     badge_->setStyleSheet(QStringLiteral("border-radius: 14px; background: %1; color: %2; font-weight: 600;")
@@ -133,7 +140,13 @@ TavixChoiceGrid::TavixChoiceGrid(QList<TavixFormOption> options, QSet<QString> s
     setSelected(selected);
 }
 
+void TavixChoiceGrid::showEvent(QShowEvent* event) {
+    setSelected(selected_);
+    QWidget::showEvent(event);
+}
+
 void TavixChoiceGrid::setSelected(const QSet<QString>& selected) {
+    selected_ = selected;
     const AppColorScheme& scheme = AppTheme::of(this)->scheme;
     for (qsizetype i = 0; i < tiles_.size(); ++i) {
         const bool on = selected.contains(options_[i].value);
@@ -223,6 +236,7 @@ TavixNumberField::TavixNumberField(TavixFormField field, QString text, bool enab
     editor_ = new QLineEdit(text, this);
     editor_->setObjectName(QStringLiteral("tavix-number-input"));
     editor_->setAlignment(Qt::AlignCenter);
+    tavixMarkInput(editor_);
     editor_->setPlaceholderText(appInlineText(this, "输入数值", "輸入數值", "Enter a number"));
     editor_->setReadOnly(!enabled);
     editor_->setInputMethodHints(field_.type == tavix_field_type::integer ? Qt::ImhFormattedNumbersOnly
@@ -371,6 +385,11 @@ void TavixIntegerSliderField::clear() {
     if (onChanged_) {
         onChanged_(text_);
     }
+}
+
+void TavixIntegerSliderField::showEvent(QShowEvent* event) {
+    sync();
+    QWidget::showEvent(event);
 }
 
 void TavixIntegerSliderField::sync() {

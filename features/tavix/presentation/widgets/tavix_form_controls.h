@@ -41,6 +41,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     QWidget* body_;
@@ -49,6 +50,8 @@ private:
     QToolButton* toggle_;
     int number_;
     bool expanded_ = true;
+    bool complete_ = false;
+    QString summaryValue_;
 };
 
 class TavixChoiceGrid : public QWidget {
@@ -66,9 +69,11 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void relayout(int width);
+    QSet<QString> selected_;
     QList<TavixFormOption> options_;
     QList<QPushButton*> tiles_;
     bool multiple_;
@@ -116,6 +121,9 @@ public:
     void select(qint64 value);
     void clear();
     QSlider* slider() const { return slider_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     void sync();

@@ -37,7 +37,8 @@ TavixLongTextEditor::TavixLongTextEditor(TavixFormField field, QString initialTe
     editor_ = new QPlainTextEdit(initialText, this);
     editor_->setObjectName(QStringLiteral("tavix-long-text-input"));
     editor_->setPlaceholderText(appInlineText(parent, "写下你的想法…", "寫下你的想法…", "Write your thoughts…"));
-    editor_->setStyleSheet(QStringLiteral("QPlainTextEdit { %1 }").arg(tavixInputDecoration(parent ? parent : this)));
+    tavixMarkInput(editor_);
+    tavixApplyThemeColours(this);
     editor_->setMaximumWidth(800);
     layout->addWidget(editor_, 1, Qt::AlignHCenter);
     if (field_.constraints.maxLength) {

@@ -3,6 +3,7 @@
 #include "core/localization/app_localizations.h"
 #include "core/theme/app_theme.h"
 #include "features/tavix/domain/tavix_texts.h"
+#include "features/tavix/presentation/widgets/tavix_ui.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -32,7 +33,6 @@ TavixRecordSummaryCard::TavixRecordSummaryCard(QString title, QString subtitle, 
     : QFrame(parent), details_(std::move(details)), onTap_(std::move(onTap)) {
     setObjectName(QStringLiteral("tavix-record-summary-card"));
     setCursor(Qt::PointingHandCursor);
-    const AppColorScheme& scheme = AppTheme::of(this)->scheme;
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 12, 16, 12);
     auto* column = new QVBoxLayout;
@@ -52,9 +52,7 @@ TavixRecordSummaryCard::TavixRecordSummaryCard(QString title, QString subtitle, 
         detailRow->setSpacing(12);
         for (const QString& detail : details_) {
             auto* text = new QLabel(detail, this);
-            QPalette palette = text->palette();
-            palette.setColor(QPalette::WindowText, scheme.onSurfaceVariant);
-            text->setPalette(palette);
+            tavixSetColourRole(text, "muted");
             detailRow->addWidget(text);
         }
         detailRow->addStretch();
@@ -71,6 +69,11 @@ void TavixRecordSummaryCard::mouseReleaseEvent(QMouseEvent* event) {
         onTap_();
     }
     QFrame::mouseReleaseEvent(event);
+}
+
+void TavixRecordSummaryCard::showEvent(QShowEvent* event) {
+    tavixApplyThemeColours(this);
+    QFrame::showEvent(event);
 }
 
 void TavixRecordSummaryCard::paintEvent(QPaintEvent*) {

@@ -33,13 +33,34 @@ QLabel* tavixText(const QString& text, int pointDelta, bool bold, QWidget* paren
     return label;
 }
 
-void tavixColour(QLabel* label, const QColor& colour) {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
+}  // namespace
+
+void tavixSetColourRole(QWidget* widget, const char* role) {
+    widget->setProperty("tavixColourRole", QString::fromLatin1(role));
 }
 
-}  // namespace
+void tavixMarkInput(QWidget* input) { input->setProperty("tavixInput", true); }
+
+void tavixApplyThemeColours(QWidget* root) {
+    QList<QWidget*> widgets = root->findChildren<QWidget*>();
+    widgets.prepend(root);
+    for (QWidget* widget : widgets) {
+        const QString role = widget->property("tavixColourRole").toString();
+        if (!role.isEmpty()) {
+            const AppColorScheme& scheme = tavixScheme(widget);
+            const QColor colour = role == u"error"     ? scheme.error
+                                  : role == u"outline" ? scheme.outline
+                                  : role == u"primary" ? scheme.primary
+                                                       : scheme.onSurfaceVariant;
+            widget->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name(QColor::HexArgb)));
+        }
+        if (widget->property("tavixInput").toBool()) {
+            widget->setStyleSheet(QStringLiteral("%1 { %2 }")
+                                      .arg(QLatin1String(widget->metaObject()->className()),
+                                           tavixInputDecoration(widget, widget->property("tavixError").toBool())));
+        }
+    }
+}
 
 QColor tavixFormBackground(const QWidget* widget) {
     const AppColorScheme& scheme = tavixScheme(widget);
@@ -75,12 +96,24 @@ TavixStatusChip::TavixStatusChip(QString label, QColor colour, QWidget* parent)
     restyle();
 }
 
+TavixStatusChip* TavixStatusChip::primary(QString label, QWidget* parent) {
+    auto* chip = new TavixStatusChip(std::move(label), QColor(), parent);
+    chip->primary_ = true;
+    chip->restyle();
+    return chip;
+}
+
+QColor TavixStatusChip::colour() const { return primary_ ? tavixScheme(this).primary : colour_; }
+
+void TavixStatusChip::showEvent(QShowEvent* event) {
+    restyle();
+    QLabel::showEvent(event);
+}
+
 void TavixStatusChip::restyle() {
     const bool dark = tavixScheme(this).dark;
-    const QColor foreground = dark ? lerpColor(colour_, tavixScheme(this).onSurface, 0.48) : colour_;
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::WindowText, foreground);
-    setPalette(palette);
+    const QColor foreground = dark ? lerpColor(colour(), tavixScheme(this).onSurface, 0.48) : colour();
+    setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(foreground.name(QColor::HexArgb)));
 }
 
 void TavixStatusChip::changeEvent(QEvent* event) {
@@ -94,7 +127,7 @@ void TavixStatusChip::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(withAlpha(colour_, tavixScheme(this).dark ? 0.28 : 0.12));
+    painter.setBrush(withAlpha(colour(), tavixScheme(this).dark ? 0.28 : 0.12));
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
     painter.end();
@@ -141,7 +174,7 @@ TavixFormQuestionSection::TavixFormQuestionSection(const TavixFormQuestion& ques
     if (question.description) {
         layout->addSpacing(8);
         QLabel* description = tavixText(*question.description, 0, false, this);
-        tavixColour(description, tavixScheme(this).onSurfaceVariant);
+        tavixSetColourRole(description, "muted");
         layout->addWidget(description);
     }
     layout->addSpacing(16);
@@ -163,6 +196,11 @@ TavixFormQuestionSection::TavixFormQuestionSection(const TavixFormQuestion& ques
     }
     row->addLayout(column, 1);
     layout->addWidget(body);
+}
+
+void TavixFormQuestionSection::showEvent(QShowEvent* event) {
+    tavixApplyThemeColours(this);
+    QWidget::showEvent(event);
 }
 
 TavixFormSchemaNotice::TavixFormSchemaNotice(const TavixFormSchema& schema, QWidget* parent)
@@ -226,9 +264,14 @@ TavixEmptyView::TavixEmptyView(QString iconName, QString title, QString message,
     layout->addSpacing(6);
     QLabel* body = tavixText(message, 0, false, this);
     body->setAlignment(Qt::AlignHCenter);
-    tavixColour(body, tavixScheme(this).outline);
+    tavixSetColourRole(body, "outline");
     layout->addWidget(body);
     layout->addStretch();
+}
+
+void TavixEmptyView::showEvent(QShowEvent* event) {
+    tavixApplyThemeColours(this);
+    QWidget::showEvent(event);
 }
 
 TavixResponsiveGrid::TavixResponsiveGrid(QList<QWidget*> children, double minItemWidth, int maxColumns, int spacing,

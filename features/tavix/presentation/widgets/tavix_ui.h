@@ -27,20 +27,34 @@ QString tavixInputDecoration(const QWidget* widget, bool hasError = false);
 std::optional<QColor> tavixPrimaryContainerTextColor(const QWidget* widget);
 QColor tavixPrimaryContainerAccentColor(const QWidget* widget);
 
+// Colours that follow the theme of the window a view ends up in: views are
+// often built before they are placed, so a role is recorded on the widget and
+// applied (again) when the view is shown. Roles: "muted" (onSurfaceVariant),
+// "error", "outline", "primary"; an input marked with tavixMarkInput gets the
+// input decoration.
+void tavixSetColourRole(QWidget* widget, const char* role);
+void tavixMarkInput(QWidget* input);
+// Applies the roles of `root` and its children with `root`'s theme.
+void tavixApplyThemeColours(QWidget* root);
+
 // A pill of a label (and an optional leading icon) in a colour.
 class TavixStatusChip : public QLabel {
     Q_OBJECT
 public:
     TavixStatusChip(QString label, QColor colour, QWidget* parent = nullptr);
-    QColor colour() const { return colour_; }
+    // A chip in the primary colour of whatever theme it is shown in.
+    static TavixStatusChip* primary(QString label, QWidget* parent = nullptr);
+    QColor colour() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void restyle();
     QColor colour_;
+    bool primary_ = false;
 };
 
 struct TavixPanelLook {
@@ -72,6 +86,9 @@ class TavixFormQuestionSection : public QWidget {
 public:
     TavixFormQuestionSection(const TavixFormQuestion& question, const QList<QWidget*>& children,
                              QWidget* parent = nullptr);
+
+protected:
+    void showEvent(QShowEvent* event) override;
 };
 
 // Why a form cannot be shown (update the app, or refresh), and that answers are kept.
@@ -97,6 +114,9 @@ class TavixEmptyView : public QWidget {
     Q_OBJECT
 public:
     TavixEmptyView(QString iconName, QString title, QString message, QWidget* parent = nullptr);
+
+protected:
+    void showEvent(QShowEvent* event) override;
 };
 
 // Children in rows of tavixResponsiveGridColumns(width); the last row padded with an empty cell.
