@@ -151,6 +151,9 @@ FormGoalPicker::FormGoalPicker(Loader loader, std::optional<QString> currentGoal
     list_ = new QListWidget(this);
     list_->setObjectName(QStringLiteral("form-goal-picker-list"));
     list_->setWordWrap(true);
+    list_->setSpacing(4);
+    list_->setStyleSheet(QStringLiteral("QListWidget { border: none; background: transparent; }"
+                                        " QListWidget::item { padding: 12px; border-radius: 10px; }"));
     layout->addWidget(list_, 1);
     state_ = new QLabel(this);
     state_->setObjectName(QStringLiteral("form-goal-picker-state"));
@@ -197,7 +200,9 @@ QCoro::Task<> FormGoalPicker::loadNext() {
                                              (goal.description ? QStringLiteral("\n") + *goal.description : QString()));
             item->setData(Qt::UserRole, goal.goalId);
             item->setData(Qt::UserRole + 1, goal.title);
-            item->setSelected(selected);
+            if (selected) {
+                item->setBackground(withAlpha(AppTheme::of(self.get())->scheme.primary, 0.12));
+            }
             self->list_->addItem(item);
         }
         self->last_ = loaded.last;

@@ -117,7 +117,7 @@ void TavixStatusChip::restyle() {
 }
 
 void TavixStatusChip::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::ParentChange || event->type() == QEvent::StyleChange) {
+    if (event->type() == QEvent::ParentChange) {
         restyle();
     }
     QLabel::changeEvent(event);
