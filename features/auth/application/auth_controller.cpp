@@ -180,7 +180,7 @@ QCoro::Task<> AuthController::loginWithPassword(QString phoneNumber, QString pas
         [api, phoneNumber, password](Json session) {
             return api->login(LoginRequest{phoneNumber, password, std::nullopt, std::move(session)});
         },
-        std::move(confirmRepair), std::nullopt);
+        std::move(confirmRepair), std::nullopt, kNotCompleted);
     co_await std::move(running);
 }
 
@@ -197,12 +197,12 @@ QCoro::Task<> AuthController::loginWithCode(QString phoneNumber, QString code, C
         [api, phoneNumber, code](Json session) {
             return api->loginByCode(LoginByCodeRequest{phoneNumber, code, std::move(session)});
         },
-        std::move(confirmRepair), kCodeLoginRefused);
+        std::move(confirmRepair), kCodeLoginRefused, kNotCompleted);
     co_await std::move(running);
 }
 
-QCoro::Task<> AuthController::login(SendLogin send, ConfirmRepair confirmRepair,
-                                    std::optional<QString> blockedMessage) {
+QCoro::Task<> AuthController::login(SendLogin send, ConfirmRepair confirmRepair, std::optional<QString> blockedMessage,
+                                    std::optional<QString> unexpectedText) {
     const auto self = guardOf(this);
     const std::shared_ptr<AuthSessionService> sessions = sessions_;
     setLoading();
@@ -241,7 +241,7 @@ QCoro::Task<> AuthController::login(SendLogin send, ConfirmRepair confirmRepair,
         if (isProgrammingError(error)) {
             throw;
         }
-        self->report(UnexpectedFailure{kNotCompleted, causeOf(error)});
+        self->report(UnexpectedFailure{unexpectedText.value_or(exceptionText(error)), causeOf(error)});
     }
 }
 
@@ -257,48 +257,14 @@ QCoro::Task<bool> AuthController::acceptAuthAnswer(std::shared_ptr<AuthSessionSe
 
 QCoro::Task<> AuthController::registerAccount(QString phoneNumber, QString code, std::optional<QString> password,
                                               std::optional<QString> invitationCode) {
-    const auto self = guardOf(this);
-    const std::shared_ptr<AuthSessionService> sessions = sessions_;
     const std::shared_ptr<AuthApiService> api = api_;
-    setLoading();
-    std::exception_ptr error;
-    try {
-        auto beginning = sessions->beginLogin(AuthSessionService::deviceName);
-        AuthLoginAttempt attempt = co_await std::move(beginning);
-        auto sending = api->registerAccount(
-            RegisterRequest{phoneNumber, code, password, std::nullopt, std::nullopt, invitationCode, attempt.session});
-        ApiResponse<AuthResponse> answer = co_await std::move(sending);
-        auto accepting = acceptAuthAnswer(sessions, std::move(answer), std::move(attempt));
-        const bool accepted = co_await std::move(accepting);
-        if (accepted && self) {
-            self->update([](AuthState& s) { s.isLoading = false; });
-        }
-        co_return;
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (!self) {
-        co_return;
-    }
-    try {
-        std::rethrow_exception(error);
-    } catch (const AuthSessionProblem& problem) {
-        if (problem.code() == QLatin1String("AUTH_LOGIN_CANCELLED")) {
-            self->update([](AuthState& s) {
-                s.isLoading = false;
-                s.failure.reset();
-            });
-        } else {
-            self->report(ServerFailure{problem.message(), problem.code()});
-        }
-    } catch (const AppException& exception) {
-        self->report(self->failureFromException(exception, std::nullopt, error));
-    } catch (...) {
-        if (isProgrammingError(error)) {
-            throw;
-        }
-        self->report(UnexpectedFailure{exceptionText(error), causeOf(error)});
-    }
+    auto running = login(
+        [api, phoneNumber, code, password, invitationCode](Json session) {
+            return api->registerAccount(RegisterRequest{phoneNumber, code, password, std::nullopt, std::nullopt,
+                                                        invitationCode, std::move(session)});
+        },
+        {}, std::nullopt, std::nullopt);
+    co_await std::move(running);
 }
 
 QCoro::Task<std::optional<bool>> AuthController::checkInvitationCode(QString code) {

@@ -77,7 +77,10 @@ private:
     void sessionChanged();
     void setLoading();
     void report(Failure failure);
-    QCoro::Task<> login(SendLogin send, ConfirmRepair confirmRepair, std::optional<QString> blockedMessage);
+    // Signs in with the answer of `send`; an unexpected failure shows `unexpectedText`, or the
+    // exception's own text when there is none.
+    QCoro::Task<> login(SendLogin send, ConfirmRepair confirmRepair, std::optional<QString> blockedMessage,
+                        std::optional<QString> unexpectedText);
     // Stores the sign-in of a successful answer; false when the store did not take it.
     static QCoro::Task<bool> acceptAuthAnswer(std::shared_ptr<AuthSessionService> sessions,
                                               ApiResponse<AuthResponse> answer, AuthLoginAttempt attempt);

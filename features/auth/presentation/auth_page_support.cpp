@@ -12,6 +12,7 @@
 #include "features/auth/application/session_cleanup_routines.h"
 #include "features/main_scaffold/application/main_scaffold_providers.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
@@ -158,6 +159,19 @@ QPushButton* authLink(const QString& key, const QString& text) {
         QStringLiteral("QPushButton { border: none; background: transparent; padding: 4px;"
                        " color: palette(highlight); text-decoration: underline; }"));
     return link;
+}
+
+QWidget* authFooter(const QString& question, QPushButton* link) {
+    auto* footer = new QWidget;
+    auto* row = new QHBoxLayout(footer);
+    row->setContentsMargins(16, 8, 16, 16);
+    row->addStretch(1);
+    if (!question.isEmpty()) {
+        row->addWidget(new QLabel(question));
+    }
+    row->addWidget(link);
+    row->addStretch(1);
+    return footer;
 }
 
 }  // namespace verdane

@@ -60,6 +60,9 @@ private:
 // An underlined link in the primary colour.
 QPushButton* authLink(const QString& key, const QString& text);
 
+// The centred row under a form: an optional question (empty for none) and its link.
+QWidget* authFooter(const QString& question, QPushButton* link);
+
 }  // namespace verdane
 
 #include "features/auth/domain/auth_state.h"

@@ -101,16 +101,10 @@ QWidget* LoginPage::buildContent() {
     connect(button_, &QPushButton::clicked, this, &LoginPage::submit);
     column->addWidget(button_);
 
-    auto* footer = new QWidget;
-    auto* footerRow = new QHBoxLayout(footer);
-    footerRow->setContentsMargins(16, 8, 16, 16);
-    footerRow->addStretch(1);
-    footerRow->addWidget(new QLabel(appInlineText(this, "新用户？", "新用戶？", "New user?")));
     QPushButton* registerLink =
         authLink(QStringLiteral("login-register-link"), appInlineText(this, "点击注册", "點擊註冊", "Register"));
     connect(registerLink, &QPushButton::clicked, this, [this] { authGo(this, QStringLiteral("/register")); });
-    footerRow->addWidget(registerLink);
-    footerRow->addStretch(1);
+    QWidget* footer = authFooter(appInlineText(this, "新用户？", "新用戶？", "New user?"), registerLink);
 
     frame_ = new AuthPageFrame(
         {.key = QStringLiteral("login"),

@@ -107,16 +107,10 @@ QWidget* RegisterPage::buildContent() {
     });
     column->addWidget(button_);
 
-    auto* footer = new QWidget;
-    auto* footerRow = new QHBoxLayout(footer);
-    footerRow->setContentsMargins(16, 8, 16, 16);
-    footerRow->addStretch(1);
-    footerRow->addWidget(new QLabel(appInlineText(this, "已有账户？", "已有帳號？", "Already have an account?")));
     QPushButton* login =
         authLink(QStringLiteral("register-login-link"), appInlineText(this, "点击登录", "點擊登入", "Login"));
     connect(login, &QPushButton::clicked, this, [this] { authGo(this, QStringLiteral("/login")); });
-    footerRow->addWidget(login);
-    footerRow->addStretch(1);
+    QWidget* footer = authFooter(appInlineText(this, "已有账户？", "已有帳號？", "Already have an account?"), login);
 
     auto* frame = new AuthPageFrame(
         {.key = QStringLiteral("register"),

@@ -97,12 +97,7 @@ QWidget* ResetPasswordPage::buildContent() {
                                               : appInlineText(this, "返回登录页", "返回登入頁", "Back to login");
     QPushButton* backLink = authLink(QStringLiteral("reset-password-back"), back);
     connect(backLink, &QPushButton::clicked, this, &ResetPasswordPage::returnFromReset);
-    auto* footer = new QWidget;
-    auto* footerRow = new QHBoxLayout(footer);
-    footerRow->setContentsMargins(16, 8, 16, 16);
-    footerRow->addStretch(1);
-    footerRow->addWidget(backLink);
-    footerRow->addStretch(1);
+    QWidget* footer = authFooter({}, backLink);
 
     auto* frame = new AuthPageFrame(
         {.key = QStringLiteral("reset-password"),

@@ -5,6 +5,7 @@
 #include "core/network/api/user_api.h"
 #include "core/platform/logging.h"
 #include "core/platform/local_time.h"
+#include "core/utils/value_text.h"
 
 namespace verdane {
 namespace {
@@ -62,12 +63,6 @@ Json goalEntityOptionalTime(const std::optional<QDateTime>& time) {
     const auto millis = nullableDateTimeToEpochMillis(time);
     return millis ? Json(*millis) : Json();
 }
-
-QString goalEntityTimeText(const std::optional<QDateTime>& time) {
-    return time ? time->toString(Qt::ISODateWithMs) : QStringLiteral("null");
-}
-
-QString goalEntityTextOrNull(const std::optional<QString>& text) { return text ? *text : QStringLiteral("null"); }
 
 template <typename T>
 QString goalEntityListText(const QList<T>& values) {
@@ -221,10 +216,10 @@ QString Goal::toString() const {
     return QStringLiteral(
                "Goal(id: %1, name: %2, description: %3, deadline: %4, seedIds: %5, customSeedIds: %6, status: %7, "
                "createdAt: %8, syncedAt: %9, updatedAt: %10, completedAt: %11, deleted: %12, milestones: %13)")
-        .arg(id, name, goalEntityTextOrNull(description), goalEntityTimeText(deadline), goalEntityListText(seedIds),
-             goalEntityListText(customSeedIds), goalStatusName(status), goalEntityTimeText(createdAt),
-             goalEntityTimeText(syncedAt))
-        .arg(goalEntityTimeText(updatedAt), goalEntityTimeText(completedAt),
+        .arg(id, name, optionalValueText(description), optionalTimeValueText(deadline), goalEntityListText(seedIds),
+             goalEntityListText(customSeedIds), goalStatusName(status), optionalTimeValueText(createdAt),
+             optionalTimeValueText(syncedAt))
+        .arg(optionalTimeValueText(updatedAt), optionalTimeValueText(completedAt),
              deleted ? QStringLiteral("true") : QStringLiteral("false"), goalEntityListText(milestones));
 }
 
@@ -284,7 +279,7 @@ Json CustomSeed::toJson() const {
 
 QString CustomSeed::toString() const {
     return QStringLiteral("CustomSeed(id: %1, positiveName: %2, negativeName: %3, createdAt: %4)")
-        .arg(id, positiveName, goalEntityTextOrNull(negativeName), goalEntityTimeText(createdAt));
+        .arg(id, positiveName, optionalValueText(negativeName), optionalTimeValueText(createdAt));
 }
 
 CreateGoalRequest CreateGoalRequest::fromJson(const Json& object) {
@@ -330,8 +325,8 @@ QString CreateGoalRequest::toString() const {
     return QStringLiteral(
                "CreateGoalRequest(goalId: %1, createdAt: %2, name: %3, description: %4, deadline: %5, seedIds: %6, "
                "customSeedIds: %7, milestones: %8)")
-        .arg(goalEntityTextOrNull(goalId), goalEntityTimeText(createdAt), name, goalEntityTextOrNull(description),
-             goalEntityTimeText(deadline), goalEntityListText(seedIds), goalEntityListText(customSeedIds),
+        .arg(optionalValueText(goalId), optionalTimeValueText(createdAt), name, optionalValueText(description),
+             optionalTimeValueText(deadline), goalEntityListText(seedIds), goalEntityListText(customSeedIds),
              goalEntityListText(milestones));
 }
 

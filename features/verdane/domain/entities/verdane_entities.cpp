@@ -5,6 +5,7 @@
 #include "core/error/platform_errors.h"
 #include "core/json/lenient_json.h"
 #include "core/network/api/user_api.h"
+#include "core/utils/value_text.h"
 
 #include <QHash>
 
@@ -91,32 +92,6 @@ QList<CommitmentEntity> parseNestedCommitments(const Json& value) {
         return {};
     }
     return commitments;
-}
-
-QString entityOptionalText(const std::optional<QString>& text) { return text ? *text : QStringLiteral("null"); }
-
-QString entityTime(const QDateTime& time) { return time.toString(Qt::ISODateWithMs); }
-
-QString entityOptionalTime(const std::optional<QDateTime>& time) {
-    return time ? entityTime(*time) : QStringLiteral("null");
-}
-
-QString entityList(const QStringList& values) { return u'[' + values.join(QStringLiteral(", ")) + u']'; }
-
-QString entityIntList(const QList<qint64>& values) {
-    QStringList texts;
-    for (const qint64 value : values) {
-        texts.append(QString::number(value));
-    }
-    return entityList(texts);
-}
-
-QString entityFields(const char* className, const QList<std::pair<const char*, QString>>& values) {
-    QStringList parts;
-    for (const auto& [name, value] : values) {
-        parts.append(QString::fromLatin1(name) + QStringLiteral(": ") + value);
-    }
-    return QString::fromLatin1(className) + u'(' + parts.join(QStringLiteral(", ")) + u')';
 }
 
 }  // namespace
@@ -208,21 +183,21 @@ Json CommitmentEntity::toJson() const {
 }
 
 QString CommitmentEntity::toString() const {
-    return entityFields("CommitmentEntity", {
-                                                {"id", id},
-                                                {"actionId", entityOptionalText(actionId)},
-                                                {"userId", userId},
-                                                {"content", content},
-                                                {"timestamp", entityTime(timestamp)},
-                                                {"createdAt", entityOptionalTime(createdAt)},
-                                                {"syncedAt", entityOptionalTime(syncedAt)},
-                                                {"practiceEntryId", entityOptionalText(practiceEntryId)},
-                                                {"itemVersionId", entityOptionalText(itemVersionId)},
-                                                {"deadline", entityOptionalTime(deadline)},
-                                                {"timeFrame", QString::number(timeFrame)},
-                                                {"status", commitmentStatusJsonValue(status)},
-                                                {"completedAt", entityOptionalTime(completedAt)},
-                                            });
+    return recordValueText("CommitmentEntity", {
+                                                   {"id", id},
+                                                   {"actionId", optionalValueText(actionId)},
+                                                   {"userId", userId},
+                                                   {"content", content},
+                                                   {"timestamp", timeValueText(timestamp)},
+                                                   {"createdAt", optionalTimeValueText(createdAt)},
+                                                   {"syncedAt", optionalTimeValueText(syncedAt)},
+                                                   {"practiceEntryId", optionalValueText(practiceEntryId)},
+                                                   {"itemVersionId", optionalValueText(itemVersionId)},
+                                                   {"deadline", optionalTimeValueText(deadline)},
+                                                   {"timeFrame", QString::number(timeFrame)},
+                                                   {"status", commitmentStatusJsonValue(status)},
+                                                   {"completedAt", optionalTimeValueText(completedAt)},
+                                               });
 }
 
 ActionEntity ActionEntity::fromJson(const Json& input) {
@@ -295,34 +270,34 @@ QString ActionEntity::toString() const {
     for (const CommitmentEntity& commitment : commitments) {
         commitmentTexts.append(commitment.toString());
     }
-    return entityFields("ActionEntity",
-                        {
-                            {"id", id},
-                            {"userId", userId},
-                            {"title", title},
-                            {"description", entityOptionalText(description)},
-                            {"timestamp", entityTime(timestamp)},
-                            {"createdAt", entityOptionalTime(createdAt)},
-                            {"syncedAt", entityOptionalTime(syncedAt)},
-                            {"practiceEntryId", entityOptionalText(practiceEntryId)},
-                            {"itemVersionId", entityOptionalText(itemVersionId)},
-                            {"localImagePaths", entityList(localImagePaths)},
-                            {"type", actionTypeJsonValue(type)},
-                            {"actionRank", actionRank ? QString::number(*actionRank) : QStringLiteral("null")},
-                            {"seedIds", entityIntList(seedIds)},
-                            {"customSeedIds", entityList(customSeedIds)},
-                            {"goalIds", entityList(goalIds)},
-                            {"imageNames", entityList(imageNames)},
-                            {"pluginName", entityOptionalText(pluginName)},
-                            {"pluginContent", pluginContent ? json::dump(*pluginContent) : QStringLiteral("null")},
-                            {"commitmentCount", QString::number(commitmentCount)},
-                            {"commitments", entityList(commitmentTexts)},
-                            {"seedPartnerUserId", entityOptionalText(seedPartnerUserId)},
-                            {"seedPartnerPermission", entityOptionalText(seedPartnerPermission)},
-                            {"seedPartner", entityOptionalText(seedPartner)},
-                            {"content", entityOptionalText(content)},
-                            {"imageUrls", entityList(imageUrls)},
-                        });
+    return recordValueText("ActionEntity",
+                           {
+                               {"id", id},
+                               {"userId", userId},
+                               {"title", title},
+                               {"description", optionalValueText(description)},
+                               {"timestamp", timeValueText(timestamp)},
+                               {"createdAt", optionalTimeValueText(createdAt)},
+                               {"syncedAt", optionalTimeValueText(syncedAt)},
+                               {"practiceEntryId", optionalValueText(practiceEntryId)},
+                               {"itemVersionId", optionalValueText(itemVersionId)},
+                               {"localImagePaths", listValueText(localImagePaths)},
+                               {"type", actionTypeJsonValue(type)},
+                               {"actionRank", actionRank ? QString::number(*actionRank) : QStringLiteral("null")},
+                               {"seedIds", numberListValueText(seedIds)},
+                               {"customSeedIds", listValueText(customSeedIds)},
+                               {"goalIds", listValueText(goalIds)},
+                               {"imageNames", listValueText(imageNames)},
+                               {"pluginName", optionalValueText(pluginName)},
+                               {"pluginContent", pluginContent ? json::dump(*pluginContent) : QStringLiteral("null")},
+                               {"commitmentCount", QString::number(commitmentCount)},
+                               {"commitments", listValueText(commitmentTexts)},
+                               {"seedPartnerUserId", optionalValueText(seedPartnerUserId)},
+                               {"seedPartnerPermission", optionalValueText(seedPartnerPermission)},
+                               {"seedPartner", optionalValueText(seedPartner)},
+                               {"content", optionalValueText(content)},
+                               {"imageUrls", listValueText(imageUrls)},
+                           });
 }
 
 QString ActionEntity::fullContent() const {

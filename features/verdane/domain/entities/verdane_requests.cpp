@@ -4,6 +4,7 @@
 
 #include "core/error/platform_errors.h"
 #include "core/json/lenient_json.h"
+#include "core/utils/value_text.h"
 
 #include <cmath>
 
@@ -62,40 +63,12 @@ ActionType requestActionType(const Json& object) {
         QStringLiteral("Invalid action type: %1 (supported: POSITIVE, NEGATIVE, NEUTRAL)").arg(json::dump(value)));
 }
 
-QString requestText(const std::optional<QString>& text) { return text ? *text : QStringLiteral("null"); }
-
-QString requestTime(const std::optional<QDateTime>& time) {
-    return time ? time->toString(Qt::ISODateWithMs) : QStringLiteral("null");
-}
-
-QString requestList(const QStringList& values) { return u'[' + values.join(QStringLiteral(", ")) + u']'; }
-
-QString requestIntList(const QList<qint64>& values) {
-    QStringList texts;
-    for (const qint64 value : values) {
-        texts.append(QString::number(value));
-    }
-    return requestList(texts);
-}
-
-QString requestNumber(const std::optional<qint64>& number) {
-    return number ? QString::number(*number) : QStringLiteral("null");
-}
-
-QString requestFields(const char* className, const QList<std::pair<const char*, QString>>& values) {
-    QStringList parts;
-    for (const auto& [name, value] : values) {
-        parts.append(QString::fromLatin1(name) + QStringLiteral(": ") + value);
-    }
-    return QString::fromLatin1(className) + u'(' + parts.join(QStringLiteral(", ")) + u')';
-}
-
 QString requestActions(const QList<ActionEntity>& actions) {
     QStringList texts;
     for (const ActionEntity& action : actions) {
         texts.append(action.toString());
     }
-    return requestList(texts);
+    return listValueText(texts);
 }
 
 Json requestActionArray(const QList<ActionEntity>& actions) {
@@ -158,25 +131,25 @@ Json CreateActionRequest::toJson() const {
 }
 
 QString CreateActionRequest::toString() const {
-    return requestFields("CreateActionRequest",
-                         {
-                             {"localImagePaths", requestList(localImagePaths)},
-                             {"actionId", requestText(actionId)},
-                             {"createdAt", requestTime(createdAt)},
-                             {"title", title},
-                             {"description", requestText(description)},
-                             {"type", actionTypeJsonValue(type)},
-                             {"actionRank", requestNumber(actionRank)},
-                             {"seedIds", requestIntList(seedIds)},
-                             {"customSeedIds", requestList(customSeedIds)},
-                             {"goalIds", requestList(goalIds)},
-                             {"imageNames", requestList(imageNames)},
-                             {"pluginName", requestText(pluginName)},
-                             {"pluginContent", pluginContent ? json::dump(*pluginContent) : QStringLiteral("null")},
-                             {"seedPartnerUserId", requestText(seedPartnerUserId)},
-                             {"seedPartnerPermission", requestText(seedPartnerPermission)},
-                             {"seedPartner", requestText(seedPartner)},
-                         });
+    return recordValueText("CreateActionRequest",
+                           {
+                               {"localImagePaths", listValueText(localImagePaths)},
+                               {"actionId", optionalValueText(actionId)},
+                               {"createdAt", optionalTimeValueText(createdAt)},
+                               {"title", title},
+                               {"description", optionalValueText(description)},
+                               {"type", actionTypeJsonValue(type)},
+                               {"actionRank", optionalNumberValueText(actionRank)},
+                               {"seedIds", numberListValueText(seedIds)},
+                               {"customSeedIds", listValueText(customSeedIds)},
+                               {"goalIds", listValueText(goalIds)},
+                               {"imageNames", listValueText(imageNames)},
+                               {"pluginName", optionalValueText(pluginName)},
+                               {"pluginContent", pluginContent ? json::dump(*pluginContent) : QStringLiteral("null")},
+                               {"seedPartnerUserId", optionalValueText(seedPartnerUserId)},
+                               {"seedPartnerPermission", optionalValueText(seedPartnerPermission)},
+                               {"seedPartner", optionalValueText(seedPartner)},
+                           });
 }
 
 Json UpdateActionRequest::toJson() const {
@@ -199,24 +172,24 @@ Json UpdateActionRequest::toJson() const {
 }
 
 QString UpdateActionRequest::toString() const {
-    return requestFields("UpdateActionRequest",
-                         {
-                             {"localImagePaths", localImagePaths ? requestList(*localImagePaths) : "null"},
-                             {"actionId", actionId},
-                             {"title", title},
-                             {"description", requestText(description)},
-                             {"type", actionTypeJsonValue(type)},
-                             {"actionRank", requestNumber(actionRank)},
-                             {"seedIds", requestIntList(seedIds)},
-                             {"customSeedIds", requestList(customSeedIds)},
-                             {"goalIds", requestList(goalIds)},
-                             {"imageNames", requestList(imageNames)},
-                             {"pluginName", requestText(pluginName)},
-                             {"pluginContent", pluginContent ? json::dump(*pluginContent) : QStringLiteral("null")},
-                             {"seedPartnerUserId", requestText(seedPartnerUserId)},
-                             {"seedPartnerPermission", requestText(seedPartnerPermission)},
-                             {"seedPartner", requestText(seedPartner)},
-                         });
+    return recordValueText("UpdateActionRequest",
+                           {
+                               {"localImagePaths", localImagePaths ? listValueText(*localImagePaths) : "null"},
+                               {"actionId", actionId},
+                               {"title", title},
+                               {"description", optionalValueText(description)},
+                               {"type", actionTypeJsonValue(type)},
+                               {"actionRank", optionalNumberValueText(actionRank)},
+                               {"seedIds", numberListValueText(seedIds)},
+                               {"customSeedIds", listValueText(customSeedIds)},
+                               {"goalIds", listValueText(goalIds)},
+                               {"imageNames", listValueText(imageNames)},
+                               {"pluginName", optionalValueText(pluginName)},
+                               {"pluginContent", pluginContent ? json::dump(*pluginContent) : QStringLiteral("null")},
+                               {"seedPartnerUserId", optionalValueText(seedPartnerUserId)},
+                               {"seedPartnerPermission", optionalValueText(seedPartnerPermission)},
+                               {"seedPartner", optionalValueText(seedPartner)},
+                           });
 }
 
 CreateCommitmentRequest CreateCommitmentRequest::fromJson(const Json& json) {
@@ -250,14 +223,14 @@ Json CreateCommitmentRequest::toJson() const {
 }
 
 QString CreateCommitmentRequest::toString() const {
-    return requestFields("CreateCommitmentRequest", {
-                                                        {"commitmentId", requestText(commitmentId)},
-                                                        {"createdAt", requestTime(createdAt)},
-                                                        {"deadlineAt", requestTime(deadlineAt)},
-                                                        {"actionId", requestText(actionId)},
-                                                        {"content", content},
-                                                        {"timeFrame", requestNumber(timeFrame)},
-                                                    });
+    return recordValueText("CreateCommitmentRequest", {
+                                                          {"commitmentId", optionalValueText(commitmentId)},
+                                                          {"createdAt", optionalTimeValueText(createdAt)},
+                                                          {"deadlineAt", optionalTimeValueText(deadlineAt)},
+                                                          {"actionId", optionalValueText(actionId)},
+                                                          {"content", content},
+                                                          {"timeFrame", optionalNumberValueText(timeFrame)},
+                                                      });
 }
 
 ActionsPageData ActionsPageData::fromJson(const Json& json) {
@@ -298,12 +271,12 @@ Json ActionsPageResponse::toJson() const {
 }
 
 QString ActionsPageResponse::toString() const {
-    return requestFields("ActionsPageResponse", {
-                                                    {"actions", requestActions(actions)},
-                                                    {"currentPage", QString::number(currentPage)},
-                                                    {"totalPages", QString::number(totalPages)},
-                                                    {"totalItems", QString::number(totalItems)},
-                                                });
+    return recordValueText("ActionsPageResponse", {
+                                                      {"actions", requestActions(actions)},
+                                                      {"currentPage", QString::number(currentPage)},
+                                                      {"totalPages", QString::number(totalPages)},
+                                                      {"totalItems", QString::number(totalItems)},
+                                                  });
 }
 
 CreateActionResponse CreateActionResponse::fromJson(const Json& json) {
@@ -318,8 +291,8 @@ Json CreateActionResponse::toJson() const {
 }
 
 QString CreateActionResponse::toString() const {
-    return requestFields("CreateActionResponse",
-                         {{"actionId", actionId}, {"timestamp", timestamp.toString(Qt::ISODateWithMs)}});
+    return recordValueText("CreateActionResponse",
+                           {{"actionId", actionId}, {"timestamp", timestamp.toString(Qt::ISODateWithMs)}});
 }
 
 CreateCommitmentResponse CreateCommitmentResponse::fromJson(const Json& json) {
@@ -339,9 +312,9 @@ Json CreateCommitmentResponse::toJson() const {
 }
 
 QString CreateCommitmentResponse::toString() const {
-    return requestFields("CreateCommitmentResponse", {{"commitmentId", commitmentId},
-                                                      {"deadline", deadline.toString(Qt::ISODateWithMs)},
-                                                      {"timeFrame", QString::number(timeFrame)}});
+    return recordValueText("CreateCommitmentResponse", {{"commitmentId", commitmentId},
+                                                        {"deadline", deadline.toString(Qt::ISODateWithMs)},
+                                                        {"timeFrame", QString::number(timeFrame)}});
 }
 
 }  // namespace verdane::domain
