@@ -167,15 +167,53 @@ QCoro::Task<TavixPage<TavixCheckinRecord>> TavixApiService::listCheckinTimeline(
     co_return TavixPage<TavixCheckinRecord>::fromJson(data);
 }
 
+namespace {
+
+// What the history walk reads of a timeline page: the four keys of each
+// record it counts, read by the record reader's rules, and the paging.
+struct TavixTimelineEntry {
+    QString recordId;
+    qint64 checkinId = 0;
+    QString checkinName;
+    TavixTime submittedAt;
+};
+
+struct TavixTimelinePage {
+    QList<TavixTimelineEntry> content;
+    qint64 totalPages = 0;
+    bool last = true;
+};
+
+TavixTimelinePage tavixTimelinePage(const Json& data) {
+    const Json& object = tavix_json::map(data);
+    TavixTimelinePage page;
+    const Json& content = tavix_json::at(object, "content");
+    if (content.is_array()) {
+        page.content.reserve(qsizetype(content.size()));
+        for (const Json& record : content) {
+            page.content.append({tavix_json::string(tavix_json::at(record, "recordId")),
+                                 tavix_json::integer(tavix_json::at(record, "checkinId")),
+                                 tavix_json::string(tavix_json::at(record, "checkinName")),
+                                 tavix_json::dateTime(tavix_json::at(record, "submittedAt"))});
+        }
+    }
+    page.totalPages = tavix_json::integer(tavix_json::at(object, "totalPages"));
+    page.last = tavix_json::boolean(tavix_json::at(object, "last"), true);
+    return page;
+}
+
+}  // namespace
+
 QCoro::Task<QList<TavixCheckinHistoryCategory>> TavixApiService::listCheckinHistoryCategories() const {
-    const TavixApiService service(client_);
+    const std::shared_ptr<ApiClient> client = client_;
     QSet<QString> seen;
     QList<TavixCheckinHistoryCategory> categories;  // in order of first appearance
     QHash<qint64, qsizetype> indexOf;
     for (qint64 page = 1;; ++page) {
-        auto reading = service.listCheckinTimeline(page, kHistoryPageSize);
-        const TavixPage<TavixCheckinRecord> records = co_await std::move(reading);
-        for (const TavixCheckinRecord& record : records.content) {
+        auto reading = tavixGet(client, QStringLiteral("/checkins/records/timeline"), tavixPageQuery(page, kHistoryPageSize));
+        const Json data = co_await std::move(reading);
+        const TavixTimelinePage records = tavixTimelinePage(data);
+        for (const TavixTimelineEntry& record : records.content) {
             if (seen.contains(record.recordId)) {
                 continue;
             }

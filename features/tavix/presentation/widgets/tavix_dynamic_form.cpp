@@ -326,6 +326,7 @@ void TavixDynamicForm::build() {
     cards_.clear();
     fieldRows_.clear();
     errorLabels_.clear();
+    errorSlots_.clear();
     detailButtons_.clear();
     controlSyncs_.clear();
     progress_ = nullptr;
@@ -433,18 +434,40 @@ void TavixDynamicForm::refresh() {
                                          : appInlineText(this, "全部收起", "全部收起", "Collapse all"));
         toggleAll_->setIcon(style()->standardIcon(allCollapsed ? QStyle::SP_ArrowDown : QStyle::SP_ArrowUp));
     }
-    for (auto label = errorLabels_.constBegin(); label != errorLabels_.constEnd(); ++label) {
-        const std::optional<QString> error = fieldError(label.key());
-        label.value()->setText(error.value_or(QString()));
-        label.value()->setVisible(error.has_value());
-        if (QWidget* details = detailButtons_.value(label.key())) {
-            details->deleteLater();
-            detailButtons_.remove(label.key());
+    for (auto slot = errorSlots_.constBegin(); slot != errorSlots_.constEnd(); ++slot) {
+        const QString& key = slot.key();
+        const std::optional<QString> error = fieldError(key);
+        QLabel* label = errorLabels_.value(key);
+        if (error && !label) {
+            label = new QLabel;
+            label->setObjectName(QStringLiteral("tavix-form-field-error-") + key);
+            label->setWordWrap(true);
+            tavixSetColourRole(label, "error");
+            slot.value()->addWidget(label);
+            tavixApplyThemeColours(label);
+            errorLabels_.insert(key, label);
         }
-        if (const auto failure = serverIssueErrors_.constFind(label.key()); failure != serverIssueErrors_.constEnd()) {
-            auto* button = new ErrorDetailsButton(ErrorObject(*failure), label.value()->parentWidget());
-            label.value()->parentWidget()->layout()->addWidget(button);
-            detailButtons_.insert(label.key(), button);
+        if (label) {
+            if (label->text() != error.value_or(QString())) {
+                label->setText(error.value_or(QString()));
+            }
+            if (label->isHidden() == error.has_value()) {
+                label->setVisible(error.has_value());
+            }
+        }
+        const auto failure = serverIssueErrors_.constFind(key);
+        auto* details = static_cast<ErrorDetailsButton*>(detailButtons_.value(key));
+        if (failure == serverIssueErrors_.constEnd()) {
+            if (details) {
+                details->deleteLater();
+                detailButtons_.remove(key);
+            }
+        } else if (!details) {
+            auto* button = new ErrorDetailsButton(ErrorObject(*failure));
+            slot.value()->addWidget(button);
+            detailButtons_.insert(key, button);
+        } else {
+            details->setError(ErrorObject(*failure));
         }
     }
 }
@@ -474,16 +497,16 @@ QWidget* TavixDynamicForm::buildField(const TavixFormField& field, bool grouped)
     QWidget* control = buildControl(field);
     control->setAccessibleName(tavixStarred(field));
     layout->addWidget(control);
-    auto* error = new QLabel(row);
-    error->setObjectName(QStringLiteral("tavix-form-field-error-") + field.fieldKey);
-    error->setWordWrap(true);
-    tavixSetColourRole(error, "error");
-    error->hide();
-    layout->addWidget(error);
-    errorLabels_.insert(field.fieldKey, error);
+    // The error line is made the first time the field has an error (see errorLabel).
+    auto* errorSlot = new QVBoxLayout;
+    errorSlot->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(errorSlot);
+    errorSlots_.insert(field.fieldKey, errorSlot);
     if (tavix_field_type::isText(field.type)) {
-        auto* expand = new QPushButton(style()->standardIcon(QStyle::SP_TitleBarMaxButton),
-                                       appInlineText(this, "展开编辑", "展開編輯", "Expand editor"), row);
+        if (expandIcon_.isNull()) {
+            expandIcon_ = style()->standardIcon(QStyle::SP_TitleBarMaxButton);
+        }
+        auto* expand = new QPushButton(expandIcon_, appInlineText(this, "展开编辑", "展開編輯", "Expand editor"), row);
         expand->setObjectName(QStringLiteral("tavix-form-expand-") + field.fieldKey);
         expand->setFlat(true);
         expand->setEnabled(options_.enabled);

@@ -18,6 +18,7 @@
 
 #include <QCoroTask>
 #include <QHash>
+#include <QIcon>
 #include <QMap>
 #include <QPointer>
 #include <QSet>
@@ -123,6 +124,8 @@ private:
     QHash<QString, TavixQuestionCard*> cards_;
     QHash<QString, QWidget*> fieldRows_;
     QHash<QString, QLabel*> errorLabels_;
+    QHash<QString, QVBoxLayout*> errorSlots_;
+    QIcon expandIcon_;
     QHash<QString, QWidget*> detailButtons_;
     QHash<QString, std::function<void()>> controlSyncs_;
     QList<TavixFormSection> sections_;

@@ -80,27 +80,38 @@ TavixQuestionCard::TavixQuestionCard(Params params, QWidget* body, QWidget* pare
 }
 
 void TavixQuestionCard::showEvent(QShowEvent* event) {
-    update(expanded_, complete_, summaryValue_);
     QFrame::showEvent(event);
+    update(expanded_, complete_, summaryValue_);
 }
 
 void TavixQuestionCard::update(bool expanded, bool complete, const QString& summary) {
+    // Only what changed is touched: a keystroke updates every card of the form.
+    const bool first = badge_->text().isEmpty();
+    const bool restyle = first || complete != complete_ || styledForShow_ != isVisible();
+    const bool retoggle = first || expanded != expanded_;
     expanded_ = expanded;
     complete_ = complete;
     summaryValue_ = summary;
-    const AppColorScheme& scheme = AppTheme::of(this)->scheme;
-    badge_->setText(complete ? QStringLiteral("✓") : QString::number(number_));
-    badge_->setStyleSheet(QStringLiteral("border-radius: 14px; background: %1; color: %2; font-weight: 600;")
-                              .arg((complete ? withAlpha(scheme.primary, 0.14) : scheme.surfaceContainerHigh).name(QColor::HexArgb),
-                                   (complete ? scheme.primary : scheme.onSurfaceVariant).name(QColor::HexArgb)));
-    summary_->setText(summary.isEmpty() ? tavixOpenToAnswer(this) : summary);
-    summary_->setVisible(!expanded);
-    toggle_->setIcon(style()->standardIcon(expanded ? QStyle::SP_ArrowUp : QStyle::SP_ArrowDown));
-    toggle_->setToolTip(expanded ? appInlineText(this, "收起题目", "收起題目", "Collapse question")
-                                 : appInlineText(this, "展开题目", "展開題目", "Expand question"));
-    // Collapsed bodies stay alive: their inputs keep their text and take part in validation.
-    body_->setVisible(expanded);
-    QFrame::update();
+    if (restyle) {
+        styledForShow_ = isVisible();
+        const AppColorScheme& scheme = AppTheme::of(this)->scheme;
+        badge_->setText(complete ? QStringLiteral("✓") : QString::number(number_));
+        badge_->setStyleSheet(QStringLiteral("border-radius: 14px; background: %1; color: %2; font-weight: 600;")
+                                  .arg((complete ? withAlpha(scheme.primary, 0.14) : scheme.surfaceContainerHigh).name(QColor::HexArgb),
+                                       (complete ? scheme.primary : scheme.onSurfaceVariant).name(QColor::HexArgb)));
+    }
+    const QString shown = summary.isEmpty() ? tavixOpenToAnswer(this) : summary;
+    if (summary_->text() != shown) {
+        summary_->setText(shown);
+    }
+    if (retoggle) {
+        summary_->setVisible(!expanded);
+        toggle_->setIcon(style()->standardIcon(expanded ? QStyle::SP_ArrowUp : QStyle::SP_ArrowDown));
+        toggle_->setToolTip(expanded ? appInlineText(this, "收起题目", "收起題目", "Collapse question")
+                                     : appInlineText(this, "展开题目", "展開題目", "Expand question"));
+        // Collapsed bodies stay alive: their inputs keep their text and take part in validation.
+        body_->setVisible(expanded);
+    }
 }
 
 QString TavixQuestionCard::summaryText() const { return summary_->text(); }

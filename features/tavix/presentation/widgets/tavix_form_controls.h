@@ -51,6 +51,7 @@ private:
     int number_;
     bool expanded_ = true;
     bool complete_ = false;
+    bool styledForShow_ = false;  // the badge was styled in the theme of a shown window
     QString summaryValue_;
 };
 

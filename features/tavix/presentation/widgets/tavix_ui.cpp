@@ -44,6 +44,7 @@ void tavixMarkInput(QWidget* input) { input->setProperty("tavixInput", true); }
 void tavixApplyThemeColours(QWidget* root) {
     QList<QWidget*> widgets = root->findChildren<QWidget*>();
     widgets.prepend(root);
+    bool inputs = false;
     for (QWidget* widget : widgets) {
         const QString role = widget->property("tavixColourRole").toString();
         if (!role.isEmpty()) {
@@ -52,12 +53,21 @@ void tavixApplyThemeColours(QWidget* root) {
                                   : role == u"outline" ? scheme.outline
                                   : role == u"primary" ? scheme.primary
                                                        : scheme.onSurfaceVariant;
-            widget->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name(QColor::HexArgb)));
+            QPalette palette = widget->palette();
+            if (palette.color(QPalette::WindowText) != colour) {
+                palette.setColor(QPalette::WindowText, colour);
+                widget->setPalette(palette);
+            }
         }
-        if (widget->property("tavixInput").toBool()) {
-            widget->setStyleSheet(QStringLiteral("%1 { %2 }")
-                                      .arg(QLatin1String(widget->metaObject()->className()),
-                                           tavixInputDecoration(widget, widget->property("tavixError").toBool())));
+        inputs = inputs || widget->property("tavixInput").toBool();
+    }
+    if (inputs) {
+        // One rule on the root styles every marked input below it.
+        const QString decoration = tavixInputDecoration(root);
+        const QString sheet = QStringLiteral("QPlainTextEdit[tavixInput=\"true\"], QLineEdit[tavixInput=\"true\"] { %1 }")
+                                  .arg(decoration);
+        if (root->styleSheet() != sheet) {
+            root->setStyleSheet(sheet);
         }
     }
 }
