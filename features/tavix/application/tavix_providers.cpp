@@ -121,9 +121,13 @@ const TavixReadFamily<TavixRead<TavixComparison>, TavixComparisonKey> tavixCompa
     }};
 
 QCoro::Task<QList<TavixAssignmentScoreItem>> loadTavixAssignmentScores(std::shared_ptr<TavixApiService> api,
-                                                                       TavixStage stage, TavixAssignment assignment) {
+                                                                       TavixStage stage, TavixAssignment assignment,
+                                                                       TavixWalkStop stop) {
     QList<TavixAssignmentScoreItem> rows;
     for (qint64 page = 1;; ++page) {
+        if (stop && *stop) {
+            throw TavixWalkStopped();
+        }
         auto reading = api->listAssignmentSubmissions(assignment.assignmentId, page);
         const TavixPage<TavixSubmission> submissions = co_await std::move(reading);
         for (const TavixSubmission& submission : submissions.content) {
@@ -139,11 +143,11 @@ QCoro::Task<QList<TavixAssignmentScoreItem>> loadTavixAssignmentScores(std::shar
 }
 
 QCoro::Task<QList<TavixAssignmentScoreItem>> loadTavixScores(std::shared_ptr<TavixApiService> api,
-                                                             QList<TavixStage> stages) {
+                                                             QList<TavixStage> stages, TavixWalkStop stop) {
     std::vector<QCoro::Task<Settled<QList<TavixAssignmentScoreItem>>>> loads;
     for (const TavixStage& stage : stages) {
         for (const TavixAssignment& assignment : stage.assignments) {
-            loads.push_back(settled(loadTavixAssignmentScores(api, stage, assignment)));
+            loads.push_back(settled(loadTavixAssignmentScores(api, stage, assignment, stop)));
         }
     }
     QList<TavixAssignmentScoreItem> rows;
@@ -177,9 +181,9 @@ QCoro::Task<QList<TavixAssignmentScoreItem>> loadTavixScores(std::shared_ptr<Tav
 namespace {
 
 QCoro::Task<> tavixPublishScores(std::shared_ptr<TavixLiveRead<QList<TavixAssignmentScoreItem>>> read,
-                                 std::shared_ptr<TavixApiService> api, QList<TavixStage> stages) {
+                                 std::shared_ptr<TavixApiService> api, QList<TavixStage> stages, TavixWalkStop stop) {
     const auto self = guardOf(read.get());
-    auto loading = AsyncValue<QList<TavixAssignmentScoreItem>>::guard(loadTavixScores(api, std::move(stages)));
+    auto loading = AsyncValue<QList<TavixAssignmentScoreItem>>::guard(loadTavixScores(api, std::move(stages), stop));
     AsyncValue<QList<TavixAssignmentScoreItem>> outcome = co_await std::move(loading);
     if (self) {
         self->publish(std::move(outcome));
@@ -193,13 +197,17 @@ const Provider<TavixLiveRead<QList<TavixAssignmentScoreItem>>> tavixAssignmentSc
         const std::shared_ptr<TavixApiService> api = ref.watch(tavixApiServiceProvider);
         const std::shared_ptr<TavixRead<QList<TavixStage>>> stages = ref.watch(tavixStagesProvider);
         auto read = std::make_shared<TavixLiveRead<QList<TavixAssignmentScoreItem>>>();
+        auto stopped = std::make_shared<bool>(false);
         const AsyncValue<QList<TavixStage>>& state = stages->state();
         if (state.hasError() && !state.isLoading()) {
             read->publish(AsyncValue<QList<TavixAssignmentScoreItem>>::error(state.error()));
         } else if (!state.isLoading() && state.hasValue()) {
-            tavixPublishScores(read, api, *state.valueOrNull()).then([] {});
+            tavixPublishScores(read, api, *state.valueOrNull(), stopped).then([] {});
         }
-        ref.onDispose([read] { read->dispose(); });
+        ref.onDispose([read, stopped] {
+            *stopped = true;
+            read->dispose();
+        });
         return read;
     }};
 

@@ -10,6 +10,7 @@
 #include "core/di/async_value.h"
 #include "core/di/provider.h"
 #include "core/di/state_notifier.h"
+#include "core/error/platform_errors.h"
 #include "core/network/snapshots/cache_first.h"
 #include "features/tavix/domain/entities/tavix_entities.h"
 
@@ -130,12 +131,21 @@ extern const Provider<UserApi> formGoalsApiProvider;
 // account signed in now (the sign-in and sign-out clean-ups).
 void invalidateTavixProviders(ProviderContainer& container);
 
+// Set once the reader of a walk is gone (the entry dropped, the user changed):
+// the walk then sends no further request and fails with TavixWalkStopped.
+using TavixWalkStop = std::shared_ptr<const bool>;
+class TavixWalkStopped : public StateError {
+public:
+    TavixWalkStopped() : StateError(QStringLiteral("The read ended before the walk")) {}
+};
+
 // The score rows of one assignment: at most 100 pages of its submissions,
 // the ones with a published score.
 QCoro::Task<QList<TavixAssignmentScoreItem>> loadTavixAssignmentScores(std::shared_ptr<TavixApiService> api,
-                                                                       TavixStage stage, TavixAssignment assignment);
+                                                                       TavixStage stage, TavixAssignment assignment,
+                                                                       TavixWalkStop stop = nullptr);
 // Every assignment's rows side by side, joined and sorted; the first failure fails the whole list.
 QCoro::Task<QList<TavixAssignmentScoreItem>> loadTavixScores(std::shared_ptr<TavixApiService> api,
-                                                             QList<TavixStage> stages);
+                                                             QList<TavixStage> stages, TavixWalkStop stop = nullptr);
 
 }  // namespace verdane

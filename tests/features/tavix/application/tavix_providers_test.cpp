@@ -120,3 +120,19 @@ TEST_F(TavixProvidersTest, AnotherUserGetsNewClientAndStores) {
 
 }  // namespace
 }  // namespace verdane::test
+
+namespace verdane::test {
+namespace {
+
+TEST_F(TavixProvidersTest, AStoppedScoresWalkSendsNothingMore) {
+    const auto api = container().read(tavixApiServiceProvider);
+    const TavixStage stage = TavixStage::fromJson(Json{{"assignments", {Json{{"assignmentId", 101}}}}});
+    auto stop = std::make_shared<bool>(true);
+    EXPECT_THROW(await(loadTavixAssignmentScores(api, stage, stage.assignments[0], stop)), TavixWalkStopped);
+    EXPECT_TRUE(service().requests(QStringLiteral("GET"), QStringLiteral("/api/tavix/assignments/101/submissions")).isEmpty());
+    *stop = false;
+    EXPECT_EQ(await(loadTavixAssignmentScores(api, stage, stage.assignments[0], stop)).size(), 2);
+}
+
+}  // namespace
+}  // namespace verdane::test
