@@ -1,6 +1,7 @@
 #include "features/tavix/presentation/widgets/tavix_ui.h"
 
 #include "core/diagnostics/views/diagnostic_error_message.h"
+#include "core/layout/adaptive_layout.h"
 #include "core/localization/app_inline_text.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/app_theme_surface.h"
@@ -338,6 +339,20 @@ void TavixResponsiveGrid::relayout(int width) {
         top += rowHeight + spacing_;
     }
     updateGeometry();
+}
+
+QWidget* tavixAdaptiveAction(QPushButton* button, const QWidget* context) {
+    if (!AppAdaptiveLayout::isExpandedLandscape(context)) {
+        return button;
+    }
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addStretch();
+    button->setMinimumWidth(220);
+    button->setMaximumWidth(320);
+    layout->addWidget(button);
+    return row;
 }
 
 QWidget* tavixMarkdownBody(const QString& markdown, QWidget* parent) {

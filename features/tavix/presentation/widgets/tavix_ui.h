@@ -9,6 +9,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QList>
+#include <QPushButton>
 #include <QWidget>
 
 #include <exception>
@@ -141,6 +142,10 @@ private:
     int spacing_;
     int columns_ = 0;
 };
+
+// A page's main button: in the expanded landscape layout right-aligned and
+// held between 220 and 320 wide; otherwise the button itself, unchanged.
+QWidget* tavixAdaptiveAction(QPushButton* button, const QWidget* context);
 
 // Markdown through the app's markdown body, selectable, one fenced block unwrapped.
 QWidget* tavixMarkdownBody(const QString& markdown, QWidget* parent = nullptr);

@@ -141,3 +141,17 @@ TEST_F(TavixViewsCases, AGoalIsChosenAndCleared) {
 
 }  // namespace
 }  // namespace verdane::test
+
+namespace verdane::test {
+namespace {
+
+TEST_F(TavixViewsTest, TheAdaptiveActionIsThePlainButtonOutsideTheWideLayout) {
+    window(AppThemePreset::classicLight, {380, 700});
+    auto* button = new QPushButton(QStringLiteral("Submit"));
+    QWidget* action = place(tavixAdaptiveAction(button, window_.get()));
+    EXPECT_EQ(action, button);
+    EXPECT_EQ(button->maximumWidth(), QWIDGETSIZE_MAX);
+}
+
+}  // namespace
+}  // namespace verdane::test
