@@ -6,9 +6,10 @@
 // a refused action deletion and a save that the signed-in account outlived.
 //
 // Other features call in: the change feed runs `refreshHomePage`; the offline
-// sync, the practice journal, the action edit dialog and the commitment
+// sync, the practice journal and the commitment
 // detail page run `reloadLocalData` after local records changed.
 #include "core/di/state_notifier.h"
+#include "features/verdane/application/action_edit.h"
 #include "features/verdane/application/verdane_state.h"
 #include "features/verdane/domain/entities/verdane_requests.h"
 #include "features/verdane/domain/repositories/action_repository.h"
@@ -23,6 +24,7 @@
 
 namespace verdane {
 
+class ActionEditOfflinePort;
 class ProviderContainer;
 template <typename T>
 class SingleFlight;
@@ -71,6 +73,15 @@ public:
     // it fails with an UnauthorizedException, creating nothing.
     QCoro::Task<bool> createActionWithImages(domain::CreateActionRequest request, QStringList images);
     QCoro::Task<bool> updateAction(domain::UpdateActionRequest request);
+    // Saves an edit. While the action is an editable queued draft, the edit
+    // rewrites the draft and keeps new images as device copies; otherwise the
+    // new images are uploaded, the action is updated and, once that is saved,
+    // the images the edit took out are deleted from the service. The uploads
+    // of a refused update are deleted again; those of an update whose outcome
+    // is unknown are kept. Never throws: the outcome says how it ended, and a
+    // save that the signed-in account outlived ends with an
+    // UnauthorizedException in it (its uploads are left to the service).
+    QCoro::Task<ActionEditOutcome> editAction(ActionEdit edit);
     // Fails with the deletion's error: a BusinessException unchanged (the
     // state is left alone), any other error after it went into the state.
     QCoro::Task<> deleteAction(QString actionId);
@@ -97,6 +108,10 @@ private:
     void applyAuthoritativeData(const AuthoritativeData& data);
     QCoro::Task<bool> runHomeRefresh();
     QCoro::Task<> publishFirstPageAfterWrite(QString successCode);
+    QCoro::Task<ActionEditOutcome> editQueuedAction(ActionEdit edit, std::shared_ptr<ActionEditOfflinePort> offline,
+                                                    QString owner);
+    QCoro::Task<ActionEditOutcome> editOnlineAction(ActionEdit edit, QString owner);
+    bool outlivedBy(const QString& owner) const;
     QCoro::Task<CommitmentsAndFirstPage> refreshCommitmentsAndFirstActionPage(bool forceRefresh);
     QCoro::Task<> writeCommitment(QString commitmentId, CommitmentWrite write);
     void publishCommitmentsAndFirstPage(const CommitmentsAndFirstPage& fresh, QString successCode);

@@ -24,9 +24,6 @@ namespace {
 
 constexpr int verdaneWritePageSize = 50;
 
-// A save given up because another account signed in while it ran.
-const QString verdaneAccountChangedText = QStringLiteral("账号已切换，请重新打开");
-
 bool verdaneIsBusinessRefusal(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);

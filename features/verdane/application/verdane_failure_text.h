@@ -14,6 +14,9 @@ namespace verdane {
 // The general text for a fault of the client itself.
 inline const QString verdaneUnexpectedFailureText = QStringLiteral("操作未完成，请稍后重试");
 
+// A save given up because another account signed in while it ran.
+inline const QString verdaneAccountChangedText = QStringLiteral("账号已切换，请重新打开");
+
 // The user's text of one caught error.
 QString verdaneFailureText(const std::exception_ptr& error);
 // A ServerFailure with that text and no code.

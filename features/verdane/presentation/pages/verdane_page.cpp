@@ -24,6 +24,7 @@
 #include "core/widgets/paged_list/paged_list_items.h"
 #include "core/widgets/paged_list/paged_list_model.h"
 #include "core/widgets/paged_list/paged_list_row.h"
+#include "core/widgets/paged_list/paged_list_view.h"
 #include "core/widgets/paged_list/quiet_read_placeholder.h"
 #include "core/widgets/refresh/app_pull_to_refresh.h"
 #include "core/widgets/refresh/refresh_snack_bar.h"
@@ -50,7 +51,6 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListView>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
@@ -66,36 +66,6 @@ namespace {
 constexpr char32_t homePageSearchGlyph = 0xE8B6;  // search
 constexpr int homePageScrollQuietMs = 150;
 const QString homePageScrollKey = QStringLiteral("verdane");
-
-// The list reports every scroll and resize, so the rows near the viewport get their views.
-class HomePageListView : public QListView {
-public:
-    std::function<void()> changed;
-
-protected:
-    void scrollContentsBy(int dx, int dy) override {
-        QListView::scrollContentsBy(dx, dy);
-        if (changed) {
-            changed();
-        }
-    }
-    void resizeEvent(QResizeEvent* event) override {
-        QListView::resizeEvent(event);
-        if (changed) {
-            changed();
-        }
-    }
-    void updateGeometries() override {
-        QListView::updateGeometries();
-        if (changed) {
-            QTimer::singleShot(0, this, [this] {
-                if (changed) {
-                    changed();
-                }
-            });
-        }
-    }
-};
 
 // The failure of the controller's state as the error a form's banner shows.
 std::exception_ptr homePageFailureError(const Failure& failure) {
@@ -200,17 +170,9 @@ VerdanePage::VerdanePage(ProviderContainer& container, QWidget* parent)
     searchBar_->hide();
     column->addWidget(searchBar_);
 
-    auto* list = new HomePageListView;
+    auto* list = new PagedListView;
     list_ = list;
     list_->setObjectName(QStringLiteral("verdane-home-list"));
-    list_->setFrameShape(QFrame::NoFrame);
-    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list_->setResizeMode(QListView::Adjust);
-    list_->setSelectionMode(QAbstractItemView::NoSelection);
-    list_->setUniformItemSizes(false);
-    list_->viewport()->setAutoFillBackground(false);
-    list_->setAttribute(Qt::WA_TranslucentBackground);
     model_ = new PagedListModel(
         1,
         [](const std::any& a, const std::any& b) {

@@ -2,26 +2,21 @@
 
 #include "core/di/guard.h"
 #include "core/di/provider.h"
-#include "core/diagnostics/diagnostic_store.h"
 #include "core/diagnostics/views/app_form_error_banner.h"
 #include "core/error/app_exceptions.h"
 #include "core/localization/app_inline_text.h"
 #include "core/messages/feature_error.h"
-#include "core/network/media/media_providers.h"
-#include "core/network/upload/action_image_upload_rollback_exception.h"
-#include "core/network/upload/file_api_service.h"
 #include "core/widgets/feedback/app_form_feedback.h"
 #include "core/widgets/feedback/app_form_submission.h"
 #include "core/widgets/refresh/refresh_snack_bar.h"
+#include "features/verdane/application/action_edit.h"
 #include "features/verdane/application/verdane_controller.h"
 #include "features/verdane/application/verdane_providers.h"
 #include "features/verdane/presentation/widgets/action_dialog_fit.h"
 #include "features/verdane/presentation/widgets/action_busy_indicator.h"
-#include "features/verdane/application/action_edit_offline_port.h"
 #include "features/verdane/presentation/widgets/action_form_body.h"
 #include "features/verdane/presentation/widgets/action_form_texts.h"
 #include "features/verdane/presentation/widgets/action_image_tiles.h"
-#include "features/verdane/presentation/widgets/action_update_outcome.h"
 #include "features/verdane/presentation/widgets/action_wrap_layout.h"
 #include "features/verdane/presentation/widgets/image_edit_widget.h"
 
@@ -59,43 +54,20 @@ QString editActionUpdateFailedPrefix(const QWidget* context) {
     return appInlineText(context, "更新失败: ", "更新失敗: ", "Failed to update: ");
 }
 
-// A refusal of the offline queue, worded for the user.
-class EditActionQueueRefusal : public AppException {
-public:
-    using AppException::AppException;
-};
-
 // The banner text of a failed save (never an internal failure text).
-QString editActionErrorText(const QWidget* context, const std::exception_ptr& error) {
+QString editActionErrorText(const QWidget* context, const ActionEditOutcome& outcome) {
     const AppLocalizations l10n = AppLocalizations::of(context);
-    try {
-        std::rethrow_exception(error);
-    } catch (const ActionImageUploadRollbackException&) {
+    if (outcome.uploadFailed) {
         return appInlineText(context, "图片上传失败", "圖片上傳失敗", "Image upload failed");
-    } catch (const EditActionQueueRefusal& refused) {
+    }
+    try {
+        std::rethrow_exception(outcome.error);
+    } catch (const ActionEditQueueRefusal& refused) {
         return editActionUpdateFailedPrefix(context) + featureError(l10n, refused.message());
     } catch (const AppException& failed) {
         return featureError(l10n, failed);
     } catch (...) {
         return ActionFormTexts::saveFailed(context);
-    }
-}
-
-// Runs a call of the offline queue, turning its refusals into the dialog's own kind.
-template <typename T>
-QCoro::Task<T> editActionThroughQueue(QCoro::Task<T> call) {
-    try {
-        co_return co_await std::move(call);
-    } catch (const AppException& refused) {
-        throw EditActionQueueRefusal(refused.message());
-    }
-}
-
-QCoro::Task<> editActionThroughQueue(QCoro::Task<> call) {
-    try {
-        co_await std::move(call);
-    } catch (const AppException& refused) {
-        throw EditActionQueueRefusal(refused.message());
     }
 }
 
@@ -240,6 +212,18 @@ domain::UpdateActionRequest EditActionDialog::baseRequest() const {
     return request;
 }
 
+ActionEdit EditActionDialog::edit() const {
+    const ActionFormValues v = values();
+    ActionEdit edit;
+    edit.action = action_;
+    edit.request = baseRequest();
+    edit.description = v.description.trimmed();
+    edit.partnerText = v.partnerText.trimmed();
+    edit.newImages = images_->newImages();
+    edit.keptLocalImages = keptLocalImages_;
+    return edit;
+}
+
 QCoro::Task<> EditActionDialog::submitUpdate() {
     if (submitting_ || !validate() || !ready()) {
         co_return;
@@ -247,177 +231,43 @@ QCoro::Task<> EditActionDialog::submitUpdate() {
     const auto self = guardOf(this);
     submitting_ = true;
     hasError_ = false;
-    reportedError_ = nullptr;
     sync();
     QWidget* navigator = AppFormSubmission::rootNavigatorOf(this);
-    const QString syncedText =
-        appFeatureText(this, QStringLiteral("记录的图片已在后台同步，请保留当前输入并刷新记录后编辑"));
-    const std::shared_ptr<ActionEditOfflinePort> port = container_.read(actionEditOfflinePortProvider);
-    const std::shared_ptr<FileApiService> files = container_.read(fileApiServiceProvider);
     const std::shared_ptr<ActionController> controller = container_.read(verdaneControllerProvider);
-    const std::shared_ptr<DiagnosticStore> diagnostics = container_.read(diagnosticStoreProvider);
-    const domain::ActionEntity action = action_;
-    QStringList uploaded;
-    bool updated = false;
-    std::exception_ptr failure;
-    try {
-        std::optional<ActionEditOfflinePort::Owner> owner;
-        if (port) {
-            auto finding = editActionThroughQueue(port->ownerOf(action.id));
-            owner = co_await std::move(finding);
-            if (!self) {
-                co_return;
-            }
-        }
-        if (!action.localImagePaths.isEmpty() && (!owner || owner->attachments != action.localImagePaths)) {
-            // The queued images went to the service meanwhile.
-            throw EditActionQueueRefusal(syncedText);
-        }
-        if (owner) {
-            auto offline = submitOffline(syncedText);
-            co_await std::move(offline);
-            co_return;
-        }
-        const QStringList newImages = images_->newImages();
-        if (!newImages.isEmpty()) {
-            auto uploading = files->uploadActionImages(newImages);
-            const QList<FileUploadResponse> responses = co_await std::move(uploading);
-            if (!self) {
-                co_return;
-            }
-            for (const FileUploadResponse& response : responses) {
-                uploaded.append(response.objectName);
-            }
-        }
-        domain::UpdateActionRequest request = baseRequest();
-        request.imageNames = images_->keptImageNames() + uploaded;
-        const ActionFormValues v = values();
-        const QString description = v.description.trimmed();
-        if (!description.isEmpty()) {
-            request.description = description;
-        }
-        const QString partner = v.partnerText.trimmed();
-        if (!partner.isEmpty()) {
-            request.seedPartner = partner;
-        }
-        AppFormSubmission::Receiver receiver = [self](std::exception_ptr error) {
-            if (self) {
-                self->reportedError_ = error;
-                self->showBanner(error, std::nullopt);
-            }
-        };
-        const QDateTime updateStarted = QDateTime::currentDateTimeUtc();
-        auto running = AppFormSubmission::runWithNavigator<bool>(
-            navigator, receiver, [controller, request]() { return controller->updateAction(request); },
-            &verdaneControllerProvider);
-        updated = co_await std::move(running);
-        if (!self) {
-            // Gone meanwhile: leave uploads of an update that did not go through to the service's own clean-up.
-            co_return;
-        }
-        if (!updated) {
-            const std::optional<Failure> recorded = controller->state().failure;
-            if (!self->hasError_) {
-                if (recorded) {
-                    self->showBanner(nullptr, recorded->message());
-                } else {
-                    self->showBanner(nullptr, ActionFormTexts::saveFailed(self.get()));
-                }
-            }
-            if (!actionUpdateOutcomeUnknown(self->reportedError_, recorded, diagnostics.get(), updateStarted)) {
-                auto cleaning = files->deleteActionImages(uploaded);
-                const QStringList left = co_await std::move(cleaning);
-                if (self && !left.isEmpty()) {
-                    self->showBanner(nullptr, self->bannerText_ + QLatin1Char('\n') +
-                                                  editActionLeftoverText(self.get(), int(left.size())));
-                }
-            }
-        } else {
-            QStringList removed;
-            for (const QString& name : action.imageNames) {
-                if (!request.imageNames.contains(name)) {
-                    removed.append(name);
-                }
-            }
-            if (!removed.isEmpty()) {
-                auto deleting = files->deleteActionImages(removed);
-                const QStringList left = co_await std::move(deleting);
-                if (self && !left.isEmpty()) {
-                    RefreshSnackBarOptions orange;
-                    orange.backgroundColor = QColor(0xEF, 0x6C, 0x00);
-                    RefreshSnackBar::show(self.get(), editActionOldImagesLeftText(self.get(), int(left.size())),
-                                          orange);
-                }
-            }
-            if (self) {
-                self->dismiss(true);
-            }
-        }
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        QStringList toClean = uploaded;
-        try {
-            std::rethrow_exception(failure);
-        } catch (const ActionImageUploadRollbackException& rollback) {
-            for (const QString& name : rollback.remainingObjectNames()) {
-                if (!toClean.contains(name)) {
-                    toClean.append(name);
-                }
-            }
-        } catch (...) {
-        }
+    AppFormSubmission::Receiver receiver = [self](std::exception_ptr error) {
         if (self) {
-            self->showBanner(failure, editActionErrorText(self.get(), failure));
+            self->showBanner(error, std::nullopt);
         }
-        if (!updated && !toClean.isEmpty()) {
-            auto cleaning = files->deleteActionImages(toClean);
-            const QStringList left = co_await std::move(cleaning);
-            if (self && !left.isEmpty()) {
-                self->showBanner(failure, self->bannerText_ + QLatin1Char('\n') +
-                                              editActionLeftoverText(self.get(), int(left.size())));
-            }
-        }
-    }
-    if (self) {
-        self->submitting_ = false;
-        self->sync();
-    }
-}
-
-QCoro::Task<> EditActionDialog::submitOffline(QString syncedText) {
-    Q_UNUSED(syncedText);
-    const auto self = guardOf(this);
-    const std::shared_ptr<ActionEditOfflinePort> port = container_.read(actionEditOfflinePortProvider);
-    const std::shared_ptr<ActionController> controller = container_.read(verdaneControllerProvider);
-    auto retaining = editActionThroughQueue(port->retain(images_->newImages()));
-    const QStringList copies = co_await std::move(retaining);
+    };
+    auto saving = AppFormSubmission::runWithNavigator<ActionEditOutcome>(
+        navigator, receiver, [controller, edit = edit()]() { return controller->editAction(edit); },
+        &verdaneControllerProvider);
+    const ActionEditOutcome outcome = co_await std::move(saving);
     if (!self) {
         co_return;
     }
-    domain::UpdateActionRequest request = baseRequest();
-    const ActionFormValues v = values();
-    // Empty texts stay empty, so they replace the draft's.
-    request.description = v.description.trimmed();
-    request.seedPartner = v.partnerText.trimmed();
-    request.localImagePaths = keptLocalImages_ + copies;
-    std::exception_ptr refused;
-    try {
-        auto rewriting = editActionThroughQueue(port->updateAction(request));
-        co_await std::move(rewriting);
-    } catch (...) {
-        refused = std::current_exception();
+    showOutcome(outcome);
+    submitting_ = false;
+    sync();
+}
+
+void EditActionDialog::showOutcome(const ActionEditOutcome& outcome) {
+    if (outcome.saved && !outcome.error) {
+        if (outcome.oldImagesLeft > 0) {
+            RefreshSnackBarOptions orange;
+            orange.backgroundColor = QColor(0xEF, 0x6C, 0x00);
+            RefreshSnackBar::show(this, editActionOldImagesLeftText(this, outcome.oldImagesLeft), orange);
+        }
+        dismiss(true);
+        return;
     }
-    if (refused) {
-        auto removing = port->remove(copies);
-        co_await std::move(removing);
-        std::rethrow_exception(refused);
+    if (outcome.error) {
+        showBanner(outcome.error, editActionErrorText(this, outcome));
+    } else if (!hasError_) {
+        showBanner(nullptr, outcome.failure ? outcome.failure->message() : ActionFormTexts::saveFailed(this));
     }
-    auto reloading = controller->reloadLocalData();
-    co_await std::move(reloading);
-    if (self) {
-        self->dismiss(true);
+    if (outcome.uploadsLeft > 0) {
+        showBanner(outcome.error, bannerText_ + QLatin1Char('\n') + editActionLeftoverText(this, outcome.uploadsLeft));
     }
 }
 

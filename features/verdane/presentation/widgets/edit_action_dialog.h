@@ -1,12 +1,10 @@
 #pragma once
 // Changes one existing action: its texts, type, rank, seeds, goals and
-// images. While the action is an editable queued offline draft, the edit
-// rewrites the draft and keeps new images as device copies; otherwise the
-// new images are uploaded, the update goes through the action controller,
-// and only after it succeeded are the removed images deleted from the
-// service. The uploads of a refused update are deleted again; those of an
-// update whose outcome is unknown are kept. Answers true after a save.
+// images. The save is the action controller's `editAction` (a queued draft is
+// rewritten in the offline queue, any other action updated on the service);
+// the dialog shows how it ended. Answers true after a save.
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
+#include "features/verdane/application/action_edit.h"
 #include "features/verdane/domain/entities/verdane_entities.h"
 #include "features/verdane/domain/entities/verdane_requests.h"
 #include "features/verdane/presentation/widgets/action_form_rules.h"
@@ -58,7 +56,8 @@ private:
     void rebuildLocalImages();
     void sync();
     domain::UpdateActionRequest baseRequest() const;
-    QCoro::Task<> submitOffline(QString userVisibleSyncedText);
+    ActionEdit edit() const;
+    void showOutcome(const ActionEditOutcome& outcome);
 
     ProviderContainer& container_;
     domain::ActionEntity action_;
@@ -71,7 +70,6 @@ private:
     AppFormSubmitButton* submit_;
     QWidget* submitSpinner_;
     QVBoxLayout* banner_;
-    std::exception_ptr reportedError_;
     bool submitting_ = false;
     bool dismissing_ = false;
     bool hasError_ = false;

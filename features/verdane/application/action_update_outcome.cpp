@@ -1,21 +1,11 @@
-#include "features/verdane/presentation/widgets/action_update_outcome.h"
+#include "features/verdane/application/action_update_outcome.h"
 
 #include "core/diagnostics/diagnostic_store.h"
-#include "core/error/app_exceptions.h"
 
 namespace verdane {
 
-bool actionUpdateOutcomeUnknown(const std::exception_ptr& reported, const std::optional<Failure>& failure,
-                                DiagnosticStore* diagnostics, const QDateTime& since) {
-    if (reported) {
-        try {
-            std::rethrow_exception(reported);
-        } catch (const NetworkException&) {
-            return true;
-        } catch (...) {
-            return false;
-        }
-    }
+bool actionUpdateOutcomeUnknown(const std::optional<Failure>& failure, DiagnosticStore* diagnostics,
+                                const QDateTime& since) {
     if (failure && failure->is<NetworkFailure>()) {
         return true;
     }
