@@ -11,6 +11,7 @@
 #include "features/offline_records/offline_records_wiring.h"
 #include "features/practice/practice_wiring.h"
 #include "features/preferences/preferences_wiring.h"
+#include "features/tavix/tavix_wiring.h"
 #include "features/verdane/verdane_wiring.h"
 #include "plugins/plugins_wiring.h"
 
@@ -29,6 +30,7 @@ ContainerWiring appWiring() {
     foregroundSyncWiring(wiring);
     // The practice gives the home page its practice refresh, invalidation and views.
     practiceWiring(wiring);
+    tavixWiring(wiring);
     pluginsWiring(wiring);
     // The settings pages open the update page.
     updateSettingsWiring(wiring);

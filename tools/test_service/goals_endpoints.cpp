@@ -91,6 +91,9 @@ Answer goalsList(const ServiceRequest& request, ServiceContext& context) {
         if (!request.param("pageSize").empty()) {
             pageSize = std::stoi(request.param("pageSize"));
         }
+        if (!request.param("size").empty()) {
+            pageSize = std::stoi(request.param("size"));
+        }
     } catch (const std::exception&) {
         return goalsBadRequest("分页参数错误");
     }
@@ -100,8 +103,11 @@ Answer goalsList(const ServiceRequest& request, ServiceContext& context) {
     const Json document = context.state.read("goals");
     Json items = Json::array();
     if (document.is_object() && document.contains(*user) && document[*user].is_object()) {
+        const std::string status = request.param("status");
         for (const auto& [id, goal] : document[*user].items()) {
-            items.push_back(goal);
+            if (status.empty() || goal.value("status", Json()) == status) {
+                items.push_back(goal);
+            }
         }
     }
     const auto total = static_cast<std::int64_t>(items.size());

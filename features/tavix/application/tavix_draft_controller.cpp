@@ -1,0 +1,123 @@
+#include "features/tavix/application/tavix_draft_controller.h"
+
+#include "core/diagnostics/diagnostic_store.h"
+#include "core/di/guard.h"
+#include "core/error/platform_errors.h"
+#include "core/platform/local_time.h"
+#include "core/platform/logging.h"
+#include "features/tavix/infrastructure/tavix_draft_store.h"
+
+#include <QGuiApplication>
+#include <QUuid>
+
+namespace verdane {
+
+TavixDraftController::TavixDraftController(std::shared_ptr<TavixDraftStore> store, QString draftId,
+                                           std::shared_ptr<OneShotTimers> timers,
+                                           std::shared_ptr<DiagnosticStore> diagnostics)
+    : store_(std::move(store)),
+      draftId_(std::move(draftId)),
+      timers_(std::move(timers)),
+      diagnostics_(std::move(diagnostics)) {
+    if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        lifecycle_ = connect(application, &QGuiApplication::applicationStateChanged, this,
+                             &TavixDraftController::didChangeAppLifecycleState);
+    }
+}
+
+TavixDraftController::~TavixDraftController() { dispose(); }
+
+QCoro::Task<std::optional<Json>> TavixDraftController::load() {
+    const std::shared_ptr<TavixDraftStore> store = store_;
+    const QString draftId = draftId_;
+    try {
+        auto loading = store->load(draftId);
+        std::optional<Json> data = co_await std::move(loading);
+        co_return data;
+    } catch (...) {
+        recordFailure(std::current_exception());
+        co_return std::nullopt;
+    }
+}
+
+void TavixDraftController::update(const Json& data) {
+    if (disposed_) {
+        return;
+    }
+    pendingData_ = data;
+    store_->stage(draftId_, data);
+    pendingTimer_ = timers_->start(kSaveDelay, [this] { flush().then([] {}); });
+}
+
+QCoro::Task<> TavixDraftController::flush() {
+    pendingTimer_.reset();
+    if (!pendingData_) {
+        co_return;
+    }
+    const std::shared_ptr<TavixDraftStore> store = store_;
+    const std::shared_ptr<DiagnosticStore> diagnostics = diagnostics_;
+    const QString draftId = draftId_;
+    const Json data = *pendingData_;
+    const auto self = guardOf(this);
+    try {
+        auto saving = store->save(draftId, data);
+        // The pending data stays: a later flush (the one of dispose) writes it again.
+        co_await std::move(saving);
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        if (self) {
+            self->recordFailure(error);
+        } else {
+            qCWarning(lcFeatures) << "Tavix draft write failed:" << errorText(error);
+        }
+    }
+}
+
+QCoro::Task<> TavixDraftController::clear() {
+    pendingTimer_.reset();
+    pendingData_.reset();
+    const std::shared_ptr<TavixDraftStore> store = store_;
+    const QString draftId = draftId_;
+    const auto self = guardOf(this);
+    try {
+        auto removing = store->remove(draftId);
+        co_await std::move(removing);
+    } catch (...) {
+        if (self) {
+            self->recordFailure(std::current_exception());
+        }
+    }
+}
+
+void TavixDraftController::dispose() {
+    if (disposed_) {
+        return;
+    }
+    disposed_ = true;
+    disconnect(lifecycle_);
+    flush().then([] {});
+}
+
+void TavixDraftController::didChangeAppLifecycleState(Qt::ApplicationState state) {
+    if (state != Qt::ApplicationActive) {
+        flush().then([] {});
+    }
+}
+
+void TavixDraftController::recordFailure(const std::exception_ptr& error) const {
+    qCWarning(lcFeatures) << "Tavix draft storage failed:" << errorText(error);
+    if (!diagnostics_) {
+        return;
+    }
+    NetworkDiagnostic event;
+    event.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    event.at = localTime::now();
+    event.code = QStringLiteral("CLIENT_LOCAL_ERROR");
+    event.method = QStringLiteral("LOCAL");
+    event.errorType = QStringLiteral("TavixDraftWriteFailure");
+    event.cause = QStringLiteral("other");
+    event.responseSource = QStringLiteral("local");
+    diagnostics_->add(event);
+}
+
+}  // namespace verdane

@@ -1,0 +1,267 @@
+#include "features/tavix/infrastructure/tavix_api_service.h"
+
+#include "core/error/app_exceptions.h"
+#include "core/json/json_text.h"
+#include "core/network/api/api_client.h"
+#include "core/network/api/api_path_segment.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+
+namespace verdane {
+namespace {
+
+constexpr qint64 kTavixSuccess = 200;
+constexpr qint64 kTavixUnreadableCode = 500;
+
+qint64 tavixEnvelopeCode(const Json& code) {
+    if (code.is_number_float()) {
+        const double real = code.get<double>();
+        if (std::isfinite(real) && std::fabs(real) < 9.2e18) {
+            return qint64(std::trunc(real));
+        }
+        return kTavixUnreadableCode;
+    }
+    if (code.is_number_integer() || code.is_string()) {
+        return tavix_json::nullableInteger(code).value_or(kTavixUnreadableCode);
+    }
+    return kTavixUnreadableCode;
+}
+
+QueryParameters tavixPageQuery(qint64 page, qint64 size) {
+    return {{QStringLiteral("page"), QString::number(page)}, {QStringLiteral("size"), QString::number(size)}};
+}
+
+template <typename T>
+QList<T> tavixSortedBySortOrder(const Json& list) {
+    QList<T> items;
+    for (const Json& each : list) {
+        items.append(T::fromJson(each));
+    }
+    std::stable_sort(items.begin(), items.end(), [](const T& a, const T& b) { return a.sortOrder < b.sortOrder; });
+    return items;
+}
+
+QCoro::Task<Json> tavixGet(std::shared_ptr<ApiClient> client, QString path, QueryParameters query = {}) {
+    auto reading = client->get(std::move(path), std::move(query));
+    const HttpResponse response = co_await std::move(reading);
+    co_return tavix_envelope::data(response.json());
+}
+
+QCoro::Task<Json> tavixPost(std::shared_ptr<ApiClient> client, QString path, std::optional<Json> body) {
+    auto sending = client->post(std::move(path), std::move(body));
+    const HttpResponse response = co_await std::move(sending);
+    co_return tavix_envelope::data(response.json());
+}
+
+}  // namespace
+
+namespace tavix_envelope {
+
+Json data(const Json& body) {
+    if (!body.is_object()) {
+        throw ServerException(QStringLiteral("服务器响应格式无效"));
+    }
+    const qint64 code = tavixEnvelopeCode(tavix_json::at(body, "code"));
+    if (code != kTavixSuccess) {
+        const Json& message = tavix_json::at(body, "message");
+        const Json& errorCode = tavix_json::at(body, "errorCode");
+        ServerExceptionFields fields;
+        fields.code = int(std::clamp<qint64>(code, INT_MIN, INT_MAX));
+        if (!errorCode.is_null()) {
+            fields.errorCode = json::textForm(errorCode);
+        }
+        fields.data = tavix_json::at(body, "data");
+        throw ServerException(message.is_null() ? QStringLiteral("请求失败") : json::textForm(message), std::move(fields));
+    }
+    return tavix_json::at(body, "data");
+}
+
+Json dataList(const Json& body) {
+    Json list = data(body);
+    if (!list.is_array()) {
+        throw ServerException(QStringLiteral("服务器返回的列表数据无效"));
+    }
+    return list;
+}
+
+}  // namespace tavix_envelope
+
+TavixApiService::TavixApiService(std::shared_ptr<ApiClient> client) : client_(std::move(client)) {}
+
+QCoro::Task<TavixOverview> TavixApiService::getOverview() const {
+    auto reading = tavixGet(client_, QStringLiteral("/tavix/overview"));
+    const Json data = co_await std::move(reading);
+    co_return TavixOverview::fromJson(data);
+}
+
+QCoro::Task<QList<TavixStage>> TavixApiService::listStages() const {
+    auto client = client_;
+    auto reading = client->get(QStringLiteral("/tavix/stages"));
+    const HttpResponse response = co_await std::move(reading);
+    co_return tavixSortedBySortOrder<TavixStage>(tavix_envelope::dataList(response.json()));
+}
+
+QCoro::Task<TavixAssignment> TavixApiService::getAssignment(qint64 assignmentId) const {
+    auto reading = tavixGet(client_, QStringLiteral("/tavix/assignments/") + QString::number(assignmentId));
+    const Json data = co_await std::move(reading);
+    co_return TavixAssignment::fromJson(data);
+}
+
+QCoro::Task<TavixPage<TavixSubmission>> TavixApiService::listAssignmentSubmissions(qint64 assignmentId,
+                                                                                    qint64 page) const {
+    auto reading = tavixGet(client_,
+                            QStringLiteral("/tavix/assignments/") + QString::number(assignmentId) +
+                                QStringLiteral("/submissions"),
+                            tavixPageQuery(page, kSubmissionPageSize));
+    const Json data = co_await std::move(reading);
+    co_return TavixPage<TavixSubmission>::fromJson(data);
+}
+
+QCoro::Task<TavixSubmission> TavixApiService::getSubmission(QString submissionId) const {
+    auto reading = tavixGet(client_, QStringLiteral("/tavix/submissions/") + apiPathSegment(submissionId));
+    const Json data = co_await std::move(reading);
+    co_return TavixSubmission::fromJson(data);
+}
+
+QCoro::Task<TavixCreditSummary> TavixApiService::getCreditSummary() const {
+    auto reading = tavixGet(client_, QStringLiteral("/tavix/credits/summary"));
+    const Json data = co_await std::move(reading);
+    co_return TavixCreditSummary::fromJson(data);
+}
+
+QCoro::Task<TavixPage<TavixCreditLog>> TavixApiService::listCreditLogs(qint64 page) const {
+    auto reading = tavixGet(client_, QStringLiteral("/tavix/credits/logs"), tavixPageQuery(page, kCreditLogPageSize));
+    const Json data = co_await std::move(reading);
+    co_return TavixPage<TavixCreditLog>::fromJson(data);
+}
+
+QCoro::Task<QList<TavixCheckin>> TavixApiService::listCheckins() const {
+    auto client = client_;
+    auto reading = client->get(QStringLiteral("/checkins"));
+    const HttpResponse response = co_await std::move(reading);
+    co_return tavixSortedBySortOrder<TavixCheckin>(tavix_envelope::dataList(response.json()));
+}
+
+QCoro::Task<TavixCheckin> TavixApiService::getCheckin(qint64 checkinId) const {
+    auto reading = tavixGet(client_, QStringLiteral("/checkins/") + QString::number(checkinId));
+    const Json data = co_await std::move(reading);
+    co_return TavixCheckin::fromJson(data);
+}
+
+QCoro::Task<TavixPage<TavixCheckinRecord>> TavixApiService::listCheckinRecords(qint64 checkinId, qint64 page,
+                                                                               qint64 size) const {
+    auto reading = tavixGet(client_,
+                            QStringLiteral("/checkins/") + QString::number(checkinId) + QStringLiteral("/records"),
+                            tavixPageQuery(page, size));
+    const Json data = co_await std::move(reading);
+    co_return TavixPage<TavixCheckinRecord>::fromJson(data);
+}
+
+QCoro::Task<TavixPage<TavixCheckinRecord>> TavixApiService::listCheckinTimeline(qint64 page, qint64 size) const {
+    auto reading = tavixGet(client_, QStringLiteral("/checkins/records/timeline"), tavixPageQuery(page, size));
+    const Json data = co_await std::move(reading);
+    co_return TavixPage<TavixCheckinRecord>::fromJson(data);
+}
+
+namespace {
+
+// What the history walk reads of a timeline page: the four keys of each
+// record it counts, read by the record reader's rules, and the paging.
+struct TavixTimelineEntry {
+    QString recordId;
+    qint64 checkinId = 0;
+    QString checkinName;
+    TavixTime submittedAt;
+};
+
+struct TavixTimelinePage {
+    QList<TavixTimelineEntry> content;
+    qint64 totalPages = 0;
+    bool last = true;
+};
+
+TavixTimelinePage tavixTimelinePage(const Json& data) {
+    const Json& object = tavix_json::map(data);
+    TavixTimelinePage page;
+    const Json& content = tavix_json::at(object, "content");
+    if (content.is_array()) {
+        page.content.reserve(qsizetype(content.size()));
+        for (const Json& record : content) {
+            page.content.append({tavix_json::string(tavix_json::at(record, "recordId")),
+                                 tavix_json::integer(tavix_json::at(record, "checkinId")),
+                                 tavix_json::string(tavix_json::at(record, "checkinName")),
+                                 tavix_json::dateTime(tavix_json::at(record, "submittedAt"))});
+        }
+    }
+    page.totalPages = tavix_json::integer(tavix_json::at(object, "totalPages"));
+    page.last = tavix_json::boolean(tavix_json::at(object, "last"), true);
+    return page;
+}
+
+}  // namespace
+
+QCoro::Task<QList<TavixCheckinHistoryCategory>> TavixApiService::listCheckinHistoryCategories() const {
+    const std::shared_ptr<ApiClient> client = client_;
+    QSet<QString> seen;
+    QList<TavixCheckinHistoryCategory> categories;  // in order of first appearance
+    QHash<qint64, qsizetype> indexOf;
+    for (qint64 page = 1;; ++page) {
+        auto reading = tavixGet(client, QStringLiteral("/checkins/records/timeline"), tavixPageQuery(page, kHistoryPageSize));
+        const Json data = co_await std::move(reading);
+        const TavixTimelinePage records = tavixTimelinePage(data);
+        for (const TavixTimelineEntry& record : records.content) {
+            if (seen.contains(record.recordId)) {
+                continue;
+            }
+            seen.insert(record.recordId);
+            const auto found = indexOf.constFind(record.checkinId);
+            if (found == indexOf.constEnd()) {
+                indexOf.insert(record.checkinId, categories.size());
+                categories.append({record.checkinId, record.checkinName, 1, record.submittedAt});
+            } else {
+                ++categories[*found].recordCount;
+            }
+        }
+        if (records.last || records.content.isEmpty() || page >= records.totalPages) {
+            break;
+        }
+    }
+    co_return categories;
+}
+
+QCoro::Task<TavixCheckinRecord> TavixApiService::getCheckinRecord(QString recordId) const {
+    auto reading = tavixGet(client_, QStringLiteral("/checkins/records/") + apiPathSegment(recordId));
+    const Json data = co_await std::move(reading);
+    co_return TavixCheckinRecord::fromJson(data);
+}
+
+QCoro::Task<TavixCheckinFeedbackQuote> TavixApiService::quoteCheckinFeedback(QString recordId) const {
+    auto sending = tavixPost(client_,
+                             QStringLiteral("/checkins/records/") + apiPathSegment(recordId) +
+                                 QStringLiteral("/feedback-quote"),
+                             std::nullopt);
+    const Json data = co_await std::move(sending);
+    co_return TavixCheckinFeedbackQuote::fromJson(data);
+}
+
+QCoro::Task<TavixPage<TavixTicket>> TavixApiService::listFeedbackTickets(qint64 page) const {
+    auto reading = tavixGet(client_, QStringLiteral("/feedback-tickets"), tavixPageQuery(page, kTicketPageSize));
+    const Json data = co_await std::move(reading);
+    co_return TavixPage<TavixTicket>::fromJson(data);
+}
+
+QCoro::Task<TavixTicket> TavixApiService::createFeedbackTicket(QString targetType, QString targetId,
+                                                               QString content) const {
+    Json body{{"targetType", json::toStd(targetType)},
+              {"targetId", json::toStd(targetId)},
+              {"content", json::toStd(content)}};
+    auto sending = tavixPost(client_, QStringLiteral("/feedback-tickets"), std::move(body));
+    const Json data = co_await std::move(sending);
+    co_return TavixTicket::fromJson(data);
+}
+
+}  // namespace verdane

@@ -1,0 +1,226 @@
+#include "features/tavix/presentation/widgets/form_goal_field.h"
+
+#include "core/di/guard.h"
+#include "core/error/platform_errors.h"
+#include "core/localization/app_localizations.h"
+#include "core/localization/topic_texts.h"
+#include "core/theme/app_scope.h"
+#include "core/theme/app_theme.h"
+#include "features/tavix/application/form_goal_pages.h"
+#include "features/tavix/application/tavix_providers.h"
+#include "features/tavix/presentation/widgets/tavix_ui.h"
+
+#include <QCoroSignal>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace verdane {
+namespace {
+
+QString formGoalText(const QWidget* widget, const char* key) {
+    return courseServiceText(AppLocalizations::of(widget), QString::fromLatin1(key));
+}
+
+}  // namespace
+
+FormGoalField::FormGoalField(Json value, bool enabled, std::function<void(const Json&)> onChanged,
+                             std::optional<QString> errorText, QWidget* parent)
+    : QWidget(parent), value_(value.is_object() ? std::move(value) : Json()), enabled_(enabled), onChanged_(std::move(onChanged)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    tile_ = new QPushButton(this);
+    tile_->setObjectName(QStringLiteral("form-goal-selector"));
+    tile_->setMinimumHeight(52);
+    connect(tile_, &QPushButton::clicked, this, [this] { choose().then([] {}); });
+    layout->addWidget(tile_);
+    auto* note = new QLabel(formGoalText(this, "goalSnapshotNote"), this);
+    note->setWordWrap(true);
+    layout->addWidget(note);
+    clear_ = new QPushButton(formGoalText(this, "clearGoal"), this);
+    clear_->setObjectName(QStringLiteral("form-goal-clear"));
+    clear_->setFlat(true);
+    connect(clear_, &QPushButton::clicked, this, [this] {
+        value_ = Json();
+        sync();
+        if (onChanged_) {
+            onChanged_(Json());
+        }
+    });
+    layout->addWidget(clear_, 0, Qt::AlignRight);
+    error_ = new QLabel(this);
+    error_->setObjectName(QStringLiteral("form-goal-error"));
+    error_->setWordWrap(true);
+    layout->addWidget(error_);
+    setErrorText(errorText);
+    sync();
+}
+
+void FormGoalField::setErrorText(const std::optional<QString>& errorText) {
+    error_->setVisible(errorText.has_value());
+    error_->setText(errorText.value_or(QString()));
+    tavixSetColourRole(error_, "error");
+    tavixApplyThemeColours(error_);
+    tile_->setProperty("error", errorText.has_value());
+    sync();
+}
+
+void FormGoalField::showEvent(QShowEvent* event) {
+    sync();
+    tavixApplyThemeColours(this);
+    QWidget::showEvent(event);
+}
+
+void FormGoalField::sync() {
+    const AppColorScheme& scheme = AppTheme::of(this)->scheme;
+    const Json& title = value_.is_object() ? value_.value("title", Json()) : Json();
+    const QString shown = title.is_string() ? json::toQt(title.get<std::string>()) : formGoalText(this, "chooseGoal");
+    tile_->setText(QStringLiteral("⚑  ") + tile_->fontMetrics().elidedText(shown, Qt::ElideRight, 520) + QStringLiteral("  ▾"));
+    const QColor text = enabled_ ? scheme.onSurface : withAlpha(scheme.onSurface, 0.38);
+    const QColor border = tile_->property("error").toBool() ? scheme.error : scheme.outlineVariant;
+    tile_->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 10px 14px; border-radius: 12px;"
+                                        " border: 1px solid %1; background: %2; color: %3; }")
+                             .arg(border.name(QColor::HexArgb),
+                                  withAlpha(scheme.primary, enabled_ ? 0.08 : 0.03).name(QColor::HexArgb),
+                                  text.name(QColor::HexArgb)));
+    clear_->setVisible(value_.is_object());
+    clear_->setEnabled(enabled_);
+}
+
+QCoro::Task<> FormGoalField::choose() {
+    ProviderContainer* container = appProviderContainerOf(this);
+    if (!enabled_ || !container) {
+        co_return;
+    }
+    const std::shared_ptr<const UserApi> api = container->read(formGoalsApiProvider);
+    const QString userId = formGoalsUserId(api);
+    const Json& current = value_.is_object() ? value_.value("goalId", Json()) : Json();
+    auto* picker = new FormGoalPicker([api](int page) { return loadFormGoalPage(api, page); },
+                                      current.is_string() ? std::optional(json::toQt(current.get<std::string>()))
+                                                          : std::nullopt,
+                                      this);
+    const auto self = guardOf(this);
+    const auto shownPicker = guardOf(picker);
+    auto closing = qCoro(static_cast<QDialog*>(picker), &QDialog::finished);
+    picker->open();
+    co_await std::move(closing);
+    // Deleted only now: the resumption above is queued on the picker itself.
+    const std::optional<Json> chosen = shownPicker ? shownPicker->chosen() : std::nullopt;
+    if (shownPicker) {
+        shownPicker->deleteLater();
+    }
+    if (!self || !chosen) {
+        co_return;
+    }
+    // The account may have changed while the picker was open: a choice for the old one is dropped.
+    ProviderContainer* now = appProviderContainerOf(self.get());
+    if (!now || formGoalsUserId(now->read(formGoalsApiProvider)) != userId) {
+        co_return;
+    }
+    self->value_ = *chosen;
+    self->sync();
+    if (self->onChanged_) {
+        self->onChanged_(self->value_);
+    }
+}
+
+FormGoalPicker::FormGoalPicker(Loader loader, std::optional<QString> currentGoalId, QWidget* parent)
+    : QDialog(parent), loader_(std::move(loader)), currentGoalId_(std::move(currentGoalId)) {
+    setObjectName(QStringLiteral("form-goal-picker"));
+    resize(640, 600);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 16, 16, 16);
+    auto* header = new QHBoxLayout;
+    auto* title = new QLabel(formGoalText(parent, "chooseGoal"), this);
+    QFont font = title->font();
+    font.setPointSizeF(font.pointSizeF() + 3);
+    font.setWeight(QFont::DemiBold);
+    title->setFont(font);
+    header->addWidget(title, 1);
+    auto* close = new QPushButton(QStringLiteral("×"), this);
+    close->setObjectName(QStringLiteral("form-goal-picker-close"));
+    close->setToolTip(tr("Close"));
+    close->setFlat(true);
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    header->addWidget(close);
+    layout->addLayout(header);
+    list_ = new QListWidget(this);
+    list_->setObjectName(QStringLiteral("form-goal-picker-list"));
+    list_->setWordWrap(true);
+    list_->setSpacing(4);
+    list_->setStyleSheet(QStringLiteral("QListWidget { border: none; background: transparent; }"
+                                        " QListWidget::item { padding: 12px; border-radius: 10px; }"));
+    layout->addWidget(list_, 1);
+    state_ = new QLabel(this);
+    state_->setObjectName(QStringLiteral("form-goal-picker-state"));
+    state_->setWordWrap(true);
+    state_->setAlignment(Qt::AlignCenter);
+    layout->addWidget(state_);
+    retry_ = new QPushButton(AppLocalizations::of(parent).pick(QStringLiteral("重试"), QStringLiteral("重試"), QStringLiteral("Retry")), this);
+    retry_->setObjectName(QStringLiteral("form-goal-picker-retry"));
+    retry_->hide();
+    connect(retry_, &QPushButton::clicked, this, [this] { loadNext().then([] {}); });
+    layout->addWidget(retry_, 0, Qt::AlignHCenter);
+    connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        chosen_ = Json{{"goalId", json::toStd(item->data(Qt::UserRole).toString())},
+                       {"title", json::toStd(item->data(Qt::UserRole + 1).toString())}};
+        accept();
+    });
+    connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (value >= list_->verticalScrollBar()->maximum() - 4) {
+            loadNext().then([] {});
+        }
+    });
+    loadNext().then([] {});
+}
+
+QCoro::Task<> FormGoalPicker::loadNext() {
+    if (loading_ || last_) {
+        co_return;
+    }
+    loading_ = true;
+    retry_->hide();
+    state_->setText(QStringLiteral("…"));
+    const auto self = guardOf(this);
+    const Loader loader = loader_;
+    const int page = nextPage_;
+    try {
+        auto loading = loader(page);
+        const FormGoalPage loaded = co_await std::move(loading);
+        if (!self) {
+            co_return;
+        }
+        for (const FormGoalOption& goal : loaded.goals) {
+            const bool selected = self->currentGoalId_ == goal.goalId;
+            auto* item = new QListWidgetItem((selected ? QStringLiteral("✓ ") : QStringLiteral("⚑ ")) + goal.title +
+                                             (goal.description ? QStringLiteral("\n") + *goal.description : QString()));
+            item->setData(Qt::UserRole, goal.goalId);
+            item->setData(Qt::UserRole + 1, goal.title);
+            if (selected) {
+                item->setBackground(withAlpha(AppTheme::of(self.get())->scheme.primary, 0.12));
+            }
+            self->list_->addItem(item);
+        }
+        self->last_ = loaded.last;
+        self->nextPage_ = page + 1;
+        self->loading_ = false;
+        self->state_->setText(self->list_->count() == 0 && self->last_ ? formGoalText(self.get(), "noSyncedGoals") : QString());
+        self->state_->setVisible(!self->state_->text().isEmpty());
+        if (!self->last_ && self->list_->verticalScrollBar()->maximum() == 0) {
+            self->loadNext().then([] {});
+        }
+    } catch (...) {
+        if (self) {
+            self->loading_ = false;
+            self->state_->setText(errorText(std::current_exception()));
+            self->state_->show();
+            self->retry_->show();
+        }
+    }
+}
+
+}  // namespace verdane

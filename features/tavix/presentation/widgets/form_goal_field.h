@@ -1,0 +1,72 @@
+#pragma once
+// The input of a GOAL field: a tile that opens the picker of the user's goals
+// in progress, the note that the answer keeps a snapshot, a clear button and
+// the error text. The answer is {"goalId", "title"} of the chosen goal, or
+// null once cleared. A goal chosen after the account changed is dropped.
+#include "core/json/json.h"
+
+#include <QDialog>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QStackedWidget;
+
+namespace verdane {
+
+class UserApi;
+struct FormGoalPage;
+
+class FormGoalField : public QWidget {
+    Q_OBJECT
+public:
+    FormGoalField(Json value, bool enabled, std::function<void(const Json&)> onChanged,
+                  std::optional<QString> errorText = std::nullopt, QWidget* parent = nullptr);
+    void setErrorText(const std::optional<QString>& errorText);
+    // Opens the picker (an enabled field only) and takes its choice.
+    QCoro::Task<> choose();
+    QPushButton* tile() const { return tile_; }
+    QPushButton* clearButton() const { return clear_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void sync();
+
+    Json value_;
+    bool enabled_;
+    std::function<void(const Json&)> onChanged_;
+    QPushButton* tile_;
+    QPushButton* clear_;
+    QLabel* error_;
+};
+
+// The picker: a paged list of the goals in progress; a tap closes it with {goalId, title}.
+class FormGoalPicker : public QDialog {
+    Q_OBJECT
+public:
+    using Loader = std::function<QCoro::Task<FormGoalPage>(int page)>;
+    FormGoalPicker(Loader loader, std::optional<QString> currentGoalId, QWidget* parent = nullptr);
+    const std::optional<Json>& chosen() const { return chosen_; }
+    QListWidget* list() const { return list_; }
+    QCoro::Task<> loadNext();
+
+private:
+    Loader loader_;
+    std::optional<QString> currentGoalId_;
+    std::optional<Json> chosen_;
+    QListWidget* list_;
+    QLabel* state_;
+    QPushButton* retry_;
+    int nextPage_ = 1;
+    bool last_ = false;
+    bool loading_ = false;
+};
+
+}  // namespace verdane

@@ -1,0 +1,157 @@
+// The read-only Tavix views and the goal field: answers shown by their
+// schema, the readiness banner, and a goal chosen across an account switch.
+#include "features/tavix/presentation/widgets/form_goal_field.h"
+#include "features/tavix/presentation/widgets/tavix_answer_list.h"
+#include "features/tavix/presentation/widgets/tavix_form_readiness.h"
+#include "features/tavix/presentation/widgets/tavix_long_text_editor.h"
+#include "features/tavix/presentation/widgets/tavix_ui.h"
+#include "tests/features/tavix/presentation/tavix_views_fixture.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace verdane::test {
+namespace {
+
+using TavixViewsCases = TavixViewsTest;
+
+const Json kGrouped{{"schemaVersion", 2},
+                    {"fields", {Json{{"fieldKey", "a"}, {"label", "A"}, {"type", "SHORT_TEXT"}},
+                                Json{{"fieldKey", "b"}, {"label", "B"}, {"type", "BOOLEAN"}}}},
+                    {"questions", {Json{{"questionKey", "q1"}, {"label", "One"}, {"fieldKeys", {"a"}}},
+                                   Json{{"questionKey", "q2"}, {"label", "B"}, {"fieldKeys", {"b"}}}}},
+                    {"singleFieldQuestionKeys", {"q2"}}};
+
+QString shownValue(QWidget* list, const char* key) {
+    auto* block = list->findChild<QWidget*>(QStringLiteral("tavix-answer-") + key);
+    return block ? block->findChild<QLabel*>(QStringLiteral("tavix-answer-value"))->text() : QStringLiteral("<none>");
+}
+
+TEST_F(TavixViewsCases, AnswerListPanelsAndChangedChips) {
+    auto* grouped = place(new TavixAnswerList(TavixFormSchema::fromJson(kGrouped), Json{{"a", "hello"}, {"b", "true"}},
+                                              {QStringLiteral("a")}));
+    EXPECT_NE(grouped->findChild<QWidget*>(QStringLiteral("tavix-answer-panel-question-q1")), nullptr);
+    EXPECT_NE(grouped->findChild<QWidget*>(QStringLiteral("tavix-answer-panel-question-q2")), nullptr);
+    EXPECT_EQ(shownValue(grouped, "b"), QStringLiteral("No"));
+    EXPECT_EQ(grouped->findChildren<TavixStatusChip*>().size(), 1);
+
+    auto* flat = place(new TavixAnswerList(TavixFormSchema::fromJson(Json{{"fields", {Json{{"fieldKey", "x"}, {"label", "X"}, {"type", "INTEGER"}}}}}),
+                                           Json{{"extra", 1}}));
+    EXPECT_NE(flat->findChild<QWidget*>(QStringLiteral("tavix-answer-panel-x")), nullptr);
+    EXPECT_EQ(shownValue(flat, "x"), QStringLiteral("Not provided"));
+    EXPECT_EQ(shownValue(flat, "extra"), QStringLiteral("<none>"));
+
+    auto* raw = place(new TavixAnswerList(TavixFormSchema(), Json{{"free", "text"}}));
+    EXPECT_EQ(shownValue(raw, "free"), QStringLiteral("text"));
+
+    auto* unusable = place(new TavixAnswerList(TavixFormSchema::fromJson(Json{{"schemaVersion", 3}}), Json{{"a", "x"}}));
+    EXPECT_NE(unusable->findChild<QWidget*>(QStringLiteral("tavix-form-schema-notice")), nullptr);
+    EXPECT_EQ(shownValue(unusable, "a"), QStringLiteral("<none>"));
+}
+
+TEST_F(TavixViewsCases, ReadinessCountsAndListsThree) {
+    Json fields = Json::array();
+    for (int i = 0; i < 5; ++i) {
+        fields.push_back(Json{{"fieldKey", "f" + std::to_string(i)}, {"label", "F" + std::to_string(i)}, {"type", "SHORT_TEXT"}, {"required", true}});
+    }
+    const TavixAnswerValidation five = validateTavixAnswers(TavixFormSchema::fromJson(Json{{"fields", fields}}), Json::object());
+    bool reviewed = false;
+    auto* banner = place(new TavixFormReadiness(five, [&] { reviewed = true; }));
+    EXPECT_EQ(banner->findChild<QLabel*>(QStringLiteral("tavix-form-readiness-count"))->text(),
+              QStringLiteral("Complete or check 5 remaining fields to submit."));
+    EXPECT_EQ(banner->findChildren<QLabel*>(QStringLiteral("tavix-form-readiness-issue")).size(), 3);
+    banner->findChild<QPushButton*>(QStringLiteral("tavix-form-readiness-review"))->click();
+    EXPECT_TRUE(reviewed);
+
+    auto* locked = place(new TavixFormReadiness(five, {}));
+    EXPECT_FALSE(locked->findChild<QPushButton*>(QStringLiteral("tavix-form-readiness-review"))->isEnabled());
+    EXPECT_FALSE(place(new TavixFormReadiness(validateTavixAnswers(TavixFormSchema(), Json::object()), {}))->shown());
+}
+
+TEST_F(TavixViewsCases, LongTextEditorStopsAtMaxLength) {
+    window();
+    const TavixFormField field = TavixFormField::fromJson(Json{{"fieldKey", "n"}, {"label", "Note"}, {"type", "LONG_TEXT"},
+                                                               {"constraints", {{"maxLength", 200}}}});
+    QStringList reported;
+    auto* editor = new TavixLongTextEditor(field, QString(199, u'x'), [&](const QString& text) { reported.append(text); },
+                                           window_.get());
+    editor->editor()->setPlainText(QString(201, u'y'));
+    EXPECT_EQ(editor->editor()->toPlainText().size(), 200);
+    ASSERT_FALSE(reported.isEmpty());
+    EXPECT_EQ(reported.back().size(), 200);
+    delete editor;
+}
+
+TEST_F(TavixViewsCases, AGoalChosenAfterAnAccountSwitchIsDropped) {
+    service().setState(QStringLiteral("goals"),
+                       Json{{"u1", {{"g1", Json{{"goalId", "g1"}, {"title", "Run"}, {"status", "IN_PROGRESS"}, {"userId", "u1"}}}}}});
+    QList<Json> changes;
+    auto* field = place(new FormGoalField(Json{{"goalId", "g0"}}, true, [&](const Json& value) { changes.append(value); }));
+    EXPECT_TRUE(!field->clearButton()->isHidden()) << "an answer without a title still offers clearing";
+
+    auto choosing = startTask(field->choose());
+    FormGoalPicker* picker = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        picker = field->findChild<FormGoalPicker*>();
+        return picker && picker->list()->count() == 1;
+    }));
+    signIn(QStringLiteral("u2"));
+    picker->list()->itemClicked(picker->list()->item(0));
+    finish(choosing);
+    EXPECT_TRUE(changes.isEmpty());
+
+    auto again = startTask(field->choose());
+    ASSERT_TRUE(spinUntil([&] {
+        picker = field->findChild<FormGoalPicker*>();
+        return picker && picker->isVisible() && picker->list()->count() == 0 && !picker->findChild<QLabel*>(QStringLiteral("form-goal-picker-state"))->text().startsWith(u'…');
+    }));
+    picker->reject();
+    finish(again);
+    EXPECT_TRUE(changes.isEmpty());
+}
+
+TEST_F(TavixViewsCases, AGoalIsChosenAndCleared) {
+    service().setState(QStringLiteral("goals"),
+                       Json{{"u1", {{"g1", Json{{"goalId", "g1"}, {"title", "Run"}, {"status", "IN_PROGRESS"}}}}}});
+    QList<Json> changes;
+    auto* field = place(new FormGoalField(Json(), true, [&](const Json& value) { changes.append(value); }));
+    EXPECT_FALSE(!field->clearButton()->isHidden());
+    auto choosing = startTask(field->choose());
+    FormGoalPicker* picker = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        picker = field->findChild<FormGoalPicker*>();
+        return picker && picker->list()->count() == 1;
+    }));
+    picker->list()->itemClicked(picker->list()->item(0));
+    finish(choosing);
+    ASSERT_EQ(changes.size(), 1);
+    EXPECT_EQ(changes[0], (Json{{"goalId", "g1"}, {"title", "Run"}}));
+    field->clearButton()->click();
+    EXPECT_TRUE(changes.back().is_null());
+
+    auto* disabled = place(new FormGoalField(Json{{"goalId", "g1"}, {"title", "Run"}}, false, [&](const Json& v) { changes.append(v); }));
+    EXPECT_FALSE(disabled->clearButton()->isEnabled());
+    await(disabled->choose());
+    EXPECT_EQ(disabled->findChild<FormGoalPicker*>(), nullptr);
+}
+
+}  // namespace
+}  // namespace verdane::test
+
+namespace verdane::test {
+namespace {
+
+TEST_F(TavixViewsTest, TheAdaptiveActionIsThePlainButtonOutsideTheWideLayout) {
+    window(AppThemePreset::classicLight, {380, 700});
+    auto* button = new QPushButton(QStringLiteral("Submit"));
+    QWidget* action = place(tavixAdaptiveAction(button, window_.get()));
+    EXPECT_EQ(action, button);
+    EXPECT_EQ(button->maximumWidth(), QWIDGETSIZE_MAX);
+}
+
+}  // namespace
+}  // namespace verdane::test
