@@ -1,6 +1,7 @@
 #include "features/tavix/domain/tavix_json_readers.h"
 
 #include "core/json/json_text.h"
+#include "core/utils/patterns/anchored_expression.h"
 
 #include <QRegularExpression>
 #include <QTimeZone>
@@ -220,8 +221,8 @@ std::optional<TavixNumber> parseNumber(const QString& text) {
     if (const auto integer = parseInteger(text)) {
         return TavixNumber::integer(*integer);
     }
-    static const QRegularExpression decimal(
-        QStringLiteral("^[+-]?(?:[0-9]+\\.?[0-9]*|\\.[0-9]+)(?:[eE][+-]?[0-9]+)?$|^[+-]?(?:NaN|Infinity)$"));
+    static const QRegularExpression decimal = anchoredExpression(
+        QStringLiteral("[+-]?(?:(?:[0-9]+\\.?[0-9]*|\\.[0-9]+)(?:[eE][+-]?[0-9]+)?|NaN|Infinity)"));
     const QString trimmed = text.trimmed();
     if (!decimal.match(trimmed).hasMatch()) {
         return std::nullopt;
