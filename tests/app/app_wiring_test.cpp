@@ -42,6 +42,8 @@ TEST(AppWiringTest, ListsEveryOverrideAndRegistration) {
                                           "appPluginsProvider",
                                           "openAppUpdatesProvider",
                                           "websiteUpdatesAllowedHookProvider",
+                                          "authPushHooksProvider",
+                                          "pushSettingsPageProvider",
                                       }));
     EXPECT_EQ(wiring.registrationNames(), (QStringList{
                                               "sessionCleanupHooksProvider: pageReadCache",
