@@ -43,6 +43,8 @@ TEST(AppWiringTest, ListsEveryOverrideAndRegistration) {
                                           "appPluginsProvider",
                                           "openAppUpdatesProvider",
                                           "websiteUpdatesAllowedHookProvider",
+                                          "authPushHooksProvider",
+                                          "pushSettingsPageProvider",
                                       }));
     EXPECT_EQ(wiring.registrationNames(), (QStringList{
                                               "sessionCleanupHooksProvider: pageReadCache",
