@@ -4,11 +4,19 @@
 #include "features/practice/application/practice_history_service.h"
 #include "features/practice/application/practice_providers.h"
 
+#include <QTimer>
+
 namespace verdane {
 
 PracticeCalendarStatisticsController::PracticeCalendarStatisticsController(ProviderContainer& container)
     : StateNotifier<PracticeCalendarStatisticsState>(PracticeCalendarStatisticsState{}), container_(container),
-      owner_(*container.read(currentUserIdProvider)) {}
+      owner_(*container.read(currentUserIdProvider)) {
+    userWatch_ = std::make_shared<ProviderSubscription>(container_.listen(currentUserIdProvider, [this] {
+        QTimer::singleShot(0, this, [this] { update([](PracticeCalendarStatisticsState&) {}); });
+    }));
+}
+
+PracticeCalendarStatisticsController::~PracticeCalendarStatisticsController() = default;
 
 bool PracticeCalendarStatisticsController::ownerSignedIn() const {
     return *container_.read(currentUserIdProvider) == owner_;

@@ -10,11 +10,13 @@
 #include <QString>
 
 #include <exception>
+#include <memory>
 #include <optional>
 
 namespace verdane {
 
 class ProviderContainer;
+class ProviderSubscription;
 
 struct PracticeCalendarStatisticsState {
     std::optional<PracticeHistorySnapshot> snapshot;
@@ -29,7 +31,9 @@ public:
     // How a refresh asked for by the user ended.
     enum class RefreshResult { none, complete, partial, failed };
 
+    // A change of the signed-in account announces a new state, so that the page hides its figures.
     explicit PracticeCalendarStatisticsController(ProviderContainer& container);
+    ~PracticeCalendarStatisticsController() override;
 
     bool ownerSignedIn() const;
     // The stored history, then the automatic refresh.
@@ -42,6 +46,7 @@ public:
 private:
     ProviderContainer& container_;
     QString owner_;
+    std::shared_ptr<ProviderSubscription> userWatch_;
 };
 
 }  // namespace verdane

@@ -34,10 +34,13 @@ protected:
         std::vector<ProviderOverride> overrides = extraOverrides();
         overrides.push_back(
             practiceClockProvider.overrideWithValue(std::make_shared<PracticeClock>([this] { return now; })));
-        openApp({.signIn = QStringLiteral("u1"), .overrides = std::move(overrides)});
+        openApp({.signIn = QStringLiteral("u1"),
+                  .wiring = [this](ContainerWiring& wiring) { extraWiring(wiring); },
+                  .overrides = std::move(overrides)});
     }
     // What a suite adds to the container beside the clock.
     virtual std::vector<ProviderOverride> extraOverrides() { return {}; }
+    virtual void extraWiring(ContainerWiring&) {}
     void TearDown() override {
         window_.reset();
         runPendingEvents();
