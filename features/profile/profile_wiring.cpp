@@ -3,7 +3,6 @@
 #include "core/auth/session_cleanup.h"
 #include "core/di/container_wiring.h"
 
-#include <QCoroSignal>
 #include "features/foreground_sync/application/sync_refresh_hooks.h"
 #include "features/foreground_sync/domain/sync_domains.h"
 #include "core/network/api/api_client_providers.h"
@@ -15,6 +14,7 @@
 #include "features/profile/application/profile_providers.h"
 #include "features/profile/application/service_points_provider.h"
 #include "features/profile/infrastructure/invitation_code_service.h"
+#include "features/profile/infrastructure/user_api_service.h"
 #include "features/main_scaffold/presentation/main_scaffold_hooks.h"
 #include "features/profile/application/membership_display_controller.h"
 #include "features/profile/presentation/widgets/current_user_avatar.h"
@@ -37,13 +37,10 @@ QCoro::Task<bool> refreshBalanceForSync(ProviderContainer& container) {
     invalidateBalanceProviders(container);
     container.invalidate(dailyRewardAvailableProvider);
     runProfileHook(container, aiBillingOverviewInvalidationProvider);
-    const std::shared_ptr<BalanceOverviewRead> overview = container.read(balanceOverviewProvider);
-    ProviderSubscription keep = container.listen(balanceOverviewProvider, [] {});
-    while (!overview->liveReadEnded()) {
-        auto changing = qCoro(overview.get(), &StateNotifierBase::stateChanged);
-        co_await std::move(changing);
-    }
-    co_return !overview->state().hasError();
+    const std::shared_ptr<UserApiService> api = container.read(userApiServiceProvider);
+    auto reading = readBalanceOverview(api);
+    co_await std::move(reading);
+    co_return true;
 }
 
 // The drawer header: the avatar of the signed-in user and the level chip.

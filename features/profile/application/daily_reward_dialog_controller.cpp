@@ -117,7 +117,7 @@ void DailyRewardDialogController::refreshWhenIdle() {
 }
 
 QCoro::Task<> DailyRewardDialogController::claim() {
-    if (!sameOwner() || state().claiming || !state().status || !state().status->claimable) {
+    if (!sameOwner() || state().claiming || state().claimedNow || !state().status || !state().status->claimable) {
         co_return;
     }
     const auto self = guardOf(this);

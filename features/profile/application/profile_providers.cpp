@@ -26,21 +26,14 @@ const Provider<int> balanceLedgerGenerationProvider{"balanceLedgerGenerationProv
                                                     [](Ref&) { return std::make_shared<int>(0); }};
 
 template <typename T, typename Read>
-QCoro::Task<> runProfileRead(std::shared_ptr<ProfileRead<T>> handle, QString pageKey, Read read) {
-    auto loading = handle->load(std::move(pageKey), std::move(read));
-    co_await std::move(loading);
-    handle->endLiveRead();
-}
-
-template <typename T, typename Read>
-std::shared_ptr<ProfileRead<T>> profileCacheFirst(Ref& ref, QString pageKey, Read read) {
+std::shared_ptr<CacheFirstHandle<T>> profileCacheFirst(Ref& ref, QString pageKey, Read read) {
     const std::shared_ptr<UserApiService> api = ref.watch(userApiServiceProvider);
     const QString userId = api->expectedUserId();
     const QString baseUrl = ref.read(apiClientProvider)->httpClient()->options().baseUrl;
     const std::shared_ptr<AppDatabase> database = ref.read(databaseProvider);
-    auto handle = std::make_shared<ProfileRead<T>>(
+    auto handle = std::make_shared<CacheFirstHandle<T>>(
         [userId, baseUrl, database] { return CacheFirstAccount{userId, baseUrl, database}; });
-    runProfileRead(handle, std::move(pageKey), [api, read] { return read(api); }).then([] {});
+    handle->load(std::move(pageKey), [api, read] { return read(api); }).then([] {});
     return handle;
 }
 

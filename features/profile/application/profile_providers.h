@@ -51,23 +51,8 @@ struct BalanceLedgerQuery {
 };
 QString familyKeyText(const BalanceLedgerQuery& query);
 
-// A cache-first read that also tells when its live read has ended (announced as a change).
-template <typename T>
-class ProfileRead : public CacheFirstHandle<T> {
-public:
-    using CacheFirstHandle<T>::CacheFirstHandle;
-    bool liveReadEnded() const { return liveReadEnded_; }
-    void endLiveRead() {
-        liveReadEnded_ = true;
-        this->setState(this->state());
-    }
-
-private:
-    bool liveReadEnded_ = false;
-};
-
-using BalanceOverviewRead = ProfileRead<BalanceOverview>;
-using BalanceLedgerRead = ProfileRead<BalanceLedgerPage>;
+using BalanceOverviewRead = CacheFirstHandle<BalanceOverview>;
+using BalanceLedgerRead = CacheFirstHandle<BalanceLedgerPage>;
 
 // Page key "balance-overview".
 extern const Provider<BalanceOverviewRead> balanceOverviewProvider;

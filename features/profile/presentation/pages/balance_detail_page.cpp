@@ -18,7 +18,6 @@
 #include "features/profile/application/profile_providers.h"
 #include "features/profile/presentation/widgets/profile_icons.h"
 
-#include <QCoroSignal>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -122,15 +121,9 @@ QCoro::Task<> BalanceDetailPage::refreshAction() {
     const auto self = guardOf(this);
     ProviderContainer* container = &container_;
     container->invalidate(balanceOverviewProvider);
-    const std::shared_ptr<BalanceOverviewRead> overview = container->read(balanceOverviewProvider);
-    while (self && !overview->liveReadEnded()) {
-        auto changing = qCoro(overview.get(), &StateNotifierBase::stateChanged);
-        co_await std::move(changing);
-    }
-    if (!self) {
-        co_return;
-    }
-    auto loading = container->read(profileControllerProvider)->loadUserProfile();
+    container->read(balanceOverviewProvider);
+    const std::shared_ptr<ProfileController> profile = container->read(profileControllerProvider);
+    auto loading = profile->loadUserProfile();
     co_await std::move(loading);
 }
 

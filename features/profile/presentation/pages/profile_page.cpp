@@ -177,7 +177,9 @@ void ProfilePage::render() {
         columns->setSpacing(16);
         columns->addLayout(left, 1);
         columns->addLayout(right, 1);
-        row->addWidget(holder, 1, Qt::AlignTop | Qt::AlignHCenter);
+        row->addStretch(0);
+        row->addWidget(holder, 1, Qt::AlignTop);
+        row->addStretch(0);
     } else {
         auto* column = new QVBoxLayout(content);
         column->setContentsMargins(16, 16, 16, 16);
@@ -202,14 +204,9 @@ QCoro::Task<> ProfilePage::refresh() {
     ProviderContainer* container = &container_;
     auto loading = container->read(profileControllerProvider)->loadUserProfile();
     co_await std::move(loading);
-    if (!self) {
-        co_return;
-    }
-    container->invalidate(myInvitationCodeProvider);
-    const std::shared_ptr<MyInvitationCode> code = container->read(myInvitationCodeProvider);
-    while (self && code->state().isLoading()) {
-        auto changing = qCoro(code.get(), &StateNotifierBase::stateChanged);
-        co_await std::move(changing);
+    if (self) {
+        container->invalidate(myInvitationCodeProvider);
+        container->read(myInvitationCodeProvider);
     }
 }
 
