@@ -107,7 +107,14 @@ BalanceDetailPage::BalanceDetailPage(ProviderContainer& container, QWidget* pare
                                           },
                                       .refreshTooltip = appInlineText(this, "刷新", "重新整理", "Refresh")});
     layout->addWidget(bar);
-    overviewRead_ = container_.listen(balanceOverviewProvider, [this] { renderOverview(); });
+    // The list measures its header rows when it is made: an overview of another height makes it anew.
+    overviewRead_ = container_.listen(balanceOverviewProvider, [this] {
+        const int before = overview_ ? overview_->sizeHint().height() : -1;
+        renderOverview();
+        if (overview_ && overview_->sizeHint().height() != before) {
+            buildList();
+        }
+    });
     user_ = container_.listen(currentUserIdProvider, [this] { buildList(); });
     buildList();
 }
@@ -136,6 +143,7 @@ void BalanceDetailPage::buildList() {
     overview_->setObjectName(QStringLiteral("balance-overview"));
     new QVBoxLayout(overview_);
     overview_->layout()->setContentsMargins(0, 0, 0, 0);
+    renderOverview();
     auto* heading = balanceLabel(appInlineText(this, "点数流水", "點數流水", "Points activity"));
     setAppTextStyle(heading, AppTextStyle::titleMedium, AppTextStyleChange{.weight = 700});
     chips_ = new QWidget;
@@ -186,7 +194,6 @@ void BalanceDetailPage::buildList() {
     list_ = list;
     layout()->addWidget(list_);
     static_cast<QVBoxLayout*>(layout())->setStretchFactor(list_, 1);
-    renderOverview();
 }
 
 void BalanceDetailPage::renderOverview() {
