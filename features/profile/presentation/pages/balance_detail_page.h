@@ -5,6 +5,7 @@
 #include "core/di/provider.h"
 #include "features/profile/domain/entities/balance_entities.h"
 
+#include <QCoroTask>
 #include <QWidget>
 
 #include <optional>

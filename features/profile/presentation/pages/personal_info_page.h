@@ -2,6 +2,7 @@
 // The personal information of the profile, with its edit dialog.
 #include "core/di/provider.h"
 
+#include <QCoroTask>
 #include <QWidget>
 
 namespace verdane {

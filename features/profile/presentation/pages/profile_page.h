@@ -6,6 +6,7 @@
 #include "core/di/provider.h"
 #include "features/profile/application/profile_state.h"
 
+#include <QCoroTask>
 #include <QWidget>
 
 class QScrollArea;

@@ -5,6 +5,7 @@
 #include "core/di/provider.h"
 #include "features/profile/application/daily_reward_dialog_controller.h"
 
+#include <QCoroTask>
 #include <QWidget>
 
 #include <memory>

@@ -4,6 +4,7 @@
 // with the service first, then binds it once).
 #include "core/di/provider.h"
 
+#include <QCoroTask>
 #include <QWidget>
 
 namespace verdane {

@@ -7,6 +7,7 @@
 #include "features/profile/application/profile_state.h"
 #include "features/profile/domain/membership_status.h"
 
+#include <QCoroTask>
 #include <QWidget>
 
 namespace verdane {
