@@ -6,6 +6,7 @@
 #include "core/navigation/route_view_builder.h"
 #include "features/auth/presentation/auth_routes.h"
 #include "features/goals/presentation/goals_routes.h"
+#include "features/profile/presentation/profile_routes.h"
 #include "features/updates/presentation/open_app_updates.h"
 #include "features/settings/presentation/settings_routes.h"
 #include "features/verdane/presentation/pages/verdane_home.h"
@@ -61,6 +62,18 @@ GoRoute practicePageRoute() {
     return route;
 }
 
+// A personal page opened with a ready-made view; without one it is the profile.
+GoRoute profilePersonalPageRoute() {
+    GoRoute route = secondaryRoute(QStringLiteral("/profile/personal/:pageId"), {}, personalPageRouteView);
+    route.redirect = [](const RouteState& state) -> std::optional<QString> {
+        if (routeViewBuilderOf(state.extra)) {
+            return std::nullopt;
+        }
+        return QStringLiteral("/profile");
+    };
+    return route;
+}
+
 std::vector<GoRoute> shellRoutes() {
     return {
         secondaryRoute(QStringLiteral("/practice/service-points")),
@@ -80,8 +93,11 @@ std::vector<GoRoute> shellRoutes() {
         secondaryRoute(QStringLiteral("/inspirations/:id")),
         secondaryRoute(QStringLiteral("/practice/ai-services")),
         secondaryRoute(QStringLiteral("/practice/ai-services/:id")),
-        secondaryRoute(QStringLiteral("/profile"), QStringLiteral("profile")),
-        secondaryRoute(QStringLiteral("/profile/points"), QStringLiteral("balanceDetails")),
+        secondaryRoute(QStringLiteral("/profile"), QStringLiteral("profile"),
+                       [](const RouteState& state) { return profileRouteView(state); }),
+        secondaryRoute(QStringLiteral("/profile/points"), QStringLiteral("balanceDetails"),
+                       [](const RouteState& state) { return balanceDetailRouteView(state); }),
+        profilePersonalPageRoute(),
         sectionRoute(QStringLiteral("/practice"), QStringLiteral("practice")),
         practicePageRoute(),
         redirectRoute(QStringLiteral("/home"), QStringLiteral("home"), QStringLiteral("/verdane")),

@@ -12,6 +12,7 @@
 #include "features/practice/practice_wiring.h"
 #include "features/push/push_wiring.h"
 #include "features/preferences/preferences_wiring.h"
+#include "features/profile/profile_wiring.h"
 #include "features/tavix/tavix_wiring.h"
 #include "features/verdane/verdane_wiring.h"
 #include "plugins/plugins_wiring.h"
@@ -29,6 +30,8 @@ ContainerWiring appWiring() {
     // The offline queue extends the record features below it.
     offlineRecordsWiring(wiring);
     foregroundSyncWiring(wiring);
+    // The profile fills the scaffold's daily reward and drawer header, and the registration's code check.
+    profileWiring(wiring);
     // The practice gives the home page its practice refresh, invalidation and views.
     practiceWiring(wiring);
     tavixWiring(wiring);

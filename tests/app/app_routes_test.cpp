@@ -74,7 +74,7 @@ TEST(AppRoutesTest, EveryPathEndsOnItsRouteOrItsRedirectTarget) {
     }
 }
 
-TEST(AppRoutesTest, ShellHoldsTheThirtyEightRoutesInTableOrderAfterThePublicPagesConnectionHelpAndUpdates) {
+TEST(AppRoutesTest, ShellHoldsTheThirtyNineRoutesInTableOrderAfterThePublicPagesConnectionHelpAndUpdates) {
     bool signedIn = true;
     const RouterConfig config = appRouterConfig({[&] { return signedIn; }, [](QWidget* c) { return c; }, {}});
     ASSERT_EQ(config.routes.size(), 6u);
@@ -82,9 +82,9 @@ TEST(AppRoutesTest, ShellHoldsTheThirtyEightRoutesInTableOrderAfterThePublicPage
     EXPECT_EQ(std::get<GoRoute>(config.routes[3]).path, QStringLiteral("/diagnostics"));
     EXPECT_EQ(std::get<GoRoute>(config.routes[4]).path, QStringLiteral("/app-updates"));
     const auto& shell = std::get<ShellRoute>(config.routes[5]);
-    ASSERT_EQ(shell.routes.size(), 38u);
+    ASSERT_EQ(shell.routes.size(), 39u);
     EXPECT_EQ(shell.routes.front().path, QStringLiteral("/practice/service-points"));
-    EXPECT_EQ(shell.routes[19].path, QStringLiteral("/practice/page/:pageId"));
+    EXPECT_EQ(shell.routes[20].path, QStringLiteral("/practice/page/:pageId"));
     EXPECT_EQ(shell.routes.back().path, QStringLiteral("/practice/feedback"));
     const int pureRedirects = int(std::count_if(shell.routes.begin(), shell.routes.end(),
                                                 [](const GoRoute& r) { return !r.builder && r.redirect; }));

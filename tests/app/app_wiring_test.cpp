@@ -35,6 +35,8 @@ TEST(AppWiringTest, ListsEveryOverrideAndRegistration) {
                                           "verdaneOfflineQueuePageProvider",
                                           "verdaneQueuedRecordCheckProvider",
                                           "actionEditOfflinePortProvider",
+                                          "drawerProfileHeaderProvider",
+                                          "invitationCodeCheckProvider",
                                           "practiceHomeRefreshProvider",
                                           "practiceInvalidationProvider",
                                           "offlinePracticeEntryEditorProvider",
@@ -59,6 +61,11 @@ TEST(AppWiringTest, ListsEveryOverrideAndRegistration) {
                                               "offlineQueueLeftHooksProvider: any record left reloads goals",
                                               "syncRefreshHooksProvider: ACTIONS refreshes home",
                                               "syncRefreshHooksProvider: GOALS refreshes goals",
+                                              "sessionCleanupHooksProvider: profileController",
+                                              "syncRefreshHooksProvider: PROFILE refreshes profile",
+                                              "syncRefreshHooksProvider: BALANCE refreshes points",
+                                              "syncRefreshHooksProvider: SERVICE_POINTS reloads service points",
+                                              "mainAppBarActionsProvider: dailyReward",
                                               "syncRefreshHooksProvider: PRACTICE refreshes practice",
                                               "offlineQueueLeftHooksProvider: a practice entry left reloads practice",
                                               "sessionCleanupHooksProvider: tavixReads",
@@ -74,10 +81,10 @@ TEST(AppWiringTest, TheAppsContainerHoldsWhatIsWired) {
 
     EXPECT_EQ(container.read(authSessionPortProvider), container.read(authSessionServiceProvider));
     const std::vector<SessionCleanupEntry> cleanups = sessionCleanupEntries(container, false);
-    ASSERT_EQ(cleanups.size(), 6u);
-    EXPECT_EQ(cleanups.front().slot, SessionCleanupSlot::actions);
+    ASSERT_EQ(cleanups.size(), 7u);
+    EXPECT_EQ(cleanups.front().slot, SessionCleanupSlot::profile);
     EXPECT_EQ(cleanups.back().slot, SessionCleanupSlot::other);
-    EXPECT_EQ(sessionCleanupEntries(container, true).size(), 5u) << "the preferences are renewed at sign-out only";
+    EXPECT_EQ(sessionCleanupEntries(container, true).size(), 6u) << "the preferences are renewed at sign-out only";
     EXPECT_TRUE(mainSectionRefresh(container, MainDestination::verdane));
     EXPECT_TRUE(mainSectionRefresh(container, MainDestination::goals));
     EXPECT_FALSE(mainSectionRefresh(container, MainDestination::inspirations));
@@ -87,11 +94,14 @@ TEST(AppWiringTest, TheAppsContainerHoldsWhatIsWired) {
     EXPECT_EQ(queueLeft->anyRecord.size(), 2u);
     EXPECT_EQ(queueLeft->practiceEntry.size(), 1u);
     const std::shared_ptr<SyncRefreshHooks> sync = container.read(syncRefreshHooksProvider);
-    EXPECT_EQ(sync->refreshes.size(), 3u);
+    EXPECT_EQ(sync->refreshes.size(), 5u);
+    EXPECT_EQ(sync->refreshes[syncDomain::balance].size(), 1u);
+    EXPECT_EQ(sync->refreshes[syncDomain::profile].size(), 1u);
     EXPECT_EQ(sync->refreshes[syncDomain::actions].size(), 1u);
     EXPECT_EQ(sync->refreshes[syncDomain::goals].size(), 1u);
     EXPECT_EQ(sync->refreshes[syncDomain::practice].size(), 1u);
-    EXPECT_TRUE(sync->reloads.empty());
+    EXPECT_EQ(sync->reloads.size(), 1u);
+    EXPECT_EQ(sync->reloads[syncDomain::servicePoints].size(), 1u);
 
     container.dispose();
     qunsetenv("VERDANE_HOME");

@@ -1,4 +1,5 @@
 #include "features/main_scaffold/presentation/app_drawer.h"
+#include "features/main_scaffold/presentation/main_scaffold_hooks.h"
 #include "features/main_scaffold/presentation/menu_entry_row.h"
 
 #include "app_version.h"
@@ -47,7 +48,7 @@ protected:
     void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), headerFill(*AppTheme::of(this))); }
 };
 
-// The placeholder avatar until the profile lands: a person glyph on a disc.
+// The avatar while no profile header is wired: a person glyph on a disc.
 class AvatarDisc : public QWidget {
 public:
     explicit AvatarDisc(std::function<void()> tap) : tap_(std::move(tap)) {
@@ -78,8 +79,9 @@ private:
 
 }  // namespace
 
-AppDrawer::AppDrawer(std::function<void(QString)> open, QString accountName, QWidget* parent)
-    : QWidget(parent), open_(std::move(open)), accountName_(std::move(accountName)) {
+AppDrawer::AppDrawer(std::function<void(QString)> open, QString accountName, QWidget* parent,
+                     ProviderContainer* container)
+    : QWidget(parent), open_(std::move(open)), accountName_(std::move(accountName)), container_(container) {
     setObjectName(QStringLiteral("app-drawer"));
     setFixedWidth(304);
     setAutoFillBackground(false);
@@ -126,7 +128,12 @@ QWidget* AppDrawer::buildHeader() {
     auto* column = new QVBoxLayout(header);
     column->setContentsMargins(16, 32, 16, 16);
     column->setSpacing(4);
-    column->addWidget(new AvatarDisc([this] { open_(QStringLiteral("/profile")); }), 0, Qt::AlignHCenter);
+    const std::shared_ptr<DrawerProfileHeader> profile =
+        container_ ? container_->read(drawerProfileHeaderProvider) : std::make_shared<DrawerProfileHeader>();
+    QWidget* avatar = profile->avatar ? profile->avatar(*container_, [this] { open_(QStringLiteral("/profile")); }, header)
+                                      : nullptr;
+    column->addWidget(avatar ? avatar : new AvatarDisc([this] { open_(QStringLiteral("/profile")); }), 0,
+                      Qt::AlignHCenter);
     auto* target = new QPushButton;
     target->setObjectName(QStringLiteral("drawer-profile-target"));
     target->setMinimumHeight(44);
@@ -142,6 +149,9 @@ QWidget* AppDrawer::buildHeader() {
     nameLabel->setStyleSheet(QStringLiteral("color: %1;").arg(headerText(*theme).name()));
     nameLabel->setAlignment(Qt::AlignCenter);
     row->addWidget(nameLabel, 1);
+    if (QWidget* extra = profile->name ? profile->name(*container_, header) : nullptr) {
+        row->addWidget(extra);
+    }
     connect(target, &QPushButton::clicked, this, [this] { open_(QStringLiteral("/profile")); });
     column->addWidget(target);
     return header;

@@ -8,12 +8,16 @@
 
 namespace verdane {
 
+class ProviderContainer;
+
 class AppDrawer : public QWidget {
     Q_OBJECT
 public:
     // `open` closes the drawer and pushes the path; `accountName` is whom the
-    // header names ("Username" when empty).
-    AppDrawer(std::function<void(QString)> open, QString accountName, QWidget* parent = nullptr);
+    // header names ("Username" when empty) unless the container's profile
+    // header (drawerProfileHeaderProvider) gives the avatar and name.
+    AppDrawer(std::function<void(QString)> open, QString accountName, QWidget* parent = nullptr,
+              ProviderContainer* container = nullptr);
 
     static QString footerText(const QString& version);
 
@@ -22,6 +26,7 @@ private:
     QWidget* buildEntries();
     std::function<void(QString)> open_;
     QString accountName_;
+    ProviderContainer* container_;
 };
 
 }  // namespace verdane

@@ -23,6 +23,7 @@
 #include "features/main_scaffold/application/main_section_refresh.h"
 #include "features/main_scaffold/application/main_section_title.h"
 #include "features/main_scaffold/presentation/app_drawer.h"
+#include "features/main_scaffold/presentation/main_scaffold_hooks.h"
 #include "features/main_scaffold/presentation/drag_select_navigation_bar.h"
 #include "features/main_scaffold/presentation/expanded_route_entrance.h"
 #include "features/main_scaffold/presentation/expanded_side_navigation.h"
@@ -323,7 +324,10 @@ QWidget* MainScaffoldPage::buildAppBar(const Shape& shape, bool expanded) {
         });
         actionRow->addWidget(assistants);
     }
-    // The coffee menu, daily reward and inbox buttons join the actions with their features.
+    // The daily reward and inbox buttons come with their features.
+    for (QWidget* action : mainAppBarActionViews(container_, actions)) {
+        actionRow->addWidget(action);
+    }
     row->addWidget(actions);
     // Keeps the title centred against the leading button.
     row->addSpacing(expanded ? 8 : 0);
@@ -590,7 +594,7 @@ void MainScaffoldPage::openDrawer() {
                 self->router_->push(target);
             }
         },
-        *container_.read(drawerAccountNameProvider), overlay);
+        *container_.read(drawerAccountNameProvider), overlay, &container_);
     drawer->setParent(overlay);
     drawer->setGeometry(0, 0, drawer->width(), height());
     drawer_ = overlay;

@@ -1,0 +1,46 @@
+#pragma once
+// "/profile/points": the points overview (available points, the breakdown
+// and the expiry schedule of limited-time points) above the paged ledger,
+// filtered by change type.
+#include "core/di/provider.h"
+#include "features/profile/domain/entities/balance_entities.h"
+
+#include <QCoroTask>
+#include <QWidget>
+
+#include <optional>
+
+namespace verdane {
+
+class AppPagedListState;
+
+// "#,##0.##" in the locale of `context`; signed: "+" only above 0.
+QString balanceAmountText(const QWidget* context, double amount, bool signedForm = false);
+// 4 tiles a row from 900 wide, 2 from 540, else 1.
+int balanceTilesPerRow(double width);
+
+class BalanceDetailPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit BalanceDetailPage(ProviderContainer& container, QWidget* parent = nullptr);
+
+    void setFilter(std::optional<QString> changeType);
+    const std::optional<QString>& filter() const { return filter_; }
+    AppPagedListState* list() const { return list_; }
+    QCoro::Task<> refreshAction();
+
+private:
+    void buildList();
+    void renderOverview();
+    QWidget* entryView(const BalanceLedgerEntry& entry);
+
+    ProviderContainer& container_;
+    std::optional<QString> filter_;
+    AppPagedListState* list_ = nullptr;
+    QWidget* overview_ = nullptr;
+    QWidget* chips_ = nullptr;
+    ProviderSubscription overviewRead_;
+    ProviderSubscription user_;
+};
+
+}  // namespace verdane

@@ -1,0 +1,160 @@
+#include "features/profile/presentation/pages/invitation_poster_page.h"
+
+#include "core/widgets/refresh/refresh_snack_bar.h"
+#include "core/di/guard.h"
+#include "core/file/dialogs/file_service_providers.h"
+#include "core/file/feature_file_service.h"
+#include "core/localization/app_inline_text.h"
+#include "core/messages/feature_message.h"
+#include "core/network/snapshots/cache_first.h"
+#include "core/platform/blocking_work.h"
+#include "core/platform/practice_invitation_url.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/dialogs/app_adaptive_dialog.h"
+#include "core/widgets/icons/verdane_glyph_icon.h"
+#include "core/widgets/paged_list/quiet_read_placeholder.h"
+#include "core/widgets/refresh/app_refresh_app_bar.h"
+#include "core/diagnostics/views/error_details_snapshot.h"
+#include "features/auth/application/auth_providers.h"
+#include "features/profile/application/invitation_providers.h"
+#include "features/profile/presentation/widgets/invitation_poster.h"
+#include "features/profile/presentation/widgets/profile_icons.h"
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace verdane {
+
+InvitationPosterPage::InvitationPosterPage(ProviderContainer& container, QWidget* parent)
+    : QWidget(parent), container_(container), owner_(*container.read(currentUserIdProvider)) {
+    setObjectName(QStringLiteral("invitation-poster-page"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(new AppRefreshAppBar({.title = appFeatureText(this, QStringLiteral("邀请好友"))}));
+    code_ = container_.listen(myInvitationCodeProvider, [this] { render(); });
+    user_ = container_.listen(currentUserIdProvider, [this] { render(); });
+    render();
+}
+
+void InvitationPosterPage::render() {
+    if (body_) {
+        body_->deleteLater();
+        layout()->removeWidget(body_);
+    }
+    poster_ = nullptr;
+    saveButton_ = nullptr;
+    body_ = new QWidget;
+    layout()->addWidget(body_);
+    static_cast<QVBoxLayout*>(layout())->setStretchFactor(body_, 1);
+    auto* column = new QVBoxLayout(body_);
+    if (*container_.read(currentUserIdProvider) != owner_) {
+        return;
+    }
+    const AsyncValue<QString> value = container_.read(myInvitationCodeProvider)->state();
+    whenCached(
+        value,
+        [&](const QString& code) {
+            poster_ = new InvitationPoster(code);
+            column->addWidget(poster_, 0, Qt::AlignHCenter);
+            saveButton_ = new QPushButton(saving_ ? appFeatureText(this, QStringLiteral("正在保存…"))
+                                                  : appFeatureText(this, QStringLiteral("保存 JPG 海报")));
+            saveButton_->setObjectName(QStringLiteral("invitation-poster-save"));
+            saveButton_->setEnabled(!saving_);
+            saveButton_->setDefault(true);
+            connect(saveButton_, &QPushButton::clicked, this, [this] { save().then([] {}); });
+            auto* copy = new QPushButton(verdaneGlyphIcon(profile_icons::link, AppTheme::of(this)->scheme.primary, 18),
+                                         appFeatureText(this, QStringLiteral("复制邀请链接")));
+            copy->setObjectName(QStringLiteral("invitation-poster-copy-link"));
+            connect(copy, &QPushButton::clicked, this, [this, code] {
+                QGuiApplication::clipboard()->setText(practiceInvitationUrl(code));
+                RefreshSnackBar::show(this, appFeatureText(this, QStringLiteral("邀请链接已复制")), std::chrono::seconds(4));
+            });
+            auto* actions = new QHBoxLayout;
+            actions->addStretch();
+            actions->addWidget(saveButton_);
+            actions->addWidget(copy);
+            actions->addStretch();
+            column->addLayout(actions);
+            return 0;
+        },
+        [&](const std::exception_ptr&) {
+            auto* reload = new QPushButton(appFeatureText(this, QStringLiteral("重新获取邀请码")));
+            reload->setObjectName(QStringLiteral("invitation-poster-reload"));
+            reload->setFlat(true);
+            connect(reload, &QPushButton::clicked, this, [this] { container_.invalidate(myInvitationCodeProvider); });
+            column->addWidget(reload, 0, Qt::AlignCenter);
+            return 0;
+        },
+        [&] {
+            column->addWidget(new QuietReadPlaceholder, 0, Qt::AlignCenter);
+            return 0;
+        });
+    column->addStretch();
+}
+
+QImage InvitationPosterPage::capturePoster() const {
+    if (!poster_) {
+        return {};
+    }
+    QImage image(poster_->size() * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2.0);
+    image.fill(Qt::transparent);
+    poster_->render(&image);
+    return image;
+}
+
+QCoro::Task<> InvitationPosterPage::save() {
+    if (saving_ || !poster_) {
+        co_return;
+    }
+    const auto self = guardOf(this);
+    const QString owner = owner_;
+    ProviderContainer* container = &container_;
+    saving_ = true;
+    render();
+    try {
+        QByteArray png;
+        {
+            QImage image = capturePoster();
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            image.save(&buffer, "PNG");
+        }
+        auto encoding = runBlocking([png] { return encodeInvitationJpeg(png); });
+        const QByteArray jpeg = co_await std::move(encoding);
+        if (!self || *container->read(currentUserIdProvider) != owner) {
+            co_return;
+        }
+        const std::shared_ptr<FeatureFileService> files = container->read(featureFileServiceProvider);
+        auto saving = files->saveJpeg(jpeg, appInlineText(this, "Verdane-邀请好友.jpg", "Verdane-邀請好友.jpg",
+                                                          "Verdane-Invitation.jpg"));
+        const bool saved = co_await std::move(saving);
+        if (saved && self) {
+            RefreshSnackBar::show(this, appFeatureText(this, QStringLiteral("邀请海报已保存")), std::chrono::seconds(4));
+        }
+    } catch (const std::exception& error) {
+        if (self) {
+            RefreshSnackBar::show(this,
+                              featureMessage(AppLocalizations::of(this), QStringLiteral("保存失败：{p0}"),
+                                             {errorText(error)}),
+                              std::chrono::seconds(4));
+        }
+    }
+    if (self) {
+        saving_ = false;
+        render();
+    }
+}
+
+void openInvitationPosterPage(QWidget* context, ProviderContainer& container) {
+    ProviderContainer* owner = &container;
+    pushAppPage(context, [owner] { return new InvitationPosterPage(*owner); }).then([](std::optional<QVariant>) {});
+}
+
+}  // namespace verdane

@@ -1,0 +1,27 @@
+#pragma once
+// The personal information of the profile, with its edit dialog.
+#include "core/di/provider.h"
+
+#include <QCoroTask>
+#include <QWidget>
+
+namespace verdane {
+
+class PersonalInfoPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit PersonalInfoPage(ProviderContainer& container, QWidget* parent = nullptr);
+
+private:
+    void render();
+    QCoro::Task<> openEditor(QWidget* anchor);
+
+    ProviderContainer& container_;
+    QWidget* body_ = nullptr;
+    ProviderSubscription profile_;
+};
+
+// "男" / "Male" for "MALE", "女" / "Female" for "FEMALE", else "未设置" / "Not set".
+QString profileGenderText(const QWidget* context, const std::optional<QString>& gender);
+
+}  // namespace verdane

@@ -1,0 +1,67 @@
+#include "features/profile/presentation/widgets/daily_reward_button.h"
+
+#include "core/di/guard.h"
+#include "core/localization/app_inline_text.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/dialogs/app_adaptive_dialog.h"
+#include "core/widgets/icons/verdane_glyph_icon.h"
+#include "features/profile/application/daily_reward_providers.h"
+#include "features/profile/presentation/widgets/daily_reward_dialog.h"
+#include "features/profile/presentation/widgets/profile_icons.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+
+namespace verdane {
+
+DailyRewardButton::DailyRewardButton(ProviderContainer& container, bool showOnlyWhenClaimable, QWidget* parent)
+    : QToolButton(parent), container_(container), showOnlyWhenClaimable_(showOnlyWhenClaimable) {
+    setObjectName(QStringLiteral("daily-reward-entry"));
+    const QString tooltip = appInlineText(parent, "每日签到", "每日簽到", "Daily Check-in");
+    setToolTip(tooltip);
+    setAccessibleName(tooltip);
+    setAutoRaise(true);
+    setIconSize(QSize(24, 24));
+    setFixedSize(48, 48);
+    setIcon(verdaneGlyphIcon(profile_icons::cardGiftcard, AppTheme::of(parent)->scheme.onSurface, 24));
+    connect(this, &QToolButton::clicked, this, [this] { openDialog().then([] {}); });
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive) {
+            container_.invalidate(dailyRewardAvailableProvider);
+        }
+    });
+    availability_ = container_.listen(dailyRewardAvailableProvider, [this] { follow(); });
+    follow();
+}
+
+void DailyRewardButton::follow() {
+    claimable_ = dailyRewardClaimable(container_.read(dailyRewardAvailableProvider)->state());
+    setVisible(!showOnlyWhenClaimable_ || claimable_);
+    update();
+}
+
+QCoro::Task<> DailyRewardButton::openDialog() {
+    const auto self = guardOf(this);
+    ProviderContainer* container = &container_;
+    auto showing = showAppAnchoredDialog(
+        this, [container] { return new DailyRewardDialog(*container); },
+        {.anchor = this, .barrierDismissible = true});
+    co_await std::move(showing);
+    if (self) {
+        self->container_.invalidate(dailyRewardAvailableProvider);
+    }
+}
+
+void DailyRewardButton::paintEvent(QPaintEvent* event) {
+    QToolButton::paintEvent(event);
+    if (!claimable_) {
+        return;
+    }
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0xF4, 0x43, 0x36));
+    painter.drawEllipse(QPointF(width() / 2.0 + 9, height() / 2.0 - 9), 4, 4);
+}
+
+}  // namespace verdane

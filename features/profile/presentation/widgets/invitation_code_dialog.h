@@ -1,0 +1,44 @@
+#pragma once
+// The own invitation code with copy, link and poster actions, and, while no
+// inviter is bound, the entry to bind one (the binding dialog checks the code
+// with the service first, then binds it once).
+#include "core/di/provider.h"
+
+#include <QCoroTask>
+#include <QWidget>
+
+namespace verdane {
+
+class InvitationCodeDialog : public QWidget {
+    Q_OBJECT
+public:
+    explicit InvitationCodeDialog(ProviderContainer& container, QWidget* parent = nullptr);
+
+private:
+    void render();
+    QCoro::Task<> openBindDialog();
+
+    ProviderContainer& container_;
+    QWidget* frame_ = nullptr;
+    ProviderSubscription code_;
+    ProviderSubscription profile_;
+};
+
+class BindInvitationCodeDialog : public QWidget {
+    Q_OBJECT
+public:
+    explicit BindInvitationCodeDialog(ProviderContainer& container, QWidget* parent = nullptr);
+
+private:
+    QCoro::Task<> submit();
+    void setError(const QString& error);
+
+    ProviderContainer& container_;
+    class QLineEdit* field_;
+    class QLabel* error_;
+    class QPushButton* cancel_;
+    class QPushButton* confirm_;
+    bool submitting_ = false;
+};
+
+}  // namespace verdane

@@ -1,0 +1,33 @@
+#pragma once
+// The invitation poster: 540 × 720 logical pixels with the headline, a QR
+// code of the invitation link (146 square, quiet margin 8) and the code.
+#include <QImage>
+#include <QString>
+#include <QWidget>
+
+namespace verdane {
+
+// The QR code of `text` as black modules on white, `side` pixels square
+// including a quiet margin of `margin` pixels; a null image when it cannot be made.
+QImage invitationQrImage(const QString& text, int side, int margin);
+
+class InvitationPoster : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kWidth = 540;
+    static constexpr int kHeight = 720;
+    explicit InvitationPoster(QString code, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString code_;
+    QImage qr_;
+};
+
+// PNG bytes to a JPEG of quality 95 (labelled when the PNG carries "AIGC");
+// FormatException "图片生成失败" for bytes that are no PNG. Run off the UI thread.
+QByteArray encodeInvitationJpeg(const QByteArray& png);
+
+}  // namespace verdane
