@@ -39,6 +39,10 @@ TEST(AppWiringTest, ListsEveryOverrideAndRegistration) {
                                           "practiceInvalidationProvider",
                                           "offlinePracticeEntryEditorProvider",
                                           "verdanePracticeEntryPageProvider",
+                                          "sectionInboxButtonProvider",
+                                          "diagnosticSupportOpenerProvider",
+                                          "businessEmailPageProvider",
+                                          "analysisPreferencePageProvider",
                                           "appPluginsProvider",
                                           "openAppUpdatesProvider",
                                           "websiteUpdatesAllowedHookProvider",
@@ -59,6 +63,7 @@ TEST(AppWiringTest, ListsEveryOverrideAndRegistration) {
                                               "syncRefreshHooksProvider: PRACTICE refreshes practice",
                                               "offlineQueueLeftHooksProvider: a practice entry left reloads practice",
                                               "sessionCleanupHooksProvider: tavixReads",
+                                              "syncRefreshHooksProvider: NOTIFICATIONS refreshes unread count",
                                           }));
 }
 
@@ -84,7 +89,8 @@ TEST(AppWiringTest, TheAppsContainerHoldsWhatIsWired) {
     EXPECT_EQ(queueLeft->anyRecord.size(), 2u);
     EXPECT_EQ(queueLeft->practiceEntry.size(), 1u);
     const std::shared_ptr<SyncRefreshHooks> sync = container.read(syncRefreshHooksProvider);
-    EXPECT_EQ(sync->refreshes.size(), 3u);
+    EXPECT_EQ(sync->refreshes.size(), 4u);
+    EXPECT_EQ(sync->refreshes[syncDomain::notifications].size(), 1u);
     EXPECT_EQ(sync->refreshes[syncDomain::actions].size(), 1u);
     EXPECT_EQ(sync->refreshes[syncDomain::goals].size(), 1u);
     EXPECT_EQ(sync->refreshes[syncDomain::practice].size(), 1u);

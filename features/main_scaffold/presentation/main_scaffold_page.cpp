@@ -1,5 +1,7 @@
 #include "features/main_scaffold/presentation/main_scaffold_page.h"
 
+#include "features/main_scaffold/presentation/section_inbox_button.h"
+
 #include "core/widgets/icons/verdane_glyph_icon.h"
 #include "core/di/guard.h"
 #include "core/di/provider.h"
@@ -323,7 +325,10 @@ QWidget* MainScaffoldPage::buildAppBar(const Shape& shape, bool expanded) {
         });
         actionRow->addWidget(assistants);
     }
-    // The coffee menu, daily reward and inbox buttons join the actions with their features.
+    // The coffee menu and daily reward buttons join the actions with their features.
+    if (const std::shared_ptr<SectionInboxButton> inbox = container_.read(sectionInboxButtonProvider); inbox && *inbox) {
+        actionRow->addWidget((*inbox)(container_));
+    }
     row->addWidget(actions);
     // Keeps the title centred against the leading button.
     row->addSpacing(expanded ? 8 : 0);
