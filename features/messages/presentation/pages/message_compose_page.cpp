@@ -257,7 +257,7 @@ void MessageComposePage::buildInline() {
     body_->setObjectName(QStringLiteral("message-body"));
     body_->setPlaceholderText(composeText(this, "写下你的消息…"));
     const int lines = std::max(ConversationLayout::inputLines(this), 1);
-    body_->setFixedHeight(lines * fontMetrics().lineSpacing() + 18);
+    body_->setFixedHeight(lines * fontMetrics().lineSpacing() + 32);
     row->addWidget(body_, 1);
     sendIcon_ = new QToolButton;
     sendIcon_->setObjectName(QStringLiteral("message-send"));
