@@ -8,6 +8,7 @@
 #include "features/auth/auth_wiring.h"
 #include "features/foreground_sync/foreground_sync_wiring.h"
 #include "features/goals/goals_wiring.h"
+#include "features/messages/messages_wiring.h"
 #include "features/offline_records/offline_records_wiring.h"
 #include "features/practice/practice_wiring.h"
 #include "features/push/push_wiring.h"
@@ -35,6 +36,8 @@ ContainerWiring appWiring() {
     // The practice gives the home page its practice refresh, invalidation and views.
     practiceWiring(wiring);
     tavixWiring(wiring);
+    // The inbox joins the scaffold's app bars, the diagnostics and the settings pages.
+    messagesWiring(wiring);
     pluginsWiring(wiring);
     // The settings pages open the update page.
     updateSettingsWiring(wiring);

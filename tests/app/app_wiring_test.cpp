@@ -42,6 +42,9 @@ TEST(AppWiringTest, ListsEveryOverrideAndRegistration) {
                                           "offlinePracticeEntryEditorProvider",
                                           "verdanePracticeEntryPageProvider",
                                           "practiceCalendarPageProvider",
+                                          "diagnosticSupportOpenerProvider",
+                                          "businessEmailPageProvider",
+                                          "analysisPreferencePageProvider",
                                           "appPluginsProvider",
                                           "openAppUpdatesProvider",
                                           "websiteUpdatesAllowedHookProvider",
@@ -69,6 +72,8 @@ TEST(AppWiringTest, ListsEveryOverrideAndRegistration) {
                                               "syncRefreshHooksProvider: PRACTICE refreshes practice",
                                               "offlineQueueLeftHooksProvider: a practice entry left reloads practice",
                                               "sessionCleanupHooksProvider: tavixReads",
+                                              "mainAppBarActionsProvider: notificationInbox",
+                                              "syncRefreshHooksProvider: NOTIFICATIONS refreshes unread count",
                                           }));
 }
 
@@ -94,9 +99,10 @@ TEST(AppWiringTest, TheAppsContainerHoldsWhatIsWired) {
     EXPECT_EQ(queueLeft->anyRecord.size(), 2u);
     EXPECT_EQ(queueLeft->practiceEntry.size(), 1u);
     const std::shared_ptr<SyncRefreshHooks> sync = container.read(syncRefreshHooksProvider);
-    EXPECT_EQ(sync->refreshes.size(), 5u);
+    EXPECT_EQ(sync->refreshes.size(), 6u);
     EXPECT_EQ(sync->refreshes[syncDomain::balance].size(), 1u);
     EXPECT_EQ(sync->refreshes[syncDomain::profile].size(), 1u);
+    EXPECT_EQ(sync->refreshes[syncDomain::notifications].size(), 1u);
     EXPECT_EQ(sync->refreshes[syncDomain::actions].size(), 1u);
     EXPECT_EQ(sync->refreshes[syncDomain::goals].size(), 1u);
     EXPECT_EQ(sync->refreshes[syncDomain::practice].size(), 1u);

@@ -3,6 +3,7 @@
 #include "core/diagnostics/diagnostic_text.h"
 #include "core/diagnostics/views/diagnostic_icons.h"
 #include "core/diagnostics/views/diagnostic_support_dialog.h"
+#include "core/diagnostics/views/diagnostic_support_opener.h"
 #include "core/network/session/signed_in_user.h"
 #include "core/theme/app_scope.h"
 #include "core/theme/app_theme.h"
@@ -83,9 +84,13 @@ void DiagnosticSupportAction::open() {
     } catch (const std::exception&) {
         diagnostic.reset();
     }
-    if (diagnostic) {
-        showDiagnosticSupportDialog(this, *diagnostic);
+    ProviderContainer* container = appProviderContainerOf(this);
+    if (!diagnostic || !container) {
+        return;
     }
+    const std::optional<QString> userId = container->read(signedInUserProvider)->userId();
+    const std::shared_ptr<DiagnosticSupportOpener> opener = container->read(diagnosticSupportOpenerProvider);
+    (*opener)(this, *diagnostic, userId.value_or(QString())).then([] {});
 }
 
 }  // namespace verdane

@@ -1,7 +1,7 @@
 #pragma once
 // The "report to support" button of the diagnostics page and the
-// error-details dialog. Signed-in users only. Until the app can send messages
-// to support, pressing it offers the support report to copy or to save.
+// error-details dialog. Signed-in users only. Pressing it hands the report to
+// `diagnosticSupportOpenerProvider` (to copy or save it, or to send it to support).
 #include "core/diagnostics/support_diagnostic.h"
 
 #include <QPushButton>

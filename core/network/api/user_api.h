@@ -32,6 +32,8 @@ public:
     UserApi(std::shared_ptr<HttpClient> client, QString userId);
 
     const QString& userId() const { return userId_; }
+    // The shared HTTP client, for the few reads that bypass the envelope (raw bytes).
+    const std::shared_ptr<HttpClient>& client() const { return client_; }
 
     // The request runs on copies of the client and user id, so it may outlive this object.
     QCoro::Task<Json> request(QString method, QString path, UserApiRequest arguments = {}) const;

@@ -1,5 +1,6 @@
 #include "features/main_scaffold/presentation/main_scaffold_page.h"
 
+
 #include "core/widgets/icons/verdane_glyph_icon.h"
 #include "core/di/guard.h"
 #include "core/di/provider.h"

@@ -71,7 +71,8 @@ TEST_F(PluginsPageTest, EachFormListsItsOwnPlugins) {
     // Without the agents feature nothing is looked up: no requirement line.
     EXPECT_FALSE(intelligence->findChild<QWidget*>(QStringLiteral("plugin-agent-config-loading")));
     click(QStringLiteral("analysis-preference-entry"));
-    EXPECT_TRUE(qobject_cast<AppPlaceholderPage*>(pushedPage()));
+    ASSERT_TRUE(pushedPage());
+    EXPECT_EQ(pushedPage()->objectName(), QStringLiteral("analysis-preference-page"));
 }
 
 TEST_F(PluginsPageTest, ThePracticeRowSwitchesBothVariants) {

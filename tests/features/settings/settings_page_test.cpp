@@ -3,7 +3,6 @@
 #include "core/localization/locale_notifier.h"
 #include "core/widgets/controls/settings_action_tile.h"
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
-#include "core/widgets/feedback/app_placeholder_page.h"
 #include "features/settings/presentation/pages/settings_page.h"
 #include "tests/features/settings/settings_fixture.h"
 #include "tests/support/widget_fixture.h"
@@ -128,8 +127,9 @@ TEST_F(SettingsPageTest, NotificationSettingsOpenPushAndBusinessEmail) {
     EXPECT_EQ(pushedPage()->objectName(), QStringLiteral("notification-management-page"));
     click(QStringLiteral("notification-business-email-entry"));
     ASSERT_TRUE(pushedPage());
-    EXPECT_TRUE(qobject_cast<AppPlaceholderPage*>(pushedPage()));
-    click(QStringLiteral("app-placeholder-back"));
+    EXPECT_EQ(pushedPage()->objectName(), QStringLiteral("business-email-page"));
+    AppPageRoute::of(pushedPage())->close();
+    settle();
     ASSERT_TRUE(pushedPage());
     EXPECT_EQ(pushedPage()->objectName(), QStringLiteral("notification-management-page"));
 }

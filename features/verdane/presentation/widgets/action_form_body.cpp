@@ -1,5 +1,7 @@
 #include "features/verdane/presentation/widgets/action_form_body.h"
 
+#include "features/personal/presentation/widgets/seed_partner_picker.h"
+
 #include "core/di/guard.h"
 #include "core/di/provider.h"
 #include "core/localization/app_inline_text.h"
@@ -88,8 +90,16 @@ ActionFormBody::ActionFormBody(ProviderContainer& container, Options options, QW
     partner_->lineEdit()->setText(initial.partnerText);
     installActionTextCharacterLimit(partner_->lineEdit(), 50);
 
+    // The seed partner picker stands above the partner-name field and fills it.
+    partnerPicker_ = new SeedPartnerPicker(container_, [this](QString userId, std::optional<QString> name,
+                                                              std::optional<QString> permission) {
+        setPartner(userId, std::move(name), permission.value_or(partnerPermission_));
+    });
     for (GoalFormTextField* field : {content_, description_, partner_}) {
         connect(field, &GoalFormTextField::changed, this, &ActionFormBody::fieldChanged);
+        if (field == partner_) {
+            layout_->addWidget(partnerPicker_);
+        }
         layout_->addWidget(field);
     }
     // The shared field sizes a multi-line edit without the theme's 14-pixel
@@ -274,6 +284,8 @@ void ActionFormBody::sync() {
     negative_->setSelected(type_ == domain::ActionType::negative);
     rank_->setRank(rankValue_ ? std::optional<int>(int(*rankValue_)) : std::nullopt);
     partner_->lineEdit()->setReadOnly(partnerUserId_ && !partnerUserId_->isEmpty());
+    partnerPicker_->setValue(partnerUserId_, partnerPermission_.isEmpty() ? std::nullopt
+                                                                          : std::optional<QString>(partnerPermission_));
 
     seeds_->setParams({.label = ActionFormTexts::seedsLabel(this),
                        .valueText = seedIds_.isEmpty() ? ActionFormTexts::seedsNone(this)

@@ -25,6 +25,8 @@ class GoalController;
 class GoalFormTextField;
 class ProviderContainer;
 
+class SeedPartnerPicker;
+
 class ActionFormBody : public QWidget {
     Q_OBJECT
 public:
@@ -92,6 +94,7 @@ private:
     GoalFormTextField* content_;
     GoalFormTextField* description_;
     GoalFormTextField* partner_;
+    SeedPartnerPicker* partnerPicker_ = nullptr;
     ActionPolarityButton* positive_;
     ActionPolarityButton* negative_;
     ActionRankSelector* rank_;

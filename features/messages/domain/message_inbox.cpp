@@ -1,0 +1,152 @@
+#include "features/messages/domain/message_inbox.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace verdane {
+namespace {
+
+const QString kMessageThreadTarget = QStringLiteral("MESSAGE_THREAD");
+
+bool inboxUnreadNotification(const Json& notification) {
+    const auto read = notification.find("readAt");
+    return read == notification.end() || read->is_null();
+}
+
+// Records by id, in first-seen order; a later record with a seen id replaces its data in place.
+std::vector<Json> inboxIndexed(const std::vector<Json>& records, const char* idKey) {
+    std::vector<Json> ordered;
+    std::map<QString, std::size_t> at;
+    for (const Json& record : records) {
+        const QString id = inboxText(record, idKey);
+        const auto seen = at.find(id);
+        if (seen != at.end()) {
+            ordered[seen->second] = record;
+        } else {
+            at.emplace(id, ordered.size());
+            ordered.push_back(record);
+        }
+    }
+    return ordered;
+}
+
+}  // namespace
+
+qint64 inboxNumber(const Json& record, const char* key, qint64 fallback) {
+    if (!record.is_object()) {
+        return fallback;
+    }
+    const auto value = record.find(key);
+    if (value == record.end() || !value->is_number()) {
+        return fallback;
+    }
+    if (value->is_number_integer()) {
+        return value->get<qint64>();
+    }
+    return static_cast<qint64>(std::trunc(value->get<double>()));
+}
+
+QString inboxText(const Json& record, const char* key) {
+    if (!record.is_object()) {
+        return {};
+    }
+    const auto value = record.find(key);
+    return value != record.end() && value->is_string() ? json::toQt(value->get<std::string>()) : QString();
+}
+
+bool MessageInboxItem::isThread() const {
+    return thread.has_value() || (notification && inboxText(*notification, "targetType") == kMessageThreadTarget);
+}
+
+QString MessageInboxItem::threadId() const {
+    if (thread) {
+        const QString id = inboxText(*thread, "threadId");
+        if (!id.isEmpty()) {
+            return id;
+        }
+    }
+    return notification ? inboxText(*notification, "targetId") : QString();
+}
+
+std::vector<MessageInboxItem> mergeMessageInbox(const std::vector<Json>& notifications,
+                                                const std::vector<Json>& threads) {
+    std::vector<MessageInboxItem> rows;
+    std::vector<QString> groupOrder;
+    std::map<QString, std::vector<Json>> groups;
+    for (const Json& notification : inboxIndexed(notifications, "notificationId")) {
+        if (inboxText(notification, "targetType") == kMessageThreadTarget) {
+            const QString target = inboxText(notification, "targetId");
+            if (!groups.contains(target)) {
+                groupOrder.push_back(target);
+            }
+            groups[target].push_back(notification);
+            continue;
+        }
+        const QString title = inboxText(notification, "title");
+        rows.push_back({.id = inboxText(notification, "notificationId"),
+                        .title = title.isEmpty() ? QStringLiteral("消息") : title,
+                        .timestamp = inboxNumber(notification, "createdAt"),
+                        .unread = inboxUnreadNotification(notification),
+                        .notification = notification});
+    }
+    std::vector<std::pair<QString, std::optional<Json>>> threadRows;
+    std::map<QString, bool> hasThread;
+    for (const Json& thread : inboxIndexed(threads, "threadId")) {
+        const QString id = inboxText(thread, "threadId");
+        hasThread[id] = true;
+        threadRows.emplace_back(id, thread);
+    }
+    for (const QString& id : groupOrder) {
+        if (!hasThread.contains(id)) {
+            threadRows.emplace_back(id, std::nullopt);
+        }
+    }
+    for (auto& [id, thread] : threadRows) {
+        std::vector<Json> group = groups[id];
+        std::stable_sort(group.begin(), group.end(), [](const Json& a, const Json& b) {
+            return inboxNumber(a, "createdAt") > inboxNumber(b, "createdAt");
+        });
+        std::optional<Json> newest = group.empty() ? std::nullopt : std::optional<Json>(group.front());
+        QString title = thread ? inboxText(*thread, "subject") : QString();
+        if (title.isEmpty() && newest) {
+            title = inboxText(*newest, "title");
+        }
+        if (title.isEmpty()) {
+            title = QStringLiteral("客服消息");
+        }
+        const bool hasUpdated = thread && thread->contains("updatedAt") && (*thread)["updatedAt"].is_number();
+        const qint64 timestamp = hasUpdated ? inboxNumber(*thread, "updatedAt")
+                                            : (newest ? inboxNumber(*newest, "createdAt") : 0);
+        const bool unread = (thread && inboxNumber(*thread, "unreadCount") > 0) ||
+                            std::any_of(group.begin(), group.end(), inboxUnreadNotification);
+        rows.push_back({.id = QStringLiteral("thread:") + id,
+                        .title = title,
+                        .timestamp = timestamp,
+                        .unread = unread,
+                        .thread = thread,
+                        .notification = newest,
+                        .notifications = std::move(group)});
+    }
+    std::sort(rows.begin(), rows.end(), [](const MessageInboxItem& a, const MessageInboxItem& b) {
+        if (a.unread != b.unread) {
+            return a.unread;
+        }
+        return a.timestamp > b.timestamp;
+    });
+    return rows;
+}
+
+QString inboxTime(qint64 timestamp, const QDateTime& now) {
+    const QDateTime at = QDateTime::fromMSecsSinceEpoch(timestamp).toLocalTime();
+    const QDateTime local = now.toLocalTime();
+    if (at.date() == local.date()) {
+        return at.toString(QStringLiteral("HH:mm"));
+    }
+    if (at.date().year() == local.date().year()) {
+        return at.toString(QStringLiteral("MM-dd HH:mm"));
+    }
+    return at.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+}  // namespace verdane

@@ -1,0 +1,67 @@
+#include "features/messages/messages_wiring.h"
+
+#include "core/di/container_wiring.h"
+#include "core/diagnostics/views/diagnostic_support_opener.h"
+#include "core/localization/app_inline_text.h"
+#include "core/network/session/signed_in_user.h"
+#include "core/theme/app_scope.h"
+#include "features/foreground_sync/application/sync_refresh_hooks.h"
+#include "features/foreground_sync/domain/sync_domains.h"
+#include "features/main_scaffold/presentation/main_scaffold_hooks.h"
+#include "features/messages/application/communication_providers.h"
+#include "features/messages/presentation/pages/analysis_result_view.h"
+#include "features/messages/presentation/pages/business_email_page.h"
+#include "features/messages/presentation/widgets/message_pages.h"
+#include "features/messages/presentation/widgets/notification_inbox_button.h"
+#include "features/settings/application/settings_hooks.h"
+
+#include <QPointer>
+
+namespace verdane {
+namespace {
+
+// The report goes into a composer of its own draft; once sent, the thread
+// opens when the same user is still signed in.
+QCoro::Task<> composeSupportReport(QWidget* context, SupportDiagnostic diagnostic, QString userId) {
+    QPointer<QWidget> guard(context);
+    ProviderContainer* container = appProviderContainerOf(context);
+    if (!container) {
+        co_return;
+    }
+    QString subject = appInlineText(context, "应用问题报告", "應用問題回報", "App problem report");
+    if (diagnostic.referenceCode()) {
+        subject += QStringLiteral(" · ") + *diagnostic.referenceCode();
+    }
+    auto composing = openComposePage(context, *container,
+                                     {.initialSubject = subject,
+                                      .draftId = diagnostic.draftId(),
+                                      .diagnostic = diagnostic,
+                                      .diagnosticUserId = userId});
+    const std::optional<QString> threadId = co_await std::move(composing);
+    if (!guard || !threadId || threadId->isEmpty()) {
+        co_return;
+    }
+    if (container->read(signedInUserProvider)->userId() != userId) {
+        co_return;
+    }
+    auto opening = openThreadPage(guard, *container, *threadId);
+    co_await std::move(opening);
+}
+
+}  // namespace
+
+void messagesWiring(ContainerWiring& wiring) {
+    addMainAppBarAction(wiring, QStringLiteral("notificationInbox"),
+                        {.order = 20, .build = [](ProviderContainer& container, QWidget* bar) -> QWidget* {
+                             return new NotificationInboxButton(container, false, bar);
+                         }});
+    wiring.addOverride(diagnosticSupportOpenerProvider.overrideWithValue(
+        std::make_shared<DiagnosticSupportOpener>(composeSupportReport)));
+    wiring.addOverride(businessEmailPageProvider.overrideWithValue(std::make_shared<SettingsPageBuilder>(
+        [](ProviderContainer& container) -> QWidget* { return new BusinessEmailPage(container); })));
+    wiring.addOverride(analysisPreferencePageProvider.overrideWithValue(std::make_shared<SettingsPageBuilder>(
+        [](ProviderContainer& container) -> QWidget* { return new AnalysisPreferencePage(container); })));
+    addSyncRefresh(wiring, QStringLiteral("unread count"), syncDomain::notifications, reloadNotificationUnread);
+}
+
+}  // namespace verdane

@@ -1,0 +1,282 @@
+#include "features/messages/presentation/pages/analysis_result_view.h"
+
+#include "core/error/platform_errors.h"
+#include "core/di/guard.h"
+#include "core/localization/app_inline_text.h"
+#include "core/localization/course_time.h"
+#include "core/messages/feature_error.h"
+#include "core/messages/feature_message.h"
+#include "core/widgets/controls/ai_generated_notice.h"
+#include "core/widgets/controls/app_copy_button.h"
+#include "core/widgets/dialogs/app_adaptive_dialog.h"
+#include "core/widgets/feedback/app_placeholder_page.h"
+#include "core/widgets/refresh/app_refresh_app_bar.h"
+#include "core/widgets/icons/verdane_glyph_icon.h"
+#include "core/widgets/markdown/app_markdown_body.h"
+#include "core/widgets/paged_list/quiet_read_placeholder.h"
+#include "core/theme/app_theme.h"
+#include "features/messages/application/analysis_client.h"
+#include "features/messages/presentation/widgets/message_icons.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace verdane {
+namespace {
+
+QWidget* analysisTitleBar(QWidget*, const QString& title) { return new AppRefreshAppBar({.title = title}); }
+
+void analysisClear(QVBoxLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* gone = item->widget()) {
+            gone->hide();
+            gone->deleteLater();
+        }
+        delete item;
+    }
+}
+
+QString analysisOutput(const Json& result) {
+    if (!result.contains("output") || result["output"].is_null()) {
+        return {};
+    }
+    return result["output"].is_string() ? json::toQt(result["output"].get<std::string>()) : json::dump(result["output"]);
+}
+
+MessageArgument analysisArgument(const Json& value) {
+    if (value.is_number_integer()) {
+        return MessageArgument(value.get<qint64>());
+    }
+    if (value.is_number()) {
+        return MessageArgument(value.get<double>());
+    }
+    if (value.is_string()) {
+        return MessageArgument(json::toQt(value.get<std::string>()));
+    }
+    return MessageArgument(nullptr);
+}
+
+}  // namespace
+
+const Provider<AnalysisSharePage> analysisSharePageProvider{
+    "analysisSharePageProvider", [](Ref&) {
+        return std::make_shared<AnalysisSharePage>(
+            [](ProviderContainer&, QString, QString, QString) -> QWidget* { return new AppPlaceholderPage(true); });
+    }};
+
+AnalysisResultView::AnalysisResultView(ProviderContainer& container, QString invocationId, QWidget* parent)
+    : QWidget(parent), container_(container), client_(container.read(analysisClientProvider)), invocationId_(std::move(invocationId)) {
+    setObjectName(QStringLiteral("analysis-result-view"));
+    auto* page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->addWidget(analysisTitleBar(this, appFeatureText(this, QStringLiteral("分析结果"))));
+    auto* holder = new QWidget;
+    content_ = new QVBoxLayout(holder);
+    page->addWidget(holder, 1);
+    content_->addWidget(new QuietReadPlaceholder, 0, Qt::AlignCenter);
+    read().then([] {});
+}
+
+std::optional<QString> AnalysisResultView::shareTitleSource(const Json& result) {
+    const Json mode = result.is_object() ? result.value("analysisMode", Json()) : Json();
+    if (mode == "DAILY") {
+        return QStringLiteral("zavoDaily");
+    }
+    if (mode == "SELECTED") {
+        return QStringLiteral("zavoPro");
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<> AnalysisResultView::read() {
+    const auto self = guardOf(this);
+    try {
+        auto reading = client_->result(invocationId_);
+        const Json result = co_await std::move(reading);
+        if (self) {
+            show(result);
+        }
+    } catch (...) {
+        const std::exception_ptr failure = std::current_exception();
+        if (!self) {
+            co_return;
+        }
+        analysisClear(content_);
+        auto* line = new QLabel(featureMessage(AppLocalizations::of(this), QStringLiteral("结果暂不可读：{p0}"),
+                                               {MessageArgument(failure)}));
+        line->setObjectName(QStringLiteral("analysis-result-error"));
+        line->setWordWrap(true);
+        content_->addWidget(line, 0, Qt::AlignCenter);
+    }
+}
+
+void AnalysisResultView::show(const Json& result) {
+    analysisClear(content_);
+    const AppLocalizations texts = AppLocalizations::of(this);
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* holder = new QWidget;
+    auto* centre = new QHBoxLayout(holder);
+    auto* list = new QWidget;
+    list->setMaximumWidth(900);
+    centre->addWidget(list);
+    auto* column = new QVBoxLayout(list);
+    if (result.contains("analysisActionCount") && !result["analysisActionCount"].is_null()) {
+        column->addWidget(new QLabel(featureMessage(texts, QStringLiteral("共 {p0} 条 · 截至 {p1}"),
+                                                    {analysisArgument(result["analysisActionCount"]),
+                                                     MessageArgument(formatCourseTime(texts, result.value("analysisInputCutoffAt", Json())))})));
+    }
+    auto* charge = new QLabel(featureMessage(texts, QStringLiteral("本次扣费 {p0} 点"), {analysisArgument(result.value("chargedAmount", Json()))}));
+    charge->setObjectName(QStringLiteral("analysis-charge"));
+    column->addWidget(charge);
+    const QString output = analysisOutput(result);
+    const bool hasOutput = result.contains("output") && !result["output"].is_null();
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto* copy = new AppCopyButton(output, true);
+    copy->setObjectName(QStringLiteral("analysis-copy"));
+    copy->setEnabled(!output.isEmpty());
+    buttons->addWidget(copy);
+    if (const std::optional<QString> shareTitle = shareTitleSource(result)) {
+        auto* share = new QToolButton;
+        share->setObjectName(QStringLiteral("analysis-share"));
+        share->setToolTip(appFeatureText(this, QStringLiteral("分享")));
+        share->setIcon(verdaneGlyphIcon(messageIcons::share, AppTheme::of(this)->scheme.onSurface, 20));
+        share->setEnabled(hasOutput);
+        const QString time = formatCourseTime(texts, result.value("analysisInputCutoffAt", Json()));
+        const QString title = appFeatureText(this, *shareTitle);
+        connect(share, &QToolButton::clicked, this, [this, title, output, time] {
+            pushAppPage(this, [this, title, output, time]() -> QWidget* {
+                return (*container_.read(analysisSharePageProvider))(container_, title, output, time);
+            }).then([](const std::optional<QVariant>&) {});
+        });
+        buttons->addWidget(share);
+    }
+    column->addLayout(buttons);
+    if (!output.isEmpty()) {
+        column->addWidget(new AiGeneratedNotice({.text = output}, {}));
+    }
+    auto* markdown = new AppDocumentMarkdown(output, false);
+    markdown->setObjectName(QStringLiteral("analysis-output"));
+    column->addWidget(markdown);
+    column->addStretch();
+    scroll->setWidget(holder);
+    content_->addWidget(scroll);
+}
+
+std::pair<QString, QString> AnalysisPreferencePage::offsetParts(qint64 offsetMs) {
+    const qint64 hours = offsetMs / 3600000;
+    const qint64 minutes = ((offsetMs / 60000) % 60 + 60) % 60;
+    return {QString::number(hours), QStringLiteral("%1").arg(minutes, 2, 10, QLatin1Char('0'))};
+}
+
+AnalysisPreferencePage::AnalysisPreferencePage(ProviderContainer& container, QWidget* parent)
+    : QWidget(parent), client_(container.read(analysisClientProvider)) {
+    setObjectName(QStringLiteral("analysis-preference-page"));
+    auto* page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->addWidget(analysisTitleBar(this, appFeatureText(this, QStringLiteral("自动zavoDaily"))));
+    auto* holder = new QWidget;
+    auto* centre = new QHBoxLayout(holder);
+    auto* frame = new QWidget;
+    frame->setMaximumWidth(760);
+    centre->addWidget(frame, 0, Qt::AlignTop);
+    content_ = new QVBoxLayout(frame);
+    page->addWidget(holder, 1);
+    content_->addWidget(new QuietReadPlaceholder, 0, Qt::AlignCenter);
+    read().then([] {});
+}
+
+QCoro::Task<> AnalysisPreferencePage::read() {
+    const auto self = guardOf(this);
+    const int readNumber = ++reads_;
+    try {
+        auto reading = client_->preference();
+        const Json preference = co_await std::move(reading);
+        if (self && readNumber == reads_) {
+            shown_ = preference;
+            show(preference);
+        }
+    } catch (...) {
+        const std::exception_ptr failure = std::current_exception();
+        if (!self || readNumber != reads_) {
+            co_return;
+        }
+        analysisClear(content_);
+        auto* line = new QLabel(featureError(AppLocalizations::of(this), failure));
+        line->setObjectName(QStringLiteral("analysis-preference-error"));
+        line->setWordWrap(true);
+        content_->addWidget(line, 0, Qt::AlignCenter);
+    }
+}
+
+QCoro::Task<> AnalysisPreferencePage::save(bool enabled) {
+    if (saving_) {
+        co_return;
+    }
+    const auto self = guardOf(this);
+    saving_ = true;
+    if (shown_) {
+        show(*shown_);
+    }
+    read().then([] {});
+    try {
+        auto saving = client_->setPreference(enabled);
+        co_await std::move(saving);
+    } catch (...) {
+        if (self) {
+            saveError_ = verdane::errorText(std::current_exception());
+        }
+    }
+    if (!self) {
+        co_return;
+    }
+    saving_ = false;
+    auto reading = read();
+    co_await std::move(reading);
+}
+
+void AnalysisPreferencePage::show(const Json& preference) {
+    analysisClear(content_);
+    const AppLocalizations texts = AppLocalizations::of(this);
+    auto* toggle = new QCheckBox(appFeatureText(this, QStringLiteral("允许自动生成")));
+    toggle->setObjectName(QStringLiteral("analysis-preference-switch"));
+    toggle->setChecked(preference.value("enabled", Json()) == true);
+    toggle->setEnabled(!saving_);
+    connect(toggle, &QCheckBox::clicked, this, [this](bool on) { save(on).then([] {}); });
+    content_->addWidget(toggle);
+    if (saveError_) {
+        auto* error = new QLabel(featureError(texts, *saveError_));
+        error->setObjectName(QStringLiteral("analysis-preference-save-error"));
+        error->setWordWrap(true);
+        content_->addWidget(error);
+    }
+    const auto note = [&](const QString& text) {
+        auto* label = new QLabel(text);
+        label->setWordWrap(true);
+        content_->addWidget(label);
+        return label;
+    };
+    note(appFeatureText(this, preference.value("administratorEnabled", Json()) == true
+                                  ? QStringLiteral("服务端自动分析已启用，符合会员免费资格时生成。")
+                                  : QStringLiteral("服务端暂未开启自动分析，可手动使用 Daily。")));
+    const Json offset = preference.value("generationOffsetMs", Json());
+    if (offset.is_number()) {
+        const auto [hours, minutes] = offsetParts(offset.is_number_integer() ? offset.get<qint64>()
+                                                                            : static_cast<qint64>(offset.get<double>()));
+        note(featureMessage(texts, QStringLiteral("每天 {p0}:{p1}（东八区）检查生成"), {MessageArgument(hours), MessageArgument(minutes)}))
+            ->setObjectName(QStringLiteral("analysis-preference-offset"));
+    }
+    note(appFeatureText(this, QStringLiteral("自动分析只使用会员每日免费资格，已手动使用后会跳过，不自动扣点数。关闭后，已经开始的分析仍可能完成；重新开启不补做已跳过日期。")));
+    note(appFeatureText(this, QStringLiteral("生成结果进入站内通知。后续新增或离线补传不会改写既有结果。")));
+    content_->addStretch();
+}
+
+}  // namespace verdane

@@ -1,0 +1,418 @@
+#include "features/messages/presentation/pages/business_email_page.h"
+
+#include "core/error/platform_errors.h"
+#include "core/di/guard.h"
+#include "core/di/provider.h"
+#include "core/localization/app_inline_text.h"
+#include "core/messages/feature_error.h"
+#include "core/theme/app_theme.h"
+#include "core/utils/one_shot_timers.h"
+#include "core/widgets/dialogs/app_adaptive_dialog.h"
+#include "core/widgets/refresh/app_refresh_app_bar.h"
+#include "features/messages/application/communication_providers.h"
+#include "features/messages/domain/business_email_rules.h"
+#include "features/messages/domain/message_inbox.h"
+
+#include <QCheckBox>
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace verdane {
+namespace {
+
+QString emailText(const QWidget* page, const char* source) { return appFeatureText(page, QString::fromUtf8(source)); }
+
+void emailClear(QVBoxLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* gone = item->widget()) {
+            gone->hide();
+            gone->deleteLater();
+        }
+        delete item;
+    }
+}
+
+QLabel* emailLine(const QString& text, const char* name) {
+    auto* label = new QLabel(text);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setWordWrap(true);
+    return label;
+}
+
+}  // namespace
+
+BusinessEmailPage::BusinessEmailPage(ProviderContainer& container, QWidget* parent)
+    : QWidget(parent), repository_(container.read(communicationRepositoryProvider)) {
+    setObjectName(QStringLiteral("business-email-page"));
+    auto* page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    const auto self = guardOf(this);
+    page->addWidget(new AppRefreshAppBar({.title = emailText(this, "业务邮箱"),
+                                          .refresh = [self] {
+                                              return [](Guard<BusinessEmailPage> s) -> QCoro::Task<> {
+                                                  if (s && !s->busy_) {
+                                                      auto loading = s->load();
+                                                      co_await std::move(loading);
+                                                  }
+                                              }(self);
+                                          },
+                                          .refreshTooltip = emailText(this, "刷新")}));
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* holder = new QWidget;
+    auto* centre = new QHBoxLayout(holder);
+    auto* list = new QWidget;
+    list->setMaximumWidth(720);
+    centre->addWidget(list);
+    auto* column = new QVBoxLayout(list);
+    column->addWidget(emailLine(emailText(this, "接收重要业务邮件。邮箱验证不改变你的手机号登录方式。"), "business-email-intro"));
+    auto* statusBox = new QWidget;
+    status_ = new QVBoxLayout(statusBox);
+    status_->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(statusBox);
+    address_ = new QLineEdit;
+    address_->setObjectName(QStringLiteral("business-email-address"));
+    address_->setPlaceholderText(emailText(this, "邮箱地址"));
+    address_->setMaxLength(254);
+    code_ = new QLineEdit;
+    code_->setObjectName(QStringLiteral("business-email-code"));
+    code_->setPlaceholderText(emailText(this, "六位验证码"));
+    code_->setMaxLength(6);
+    code_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,6}")), code_));
+    const auto box = [column](QVBoxLayout** layout) {
+        auto* holder = new QWidget;
+        *layout = new QVBoxLayout(holder);
+        (*layout)->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(holder);
+    };
+    box(&verification_);
+    column->addWidget(address_);
+    box(&buttons_);
+    box(&challenge_);
+    column->addWidget(code_);
+    box(&tail_);
+    column->addStretch();
+    scroll->setWidget(holder);
+    page->addWidget(scroll, 1);
+    ticker_ = std::make_unique<RepeatingTimer>(container.read(messagesTimersProvider), std::chrono::seconds(1), [self] {
+        if (self) {
+            self->render();
+        }
+    });
+    ticker_->start();
+    render();
+    QMetaObject::invokeMethod(this, [self] {
+        if (self) {
+            self->load().then([] {});
+        }
+    }, Qt::QueuedConnection);
+}
+
+BusinessEmailPage::~BusinessEmailPage() = default;
+
+QCoro::Task<> BusinessEmailPage::run(std::function<QCoro::Task<>()> action) {
+    if (busy_) {
+        co_return;
+    }
+    const auto self = guardOf(this);
+    const std::shared_ptr<CommunicationRepository> repository = repository_;
+    busy_ = true;
+    errorText_.clear();
+    render();
+    try {
+        auto running = action();
+        co_await std::move(running);
+    } catch (...) {
+        if (self) {
+            errorText_ = verdane::errorText(std::current_exception());
+        }
+    }
+    if (!self) {
+        co_return;
+    }
+    try {
+        auto verification = repository->pending(kEmailVerificationKey);
+        std::optional<Json> record = co_await std::move(verification);
+        auto change = repository->pending(kEmailChangeKey);
+        std::optional<Json> changeRecord = co_await std::move(change);
+        if (self) {
+            verificationRecord_ = std::move(record);
+            changeRecord_ = std::move(changeRecord);
+        }
+    } catch (...) {
+        if (self && errorText_.isEmpty()) {
+            errorText_ = verdane::errorText(std::current_exception());
+        }
+    }
+    if (self) {
+        busy_ = false;
+        render();
+    }
+}
+
+QCoro::Task<> BusinessEmailPage::load() {
+    const auto self = guardOf(this);
+    auto running = run([self] {
+        return [](Guard<BusinessEmailPage> page) -> QCoro::Task<> {
+            const std::shared_ptr<CommunicationRepository> repository = page->repository_;
+            auto verification = repository->pending(kEmailVerificationKey);
+            std::optional<Json> record = co_await std::move(verification);
+            auto change = repository->pending(kEmailChangeKey);
+            std::optional<Json> changeRecord = co_await std::move(change);
+            if (!page) {
+                co_return;
+            }
+            page->verificationRecord_ = record;
+            page->changeRecord_ = changeRecord;
+            if (page->address_->text().isEmpty() && record) {
+                page->address_->setText(inboxText(record->value("body", Json::object()), "email"));
+            }
+            auto recovering = repository->recoverEmailChange();
+            Json mailbox = co_await std::move(recovering);
+            auto again = repository->pending(kEmailChangeKey);
+            std::optional<Json> settled = co_await std::move(again);
+            if (page) {
+                page->mailbox_ = std::move(mailbox);
+                page->changeRecord_ = std::move(settled);
+            }
+        }(self);
+    });
+    co_await std::move(running);
+}
+
+QCoro::Task<> BusinessEmailPage::requestCode() {
+    const auto self = guardOf(this);
+    const QString address = address_->text();
+    const bool newRequest = verificationRecord_.has_value();
+    auto running = run([self, address, newRequest] {
+        return [](Guard<BusinessEmailPage> page, QString address, bool newRequest) -> QCoro::Task<> {
+            const std::shared_ptr<CommunicationRepository> repository = page->repository_;
+            auto requesting = repository->requestVerification(address, newRequest);
+            co_await std::move(requesting);
+            auto reading = repository->email();
+            Json mailbox = co_await std::move(reading);
+            if (page) {
+                page->mailbox_ = std::move(mailbox);
+            }
+        }(self, address, newRequest);
+    });
+    co_await std::move(running);
+}
+
+QCoro::Task<> BusinessEmailPage::recover() {
+    const auto self = guardOf(this);
+    auto running = run([self] {
+        return [](Guard<BusinessEmailPage> page) -> QCoro::Task<> {
+            const std::shared_ptr<CommunicationRepository> repository = page->repository_;
+            auto recovering = repository->recoverVerification();
+            const Json challenge = co_await std::move(recovering);
+            if (inboxText(challenge, "status") == QLatin1String("VERIFIED")) {
+                auto reading = repository->email();
+                Json mailbox = co_await std::move(reading);
+                if (page) {
+                    page->mailbox_ = std::move(mailbox);
+                }
+            }
+        }(self);
+    });
+    co_await std::move(running);
+}
+
+QCoro::Task<> BusinessEmailPage::confirm() {
+    const auto self = guardOf(this);
+    const QString code = code_->text();
+    auto running = run([self, code] {
+        return [](Guard<BusinessEmailPage> page, QString code) -> QCoro::Task<> {
+            auto confirming = page->repository_->confirmVerification(code);
+            Json mailbox = co_await std::move(confirming);
+            if (page) {
+                page->mailbox_ = std::move(mailbox);
+                page->code_->clear();
+            }
+        }(self, code);
+    });
+    co_await std::move(running);
+}
+
+QCoro::Task<> BusinessEmailPage::setDelivery(bool enabled) {
+    const auto self = guardOf(this);
+    const Json shown = mailbox_.value_or(Json::object());
+    auto running = run([self, shown, enabled] {
+        return [](Guard<BusinessEmailPage> page, Json shown, bool enabled) -> QCoro::Task<> {
+            auto changing = page->repository_->changeEmail(shown, enabled, false);
+            Json mailbox = co_await std::move(changing);
+            if (page) {
+                page->mailbox_ = std::move(mailbox);
+            }
+        }(self, shown, enabled);
+    });
+    co_await std::move(running);
+}
+
+QCoro::Task<> BusinessEmailPage::unlink() {
+    const auto self = guardOf(this);
+    auto asking = ask(emailText(this, "解绑业务邮箱？"), emailText(this, "解绑后停止向此地址发送后续业务邮件，已开始发送的邮件无法撤回。"));
+    const bool yes = co_await std::move(asking);
+    if (!yes || !self) {
+        co_return;
+    }
+    const Json shown = mailbox_.value_or(Json::object());
+    auto running = run([self, shown] {
+        return [](Guard<BusinessEmailPage> page, Json shown) -> QCoro::Task<> {
+            auto changing = page->repository_->changeEmail(shown, std::nullopt, true);
+            Json mailbox = co_await std::move(changing);
+            if (page) {
+                page->mailbox_ = std::move(mailbox);
+            }
+        }(self, shown);
+    });
+    co_await std::move(running);
+}
+
+QCoro::Task<> BusinessEmailPage::keepCurrent() {
+    const std::shared_ptr<CommunicationRepository> repository = repository_;
+    auto running = run([repository] { return repository->forget(kEmailChangeKey); });
+    co_await std::move(running);
+}
+
+QCoro::Task<bool> BusinessEmailPage::ask(QString title, QString message) {
+    auto asking = showAppAnchoredDialog(this, [this, title, message]() -> QWidget* {
+        auto* content = new QLabel(message);
+        content->setWordWrap(true);
+        auto* cancel = new QPushButton(emailText(this, "取消"));
+        auto* yes = new QPushButton(emailText(this, "确认"));
+        yes->setObjectName(QStringLiteral("business-email-confirm-unlink"));
+        auto* dialog = new AppAdaptiveAlertDialog({.title = title, .content = content, .actions = {cancel, yes}});
+        QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog] { closeAppDialog(dialog, false); });
+        QObject::connect(yes, &QPushButton::clicked, dialog, [dialog] { closeAppDialog(dialog, true); });
+        return dialog;
+    });
+    const std::optional<QVariant> answer = co_await std::move(asking);
+    co_return answer && answer->toBool();
+}
+
+void BusinessEmailPage::render() {
+    const BusinessEmailView view = businessEmailView(mailbox_, verificationRecord_, QDateTime::currentMSecsSinceEpoch());
+    const auto theme = AppTheme::of(this);
+    for (QVBoxLayout* layout : {status_, verification_, buttons_, challenge_, tail_}) {
+        emailClear(layout);
+    }
+    if (mailbox_) {
+        auto* card = new QWidget;
+        card->setObjectName(QStringLiteral("business-email-status"));
+        auto* column = new QVBoxLayout(card);
+        auto* heading = new QLabel(view.verified ? inboxText(*mailbox_, "email") : emailText(this, "尚未验证业务邮箱"));
+        QFont font = heading->font();
+        font.setBold(true);
+        heading->setFont(font);
+        column->addWidget(heading);
+        const bool enabled = mailbox_->value("enabled", Json()) == true;
+        column->addWidget(emailLine(emailText(this, view.verified ? (enabled ? "已验证并启用" : "已验证，已停用") : "先验证邮箱后启用"),
+                                    "business-email-state"));
+        const QString pending = inboxText(*mailbox_, "pendingEmail");
+        if (!pending.isEmpty()) {
+            column->addWidget(emailLine(emailText(this, "待验证地址") + QStringLiteral("：") + pending, "business-email-pending"));
+        }
+        if (view.verified) {
+            auto* delivery = new QCheckBox(emailText(this, "接收业务邮件"));
+            delivery->setObjectName(QStringLiteral("business-email-delivery"));
+            delivery->setChecked(enabled);
+            delivery->setEnabled(!busy_ && !changeRecord_);
+            connect(delivery, &QCheckBox::clicked, this, [this](bool on) { setDelivery(on).then([] {}); });
+            column->addWidget(delivery);
+            auto* unlinkButton = new QPushButton(emailText(this, "解绑邮箱"));
+            unlinkButton->setObjectName(QStringLiteral("business-email-unlink"));
+            unlinkButton->setFlat(true);
+            unlinkButton->setEnabled(!busy_ && !changeRecord_);
+            connect(unlinkButton, &QPushButton::clicked, this, [this] { unlink().then([] {}); });
+            column->addWidget(unlinkButton, 0, Qt::AlignLeft);
+        }
+        card->setStyleSheet(QStringLiteral("#business-email-status { border: 1px solid %1; border-radius: 12px; }")
+                                .arg(theme->scheme.outlineVariant.name()));
+        status_->addWidget(card);
+    }
+    if (changeRecord_) {
+        auto* card = new QWidget;
+        card->setObjectName(QStringLiteral("business-email-change-card"));
+        auto* column = new QVBoxLayout(card);
+        column->addWidget(emailLine(emailText(this, "上次修改结果待核对。先读取当前状态，不会自动覆盖其他设备的修改。"), "business-email-change-note"));
+        auto* readNow = new QPushButton(emailText(this, "读取当前状态"));
+        readNow->setObjectName(QStringLiteral("business-email-read-status"));
+        readNow->setFlat(true);
+        readNow->setEnabled(!busy_);
+        connect(readNow, &QPushButton::clicked, this, [this] { load().then([] {}); });
+        column->addWidget(readNow, 0, Qt::AlignLeft);
+        auto* keep = new QPushButton(emailText(this, "已核对，按当前设置继续"));
+        keep->setObjectName(QStringLiteral("business-email-keep-current"));
+        keep->setFlat(true);
+        keep->setEnabled(!busy_ && mailbox_.has_value());
+        connect(keep, &QPushButton::clicked, this, [this] { keepCurrent().then([] {}); });
+        column->addWidget(keep, 0, Qt::AlignLeft);
+        status_->addWidget(card);
+    }
+    auto* heading = new QLabel(emailText(this, view.verified ? "更换邮箱" : "验证邮箱"));
+    QFont large = heading->font();
+    large.setPointSizeF(large.pointSizeF() * 1.3);
+    heading->setFont(large);
+    verification_->addWidget(heading);
+    if (view.verified) {
+        verification_->addWidget(emailLine(emailText(this, "新地址验证成功前，原地址继续生效；如需立即停止收信，请先停用。"), "business-email-change-hint"));
+    }
+    address_->setReadOnly(busy_ || view.awaitingOutcome);
+    auto* buttonRow = new QWidget;
+    auto* buttons = new QHBoxLayout(buttonRow);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    auto* sendCode = new QPushButton(view.cooldown >= 1 ? QString::number(view.cooldown) + u's'
+                                                        : emailText(this, verificationRecord_ ? "重新申请验证码" : "发送验证码"));
+    sendCode->setObjectName(QStringLiteral("business-email-send-code"));
+    sendCode->setEnabled(!busy_ && view.cooldown == 0 && !view.awaitingOutcome);
+    connect(sendCode, &QPushButton::clicked, this, [this] { requestCode().then([] {}); });
+    buttons->addWidget(sendCode);
+    if (verificationRecord_) {
+        auto* recoverButton = new QPushButton(emailText(this, "恢复申请／验证状态"));
+        recoverButton->setObjectName(QStringLiteral("business-email-recover"));
+        recoverButton->setEnabled(!busy_);
+        connect(recoverButton, &QPushButton::clicked, this, [this] { recover().then([] {}); });
+        buttons->addWidget(recoverButton);
+    }
+    buttons->addStretch();
+    buttons_->addWidget(buttonRow);
+    code_->setVisible(view.challenge && !view.challengeClosed);
+    if (view.challenge) {
+        const Json& challenge = *view.challenge;
+        challenge_->addWidget(emailLine(emailText(this, "验证码申请状态") + QStringLiteral("：") +
+                                               appFeatureText(this, challengeStatusSource(inboxText(challenge, "status"))),
+                                           "business-email-challenge-status"));
+        challenge_->addWidget(emailLine(inboxText(challenge, "email"), "business-email-challenge-address"));
+        const Json expires = challenge.value("expiresAt", Json());
+        if (expires.is_number_integer()) {
+            challenge_->addWidget(emailLine(emailText(this, "有效至") + u' ' +
+                                                   QDateTime::fromMSecsSinceEpoch(expires.get<qint64>()).toLocalTime().toString(
+                                                       QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")),
+                                               "business-email-expiry"));
+        }
+        if (!view.challengeClosed) {
+            code_->setReadOnly(busy_);
+            auto* confirmButton = new QPushButton(emailText(this, "确认验证"));
+            confirmButton->setObjectName(QStringLiteral("business-email-confirm"));
+            confirmButton->setEnabled(!busy_);
+            connect(confirmButton, &QPushButton::clicked, this, [this] { confirm().then([] {}); });
+            tail_->addWidget(confirmButton, 0, Qt::AlignLeft);
+        }
+    }
+    if (!errorText_.isEmpty()) {
+        auto* error = emailLine(featureError(AppLocalizations::of(this), errorText_), "business-email-error");
+        error->setStyleSheet(QStringLiteral("color: %1;").arg(theme->scheme.error.name()));
+        tail_->addWidget(error);
+    }
+}
+
+}  // namespace verdane

@@ -1,0 +1,493 @@
+#include "features/messages/presentation/pages/message_thread_page.h"
+
+#include "core/error/platform_errors.h"
+#include "core/di/guard.h"
+#include "core/di/provider.h"
+#include "core/error/data_format_exception.h"
+#include "core/localization/app_inline_text.h"
+#include "core/network/snapshots/read_failures.h"
+#include "core/theme/app_theme.h"
+#include "core/utils/one_shot_timers.h"
+#include "core/widgets/controls/conversation_layout.h"
+#include "core/widgets/refresh/app_refresh_app_bar.h"
+#include "core/widgets/icons/verdane_glyph_icon.h"
+#include "core/diagnostics/views/diagnostic_icons.h"
+#include "features/messages/application/communication_providers.h"
+#include "features/messages/domain/message_inbox.h"
+#include "features/messages/domain/thread_paging.h"
+#include "features/messages/presentation/pages/message_compose_page.h"
+#include "features/messages/presentation/widgets/message_avatar_hook.h"
+#include "features/messages/presentation/widgets/private_message_content.h"
+#include "features/personal/domain/personal_texts.h"
+#include "features/personal/presentation/widgets/partner_thread_action.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace verdane {
+namespace {
+
+constexpr std::chrono::seconds kThreadRefresh{12};
+constexpr std::chrono::milliseconds kReadCheckDelay{350};
+constexpr qint64 kDividerGapMs = 300000;
+constexpr int kStickDistance = 120;
+
+std::vector<Json> threadContent(const Json& page) {
+    if (!page.contains("content") || !page["content"].is_array()) {
+        throw DataFormatException(QStringLiteral("缺少列表数据"), DataOperation::apiList);
+    }
+    std::vector<Json> rows;
+    for (const Json& message : page["content"]) {
+        rows.push_back(message);
+    }
+    return rows;
+}
+
+std::vector<Json> threadAttachments(const Json& list) {
+    std::vector<Json> attachments;
+    for (const Json& attachment : list) {
+        if (attachment.is_object()) {
+            attachments.push_back(attachment);
+        }
+    }
+    return attachments;
+}
+
+bool threadResumed() { return QGuiApplication::applicationState() == Qt::ApplicationActive; }
+
+}  // namespace
+
+// After an inline send: the thread again, then down to the new message.
+QCoro::Task<> MessageThreadPage::followAfterSend(Guard<MessageThreadPage> page) {
+    if (!page) {
+        co_return;
+    }
+    auto reloading = page->load();
+    co_await std::move(reloading);
+    if (page) {
+        QScrollBar* bar = page->scroll_->verticalScrollBar();
+        bar->setValue(bar->maximum());
+    }
+}
+
+MessageThreadPage::MessageThreadPage(ProviderContainer& container, QString threadId, QWidget* parent)
+    : QWidget(parent), container_(container), threadId_(std::move(threadId)) {
+    setObjectName(QStringLiteral("message-thread-page"));
+    repository_ = container_.read(communicationRepositoryProvider);
+    timers_ = container_.read(messagesTimersProvider);
+    auto* page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    auto* bar = new AppRefreshAppBar({.title = appFeatureText(this, QStringLiteral("消息"))});
+    title_ = bar->findChild<QLabel*>(QStringLiteral("app-refresh-app-bar-title"));
+    page->addWidget(bar);
+
+    retry_ = new QPushButton(appFeatureText(this, QStringLiteral("消息暂时无法读取，点击重试")));
+    retry_->setObjectName(QStringLiteral("message-thread-retry"));
+    retry_->setFlat(true);
+    connect(retry_, &QPushButton::clicked, this, [this] { load().then([] {}); });
+    scroll_ = new QScrollArea;
+    scroll_->setObjectName(QStringLiteral("message-thread-list"));
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    auto* content = new QWidget;
+    rows_ = new QVBoxLayout(content);
+    rows_->setSpacing(8);
+    scroll_->setWidget(content);
+    connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { scheduleRead(); });
+    footer_ = new QWidget;
+    footer_->setObjectName(QStringLiteral("message-thread-footer"));
+    footerLayout_ = new QVBoxLayout(footer_);
+    footerLayout_->setContentsMargins(0, 0, 0, 0);
+    auto* holder = new QWidget;
+    auto* centre = new QHBoxLayout(holder);
+    centre->setContentsMargins(0, 0, 0, 0);
+    auto* conversation = new ConversationLayout({retry_}, scroll_, footer_);
+    conversation->setMaximumWidth(900);
+    centre->addWidget(conversation);
+    page->addWidget(holder, 1);
+    render();
+
+    const auto self = guardOf(this);
+    QMetaObject::invokeMethod(this, [self] {
+        if (self) {
+            self->load().then([] {});
+        }
+    }, Qt::QueuedConnection);
+    refreshTimer_ = std::make_unique<RepeatingTimer>(timers_, kThreadRefresh, [self] {
+        if (self && self->inFront() && threadResumed()) {
+            self->load(true).then([] {});
+        }
+    });
+    refreshTimer_->start();
+}
+
+MessageThreadPage::~MessageThreadPage() = default;
+
+bool MessageThreadPage::event(QEvent* event) {
+    if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show) {
+        scheduleRead();
+    }
+    return QWidget::event(event);
+}
+
+bool MessageThreadPage::inFront() const { return isVisible() && !visibleRegion().isEmpty(); }
+
+QCoro::Task<> MessageThreadPage::load(bool quiet) {
+    if (loading_ || loadingOlder_) {
+        co_return;
+    }
+    const auto self = guardOf(this);
+    const std::shared_ptr<CommunicationRepository> repository = repository_;
+    const QString threadId = threadId_;
+    const int generation = ++generation_;
+    const auto current = [&] { return self && self->generation_ == generation; };
+    QScrollBar* bar = scroll_->verticalScrollBar();
+    const bool stick = bar->maximum() <= 0 || std::max(bar->maximum() - bar->value(), 0) < kStickDistance;
+    loading_ = true;
+    if (!quiet) {
+        errorText_.clear();
+    }
+    render();
+    try {
+        if (!thread_) {
+            auto stored = repository->storedThread(threadId);
+            const std::optional<Json> copy = co_await std::move(stored);
+            if (!current()) {
+                co_return;
+            }
+            if (copy && !thread_) {
+                thread_ = copy->value("thread", Json());
+                oldestPage_ = static_cast<int>(inboxNumber(*copy, "oldestPage", 1));
+                for (const Json& message : copy->value("messages", Json::array())) {
+                    messages_[inboxNumber(message, "sequence")] = message;
+                }
+                render();
+            }
+        }
+        auto reading = repository->thread(threadId);
+        const Json fresh = co_await std::move(reading);
+        if (!current()) {
+            co_return;
+        }
+        if (quiet && thread_ && thread_->value("lastSequence", Json()) == fresh.value("lastSequence", Json())) {
+            thread_ = fresh;
+            loading_ = false;
+            render();
+            co_return;
+        }
+        auto first = repository->messages(threadId, 1);
+        const Json firstPage = co_await std::move(first);
+        if (!current()) {
+            co_return;
+        }
+        const int lastPage = threadTotalPages(firstPage);
+        const qint64 highest = messages_.empty() ? 0 : messages_.rbegin()->first;
+        const ThreadLoadPlan plan = threadLoadPlan(highest, lastPage);
+        std::vector<Json> kept;
+        for (const int page : plan.keep) {
+            if (page == 1) {
+                for (Json& message : threadContent(firstPage)) {
+                    kept.push_back(std::move(message));
+                }
+                continue;
+            }
+            auto more = repository->messages(threadId, page);
+            const Json answer = co_await std::move(more);
+            if (!current()) {
+                co_return;
+            }
+            for (Json& message : threadContent(answer)) {
+                kept.push_back(std::move(message));
+            }
+        }
+        if (plan.resetsOldest) {
+            oldestPage_ = lastPage;
+        }
+        thread_ = fresh;
+        readSequence_ = std::max(readSequence_, inboxNumber(fresh, "readSequence"));
+        for (Json& message : kept) {
+            {
+            const qint64 sequence = inboxNumber(message, "sequence");
+            messages_[sequence] = std::move(message);
+        }
+        }
+        errorText_.clear();
+        auto storing = repository->storeThread(threadId, threadStoredCopy(*thread_, messages_));
+        co_await std::move(storing);
+        if (!current()) {
+            co_return;
+        }
+        loading_ = false;
+        render();
+        afterFrame(stick);
+        co_return;
+    } catch (...) {
+        const std::exception_ptr failure = std::current_exception();
+        if (self && isReadAccessDenied(failure)) {
+            repository->forgetStoredThread(threadId).then([] {});
+            if (current()) {
+                thread_.reset();
+                messages_.clear();
+                bubbles_.clear();
+            }
+        }
+        if (self && !quiet) {
+            errorText_ = verdane::errorText(failure);
+        }
+    }
+    if (current()) {
+        loading_ = false;
+        render();
+    }
+}
+
+QCoro::Task<> MessageThreadPage::loadOlder() {
+    if (loading_ || loadingOlder_) {
+        co_return;
+    }
+    if (oldestPage_ <= 1) {
+        auto reloading = load();
+        co_await std::move(reloading);
+        co_return;
+    }
+    const auto self = guardOf(this);
+    loadingOlder_ = true;
+    render();
+    QScrollBar* bar = scroll_->verticalScrollBar();
+    const int oldMaximum = bar->maximum();
+    const int oldValue = bar->value();
+    try {
+        auto reading = repository_->messages(threadId_, oldestPage_ - 1);
+        const Json page = co_await std::move(reading);
+        if (!self) {
+            co_return;
+        }
+        --oldestPage_;
+        for (Json& message : threadContent(page)) {
+            {
+            const qint64 sequence = inboxNumber(message, "sequence");
+            messages_[sequence] = std::move(message);
+        }
+        }
+        loadingOlder_ = false;
+        render();
+        QTimer::singleShot(0, this, [this, oldMaximum, oldValue] {
+            QScrollBar* shown = scroll_->verticalScrollBar();
+            shown->setValue(oldValue + (shown->maximum() - oldMaximum));
+        });
+        co_return;
+    } catch (...) {
+        if (self) {
+            errorText_ = verdane::errorText(std::current_exception());
+        }
+    }
+    if (self) {
+        loadingOlder_ = false;
+        render();
+    }
+}
+
+void MessageThreadPage::afterFrame(bool stick) {
+    const auto self = guardOf(this);
+    QTimer::singleShot(0, this, [self, stick] {
+        if (!self) {
+            return;
+        }
+        if (stick) {
+            self->scroll_->widget()->adjustSize();
+            QScrollBar* bar = self->scroll_->verticalScrollBar();
+            bar->setValue(bar->maximum());
+        }
+        self->scheduleRead();
+    });
+}
+
+void MessageThreadPage::scheduleRead() {
+    if (!timers_) {
+        return;
+    }
+    const auto self = guardOf(this);
+    readTimer_ = timers_->start(kReadCheckDelay, [self] {
+        if (self) {
+            self->checkRead().then([] {});
+        }
+    });
+}
+
+QCoro::Task<> MessageThreadPage::checkRead() {
+    const auto state = QGuiApplication::applicationState();
+    if (loading_ || !inFront() || !(state == Qt::ApplicationActive || state == Qt::ApplicationInactive)) {
+        co_return;
+    }
+    const QWidget* viewport = scroll_->viewport();
+    const QRect box(viewport->mapToGlobal(QPoint(0, 0)), viewport->size());
+    qint64 seen = 0;
+    for (const auto& [sequence, bubble] : bubbles_) {
+        if (!bubble || !bubble->isVisible()) {
+            continue;
+        }
+        const int bottom = bubble->mapToGlobal(QPoint(0, bubble->height())).y();
+        if (bottom > box.top() && bottom <= box.bottom() + 1 + 1) {
+            seen = std::max(seen, sequence);
+        }
+    }
+    // A check that fires while a mark is on its way does not send it twice.
+    if (seen <= std::max(readSequence_, markingSequence_)) {
+        co_return;
+    }
+    const auto self = guardOf(this);
+    const int generation = generation_;
+    markingSequence_ = seen;
+    try {
+        auto marking = repository_->markThreadRead(threadId_, seen);
+        co_await std::move(marking);
+        if (self && self->generation_ == generation) {
+            readSequence_ = std::max(readSequence_, seen);
+            container_.invalidate(notificationUnreadProvider);
+        }
+    } catch (...) {
+    }
+    if (self && markingSequence_ == seen) {
+        markingSequence_ = 0;
+    }
+}
+
+QWidget* MessageThreadPage::messageRow(const Json& message) {
+    const auto theme = AppTheme::of(this);
+    const bool own = inboxText(message, "senderType") == QLatin1String("USER");
+    auto* row = new QWidget;
+    row->setObjectName(own ? QStringLiteral("message-row-own") : QStringLiteral("message-row-other"));
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    auto* bubble = new QWidget;
+    bubble->setObjectName(QStringLiteral("message-bubble"));
+    auto* inside = new QVBoxLayout(bubble);
+    inside->setContentsMargins(12, 8, 12, 8);
+    QString text = inboxText(message, "bodyMarkdown");
+    if (inboxText(message, "senderType") == QLatin1String("SYSTEM")) {
+        text = partnerMessageText(AppLocalizations::of(this), thread_, text, true);
+    }
+    std::vector<Json> attachments;
+    if (message.contains("attachments") && message["attachments"].is_array()) {
+        attachments = threadAttachments(message["attachments"]);
+    }
+    inside->addWidget(new PrivateMessageContent(text, attachments));
+    const int width = this->width() > 650 ? 620 : std::max(int(this->width() * 0.76), 200);
+    bubble->setMaximumWidth(width);
+    const QColor fill = own ? theme->scheme.primaryContainer : theme->scheme.surface;
+    bubble->setStyleSheet(QStringLiteral("#message-bubble { background: %1; border: 1px solid %2; border-radius: 16px; %3 }")
+                              .arg(fill.name(), theme->scheme.outlineVariant.name(),
+                                   own ? QStringLiteral("border-top-right-radius: 4px;")
+                                       : QStringLiteral("border-top-left-radius: 4px;")));
+    bubbles_[inboxNumber(message, "sequence")] = bubble;
+    if (own) {
+        line->addStretch();
+        line->addWidget(bubble);
+        if (QWidget* avatar = messageOwnAvatar(container_, 16)) {
+            line->addWidget(avatar, 0, Qt::AlignTop);
+        }
+        return row;
+    }
+    auto* avatar = new QLabel;
+    avatar->setFixedSize(32, 32);
+    avatar->setAlignment(Qt::AlignCenter);
+    avatar->setPixmap(verdaneGlyphIcon(diagnosticIcons::supportAgent, theme->scheme.primary, 20).pixmap(20, 20));
+    QColor tint = theme->scheme.primary;
+    tint.setAlphaF(0.12);
+    avatar->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;").arg(tint.name(QColor::HexArgb)));
+    line->addWidget(avatar, 0, Qt::AlignTop);
+    auto* column = new QVBoxLayout;
+    const QString sender = inboxText(message, "senderName");
+    auto* label = new QLabel(sender.isEmpty() ? appFeatureText(this, QStringLiteral("Verdane 支持")) : sender);
+    label->setObjectName(QStringLiteral("message-sender"));
+    column->addWidget(label);
+    column->addWidget(bubble);
+    line->addLayout(column);
+    line->addStretch();
+    return row;
+}
+
+void MessageThreadPage::render() {
+    const QString subject = thread_ ? inboxText(*thread_, "subject") : QString();
+    title_->setText(partnerMessageText(AppLocalizations::of(this), thread_,
+                                       subject.isEmpty() ? appFeatureText(this, QStringLiteral("消息")) : subject));
+    retry_->setVisible(!errorText_.isEmpty());
+    while (QLayoutItem* item = rows_->takeAt(0)) {
+        if (QWidget* gone = item->widget()) {
+            gone->hide();
+            gone->deleteLater();
+        }
+        delete item;
+    }
+    bubbles_.clear();
+    if (oldestPage_ < 2) {
+        rows_->addSpacing(8);
+    } else {
+        auto* earlier = new QPushButton(appFeatureText(this, loadingOlder_ ? QStringLiteral("正在读取…")
+                                                                           : QStringLiteral("查看更早的消息")));
+        earlier->setObjectName(QStringLiteral("message-thread-earlier"));
+        earlier->setFlat(true);
+        earlier->setEnabled(!loadingOlder_);
+        connect(earlier, &QPushButton::clicked, this, [this] { loadOlder().then([] {}); });
+        rows_->addWidget(earlier, 0, Qt::AlignHCenter);
+    }
+    std::optional<qint64> previous;
+    for (const auto& [sequence, message] : messages_) {
+        const qint64 at = inboxNumber(message, "createdAt");
+        if (!previous || at - *previous > kDividerGapMs) {
+            auto* divider = new QLabel(QDateTime::fromMSecsSinceEpoch(at).toLocalTime().toString(QStringLiteral("MM-dd HH:mm")));
+            divider->setObjectName(QStringLiteral("message-time-divider"));
+            divider->setAlignment(Qt::AlignCenter);
+            rows_->addWidget(divider);
+        }
+        previous = at;
+        rows_->addWidget(messageRow(message));
+    }
+    rows_->addStretch();
+    renderFooter();
+}
+
+void MessageThreadPage::renderFooter() {
+    QString kind;
+    const QString business = thread_ ? inboxText(*thread_, "businessType") : QString();
+    if (business == QLatin1String("SEED_PARTNER_REQUEST") || business == QLatin1String("SEED_PARTNER_ACTION")) {
+        kind = QStringLiteral("partner:") + business + u':' + inboxText(*thread_, "businessId");
+    } else if (thread_ && thread_->value("canReply", false) == true) {
+        kind = QStringLiteral("composer");
+    } else if (thread_) {
+        kind = QStringLiteral("closed");
+    }
+    if (footerKind_ == kind) {
+        return;
+    }
+    footerKind_ = kind;
+    while (QLayoutItem* item = footerLayout_->takeAt(0)) {
+        if (QWidget* gone = item->widget()) {
+            gone->hide();
+            gone->deleteLater();
+        }
+        delete item;
+    }
+    if (kind.startsWith(QLatin1String("partner:"))) {
+        footerLayout_->addWidget(new PartnerThreadAction(container_, business, inboxText(*thread_, "businessId")));
+    } else if (kind == QLatin1String("composer")) {
+        const auto self = guardOf(this);
+        MessageComposeOptions options{.threadId = threadId_, .inlineMode = true};
+        options.onSent = [self] { return followAfterSend(self); };
+        footerLayout_->addWidget(new MessageComposePage(container_, std::move(options)));
+    } else if (kind == QLatin1String("closed")) {
+        auto* note = new QLabel(appFeatureText(this, QStringLiteral("此会话暂不开放回复")));
+        note->setObjectName(QStringLiteral("message-thread-closed"));
+        note->setAlignment(Qt::AlignCenter);
+        footerLayout_->addWidget(note);
+    }
+}
+
+}  // namespace verdane

@@ -1,0 +1,88 @@
+#pragma once
+// One conversation: its messages in sequence order, older pages on demand, a
+// quiet refresh every 12 s while it is the page in front, read marks for what
+// the user has actually seen, and a stored copy of the newest 150 messages so
+// that a reopened thread shows at once. At its foot: the inline composer, the
+// seed-partner action, or a note that the conversation takes no replies.
+#include "core/di/guard.h"
+#include "core/json/json.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QWidget>
+
+#include <map>
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace verdane {
+
+class CommunicationRepository;
+class OneShotTimers;
+class PendingTimer;
+class ProviderContainer;
+class RepeatingTimer;
+
+class MessageThreadPage : public QWidget {
+    Q_OBJECT
+public:
+    MessageThreadPage(ProviderContainer& container, QString threadId, QWidget* parent = nullptr);
+    ~MessageThreadPage() override;
+
+    QCoro::Task<> load(bool quiet = false);
+    QCoro::Task<> loadOlder();
+    // The read check the 350 ms timer runs.
+    QCoro::Task<> checkRead();
+
+    const std::optional<Json>& thread() const { return thread_; }
+    const std::map<qint64, Json>& messages() const { return messages_; }
+    int oldestPage() const { return oldestPage_; }
+    qint64 readSequence() const { return readSequence_; }
+    QString errorText() const { return errorText_; }
+    QScrollArea* list() const { return scroll_; }
+    QWidget* footer() const { return footer_; }
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    static QCoro::Task<> followAfterSend(Guard<MessageThreadPage> page);
+    void scheduleRead();
+    bool inFront() const;
+    void render();
+    void renderFooter();
+    QWidget* messageRow(const Json& message);
+    void afterFrame(bool stick);
+
+    ProviderContainer& container_;
+    QString threadId_;
+    std::shared_ptr<CommunicationRepository> repository_;
+    std::shared_ptr<OneShotTimers> timers_;
+    std::optional<Json> thread_;
+    std::map<qint64, Json> messages_;
+    std::map<qint64, QPointer<QWidget>> bubbles_;
+    int oldestPage_ = 1;
+    qint64 readSequence_ = 0;
+    qint64 markingSequence_ = 0;
+    int generation_ = 0;
+    QString errorText_;
+    bool loading_ = false;
+    bool loadingOlder_ = false;
+    std::unique_ptr<PendingTimer> readTimer_;
+    std::unique_ptr<RepeatingTimer> refreshTimer_;
+    std::optional<QString> footerKind_;
+
+    QLabel* title_ = nullptr;
+    QPushButton* retry_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
+    QVBoxLayout* rows_ = nullptr;
+    QWidget* footer_ = nullptr;
+    QVBoxLayout* footerLayout_ = nullptr;
+};
+
+}  // namespace verdane

@@ -1,0 +1,387 @@
+#include "features/messages/presentation/pages/notifications_page.h"
+
+#include "core/error/platform_errors.h"
+#include "core/di/guard.h"
+#include "core/diagnostics/views/diagnostic_error_snack_bar.h"
+#include "core/localization/app_inline_text.h"
+#include "core/network/snapshots/page_read_cache.h"
+#include "core/network/snapshots/read_failures.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/controls/app_adaptive_controls.h"
+#include "core/widgets/dialogs/app_adaptive_dialog.h"
+#include "core/widgets/feedback/app_placeholder_page.h"
+#include "core/widgets/refresh/app_refresh_app_bar.h"
+#include "core/widgets/icons/verdane_glyph_icon.h"
+#include "core/widgets/paged_list/quiet_read_placeholder.h"
+#include "core/widgets/refresh/app_pull_to_refresh.h"
+#include "features/messages/application/communication_providers.h"
+#include "features/messages/application/message_inbox_reads.h"
+#include "features/messages/presentation/pages/analysis_result_view.h"
+#include "features/messages/presentation/pages/message_compose_page.h"
+#include "features/messages/presentation/pages/message_thread_page.h"
+#include "features/messages/presentation/widgets/message_icons.h"
+#include "features/messages/presentation/widgets/message_pages.h"
+#include "features/personal/domain/personal_texts.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace verdane {
+namespace {
+
+constexpr int kInboxPagingDistance = 300;
+
+// One row of the inbox; a press opens it.
+class InboxRow : public QWidget {
+public:
+    InboxRow(const QWidget* context, const MessageInboxItem& item, std::function<void()> onOpen)
+        : onOpen_(std::move(onOpen)) {
+        setObjectName(QStringLiteral("inbox-row"));
+        setProperty("inboxId", item.id);
+        setCursor(Qt::PointingHandCursor);
+        const auto theme = AppTheme::of(context);
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(16, 10, 16, 0);
+        auto* line = new QHBoxLayout;
+        auto* tile = new QLabel;
+        tile->setFixedSize(48, 48);
+        tile->setAlignment(Qt::AlignCenter);
+        const QColor iconColor = item.isThread() ? theme->scheme.primary : QColor(0x68, 0x89, 0xAD);
+        QPixmap icon = verdaneGlyphIcon(item.isThread() ? messageIcons::chatBubble : messageIcons::mail, iconColor, 24).pixmap(24, 24);
+        if (item.unread) {
+            QPainter dot(&icon);
+            dot.setRenderHint(QPainter::Antialiasing);
+            dot.setBrush(theme->scheme.error);
+            dot.setPen(Qt::NoPen);
+            dot.drawEllipse(QRectF(17, 0, 7, 7));
+        }
+        tile->setPixmap(icon);
+        QColor tint = iconColor;
+        tint.setAlphaF(0.12);
+        tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 15px;").arg(tint.name(QColor::HexArgb)));
+        tile->setObjectName(item.unread ? QStringLiteral("inbox-row-unread") : QStringLiteral("inbox-row-read"));
+        line->addWidget(tile, 0, Qt::AlignTop);
+        auto* texts = new QVBoxLayout;
+        auto* top = new QHBoxLayout;
+        auto* title = new QLabel(partnerMessageText(AppLocalizations::of(context), item.thread,
+                                                    item.title));
+        title->setObjectName(QStringLiteral("inbox-row-title"));
+        QFont font = title->font();
+        font.setWeight(item.unread ? QFont::DemiBold : QFont::Medium);
+        title->setFont(font);
+        title->setMinimumWidth(40);
+        top->addWidget(title, 1);
+        auto* time = new QLabel(inboxTime(item.timestamp, QDateTime::currentDateTime()));
+        time->setObjectName(QStringLiteral("inbox-row-time"));
+        time->setStyleSheet(QStringLiteral("color: %1;").arg(theme->scheme.onSurfaceVariant.name()));
+        top->addWidget(time);
+        texts->addLayout(top);
+        auto* subtitle = new QLabel(NotificationsPage::subtitle(context, item));
+        subtitle->setObjectName(QStringLiteral("inbox-row-subtitle"));
+        subtitle->setWordWrap(true);
+        subtitle->setMaximumHeight(2 * subtitle->fontMetrics().lineSpacing() + 2);
+        texts->addWidget(subtitle);
+        line->addLayout(texts, 1);
+        column->addLayout(line);
+        auto* divider = new QFrame;
+        divider->setFrameShape(QFrame::HLine);
+        divider->setContentsMargins(64, 0, 0, 0);
+        divider->setStyleSheet(QStringLiteral("color: %1; margin-left: 64px;").arg(theme->scheme.outlineVariant.name()));
+        column->addWidget(divider);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onOpen_) {
+            onOpen_();
+        }
+    }
+
+private:
+    std::function<void()> onOpen_;
+};
+
+QString inboxPathId(const QString& id) { return QString::fromLatin1(QUrl::toPercentEncoding(id, QByteArray(), QByteArrayLiteral("."))); }
+
+}  // namespace
+
+const Provider<NotificationTargetPage> notificationTargetPageProvider{
+    "notificationTargetPageProvider", [](Ref&) {
+        return std::make_shared<NotificationTargetPage>(
+            [](ProviderContainer&, QString, QString) -> QWidget* { return new AppPlaceholderPage(true); });
+    }};
+
+NotificationsPage::NotificationsPage(ProviderContainer& container, QWidget* parent)
+    : QWidget(parent), container_(container), repository_(container.read(communicationRepositoryProvider)) {
+    setObjectName(QStringLiteral("notifications-page"));
+    cache_ = std::make_shared<PageReadCache>(repository_->baseUrl(), repository_->documents());
+    auto* page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->addWidget(new AppRefreshAppBar({.title = appFeatureText(this, QStringLiteral("消息列表"))}));
+    scroll_ = new QScrollArea;
+    scroll_->setObjectName(QStringLiteral("notifications-list"));
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    auto* holder = new QWidget;
+    auto* centre = new QHBoxLayout(holder);
+    auto* column = new QWidget;
+    column->setMaximumWidth(850);
+    centre->addWidget(column);
+    rows_ = new QVBoxLayout(column);
+    rows_->setContentsMargins(0, 0, 0, 0);
+    rows_->setSpacing(0);
+    scroll_->setWidget(holder);
+    page->addWidget(scroll_, 1);
+    const auto self = guardOf(this);
+    new AppPullToRefresh(scroll_, [self] {
+        return [](Guard<NotificationsPage> s) -> QCoro::Task<> {
+            if (s && !s->loading_) {
+                auto loading = s->load(true);
+                co_await std::move(loading);
+            }
+        }(self);
+    });
+    connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { pageIfNearEnd(); });
+    auto* fab = new AppAdaptiveFloatingActionButton(VerdaneIcon{messageIcons::edit}, [this] { startConversation().then([] {}); },
+                                                    appFeatureText(this, QStringLiteral("联系支持")),
+                                                    QStringLiteral("notifications-new-conversation"));
+    page->addWidget(fab, 0, Qt::AlignRight);
+    render();
+    QMetaObject::invokeMethod(this, [self] {
+        if (self) {
+            self->load(true).then([] {});
+        }
+    }, Qt::QueuedConnection);
+}
+
+std::vector<MessageInboxItem> NotificationsPage::rows() const { return mergeMessageInbox(notifications_, threads_); }
+
+QString NotificationsPage::subtitle(const QWidget* context, const MessageInboxItem& item) {
+    if (item.isThread()) {
+        if (item.thread && inboxText(*item.thread, "status") == QLatin1String("CLOSED")) {
+            return appFeatureText(context, QStringLiteral("会话已结束 · 查看消息"));
+        }
+        return appFeatureText(context, item.unread ? QStringLiteral("Verdane 支持 · 有新消息")
+                                                   : QStringLiteral("Verdane 支持 · 查看对话"));
+    }
+    return item.notification ? inboxText(*item.notification, "message") : QString();
+}
+
+void NotificationsPage::apply(const InboxPageAnswers& answers, int page, bool reset) {
+    if (reset) {
+        notifications_.clear();
+        threads_.clear();
+    }
+    for (const Json& element : answers.notifications["content"]) {
+        notifications_.push_back(element);
+    }
+    for (const Json& element : answers.threads["content"]) {
+        threads_.push_back(element);
+    }
+    if (reset) {
+        notifications_.insert(notifications_.end(), answers.unreadNotifications.begin(), answers.unreadNotifications.end());
+        threads_.insert(threads_.end(), answers.unreadThreads.begin(), answers.unreadThreads.end());
+    }
+    nextPage_ = page + 1;
+    hasMore_ = page + 1 < inboxNumber(answers.notifications, "totalPages", 1) ||
+               page + 1 < inboxNumber(answers.threads, "totalPages", 1);
+}
+
+QCoro::Task<> NotificationsPage::load(bool reset) {
+    if (loading_) {
+        co_return;
+    }
+    const auto self = guardOf(this);
+    const std::shared_ptr<CommunicationRepository> repository = repository_;
+    const std::shared_ptr<PageReadCache> cache = cache_;
+    const int generation = ++generation_;
+    loading_ = true;
+    errorText_.clear();
+    render();
+    const int page = reset ? 0 : nextPage_;
+    const QString key = inboxReadKey(page, reset);
+    const auto read = [repository, page, reset] { return readInboxPage(repository, page, reset); };
+    try {
+        if (reset && notifications_.empty() && threads_.empty()) {
+            auto replaying = cache->cached(key, read);
+            const std::optional<InboxPageAnswers> stored = co_await std::move(replaying);
+            if (!self || self->generation_ != generation) {
+                if (self) {
+                    loading_ = false;
+                }
+                co_return;
+            }
+            if (stored) {
+                apply(*stored, page, reset);
+                render();
+            }
+        }
+        auto refreshing = cache->refresh(key, read);
+        const InboxPageAnswers answers = co_await std::move(refreshing);
+        if (!self || self->generation_ != generation) {
+            if (self) {
+                loading_ = false;
+            }
+            co_return;
+        }
+        apply(answers, page, reset);
+        container_.invalidate(notificationUnreadProvider);
+    } catch (...) {
+        const std::exception_ptr failure = std::current_exception();
+        if (self) {
+            if (isReadAccessDenied(failure)) {
+                notifications_.clear();
+                threads_.clear();
+            }
+            errorText_ = verdane::errorText(failure);
+        }
+    }
+    if (self) {
+        loading_ = false;
+        render();
+    }
+}
+
+void NotificationsPage::pageIfNearEnd() {
+    const QScrollBar* bar = scroll_->verticalScrollBar();
+    if (std::max(bar->maximum() - bar->value(), 0) < kInboxPagingDistance && !loading_ && hasMore_ &&
+        errorText_.isEmpty()) {
+        load(false).then([] {});
+    }
+}
+
+void NotificationsPage::render() {
+    while (QLayoutItem* item = rows_->takeAt(0)) {
+        if (QWidget* gone = item->widget()) {
+            gone->hide();
+            gone->deleteLater();
+        }
+        delete item;
+    }
+    const std::vector<MessageInboxItem> shown = rows();
+    for (const MessageInboxItem& item : shown) {
+        rows_->addWidget(new InboxRow(this, item, [this, item] { open(item).then([] {}); }));
+    }
+    QWidget* footer = nullptr;
+    if (loading_) {
+        footer = new QuietReadPlaceholder;
+    } else if (!errorText_.isEmpty()) {
+        auto* retry = new QPushButton(appFeatureText(this, QStringLiteral("暂时无法读取，点击重试")));
+        retry->setFlat(true);
+        connect(retry, &QPushButton::clicked, this, [this] { load(rows().empty()).then([] {}); });
+        footer = retry;
+    } else if (shown.empty()) {
+        footer = new QLabel(appFeatureText(this, QStringLiteral("暂时没有消息")));
+    }
+    if (footer) {
+        footer->setObjectName(QStringLiteral("notifications-footer"));
+        rows_->addWidget(footer, 0, Qt::AlignHCenter);
+    }
+    rows_->addStretch();
+    QTimer::singleShot(0, this, [self = guardOf(this)] {
+        if (self) {
+            self->pageIfNearEnd();
+        }
+    });
+}
+
+QCoro::Task<> NotificationsPage::startConversation() {
+    const auto self = guardOf(this);
+    auto composing = openComposePage(this, container_, {});
+    const std::optional<QString> threadId = co_await std::move(composing);
+    if (!self) {
+        co_return;
+    }
+    if (threadId && !threadId->isEmpty()) {
+        auto opening = openThreadPage(this, container_, *threadId);
+        co_await std::move(opening);
+    }
+    if (self) {
+        auto reloading = load(true);
+        co_await std::move(reloading);
+    }
+}
+
+QCoro::Task<> NotificationsPage::open(MessageInboxItem item) {
+    const auto self = guardOf(this);
+    const std::shared_ptr<CommunicationRepository> repository = repository_;
+    try {
+        if (item.isThread()) {
+            auto checking = repository->thread(item.threadId());
+            co_await std::move(checking);
+            if (!self) {
+                co_return;
+            }
+            auto opening = openThreadPage(this, container_, item.threadId());
+            co_await std::move(opening);
+            if (!self) {
+                co_return;
+            }
+            auto again = repository->thread(item.threadId());
+            const Json thread = co_await std::move(again);
+            if (inboxNumber(thread, "unreadCount", 1) == 0) {
+                for (const Json& notification : item.notifications) {
+                    const auto read = notification.find("readAt");
+                    if (read == notification.end() || read->is_null()) {
+                        auto marking = repository->post(QStringLiteral("/notifications/") +
+                                                        inboxPathId(inboxText(notification, "notificationId")) +
+                                                        QStringLiteral("/read"));
+                        co_await std::move(marking);
+                    }
+                }
+            }
+        } else {
+            const QString id = inboxPathId(item.id);
+            auto reading = repository->get(QStringLiteral("/notifications/") + id);
+            const Json detail = co_await std::move(reading);
+            if (!self) {
+                co_return;
+            }
+            auto marking = repository->post(QStringLiteral("/notifications/") + id + QStringLiteral("/read"));
+            co_await std::move(marking);
+            if (!self) {
+                co_return;
+            }
+            const QString targetType = inboxText(detail, "targetType");
+            const QString targetId = inboxText(detail, "targetId");
+            static const QStringList pageTypes{QStringLiteral("AI_INVOCATION"), QStringLiteral("TEAM_SUMMARY"),
+                                               QStringLiteral("AI_FEEDBACK"), QStringLiteral("COURSE_AI_CONSENT"),
+                                               QStringLiteral("COURSE_SUMMARY")};
+            if (pageTypes.contains(targetType) && !targetId.isEmpty()) {
+                auto opening = openNotificationTarget(this, container_, targetType, targetId);
+                co_await std::move(opening);
+            } else {
+                auto showing = showAppAnchoredDialog(this, [this, detail]() -> QWidget* {
+                    auto* content = new QLabel(inboxText(detail, "message"));
+                    content->setWordWrap(true);
+                    content->setTextInteractionFlags(Qt::TextSelectableByMouse);
+                    auto* done = new QPushButton(appFeatureText(this, QStringLiteral("知道了")));
+                    done->setObjectName(QStringLiteral("notification-detail-done"));
+                    auto* dialog = new AppAdaptiveAlertDialog(
+                        {.title = inboxText(detail, "title"), .content = content, .actions = {done}, .scrollable = true});
+                    QObject::connect(done, &QPushButton::clicked, dialog, [dialog] { closeAppDialog(dialog, true); });
+                    return dialog;
+                });
+                co_await std::move(showing);
+            }
+        }
+        if (self) {
+            auto reloading = load(true);
+            co_await std::move(reloading);
+        }
+    } catch (...) {
+        if (self) {
+            diagnosticErrorSnackBar(this, ErrorObject(std::current_exception()));
+        }
+    }
+}
+
+}  // namespace verdane

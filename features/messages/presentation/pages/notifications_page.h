@@ -1,0 +1,69 @@
+#pragma once
+// The inbox: the user's notifications and message threads in one list
+// (unread first, then newest), paged as it scrolls, refreshed by pulling,
+// each row opening its target and marking its notifications read, and a
+// button that starts a new conversation with the support staff.
+#include "core/di/provider.h"
+#include "core/json/json.h"
+#include "features/messages/domain/message_inbox.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QScrollArea;
+class QVBoxLayout;
+
+namespace verdane {
+
+class CommunicationRepository;
+class PageReadCache;
+class ProviderContainer;
+
+class NotificationsPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit NotificationsPage(ProviderContainer& container, QWidget* parent = nullptr);
+
+    QCoro::Task<> load(bool reset = false);
+    QCoro::Task<> open(MessageInboxItem item);
+    QCoro::Task<> startConversation();
+
+    std::vector<MessageInboxItem> rows() const;
+    bool loading() const { return loading_; }
+    bool hasMore() const { return hasMore_; }
+    QString errorText() const { return errorText_; }
+    int nextPage() const { return nextPage_; }
+    QScrollArea* list() const { return scroll_; }
+
+    static QString subtitle(const QWidget* context, const MessageInboxItem& item);
+
+private:
+    void render();
+    void pageIfNearEnd();
+    void apply(const struct InboxPageAnswers& answers, int page, bool reset);
+
+    ProviderContainer& container_;
+    std::shared_ptr<CommunicationRepository> repository_;
+    std::shared_ptr<PageReadCache> cache_;
+    std::vector<Json> notifications_;
+    std::vector<Json> threads_;
+    int nextPage_ = 0;
+    int generation_ = 0;
+    bool loading_ = false;
+    bool hasMore_ = true;
+    QString errorText_;
+    QScrollArea* scroll_ = nullptr;
+    QVBoxLayout* rows_ = nullptr;
+};
+
+// What an opened notification of a course-result type shows; the courses
+// feature fills it in. Its default is the placeholder page.
+using NotificationTargetPage = std::function<QWidget*(ProviderContainer&, QString targetType, QString targetId)>;
+extern const Provider<NotificationTargetPage> notificationTargetPageProvider;
+
+}  // namespace verdane

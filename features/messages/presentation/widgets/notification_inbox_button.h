@@ -1,0 +1,35 @@
+#pragma once
+// The envelope button of the app bars: a dot while anything is unread (the
+// number is never shown), the inbox when pressed. It re-reads the count every
+// 40 s while the app is in front and at once when the app returns to it.
+#include <QToolButton>
+
+#include <memory>
+
+namespace verdane {
+
+class ProviderContainer;
+class RepeatingTimer;
+
+class NotificationInboxButton : public QToolButton {
+    Q_OBJECT
+public:
+    // `alwaysVisible` false: the button takes no room while nothing is unread.
+    NotificationInboxButton(ProviderContainer& container, bool alwaysVisible, QWidget* parent = nullptr);
+    ~NotificationInboxButton() override;
+
+    qint64 shownCount() const { return count_; }
+
+private:
+    void follow();
+    void sync();
+    void openInbox();
+
+    ProviderContainer& container_;
+    bool alwaysVisible_;
+    qint64 count_ = 0;
+    std::unique_ptr<RepeatingTimer> poll_;
+    QMetaObject::Connection following_;
+};
+
+}  // namespace verdane

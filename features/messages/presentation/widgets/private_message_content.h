@@ -1,0 +1,62 @@
+#pragma once
+// A private message: its Markdown body and its attachments. Attachments the
+// body shows as images ("![..](attachment:<id>)" of an IMAGE attachment) are
+// downloaded and shown; other images in a body are never fetched. Links to an
+// attachment save it, http(s) links ask before opening, other links do nothing.
+#include "core/json/json.h"
+
+#include <QWidget>
+
+#include <optional>
+#include <vector>
+
+namespace verdane {
+
+class PrivateMessageContent : public QWidget {
+    Q_OBJECT
+public:
+    PrivateMessageContent(QString body, std::vector<Json> attachments, QWidget* parent = nullptr);
+
+    // The attachment an "attachment:<id>" reference names, or none.
+    static std::optional<Json> _attachment(const std::vector<Json>& attachments, const QString& reference);
+    // The body with inline attachment images taken out, and those images in order.
+    static QString bodyWithoutInlineImages(const QString& body, const std::vector<Json>& attachments,
+                                           std::vector<Json>* inlineImages);
+
+private:
+    void openLink(const QString& address);
+
+    std::vector<Json> attachments_;
+};
+
+// One attachment: an image downloaded and shown (no save action), or a file row that saves it.
+class PrivateAttachmentTile : public QWidget {
+    Q_OBJECT
+public:
+    PrivateAttachmentTile(Json attachment, bool image, QWidget* parent = nullptr);
+    ~PrivateAttachmentTile() override;
+
+    enum class Shown { waiting, failed, image, undecodable, file };
+    Shown shown() const { return shown_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void startDownload();
+    void showWaiting();
+    void showFailed();
+    void showImage(const QImage& image);
+
+    Json attachment_;
+    bool image_;
+    bool started_ = false;
+    Shown shown_ = Shown::waiting;
+    std::shared_ptr<class CancelToken> cancelToken_;
+    QWidget* body_ = nullptr;
+};
+
+// Downloads one attachment and asks where to save it; a failure shows the diagnostic snack bar.
+void savePrivateAttachment(QWidget* context, Json attachment);
+
+}  // namespace verdane

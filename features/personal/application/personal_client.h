@@ -1,0 +1,56 @@
+#pragma once
+// The REST surface of the seed-partner, memory and shared-record pages, over
+// the per-user client of `personalApiProvider`. Every id placed into a path
+// is percent-encoded as one segment, so an id never reaches another endpoint.
+#include "core/di/provider.h"
+#include "core/json/json.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+namespace verdane {
+
+class UserApi;
+
+// The per-user client: the shared HTTP client as the current user.
+extern const Provider<UserApi> personalApiProvider;
+
+class PersonalClient {
+public:
+    explicit PersonalClient(std::shared_ptr<UserApi> api);
+
+    QString userId() const;
+    QString baseUrl() const;
+    // "<base URL>:<user id>", the key of the personal pages' state.
+    QString accountKey() const;
+
+    QCoro::Task<std::vector<Json>> partners() const;
+    QCoro::Task<std::vector<Json>> requests() const;
+    QCoro::Task<Json> settings() const;
+    QCoro::Task<Json> saveSettings(QString defaultSendPermission, bool receiveNotifications, Json version) const;
+    QCoro::Task<std::vector<Json>> search(QString query, int page) const;
+    QCoro::Task<> sendRequest(QString userId) const;
+    QCoro::Task<> decide(QString requestId, bool accept) const;
+    QCoro::Task<> removePartner(QString userId) const;
+
+    static QString sharedRecordPath(const QString& recordId);
+    QCoro::Task<Json> sharedRecord(QString recordId) const;
+    QCoro::Task<QByteArray> sharedImage(QString path) const;
+
+    QCoro::Task<Json> memory() const;
+    QCoro::Task<Json> switchMemory(bool enabled, Json version) const;
+    QCoro::Task<Json> editMemory(QString instruction, Json version) const;
+    QCoro::Task<Json> clearMemory(Json version) const;
+    QCoro::Task<Json> deleteFact(QString factId, Json version) const;
+
+private:
+    std::shared_ptr<UserApi> api_;
+};
+
+extern const Provider<PersonalClient> personalClientProvider;
+
+}  // namespace verdane

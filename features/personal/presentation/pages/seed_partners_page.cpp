@@ -1,0 +1,323 @@
+#include "features/personal/presentation/pages/seed_partners_page.h"
+
+#include "core/di/guard.h"
+#include "core/error/data_format_exception.h"
+#include "core/widgets/dialogs/app_adaptive_dialog.h"
+#include "core/widgets/icons/verdane_glyph_icon.h"
+#include "core/theme/app_theme.h"
+#include "features/personal/application/personal_client.h"
+#include "features/personal/domain/personal_texts.h"
+#include "features/personal/presentation/pages/seed_partner_settings_page.h"
+#include "features/personal/presentation/widgets/partner_avatar.h"
+#include "features/personal/presentation/widgets/personal_views.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace verdane {
+namespace {
+
+constexpr char32_t kTuneGlyph = 0xE429;
+
+QString partnersField(const Json& object, const char* key) {
+    const auto value = object.find(key);
+    return value != object.end() && value->is_string() ? json::toQt(value->get<std::string>()) : QString();
+}
+
+QCoro::Task<> reloadPartners(Guard<SeedPartnersPage> page) {
+    if (page) {
+        auto loading = page->load();
+        co_await std::move(loading);
+    }
+}
+
+}  // namespace
+
+SeedPartnersPage::SeedPartnersPage(ProviderContainer& container, bool pickMode, QWidget* parent)
+    : QWidget(parent), container_(container), api_(container.read(personalClientProvider)), pickMode_(pickMode) {
+    setObjectName(pickMode ? QStringLiteral("seed-partners-pick-page") : QStringLiteral("seed-partners-page"));
+    auto* page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    auto* settings = new QToolButton;
+    settings->setObjectName(QStringLiteral("seed-partner-settings-button"));
+    settings->setToolTip(personalTextOf(this, "settings"));
+    settings->setIcon(verdaneGlyphIcon(kTuneGlyph, AppTheme::of(this)->scheme.onSurface, 22));
+    connect(settings, &QToolButton::clicked, this, [this] {
+        if (busy_) {
+            return;
+        }
+        const auto self = guardOf(this);
+        [](Guard<SeedPartnersPage> self) -> QCoro::Task<> {
+            auto opening = openPersonalPage(self.get(), [container = &self->container_] {
+                return new SeedPartnerSettingsPage(*container);
+            });
+            co_await std::move(opening);
+            if (self) {
+                auto loading = self->load();
+                co_await std::move(loading);
+            }
+        }(self).then([] {});
+    });
+    const auto self = guardOf(this);
+    page->addWidget(personalAppBar(personalTextOf(this, "partners"), personalTextOf(this, "refresh"),
+                                   [self] { return reloadPartners(self); },
+                                   {settings}));
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* holder = new QWidget;
+    auto* centre = new QHBoxLayout(holder);
+    auto* column = new QWidget;
+    column->setMaximumWidth(720);
+    centre->addWidget(column);
+    auto* layout = new QVBoxLayout(column);
+    if (!pickMode_) {
+        search_ = new QLineEdit;
+        search_->setObjectName(QStringLiteral("seed-partner-search"));
+        search_->setPlaceholderText(personalTextOf(this, "search"));
+        search_->setMaxLength(100);
+        connect(search_, &QLineEdit::returnPressed, this, [this] { find().then([] {}); });
+        layout->addWidget(search_);
+    }
+    auto* dynamic = new QWidget;
+    content_ = new QVBoxLayout(dynamic);
+    content_->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(dynamic);
+    layout->addStretch();
+    scroll->setWidget(holder);
+    page->addWidget(scroll, 1);
+    render();
+    load().then([] {});
+}
+
+QCoro::Task<> SeedPartnersPage::run(std::function<QCoro::Task<>()> action) {
+    if (busy_) {
+        co_return;
+    }
+    const auto self = guardOf(this);
+    busy_ = true;
+    failure_ = nullptr;
+    render();
+    try {
+        auto running = action();
+        co_await std::move(running);
+    } catch (...) {
+        if (self) {
+            failure_ = std::current_exception();
+        }
+    }
+    if (self) {
+        busy_ = false;
+        render();
+    }
+}
+
+QCoro::Task<> SeedPartnersPage::load() {
+    const auto self = guardOf(this);
+    auto running = run([self]() -> QCoro::Task<> { return [](Guard<SeedPartnersPage> self) -> QCoro::Task<> {
+        const std::shared_ptr<PersonalClient> api = self->api_;
+        auto partners = api->partners();
+        std::vector<Json> partnerList = co_await std::move(partners);
+        auto requests = api->requests();
+        std::vector<Json> requestList = co_await std::move(requests);
+        auto settings = api->settings();
+        const Json loaded = co_await std::move(settings);
+        if (!self) {
+            co_return;
+        }
+        self->partners_ = std::move(partnerList);
+        self->requests_ = std::move(requestList);
+        self->defaultSendPermission_ = sendPermissionOrNotice(loaded.value("defaultSendPermission", Json()));
+    }(self); });
+    co_await std::move(running);
+}
+
+QCoro::Task<> SeedPartnersPage::find(bool next) {
+    const auto self = guardOf(this);
+    auto running = run([self, next]() -> QCoro::Task<> { return [](Guard<SeedPartnersPage> self, bool next) -> QCoro::Task<> {
+        const QString query = next ? self->query_ : (self->search_ ? self->search_->text().trimmed() : QString());
+        if (query.size() < 2) {
+            co_return;
+        }
+        const int page = next ? self->page_ + 1 : 1;
+        auto searching = self->api_->search(query, page);
+        std::vector<Json> found = co_await std::move(searching);
+        if (!self) {
+            co_return;
+        }
+        if (!next) {
+            self->searchResults_.clear();
+        }
+        const bool full = found.size() == 20;
+        for (Json& result : found) {
+            self->searchResults_.push_back(std::move(result));
+        }
+        self->searched_ = true;
+        self->page_ = page;
+        self->query_ = query;
+        self->hasMore_ = full;
+    }(self, next); });
+    co_await std::move(running);
+}
+
+QCoro::Task<> SeedPartnersPage::change(QString kind, QString id, bool flag) {
+    const auto self = guardOf(this);
+    auto running = run([self, kind, id, flag]() -> QCoro::Task<> {
+        return [](Guard<SeedPartnersPage> self, QString kind, QString id, bool flag) -> QCoro::Task<> {
+            const std::shared_ptr<PersonalClient> api = self->api_;
+            if (kind == QLatin1String("request")) {
+                auto sending = api->sendRequest(id);
+                co_await std::move(sending);
+            } else if (kind == QLatin1String("decide")) {
+                auto deciding = api->decide(id, flag);
+                co_await std::move(deciding);
+            } else {
+                auto removing = api->removePartner(id);
+                co_await std::move(removing);
+            }
+            auto partners = api->partners();
+            std::vector<Json> partnerList = co_await std::move(partners);
+            auto requests = api->requests();
+            std::vector<Json> requestList = co_await std::move(requests);
+            if (!self) {
+                co_return;
+            }
+            self->partners_ = std::move(partnerList);
+            self->requests_ = std::move(requestList);
+            self->searchResults_.clear();
+            self->searched_ = false;
+        }(self, kind, id, flag);
+    });
+    co_await std::move(running);
+}
+
+QWidget* SeedPartnersPage::person(const Json& object, QWidget* action) {
+    if (!object.is_object()) {
+        throw DataFormatException(QStringLiteral("缺少对象数据"), DataOperation::apiObject);
+    }
+    auto* card = new QWidget;
+    card->setObjectName(QStringLiteral("seed-partner-card"));
+    auto* column = new QVBoxLayout(card);
+    auto* row = new QHBoxLayout;
+    row->addWidget(new PartnerAvatar(container_, partnersField(object, "avatarName")));
+    const QString name = partnersField(object, "username");
+    auto* label = new QLabel(name.isEmpty() ? partnersField(object, "userId") : name);
+    QFont font = label->font();
+    font.setBold(true);
+    label->setFont(font);
+    row->addWidget(label, 1);
+    column->addLayout(row);
+    column->addWidget(action);
+    card->setStyleSheet(QStringLiteral("#seed-partner-card { border: 1px solid palette(mid); border-radius: 12px; }"));
+    return card;
+}
+
+void SeedPartnersPage::render() {
+    while (QLayoutItem* item = content_->takeAt(0)) {
+        if (QWidget* gone = item->widget()) {
+            gone->hide();
+            gone->deleteLater();
+        }
+        delete item;
+    }
+    if (busy_) {
+        auto* progress = new QProgressBar;
+        progress->setObjectName(QStringLiteral("personal-progress"));
+        progress->setRange(0, 0);
+        progress->setMaximumHeight(4);
+        progress->setTextVisible(false);
+        content_->addWidget(progress);
+    }
+    if (failure_) {
+        content_->addWidget(personalErrorLine(this, personalErrorOf(this, failure_)));
+    }
+    try {
+        if (!pickMode_) {
+            auto* find = new QPushButton(personalTextOf(this, "find"));
+            find->setObjectName(QStringLiteral("seed-partner-find"));
+            find->setEnabled(!busy_);
+            connect(find, &QPushButton::clicked, this, [this] { this->find().then([] {}); });
+            content_->addWidget(find);
+        }
+        if (searched_ && searchResults_.empty()) {
+            content_->addWidget(new QLabel(personalTextOf(this, "noResults")));
+        }
+        for (const Json& result : searchResults_) {
+            const QString status = partnersField(result, "status");
+            auto* button = new QPushButton(personalTextOf(this, status == QLatin1String("PENDING")    ? "pending"
+                                                                 : status == QLatin1String("ACCEPTED") ? "partners"
+                                                                                                       : "apply"));
+            button->setObjectName(QStringLiteral("seed-partner-apply"));
+            button->setEnabled(!busy_ && status != QLatin1String("ACCEPTED") && status != QLatin1String("PENDING"));
+            const QString userId = partnersField(result, "userId");
+            connect(button, &QPushButton::clicked, this, [this, userId] { change(QStringLiteral("request"), userId).then([] {}); });
+            content_->addWidget(person(result, button));
+        }
+        if (hasMore_) {
+            auto* more = new QPushButton(personalTextOf(this, "more"));
+            more->setObjectName(QStringLiteral("seed-partner-more"));
+            more->setFlat(true);
+            more->setEnabled(!busy_);
+            connect(more, &QPushButton::clicked, this, [this] { find(true).then([] {}); });
+            content_->addWidget(more);
+        }
+        if (!pickMode_) {
+            for (const Json& request : requests_) {
+                QWidget* action = nullptr;
+                if (request.value("incoming", false) == true) {
+                    action = new QWidget;
+                    auto* buttons = new QHBoxLayout(action);
+                    buttons->setContentsMargins(0, 0, 0, 0);
+                    buttons->setSpacing(12);
+                    const QString requestId = partnersField(request, "requestId");
+                    for (const bool accept : {true, false}) {
+                        auto* decide = new QPushButton(personalTextOf(this, accept ? "accept" : "decline"));
+                        decide->setObjectName(accept ? QStringLiteral("seed-partner-accept") : QStringLiteral("seed-partner-decline"));
+                        decide->setFlat(true);
+                        decide->setEnabled(!busy_);
+                        connect(decide, &QPushButton::clicked, this,
+                                [this, requestId, accept] { change(QStringLiteral("decide"), requestId, accept).then([] {}); });
+                        buttons->addWidget(decide);
+                    }
+                } else {
+                    action = new QLabel(personalTextOf(this, "pending"));
+                }
+                content_->addWidget(person(request.value("person", Json()), action));
+            }
+        }
+        for (const Json& partner : partners_) {
+            auto* button = new QPushButton(personalTextOf(this, pickMode_ ? "select" : "remove"));
+            button->setObjectName(pickMode_ ? QStringLiteral("seed-partner-choose") : QStringLiteral("seed-partner-remove"));
+            button->setEnabled(!busy_);
+            connect(button, &QPushButton::clicked, this, [this, partner] {
+                if (pickMode_) {
+                    Json chosen = partner;
+                    chosen["defaultSendPermission"] = json::toStd(defaultSendPermission_);
+                    Q_EMIT picked(json::dump(chosen));
+                    closeAppDialog(this, json::dump(chosen));
+                    return;
+                }
+                change(QStringLiteral("remove"), partnersField(partner, "userId")).then([] {});
+            });
+            content_->addWidget(person(partner, button));
+        }
+    } catch (...) {
+        content_->addWidget(personalErrorLine(this, personalErrorOf(this, std::current_exception())));
+        auto* retry = new QPushButton(personalTextOf(this, "retry"));
+        connect(retry, &QPushButton::clicked, this, [this] { load().then([] {}); });
+        content_->addWidget(retry);
+    }
+    if (!busy_ && partners_.empty() && requests_.empty() && !searched_) {
+        auto* empty = new QLabel(personalTextOf(this, "empty"));
+        empty->setObjectName(QStringLiteral("seed-partner-empty"));
+        content_->addWidget(empty);
+    }
+}
+
+}  // namespace verdane

@@ -1,0 +1,207 @@
+#include "features/personal/presentation/pages/shared_seed_action_page.h"
+
+#include "core/error/platform_errors.h"
+#include "core/di/guard.h"
+#include "core/di/provider.h"
+#include "core/error/data_format_exception.h"
+#include "core/localization/app_localizations.h"
+#include "core/platform/blocking_work.h"
+#include "features/personal/application/personal_client.h"
+#include "features/personal/presentation/widgets/personal_views.h"
+
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
+#include <QLocale>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace verdane {
+namespace {
+
+QStringList sharedNames(const Json& record, const char* key) {
+    QStringList names;
+    if (!record.contains(key) || record[key].is_null()) {
+        return names;
+    }
+    if (!record[key].is_array()) {
+        throw DataFormatException(QStringLiteral("缺少列表数据"), DataOperation::apiList);
+    }
+    for (const Json& name : record[key]) {
+        names.append(name.is_string() ? json::toQt(name.get<std::string>()) : json::dump(name));
+    }
+    return names;
+}
+
+QString sharedText(const Json& record, const char* key) {
+    return record.contains(key) && record[key].is_string() ? json::toQt(record[key].get<std::string>()) : QString();
+}
+
+QWidget* sharedCentred(QWidget* view) {
+    auto* box = new QWidget;
+    auto* layout = new QVBoxLayout(box);
+    layout->addStretch();
+    layout->addWidget(view, 0, Qt::AlignCenter);
+    layout->addStretch();
+    return box;
+}
+
+QCoro::Task<> sharedImageLoad(QPointer<QLabel> label, std::shared_ptr<PersonalClient> api, QString path) {
+    QImage image;
+    try {
+        auto reading = api->sharedImage(path);
+        const QByteArray bytes = co_await std::move(reading);
+        auto decoding = runBlocking([bytes] { return QImage::fromData(bytes); });
+        image = co_await std::move(decoding);
+    } catch (...) {
+    }
+    if (!label) {
+        co_return;
+    }
+    if (image.isNull()) {
+        label->setText(QStringLiteral("⊘"));
+        label->setObjectName(QStringLiteral("shared-image-broken"));
+        co_return;
+    }
+    label->setPixmap(QPixmap::fromImage(image.width() > 640 ? image.scaledToWidth(640, Qt::SmoothTransformation) : image));
+}
+
+}  // namespace
+
+SharedSeedActionPage::SharedSeedActionPage(ProviderContainer& container, QString actionId, QWidget* parent)
+    : QWidget(parent), api_(container.read(personalClientProvider)), actionId_(std::move(actionId)) {
+    setObjectName(QStringLiteral("shared-seed-action-page"));
+    auto* page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    const auto self = guardOf(this);
+    page->addWidget(personalAppBar(personalTextOf(this, "viewShared"), personalTextOf(this, "refresh"),
+                                   [self] { return [](Guard<SharedSeedActionPage> s) -> QCoro::Task<> {
+                                       if (s) {
+                                           auto loading = s->reload();
+                                           co_await std::move(loading);
+                                       }
+                                   }(self); }));
+    auto* holder = new QWidget;
+    content_ = new QVBoxLayout(holder);
+    page->addWidget(holder, 1);
+    reload().then([] {});
+}
+
+QString SharedSeedActionPage::seedNames(const Json& record) {
+    return (sharedNames(record, "seedNames") + sharedNames(record, "customSeedNames")).join(QStringLiteral("、"));
+}
+
+void SharedSeedActionPage::showState(QWidget* view) {
+    while (QLayoutItem* item = content_->takeAt(0)) {
+        if (QWidget* gone = item->widget()) {
+            gone->hide();
+            gone->deleteLater();
+        }
+        delete item;
+    }
+    content_->addWidget(view);
+}
+
+QCoro::Task<> SharedSeedActionPage::reload() {
+    const auto self = guardOf(this);
+    const int read = ++reads_;
+    auto* progress = new QProgressBar;
+    progress->setRange(0, 0);
+    progress->setMaximumWidth(200);
+    showState(sharedCentred(progress));
+    try {
+        auto reading = api_->sharedRecord(actionId_);
+        const Json record = co_await std::move(reading);
+        if (self && read == reads_) {
+            showRecord(record);
+        }
+    } catch (...) {
+        const std::exception_ptr failure = std::current_exception();
+        if (!self || read != reads_) {
+            co_return;
+        }
+        auto* box = new QWidget;
+        auto* column = new QVBoxLayout(box);
+        auto* message = new QLabel(verdane::errorText(failure));
+        message->setObjectName(QStringLiteral("shared-record-error"));
+        message->setWordWrap(true);
+        column->addWidget(message, 0, Qt::AlignCenter);
+        auto* retry = new QPushButton(personalTextOf(this, "retry"));
+        retry->setObjectName(QStringLiteral("shared-record-retry"));
+        retry->setFlat(true);
+        connect(retry, &QPushButton::clicked, this, [this] { reload().then([] {}); });
+        column->addWidget(retry, 0, Qt::AlignCenter);
+        showState(sharedCentred(box));
+    }
+}
+
+void SharedSeedActionPage::showRecord(const Json& record) {
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* list = new QWidget;
+    auto* column = new QVBoxLayout(list);
+    try {
+        auto* title = new QLabel(sharedText(record, "title"));
+        title->setObjectName(QStringLiteral("shared-record-title"));
+        QFont font = title->font();
+        font.setPointSizeF(font.pointSizeF() * 1.4);
+        title->setFont(font);
+        column->addWidget(title);
+        if (record.contains("timestamp") && record["timestamp"].is_number()) {
+            const qint64 at = static_cast<qint64>(std::trunc(record["timestamp"].get<double>()));
+            const QLocale locale = AppLocalizations::of(this).locale().toQLocale();
+            auto* time = new QLabel(locale.toString(QDateTime::fromMSecsSinceEpoch(at).toLocalTime(), QLocale::ShortFormat));
+            time->setObjectName(QStringLiteral("shared-record-time"));
+            column->addWidget(time);
+        }
+        column->addSpacing(12);
+        auto* description = new QLabel(sharedText(record, "description"));
+        description->setWordWrap(true);
+        description->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        column->addWidget(description);
+        const QString seeds = seedNames(record);
+        if (!seeds.isEmpty()) {
+            auto* row = new QLabel(QStringLiteral("<b>%1</b><br>%2").arg(personalTextOf(this, "sharedSeeds"), seeds.toHtmlEscaped()));
+            row->setObjectName(QStringLiteral("shared-record-seeds"));
+            column->addWidget(row);
+        }
+        const QString goals = sharedNames(record, "goalTitles").join(QStringLiteral("、"));
+        if (!goals.isEmpty()) {
+            auto* row = new QLabel(QStringLiteral("<b>%1</b><br>%2").arg(personalTextOf(this, "sharedGoals"), goals.toHtmlEscaped()));
+            row->setObjectName(QStringLiteral("shared-record-goals"));
+            column->addWidget(row);
+        }
+        qint64 images = 0;
+        if (record.contains("imageCount") && !record["imageCount"].is_null()) {
+            if (!record["imageCount"].is_number()) {
+                throw DataFormatException(QStringLiteral("缺少对象数据"), DataOperation::apiObject);
+            }
+            images = static_cast<qint64>(std::trunc(record["imageCount"].get<double>()));
+        }
+        for (qint64 n = 0; n < images; ++n) {
+            auto* image = new QLabel(QStringLiteral("…"));
+            image->setObjectName(QStringLiteral("shared-image"));
+            image->setAlignment(Qt::AlignCenter);
+            image->setContentsMargins(0, 12, 0, 12);
+            column->addWidget(image);
+            sharedImageLoad(image, api_, PersonalClient::sharedRecordPath(actionId_) + QStringLiteral("/images/") +
+                                             QString::number(n))
+                .then([] {});
+        }
+    } catch (...) {
+        column->addWidget(personalErrorLine(this, personalErrorOf(this, std::current_exception())));
+        auto* retry = new QPushButton(personalTextOf(this, "retry"));
+        connect(retry, &QPushButton::clicked, this, [this] { reload().then([] {}); });
+        column->addWidget(retry);
+    }
+    column->addStretch();
+    scroll->setWidget(list);
+    showState(scroll);
+}
+
+}  // namespace verdane

@@ -1,0 +1,318 @@
+#include "features/personal/presentation/pages/user_memory_page.h"
+
+#include "core/di/guard.h"
+#include "core/di/provider.h"
+#include "core/error/data_format_exception.h"
+#include "core/widgets/dialogs/app_adaptive_dialog.h"
+#include "core/widgets/refresh/refresh_snack_bar.h"
+#include "features/personal/application/personal_client.h"
+#include "features/personal/presentation/widgets/personal_views.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace verdane {
+namespace {
+
+bool memoryTrue(const Json& state, const char* key) { return state.contains(key) && state[key] == true; }
+
+QLabel* memoryNote(const QString& text, const char* name) {
+    auto* label = new QLabel(text);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setWordWrap(true);
+    return label;
+}
+
+QString memoryValueText(const Json& value) {
+    return value.is_string() ? json::toQt(value.get<std::string>()) : value.is_null() ? QString() : json::dump(value);
+}
+
+}  // namespace
+
+UserMemoryPage::UserMemoryPage(ProviderContainer& container, QWidget* parent)
+    : QWidget(parent), api_(container.read(personalClientProvider)) {
+    setObjectName(QStringLiteral("user-memory-page"));
+    auto* page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    const auto self = guardOf(this);
+    page->addWidget(personalAppBar(personalTextOf(this, "memory"), personalTextOf(this, "refresh"), [self] {
+        return [](Guard<UserMemoryPage> s) -> QCoro::Task<> {
+            if (s) {
+                auto loading = s->load();
+                co_await std::move(loading);
+            }
+        }(self);
+    }));
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* holder = new QWidget;
+    auto* centre = new QHBoxLayout(holder);
+    auto* column = new QWidget;
+    column->setMaximumWidth(760);
+    centre->addWidget(column);
+    auto* layout = new QVBoxLayout(column);
+    layout->addWidget(memoryNote(personalTextOf(this, "memoryIntro"), "memory-intro"));
+    auto* dynamic = new QWidget;
+    content_ = new QVBoxLayout(dynamic);
+    content_->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(dynamic);
+    // The correction field lives across redraws so that its text survives a failed edit.
+    form_ = new QWidget;
+    auto* formLayout = new QVBoxLayout(form_);
+    formLayout->setContentsMargins(0, 0, 0, 0);
+    input_ = new QPlainTextEdit;
+    input_->setObjectName(QStringLiteral("memory-input"));
+    input_->setPlaceholderText(personalTextOf(this, "editHint"));
+    input_->setMinimumHeight(2 * fontMetrics().lineSpacing() + 16);
+    input_->setMaximumHeight(6 * fontMetrics().lineSpacing() + 16);
+    connect(input_, &QPlainTextEdit::textChanged, this, [this] {
+        if (input_->toPlainText().size() > 2000) {
+            input_->setPlainText(input_->toPlainText().left(2000));
+        }
+        render();
+    });
+    formLayout->addWidget(new QLabel(personalTextOf(this, "editMemory")));
+    formLayout->addWidget(input_);
+    layout->addWidget(form_);
+    auto* actions = new QWidget;
+    actions->setObjectName(QStringLiteral("memory-actions"));
+    new QVBoxLayout(actions);
+    layout->addWidget(actions);
+    layout->addStretch();
+    scroll->setWidget(holder);
+    page->addWidget(scroll, 1);
+    render();
+    load().then([] {});
+}
+
+QCoro::Task<> UserMemoryPage::run(std::function<QCoro::Task<Json>()> action, bool clearInput) {
+    if (busy_) {
+        co_return;
+    }
+    const auto self = guardOf(this);
+    busy_ = true;
+    failure_ = nullptr;
+    render();
+    try {
+        auto running = action();
+        const Json answer = co_await std::move(running);
+        if (self) {
+            memoryState_ = answer.is_object() ? answer : throw DataFormatException(QStringLiteral("缺少对象数据"), DataOperation::apiObject);
+            if (clearInput) {
+                const QSignalBlocker quiet(input_);
+                input_->clear();
+            }
+        }
+    } catch (...) {
+        if (self) {
+            failure_ = std::current_exception();
+            RefreshSnackBar::show(this, personalErrorOf(this, failure_), std::chrono::milliseconds(4000));
+        }
+    }
+    if (self) {
+        busy_ = false;
+        render();
+    }
+}
+
+QCoro::Task<> UserMemoryPage::load() {
+    const std::shared_ptr<PersonalClient> api = api_;
+    auto running = run([api] { return api->memory(); });
+    co_await std::move(running);
+}
+
+QCoro::Task<> UserMemoryPage::setEnabled(bool enabled) {
+    const std::shared_ptr<PersonalClient> api = api_;
+    const Json version = memoryState_ ? memoryState_->value("version", Json()) : Json();
+    auto running = run([api, enabled, version] { return api->switchMemory(enabled, version); });
+    co_await std::move(running);
+}
+
+QCoro::Task<> UserMemoryPage::edit() {
+    const std::shared_ptr<PersonalClient> api = api_;
+    const Json version = memoryState_ ? memoryState_->value("version", Json()) : Json();
+    const QString instruction = input_->toPlainText().trimmed();
+    if (instruction.isEmpty()) {
+        co_return;
+    }
+    auto running = run([api, instruction, version] { return api->editMemory(instruction, version); }, true);
+    co_await std::move(running);
+}
+
+QCoro::Task<> UserMemoryPage::clear() {
+    const auto self = guardOf(this);
+    auto asking = confirm(personalTextOf(this, "confirmClear"));
+    const bool yes = co_await std::move(asking);
+    if (!yes || !self) {
+        co_return;
+    }
+    const std::shared_ptr<PersonalClient> api = api_;
+    const Json version = memoryState_ ? memoryState_->value("version", Json()) : Json();
+    auto running = run([api, version] { return api->clearMemory(version); });
+    co_await std::move(running);
+}
+
+QCoro::Task<> UserMemoryPage::deleteFact(QString factId) {
+    const auto self = guardOf(this);
+    auto asking = confirm(personalTextOf(this, "deleteNote"));
+    const bool yes = co_await std::move(asking);
+    if (!yes || !self) {
+        co_return;
+    }
+    const std::shared_ptr<PersonalClient> api = api_;
+    const Json version = memoryState_ ? memoryState_->value("version", Json()) : Json();
+    auto running = run([api, factId, version] { return api->deleteFact(factId, version); });
+    co_await std::move(running);
+}
+
+QCoro::Task<bool> UserMemoryPage::confirm(QString message) {
+    auto asking = showAppAnchoredDialog(this, [this, message]() -> QWidget* {
+        auto* content = new QLabel(message);
+        content->setWordWrap(true);
+        auto* cancel = new QPushButton(personalTextOf(this, "cancel"));
+        auto* remove = new QPushButton(personalTextOf(this, "delete"));
+        remove->setObjectName(QStringLiteral("memory-confirm-delete"));
+        auto* dialog = new AppAdaptiveAlertDialog({.content = content, .actions = {cancel, remove}});
+        QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog] { closeAppDialog(dialog, false); });
+        QObject::connect(remove, &QPushButton::clicked, dialog, [dialog] { closeAppDialog(dialog, true); });
+        return dialog;
+    });
+    const std::optional<QVariant> answer = co_await std::move(asking);
+    co_return answer && answer->toBool();
+}
+
+void UserMemoryPage::render() {
+    while (QLayoutItem* item = content_->takeAt(0)) {
+        if (QWidget* gone = item->widget()) {
+            gone->hide();
+            gone->deleteLater();
+        }
+        delete item;
+    }
+    auto* actionBox = findChild<QWidget*>(QStringLiteral("memory-actions"));
+    QLayout* actions = actionBox ? actionBox->layout() : nullptr;
+    while (actions && actions->count() > 0) {
+        QLayoutItem* item = actions->takeAt(0);
+        if (QWidget* gone = item->widget()) {
+            gone->hide();
+            gone->deleteLater();
+        }
+        delete item;
+    }
+    if (busy_) {
+        auto* progress = new QProgressBar;
+        progress->setRange(0, 0);
+        progress->setMaximumHeight(4);
+        progress->setTextVisible(false);
+        content_->addWidget(progress);
+    }
+    if (failure_) {
+        content_->addWidget(personalErrorLine(this, personalErrorOf(this, failure_)));
+    }
+    form_->setVisible(memoryState_.has_value());
+    if (!memoryState_) {
+        if (!busy_) {
+            auto* retry = new QPushButton(personalTextOf(this, "retry"));
+            retry->setObjectName(QStringLiteral("personal-retry"));
+            connect(retry, &QPushButton::clicked, this, [this] { load().then([] {}); });
+            content_->addWidget(retry);
+        }
+        return;
+    }
+    const Json& state = *memoryState_;
+    const bool enabled = memoryTrue(state, "enabled");
+    const bool available = memoryTrue(state, "available");
+    try {
+        if (state.contains("vipEligible") && state["vipEligible"] == false) {
+            content_->addWidget(memoryNote(personalTextOf(this, "memoryVip")
+                                               .replace(QStringLiteral("{level}"), memoryValueText(state.value("requiredVipLevel", Json()))),
+                                           "memory-vip"));
+        } else if (!available) {
+            content_->addWidget(memoryNote(personalTextOf(this, "unavailable"), "memory-unavailable"));
+        }
+        auto* toggle = new QCheckBox(personalTextOf(this, "enable"));
+        toggle->setObjectName(QStringLiteral("memory-enable"));
+        toggle->setChecked(enabled);
+        toggle->setEnabled(!busy_ && (available || enabled));
+        connect(toggle, &QCheckBox::clicked, this, [this](bool on) { setEnabled(on).then([] {}); });
+        content_->addWidget(toggle);
+        if (memoryTrue(state, "updating")) {
+            content_->addWidget(memoryNote(personalTextOf(this, "updating"), "memory-updating"));
+        }
+        if (state.contains("lastError") && !state["lastError"].is_null()) {
+            content_->addWidget(memoryNote(personalTextOf(this, "updateError"), "memory-update-error"));
+        }
+        if (!state.contains("facts") || !state["facts"].is_array()) {
+            throw DataFormatException(QStringLiteral("缺少列表数据"), DataOperation::apiList);
+        }
+        if (state["facts"].empty()) {
+            content_->addWidget(memoryNote(personalTextOf(this, "memoryEmpty"), "memory-empty"));
+        }
+        for (const Json& fact : state["facts"]) {
+            if (!fact.is_object()) {
+                throw DataFormatException(QStringLiteral("缺少对象数据"), DataOperation::apiObject);
+            }
+            auto* card = new QWidget;
+            card->setObjectName(QStringLiteral("memory-fact"));
+            auto* column = new QVBoxLayout(card);
+            auto* text = new QLabel(memoryValueText(fact.value("text", Json())));
+            text->setWordWrap(true);
+            text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            column->addWidget(text);
+            auto* remove = new QPushButton(personalTextOf(this, "delete"));
+            remove->setObjectName(QStringLiteral("memory-fact-delete"));
+            remove->setFlat(true);
+            remove->setEnabled(!busy_);
+            const QString id = memoryValueText(fact.value("id", Json()));
+            connect(remove, &QPushButton::clicked, this, [this, id] { deleteFact(id).then([] {}); });
+            column->addWidget(remove, 0, Qt::AlignRight);
+            card->setStyleSheet(QStringLiteral("#memory-fact { border: 1px solid palette(mid); border-radius: 12px; }"));
+            content_->addWidget(card);
+        }
+        const QString instructions = memoryValueText(state.value("instructions", Json()));
+        if (!instructions.isEmpty()) {
+            auto* rules = new QToolButton;
+            rules->setObjectName(QStringLiteral("memory-rules"));
+            rules->setText(personalTextOf(this, "rules"));
+            rules->setCheckable(true);
+            auto* shown = new QLabel(instructions);
+            shown->setWordWrap(true);
+            shown->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            shown->hide();
+            connect(rules, &QToolButton::toggled, shown, &QLabel::setVisible);
+            content_->addWidget(rules);
+            content_->addWidget(shown);
+        }
+    } catch (...) {
+        content_->addWidget(personalErrorLine(this, personalErrorOf(this, std::current_exception())));
+        auto* retry = new QPushButton(personalTextOf(this, "retry"));
+        connect(retry, &QPushButton::clicked, this, [this] { load().then([] {}); });
+        content_->addWidget(retry);
+        form_->hide();
+        return;
+    }
+    input_->setEnabled(!busy_ && enabled && available);
+    if (actions) {
+        auto* send = new QPushButton(personalTextOf(this, "send"));
+        send->setObjectName(QStringLiteral("memory-send"));
+        send->setEnabled(!busy_ && enabled && available && !input_->toPlainText().trimmed().isEmpty());
+        connect(send, &QPushButton::clicked, this, [this] { edit().then([] {}); });
+        actions->addWidget(send);
+        auto* clearButton = new QPushButton(personalTextOf(this, "clear"));
+        clearButton->setObjectName(QStringLiteral("memory-clear"));
+        clearButton->setFlat(true);
+        clearButton->setEnabled(!busy_);
+        connect(clearButton, &QPushButton::clicked, this, [this] { clear().then([] {}); });
+        actions->addWidget(clearButton);
+    }
+}
+
+}  // namespace verdane

@@ -1,0 +1,125 @@
+// The inbox's merge of notifications and threads, its time labels, and the
+// thread pages and stored copy.
+#include "features/messages/domain/message_inbox.h"
+#include "features/messages/domain/thread_paging.h"
+
+#include <gtest/gtest.h>
+
+namespace verdane {
+namespace {
+
+Json inboxNotification(const char* id, qint64 at, bool read, const char* target = nullptr, const char* title = nullptr) {
+    Json n{{"notificationId", id}, {"createdAt", at}, {"readAt", read ? Json(at + 1) : Json()}};
+    if (target) {
+        n["targetType"] = "MESSAGE_THREAD";
+        n["targetId"] = target;
+    }
+    if (title) {
+        n["title"] = title;
+    }
+    return n;
+}
+
+Json inboxThread(const char* id, std::optional<qint64> updated, int unread, const char* subject = nullptr) {
+    Json t{{"threadId", id}, {"unreadCount", unread}};
+    if (updated) {
+        t["updatedAt"] = *updated;
+    }
+    if (subject) {
+        t["subject"] = subject;
+    }
+    return t;
+}
+
+QStringList inboxIds(const std::vector<MessageInboxItem>& rows) {
+    QStringList ids;
+    for (const MessageInboxItem& row : rows) {
+        ids.append(row.id + (row.unread ? QStringLiteral("*") : QString()));
+    }
+    return ids;
+}
+
+TEST(MergeMessageInboxTest, FoldsThreadNotificationsAndOrdersUnreadFirst) {
+    const std::vector<Json> notifications{
+        inboxNotification("n1", 100, true),
+        inboxNotification("n2", 500, true, "t1"),
+        inboxNotification("n3", 300, false, "t9", "Reply from staff"),
+        inboxNotification("n1", 100, false),  // a later copy of n1: replaces its data, keeps its place
+        inboxNotification("n4", 900, true),
+    };
+    const std::vector<Json> threads{inboxThread("t1", 50, 0, "Billing"), inboxThread("t2", std::nullopt, 0),
+                                    inboxThread("t1", 60, 0, "Billing")};
+    const std::vector<MessageInboxItem> rows = mergeMessageInbox(notifications, threads);
+    EXPECT_EQ(inboxIds(rows), (QStringList{"thread:t9*", "n1*", "n4", "thread:t1", "thread:t2"}));
+    const MessageInboxItem& onlyNotified = rows[0];
+    EXPECT_EQ(onlyNotified.title, QStringLiteral("Reply from staff"));
+    EXPECT_EQ(onlyNotified.timestamp, 300);
+    EXPECT_TRUE(onlyNotified.isThread());
+    EXPECT_EQ(onlyNotified.threadId(), QStringLiteral("t9"));
+    EXPECT_FALSE(onlyNotified.thread);
+    const MessageInboxItem& billing = rows[3];
+    EXPECT_EQ(billing.title, QStringLiteral("Billing"));
+    EXPECT_EQ(billing.timestamp, 60) << "the thread's time wins over its notifications'";
+    ASSERT_EQ(billing.notifications.size(), 1u);
+    EXPECT_EQ(rows[4].title, QStringLiteral("客服消息"));
+    EXPECT_EQ(rows[1].title, QStringLiteral("消息"));
+}
+
+TEST(MergeMessageInboxTest, AThreadIsUnreadByItsCountOrAnyUnreadNotification) {
+    const auto byCount = mergeMessageInbox({}, {inboxThread("t1", 1, 2)});
+    EXPECT_TRUE(byCount[0].unread);
+    const auto byNotification = mergeMessageInbox(
+        {inboxNotification("a", 10, true, "t1"), inboxNotification("b", 20, false, "t1")}, {inboxThread("t1", 1, 0)});
+    ASSERT_EQ(byNotification.size(), 1u);
+    EXPECT_TRUE(byNotification[0].unread);
+    EXPECT_EQ(byNotification[0].notification->value("notificationId", std::string()), "b") << "newest represents";
+    const auto read = mergeMessageInbox({inboxNotification("x", 999999, false)}, {inboxThread("t1", 9999999, 0)});
+    EXPECT_EQ(inboxIds(read), (QStringList{"x*", "thread:t1"})) << "a read thread sorts below every unread row";
+    EXPECT_TRUE(mergeMessageInbox({}, {}).empty());
+}
+
+TEST(InboxTimeTest, TodayThisYearAndEarlier) {
+    const QDateTime now(QDate(2026, 12, 16), QTime(15, 0));
+    const auto at = [](QDate date) { return QDateTime(date, QTime(9, 5)).toMSecsSinceEpoch(); };
+    EXPECT_EQ(inboxTime(at(QDate(2026, 12, 16)), now), QStringLiteral("09:05"));
+    EXPECT_EQ(inboxTime(at(QDate(2026, 3, 3)), now), QStringLiteral("03-03 09:05"));
+    EXPECT_EQ(inboxTime(at(QDate(2025, 12, 30)), now), QStringLiteral("2025-12-30"));
+}
+
+TEST(ThreadPagingTest, PagesAndLoadPlans) {
+    EXPECT_EQ(threadPageOf(1), 1);
+    EXPECT_EQ(threadPageOf(50), 1);
+    EXPECT_EQ(threadPageOf(51), 2);
+    EXPECT_EQ(threadPageOf(150), 3);
+    struct Case {
+        qint64 highest;
+        int last;
+        std::vector<int> keep;
+        bool resets;
+    };
+    for (const Case& c : std::vector<Case>{{0, 3, {3}, true}, {0, 1, {1}, true}, {120, 4, {3, 4}, false}, {20, 1, {1}, false}}) {
+        const ThreadLoadPlan plan = threadLoadPlan(c.highest, c.last);
+        EXPECT_EQ(plan.keep, c.keep) << c.highest << "/" << c.last;
+        EXPECT_EQ(plan.resetsOldest, c.resets);
+    }
+    Json page{{"content", Json::array()}};
+    EXPECT_EQ(threadTotalPages(page), 1);
+    page["totalPages"] = 0;
+    EXPECT_EQ(threadTotalPages(page), 1);
+}
+
+TEST(ThreadPagingTest, TheStoredCopyKeepsTheNewest150) {
+    std::map<qint64, Json> messages;
+    for (qint64 s = 1; s <= 200; ++s) {
+        messages[s] = Json{{"sequence", s}};
+    }
+    const Json copy = threadStoredCopy(Json{{"threadId", "t"}}, messages);
+    ASSERT_EQ(copy["messages"].size(), 150u);
+    EXPECT_EQ(copy["messages"][0]["sequence"], 51);
+    EXPECT_EQ(copy["messages"][149]["sequence"], 200);
+    EXPECT_EQ(copy["oldestPage"], 2);
+    EXPECT_EQ(threadStoredCopy(Json::object(), {})["oldestPage"], 1);
+}
+
+}  // namespace
+}  // namespace verdane

@@ -1,0 +1,190 @@
+// The composer's states (a lost send recovered without a second message, a
+// refusal sent again as a new request), the inline composer, the thread's
+// read marks and end-following, and the inbox opening its rows.
+#include "core/localization/app_inline_text.h"
+#include "features/messages/presentation/pages/message_compose_page.h"
+#include "features/messages/presentation/pages/message_thread_page.h"
+#include "features/messages/presentation/pages/notifications_page.h"
+#include "messages_views_fixture.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+namespace verdane {
+namespace {
+
+using test::await;
+using test::Envelope;
+
+class MessagesPagesTest : public test::MessagesViewsTest {
+protected:
+    MessageComposePage* newComposer(MessageComposeOptions options = {}) {
+        auto* page = show(new MessageComposePage(container(), std::move(options)));
+        EXPECT_TRUE(test::spinUntil([&] { return !page->busy(); }));
+        return page;
+    }
+    static void type(QWidget* page, const char* name, const QString& text) {
+        if (auto* line = page->findChild<QLineEdit*>(QString::fromLatin1(name))) {
+            line->setText(text);
+        } else {
+            page->findChild<QPlainTextEdit*>(QString::fromLatin1(name))->setPlainText(text);
+        }
+    }
+    int threadCount() {
+        const Json state = service().state(QStringLiteral("messages"));
+        return state.contains("u1") ? int(state["u1"]["threads"].size()) : 0;
+    }
+};
+
+TEST_F(MessagesPagesTest, ALostSendIsRecoveredAfterARestartWithoutASecondMessage) {
+    service().setState(QStringLiteral("messages_faults"), Json{{"dropAnswers", 1}});
+    MessageComposePage* page = newComposer();
+    type(page, "message-subject", QStringLiteral("Cannot sync"));
+    type(page, "message-body", QStringLiteral("It stops at 50%"));
+    await(page->send());
+    EXPECT_TRUE(page->recovering());
+    EXPECT_FALSE(page->rejected());
+    EXPECT_FALSE(page->errorText().isEmpty());
+    // Another process over the same files.
+    window_.reset();
+    openApp({.signIn = QStringLiteral("u1"), .overrides = {messagesTimersProvider.overrideWithValue(timers_)}});
+    page = newComposer();
+    EXPECT_TRUE(page->recovering());
+    EXPECT_TRUE(page->findChild<QPlainTextEdit*>("message-body")->isReadOnly());
+    EXPECT_EQ(page->findChild<QPlainTextEdit*>("message-body")->toPlainText(), QStringLiteral("It stops at 50%"));
+    auto* send = page->findChild<QPushButton*>("message-send");
+    EXPECT_EQ(send->text(), appFeatureText(page, QStringLiteral("恢复发送结果")));
+    QSignalSpy sent(page, &MessageComposePage::sent);
+    QTest::mouseClick(send, Qt::LeftButton);
+    ASSERT_TRUE(test::spinUntil([&] { return sent.count() == 1; }));
+    EXPECT_FALSE(sent.at(0).at(0).toString().isEmpty());
+    EXPECT_EQ(threadCount(), 1);
+    const auto posts = service().requests("POST", "/api/messages/threads");
+    ASSERT_EQ(posts.size(), 2);
+    EXPECT_EQ(posts[0].json()["requestId"], posts[1].json()["requestId"]);
+}
+
+TEST_F(MessagesPagesTest, ARefusedSendGoesBackToEditingAndSendsANewRequest) {
+    service().script({.method = "POST", .path = "/api/messages/threads", .times = 1, .status = 400,
+                      .envelope = Envelope{.code = 400, .message = "内容不合规", .errorCode = "MESSAGE_INVALID"}});
+    MessageComposePage* page = newComposer();
+    auto* send = page->findChild<QPushButton*>("message-send");
+    type(page, "message-body", QStringLiteral("Hello"));
+    EXPECT_FALSE(send->isEnabled()) << "a new conversation needs a subject";
+    type(page, "message-subject", QStringLiteral("Hi"));
+    EXPECT_TRUE(send->isEnabled());
+    await(page->send());
+    ASSERT_TRUE(page->rejected());
+    auto* back = page->findChild<QPushButton*>("message-back-to-editing");
+    ASSERT_TRUE(back->isVisible());
+    QTest::mouseClick(back, Qt::LeftButton);
+    EXPECT_FALSE(page->recovering());
+    EXPECT_FALSE(page->findChild<QPlainTextEdit*>("message-body")->isReadOnly());
+    await(page->send());
+    const auto posts = service().requests("POST", "/api/messages/threads");
+    ASSERT_EQ(posts.size(), 2);
+    EXPECT_NE(posts[0].json()["requestId"], posts[1].json()["requestId"]);
+    EXPECT_EQ(threadCount(), 1);
+}
+
+TEST_F(MessagesPagesTest, DraftsSurviveTheComposerAndAReportForAnotherUserIsDropped) {
+    MessageComposePage* page = newComposer({.draftId = QStringLiteral("diagnostic:r1"),
+                                            .diagnosticUserId = QStringLiteral("u2")});
+    EXPECT_FALSE(page->diagnostic());
+    type(page, "message-subject", QStringLiteral("Draft subject"));
+    type(page, "message-body", QStringLiteral("Draft body"));
+    window_.reset();  // closing writes the draft at once
+    ASSERT_TRUE(test::spinUntil([&] {
+        const std::optional<Json> record = await(repository()->pending(QStringLiteral("diagnostic:r1")));
+        return record && record->value("draft", Json())["bodyMarkdown"] == "Draft body";
+    }));
+    page = newComposer({.draftId = QStringLiteral("diagnostic:r1")});
+    EXPECT_EQ(page->findChild<QLineEdit*>("message-subject")->text(), QStringLiteral("Draft subject"));
+    EXPECT_EQ(page->findChild<QPlainTextEdit*>("message-body")->toPlainText(), QStringLiteral("Draft body"));
+}
+
+TEST_F(MessagesPagesTest, TheInlineComposerSendsAReplyAndTheThreadFollowsIt) {
+    const QString threadId = conversation();
+    auto* page = show(new MessageThreadPage(container(), threadId));
+    MessageComposePage* composer = nullptr;
+    ASSERT_TRUE(test::spinUntil([&] {
+        composer = page->findChild<MessageComposePage*>("message-inline-composer");
+        return page->messages().size() == 2 && composer;
+    }));
+    ASSERT_TRUE(test::spinUntil([&] { return !composer->busy(); }));
+    auto* send = composer->findChild<QToolButton*>("message-send");
+    EXPECT_FALSE(send->isEnabled());
+    composer->findChild<QPlainTextEdit*>("message-body")->setPlainText(QStringLiteral("Thanks!"));
+    EXPECT_TRUE(send->isEnabled());
+    QTest::mouseClick(send, Qt::LeftButton);
+    ASSERT_TRUE(test::spinUntil([&] { return page->messages().size() == 3; }));
+    EXPECT_EQ(page->messages().rbegin()->second["bodyMarkdown"], "Thanks!");
+    EXPECT_TRUE(composer->findChild<QPlainTextEdit*>("message-body")->toPlainText().isEmpty());
+    EXPECT_TRUE(service().requests("POST", QStringLiteral("/api/messages/threads/%1/messages").arg(threadId))[0].json().value("subject", Json()).is_null());
+}
+
+TEST_F(MessagesPagesTest, ReadMarksSendOnlyAHigherFullyVisibleSequence) {
+    const QString threadId = conversation();
+    auto* page = show(new MessageThreadPage(container(), threadId), AppThemePreset::classicLight, {900, 700});
+    ASSERT_TRUE(test::spinUntil([&] { return page->messages().size() == 2; }));
+    test::viewsSettled();
+    const QString readPath = QStringLiteral("/api/messages/threads/%1/read").arg(threadId);
+    ASSERT_TRUE(test::spinUntil([&] {
+        timers_->advance(std::chrono::milliseconds(400));
+        return !service().requests("POST", readPath).isEmpty();
+    }));
+    EXPECT_EQ(service().requests("POST", readPath)[0].json()["throughSequence"], 2);
+    ASSERT_TRUE(test::spinUntil([&] { return page->readSequence() == 2; }));
+    timers_->advance(std::chrono::milliseconds(400));
+    test::runPendingEvents();
+    EXPECT_EQ(service().requests("POST", readPath).size(), 1) << "no mark below or at the read sequence";
+}
+
+TEST_F(MessagesPagesTest, AClosedConversationShowsItsNoteAndAMissingOneEmptiesThePage) {
+    const QString threadId = conversation();
+    Json state = service().state(QStringLiteral("messages"));
+    state["u1"]["threads"][threadId.toStdString()]["canReply"] = false;
+    service().setState(QStringLiteral("messages"), state);
+    auto* page = show(new MessageThreadPage(container(), threadId));
+    ASSERT_TRUE(test::spinUntil([&] { return page->findChild<QLabel*>("message-thread-closed") != nullptr; }));
+    EXPECT_TRUE(await(repository()->storedThread(threadId)));
+    service().setState(QStringLiteral("messages"), Json::object());
+    await(page->load());
+    EXPECT_TRUE(page->messages().empty());
+    EXPECT_FALSE(page->thread());
+    EXPECT_FALSE(page->errorText().isEmpty());
+    EXPECT_FALSE(await(repository()->storedThread(threadId)));
+}
+
+TEST_F(MessagesPagesTest, TheInboxFoldsAThreadAndMarksOpenedNotificationsRead) {
+    conversation("Billing");
+    auto* page = show(new NotificationsPage(container()));
+    ASSERT_TRUE(test::spinUntil([&] { return !page->loading() && page->rows().size() == 2; }));
+    const std::vector<MessageInboxItem> rows = page->rows();
+    EXPECT_TRUE(rows[0].unread && rows[1].unread);
+    const auto welcome = std::find_if(rows.begin(), rows.end(), [](const MessageInboxItem& row) { return !row.isThread(); });
+    ASSERT_NE(welcome, rows.end());
+    auto opening = test::startTask(page->open(*welcome));
+    ASSERT_TRUE(test::spinUntil([&] { return test::shownRoute() != nullptr; }));
+    auto* done = test::shownRoute()->findChild<QPushButton*>("notification-detail-done");
+    ASSERT_NE(done, nullptr);
+    QTest::mouseClick(done, Qt::LeftButton);
+    test::finish(opening);
+    EXPECT_EQ(service().requests("POST", QStringLiteral("/api/notifications/%1/read").arg(welcome->id)).size(), 1);
+    ASSERT_TRUE(test::spinUntil([&] { return !page->loading(); }));
+    int unread = 0;
+    for (const MessageInboxItem& row : page->rows()) {
+        unread += row.unread ? 1 : 0;
+    }
+    EXPECT_EQ(unread, 1);
+}
+
+}  // namespace
+}  // namespace verdane

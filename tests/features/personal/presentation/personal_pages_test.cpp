@@ -1,0 +1,163 @@
+// The seed partner picker filling the action form's partner field, the
+// partner page in pick mode, and the memory page's switch and field rules.
+#include "features/personal/presentation/pages/seed_partners_page.h"
+#include "features/personal/presentation/pages/user_memory_page.h"
+#include "features/personal/presentation/widgets/partner_permission_choices.h"
+#include "features/personal/presentation/widgets/seed_partner_picker.h"
+#include "features/verdane/presentation/widgets/action_form_body.h"
+#include "tests/support/signed_in_app.h"
+#include "tests/support/widget_fixture.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QVBoxLayout>
+
+namespace verdane {
+namespace {
+
+class PersonalPagesTest : public test::SignedInAppTest {
+protected:
+    void SetUp() override {
+        SignedInAppTest::SetUp();
+        openApp({.signIn = QStringLiteral("u1")});
+    }
+    void TearDown() override {
+        window_.reset();
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (qobject_cast<AppDialogRoute*>(top)) {
+                top->close();
+            }
+        }
+        test::viewsSettled();
+        SignedInAppTest::TearDown();
+    }
+    template <typename Page>
+    Page* show(Page* page) {
+        window_ = std::make_unique<test::ThemedWindow>(AppThemePreset::classicLight, QSize(900, 800));
+        publishApp(&window_->widget);
+        (new QVBoxLayout(&window_->widget))->addWidget(page);
+        return page;
+    }
+    void memoryState(Json memory) {
+        Json personal = service().state(QStringLiteral("personal"));
+        if (!personal.is_object()) {
+            personal = Json::object();
+        }
+        memory["version"] = 1;
+        memory.emplace("facts", Json::array());
+        personal["u1"] = Json{{"partners", Json::array()},
+                              {"settings", {{"version", 1}}},
+                              {"memory", memory},
+                              {"shared", Json::object()},
+                              {"preference", Json::object()},
+                              {"next", 1}};
+        service().setState(QStringLiteral("personal"), personal);
+    }
+    std::unique_ptr<test::ThemedWindow> window_;
+};
+
+TEST_F(PersonalPagesTest, ThePickerFillsTheActionFormsPartnerField) {
+    auto* form = show(new ActionFormBody(container(), {}));
+    auto* picker = form->findChild<SeedPartnerPicker*>("seed-partner-picker");
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(form->findChild<PartnerPermissionChoices*>(), nullptr) << "no partner chosen: only the button";
+    picker->choose(QStringLiteral(R"({"userId":"u2","username":"Bob","defaultSendPermission":"SHARE"})"));
+    EXPECT_EQ(form->partnerEdit()->text(), QStringLiteral("Bob"));
+    EXPECT_TRUE(form->partnerEdit()->isReadOnly());
+    EXPECT_EQ(form->values().partnerUserId, QStringLiteral("u2"));
+    EXPECT_EQ(form->values().partnerPermission, QStringLiteral("SHARE"));
+    auto* choices = form->findChild<PartnerPermissionChoices*>();
+    ASSERT_NE(choices, nullptr);
+    EXPECT_EQ(choices->selected(), QStringLiteral("SHARE"));
+    // A second partner keeps the permission already chosen.
+    choices->row(QStringLiteral("NONE"))->click();
+    test::runPendingEvents();
+    EXPECT_EQ(form->values().partnerPermission, QStringLiteral("NONE"));
+    picker->choose(QStringLiteral(R"({"userId":"u3","defaultSendPermission":"SHARE"})"));
+    EXPECT_EQ(form->values().partnerUserId, QStringLiteral("u3"));
+    EXPECT_EQ(form->values().partnerPermission, QStringLiteral("NONE"));
+    EXPECT_EQ(form->partnerEdit()->text(), QStringLiteral("Bob")) << "no name handed over: the field keeps its text";
+    test::runPendingEvents();
+    form->findChild<QPushButton*>("seed-partner-manual")->click();
+    test::runPendingEvents();
+    EXPECT_EQ(form->values().partnerUserId, QString());
+    EXPECT_EQ(form->values().partnerPermission, QStringLiteral("NOTICE"));
+    EXPECT_FALSE(form->partnerEdit()->isReadOnly());
+    EXPECT_FALSE(form->findChild<PartnerPermissionChoices*>() && form->findChild<PartnerPermissionChoices*>()->isVisible());
+}
+
+TEST_F(PersonalPagesTest, PickModeListsPartnersWithTheDefaultPermission) {
+    Json personal{{"u1", {{"partners", Json::array({"u2"})}, {"settings", {{"version", 1}}}, {"memory", Json::object()},
+                          {"shared", Json::object()}, {"preference", Json::object()}, {"next", 1}}}};
+    service().setState(QStringLiteral("personal"), personal);
+    auto* page = show(new SeedPartnersPage(container(), true));
+    ASSERT_TRUE(test::spinUntil([&] { return !page->busy() && page->partners().size() == 1; }));
+    EXPECT_EQ(page->searchField(), nullptr) << "no search in pick mode";
+    EXPECT_EQ(page->defaultSendPermission(), QStringLiteral("NOTICE")) << "a missing default reads NOTICE";
+    QSignalSpy picked(page, &SeedPartnersPage::picked);
+    QTest::mouseClick(page->findChild<QPushButton*>("seed-partner-choose"), Qt::LeftButton);
+    ASSERT_EQ(picked.count(), 1);
+    const Json chosen = *json::parse(picked.at(0).at(0).toString());
+    EXPECT_EQ(chosen["userId"], "u2");
+    EXPECT_EQ(chosen["username"], "Bob");
+    EXPECT_EQ(chosen["defaultSendPermission"], "NOTICE");
+}
+
+TEST_F(PersonalPagesTest, TheMemorySwitchCanAlwaysTurnOffButOnlyOnWhileAvailable) {
+    struct Case {
+        const char* name;
+        Json memory;
+        bool switchEnabled;
+        bool fieldEnabled;
+        const char* note;
+    };
+    const std::vector<Case> cases{
+        {"unavailableButOn", Json{{"enabled", true}, {"available", false}}, true, false, "memory-unavailable"},
+        {"unavailableAndOff", Json{{"enabled", false}, {"available", false}}, false, false, "memory-unavailable"},
+        {"vipBeforeUnavailable", Json{{"enabled", true}, {"available", false}, {"vipEligible", false}, {"requiredVipLevel", 3}},
+         true, false, "memory-vip"},
+        {"availableAndOn", Json{{"enabled", true}, {"available", true}}, true, true, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        memoryState(c.memory);
+        auto* page = show(new UserMemoryPage(container()));
+        ASSERT_TRUE(test::spinUntil([&] { return !page->busy() && page->memoryState(); }));
+        test::runPendingEvents();
+        EXPECT_EQ(page->findChild<QCheckBox*>("memory-enable")->isEnabled(), c.switchEnabled);
+        EXPECT_EQ(page->input()->isEnabled(), c.fieldEnabled);
+        EXPECT_EQ(page->findChild<QLabel*>("memory-unavailable") != nullptr, QString(c.note) == "memory-unavailable");
+        if (QString(c.note) == "memory-vip") {
+            ASSERT_NE(page->findChild<QLabel*>("memory-vip"), nullptr);
+            EXPECT_TRUE(page->findChild<QLabel*>("memory-vip")->text().contains(QStringLiteral("3")));
+        }
+    }
+}
+
+TEST_F(PersonalPagesTest, ABlankCorrectionKeepsUpdateDisabledAndAFailedEditKeepsTheText) {
+    memoryState(Json{{"enabled", true}, {"available", true}});
+    auto* page = show(new UserMemoryPage(container()));
+    ASSERT_TRUE(test::spinUntil([&] { return !page->busy() && page->memoryState(); }));
+    page->input()->setPlainText(QStringLiteral("   "));
+    test::runPendingEvents();
+    EXPECT_FALSE(page->findChild<QPushButton*>("memory-send")->isEnabled());
+    page->input()->setPlainText(QStringLiteral("I moved to Lisbon"));
+    test::runPendingEvents();
+    EXPECT_TRUE(page->findChild<QPushButton*>("memory-send")->isEnabled());
+    service().script({.method = "POST", .path = "/api/me/memory/edits", .times = 1, .status = 409,
+                      .envelope = test::Envelope{.code = 409, .message = "stale", .errorCode = "MEMORY_VERSION_CONFLICT"}});
+    test::await(page->edit());
+    EXPECT_EQ(page->input()->toPlainText(), QStringLiteral("I moved to Lisbon"));
+    test::await(page->edit());
+    EXPECT_TRUE(page->input()->toPlainText().isEmpty());
+    EXPECT_EQ(page->memoryState()->at("facts").size(), 1u);
+}
+
+}  // namespace
+}  // namespace verdane
