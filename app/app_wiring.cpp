@@ -11,6 +11,7 @@
 #include "features/offline_records/offline_records_wiring.h"
 #include "features/practice/practice_wiring.h"
 #include "features/preferences/preferences_wiring.h"
+#include "features/read_aloud/read_aloud_wiring.h"
 #include "features/tavix/tavix_wiring.h"
 #include "features/verdane/verdane_wiring.h"
 #include "plugins/plugins_wiring.h"
@@ -32,6 +33,8 @@ ContainerWiring appWiring() {
     practiceWiring(wiring);
     tavixWiring(wiring);
     pluginsWiring(wiring);
+    // Read-aloud fills the settings hooks and the AI notice's button.
+    readAloudWiring(wiring);
     // The settings pages open the update page.
     updateSettingsWiring(wiring);
     return wiring;

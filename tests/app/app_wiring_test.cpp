@@ -40,6 +40,9 @@ TEST(AppWiringTest, ListsEveryOverrideAndRegistration) {
                                           "offlinePracticeEntryEditorProvider",
                                           "verdanePracticeEntryPageProvider",
                                           "appPluginsProvider",
+                                          "readAloudSettingsPageProvider",
+                                          "readAloudStopProvider",
+                                          "aiReadAloudButtonFactoryProvider",
                                           "openAppUpdatesProvider",
                                           "websiteUpdatesAllowedHookProvider",
                                       }));
