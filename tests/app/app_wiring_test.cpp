@@ -39,12 +39,15 @@ TEST(AppWiringTest, ListsEveryOverrideAndRegistration) {
                                           "practiceInvalidationProvider",
                                           "offlinePracticeEntryEditorProvider",
                                           "verdanePracticeEntryPageProvider",
+                                          "practiceCalendarPageProvider",
                                           "appPluginsProvider",
                                           "readAloudSettingsPageProvider",
                                           "readAloudStopProvider",
                                           "aiReadAloudButtonFactoryProvider",
                                           "openAppUpdatesProvider",
                                           "websiteUpdatesAllowedHookProvider",
+                                          "authPushHooksProvider",
+                                          "pushSettingsPageProvider",
                                       }));
     EXPECT_EQ(wiring.registrationNames(), (QStringList{
                                               "sessionCleanupHooksProvider: pageReadCache",
