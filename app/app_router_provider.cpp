@@ -8,15 +8,20 @@
 #include "features/auth/application/auth_providers.h"
 #include "features/main_scaffold/presentation/main_scaffold_page.h"
 #include "features/plugins/application/plugin_providers.h"
+#include "features/read_aloud/application/read_aloud_providers.h"
 
 #include <QPointer>
 
 namespace verdane {
 namespace {
 
-// Stops reading aloud when the root level changes; the read-aloud
-// controller's stop joins here once read-aloud lands (it is never created here).
-void stopReadAloud() {}
+// Stops reading aloud when the root level changes, only when the controller
+// exists (it is never created here).
+void stopReadAloud(QPointer<ProviderContainer> container) {
+    if (container && container->exists(readAloudControllerProvider)) {
+        container->read(readAloudControllerProvider)->stop().then([] {});
+    }
+}
 
 }  // namespace
 
@@ -38,7 +43,8 @@ const Provider<AppRouter> goRouterProvider{
         auto router = std::make_shared<AppRouter>(appRouterConfig(std::move(inputs)));
         *routerSlot = router.get();
 
-        new RootNavigatorObserver(*router, stopReadAloud, router.get());
+        new RootNavigatorObserver(
+            *router, [guard = QPointer<ProviderContainer>(container)] { stopReadAloud(guard); }, router.get());
         auto* pathSync = new RoutePathSync(*router, ref.read(currentAppRoutePathProvider), router.get());
         auto* reactions = new SignInRouteReactions(
             *router, [container] { return *container->read(isLoggedInProvider); }, router.get());

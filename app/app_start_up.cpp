@@ -13,6 +13,7 @@
 #include "core/platform/logging.h"
 #include "core/storage/preferences_store.h"
 #include "core/theme/app_system_ui.h"
+#include "features/read_aloud/application/read_aloud_start_up.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -81,15 +82,19 @@ QCoro::Task<> startApplication(RunningApp& app, StartUpOptions options) {
         auto opening = PreferencesStore::open();
         std::shared_ptr<PreferencesStore> preferences = co_await std::move(opening);
 
-        // The stored read-aloud preferences are normalised here and the retired
-        // voice cache cleared, once read-aloud lands.
+        step.begin("normalise the read-aloud preferences");
+        auto readAloudReading = readStartUpReadAloudPreferences(preferences);
+        const ReadAloudPreferences readAloud = co_await std::move(readAloudReading);
+        auto clearingVoices = clearRetiredVoiceCacheAtStartUp();
+        co_await std::move(clearingVoices);
 
         step.begin("resolve the display settings");
         const QSizeF display = options.displaySize();
         // The mobile display-mode block (orientations, storing the settings) never runs on the desktop.
 
         step.begin("read the stored appearance and locale");
-        const AppStartValues values = AppStartValues::read(*preferences, display);
+        AppStartValues values = AppStartValues::read(*preferences, display);
+        values.readAloudPreferences = readAloud;
 
         step.begin("initialise the system bars");
         try {

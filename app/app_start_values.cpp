@@ -6,6 +6,7 @@
 #include "core/storage/preferences_store.h"
 #include "core/theme/app_motion_controller.h"
 #include "core/theme/app_theme_controller.h"
+#include "features/read_aloud/application/read_aloud_providers.h"
 
 namespace verdane {
 namespace {
@@ -43,6 +44,8 @@ AppStartValues AppStartValues::read(const PreferencesStore& preferences, QSizeF 
 std::vector<ProviderOverride> AppStartValues::overrides() const {
     return {
         initialAppTextPreferencesProvider.overrideWithValue(std::make_shared<AppTextPreferences>(textPreferences)),
+        initialReadAloudPreferencesProvider.overrideWithValue(
+            std::make_shared<ReadAloudPreferences>(readAloudPreferences)),
         initialLocaleProvider.overrideWithValue(std::make_shared<AppLocale>(locale)),
         initialAppThemePresetProvider.overrideWithValue(std::make_shared<AppThemePreset>(preset)),
         initialAppElegantMotionProvider.overrideWithValue(std::make_shared<bool>(elegantMotion)),

@@ -6,6 +6,7 @@
 #include "core/localization/app_locale.h"
 #include "core/theme/app_text_preferences.h"
 #include "core/theme/app_theme.h"
+#include "features/read_aloud/domain/read_aloud_preferences.h"
 
 #include <vector>
 
@@ -19,6 +20,8 @@ struct AppStartValues {
     bool elegantMotion = true;
     AppTextPreferences textPreferences;
     AppDisplaySettings displaySettings;
+    // Read and normalised by start-up itself (it may rewrite the stored text).
+    ReadAloudPreferences readAloudPreferences;
 
     // A value that is absent or of another kind gives its default;
     // `screenSize` is the logical size of the screen the window opens on.

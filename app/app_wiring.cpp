@@ -14,6 +14,7 @@
 #include "features/push/push_wiring.h"
 #include "features/preferences/preferences_wiring.h"
 #include "features/profile/profile_wiring.h"
+#include "features/read_aloud/read_aloud_wiring.h"
 #include "features/tavix/tavix_wiring.h"
 #include "features/verdane/verdane_wiring.h"
 #include "plugins/plugins_wiring.h"
@@ -39,6 +40,8 @@ ContainerWiring appWiring() {
     // The inbox joins the scaffold's app bars, the diagnostics and the settings pages.
     messagesWiring(wiring);
     pluginsWiring(wiring);
+    // Read-aloud fills the settings hooks and the AI notice's button.
+    readAloudWiring(wiring);
     // The settings pages open the update page.
     updateSettingsWiring(wiring);
     // Push binds the sign-in controller's sign-out hooks and the push settings page.

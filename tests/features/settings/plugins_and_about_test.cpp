@@ -149,7 +149,8 @@ TEST_F(PluginsPageTest, ReadAloudStopsBeforeItsSwitchIsStoredEvenWhenStoringFail
     EXPECT_EQ(steps->size(), 1);
     // The row opens the read-aloud settings.
     click(QStringLiteral("read-aloud-plugin-entry"));
-    EXPECT_TRUE(qobject_cast<AppPlaceholderPage*>(pushedPage()));
+    ASSERT_TRUE(pushedPage());
+    EXPECT_EQ(pushedPage()->objectName(), "read-aloud-settings-page");
 }
 
 TEST(PluginIconChoiceTest, TheFirstCaseThatAppliesFillsTheIconBox) {

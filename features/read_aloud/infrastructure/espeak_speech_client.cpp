@@ -1,0 +1,251 @@
+#include "features/read_aloud/infrastructure/espeak_speech_client.h"
+
+#include "core/network/snapshots/read_await.h"
+#include "features/read_aloud/domain/speech_error.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <espeak-ng/speak_lib.h>
+
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace verdane {
+namespace {
+
+// The library keeps its state per process: one thread for the whole app owns it.
+class EspeakThread {
+public:
+    static EspeakThread& instance() {
+        static EspeakThread* thread = new EspeakThread;  // lives to the end of the process
+        return *thread;
+    }
+
+    // Runs `job` on the speech thread; `done` runs on the UI thread afterwards.
+    void post(std::function<void()> job) {
+        {
+            std::lock_guard lock(mutex_);
+            jobs_.push_back(std::move(job));
+        }
+        wake_.notify_one();
+    }
+
+    // Set from any thread: the synthesis under way stops at its next block.
+    std::atomic<bool> abort{false};
+    int sampleRate = 0;  // 0 until initialised, -1 when initialising failed
+    QByteArray* capture = nullptr;
+
+    static int onSamples(short* samples, int count, espeak_EVENT*) {
+        EspeakThread& self = instance();
+        if (self.abort.load()) {
+            return 1;
+        }
+        if (self.capture && samples && count > 0) {
+            self.capture->append(reinterpret_cast<const char*>(samples), qsizetype(count) * 2);
+        }
+        return 0;
+    }
+
+    bool ensureInitialised() {
+        if (sampleRate == 0) {
+            sampleRate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT);
+            if (sampleRate > 0) {
+                espeak_SetSynthCallback(&EspeakThread::onSamples);
+            } else {
+                sampleRate = -1;
+            }
+        }
+        return sampleRate > 0;
+    }
+
+private:
+    EspeakThread() : worker_([this] { run(); }) { worker_.detach(); }
+
+    void run() {
+        for (;;) {
+            std::function<void()> job;
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [this] { return !jobs_.empty(); });
+                job = std::move(jobs_.front());
+                jobs_.pop_front();
+            }
+            job();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::function<void()>> jobs_;
+    std::thread worker_;
+};
+
+// `work` on the speech thread, its result or error back on the calling thread.
+template <typename T>
+QCoro::Task<T> onSpeechThread(std::function<T()> work) {
+    auto completion = std::make_shared<detail::Completion<T>>();
+    QPointer<QCoreApplication> app(QCoreApplication::instance());
+    EspeakThread::instance().post([work = std::move(work), completion, app] {
+        std::optional<T> value;
+        std::exception_ptr error;
+        try {
+            value.emplace(work());
+        } catch (...) {
+            error = std::current_exception();
+        }
+        if (app) {
+            QMetaObject::invokeMethod(
+                app, [completion, value = std::move(value), error] { completion->settle(value, error); },
+                Qt::QueuedConnection);
+        }
+    });
+    auto waiting = completion->wait();
+    co_await waiting;
+    co_return completion->take();
+}
+
+QString firstLanguage(const char* languages) {
+    // A priority byte, then the language, then the next pair; the first is the voice's own.
+    return languages && languages[0] ? QString::fromUtf8(languages + 1) : QString();
+}
+
+class EspeakSpeechClient : public SpeechPlatformClient, public std::enable_shared_from_this<EspeakSpeechClient> {
+public:
+    explicit EspeakSpeechClient(std::shared_ptr<SpeechAudioOutput> output) : output_(std::move(output)) {}
+
+    QCoro::Task<> awaitSpeakCompletion(bool) override {
+        // Synchronous output: a speak request always ends with its utterance.
+        auto initialising = onSpeechThread<bool>([] {
+            if (!EspeakThread::instance().ensureInitialised()) {
+                throw SpeechError(speech_error_codes::speechFailed, QStringLiteral("espeak-ng could not start"));
+            }
+            return true;
+        });
+        co_await std::move(initialising);
+    }
+    void setStartHandler(std::function<void()> handler) override { started_ = std::move(handler); }
+    void setErrorHandler(std::function<void(QString)> handler) override { failed_ = std::move(handler); }
+
+    QCoro::Task<QVariant> voices() override {
+        return onSpeechThread<QVariant>([] {
+            QVariantList list;
+            if (!EspeakThread::instance().ensureInitialised()) {
+                return QVariant(list);
+            }
+            for (const espeak_VOICE** voice = espeak_ListVoices(nullptr); voice && *voice; ++voice) {
+                const QString identifier = QString::fromUtf8((*voice)->identifier);
+                // The "mb/" voices need MBROLA databases that are not installed.
+                const bool installed = !identifier.startsWith(QLatin1String("mb/"));
+                list.append(QVariantMap{{QStringLiteral("locale"), firstLanguage((*voice)->languages)},
+                                        {QStringLiteral("name"), QString::fromUtf8((*voice)->name)},
+                                        {QStringLiteral("identifier"), identifier},
+                                        {QStringLiteral("features"), installed ? QString() : speechVoiceNotInstalled},
+                                        {QStringLiteral("network_required"), QStringLiteral("0")}});
+            }
+            return QVariant(list);
+        });
+    }
+
+    QCoro::Task<int> setVoice(QString name, QString, std::optional<QString> identifier) override {
+        const QByteArray chosen = (identifier ? *identifier : name).toUtf8();
+        return onSpeechThread<int>([chosen] {
+            if (!EspeakThread::instance().ensureInitialised()) {
+                return 0;
+            }
+            return espeak_SetVoiceByName(chosen.constData()) == EE_OK ? 1 : 0;
+        });
+    }
+
+    QCoro::Task<> setSpeechRate(double rate) override {
+        const int wordsPerMinute = espeakWordsPerMinute(rate);
+        auto setting = onSpeechThread<bool>([wordsPerMinute] {
+            return EspeakThread::instance().ensureInitialised() &&
+                   espeak_SetParameter(espeakRATE, wordsPerMinute, 0) == EE_OK;
+        });
+        co_await std::move(setting);
+    }
+
+    QCoro::Task<int> speak(QString text) override {
+        const auto self = shared_from_this();
+        const QByteArray utf8 = text.toUtf8();
+        const int generation = ++generation_;
+        EspeakThread::instance().abort.store(false);
+        auto synthesising = onSpeechThread<SpeechPcm>([utf8] {
+            EspeakThread& speech = EspeakThread::instance();
+            SpeechPcm pcm;
+            if (!speech.ensureInitialised()) {
+                throw SpeechError(speech_error_codes::speechFailed, QStringLiteral("espeak-ng could not start"));
+            }
+            pcm.sampleRate = speech.sampleRate;
+            speech.capture = &pcm.samples;
+            const espeak_ERROR result = espeak_Synth(utf8.constData(), size_t(utf8.size()) + 1, 0, POS_CHARACTER, 0,
+                                                     espeakCHARS_UTF8, nullptr, nullptr);
+            speech.capture = nullptr;
+            if (result != EE_OK) {
+                throw SpeechError(speech_error_codes::speechFailed, QStringLiteral("espeak-ng refused the text"));
+            }
+            return pcm;
+        });
+        SpeechPcm pcm;
+        try {
+            pcm = co_await std::move(synthesising);
+        } catch (const SpeechError& error) {
+            if (failed_) {
+                failed_(error.message());
+            }
+            co_return 0;
+        }
+        if (generation != generation_) {
+            co_return 1;  // stopped while synthesising
+        }
+        auto ended = std::make_shared<detail::Completion<QString>>();
+        output_->play(
+            std::move(pcm),
+            [self] {
+                if (self->started_) {
+                    self->started_();
+                }
+            },
+            [ended](QString error) { ended->settle(std::move(error), nullptr); });
+        auto playing = ended->wait();
+        co_await playing;
+        const QString error = ended->take();
+        if (!error.isEmpty()) {
+            if (failed_) {
+                failed_(error);
+            }
+            co_return 0;
+        }
+        co_return 1;
+    }
+
+    QCoro::Task<> stop() override {
+        ++generation_;
+        EspeakThread::instance().abort.store(true);
+        output_->stop();
+        co_return;
+    }
+
+private:
+    std::shared_ptr<SpeechAudioOutput> output_;
+    std::function<void()> started_;
+    std::function<void(QString)> failed_;
+    int generation_ = 0;
+};
+
+}  // namespace
+
+int espeakWordsPerMinute(double rate) { return int(std::lround(175.0 * rate / 0.5)); }
+
+std::shared_ptr<SpeechPlatformClient> makeEspeakSpeechClient(std::shared_ptr<SpeechAudioOutput> output) {
+    return std::make_shared<EspeakSpeechClient>(std::move(output));
+}
+
+}  // namespace verdane

@@ -1,0 +1,300 @@
+#include "features/read_aloud/infrastructure/voice_pack_store.h"
+
+#include "core/platform/blocking_work.h"
+#include "features/read_aloud/infrastructure/speech_download.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSysInfo>
+
+#include <algorithm>
+
+namespace verdane {
+namespace {
+
+void removePath(const QString& path) {
+    const QFileInfo info(path);
+    if (info.isDir() && !info.isSymLink()) {
+        QDir(path).removeRecursively();
+    } else if (info.exists() || info.isSymLink()) {
+        QFile::remove(path);
+    }
+}
+
+void removeLeftovers(const QString& staging, const QString& part) {
+    if (QFileInfo::exists(staging)) {
+        QDir(staging).removeRecursively();
+    }
+    if (QFileInfo::exists(part)) {
+        QFile::remove(part);
+    }
+}
+
+}  // namespace
+
+bool supportsDownloadedVoices() { return QSysInfo::productType().toLower() != QLatin1String("ohos"); }
+
+VoicePackStore::VoicePackStore(VoicePackStoreOptions options)
+    : StateNotifier(VoicePackStoreState{}), options_(std::move(options)) {
+    if (!options_.client) {
+        options_.client = makeSpeechDownloadClient();
+    }
+}
+
+QString VoicePackStore::root() const { return options_.supportFolder() + QStringLiteral("/voice_packs"); }
+
+const VoicePackDefinition* VoicePackStore::pack(const QString& id) const {
+    for (const VoicePackDefinition& pack : options_.packs) {
+        if (pack.id == id) {
+            return &pack;
+        }
+    }
+    return nullptr;
+}
+
+void VoicePackStore::change(const std::function<void(VoicePackStoreState&)>& edit) {
+    if (!disposed_) {
+        update(edit);
+    }
+}
+
+VoiceRuntimeStore VoicePackStore::runtimeStore() const {
+    return VoiceRuntimeStore(root() + QStringLiteral("/runtimes"), options_.runtimeArchiveBytes, options_.runtimeLimits);
+}
+
+std::optional<VoiceRuntimeBundle> VoicePackStore::runtimeFor(const VoicePackDefinition& pack) const {
+    return voiceRuntimeBundle(options_.runtimes, options_.target, pack.runtimeKind());
+}
+
+bool VoicePackStore::packInstalledBlocking(const QString& folder, const VoicePackDefinition& pack) {
+    QFile marker(folder + QLatin1Char('/') + QLatin1String(verifiedMarkerName));
+    if (pack.sha256.isEmpty() || !marker.open(QIODevice::ReadOnly) || QString::fromUtf8(marker.readAll()) != pack.sha256) {
+        return false;
+    }
+    return std::all_of(pack.requiredFiles.begin(), pack.requiredFiles.end(), [&](const QString& file) {
+        const QFileInfo info(folder + QLatin1Char('/') + file);
+        return info.isFile() && info.size() > 0;
+    });
+}
+
+QCoro::Task<> VoicePackStore::clearRetiredCache() {
+    if (!clearing_) {
+        const auto self = guardOf(this);
+        clearing_ = std::make_shared<OneShotSignal>();
+        const auto run = clearing_;
+        const QString retired = root() + QLatin1Char('/') + QLatin1String(retiredPackId);
+        auto removing = runBlocking([retired] {
+            removePath(retired);
+            removePath(retired + QStringLiteral(".staging"));
+            removePath(retired + QStringLiteral(".part"));
+        });
+        std::exception_ptr failure;
+        try {
+            co_await std::move(removing);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        // A later call starts a new run.
+        if (self && self->clearing_ == run) {
+            self->clearing_.reset();
+        }
+        run->settle(failure);
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+        co_return;
+    }
+    auto joining = firstOf({clearing_});
+    co_await std::move(joining);
+}
+
+QCoro::Task<std::optional<QString>> VoicePackStore::runtimePath(VoicePackDefinition pack) {
+    const auto bundle = runtimeFor(pack);
+    if (!bundle || !bundle->pinned()) {
+        co_return std::nullopt;  // a target without a pinned row installs nothing
+    }
+    const VoiceRuntimeStore runtimes = runtimeStore();
+    auto checking = runtimes.installedPath(*bundle);
+    std::optional<QString> path = co_await std::move(checking);
+    co_return path;
+}
+
+QCoro::Task<std::optional<VoicePackInstallation>> VoicePackStore::verifiedInstallation(VoicePackDefinition pack) {
+    const auto self = guardOf(this);
+    auto clearing = clearRetiredCache();
+    co_await std::move(clearing);
+    if (!self) {
+        co_return std::nullopt;
+    }
+    const QString folder = root() + QLatin1Char('/') + pack.id;
+    auto checking = runBlocking([folder, pack] { return packInstalledBlocking(folder, pack); });
+    const bool installed = co_await std::move(checking);
+    if (!installed || !self) {
+        co_return std::nullopt;
+    }
+    auto runtime = self->runtimePath(pack);
+    const std::optional<QString> runtimeFolder = co_await std::move(runtime);
+    if (!runtimeFolder) {
+        co_return std::nullopt;
+    }
+    co_return VoicePackInstallation{folder, *runtimeFolder};
+}
+
+QCoro::Task<std::optional<QString>> VoicePackStore::installedPath(VoicePackDefinition pack) {
+    auto verifying = verifiedInstallation(std::move(pack));
+    const auto installation = co_await std::move(verifying);
+    co_return installation ? std::optional<QString>(installation->modelFolder) : std::nullopt;
+}
+
+void VoicePackStore::cancel() {
+    if (token_) {
+        token_->cancel(QStringLiteral("cancelled"));
+    }
+}
+
+QCoro::Task<> VoicePackStore::remove(VoicePackDefinition pack) {
+    if (state().busy) {
+        co_return;
+    }
+    const auto self = guardOf(this);
+    const QString folder = root() + QLatin1Char('/') + pack.id;
+    auto removing = runBlocking([folder] {
+        if (QFileInfo::exists(folder) && !QDir(folder).removeRecursively()) {
+            throw FormatException(QStringLiteral("Cannot delete ") + folder);
+        }
+    });
+    co_await std::move(removing);
+    if (self) {
+        self->change([](VoicePackStoreState& state) { ++state.revision; });
+    }
+}
+
+void VoicePackStore::dispose() {
+    disposed_ = true;
+    cancel();
+    options_.client->close(true);
+    StateNotifier::dispose();
+}
+
+QCoro::Task<> VoicePackStore::download(VoicePackDefinition pack) {
+    if (state().busy) {
+        co_return;
+    }
+    const auto self = guardOf(this);
+    auto token = std::make_shared<CancelToken>();
+    token_ = token;
+    change([&](VoicePackStoreState& state) {
+        state.busy = true;
+        state.activePackId = pack.id;
+        state.progress = 0;
+    });
+    std::exception_ptr failure;
+    try {
+        auto running = runDownload(std::move(pack), token);
+        co_await std::move(running);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self) {
+        if (self->token_ == token) {
+            self->token_.reset();
+        }
+        self->change([](VoicePackStoreState& state) {
+            state.busy = false;
+            state.installing = false;
+            state.preparingRuntime = false;
+            state.activePackId.reset();
+        });
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
+
+QCoro::Task<> VoicePackStore::runDownload(VoicePackDefinition pack, std::shared_ptr<CancelToken> token) {
+    const auto self = guardOf(this);
+    const auto client = options_.client;
+    const QString root = this->root();
+    const qint64 archiveCap = options_.archiveBytes;
+    const VoicePackLimits limits = options_.packLimits;
+    const std::optional<VoiceRuntimeBundle> bundle = runtimeFor(pack);
+    VoiceRuntimeStore runtimes = runtimeStore();
+    const auto setProgress = [self](double progress) {
+        if (self) {
+            self->change([progress](VoicePackStoreState& state) { state.progress = progress; });
+        }
+    };
+
+    auto clearing = clearRetiredCache();
+    co_await std::move(clearing);
+    // Nothing unpinned is downloaded: refused before any request.
+    if (!bundle || !bundle->pinned()) {
+        failInstall("VOICE_RUNTIME_CHECKSUM");
+    }
+    if (pack.sha256.isEmpty() || (pack.archivePack() && pack.archiveUrl.isEmpty())) {
+        failInstall("VOICE_PACK_CHECKSUM");
+    }
+    if (!pack.archivePack()) {
+        // The file-by-file pack has no pinned files in this build.
+        failInstall("VOICE_PACK_CHECKSUM");
+    }
+    if (self) {
+        self->change([](VoicePackStoreState& state) { state.preparingRuntime = true; });
+    }
+    auto preparing = runtimes.download(*bundle, client, token, [setProgress](double p) { setProgress(p * 0.15); });
+    co_await std::move(preparing);
+    if (self) {
+        self->change([](VoicePackStoreState& state) {
+            state.preparingRuntime = false;
+            state.progress = 0.15;
+        });
+    }
+    const QString folder = root + QLatin1Char('/') + pack.id;
+    auto checking = runBlocking([folder, pack] { return packInstalledBlocking(folder, pack); });
+    const bool installed = co_await std::move(checking);
+    if (!installed) {
+        QDir().mkpath(root);
+        const QString staging = folder + QStringLiteral(".staging");
+        const QString part = folder + QStringLiteral(".part");
+        removeLeftovers(staging, part);
+        std::exception_ptr failure;
+        try {
+            auto downloading = downloadToFile(client, pack.archiveUrl, part, token,
+                                              [token, archiveCap, setProgress](qint64 r, qint64 t) {
+                                                  if (r > archiveCap) {
+                                                      token->cancel(QStringLiteral("too large"));
+                                                  }
+                                                  const double fraction =
+                                                      t < 1 ? 0.0 : std::clamp(double(r) / double(t), 0.0, 1.0);
+                                                  setProgress(0.15 + fraction * 0.85);
+                                              });
+            co_await std::move(downloading);
+            throwIfCancelled(token);
+            if (self) {
+                self->change([](VoicePackStoreState& state) { state.installing = true; });
+            }
+            auto unpacking = runBlocking([part, staging, pack, limits] { installVoicePack(part, staging, pack, limits); });
+            co_await std::move(unpacking);
+            throwIfCancelled(token);
+            // A pack folder comes into being only by renaming a verified, marked staging folder.
+            if (QFileInfo::exists(folder)) {
+                QDir(folder).removeRecursively();
+            }
+            if (!QDir().rename(staging, folder)) {
+                throw FormatException(QStringLiteral("Cannot move the pack into ") + folder);
+            }
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        removeLeftovers(staging, part);
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+    }
+    if (self) {
+        self->change([](VoicePackStoreState& state) { ++state.revision; });
+    }
+}
+
+}  // namespace verdane
