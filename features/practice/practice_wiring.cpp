@@ -7,8 +7,10 @@
 #include "features/offline_records/presentation/offline_practice_entry_editor.h"
 #include "features/practice/application/practice_providers.h"
 #include "features/practice/domain/practice_type.h"
+#include "features/practice/presentation/pages/practice_calendar_page.h"
 #include "features/practice/presentation/pages/practice_entry_detail_page.h"
 #include "features/practice/presentation/widgets/practice_entry_composer.h"
+#include "features/settings/application/settings_hooks.h"
 #include "features/verdane/application/verdane_providers.h"
 #include "features/verdane/application/verdane_refresh.h"
 #include "features/verdane/presentation/pages/verdane_home_hooks.h"
@@ -48,6 +50,8 @@ void practiceWiring(ContainerWiring& wiring) {
         std::make_shared<OfflinePracticeEntryEditor>(editQueuedPracticeEntry)));
     wiring.addOverride(verdanePracticeEntryPageProvider.overrideWithValue(
         std::make_shared<VerdanePracticeEntryOpener>(openPracticeEntryDetailPage)));
+    wiring.addOverride(practiceCalendarPageProvider.overrideWithValue(std::make_shared<SettingsPageBuilder>(
+        [](ProviderContainer& container) -> QWidget* { return new PracticeCalendarPage(container); })));
     addSyncRefresh(wiring, QStringLiteral("practice"), syncDomain::practice, refreshPracticeForSync);
     addOfflineQueueLeftReload(wiring, QStringLiteral("practice"), OfflineQueueLeft::practiceEntry,
                               reloadPracticeAfterQueue);

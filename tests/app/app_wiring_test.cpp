@@ -39,6 +39,7 @@ TEST(AppWiringTest, ListsEveryOverrideAndRegistration) {
                                           "practiceInvalidationProvider",
                                           "offlinePracticeEntryEditorProvider",
                                           "verdanePracticeEntryPageProvider",
+                                          "practiceCalendarPageProvider",
                                           "appPluginsProvider",
                                           "openAppUpdatesProvider",
                                           "websiteUpdatesAllowedHookProvider",
