@@ -62,6 +62,7 @@ TEST(AppWiringTest, ListsEveryOverrideAndRegistration) {
                                               "syncRefreshHooksProvider: PRACTICE refreshes practice",
                                               "offlineQueueLeftHooksProvider: a practice entry left reloads practice",
                                               "sessionCleanupHooksProvider: tavixReads",
+                                              "practicePageLinksProvider: reminder settings",
                                           }));
 }
 
