@@ -12,6 +12,7 @@
 #include "features/offline_records/offline_records_wiring.h"
 #include "features/practice/practice_wiring.h"
 #include "features/push/push_wiring.h"
+#include "features/reminders/reminders_wiring.h"
 #include "features/preferences/preferences_wiring.h"
 #include "features/profile/profile_wiring.h"
 #include "features/read_aloud/read_aloud_wiring.h"
@@ -46,6 +47,8 @@ ContainerWiring appWiring() {
     updateSettingsWiring(wiring);
     // Push binds the sign-in controller's sign-out hooks and the push settings page.
     pushWiring(wiring);
+    // The practice calendar opens the reminder settings.
+    remindersWiring(wiring);
     return wiring;
 }
 

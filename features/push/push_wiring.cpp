@@ -9,6 +9,11 @@
 #include "features/settings/application/settings_hooks.h"
 
 namespace verdane {
+namespace {
+
+QCoro::Task<> pushHookDone() { co_return; }
+
+}  // namespace
 
 void pushWiring(ContainerWiring& wiring) {
     // The hooks read the manager when they run: it is rebuilt with the stores and the session service.
@@ -16,9 +21,12 @@ void pushWiring(ContainerWiring& wiring) {
         ProviderContainer* container = &ref.container();
         return std::make_shared<AuthPushHooks>(AuthPushHooks{
             .onBeforeLegacyLogout = [container] { return container->read(pushManagerProvider)->beforeLogout(); },
+            // The sign-out goes on at once; the manager's own order puts this before the synchronisation after it.
             .onSessionLoggedOut =
                 [container](QString userId, QString sessionId) {
-                    return container->read(pushManagerProvider)->prepareSessionLogout(userId, sessionId);
+                    auto preparing = container->read(pushManagerProvider)->prepareSessionLogout(userId, sessionId);
+                    Q_UNUSED(preparing);
+                    return pushHookDone();
                 },
             .onAfterLogout = [container] { return container->read(pushManagerProvider)->synchronize(); },
         });

@@ -77,6 +77,7 @@ TEST(AppWiringTest, ListsEveryOverrideAndRegistration) {
                                               "sessionCleanupHooksProvider: tavixReads",
                                               "mainAppBarActionsProvider: notificationInbox",
                                               "syncRefreshHooksProvider: NOTIFICATIONS refreshes unread count",
+                                              "practicePageLinksProvider: reminder settings",
                                           }));
 }
 

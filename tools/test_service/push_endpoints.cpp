@@ -219,7 +219,11 @@ const EndpointRegistration pushEndpoints{
 
 Json disablePushDevicesOfSessions(Json& authDocument, const std::vector<std::string>& sessionIds) {
     Json disabled = Json::array();
-    for (auto& [id, device] : pushDevicesOf(authDocument).items()) {
+    // Adding the key here would move the document's other values, which the caller holds pointers into.
+    if (!authDocument.is_object() || !authDocument.contains("pushDevices") || !authDocument["pushDevices"].is_object()) {
+        return disabled;
+    }
+    for (auto& [id, device] : authDocument["pushDevices"].items()) {
         const std::string session = pushText(device, "authSessionId");
         if (device["enabled"] == true && std::find(sessionIds.begin(), sessionIds.end(), session) != sessionIds.end()) {
             device["enabled"] = false;

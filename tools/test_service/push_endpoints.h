@@ -10,7 +10,7 @@
 namespace verdane::test_service {
 
 // Disables the enabled devices registered by the sessions (their version
-// raised by one) and answers their public records.
+// raised by one) and answers their public records. Adds no key to the document.
 nlohmann::ordered_json disablePushDevicesOfSessions(nlohmann::ordered_json& authDocument,
                                                     const std::vector<std::string>& sessionIds);
 

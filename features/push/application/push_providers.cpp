@@ -2,6 +2,7 @@
 
 #include "core/auth/auth_session_providers.h"
 #include "core/auth/auth_session_service.h"
+#include "core/di/guard.h"
 #include "core/file/features_channel.h"
 #include "core/network/api/api_client_providers.h"
 #include "core/storage/storage_providers.h"
@@ -34,13 +35,16 @@ const Provider<QString> pushWindowsChannelDomainProvider{
 const Provider<PushManager> pushManagerProvider{"pushManagerProvider", [](Ref& ref) {
     const std::shared_ptr<HttpClient> client = ref.watch(httpClientProvider);
     const std::shared_ptr<AuthSessionService> sessions = ref.watch(authSessionServiceProvider);
-    ProviderContainer* container = &ref.container();
+    // An operation that outlives the container reads nobody as signed in.
+    const Guard<ProviderContainer> container(&ref.container(), ref.container().liveness());
     PushManagerPorts ports{
         .records = ref.watch(protectedKeyValueStoreProvider),
         .preferences = ref.watch(storageServiceProvider),
         .native = ref.watch(pushNativeServiceProvider),
         .environment = client->options().baseUrl,
-        .currentUserId = [container] { return *container->read(currentUserIdProvider); },
+        .currentUserId = [container] {
+            return container ? *container->read(currentUserIdProvider) : QStringLiteral("guest");
+        },
         .api = [client](QString userId) { return UserApi(client, std::move(userId)); },
         .currentSessionId = [sessions]() -> std::optional<QString> {
             const std::optional<AuthCredentials> current = sessions->current();

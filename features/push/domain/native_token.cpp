@@ -1,6 +1,7 @@
 #include "features/push/domain/native_token.h"
 
 #include "core/error/platform_errors.h"
+#include "core/utils/patterns/anchored_expression.h"
 
 #include <QRegularExpression>
 #include <QUrl>
@@ -12,7 +13,7 @@ void validateNativeToken(const QString& platform, const QString& token, const QS
         throw FormatException(QStringLiteral("系统推送标识无效"));
     }
     if (platform == QLatin1String("IOS") || platform == QLatin1String("MACOS")) {
-        static const QRegularExpression hex(QStringLiteral("^[0-9A-Fa-f]+$"));
+        static const QRegularExpression hex = anchoredExpression(QStringLiteral("[0-9A-Fa-f]+"));
         if (token.size() % 2 != 0 || !hex.match(token).hasMatch()) {
             throw FormatException(QStringLiteral("APNs 推送标识无效"));
         }

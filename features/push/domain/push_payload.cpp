@@ -1,5 +1,7 @@
 #include "features/push/domain/push_payload.h"
 
+#include "core/utils/patterns/anchored_expression.h"
+
 #include <QByteArray>
 #include <QRegularExpression>
 #include <QUrl>
@@ -11,7 +13,7 @@ constexpr int kPayloadUnwraps = 4;
 constexpr qsizetype kPayloadTextLimit = 8192;
 
 bool pushIdShape(const Json& value) {
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_-]{1,64}$"));
+    static const QRegularExpression pattern = anchoredExpression(QStringLiteral("[A-Za-z0-9_-]{1,64}"));
     return value.is_string() && pattern.match(json::toQt(value.get<std::string>())).hasMatch();
 }
 

@@ -1,6 +1,7 @@
 #include "features/reminders/application/reminder_controller.h"
 
 #include "core/error/platform_errors.h"
+#include "core/platform/blocking_work.h"
 #include "core/localization/feature_text.h"
 #include "core/network/api/user_api_exception.h"
 #include "core/storage/preferences_store.h"
@@ -308,16 +309,21 @@ QCoro::Task<> ReminderController::refreshSteps(QString u) {
             }
         }
     }
-    const QString u2 = u;
-    std::vector<PracticeReminder> built = PracticeReminder::build(PracticeReminderInputs{
+    // Building twenty thousand entries would hold the UI thread: it runs on a worker.
+    PracticeReminderInputs inputs{
         .bodyTemplate = [texts](const QString& name) { return texts.practice_reminder_body(name); },
         .itemNames = std::move(itemNames),
         .now = now,
         .plans = std::move(active),
         .seedNames = std::move(seedNames),
         .practiceName = featureText(texts, QStringLiteral("ziz")),
-        .userId = u2,
-    });
+        .userId = u,
+    };
+    auto building = runBlocking([inputs = std::move(inputs)] { return PracticeReminder::build(inputs); });
+    std::vector<PracticeReminder> built = co_await std::move(building);
+    if (stale()) {
+        co_return;
+    }
     built.erase(std::remove_if(built.begin(), built.end(),
                                [&isDone](const PracticeReminder& reminder) {
                                    const Json& payload = reminder.payload;
@@ -396,6 +402,10 @@ QCoro::Task<> ReminderController::setCalendar(bool on) {
     }
     auto clearing = service->clearCalendar(true);
     co_await std::move(clearing);
+}
+
+void ReminderController::setOnOpen(std::function<void(Json payload)> onOpen) {
+    ports_.service->setOnOpen(std::move(onOpen));
 }
 
 QCoro::Task<> ReminderController::requestAfterPlanStarted() {

@@ -69,6 +69,8 @@ public:
     QCoro::Task<> setCalendar(bool on);
     // Never fails: a failure shows in `error` with "计划已开始，提醒尚未设置：".
     QCoro::Task<> requestAfterPlanStarted();
+    // What a clicked reminder's payload is handed to; none drops clicks.
+    void setOnOpen(std::function<void(Json payload)> onOpen);
 
 private:
     QString user() const;

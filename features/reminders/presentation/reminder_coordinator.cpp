@@ -7,7 +7,6 @@
 #include "features/practice/application/practice_providers.h"
 #include "features/reminders/application/reminder_controller.h"
 #include "features/reminders/application/reminder_providers.h"
-#include "features/reminders/infrastructure/practice_reminder_service.h"
 #include "features/reminders/presentation/reminder_pages.h"
 
 #include <QGuiApplication>
@@ -21,7 +20,7 @@ ReminderCoordinator::ReminderCoordinator(ProviderContainer& container, QWidget* 
     : QWidget(parent),
       container_(container),
       timers_(std::move(timers)),
-      service_(container.read(reminderServiceProvider)),
+      controller_(container.read(reminderControllerProvider)),
       periodic_(timers_, std::chrono::seconds(300), [this] {
           if (resumed_) {
               refresh();
@@ -36,7 +35,7 @@ ReminderCoordinator::ReminderCoordinator(ProviderContainer& container, QWidget* 
     if (qGuiApp) {
         connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &ReminderCoordinator::setLifecycleState);
     }
-    service_->setOnOpen([self = QPointer<ReminderCoordinator>(this)](Json payload) {
+    controller_->setOnOpen([self = QPointer<ReminderCoordinator>(this)](Json payload) {
         if (self) {
             self->open(std::move(payload));
         }
@@ -64,7 +63,7 @@ ReminderCoordinator::ReminderCoordinator(ProviderContainer& container, QWidget* 
 ReminderCoordinator::~ReminderCoordinator() {
     periodic_.stop();
     debounce_.reset();
-    service_->setOnOpen({});
+    controller_->setOnOpen({});
 }
 
 void ReminderCoordinator::setLifecycleState(Qt::ApplicationState state) {
@@ -78,7 +77,7 @@ void ReminderCoordinator::refresh() {
     if (*container_.read(currentUserIdProvider) != QLatin1String("guest")) {
         container_.read(reminderPagesProvider)->unreadChanged(container_);
     }
-    auto synchronizing = container_.read(reminderControllerProvider)->synchronize();
+    auto synchronizing = controller_->synchronize();
     Q_UNUSED(synchronizing);
 }
 

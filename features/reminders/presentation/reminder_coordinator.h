@@ -17,7 +17,7 @@
 
 namespace verdane {
 
-class PracticeReminderService;
+class ReminderController;
 class StateNotifierBase;
 
 class ReminderCoordinator : public QWidget {
@@ -44,7 +44,7 @@ private:
 
     ProviderContainer& container_;
     std::shared_ptr<OneShotTimers> timers_;
-    std::shared_ptr<PracticeReminderService> service_;
+    std::shared_ptr<ReminderController> controller_;
     RepeatingTimer periodic_;
     std::unique_ptr<PendingTimer> debounce_;
     std::unique_ptr<PendingTimer> firstFrame_;

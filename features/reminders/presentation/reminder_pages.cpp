@@ -2,6 +2,7 @@
 
 #include "core/widgets/dialogs/app_page_route.h"
 #include "core/widgets/feedback/app_placeholder_page.h"
+#include "features/practice/presentation/pages/practice_page_links.h"
 #include "features/settings/application/settings_hooks.h"
 
 namespace verdane {
@@ -21,8 +22,10 @@ const Provider<ReminderPages> reminderPagesProvider{"reminderPagesProvider", [](
                 const SettingsPageBuilder& calendar = *container.read(practiceCalendarPageProvider);
                 openReminderPage(context, calendar ? calendar(container) : new AppPlaceholderPage(true));
             },
-        .practiceHome = [](QWidget* context, ProviderContainer&,
-                           PracticeType) { openReminderPage(context, new AppPlaceholderPage(true)); },
+        .practiceHome =
+            [](QWidget* context, ProviderContainer& container, PracticeType type) {
+                openReminderPage(context, container.read(practicePageLinksProvider)->hub(container, type, false));
+            },
         .unreadChanged = [](ProviderContainer&) {},
     });
 }};

@@ -21,14 +21,15 @@ struct ScriptedPushSide {
     Json events = Json::array();
     QStringList calls;
 
-    void install(PlatformMessenger& messenger) {
-        messenger.setMethodCallHandler(kPushChannel, [this](QString method, QVariant) -> QCoro::Task<QVariant> {
-            return answer(this, method);
+    // The handler keeps the side alive: a late call after the test still finds it.
+    static void install(const std::shared_ptr<ScriptedPushSide>& side, PlatformMessenger& messenger) {
+        messenger.setMethodCallHandler(kPushChannel, [side](QString method, QVariant) -> QCoro::Task<QVariant> {
+            return answer(side, method);
         });
     }
 
 private:
-    static QCoro::Task<QVariant> answer(ScriptedPushSide* side, QString method) {
+    static QCoro::Task<QVariant> answer(std::shared_ptr<ScriptedPushSide> side, QString method) {
         side->calls << method;
         if (method == QLatin1String("status")) {
             co_return channelValueFromJson(side->status);
@@ -51,7 +52,7 @@ protected:
                      std::vector<ProviderOverride> extra = {}) {
         messenger_ = std::make_shared<PlatformMessenger>();
         if (nativeSide) {
-            native_.install(*messenger_);
+            ScriptedPushSide::install(nativeSide_, *messenger_);
         }
         extra.push_back(platformMessengerProvider.overrideWithValue(messenger_));
         openApp({.signIn = user, .overrides = std::move(extra)});
@@ -75,7 +76,8 @@ protected:
         return auth.contains("pushDevices") ? auth["pushDevices"] : Json::object();
     }
 
-    ScriptedPushSide native_;
+    std::shared_ptr<ScriptedPushSide> nativeSide_ = std::make_shared<ScriptedPushSide>();
+    ScriptedPushSide& native_ = *nativeSide_;
     std::shared_ptr<PlatformMessenger> messenger_;
 };
 

@@ -136,7 +136,7 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
         // The page's own synchronisation runs first.
         runPendingEvents();
-        EXPECT_TRUE(spinUntil([this] { return !manager()->state().busy; }));
+        EXPECT_TRUE(spinUntil([this] { return !manager()->state().busy; }, 20000));
         runPendingEvents();
         EXPECT_TRUE(viewsSettled());
         const QImage shot = window.grab().toImage();
@@ -196,7 +196,9 @@ TEST_F(PushSettingsGalleryTest, RendersUnavailableAndTwoDevicesWithTheReview) {
         await(manager()->synchronize(true, true));
         auto* unavailable = new PushSettingsPage(container());
         render(unavailable, preset, QStringLiteral("unavailable-") + QLatin1String(suffix));
-        EXPECT_TRUE(labels(unavailable).contains(QStringLiteral("Remote notifications are not enabled for this installation.")));
+        EXPECT_TRUE(spinUntil([unavailable] {
+            return labels(unavailable).contains(QStringLiteral("Remote notifications are not enabled for this installation."));
+        }, 20000));
 
         window_.reset();
         newInstallation();

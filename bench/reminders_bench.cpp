@@ -1,0 +1,124 @@
+// The practice reminders and push payloads, each beside nlohmann alone on the
+// same input in one run:
+// - PracticeReminder::build over 200 active plans with two weeks of
+//   occurrences (20,000 steps) from their JSON text, beside nlohmann decoding
+//   the same text (goal: at most 1.5x);
+// - PushPayload::parse of 10,000 wrapped payloads, beside nlohmann parsing
+//   the same texts (goal: at most 1.5x).
+#include "features/push/domain/push_payload.h"
+#include "features/reminders/domain/practice_reminder.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace verdane;
+
+constexpr int kPlans = 200;
+constexpr int kStepsPerPlan = 100;
+constexpr int kPayloads = 10'000;
+constexpr qint64 kBenchNow = 1'765'000'000'000;
+
+std::string plansText() {
+    Json plans = Json::array();
+    for (int p = 0; p < kPlans; ++p) {
+        Json steps = Json::array();
+        for (int s = 0; s < kStepsPerPlan; ++s) {
+            steps.push_back(Json{{"stepId", "s" + std::to_string(p) + "-" + std::to_string(s)},
+                                 {"scheduledAt", kBenchNow + (s + 1) * 3'600'000LL * 14 * 24 / kStepsPerPlan},
+                                 {"status", "PENDING"},
+                                 {"itemVersionId", "v" + std::to_string(s % 7)},
+                                 {"seedId", s % 10 + 1}});
+        }
+        plans.push_back(Json{{"planId", "p" + std::to_string(p)},
+                             {"name", "Plan " + std::to_string(p)},
+                             {"status", "ACTIVE"},
+                             {"type", "CUSTOM"},
+                             {"steps", steps}});
+    }
+    return plans.dump();
+}
+
+PracticeReminderInputs benchInputs(std::vector<Json> plans) {
+    PracticeReminderInputs inputs;
+    inputs.bodyTemplate = [](const QString& name) { return QStringLiteral("Time to record “") + name + QStringLiteral("”"); };
+    for (int i = 0; i < 7; ++i) {
+        inputs.itemNames[QStringLiteral("v%1").arg(i)] = QStringLiteral("Item %1").arg(i);
+    }
+    inputs.now = kBenchNow;
+    inputs.plans = std::move(plans);
+    inputs.practiceName = QStringLiteral("Var-iruzu Rido");
+    inputs.userId = QStringLiteral("u1");
+    return inputs;
+}
+
+void BM_Reminders_Build200Plans(benchmark::State& state) {
+    const std::string text = plansText();
+    for (auto _ : state) {
+        Json decoded = Json::parse(text);
+        std::vector<Json> plans(decoded.begin(), decoded.end());
+        const std::vector<PracticeReminder> reminders = PracticeReminder::build(benchInputs(std::move(plans)));
+        benchmark::DoNotOptimize(reminders.data());
+        if (reminders.size() != size_t(kPlans * kStepsPerPlan)) {
+            state.SkipWithError("unexpected reminder count");
+        }
+    }
+}
+
+void BM_Nlohmann_Decode200Plans(benchmark::State& state) {
+    const std::string text = plansText();
+    for (auto _ : state) {
+        Json decoded = Json::parse(text);
+        benchmark::DoNotOptimize(decoded);
+    }
+}
+
+std::vector<std::string> payloadTexts() {
+    std::vector<std::string> texts;
+    for (int i = 0; i < kPayloads; ++i) {
+        const Json inner{{"schemaVersion", 1},
+                         {"expiresAt", kBenchNow + 60'000},
+                         {"targetType", "MESSAGE_THREAD"},
+                         {"notificationId", "n" + std::to_string(i)},
+                         {"deliveryId", "d" + std::to_string(i)},
+                         {"targetId", "t" + std::to_string(i)}};
+        texts.push_back(Json{{"verdane", Json{{"verdanePayload", inner.dump()}}}}.dump());
+    }
+    return texts;
+}
+
+void BM_Push_Parse10000Payloads(benchmark::State& state) {
+    const std::vector<std::string> texts = payloadTexts();
+    for (auto _ : state) {
+        int parsed = 0;
+        for (const std::string& text : texts) {
+            parsed += PushPayload::parse(Json(text), kBenchNow).has_value() ? 1 : 0;
+        }
+        if (parsed != kPayloads) {
+            state.SkipWithError("a payload did not parse");
+        }
+    }
+}
+
+void BM_Nlohmann_Parse10000Payloads(benchmark::State& state) {
+    const std::vector<std::string> texts = payloadTexts();
+    for (auto _ : state) {
+        for (const std::string& text : texts) {
+            Json outer = Json::parse(text);
+            Json inner = Json::parse(outer["verdane"]["verdanePayload"].get<std::string>());
+            benchmark::DoNotOptimize(inner);
+        }
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_Reminders_Build200Plans)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_Nlohmann_Decode200Plans)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_Push_Parse10000Payloads)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_Nlohmann_Parse10000Payloads)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+BENCHMARK_MAIN();
