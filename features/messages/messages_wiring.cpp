@@ -13,6 +13,10 @@
 #include "features/messages/presentation/pages/business_email_page.h"
 #include "features/messages/presentation/widgets/message_pages.h"
 #include "features/messages/presentation/widgets/notification_inbox_button.h"
+#include "features/personal/presentation/pages/seed_partners_page.h"
+#include "features/personal/presentation/pages/user_memory_page.h"
+#include "features/profile/presentation/profile_page_hooks.h"
+#include "features/push/presentation/push_target_pages.h"
 #include "features/settings/application/settings_hooks.h"
 
 #include <QPointer>
@@ -48,9 +52,49 @@ QCoro::Task<> composeSupportReport(QWidget* context, SupportDiagnostic diagnosti
     co_await std::move(opening);
 }
 
+
+// An opened push leads to its thread, the target of its notification, or the inbox.
+PushTargetPages pushTargetPages() {
+    return {
+        .target =
+            [](QWidget* context, ProviderContainer& container, QString targetType, QString targetId) {
+                if (targetType == QStringLiteral("MESSAGE_THREAD")) {
+                    auto opening = openThreadPage(context, container, targetId);
+                    Q_UNUSED(opening);
+                    return;
+                }
+                auto opening = openNotificationTarget(context, container, targetType, targetId);
+                Q_UNUSED(opening);
+            },
+        .inbox =
+            [](QWidget* context, ProviderContainer& container) {
+                auto opening = openNotificationsPage(context, container);
+                Q_UNUSED(opening);
+            },
+        .unreadChanged =
+            [](ProviderContainer& container) {
+                auto reading = reloadNotificationUnread(container);
+                Q_UNUSED(reading);
+            },
+    };
+}
+
+void profilePageWiring(ContainerWiring& wiring) {
+    wiring.addOverride(seedPartnersPageProvider.overrideWithValue(std::make_shared<PersonalPageBuilder>(
+        [](ProviderContainer& container) -> QWidget* { return new SeedPartnersPage(container, false); })));
+    wiring.addOverride(userMemoryPageProvider.overrideWithValue(std::make_shared<PersonalPageBuilder>(
+        [](ProviderContainer& container) -> QWidget* { return new UserMemoryPage(container); })));
+    wiring.addOverride(notificationInboxButtonProvider.overrideWithValue(std::make_shared<InboxButtonBuilder>(
+        [](ProviderContainer& container, bool hideWhileNothingUnread) -> QWidget* {
+            return new NotificationInboxButton(container, !hideWhileNothingUnread);
+        })));
+}
+
 }  // namespace
 
 void messagesWiring(ContainerWiring& wiring) {
+    profilePageWiring(wiring);
+    wiring.addOverride(pushTargetPagesProvider.overrideWithValue(std::make_shared<PushTargetPages>(pushTargetPages())));
     addMainAppBarAction(wiring, QStringLiteral("notificationInbox"),
                         {.order = 20, .build = [](ProviderContainer& container, QWidget* bar) -> QWidget* {
                              return new NotificationInboxButton(container, false, bar);
