@@ -63,23 +63,36 @@ Answer importConfiguration(const ServiceRequest& request, ServiceContext& contex
                 }
             }
         } else if (const std::optional<Json> body = records::objectBody(request)) {
-            text = body->value(source == "url" ? "url" : "json", std::string());
+            // "import-json" carries the document itself; "import-url" the address.
+            text = source == "url" ? body->value("url", std::string()) : body->dump();
         }
         if (text.empty()) {
             return practice::practiceRefusal(400, "导入内容为空", "PRACTICE_IMPORT_INVALID");
         }
         Json parsed = Json::parse(text, nullptr, false);
+        // The service's own check of a document: an object whose schemaVersion, when given, is 1.
+        if (source != "url" && (parsed.is_discarded() || !parsed.is_object() ||
+                                (parsed.contains("schemaVersion") && parsed["schemaVersion"] != 1))) {
+            return practice::practiceRefusal(422, "不是有效的 v1 练习配置", "PRACTICE_CONFIGURATION_INVALID");
+        }
         const std::string name = !parsed.is_discarded() && parsed.is_object() ? parsed.value("name", "导入内容") : "导入内容";
         const std::string configurationId = randomUuid();
         const std::string versionId = randomUuid();
         const Json version{{"configurationId", configurationId},
                            {"configurationVersionId", versionId},
                            {"version", 1},
+                           {"versionNo", 1},
                            {"name", name},
+                           {"items", parsed.is_object() && parsed.contains("items") ? parsed["items"] : Json::array()},
                            {"source", source}};
         context.state.update("practice", [&](Json& document) {
             practice::userMap(document, userId, "configurations")[configurationId] =
-                Json{{"configurationId", configurationId}, {"name", name}, {"version", 1}, {"archived", false}};
+                Json{{"configurationId", configurationId},
+                     {"name", name},
+                     {"version", 1},
+                     {"currentVersionNo", 1},
+                     {"currentVersionId", versionId},
+                     {"archived", false}};
             practice::userMap(document, userId, "versions")[versionId] = version;
         });
         return practice::practiceAnswer(version);

@@ -75,10 +75,20 @@ public:
                                              std::optional<qint64> version = std::nullopt) = 0;
     // Resends a journalled record exactly as it was first sent.
     virtual QCoro::Task<> resumeRequest(Json record) = 0;
+    // Deletes the journalled record of its request id while it is still `record`; true when it was deleted.
+    virtual QCoro::Task<bool> discardRequest(Json record) = 0;
+    // The journalled record of a request id, or none.
+    virtual QCoro::Task<std::optional<Json>> pendingRequest(QString requestId) = 0;
     virtual QCoro::Task<> saveCalendar(qint64 version, Json definition, QString requestId) = 0;
     virtual QCoro::Task<> addCalendarPlan(QString name, std::optional<QString> configurationVersionId,
                                           QString requestId, Json itemOrder) = 0;
     virtual QCoro::Task<> cancelCalendarPlan(PracticePlan plan, QString requestId) = 0;
+
+    // ---- configuration writes (If-Match = the configuration's version as text, sent once, not journalled)
+    virtual QCoro::Task<> archiveConfiguration(QString configurationId, qint64 version, bool archived) = 0;
+    virtual QCoro::Task<> deleteConfiguration(QString configurationId, qint64 version) = 0;
+    // PUT the document as the configuration's new version.
+    virtual QCoro::Task<> updateConfiguration(QString configurationId, qint64 version, Json document) = 0;
 
     // ---- plan writes (If-Match, sent once)
     virtual QCoro::Task<> ensureCanStart() = 0;
