@@ -282,6 +282,15 @@ void PracticePosterPage::rebuildSide() {
     side_->addStretch(1);
 }
 
+bool PracticePosterPage::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    if (side_ && event->type() == QEvent::LocaleChange) {
+        rebuildPoster();
+        rebuildSide();
+    }
+    return handled;
+}
+
 QImage PracticePosterPage::posterImage() { return canvas_ ? canvas_->toImage(2.0) : QImage(); }
 
 QCoro::Task<> PracticePosterPage::exportPng() {

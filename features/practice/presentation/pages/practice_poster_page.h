@@ -50,6 +50,9 @@ public:
     QCoro::Task<> exportPng();
     ShareCanvas* canvas() const { return canvas_; }
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
     QCoro::Task<> loadAvatar();
     void rebuildPoster();

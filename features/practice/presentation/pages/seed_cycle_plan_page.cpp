@@ -329,7 +329,7 @@ void SeedCyclePlanPage::render() {
             };
         }
         rows()->addWidget(new SeedCycleOccurrenceTile(step, plan_.executionEnded(),
-                                                      seedCycleStepPendingEntry(entries, step), now, open));
+                                                      seedCycleStepPendingEntry(entries, step), now, open, this));
     }
     if (const std::optional<QString> next = plan_.nextPlanId()) {
         auto* button = practiceActionButton(this, appInlineText(this, "查看下一轮", "查看下一輪", "View next round"), true,

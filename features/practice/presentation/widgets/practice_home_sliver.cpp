@@ -83,7 +83,8 @@ PracticeHomeSliver::PracticeHomeSliver(ProviderContainer& container, PracticeTyp
         }
     });
     watch();
-    render();
+    // The first build waits until the sliver is placed, so that its texts take its window's language.
+    scheduleRender();
 }
 
 PracticeHomeSliver::~PracticeHomeSliver() { timer_->stop(); }
@@ -310,7 +311,7 @@ QWidget* PracticeHomeSliver::buildHeader(const PracticeHomeState& state) {
     top->addWidget(buildMenu(state.shownPlan), 0, Qt::AlignTop);
     column->addLayout(top);
     if (state.shownPlan) {
-        column->addWidget(new PracticePlanProgress(*state.shownPlan, state.pendingOfShownPlan));
+        column->addWidget(new PracticePlanProgress(*state.shownPlan, state.pendingOfShownPlan, this));
     }
     return header;
 }
@@ -338,7 +339,8 @@ QWidget* PracticeHomeSliver::buildCompactRow(const PracticeHomeState& state) {
                  }
              },
              .missed = true,
-             .alignmentCount = reserved});
+             .alignmentCount = reserved},
+            this);
         strip->setObjectName(QStringLiteral("practice-compact-makeup"));
         strips->addWidget(strip);
     }
@@ -354,7 +356,8 @@ QWidget* PracticeHomeSliver::buildCompactRow(const PracticeHomeState& state) {
                  }
              },
              .missed = false,
-             .alignmentCount = reserved});
+             .alignmentCount = reserved},
+            this);
         strips->addWidget(strip);
     }
     line->addLayout(strips, 1);
@@ -520,7 +523,8 @@ QWidget* PracticeHomeSliver::buildList(const PracticeHomeState& state, bool miss
                                                           } else {
                                                               self->tapUpcoming(occurrence);
                                                           }
-                                                      }}));
+                                                      }},
+                                                     this));
     }
     return box;
 }
@@ -553,7 +557,8 @@ QWidget* PracticeHomeSliver::buildMainCard(const PracticeHomeState& state) {
                                                        occurrence.seedId());
                                                    Q_UNUSED(reading);
                                                }
-                                           }});
+                                           }},
+                                          this);
     }
     PracticeEmptyState::Params empty{.glyph = homeCardGlyph(card.icon),
                                      .title = card.title,
@@ -568,7 +573,7 @@ QWidget* PracticeHomeSliver::buildMainCard(const PracticeHomeState& state) {
             }
         };
     }
-    return new PracticeEmptyState(std::move(empty));
+    return new PracticeEmptyState(std::move(empty), this);
 }
 
 void PracticeHomeSliver::tapUpcoming(const PracticeOccurrence& occurrence) {

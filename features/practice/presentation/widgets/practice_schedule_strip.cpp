@@ -29,7 +29,7 @@ QWidget* stripStepNumber(qint64 number, const QColor& accent) {
     setAppTextStyle(badge, AppTextStyle::labelSmall);
     QColor fill = accent;
     fill.setAlphaF(0.14);
-    badge->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 6px; font-weight: bold; padding: 2px 6px;")
+    badge->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 6px; font-weight: bold; padding: 1px 4px;")
                              .arg(accent.name(), fill.name(QColor::HexArgb)));
     return badge;
 }
@@ -139,14 +139,15 @@ void PracticeScheduleStrip::fit(int width) {
                                            "text-align: left; padding: 0 8px; }")
                                 .arg((emphasised ? accent : theme->scheme.outlineVariant).name(), fill.name(QColor::HexArgb)));
         auto* inner = new QHBoxLayout(tile);
-        inner->setContentsMargins(8, 4, 8, 4);
-        inner->setSpacing(6);
+        inner->setContentsMargins(6, 4, 6, 4);
+        inner->setSpacing(4);
         QWidget* badge = stripStepNumber(step, accent);
         badge->setAttribute(Qt::WA_TransparentForMouseEvents);
-        inner->addWidget(badge);
+        badge->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        inner->addWidget(badge, 0, Qt::AlignVCenter);
         auto* lines = new QVBoxLayout;
         lines->setSpacing(0);
-        auto* name = new QLabel(QFontMetrics(font()).elidedText(title, Qt::ElideRight, tile->width() - 48));
+        auto* name = new QLabel(QFontMetrics(font()).elidedText(title, Qt::ElideRight, tile->width() - 40));
         name->setAttribute(Qt::WA_TransparentForMouseEvents);
         lines->addWidget(name);
         if (k == 0) {
