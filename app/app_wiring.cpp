@@ -10,6 +10,7 @@
 #include "features/goals/goals_wiring.h"
 #include "features/offline_records/offline_records_wiring.h"
 #include "features/practice/practice_wiring.h"
+#include "features/push/push_wiring.h"
 #include "features/preferences/preferences_wiring.h"
 #include "features/tavix/tavix_wiring.h"
 #include "features/verdane/verdane_wiring.h"
@@ -34,6 +35,8 @@ ContainerWiring appWiring() {
     pluginsWiring(wiring);
     // The settings pages open the update page.
     updateSettingsWiring(wiring);
+    // Push binds the sign-in controller's sign-out hooks and the push settings page.
+    pushWiring(wiring);
     return wiring;
 }
 

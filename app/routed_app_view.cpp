@@ -12,6 +12,8 @@
 #include "features/bootstrap/presentation/app_bootstrap_coordinator.h"
 #include "features/foreground_sync/application/foreground_sync_coordinator.h"
 #include "features/offline_records/application/offline_sync_coordinator.h"
+#include "features/push/presentation/push_coordinator.h"
+#include "features/reminders/presentation/reminder_coordinator.h"
 
 #include <QVBoxLayout>
 
@@ -30,8 +32,10 @@ RoutedAppView::RoutedAppView(ProviderContainer& container, DesktopBackRouter bac
     // sessions, then bootstrap, reminders, offline sync, push, foreground sync
     // and inspiration sync, each joining with its feature.
     auto* foregroundSync = new ForegroundSyncCoordinator(container, content);
-    auto* offlineSync = new OfflineSyncCoordinator(container, foregroundSync);
-    auto* bootstrap = new AppBootstrapCoordinator(container, offlineSync);
+    auto* push = new PushCoordinator(container, foregroundSync);
+    auto* offlineSync = new OfflineSyncCoordinator(container, push);
+    auto* reminders = new ReminderCoordinator(container, offlineSync);
+    auto* bootstrap = new AppBootstrapCoordinator(container, reminders);
     auto* sessions = new AuthSessionCoordinator(container, bootstrap);
     auto* backdrop = new AppThemeBackdrop(sessions, this);
     new AppDisplayModeScope(backdrop, container);

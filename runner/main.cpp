@@ -2,6 +2,8 @@
 #include "app/app_endpoint_options.h"
 #include "app/app_main.h"
 #include "core/widgets/automation/app_ui_probe.h"
+#include "core/platform/local_notifications.h"
+#include "runner/desktop_notifications.h"
 #include "runner/features_channel.h"
 #include "runner/updates_channel.h"
 
@@ -21,6 +23,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     verdane::installFeaturesChannel();
+    verdane::installProcessLocalNotifications(std::make_shared<verdane::DesktopNotifications>());
     verdane::installUpdatesChannel();
     verdane::installAppUiProbeFromEnvironment();
     return verdane::runApplication(application);

@@ -4,6 +4,7 @@
 #include "core/utils/patterns/anchored_expression.h"
 
 #include <QRegularExpression>
+#include <QUuid>
 
 #include <array>
 #include <limits>
@@ -195,6 +196,17 @@ Json NetworkDiagnostic::toJson() const {
     object["cause"] = json::toStd(cause);
     object["responseSource"] = json::toStd(responseSource);
     return object;
+}
+
+NetworkDiagnostic NetworkDiagnostic::local(const QString& code, const QString& errorType) {
+    NetworkDiagnostic event;
+    event.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    event.at = QDateTime::currentDateTimeUtc();
+    event.code = code;
+    event.method = QStringLiteral("LOCAL");
+    event.errorType = errorType;
+    event.responseSource = QStringLiteral("local");
+    return event;
 }
 
 bool NetworkDiagnostic::failed() const {

@@ -46,6 +46,9 @@ struct NetworkDiagnostic {
     Json toJson() const;
     // Neither "OK" nor "REQUEST_CANCELLED".
     bool failed() const;
+    // A fresh event for a failure decided on this device: a new id, the current
+    // time, method "LOCAL" and response source "local".
+    static NetworkDiagnostic local(const QString& code, const QString& errorType);
 
     // The sanitised copy of this event, or nullopt when it would not be kept.
     std::optional<NetworkDiagnostic> sanitized() const { return fromJson(toJson()); }

@@ -10,11 +10,13 @@
 #include "features/practice/domain/practice_type.h"
 #include "features/practice/presentation/pages/practice_achievements_page.h"
 #include "features/practice/presentation/pages/practice_configuration_editor.h"
+#include "features/practice/presentation/pages/practice_calendar_page.h"
 #include "features/practice/presentation/pages/practice_entry_detail_page.h"
 #include "features/practice/presentation/pages/practice_page_links.h"
 #include "features/practice/presentation/pages/practice_page_openers.h"
 #include "features/practice/presentation/widgets/practice_entry_composer.h"
 #include "features/practice/presentation/widgets/practice_home_sliver.h"
+#include "features/settings/application/settings_hooks.h"
 #include "features/verdane/application/verdane_providers.h"
 #include "features/verdane/application/verdane_refresh.h"
 #include "features/verdane/presentation/pages/verdane_home_hooks.h"
@@ -82,6 +84,8 @@ void practiceWiring(ContainerWiring& wiring) {
                                                    opening.handBackImport, opening.saved);
         };
     });
+    wiring.addOverride(practiceCalendarPageProvider.overrideWithValue(std::make_shared<SettingsPageBuilder>(
+        [](ProviderContainer& container) -> QWidget* { return new PracticeCalendarPage(container); })));
     addSyncRefresh(wiring, QStringLiteral("practice"), syncDomain::practice, refreshPracticeForSync);
     addOfflineQueueLeftReload(wiring, QStringLiteral("practice"), OfflineQueueLeft::practiceEntry,
                               reloadPracticeAfterQueue);

@@ -40,9 +40,12 @@ TEST(AppWiringTest, ListsEveryOverrideAndRegistration) {
                                           "practiceInvalidationProvider",
                                           "offlinePracticeEntryEditorProvider",
                                           "verdanePracticeEntryPageProvider",
+                                          "practiceCalendarPageProvider",
                                           "appPluginsProvider",
                                           "openAppUpdatesProvider",
                                           "websiteUpdatesAllowedHookProvider",
+                                          "authPushHooksProvider",
+                                          "pushSettingsPageProvider",
                                       }));
     EXPECT_EQ(wiring.registrationNames(), (QStringList{
                                               "sessionCleanupHooksProvider: pageReadCache",

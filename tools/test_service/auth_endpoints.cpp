@@ -9,6 +9,7 @@
 #include "access_tokens.h"
 #include "endpoint_registry.h"
 #include "envelope.h"
+#include "push_endpoints.h"
 #include "session_user.h"
 
 #include <stdexcept>
@@ -294,15 +295,17 @@ Answer logout(const ServiceRequest& request, ServiceContext& context, bool allDe
         if (text(*session, "refreshToken") != text(body, "refreshToken")) {
             return unauthorized("AUTH_SESSION_INVALID", "登录会话无效");
         }
-        Json disabled = Json::array();
+        std::vector<std::string> ended;
         const std::string userId = text(*session, "userId");
         for (Json& other : ensureArray(document, "sessions")) {
             const bool target = allDevices ? text(other, "userId") == userId : &other == session;
             if (target && other.value("active", false)) {
                 endSession(other);
-                disabled.push_back(other["sessionId"]);
+                ended.push_back(text(other, "sessionId"));
             }
         }
+        // The service disables the push devices of the ended sessions and lists their records.
+        Json disabled = disablePushDevicesOfSessions(document, ended);
         Json data = {{"sessionId", (*session)["sessionId"]}, {"allDevices", allDevices}, {"disabledDevices", disabled}};
         (*session)["answers"][requestId] = data;
         return envelopeAnswer(std::move(data));

@@ -1,9 +1,12 @@
 // The practice calendar of a user: the stored calendar (404 without one), its
-// slots in a time range, missed occurrences in pages, and the calendar writes
-// (definition, new calendar plan, cancelled calendar plan), each versioned and
-// repeated safely under one "Idempotency-Key".
+// slots in a time range (made from its definition, see
+// practice_calendar_schedule.h), missed occurrences in pages, the preview of a
+// definition, and the calendar writes (definition, new calendar plan,
+// cancelled calendar plan), each versioned and repeated safely under one
+// "Idempotency-Key".
 #include "access_tokens.h"
 #include "endpoint_registry.h"
+#include "practice_calendar_schedule.h"
 #include "practice_state.h"
 #include "verdane_records.h"
 
@@ -35,6 +38,30 @@ void storeCalendar(ServiceContext& context, const std::string& userId, const Jso
 
 Answer noCalendar() { return practice::practiceRefusal(404, "练习日历尚未开通", "PRACTICE_CALENDAR_NOT_FOUND"); }
 
+Json userEntries(ServiceContext& context, const std::string& userId) {
+    Json document = context.state.read("practice");
+    return practice::userMap(document, userId, "entries");
+}
+
+// The calendar's slots: made from its definition when it has one, else the stored ones.
+Json calendarSchedule(ServiceContext& context, const std::string& userId, const Json& calendar, std::int64_t startAt,
+                      std::int64_t endAt) {
+    if (!calendar.contains("definition") || !calendar["definition"].is_object()) {
+        Json inRange = Json::array();
+        for (const Json& slot : calendar.value("schedule", Json::array())) {
+            const std::int64_t at = slot.value("scheduledAt", std::int64_t(0));
+            if (at >= startAt && at < endAt) {
+                inRange.push_back(slot);
+            }
+        }
+        return inRange;
+    }
+    const std::int64_t now = practice::calendarNow(context);
+    return practice::calendarSlots(calendar["definition"], calendar.value("plans", Json::array()),
+                                   userEntries(context, userId), calendar.value("definedAt", now), startAt, endAt,
+                                   now);
+}
+
 Answer readCalendar(const ServiceRequest& request, ServiceContext& context) {
     const records::Caller caller = records::callerOf(request);
     if (!caller.userId) {
@@ -46,19 +73,17 @@ Answer readCalendar(const ServiceRequest& request, ServiceContext& context) {
     }
     const std::optional<std::int64_t> startAt = calendarBound(request, "startAt");
     const std::optional<std::int64_t> endAt = calendarBound(request, "endAt");
-    if ((startAt || endAt) && calendar->contains("schedule") && (*calendar)["schedule"].is_array()) {
-        Json inRange = Json::array();
-        for (const Json& slot : (*calendar)["schedule"]) {
-            const std::int64_t at = slot.value("scheduledAt", std::int64_t(0));
-            if ((!startAt || at >= *startAt) && (!endAt || at < *endAt)) {
-                inRange.push_back(slot);
-            }
-        }
-        (*calendar)["schedule"] = std::move(inRange);
+    const bool defined = calendar->contains("definition") && (*calendar)["definition"].is_object();
+    if (startAt || endAt || defined) {
+        const std::int64_t now = practice::calendarNow(context);
+        (*calendar)["schedule"] = calendarSchedule(context, *caller.userId, *calendar,
+                                                   startAt.value_or(defined ? now - 86'400'000 : INT64_MIN),
+                                                   endAt.value_or(defined ? now + 7 * 86'400'000LL : INT64_MAX));
     }
     return practice::practiceAnswer(*calendar);
 }
 
+// The missed slots, latest first, in pages of the asked size with `last`.
 Answer missedCalendar(const ServiceRequest& request, ServiceContext& context) {
     const records::Caller caller = records::callerOf(request);
     if (!caller.userId) {
@@ -69,8 +94,42 @@ Answer missedCalendar(const ServiceRequest& request, ServiceContext& context) {
     std::vector<Json> missed;
     if (mine.contains("missed") && mine["missed"].is_array()) {
         missed.assign(mine["missed"].begin(), mine["missed"].end());
+    } else if (std::optional<Json> calendar = storedCalendar(context, *caller.userId)) {
+        const std::int64_t now = practice::calendarNow(context);
+        for (const Json& slot : calendarSchedule(context, *caller.userId, *calendar, INT64_MIN, now)) {
+            if (slot.value("status", "") == "MISSED") {
+                missed.insert(missed.begin(), slot);
+            }
+        }
     }
-    return practice::practiceAnswer(practice::pageOf(missed, request));
+    Json page = practice::pageOf(missed, request);
+    page["last"] = page["number"].get<std::int64_t>() + 1 >= page["totalPages"].get<std::int64_t>();
+    return practice::practiceAnswer(std::move(page));
+}
+
+// The slots a definition would give in the asked range; nothing is stored.
+Answer previewCalendar(const ServiceRequest& request, ServiceContext& context) {
+    const records::Caller caller = records::callerOf(request);
+    if (!caller.userId) {
+        return caller.refusal;
+    }
+    std::optional<Json> calendar = storedCalendar(context, *caller.userId);
+    if (!calendar) {
+        return noCalendar();
+    }
+    const std::optional<Json> definition = records::objectBody(request);
+    const Json plans = calendar->value("plans", Json::array());
+    if (!definition) {
+        return practice::practiceRefusal(400, "日历定义格式不正确", "PRACTICE_CALENDAR_INVALID");
+    }
+    if (std::optional<std::string> refusal = practice::calendarDefinitionRefusal(*definition, plans)) {
+        return practice::practiceRefusal(400, *refusal, "PRACTICE_CALENDAR_INVALID");
+    }
+    const std::int64_t now = practice::calendarNow(context);
+    const std::int64_t startAt = calendarBound(request, "startAt").value_or(now);
+    const std::int64_t endAt = calendarBound(request, "endAt").value_or(now + 7 * 86'400'000LL);
+    return practice::practiceAnswer(
+        practice::calendarSlots(*definition, plans, Json::object(), startAt, startAt, endAt, now));
 }
 
 Answer saveCalendar(const ServiceRequest& request, ServiceContext& context) {
@@ -91,11 +150,35 @@ Answer saveCalendar(const ServiceRequest& request, ServiceContext& context) {
         if (std::optional<Answer> stale = practice::staleVersion(request, calendar->value("version", Json(0)))) {
             return *stale;
         }
+        if (std::optional<std::string> refusal =
+                practice::calendarDefinitionRefusal((*body)["definition"], calendar->value("plans", Json::array()))) {
+            return practice::practiceRefusal(400, *refusal, "PRACTICE_CALENDAR_INVALID");
+        }
         (*calendar)["definition"] = (*body)["definition"];
+        (*calendar)["enabled"] = true;
+        (*calendar)["definedAt"] = practice::calendarNow(context);
         (*calendar)["version"] = calendar->value("version", std::int64_t(0)) + 1;
         storeCalendar(context, userId, *calendar);
+        (*calendar)["schedule"] = calendarSchedule(context, userId, *calendar, practice::calendarNow(context) - 86'400'000,
+                                                   practice::calendarNow(context) + 7 * 86'400'000LL);
         return practice::practiceAnswer(*calendar);
     });
+}
+
+// The names of a configuration version's items, by itemVersionId.
+Json versionItemNames(ServiceContext& context, const std::string& userId, const Json& versionId) {
+    Json names = Json::object();
+    if (!versionId.is_string()) {
+        return names;
+    }
+    Json document = context.state.read("practice");
+    const Json& versions = practice::userMap(document, userId, "versions");
+    if (versions.contains(versionId.get<std::string>())) {
+        for (const Json& item : versions[versionId.get<std::string>()].value("items", Json::array())) {
+            names[item.value("itemVersionId", "")] = item.value("name", "");
+        }
+    }
+    return names;
 }
 
 Answer addCalendarPlan(const ServiceRequest& request, ServiceContext& context) {
@@ -113,14 +196,16 @@ Answer addCalendarPlan(const ServiceRequest& request, ServiceContext& context) {
         if (!body || !body->contains("name") || !(*body)["name"].is_string()) {
             return practice::practiceRefusal(400, "请填写计划名称", "PRACTICE_PLAN_INVALID");
         }
+        const Json versionId = body->value("configurationVersionId", Json());
         Json plan{{"planId", randomUuid()},
                   {"name", (*body)["name"]},
-                  {"type", "CUSTOM"},
+                  {"type", versionId.is_string() ? "CUSTOM" : "STANDARD"},
                   {"status", "ACTIVE"},
                   {"calendarManaged", true},
                   {"version", 1},
                   {"configurationVersionId", body->value("configurationVersionId", Json())},
                   {"itemOrder", body->value("itemOrder", Json::array())},
+                  {"itemNames", versionItemNames(context, userId, versionId)},
                   {"createdAt", nowMs()},
                   {"steps", Json::array()}};
         if (!calendar->contains("plans") || !(*calendar)["plans"].is_array()) {
@@ -168,6 +253,7 @@ const EndpointRegistration practiceCalendarEndpoints{
     {"GET", "/api/practice/calendar", readCalendar},
     {"PUT", "/api/practice/calendar", saveCalendar},
     {"GET", "/api/practice/calendar/missed", missedCalendar},
+    {"POST", "/api/practice/calendar/preview", previewCalendar},
     {"POST", "/api/practice/calendar/plans", addCalendarPlan},
     {"POST", "/api/practice/calendar/plans/([^/]+)/cancel", cancelCalendarPlan},
 };

@@ -1,7 +1,7 @@
 // The practice content of a user: item configurations and their versions,
-// configuration imports (from JSON text, a URL or an uploaded file part
-// "file", each once per "Idempotency-Key"), and the learning documents of
-// item versions and seeds.
+// configuration imports (from JSON text, a configuration object, a URL of the
+// state "practice_import_urls" or an uploaded file part "file", each once per
+// "Idempotency-Key"), and the learning documents of item versions and seeds.
 #include "access_tokens.h"
 #include "endpoint_registry.h"
 #include "practice_state.h"
@@ -47,6 +47,44 @@ Answer configurationVersion(const ServiceRequest& request, ServiceContext& conte
     return practice::practiceAnswer(*found);
 }
 
+// The configuration a URL names, from the state "practice_import_urls" {url: configuration}.
+std::optional<Json> configurationAtUrl(ServiceContext& context, const std::string& url) {
+    const Json table = context.state.read("practice_import_urls");
+    if (table.is_object() && table.contains(url) && table[url].is_object()) {
+        return table[url];
+    }
+    return std::nullopt;
+}
+
+// The configuration of an import: a file part "file" or {json: text} as JSON
+// text, the body itself as an object, or the configuration a URL names.
+std::optional<Json> importedConfiguration(const ServiceRequest& request, ServiceContext& context,
+                                          const std::string& source) {
+    std::string text;
+    if (source == "file") {
+        for (const RequestPart& part : request.parts) {
+            if (part.name == "file") {
+                text = part.content;
+            }
+        }
+    } else if (const std::optional<Json> body = records::objectBody(request)) {
+        if (source == "url") {
+            return configurationAtUrl(context, body->value("url", std::string()));
+        }
+        if (!body->contains("json")) {
+            return *body;
+        }
+        text = body->value("json", std::string());
+    }
+    Json parsed = Json::parse(text, nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_object()) {
+        return std::nullopt;
+    }
+    return parsed;
+}
+
+// Stores the configuration with a first version of its items and answers
+// {configurationId, name, version: the version object}.
 Answer importConfiguration(const ServiceRequest& request, ServiceContext& context) {
     const records::Caller caller = records::callerOf(request);
     if (!caller.userId) {
@@ -55,47 +93,46 @@ Answer importConfiguration(const ServiceRequest& request, ServiceContext& contex
     const std::string userId = *caller.userId;
     const std::string source = request.captures.at(0);
     return practice::idempotent(request, context, userId, [&]() -> Answer {
-        std::string text;
-        if (source == "file") {
-            for (const RequestPart& part : request.parts) {
-                if (part.name == "file") {
-                    text = part.content;
-                }
-            }
-        } else if (const std::optional<Json> body = records::objectBody(request)) {
-            // "import-json" carries the document itself; "import-url" the address.
-            text = source == "url" ? body->value("url", std::string()) : body->dump();
+        const std::optional<Json> imported = importedConfiguration(request, context, source);
+        if (!imported) {
+            return source == "url" ? practice::practiceRefusal(400, "无法读取配置文件网址", "PRACTICE_IMPORT_URL_INVALID")
+                                   : practice::practiceRefusal(400, "配置文件格式不正确",
+                                                               "PRACTICE_CONFIGURATION_INVALID_JSON");
         }
-        if (text.empty()) {
-            return practice::practiceRefusal(400, "导入内容为空", "PRACTICE_IMPORT_INVALID");
-        }
-        Json parsed = Json::parse(text, nullptr, false);
-        // The service's own check of a document: an object whose schemaVersion, when given, is 1.
-        if (source != "url" && (parsed.is_discarded() || !parsed.is_object() ||
-                                (parsed.contains("schemaVersion") && parsed["schemaVersion"] != 1))) {
-            return practice::practiceRefusal(422, "不是有效的 v1 练习配置", "PRACTICE_CONFIGURATION_INVALID");
-        }
-        const std::string name = !parsed.is_discarded() && parsed.is_object() ? parsed.value("name", "导入内容") : "导入内容";
+        const std::string name =
+            imported->contains("name") && (*imported)["name"].is_string() ? (*imported)["name"].get<std::string>()
+                                                                           : "导入内容";
         const std::string configurationId = randomUuid();
         const std::string versionId = randomUuid();
+        Json items = Json::array();
+        for (const Json& item : imported->value("items", Json::array())) {
+            // The version keeps the item as imported, with its version id.
+            Json kept = item.is_object() ? item : Json::object();
+            kept["itemVersionId"] = randomUuid();
+            if (!kept.contains("name")) {
+                kept["name"] = "";
+            }
+            items.push_back(std::move(kept));
+        }
         const Json version{{"configurationId", configurationId},
                            {"configurationVersionId", versionId},
                            {"version", 1},
                            {"versionNo", 1},
                            {"name", name},
-                           {"items", parsed.is_object() && parsed.contains("items") ? parsed["items"] : Json::array()},
-                           {"source", source}};
+                           {"source", source},
+                           {"items", items}};
+        const Json configuration{{"configurationId", configurationId},
+                                 {"name", name},
+                                 {"currentVersionId", versionId},
+                                 {"currentVersionNo", 1},
+                                 {"version", 1},
+                                 {"archived", false}};
         context.state.update("practice", [&](Json& document) {
-            practice::userMap(document, userId, "configurations")[configurationId] =
-                Json{{"configurationId", configurationId},
-                     {"name", name},
-                     {"version", 1},
-                     {"currentVersionNo", 1},
-                     {"currentVersionId", versionId},
-                     {"archived", false}};
+            practice::userMap(document, userId, "configurations")[configurationId] = configuration;
             practice::userMap(document, userId, "versions")[versionId] = version;
         });
-        return practice::practiceAnswer(version);
+        return practice::practiceAnswer(
+            Json{{"configurationId", configurationId}, {"name", name}, {"version", version}});
     });
 }
 

@@ -1,15 +1,11 @@
-// The practice hub's writes of item configurations: a new version of a
-// configuration's items (PUT), archive and unarchive, and the deletion of a
-// configuration no plan uses (409 "PRACTICE_CONFIGURATION_IN_USE"), each
-// checked against "If-Match"; and the user's own invitation code.
+// The practice hub's new version of a configuration's items (PUT, checked
+// against "If-Match"), and the user's own invitation code.
 //
 // State "invitation_codes": {userId: code}; a user without one gets "AB12C3".
 #include "access_tokens.h"
 #include "endpoint_registry.h"
 #include "practice_state.h"
 #include "verdane_records.h"
-
-#include <set>
 
 namespace verdane::test_service {
 namespace {
@@ -71,39 +67,6 @@ Answer putConfiguration(const ServiceRequest& request, ServiceContext& context) 
                               });
 }
 
-Answer archiveConfiguration(const ServiceRequest& request, ServiceContext& context) {
-    const bool archived = request.param("archived") == "true";
-    return writeConfiguration(request, context, [&](Json&, Json& configuration, const std::string&) {
-        configuration["archived"] = archived;
-        bumpConfigurationVersion(configuration);
-        return std::optional<Answer>();
-    });
-}
-
-Answer deleteConfiguration(const ServiceRequest& request, ServiceContext& context) {
-    return writeConfiguration(request, context,
-                              [&](Json& user, Json&, const std::string& id) -> std::optional<Answer> {
-                                  std::set<std::string> versions;
-                                  for (const auto& [versionId, version] : user["versions"].items()) {
-                                      if (version.value("configurationId", "") == id) {
-                                          versions.insert(versionId);
-                                      }
-                                  }
-                                  for (const auto& [planId, plan] : user["plans"].items()) {
-                                      if (versions.contains(plan.value("configurationVersionId", ""))) {
-                                          return practice::practiceRefusal(
-                                              409, "已有计划使用此配置，可以归档但不能删除，历史内容仍会保留。",
-                                              "PRACTICE_CONFIGURATION_IN_USE");
-                                      }
-                                  }
-                                  user["configurations"].erase(id);
-                                  for (const std::string& versionId : versions) {
-                                      user["versions"].erase(versionId);
-                                  }
-                                  return std::nullopt;
-                              });
-}
-
 Answer myInvitationCode(const ServiceRequest& request, ServiceContext& context) {
     const records::Caller caller = records::callerOf(request);
     if (!caller.userId) {
@@ -116,9 +79,7 @@ Answer myInvitationCode(const ServiceRequest& request, ServiceContext& context) 
 }
 
 const EndpointRegistration practiceHubEndpoints{
-    {"PUT", "/api/practice/configurations/([^/]+)/archive", archiveConfiguration},
     {"PUT", "/api/practice/configurations/([^/]+)", putConfiguration},
-    {"DELETE", "/api/practice/configurations/([^/]+)", deleteConfiguration},
     {"GET", "/api/invitation/my", myInvitationCode},
 };
 

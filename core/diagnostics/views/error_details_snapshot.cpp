@@ -9,7 +9,6 @@
 #include "core/platform/local_time.h"
 
 #include <QRegularExpression>
-#include <QUuid>
 
 #include <cxxabi.h>
 
@@ -205,14 +204,9 @@ NetworkDiagnostic localEvent(const Target& target, bool network, const ErrorDeta
     const std::exception* exception = target.exception.get();
     const bool format = dynamic_cast<const FormatException*>(exception) != nullptr;
     const auto* unreadable = dynamic_cast<const DataFormatException*>(exception);
-    NetworkDiagnostic event;
-    event.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    event.at = localTime::now();
-    event.code = network ? QStringLiteral("NET_UNKNOWN") : QStringLiteral("CLIENT_LOCAL_ERROR");
-    event.method = QStringLiteral("LOCAL");
-    event.errorType = format      ? QStringLiteral("FormatException")
-                      : exception ? typeName(*exception)
-                                  : typeName(*target.failure);
+    NetworkDiagnostic event = NetworkDiagnostic::local(
+        network ? QStringLiteral("NET_UNKNOWN") : QStringLiteral("CLIENT_LOCAL_ERROR"),
+        format ? QStringLiteral("FormatException") : exception ? typeName(*exception) : typeName(*target.failure));
     event.localOperation = unreadable ? std::optional(unreadable->operation()) : options.operation;
     event.displaySection = options.displaySection;
     if (options.stackTrace) {
@@ -221,7 +215,6 @@ NetworkDiagnostic localEvent(const Target& target, bool network, const ErrorDeta
         event.frames = safeStackLocations(unreadable->stackTrace().join(QLatin1Char('\n')));
     }
     event.cause = format ? QStringLiteral("format") : QStringLiteral("other");
-    event.responseSource = QStringLiteral("local");
     return event;
 }
 

@@ -7,7 +7,6 @@
 #include "core/network/upload/action_image_upload_rollback_exception.h"
 #include "core/network/upload/upload_file_part.h"
 
-#include <QUuid>
 
 namespace verdane {
 namespace {
@@ -178,15 +177,11 @@ void FileApiService::recordLeftOver() const {
         return;
     }
     // Codes and counts only: the object names stay out of the log.
-    NetworkDiagnostic event;
-    event.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    event.at = QDateTime::currentDateTimeUtc();
-    event.code = QStringLiteral("CLIENT_UPLOAD_ROLLBACK_INCOMPLETE");
+    NetworkDiagnostic event = NetworkDiagnostic::local(QStringLiteral("CLIENT_UPLOAD_ROLLBACK_INCOMPLETE"),
+                                                       QStringLiteral("ActionImageUploadRollbackException"));
     event.method = QStringLiteral("DELETE");
     event.route = QStringLiteral("/api/files/*");
-    event.errorType = QStringLiteral("ActionImageUploadRollbackException");
     event.cause = QStringLiteral("other");
-    event.responseSource = QStringLiteral("local");
     diagnostics_->add(event);
 }
 

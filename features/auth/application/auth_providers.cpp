@@ -14,12 +14,15 @@ namespace verdane {
 const Provider<AuthApiService> authApiServiceProvider{
     "authApiServiceProvider", [](Ref& ref) { return std::make_shared<AuthApiService>(ref.read(apiClientProvider)); }};
 
-// The push registration binds its three steps here when it lands; until then a sign-out has none.
+const Provider<AuthPushHooks> authPushHooksProvider{"authPushHooksProvider",
+                                                    [](Ref&) { return std::make_shared<AuthPushHooks>(); }};
+
 const Provider<AuthController> authControllerProvider{
     "authControllerProvider", [](Ref& ref) {
         auto controller =
             AuthController::create(ref.read(authApiServiceProvider), ref.read(authInterceptorProvider),
-                                   ref.read(authSessionServiceProvider), ref.read(invitationCodeCheckProvider));
+                                   ref.read(authSessionServiceProvider), ref.read(invitationCodeCheckProvider),
+                                   *ref.read(authPushHooksProvider));
         // The lower layers (media caches, the support action) see the signed-in user id.
         const std::shared_ptr<SignedInUser> signedIn = ref.read(signedInUserProvider);
         const auto publishUser = [signedIn](const AuthState& state) {

@@ -11,11 +11,15 @@ namespace verdane {
 
 class AuthApiService;
 class AuthController;
+struct AuthPushHooks;
 class AuthDeviceSessionsService;
 class InvitationCodeCheck;
 struct UserInfo;
 
 extern const Provider<AuthApiService> authApiServiceProvider;
+// What the push registration does around a sign-out: nothing by default; the
+// push feature overrides it.
+extern const Provider<AuthPushHooks> authPushHooksProvider;
 extern const Provider<AuthController> authControllerProvider;
 // The controller's signed-in flag, rebuilt when the auth state changes.
 extern const Provider<bool> isLoggedInProvider;

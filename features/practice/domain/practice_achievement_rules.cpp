@@ -16,7 +16,7 @@ namespace {
 constexpr qint64 achievementDayMs = PracticeScheduleRules::dayMs;
 constexpr qint64 achievementOffsetMs = PracticeScheduleRules::offsetMs;
 
-qint64 businessMidnightOf(const QDate& date) {
+qint64 achievementBusinessMidnight(const QDate& date) {
     return QDateTime(date, QTime(0, 0), Qt::UTC).toMSecsSinceEpoch() - achievementOffsetMs;
 }
 
@@ -31,8 +31,8 @@ PracticeAchievementWindow practiceAchievementWindow(const QString& period, qint6
         window.end = *window.start + 7 * achievementDayMs;
     } else if (period == QLatin1String("month")) {
         const QDate first(date.year(), date.month(), 1);
-        window.start = businessMidnightOf(first);
-        window.end = businessMidnightOf(first.addMonths(1));
+        window.start = achievementBusinessMidnight(first);
+        window.end = achievementBusinessMidnight(first.addMonths(1));
     }
     if (window.start) {
         window.heatmapStart = *window.start;

@@ -2,7 +2,13 @@
 
 #include "core/error/data_format_exception.h"
 #include "core/error/platform_errors.h"
+#include "core/utils/patterns/anchored_expression.h"
 #include "features/practice/domain/practice_json_fields.h"
+
+#include <QRegularExpression>
+
+#include <map>
+#include <set>
 
 namespace verdane {
 
@@ -126,5 +132,109 @@ std::vector<PracticePlan> PracticeCalendar::activePlans() const {
 }
 
 QStringList PracticeCalendar::legacyActivePlanIds() const { return textsUnder(*json_, "legacyActivePlanIds"); }
+
+namespace {
+
+bool calendarIntegerIn(const Json* value, qint64 low, qint64 high) {
+    if (value == nullptr || !value->is_number_integer()) {
+        return false;
+    }
+    const qint64 number = value->get<qint64>();
+    return number >= low && number <= high;
+}
+
+bool calendarEntryId(const Json* value) {
+    static const QRegularExpression pattern = anchoredExpression(QStringLiteral("[A-Za-z0-9_-]{1,64}"));
+    return value != nullptr && value->is_string() &&
+           pattern.match(json::toQt(value->get<std::string>())).hasMatch();
+}
+
+// A plan id as a set member: a missing or null value is the empty JSON value.
+Json calendarPlanKey(const Json& entry) {
+    const Json* value = present(entry, "planId");
+    return value ? *value : Json();
+}
+
+}  // namespace
+
+std::optional<QString> validateCalendarDefinition(const Json& definition) {
+    const std::vector<Json> plans = objectsUnder(definition, "plans");
+    const std::vector<Json> times = objectsUnder(definition, "times");
+    if (!calendarIntegerIn(present(definition, "earlyMinutes"), 0, 1440) ||
+        !calendarIntegerIn(present(definition, "lastWindowMinutes"), 1, 1440)) {
+        return QStringLiteral("window");
+    }
+    if (times.empty()) {
+        return QStringLiteral("empty");
+    }
+    if (plans.size() > 100 || times.size() > 1000) {
+        return QStringLiteral("invalid");
+    }
+    std::set<std::string> planIds;
+    for (const Json& plan : plans) {
+        if (!planIds.insert(calendarPlanKey(plan).dump()).second) {
+            return QStringLiteral("duplicate");
+        }
+    }
+    std::set<std::string> entryIds;
+    std::set<qint64> taken;
+    std::set<std::string> assigned;
+    for (const Json& time : times) {
+        const Json* planId = present(time, "planId");
+        if (planId && !planIds.contains(planId->dump())) {
+            return QStringLiteral("invalid");
+        }
+        const Json* id = present(time, "id");
+        const Json* minute = present(time, "minute");
+        const Json* weekdays = present(time, "weekdays");
+        if (!calendarEntryId(id) || !calendarIntegerIn(minute, 0, 1439) || !weekdays || !weekdays->is_array() ||
+            weekdays->empty()) {
+            return QStringLiteral("invalid");
+        }
+        if (!entryIds.insert(id->get<std::string>()).second) {
+            return QStringLiteral("invalid");
+        }
+        for (const Json& weekday : *weekdays) {
+            if (!calendarIntegerIn(&weekday, 1, 7)) {
+                return QStringLiteral("invalid");
+            }
+            if (!taken.insert(weekday.get<qint64>() * 1440 + minute->get<qint64>()).second) {
+                return QStringLiteral("duplicate");
+            }
+        }
+        if (planId) {
+            assigned.insert(planId->dump());
+        }
+    }
+    if (assigned.size() != planIds.size()) {
+        return QStringLiteral("unassigned");
+    }
+    std::map<std::string, int> groups;
+    for (const Json& plan : plans) {
+        const Json* policy = present(plan, "missPolicy");
+        const Json* planId = present(plan, "planId");
+        const Json* repeat = present(plan, "repeat");
+        const std::string policyText = policy && policy->is_string() ? policy->get<std::string>() : std::string();
+        if ((policyText != "KEEP" && policyText != "PLAN" && policyText != "GROUP") || !planId ||
+            !planId->is_string() || !repeat || !repeat->is_boolean()) {
+            return QStringLiteral("invalid");
+        }
+        const Json* group = present(plan, "groupId");
+        if (policyText == "GROUP") {
+            if (!calendarEntryId(group)) {
+                return QStringLiteral("group");
+            }
+            ++groups[group->get<std::string>()];
+        } else if (group && !(group->is_string() && group->get<std::string>().empty())) {
+            return QStringLiteral("group");
+        }
+    }
+    for (const auto& [group, members] : groups) {
+        if (members < 2) {
+            return QStringLiteral("group");
+        }
+    }
+    return std::nullopt;
+}
 
 }  // namespace verdane

@@ -66,4 +66,10 @@ private:
     std::shared_ptr<const Json> json_;
 };
 
+// Why a calendar definition {earlyMinutes, lastWindowMinutes, plans, times}
+// is refused, the first failing check deciding: "window", "empty", "invalid",
+// "duplicate", "unassigned" or "group"; none when it is acceptable. A `plans`
+// or `times` that is not a list of objects throws the data format error.
+std::optional<QString> validateCalendarDefinition(const Json& definition);
+
 }  // namespace verdane

@@ -67,6 +67,8 @@ public:
     virtual QCoro::Task<std::vector<Json>> pendingRequests() = 0;
     // The unconfirmed calendar definition {definition, version, requestId}, or none.
     virtual QCoro::Task<std::optional<Json>> calendarDraft() = 0;
+    // Deletes the calendar draft when it was saved under `requestId`.
+    virtual QCoro::Task<> discardCalendarDraft(QString requestId) = 0;
 
     // ---- durable requests
     // Journals {method, path, body, headers, requestId} and sends it; the envelope's data.
@@ -84,10 +86,17 @@ public:
                                           QString requestId, Json itemOrder) = 0;
     virtual QCoro::Task<> cancelCalendarPlan(PracticePlan plan, QString requestId) = 0;
 
-    // ---- configuration writes (If-Match = the configuration's version as text, sent once, not journalled)
-    virtual QCoro::Task<> archiveConfiguration(QString configurationId, qint64 version, bool archived) = 0;
+    // ---- plain requests of the calendar pages and the hub (not journalled)
+    // The slots `definition` would give with startAt <= scheduledAt < endAt; nothing is stored.
+    virtual QCoro::Task<std::vector<Json>> previewCalendar(Json definition, qint64 startAt, qint64 endAt) = 0;
+    // POST "/practice/configurations/import-json" with the configuration object,
+    // or ".../import-url" with {url}, under `idempotencyKey`; the answer's data object.
+    virtual QCoro::Task<Json> importConfigurationJson(Json configuration, QString idempotencyKey) = 0;
+    virtual QCoro::Task<Json> importConfigurationUrl(QString url, QString idempotencyKey) = 0;
+    // DELETE, or PUT ".../archive?archived=", with "If-Match" the configuration's version.
     virtual QCoro::Task<> deleteConfiguration(QString configurationId, qint64 version) = 0;
-    // PUT the document as the configuration's new version.
+    virtual QCoro::Task<> archiveConfiguration(QString configurationId, qint64 version, bool archived) = 0;
+    // PUT the document as the configuration's new version, with "If-Match" its version.
     virtual QCoro::Task<> updateConfiguration(QString configurationId, qint64 version, Json document) = 0;
 
     // ---- plan writes (If-Match, sent once)

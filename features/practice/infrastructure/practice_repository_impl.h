@@ -58,6 +58,7 @@ public:
     QCoro::Task<> putHistoryCoverage(Json coverage) override;
     QCoro::Task<std::vector<Json>> pendingRequests() override;
     QCoro::Task<std::optional<Json>> calendarDraft() override;
+    QCoro::Task<> discardCalendarDraft(QString requestId) override;
 
     QCoro::Task<Json> durableRequest(QString method, QString path, QString requestId,
                                      std::optional<Json> body = std::nullopt,
@@ -65,13 +66,17 @@ public:
     QCoro::Task<> resumeRequest(Json record) override;
     QCoro::Task<bool> discardRequest(Json record) override;
     QCoro::Task<std::optional<Json>> pendingRequest(QString requestId) override;
-    QCoro::Task<> archiveConfiguration(QString configurationId, qint64 version, bool archived) override;
-    QCoro::Task<> deleteConfiguration(QString configurationId, qint64 version) override;
     QCoro::Task<> updateConfiguration(QString configurationId, qint64 version, Json document) override;
     QCoro::Task<> saveCalendar(qint64 version, Json definition, QString requestId) override;
     QCoro::Task<> addCalendarPlan(QString name, std::optional<QString> configurationVersionId, QString requestId,
                                   Json itemOrder) override;
     QCoro::Task<> cancelCalendarPlan(PracticePlan plan, QString requestId) override;
+
+    QCoro::Task<std::vector<Json>> previewCalendar(Json definition, qint64 startAt, qint64 endAt) override;
+    QCoro::Task<Json> importConfigurationJson(Json configuration, QString idempotencyKey) override;
+    QCoro::Task<Json> importConfigurationUrl(QString url, QString idempotencyKey) override;
+    QCoro::Task<> deleteConfiguration(QString configurationId, qint64 version) override;
+    QCoro::Task<> archiveConfiguration(QString configurationId, qint64 version, bool archived) override;
 
     QCoro::Task<> ensureCanStart() override;
     QCoro::Task<PracticePlan> activate(PracticePlan plan) override;

@@ -383,20 +383,6 @@ QCoro::Task<std::optional<Json>> PracticeRepositoryImpl::pendingRequest(QString 
     co_return co_await std::move(reading);
 }
 
-QCoro::Task<> PracticeRepositoryImpl::archiveConfiguration(QString configurationId, qint64 version, bool archived) {
-    auto sending = api_.put(QStringLiteral("/practice/configurations/") + apiPathSegment(configurationId) +
-                                QStringLiteral("/archive"),
-                            std::nullopt, HttpHeaders{{QStringLiteral("If-Match"), QString::number(version)}},
-                            {{QStringLiteral("archived"), archived ? QStringLiteral("true") : QStringLiteral("false")}});
-    co_await std::move(sending);
-}
-
-QCoro::Task<> PracticeRepositoryImpl::deleteConfiguration(QString configurationId, qint64 version) {
-    auto sending = api_.deleteRequest(QStringLiteral("/practice/configurations/") + apiPathSegment(configurationId),
-                                      HttpHeaders{{QStringLiteral("If-Match"), QString::number(version)}});
-    co_await std::move(sending);
-}
-
 QCoro::Task<> PracticeRepositoryImpl::updateConfiguration(QString configurationId, qint64 version, Json document) {
     auto sending = api_.put(QStringLiteral("/practice/configurations/") + apiPathSegment(configurationId),
                             std::move(document), HttpHeaders{{QStringLiteral("If-Match"), QString::number(version)}});

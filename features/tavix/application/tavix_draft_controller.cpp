@@ -3,12 +3,10 @@
 #include "core/diagnostics/diagnostic_store.h"
 #include "core/di/guard.h"
 #include "core/error/platform_errors.h"
-#include "core/platform/local_time.h"
 #include "core/platform/logging.h"
 #include "features/tavix/infrastructure/tavix_draft_store.h"
 
 #include <QGuiApplication>
-#include <QUuid>
 
 namespace verdane {
 
@@ -109,14 +107,9 @@ void TavixDraftController::recordFailure(const std::exception_ptr& error) const 
     if (!diagnostics_) {
         return;
     }
-    NetworkDiagnostic event;
-    event.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    event.at = localTime::now();
-    event.code = QStringLiteral("CLIENT_LOCAL_ERROR");
-    event.method = QStringLiteral("LOCAL");
-    event.errorType = QStringLiteral("TavixDraftWriteFailure");
+    NetworkDiagnostic event =
+        NetworkDiagnostic::local(QStringLiteral("CLIENT_LOCAL_ERROR"), QStringLiteral("TavixDraftWriteFailure"));
     event.cause = QStringLiteral("other");
-    event.responseSource = QStringLiteral("local");
     diagnostics_->add(event);
 }
 

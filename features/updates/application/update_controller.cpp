@@ -4,7 +4,6 @@
 #include "features/updates/application/update_failure_classification.h"
 #include "features/updates/domain/update_failure.h"
 
-#include <QUuid>
 
 namespace verdane {
 namespace {
@@ -234,12 +233,8 @@ void UpdateController::failed(const std::exception_ptr& error) {
     }
     const UpdateFailureClass chosen = classifyUpdateFailure(error);
     const std::optional<UpdateHost>& host = state().host;
-    NetworkDiagnostic event;
-    event.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    NetworkDiagnostic event = NetworkDiagnostic::local(chosen.code, chosen.errorType);
     event.at = clock_();
-    event.code = chosen.code;
-    event.method = QStringLiteral("LOCAL");
-    event.route = QStringLiteral("<other>");
     event.elapsedMs = stopwatch_.isValid() ? stopwatch_.elapsed() : 0;
     event.status = chosen.status;
     event.osCode = chosen.osCode;
@@ -248,9 +243,6 @@ void UpdateController::failed(const std::exception_ptr& error) {
         event.buildNumber = QString::number(host->build);
         event.platform = host->platform.toLower();
     }
-    event.errorType = chosen.errorType;
-    event.cause = QStringLiteral("none");
-    event.responseSource = QStringLiteral("local");
     std::optional<ErrorDetailsSnapshot> details;
     if (diagnostics_) {
         diagnostics_->add(event);

@@ -7,6 +7,7 @@
 #include "core/theme/app_scope.h"
 #include "core/theme/app_typography.h"
 #include "core/widgets/controls/app_adaptive_controls.h"
+#include "core/widgets/refresh/app_pull_to_refresh.h"
 #include "core/widgets/refresh/app_refresh_app_bar.h"
 #include "core/widgets/refresh/refresh_snack_bar.h"
 
@@ -55,7 +56,8 @@ void SettingsPageFrame::rebuildNow() {
     auto* column = new QVBoxLayout(content_);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(new AppRefreshAppBar({.title = title()}));
+    const std::function<QCoro::Task<>()> refresh = refreshAction();
+    column->addWidget(new AppRefreshAppBar({.title = title(), .refresh = refresh, .refreshTooltip = refreshTooltip()}));
 
     auto* body = new QWidget;
     body->setObjectName(QStringLiteral("settings-page-body"));
@@ -72,6 +74,9 @@ void SettingsPageFrame::rebuildNow() {
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setWidget(body);
+    if (refresh) {
+        new AppPullToRefresh(scroll_, refresh);
+    }
     scroll_->viewport()->setAutoFillBackground(false);
     body->setAutoFillBackground(false);
     column->addWidget(new AdaptiveContentFrame(scroll_, 760), 1);

@@ -5,8 +5,11 @@
 // builds its column again whenever the language or the theme changes, or
 // when it asks for it after a change of what it shows, keeping the scroll
 // position and the focused control.
+#include <QCoroTask>
 #include <QMargins>
 #include <QWidget>
+
+#include <functional>
 
 class QScrollArea;
 class QVBoxLayout;
@@ -31,6 +34,9 @@ protected:
     virtual QMargins bodyMargins() const { return {16, 12, 16, 32}; }
     // True: the column's own stretches share the visible height; otherwise the rows sit at the top.
     virtual bool fillsHeight() const { return false; }
+    // A refresh for the app bar's button and a pull on the column; none by default.
+    virtual std::function<QCoro::Task<>()> refreshAction() { return {}; }
+    virtual QString refreshTooltip() const { return {}; }
     // Builds the first time; call at the end of the page's constructor.
     void buildNow();
     bool event(QEvent* event) override;

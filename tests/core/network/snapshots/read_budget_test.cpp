@@ -52,8 +52,9 @@ QString networkMessage(const std::function<void()>& action) {
 }
 
 TEST_F(ReadBudgetTest, TheBudgetCutsTheBatchThatWouldOverrunIt) {
-    answerHistory(4, 350);
-    SnapshotReadBudget budget({.limit = 1000ms});
+    // Two batches leave 600 ms of the budget for the requests' own time; the third overruns it.
+    answerHistory(4, 700);
+    SnapshotReadBudget budget({.limit = 2000ms});
     EXPECT_EQ(await(budget.read([&] { return historyPage(1); })), Json::array({1}));
     EXPECT_EQ(await(budget.read([&] { return historyPage(2); })), Json::array({2}));
 

@@ -62,7 +62,8 @@ protected:
 TEST_F(GoalsPageTest, AnAddedGoalShowsAndOnceCompletedMovesToTheCompletedFilter) {
     seedGoals({});
     GoalsPage* page = openPage();
-    EXPECT_NE(find(page, QStringLiteral("goals-empty")), nullptr);
+    // The list builds the views of its rows once it has laid them out.
+    EXPECT_TRUE(spinUntil([&] { return find(page, QStringLiteral("goals-empty")) != nullptr; }));
     EXPECT_NE(find(page, QStringLiteral("goals-empty-hint")), nullptr);
 
     page->showAddGoalDialog();

@@ -100,7 +100,10 @@ TEST_F(PracticeRepositoryJournalTest, ADefinitivelyRefusedCalendarSaveDropsItsRe
 TEST_F(PracticeRepositoryJournalTest, AnUnansweredCalendarSaveIsResentByTheNextCalendarRead) {
     serveCalendar(3);
     service().setState("practice_faults", Json{{"dropAnswers", 1}});
-    const Json definition{{"earlyMinutes", 20}};
+    const Json definition{{"earlyMinutes", 20},
+                          {"lastWindowMinutes", 60},
+                          {"plans", Json::array()},
+                          {"times", {{{"id", "t1"}, {"minute", 480}, {"weekdays", {1}}, {"planId", nullptr}}}}};
     EXPECT_FALSE(failureOf(repository->saveCalendar(3, definition, "r-save")).isEmpty());
     EXPECT_EQ(journalIds(), QStringList{QStringLiteral("r-save")});
     EXPECT_TRUE(await(repository->calendarDraft()).has_value());

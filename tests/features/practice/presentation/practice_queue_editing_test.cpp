@@ -1,6 +1,7 @@
 // The offline queue page edits queued practice entries in the composer: a
 // never-sent one, and one the service refused after it was sent, which the
 // edit queues anew.
+#include "core/widgets/feedback/app_form_feedback.h"
 #include "features/goals/presentation/widgets/goal_form_text_field.h"
 #include "features/offline_records/presentation/offline_queue_page.h"
 #include "features/practice/application/practice_entry_composer_controller.h"

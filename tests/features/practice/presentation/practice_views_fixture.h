@@ -31,10 +31,13 @@ protected:
 
     void SetUp() override {
         SignedInAppTest::SetUp();
-        openApp({.signIn = QStringLiteral("u1"),
-                 .overrides = {practiceClockProvider.overrideWithValue(
-                     std::make_shared<PracticeClock>([this] { return now; }))}});
+        std::vector<ProviderOverride> overrides = extraOverrides();
+        overrides.push_back(
+            practiceClockProvider.overrideWithValue(std::make_shared<PracticeClock>([this] { return now; })));
+        openApp({.signIn = QStringLiteral("u1"), .overrides = std::move(overrides)});
     }
+    // What a suite adds to the container beside the clock.
+    virtual std::vector<ProviderOverride> extraOverrides() { return {}; }
     void TearDown() override {
         window_.reset();
         runPendingEvents();

@@ -1,0 +1,97 @@
+#include "features/practice/domain/calendar_schedule_sets.h"
+
+#include "features/practice/domain/practice_json_fields.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+namespace verdane {
+namespace {
+
+QString scheduleSetText(const Json& object, const char* key) {
+    const auto found = object.find(key);
+    return found != object.end() && found->is_string() ? json::toQt(found->get<std::string>()) : QString();
+}
+
+qint64 scheduleSetTime(const CalendarSlot& slot) {
+    return practice_json::optionalInteger(slot.json(), "scheduledAt").value_or(0);
+}
+
+}  // namespace
+
+CalendarScheduleSets calendarScheduleSets(const PracticeCalendar& calendar, const std::vector<Json>& entries,
+                                          const std::vector<Json>& missedPages, qint64 now) {
+    std::set<QString> queued;
+    std::set<QString> recorded;
+    for (const Json& entry : entries) {
+        const QString occurrence = scheduleSetText(entry, "occurrenceId");
+        const QString status = scheduleSetText(entry, "status");
+        if (occurrence.isEmpty()) {
+            continue;
+        }
+        if (entry.value("localPending", false) && status != QLatin1String("VOID")) {
+            queued.insert(occurrence);
+        }
+        if (status == QLatin1String("ACTIVE")) {
+            recorded.insert(occurrence);
+        }
+    }
+    const std::vector<CalendarSlot> slots = calendar.slots();
+    std::vector<CalendarSlot> open;
+    for (const CalendarSlot& slot : slots) {
+        if (slot.assigned() && !slot.completed() && !queued.contains(slot.taskId().value_or(QString()))) {
+            open.push_back(slot);
+        }
+    }
+    std::stable_sort(open.begin(), open.end(),
+                     [](const CalendarSlot& a, const CalendarSlot& b) { return scheduleSetTime(a) < scheduleSetTime(b); });
+
+    std::vector<QString> order;
+    std::map<QString, CalendarSlot> candidates;
+    const auto addCandidate = [&](const CalendarSlot& slot) {
+        const QString id = slot.id();
+        if (candidates.insert_or_assign(id, slot).second) {
+            order.push_back(id);
+        }
+    };
+    CalendarScheduleSets sets;
+    for (const CalendarSlot& slot : open) {
+        if (slot.missed(now)) {
+            addCandidate(slot);
+        } else {
+            sets.upcoming.push_back(slot);
+        }
+    }
+    for (const Json& page : missedPages) {
+        for (Json& element : practice_json::objectsUnder(page, "content")) {
+            const CalendarSlot slot(std::move(element));
+            if (slot.assigned() && !slot.entryId() && slot.status() != QLatin1String("COMPLETED")) {
+                addCandidate(slot);
+            }
+        }
+    }
+    for (const QString& id : order) {
+        const CalendarSlot& slot = candidates.at(id);
+        if (!recorded.contains(slot.taskId().value_or(QString()))) {
+            sets.missed.push_back(slot);
+        }
+    }
+    std::stable_sort(sets.missed.begin(), sets.missed.end(),
+                     [](const CalendarSlot& a, const CalendarSlot& b) { return scheduleSetTime(a) > scheduleSetTime(b); });
+    const auto current = std::find_if(sets.upcoming.begin(), sets.upcoming.end(), [&](const CalendarSlot& slot) {
+        return scheduleSetTime(slot) <= now && now < slot.closesAt();
+    });
+    if (current != sets.upcoming.end()) {
+        sets.current = *current;
+        sets.upcoming.erase(current);
+    }
+    for (auto slot = slots.rbegin(); slot != slots.rend() && sets.recorded.size() < 40; ++slot) {
+        if (slot->completed()) {
+            sets.recorded.push_back(*slot);
+        }
+    }
+    return sets;
+}
+
+}  // namespace verdane

@@ -1,0 +1,422 @@
+#include "features/reminders/application/reminder_controller.h"
+
+#include "core/error/platform_errors.h"
+#include "core/localization/feature_text.h"
+#include "core/network/api/user_api_exception.h"
+#include "core/storage/preferences_store.h"
+#include "features/goals/application/predefined_seed_l10n.h"
+#include "core/database/account_document_store.h"
+#include "features/offline_records/infrastructure/offline_queue_store.h"
+#include "features/practice/domain/practice_calendar.h"
+#include "features/practice/domain/practice_repository.h"
+#include "features/reminders/infrastructure/practice_reminder_service.h"
+
+#include <algorithm>
+#include <set>
+
+namespace verdane {
+namespace {
+
+constexpr qint64 kControllerDay = 86'400'000;
+constexpr qint64 kControllerOffset = 28'800'000;
+
+const QString kReminderCollection = QStringLiteral("preferences");
+const QString kReminderDocument = QStringLiteral("practice_reminders");
+
+QString reminderFailureText(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const UserApiException& failure) {
+        return failure.message();
+    } catch (const std::exception& failure) {
+        return errorText(failure);
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}
+
+// An answer that never came (no HTTP status): the local copy serves instead.
+bool unanswered(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const UserApiException& failure) {
+        return !failure.statusCode().has_value();
+    } catch (...) {
+        return false;
+    }
+}
+
+QCoro::Task<std::vector<PracticePlan>> reminderPlans(std::shared_ptr<PracticeRepository> repository) {
+    std::exception_ptr failure;
+    try {
+        auto reading = repository->plans(true);
+        co_return co_await std::move(reading);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!unanswered(failure)) {
+        std::rethrow_exception(failure);
+    }
+    auto cached = repository->plans(false);
+    co_return co_await std::move(cached);
+}
+
+QCoro::Task<std::optional<PracticeCalendar>> reminderCalendar(std::shared_ptr<PracticeRepository> repository) {
+    auto readingCached = repository->calendar(std::nullopt, std::nullopt, false);
+    const std::optional<PracticeCalendar> cached = co_await std::move(readingCached);
+    std::exception_ptr failure;
+    try {
+        auto reading = repository->calendar();
+        co_return co_await std::move(reading);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!unanswered(failure)) {
+        std::rethrow_exception(failure);
+    }
+    co_return cached;
+}
+
+bool reminderFlagIs(const Json& document, const char* key, bool value) {
+    return document.is_object() && document.contains(key) && document[key].is_boolean() &&
+           document[key].get<bool>() == value;
+}
+
+Json doneKeyOf(const Json& payload) {
+    if (payload.is_object() && payload.contains("occurrenceId") && !payload["occurrenceId"].is_null()) {
+        return payload["occurrenceId"];
+    }
+    if (payload.is_object() && payload.contains("planStepId") && !payload["planStepId"].is_null()) {
+        return payload["planStepId"];
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+ReminderController::ReminderController(ReminderControllerPorts ports)
+    : StateNotifier<ReminderState>(ReminderState{}), ports_(std::move(ports)) {}
+
+QString ReminderController::user() const {
+    const QString id = ports_.currentUserId();
+    return id == QLatin1String("guest") ? QString() : id;
+}
+
+void ReminderController::stop() {
+    update([](ReminderState& state) { state.busy = false; });
+}
+
+QCoro::Task<> ReminderController::synchronize() {
+    const auto self = guardOf(this);
+    const QString requested = user();
+    OperationChain::Turn turn = chain_.join();
+    auto myTurn = turn.ready();
+    co_await std::move(myTurn);
+    if (!self) {
+        co_return;
+    }
+    auto refreshing = self->refresh(requested);
+    co_await std::move(refreshing);
+}
+
+QCoro::Task<> ReminderController::refresh(QString requested) {
+    const auto self = guardOf(this);
+    auto restoring = ports_.restored();
+    co_await std::move(restoring);
+    if (!self || self->user() != requested) {
+        co_return;
+    }
+    update([](ReminderState& state) { state.busy = true; });
+    std::exception_ptr failure;
+    try {
+        auto steps = refreshSteps(requested);
+        co_await std::move(steps);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) {
+        co_return;
+    }
+    if (failure) {
+        const QString text = reminderFailureText(failure);
+        update([&text](ReminderState& state) {
+            state.busy = false;
+            state.error = text;
+        });
+        co_return;
+    }
+    stop();
+}
+
+// Steps 3 to 15 of a refresh; returning early is a stop.
+QCoro::Task<> ReminderController::refreshSteps(QString u) {
+    const auto self = guardOf(this);
+    const std::shared_ptr<PracticeReminderService> service = ports_.service;
+    const auto stale = [&self, &u] { return !self || self->user() != u; };
+    if (state().owner != u) {
+        const std::optional<QString> stored = ports_.preferences->getString(ownerKey);
+        if (stored != u && (stored || u.isEmpty())) {
+            auto cancelling = service->replace(QString(), {});
+            co_await std::move(cancelling);
+            if (!self) {
+                co_return;
+            }
+        }
+        auto writing = ports_.preferences->setString(ownerKey, u);
+        co_await std::move(writing);
+        if (!self) {
+            co_return;
+        }
+        update([&u](ReminderState& state) {
+            state.owner = u;
+            state.reminders.clear();
+            state.enabled = true;
+            state.calendarEnabled = false;
+        });
+    }
+    if (u.isEmpty()) {
+        co_return;
+    }
+    const std::shared_ptr<AccountDocumentStore> documents = ports_.documents();
+    if (!documents) {
+        throw StateError(QStringLiteral("未登录"));
+    }
+    auto readingSettings = documents->get(kReminderCollection, kReminderDocument);
+    const Json settings = (co_await std::move(readingSettings)).value_or(Json::object());
+    if (!self) {
+        co_return;
+    }
+    update([&settings](ReminderState& state) {
+        state.enabled = !reminderFlagIs(settings, "enabled", false);
+        state.calendarEnabled = reminderFlagIs(settings, "calendarEnabled", true);
+    });
+    const std::shared_ptr<PracticeRepository> repository = ports_.repository();
+    const std::shared_ptr<OfflineQueueStore> queue = ports_.queue();
+    const std::function<qint64()> clock = ports_.clock;
+    auto readingPlans = reminderPlans(repository);
+    const std::vector<PracticePlan> listed = co_await std::move(readingPlans);
+    auto readingCalendar = reminderCalendar(repository);
+    const std::optional<PracticeCalendar> calendar = co_await std::move(readingCalendar);
+    std::vector<Json> plans;
+    for (const PracticePlan& plan : listed) {
+        plans.push_back(plan.json());
+    }
+    if (calendar && calendar->enabled()) {
+        const std::vector<CalendarSlot> slots = calendar->slots();
+        for (const PracticePlan& plan : calendar->plans()) {
+            Json copy = plan.json();
+            Json steps = Json::array();
+            for (const CalendarSlot& slot : slots) {
+                if (slot.planId() == plan.id() && slot.assigned() && slot.status() == QLatin1String("OPEN")) {
+                    steps.push_back(slot.occurrence().json());
+                }
+            }
+            copy["steps"] = std::move(steps);
+            plans.push_back(std::move(copy));
+        }
+    }
+    const qint64 now = clock();
+    const qint64 dayStart =
+        ((now + kControllerOffset) / kControllerDay) * kControllerDay - kControllerOffset;
+    std::map<QString, QString> itemNames;
+    std::vector<Json> active;
+    for (Json& json : plans) {
+        if (!json.contains("status") || json["status"] != "ACTIVE") {
+            continue;
+        }
+        const PracticePlan plan{json};
+        for (const PracticeOccurrence& step : plan.steps()) {
+            const Json& s = step.json();
+            if (!s.contains("itemVersionId") || !s["itemVersionId"].is_string()) {
+                continue;
+            }
+            const QString version = json::toQt(s["itemVersionId"].get<std::string>());
+            if (itemNames.count(version)) {
+                continue;
+            }
+            if (s.contains("itemName") && s["itemName"].is_string()) {
+                itemNames[version] = json::toQt(s["itemName"].get<std::string>());
+                continue;
+            }
+            try {
+                auto learning = repository->learning(version);
+                const Json document = co_await std::move(learning);
+                if (document.is_object() && document.contains("name") && document["name"].is_string()) {
+                    itemNames[version] = json::toQt(document["name"].get<std::string>());
+                }
+            } catch (...) {
+            }
+        }
+        if (plan.type() == PracticeType::standard && plan.standardMode() != QLatin1String("SEED_CYCLE")) {
+            qint64 end = now + 1;
+            if (json.contains("scheduleMode") && json["scheduleMode"] == "DAILY") {
+                end = dayStart + 14 * kControllerDay;
+            } else {
+                for (const qint64 at : plan.scheduledAt()) {
+                    if (at > now) {
+                        end = std::max(end, at + 1);
+                    }
+                }
+            }
+            auto reading = repository->schedule(plan.id(), dayStart, end, true);
+            const std::vector<PracticeOccurrence> occurrences = co_await std::move(reading);
+            Json copy = json;
+            Json list = Json::array();
+            for (const PracticeOccurrence& occurrence : occurrences) {
+                list.push_back(occurrence.json());
+            }
+            copy["reminderOccurrences"] = std::move(list);
+            copy["reminderThrough"] = end;
+            active.push_back(std::move(copy));
+        } else {
+            active.push_back(json);
+        }
+    }
+    if (stale()) {
+        co_return;
+    }
+    const AppLocalizations texts = ports_.localizations();
+    if (stale()) {
+        co_return;
+    }
+    std::map<qint64, QString> seedNames;
+    for (int i = 1; i <= 10; ++i) {
+        seedNames[i] = PredefinedSeedL10n::getSeedName(texts, i);
+    }
+    if (!queue) {
+        throw StateError(QStringLiteral("未登录"));
+    }
+    auto listing = queue->list();
+    const std::vector<OfflineOperation> operations = co_await std::move(listing);
+    if (stale()) {
+        co_return;
+    }
+    std::vector<Json> done;
+    for (const OfflineOperation& operation : operations) {
+        if (operation.entityType == OfflineEntityType::practiceEntry) {
+            done.push_back(doneKeyOf(operation.payload()));
+        }
+    }
+    const auto isDone = [&done](const Json& key) { return std::find(done.begin(), done.end(), key) != done.end(); };
+    for (Json& plan : active) {
+        if (!plan.contains("reminderOccurrences") || !plan["reminderOccurrences"].is_array()) {
+            plan["reminderOccurrences"] = Json::array();
+        }
+        for (Json& occurrence : plan["reminderOccurrences"]) {
+            if (occurrence.is_object() && occurrence.contains("occurrenceId") && isDone(occurrence["occurrenceId"])) {
+                occurrence["status"] = "COMPLETED";
+            }
+        }
+    }
+    const QString u2 = u;
+    std::vector<PracticeReminder> built = PracticeReminder::build(PracticeReminderInputs{
+        .bodyTemplate = [texts](const QString& name) { return texts.practice_reminder_body(name); },
+        .itemNames = std::move(itemNames),
+        .now = now,
+        .plans = std::move(active),
+        .seedNames = std::move(seedNames),
+        .practiceName = featureText(texts, QStringLiteral("ziz")),
+        .userId = u2,
+    });
+    built.erase(std::remove_if(built.begin(), built.end(),
+                               [&isDone](const PracticeReminder& reminder) {
+                                   const Json& payload = reminder.payload;
+                                   return isDone(payload.contains("occurrenceId") ? payload["occurrenceId"] : Json());
+                               }),
+                built.end());
+    if (stale()) {
+        co_return;
+    }
+    update([&built](ReminderState& state) { state.reminders = built; });
+    auto asking = service->permission(false);
+    const Json permission = co_await std::move(asking);
+    if (!self) {
+        co_return;
+    }
+    const bool allowed = permission.contains("notifications") && permission["notifications"] == true;
+    const bool enabled = state().enabled;
+    update([&permission](ReminderState& state) { state.permission = permission; });
+    auto replacing = service->replace(u, enabled && allowed ? built : std::vector<PracticeReminder>{});
+    Json result = co_await std::move(replacing);
+    if (enabled && allowed &&
+        std::any_of(built.begin(), built.end(), [](const PracticeReminder& reminder) { return reminder.windowed; })) {
+        result["needsRefresh"] = true;
+    }
+    if (stale()) {
+        auto cancelling = service->replace(QString(), {});
+        co_await std::move(cancelling);
+        co_return;
+    }
+    update([&result](ReminderState& state) {
+        state.result = result;
+        state.error.reset();
+    });
+}
+
+QCoro::Task<> ReminderController::setEnabled(bool enabled) {
+    const auto self = guardOf(this);
+    if (enabled) {
+        auto asking = ports_.service->permission(true);
+        co_await std::move(asking);
+        if (!self) {
+            co_return;
+        }
+    }
+    const std::shared_ptr<AccountDocumentStore> documents = ports_.documents();
+    if (!documents) {
+        co_return;
+    }
+    auto writing = documents->put(kReminderCollection, kReminderDocument,
+                                  Json{{"enabled", enabled}, {"calendarEnabled", state().calendarEnabled}});
+    co_await std::move(writing);
+    if (!self) {
+        co_return;
+    }
+    auto synchronizing = self->synchronize();
+    co_await std::move(synchronizing);
+}
+
+QCoro::Task<> ReminderController::setCalendar(bool on) {
+    const auto self = guardOf(this);
+    const std::shared_ptr<AccountDocumentStore> documents = ports_.documents();
+    if (!documents) {
+        co_return;
+    }
+    const std::shared_ptr<PracticeReminderService> service = ports_.service;
+    if (on) {
+        auto exporting = service->synchronizeCalendar(documents->userId(), state().reminders, true);
+        co_await std::move(exporting);
+        co_return;
+    }
+    auto writing = documents->put(kReminderCollection, kReminderDocument,
+                                  Json{{"enabled", state().enabled}, {"calendarEnabled", false}});
+    co_await std::move(writing);
+    if (self) {
+        update([](ReminderState& state) { state.calendarEnabled = false; });
+    }
+    auto clearing = service->clearCalendar(true);
+    co_await std::move(clearing);
+}
+
+QCoro::Task<> ReminderController::requestAfterPlanStarted() {
+    const auto self = guardOf(this);
+    const std::shared_ptr<PracticeReminderService> service = ports_.service;
+    std::exception_ptr failure;
+    try {
+        auto asking = service->permission(true);
+        co_await std::move(asking);
+        if (!self) {
+            co_return;
+        }
+        auto synchronizing = self->synchronize();
+        co_await std::move(synchronizing);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure && self) {
+        const QString text = QStringLiteral("计划已开始，提醒尚未设置：") + reminderFailureText(failure);
+        update([&text](ReminderState& state) { state.error = text; });
+    }
+}
+
+}  // namespace verdane

@@ -1,0 +1,93 @@
+#include "features/practice/application/practice_calendar_missed_controller.h"
+#include "features/practice/presentation/pages/calendar_missed_page.h"
+#include "features/practice/presentation/widgets/calendar_schedule_strip.h"
+#include "tests/features/practice/presentation/practice_calendar_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QScrollBar>
+
+namespace verdane::test {
+namespace {
+
+using CalendarMissedAndStripTest = PracticeCalendarTest;
+
+Json missedSlot(const std::string& id, qint64 at) {
+    return Json{{"slotId", id},   {"planId", "p1"},   {"occurrenceId", "o-" + id}, {"allocationId", "a"},
+                {"status", "MISSED"}, {"scheduledAt", at}, {"opensAt", at - 900'000}, {"closesAt", at + 3'600'000}};
+}
+
+std::vector<std::string> missedIds(const PracticeCalendarMissedState& state) {
+    std::vector<std::string> ids;
+    for (const CalendarSlot& slot : state.visible()) {
+        ids.push_back(slot.id().toStdString());
+    }
+    return ids;
+}
+
+TEST_F(CalendarMissedAndStripTest, MissedPagesKeepTheFirstOfEachSlotAndStopWithoutLast) {
+    serveCalendar({{"enabled", true}, {"plans", {calendarPlan("p1", "A")}}});
+    const QString path = QStringLiteral("/api/practice/calendar/missed");
+    service().script({.path = path + QStringLiteral("?page=1&size=50"), .envelope = Envelope{.data = Json{
+        {"content", {missedSlot("s1", now - 9'000'000), missedSlot("s2", now - 8'000'000), missedSlot("s1", now)}},
+        {"last", false}}}});
+    service().script({.path = path + QStringLiteral("?page=2&size=50"), .times = 1, .status = 503,
+                      .envelope = Envelope{.code = 503, .message = "busy"}});
+    service().script({.path = path + QStringLiteral("?page=2&size=50"),
+                      .envelope = Envelope{.data = Json{{"content", {missedSlot("s2", now), missedSlot("s3", now)}}}}});
+    PracticeCalendarMissedController controller(container());
+    await(controller.load(true));
+    EXPECT_EQ(missedIds(controller.state()), (std::vector<std::string>{"s1", "s2"}));
+    EXPECT_TRUE(controller.state().hasMore);
+    await(controller.load());
+    EXPECT_TRUE(controller.state().failed);
+    EXPECT_EQ(controller.state().page, 2);
+    await(controller.load());
+    EXPECT_EQ(missedIds(controller.state()), (std::vector<std::string>{"s1", "s2", "s3"}));
+    EXPECT_FALSE(controller.state().hasMore) << "an answer without last ends the paging";
+    EXPECT_EQ(service().requests("GET", path).size(), 3);
+}
+
+TEST_F(CalendarMissedAndStripTest, TheStripAsksForMoreNearItsEndOnlyWhenIdle) {
+    window(AppThemePreset::classicLight, {480, 300});
+    std::vector<CalendarSlot> slots;
+    for (int i = 0; i < 20; ++i) {
+        slots.emplace_back(missedSlot("s" + std::to_string(i), now - 100'000'000 + i));
+    }
+    int asked = 0;
+    const auto strip = [&](bool loading, bool failed, bool more) {
+        CalendarScheduleStrip::Params params;
+        params.title = QStringLiteral("Missed");
+        params.slots = slots;
+        params.now = now;
+        params.missed = true;
+        params.headingAbove = false;
+        params.loading = loading;
+        params.failed = failed;
+        if (more) {
+            params.loadMore = [&asked] { ++asked; };
+        }
+        auto* view = place(new CalendarScheduleStrip(std::move(params), column_), 0);
+        viewsSettled();
+        return view;
+    };
+    CalendarScheduleStrip* idle = strip(false, false, true);
+    EXPECT_EQ(idle->sideCount(), QStringLiteral("20+"));
+    QScrollBar* bar = idle->list()->horizontalScrollBar();
+    ASSERT_GT(bar->maximum(), 250);
+    bar->setValue(bar->maximum() - 300);
+    EXPECT_EQ(asked, 0);
+    bar->setValue(bar->maximum() - 200);
+    EXPECT_EQ(asked, 1);
+    CalendarScheduleStrip* loading = strip(true, false, true);
+    loading->list()->horizontalScrollBar()->setValue(loading->list()->horizontalScrollBar()->maximum());
+    CalendarScheduleStrip* failed = strip(false, true, true);
+    failed->list()->horizontalScrollBar()->setValue(failed->list()->horizontalScrollBar()->maximum());
+    EXPECT_EQ(asked, 1);
+    CalendarScheduleStrip* done = strip(false, false, false);
+    EXPECT_EQ(done->sideCount(), QStringLiteral("20"));
+    EXPECT_EQ(done->model()->rowCount(), 20) << "no trailing entry without more to load";
+}
+
+}  // namespace
+}  // namespace verdane::test

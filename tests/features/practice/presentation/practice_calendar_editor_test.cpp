@@ -1,0 +1,204 @@
+#include "features/practice/application/practice_calendar_editor_controller.h"
+#include "features/practice/application/practice_providers.h"
+#include "features/practice/presentation/pages/practice_calendar_editor.h"
+#include "tests/features/practice/presentation/practice_calendar_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+
+namespace verdane::test {
+namespace {
+
+class CalendarEditorTest : public PracticeCalendarTest {
+protected:
+    // The calendar as the repository reads it now.
+    PracticeCalendar readCalendar(bool refresh = true) {
+        std::optional<PracticeCalendar> calendar =
+            await(container().read(practiceRepositoryProvider)->calendar(std::nullopt, std::nullopt, refresh));
+        EXPECT_TRUE(calendar.has_value());
+        return *calendar;
+    }
+    // The editor over the calendar read now, or over the stored copy alone.
+    PracticeCalendarEditor* openEditor(bool refresh = true) {
+        auto* editor = place(new PracticeCalendarEditor(container(), readCalendar(refresh)));
+        viewsSettled();
+        return editor;
+    }
+    static Json definitionWith(Json times, Json plans = Json::array({{{"planId", "p1"}, {"repeat", true},
+                                                                       {"missPolicy", "KEEP"}, {"groupId", nullptr}}})) {
+        return Json{{"earlyMinutes", 15}, {"lastWindowMinutes", 60}, {"plans", std::move(plans)}, {"times", std::move(times)}};
+    }
+    const QString calendarPath = QStringLiteral("/api/practice/calendar");
+};
+
+TEST_F(CalendarEditorTest, ACalendarWithoutADefinitionStartsWithDailyTimesForTheFirstPlan) {
+    serveCalendar({{"plans", {calendarPlan("p1", "A"), calendarPlan("p2", "B")}}});
+    PracticeCalendarEditor* editor = openEditor();
+    const CalendarWorkingCopy& copy = editor->controller().state().copy;
+    ASSERT_EQ(copy.plans.size(), 2u);
+    ASSERT_EQ(copy.times.size(), 6u);
+    for (const Json& time : copy.times) {
+        EXPECT_EQ(time["planId"], "p1");
+        EXPECT_EQ(time["weekdays"].size(), 7u);
+    }
+    EXPECT_EQ(copy.earlyMinutes, QStringLiteral("15"));
+    EXPECT_EQ(copy.lastWindowMinutes, QStringLiteral("60"));
+    EXPECT_FALSE(editor->controller().state().dirty);
+}
+
+TEST_F(CalendarEditorTest, AnInvalidDefinitionIsNeverSent) {
+    serveCalendar({{"plans", {calendarPlan("p1", "A")}}});
+    PracticeCalendarEditor* editor = openEditor();
+    editor->controller().change([](CalendarWorkingCopy& copy) { copy.earlyMinutes.clear(); });
+    const QString before = editor->controller().state().requestId;
+    await(editor->controller().save());
+    await(editor->controller().preview());
+    EXPECT_EQ(editor->noticeText(), QStringLiteral("提前量为0～1440分钟，最后时段长度为1～1440分钟。"));
+    EXPECT_EQ(requestCount("PUT", calendarPath), 0);
+    EXPECT_EQ(requestCount("POST", QStringLiteral("/api/practice/calendar/preview")), 0);
+    EXPECT_EQ(editor->controller().state().requestId, before);
+}
+
+TEST_F(CalendarEditorTest, ThePreviewShowsBusinessTimesUnderTheirBusinessDates) {
+    // 07:30 at UTC+8 is 23:30 UTC of the day before.
+    serveCalendar({{"plans", {calendarPlan("p1", "A")}},
+                   {"definition", definitionWith({{{"id", "t1"}, {"minute", 450}, {"weekdays", {1, 2, 3, 4, 5, 6, 7}},
+                                                   {"planId", "p1"}}})}});
+    PracticeCalendarEditor* editor = openEditor();
+    await(editor->controller().preview());
+    ASSERT_TRUE(editor->controller().state().previewSlots.has_value());
+    EXPECT_EQ(editor->controller().state().sectionIndex, 2);
+    viewsSettled();
+    const QList<RecordedRequest> sent = service().requests("POST", QStringLiteral("/api/practice/calendar/preview"));
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent.first().query, QStringLiteral("startAt=%1&endAt=%2").arg(now).arg(now + 604'800'000));
+    const QList<QWidget*> dates = editor->findChildren<QWidget*>(QStringLiteral("calendar-preview-date"));
+    const QList<QWidget*> rows = editor->findChildren<QWidget*>(QStringLiteral("calendar-preview-slot"));
+    int shownDates = 0;
+    for (QWidget* date : dates) {
+        shownDates += date->isVisibleTo(editor) ? 1 : 0;
+    }
+    EXPECT_EQ(shownDates, 7);
+    ASSERT_FALSE(rows.isEmpty());
+    EXPECT_TRUE(shownTexts(rows.first()).contains(QStringLiteral("07:30")));
+    editor->controller().change([](CalendarWorkingCopy&) {});
+    EXPECT_FALSE(editor->controller().state().previewSlots.has_value());
+}
+
+TEST_F(CalendarEditorTest, EachSaveOutcomeLeavesTheEditorAsItShould) {
+    serveCalendar({{"plans", {calendarPlan("p1", "A")}}});
+    struct OutcomeCase {
+        const char* name;
+        std::optional<Script> script;
+        bool unconfirmed;
+        bool conflict;
+        const char* notice;
+    };
+    const OutcomeCase cases[] = {
+        {"refused", Script{.method = "PUT", .path = calendarPath, .times = 1, .status = 400,
+                           .envelope = Envelope{.code = 400, .message = "bad"}},
+         false, false, "操作暂未完成，现有计划和填写内容已保留。请检查连接后重试。"},
+        {"server error", Script{.method = "PUT", .path = calendarPath, .times = 1, .status = 503,
+                                .envelope = Envelope{.code = 503, .message = "down"}},
+         true, false, nullptr},
+        // A lost connection is a failure of the service's client, worded as a refusal; the outcome stays open.
+        {"no answer", Script{.method = "PUT", .path = calendarPath, .times = 1, .dropAfterBytes = 0}, true, false,
+         "操作暂未完成，现有计划和填写内容已保留。请检查连接后重试。"},
+    };
+    for (const OutcomeCase& c : cases) {
+        PracticeCalendarEditor* editor = openEditor();
+        const QString requestId = editor->controller().state().requestId;
+        service().script(*c.script);
+        await(editor->controller().save());
+        const PracticeCalendarEditorState& state = editor->controller().state();
+        EXPECT_EQ(state.unconfirmed, c.unconfirmed) << c.name;
+        EXPECT_EQ(state.conflict, c.conflict) << c.name;
+        EXPECT_EQ(state.requestId, requestId) << c.name;
+        if (c.notice) {
+            EXPECT_EQ(editor->noticeText(), QString::fromUtf8(c.notice)) << c.name;
+        }
+        auto* save = editor->findChild<QPushButton*>(QStringLiteral("calendar-save"));
+        EXPECT_EQ(save->text(), c.unconfirmed ? QStringLiteral("重试保存") : QStringLiteral("保存安排")) << c.name;
+        editor->deleteLater();
+        viewsSettled();
+        await(container().read(practiceRepositoryProvider)->discardCalendarDraft(requestId));
+    }
+}
+
+TEST_F(CalendarEditorTest, AConflictIsReviewedAndSavedOverTheLatestVersion) {
+    serveCalendar({{"plans", {calendarPlan("p1", "A")}}, {"version", 1}});
+    PracticeCalendarEditor* editor = openEditor();
+    // Another device saved meanwhile.
+    Json practice = servedPractice();
+    practice["calendar"]["version"] = 2;
+    servePractice(practice);
+    await(editor->controller().save());
+    ASSERT_TRUE(editor->controller().state().conflict);
+    const QString firstId = editor->controller().state().requestId;
+
+    editor->findChild<QPushButton*>(QStringLiteral("calendar-save"))->click();
+    answerDialog(QStringLiteral("calendar-editor-question"), false);
+    EXPECT_TRUE(editor->controller().state().conflict);
+
+    QPointer<PracticeCalendarEditor> guard(editor);
+    editor->findChild<QPushButton*>(QStringLiteral("calendar-save"))->click();
+    answerDialog(QStringLiteral("calendar-editor-question"), true);
+    spinUntil([&] { return !guard || guard->controller().state().saved; });
+    const QList<RecordedRequest> puts = service().requests("PUT", calendarPath);
+    ASSERT_EQ(puts.size(), 2);
+    EXPECT_EQ(puts.last().header("If-Match"), "2");
+    EXPECT_NE(puts.last().header("Idempotency-Key"), firstId.toUtf8());
+    EXPECT_EQ(servedPractice()["calendar"]["version"], 3);
+}
+
+TEST_F(CalendarEditorTest, AnUnconfirmedSaveComesBackLockedAndIsResentByTheNextRefresh) {
+    serveCalendar({{"plans", {calendarPlan("p1", "A")}}});
+    PracticeCalendarEditor* first = openEditor();
+    first->controller().change([](CalendarWorkingCopy& copy) { copy.earlyMinutes = QStringLiteral("20"); });
+    service().script({.method = "PUT", .path = calendarPath, .times = 1, .dropAfterBytes = 0});
+    await(first->controller().save());
+    ASSERT_TRUE(first->controller().state().unconfirmed);
+    const QString requestId = first->controller().state().requestId;
+
+    // Leaving asks, and keeps the draft.
+    auto leaving = first->back();
+    answerDialog(QStringLiteral("calendar-editor-question"), true);
+    EXPECT_TRUE(await(std::move(leaving)));
+    ASSERT_TRUE(await(container().read(practiceRepositoryProvider)->calendarDraft()).has_value());
+
+    // As after a restart, offline: the stored calendar, and the draft comes back.
+    PracticeCalendarEditor* again = openEditor(false);
+    spinUntil([&] { return again->controller().state().notice.has_value(); });
+    EXPECT_TRUE(again->controller().state().unconfirmed);
+    EXPECT_EQ(again->controller().state().requestId, requestId);
+    EXPECT_EQ(again->noticeText(), QStringLiteral("已恢复上次尚未确认保存的安排。"));
+
+    // A plain calendar read resends it under the same key before it reads.
+    const int before = requestCount("PUT", calendarPath);
+    container().invalidate(practiceRemoteCalendarProvider);
+    await(container().read(practiceRemoteCalendarProvider)->future());
+    const QList<RecordedRequest> puts = service().requests("PUT", calendarPath);
+    ASSERT_EQ(puts.size(), before + 1);
+    EXPECT_EQ(puts.last().header("Idempotency-Key"), requestId.toUtf8());
+    EXPECT_FALSE(await(container().read(practiceRepositoryProvider)->calendarDraft()).has_value());
+}
+
+TEST_F(CalendarEditorTest, DiscardingUnsavedEditsAsksAndLeavingUntouchedDoesNot) {
+    serveCalendar({{"plans", {calendarPlan("p1", "A")}}});
+    PracticeCalendarEditor* untouched = openEditor();
+    EXPECT_TRUE(await(untouched->back()));
+    EXPECT_EQ(routeShowing(QStringLiteral("calendar-editor-question")), nullptr);
+
+    PracticeCalendarEditor* edited = openEditor();
+    edited->controller().change([](CalendarWorkingCopy& copy) { copy.lastWindowMinutes = QStringLiteral("30"); });
+    auto keeping = edited->back();
+    answerDialog(QStringLiteral("calendar-editor-question"), false);
+    EXPECT_FALSE(await(std::move(keeping)));
+    auto discarding = edited->back();
+    answerDialog(QStringLiteral("calendar-editor-question"), true);
+    EXPECT_TRUE(await(std::move(discarding)));
+}
+
+}  // namespace
+}  // namespace verdane::test
