@@ -60,7 +60,7 @@ verdane_library(verdane_network DIRS core/diagnostics core/network core/file cor
   LINKS verdane_database verdane_localization Qt6::Gui Qt6::Network ZLIB::ZLIB)
 verdane_library(verdane_ui DIRS core/theme core/icons core/layout core/navigation core/widgets core/file/dialogs core/diagnostics/views
   RESOURCES assets/verdane_assets.qrc
-  LINKS verdane_network Qt6::Widgets PkgConfig::XCB)
+  LINKS verdane_network Qt6::Widgets PkgConfig::XCB PkgConfig::QRENCODE)
 if(EXISTS ${PROJECT_SOURCE_DIR}/core/auth)
   verdane_library(verdane_auth DIRS core/auth LINKS verdane_ui)
 endif()

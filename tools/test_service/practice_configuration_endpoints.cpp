@@ -14,9 +14,17 @@ Answer missingConfiguration() {
     return practice::practiceRefusal(404, "内容配置不存在", "PRACTICE_CONFIGURATION_NOT_FOUND");
 }
 
-// Whether an active calendar plan was made from a version of the configuration.
+// Whether an active calendar plan, or any plan of the user's plans, was made from a version of the configuration.
 bool configurationInUse(const Json& mine, const std::string& configurationId) {
     const Json versions = mine.value("versions", Json::object());
+    const Json plans = mine.value("plans", Json::object());
+    for (const auto& [id, plan] : plans.items()) {
+        const Json versionId = plan.value("configurationVersionId", Json());
+        if (versionId.is_string() && versions.contains(versionId.get<std::string>()) &&
+            versions[versionId.get<std::string>()].value("configurationId", "") == configurationId) {
+            return true;
+        }
+    }
     const Json calendar = mine.value("calendar", Json::object());
     for (const Json& plan : calendar.value("plans", Json::array())) {
         const Json versionId = plan.value("configurationVersionId", Json());

@@ -106,18 +106,25 @@ Answer importConfiguration(const ServiceRequest& request, ServiceContext& contex
         const std::string versionId = randomUuid();
         Json items = Json::array();
         for (const Json& item : imported->value("items", Json::array())) {
-            items.push_back(Json{{"itemVersionId", randomUuid()},
-                                 {"name", item.is_object() ? item.value("name", "") : std::string()}});
+            // The version keeps the item as imported, with its version id.
+            Json kept = item.is_object() ? item : Json::object();
+            kept["itemVersionId"] = randomUuid();
+            if (!kept.contains("name")) {
+                kept["name"] = "";
+            }
+            items.push_back(std::move(kept));
         }
         const Json version{{"configurationId", configurationId},
                            {"configurationVersionId", versionId},
                            {"version", 1},
+                           {"versionNo", 1},
                            {"name", name},
                            {"source", source},
                            {"items", items}};
         const Json configuration{{"configurationId", configurationId},
                                  {"name", name},
                                  {"currentVersionId", versionId},
+                                 {"currentVersionNo", 1},
                                  {"version", 1},
                                  {"archived", false}};
         context.state.update("practice", [&](Json& document) {

@@ -113,6 +113,21 @@ Answer writePlan(const ServiceRequest& request, ServiceContext& context,
 }
 
 Answer activatePlan(const ServiceRequest& request, ServiceContext& context) {
+    const records::Caller caller = records::callerOf(request);
+    if (caller.userId) {
+        Json document = context.state.read("practice");
+        Json active = Json::array();
+        for (const auto& [id, plan] : practice::userMap(document, *caller.userId, "plans").items()) {
+            if (plan.value("status", "") == "ACTIVE") {
+                active.push_back(id);
+            }
+        }
+        if (!active.empty()) {
+            Answer refusal = practice::practiceRefusal(409, "请完成或取消执行中的计划后再开始另一项计划",
+                                                       "PRACTICE_ACTIVE_PLAN_EXISTS");
+            return refusal;
+        }
+    }
     return writePlan(request, context, [](Json& plan, const Json&) -> std::optional<Answer> {
         plan["status"] = "ACTIVE";
         plan["startedAt"] = nowMs();

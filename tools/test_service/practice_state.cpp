@@ -83,9 +83,22 @@ std::optional<Answer> staleVersion(const ServiceRequest& request, const Json& ve
     return std::nullopt;
 }
 
+// What a repetition must carry again: the body, or the parts of a multipart request.
+std::string requestFingerprint(const ServiceRequest& request) {
+    if (request.parts.empty()) {
+        return request.body;
+    }
+    std::string fingerprint;
+    for (const RequestPart& part : request.parts) {
+        fingerprint += part.name + '\n' + part.filename + '\n' + part.content + '\n';
+    }
+    return fingerprint;
+}
+
 Answer idempotent(const ServiceRequest& request, ServiceContext& context, const std::string& userId,
                   const std::function<Answer()>& apply) {
     const std::string key = request.header("idempotency-key");
+    const std::string fingerprint = requestFingerprint(request);
     if (key.empty()) {
         return apply();
     }
@@ -95,7 +108,8 @@ Answer idempotent(const ServiceRequest& request, ServiceContext& context, const 
             return std::nullopt;
         }
         const Json& first = seen[key];
-        if (first["path"] != request.path) {
+        if (first["path"] != request.path ||
+            (first.contains("fingerprint") && first["fingerprint"].get<std::string>() != fingerprint)) {
             return envelopeFailure(409, "请求号已用于另一个请求", "PRACTICE_IDEMPOTENCY_KEY_REUSED");
         }
         Answer again;
@@ -110,7 +124,10 @@ Answer idempotent(const ServiceRequest& request, ServiceContext& context, const 
     if (answer.status < 500) {
         context.state.update("practice", [&](Json& document) {
             userPractice(document, userId)["idempotency"][key] =
-                Json{{"path", request.path}, {"status", answer.status}, {"answer", answer.body}};
+                Json{{"path", request.path},
+                     {"fingerprint", fingerprint},
+                     {"status", answer.status},
+                     {"answer", answer.body}};
         });
     }
     const bool drop = context.state.update("practice_faults", [](Json& faults) {

@@ -77,12 +77,16 @@ public:
                                              std::optional<qint64> version = std::nullopt) = 0;
     // Resends a journalled record exactly as it was first sent.
     virtual QCoro::Task<> resumeRequest(Json record) = 0;
+    // Deletes the journalled record of its request id while it is still `record`; true when it was deleted.
+    virtual QCoro::Task<bool> discardRequest(Json record) = 0;
+    // The journalled record of a request id, or none.
+    virtual QCoro::Task<std::optional<Json>> pendingRequest(QString requestId) = 0;
     virtual QCoro::Task<> saveCalendar(qint64 version, Json definition, QString requestId) = 0;
     virtual QCoro::Task<> addCalendarPlan(QString name, std::optional<QString> configurationVersionId,
                                           QString requestId, Json itemOrder) = 0;
     virtual QCoro::Task<> cancelCalendarPlan(PracticePlan plan, QString requestId) = 0;
 
-    // ---- plain requests of the calendar pages (not journalled)
+    // ---- plain requests of the calendar pages and the hub (not journalled)
     // The slots `definition` would give with startAt <= scheduledAt < endAt; nothing is stored.
     virtual QCoro::Task<std::vector<Json>> previewCalendar(Json definition, qint64 startAt, qint64 endAt) = 0;
     // POST "/practice/configurations/import-json" with the configuration object,
@@ -92,6 +96,8 @@ public:
     // DELETE, or PUT ".../archive?archived=", with "If-Match" the configuration's version.
     virtual QCoro::Task<> deleteConfiguration(QString configurationId, qint64 version) = 0;
     virtual QCoro::Task<> archiveConfiguration(QString configurationId, qint64 version, bool archived) = 0;
+    // PUT the document as the configuration's new version, with "If-Match" its version.
+    virtual QCoro::Task<> updateConfiguration(QString configurationId, qint64 version, Json document) = 0;
 
     // ---- plan writes (If-Match, sent once)
     virtual QCoro::Task<> ensureCanStart() = 0;

@@ -106,4 +106,9 @@ QString practiceScheduledTime(const AppLocalizations& context, qint64 at, qint64
     return dayText + QLatin1Char(' ') + PracticeScheduleRules::businessDate(at).toString(QStringLiteral("HH:mm"));
 }
 
+QString practiceMonthDay(const AppLocalizations& context, qint64 t) {
+    const auto format = makeFormat(icuLocaleOf(context), {u"Md"});
+    return formatBusiness(format.get(), t);
+}
+
 }  // namespace verdane

@@ -10,5 +10,7 @@ namespace verdane {
 QString practiceTime(const AppLocalizations& context, qint64 t, bool dateOnly = false);
 // "Today 07:30", "Tomorrow 07:30", "In 2 days 07:30", else the date and the time.
 QString practiceScheduledTime(const AppLocalizations& context, qint64 at, qint64 now);
+// The locale's numeric month and day ("Md") of the business date.
+QString practiceMonthDay(const AppLocalizations& context, qint64 t);
 
 }  // namespace verdane

@@ -64,6 +64,9 @@ public:
                                      std::optional<Json> body = std::nullopt,
                                      std::optional<qint64> version = std::nullopt) override;
     QCoro::Task<> resumeRequest(Json record) override;
+    QCoro::Task<bool> discardRequest(Json record) override;
+    QCoro::Task<std::optional<Json>> pendingRequest(QString requestId) override;
+    QCoro::Task<> updateConfiguration(QString configurationId, qint64 version, Json document) override;
     QCoro::Task<> saveCalendar(qint64 version, Json definition, QString requestId) override;
     QCoro::Task<> addCalendarPlan(QString name, std::optional<QString> configurationVersionId, QString requestId,
                                   Json itemOrder) override;

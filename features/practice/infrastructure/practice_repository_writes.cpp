@@ -7,6 +7,7 @@
 #include "core/error/data_format_exception.h"
 #include "core/network/api/api_path_segment.h"
 #include "features/practice/domain/practice_json_fields.h"
+#include "features/practice/domain/practice_plan_editor_rules.h"
 #include "features/practice/domain/practice_request_paths.h"
 #include "features/practice/domain/practice_schedule_rules.h"
 #include "features/practice/infrastructure/practice_cache_steps.h"
@@ -291,7 +292,9 @@ QCoro::Task<PracticePlan> PracticeRepositoryImpl::updateTimes(PracticePlan plan,
     if (status != QLatin1String("DRAFT") && status != QLatin1String("ACTIVE")) {
         throw UserApiException(QStringLiteral("已结束的计划不能继续修改"));
     }
-    if (status == QLatin1String("ACTIVE")) {
+    // A plan whose times come only from scheduledAt may be renamed with its times unchanged.
+    const bool unchanged = practicePlanSlotsUnchanged(plan, slots);
+    if (status == QLatin1String("ACTIVE") && !unchanged) {
         QSet<QString> existing;
         for (const Json& slot : plan.slots()) {
             existing.insert(practice_json::textForm(slot, "slotId").value_or(QString()));
@@ -306,7 +309,7 @@ QCoro::Task<PracticePlan> PracticeRepositoryImpl::updateTimes(PracticePlan plan,
         }
     }
     Json body{{"name", json::toStd(name)}};
-    if (!plan.matchesSlots(slots)) {
+    if (!unchanged) {
         std::vector<qint64> times;
         for (const Json& slot : slots) {
             times.push_back(practice_json::requiredInteger(slot, "scheduledAt"));
@@ -363,6 +366,27 @@ QCoro::Task<std::vector<Json>> PracticeRepositoryImpl::entryRevisions(QString en
                             QStringLiteral("/revisions"));
     const Json data = co_await std::move(reading);
     co_return objectList(data);
+}
+
+}  // namespace verdane
+
+namespace verdane {
+
+QCoro::Task<bool> PracticeRepositoryImpl::discardRequest(Json record) {
+    const QString requestId = practice_json::requiredText(record, "requestId");
+    auto deleting = documents_->deleteIfUnchanged(practice_collection::pendingRequests, requestId, std::move(record));
+    co_return co_await std::move(deleting);
+}
+
+QCoro::Task<std::optional<Json>> PracticeRepositoryImpl::pendingRequest(QString requestId) {
+    auto reading = documents_->get(practice_collection::pendingRequests, std::move(requestId));
+    co_return co_await std::move(reading);
+}
+
+QCoro::Task<> PracticeRepositoryImpl::updateConfiguration(QString configurationId, qint64 version, Json document) {
+    auto sending = api_.put(QStringLiteral("/practice/configurations/") + apiPathSegment(configurationId),
+                            std::move(document), HttpHeaders{{QStringLiteral("If-Match"), QString::number(version)}});
+    co_await std::move(sending);
 }
 
 }  // namespace verdane

@@ -1,7 +1,10 @@
 #include "features/verdane/presentation/pages/verdane_home.h"
 
 #include "core/theme/app_scope.h"
+#include "features/verdane/presentation/pages/verdane_home_hooks.h"
 #include "features/verdane/presentation/pages/verdane_page.h"
+
+#include <QPointer>
 
 #include <QVBoxLayout>
 
@@ -13,6 +16,14 @@ VerdaneHome::VerdaneHome(ProviderContainer& container, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(page_);
+    const VerdanePracticeSection section = *container.read(verdanePracticeSectionProvider);
+    if (section.watchType) {
+        practiceWatch_ = section.watchType(container, [page = QPointer<VerdanePage>(page_)](QString type) {
+            if (page) {
+                page->setPracticeType(type);
+            }
+        });
+    }
 }
 
 PageBuilder verdaneHomeViewBuilder(ProviderContainer* container) {

@@ -7,6 +7,7 @@
 
 #include <QWidget>
 
+#include <memory>
 #include <vector>
 
 namespace verdane {
@@ -22,6 +23,7 @@ public:
 
 private:
     VerdanePage* page_;
+    std::shared_ptr<void> practiceWatch_;
 };
 
 // The view of the "/verdane" route, over the given container or, without one,

@@ -11,4 +11,7 @@ const Provider<VerdaneOfflineQueuePageBuilder> verdaneOfflineQueuePageProvider{
 const Provider<VerdanePracticeEntryOpener> verdanePracticeEntryPageProvider{
     "verdanePracticeEntryPageProvider", [](Ref&) { return std::make_shared<VerdanePracticeEntryOpener>(); }};
 
+const Provider<VerdanePracticeSection> verdanePracticeSectionProvider{
+    "verdanePracticeSectionProvider", [](Ref&) { return std::make_shared<VerdanePracticeSection>(); }};
+
 }  // namespace verdane

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 namespace verdane {
 
@@ -31,5 +32,16 @@ extern const Provider<VerdaneOfflineQueuePageBuilder> verdaneOfflineQueuePagePro
 using VerdanePracticeEntryOpener =
     std::function<QCoro::Task<>(QWidget* context, ProviderContainer& container, QString entryId)>;
 extern const Provider<VerdanePracticeEntryOpener> verdanePracticeEntryPageProvider;
+
+// The practice section of the home list, filled in by the practice feature,
+// which sits above this one. `watchType` calls `changed` with the practice
+// type the home shows (empty: none) at once and whenever it changes, until the
+// object it answers is dropped; `build` makes the compact practice home of a
+// type. The default shows no practice section.
+struct VerdanePracticeSection {
+    std::function<std::shared_ptr<void>(ProviderContainer&, std::function<void(QString type)> changed)> watchType;
+    std::function<QWidget*(ProviderContainer&, QString type)> build;
+};
+extern const Provider<VerdanePracticeSection> verdanePracticeSectionProvider;
 
 }  // namespace verdane

@@ -174,7 +174,7 @@ VerdanePage::VerdanePage(ProviderContainer& container, QWidget* parent)
     list_ = list;
     list_->setObjectName(QStringLiteral("verdane-home-list"));
     model_ = new PagedListModel(
-        1,
+        2,
         [](const std::any& a, const std::any& b) {
             return std::any_cast<const VerdaneListItem&>(a).sameAs(std::any_cast<const VerdaneListItem&>(b));
         },
@@ -201,6 +201,11 @@ VerdanePage::VerdanePage(ProviderContainer& container, QWidget* parent)
     commitmentsRow->setMinimumHeight(1);  // the view hides the widgets of empty rows
     commitmentsHost_ = commitmentsRow;
     list_->setIndexWidget(model_->index(0), commitmentsHost_);
+    auto* practiceRow = new PagedListRow(rowResized(1));
+    practiceRow->setObjectName(QStringLiteral("verdane-practice-row"));
+    practiceRow->setMinimumHeight(1);
+    practiceHost_ = practiceRow;
+    list_->setIndexWidget(model_->index(1), practiceHost_);
     footer_ = new PagedListRow(rowResized(-1));
     footer_->setObjectName(QStringLiteral("verdane-home-footer"));
     footer_->setMinimumHeight(1);
@@ -388,6 +393,17 @@ void VerdanePage::onState(const std::optional<VerdaneState>& previous, const Ver
     }
 }
 
+void VerdanePage::setPracticeType(const QString& type) {
+    if (type == practiceType_) {
+        return;
+    }
+    practiceType_ = type;
+    const VerdanePracticeSection section = *container_.read(verdanePracticeSectionProvider);
+    QWidget* content = type.isEmpty() || !section.build ? nullptr : section.build(container_, type);
+    static_cast<PagedListRow*>(practiceHost_)->setContent(content);
+    practiceHost_->setVisible(content && !shown_.isSearchMode);
+}
+
 QString VerdanePage::formatDateKey(const QDateTime& time) const {
     return verdaneDayLabel(AppLocalizations::of(this).language(), localTime::toLocal(time).date(), localTime::today());
 }
@@ -403,6 +419,7 @@ void VerdanePage::render() {
         searchBar_->layout()->addWidget(homePagePadded(bar, expanded ? QMargins(24, 0, 24, 0) : QMargins()));
     }
     searchBar_->setVisible(shown_.isSearchMode);
+    practiceHost_->setVisible(!practiceType_.isEmpty() && !shown_.isSearchMode);
     renderCommitments();
 
     VerdaneListInputs inputs;

@@ -50,6 +50,12 @@ public:
     // The text of an outcome code the controller sets, in the page's language.
     static QString localizedSuccessMessage(const QWidget* context, const QString& code);
 
+    // Shows the compact practice home of `type` between the commitments and
+    // the dated actions (none for an empty type); hidden while searching.
+    void setPracticeType(const QString& type);
+    QString practiceType() const { return practiceType_; }
+    QWidget* practiceSection() const { return practiceHost_; }
+
     // Opens the create-commitment form, for the action `actionId` or for none.
     QCoro::Task<> showCreateCommitmentDialog(std::optional<QString> actionId = std::nullopt);
 
@@ -115,6 +121,8 @@ private:
     PagedListDelegate* delegate_ = nullptr;
     PagedListItems* items_ = nullptr;
     QWidget* commitmentsHost_ = nullptr;
+    QWidget* practiceHost_ = nullptr;
+    QString practiceType_;
     PagedListRow* footer_ = nullptr;
     AppPullToRefresh* pull_ = nullptr;
     RecordCreationButton* recordButton_ = nullptr;

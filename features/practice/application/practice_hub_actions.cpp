@@ -1,0 +1,282 @@
+#include "features/practice/application/practice_hub_actions.h"
+
+#include "core/di/provider.h"
+#include "core/network/api/user_api.h"
+#include "core/network/api/user_api_exception.h"
+#include "features/practice/application/practice_plan_hooks.h"
+#include "features/practice/application/practice_providers.h"
+#include "features/practice/domain/practice_configuration_rules.h"
+#include "features/practice/domain/practice_hub_rules.h"
+#include "features/practice/domain/practice_json_fields.h"
+
+#include <QUuid>
+
+namespace verdane {
+namespace {
+
+QString hubNewRequestId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+
+std::optional<UserApiException> hubUserApiFailure(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const UserApiException& error) {
+        return error;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+qint64 hubConfigurationVersion(const Json& configuration) {
+    return practice_json::optionalInteger(configuration, "version").value_or(0);
+}
+
+}  // namespace
+
+bool practiceFailureHasCode(const std::exception_ptr& failure, const QString& errorCode) {
+    const std::optional<UserApiException> error = hubUserApiFailure(failure);
+    return error && error->errorCode() == errorCode;
+}
+
+bool practiceFailureHasStatus(const std::exception_ptr& failure, int status) {
+    const std::optional<UserApiException> error = hubUserApiFailure(failure);
+    return error && error->statusCode() == status;
+}
+
+QCoro::Task<> refreshPracticeHub(ProviderContainer& container) {
+    container.invalidate(practiceRemotePlansProvider);
+    container.invalidate(practiceRemoteExecutionProvider);
+    container.invalidate(practiceRemoteEntriesProvider);
+    container.invalidate(practiceConfigurationsProvider);
+    auto reading = container.read(practiceRemotePlansProvider)->future();
+    try {
+        co_await std::move(reading);
+    } catch (const std::exception&) {
+        // The plans provider shows the failure.
+    }
+}
+
+void invalidatePracticePlanReads(ProviderContainer& container) {
+    container.invalidate(practiceRemotePlansProvider);
+    container.invalidate(practiceRemoteExecutionProvider);
+}
+
+bool reloadAfterActivePlanRefusal(ProviderContainer& container, const std::exception_ptr& failure) {
+    const std::optional<UserApiException> error = hubUserApiFailure(failure);
+    if (!error || error->errorCode() != QStringLiteral("PRACTICE_ACTIVE_PLAN_EXISTS")) {
+        return false;
+    }
+    container.invalidate(practiceRemoteExecutionProvider);
+    container.invalidate(practiceRemotePlansProvider);
+    return true;
+}
+
+QCoro::Task<> startPracticePlan(ProviderContainer& container, PracticePlan plan) {
+    if (const std::optional<QString> refusal = practicePlanStartCheck(plan)) {
+        throw UserApiException(*refusal);
+    }
+    const std::shared_ptr<PracticeRepository> repository = container.read(practiceRepositoryProvider);
+    const PracticePlanStartedStep afterStart = *container.read(practicePlanStartedStepProvider);
+    const auto alive = guardOf(&container);
+    auto activating = repository->activate(std::move(plan));
+    co_await std::move(activating);
+    if (!alive) {
+        co_return;
+    }
+    auto reminding = afterStart(container);
+    co_await std::move(reminding);
+    if (!alive) {
+        co_return;
+    }
+    auto refreshing = refreshPracticeHub(container);
+    co_await std::move(refreshing);
+}
+
+QCoro::Task<> cancelPracticePlan(ProviderContainer& container, PracticePlan plan) {
+    const std::shared_ptr<PracticeRepository> repository = container.read(practiceRepositoryProvider);
+    const auto alive = guardOf(&container);
+    auto canceling = repository->cancel(std::move(plan));
+    co_await std::move(canceling);
+    if (!alive) {
+        co_return;
+    }
+    auto refreshing = refreshPracticeHub(container);
+    co_await std::move(refreshing);
+}
+
+QCoro::Task<PracticePlan> readPracticePlan(ProviderContainer& container, QString planId) {
+    const std::shared_ptr<PracticeRepository> repository = container.read(practiceRepositoryProvider);
+    auto reading = repository->plan(std::move(planId));
+    co_return co_await std::move(reading);
+}
+
+QCoro::Task<PracticePlan> updatePracticeContinuation(ProviderContainer& container, PracticePlan plan, bool value) {
+    const std::shared_ptr<PracticeRepository> repository = container.read(practiceRepositoryProvider);
+    const auto alive = guardOf(&container);
+    auto writing = repository->updateContinuation(std::move(plan), value);
+    PracticePlan updated = co_await std::move(writing);
+    if (alive) {
+        invalidatePracticePlanReads(container);
+    }
+    co_return updated;
+}
+
+QCoro::Task<PracticePlan> updatePracticePlanTimes(ProviderContainer& container, PracticePlan plan, QString name,
+                                                  std::vector<Json> slots) {
+    const std::shared_ptr<PracticeRepository> repository = container.read(practiceRepositoryProvider);
+    const auto alive = guardOf(&container);
+    auto writing = repository->updateTimes(std::move(plan), std::move(name), std::move(slots));
+    PracticePlan updated = co_await std::move(writing);
+    if (alive) {
+        invalidatePracticePlanReads(container);
+    }
+    co_return updated;
+}
+
+QCoro::Task<Json> readPracticeConfigurationVersion(ProviderContainer& container, QString configurationId) {
+    const std::shared_ptr<PracticeRepository> repository = container.read(practiceRepositoryProvider);
+    auto reading = repository->configurationVersion(std::move(configurationId));
+    co_return co_await std::move(reading);
+}
+
+QCoro::Task<> archivePracticeConfiguration(ProviderContainer& container, Json configuration) {
+    const std::shared_ptr<PracticeRepository> repository = container.read(practiceRepositoryProvider);
+    const auto alive = guardOf(&container);
+    auto writing = repository->archiveConfiguration(practice_json::requiredText(configuration, "configurationId"),
+                                                    hubConfigurationVersion(configuration),
+                                                    !practiceConfigurationArchived(configuration));
+    co_await std::move(writing);
+    if (alive) {
+        container.invalidate(practiceConfigurationsProvider);
+    }
+}
+
+QCoro::Task<> deletePracticeConfiguration(ProviderContainer& container, Json configuration) {
+    const std::shared_ptr<PracticeRepository> repository = container.read(practiceRepositoryProvider);
+    const auto alive = guardOf(&container);
+    auto writing = repository->deleteConfiguration(practice_json::requiredText(configuration, "configurationId"),
+                                                   hubConfigurationVersion(configuration));
+    co_await std::move(writing);
+    if (alive) {
+        container.invalidate(practiceConfigurationsProvider);
+    }
+}
+
+QCoro::Task<> savePracticeConfiguration(ProviderContainer& container, QString configurationId, qint64 version,
+                                        Json document) {
+    const std::shared_ptr<PracticeRepository> repository = container.read(practiceRepositoryProvider);
+    const auto alive = guardOf(&container);
+    auto writing = repository->updateConfiguration(std::move(configurationId), version, std::move(document));
+    co_await std::move(writing);
+    if (alive) {
+        container.invalidate(practiceConfigurationsProvider);
+    }
+}
+
+QCoro::Task<std::optional<qint64>> currentPracticeConfigurationVersion(ProviderContainer& container,
+                                                                       QString configurationId) {
+    const std::shared_ptr<PracticeRepository> repository = container.read(practiceRepositoryProvider);
+    const auto alive = guardOf(&container);
+    auto reading = repository->configurations(true);
+    const std::vector<Json> configurations = co_await std::move(reading);
+    if (alive) {
+        container.invalidate(practiceConfigurationsProvider);
+    }
+    for (const Json& configuration : configurations) {
+        if (practice_json::textForm(configuration, "configurationId") == configurationId) {
+            co_return hubConfigurationVersion(configuration);
+        }
+    }
+    co_return std::nullopt;
+}
+
+bool practiceCreationRefusedForContent(const std::exception_ptr& failure) {
+    const std::optional<UserApiException> error = hubUserApiFailure(failure);
+    const std::optional<int> status = error ? error->statusCode() : std::nullopt;
+    return status && (*status == 400 || *status == 415 || *status == 422);
+}
+
+QCoro::Task<Json> createPracticeConfiguration(ProviderContainer& container, QString requestId, Json document) {
+    const std::shared_ptr<PracticeRepository> repository = container.read(practiceRepositoryProvider);
+    const auto alive = guardOf(&container);
+    std::exception_ptr failure;
+    Json data;
+    try {
+        auto sending = repository->durableRequest(QStringLiteral("POST"),
+                                                  QStringLiteral("/practice/configurations/import-json"), requestId,
+                                                  document);
+        data = co_await std::move(sending);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        if (practiceCreationRefusedForContent(failure)) {
+            // Refused for good: the journal keeps nothing that could only be refused again.
+            auto reading = repository->pendingRequest(requestId);
+            const std::optional<Json> record = co_await std::move(reading);
+            if (record) {
+                auto dropping = repository->discardRequest(*record);
+                co_await std::move(dropping);
+            }
+        }
+        std::rethrow_exception(failure);
+    }
+    if (alive) {
+        container.invalidate(practiceConfigurationsProvider);
+    }
+    co_return objectJson(data);
+}
+
+QCoro::Task<> sendPracticeConfigurationImport(ProviderContainer& container, AppLocalizations texts, QString source,
+                                              QString text) {
+    const PracticeConfigurationImport request = checkPracticeConfigurationImport(texts, source, text);
+    const std::shared_ptr<PracticeRepository> repository = container.read(practiceRepositoryProvider);
+    const auto alive = guardOf(&container);
+    const QString requestId = hubNewRequestId();
+    std::exception_ptr failure;
+    try {
+        auto sending = repository->durableRequest(QStringLiteral("POST"), request.path, requestId, request.body);
+        co_await std::move(sending);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        if (practiceCreationRefusedForContent(failure)) {
+            auto reading = repository->pendingRequest(requestId);
+            const std::optional<Json> record = co_await std::move(reading);
+            if (record) {
+                auto dropping = repository->discardRequest(*record);
+                co_await std::move(dropping);
+            }
+        }
+        std::rethrow_exception(failure);
+    }
+    if (alive) {
+        container.invalidate(practiceConfigurationsProvider);
+    }
+}
+
+QCoro::Task<std::vector<Json>> practicePendingRequests(ProviderContainer& container) {
+    const std::shared_ptr<PracticeRepository> repository = container.read(practiceRepositoryProvider);
+    auto reading = repository->pendingRequests();
+    co_return co_await std::move(reading);
+}
+
+QCoro::Task<> resumePracticeRequest(ProviderContainer& container, Json record) {
+    const std::shared_ptr<PracticeRepository> repository = container.read(practiceRepositoryProvider);
+    const auto alive = guardOf(&container);
+    auto sending = repository->resumeRequest(std::move(record));
+    co_await std::move(sending);
+    if (!alive) {
+        co_return;
+    }
+    auto refreshing = refreshPracticeHub(container);
+    co_await std::move(refreshing);
+}
+
+QCoro::Task<bool> discardPracticeRequest(ProviderContainer& container, Json record) {
+    const std::shared_ptr<PracticeRepository> repository = container.read(practiceRepositoryProvider);
+    auto dropping = repository->discardRequest(std::move(record));
+    co_return co_await std::move(dropping);
+}
+
+}  // namespace verdane

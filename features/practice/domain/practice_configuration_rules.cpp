@@ -1,0 +1,95 @@
+#include "features/practice/domain/practice_configuration_rules.h"
+
+#include "core/error/data_format_exception.h"
+#include "core/localization/feature_text.h"
+
+#include <QUrl>
+
+namespace verdane {
+
+PracticeConfigurationImport checkPracticeConfigurationImport(const AppLocalizations& texts, const QString& source,
+                                                             const QString& text) {
+    if (text.toUtf8().size() > practiceConfigurationMaxBytes) {
+        throw FormatException(featureText(texts, QStringLiteral("配置超过 2 MiB")));
+    }
+    if (source == QLatin1String("url")) {
+        const QUrl url(text.trimmed(), QUrl::TolerantMode);
+        if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty()) {
+            throw FormatException(featureText(texts, QStringLiteral("请输入有效的 HTTPS 配置地址")));
+        }
+        return {QStringLiteral("/practice/configurations/import-url"),
+                Json{{"url", url.toString(QUrl::FullyEncoded).toStdString()}}};
+    }
+    Json document;
+    try {
+        document = Json::parse(text.toStdString());
+    } catch (const Json::parse_error& error) {
+        throw FormatException(QString::fromUtf8(error.what()));
+    }
+    if (!document.is_object()) {
+        throw DataFormatException(QStringLiteral("缺少对象数据"), DataOperation::apiObject);
+    }
+    const auto version = document.find("schemaVersion");
+    const auto items = document.find("items");
+    if (version == document.end() || !version->is_number() || version->get<double>() != 1.0 ||
+        items == document.end() || !items->is_array()) {
+        throw FormatException(featureText(texts, QStringLiteral("不是有效的 v1 练习配置")));
+    }
+    if (source == QLatin1String("file")) {
+        return {QStringLiteral("/practice/configurations/import-file"), Json{{"json", text.toStdString()}}};
+    }
+    return {QStringLiteral("/practice/configurations/import-json"), std::move(document)};
+}
+
+void movePracticeConfigurationItem(std::vector<Json>& items, int from, int to) {
+    if (from < 0 || from >= int(items.size())) {
+        return;
+    }
+    if (from < to) {
+        --to;
+    }
+    to = std::clamp(to, 0, int(items.size()) - 1);
+    Json moved = std::move(items[from]);
+    items.erase(items.begin() + from);
+    items.insert(items.begin() + to, std::move(moved));
+}
+
+Json buildPracticeConfigurationDocument(const QString& name, const QString& description,
+                                        const std::vector<Json>& items, const std::optional<Json>& loaded) {
+    Json document{{"schemaVersion", 1},
+                  {"name", name.trimmed().toStdString()},
+                  {"description", description.trimmed().toStdString()}};
+    Json list = Json::array();
+    for (const Json& item : items) {
+        Json copy = Json::object();
+        for (const char* key : {"key", "name", "summary", "markdown"}) {
+            copy[key] = item.contains(key) ? item[key] : Json();
+        }
+        list.push_back(std::move(copy));
+    }
+    document["items"] = std::move(list);
+    if (loaded && loaded->contains("defaultPlan") && !(*loaded)["defaultPlan"].is_null()) {
+        document["defaultPlan"] = (*loaded)["defaultPlan"];
+    }
+    return document;
+}
+
+bool practiceConfigurationFits(const Json& document) {
+    return qint64(document.dump().size()) <= practiceConfigurationMaxBytes;
+}
+
+std::optional<Json> practiceConfigurationItemFromEditor(const std::optional<Json>& item, const QString& fallbackKey,
+                                                        const QString& name, const QString& summary,
+                                                        const QString& markdown) {
+    if (name.trimmed().isEmpty() || markdown.trimmed().isEmpty()) {
+        return std::nullopt;
+    }
+    Json key = item && item->contains("key") && !(*item)["key"].is_null() ? (*item)["key"]
+                                                                           : Json(fallbackKey.toStdString());
+    return Json{{"key", std::move(key)},
+                {"name", name.trimmed().toStdString()},
+                {"summary", summary.trimmed().toStdString()},
+                {"markdown", markdown.toStdString()}};
+}
+
+}  // namespace verdane

@@ -1,0 +1,126 @@
+#include "features/practice/presentation/pages/practice_home_page.h"
+
+#include "core/localization/app_inline_text.h"
+#include "core/widgets/controls/app_adaptive_controls.h"
+#include "core/widgets/paged_list/paged_list_delegate.h"
+#include "core/widgets/paged_list/paged_list_items.h"
+#include "core/widgets/paged_list/paged_list_model.h"
+#include "core/widgets/paged_list/paged_list_row.h"
+#include "core/widgets/paged_list/paged_list_view.h"
+#include "core/widgets/refresh/app_pull_to_refresh.h"
+#include "core/widgets/refresh/app_refresh_app_bar.h"
+#include "core/widgets/refresh/refresh_feedback.h"
+#include "features/auth/application/auth_providers.h"
+#include "features/offline_records/presentation/offline_queue_banner.h"
+#include "features/practice/application/practice_providers.h"
+#include "features/practice/domain/practice_json_fields.h"
+#include "features/practice/presentation/pages/practice_entry_detail_page.h"
+#include "features/practice/presentation/widgets/practice_home_cards.h"
+#include "features/practice/presentation/widgets/practice_home_sliver.h"
+#include "features/practice/presentation/widgets/practice_journal_card.h"
+
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace verdane {
+namespace {
+
+QCoro::Task<> homePageNothing() { co_return; }
+
+}  // namespace
+
+PracticeHomePage::PracticeHomePage(ProviderContainer& container, PracticeType type, QWidget* parent)
+    : QWidget(parent), container_(container), type_(type) {
+    setObjectName(QStringLiteral("practice-home-page"));
+    AppRefreshAppBar::Params bar;
+    bar.title = appFeatureText(this, QStringLiteral("ziz"));
+    bar.refreshTooltip = appFeatureText(this, QStringLiteral("刷新"));
+    bar.refresh = [guard = QPointer<PracticeHomePage>(this)] { return guard ? guard->refresh() : homePageNothing(); };
+
+    auto* list = new PagedListView;
+    list_ = list;
+    list_->setObjectName(QStringLiteral("practice-home-scroll"));
+    model_ = new PagedListModel(
+        2, [](const std::any& a, const std::any& b) { return std::any_cast<const Json&>(a) == std::any_cast<const Json&>(b); },
+        this);
+    list_->setModel(model_);
+    delegate_ = new PagedListDelegate(model_, list_);
+    list_->setItemDelegate(delegate_);
+    items_ = new PagedListItems(list_, model_, delegate_, this, [this](QWidget*, const std::any& item) {
+        const Json entry = std::any_cast<const Json&>(item);
+        const QString entryId = practice_json::textForm(entry, "entryId").value_or(QString());
+        auto* card = new PracticeJournalCard(entry, practiceHomeBlue, [self = QPointer<PracticeHomePage>(this), entryId] {
+            if (self) {
+                ProviderContainer* container = &self->container_;
+                auto opening = self->sliver_->open([container, entryId] { return new PracticeEntryDetailPage(*container, entryId); });
+                Q_UNUSED(opening);
+            }
+        });
+        card->setObjectName(QStringLiteral("practice-home-entry-") + entryId);
+        auto* padded = new QWidget;
+        auto* layout = new QVBoxLayout(padded);
+        layout->setContentsMargins(16, 4, 16, 4);
+        layout->addWidget(card);
+        return padded;
+    });
+    list->changed = [items = QPointer<PagedListItems>(items_)] {
+        if (items) {
+            items->sync();
+        }
+    };
+    const auto rowResized = [this](int row) {
+        return [delegate = QPointer<PagedListDelegate>(delegate_), model = QPointer<PagedListModel>(model_), row] {
+            if (delegate && model) {
+                delegate->rowWidgetResized(model->index(row < 0 ? model->footerRow() : row));
+            }
+        };
+    };
+    auto* bannerRow = new PagedListRow(rowResized(0));
+    bannerRow->setMinimumHeight(1);
+    bannerRow->setContent(new OfflineQueueBanner(container_));
+    list_->setIndexWidget(model_->index(0), bannerRow);
+    auto* sliverRow = new PagedListRow(rowResized(1));
+    sliver_ = new PracticeHomeSliver(container_, type_, true, false);
+    sliverRow->setContent(sliver_);
+    list_->setIndexWidget(model_->index(1), sliverRow);
+    auto* footer = new PagedListRow(rowResized(-1));
+    auto* clearance = new QWidget;
+    clearance->setFixedHeight(int(AppBottomNavigationClearance::of(this)) + 88);
+    footer->setContent(clearance);
+    list_->setIndexWidget(model_->index(model_->footerRow()), footer);
+    new AppPullToRefresh(list_, [guard = QPointer<PracticeHomePage>(this)] {
+        return guard ? guard->refresh() : homePageNothing();
+    }, 2.5);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(new AppRefreshAppBar(bar));
+    layout->addWidget(list_, 1);
+    connect(sliver_, &PracticeHomeSliver::journalChanged, this, [this] { syncJournal(); });
+    syncJournal();
+}
+
+void PracticeHomePage::syncJournal() {
+    std::vector<PagedListEntry> entries;
+    for (const Json& entry : sliver_->journalEntries()) {
+        entries.push_back({practice_json::textForm(entry, "entryId").value_or(QString()), entry});
+    }
+    model_->replaceFrom(0, std::move(entries));
+    items_->sync();
+}
+
+QCoro::Task<> PracticeHomePage::refresh() {
+    const auto self = guardOf(this);
+    const QString owner = *container_.read(currentUserIdProvider);
+    std::vector<QCoro::Task<bool>> steps;
+    steps.push_back(refreshPracticeHome(container_, false));
+    auto collecting = collectRefreshOutcome(std::move(steps));
+    const RefreshOutcome outcome = co_await std::move(collecting);
+    if (!self || *self->container_.read(currentUserIdProvider) != owner) {
+        co_return;
+    }
+    showRefreshFeedback(self.get(), outcome);
+}
+
+}  // namespace verdane

@@ -1,0 +1,106 @@
+#pragma once
+// The practice home of one practice type: the plan's header and menu, the
+// occurrence to record next, the later and missed ones (or, compact, the two
+// schedule strips), read errors and empty states; or the weekly calendar's
+// schedule when the calendar is in use. It watches the practice providers,
+// rebuilds every 30 seconds so that occurrences open and turn missed on
+// time, refreshes at the business day's change and on a return to the
+// foreground, and refreshes the home whenever a page opened from it closes.
+// The journal of recorded entries is the owner's to show (journalEntries).
+#include "core/di/provider.h"
+#include "core/widgets/dialogs/app_adaptive_dialog.h"
+#include "features/practice/domain/practice_home_rules.h"
+#include "features/practice/domain/practice_type.h"
+
+#include <QCoroTask>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QVBoxLayout;
+
+namespace verdane {
+
+class ProviderContainer;
+class RepeatingTimer;
+
+class PracticeHomeSliver : public QWidget {
+    Q_OBJECT
+public:
+    PracticeHomeSliver(ProviderContainer& container, PracticeType type, bool showJournal, bool compact,
+                       QWidget* parent = nullptr);
+    ~PracticeHomeSliver() override;
+
+    PracticeType type() const { return type_; }
+    bool compact() const { return compact_; }
+    // The 30-second tick; `refresh` on a return to the foreground.
+    void updateTime(bool refresh = false);
+    // The date picker of a legacy plan's day row.
+    QCoro::Task<> pickDay();
+    // Applies a date picked as a UTC midnight.
+    void applyPickedDay(qint64 pickedUtcMidnight);
+    // Shows the page over the window, then refreshes the home once it closes.
+    QCoro::Task<> open(AppDialogBuilder page);
+    QCoro::Task<> record(PracticePlan plan, PracticeOccurrence occurrence);
+    QCoro::Task<> manage();
+    QCoro::Task<> freeEntry();
+
+    std::optional<qint64> selectedDay() const { return selectedDay_; }
+    qint64 day() const;
+    const PracticeHomeState& shown() const { return shown_; }
+    bool calendarShown() const { return calendarShown_; }
+    bool expandPending() const { return expandPending_; }
+    bool expandMissed() const { return expandMissed_; }
+    // The entries the journal lists (none unless the journal is shown).
+    const std::vector<Json>& journalEntries() const { return journal_; }
+
+Q_SIGNALS:
+    void journalChanged();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    qint64 now() const;
+    void watch();
+    void watchSchedule();
+    void scheduleRender();
+    void render();
+    PracticeHomeInputs readInputs();
+    void renderPlan(const PracticeHomeState& state);
+    QWidget* buildMenu(const std::optional<PracticePlan>& shownPlan);
+    QWidget* buildHeader(const PracticeHomeState& state);
+    QWidget* buildCompactRow(const PracticeHomeState& state);
+    QWidget* buildReadError(const PracticeHomeState& state);
+    QWidget* buildDayRow();
+    QWidget* buildList(const PracticeHomeState& state, bool missed);
+    QWidget* buildMainCard(const PracticeHomeState& state);
+    // Tapping a later or next occurrence: its learning before it opens, else the composer.
+    void tapUpcoming(const PracticeOccurrence& occurrence);
+    void refreshForced();
+    void setJournal(std::vector<Json> entries);
+
+    ProviderContainer& container_;
+    PracticeType type_;
+    bool showJournal_;
+    bool compact_;
+    bool expandPending_ = false;
+    bool expandMissed_ = false;
+    qint64 lastBusinessDay_ = 0;
+    std::optional<qint64> selectedDay_;
+    std::unique_ptr<RepeatingTimer> timer_;
+    std::vector<std::shared_ptr<void>> subscriptions_;
+    std::shared_ptr<void> scheduleSubscription_;
+    QString scheduleKey_;
+    bool renderQueued_ = false;
+    bool calendarShown_ = false;
+    PracticeHomeState shown_;
+    std::vector<Json> journal_;
+    QVBoxLayout* sections_ = nullptr;
+    int marginWidth_ = -1;
+};
+
+}  // namespace verdane

@@ -1,0 +1,286 @@
+// The practice home's tick, the hub's plan and configuration writes, the
+// configuration editor's creation and edit, and the poster's export, against
+// the test service.
+#include "features/practice/application/practice_home_timers.h"
+#include "features/practice/application/practice_hub_actions.h"
+#include "features/practice/application/practice_refresh_gate.h"
+#include "features/practice/presentation/pages/practice_configuration_editor.h"
+#include "features/practice/presentation/pages/practice_hub_page.h"
+#include "features/practice/presentation/pages/practice_poster_page.h"
+#include "features/practice/presentation/widgets/practice_home_sliver.h"
+#include "features/practice/presentation/widgets/practice_schedule_strip.h"
+
+#include "core/localization/app_localizations.h"
+#include "core/messages/feature_error.h"
+#include "core/network/api/user_api_exception.h"
+#include "tests/features/practice/presentation/practice_views_fixture.h"
+#include "tests/support/manual_timers.h"
+#include "tests/support/qt_printers.h"
+
+#include <QFile>
+#include <QImage>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+namespace verdane::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr qint64 kHour = 3'600'000;
+
+Json practicePlanJson(const char* id, const char* status, Json extra = Json::object()) {
+    Json plan{{"planId", id},   {"type", "STANDARD"},           {"status", status},
+              {"version", 1},   {"name", std::string("Plan ") + id}, {"createdAt", practiceViewsNow - 10 * kHour},
+              {"standardMode", "SEED_CYCLE"}, {"steps", Json::array()}};
+    plan.update(extra);
+    return plan;
+}
+
+class PracticeHomeHubTest : public PracticeViewsTest {
+protected:
+    std::shared_ptr<ManualTimers> timers = std::make_shared<ManualTimers>();
+
+    void SetUp() override {
+        SignedInAppTest::SetUp();
+        openApp({.signIn = QStringLiteral("u1"),
+                 .overrides = {practiceClockProvider.overrideWithValue(std::make_shared<PracticeClock>([this] { return now; })),
+                               practiceHomeTimersProvider.overrideWithValue(timers)}});
+    }
+
+    int planReads() const { return requestCount("GET", "/api/practice/plans"); }
+};
+
+TEST_F(PracticeHomeHubTest, BusinessMidnightForcesOneRefreshAndPlainTicksReadNothing) {
+    servePractice(Json{{"plans", {{"p1", practicePlanJson("p1", "ACTIVE")}}}});
+    now = 1772467180000;  // 2026-03-02 23:59:40 at UTC+8 (15:59:40 UTC)
+    auto* sliver = place(new PracticeHomeSliver(container(), PracticeType::standard, false, false));
+    spinUntil([&] { return sliver->shown().activePlan.has_value(); });
+    // A refresh joins one in flight (the sync after sign-in): those end before the clock moves.
+    spinUntil([&] {
+        return container().read(practiceRemotePlansProvider)->settled() &&
+               !container().read(practiceRefreshGateProvider)->running();
+    });
+    viewsSettled();
+    const int before = planReads();
+    ASSERT_EQ(timers->pendingDelays().size(), 1u);
+    now += 30'000;  // past 16:00 UTC: a new business day in every device zone
+    timers->advance(30s);
+    spinUntil([&] { return planReads() == before + 1; });
+    viewsSettled();
+    EXPECT_EQ(planReads(), before + 1);
+    now += 30'000;
+    timers->advance(30s);
+    viewsSettled();
+    EXPECT_EQ(planReads(), before + 1);
+}
+
+TEST_F(PracticeHomeHubTest, AReturnToTheForegroundRefreshesOnlyAfterThirtySeconds) {
+    servePractice(Json{{"plans", {{"p1", practicePlanJson("p1", "ACTIVE")}}}});
+    auto* sliver = place(new PracticeHomeSliver(container(), PracticeType::standard, false, false));
+    ASSERT_TRUE(await(refreshPracticeHome(container(), false)));
+    viewsSettled();
+    const int before = planReads();
+    now += 10'000;
+    sliver->updateTime(true);
+    viewsSettled();
+    EXPECT_EQ(planReads(), before);
+    now += 21'000;
+    sliver->updateTime(true);
+    spinUntil([&] { return planReads() == before + 1; });
+}
+
+TEST_F(PracticeHomeHubTest, AStripChoiceAfterTheStripIsGoneOpensNothing) {
+    std::vector<PracticeOccurrence> occurrences;
+    for (int i = 1; i <= 3; ++i) {
+        occurrences.emplace_back(Json{{"occurrenceId", "o" + std::to_string(i)}, {"stepNo", i}});
+    }
+    int opened = 0;
+    auto* strip = place(new PracticeScheduleStrip({.label = "接下来",
+                                                   .occurrences = occurrences,
+                                                   .now = now,
+                                                   .open = [&opened](const PracticeOccurrence&) { ++opened; },
+                                                   .alignmentCount = 3}),
+                        0);
+    strip->showAll();
+    AppDialogRoute* route = waitForRoute(QStringLiteral("practice-schedule-list-next"));
+    delete strip;
+    click(route->page()->findChild<QAbstractButton*>(QStringLiteral("practice-schedule-choice-o2")));
+    viewsSettled();
+    EXPECT_EQ(opened, 0);
+}
+
+TEST_F(PracticeHomeHubTest, AStartIsRefusedWhileAnotherPlanRunsAndTheHubReadsAgain) {
+    servePractice(Json{{"plans",
+                        {{"run", practicePlanJson("run", "ACTIVE")},
+                         {"draft", practicePlanJson("draft", "DRAFT", {{"scheduledAt", {practiceViewsNow}}})}}}});
+    auto* hub = place(new PracticeHubPage(container(), PracticeType::standard));
+    const PracticePlan draft(practicePlanJson("draft", "DRAFT", {{"scheduledAt", {practiceViewsNow}}}));
+    const int executionReads = requestCount("GET", "/api/practice/plans/execution-status");
+    await(hub->startPlan(draft));
+    ASSERT_TRUE(hub->lastError());
+    try {
+        std::rethrow_exception(hub->lastError());
+    } catch (const UserApiException& error) {
+        EXPECT_EQ(error.errorCode(), QStringLiteral("PRACTICE_ACTIVE_PLAN_EXISTS"));
+    }
+    EXPECT_FALSE(hub->busy());
+    EXPECT_EQ(requestCount("POST", "/api/practice/plans/draft/activate"), 0);
+    spinUntil([&] { return requestCount("GET", "/api/practice/plans/execution-status") > executionReads + 1; });
+
+    // Times closer than 75 minutes in a daily plan stop the start before any request.
+    const PracticePlan close(practicePlanJson(
+        "close", "DRAFT", {{"scheduleMode", "DAILY"}, {"scheduledAt", {practiceViewsNow, practiceViewsNow + kHour}}}));
+    viewsSettled();
+    const int statusReads = requestCount("GET", "/api/practice/plans/execution-status");
+    await(hub->startPlan(close));
+    ASSERT_TRUE(hub->lastError());
+    EXPECT_EQ(featureError(AppLocalizations::of(hub), hub->lastError()),
+              featureError(AppLocalizations::of(hub), QStringLiteral("相邻时间点至少间隔 1 小时 15 分钟，包括跨日间隔")));
+    EXPECT_EQ(requestCount("GET", "/api/practice/plans/execution-status"), statusReads);
+}
+
+TEST_F(PracticeHomeHubTest, AStartActivatesThePlanAndACancelEndsIt) {
+    servePractice(Json{{"plans", {{"draft", practicePlanJson("draft", "DRAFT", {{"scheduledAt", {practiceViewsNow}}})}}}});
+    await(startPracticePlan(container(), PracticePlan(practicePlanJson("draft", "DRAFT", {{"scheduledAt", {practiceViewsNow}}}))));
+    EXPECT_EQ(servedPractice()["plans"]["draft"]["status"], "ACTIVE");
+    const QList<RecordedRequest> activations = service().requests("POST", "/api/practice/plans/draft/activate");
+    ASSERT_EQ(activations.size(), 1);
+    EXPECT_EQ(activations[0].header("If-Match"), QByteArray("1"));
+    await(cancelPracticePlan(container(), PracticePlan(servedPractice()["plans"]["draft"])));
+    EXPECT_EQ(servedPractice()["plans"]["draft"]["status"], "CANCELED");
+}
+
+TEST_F(PracticeHomeHubTest, AConfigurationAPlanUsesCannotBeDeletedButCanBeArchived) {
+    const Json configuration{{"configurationId", "c/1"}, {"name", "Mine"}, {"version", 3}, {"archived", false}};
+    servePractice(Json{{"configurations", {{"c/1", configuration}}},
+                       {"versions", {{"v1", {{"configurationId", "c/1"}, {"configurationVersionId", "v1"}}}}},
+                       {"plans", {{"p", practicePlanJson("p", "ACTIVE", {{"configurationVersionId", "v1"}})}}}});
+    try {
+        await(deletePracticeConfiguration(container(), configuration));
+        ADD_FAILURE() << "deleted";
+    } catch (const UserApiException& error) {
+        EXPECT_EQ(error.errorCode(), QStringLiteral("PRACTICE_CONFIGURATION_IN_USE"));
+    }
+    const QList<RecordedRequest> deletes = service().requests("DELETE", "/api/practice/configurations/c%2F1");
+    ASSERT_EQ(deletes.size(), 1);  // one encoded path segment
+    EXPECT_EQ(deletes[0].header("If-Match"), QByteArray("3"));
+    EXPECT_FALSE(deletes[0].hasHeader("Idempotency-Key"));
+    await(archivePracticeConfiguration(container(), configuration));
+    EXPECT_EQ(servedPractice()["configurations"]["c/1"]["archived"], true);
+    EXPECT_EQ(service().requests("PUT", "/api/practice/configurations/c%2F1/archive").last().query, "archived=true");
+}
+
+TEST_F(PracticeHomeHubTest, EachImportIsItsOwnRequest) {
+    servePractice(Json::object());
+    const AppLocalizations texts = AppLocalizations::of(window());
+    const QString text = QStringLiteral(R"({"schemaVersion":1,"name":"Pasted","items":[]})");
+    await(sendPracticeConfigurationImport(container(), texts, "json", text));
+    await(sendPracticeConfigurationImport(container(), texts, "json", text));
+    await(sendPracticeConfigurationImport(container(), texts, "file", text));
+    const QList<RecordedRequest> pasted = service().requests("POST", "/api/practice/configurations/import-json");
+    ASSERT_EQ(pasted.size(), 2);
+    EXPECT_NE(pasted[0].header("Idempotency-Key"), pasted[1].header("Idempotency-Key"));
+    EXPECT_EQ(pasted[0].json(), Json::parse(text.toStdString()));  // the document itself
+    const QList<RecordedRequest> files = service().requests("POST", "/api/practice/configurations/import-file");
+    ASSERT_EQ(files.size(), 1);
+    ASSERT_EQ(files[0].parts.size(), 1);
+    EXPECT_EQ(files[0].parts[0].filename, "practice.json");
+    EXPECT_EQ(servedPractice()["configurations"].size(), 3u);
+    EXPECT_TRUE(await(practicePendingRequests(container())).empty());
+    // A document that is not version 1 sends nothing.
+    EXPECT_THROW(await(sendPracticeConfigurationImport(container(), texts, "json", R"({"schemaVersion":2,"items":[]})")),
+                 FormatException);
+    EXPECT_EQ(service().requests("POST", "/api/practice/configurations/import-json").size(), 2);
+}
+
+TEST_F(PracticeHomeHubTest, ALostCreationIsResentUnchangedAndMakesOneConfiguration) {
+    servePractice(Json::object());
+    service().setState("practice_faults", Json{{"dropAnswers", 1}});
+    auto* editor = place(new PracticeConfigurationEditor(container(), std::nullopt, std::nullopt, false));
+    editor->putItem(std::nullopt, Json{{"key", "k1"}, {"name", "Breath"}, {"summary", ""}, {"markdown", "Slowly"}});
+    await(editor->save());
+    ASSERT_TRUE(editor->pinned());
+    EXPECT_FALSE(editor->editable());
+    editor->nameField()->setText("Changed while locked");  // the pinned body is what is sent again
+    await(editor->save());
+    const QList<RecordedRequest> sent = service().requests("POST", "/api/practice/configurations/import-json");
+    ASSERT_EQ(sent.size(), 2);
+    EXPECT_EQ(sent[0].header("Idempotency-Key"), sent[1].header("Idempotency-Key"));
+    EXPECT_EQ(sent[0].body, sent[1].body);
+    EXPECT_EQ(servedPractice()["configurations"].size(), 1u);
+    EXPECT_TRUE(await(practicePendingRequests(container())).empty());
+}
+
+TEST_F(PracticeHomeHubTest, ACreationRefusedForItsContentUnlocksWithANewRequestId) {
+    servePractice(Json::object());
+    service().script({.method = "POST", .path = "/api/practice/configurations/import-json", .times = 1, .status = 422,
+                      .envelope = Envelope{.code = 422, .message = "invalid", .errorCode = "PRACTICE_CONFIGURATION_INVALID"}});
+    auto* editor = place(new PracticeConfigurationEditor(container(), std::nullopt, std::nullopt, false));
+    editor->putItem(std::nullopt, Json{{"key", "k1"}, {"name", "Breath"}, {"summary", ""}, {"markdown", "Slowly"}});
+    const QString first = editor->requestId();
+    await(editor->save());
+    EXPECT_FALSE(editor->pinned());
+    EXPECT_TRUE(editor->editable());
+    EXPECT_NE(editor->requestId(), first);
+    EXPECT_TRUE(await(practicePendingRequests(container())).empty());
+    await(editor->save());
+    EXPECT_EQ(servedPractice()["configurations"].size(), 1u);
+}
+
+TEST_F(PracticeHomeHubTest, AnEditAfterAVersionConflictSavesOnTheCurrentVersion) {
+    const Json configuration{{"configurationId", "c1"}, {"name", "Mine"}, {"version", 1}, {"currentVersionNo", 1}};
+    Json changedElsewhere = configuration;
+    changedElsewhere["version"] = 2;
+    servePractice(Json{{"configurations", {{"c1", changedElsewhere}}}});
+    const Json document{{"name", "Mine"}, {"items", {{{"key", "k"}, {"name", "N"}, {"summary", ""}, {"markdown", "M"}}}}};
+    auto* editor = place(new PracticeConfigurationEditor(container(), configuration, document, false));
+    await(editor->save());
+    EXPECT_EQ(editor->version(), 2);
+    EXPECT_FALSE(editor->errorText().isEmpty());
+    await(editor->save());
+    const QList<RecordedRequest> puts = service().requests("PUT", "/api/practice/configurations/c1");
+    ASSERT_EQ(puts.size(), 2);
+    EXPECT_EQ(puts[1].header("If-Match"), QByteArray("2"));
+    EXPECT_EQ(servedPractice()["configurations"]["c1"]["currentVersionNo"], 2);
+}
+
+TEST_F(PracticeHomeHubTest, AnUnconfirmedRequestIsResentFromTheHub) {
+    servePractice(Json::object());
+    service().setState("practice_faults", Json{{"dropAnswers", 1}});
+    const AppLocalizations texts = AppLocalizations::of(window());
+    EXPECT_ANY_THROW(await(sendPracticeConfigurationImport(container(), texts, "json",
+                                                           R"({"schemaVersion":1,"name":"Lost","items":[]})")));
+    const std::vector<Json> pending = await(practicePendingRequests(container()));
+    ASSERT_EQ(pending.size(), 1u);
+    await(resumePracticeRequest(container(), pending[0]));
+    EXPECT_TRUE(await(practicePendingRequests(container())).empty());
+    EXPECT_EQ(servedPractice()["configurations"].size(), 1u);
+}
+
+TEST_F(PracticeHomeHubTest, ThePosterExportsAPngTwiceItsWidth) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath("poster.png");
+    fileDialogs().answers = {path};
+    PracticeAchievements achievements;
+    achievements.recorded = 4;
+    achievements.onTime = 3;
+    auto* poster = place(new PracticePosterPage(container(), {.planName = "Morning",
+                                                              .invitationUrl = "https://verdane.app/?invitationCode=AB12C3",
+                                                              .displayName = "u1",
+                                                              .periodLabel = "本月",
+                                                              .isCurrentOwner = [] { return true; },
+                                                              .achievements = achievements,
+                                                              .rangeStart = practiceViewsNow - 7 * 24 * kHour,
+                                                              .rangeEnd = practiceViewsNow,
+                                                              .showStreak = true}));
+    viewsSettled();
+    ASSERT_TRUE(poster->canExport());
+    await(poster->exportPng());
+    const QImage written(path);
+    ASSERT_FALSE(written.isNull());
+    EXPECT_EQ(written.width(), 1080);
+}
+
+}  // namespace
+}  // namespace verdane::test
