@@ -195,8 +195,8 @@ QString nodeText(const SpeechNode& node) {
 // "> [!NOTE]" and its kin open an alert; the marker itself is not read.
 QString withoutAlertMarkers(const QString& markdown) {
     static const QRegularExpression marker(
-        QStringLiteral("^(\\s*>\\s*)\\[!(NOTE|TIP|IMPORTANT|WARNING|CAUTION)\\]\\s*$"),
-        QRegularExpression::MultilineOption | QRegularExpression::CaseInsensitiveOption);
+        QStringLiteral("(?m)^(\\s*>\\s*)\\[!(NOTE|TIP|IMPORTANT|WARNING|CAUTION)\\]\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
     QString out = markdown;
     return out.replace(marker, QStringLiteral("\\1"));
 }

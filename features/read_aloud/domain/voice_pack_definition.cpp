@@ -1,5 +1,7 @@
 #include "features/read_aloud/domain/voice_pack_definition.h"
 
+#include "core/utils/patterns/anchored_expression.h"
+
 #include <QRegularExpression>
 
 namespace verdane {
@@ -41,7 +43,7 @@ namespace {
 #endif
 
 bool isDigest(const QString& text) {
-    static const QRegularExpression hex(QStringLiteral("^[0-9a-f]{64}$"));
+    static const QRegularExpression hex = anchoredExpression(QStringLiteral("[0-9a-f]{64}"));
     return hex.match(text).hasMatch();
 }
 
