@@ -116,10 +116,10 @@ void BM_GoalControllerFirstFilteredList(benchmark::State& state) {
             // The start, the cached goals, then the download's fallback on them.
             settled = ++published >= 3 && !s.isLoading;
         });
-        test::detail::spinUntil(ready);
+        test::detail::spinUntilDone(ready, std::source_location::current());
         shown = controller->state().filteredGoals.size();
         state.PauseTiming();
-        test::detail::spinUntil(settled);  // the failed download ends before the next round
+        test::detail::spinUntilDone(settled, std::source_location::current());  // the failed download ends before the next round
         controller.reset();
         state.ResumeTiming();
     }

@@ -19,17 +19,28 @@ Condition collectionOf(const QString& userId, const QString& collection) {
     return where(QStringLiteral("user_id = ? AND collection = ?"), {userId, collection});
 }
 
-// A document keeps its row when it is written again, so the row order is the order of first writing.
-Query inWrittenOrder(const QString& userId, const QString& collection) {
-    return Query{collectionOf(userId, collection), QStringLiteral("rowid")};
-}
-
 Json decodeDocument(const QString& text) {
     std::optional<Json> value = json::parse(text);
     if (!value || !value->is_object()) {
         throw DataFormatException(QStringLiteral("无法读取这条本机记录"), DataOperation::localDocument);
     }
     return std::move(*value);
+}
+
+// The collection's documents in written order (a document keeps its row when
+// it is written again, so rowid is the order of first writing): only their
+// texts are read, then decoded.
+std::vector<Json> listDocuments(DatabaseSession& session, const QString& userId, const QString& collection) {
+    static const QString sql = QStringLiteral("SELECT json FROM ") + documentsTable +
+                               QStringLiteral(" WHERE user_id = ? AND collection = ? ORDER BY rowid");
+    const SqlRows rows = session.customSelect(sql, {userId, collection});
+    std::vector<Json> documents;
+    documents.reserve(rows.rows.size());
+    for (const std::vector<SqlValue>& row : rows.rows) {
+        const auto* text = std::get_if<QString>(&row.front());
+        documents.push_back(decodeDocument(text != nullptr ? *text : QString()));
+    }
+    return documents;
 }
 
 void requireDocumentUser(const QString& userId) {
@@ -85,13 +96,7 @@ std::optional<Json> AccountDocumentTransaction::get(const QString& collection, c
 }
 
 std::vector<Json> AccountDocumentTransaction::list(const QString& collection) {
-    const std::vector<AccountDocumentRow> rows = session_.select(table_, inWrittenOrder(userId_, collection));
-    std::vector<Json> documents;
-    documents.reserve(rows.size());
-    for (const AccountDocumentRow& row : rows) {
-        documents.push_back(decodeDocument(row.json));
-    }
-    return documents;
+    return listDocuments(session_, userId_, collection);
 }
 
 void AccountDocumentTransaction::put(const QString& collection, const QString& documentId, const Json& document) {
@@ -148,15 +153,12 @@ QCoro::Task<> AccountDocumentStore::remove(QString collection, QString documentI
     co_await std::move(write);
 }
 
+// Decoded on the database worker, so a large collection costs the UI thread nothing.
 QCoro::Task<std::vector<Json>> AccountDocumentStore::list(QString collection) {
-    auto read = database_->select(database_->accountDocumentsTable(), inWrittenOrder(userId_, collection));
-    const std::vector<AccountDocumentRow> rows = co_await std::move(read);
-    std::vector<Json> documents;
-    documents.reserve(rows.size());
-    for (const AccountDocumentRow& row : rows) {
-        documents.push_back(decode(row.json));
-    }
-    co_return documents;
+    auto read = database_->run([userId = userId_, collection = std::move(collection)](DatabaseSession& session) {
+        return listDocuments(session, userId, collection);
+    });
+    co_return co_await std::move(read);
 }
 
 QCoro::Task<> AccountDocumentStore::replace(QString collection, std::map<QString, Json> documents,

@@ -32,6 +32,7 @@ ConnectionShare::~ConnectionShare() {
     // The idle connections close first: closing may still reach the share.
     for (const IdleMulti& idle : idle_) {
         curl_multi_cleanup(idle.multi);
+        curl_easy_cleanup(idle.easy);
     }
     curl_share_cleanup(share_);
     X509_STORE_free(store_);
@@ -49,33 +50,34 @@ X509_STORE* ConnectionShare::trustStore() {
     return store_;
 }
 
-CURLM* ConnectionShare::lendMulti(const std::string& origin) {
+ConnectionShare::Lent ConnectionShare::lend(const std::string& origin) {
     {
         std::lock_guard lock(idleMutex_);
         const auto found = std::find_if(idle_.rbegin(), idle_.rend(),
                                         [&origin](const IdleMulti& idle) { return idle.origin == origin; });
         if (found != idle_.rend()) {
-            CURLM* multi = found->multi;
+            const Lent lent{found->multi, found->easy};
             idle_.erase(std::next(found).base());
-            return multi;
+            return lent;
         }
     }
-    return curl_multi_init();
+    return {curl_multi_init(), nullptr};
 }
 
-void ConnectionShare::takeBack(CURLM* multi, const std::string& origin) {
-    CURLM* evicted = nullptr;
+void ConnectionShare::takeBack(CURLM* multi, CURL* easy, const std::string& origin) {
+    IdleMulti evicted{{}, nullptr, nullptr};
     try {
         std::lock_guard lock(idleMutex_);
-        idle_.push_back({origin, multi});
+        idle_.push_back({origin, multi, easy});
         if (idle_.size() > kMostIdleMultis) {
-            evicted = idle_.front().multi;
+            evicted = std::move(idle_.front());
             idle_.erase(idle_.begin());
         }
     } catch (const std::bad_alloc&) {
-        evicted = multi;
+        evicted = {{}, multi, easy};
     }
-    curl_multi_cleanup(evicted);
+    curl_multi_cleanup(evicted.multi);
+    curl_easy_cleanup(evicted.easy);
 }
 
 void ConnectionShare::lock(CURL*, curl_lock_data data, curl_lock_access, void* self) {

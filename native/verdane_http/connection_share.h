@@ -4,8 +4,10 @@
 //  - one libcurl share object with the TLS session and DNS caches, locked
 //    per kind of data, since transfers run on several threads at once;
 //  - idle multi handles, each keeping the connections its last transfer left
-//    open. A multi handle is lent to one request at a time, so a connection
-//    is only ever touched by one thread. libcurl's connection cache is
+//    open, with the easy handle of that transfer (reset, so that it holds
+//    none of the finished request's options) for the next request to reuse.
+//    A multi handle is lent to one request at a time, so a connection is only
+//    ever touched by one thread. libcurl's connection cache is
 //    deliberately not put in the share object: libcurl does not support
 //    sharing it between concurrently running threads.
 // A change of the trusted certificates starts a new share (ConnectionShares),
@@ -39,17 +41,24 @@ public:
     // A reference to the trust store, built at the first call, which the
     // caller frees with X509_STORE_free; null when it cannot be made.
     X509_STORE* trustStore();
-    // The idle multi handle that last served `origin`, else a new one; null
-    // when none can be made.
-    CURLM* lendMulti(const std::string& origin);
+    // A multi handle and, when one is idle with it, a reset easy handle.
+    struct Lent {
+        CURLM* multi = nullptr;
+        CURL* easy = nullptr;
+    };
+    // The idle handles that last served `origin`, else a new multi handle
+    // without an easy one; the multi handle is null when none can be made.
+    Lent lend(const std::string& origin);
     // Takes back a lent multi handle whose transfer completed (no easy handle
-    // attached); the oldest idle ones beyond a few are cleaned up.
-    void takeBack(CURLM* multi, const std::string& origin);
+    // attached) with its reset easy handle (or null); the oldest idle ones
+    // beyond a few are cleaned up.
+    void takeBack(CURLM* multi, CURL* easy, const std::string& origin);
 
 private:
     struct IdleMulti {
         std::string origin;
         CURLM* multi;
+        CURL* easy;
     };
 
     static void lock(CURL*, curl_lock_data data, curl_lock_access, void* self);

@@ -129,9 +129,8 @@ Request::~Request() {
 
 void Request::open(const RequestOptions& options, ConnectionShares& shares) {
     std::lock_guard lock(mutex_);
-    easy_ = curl_easy_init();
     url_ = curl_url();
-    if (easy_ == nullptr || url_ == nullptr) {
+    if (url_ == nullptr) {
         record(VERDANE_HTTP_ERROR_NOT_ENOUGH_MEMORY);
         return;
     }
@@ -167,8 +166,10 @@ void Request::open(const RequestOptions& options, ConnectionShares& shares) {
     const char* extraCa = std::getenv("VERDANE_CA_BUNDLE");
     share_ = shares.current(extraCa != nullptr ? extraCa : "");
     origin_ = originOf(url_);
-    multi_ = share_->lendMulti(origin_);
-    if (multi_ == nullptr) {
+    const ConnectionShare::Lent lent = share_->lend(origin_);
+    multi_ = lent.multi;
+    easy_ = lent.easy != nullptr ? lent.easy : curl_easy_init();
+    if (multi_ == nullptr || easy_ == nullptr) {
         record(VERDANE_HTTP_ERROR_NOT_ENOUGH_MEMORY);
         return;
     }
@@ -328,9 +329,11 @@ void Request::transferDone(CURLcode result) {
     }
 }
 
-// The easy handle goes first, before the share it uses; then the multi handle
-// goes back to the share when its connection is fit for reuse, and closes with
-// the connection otherwise (a failed or cancelled transfer may have left it half-used).
+// The multi handle and the easy handle, reset so that it points at nothing
+// of this request, go back to the share when the connection is fit for reuse;
+// otherwise the easy handle goes first, before the share it uses, and the
+// multi handle closes with the connection (a failed or cancelled transfer may
+// have left it half-used).
 void Request::closeTransfer() {
     if (closed_) {
         return;
@@ -345,14 +348,16 @@ void Request::closeTransfer() {
         curl_multi_remove_handle(multi, easy_);
         attached_ = false;
     }
-    curl_easy_cleanup(easy_);
-    easy_ = nullptr;
-    if (multi == nullptr) {
+    CURL* easy = std::exchange(easy_, nullptr);
+    if (multi != nullptr && (!transferStarted_ || transferCompleted_)) {
+        if (easy != nullptr) {
+            curl_easy_reset(easy);
+        }
+        share_->takeBack(multi, easy, origin_);
         return;
     }
-    if (!transferStarted_ || transferCompleted_) {
-        share_->takeBack(multi, origin_);
-    } else {
+    curl_easy_cleanup(easy);
+    if (multi != nullptr) {
         curl_multi_cleanup(multi);
     }
 }
@@ -518,9 +523,19 @@ void Request::cancel() {
     }
 }
 
+// A step running on another thread is woken; with none running there is no
+// poll to wake, and a wakeup would only be left pending in the multi handle
+// for the next request to find.
 void Request::release() {
-    cancel();
-    std::lock_guard step(stepMutex_);
+    std::unique_lock step(stepMutex_, std::try_to_lock);
+    if (step.owns_lock()) {
+        cancelled_.store(true);
+        std::lock_guard lock(mutex_);
+        record(VERDANE_HTTP_ERROR_OPERATION_CANCELLED);
+    } else {
+        cancel();
+        step.lock();
+    }
     closeTransfer();
 }
 

@@ -128,7 +128,10 @@ QCoro::Task<Json> send(std::shared_ptr<HttpClient> client, QString userId, QStri
         throw UserApi::badResponseShape();
     }
     if (service_envelope::succeeded(body)) {
-        co_return service_envelope::data(body);
+        // The answer's "data" moves out of the envelope: a page of records is not copied.
+        Json& envelope = std::get<Json>(response.data);
+        const auto data = envelope.find("data");
+        co_return data == envelope.end() ? Json() : std::move(*data);
     }
     throw envelopeFailure(response);
 }

@@ -144,6 +144,20 @@ TEST_F(AccountDocumentStoreTest, UnreadableDocumentsRaiseALocalDocumentError) {
     }
 }
 
+// The list stops at the unreadable document; the next list reads from the start again.
+TEST_F(AccountDocumentStoreTest, AListThatMetAnUnreadableDocumentLeavesTheNextListWhole) {
+    await(store.put(collection, "first", Json{{"n", 1}}));
+    await(database->customStatement("INSERT INTO account_documents VALUES ('u1', ?, 'broken', '{broken', 2)",
+                                    {collection}));
+    await(store.put(collection, "last", Json{{"n", 3}}));
+    EXPECT_THROW(await(store.list(collection)), DataFormatException);
+    await(store.remove(collection, "broken"));
+    const std::vector<Json> listed = await(store.list(collection));
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed[0], (Json{{"n", 1}}));
+    EXPECT_EQ(listed[1], (Json{{"n", 3}}));
+}
+
 TEST_F(AccountDocumentStoreTest, EveryStoreHearsCommittedWrites) {
     AccountDocumentStore other = storeFor("u2");
     QSignalSpy mine(&store, &AccountDocumentStore::changed);
