@@ -5,6 +5,8 @@
 #include "core/diagnostics/diagnostic_store.h"
 #include "core/storage/preferences_store.h"
 #include "core/storage/storage_providers.h"
+#include "features/agent_center/agent_center_wiring.h"
+#include "features/agent_plugins/agent_plugins_wiring.h"
 #include "features/auth/auth_wiring.h"
 #include "features/foreground_sync/foreground_sync_wiring.h"
 #include "features/goals/goals_wiring.h"
@@ -31,6 +33,8 @@ ContainerWiring appWiring() {
     // The practice gives the home page its practice refresh, invalidation and views.
     practiceWiring(wiring);
     tavixWiring(wiring);
+    agentCenterWiring(wiring);
+    agentPluginsWiring(wiring);
     pluginsWiring(wiring);
     // The settings pages open the update page.
     updateSettingsWiring(wiring);

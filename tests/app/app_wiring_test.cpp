@@ -39,6 +39,7 @@ TEST(AppWiringTest, ListsEveryOverrideAndRegistration) {
                                           "practiceInvalidationProvider",
                                           "offlinePracticeEntryEditorProvider",
                                           "verdanePracticeEntryPageProvider",
+                                          "discardChatHistoryProvider",
                                           "appPluginsProvider",
                                           "openAppUpdatesProvider",
                                           "websiteUpdatesAllowedHookProvider",
@@ -59,6 +60,11 @@ TEST(AppWiringTest, ListsEveryOverrideAndRegistration) {
                                               "syncRefreshHooksProvider: PRACTICE refreshes practice",
                                               "offlineQueueLeftHooksProvider: a practice entry left reloads practice",
                                               "sessionCleanupHooksProvider: tavixReads",
+                                              "sessionCleanupHooksProvider: aiAgents",
+                                              "syncRefreshHooksProvider: AI_CONVERSATIONS reloads the conversations",
+                                              "syncRefreshHooksProvider: BALANCE reloads the AI points",
+                                              "syncRefreshHooksProvider: COURSES reloads the course agents",
+                                              "sessionCleanupHooksProvider: chatHistory",
                                           }));
 }
 
@@ -71,10 +77,10 @@ TEST(AppWiringTest, TheAppsContainerHoldsWhatIsWired) {
 
     EXPECT_EQ(container.read(authSessionPortProvider), container.read(authSessionServiceProvider));
     const std::vector<SessionCleanupEntry> cleanups = sessionCleanupEntries(container, false);
-    ASSERT_EQ(cleanups.size(), 6u);
+    ASSERT_EQ(cleanups.size(), 8u);
     EXPECT_EQ(cleanups.front().slot, SessionCleanupSlot::actions);
     EXPECT_EQ(cleanups.back().slot, SessionCleanupSlot::other);
-    EXPECT_EQ(sessionCleanupEntries(container, true).size(), 5u) << "the preferences are renewed at sign-out only";
+    EXPECT_EQ(sessionCleanupEntries(container, true).size(), 7u) << "the preferences are renewed at sign-out only";
     EXPECT_TRUE(mainSectionRefresh(container, MainDestination::verdane));
     EXPECT_TRUE(mainSectionRefresh(container, MainDestination::goals));
     EXPECT_FALSE(mainSectionRefresh(container, MainDestination::inspirations));
@@ -88,7 +94,10 @@ TEST(AppWiringTest, TheAppsContainerHoldsWhatIsWired) {
     EXPECT_EQ(sync->refreshes[syncDomain::actions].size(), 1u);
     EXPECT_EQ(sync->refreshes[syncDomain::goals].size(), 1u);
     EXPECT_EQ(sync->refreshes[syncDomain::practice].size(), 1u);
-    EXPECT_TRUE(sync->reloads.empty());
+    EXPECT_EQ(sync->reloads.size(), 3u);
+    EXPECT_EQ(sync->reloads[syncDomain::aiConversations].size(), 1u);
+    EXPECT_EQ(sync->reloads[syncDomain::balance].size(), 1u);
+    EXPECT_EQ(sync->reloads[syncDomain::courses].size(), 1u);
 
     container.dispose();
     qunsetenv("VERDANE_HOME");
