@@ -10,14 +10,14 @@ namespace verdane {
 void agentCenterWiring(ContainerWiring& wiring) {
     addSessionCleanup(wiring, QStringLiteral("aiAgents"),
                       {.slot = SessionCleanupSlot::ai, .invalidate = invalidateAiAgentProviders});
-    addSyncReload(wiring, QStringLiteral("AI_CONVERSATIONS reloads the conversations"), syncDomain::aiConversations,
+    addSyncReload(wiring, QStringLiteral("the conversations"), syncDomain::aiConversations,
                   [](ProviderContainer& container) {
                       aiConversationsProvider.invalidateAll(container);
                       inspirationConversationsProvider.invalidateAll(container);
                   });
-    addSyncReload(wiring, QStringLiteral("BALANCE reloads the AI points"), syncDomain::balance,
+    addSyncReload(wiring, QStringLiteral("the AI points"), syncDomain::balance,
                   [](ProviderContainer& container) { container.invalidate(aiBillingOverviewProvider); });
-    addSyncReload(wiring, QStringLiteral("COURSES reloads the course agents"), syncDomain::courses,
+    addSyncReload(wiring, QStringLiteral("the course agents"), syncDomain::courses,
                   [](ProviderContainer& container) { container.invalidate(courseChatAgentsProvider); });
 }
 

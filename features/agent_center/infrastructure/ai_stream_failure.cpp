@@ -4,6 +4,7 @@
 #include "core/diagnostics/diagnostic_store.h"
 #include "core/diagnostics/network_diagnostic.h"
 #include "core/json/json_text.h"
+#include "core/utils/patterns/anchored_expression.h"
 
 #include <QRegularExpression>
 #include <QUuid>
@@ -23,7 +24,7 @@ const Json& valueAt(const Json& object, const char* key) {
 }
 
 bool safeIdentity(const Json& value) {
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_.:-]{1,64}$"));
+    static const QRegularExpression pattern = anchoredExpression(QStringLiteral("[A-Za-z0-9_.:-]{1,64}"));
     return value.is_string() && pattern.match(QString::fromStdString(value.get<std::string>())).hasMatch();
 }
 
@@ -94,8 +95,8 @@ Json aiErrorFromBody(const QString& body) {
 
 AiStreamException aiStreamFailure(const Json& error, const QString& route, int status,
                                   const std::shared_ptr<DiagnosticStore>& diagnostics) {
-    static const QRegularExpression upperCode(QStringLiteral("^[A-Z][A-Z_]{1,79}$"));
-    static const QRegularExpression statusCode(QStringLiteral("^[1-5][0-9]{2}$"));
+    static const QRegularExpression upperCode = anchoredExpression(QStringLiteral("[A-Z][A-Z_]{1,79}"));
+    static const QRegularExpression statusCode = anchoredExpression(QStringLiteral("[1-5][0-9]{2}"));
     const Json& rawCode = valueAt(error, "code");
     std::optional<QString> code;
     bool businessCode = false;

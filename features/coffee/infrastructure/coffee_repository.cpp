@@ -7,6 +7,7 @@
 #include "core/network/api/request_extra.h"
 #include "core/network/api/user_api.h"
 #include "core/network/http/http_client.h"
+#include "core/utils/patterns/anchored_expression.h"
 
 #include <QDate>
 #include <QRegularExpression>
@@ -163,7 +164,7 @@ QCoro::Task<std::vector<Json>> CoffeeRepository::history() const {
             continue;
         }
         const QString digits = actionId.mid(prefix.size());
-        static const QRegularExpression eightDigits(QStringLiteral("^[0-9]{8}$"));
+        static const QRegularExpression eightDigits = anchoredExpression(QStringLiteral("[0-9]{8}"));
         const QDate date = eightDigits.match(digits).hasMatch() ? QDate::fromString(digits, QStringLiteral("yyyyMMdd"))
                                                                : QDate();
         if (!date.isValid()) {

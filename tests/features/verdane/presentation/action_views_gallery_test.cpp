@@ -212,9 +212,9 @@ TEST_F(ActionViewsGalleryTest, TheCardTurnsItsImagesOnlyWhileTheyCanChange) {
 TEST_F(ActionViewsGalleryTest, TheUnreadDotFollowsTheStoredAnalysisThroughTheController) {
     const auto database = container().read(databaseProvider);
     await(database->insert(database->actionLlmAnalysesMapTable(),
-                           ActionLlmAnalysesMapTableCompanion::insert(QStringLiteral("user_u1::read"), 1)));
+                           ActionLlmAnalysesMapTableCompanion::insert(QStringLiteral("user_u1::single_read"), 1)));
     await(database->insert(database->actionLlmAnalysesMapTable(),
-                           ActionLlmAnalysesMapTableCompanion::insert(QStringLiteral("user_u1::unread"), 2)));
+                           ActionLlmAnalysesMapTableCompanion::insert(QStringLiteral("user_u1::single_unread"), 2)));
     await(container().read(storageServiceProvider)->set(QStringLiteral("ai_analysis_unread_user_u1::unread"), true));
     // An unread flag without a stored analysis shows no dot.
     await(container().read(storageServiceProvider)->set(QStringLiteral("ai_analysis_unread_user_u1::none"), true));
