@@ -5,6 +5,8 @@
 #include "core/diagnostics/diagnostic_store.h"
 #include "core/storage/preferences_store.h"
 #include "core/storage/storage_providers.h"
+#include "features/agent_center/agent_center_wiring.h"
+#include "features/agent_plugins/agent_plugins_wiring.h"
 #include "features/auth/auth_wiring.h"
 #include "features/foreground_sync/foreground_sync_wiring.h"
 #include "features/goals/goals_wiring.h"
@@ -40,6 +42,8 @@ ContainerWiring appWiring() {
     tavixWiring(wiring);
     // The inbox joins the scaffold's app bars, the diagnostics and the settings pages.
     messagesWiring(wiring);
+    agentCenterWiring(wiring);
+    agentPluginsWiring(wiring);
     pluginsWiring(wiring);
     // Read-aloud fills the settings hooks and the AI notice's button.
     readAloudWiring(wiring);

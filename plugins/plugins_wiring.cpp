@@ -1,7 +1,7 @@
 #include "plugins/plugins_wiring.h"
 
 #include "core/di/container_wiring.h"
-#include "features/agent_plugins/domain/agent_plugin.h"
+#include "features/agent_center/presentation/agent_plugin.h"
 #include "features/plugins/application/plugin_providers.h"
 #include "plugins/practice/practice_plugin.h"
 #include "plugins/read_aloud/read_aloud_plugin.h"

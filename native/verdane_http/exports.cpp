@@ -13,6 +13,8 @@ using verdane::http::utf8FromUtf16;
 namespace {
 
 bool validTimeout(int32_t ms) { return ms >= 1 && ms <= VERDANE_HTTP_MAX_TIMEOUT_MS; }
+// The receive limit may also be 0: no limit.
+bool validReceiveTimeout(int32_t ms) { return ms == 0 || validTimeout(ms); }
 
 }  // namespace
 
@@ -21,7 +23,7 @@ extern "C" {
 int64_t verdane_http_create(const char16_t* url, const char16_t* method, int64_t length, int32_t connectMs,
                             int32_t sendMs, int32_t receiveMs, int32_t decompress) {
     if (url == nullptr || method == nullptr || static_cast<uint64_t>(length) > VERDANE_HTTP_MAX_LENGTH ||
-        !validTimeout(connectMs) || !validTimeout(sendMs) || !validTimeout(receiveMs)) {
+        !validTimeout(connectMs) || !validTimeout(sendMs) || !validReceiveTimeout(receiveMs)) {
         return 0;
     }
     try {

@@ -263,6 +263,8 @@ std::optional<bool> Request::outcome(Ready& ready, uint32_t endedCode, bool read
 // the step that waits for what came after.
 template <typename Ready>
 bool Request::drive(Ready ready, int64_t timeoutMs, uint32_t endedCode) {
+    // A limit of 0 waits without a deadline; a cancel still wakes the poll.
+    const bool unlimited = timeoutMs == 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (true) {
         {
@@ -280,7 +282,8 @@ bool Request::drive(Ready ready, int64_t timeoutMs, uint32_t endedCode) {
             }
         }
         const int64_t left =
-            std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+            unlimited ? int64_t{60000}
+                      : std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
         if (left <= 0) {
             std::lock_guard lock(mutex_);
             record(VERDANE_HTTP_ERROR_TIMEOUT);

@@ -120,11 +120,13 @@ enum {
 #define VERDANE_HTTP_MAX_HEADER_BYTES 262144u
 /* The largest declared body length. */
 #define VERDANE_HTTP_MAX_LENGTH 4294967294u
-/* Timeouts are milliseconds from 1 to this value. */
+/* Timeouts are milliseconds from 1 to this value; receiveMs may also be 0,
+ * which means no limit for receive and read (a cancel still wakes them). */
 #define VERDANE_HTTP_MAX_TIMEOUT_MS 600000
 
 /* The new request's id, or 0 when refused: url or method null, length (as
- * unsigned) above VERDANE_HTTP_MAX_LENGTH, or a timeout outside 1..600000.
+ * unsigned) above VERDANE_HTTP_MAX_LENGTH, or a timeout outside 1..600000
+ * (0 allowed for receiveMs).
  * A URL or method that cannot be used still gives an id; its first step fails. */
 VERDANE_HTTP_EXPORT int64_t verdane_http_create(const char16_t* url, const char16_t* method, int64_t length,
                                                 int32_t connectMs, int32_t sendMs, int32_t receiveMs,
@@ -134,7 +136,7 @@ VERDANE_HTTP_EXPORT int64_t verdane_http_create(const char16_t* url, const char1
 VERDANE_HTTP_EXPORT int32_t verdane_http_send(int64_t id, const char16_t* headerLines);
 /* Writes count (at most 65536) body bytes; waits at most sendMs. */
 VERDANE_HTTP_EXPORT int32_t verdane_http_write(int64_t id, const uint8_t* bytes, uint32_t count);
-/* Waits at most receiveMs for the final response's status and headers. */
+/* Waits at most receiveMs (without limit when 0) for the final response's status and headers. */
 VERDANE_HTTP_EXPORT int32_t verdane_http_receive(int64_t id);
 /* Copies up to capacity (1..65536) body bytes; 0 at the end, -1 on failure. */
 VERDANE_HTTP_EXPORT int32_t verdane_http_read(int64_t id, uint8_t* buffer, uint32_t capacity);

@@ -50,6 +50,7 @@ TEST(AppWiringTest, ListsEveryOverrideAndRegistration) {
                                           "diagnosticSupportOpenerProvider",
                                           "businessEmailPageProvider",
                                           "analysisPreferencePageProvider",
+                                          "discardChatHistoryProvider",
                                           "appPluginsProvider",
                                           "readAloudSettingsPageProvider",
                                           "readAloudStopProvider",
@@ -83,6 +84,11 @@ TEST(AppWiringTest, ListsEveryOverrideAndRegistration) {
                                               "sessionCleanupHooksProvider: tavixReads",
                                               "mainAppBarActionsProvider: notificationInbox",
                                               "syncRefreshHooksProvider: NOTIFICATIONS refreshes unread count",
+                                              "sessionCleanupHooksProvider: aiAgents",
+                                              "syncRefreshHooksProvider: AI_CONVERSATIONS reloads the conversations",
+                                              "syncRefreshHooksProvider: BALANCE reloads the AI points",
+                                              "syncRefreshHooksProvider: COURSES reloads the course agents",
+                                              "sessionCleanupHooksProvider: chatHistory",
                                               "practicePageLinksProvider: reminder settings",
                                           }));
 }
@@ -96,10 +102,10 @@ TEST(AppWiringTest, TheAppsContainerHoldsWhatIsWired) {
 
     EXPECT_EQ(container.read(authSessionPortProvider), container.read(authSessionServiceProvider));
     const std::vector<SessionCleanupEntry> cleanups = sessionCleanupEntries(container, false);
-    ASSERT_EQ(cleanups.size(), 7u);
+    ASSERT_EQ(cleanups.size(), 8u);
     EXPECT_EQ(cleanups.front().slot, SessionCleanupSlot::profile);
     EXPECT_EQ(cleanups.back().slot, SessionCleanupSlot::other);
-    EXPECT_EQ(sessionCleanupEntries(container, true).size(), 6u) << "the preferences are renewed at sign-out only";
+    EXPECT_EQ(sessionCleanupEntries(container, true).size(), 7u) << "the preferences are renewed at sign-out only";
     EXPECT_TRUE(mainSectionRefresh(container, MainDestination::verdane));
     EXPECT_TRUE(mainSectionRefresh(container, MainDestination::goals));
     EXPECT_FALSE(mainSectionRefresh(container, MainDestination::inspirations));
@@ -116,8 +122,11 @@ TEST(AppWiringTest, TheAppsContainerHoldsWhatIsWired) {
     EXPECT_EQ(sync->refreshes[syncDomain::actions].size(), 1u);
     EXPECT_EQ(sync->refreshes[syncDomain::goals].size(), 1u);
     EXPECT_EQ(sync->refreshes[syncDomain::practice].size(), 1u);
-    EXPECT_EQ(sync->reloads.size(), 1u);
+    EXPECT_EQ(sync->reloads.size(), 4u);
     EXPECT_EQ(sync->reloads[syncDomain::servicePoints].size(), 1u);
+    EXPECT_EQ(sync->reloads[syncDomain::aiConversations].size(), 1u);
+    EXPECT_EQ(sync->reloads[syncDomain::balance].size(), 1u);
+    EXPECT_EQ(sync->reloads[syncDomain::courses].size(), 1u);
 
     container.dispose();
     qunsetenv("VERDANE_HOME");

@@ -78,13 +78,14 @@ TEST_F(VerdaneHttpTest, CreateRefusesBadArgumentsAndAcceptsTheLimits) {
         {"negative length", url.c_str(), get.c_str(), -1, 1000, 1000, 1000, false},
         {"connect 0", url.c_str(), get.c_str(), 0, 0, 1000, 1000, false},
         {"send 0", url.c_str(), get.c_str(), 0, 1000, 0, 1000, false},
-        {"receive 0", url.c_str(), get.c_str(), 0, 1000, 1000, 0, false},
+        {"receive -1", url.c_str(), get.c_str(), 0, 1000, 1000, -1, false},
         {"connect 600001", url.c_str(), get.c_str(), 0, 600001, 1000, 1000, false},
         {"send 600001", url.c_str(), get.c_str(), 0, 1000, 600001, 1000, false},
         {"receive 600001", url.c_str(), get.c_str(), 0, 1000, 1000, 600001, false},
         {"length 4294967294", url.c_str(), get.c_str(), 4294967294LL, 1000, 1000, 1000, true},
         {"timeouts 1", url.c_str(), get.c_str(), 0, 1, 1, 1, true},
         {"timeouts 600000", url.c_str(), get.c_str(), 0, 600000, 600000, 600000, true},
+        {"receive 0: no limit", url.c_str(), get.c_str(), 0, 1000, 1000, 0, true},
     };
     const uint32_t activeBefore = lib().active();
     for (const Case& c : cases) {
@@ -301,8 +302,10 @@ TEST_F(VerdaneHttpTest, CancelFromAnotherThreadWakesABlockedStepAtOnce) {
              return total != 1000 || count >= 0;
          }},
     };
+    // With a receive limit and without one (0): the cancel wakes the step either way.
+    for (const int32_t receiveMs : {60000, 0})
     for (const Case& c : cases) {
-        const int64_t id = sentRequest(c.path, 60000);
+        const int64_t id = sentRequest(c.path, receiveMs);
         std::thread canceller([id] {
             std::this_thread::sleep_for(300ms);
             lib().cancel(id);

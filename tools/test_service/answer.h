@@ -18,6 +18,7 @@ struct WireOptions {
     std::optional<std::uint64_t> contentLength;   // declared length when it must differ from the body
     bool chunked = false;                         // Transfer-Encoding: chunked
     std::size_t chunkSize = 0;                    // bytes per chunk; 0 = up to 16 KiB
+    int chunkDelayMs = 0;                         // wait before every piece of the body after the first
 };
 
 struct Answer {

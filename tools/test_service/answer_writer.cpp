@@ -31,6 +31,9 @@ public:
                 return false;
             }
         }
+        if (wire.chunkDelayMs > 0 && offset > 0 && offset < size() && !interruption_.sleepFor(wire.chunkDelayMs)) {
+            return false;
+        }
         if (offset >= size()) {
             if (declared) {
                 return false;  // the declared length runs past the body

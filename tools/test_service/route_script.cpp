@@ -94,6 +94,7 @@ Answer answerFromJson(const Json& document) {
     wire.contentLength = numberField<std::uint64_t>(document, "contentLength", 0);
     wire.chunked = boolField(document, "chunked");
     wire.chunkSize = numberField<std::size_t>(document, "chunkSize", 1).value_or(0);
+    wire.chunkDelayMs = numberField<int>(document, "chunkDelayMs", 0).value_or(0);
     if (wire.chunked && wire.contentLength) {
         throw std::invalid_argument("a chunked answer declares no \"contentLength\"");
     }

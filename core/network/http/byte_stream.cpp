@@ -128,8 +128,15 @@ ByteStreamReader::ByteStreamReader(ByteStream& stream) : QObject(&stream), strea
             error_ = std::move(error);
         }
     });
-    connect(&stream_, &ByteStream::done, this, [this] { done_ = true; });
-    connect(&stream_, &ByteStream::done, this, &ByteStreamReader::wake);
+    // One wake per wait: the end that follows a failure wakes nobody, or a
+    // second queued wake would resume a reader that has already finished.
+    connect(&stream_, &ByteStream::done, this, [this] {
+        const bool failedBefore = error_ != nullptr;
+        done_ = true;
+        if (!failedBefore) {
+            Q_EMIT wake();
+        }
+    });
     connect(&stream_, &ByteStream::chunk, this, &ByteStreamReader::wake);
     connect(&stream_, &ByteStream::failed, this, &ByteStreamReader::wake);
 }

@@ -34,6 +34,29 @@ std::shared_ptr<ByteStream> encodeBody(HttpRequestOptions& options) {
     return std::shared_ptr<ByteStream>(makeByteStream(bytes));
 }
 
+// The most of a refused streamed answer's body that is read for its failure.
+constexpr qsizetype kRefusedBodyLimit = 1024 * 1024;
+
+bool statusAccepted(const HttpRequestOptions& options, int status) {
+    return options.validateStatus ? options.validateStatus(status) : status >= 200 && status <= 299;
+}
+
+// At most `limit` bytes of a stream; the rest is cancelled.
+QCoro::Task<QByteArray> readPrefix(std::shared_ptr<ByteStream> stream, qsizetype limit) {
+    QByteArray bytes;
+    ByteStreamReader reader(*stream);
+    while (bytes.size() < limit) {
+        auto next = reader.next();
+        std::optional<QByteArray> chunk = co_await std::move(next);
+        if (!chunk) {
+            co_return bytes;
+        }
+        bytes += *chunk;
+    }
+    stream->cancel();
+    co_return bytes.left(limit);
+}
+
 HttpClientException statusFailure(HttpResponse response) {
     HttpRequestOptions request = response.requestOptions;
     const QString message = QStringLiteral("The request failed with status code %1.").arg(response.statusCode);
@@ -187,7 +210,24 @@ QCoro::Task<HttpResponse> HttpClient::dispatch(HttpRequestOptions options) {
     const ResponseType type = options.responseType;
     response.requestOptions = std::move(options);
 
-    if (type == ResponseType::stream) {
+    const bool accepted = statusAccepted(response.requestOptions, response.statusCode);
+    if (type == ResponseType::stream && !accepted && answer.stream) {
+        // A refused stream is failed with its decoded body, read up to a bound.
+        QByteArray bytes;
+        try {
+            auto reading = readPrefix(answer.stream, kRefusedBodyLimit);
+            bytes = co_await std::move(reading);
+        } catch (...) {
+        }
+        if (answer.close) {
+            answer.close();
+        }
+        try {
+            response.data = decodeJsonBody(bytes, response.singleHeader(QStringLiteral("content-type")));
+        } catch (...) {
+            response.data = Json(QString::fromUtf8(bytes).toStdString());
+        }
+    } else if (type == ResponseType::stream) {
         response.data = answer.stream;
     } else if (answer.whole) {
         if (answer.close) {
@@ -229,7 +269,7 @@ QCoro::Task<HttpResponse> HttpClient::dispatch(HttpRequestOptions options) {
     if (type == ResponseType::json && response.requestOptions.answerReader && !response.answerRead) {
         response.answerRead = readAnswerWith(*response.requestOptions.answerReader, response.json());
     }
-    if (response.statusCode < 200 || response.statusCode > 299) {
+    if (!accepted) {
         throw statusFailure(std::move(response));
     }
     co_return response;

@@ -1,7 +1,9 @@
 #pragma once
 // The general HTTP client: base options, a chain of interceptors and a
-// transport. Only a status of 200..299 is a success; any other status becomes a
-// bad-response failure that carries the response. Made with std::make_shared:
+// transport. A status of 200..299 is a success unless the request names its
+// own rule (HttpOptions::validateStatus); any other status becomes a
+// bad-response failure that carries the response, a streamed one with at most
+// 1 MiB of its body read and decoded. Made with std::make_shared:
 // a running request keeps its client alive until it ends.
 #include "core/network/http/http_client_adapter.h"
 #include "core/network/http/http_client_exception.h"

@@ -31,8 +31,11 @@ struct HttpOptions {
     QVariantMap extra;
     std::optional<HttpTimeout> connectTimeout;
     std::optional<HttpTimeout> sendTimeout;
+    // Zero means no limit (see HttpRequestOptions).
     std::optional<HttpTimeout> receiveTimeout;
     std::optional<ResponseType> responseType;
+    // Which statuses come back as answers; none: 200..299.
+    HttpStatusRule validateStatus;
     std::shared_ptr<CancelToken> cancelToken;
     // Reads a JSON answer on the transport's worker (HttpResponse::readAnswer).
     std::shared_ptr<const AnswerReader> answerReader;

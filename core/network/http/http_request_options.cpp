@@ -12,7 +12,11 @@ bool isAbsolute(const QString& path) {
 QString encodedQuery(const QueryParameters& parameters) {
     QStringList pairs;
     for (const auto& [name, value] : parameters) {
-        pairs.append(QString::fromLatin1(QUrl::toPercentEncoding(name) + '=' + QUrl::toPercentEncoding(value)));
+        if (value.isNull()) {
+            pairs.append(QString::fromLatin1(QUrl::toPercentEncoding(name)));
+        } else {
+            pairs.append(QString::fromLatin1(QUrl::toPercentEncoding(name) + '=' + QUrl::toPercentEncoding(value)));
+        }
     }
     return pairs.join(QLatin1Char('&'));
 }

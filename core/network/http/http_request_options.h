@@ -14,6 +14,7 @@
 #include <QVariantMap>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -22,7 +23,11 @@
 namespace verdane {
 
 using HttpTimeout = std::chrono::microseconds;
+// A parameter whose value is a null QString is sent as its bare name ("a&b=1");
+// an empty but non-null value as "name=".
 using QueryParameters = QList<std::pair<QString, QString>>;
+// Decides whether a status comes back as an answer; without one only 200..299 do.
+using HttpStatusRule = std::function<bool(int status)>;
 
 // No body, a JSON document, raw bytes, a stream of chunks (sent once) or a form.
 using RequestBody = std::variant<std::monostate, Json, QByteArray, std::shared_ptr<ByteStream>, MultipartForm>;
@@ -41,9 +46,11 @@ struct HttpRequestOptions {
     QVariantMap extra;
     std::optional<HttpTimeout> connectTimeout;
     std::optional<HttpTimeout> sendTimeout;
+    // Zero means no limit: a streamed answer may pause for as long as it likes.
     std::optional<HttpTimeout> receiveTimeout;
     std::shared_ptr<CancelToken> cancelToken;
     ResponseType responseType = ResponseType::json;
+    HttpStatusRule validateStatus;
     // With a JSON response: reads the decoded body where it was decoded.
     std::shared_ptr<const AnswerReader> answerReader;
 

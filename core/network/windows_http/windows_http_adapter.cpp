@@ -241,7 +241,7 @@ QCoro::Task<HttpResponseBody> WindowsHttpAdapter::fetch(HttpRequestOptions optio
             {QStringLiteral("headers"), headerLines(headers)},
             {QStringLiteral("connectMs"), timeoutMs(options.connectTimeout, kDefaultConnectMs)},
             {QStringLiteral("sendMs"), sendMs},
-            {QStringLiteral("receiveMs"), timeoutMs(options.receiveTimeout, kDefaultReceiveMs)},
+            {QStringLiteral("receiveMs"), receiveTimeoutMs(options.receiveTimeout, kDefaultReceiveMs)},
             {QStringLiteral("decompress"), decompress},
             {QStringLiteral("finish"), true},
             {QStringLiteral("collect"), options.responseType != ResponseType::stream},

@@ -89,6 +89,13 @@ QString headerLines(const OutgoingHeaders& headers) {
     return lines;
 }
 
+int receiveTimeoutMs(const std::optional<HttpTimeout>& timeout, int defaultMs) {
+    if (timeout && timeout->count() == 0) {
+        return 0;
+    }
+    return timeoutMs(timeout, defaultMs);
+}
+
 int timeoutMs(const std::optional<HttpTimeout>& timeout, int defaultMs) {
     if (!timeout || timeout->count() == 0) {
         return defaultMs;

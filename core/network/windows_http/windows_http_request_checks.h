@@ -42,5 +42,7 @@ QString headerLines(const OutgoingHeaders& headers);
 
 // Whole milliseconds, absent or zero giving the default, raised to 1 and capped at 600000.
 int timeoutMs(const std::optional<HttpTimeout>& timeout, int defaultMs);
+// As timeoutMs, except that zero stays 0: the native side then waits without limit.
+int receiveTimeoutMs(const std::optional<HttpTimeout>& timeout, int defaultMs);
 
 }  // namespace verdane

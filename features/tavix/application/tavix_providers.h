@@ -9,6 +9,7 @@
 // named by tavixSnapshotKey: "tavix:" + the REST operation [+ ":" + argument].
 #include "core/di/async_value.h"
 #include "core/di/provider.h"
+#include "core/di/resettable_provider_family.h"
 #include "core/di/state_notifier.h"
 #include "core/error/platform_errors.h"
 #include "core/network/snapshots/cache_first.h"
@@ -77,28 +78,9 @@ private:
     bool liveReadEnded_ = false;
 };
 
-// A family of reads that can be dropped as a whole: every member watches the
-// family's token, so invalidating the token drops them all.
+// A family of reads that can be dropped as a whole.
 template <typename T, typename Key>
-class TavixReadFamily {
-public:
-    using Builder = std::function<std::shared_ptr<T>(Ref&, const Key&)>;
-    TavixReadFamily(QString name, Builder builder)
-        : token_(name + QStringLiteral("Members"), [](Ref&) { return std::make_shared<int>(0); }),
-          family_(name,
-                  [token = &token_, builder = std::move(builder)](Ref& ref, const Key& key) {
-                      ref.watch(*token);
-                      return builder(ref, key);
-                  },
-                  Lifetime::autoDispose) {}
-
-    Provider<T> operator()(const Key& key) const { return family_(key); }
-    void invalidateAll(ProviderContainer& container) const { container.invalidate(token_); }
-
-private:
-    Provider<int> token_;
-    ProviderFamily<T, Key> family_;
-};
+using TavixReadFamily = ResettableProviderFamily<T, Key>;
 
 extern const Provider<TavixApiService> tavixApiServiceProvider;
 extern const Provider<TavixRead<TavixOverview>> tavixOverviewProvider;

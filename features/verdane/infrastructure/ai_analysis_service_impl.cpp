@@ -18,6 +18,10 @@ QString AiAnalysisServiceImpl::scopedLocalId(const QString& actionId) const {
     return scope + QStringLiteral("::") + actionId;
 }
 
+QString AiAnalysisServiceImpl::analysisLinkId(const QString& actionId) const {
+    return scopedLocalId(QStringLiteral("single_") + actionId);
+}
+
 QString AiAnalysisServiceImpl::unreadKey(const QString& actionId) const {
     return QStringLiteral("ai_analysis_unread_") + scopedLocalId(actionId);
 }
@@ -33,7 +37,7 @@ QCoro::Task<bool> AiAnalysisServiceImpl::hasAnalysis(QString actionId) const {
     const auto database = database_;
     try {
         auto counting =
-            database->count(database->actionLlmAnalysesMapTable(), equals("action_id", scopedLocalId(actionId)));
+            database->count(database->actionLlmAnalysesMapTable(), equals("action_id", analysisLinkId(actionId)));
         const qint64 rows = co_await std::move(counting);
         co_return rows > 0;
     } catch (const std::exception& error) {

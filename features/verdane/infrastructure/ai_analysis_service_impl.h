@@ -23,6 +23,9 @@ public:
     // "guest::<id>" for the guest, else "user_<userId>::<id>": the form under
     // which the analysis feature stores its rows.
     QString scopedLocalId(const QString& actionId) const;
+    // The id under which the analysis of an action is linked: the scoped
+    // "single_" + action id, as the analysis cache writes it.
+    QString analysisLinkId(const QString& actionId) const;
     // The key-value key of the action's unread flag.
     QString unreadKey(const QString& actionId) const;
 

@@ -11,7 +11,7 @@
 #include "core/widgets/icons/animated_assistant_icon.h"
 #include "core/widgets/icons/verdane_glyph_icon.h"
 #include "core/widgets/paged_list/quiet_read_placeholder.h"
-#include "features/agent_plugins/domain/agent_plugin.h"
+#include "features/agent_center/presentation/agent_plugin.h"
 #include "features/plugins/application/plugin_providers.h"
 #include "features/settings/application/plugin_agent_lookup.h"
 #include "features/settings/application/settings_hooks.h"

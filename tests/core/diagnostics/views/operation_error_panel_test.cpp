@@ -55,7 +55,7 @@ TEST(OperationErrorPanelTest, HintAndFieldLinesForEachFailure) {
         {"contact admin", refusal({{"recovery", "CONTACT_ADMIN"}}), "如有疑问，请联系课程管理员。", "<none>"},
         {"sign in again", refusal({{"recovery", "REAUTHENTICATE"}}), "登录后可同步灵感", "<none>"},
         {"review cost", refusal({{"recovery", "REVIEW_COST"}}), "费用以确认时的报价为准", "<none>"},
-        {"recover original", refusal({{"recovery", "RECOVER_ORIGINAL"}}), "待同步", "<none>"},
+        {"recover original", refusal({{"recovery", "RECOVER_ORIGINAL"}}), "上次操作结果待确认，原请求与正文已保留。", "<none>"},
         {"update client", refusal({{"recovery", "UPDATE_CLIENT"}}), "请更新应用后使用此功能", "<none>"},
         {"lower-case code is unknown", refusal({{"recovery", "edit_input"}}), "<none>", "<none>"},
         {"data that is no object", refusal(Json::array({1, 2})), "<none>", "<none>"},

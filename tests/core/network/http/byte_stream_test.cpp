@@ -70,6 +70,22 @@ TEST(ByteStreamReader, ReadsChunksProducedLaterAndRethrowsFailures) {
     delete failing;
 }
 
+// A reader that lives on after a failure (a decoder holds it) is woken once:
+// the end that follows the failure must not resume the finished read again.
+TEST(ByteStreamReader, AFailureAndTheEndAfterItWakeAWaitingReadOnce) {
+    ByteStreamController stream;
+    ByteStreamReader reader(stream);
+    auto reading = test::startTask(reader.next());
+    test::runPendingEvents();
+    ASSERT_FALSE(reading.done());
+    stream.addError(std::make_exception_ptr(std::runtime_error("broken")));
+    stream.close();
+    test::finish(reading);
+    EXPECT_TRUE(reading.error());
+    test::runPendingEvents();
+    EXPECT_THROW(test::await(reader.next()), std::runtime_error) << "the failure stays";
+}
+
 TEST(ByteStream, MakeByteStreamSlices) {
     const QByteArray bytes(150000, 'z');
     auto* stream = makeByteStream(bytes);

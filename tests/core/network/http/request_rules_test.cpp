@@ -24,6 +24,10 @@ TEST(TransportTimeout, DefaultsRoundingAndCaps) {
     for (const Case& c : cases) {
         EXPECT_EQ(timeoutMs(c.timeout, 20000), c.expected) << (c.timeout ? c.timeout->count() : -1);
     }
+    // Only the receive limit can be switched off, with zero.
+    EXPECT_EQ(receiveTimeoutMs(HttpTimeout(0), 60000), 0);
+    EXPECT_EQ(receiveTimeoutMs(std::nullopt, 60000), 60000);
+    EXPECT_EQ(receiveTimeoutMs(milliseconds(1500), 60000), 1500);
 }
 
 TEST(RequestUri, JoinsBaseAndPathAndEncodesQuery) {
@@ -42,6 +46,10 @@ TEST(RequestUri, JoinsBaseAndPathAndEncodesQuery) {
         {"https://h/api", "/goals/%252E%252E", {}, "https://h/api/goals/%252E%252E"},
         {"https://h/api", "/s", {{"q", "a b&c"}, {"n", "1"}}, "https://h/api/s?q=a%20b%26c&n=1"},
         {"https://h/api", "/s?x=1", {{"y", "2"}}, "https://h/api/s?x=1&y=2"},
+        // A null value is sent as the bare name, an empty one with "=".
+        {"https://h/api", "/o", {{"module", "actions"}, {"after", QString()}, {"query", QString()}},
+         "https://h/api/o?module=actions&after&query"},
+        {"https://h/api", "/o", {{"after", QStringLiteral("")}}, "https://h/api/o?after="},
     };
     for (const Case& c : cases) {
         HttpRequestOptions options;

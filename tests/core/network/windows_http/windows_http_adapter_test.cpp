@@ -266,6 +266,8 @@ TEST_F(WindowsHttpAdapterTest, TimeoutsHandedToTheExchange) {
         {microseconds(500), 1, 1, 1},
         {minutes(11), 600000, 600000, 600000},
         {seconds(5), 5000, 5000, 5000},
+        // Zero: the defaults for connect and send, no limit for receive.
+        {microseconds(0), 20000, 30000, 0},
     };
     for (const Case& c : cases) {
         HttpRequestOptions options = request("GET", "/echo");
@@ -464,6 +466,55 @@ TEST_F(WindowsHttpAdapterTest, MultipartFormArrivesAsItsParts) {
         EXPECT_EQ(request.parts[1].contentType, QByteArray("image/png"));
         EXPECT_EQ(request.parts[1].content, QByteArray("\x89PNG\r\n\x1a\n\0\1", 10));
     }
+}
+
+
+// A streamed answer that pauses longer than a receive limit: with the limit
+// it fails, with none (zero) it arrives whole.
+TEST_F(WindowsHttpAdapterTest, AStreamWithoutAReceiveLimitOutlastsAPause) {
+    service().script({.path = "/gap", .body = QByteArray(2000, 'g'), .stallAfterBytes = 100, .stallMs = 1200});
+    for (const HttpTimeout limit : {HttpTimeout(milliseconds(400)), HttpTimeout(0)}) {
+        HttpRequestOptions options = request("GET", "/gap");
+        options.responseType = ResponseType::stream;
+        options.receiveTimeout = limit;
+        const Outcome outcome = run(options);
+        ASSERT_TRUE(outcome.response) << limit.count();
+        const auto stream = std::get<std::shared_ptr<ByteStream>>(outcome.response->data);
+        QByteArray body;
+        bool failed = false;
+        try {
+            body = await(readAll(*stream));
+        } catch (const std::exception&) {
+            failed = true;
+        }
+        EXPECT_EQ(failed, limit.count() != 0) << limit.count();
+        if (limit.count() == 0) {
+            EXPECT_EQ(body.size(), 2000);
+        }
+    }
+}
+
+// A request's own status rule: 409 comes back as an answer, 500 fails with
+// its decoded body even when the body was asked for as a stream.
+TEST_F(WindowsHttpAdapterTest, ARequestsStatusRuleDecidesWhatIsAnAnswer) {
+    service().script({.path = "/conflict", .status = 409, .envelope = test::Envelope{.code = 409, .message = "busy"}});
+    service().script({.path = "/down", .status = 500, .envelope = test::Envelope{.code = 500, .message = "down"}});
+    const auto accepted = [](int status) { return (status >= 200 && status <= 299) || (status >= 400 && status <= 499); };
+    HttpRequestOptions conflict = request("GET", "/conflict");
+    conflict.responseType = ResponseType::stream;
+    conflict.validateStatus = accepted;
+    const Outcome answered = run(conflict);
+    ASSERT_TRUE(answered.response);
+    EXPECT_EQ(answered.response->statusCode, 409);
+
+    HttpRequestOptions down = request("GET", "/down");
+    down.responseType = ResponseType::stream;
+    down.validateStatus = accepted;
+    const Outcome failed = run(down);
+    ASSERT_TRUE(failed.failure);
+    EXPECT_EQ(failed.failure->kind(), HttpFailureKind::badResponse);
+    ASSERT_TRUE(failed.failure->response());
+    EXPECT_EQ(failed.failure->response()->json()["message"], "down");
 }
 
 }  // namespace

@@ -38,8 +38,10 @@ protected:
 };
 
 TEST_F(AiAnalysisServiceImplTest, EachAccountReadsOnlyItsOwnRowsAndFlags) {
-    storeAnalysis(QStringLiteral("user_7::a1"), 1);
-    storeAnalysis(QStringLiteral("guest::a2"), 2);
+    storeAnalysis(QStringLiteral("user_7::single_a1"), 1);
+    storeAnalysis(QStringLiteral("guest::single_a2"), 2);
+    // A link without the "single_" part is not where the analysis cache writes.
+    storeAnalysis(QStringLiteral("user_9::a1"), 3);
     await(storage->set(QStringLiteral("ai_analysis_unread_user_7::a1"), true));
 
     struct Case {
@@ -58,6 +60,7 @@ TEST_F(AiAnalysisServiceImplTest, EachAccountReadsOnlyItsOwnRowsAndFlags) {
         {"8", "a1", "ai_analysis_unread_user_8::a1", false, false},
         // A user id that merely starts like another one is still another account.
         {"77", "a1", "ai_analysis_unread_user_77::a1", false, false},
+        {"9", "a1", "ai_analysis_unread_user_9::a1", false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE((c.userId + QLatin1Char('/') + c.action).toStdString());
@@ -87,7 +90,7 @@ TEST_F(AiAnalysisServiceImplTest, MarkingReadClearsOnlyThisAccountsFlag) {
 }
 
 TEST_F(AiAnalysisServiceImplTest, AFailingDatabaseAnswersNoAnalysis) {
-    storeAnalysis(QStringLiteral("user_7::a1"), 1);
+    storeAnalysis(QStringLiteral("user_7::single_a1"), 1);
     const auto service = serviceFor(QStringLiteral("7"));
     ASSERT_TRUE(await(service.hasAnalysis(QStringLiteral("a1"))));
     database->close();

@@ -7,7 +7,7 @@
 #include "core/storage/storage_service.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/app_theme_surface.h"
-#include "features/agent_plugins/domain/agent_plugin.h"
+#include "features/agent_center/presentation/agent_plugin.h"
 #include "features/plugins/application/plugin_providers.h"
 #include "features/verdane/presentation/widgets/action_card.h"
 #include "features/verdane/presentation/widgets/action_detail_dialog.h"
@@ -212,9 +212,9 @@ TEST_F(ActionViewsGalleryTest, TheCardTurnsItsImagesOnlyWhileTheyCanChange) {
 TEST_F(ActionViewsGalleryTest, TheUnreadDotFollowsTheStoredAnalysisThroughTheController) {
     const auto database = container().read(databaseProvider);
     await(database->insert(database->actionLlmAnalysesMapTable(),
-                           ActionLlmAnalysesMapTableCompanion::insert(QStringLiteral("user_u1::read"), 1)));
+                           ActionLlmAnalysesMapTableCompanion::insert(QStringLiteral("user_u1::single_read"), 1)));
     await(database->insert(database->actionLlmAnalysesMapTable(),
-                           ActionLlmAnalysesMapTableCompanion::insert(QStringLiteral("user_u1::unread"), 2)));
+                           ActionLlmAnalysesMapTableCompanion::insert(QStringLiteral("user_u1::single_unread"), 2)));
     await(container().read(storageServiceProvider)->set(QStringLiteral("ai_analysis_unread_user_u1::unread"), true));
     // An unread flag without a stored analysis shows no dot.
     await(container().read(storageServiceProvider)->set(QStringLiteral("ai_analysis_unread_user_u1::none"), true));

@@ -1,4 +1,4 @@
-#include "features/agent_plugins/domain/agent_plugin.h"
+#include "features/agent_center/presentation/agent_plugin.h"
 
 namespace verdane {
 namespace {

@@ -1,0 +1,65 @@
+#pragma once
+// The agents' server-sent events, decoded and verified one at a time: the
+// body is pulled chunk by chunk only when the reader asks for the next event,
+// so a reader that waits also pauses the body. UTF-8 is decoded across chunk
+// boundaries and a CR LF split between chunks is one line end. After "done"
+// nothing more is read and the body is cancelled.
+#include "core/network/http/byte_stream.h"
+#include "features/agent_center/domain/entities/ai_stream_event.h"
+
+#include <QCoroTask>
+#include <QString>
+#include <QStringDecoder>
+#include <QStringList>
+
+#include <deque>
+#include <memory>
+#include <optional>
+
+namespace verdane {
+
+class DiagnosticStore;
+
+// A line or an event longer than this ends the stream as a broken connection.
+inline constexpr qsizetype kAiSseLimit = 4 * 1024 * 1024;
+
+class AiSseDecoder {
+public:
+    // `route` names the request in the diagnostic record of an "error" event.
+    AiSseDecoder(std::shared_ptr<ByteStream> body, std::shared_ptr<DiagnosticStore> diagnostics,
+                 QString route = QStringLiteral("/api/llm/agents/agent/chat/stream"));
+    ~AiSseDecoder();
+
+    // The next event; nullopt after "done". Fails with NetworkException or
+    // AiStreamException, after which the body is cancelled.
+    QCoro::Task<std::optional<AiStreamEvent>> next();
+    // Stops reading for good and cancels the body.
+    void cancel();
+
+private:
+    // Handles one complete line; may queue an event.
+    void line(const QString& text);
+    void endEvent();
+    void emitEvent(const Json& object, const QString& type);
+    void split(const QString& text);
+
+    std::shared_ptr<ByteStream> body_;
+    std::unique_ptr<ByteStreamReader> reader_;
+    std::shared_ptr<DiagnosticStore> diagnostics_;
+    QString route_;
+    QStringDecoder utf8_{QStringDecoder::Utf8};
+    QString pending_;
+    bool afterCr_ = false;
+    QStringList data_;
+    qsizetype dataSize_ = 0;
+    std::optional<QString> eventName_;
+    std::optional<QString> invocationId_;
+    std::optional<QString> conversationId_;
+    bool metaSeen_ = false;
+    bool finished_ = false;
+    std::deque<AiStreamEvent> ready_;
+    // A failure met after events still to be handed out.
+    std::exception_ptr failure_;
+};
+
+}  // namespace verdane

@@ -1,0 +1,191 @@
+#include "features/coffee/infrastructure/coffee_repository.h"
+
+#include "core/database/account_document_store.h"
+#include "core/database/app_database.h"
+#include "core/error/platform_errors.h"
+#include "core/json/json_text.h"
+#include "core/network/api/request_extra.h"
+#include "core/network/api/user_api.h"
+#include "core/network/http/http_client.h"
+#include "core/utils/patterns/anchored_expression.h"
+
+#include <QDate>
+#include <QRegularExpression>
+#include <QDateTime>
+#include <QSet>
+#include <QUuid>
+
+#include <algorithm>
+#include <cmath>
+
+namespace verdane {
+namespace {
+
+constexpr qint64 kDayMs = 86400000;
+constexpr qint64 kUtc8Ms = 28800000;
+
+UserApiException coffeeFailure(const char* message) { return UserApiException(QString::fromUtf8(message)); }
+
+const Json& member(const Json& object, const char* key) {
+    static const Json none;
+    if (!object.is_object()) {
+        return none;
+    }
+    const auto it = object.find(key);
+    return it == object.end() ? none : *it;
+}
+
+QString statusOf(const Json& document) {
+    const Json& status = member(document, "status");
+    return status.is_string() ? QString::fromStdString(status.get<std::string>()) : QString();
+}
+
+bool isDaily(const Json& document) { return member(member(document, "body"), "actionIds").is_null(); }
+
+// A LIKE pattern matching exactly the texts that start with `prefix`, with "!" as the escape.
+QString likePrefix(QString prefix) {
+    prefix.replace(u'!', QStringLiteral("!!"));
+    prefix.replace(u'%', QStringLiteral("!%"));
+    prefix.replace(u'_', QStringLiteral("!_"));
+    return prefix + u'%';
+}
+
+}  // namespace
+
+qint64 coffeeBusinessDay(qint64 epochMillis) { return ((epochMillis + kUtc8Ms) / kDayMs) * kDayMs - kUtc8Ms; }
+
+CoffeeRepository::CoffeeRepository(std::shared_ptr<UserApi> api, std::shared_ptr<HttpClient> client,
+                                   std::shared_ptr<AccountDocumentStore> store, std::shared_ptr<AppDatabase> database,
+                                   Clock clock)
+    : api_(std::move(api)),
+      client_(std::move(client)),
+      store_(std::move(store)),
+      database_(std::move(database)),
+      clock_(clock ? std::move(clock) : Clock([] { return QDateTime::currentMSecsSinceEpoch(); })) {}
+
+void CoffeeRepository::validateSelection(const std::optional<QStringList>& selection) {
+    if (!selection) {
+        return;
+    }
+    const QSet<QString> distinct(selection->begin(), selection->end());
+    if (selection->isEmpty() || selection->size() > 500 || distinct.size() != selection->size() ||
+        distinct.contains(QString())) {
+        throw coffeeFailure("请选择 1～500 条不同的行为；不会自动截取或省略记录");
+    }
+}
+
+QCoro::Task<Json> CoffeeRepository::quote(std::optional<QStringList> selection) const {
+    validateSelection(selection);
+    const Json body = selection ? Json{{"actionIds", json::fromStringList(*selection)}} : Json::object();
+    const auto api = api_;
+    auto posting = api->post(QStringLiteral("/llm/agent/multiple-action-analysis/quote"), body);
+    const Json data = co_await std::move(posting);
+    co_return objectJson(data);
+}
+
+QCoro::Task<> CoffeeRepository::store(Json document) const {
+    const auto store = store_;
+    const QString id = json::textForm(document["requestId"]);
+    auto writing = store->put(kCoffeeRequests, id, std::move(document));
+    co_await std::move(writing);
+}
+
+QCoro::Task<Json> CoffeeRepository::prepare(std::optional<QStringList> selection, double maximumAcceptedCharge) const {
+    validateSelection(selection);
+    if (!std::isfinite(maximumAcceptedCharge) || maximumAcceptedCharge < 0) {
+        throw coffeeFailure("报价不合法，请重新获取");
+    }
+    const qint64 createdAt = now();
+    const std::string requestId = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+    Json body{{"requestId", requestId}, {"maximumAcceptedCharge", maximumAcceptedCharge}};
+    if (selection) {
+        body["actionIds"] = json::fromStringList(*selection);
+    }
+    Json document{{"requestId", requestId},
+                  {"createdAt", createdAt},
+                  {"businessDay", coffeeBusinessDay(createdAt)},
+                  {"status", "PREPARED"},
+                  {"body", std::move(body)}};
+    auto writing = store(document);
+    co_await std::move(writing);
+    co_return document;
+}
+
+QCoro::Task<Json> CoffeeRepository::recover(Json document) const {
+    Json copy = document;
+    const QString requestId = json::textForm(copy["requestId"]);
+    const auto api = api_;
+    const QueryParameters query{{QStringLiteral("requestId"), requestId}};
+    bool notFound = false;
+    try {
+        auto reading = api->get(QStringLiteral("/llm/invocations/by-request-id"), query);
+        const Json invocation = objectJson(co_await std::move(reading));
+        copy["status"] = member(invocation, "status");
+        copy["invocation"] = invocation;
+        if (statusOf(copy) == QLatin1String("SUCCEEDED")) {
+            auto fetching = api->get(QStringLiteral("/llm/invocations/by-request-id/result"), query);
+            copy["result"] = objectJson(co_await std::move(fetching));
+        }
+    } catch (const UserApiException& failure) {
+        if (failure.statusCode() != 404 || statusOf(copy) == QLatin1String("SUCCEEDED")) {
+            throw;
+        }
+        notFound = true;
+    }
+    if (notFound) {
+        copy["status"] = "NOT_FOUND";
+    }
+    auto writing = store(copy);
+    co_await std::move(writing);
+    co_return copy;
+}
+
+std::shared_ptr<CoffeeSendStream> CoffeeRepository::send(Json document) const {
+    return std::make_shared<CoffeeSendStream>(shared_from_this(), std::move(document));
+}
+
+QCoro::Task<std::vector<Json>> CoffeeRepository::history() const {
+    const auto store = store_;
+    const auto database = database_;
+    auto listing = store->list(kCoffeeRequests);
+    std::vector<Json> entries = co_await std::move(listing);
+    const QString prefix = QStringLiteral("user_") + store->userId() + QStringLiteral("::daily_");
+    auto selecting = database->customSelect(
+        QStringLiteral("SELECT m.action_id, a.response FROM action_llm_analyses_map m JOIN action_llm_analyses a "
+                       "ON a.analysis_id = m.analysis_id WHERE m.action_id LIKE ? ESCAPE '!' "
+                       "AND a.system_prompt = 'daily_summary'"),
+        {likePrefix(prefix)});
+    const SqlRows rows = co_await std::move(selecting);
+    for (std::size_t i = 0; i < rows.rows.size(); ++i) {
+        const SqlValue& idValue = rows.at(i, QStringLiteral("action_id"));
+        const SqlValue& response = rows.at(i, QStringLiteral("response"));
+        const QString actionId = std::holds_alternative<QString>(idValue) ? std::get<QString>(idValue) : QString();
+        if (!actionId.startsWith(prefix)) {
+            continue;
+        }
+        const QString digits = actionId.mid(prefix.size());
+        static const QRegularExpression eightDigits = anchoredExpression(QStringLiteral("[0-9]{8}"));
+        const QDate date = eightDigits.match(digits).hasMatch() ? QDate::fromString(digits, QStringLiteral("yyyyMMdd"))
+                                                               : QDate();
+        if (!date.isValid()) {
+            continue;
+        }
+        const qint64 createdAt = QDateTime(date, QTime(0, 0), Qt::UTC).toMSecsSinceEpoch() - kUtc8Ms;
+        const QString output = std::holds_alternative<QString>(response) ? std::get<QString>(response) : QString();
+        entries.push_back(Json{{"requestId", actionId.toStdString()},
+                               {"createdAt", createdAt},
+                               {"status", "SUCCEEDED"},
+                               {"legacyLocal", true},
+                               {"body", Json::object()},
+                               {"result", {{"output", output.toStdString()}}}});
+    }
+    const auto createdAt = [](const Json& entry) {
+        const Json& value = member(entry, "createdAt");
+        return value.is_number() ? value.get<qint64>() : qint64(0);
+    };
+    std::stable_sort(entries.begin(), entries.end(),
+                     [&createdAt](const Json& a, const Json& b) { return createdAt(a) > createdAt(b); });
+    co_return entries;
+}
+
+}  // namespace verdane

@@ -1,0 +1,214 @@
+// A chat page's turns against the test service: a sent turn, a break after
+// "meta" settled by the invocation, a request lost before "meta" kept for a
+// retry under the same id, a restart that recovers the journal entry, and
+// the rules of a definite refusal.
+#include "core/error/app_exceptions.h"
+#include "core/storage/storage_providers.h"
+#include "features/agent_center/application/agent_chat_page_state.h"
+#include "features/agent_center/application/ai_agent_providers.h"
+#include "features/agent_center/domain/entities/ai_stream_event.h"
+#include "features/agent_center/infrastructure/ai_pending_request_store.h"
+#include "tests/features/agent_center/agent_center_fixture.h"
+#include "tests/support/manual_timers.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+namespace verdane::test {
+namespace {
+
+QCoro::Task<bool> allowed() { co_return true; }
+
+// What the page would show and answer.
+struct FakeChatView {
+    ChatInputValue input;
+    QStringList errors;
+    int balanceChecks = 0;
+
+    AgentChatView view() {
+        return {.inputValue = [this] { return input; },
+                .setInputValue = [this](const ChatInputValue& value) { input = value; },
+                .showError = [this](std::exception_ptr error) { errors.append(errorText(error)); },
+                .ensureBalance = [this](const AiAgent&, qint64, bool) {
+                    ++balanceChecks;
+                    return allowed();
+                }};
+    }
+};
+
+class AgentChatPageStateTest : public AgentCenterTest {
+protected:
+    std::unique_ptr<AgentChatPageState> page(std::optional<QString> conversation = std::nullopt) {
+        auto state = std::make_unique<AgentChatPageState>(
+            container(), AgentChatParameters{.agentCode = QStringLiteral("coach"), .conversationId = conversation},
+            fake.view(), clock);
+        // The page's agent has loaded.
+        EXPECT_TRUE(spinUntil([&state] { return state->agent().has_value(); }));
+        return state;
+    }
+    // Runs a task to its end, moving the page's clock on while it waits.
+    void settle(QCoro::Task<> task, std::chrono::milliseconds step = std::chrono::milliseconds(50)) {
+        auto started = startTask(std::move(task));
+        QElapsedTimer spent;
+        spent.start();
+        while (!started.done() && spent.elapsed() < 30000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            clock->advance(step);
+        }
+        ASSERT_TRUE(started.done());
+        if (started.error()) {
+            std::rethrow_exception(started.error());
+        }
+    }
+    std::shared_ptr<AiPendingRequestStore> journal() { return container().read(aiPendingRequestStoreProvider); }
+    QStringList contents(const AgentChatPageState& state) {
+        QStringList shown;
+        for (const ChatUiMessage& message : state.state().messages) {
+            shown.append(message.role + u':' + message.content + (message.pending ? QStringLiteral(" (pending)") : QString()));
+        }
+        return shown;
+    }
+    int invocationPolls() {
+        int polls = 0;
+        for (const RecordedRequest& request : service().requests()) {
+            polls += request.path.startsWith(QStringLiteral("/api/llm/invocations/inv-")) ? 1 : 0;
+        }
+        return polls;
+    }
+
+    FakeChatView fake;
+    std::shared_ptr<ManualTimers> clock = std::make_shared<ManualTimers>();
+};
+
+TEST_F(AgentChatPageStateTest, ASentTurnStreamsThenShowsTheStoredConversation) {
+    plan(Json{{"reply", "Hello there"}});
+    auto state = page();
+    fake.input = {QStringLiteral("hi coach"), 8, 8};
+    settle(state->sendMessage());
+    EXPECT_TRUE(spinUntil([&] { return !state->state().loading && state->state().conversation.has_value(); }));
+    EXPECT_EQ(contents(*state), (QStringList{"USER:hi coach", "ASSISTANT:Hello there"}));
+    EXPECT_TRUE(fake.input.text.isEmpty());
+    EXPECT_EQ(fake.balanceChecks, 1);
+    EXPECT_FALSE(state->state().sending);
+    EXPECT_FALSE(await(journal()->find(QStringLiteral("coach"), state->state().conversationId)));
+    EXPECT_TRUE(fake.errors.isEmpty()) << fake.errors.join(u'\n').toStdString();
+}
+
+TEST_F(AgentChatPageStateTest, ABreakAfterMetaIsSettledByItsInvocation) {
+    // The lookup after the break and the first poll see it running; the poll 2 s later sees it done.
+    plan(Json{{"cutAfterEvent", 1}, {"cutBytes", 3}, {"runningPolls", 2}});
+    auto state = page();
+    fake.input = {QStringLiteral("hello"), 5, 5};
+    settle(state->sendMessage());
+    EXPECT_TRUE(state->state().sending) << "the invocation still runs";
+    EXPECT_EQ(gets("/api/llm/invocations/by-request-id"), 0) << "the invocation id came with meta";
+    // The clock moves on while the polls run; the one 2 s after the first finds it done.
+    EXPECT_TRUE(spinUntil([&] {
+        clock->advance(std::chrono::milliseconds(100));
+        return !state->state().sending && state->state().conversation.has_value();
+    }));
+    EXPECT_EQ(invocationPolls(), 3) << "the lookup after the break, the first poll and one 2 s later";
+    EXPECT_GE(clock->now(), std::chrono::milliseconds(2000));
+    EXPECT_EQ(contents(*state).size(), 2);
+    EXPECT_EQ(posts("/api/llm/agents/coach/chat/stream"), 1);
+    EXPECT_FALSE(await(journal()->find(QStringLiteral("coach"), state->state().conversationId)));
+    EXPECT_EQ(account()["charged"], 1.5);
+}
+
+TEST_F(AgentChatPageStateTest, ARequestLostBeforeMetaIsKeptAndRetriedUnderItsId) {
+    plan(Json{{"times", 1}, {"neverReached", true}});
+    auto state = page();
+    fake.input = {QStringLiteral("are you there"), 0, 0};
+    settle(state->sendMessage());
+    EXPECT_EQ(gets("/api/llm/invocations/by-request-id"), 3);
+    EXPECT_EQ(fake.input.text, "are you there") << "the text is back in the input box";
+    const std::optional<QString> kept = state->state().retryRequestId;
+    ASSERT_TRUE(kept);
+    EXPECT_TRUE(state->state().messages.isEmpty());
+    ASSERT_FALSE(fake.errors.isEmpty());
+    EXPECT_TRUE(fake.errors.back().contains(QStringLiteral("requestId"))) << fake.errors.back().toStdString();
+    EXPECT_TRUE(await(journal()->find(QStringLiteral("coach"), std::nullopt)));
+
+    fake.input = {QStringLiteral("something else"), 0, 0};
+    settle(state->sendMessage());
+    EXPECT_EQ(posts("/api/llm/agents/coach/chat/stream"), 1) << "a changed text is refused";
+
+    fake.input = {QStringLiteral("are you there"), 0, 0};
+    settle(state->sendMessage());
+    EXPECT_TRUE(spinUntil([&] { return !state->state().sending; }));
+    EXPECT_EQ(fake.balanceChecks, 1) << "a retry skips the balance check";
+    const QList<RecordedRequest> sent = service().requests("POST", "/api/llm/agents/coach/chat/stream");
+    ASSERT_EQ(sent.size(), 2);
+    EXPECT_EQ(QString::fromStdString(sent.back().json()["requestId"].get<std::string>()), *kept);
+    EXPECT_EQ(account()["charged"], 1.5);
+}
+
+TEST_F(AgentChatPageStateTest, OpeningAgainRecoversTheJournalledRequest) {
+    plan(Json{{"cutAfterEvent", 1}, {"runningPolls", 100}});
+    std::optional<QString> conversation;
+    {
+        auto first = page();
+        fake.input = {QStringLiteral("long answer please"), 0, 0};
+        settle(first->sendMessage());
+        conversation = first->state().conversationId;
+        ASSERT_TRUE(conversation);
+        ASSERT_TRUE(first->state().sending);
+    }
+    // The page closed while the answer ran; the entry stays for the next opening.
+    ASSERT_TRUE(await(journal()->find(QStringLiteral("coach"), conversation)));
+    plan(Json{{"runningPolls", 0}});
+    auto second = page(conversation);
+    settle(second->initialize());
+    EXPECT_TRUE(spinUntil([&] { return !second->state().sending && contents(*second).size() == 2; }));
+    EXPECT_EQ(contents(*second), (QStringList{"USER:long answer please", "ASSISTANT:Hello from coach world"}));
+    EXPECT_FALSE(await(journal()->find(QStringLiteral("coach"), conversation)));
+    EXPECT_EQ(posts("/api/llm/agents/coach/chat/stream"), 1);
+}
+
+TEST_F(AgentChatPageStateTest, AnotherUserEmptiesThePage) {
+    auto state = page();
+    fake.input = {QStringLiteral("hi"), 0, 0};
+    settle(state->sendMessage());
+    ASSERT_FALSE(state->state().messages.isEmpty());
+    const qint64 epoch = state->state().sessionEpoch;
+    signIn(QStringLiteral("u2"));
+    EXPECT_TRUE(state->state().messages.isEmpty());
+    EXPECT_TRUE(fake.input.text.isEmpty());
+    EXPECT_EQ(state->state().sessionUserId, "u2");
+    EXPECT_GT(state->state().sessionEpoch, epoch);
+}
+
+TEST(AgentChatRules, DefiniteIfMissing) {
+    const auto refusal = [](const char* code) {
+        return std::make_exception_ptr(AiStreamException(QStringLiteral("x"), QString::fromUtf8(code), Json::object()));
+    };
+    struct Case {
+        const char* name;
+        std::exception_ptr failure;
+        bool reusing;
+        bool course;
+        bool definite;
+    };
+    const Case cases[] = {
+        {"too long", refusal("AI_CHAT_INPUT_TOO_LONG"), false, false, true},
+        {"balance", refusal("AI_INSUFFICIENT_BALANCE"), false, false, true},
+        {"start rejected on a retry", refusal("CHAT_START_REJECTED"), true, false, false},
+        {"course quote expired", refusal("COURSE_CHAT_QUOTE_EXPIRED"), true, true, true},
+        {"course code on a plain agent", refusal("COURSE_CHAT_QUOTE_EXPIRED"), false, false, false},
+        {"another code", refusal("AI_BUSY"), false, true, false},
+        {"a broken connection", std::make_exception_ptr(NetworkException(QStringLiteral("x"))), false, true, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(definiteIfMissingFor(c.failure, c.reusing, c.course), c.definite) << c.name;
+    }
+    AiAgent limited = AiAgent::fromJson(Json{{"maxConversationRounds", 1}});
+    const QList<ChatUiMessage> one{{.id = QStringLiteral("m"), .role = QStringLiteral("USER")}};
+    EXPECT_TRUE(hasReachedConversationLimit(limited, one, false));
+    EXPECT_FALSE(hasReachedConversationLimit(limited, one, true)) << "older messages are not loaded";
+    EXPECT_FALSE(hasReachedConversationLimit(AiAgent{}, one, false));
+}
+
+}  // namespace
+}  // namespace verdane::test

@@ -1,0 +1,200 @@
+// The agent service against the test service: the envelope test, the agent
+// order and course fallback, request shapes, the quote check and the chat
+// streams with their failures.
+#include "core/diagnostics/diagnostic_store.h"
+#include "core/error/app_exceptions.h"
+#include "features/agent_center/infrastructure/ai_agent_api_service.h"
+#include "features/agent_center/infrastructure/ai_event_stream.h"
+#include "tests/features/agent_center/agent_center_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace verdane::test {
+namespace {
+
+class AiAgentApiServiceTest : public AgentCenterTest {
+protected:
+    void SetUp() override {
+        AgentCenterTest::SetUp();
+        api = std::make_shared<AiAgentApiService>(container().read(apiClientProvider),
+                                                  container().read(diagnosticStoreProvider), QStringLiteral("u1"));
+    }
+    QStringList streamed(std::shared_ptr<AiEventStream> stream) {
+        QStringList seen;
+        while (const std::optional<AiStreamEvent> event = await(stream->next())) {
+            seen.append(event->type + (event->content ? u':' + *event->content : QString()));
+        }
+        return seen;
+    }
+    std::shared_ptr<AiAgentApiService> api;
+};
+
+TEST_F(AiAgentApiServiceTest, EnvelopeCodesAreReadLeniently) {
+    struct Case {
+        Json code;
+        std::optional<int> failure;
+    };
+    const Case cases[] = {{"200", std::nullopt}, {200.0, std::nullopt}, {nullptr, 500}, {"abc", 500}, {403, 403}};
+    for (const Case& c : cases) {
+        service().reset();
+        Json body{{"message", "no"}, {"data", Json::object()}};
+        if (!c.code.is_null()) {
+            body["code"] = c.code;
+        }
+        service().script({.path = "/api/llm/billing/overview", .body = QByteArray::fromStdString(body.dump()),
+                          .contentType = QByteArray("application/json")});
+        try {
+            await(api->getBillingOverview());
+            EXPECT_FALSE(c.failure) << c.code.dump();
+        } catch (const ServerException& error) {
+            EXPECT_EQ(error.code(), c.failure) << c.code.dump();
+            EXPECT_EQ(error.message(), "no");
+        }
+    }
+}
+
+TEST_F(AiAgentApiServiceTest, CatalogueOrderAndTheCourseFallback) {
+    const QList<AiAgent> agents = await(api->listAgents());
+    QStringList codes;
+    for (const AiAgent& agent : agents) {
+        codes.append(agent.agentCode);
+    }
+    EXPECT_EQ(codes, (QStringList{"action-assistant", "coach", "idea-helper", "single-action-analysis",
+                                  "action-record-draft"}));
+    const AiAgent tutor = await(api->getAgent(QStringLiteral("course-tutor")));
+    EXPECT_EQ(tutor.courseId, 7);
+    EXPECT_EQ(gets("/api/course-chat/agents/by-code/course-tutor"), 1);
+
+    service().script({.path = "/api/llm/agents/closed", .status = 403,
+                      .envelope = Envelope{.code = 403, .message = "forbidden"}});
+    EXPECT_THROW(await(api->getAgent(QStringLiteral("closed"))), ServerException);
+    EXPECT_EQ(gets("/api/course-chat/agents/by-code/closed"), 0) << "only a not-found falls back";
+
+    service().script({.path = "/api/course-chat/agents", .times = 1, .status = 404,
+                      .envelope = Envelope{.code = 404, .message = "none"}});
+    EXPECT_TRUE(await(api->listCourseAgents()).isEmpty());
+    service().script({.path = "/api/course-chat/agents", .status = 500,
+                      .envelope = Envelope{.code = 500, .message = "down"}});
+    EXPECT_THROW(await(api->listCourseAgents()), ServerException);
+}
+
+TEST_F(AiAgentApiServiceTest, RequestShapesAndTitleChecks) {
+    await(api->listConversations(3));
+    EXPECT_EQ(service().requests("GET", "/api/llm/conversations").back().query, "page=3&size=20");
+    service().script({.path = "/api/llm/conversations/c%201", .envelope = Envelope{.data = Json::object()}});
+    await(api->getConversation(QStringLiteral("c 1")));
+    EXPECT_EQ(service().requests("GET", "/api/llm/conversations/c%201").back().query, "size=200");
+    await(api->contextOptions(QStringLiteral("idea-helper"), QStringLiteral("actions"), std::nullopt, std::nullopt));
+    EXPECT_EQ(service().requests("GET", "/api/llm/agents/idea-helper/context-options").back().query,
+              "module=actions&after&query");
+
+    EXPECT_THROW(await(api->updateConversation(QStringLiteral("c1"), QStringLiteral("   "), std::nullopt)),
+                 ValidationException);
+    EXPECT_THROW(await(api->updateConversation(QStringLiteral("c1"), QString(101, u'x'), std::nullopt)),
+                 ValidationException);
+    EXPECT_TRUE(service().requests("PATCH", "/api/llm/conversations/c1").isEmpty());
+    service().script({.method = "PATCH", .path = "/api/llm/conversations/c1",
+                      .envelope = Envelope{.data = Json{{"conversationId", "c1"}}}});
+    await(api->updateConversation(QStringLiteral("c1"), QStringLiteral("  ") + QString(100, u'x') + u' ', true));
+    EXPECT_EQ(service().requests("PATCH", "/api/llm/conversations/c1").back().json(),
+              (Json{{"title", std::string(100, 'x')}, {"archived", true}}));
+    EXPECT_THROW(await(api->getConversation(QStringLiteral(".."))), ValidationException);
+}
+
+TEST_F(AiAgentApiServiceTest, AQuoteForAnotherRequestIsRefused) {
+    const CourseChatQuote quote =
+        await(api->quoteCourseChat(20, std::nullopt, QStringLiteral("hi"), QStringLiteral("req-1")));
+    EXPECT_EQ(quote.requestId, "req-1");
+    service().script({.method = "POST", .path = "/api/course-chat/agents/20/quotes",
+                      .envelope = Envelope{.data = Json{{"quoteId", "q"}, {"requestId", "other"}, {"state", "PENDING"},
+                                                        {"agentId", 20}, {"maximumCharge", 1}, {"minimumCharge", 0},
+                                                        {"availableBalance", 5}, {"sufficientBalance", true},
+                                                        {"expiresAt", 4102444800000}}}});
+    try {
+        await(api->quoteCourseChat(20, std::nullopt, QStringLiteral("hi"), QStringLiteral("req-2")));
+        FAIL() << "a quote of another request was accepted";
+    } catch (const ServerException& error) {
+        EXPECT_EQ(error.message(), "费用确认与原请求不一致");
+    }
+}
+
+TEST_F(AiAgentApiServiceTest, AChatStreamsItsEventsAndSendsItsBodyInOrder) {
+    plan(Json{{"chunkBytes", 1}, {"lineEnd", "CRLF"}, {"reply", "你好 world"}});
+    const QStringList events = streamed(api->streamChat(QStringLiteral("coach"), QList<AiContextReference>{},
+                                                        std::nullopt, QStringLiteral("hi"), QStringLiteral("r-1")));
+    EXPECT_EQ(events, (QStringList{"meta", "thinking", "message:你好", "message: world", "done"}));
+    const RecordedRequest sent = service().requests("POST", "/api/llm/agents/coach/chat/stream").back();
+    EXPECT_EQ(sent.body, R"({"contextReferences":[],"requestId":"r-1","message":"hi"})");
+    EXPECT_EQ(sent.header("accept"), "text/event-stream");
+    EXPECT_EQ(account()["charged"], 1.5);
+}
+
+TEST_F(AiAgentApiServiceTest, RefusedAnswersMapToTheirFailures) {
+    struct Case {
+        const char* name;
+        Json plan;
+        const char* failure;
+        std::optional<QString> code;
+    };
+    const Case cases[] = {
+        {"409 as event lines",
+         {{"status", 409}, {"contentType", "text/event-stream"},
+          {"body", "data: {\"errorCode\":\"CHAT_START_REJECTED\",\"message\":\"busy\"}\n\n"}},
+         "AiStream", QStringLiteral("CHAT_START_REJECTED")},
+        {"500 with JSON", {{"status", 500}, {"body", R"({"code":500,"message":"down","errorCode":"AI_DOWN"})"}},
+         "Server", QStringLiteral("AI_DOWN")},
+        {"502 HTML", {{"status", 502}, {"contentType", "text/html"}, {"body", "<html>bad gateway</html>"}}, "Network",
+         std::nullopt},
+        {"never reached", {{"neverReached", true}}, "Network", std::nullopt},
+        {"cut after meta", {{"cutAfterEvent", 1}, {"cutBytes", 5}}, "Network", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        plan(c.plan);
+        auto stream = api->streamChat(QStringLiteral("coach"), std::nullopt, std::nullopt, QStringLiteral("hi"),
+                                      QStringLiteral("r-") + QString::fromUtf8(c.name));
+        QString kind;
+        std::optional<QString> code;
+        QString message;
+        try {
+            streamed(stream);
+        } catch (const AiStreamException& error) {
+            kind = "AiStream";
+            code = error.code();
+        } catch (const ServerException& error) {
+            kind = "Server";
+            code = error.errorCode();
+        } catch (const NetworkException& error) {
+            kind = "Network";
+            message = error.message();
+        }
+        EXPECT_EQ(kind, QString::fromUtf8(c.failure)) << c.name;
+        EXPECT_EQ(code, c.code) << c.name;
+        if (kind == QLatin1String("Network")) {
+            EXPECT_EQ(message.left(5), QStringLiteral("智能体连接")) << c.name << ": " << message.toStdString();
+        }
+    }
+}
+
+TEST_F(AiAgentApiServiceTest, ARepeatedRequestIdIsNeverChargedTwice) {
+    streamed(api->streamChat(QStringLiteral("coach"), std::nullopt, std::nullopt, QStringLiteral("hi"),
+                             QStringLiteral("same")));
+    EXPECT_THROW(streamed(api->streamChat(QStringLiteral("coach"), std::nullopt, std::nullopt, QStringLiteral("hi"),
+                                          QStringLiteral("same"))),
+                 AiStreamException);
+    EXPECT_EQ(account()["charged"], 1.5);
+}
+
+TEST_F(AiAgentApiServiceTest, AStreamForAnotherAccountIsRefusedBeforeSending) {
+    const AiAgentApiService other(container().read(apiClientProvider), nullptr, QStringLiteral("u2"));
+    try {
+        streamed(other.streamChat(QStringLiteral("coach"), std::nullopt, std::nullopt, QStringLiteral("hi"),
+                                  QStringLiteral("r-9")));
+        FAIL() << "the stream ran for another account";
+    } catch (const NetworkException& error) {
+        EXPECT_EQ(error.message(), "请求已取消");
+    }
+    EXPECT_EQ(posts("/api/llm/agents/coach/chat/stream"), 0);
+}
+
+}  // namespace
+}  // namespace verdane::test

@@ -1,0 +1,203 @@
+// The chat event decoder over bodies delivered one byte at a time (line ends
+// and characters split between chunks), every failure row, the refused
+// answer's error object and the safe message.
+#include "core/diagnostics/diagnostic_store.h"
+#include "core/error/app_exceptions.h"
+#include "features/agent_center/infrastructure/ai_sse_decoder.h"
+#include "features/agent_center/infrastructure/ai_stream_failure.h"
+#include "tests/support/async.h"
+
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace verdane::test {
+namespace {
+
+const QByteArray kMeta =
+    R"(data: {"type":"meta","invocationId":"i1","requestId":"r1","conversationId":"c1","agentCode":"a"})";
+const QByteArray kDone = R"(data: {"type":"done","done":true,"invocationId":"i1","conversationId":"c1"})";
+
+struct Outcome {
+    QStringList events;  // "type:content" or "type:active"
+    QString failure;     // the exception's type and message
+};
+
+Outcome decode(const QByteArray& body, qsizetype slice = 1, std::shared_ptr<DiagnosticStore> diagnostics = nullptr) {
+    std::shared_ptr<ByteStream> stream(makeByteStream(body, nullptr, slice));
+    AiSseDecoder decoder(stream, std::move(diagnostics));
+    Outcome outcome;
+    try {
+        while (const std::optional<AiStreamEvent> event = await(decoder.next())) {
+            QString shown = event->type;
+            if (event->content) {
+                shown += u':' + *event->content;
+            }
+            if (event->active) {
+                shown += *event->active ? QStringLiteral(":active") : QStringLiteral(":idle");
+            }
+            outcome.events.append(shown);
+        }
+    } catch (const AiStreamException& error) {
+        outcome.failure = QStringLiteral("AiStream ") + error.message().section(u'\n', 0, 0);
+    } catch (const NetworkException& error) {
+        outcome.failure = QStringLiteral("Network ") + error.message();
+    }
+    return outcome;
+}
+
+QByteArray events(std::initializer_list<QByteArray> lines, const QByteArray& end = "\n") {
+    QByteArray body;
+    for (const QByteArray& line : lines) {
+        body += line + end;
+    }
+    return body;
+}
+
+TEST(AiSseDecoder, LineEndsSplitCharactersAndFieldsOnOneByteChunks) {
+    const QByteArray message = R"(data: {"type":"message","content":"你好 world","invocationId":"i1"})";
+    for (const QByteArray end : {QByteArray("\n"), QByteArray("\r\n"), QByteArray("\r")}) {
+        const QByteArray body = events({kMeta, "", ": keep-alive", "id: 7", message, "", kDone, ""}, end);
+        const Outcome outcome = decode(body);
+        EXPECT_EQ(outcome.events, (QStringList{"meta", "message:你好 world", "done"})) << end.toHex().constData();
+        EXPECT_TRUE(outcome.failure.isEmpty()) << outcome.failure.toStdString();
+    }
+    // Two data lines join with a line feed; one leading space only is removed;
+    // the "event:" name wins over the object's "type".
+    const Outcome joined = decode(events({kMeta, "", "event:  message ", R"(data:{"content":)",
+                                          R"(data:  "a b","type":"x"})", "", kDone, ""}));
+    EXPECT_EQ(joined.events, (QStringList{"meta", "message:a b", "done"}));
+    EXPECT_TRUE(joined.failure.isEmpty()) << joined.failure.toStdString();
+}
+
+TEST(AiSseDecoder, EventsWithoutDataAndThinkingFlags) {
+    const Outcome outcome = decode(events({kMeta, "", "event: message", "", R"(data: {"type":"thinking"})", "",
+                                           R"(data: {"type":"thinking","active":0})", "",
+                                           R"(data: {"type":"thinking","active":"TRUE"})", "", kDone, ""}));
+    EXPECT_EQ(outcome.events, (QStringList{"meta", "thinking:active", "thinking:idle", "thinking:active", "done"}));
+}
+
+TEST(AiSseDecoder, NothingIsReadAfterDone) {
+    const Outcome outcome = decode(events({kMeta, "", kDone, "", "data: not json at all", ""}));
+    EXPECT_EQ(outcome.events, (QStringList{"meta", "done"}));
+    EXPECT_TRUE(outcome.failure.isEmpty());
+}
+
+TEST(AiSseDecoder, FailureRows) {
+    struct Case {
+        const char* name;
+        QByteArray body;
+        QString failure;
+    };
+    const Case cases[] = {
+        {"[DONE] is not JSON", events({kMeta, "", "data: [DONE]", ""}), "Network 智能体响应格式无效，请查询原请求结果"},
+        {"a bare number", events({kMeta, "", "data: 42", ""}), "Network 智能体响应格式无效"},
+        {"an unknown type", events({kMeta, "", R"(data: {"type":"usage"})", ""}),
+         "Network 智能体响应类型已变化，原请求已保留"},
+        {"error before meta", events({R"(data: {"type":"error","code":"X_FAILED","message":"no"})", ""}),
+         "AiStream no"},
+        {"error without message", events({kMeta, "", R"(event: error)", R"(data: {"code":"X"})", ""}),
+         "AiStream 智能体请求失败，请稍后重试"},
+        {"a second meta", events({kMeta, "", kMeta, ""}), "Network 智能体响应身份无效"},
+        {"meta without agent code",
+         events({R"(data: {"type":"meta","invocationId":"i","requestId":"r","conversationId":"c"})", ""}),
+         "Network 智能体响应身份无效"},
+        {"message before meta", events({R"(data: {"type":"message","content":"x"})", ""}),
+         "Network 智能体响应缺少请求身份"},
+        {"message without text", events({kMeta, "", R"(data: {"type":"message","content":5})", ""}),
+         "Network 智能体回答格式无效"},
+        {"done as text", events({kMeta, "", R"(data: {"type":"done","done":"true","invocationId":"i1","conversationId":"c1"})", ""}),
+         "Network 完成回执与原请求不一致，请查询原请求结果"},
+        {"done of another invocation",
+         events({kMeta, "", R"(data: {"type":"done","done":true,"invocationId":"i2","conversationId":"c1"})", ""}),
+         "Network 完成回执与原请求不一致，请查询原请求结果"},
+        {"a fractional release id", events({kMeta, "", R"(data: {"type":"message","content":"x","releaseId":1.5})", ""}),
+         "Network 智能体连接中断，请检查网络后重试"},
+        {"the end before done", events({kMeta, "", R"(data: {"type":"message","content":"x"})"}),
+         "Network 智能体连接意外中断"},
+        {"malformed UTF-8", events({kMeta, "", "data: {\"type\":\"message\",\"content\":\"\xff\"}", ""}),
+         "Network 智能体连接中断，请检查网络后重试"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(decode(c.body).failure, c.failure) << c.name;
+    }
+}
+
+TEST(AiSseDecoder, AnErrorEventRecordsOneDiagnosticWithoutItsText) {
+    QTemporaryDir support;
+    auto diagnostics = std::make_shared<DiagnosticStore>(DiagnosticStoreOptions{
+        .apiBaseAddress = QStringLiteral("https://x/api"), .supportFolder = [&support] { return support.path(); }});
+    await(diagnostics->initialize());
+    std::shared_ptr<ByteStream> stream(makeByteStream(
+        events({kMeta, "", R"(data: {"type":"error","code":"AI_CHAT_INPUT_TOO_LONG","message":"secret text",)"
+                R"("requestId":"r1","maxInputCharacters":10,"actualInputCharacters":-1})", ""})));
+    AiSseDecoder decoder(stream, diagnostics, QStringLiteral("/api/llm/agents/a/chat/stream"));
+    await(decoder.next());
+    try {
+        await(decoder.next());
+        FAIL() << "the error event passed";
+    } catch (const AiStreamException& error) {
+        EXPECT_EQ(error.code(), "AI_CHAT_INPUT_TOO_LONG");
+        EXPECT_EQ(error.details(), (Json{{"requestId", "r1"}, {"maxInputCharacters", 10}}));
+        const QRegularExpression reference(QStringLiteral("^secret text\n\\[BUSINESS_ERROR · ([0-9a-f-]{36})\\]$"));
+        const QRegularExpressionMatch match = reference.match(error.message());
+        ASSERT_TRUE(match.hasMatch()) << error.message().toStdString();
+        const QList<NetworkDiagnostic> recorded = diagnostics->events();
+        ASSERT_EQ(recorded.size(), 1);
+        EXPECT_EQ(recorded.front().id, match.captured(1));
+        EXPECT_EQ(recorded.front().code, "BUSINESS_ERROR");
+        EXPECT_EQ(recorded.front().businessCode, "AI_CHAT_INPUT_TOO_LONG");
+        EXPECT_EQ(recorded.front().route, "/api/llm/*");
+        EXPECT_FALSE(recorded.front().toJson().dump().find("secret") != std::string::npos);
+    }
+}
+
+TEST(AiStreamFailure, ErrorObjectsFromBodies) {
+    struct Case {
+        const char* name;
+        QString body;
+        Json code;
+        QString message;
+    };
+    const Case cases[] = {
+        {"409 as event lines", "event: error\ndata: {\"code\":1}\n\ndata: {\"errorCode\":\"CHAT_START_REJECTED\","
+                               "\"code\":409,\"message\":\"busy\"}\n\n",
+         "CHAT_START_REJECTED", "busy"},
+        {"an HTML page", "<html><body>502 Bad Gateway</body></html>", nullptr, "服务器响应格式无效"},
+        {"status only", R"({"code":429})", "429", "智能体请求失败"},
+        {"data under top level", R"({"data":{"message":"inner","requestId":"r"},"message":"outer"})", nullptr,
+         "outer"},
+    };
+    for (const Case& c : cases) {
+        const Json error = aiErrorFromBody(c.body);
+        EXPECT_EQ(error.value("code", Json()), c.code) << c.name;
+        EXPECT_EQ(QString::fromStdString(error["message"].get<std::string>()), c.message) << c.name;
+    }
+    EXPECT_EQ(aiErrorFromBody(R"({"data":{"requestId":"r"}})")["requestId"], "r");
+}
+
+TEST(AiStreamFailure, SafeMessages) {
+    const QString generic = QStringLiteral("智能体请求失败，请稍后重试");
+    struct Case {
+        Json message;
+        QString shown;
+    };
+    const Case cases[] = {
+        {std::string(500, 'a'), QString(500, u'a')},
+        {std::string(501, 'a'), generic},
+        {"", generic},
+        {5, generic},
+        {"see <b>this</b>", generic},
+        {"java.lang.Exception: boom", generic},
+        {"STACKTRACE follows", generic},
+        {"failed at Foo.bar(Foo.java:1)", generic},
+        {"余额不足", QStringLiteral("余额不足")},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(aiSafeMessage(c.message), c.shown) << c.message.dump();
+    }
+}
+
+}  // namespace
+}  // namespace verdane::test
