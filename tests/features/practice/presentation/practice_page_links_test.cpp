@@ -16,6 +16,8 @@ protected:
     void extraWiring(ContainerWiring& wiring) override {
         wiring.addRegistration(practicePageLinksProvider, QStringLiteral("hub"), std::function<void(PracticePageLinks&)>(
             [this](PracticePageLinks& links) {
+                // The app fills the reminder entry; this suite keeps it unfilled.
+                links.reminderSettings = PracticePageLinks::placeholderReminderSettings;
                 links.hub = [this](ProviderContainer&, PracticeType type, bool management) {
                     openedHubs.push_back({type, management});
                     auto* page = new QWidget;
