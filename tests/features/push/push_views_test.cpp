@@ -219,8 +219,11 @@ TEST_F(PushSettingsGalleryTest, RendersUnavailableAndTwoDevicesWithTheReview) {
         await(manager()->synchronize(false));
         auto* devices = new PushSettingsPage(container());
         render(devices, preset, QStringLiteral("devices-") + QLatin1String(suffix));
-        EXPECT_NE(devices->findChild<QPushButton*>(QStringLiteral("push-review-button")), nullptr);
-        EXPECT_NE(devices->findChild<QWidget*>(QStringLiteral("push-device-1")), nullptr);
+        // The page may show its devices after the picture was taken.
+        EXPECT_TRUE(spinUntil([devices] {
+            return devices->findChild<QPushButton*>(QStringLiteral("push-review-button")) != nullptr &&
+                   devices->findChild<QWidget*>(QStringLiteral("push-device-1")) != nullptr;
+        }, 20000));
         EXPECT_TRUE(labels(devices).contains(QStringLiteral("Device unregistered or disabled")));
         EXPECT_TRUE(labels(devices).contains(QStringLiteral("Device registered")));
     }
