@@ -80,13 +80,6 @@ TextLanguage ruleC(const AppLocale& l) {
     return isTraditionalRegion(l) || l.scriptCode == u"Hant" ? TextLanguage::traditional : TextLanguage::simplified;
 }
 
-TextLanguage personalRule(const AppLocale& l) {
-    if (l.languageCode == u"en") {
-        return TextLanguage::english;
-    }
-    return l.scriptCode == u"Hant" || l.countryCode == u"TW" ? TextLanguage::traditional : TextLanguage::simplified;
-}
-
 QString rowOrFallback(const QString& tableName, const QString& key, const QString& fallback, TextLanguage language) {
     const TopicTable& rows = table(tableName);
     const auto found = rows.constFind(key);
@@ -151,10 +144,6 @@ QString inspirationAssistantText(const AppLocalizations& context, const QString&
         text.replace(QStringLiteral("{count}"), QString::number(*count));
     }
     return text;
-}
-
-QString personalText(const AppLocalizations& context, const QString& key) {
-    return rowOrKey(QStringLiteral("personalText"), key, personalRule(context.locale()));
 }
 
 QString readAloudText(const AppLocalizations& context, const QString& key) {

@@ -25,9 +25,6 @@ QString courseChatText(const AppLocalizations& context, const QString& key,
 QString inspirationAssistantText(const AppLocalizations& context, const QString& key,
                                  std::optional<qint64> count = std::nullopt, qint64 limit = 20);
 QString readAloudText(const AppLocalizations& context, const QString& key);
-// The personal features' texts: English for "en", Traditional for the script
-// Hant or the country TW, else Simplified. An unknown key comes back as is.
-QString personalText(const AppLocalizations& context, const QString& key);
 QString calendarManagementText(const AppLocalizations& context, const QString& key);
 QString textPreferencesText(const AppLocalizations& context, const QString& key);
 

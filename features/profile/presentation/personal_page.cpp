@@ -3,7 +3,7 @@
 #include "core/di/guard.h"
 #include "core/di/provider.h"
 #include "core/localization/app_inline_text.h"
-#include "core/localization/topic_texts.h"
+#include "features/personal/domain/personal_texts.h"
 #include "core/navigation/app_router.h"
 #include "core/navigation/router_view.h"
 #include "core/theme/app_theme.h"

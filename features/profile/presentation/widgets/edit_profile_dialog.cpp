@@ -3,7 +3,7 @@
 #include "core/di/guard.h"
 #include "core/localization/app_inline_text.h"
 #include "core/localization/date_formatting.h"
-#include "core/localization/topic_texts.h"
+#include "features/personal/domain/personal_texts.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
 #include "core/widgets/dialogs/app_time_picker.h"
