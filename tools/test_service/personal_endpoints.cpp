@@ -56,7 +56,10 @@ std::vector<Json> personalUsers(ServiceContext& context) {
     const Json auth = context.state.read("auth");
     if (auth.is_object() && auth.contains("users") && auth["users"].is_array()) {
         for (const Json& user : auth["users"]) {
-            users.push_back(Json{{"userId", user.value("userId", "")}, {"username", user.value("username", "")},
+            // A new account has no user name yet: its "username" is null.
+            const auto name = user.find("username");
+            users.push_back(Json{{"userId", user.value("userId", "")},
+                                 {"username", name != user.end() && name->is_string() ? *name : Json("")},
                                  {"avatarName", nullptr}});
         }
     }
