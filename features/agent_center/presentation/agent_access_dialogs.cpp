@@ -2,6 +2,7 @@
 #include "core/localization/app_localizations.h"
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
 #include "features/agent_center/presentation/agent_plugin.h"
+#include "features/profile/domain/membership_status.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -35,20 +36,7 @@ void showNotice(QWidget* context, const QString& name, const QString& title, con
 
 }  // namespace
 
-QString subscriptionLevelName(qint64 level) {
-    switch (level) {
-        case 1:
-            return QStringLiteral("Plus");
-        case 2:
-            return QStringLiteral("Pro");
-        case 3:
-            return QStringLiteral("Pro+");
-        case 4:
-            return QStringLiteral("Max");
-        default:
-            return QStringLiteral("Free");
-    }
-}
+QString subscriptionLevelName(qint64 level) { return membershipLevelName(level); }
 
 void AgentPlugin::showInsufficientPointsDialog(QWidget* context, double availableBalance, double requiredPoints) {
     const AppLocalizations texts = AppLocalizations::of(context);

@@ -14,7 +14,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace verdane {
@@ -42,17 +41,7 @@ SeedPartnerSettingsPage::SeedPartnerSettingsPage(ProviderContainer& container, Q
             }
         }(self);
     }));
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* holder = new QWidget;
-    auto* centre = new QHBoxLayout(holder);
-    auto* column = new QWidget;
-    column->setMaximumWidth(720);
-    centre->addWidget(column);
-    content_ = new QVBoxLayout(column);
-    scroll->setWidget(holder);
-    page->addWidget(scroll, 1);
+    content_ = personalScrollingColumn(page, 720);
     render();
     load().then([] {});
 }

@@ -16,7 +16,6 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -68,15 +67,7 @@ SeedPartnersPage::SeedPartnersPage(ProviderContainer& container, bool pickMode, 
     page->addWidget(personalAppBar(personalTextOf(this, "partners"), personalTextOf(this, "refresh"),
                                    [self] { return reloadPartners(self); },
                                    {settings}));
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* holder = new QWidget;
-    auto* centre = new QHBoxLayout(holder);
-    auto* column = new QWidget;
-    column->setMaximumWidth(720);
-    centre->addWidget(column);
-    auto* layout = new QVBoxLayout(column);
+    auto* layout = personalScrollingColumn(page, 720);
     if (!pickMode_) {
         search_ = new QLineEdit;
         search_->setObjectName(QStringLiteral("seed-partner-search"));
@@ -90,8 +81,6 @@ SeedPartnersPage::SeedPartnersPage(ProviderContainer& container, bool pickMode, 
     content_->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(dynamic);
     layout->addStretch();
-    scroll->setWidget(holder);
-    page->addWidget(scroll, 1);
     render();
     load().then([] {});
 }

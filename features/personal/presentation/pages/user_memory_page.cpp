@@ -14,7 +14,6 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -50,15 +49,7 @@ UserMemoryPage::UserMemoryPage(ProviderContainer& container, QWidget* parent)
             }
         }(self);
     }));
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* holder = new QWidget;
-    auto* centre = new QHBoxLayout(holder);
-    auto* column = new QWidget;
-    column->setMaximumWidth(760);
-    centre->addWidget(column);
-    auto* layout = new QVBoxLayout(column);
+    auto* layout = personalScrollingColumn(page, 760);
     layout->addWidget(memoryNote(personalTextOf(this, "memoryIntro"), "memory-intro"));
     auto* dynamic = new QWidget;
     content_ = new QVBoxLayout(dynamic);
@@ -87,8 +78,6 @@ UserMemoryPage::UserMemoryPage(ProviderContainer& container, QWidget* parent)
     new QVBoxLayout(actions);
     layout->addWidget(actions);
     layout->addStretch();
-    scroll->setWidget(holder);
-    page->addWidget(scroll, 1);
     render();
     load().then([] {});
 }

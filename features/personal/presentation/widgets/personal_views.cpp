@@ -7,6 +7,9 @@
 #include "features/personal/domain/personal_texts.h"
 
 #include <QLabel>
+#include <QHBoxLayout>
+#include <QScrollArea>
+#include <QVBoxLayout>
 
 namespace verdane {
 
@@ -39,6 +42,20 @@ QLabel* personalErrorLine(QWidget* context, const QString& text) {
     label->setWordWrap(true);
     label->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::of(context)->scheme.error.name()));
     return label;
+}
+
+QVBoxLayout* personalScrollingColumn(QVBoxLayout* page, int maxWidth) {
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* holder = new QWidget;
+    auto* centre = new QHBoxLayout(holder);
+    auto* column = new QWidget;
+    column->setMaximumWidth(maxWidth);
+    centre->addWidget(column);
+    scroll->setWidget(holder);
+    page->addWidget(scroll, 1);
+    return new QVBoxLayout(column);
 }
 
 QWidget* personalAppBar(const QString& title, const QString& refreshTooltip, std::function<QCoro::Task<>()> refresh,

@@ -12,6 +12,7 @@
 #include <optional>
 
 class QLabel;
+class QVBoxLayout;
 class QWidget;
 
 namespace verdane {
@@ -28,6 +29,9 @@ QCoro::Task<std::optional<QVariant>> openPersonalPage(QWidget* context, std::fun
 using PartnerAvatarView = std::function<QWidget*(ProviderContainer&, std::optional<QString> avatarName, double radius)>;
 extern const Provider<PartnerAvatarView> partnerAvatarViewProvider;
 
+// The page's scrolling body below its app bar: a column of at most
+// `maxWidth`, centred; its layout is returned.
+QVBoxLayout* personalScrollingColumn(QVBoxLayout* page, int maxWidth);
 // A line of text in the theme's error colour.
 QLabel* personalErrorLine(QWidget* context, const QString& text);
 // The page's title bar: a back button when the route offers one, the title, and a refresh button.
