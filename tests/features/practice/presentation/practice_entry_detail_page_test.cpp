@@ -220,8 +220,10 @@ TEST_F(PracticeEntryDetailPageTest, ARefusedLaterReadRemovesTheEntryAndTwoQuickR
     Json fast = entry("e-1", {{"note", "新的回答"}});
     service().script({.path = "/api/practice/entries/e-1", .times = 1, .envelope = Envelope{.data = slow}, .delayMs = 600});
     service().script({.path = "/api/practice/entries/e-1", .times = 1, .envelope = Envelope{.data = fast}});
+    // The page's own first read already asked once: the older refresh is the next request.
+    const auto asked = service().requests("GET", "/api/practice/entries/e-1").size();
     auto older = page->refresh();
-    ASSERT_TRUE(spinUntil([&] { return service().requests("GET", "/api/practice/entries/e-1").size() == 1; }));
+    ASSERT_TRUE(spinUntil([&] { return service().requests("GET", "/api/practice/entries/e-1").size() == asked + 1; }));
     await(page->refresh());
     await(std::move(older));
     runPendingEvents();
