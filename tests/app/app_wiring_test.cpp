@@ -84,7 +84,7 @@ TEST(AppWiringTest, ListsEveryOverrideAndRegistration) {
                                               "sessionCleanupHooksProvider: profileController",
                                               "syncRefreshHooksProvider: PROFILE refreshes profile",
                                               "syncRefreshHooksProvider: BALANCE refreshes points",
-                                              "syncRefreshHooksProvider: SERVICE_POINTS reloads service points",
+                                              "syncRefreshHooksProvider: SERVICE_POINTS refreshes service points",
                                               "mainAppBarActionsProvider: dailyReward",
                                               "practicePageLinksProvider: practiceHome",
                                               "syncRefreshHooksProvider: PRACTICE refreshes practice",
@@ -123,15 +123,15 @@ TEST(AppWiringTest, TheAppsContainerHoldsWhatIsWired) {
     EXPECT_EQ(queueLeft->anyRecord.size(), 2u);
     EXPECT_EQ(queueLeft->practiceEntry.size(), 1u);
     const std::shared_ptr<SyncRefreshHooks> sync = container.read(syncRefreshHooksProvider);
-    EXPECT_EQ(sync->refreshes.size(), 6u);
+    EXPECT_EQ(sync->refreshes.size(), 7u);
+    EXPECT_EQ(sync->refreshes[syncDomain::servicePoints].size(), 1u);
     EXPECT_EQ(sync->refreshes[syncDomain::balance].size(), 1u);
     EXPECT_EQ(sync->refreshes[syncDomain::profile].size(), 1u);
     EXPECT_EQ(sync->refreshes[syncDomain::notifications].size(), 1u);
     EXPECT_EQ(sync->refreshes[syncDomain::actions].size(), 1u);
     EXPECT_EQ(sync->refreshes[syncDomain::goals].size(), 1u);
     EXPECT_EQ(sync->refreshes[syncDomain::practice].size(), 1u);
-    EXPECT_EQ(sync->reloads.size(), 4u);
-    EXPECT_EQ(sync->reloads[syncDomain::servicePoints].size(), 1u);
+    EXPECT_EQ(sync->reloads.size(), 3u);
     EXPECT_EQ(sync->reloads[syncDomain::aiConversations].size(), 1u);
     EXPECT_EQ(sync->reloads[syncDomain::balance].size(), 1u);
     EXPECT_EQ(sync->reloads[syncDomain::courses].size(), 1u);
