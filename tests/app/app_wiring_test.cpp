@@ -79,7 +79,7 @@ TEST(AppWiringTest, ListsEveryOverrideAndRegistration) {
                                               "sessionCleanupHooksProvider: profileController",
                                               "syncRefreshHooksProvider: PROFILE refreshes profile",
                                               "syncRefreshHooksProvider: BALANCE refreshes points",
-                                              "syncRefreshHooksProvider: SERVICE_POINTS reloads service points",
+                                              "syncRefreshHooksProvider: SERVICE_POINTS refreshes service points",
                                               "mainAppBarActionsProvider: dailyReward",
                                               "practicePageLinksProvider: practiceHome",
                                               "syncRefreshHooksProvider: PRACTICE refreshes practice",
@@ -93,6 +93,8 @@ TEST(AppWiringTest, ListsEveryOverrideAndRegistration) {
                                               "syncRefreshHooksProvider: COURSES reloads the course agents",
                                               "sessionCleanupHooksProvider: chatHistory",
                                               "practicePageLinksProvider: reminder settings",
+                                              "syncRefreshHooksProvider: COURSES reloads the team summaries",
+                                              "syncRefreshHooksProvider: AI_FEEDBACK reloads the course-service histories",
                                           }));
 }
 

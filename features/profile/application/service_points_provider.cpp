@@ -1,6 +1,7 @@
 #include "features/profile/application/service_points_provider.h"
 
 #include "core/database/database_provider.h"
+#include "core/di/async_value_settled.h"
 #include "core/network/api/api_client.h"
 #include "core/network/api/api_client_providers.h"
 #include "core/network/api/user_api.h"
@@ -31,5 +32,20 @@ const Provider<ServicePointsRead> servicePointsProvider{
         return handle;
     },
     Lifetime::autoDispose};
+
+const Provider<RefreshCounter> servicePointsRefreshProvider{"servicePointsRefreshProvider",
+                                                            [](Ref&) { return std::make_shared<RefreshCounter>(); }};
+
+QCoro::Task<bool> refreshServicePoints(ProviderContainer& container) {
+    container.invalidate(servicePointsProvider);
+    const std::shared_ptr<ServicePointsRead> read = container.read(servicePointsProvider);
+    const Guard<ProviderContainer> alive = guardOf(&container);
+    auto reading = asyncValueSettled<Json>(read);
+    const bool fresh = co_await std::move(reading);
+    if (alive) {
+        container.read(servicePointsRefreshProvider)->bump();
+    }
+    co_return fresh;
+}
 
 }  // namespace verdane
