@@ -120,7 +120,8 @@ TEST(AppWiringTest, TheAppsContainerHoldsWhatIsWired) {
     EXPECT_EQ(queueLeft->anyRecord.size(), 2u);
     EXPECT_EQ(queueLeft->practiceEntry.size(), 1u);
     const std::shared_ptr<SyncRefreshHooks> sync = container.read(syncRefreshHooksProvider);
-    EXPECT_EQ(sync->refreshes.size(), 6u);
+    EXPECT_EQ(sync->refreshes.size(), 7u);
+    EXPECT_EQ(sync->refreshes[syncDomain::servicePoints].size(), 1u);
     EXPECT_EQ(sync->refreshes[syncDomain::balance].size(), 1u);
     EXPECT_EQ(sync->refreshes[syncDomain::profile].size(), 1u);
     EXPECT_EQ(sync->refreshes[syncDomain::notifications].size(), 1u);
@@ -128,10 +129,10 @@ TEST(AppWiringTest, TheAppsContainerHoldsWhatIsWired) {
     EXPECT_EQ(sync->refreshes[syncDomain::goals].size(), 1u);
     EXPECT_EQ(sync->refreshes[syncDomain::practice].size(), 1u);
     EXPECT_EQ(sync->reloads.size(), 4u);
-    EXPECT_EQ(sync->reloads[syncDomain::servicePoints].size(), 1u);
+    EXPECT_EQ(sync->reloads[syncDomain::aiFeedback].size(), 1u);
     EXPECT_EQ(sync->reloads[syncDomain::aiConversations].size(), 1u);
     EXPECT_EQ(sync->reloads[syncDomain::balance].size(), 1u);
-    EXPECT_EQ(sync->reloads[syncDomain::courses].size(), 1u);
+    EXPECT_EQ(sync->reloads[syncDomain::courses].size(), 2u);
 
     container.dispose();
     qunsetenv("VERDANE_HOME");

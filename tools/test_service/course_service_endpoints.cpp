@@ -101,7 +101,7 @@ Json courseServiceSeed() {
               {"termId", kCourseServiceTerm},
               {"termName", "Spring term"},
               {"canSubmit", false},
-              {"unavailableReason", "notOpen"}}});
+              {"unavailableReason", "尚未到开放时间，请在开放后填写。"}}});
     const Json reviewed{{"submissionId", "ts-reviewed"},
                         {"userId", nullptr},
                         {"summaryId", 9},

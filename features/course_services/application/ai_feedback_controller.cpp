@@ -107,12 +107,7 @@ void AiFeedbackController::setComplaint(QString complaint) {
         if (!self) {
             return;
         }
-        auto writing = self->persist();
-        writing.then([] {}, [self](const std::exception&) {
-            if (self) {
-                self->showError(std::current_exception());
-            }
-        });
+        self->persistShowingFailure().then([] {});
     });
 }
 
@@ -286,6 +281,21 @@ QCoro::Task<bool> AiFeedbackController::leave() {
     }
     update([](AiFeedbackState& s) { s.leaving = true; });
     co_return true;
+}
+
+
+QCoro::Task<> AiFeedbackController::persistShowingFailure() {
+    const auto self = guardOf(this);
+    std::exception_ptr failure;
+    try {
+        auto writing = persist();
+        co_await std::move(writing);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self && failure) {
+        showError(failure);
+    }
 }
 
 }  // namespace verdane

@@ -72,6 +72,7 @@ public:
 private:
     bool newReport() const;
     void showError(std::exception_ptr error);
+    QCoro::Task<> persistShowingFailure();
 
     std::shared_ptr<CourseServiceRepository> repository_;
     AiFeedbackSubject subject_;

@@ -31,6 +31,18 @@ const Provider<CourseServiceRepository> courseServiceRepositoryProvider{
         return std::make_shared<CourseServiceRepository>(UserApi(client->httpClient(), userId), std::move(documents));
     }};
 
+const Provider<CourseAiConsentRepository> courseAiConsentRepositoryProvider{
+    "courseAiConsentRepositoryProvider", [](Ref& ref) {
+        const QString userId = *ref.watch(currentUserIdProvider);
+        const std::shared_ptr<ApiClient> client = ref.watch(apiClientProvider);
+        const QString baseUrl = client->httpClient()->options().baseUrl;
+        const std::shared_ptr<AppDatabase> database = ref.watch(databaseProvider);
+        auto documents = std::make_shared<AccountDocumentStore>(database, readAccountScope(baseUrl, userId));
+        const std::shared_ptr<std::function<qint64()>> clock = ref.read(courseServiceClockProvider);
+        return std::make_shared<CourseAiConsentRepository>(UserApi(client->httpClient(), userId), std::move(documents),
+                                                           [clock] { return (*clock)(); });
+    }};
+
 const Provider<TeamSummariesRead> teamSummariesProvider{
     "teamSummariesProvider",
     [](Ref& ref) {

@@ -7,6 +7,7 @@
 #include "core/json/json.h"
 #include "core/network/snapshots/cache_first.h"
 #include "core/utils/one_shot_timers.h"
+#include "features/course_services/infrastructure/course_ai_consent_repository.h"
 #include "features/course_services/infrastructure/course_service_repository.h"
 
 #include <functional>
@@ -17,6 +18,8 @@ namespace verdane {
 using TeamSummariesRead = CacheFirstHandle<std::vector<Json>>;
 
 extern const Provider<CourseServiceRepository> courseServiceRepositoryProvider;
+// The consents of the signed-in account at the client's server; never dropped while watched.
+extern const Provider<CourseAiConsentRepository> courseAiConsentRepositoryProvider;
 // The summaries open or known to the user, cache-first under "service-summaries".
 extern const Provider<TeamSummariesRead> teamSummariesProvider;
 // Bumped after every team-summary write or recovery and on AI-feedback changes.
