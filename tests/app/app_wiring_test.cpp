@@ -12,6 +12,8 @@
 #include "features/main_scaffold/application/main_section_refresh.h"
 #include "features/main_scaffold/application/main_section_title.h"
 #include "features/offline_records/application/offline_queue_left_hooks.h"
+#include "features/practice/application/practice_plan_hooks.h"
+#include "features/profile/application/invitation_providers.h"
 #include "tests/support/async.h"
 #include "tests/support/qt_printers.h"
 
@@ -43,6 +45,8 @@ TEST(AppWiringTest, ListsEveryOverrideAndRegistration) {
                                           "offlinePracticeEntryEditorProvider",
                                           "verdanePracticeEntryPageProvider",
                                           "practiceCalendarPageProvider",
+                                          "practiceProfileIdentityProvider",
+                                          "practiceInvitationCodeProvider",
                                           "seedPartnersPageProvider",
                                           "userMemoryPageProvider",
                                           "notificationInboxButtonProvider",
@@ -62,6 +66,7 @@ TEST(AppWiringTest, ListsEveryOverrideAndRegistration) {
                                           "websiteUpdatesAllowedHookProvider",
                                           "authPushHooksProvider",
                                           "pushSettingsPageProvider",
+                                          "practicePlanStartedStepProvider",
                                       }));
     EXPECT_EQ(wiring.registrationNames(), (QStringList{
                                               "sessionCleanupHooksProvider: pageReadCache",
@@ -133,6 +138,11 @@ TEST(AppWiringTest, TheAppsContainerHoldsWhatIsWired) {
     EXPECT_EQ(sync->reloads[syncDomain::aiConversations].size(), 1u);
     EXPECT_EQ(sync->reloads[syncDomain::balance].size(), 1u);
     EXPECT_EQ(sync->reloads[syncDomain::courses].size(), 2u);
+
+    // The practice poster reads the profile's kept invitation code.
+    await(preferences->setValue(QStringLiteral("user_guest_invitation_code"), QStringLiteral("AB12C3")));
+    container.invalidate(cachedInvitationCodeProvider);
+    EXPECT_EQ(await((*container.read(practiceInvitationCodeProvider))(container)), QStringLiteral("AB12C3"));
 
     container.dispose();
     qunsetenv("VERDANE_HOME");
