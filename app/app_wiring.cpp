@@ -9,6 +9,7 @@
 #include "features/agent_center/agent_center_wiring.h"
 #include "features/agent_plugins/agent_plugins_wiring.h"
 #include "features/auth/auth_wiring.h"
+#include "features/course_services/course_services_wiring.h"
 #include "features/foreground_sync/foreground_sync_wiring.h"
 #include "features/goals/goals_wiring.h"
 #include "features/messages/messages_wiring.h"
@@ -56,6 +57,8 @@ ContainerWiring appWiring() {
     pushWiring(wiring);
     // The practice calendar opens the reminder settings; a started plan asks for reminders.
     remindersWiring(wiring);
+    // The course services reload their reads on course and AI-feedback changes.
+    courseServicesWiring(wiring);
     return wiring;
 }
 

@@ -98,6 +98,8 @@ TEST(AppWiringTest, ListsEveryOverrideAndRegistration) {
                                               "syncRefreshHooksProvider: COURSES reloads the course agents",
                                               "sessionCleanupHooksProvider: chatHistory",
                                               "practicePageLinksProvider: reminder settings",
+                                              "syncRefreshHooksProvider: COURSES reloads the team summaries",
+                                              "syncRefreshHooksProvider: AI_FEEDBACK reloads the course-service histories",
                                           }));
 }
 
@@ -131,10 +133,11 @@ TEST(AppWiringTest, TheAppsContainerHoldsWhatIsWired) {
     EXPECT_EQ(sync->refreshes[syncDomain::actions].size(), 1u);
     EXPECT_EQ(sync->refreshes[syncDomain::goals].size(), 1u);
     EXPECT_EQ(sync->refreshes[syncDomain::practice].size(), 1u);
-    EXPECT_EQ(sync->reloads.size(), 3u);
+    EXPECT_EQ(sync->reloads.size(), 4u);
+    EXPECT_EQ(sync->reloads[syncDomain::aiFeedback].size(), 1u);
     EXPECT_EQ(sync->reloads[syncDomain::aiConversations].size(), 1u);
     EXPECT_EQ(sync->reloads[syncDomain::balance].size(), 1u);
-    EXPECT_EQ(sync->reloads[syncDomain::courses].size(), 1u);
+    EXPECT_EQ(sync->reloads[syncDomain::courses].size(), 2u);
 
     // The practice poster reads the profile's kept invitation code.
     await(preferences->setValue(QStringLiteral("user_guest_invitation_code"), QStringLiteral("AB12C3")));
