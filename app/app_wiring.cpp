@@ -19,6 +19,7 @@
 #include "features/profile/profile_wiring.h"
 #include "features/read_aloud/read_aloud_wiring.h"
 #include "features/tavix/tavix_wiring.h"
+#include "features/checkins/checkins_wiring.h"
 #include "features/verdane/verdane_wiring.h"
 #include "plugins/plugins_wiring.h"
 
@@ -40,6 +41,7 @@ ContainerWiring appWiring() {
     // The practice gives the home page its practice refresh, invalidation and views.
     practiceWiring(wiring);
     tavixWiring(wiring);
+    checkinsWiring(wiring);
     // The inbox joins the scaffold's app bars, the diagnostics and the settings pages.
     messagesWiring(wiring);
     agentCenterWiring(wiring);
