@@ -21,6 +21,7 @@
 #include "features/profile/profile_wiring.h"
 #include "features/read_aloud/read_aloud_wiring.h"
 #include "features/tavix/tavix_wiring.h"
+#include "features/checkins/checkins_wiring.h"
 #include "features/verdane/verdane_wiring.h"
 #include "plugins/plugins_wiring.h"
 
@@ -44,6 +45,7 @@ ContainerWiring appWiring() {
     // The practice posters show the profile's name, avatar and invitation code.
     practiceProfileWiring(wiring);
     tavixWiring(wiring);
+    checkinsWiring(wiring);
     // The inbox joins the scaffold's app bars, the diagnostics and the settings pages.
     messagesWiring(wiring);
     agentCenterWiring(wiring);

@@ -90,6 +90,7 @@ TEST(AppWiringTest, ListsEveryOverrideAndRegistration) {
                                               "syncRefreshHooksProvider: PRACTICE refreshes practice",
                                               "offlineQueueLeftHooksProvider: a practice entry left reloads practice",
                                               "sessionCleanupHooksProvider: tavixReads",
+                                              "sessionCleanupHooksProvider: checkinSessions",
                                               "mainAppBarActionsProvider: notificationInbox",
                                               "syncRefreshHooksProvider: NOTIFICATIONS refreshes unread count",
                                               "sessionCleanupHooksProvider: aiAgents",
