@@ -105,8 +105,8 @@ bool InspirationRecord::deleted() const { return presentNotNull(json_, "deletedA
 
 InspirationMetadata InspirationMetadata::fromJson(const Json& value) {
     Json object = objectJson(value);
-    for (const char* key : {"maxContentCharacters", "maxTitleCharacters", "maxTagsPerRecord", "maxTagNameCharacters",
-                            "maxCustomTags"}) {
+    for (const char* key :
+         {"maxContentCharacters", "maxTitleCharacters", "maxTagsPerRecord", "maxTagNameCharacters", "maxCustomTags"}) {
         inspirationNumber(object, key);
     }
     if (inspirationField(object, "characterCounting") != Json("UNICODE_CODE_POINTS") ||
@@ -158,7 +158,9 @@ bool InspirationDiscussion::deleted() const { return inspirationField(json_, "de
 std::optional<QString> InspirationDiscussion::sourceContent() const {
     return inspirationOptionalText(json_, "sourceContent");
 }
-std::optional<QString> InspirationDiscussion::sourceTitle() const { return inspirationOptionalText(json_, "sourceTitle"); }
+std::optional<QString> InspirationDiscussion::sourceTitle() const {
+    return inspirationOptionalText(json_, "sourceTitle");
+}
 QString InspirationDiscussion::initialInvocationId() const {
     return inspirationOptionalText(json_, "initialInvocationId").value_or(QString());
 }

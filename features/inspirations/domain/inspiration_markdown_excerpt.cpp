@@ -15,8 +15,8 @@ namespace {
 struct ExcerptNode {
     QString tag;
     QString text;
-    int start = 1;        // "ol": the number of its first item
-    bool task = false;    // "li": a task-list item
+    int start = 1;         // "ol": the number of its first item
+    bool task = false;     // "li": a task-list item
     bool checked = false;  // "li": its box is ticked
     std::vector<std::unique_ptr<ExcerptNode>> children;
     ExcerptNode* parent = nullptr;
@@ -332,7 +332,8 @@ QString InspirationExcerpt::html(const InspirationExcerptColors& colors) const {
             css << QStringLiteral("text-decoration:%1").arg(decorations.join(QLatin1Char(' ')));
         }
         if (run.code) {
-            css << QStringLiteral("font-family:monospace") << QStringLiteral("background-color:%1").arg(colors.codeBackground.name());
+            css << QStringLiteral("font-family:monospace")
+                << QStringLiteral("background-color:%1").arg(colors.codeBackground.name());
         }
         QString escaped = run.text.toHtmlEscaped();
         escaped.replace(QLatin1Char('\n'), QStringLiteral("<br>"));

@@ -14,8 +14,8 @@ namespace {
 Json tagJson() { return Json{{"tagId", "t1"}, {"name", "Work"}, {"version", 0}, {"builtinCode", nullptr}}; }
 
 Json recordJson() {
-    return Json{{"inspirationId", "r1"}, {"version", 2},         {"title", "T"},
-                {"content", "body"},     {"recordedAt", 1000},   {"tags", Json::array({tagJson()})}};
+    return Json{{"inspirationId", "r1"}, {"version", 2},       {"title", "T"},
+                {"content", "body"},     {"recordedAt", 1000}, {"tags", Json::array({tagJson()})}};
 }
 
 Json metadataJson() {
@@ -31,8 +31,8 @@ Json metadataJson() {
 }
 
 Json discussionJson() {
-    return Json{{"conversationId", "c1"}, {"inspirationId", "r1"},     {"requestId", "q1"},
-                {"sourceVersion", 2},     {"agentCode", "muse"},       {"initialStatus", "SUCCEEDED"},
+    return Json{{"conversationId", "c1"}, {"inspirationId", "r1"},      {"requestId", "q1"},
+                {"sourceVersion", 2},     {"agentCode", "muse"},        {"initialStatus", "SUCCEEDED"},
                 {"deleted", false},       {"initialInvocationId", "i1"}};
 }
 
@@ -176,8 +176,8 @@ TEST(InspirationEntities, MetadataRulesAndLimits) {
         qint64 stored;
         qint64 limit;
     };
-    for (const LimitCase& c : {LimitCase{0, 1}, LimitCase{1, 1}, LimitCase{5000, 5000}, LimitCase{5001, 5000},
-                               LimitCase{8000, 5000}}) {
+    for (const LimitCase& c :
+         {LimitCase{0, 1}, LimitCase{1, 1}, LimitCase{5000, 5000}, LimitCase{5001, 5000}, LimitCase{8000, 5000}}) {
         EXPECT_EQ(InspirationMetadata::fromJson(with(metadataJson(), "maxContentCharacters", c.stored)).contentLimit(),
                   c.limit);
     }

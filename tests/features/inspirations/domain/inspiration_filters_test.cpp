@@ -15,8 +15,8 @@ qint64 localTime(int year, int month, int day, int hour, int minute) {
 
 Json draft(const Json& title, const Json& content, const Json& tagIds, const Json& recordedAt) {
     Json value = Json::object();
-    for (const auto& [key, field] : {std::pair{"title", title}, {"content", content}, {"tagIds", tagIds},
-                                     {"recordedAt", recordedAt}}) {
+    for (const auto& [key, field] :
+         {std::pair{"title", title}, {"content", content}, {"tagIds", tagIds}, {"recordedAt", recordedAt}}) {
         if (!field.is_discarded()) {
             value[key] = field;
         }
@@ -46,17 +46,25 @@ TEST(InspirationFilters, BoundsAreLocalMidnightsAndTheLastDayIsIncluded) {
         {"first day at midnight", firstDay, draft("", "x", absent, localTime(2026, 5, 10, 0, 0)), true},
         {"the evening before the first day", firstDay, draft("", "x", absent, localTime(2026, 5, 9, 23, 59)), false},
         {"no recorded time reads as 0", firstDay, draft("", "x", absent, absent), false},
-        {"keyword in the title, any case", {.keyword = QStringLiteral("  IDEA ")},
-         draft("My idea", "body", absent, 0), true},
+        {"keyword in the title, any case",
+         {.keyword = QStringLiteral("  IDEA ")},
+         draft("My idea", "body", absent, 0),
+         true},
         {"keyword in the content", {.keyword = QStringLiteral("body")}, draft(nullptr, "Body text", absent, 0), true},
-        {"keyword across title and content is cut by the line break", {.keyword = QStringLiteral("ab")},
-         draft("a", "b", absent, 0), false},
+        {"keyword across title and content is cut by the line break",
+         {.keyword = QStringLiteral("ab")},
+         draft("a", "b", absent, 0),
+         false},
         {"keyword missing", {.keyword = QStringLiteral("zzz")}, draft("a", "b", absent, 0), false},
         {"spaces only match everything", {.keyword = QStringLiteral("   ")}, draft(absent, absent, absent, 0), true},
-        {"all selected tags carried", {.tagIds = {QStringLiteral("a"), QStringLiteral("b")}},
-         draft("", "", Json::array({"b", "c", "a"}), 0), true},
-        {"only one of two tags", {.tagIds = {QStringLiteral("a"), QStringLiteral("b")}},
-         draft("", "", Json::array({"a"}), 0), false},
+        {"all selected tags carried",
+         {.tagIds = {QStringLiteral("a"), QStringLiteral("b")}},
+         draft("", "", Json::array({"b", "c", "a"}), 0),
+         true},
+        {"only one of two tags",
+         {.tagIds = {QStringLiteral("a"), QStringLiteral("b")}},
+         draft("", "", Json::array({"a"}), 0),
+         false},
         {"no tag ids but a tag selected", {.tagIds = {QStringLiteral("a")}}, draft("", "", absent, 0), false},
         {"no tag ids and none selected", {}, draft("", "", absent, 0), true},
     };
@@ -70,9 +78,9 @@ TEST(InspirationFilters, ActiveAndSortedTags) {
     EXPECT_TRUE(InspirationFilters{.keyword = QStringLiteral(" a ")}.isActive());
     EXPECT_TRUE(InspirationFilters{.tagIds = {QStringLiteral("a")}}.isActive());
     EXPECT_TRUE(InspirationFilters{.end = QDate(2026, 1, 1)}.isActive());
-    EXPECT_EQ((InspirationFilters{.tagIds = {QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("c")}}
-                   .sortedTagIds()),
-              (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+    EXPECT_EQ(
+        (InspirationFilters{.tagIds = {QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("c")}}.sortedTagIds()),
+        (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
 }
 
 }  // namespace
