@@ -5,6 +5,7 @@
 #include "core/diagnostics/views/open_diagnostics.h"
 #include "core/navigation/route_view_builder.h"
 #include "features/auth/presentation/auth_routes.h"
+#include "features/course_services/presentation/course_services_routes.h"
 #include "features/goals/presentation/goals_routes.h"
 #include "features/profile/presentation/profile_routes.h"
 #include "features/updates/presentation/open_app_updates.h"
@@ -76,9 +77,12 @@ GoRoute profilePersonalPageRoute() {
 
 std::vector<GoRoute> shellRoutes() {
     return {
-        secondaryRoute(QStringLiteral("/practice/service-points")),
-        secondaryRoute(QStringLiteral("/practice/team-summaries")),
-        secondaryRoute(QStringLiteral("/profile/ai-feedback")),
+        secondaryRoute(QStringLiteral("/practice/service-points"), {},
+                       [](const RouteState& state) { return servicePointsRouteView(state); }),
+        secondaryRoute(QStringLiteral("/practice/team-summaries"), {},
+                       [](const RouteState& state) { return teamSummariesRouteView(state); }),
+        secondaryRoute(QStringLiteral("/profile/ai-feedback"), {},
+                       [](const RouteState& state) { return aiFeedbackHistoryRouteView(state); }),
         redirectRoute(QStringLiteral("/"), QStringLiteral("root"), QStringLiteral("/verdane")),
         sectionRoute(QStringLiteral("/verdane"), QStringLiteral("verdane"), verdaneHomeViewBuilder()),
         sectionRoute(QStringLiteral("/goals"), QStringLiteral("goals"),
@@ -91,8 +95,10 @@ std::vector<GoRoute> shellRoutes() {
         dialogRoute(QStringLiteral("/inspirations/:id/edit")),
         secondaryRoute(QStringLiteral("/inspirations/:id/discussions/:conversationId")),
         secondaryRoute(QStringLiteral("/inspirations/:id")),
-        secondaryRoute(QStringLiteral("/practice/ai-services")),
-        secondaryRoute(QStringLiteral("/practice/ai-services/:id")),
+        secondaryRoute(QStringLiteral("/practice/ai-services"), {},
+                       [](const RouteState& state) { return courseAiConsentsRouteView(state); }),
+        secondaryRoute(QStringLiteral("/practice/ai-services/:id"), {},
+                       [](const RouteState& state) { return courseAiConsentRouteView(state); }),
         secondaryRoute(QStringLiteral("/profile"), QStringLiteral("profile"),
                        [](const RouteState& state) { return profileRouteView(state); }),
         secondaryRoute(QStringLiteral("/profile/points"), QStringLiteral("balanceDetails"),

@@ -67,6 +67,7 @@ TEST(AppWiringTest, ListsEveryOverrideAndRegistration) {
                                           "authPushHooksProvider",
                                           "pushSettingsPageProvider",
                                           "practicePlanStartedStepProvider",
+                                          "notificationTargetPageProvider",
                                       }));
     EXPECT_EQ(wiring.registrationNames(), (QStringList{
                                               "sessionCleanupHooksProvider: pageReadCache",

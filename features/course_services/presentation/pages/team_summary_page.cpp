@@ -1,6 +1,7 @@
 #include "features/course_services/presentation/pages/team_summary_page.h"
 
 #include "core/localization/app_localizations.h"
+#include "core/navigation/route_pop_guard.h"
 #include "core/localization/topic_texts.h"
 #include "core/theme/app_typography.h"
 #include "core/widgets/dialogs/app_page_route.h"
@@ -9,6 +10,7 @@
 #include "core/widgets/refresh/app_refresh_app_bar.h"
 #include "features/course_services/application/course_service_providers.h"
 #include "features/course_services/domain/service_points_rules.h"
+#include "features/course_services/presentation/widgets/course_service_leave.h"
 #include "features/course_services/presentation/widgets/course_service_views.h"
 #include "features/tavix/domain/entities/tavix_form_schema.h"
 #include "features/tavix/presentation/widgets/tavix_answer_list.h"
@@ -17,7 +19,6 @@
 #include <QAccessible>
 #include <QLabel>
 #include <QPushButton>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -71,6 +72,7 @@ TeamSummaryPage::TeamSummaryPage(ProviderContainer& container, std::optional<Jso
     column->addWidget(body);
     column->addStretch(1);
     connect(controller_.get(), &StateNotifierBase::stateChanged, this, &TeamSummaryPage::sync);
+    guardRoutePop(this, [this] { return requestLeave(); });
     sync();
     controller_->load().then([] {});
 }
@@ -92,13 +94,7 @@ QCoro::Task<> TeamSummaryPage::leaveAfterWrite() {
     auto leaving = controller_->leave();
     const bool mayClose = co_await std::move(leaving);
     if (self && mayClose) {
-        QTimer::singleShot(0, this, [this] {
-            if (controller_->canPop()) {
-                if (AppPageRoute* route = AppPageRoute::of(this)) {
-                    route->close();
-                }
-            }
-        });
+        closeCourseServicePage(this, [this] { return controller_->canPop(); });
     }
 }
 

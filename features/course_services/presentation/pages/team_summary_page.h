@@ -5,6 +5,7 @@
 #include "core/json/json.h"
 #include "features/course_services/application/team_summary_controller.h"
 
+#include <QCoroTask>
 #include <QWidget>
 
 #include <memory>
