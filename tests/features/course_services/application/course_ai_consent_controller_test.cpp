@@ -28,8 +28,9 @@ protected:
     int reads(const QString& id) {
         return service().requests(QStringLiteral("GET"), QStringLiteral("/api/course-ai-consents/") + id).size();
     }
+    static QCoro::Task<bool> answered(bool yes) { co_return yes; }
     static CourseAiConsentController::Ask answer(bool yes) {
-        return [yes]() -> QCoro::Task<bool> { co_return yes; };
+        return [yes] { return answered(yes); };
     }
 
     std::shared_ptr<ManualTimers> timers;
