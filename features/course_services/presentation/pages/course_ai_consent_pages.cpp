@@ -27,6 +27,7 @@ namespace {
 constexpr char32_t kAssignmentGlyph = 0xE85D;
 constexpr char32_t kSummaryGlyph = 0xE8D2;
 constexpr char32_t kInsightsGlyph = 0xF092;
+constexpr char32_t kReceiptGlyph = 0xE8B0;
 
 QPushButton* consentButton(const QString& text, const QString& name, bool filled = false) {
     auto* button = new QPushButton(text);
@@ -37,6 +38,9 @@ QPushButton* consentButton(const QString& text, const QString& name, bool filled
 
 void clearConsentLayout(QLayout* layout) {
     while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QLayout* inner = item->layout()) {
+            clearConsentLayout(inner);
+        }
         delete item->widget();
         delete item;
     }
@@ -242,6 +246,7 @@ void CourseAiConsentPage::sync() {
         auto* chips = new QHBoxLayout;
         auto* status = courseServiceLabel(v149TextOf(this, consent.statusLabel()), QStringLiteral("course-ai-consent-status"));
         status->setProperty("chip", true);
+        status->setWordWrap(false);
         chips->addWidget(status);
         if (consent.requiredVipLevel() > 0) {
             chips->addWidget(courseServiceLabel(v149TextOf(this, QStringLiteral("vip"), {QString::number(consent.requiredVipLevel())})));
@@ -257,8 +262,8 @@ void CourseAiConsentPage::sync() {
             body_->addWidget(courseServiceLabel(v149TextOf(this, QStringLiteral("generatedBoundary"))));
         }
         if (consent.awaiting() && !s.record) {
-            auto* price = consentButton(QStringLiteral("🧾 ") + v149TextOf(this, QStringLiteral("viewPrice")),
-                                        QStringLiteral("course-ai-consent-view-price"));
+            auto* price = consentButton(v149TextOf(this, QStringLiteral("viewPrice")), QStringLiteral("course-ai-consent-view-price"));
+            price->setIcon(verdaneGlyphIcon(kReceiptGlyph, AppTheme::of(this)->scheme.primary, 18));
             price->setEnabled(!s.busy);
             connect(price, &QPushButton::clicked, this, [controller] { controller->getQuote().then([] {}); });
             body_->addWidget(price, 0, Qt::AlignLeft);

@@ -5,6 +5,8 @@
 #include "core/file/feature_file_service.h"
 #include "core/localization/app_inline_text.h"
 #include "core/localization/app_localizations.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/icons/verdane_glyph_icon.h"
 #include "core/widgets/paged_list/quiet_read_placeholder.h"
 #include "core/widgets/refresh/app_refresh_app_bar.h"
 #include "core/widgets/refresh/refresh_snack_bar.h"
@@ -119,10 +121,12 @@ CourseSummaryPosterPage::CourseSummaryPosterPage(ProviderContainer& container, Q
     turn->addWidget(counter_, 1, Qt::AlignCenter);
     turn->addWidget(next_);
     column->addLayout(turn);
-    save_ = new QPushButton(QStringLiteral("💾 ") + v149TextOf(this, QStringLiteral("savePosterPage")));
+    save_ = new QPushButton(verdaneGlyphIcon(0xE161, AppTheme::of(this)->scheme.onPrimary, 18),
+                            v149TextOf(this, QStringLiteral("savePosterPage")));
     save_->setObjectName(QStringLiteral("course-summary-poster-save"));
     save_->setProperty("buttonRole", QStringLiteral("filled"));
-    share_ = new QPushButton(QStringLiteral("⇪ ") + v149TextOf(this, QStringLiteral("sharePosterPage")));
+    share_ = new QPushButton(verdaneGlyphIcon(0xE80D, AppTheme::of(this)->scheme.primary, 18),
+                             v149TextOf(this, QStringLiteral("sharePosterPage")));
     share_->setObjectName(QStringLiteral("course-summary-poster-share"));
     share_->setProperty("buttonRole", QStringLiteral("text"));
     column->addWidget(save_);
@@ -238,7 +242,8 @@ void CourseSummaryPosterPage::sync() {
         const QString imageId = document_->attachmentAt(page_)->imageId;
         const auto read = container_.read(courseSummaryImageProvider(courseSummaryImageKey(imageId, shownSummary)));
         if (read->state().hasError()) {
-            auto* retry = new QPushButton(QStringLiteral("⟳ ") + appFeatureText(this, QStringLiteral("图片暂不可用，点此重试")));
+            auto* retry = new QPushButton(verdaneGlyphIcon(0xE5D5, AppTheme::of(this)->scheme.primary, 18),
+                                          appFeatureText(this, QStringLiteral("图片暂不可用，点此重试")));
             retry->setObjectName(QStringLiteral("course-summary-poster-retry"));
             retry->setProperty("buttonRole", QStringLiteral("text"));
             connect(retry, &QPushButton::clicked, this, [this, imageId, shownSummary] {

@@ -112,9 +112,24 @@ void TeamSummaryPage::save(bool submit) {
 void TeamSummaryPage::sync() {
     const TeamSummaryState& s = controller_->state();
     error_->show(s.error);
-    if (AppRefreshAppBar* bar = findChild<AppRefreshAppBar*>()) {
-        Q_UNUSED(bar);
+    // Typing changes only the answers: the page keeps its views (and the
+    // form its focus) and only the buttons follow.
+    const Json shape{{"loading", s.loading},
+                     {"error", static_cast<bool>(s.error)},
+                     {"busy", s.busy},
+                     {"submission", s.submission.value_or(Json())},
+                     {"available", s.available.value_or(Json())},
+                     {"definition", s.definition.value_or(Json())},
+                     {"pending", s.pending.value_or(Json())},
+                     {"previous", s.previousDraft.value_or(Json())},
+                     {"conflict", s.conflictingDraft.value_or(Json())},
+                     {"form", s.formGeneration}};
+    if (shape == shownShape_ && save_ && submit_) {
+        save_->setEnabled(controller_->editable());
+        submit_->setEnabled(controller_->editable() && controller_->valid());
+        return;
     }
+    shownShape_ = shape;
     rebuildBody();
 }
 

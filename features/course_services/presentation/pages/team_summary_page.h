@@ -43,6 +43,7 @@ private:
     QVBoxLayout* body_ = nullptr;
     TavixDynamicForm* form_ = nullptr;
     int shownGeneration_ = -1;
+    Json shownShape_;
     QPushButton* save_ = nullptr;
     QPushButton* submit_ = nullptr;
 };
