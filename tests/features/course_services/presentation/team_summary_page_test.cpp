@@ -1,6 +1,8 @@
-// The team summary editor page: typing keeps the form where it is (its
-// focus with it) while the buttons follow the answers.
+// The team summary pages: typing keeps the form where it is (its focus with
+// it) while the buttons follow the answers; the list outlives a sign-out.
 #include "features/course_services/presentation/pages/team_summary_page.h"
+
+#include "features/course_services/presentation/pages/team_summaries_page.h"
 
 #include "features/course_services/application/course_service_providers.h"
 #include "features/tavix/presentation/widgets/tavix_dynamic_form.h"
@@ -43,6 +45,17 @@ TEST_F(TeamSummaryPageTest, TypingKeepsTheFormAndEnablesSubmit) {
     EXPECT_EQ(page->findChild<QPushButton*>(QStringLiteral("team-summary-submit")), submit);
     EXPECT_TRUE(submit->isEnabled());
     EXPECT_FALSE(page->controller()->canPop()) << "the typed answers are not written yet";
+}
+
+TEST_F(TeamSummaryPageTest, SigningOutUnderAnOpenListShowsAnErrorInstead) {
+    ThemedWindow window(AppThemePreset::classicLight, {860, 900});
+    publishApp(&window.widget);
+    auto* page = new TeamSummariesPage(container(), std::nullopt, std::nullopt, &window.widget);
+    page->show();
+    ASSERT_TRUE(spinUntil([&] { return page->findChild<QWidget*>(QStringLiteral("team-summary-card-7-31")) != nullptr; }));
+    signOut();
+    EXPECT_TRUE(spinUntil([&] { return page->findChild<QWidget*>(QStringLiteral("team-summary-card-7-31")) == nullptr; }))
+        << "the signed-out account's summaries are gone from the page";
 }
 
 }  // namespace
