@@ -53,6 +53,8 @@ TEST(AppWiringTest, ListsEveryOverrideAndRegistration) {
                                           "aiProfileHooksProvider",
                                           "aiMembershipChipProvider",
                                           "aiBillingOverviewInvalidationProvider",
+                                          "actionAnalysisEntryProvider",
+                                          "actionAiAssistProvider",
                                           "discardChatHistoryProvider",
                                           "appPluginsProvider",
                                           "readAloudSettingsPageProvider",
