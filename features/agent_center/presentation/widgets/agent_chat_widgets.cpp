@@ -39,6 +39,24 @@ void setTextColour(QLabel* label, const QColor& colour) {
     label->setPalette(palette);
 }
 
+// A rounded box in one colour behind a turn's content.
+class BubbleBox : public QWidget {
+public:
+    BubbleBox(QColor fill, QWidget* parent) : QWidget(parent), fill_(std::move(fill)) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill_);
+        painter.drawRoundedRect(rect(), 16, 16);
+    }
+
+private:
+    QColor fill_;
+};
+
 AiAgentIconSource iconSourceOf(const QString& agentCode, const std::optional<AiAgent>& agent) {
     return {.agentCode = agentCode,
             .iconKey = agent ? agent->iconKey.value_or(kChatRobotKey) : kChatRobotKey,
@@ -197,12 +215,8 @@ ChatBubble::ChatBubble(ProviderContainer& container, ChatBubbleParams params, QW
     sender->setAlignment(user ? Qt::AlignRight : Qt::AlignLeft);
     column->addWidget(sender);
 
-    auto* bubble = new QWidget(columnBox);
+    auto* bubble = new BubbleBox(user ? scheme.primary : scheme.surfaceContainerHighest, columnBox);
     bubble->setObjectName(QStringLiteral("agent-message-bubble-") + turn.id);
-    bubble->setAutoFillBackground(true);
-    QPalette bubblePalette = bubble->palette();
-    bubblePalette.setColor(QPalette::Window, user ? scheme.primary : scheme.surfaceContainerHighest);
-    bubble->setPalette(bubblePalette);
     auto* inside = new QVBoxLayout(bubble);
     inside->setContentsMargins(14, 10, 14, 10);
     if (user) {
