@@ -4,6 +4,7 @@
 #include "app/route_pages.h"
 #include "core/diagnostics/views/open_diagnostics.h"
 #include "core/navigation/route_view_builder.h"
+#include "features/agent_center/presentation/agent_center_routes.h"
 #include "features/auth/presentation/auth_routes.h"
 #include "features/course_services/presentation/course_services_routes.h"
 #include "features/goals/presentation/goals_routes.h"
@@ -88,7 +89,8 @@ std::vector<GoRoute> shellRoutes() {
         sectionRoute(QStringLiteral("/goals"), QStringLiteral("goals"),
                      [](const RouteState& state) { return goalsRouteView(state); }),
         sectionRoute(QStringLiteral("/inspirations"), QStringLiteral("inspirations")),
-        secondaryRoute(QStringLiteral("/inspirations/assistants")),
+        secondaryRoute(QStringLiteral("/inspirations/assistants"), {},
+                       [](const RouteState& state) { return inspirationAssistantsRouteView(state); }),
         dialogRoute(QStringLiteral("/inspirations/new")),
         dialogRoute(QStringLiteral("/inspirations/tags")),
         dialogRoute(QStringLiteral("/inspirations/local/:id")),
@@ -112,8 +114,10 @@ std::vector<GoRoute> shellRoutes() {
         secondaryRoute(QStringLiteral("/settings/account-security"), {}, accountSecurityPageBuilder()),
         secondaryRoute(QStringLiteral("/plugins"), QStringLiteral("plugins"), pluginsPageBuilder()),
         secondaryRoute(QStringLiteral("/about"), QStringLiteral("about"), aboutPageBuilder()),
-        secondaryRoute(QStringLiteral("/agent-center")),
-        secondaryRoute(QStringLiteral("/agent-center/agents/:agentCode")),
+        secondaryRoute(QStringLiteral("/agent-center"), {},
+                       [](const RouteState& state) { return agentCenterRouteView(state); }),
+        secondaryRoute(QStringLiteral("/agent-center/agents/:agentCode"), {},
+                       [](const RouteState& state) { return agentChatRouteView(state); }),
         redirectRoute(QStringLiteral("/action-assistant"), {}, QStringLiteral("/agent-center/agents/action-assistant")),
         redirectRoute(QStringLiteral("/tavix"), {}, QStringLiteral("/practice")),
         redirectRoute(QStringLiteral("/tavix/:legacyPath(.*)"), {}, QStringLiteral("/practice")),

@@ -57,6 +57,8 @@ TEST(AppWiringTest, ListsEveryOverrideAndRegistration) {
                                           "aiProfileHooksProvider",
                                           "aiMembershipChipProvider",
                                           "aiBillingOverviewInvalidationProvider",
+                                          "actionAnalysisEntryProvider",
+                                          "actionAiAssistProvider",
                                           "discardChatHistoryProvider",
                                           "appPluginsProvider",
                                           "readAloudSettingsPageProvider",
