@@ -8,6 +8,7 @@
 #include "features/agent_center/agent_center_wiring.h"
 #include "features/agent_plugins/agent_plugins_wiring.h"
 #include "features/auth/auth_wiring.h"
+#include "features/courses/courses_wiring.h"
 #include "features/foreground_sync/foreground_sync_wiring.h"
 #include "features/goals/goals_wiring.h"
 #include "features/messages/messages_wiring.h"
@@ -40,6 +41,7 @@ ContainerWiring appWiring() {
     // The practice gives the home page its practice refresh, invalidation and views.
     practiceWiring(wiring);
     tavixWiring(wiring);
+    coursesWiring(wiring);
     // The inbox joins the scaffold's app bars, the diagnostics and the settings pages.
     messagesWiring(wiring);
     agentCenterWiring(wiring);

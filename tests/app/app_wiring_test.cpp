@@ -85,6 +85,9 @@ TEST(AppWiringTest, ListsEveryOverrideAndRegistration) {
                                               "syncRefreshHooksProvider: PRACTICE refreshes practice",
                                               "offlineQueueLeftHooksProvider: a practice entry left reloads practice",
                                               "sessionCleanupHooksProvider: tavixReads",
+                                              "sessionCleanupHooksProvider: courseReads",
+                                              "syncRefreshHooksProvider: COURSES reloads the course reads",
+                                              "mainSectionRefreshesProvider: /practice",
                                               "mainAppBarActionsProvider: notificationInbox",
                                               "syncRefreshHooksProvider: NOTIFICATIONS refreshes unread count",
                                               "sessionCleanupHooksProvider: aiAgents",
@@ -105,12 +108,13 @@ TEST(AppWiringTest, TheAppsContainerHoldsWhatIsWired) {
 
     EXPECT_EQ(container.read(authSessionPortProvider), container.read(authSessionServiceProvider));
     const std::vector<SessionCleanupEntry> cleanups = sessionCleanupEntries(container, false);
-    ASSERT_EQ(cleanups.size(), 9u);
+    ASSERT_EQ(cleanups.size(), 10u);
     EXPECT_EQ(cleanups.front().slot, SessionCleanupSlot::profile);
     EXPECT_EQ(cleanups.back().slot, SessionCleanupSlot::other);
-    EXPECT_EQ(sessionCleanupEntries(container, true).size(), 8u) << "the preferences are renewed at sign-out only";
+    EXPECT_EQ(sessionCleanupEntries(container, true).size(), 9u) << "the preferences are renewed at sign-out only";
     EXPECT_TRUE(mainSectionRefresh(container, MainDestination::verdane));
     EXPECT_TRUE(mainSectionRefresh(container, MainDestination::goals));
+    EXPECT_TRUE(mainSectionRefresh(container, MainDestination::tavix));
     EXPECT_FALSE(mainSectionRefresh(container, MainDestination::inspirations));
     EXPECT_TRUE(mainSectionTitle(container, MainDestination::goals).has_value());
     EXPECT_FALSE(mainSectionTitle(container, MainDestination::verdane).has_value());
@@ -129,7 +133,7 @@ TEST(AppWiringTest, TheAppsContainerHoldsWhatIsWired) {
     EXPECT_EQ(sync->reloads.size(), 3u);
     EXPECT_EQ(sync->reloads[syncDomain::aiConversations].size(), 1u);
     EXPECT_EQ(sync->reloads[syncDomain::balance].size(), 1u);
-    EXPECT_EQ(sync->reloads[syncDomain::courses].size(), 1u);
+    EXPECT_EQ(sync->reloads[syncDomain::courses].size(), 2u);
 
     container.dispose();
     qunsetenv("VERDANE_HOME");
