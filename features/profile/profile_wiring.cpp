@@ -43,14 +43,6 @@ QCoro::Task<bool> refreshBalanceForSync(ProviderContainer& container) {
     co_return true;
 }
 
-// The service points read again; the refresh succeeds once the new total has arrived.
-QCoro::Task<bool> refreshServicePointsForSync(ProviderContainer& container) {
-    container.invalidate(servicePointsProvider);
-    const std::shared_ptr<ServicePointsRead> points = container.read(servicePointsProvider);
-    auto settling = points->settled();
-    co_return co_await std::move(settling);
-}
-
 // The drawer header: the avatar of the signed-in user and the level chip.
 std::shared_ptr<DrawerProfileHeader> profileDrawerHeader() {
     auto header = std::make_shared<DrawerProfileHeader>();
@@ -78,7 +70,7 @@ void profileWiring(ContainerWiring& wiring) {
          .invalidate = [](ProviderContainer& container) { container.invalidate(profileControllerProvider); }});
     addSyncRefresh(wiring, QStringLiteral("profile"), syncDomain::profile, refreshProfileForSync);
     addSyncRefresh(wiring, QStringLiteral("points"), syncDomain::balance, refreshBalanceForSync);
-    addSyncRefresh(wiring, QStringLiteral("service points"), syncDomain::servicePoints, refreshServicePointsForSync);
+    addSyncRefresh(wiring, QStringLiteral("service points"), syncDomain::servicePoints, refreshServicePoints);
     addMainAppBarAction(wiring, QStringLiteral("dailyReward"),
                         {.order = 10, .build = [](ProviderContainer& container, QWidget* bar) -> QWidget* {
                              return new DailyRewardButton(container, true, bar);

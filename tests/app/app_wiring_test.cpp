@@ -12,6 +12,8 @@
 #include "features/main_scaffold/application/main_section_refresh.h"
 #include "features/main_scaffold/application/main_section_title.h"
 #include "features/offline_records/application/offline_queue_left_hooks.h"
+#include "features/practice/application/practice_plan_hooks.h"
+#include "features/profile/application/invitation_providers.h"
 #include "tests/support/async.h"
 #include "tests/support/qt_printers.h"
 
@@ -43,6 +45,8 @@ TEST(AppWiringTest, ListsEveryOverrideAndRegistration) {
                                           "offlinePracticeEntryEditorProvider",
                                           "verdanePracticeEntryPageProvider",
                                           "practiceCalendarPageProvider",
+                                          "practiceProfileIdentityProvider",
+                                          "practiceInvitationCodeProvider",
                                           "seedPartnersPageProvider",
                                           "userMemoryPageProvider",
                                           "notificationInboxButtonProvider",
@@ -62,6 +66,7 @@ TEST(AppWiringTest, ListsEveryOverrideAndRegistration) {
                                           "websiteUpdatesAllowedHookProvider",
                                           "authPushHooksProvider",
                                           "pushSettingsPageProvider",
+                                          "practicePlanStartedStepProvider",
                                       }));
     EXPECT_EQ(wiring.registrationNames(), (QStringList{
                                               "sessionCleanupHooksProvider: pageReadCache",
@@ -85,6 +90,7 @@ TEST(AppWiringTest, ListsEveryOverrideAndRegistration) {
                                               "syncRefreshHooksProvider: PRACTICE refreshes practice",
                                               "offlineQueueLeftHooksProvider: a practice entry left reloads practice",
                                               "sessionCleanupHooksProvider: tavixReads",
+                                              "sessionCleanupHooksProvider: checkinSessions",
                                               "sessionCleanupHooksProvider: courseReads",
                                               "syncRefreshHooksProvider: COURSES reloads the course reads",
                                               "mainSectionRefreshesProvider: /practice",
@@ -96,6 +102,8 @@ TEST(AppWiringTest, ListsEveryOverrideAndRegistration) {
                                               "syncRefreshHooksProvider: COURSES reloads the course agents",
                                               "sessionCleanupHooksProvider: chatHistory",
                                               "practicePageLinksProvider: reminder settings",
+                                              "syncRefreshHooksProvider: COURSES reloads the team summaries",
+                                              "syncRefreshHooksProvider: AI_FEEDBACK reloads the course-service histories",
                                           }));
 }
 
@@ -108,10 +116,10 @@ TEST(AppWiringTest, TheAppsContainerHoldsWhatIsWired) {
 
     EXPECT_EQ(container.read(authSessionPortProvider), container.read(authSessionServiceProvider));
     const std::vector<SessionCleanupEntry> cleanups = sessionCleanupEntries(container, false);
-    ASSERT_EQ(cleanups.size(), 10u);
+    ASSERT_EQ(cleanups.size(), 11u);
     EXPECT_EQ(cleanups.front().slot, SessionCleanupSlot::profile);
     EXPECT_EQ(cleanups.back().slot, SessionCleanupSlot::other);
-    EXPECT_EQ(sessionCleanupEntries(container, true).size(), 9u) << "the preferences are renewed at sign-out only";
+    EXPECT_EQ(sessionCleanupEntries(container, true).size(), 10u) << "the preferences are renewed at sign-out only";
     EXPECT_TRUE(mainSectionRefresh(container, MainDestination::verdane));
     EXPECT_TRUE(mainSectionRefresh(container, MainDestination::goals));
     EXPECT_TRUE(mainSectionRefresh(container, MainDestination::tavix));
@@ -130,10 +138,16 @@ TEST(AppWiringTest, TheAppsContainerHoldsWhatIsWired) {
     EXPECT_EQ(sync->refreshes[syncDomain::actions].size(), 1u);
     EXPECT_EQ(sync->refreshes[syncDomain::goals].size(), 1u);
     EXPECT_EQ(sync->refreshes[syncDomain::practice].size(), 1u);
-    EXPECT_EQ(sync->reloads.size(), 3u);
+    EXPECT_EQ(sync->reloads.size(), 4u);
+    EXPECT_EQ(sync->reloads[syncDomain::aiFeedback].size(), 1u);
     EXPECT_EQ(sync->reloads[syncDomain::aiConversations].size(), 1u);
     EXPECT_EQ(sync->reloads[syncDomain::balance].size(), 1u);
     EXPECT_EQ(sync->reloads[syncDomain::courses].size(), 2u);
+
+    // The practice poster reads the profile's kept invitation code.
+    await(preferences->setValue(QStringLiteral("user_guest_invitation_code"), QStringLiteral("AB12C3")));
+    container.invalidate(cachedInvitationCodeProvider);
+    EXPECT_EQ(await((*container.read(practiceInvitationCodeProvider))(container)), QStringLiteral("AB12C3"));
 
     container.dispose();
     qunsetenv("VERDANE_HOME");

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace verdane {
@@ -142,6 +143,38 @@ bool checkinMatchesTerm(const Json& checkin, qint64 courseId, qint64 stageId, qi
     }
     return std::any_of(accesses->begin(), accesses->end(),
                        [termId](const Json& access) { return sameNumber(access.value("termId", Json()), termId); });
+}
+
+double courseServicePoints(const Json& points, qint64 courseId, std::optional<qint64> termId) {
+    const auto terms = points.is_object() ? points.find("courseTerms") : points.end();
+    if (!points.is_object() || terms == points.end() || !terms->is_array()) {
+        return 0;
+    }
+    qint64 tenths = 0;
+    for (const Json& entry : *terms) {
+        if (!entry.is_object() || !sameNumber(entry.value("courseId", Json()), courseId) ||
+            (termId && !sameNumber(entry.value("termId", Json()), *termId))) {
+            continue;
+        }
+        const Json total = entry.value("total", Json(0));
+        if (total.is_number()) {
+            tenths += std::llround(total.get<double>() * 10);
+        } else if (total.is_string()) {
+            tenths += std::llround(QString::fromStdString(total.get<std::string>()).toDouble() * 10);
+        }
+    }
+    return double(tenths) / 10;
+}
+
+QString courseOneDecimal(const Json& value) {
+    return value.is_number() ? QString::number(value.get<double>(), 'f', 1) : QStringLiteral("—");
+}
+
+QString courseNumberText(const Json& value) {
+    if (value.is_number_integer()) {
+        return QString::number(value.get<qint64>());
+    }
+    return value.is_number() ? QString::number(value.get<double>()) : QStringLiteral("—");
 }
 
 qint64 courseNowMs() { return QDateTime::currentMSecsSinceEpoch(); }

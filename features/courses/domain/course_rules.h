@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace verdane {
 
 // "12:7:3" for course 12, assignment 7, term 3.
@@ -37,6 +39,15 @@ bool courseTermHasEnded(const Json& term, qint64 nowMs);
 // Whether the check-in belongs on the page of that term. Throws a list-data
 // failure when "termAccesses" is present but not a list of objects.
 bool checkinMatchesTerm(const Json& checkin, qint64 courseId, qint64 stageId, qint64 termId);
+
+// A course's (or one term's) service points: the "total" of each matching
+// "courseTerms" entry summed in tenths, halves away from zero.
+double courseServicePoints(const Json& points, qint64 courseId, std::optional<qint64> termId);
+
+// A number with one decimal, "—" for anything else.
+QString courseOneDecimal(const Json& value);
+// A number as the service wrote it (2, 2.5), "—" for anything else.
+QString courseNumberText(const Json& value);
 
 // The device clock as epoch milliseconds.
 qint64 courseNowMs();

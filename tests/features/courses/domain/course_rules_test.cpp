@@ -120,6 +120,28 @@ TEST(CheckinMatchesTerm, ByCourseAndScope) {
                  DataFormatException);
 }
 
+TEST(CourseServicePoints, SumInTenthsForTheCourseOrTheTerm) {
+    const Json points{{"total", 9},
+                      {"courseTerms", Json::array({Json{{"courseId", 12}, {"termId", 31}, {"total", 1.25}},
+                                                   Json{{"courseId", 12}, {"termId", 32}, {"total", 2.35}},
+                                                   Json{{"courseId", 13}, {"termId", 31}, {"total", 5}},
+                                                   Json{{"courseId", 12}, {"termId", 33}}})}};
+    struct Case {
+        std::optional<qint64> termId;
+        QString expected;
+    };
+    const Case cases[] = {{std::nullopt, "3.7"}, {31, "1.3"}, {32, "2.4"}, {33, "0.0"}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(courseOneDecimal(courseServicePoints(points, 12, c.termId)), c.expected);
+    }
+    const Json tenths{{"courseTerms", Json::array({Json{{"courseId", 1}, {"total", 0.1}}, Json{{"courseId", 1}, {"total", 0.2}}})}};
+    EXPECT_EQ(courseServicePoints(tenths, 1, std::nullopt), 0.3);
+    EXPECT_EQ(courseServicePoints(Json::object(), 12, std::nullopt), 0.0);
+    EXPECT_EQ(courseOneDecimal(Json("3")), QStringLiteral("—"));
+    EXPECT_EQ(courseNumberText(Json(2)), QStringLiteral("2"));
+    EXPECT_EQ(courseNumberText(Json(2.5)), QStringLiteral("2.5"));
+}
+
 TEST(CourseKeys, NameRecordsAndCachedReads) {
     EXPECT_EQ(assignmentKey(12, 7, 3), QStringLiteral("12:7:3"));
     EXPECT_NE(assignmentKey(12, 7, 3), assignmentKey(12, 7, 4));
