@@ -142,7 +142,7 @@ TEST(AppWiringTest, TheAppsContainerHoldsWhatIsWired) {
     EXPECT_EQ(sync->reloads[syncDomain::aiFeedback].size(), 1u);
     EXPECT_EQ(sync->reloads[syncDomain::aiConversations].size(), 1u);
     EXPECT_EQ(sync->reloads[syncDomain::balance].size(), 1u);
-    EXPECT_EQ(sync->reloads[syncDomain::courses].size(), 2u);
+    EXPECT_EQ(sync->reloads[syncDomain::courses].size(), 3u);
 
     // The practice poster reads the profile's kept invitation code.
     await(preferences->setValue(QStringLiteral("user_guest_invitation_code"), QStringLiteral("AB12C3")));
