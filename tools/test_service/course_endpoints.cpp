@@ -51,7 +51,14 @@ Json courseSeed() {
                           {"maxCredits", 10},
                           {"maxSubmissions", 3},
                           {"currentTermId", 31},
-                          {"termContexts", Json::array({Json{{"termId", 31}, {"termName", "2026 春季"}}})},
+                          {"termContexts", Json::array({Json{{"termId", 31},
+                                                             {"termName", "2026 春季"},
+                                                             {"openAt", now - 7 * kCourseDay},
+                                                             {"closeAt", now + 7 * kCourseDay},
+                                                             {"attemptCount", 0},
+                                                             {"usedSubmissionCount", 0},
+                                                             {"remainingSubmissions", 3},
+                                                             {"canSubmit", true}}})},
                           {"formSchema", courseEssaySchema()},
                           {"canSubmit", true}};
     return Json{

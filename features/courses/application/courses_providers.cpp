@@ -148,6 +148,25 @@ const ResettableProviderFamily<CourseLiveRead, CourseComparisonKey> courseCompar
         return read;
     }};
 
+QCoro::Task<Json> readCourseTermHistory(std::shared_ptr<CoursesRepository> repository, qint64 courseId,
+                                        qint64 stageId, qint64 termId) {
+    auto reading = repository->termSubmissions(courseId, stageId, termId);
+    co_return co_await std::move(reading);
+}
+
+QCoro::Task<Json> readCreditLogPage(std::shared_ptr<CoursesRepository> repository, int page) {
+    const UserApi api = repository->api();
+    auto reading = api.get(QStringLiteral("/credits/logs"),
+                           {{QStringLiteral("page"), QString::number(page)}, {QStringLiteral("size"), QStringLiteral("20")}});
+    const Json data = co_await std::move(reading);
+    const Json answer = objectJson(data);
+    Json items = Json::array();
+    for (const Json& item : objectList(answer.value("content", Json()))) {
+        items.push_back(item);
+    }
+    co_return Json{{"items", items}, {"last", answer.value("last", Json()) != false}};
+}
+
 void refreshPracticeSubmissionViews(ProviderContainer& container, std::optional<qint64> courseId,
                                     std::optional<qint64> checkinId) {
     if (!checkinId) {

@@ -10,6 +10,9 @@
 #include "core/json/json.h"
 #include "core/network/snapshots/cache_first.h"
 
+#include <QCoroTask>
+
+#include <memory>
 #include <optional>
 
 namespace verdane {
@@ -68,6 +71,14 @@ extern const ResettableProviderFamily<CourseRead, qint64> courseCreditsProvider;
 extern const ResettableProviderFamily<CourseRead, CourseAssignmentKey> courseCreditAssignmentProvider;
 extern const ResettableProviderFamily<CourseRead, CourseSubmissionKey> courseSubmissionProvider;
 extern const ResettableProviderFamily<CourseLiveRead, CourseComparisonKey> courseComparisonProvider;
+
+// Every submission of a term, read afresh (the term history page).
+QCoro::Task<Json> readCourseTermHistory(std::shared_ptr<CoursesRepository> repository, qint64 courseId,
+                                        qint64 stageId, qint64 termId);
+
+// One page (from 1) of the credit ledger: {"items": [...], "last": bool}; the
+// page is the last unless "last" is exactly false.
+QCoro::Task<Json> readCreditLogPage(std::shared_ptr<CoursesRepository> repository, int page);
 
 // Invalidates what a confirmed submission (no check-in id) or a finished
 // check-in changes, and the course's own reads when a course id is given.
