@@ -28,7 +28,11 @@ QStringList tileTitles(const QWidget* view, const QString& key) {
 
 TEST_F(CoursePagesTest, TheHomeShowsRunningTermsAndWhichCoursesOpen) {
     auto* page = place(new PracticeCoursesPage(container()));
-    ASSERT_TRUE(spinUntil([&] { return !tileTitles(page, QStringLiteral("practice-course")).isEmpty(); }));
+    // The catalogue and the current terms arrive each in their own time.
+    ASSERT_TRUE(spinUntil([&] {
+        return !tileTitles(page, QStringLiteral("practice-course")).isEmpty() &&
+               !tileTitles(page, QStringLiteral("practice-current-term")).isEmpty();
+    }));
     EXPECT_EQ(tileTitles(page, QStringLiteral("practice-current-term")), QStringList{"2026 春季"});
     EXPECT_EQ(tileTitles(page, QStringLiteral("practice-course")), (QStringList{"正念入门", "进阶冥想 (disabled)"}));
 
