@@ -67,6 +67,10 @@ QCoro::Task<> CourseAssignmentController::load() {
             s.pendingSchema.reset();
             if (record && record->value("body", Json()).is_object()) {
                 s.pending = record->at("body");
+                // A definite refusal kept in the journal offers the give-up after a restart too.
+                if (record->value("refusedCode", Json()).is_string()) {
+                    s.rejectedCode = json::toQt(record->at("refusedCode").get<std::string>());
+                }
                 if (record->value("formSchema", Json()).is_object()) {
                     s.pendingSchema = record->at("formSchema");
                 }

@@ -78,6 +78,27 @@ TEST_F(CoursePagesTest, AJournaledSubmissionIsResentAsItWasWithoutAsking) {
     EXPECT_FALSE(await(repository->pendingSubmission(assignmentKey(12, 7, 31))));
 }
 
+// A refusal kept in the journal still offers the give-up when the page opens
+// again; giving up keeps the answers as the draft and drops the record.
+TEST_F(CoursePagesTest, AStoredRefusalOffersTheGiveUpAfterAReload) {
+    const std::shared_ptr<CoursesRepository> repository = container().read(coursesRepositoryProvider);
+    const QString key = assignmentKey(12, 7, 31);
+    const Json body{{"requestId", "88888888-8888-4888-8888-888888888888"}, {"termId", 31}, {"assignmentRevision", 2},
+                    {"answers", {{"essay", "被拒绝的心得"}}}};
+    await(repository->store()->put(kCoursePendingSubmissions, key,
+                                   Json{{"body", body}, {"formSchema", Json::object()}, {"sends", 1},
+                                        {"refusedCode", "COURSE_ASSIGNMENT_REVISION_CHANGED"}}));
+    auto* page = place(new CourseAssignmentPage(container(), 12, 4, 7, 31));
+    QPushButton* giveUp = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (giveUp = page->findChild<QPushButton*>(QStringLiteral("course-assignment-give-up"))); }));
+    await(page->controller()->giveUp());
+    EXPECT_FALSE(await(repository->pendingSubmission(key)));
+    const std::optional<Json> draft = await(repository->draft(key));
+    ASSERT_TRUE(draft);
+    EXPECT_EQ((*draft)["answers"]["essay"], "被拒绝的心得");
+    EXPECT_EQ((*draft)["revision"], 3) << "kept for the current revision";
+}
+
 TEST_F(CoursePagesTest, ReviewingAgainSendsNothingAndWritesNoJournal) {
     auto* page = place(new CourseAssignmentPage(container(), 12, 4, 7, 31));
     ASSERT_TRUE(spinUntil([&] { return page->findChild<QWidget*>(QStringLiteral("course-assignment-form")); }));
