@@ -7,6 +7,7 @@
 #include "features/agent_center/presentation/agent_center_routes.h"
 #include "features/auth/presentation/auth_routes.h"
 #include "features/course_services/presentation/course_services_routes.h"
+#include "features/courses/presentation/course_routes.h"
 #include "features/goals/presentation/goals_routes.h"
 #include "features/profile/presentation/profile_routes.h"
 #include "features/updates/presentation/open_app_updates.h"
@@ -106,7 +107,7 @@ std::vector<GoRoute> shellRoutes() {
         secondaryRoute(QStringLiteral("/profile/points"), QStringLiteral("balanceDetails"),
                        [](const RouteState& state) { return balanceDetailRouteView(state); }),
         profilePersonalPageRoute(),
-        sectionRoute(QStringLiteral("/practice"), QStringLiteral("practice")),
+        sectionRoute(QStringLiteral("/practice"), QStringLiteral("practice"), practiceCoursesRouteView),
         practicePageRoute(),
         redirectRoute(QStringLiteral("/home"), QStringLiteral("home"), QStringLiteral("/verdane")),
         secondaryRoute(QStringLiteral("/settings"), QStringLiteral("settings"), settingsPageBuilder()),
@@ -126,7 +127,7 @@ std::vector<GoRoute> shellRoutes() {
         secondaryRoute(QStringLiteral("/practice/checkins/:checkinId/history")),
         secondaryRoute(QStringLiteral("/practice/checkins/:checkinId")),
         secondaryRoute(QStringLiteral("/practice/checkin-records/:recordId")),
-        secondaryRoute(QStringLiteral("/practice/credits")),
+        secondaryRoute(QStringLiteral("/practice/credits"), {}, courseCreditsRouteView),
         secondaryRoute(QStringLiteral("/practice/feedback")),
     };
 }

@@ -10,6 +10,7 @@
 #include "features/agent_plugins/agent_plugins_wiring.h"
 #include "features/auth/auth_wiring.h"
 #include "features/course_services/course_services_wiring.h"
+#include "features/courses/courses_wiring.h"
 #include "features/foreground_sync/foreground_sync_wiring.h"
 #include "features/goals/goals_wiring.h"
 #include "features/messages/messages_wiring.h"
@@ -46,6 +47,7 @@ ContainerWiring appWiring() {
     practiceProfileWiring(wiring);
     tavixWiring(wiring);
     checkinsWiring(wiring);
+    coursesWiring(wiring);
     // The inbox joins the scaffold's app bars, the diagnostics and the settings pages.
     messagesWiring(wiring);
     agentCenterWiring(wiring);
