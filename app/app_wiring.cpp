@@ -1,5 +1,6 @@
 #include "app/app_wiring.h"
 
+#include "app/app_course_pages.h"
 #include "app/app_practice_profile.h"
 #include "app/app_update_settings.h"
 #include "core/auth/auth_session_providers.h"
@@ -63,6 +64,8 @@ ContainerWiring appWiring() {
     remindersWiring(wiring);
     // The course services reload their reads on course and AI-feedback changes.
     courseServicesWiring(wiring);
+    // The course pages show the course agents, the course services' entries and pages.
+    coursePagesWiring(wiring);
     return wiring;
 }
 

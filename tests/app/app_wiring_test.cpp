@@ -70,6 +70,11 @@ TEST(AppWiringTest, ListsEveryOverrideAndRegistration) {
                                           "pushSettingsPageProvider",
                                           "practicePlanStartedStepProvider",
                                           "notificationTargetPageProvider",
+                                          "courseAgentsSectionHookProvider",
+                                          "termTeamSummariesHookProvider",
+                                          "termPracticeSummaryHookProvider",
+                                          "courseAiConsentPageHookProvider",
+                                          "aiFeedbackPageProvider",
                                       }));
     EXPECT_EQ(wiring.registrationNames(), (QStringList{
                                               "sessionCleanupHooksProvider: pageReadCache",
