@@ -63,17 +63,19 @@ QCoro::Task<ReadAloudVoiceList> SelectableReadAloudEngine::voices() {
         voices.clear();
     }
     if (allowed() && packs) {
-        auto mandarin = packs->installedPath(voicePackDefinition(voice_pack_ids::melo));
-        if (const auto path = co_await std::move(mandarin)) {
-            voices.append(downloaded_voices::mandarin());
-        }
-        auto english = packs->installedPath(voicePackDefinition(voice_pack_ids::kokoro));
-        if (const auto path = co_await std::move(english)) {
-            voices.append(downloaded_voices::english());
-        }
-        auto cantonese = packs->installedPath(voicePackDefinition(voice_pack_ids::canto));
-        if (const auto path = co_await std::move(cantonese)) {
-            voices.append(downloaded_voices::cantonese());
+        // The store's own definitions: those it installs and checks.
+        for (const auto& [id, offered] :
+             {std::pair{voice_pack_ids::melo, ReadAloudVoiceList{downloaded_voices::mandarin()}},
+              std::pair{voice_pack_ids::kokoro, downloaded_voices::english()},
+              std::pair{voice_pack_ids::canto, ReadAloudVoiceList{downloaded_voices::cantonese()}}}) {
+            const VoicePackDefinition* pack = packs->pack(id);
+            if (!pack) {
+                continue;
+            }
+            auto checking = packs->installedPath(*pack);
+            if (const auto path = co_await std::move(checking)) {
+                voices.append(offered);
+            }
         }
     }
     if (!allowed()) {
