@@ -63,19 +63,16 @@ QCoro::Task<ReadAloudVoiceList> SelectableReadAloudEngine::voices() {
         voices.clear();
     }
     if (allowed() && packs) {
-        // The store's own definitions: those it installs and checks.
-        for (const auto& [id, offered] :
-             {std::pair{voice_pack_ids::melo, ReadAloudVoiceList{downloaded_voices::mandarin()}},
-              std::pair{voice_pack_ids::kokoro, downloaded_voices::english()},
-              std::pair{voice_pack_ids::canto, ReadAloudVoiceList{downloaded_voices::cantonese()}}}) {
-            const VoicePackDefinition* pack = packs->pack(id);
-            if (!pack) {
-                continue;
-            }
-            auto checking = packs->installedPath(*pack);
-            if (const auto path = co_await std::move(checking)) {
-                voices.append(offered);
-            }
+        auto checking = packs->installedPackIds();
+        const QSet<QString> installed = co_await std::move(checking);
+        if (installed.contains(voice_pack_ids::melo)) {
+            voices.append(downloaded_voices::mandarin());
+        }
+        if (installed.contains(voice_pack_ids::kokoro)) {
+            voices.append(downloaded_voices::english());
+        }
+        if (installed.contains(voice_pack_ids::canto)) {
+            voices.append(downloaded_voices::cantonese());
         }
     }
     if (!allowed()) {
