@@ -71,15 +71,19 @@ const EnglishArchive& englishArchive() {
     return made;
 }
 
-// The longest gap between turns of the event loop while `task` runs.
+// The longest gap between turns of the event loop while `task` runs, beyond
+// the 4 ms tick it is measured with (a tick of 0 would spin the UI thread and
+// take the worker's processor away from it).
 template <typename Task>
 double longestStallMs(Task&& task) {
+    constexpr int tickMs = 4;
     QElapsedTimer clock;
     clock.start();
     qint64 last = clock.elapsed();
     qint64 longest = 0;
     QTimer tick;
-    tick.setInterval(0);
+    tick.setInterval(tickMs);
+    tick.setTimerType(Qt::PreciseTimer);
     QObject::connect(&tick, &QTimer::timeout, [&] {
         const qint64 now = clock.elapsed();
         longest = std::max(longest, now - last);
@@ -87,7 +91,7 @@ double longestStallMs(Task&& task) {
     });
     tick.start();
     await(std::forward<Task>(task));
-    return double(longest);
+    return double(std::max<qint64>(longest - tickMs, 0));
 }
 
 void BM_InstallVoicePack(benchmark::State& state) {
