@@ -53,13 +53,8 @@ QCoro::Task<> loadInstalledPacks(std::shared_ptr<VoicePackStore> store,
     QSet<QString> installed;
     std::exception_ptr failure;
     try {
-        for (const VoicePackDefinition& pack : store->packs()) {
-            auto checking = store->installedPath(pack);
-            const std::optional<QString> path = co_await std::move(checking);
-            if (path) {
-                installed.insert(pack.id);
-            }
-        }
+        auto checking = store->installedPackIds();
+        installed = co_await std::move(checking);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -146,18 +146,17 @@ QCoro::Task<> DownloadedReadAloudEngine::selectVoice(ReadAloudVoiceInfo voice) {
 
 QCoro::Task<ReadAloudVoiceList> DownloadedReadAloudEngine::voices() {
     const auto self = shared_from_this();
+    auto checking = packs_->installedPackIds();
+    const QSet<QString> installed = co_await std::move(checking);
     ReadAloudVoiceList voices;
-    for (const auto& [id, found] : {std::pair{voice_pack_ids::kokoro, downloaded_voices::english()},
-                                    std::pair{voice_pack_ids::melo, ReadAloudVoiceList{downloaded_voices::mandarin()}},
-                                    std::pair{voice_pack_ids::canto, ReadAloudVoiceList{downloaded_voices::cantonese()}}}) {
-        const VoicePackDefinition* pack = packs_->pack(id);
-        if (!pack) {
-            continue;
-        }
-        auto checking = packs_->installedPath(*pack);
-        if (const std::optional<QString> path = co_await std::move(checking)) {
-            voices << found;
-        }
+    if (installed.contains(voice_pack_ids::kokoro)) {
+        voices << downloaded_voices::english();
+    }
+    if (installed.contains(voice_pack_ids::melo)) {
+        voices << downloaded_voices::mandarin();
+    }
+    if (installed.contains(voice_pack_ids::canto)) {
+        voices << downloaded_voices::cantonese();
     }
     co_return voices;
 }

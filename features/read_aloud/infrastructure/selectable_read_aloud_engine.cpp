@@ -63,16 +63,15 @@ QCoro::Task<ReadAloudVoiceList> SelectableReadAloudEngine::voices() {
         voices.clear();
     }
     if (allowed() && packs) {
-        auto mandarin = packs->installedPath(voicePackDefinition(voice_pack_ids::melo));
-        if (const auto path = co_await std::move(mandarin)) {
+        auto checking = packs->installedPackIds();
+        const QSet<QString> installed = co_await std::move(checking);
+        if (installed.contains(voice_pack_ids::melo)) {
             voices.append(downloaded_voices::mandarin());
         }
-        auto english = packs->installedPath(voicePackDefinition(voice_pack_ids::kokoro));
-        if (const auto path = co_await std::move(english)) {
+        if (installed.contains(voice_pack_ids::kokoro)) {
             voices.append(downloaded_voices::english());
         }
-        auto cantonese = packs->installedPath(voicePackDefinition(voice_pack_ids::canto));
-        if (const auto path = co_await std::move(cantonese)) {
+        if (installed.contains(voice_pack_ids::canto)) {
             voices.append(downloaded_voices::cantonese());
         }
     }

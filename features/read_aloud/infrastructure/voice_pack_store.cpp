@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSysInfo>
 
 #include <algorithm>
@@ -149,6 +150,38 @@ QCoro::Task<std::optional<VoicePackInstallation>> VoicePackStore::verifiedInstal
         co_return std::nullopt;
     }
     co_return VoicePackInstallation{folder, *runtimeFolder};
+}
+
+QCoro::Task<QSet<QString>> VoicePackStore::installedPackIds() {
+    const auto self = guardOf(this);
+    auto clearing = clearRetiredCache();
+    co_await std::move(clearing);
+    if (!self) {
+        co_return {};
+    }
+    QList<std::pair<VoicePackDefinition, std::optional<VoiceRuntimeBundle>>> packs;
+    for (const VoicePackDefinition& pack : options_.packs) {
+        packs.append({pack, runtimeFor(pack)});
+    }
+    auto checking = runBlocking([root = root(), runtimes = runtimeStore().root(), packs] {
+        QHash<QString, bool> bundles;
+        QSet<QString> installed;
+        for (const auto& [pack, bundle] : packs) {
+            if (!bundle || !bundle->pinned() || !packInstalledBlocking(root + QLatin1Char('/') + pack.id, pack)) {
+                continue;
+            }
+            if (!bundles.contains(bundle->id)) {
+                bundles.insert(bundle->id,
+                               VoiceRuntimeStore::installedBlocking(runtimes + QLatin1Char('/') + bundle->id, *bundle));
+            }
+            if (bundles.value(bundle->id)) {
+                installed.insert(pack.id);
+            }
+        }
+        return installed;
+    });
+    QSet<QString> installed = co_await std::move(checking);
+    co_return installed;
 }
 
 QCoro::Task<std::optional<QString>> VoicePackStore::installedPath(VoicePackDefinition pack) {

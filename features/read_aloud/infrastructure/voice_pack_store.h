@@ -13,6 +13,7 @@
 #include "features/read_aloud/infrastructure/voice_runtime_store.h"
 
 #include <QCoroTask>
+#include <QSet>
 
 #include <functional>
 #include <optional>
@@ -77,6 +78,8 @@ public:
     QCoro::Task<> clearRetiredCache();
 
     QCoro::Task<std::optional<VoicePackInstallation>> verifiedInstallation(VoicePackDefinition pack);
+    // The ids of the installed packs, in one check that verifies each runtime bundle once.
+    QCoro::Task<QSet<QString>> installedPackIds();
     QCoro::Task<std::optional<QString>> installedPath(VoicePackDefinition pack);
     QCoro::Task<std::optional<QString>> runtimePath(VoicePackDefinition pack);
 

@@ -70,6 +70,38 @@ inline QByteArray makeArchive(const QList<ArchiveMember>& members, ArchiveCompre
     return out;
 }
 
+// A ZIP archive of plain files, as package indexes serve them.
+inline QByteArray makeZip(const QList<ArchiveMember>& members) {
+    archive* writer = archive_write_new();
+    archive_write_set_format_zip(writer);
+    QByteArray out(16 << 20, Qt::Uninitialized);
+    size_t used = 0;
+    if (archive_write_open_memory(writer, out.data(), size_t(out.size()), &used) != ARCHIVE_OK) {
+        throw std::runtime_error(archive_error_string(writer));
+    }
+    for (const ArchiveMember& member : members) {
+        archive_entry* entry = archive_entry_new();
+        archive_entry_set_pathname(entry, member.path.toUtf8().constData());
+        archive_entry_set_perm(entry, 0644);
+        if (member.kind == ArchiveMember::symlink) {
+            archive_entry_set_filetype(entry, AE_IFLNK);
+            archive_entry_set_symlink(entry, member.target.toUtf8().constData());
+        } else {
+            archive_entry_set_filetype(entry, AE_IFREG);
+            archive_entry_set_size(entry, member.bytes.size());
+        }
+        archive_write_header(writer, entry);
+        if (member.kind == ArchiveMember::file && !member.bytes.isEmpty()) {
+            archive_write_data(writer, member.bytes.constData(), size_t(member.bytes.size()));
+        }
+        archive_entry_free(entry);
+    }
+    archive_write_close(writer);
+    archive_write_free(writer);
+    out.truncate(qsizetype(used));
+    return out;
+}
+
 inline QString sha256Of(const QByteArray& bytes) {
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
 }

@@ -1,12 +1,16 @@
 #pragma once
 // The read-aloud views in the settings fixture, speaking through a scripted
-// speech service instead of the sound device.
+// speech service and a test player instead of the sound device; downloaded
+// voices come from the fixture packs the test installs under `home`.
 #include "features/plugins/application/plugin_providers.h"
 #include "features/read_aloud/application/read_aloud_providers.h"
+#include "features/read_aloud/infrastructure/downloaded_read_aloud_engine.h"
 #include "features/read_aloud/infrastructure/selectable_read_aloud_engine.h"
 #include "features/read_aloud/infrastructure/system_read_aloud_engine.h"
 #include "features/read_aloud/infrastructure/voice_pack_store.h"
 #include "tests/features/read_aloud/scripted_speech_client.h"
+#include "tests/features/read_aloud/test_speech_player.h"
+#include "tests/features/read_aloud/voice_fixture_packs.h"
 #include "tests/features/settings/settings_fixture.h"
 #include "tests/support/manual_timers.h"
 #include "core/localization/topic_texts.h"
@@ -28,18 +32,21 @@ protected:
     ProviderContainer& openReadAloud(std::vector<ProviderOverride> extra = {}) {
         extra.push_back(readAloudEngineProvider.overrideWith([this](Ref& ref) {
             ProviderContainer* owner = &ref.container();
-            return std::make_shared<SelectableReadAloudEngine>(
-                std::make_shared<SystemReadAloudEngine>([this] { return client; }, timers),
-                ref.read(voicePackStoreProvider),
+            const auto packs = ref.read(voicePackStoreProvider);
+            auto engine = std::make_shared<SelectableReadAloudEngine>(
+                std::make_shared<SystemReadAloudEngine>([this] { return client; }, timers), packs,
                 [owner] {
                     return owner->read(readAloudOfflineEnabledProvider)->state() &&
                            owner->read(readAloudEnabledProvider)->state();
                 },
-                DownloadedVoiceEngineFactory());
+                downloadedVoiceEngineFactory(packs, timers, [this] { return player; }));
+            ref.onDispose([engine] { engine->dispose().then([] {}); });
+            return engine;
         }));
-        extra.push_back(voicePackStoreProvider.overrideWith([this](Ref&) {
-            return std::make_shared<VoicePackStore>(
-                VoicePackStoreOptions{.supportFolder = [path = home.path()] { return path; }});
+        extra.push_back(voicePackStoreProvider.overrideWith([this](Ref& ref) {
+            auto store = std::make_shared<VoicePackStore>(voices.storeOptions());
+            ref.onDispose([store] { store->dispose(); });
+            return store;
         }));
         return open(std::move(extra));
     }
@@ -57,7 +64,9 @@ protected:
 
     std::shared_ptr<ScriptedSpeechClient> client = std::make_shared<ScriptedSpeechClient>();
     std::shared_ptr<ManualTimers> timers = std::make_shared<ManualTimers>();
+    std::shared_ptr<TestSpeechPlayer> player = std::make_shared<TestSpeechPlayer>();
     QTemporaryDir home;
+    VoiceFixtureInstall voices{home.path()};
 };
 
 }  // namespace verdane::test

@@ -1,5 +1,6 @@
 #include "core/widgets/controls/app_selection_button.h"
 #include "core/widgets/controls/app_switch.h"
+#include "features/read_aloud/domain/downloaded_speech_chunks.h"
 #include "features/read_aloud/presentation/pages/read_aloud_settings_page.h"
 #include "tests/features/read_aloud/presentation/read_aloud_fixture.h"
 
@@ -144,6 +145,54 @@ TEST_F(ReadAloudSettingsPageTest, RemovingAPackClearsOnlyItsOwnSelectedVoice) {
     EXPECT_EQ(preferences().selectedVoiceId, QStringLiteral("canto:v1:0"));
     await(page->removePack(QStringLiteral("canto-nano-v1")));
     EXPECT_FALSE(preferences().selectedVoiceId);
+}
+
+TEST_F(ReadAloudSettingsPageTest, TheCantoneseChipReadsWithTheInstalledCantonesePack) {
+    voices.installRuntimes();
+    voices.installCantonesePack();
+    ReadAloudPreferences start;
+    start.offlineEnabled = true;
+    start.selectedVoiceId = QStringLiteral("system:sit/cmn");
+    openReadAloud({initialReadAloudPreferencesProvider.overrideWithValue(std::make_shared<ReadAloudPreferences>(start))});
+    enableReadAloud();
+    showPage();
+    ASSERT_TRUE(spinUntil([&] { return enabled("read-aloud-voice-cantonese"); }));
+    click(QStringLiteral("read-aloud-voice-cantonese"));
+    ASSERT_TRUE(spinUntil([&] { return preferences().voice == ReadAloudVoice::cantonese && !preferences().saving; }));
+    EXPECT_FALSE(preferences().selectedVoiceId) << "choosing a language clears the chosen voice";
+    // No system voice speaks Cantonese here: the downloaded voice is offered, not taken unasked.
+    ASSERT_TRUE(spinUntil([&] { return enabled("read-aloud-select-voice"); }));
+    EXPECT_EQ(find<QPushButton>(QStringLiteral("read-aloud-select-voice"))->text(), text("chooseVoice"));
+    click(QStringLiteral("read-aloud-select-voice"));
+    QPushButton* cantonese = nullptr;
+    QStringList offered;
+    ASSERT_TRUE(spinUntil([&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            for (auto* option : top->findChildren<QPushButton*>(QStringLiteral("read-aloud-voice-option"))) {
+                offered << option->property("voiceKey").toString();
+                cantonese = option->property("voiceKey").toString() == QLatin1String("canto:v1:0") ? option : cantonese;
+            }
+        }
+        return cantonese != nullptr;
+    }));
+    EXPECT_FALSE(offered.contains(QStringLiteral("system:sit/cmn"))) << "only voices of the language are offered";
+    QTest::mouseClick(cantonese, Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return preferences().selectedVoiceId == QStringLiteral("canto:v1:0"); }));
+    ASSERT_TRUE(spinUntil([&] {
+        return find<QPushButton>(QStringLiteral("read-aloud-select-voice"))->text() == "Canto-TTS Nano";
+    }));
+
+    // The preview renders in the voice worker through the Cantonese pipeline and plays its files.
+    click(QStringLiteral("read-aloud-preview"));
+    const qsizetype pieces = downloadedSpeechChunks(text("sampleCantonese"), true).size();
+    for (qsizetype i = 0; i < pieces; ++i) {
+        ASSERT_TRUE(spinUntil([&] { return player->played.size() == i + 1; }, 20000)) << "piece " << i;
+        player->finish();
+    }
+    EXPECT_TRUE(client->spoken.isEmpty()) << "no system voice spoke";
+    EXPECT_EQ(player->playedBytes.front(), 44 + 2 * 48000) << "3 frames of 16000 samples at 48 kHz";
+    EXPECT_EQ(player->rates.front(), 1.0);
+    EXPECT_TRUE(spinUntil([&] { return find<QPushButton>(QStringLiteral("read-aloud-preview"))->text() == text("preview"); }));
 }
 
 TEST(ReadAloudSettingsPageRulesTest, PercentAndSampleKeys) {
