@@ -54,6 +54,7 @@ TEST(AppWiringTest, ListsEveryOverrideAndRegistration) {
                                           "aiMembershipChipProvider",
                                           "aiBillingOverviewInvalidationProvider",
                                           "discardChatHistoryProvider",
+                                          "inspirationSectionSearchButtonProvider",
                                           "appPluginsProvider",
                                           "readAloudSettingsPageProvider",
                                           "readAloudStopProvider",
@@ -92,6 +93,8 @@ TEST(AppWiringTest, ListsEveryOverrideAndRegistration) {
                                               "syncRefreshHooksProvider: BALANCE reloads the AI points",
                                               "syncRefreshHooksProvider: COURSES reloads the course agents",
                                               "sessionCleanupHooksProvider: chatHistory",
+                                              "mainSectionRefreshesProvider: /inspirations",
+                                              "syncRefreshHooksProvider: INSPIRATIONS reloads the inspirations",
                                               "practicePageLinksProvider: reminder settings",
                                           }));
 }
@@ -111,7 +114,7 @@ TEST(AppWiringTest, TheAppsContainerHoldsWhatIsWired) {
     EXPECT_EQ(sessionCleanupEntries(container, true).size(), 8u) << "the preferences are renewed at sign-out only";
     EXPECT_TRUE(mainSectionRefresh(container, MainDestination::verdane));
     EXPECT_TRUE(mainSectionRefresh(container, MainDestination::goals));
-    EXPECT_FALSE(mainSectionRefresh(container, MainDestination::inspirations));
+    EXPECT_TRUE(mainSectionRefresh(container, MainDestination::inspirations));
     EXPECT_TRUE(mainSectionTitle(container, MainDestination::goals).has_value());
     EXPECT_FALSE(mainSectionTitle(container, MainDestination::verdane).has_value());
     const std::shared_ptr<OfflineQueueLeftHooks> queueLeft = container.read(offlineQueueLeftHooksProvider);
@@ -125,7 +128,8 @@ TEST(AppWiringTest, TheAppsContainerHoldsWhatIsWired) {
     EXPECT_EQ(sync->refreshes[syncDomain::actions].size(), 1u);
     EXPECT_EQ(sync->refreshes[syncDomain::goals].size(), 1u);
     EXPECT_EQ(sync->refreshes[syncDomain::practice].size(), 1u);
-    EXPECT_EQ(sync->reloads.size(), 4u);
+    EXPECT_EQ(sync->reloads.size(), 5u);
+    EXPECT_EQ(sync->reloads[syncDomain::inspirations].size(), 1u);
     EXPECT_EQ(sync->reloads[syncDomain::servicePoints].size(), 1u);
     EXPECT_EQ(sync->reloads[syncDomain::aiConversations].size(), 1u);
     EXPECT_EQ(sync->reloads[syncDomain::balance].size(), 1u);

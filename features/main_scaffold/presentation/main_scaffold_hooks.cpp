@@ -33,4 +33,7 @@ std::vector<QWidget*> mainAppBarActionViews(ProviderContainer& container, QWidge
 const Provider<DrawerProfileHeader> drawerProfileHeaderProvider{
     "drawerProfileHeaderProvider", [](Ref&) { return std::make_shared<DrawerProfileHeader>(); }};
 
+const Provider<InspirationSectionSearchButton> inspirationSectionSearchButtonProvider{
+    "inspirationSectionSearchButtonProvider", [](Ref&) { return std::make_shared<InspirationSectionSearchButton>(); }};
+
 }  // namespace verdane
