@@ -197,11 +197,18 @@ InspirationNoteCard::InspirationNoteCard(const Json& data, Options options, QWid
     tags->setFixedHeight(std::max(24, int(std::ceil(AppAssociationChip::labelLineHeight(this, true))) + 8));
     column->addWidget(tags);
     setFixedHeight(inspirationCardContentHeight(this, bool(options_.onPin)));
+    // The whole card is one tap target: only the pin button takes presses of its own.
+    for (QWidget* part : {static_cast<QWidget*>(icon), static_cast<QWidget*>(header_), text,
+                          static_cast<QWidget*>(tags)}) {
+        part->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
 }
 
 QString InspirationNoteCard::headerText() const { return header_->text(); }
 QString InspirationNoteCard::previewText() const { return preview_->text(); }
 bool InspirationNoteCard::pinShown() const { return pin_ != nullptr; }
+
+void InspirationNoteCard::mousePressEvent(QMouseEvent* event) { event->accept(); }
 
 void InspirationNoteCard::mouseReleaseEvent(QMouseEvent* event) {
     QFrame::mouseReleaseEvent(event);

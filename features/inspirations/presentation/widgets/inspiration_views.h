@@ -52,6 +52,7 @@ public:
     bool pinShown() const;
 
 protected:
+    void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:

@@ -65,6 +65,14 @@ TEST_F(InspirationPagesTest, PressingAPinTwiceSendsOneChange) {
     ASSERT_TRUE(spinUntil([&] { return serviceRecords()[0]["pinnedAt"].is_number(); }));
     ASSERT_TRUE(spinUntil([&] { return page->controller()->state().pinsInFlight.isEmpty(); }));
     EXPECT_EQ(pins(record.id()), 1);
+    // A press on the card's text opens the record.
+    bool opened = false;
+    InspirationNoteCard tapped(record.json(), {.onTap = [&] { opened = true; }});
+    tapped.resize(400, tapped.height());
+    tapped.show();
+    EXPECT_EQ(tapped.childAt(40, 60), nullptr) << "the text takes no presses of its own";
+    QTest::mouseClick(&tapped, Qt::LeftButton, {}, QPoint(40, 60));
+    EXPECT_TRUE(opened);
     // Once pinned, the card's pin unpins: a pin time of null is not pinned.
     ASSERT_TRUE(spinUntil([&] { return page->controller()->state().pinnedTotal == 1; }));
     auto* pinnedCard = page->findChild<InspirationNoteCard*>(QStringLiteral("idea:") + record.id());
