@@ -6,7 +6,6 @@
 #include "core/messages/feature_error.h"
 #include "core/navigation/app_router.h"
 #include "core/navigation/router_view.h"
-#include "core/network/api/api_path_segment.h"
 #include "core/theme/app_typography.h"
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
 #include "core/widgets/feedback/app_placeholder_page.h"
@@ -16,6 +15,7 @@
 #include "features/agent_center/presentation/agent_plugin.h"
 #include "features/agent_center/presentation/ai_access_checks.h"
 #include "features/agent_center/presentation/widgets/ai_price_texts.h"
+#include "features/inspirations/application/inspiration_locations.h"
 #include "features/inspirations/application/inspiration_page_actions.h"
 #include "features/inspirations/application/inspiration_providers.h"
 #include "features/inspirations/domain/inspiration_analysis_cancel.h"
@@ -240,8 +240,7 @@ void InspirationDetailPage::render() {
             auto* open = new QPushButton(discussion.sourceTitle().value_or(discussion.id()) + QStringLiteral(" · ") +
                                          discussion.status());
             open->setObjectName(QStringLiteral("inspiration-discussion:") + discussion.id());
-            const QString location = QStringLiteral("/inspirations/") + apiPathSegment(id_) +
-                                     QStringLiteral("/discussions/") + apiPathSegment(discussion.id());
+            const QString location = inspirationDiscussionLocation(id_, discussion.id());
             connect(open, &QPushButton::clicked, this, [this, location] { go(location); });
             column_->addWidget(open);
         }

@@ -4,9 +4,9 @@
 #include "core/di/guard.h"
 #include "core/navigation/app_router.h"
 #include "core/navigation/router_view.h"
-#include "core/network/api/api_path_segment.h"
 #include "core/theme/app_typography.h"
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
+#include "features/inspirations/application/inspiration_locations.h"
 #include "features/inspirations/application/inspiration_providers.h"
 #include "features/inspirations/application/inspirations_list_controller.h"
 #include "features/inspirations/presentation/pages/inspiration_dialogs.h"
@@ -172,7 +172,7 @@ void InspirationsPage::rebuild() {
 
 void InspirationsPage::openRecord(const QString& id) {
     if (RouterView* view = RouterView::of(this)) {
-        view->router().push(QStringLiteral("/inspirations/") + apiPathSegment(id));
+        view->router().push(inspirationLocation(id));
     }
 }
 
