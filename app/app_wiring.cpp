@@ -1,5 +1,6 @@
 #include "app/app_wiring.h"
 
+#include "app/app_course_pages.h"
 #include "app/app_practice_profile.h"
 #include "app/app_update_settings.h"
 #include "core/auth/auth_session_providers.h"
@@ -10,6 +11,7 @@
 #include "features/agent_plugins/agent_plugins_wiring.h"
 #include "features/auth/auth_wiring.h"
 #include "features/course_services/course_services_wiring.h"
+#include "features/courses/courses_wiring.h"
 #include "features/foreground_sync/foreground_sync_wiring.h"
 #include "features/goals/goals_wiring.h"
 #include "features/inspirations/inspirations_wiring.h"
@@ -47,6 +49,7 @@ ContainerWiring appWiring() {
     practiceProfileWiring(wiring);
     tavixWiring(wiring);
     checkinsWiring(wiring);
+    coursesWiring(wiring);
     // The inbox joins the scaffold's app bars, the diagnostics and the settings pages.
     messagesWiring(wiring);
     agentCenterWiring(wiring);
@@ -63,6 +66,8 @@ ContainerWiring appWiring() {
     remindersWiring(wiring);
     // The course services reload their reads on course and AI-feedback changes.
     courseServicesWiring(wiring);
+    // The course pages show the course agents, the course services' entries and pages.
+    coursePagesWiring(wiring);
     return wiring;
 }
 

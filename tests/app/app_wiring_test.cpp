@@ -57,6 +57,8 @@ TEST(AppWiringTest, ListsEveryOverrideAndRegistration) {
                                           "aiProfileHooksProvider",
                                           "aiMembershipChipProvider",
                                           "aiBillingOverviewInvalidationProvider",
+                                          "actionAnalysisEntryProvider",
+                                          "actionAiAssistProvider",
                                           "discardChatHistoryProvider",
                                           "inspirationSectionSearchButtonProvider",
                                           "appPluginsProvider",
@@ -68,6 +70,12 @@ TEST(AppWiringTest, ListsEveryOverrideAndRegistration) {
                                           "authPushHooksProvider",
                                           "pushSettingsPageProvider",
                                           "practicePlanStartedStepProvider",
+                                          "notificationTargetPageProvider",
+                                          "courseAgentsSectionHookProvider",
+                                          "termTeamSummariesHookProvider",
+                                          "termPracticeSummaryHookProvider",
+                                          "courseAiConsentPageHookProvider",
+                                          "aiFeedbackPageProvider",
                                       }));
     EXPECT_EQ(wiring.registrationNames(), (QStringList{
                                               "sessionCleanupHooksProvider: pageReadCache",
@@ -92,6 +100,9 @@ TEST(AppWiringTest, ListsEveryOverrideAndRegistration) {
                                               "offlineQueueLeftHooksProvider: a practice entry left reloads practice",
                                               "sessionCleanupHooksProvider: tavixReads",
                                               "sessionCleanupHooksProvider: checkinSessions",
+                                              "sessionCleanupHooksProvider: courseReads",
+                                              "syncRefreshHooksProvider: COURSES reloads the course reads",
+                                              "mainSectionRefreshesProvider: /practice",
                                               "mainAppBarActionsProvider: notificationInbox",
                                               "syncRefreshHooksProvider: NOTIFICATIONS refreshes unread count",
                                               "sessionCleanupHooksProvider: aiAgents",
@@ -116,12 +127,13 @@ TEST(AppWiringTest, TheAppsContainerHoldsWhatIsWired) {
 
     EXPECT_EQ(container.read(authSessionPortProvider), container.read(authSessionServiceProvider));
     const std::vector<SessionCleanupEntry> cleanups = sessionCleanupEntries(container, false);
-    ASSERT_EQ(cleanups.size(), 9u);
+    ASSERT_EQ(cleanups.size(), 11u);
     EXPECT_EQ(cleanups.front().slot, SessionCleanupSlot::profile);
     EXPECT_EQ(cleanups.back().slot, SessionCleanupSlot::other);
-    EXPECT_EQ(sessionCleanupEntries(container, true).size(), 8u) << "the preferences are renewed at sign-out only";
+    EXPECT_EQ(sessionCleanupEntries(container, true).size(), 10u) << "the preferences are renewed at sign-out only";
     EXPECT_TRUE(mainSectionRefresh(container, MainDestination::verdane));
     EXPECT_TRUE(mainSectionRefresh(container, MainDestination::goals));
+    EXPECT_TRUE(mainSectionRefresh(container, MainDestination::tavix));
     EXPECT_TRUE(mainSectionRefresh(container, MainDestination::inspirations));
     EXPECT_TRUE(mainSectionTitle(container, MainDestination::goals).has_value());
     EXPECT_FALSE(mainSectionTitle(container, MainDestination::verdane).has_value());
@@ -142,7 +154,7 @@ TEST(AppWiringTest, TheAppsContainerHoldsWhatIsWired) {
     EXPECT_EQ(sync->reloads[syncDomain::aiFeedback].size(), 1u);
     EXPECT_EQ(sync->reloads[syncDomain::aiConversations].size(), 1u);
     EXPECT_EQ(sync->reloads[syncDomain::balance].size(), 1u);
-    EXPECT_EQ(sync->reloads[syncDomain::courses].size(), 2u);
+    EXPECT_EQ(sync->reloads[syncDomain::courses].size(), 3u);
 
     // The practice poster reads the profile's kept invitation code.
     await(preferences->setValue(QStringLiteral("user_guest_invitation_code"), QStringLiteral("AB12C3")));

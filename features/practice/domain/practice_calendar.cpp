@@ -106,9 +106,12 @@ std::optional<Json> PracticeCalendar::definition() const {
 }
 
 std::vector<CalendarSlot> PracticeCalendar::slots() const {
+    // Views into the calendar's own object: a schedule of thousands of slots is not copied.
+    const Json& schedule = objectListUnder(*json_, "schedule");
     std::vector<CalendarSlot> slots;
-    for (Json& element : objectsUnder(*json_, "schedule")) {
-        slots.emplace_back(std::move(element));
+    slots.reserve(schedule.size());
+    for (const Json& element : schedule) {
+        slots.push_back(CalendarSlot(std::shared_ptr<const Json>(json_, &element)));
     }
     return slots;
 }

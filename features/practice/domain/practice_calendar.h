@@ -44,6 +44,10 @@ public:
     bool missed(qint64 now) const;
 
 private:
+    friend class PracticeCalendar;
+    // A slot inside a calendar's object, which it keeps alive.
+    explicit CalendarSlot(std::shared_ptr<const Json> json) : json_(std::move(json)) {}
+
     std::shared_ptr<const Json> json_;
 };
 

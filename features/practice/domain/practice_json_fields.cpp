@@ -105,23 +105,26 @@ std::optional<QString> textForm(const Json& object, std::string_view key) {
     return value->is_string() ? json::toQt(value->get<std::string>()) : json::dump(*value);
 }
 
-std::vector<Json> objectsUnder(const Json& object, std::string_view key) {
+const Json& objectListUnder(const Json& object, std::string_view key) {
+    static const Json none = Json::array();
     const Json* value = present(object, key);
     if (value == nullptr) {
-        return {};
+        return none;
     }
     if (!value->is_array()) {
         throw DataFormatException(QStringLiteral("缺少列表数据"), DataOperation::apiList);
     }
-    std::vector<Json> objects;
-    objects.reserve(value->size());
     for (const Json& element : *value) {
         if (!element.is_object()) {
             throw DataFormatException(QStringLiteral("缺少对象数据"), DataOperation::apiObject);
         }
-        objects.push_back(element);
     }
-    return objects;
+    return *value;
+}
+
+std::vector<Json> objectsUnder(const Json& object, std::string_view key) {
+    const Json& list = objectListUnder(object, key);
+    return std::vector<Json>(list.begin(), list.end());
 }
 
 QStringList textsUnder(const Json& object, std::string_view key) {

@@ -30,6 +30,8 @@ std::optional<QString> textForm(const Json& object, std::string_view key);
 
 // The array under `key` as objects (absent or null: none); "缺少列表数据" / "缺少对象数据" otherwise.
 std::vector<Json> objectsUnder(const Json& object, std::string_view key);
+// The same checks without copies: the array inside `object`, or an empty one.
+const Json& objectListUnder(const Json& object, std::string_view key);
 // The array under `key` as texts (absent or null: none); TypeError for any other element.
 QStringList textsUnder(const Json& object, std::string_view key);
 

@@ -50,15 +50,19 @@ std::optional<QString> PracticeOccurrence::completedEntryId() const {
 PracticePlan::PracticePlan(Json json) : json_(keptObject(std::move(json))) {}
 
 QString PracticePlan::id() const { return requiredText(*json_, "planId"); }
-PracticeType PracticePlan::type() const { return parsePracticeType(requiredText(*json_, "type")); }
+PracticeType PracticePlan::type() const { return practicePlanType(*json_); }
 QString PracticePlan::status() const { return requiredText(*json_, "status"); }
 bool PracticePlan::active() const { return status() == QLatin1String("ACTIVE"); }
 
-std::optional<QString> PracticePlan::standardMode() const {
-    if (type() != PracticeType::standard) {
+std::optional<QString> PracticePlan::standardMode() const { return practicePlanStandardMode(*json_); }
+
+PracticeType practicePlanType(const Json& plan) { return parsePracticeType(requiredText(plan, "type")); }
+
+std::optional<QString> practicePlanStandardMode(const Json& plan) {
+    if (practicePlanType(plan) != PracticeType::standard) {
         return std::nullopt;
     }
-    return optionalText(*json_, "standardMode").value_or(QStringLiteral("LEGACY_CONTINUOUS"));
+    return optionalText(plan, "standardMode").value_or(QStringLiteral("LEGACY_CONTINUOUS"));
 }
 
 bool PracticePlan::isSeedCycle() const { return standardMode() == QStringLiteral("SEED_CYCLE"); }

@@ -79,6 +79,11 @@ private:
     std::shared_ptr<const Json> json_;
 };
 
+// PracticePlan's type and standardMode read straight from a plan object, for
+// readers that walk many plans without keeping a copy of each.
+PracticeType practicePlanType(const Json& plan);
+std::optional<QString> practicePlanStandardMode(const Json& plan);
+
 // The object of the execution-status read.
 struct PracticeExecutionStatus {
     std::optional<QString> activePlanId;

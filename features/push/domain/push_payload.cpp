@@ -1,10 +1,10 @@
 #include "features/push/domain/push_payload.h"
 
-#include "core/utils/patterns/anchored_expression.h"
-
 #include <QByteArray>
-#include <QRegularExpression>
 #include <QUrl>
+
+#include <algorithm>
+#include <string_view>
 
 namespace verdane {
 namespace {
@@ -12,9 +12,19 @@ namespace {
 constexpr int kPayloadUnwraps = 4;
 constexpr qsizetype kPayloadTextLimit = 8192;
 
+// 1 to 64 of A-Z, a-z, 0-9, "_" and "-".
 bool pushIdShape(const Json& value) {
-    static const QRegularExpression pattern = anchoredExpression(QStringLiteral("[A-Za-z0-9_-]{1,64}"));
-    return value.is_string() && pattern.match(json::toQt(value.get<std::string>())).hasMatch();
+    if (!value.is_string()) {
+        return false;
+    }
+    const std::string& text = value.get_ref<const std::string&>();
+    return !text.empty() && text.size() <= 64 && std::all_of(text.begin(), text.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+    });
+}
+
+bool pushAsciiText(const std::string& text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return uchar(c) < 0x80; });
 }
 
 // Percent-decoding as a URI component: "+" stays "+". False for a broken escape.
@@ -37,27 +47,43 @@ std::optional<PushPayload> PushPayload::parse(const Json& raw, qint64 nowMs) {
         Json current = raw;
         for (int step = 0; step < kPayloadUnwraps; ++step) {
             if (current.is_string()) {
-                const QString text = json::toQt(current.get<std::string>());
-                if (text.size() > kPayloadTextLimit) {
-                    return std::nullopt;
+                const std::string& held = current.get_ref<const std::string&>();
+                QByteArray converted;
+                std::string_view bytes;
+                if (pushAsciiText(held)) {
+                    // ASCII reads the same in UTF-8 and UTF-16: one character a byte, nothing to convert.
+                    if (qsizetype(held.size()) > kPayloadTextLimit) {
+                        return std::nullopt;
+                    }
+                    bytes = held;
+                } else {
+                    const QString text = json::toQt(held);
+                    if (text.size() > kPayloadTextLimit) {
+                        return std::nullopt;
+                    }
+                    converted = text.toUtf8();
+                    bytes = std::string_view(converted.constData(), size_t(converted.size()));
                 }
-                QByteArray bytes = text.toUtf8();
-                if (text.startsWith(QLatin1Char('%'))) {
-                    const std::optional<QByteArray> decoded = percentDecodedComponent(bytes);
+                if (bytes.starts_with('%')) {
+                    std::optional<QByteArray> decoded =
+                        percentDecodedComponent(QByteArray(bytes.data(), qsizetype(bytes.size())));
                     if (!decoded) {
                         return std::nullopt;
                     }
-                    bytes = *decoded;
+                    converted = std::move(*decoded);
+                    bytes = std::string_view(converted.constData(), size_t(converted.size()));
                 }
-                std::optional<Json> parsed = json::parse(std::string_view(bytes.constData(), size_t(bytes.size())));
+                std::optional<Json> parsed = json::parse(bytes);
                 if (!parsed) {
                     return std::nullopt;
                 }
                 current = std::move(*parsed);
             } else if (current.is_object() && current.contains("verdane")) {
-                current = Json(current["verdane"]);
+                Json inner = std::move(current["verdane"]);
+                current = std::move(inner);
             } else if (current.is_object() && current.contains("verdanePayload")) {
-                current = Json(current["verdanePayload"]);
+                Json inner = std::move(current["verdanePayload"]);
+                current = std::move(inner);
             } else {
                 break;
             }

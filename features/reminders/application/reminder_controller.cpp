@@ -9,6 +9,7 @@
 #include "core/database/account_document_store.h"
 #include "features/offline_records/infrastructure/offline_queue_store.h"
 #include "features/practice/domain/practice_calendar.h"
+#include "features/practice/domain/practice_json_fields.h"
 #include "features/practice/domain/practice_repository.h"
 #include "features/reminders/infrastructure/practice_reminder_service.h"
 
@@ -225,9 +226,10 @@ QCoro::Task<> ReminderController::refreshSteps(QString u) {
         if (!json.contains("status") || json["status"] != "ACTIVE") {
             continue;
         }
-        const PracticePlan plan{json};
-        for (const PracticeOccurrence& step : plan.steps()) {
-            const Json& s = step.json();
+        // The steps are read in place: copying twenty thousand of them would hold the UI thread.
+        const Json& steps = practice_json::objectListUnder(json, "steps");
+        const std::optional<QString> mode = practicePlanStandardMode(json);
+        for (const Json& s : steps) {
             if (!s.contains("itemVersionId") || !s["itemVersionId"].is_string()) {
                 continue;
             }
@@ -248,7 +250,8 @@ QCoro::Task<> ReminderController::refreshSteps(QString u) {
             } catch (...) {
             }
         }
-        if (plan.type() == PracticeType::standard && plan.standardMode() != QLatin1String("SEED_CYCLE")) {
+        if (practicePlanType(json) == PracticeType::standard && mode != QLatin1String("SEED_CYCLE")) {
+            const PracticePlan plan{json};
             qint64 end = now + 1;
             if (json.contains("scheduleMode") && json["scheduleMode"] == "DAILY") {
                 end = dayStart + 14 * kControllerDay;
@@ -270,7 +273,7 @@ QCoro::Task<> ReminderController::refreshSteps(QString u) {
             copy["reminderThrough"] = end;
             active.push_back(std::move(copy));
         } else {
-            active.push_back(json);
+            active.push_back(std::move(json));
         }
     }
     if (stale()) {

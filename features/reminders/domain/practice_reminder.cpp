@@ -1,8 +1,11 @@
 #include "features/reminders/domain/practice_reminder.h"
 
 #include "core/error/data_format_exception.h"
+#include "features/practice/domain/practice_json_fields.h"
 #include "features/practice/domain/practice_plan.h"
 #include "features/practice/domain/practice_type.h"
+
+#include <QHash>
 
 #include <algorithm>
 #include <cmath>
@@ -72,13 +75,14 @@ public:
         if (reminderField(json, "status") != "ACTIVE") {
             return;
         }
-        const PracticePlan plan{json};
-        const PracticeType type = plan.type();
-        const std::optional<QString> mode = plan.standardMode();
+        // Read in place: a plan's steps are most of the input, and a copy would cost as much as the decoding.
+        const PracticeType type = practicePlanType(json);
+        const std::optional<QString> mode = practicePlanStandardMode(json);
         typeText_ = json::toStd(practiceTypeWireText(type));
         planId_ = json::toStd(requireReminderText(json, "planId"));
+        basePayload_ = Json{{"userId", json::toStd(in_.userId)}, {"planId", planId_}};
         if (type == PracticeType::custom || mode == QLatin1String("SEED_CYCLE")) {
-            steps(plan, mode == QLatin1String("SEED_CYCLE"));
+            steps(json, mode == QLatin1String("SEED_CYCLE"));
         } else if (mode == QLatin1String("LEGACY_CONTINUOUS")) {
             if (reminderField(json, "scheduleMode") == "DAILY") {
                 legacyDaily(json);
@@ -104,24 +108,42 @@ private:
         return found == in_.seedNames.end() ? std::nullopt : std::optional<QString>(found->second);
     }
 
-    Json basePayload() const {
-        return Json{{"userId", json::toStd(in_.userId)}, {"planId", planId_}};
+    Json basePayload() const { return basePayload_; }
+
+    // The body of a name, made once per name: a plan's many reminders share a few names.
+    const QString& body(const QString& name) {
+        auto found = bodies_.constFind(name);
+        if (found == bodies_.constEnd()) {
+            found = bodies_.insert(name, in_.bodyTemplate(name));
+        }
+        return *found;
     }
 
     void add(QString key, qint64 at, QString title, const QString& name, Json payload, bool daily, bool windowed) {
-        out_.push_back(PracticeReminder{std::move(key), std::move(title), in_.bodyTemplate(name), at, daily, windowed,
-                                        std::move(payload)});
+        out_.push_back(
+            PracticeReminder{std::move(key), std::move(title), body(name), at, daily, windowed, std::move(payload)});
     }
 
-    void steps(const PracticePlan& plan, bool seedCycle) {
-        const Json& planJson = plan.json();
-        for (const PracticeOccurrence& occurrence : plan.steps()) {
-            const Json& step = occurrence.json();
+    // The steps as they are: of what a step inherits from its plan only the
+    // occurrence id (the step id when it has none) and the round number are read.
+    void steps(const Json& planJson, bool seedCycle) {
+        std::optional<QString> planName;
+        const auto nameOfPlan = [&]() -> const QString& {
+            if (!planName) {
+                planName = requireReminderText(planJson, "name");
+            }
+            return *planName;
+        };
+        for (const Json& step : practice_json::objectListUnder(planJson, "steps")) {
             const std::optional<qint64> at = reminderNumber(step, "scheduledAt");
             if (!at || *at <= in_.now) {
                 continue;
             }
-            if (requireReminderText(step, "status") != QLatin1String("PENDING")) {
+            const Json& status = reminderField(step, "status");
+            if (!status.is_string()) {
+                reminderMissing("status");
+            }
+            if (status != "PENDING") {
                 continue;
             }
             QString name;
@@ -132,7 +154,7 @@ private:
             } else {
                 const std::optional<QString> version = reminderText(step, "itemVersionId");
                 const auto found = version ? in_.itemNames.find(*version) : in_.itemNames.end();
-                name = found != in_.itemNames.end() ? found->second : requireReminderText(planJson, "name");
+                name = found != in_.itemNames.end() ? found->second : nameOfPlan();
             }
             const Json& allocation = reminderField(step, "calendarAllocationId");
             const bool calendar = !allocation.is_null();
@@ -154,8 +176,8 @@ private:
                 payload["seedId"] = reminderValue(step, "seedId");
             }
             const QString key = keyValue.is_string() ? json::toQt(keyValue.get<std::string>()) : json::dump(keyValue);
-            add(key, *at, calendar ? in_.practiceName : requireReminderText(planJson, "name"),
-                calendar ? in_.practiceName : name, std::move(payload), false, calendar);
+            add(key, *at, calendar ? in_.practiceName : nameOfPlan(), calendar ? in_.practiceName : name,
+                std::move(payload), false, calendar);
         }
     }
 
@@ -251,6 +273,8 @@ private:
     std::vector<PracticeReminder> out_;
     std::string typeText_;
     std::string planId_;
+    Json basePayload_;
+    QHash<QString, QString> bodies_;
 };
 
 }  // namespace

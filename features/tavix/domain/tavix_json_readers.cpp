@@ -147,7 +147,9 @@ std::optional<TavixNumber> nullableNumber(const Json& value) {
     return std::nullopt;
 }
 
-std::optional<QDateTime> dateTime(const Json& value) {
+std::optional<QDateTime> dateTime(const Json& value) { return dateTimeOf(dateTimeMilliseconds(value)); }
+
+std::optional<qint64> dateTimeMilliseconds(const Json& value) {
     std::optional<qint64> milliseconds;
     if (value.is_number_float()) {
         // A real is checked before truncation, so a huge one keeps its range error.
@@ -169,6 +171,13 @@ std::optional<QDateTime> dateTime(const Json& value) {
     if ((long double)*milliseconds > kTimeLimitMs || (long double)*milliseconds < -kTimeLimitMs) {
         throw TavixTimeRangeError(
             QStringLiteral("Value %1 not in range -8640000000000000..8640000000000000").arg(*milliseconds));
+    }
+    return milliseconds;
+}
+
+std::optional<QDateTime> dateTimeOf(std::optional<qint64> milliseconds) {
+    if (!milliseconds) {
+        return std::nullopt;
     }
     return QDateTime::fromMSecsSinceEpoch(*milliseconds, QTimeZone::systemTimeZone());
 }

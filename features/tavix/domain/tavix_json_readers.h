@@ -70,6 +70,11 @@ std::optional<TavixNumber> nullableNumber(const Json& value);
 // Epoch milliseconds (read as an optional integer) as the local instant;
 // throws TavixTimeRangeError beyond ±8.64e15 ms.
 std::optional<QDateTime> dateTime(const Json& value);
+// What dateTime reads, checked the same way, before it becomes an instant:
+// for readers that keep the instant of few of many values.
+std::optional<qint64> dateTimeMilliseconds(const Json& value);
+// The local instant of milliseconds dateTimeMilliseconds gave.
+std::optional<QDateTime> dateTimeOf(std::optional<qint64> milliseconds);
 
 // An integer literal: an optional sign, then decimal digits or "0x" and
 // hexadecimal digits, blanks around allowed; none beyond 64 bits.

@@ -4,6 +4,7 @@
 #include "core/json/json_text.h"
 #include "core/network/api/api_client.h"
 #include "core/network/api/api_path_segment.h"
+#include "core/network/http/answer_reader.h"
 
 #include <QHash>
 #include <QSet>
@@ -61,7 +62,9 @@ QCoro::Task<Json> tavixPost(std::shared_ptr<ApiClient> client, QString path, std
 
 namespace tavix_envelope {
 
-Json data(const Json& body) {
+Json data(const Json& body) { return checkedData(body); }
+
+const Json& checkedData(const Json& body) {
     if (!body.is_object()) {
         throw ServerException(QStringLiteral("服务器响应格式无效"));
     }
@@ -170,12 +173,14 @@ QCoro::Task<TavixPage<TavixCheckinRecord>> TavixApiService::listCheckinTimeline(
 namespace {
 
 // What the history walk reads of a timeline page: the four keys of each
-// record it counts, read by the record reader's rules, and the paging.
+// record it counts, read by the record reader's rules, and the paging. The
+// submission time stays in milliseconds: only a category's first record
+// needs it as an instant.
 struct TavixTimelineEntry {
     QString recordId;
     qint64 checkinId = 0;
     QString checkinName;
-    TavixTime submittedAt;
+    std::optional<qint64> submittedAtMs;
 };
 
 struct TavixTimelinePage {
@@ -184,8 +189,8 @@ struct TavixTimelinePage {
     bool last = true;
 };
 
-TavixTimelinePage tavixTimelinePage(const Json& data) {
-    const Json& object = tavix_json::map(data);
+TavixTimelinePage tavixTimelinePage(const Json& body) {
+    const Json& object = tavix_json::map(tavix_envelope::checkedData(body));
     TavixTimelinePage page;
     const Json& content = tavix_json::at(object, "content");
     if (content.is_array()) {
@@ -194,7 +199,7 @@ TavixTimelinePage tavixTimelinePage(const Json& data) {
             page.content.append({tavix_json::string(tavix_json::at(record, "recordId")),
                                  tavix_json::integer(tavix_json::at(record, "checkinId")),
                                  tavix_json::string(tavix_json::at(record, "checkinName")),
-                                 tavix_json::dateTime(tavix_json::at(record, "submittedAt"))});
+                                 tavix_json::dateTimeMilliseconds(tavix_json::at(record, "submittedAt"))});
         }
     }
     page.totalPages = tavix_json::integer(tavix_json::at(object, "totalPages"));
@@ -209,10 +214,14 @@ QCoro::Task<QList<TavixCheckinHistoryCategory>> TavixApiService::listCheckinHist
     QSet<QString> seen;
     QList<TavixCheckinHistoryCategory> categories;  // in order of first appearance
     QHash<qint64, qsizetype> indexOf;
+    // Each page is read on the transport's worker: the UI thread only counts.
+    HttpOptions options;
+    options.answerReader = answerReader(&tavixTimelinePage);
     for (qint64 page = 1;; ++page) {
-        auto reading = tavixGet(client, QStringLiteral("/checkins/records/timeline"), tavixPageQuery(page, kHistoryPageSize));
-        const Json data = co_await std::move(reading);
-        const TavixTimelinePage records = tavixTimelinePage(data);
+        auto reading = client->get(QStringLiteral("/checkins/records/timeline"), tavixPageQuery(page, kHistoryPageSize),
+                                   options);
+        const HttpResponse response = co_await std::move(reading);
+        const TavixTimelinePage records = response.readAnswer<TavixTimelinePage>();
         for (const TavixTimelineEntry& record : records.content) {
             if (seen.contains(record.recordId)) {
                 continue;
@@ -221,7 +230,8 @@ QCoro::Task<QList<TavixCheckinHistoryCategory>> TavixApiService::listCheckinHist
             const auto found = indexOf.constFind(record.checkinId);
             if (found == indexOf.constEnd()) {
                 indexOf.insert(record.checkinId, categories.size());
-                categories.append({record.checkinId, record.checkinName, 1, record.submittedAt});
+                categories.append(
+                    {record.checkinId, record.checkinName, 1, tavix_json::dateTimeOf(record.submittedAtMs)});
             } else {
                 ++categories[*found].recordCount;
             }

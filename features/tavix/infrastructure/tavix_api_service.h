@@ -61,6 +61,8 @@ namespace tavix_envelope {
 
 // The checked envelope's "data" (null when absent); ServerException otherwise.
 Json data(const Json& body);
+// The same, without a copy: the value inside `body`.
+const Json& checkedData(const Json& body);
 // The data as a list; ServerException "服务器返回的列表数据无效" when it is none.
 Json dataList(const Json& body);
 

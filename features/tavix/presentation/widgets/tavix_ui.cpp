@@ -45,7 +45,7 @@ void tavixMarkInput(QWidget* input) { input->setProperty("tavixInput", true); }
 void tavixApplyThemeColours(QWidget* root) {
     QList<QWidget*> widgets = root->findChildren<QWidget*>();
     widgets.prepend(root);
-    bool inputs = false;
+    QList<QWidget*> inputs;
     for (QWidget* widget : widgets) {
         const QString role = widget->property("tavixColourRole").toString();
         if (!role.isEmpty()) {
@@ -60,15 +60,21 @@ void tavixApplyThemeColours(QWidget* root) {
                 widget->setPalette(palette);
             }
         }
-        inputs = inputs || widget->property("tavixInput").toBool();
+        if (widget->property("tavixInput").toBool()) {
+            inputs.append(widget);
+        }
     }
-    if (inputs) {
-        // One rule on the root styles every marked input below it.
-        const QString decoration = tavixInputDecoration(root);
-        const QString sheet = QStringLiteral("QPlainTextEdit[tavixInput=\"true\"], QLineEdit[tavixInput=\"true\"] { %1 }")
-                                  .arg(decoration);
-        if (root->styleSheet() != sheet) {
-            root->setStyleSheet(sheet);
+    if (inputs.isEmpty()) {
+        return;
+    }
+    // The rule goes on each marked input, not on the root: a sheet on the root
+    // would put every widget below it through style-sheet styling, which costs
+    // a long form more than building it.
+    const QString sheet = QStringLiteral("QPlainTextEdit[tavixInput=\"true\"], QLineEdit[tavixInput=\"true\"] { %1 }")
+                              .arg(tavixInputDecoration(root));
+    for (QWidget* input : inputs) {
+        if (input->styleSheet() != sheet) {
+            input->setStyleSheet(sheet);
         }
     }
 }

@@ -1,0 +1,79 @@
+#include "app/app_course_pages.h"
+
+#include "core/di/container_wiring.h"
+#include "core/json/json.h"
+#include "core/json/lenient_json.h"
+#include "core/widgets/controls/settings_action_tile.h"
+#include "features/agent_center/presentation/pages/agent_chat_page.h"
+#include "features/agent_center/presentation/widgets/course_chat_views.h"
+#include "features/course_services/presentation/pages/ai_feedback_page.h"
+#include "features/course_services/presentation/pages/course_ai_consent_pages.h"
+#include "features/course_services/presentation/pages/course_summary_pages.h"
+#include "features/course_services/presentation/pages/team_summaries_page.h"
+#include "features/course_services/presentation/widgets/course_service_views.h"
+#include "features/courses/presentation/course_page_hooks.h"
+#include "features/courses/presentation/push_practice_page.h"
+
+namespace verdane {
+namespace {
+
+qint64 courseArgument(const Json& arguments, const char* key) {
+    return arguments.is_object() && arguments.contains(key) ? safeIntFromJson(arguments[key]) : 0;
+}
+
+// A row of the term page that opens a course page of its own.
+QWidget* coursePageEntry(const QString& objectName, VerdaneIcon icon, const QString& title, RouteViewBuilder page) {
+    auto* entry = new SettingsActionTile(icon, title, std::nullopt, {});
+    entry->setObjectName(objectName);
+    QObject::connect(entry, &QAbstractButton::clicked, entry,
+                     [entry, page = std::move(page)] { pushPracticePage(entry, page).then([](QVariant) {}); });
+    return entry;
+}
+
+std::shared_ptr<CourseViewHook> courseViewHook(CourseViewHook hook) {
+    return std::make_shared<CourseViewHook>(std::move(hook));
+}
+
+}  // namespace
+
+void coursePagesWiring(ContainerWiring& wiring) {
+    wiring.addOverride(courseAgentsSectionHookProvider.overrideWithValue(
+        courseViewHook([](ProviderContainer& container, const Json& arguments) -> QWidget* {
+            return new CourseAgentsSection(container, courseArgument(arguments, "courseId"));
+        })));
+    wiring.addOverride(termTeamSummariesHookProvider.overrideWithValue(
+        courseViewHook([](ProviderContainer& container, const Json& arguments) -> QWidget* {
+            const qint64 courseId = courseArgument(arguments, "courseId");
+            const qint64 termId = courseArgument(arguments, "termId");
+            return coursePageEntry(QStringLiteral("course-term-team-summaries"), VerdaneIcon{0xF233},  // groups
+                                   courseServiceTextOf(nullptr, QStringLiteral("team")),
+                                   [&container, courseId, termId]() -> QWidget* {
+                                       return new TeamSummariesPage(container, courseId, termId);
+                                   });
+        })));
+    wiring.addOverride(termPracticeSummaryHookProvider.overrideWithValue(
+        courseViewHook([](ProviderContainer& container, const Json& arguments) -> QWidget* {
+            const qint64 courseId = courseArgument(arguments, "courseId");
+            const qint64 termId = courseArgument(arguments, "termId");
+            return coursePageEntry(QStringLiteral("course-term-summaries"), VerdaneIcon{0xF071},  // summarize
+                                   v149TextOf(nullptr, QStringLiteral("courseReports")),
+                                   [&container, courseId, termId]() -> QWidget* {
+                                       return new CourseSummariesPage(container, courseId, termId);
+                                   });
+        })));
+    wiring.addOverride(courseAiConsentPageHookProvider.overrideWithValue(
+        courseViewHook([](ProviderContainer& container, const Json& arguments) -> QWidget* {
+            const QString consentId = arguments.is_object() && arguments.contains("consentId") &&
+                                              arguments["consentId"].is_string()
+                                          ? json::toQt(arguments["consentId"].get<std::string>())
+                                          : QString();
+            return new CourseAiConsentPage(container, consentId);
+        })));
+    // A report about an AI conversation opens the AI report page.
+    wiring.addOverride(aiFeedbackPageProvider.overrideWithValue(std::make_shared<AiFeedbackPageBuilder>(
+        [](ProviderContainer& container, const QString& conversationId) -> QWidget* {
+            return new AiFeedbackPage(container, AiFeedbackSubject{.conversationId = conversationId});
+        })));
+}
+
+}  // namespace verdane

@@ -1,0 +1,94 @@
+#pragma once
+// The course programme's entries of the container: the repository of the
+// signed-in account at the current server (none when signed out) and its
+// cache-first reads. A read's entry is a CacheFirstHandle<Json>: the stored
+// answer of its key shows at once, the live read replaces it.
+#include "core/di/async_value.h"
+#include "core/di/provider.h"
+#include "core/di/resettable_provider_family.h"
+#include "core/di/state_notifier.h"
+#include "core/json/json.h"
+#include "core/network/snapshots/cache_first.h"
+
+#include <QCoroTask>
+
+#include <memory>
+#include <optional>
+
+namespace verdane {
+
+class CoursesRepository;
+
+using CourseRead = CacheFirstHandle<Json>;
+
+// A read that is never cached: loading, then the value or the failure.
+class CourseLiveRead : public StateNotifier<AsyncValue<Json>> {
+public:
+    CourseLiveRead() : StateNotifier(AsyncValue<Json>::loading()) {}
+    void publish(AsyncValue<Json> value) { setState(std::move(value)); }
+};
+
+struct CourseStageKey {
+    qint64 courseId = 0;
+    qint64 stageId = 0;
+};
+struct CourseTermKey {
+    qint64 courseId = 0;
+    qint64 stageId = 0;
+    qint64 termId = 0;
+};
+struct CourseAssignmentKey {
+    qint64 assignmentId = 0;
+    qint64 courseId = 0;
+};
+struct CourseSubmissionKey {
+    qint64 courseId = 0;
+    QString submissionId;
+};
+struct CourseComparisonKey {
+    qint64 courseId = 0;
+    QString left;
+    QString right;
+};
+// "(courseId: 12, stageId: 4, termId: 31)": the fields in alphabetical order.
+QString familyKeyText(const CourseStageKey& key);
+QString familyKeyText(const CourseTermKey& key);
+QString familyKeyText(const CourseAssignmentKey& key);
+QString familyKeyText(const CourseSubmissionKey& key);
+QString familyKeyText(const CourseComparisonKey& key);
+
+// Null while nobody is signed in; rebuilt for another user or server.
+extern const Provider<CoursesRepository> coursesRepositoryProvider;
+
+extern const Provider<CourseRead> myCoursesProvider;
+extern const Provider<CourseRead> currentCourseTermsProvider;
+extern const Provider<CourseRead> globalCheckinsProvider;
+extern const ResettableProviderFamily<CourseRead, qint64> courseOverviewProvider;
+extern const ResettableProviderFamily<CourseRead, qint64> courseStagesProvider;
+extern const ResettableProviderFamily<CourseRead, CourseStageKey> courseTermsProvider;
+extern const ResettableProviderFamily<CourseRead, CourseTermKey> courseTermOverviewProvider;
+extern const ResettableProviderFamily<CourseRead, qint64> courseCreditsProvider;
+extern const ResettableProviderFamily<CourseRead, CourseAssignmentKey> courseCreditAssignmentProvider;
+extern const ResettableProviderFamily<CourseRead, CourseSubmissionKey> courseSubmissionProvider;
+extern const ResettableProviderFamily<CourseLiveRead, CourseComparisonKey> courseComparisonProvider;
+
+// Every submission of a term, read afresh (the term history page).
+QCoro::Task<Json> readCourseTermHistory(std::shared_ptr<CoursesRepository> repository, qint64 courseId,
+                                        qint64 stageId, qint64 termId);
+
+// One page (from 1) of the credit ledger: {"items": [...], "last": bool}; the
+// page is the last unless "last" is exactly false.
+QCoro::Task<Json> readCreditLogPage(std::shared_ptr<CoursesRepository> repository, int page);
+
+// Invalidates what a confirmed submission (no check-in id) or a finished
+// check-in changes, and the course's own reads when a course id is given.
+void refreshPracticeSubmissionViews(ProviderContainer& container, std::optional<qint64> courseId,
+                                    std::optional<qint64> checkinId = std::nullopt);
+
+// What the change feed refreshes on a course change.
+void invalidateCourseChangeViews(ProviderContainer& container);
+
+// Every course read and the repository (sign-in and sign-out clean-ups).
+void invalidateCourseProviders(ProviderContainer& container);
+
+}  // namespace verdane

@@ -1,0 +1,77 @@
+#pragma once
+// The course programme's catalogue, terms, credits and assignment submissions
+// for one account at one server. Every direct read keeps its last good answer
+// in the account's "course_cache" and serves it when no answer arrives; long
+// lists are read page by page with strict consistency checks; a submission is
+// journaled before it is sent and resent unchanged until the service answers.
+#include "core/json/json.h"
+#include "core/network/api/user_api.h"
+
+#include <QCoroTask>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace verdane {
+
+class AccountDocumentStore;
+
+inline const QString kCourseCache = QStringLiteral("course_cache");
+inline const QString kCoursePendingSubmissions = QStringLiteral("course_pending_submissions");
+inline const QString kCourseAssignmentDrafts = QStringLiteral("course_assignment_drafts");
+
+class CoursesRepository {
+public:
+    // `store` is owned by [API base, user]; `userId` is the account it acts for.
+    CoursesRepository(UserApi api, QString userId, std::shared_ptr<AccountDocumentStore> store);
+
+    const UserApi& api() const { return api_; }
+    const QString& userId() const { return userId_; }
+    const std::shared_ptr<AccountDocumentStore>& store() const { return store_; }
+
+    // Lists are JSON arrays of objects, single reads JSON objects.
+    QCoro::Task<Json> courses() const;
+    QCoro::Task<Json> currentTerms() const;
+    QCoro::Task<Json> checkins() const;
+    QCoro::Task<Json> overview(qint64 courseId) const;
+    QCoro::Task<Json> stages(qint64 courseId) const;
+    QCoro::Task<Json> terms(qint64 courseId, qint64 stageId) const;
+    // Fails when the answer's term is not the one asked for.
+    QCoro::Task<Json> termOverview(qint64 courseId, qint64 stageId, qint64 termId) const;
+    QCoro::Task<Json> credits(qint64 courseId) const;
+    QCoro::Task<Json> assignment(qint64 courseId, qint64 assignmentId) const;
+    QCoro::Task<Json> submission(qint64 courseId, QString submissionId) const;
+    QCoro::Task<Json> submissions(qint64 courseId, qint64 assignmentId) const;
+    QCoro::Task<Json> termSubmissions(qint64 courseId, qint64 stageId, qint64 termId,
+                                      std::optional<qint64> assignmentId = std::nullopt) const;
+    QCoro::Task<Json> termAssignment(qint64 courseId, qint64 stageId, qint64 termId, qint64 assignmentId) const;
+    QCoro::Task<Json> comparison(qint64 courseId, QString left, QString right) const;
+
+    // Every item of a paged list, pages of 100 read one after another.
+    QCoro::Task<Json> allPages(QString path, QString idMember, Json query = Json::object()) const;
+
+    // Sends one submission through the journal and gives the created submission.
+    QCoro::Task<Json> submit(qint64 courseId, qint64 assignmentId, qint64 termId, Json body, Json formSchema) const;
+
+    // The journal's record and the device draft of an assignment key.
+    QCoro::Task<std::optional<Json>> pendingSubmission(QString key) const;
+    QCoro::Task<std::optional<Json>> draft(QString key) const;
+    QCoro::Task<> saveDraft(QString key, Json draft) const;
+    // Drops the record only when it is still `record`.
+    QCoro::Task<bool> discardPending(QString key, Json record) const;
+
+private:
+    QCoro::Task<Json> get(QString path, Json query = Json::object()) const;
+    QCoro::Task<Json> getList(QString path, Json query = Json::object()) const;
+
+    UserApi api_;
+    QString userId_;
+    std::shared_ptr<AccountDocumentStore> store_;
+};
+
+// A refusal that resending cannot change: a 4xx other than 408 and 429 whose
+// code is not a request conflict. Such a pending submission offers its give-up.
+bool isDefiniteCourseRefusal(const std::exception_ptr& error);
+
+}  // namespace verdane

@@ -1,0 +1,37 @@
+#include "features/courses/presentation/course_page_hooks.h"
+
+#include "core/widgets/feedback/app_placeholder_page.h"
+
+namespace verdane {
+namespace {
+
+std::shared_ptr<CourseViewHook> coursePlaceholderPage() {
+    return std::make_shared<CourseViewHook>(
+        [](ProviderContainer&, const Json&) -> QWidget* { return new AppPlaceholderPage(true); });
+}
+
+std::shared_ptr<CourseViewHook> courseNothingShown() {
+    return std::make_shared<CourseViewHook>([](ProviderContainer&, const Json&) -> QWidget* { return nullptr; });
+}
+
+}  // namespace
+
+const Provider<CourseViewHook> publicCheckinsPageHookProvider{"publicCheckinsPageHookProvider",
+                                                              [](Ref&) { return coursePlaceholderPage(); }};
+const Provider<CourseViewHook> courseCheckinTileHookProvider{"courseCheckinTileHookProvider",
+                                                             [](Ref&) { return courseNothingShown(); }};
+const Provider<CourseViewHook> courseAgentsSectionHookProvider{"courseAgentsSectionHookProvider",
+                                                               [](Ref&) { return courseNothingShown(); }};
+const Provider<CourseViewHook> termTeamSummariesHookProvider{"termTeamSummariesHookProvider",
+                                                             [](Ref&) { return courseNothingShown(); }};
+const Provider<CourseViewHook> termPracticeSummaryHookProvider{"termPracticeSummaryHookProvider",
+                                                               [](Ref&) { return courseNothingShown(); }};
+const Provider<CourseViewHook> courseAiConsentPageHookProvider{"courseAiConsentPageHookProvider",
+                                                               [](Ref&) { return coursePlaceholderPage(); }};
+
+QWidget* courseHookView(ProviderContainer& container, const Provider<CourseViewHook>& hook, const Json& arguments) {
+    const std::shared_ptr<CourseViewHook> view = container.read(hook);
+    return view && *view ? (*view)(container, arguments) : nullptr;
+}
+
+}  // namespace verdane

@@ -1,0 +1,32 @@
+#pragma once
+// Views of other features that the course pages show, filled in by their
+// wiring. A page hook gives a page to push (by default the app's placeholder
+// page); a section hook gives a view to place (by default nothing).
+//   publicCheckinsPageHookProvider: the public check-ins page, no arguments
+//   courseCheckinTileHookProvider: one check-in definition's tile, the definition
+//   courseAgentsSectionHookProvider: a course's chat agents, {"courseId"}
+//   termTeamSummariesHookProvider: a term's team summaries, {"courseId", "termId"}
+//   termPracticeSummaryHookProvider: an ended term's summary entry, {"courseId", "termId"}
+//   courseAiConsentPageHookProvider: one consent, {"consentId"}
+#include "core/di/provider.h"
+#include "core/json/json.h"
+
+#include <functional>
+
+class QWidget;
+
+namespace verdane {
+
+using CourseViewHook = std::function<QWidget*(ProviderContainer& container, const Json& arguments)>;
+
+extern const Provider<CourseViewHook> publicCheckinsPageHookProvider;
+extern const Provider<CourseViewHook> courseCheckinTileHookProvider;
+extern const Provider<CourseViewHook> courseAgentsSectionHookProvider;
+extern const Provider<CourseViewHook> termTeamSummariesHookProvider;
+extern const Provider<CourseViewHook> termPracticeSummaryHookProvider;
+extern const Provider<CourseViewHook> courseAiConsentPageHookProvider;
+
+// The hook's view, or null when it shows nothing.
+QWidget* courseHookView(ProviderContainer& container, const Provider<CourseViewHook>& hook, const Json& arguments = {});
+
+}  // namespace verdane

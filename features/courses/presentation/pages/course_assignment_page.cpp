@@ -1,0 +1,336 @@
+#include "features/courses/presentation/pages/course_assignment_page.h"
+
+#include "core/di/guard.h"
+#include "core/error/platform_errors.h"
+#include "core/diagnostics/views/diagnostic_error_message.h"
+#include "core/diagnostics/views/diagnostic_error_snack_bar.h"
+#include "core/localization/app_inline_text.h"
+#include "core/localization/course_time.h"
+#include "core/messages/feature_message.h"
+#include "core/widgets/dialogs/app_adaptive_dialog.h"
+#include "core/widgets/markdown/practice_markdown.h"
+#include "core/widgets/paged_list/quiet_read_placeholder.h"
+#include "core/widgets/refresh/app_refresh_app_bar.h"
+#include "features/auth/application/auth_providers.h"
+#include "features/courses/application/course_assignment_controller.h"
+#include "features/courses/application/courses_providers.h"
+#include "features/courses/domain/course_rules.h"
+#include "features/courses/presentation/pages/course_detail_page.h"
+#include "features/courses/presentation/pages/course_submission_page.h"
+#include "features/courses/presentation/push_practice_page.h"
+#include "features/courses/presentation/widgets/course_page_kit.h"
+#include "features/profile/application/profile_controller.h"
+#include "features/profile/application/profile_providers.h"
+#include "features/tavix/domain/entities/tavix_entities.h"
+#include "features/tavix/domain/tavix_answer_validation.h"
+#include "features/tavix/presentation/widgets/tavix_dynamic_form.h"
+#include "features/tavix/presentation/widgets/tavix_record_summary_card.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace verdane {
+namespace {
+
+std::shared_ptr<CourseAssignmentController> assignmentControllerFor(ProviderContainer& container, qint64 courseId,
+                                                                    qint64 stageId, qint64 assignmentId, qint64 termId) {
+    const std::shared_ptr<CoursesRepository> repository = container.read(coursesRepositoryProvider);
+    return repository ? std::make_shared<CourseAssignmentController>(repository, courseId, stageId, assignmentId, termId)
+                      : nullptr;
+}
+
+Json assignmentTermContext(const Json& assignment, qint64 term) {
+    const Json contexts = assignment.value("termContexts", Json::array());
+    if (contexts.is_array()) {
+        for (const Json& context : contexts) {
+            if (courseIdOf(context, "termId") == term) {
+                return context;
+            }
+        }
+    }
+    return Json::object();
+}
+
+QString assignmentCount(const Json& context, const char* key) {
+    const Json value = context.value(key, Json(0));
+    return courseNumberText(value.is_number() ? value : Json(0));
+}
+
+}  // namespace
+
+CourseAssignmentPage::CourseAssignmentPage(ProviderContainer& container, qint64 courseId, qint64 stageId,
+                                           qint64 assignmentId, qint64 termId, QWidget* parent)
+    : QWidget(parent),
+      container_(container),
+      courseId_(courseId),
+      controller_(assignmentControllerFor(container, courseId, stageId, assignmentId, termId)) {
+    setObjectName(QStringLiteral("course-assignment-page"));
+    if (controller_) {
+        accountUserId_ = *container_.read(currentUserIdProvider);
+        page_ = courseFramedPage(this, appFeatureText(this, QStringLiteral("作业")));
+        controller_->listen(this, [this](const CourseAssignmentState&) { render(); });
+        controller_->load().then([] {});
+    }
+    userWatch_ = container_.listen(currentUserIdProvider, [this] { render(); });
+    render();
+}
+
+CourseAssignmentPage::~CourseAssignmentPage() {
+    if (controller_) {
+        controller_->saveDraft().then([] {});
+    }
+}
+
+void CourseAssignmentPage::render() {
+    const bool switched = !controller_ || *container_.read(currentUserIdProvider) != accountUserId_;
+    if (switched) {
+        if (!findChild<QLabel*>(QStringLiteral("course-account-changed"))) {
+            for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                child->hide();
+            }
+            delete layout();
+            auto* box = new QVBoxLayout(this);
+            auto* label = new QLabel(appInlineText(this, "账号已切换", "帳號已切換", "Account changed"));
+            label->setObjectName(QStringLiteral("course-account-changed"));
+            label->setAlignment(Qt::AlignCenter);
+            box->addWidget(label);
+        }
+        return;
+    }
+    const CourseAssignmentState& s = controller_->state();
+    // Typing changes only the answers: the form keeps its own edits and focus.
+    const QString signature = QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9")
+                                  .arg(s.loading)
+                                  .arg(s.error ? errorText(s.error) : QString())
+                                  .arg(s.assignment ? json::toQt(s.assignment->dump()) : QString())
+                                  .arg(s.pending.has_value())
+                                  .arg(s.revisionConfirmed)
+                                  .arg(s.submitting)
+                                  .arg(s.rejectedCode.value_or(QString()))
+                                  .arg(json::toQt(s.submissions.dump()) + QString::number(s.allTerms) +
+                                       QString::number(s.historyLoading))
+                                  .arg(s.formGeneration);
+    if (signature == shownSignature_) {
+        if (auto* send = findChild<QPushButton*>(QStringLiteral("course-assignment-send")); send && !s.pending) {
+            const TavixAnswerValidation validation = validateTavixAnswers(
+                TavixFormSchema::fromJson(s.assignment->value("formSchema", Json::object())), s.answers,
+                {.requireFilledText = true});
+            send->setEnabled(!s.submitting && s.revisionConfirmed && validation.isValid());
+        }
+        return;
+    }
+    shownSignature_ = signature;
+    if (s.assignment) {
+        if (auto* bar = findChild<AppRefreshAppBar*>()) {
+            if (auto* title = bar->findChild<QLabel*>()) {
+                title->setText(courseItemText(*s.assignment, "assignmentName"));
+            }
+        }
+    }
+    page_->clear();
+    form_ = nullptr;
+    QVBoxLayout* column = page_->column();
+    if (s.loading) {
+        column->addWidget(new QuietReadPlaceholder, 0, Qt::AlignCenter);
+        return;
+    }
+    if (s.error) {
+        auto* banner = new DiagnosticErrorMessage(ErrorObject(s.error));
+        banner->setObjectName(QStringLiteral("course-assignment-error"));
+        column->addWidget(banner);
+    }
+    if (!s.assignment) {
+        column->addStretch(1);
+        return;
+    }
+    const Json& assignment = *s.assignment;
+    const AppLocalizations& texts = AppLocalizations::of(this);
+    if (const QString description = courseItemText(assignment, "description"); !description.isEmpty()) {
+        auto* markdown = new PracticeMarkdown(description);
+        markdown->setObjectName(QStringLiteral("course-assignment-description"));
+        column->addWidget(markdown);
+    }
+    const Json most = assignment.value("maxSubmissions", Json());
+    column->addWidget(courseLine(featureMessage(texts, QStringLiteral("满分 {p0} · 每期提交上限 {p1} 次"),
+                                                {MessageArgument(courseNumberText(assignment.value("maxCredits", Json()))),
+                                                 MessageArgument(courseNumberText(most.is_number() ? most : Json(1)))}),
+                                 QStringLiteral("course-assignment-limits")));
+    const Json context = assignmentTermContext(assignment, s.term);
+    column->addWidget(courseLine(featureMessage(texts, QStringLiteral("开放：{p0}\n截止：{p1}"),
+                                                {MessageArgument(formatCourseTime(texts, context.value("openAt", Json()))),
+                                                 MessageArgument(formatCourseTime(texts, context.value("closeAt", Json())))}),
+                                 QStringLiteral("course-assignment-window")));
+    column->addWidget(courseLine(featureMessage(texts, QStringLiteral("已尝试 {p0} 次 · 占用额度 {p1} 次 · 主动额度剩余 {p2} 次"),
+                                                {MessageArgument(assignmentCount(context, "attemptCount")),
+                                                 MessageArgument(assignmentCount(context, "usedSubmissionCount")),
+                                                 MessageArgument(assignmentCount(context, "remainingSubmissions"))}),
+                                 QStringLiteral("course-assignment-counts")));
+    const bool canSubmit = context.value("canSubmit", Json()) == true;
+    if (!canSubmit) {
+        const QString message = courseItemText(context, "submitMessage");
+        column->addWidget(courseLine(message.isEmpty() ? appFeatureText(this, QStringLiteral("当前不能创建新的提交，历史仍可查看"))
+                                                       : message,
+                                     QStringLiteral("course-assignment-closed")));
+    }
+    if (canSubmit || s.pending) {
+        addAnswerBlock(column);
+    }
+    addHistory(column);
+    column->addStretch(1);
+}
+
+void CourseAssignmentPage::addAnswerBlock(QVBoxLayout* column) {
+    const CourseAssignmentState& s = controller_->state();
+    if (s.pending) {
+        column->addWidget(courseLine(appFeatureText(this, QStringLiteral("原提交结果尚未确认，先原样重试。不会自动生成另一份提交。")),
+                                     QStringLiteral("course-assignment-pending")));
+    }
+    if (!s.revisionConfirmed) {
+        auto* confirm = new QCheckBox(appFeatureText(this, QStringLiteral("作业要求已更新，请核对下方新表单与原答案后确认")));
+        confirm->setObjectName(QStringLiteral("course-assignment-revision"));
+        connect(confirm, &QCheckBox::toggled, this, [this](bool on) {
+            if (on) {
+                controller_->confirmRevision();
+            }
+        });
+        column->addWidget(confirm);
+    }
+    const Json schema = s.pendingSchema.value_or(s.assignment->value("formSchema", Json::object()));
+    form_ = new TavixDynamicForm(TavixFormSchema::fromJson(schema), s.answers,
+                                 {.enabled = !s.submitting && !s.pending,
+                                  .onChanged = [this](const Json& answers) { controller_->changed(answers); },
+                                  .requireFilledText = true});
+    form_->setObjectName(QStringLiteral("course-assignment-form"));
+    column->addWidget(form_);
+    const TavixAnswerValidation validation =
+        validateTavixAnswers(TavixFormSchema::fromJson(s.assignment->value("formSchema", Json::object())), s.answers,
+                             {.requireFilledText = true});
+    const QString label = s.submitting ? appFeatureText(this, QStringLiteral("正在提交…"))
+                          : s.pending  ? appFeatureText(this, QStringLiteral("确认原提交结果"))
+                                       : appFeatureText(this, QStringLiteral("新增一次提交"));
+    auto* send = new QPushButton(label);
+    send->setObjectName(QStringLiteral("course-assignment-send"));
+    send->setEnabled(!s.submitting && s.revisionConfirmed && (s.pending || validation.isValid()));
+    connect(send, &QPushButton::clicked, this, [this] { submit().then([] {}); });
+    column->addWidget(send, 0, Qt::AlignLeft);
+    if (s.rejectedCode) {
+        auto* giveUp = new QPushButton(appFeatureText(this, QStringLiteral("服务器已拒绝，保留答案并刷新核对")));
+        giveUp->setObjectName(QStringLiteral("course-assignment-give-up"));
+        giveUp->setFlat(true);
+        connect(giveUp, &QPushButton::clicked, this, [this] { controller_->giveUp().then([] {}); });
+        column->addWidget(giveUp, 0, Qt::AlignLeft);
+    }
+}
+
+void CourseAssignmentPage::addHistory(QVBoxLayout* column) {
+    const CourseAssignmentState& s = controller_->state();
+    column->addWidget(courseHeading(appFeatureText(this, QStringLiteral("提交历史"))));
+    auto* allTerms = new QCheckBox(appFeatureText(this, QStringLiteral("包含本作业其他期次")));
+    allTerms->setObjectName(QStringLiteral("course-assignment-all-terms"));
+    allTerms->setChecked(s.allTerms);
+    allTerms->setEnabled(!s.historyLoading);
+    connect(allTerms, &QCheckBox::toggled, this, [this](bool on) { controller_->toggleHistory(on).then([] {}); });
+    column->addWidget(allTerms);
+    int shown = 0;
+    for (const Json& entry : s.submissions) {
+        if (!s.allTerms && courseIdOf(entry, "termId") != s.term) {
+            continue;
+        }
+        ++shown;
+        const QString submissionId = courseItemText(entry, "submissionId");
+        auto* card = new TavixSubmissionRecordCard(
+            TavixSubmission::fromJson(entry),
+            [this, submissionId] {
+                ProviderContainer& container = container_;
+                const qint64 courseId = courseId_;
+                pushPracticePage(this, [&container, courseId, submissionId]() {
+                    return static_cast<QWidget*>(new CourseSubmissionPage(container, courseId, submissionId));
+                }).then([](QVariant) {});
+            },
+            courseItemText(entry, "termName"));
+        card->setObjectName(QStringLiteral("course-assignment-submission"));
+        column->addWidget(card);
+    }
+    if (shown == 0) {
+        column->addWidget(courseLine(appFeatureText(this, QStringLiteral("本期暂无提交")),
+                                     QStringLiteral("course-assignment-no-submissions")));
+    }
+}
+
+QCoro::Task<bool> CourseAssignmentPage::confirmNewAttempt() {
+    const QString title = appFeatureText(this, QStringLiteral("提交本次作业？"));
+    const QString message = appFeatureText(this, QStringLiteral("本次会新增一份提交并占用一次额度。原答案和已公布成绩继续保留。"));
+    const QString no = appFeatureText(this, QStringLiteral("再检查一下"));
+    const QString yes = appFeatureText(this, QStringLiteral("提交"));
+    QWidget* look = this;
+    auto asking = showAppAnchoredDialog(this, [look, title, message, no, yes] {
+        auto* body = new QLabel(message);
+        body->setWordWrap(true);
+        auto* cancel = new QPushButton(no);
+        cancel->setObjectName(QStringLiteral("course-assignment-review-again"));
+        auto* ok = new QPushButton(yes);
+        ok->setObjectName(QStringLiteral("course-assignment-confirm"));
+        auto* dialog =
+            new AppAdaptiveAlertDialog({.title = title, .content = body, .actions = {cancel, ok}, .maxWidth = 560}, look);
+        QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog] { closeAppDialog(dialog, false); });
+        QObject::connect(ok, &QPushButton::clicked, dialog, [dialog] { closeAppDialog(dialog, true); });
+        return dialog;
+    });
+    const std::optional<QVariant> answer = co_await std::move(asking);
+    co_return answer && answer->toBool();
+}
+
+QCoro::Task<> CourseAssignmentPage::submit() {
+    const auto self = guardOf(this);
+    const CourseAssignmentState s = controller_->state();
+    if (s.submitting || !s.assignment || !s.revisionConfirmed) {
+        co_return;
+    }
+    Json answers = s.pending ? s.pending->value("answers", Json::object()) : s.answers;
+    if (!s.pending) {
+        const TavixAnswerValidation validation =
+            validateTavixAnswers(TavixFormSchema::fromJson(s.assignment->value("formSchema", Json::object())),
+                                 form_ ? form_->currentDraftAnswers() : s.answers, {.requireFilledText = true});
+        if (!validation.isValid()) {
+            co_return;
+        }
+        answers = validation.answers;
+        auto asking = confirmNewAttempt();
+        const bool confirmed = co_await std::move(asking);
+        if (!self || !confirmed) {
+            co_return;
+        }
+    }
+    const std::shared_ptr<CourseAssignmentController> controller = self->controller_;
+    auto sending = controller->submit(answers);
+    const std::optional<QString> created = co_await std::move(sending);
+    if (!self) {
+        co_return;
+    }
+    if (!created) {
+        if (controller->state().error) {
+            diagnosticErrorSnackBar(self.get(), ErrorObject(controller->state().error));
+        }
+        co_return;
+    }
+    ProviderContainer& container = self->container_;
+    const qint64 courseId = self->courseId_;
+    refreshPracticeSubmissionViews(container, courseId);
+    container.read(profileControllerProvider)->loadUserProfile().then([] {});
+    auto reloading = controller->load();
+    const QString id = *created;
+    auto opened = pushPracticePage(self.get(), [&container, courseId, id]() {
+        return static_cast<QWidget*>(new CourseSubmissionPage(container, courseId, id));
+    });
+    co_await std::move(opened);
+    co_await std::move(reloading);
+    if (!self) {
+        co_return;
+    }
+    auto again = controller->load();
+    co_await std::move(again);
+}
+
+}  // namespace verdane

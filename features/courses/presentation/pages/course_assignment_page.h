@@ -1,0 +1,47 @@
+#pragma once
+// One assignment of a course in one term: its requirements, the term's window
+// and allowance, the answer form with its device draft, the journaled submit
+// and the term's (or every term's) submission history.
+#include "core/di/provider.h"
+#include "core/json/json.h"
+
+#include <QCoroTask>
+#include <QWidget>
+
+#include <memory>
+
+class QVBoxLayout;
+
+namespace verdane {
+
+class CourseAssignmentController;
+class CoursePageColumn;
+class TavixDynamicForm;
+
+class CourseAssignmentPage : public QWidget {
+    Q_OBJECT
+public:
+    CourseAssignmentPage(ProviderContainer& container, qint64 courseId, qint64 stageId, qint64 assignmentId,
+                         qint64 termId, QWidget* parent = nullptr);
+    ~CourseAssignmentPage() override;
+
+    CourseAssignmentController* controller() const { return controller_.get(); }
+    QCoro::Task<> submit();
+
+private:
+    void render();
+    void addAnswerBlock(QVBoxLayout* column);
+    void addHistory(QVBoxLayout* column);
+    QCoro::Task<bool> confirmNewAttempt();
+
+    ProviderContainer& container_;
+    qint64 courseId_;
+    std::shared_ptr<CourseAssignmentController> controller_;
+    QString accountUserId_;
+    CoursePageColumn* page_ = nullptr;
+    TavixDynamicForm* form_ = nullptr;
+    QString shownSignature_;
+    ProviderSubscription userWatch_;
+};
+
+}  // namespace verdane

@@ -1,0 +1,295 @@
+#include "features/courses/presentation/pages/course_credits_page.h"
+
+#include "core/di/guard.h"
+#include "core/localization/app_inline_text.h"
+#include "core/localization/course_time.h"
+#include "core/localization/topic_texts.h"
+#include "core/messages/feature_message.h"
+#include "core/network/snapshots/cache_first.h"
+#include "core/widgets/paged_list/paged_list.h"
+#include "core/widgets/refresh/app_refresh_app_bar.h"
+#include "features/auth/application/auth_providers.h"
+#include "features/courses/application/courses_providers.h"
+#include "features/courses/domain/course_rules.h"
+#include "features/courses/presentation/pages/course_detail_page.h"
+#include "features/courses/presentation/pages/course_submission_page.h"
+#include "features/courses/presentation/push_practice_page.h"
+#include "features/courses/presentation/widgets/course_page_kit.h"
+#include "features/profile/application/profile_controller.h"
+#include "features/profile/application/profile_providers.h"
+#include "features/profile/presentation/widgets/profile_points_card.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace verdane {
+namespace {
+
+Json creditLogAmount(const Json& entry) {
+    for (const char* key : {"changeAmount", "delta", "changeCredits"}) {
+        if (entry.contains(key) && entry.at(key).is_number()) {
+            return entry.at(key);
+        }
+    }
+    return Json();
+}
+
+QCoro::Task<AppListPage<Json>> creditLedgerPage(std::shared_ptr<CoursesRepository> repository, int page) {
+    auto reading = readCreditLogPage(std::move(repository), page);
+    const Json read = co_await std::move(reading);
+    QList<Json> items(read["items"].begin(), read["items"].end());
+    co_return AppListPage<Json>{.items = std::move(items), .isLast = read["last"].get<bool>()};
+}
+
+QCoro::Task<bool> creditReadSettled(std::shared_ptr<CourseRead> read) {
+    auto settling = read->settled();
+    co_return co_await std::move(settling);
+}
+
+}  // namespace
+
+QString creditLogAmountText(const Json& entry) {
+    const Json amount = creditLogAmount(entry);
+    if (!amount.is_number()) {
+        return QStringLiteral("—");
+    }
+    const QString text = courseNumberText(amount);
+    return amount.get<double>() < 0 ? text : u'+' + text;
+}
+
+CourseCreditsPage::CourseCreditsPage(ProviderContainer& container, std::optional<qint64> courseId, QWidget* parent)
+    : QWidget(parent), container_(container), courseId_(courseId) {
+    setObjectName(courseId ? QStringLiteral("course-credits-page") : QStringLiteral("credits-overview-page"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new AppRefreshAppBar({.title = courseId ? v149Text(AppLocalizations::of(this), QStringLiteral("courseCredits"))
+                                                              : appInlineText(this, "学分", "學分", "Credits"),
+                                            .refresh = [this] { return refresh(); },
+                                            .refreshTooltip = appFeatureText(this, QStringLiteral("刷新"))}));
+    page_ = new CoursePageColumn(1180);
+    layout->addWidget(page_, 1);
+    if (courseId_) {
+        watches_.push_back(container_.listen(courseCreditsProvider(*courseId_), [this] { render(); }));
+    } else {
+        watches_.push_back(container_.listen(myCoursesProvider, [this] { render(); }));
+        watches_.push_back(container_.listen(currentUserProfileProvider, [this] { render(); }));
+    }
+    render();
+}
+
+void CourseCreditsPage::render() {
+    page_->clear();
+    if (courseId_) {
+        renderCourse();
+    } else {
+        renderOverview();
+    }
+    page_->column()->addStretch(1);
+}
+
+void CourseCreditsPage::renderOverview() {
+    QVBoxLayout* column = page_->column();
+    const std::shared_ptr<std::optional<UserProfile>> profile = container_.read(currentUserProfileProvider);
+    const QString total = profile && *profile && (*profile)->credits ? profileNumberText((*profile)->credits)
+                                                                      : QStringLiteral("—");
+    column->addWidget(courseValueTile(QStringLiteral("credits-total"), courseGlyph::school,
+                                      appInlineText(this, "总学分", "總學分", "Total credits"), total, CourseTileEnd::none,
+                                      {}));
+    column->addWidget(courseLine(appInlineText(this, "每一份努力，都在这里积累", "每一份努力，都在這裡累積", "Every effort adds up")));
+    column->addWidget(courseHeading(appInlineText(this, "课程学分", "課程學分", "Credits by course")));
+    const AsyncValue<Json> courses = container_.read(myCoursesProvider)->state();
+    column->addWidget(courseReadView(this, courses, [this](const Json& items) -> QWidget* {
+        QVBoxLayout* list = nullptr;
+        QWidget* box = courseListBox(list);
+        for (const Json& course : items) {
+            if (!CourseAccess::canEnterCourse(course)) {
+                continue;
+            }
+            const qint64 courseId = courseIdOf(course, "courseId");
+            const Json* credits = cachedValueOrNull(container_.read(courseCreditsProvider(courseId))->state());
+            const QString subtitle = credits && credits->contains("courseCredits")
+                                         ? courseNumberText(credits->at("courseCredits")) +
+                                               appInlineText(this, " 学分", " 學分", " credits")
+                                         : appInlineText(this, "查看课程学分", "查看課程學分", "View course credits");
+            list->addWidget(courseTile({.objectName = QStringLiteral("credits-course"),
+                                        .glyph = courseGlyph::book,
+                                        .title = courseItemText(course, "courseName"),
+                                        .subtitle = subtitle,
+                                        .onTap = [this, courseId] {
+                                            ProviderContainer& container = container_;
+                                            pushPracticePage(this, [&container, courseId]() {
+                                                return static_cast<QWidget*>(new CourseCreditsPage(container, courseId));
+                                            }).then([](QVariant) {});
+                                        }}));
+        }
+        if (list->count() == 0) {
+            list->addWidget(courseLine(appInlineText(this, "参加课程后，可在这里查看学分", "參加課程後，可在這裡查看學分",
+                                                     "Your course credits will appear here after you join a course"),
+                                       QStringLiteral("credits-no-course")));
+        }
+        return box;
+    }));
+    column->addWidget(courseTile({.objectName = QStringLiteral("credits-ledger-entry"),
+                                  .glyph = courseGlyph::receipt,
+                                  .title = appInlineText(this, "学分明细", "學分明細", "Credit history"),
+                                  .onTap = [this] {
+                                      ProviderContainer& container = container_;
+                                      pushPracticePage(this, [&container]() {
+                                          return static_cast<QWidget*>(new CreditLedgerPage(container));
+                                      }).then([](QVariant) {});
+                                  }}));
+}
+
+void CourseCreditsPage::renderCourse() {
+    QVBoxLayout* column = page_->column();
+    const AsyncValue<Json> summary = container_.read(courseCreditsProvider(*courseId_))->state();
+    column->addWidget(courseReadView(this, summary, [this](const Json& credits) -> QWidget* {
+        QVBoxLayout* list = nullptr;
+        QWidget* box = courseListBox(list);
+        list->addWidget(courseValueTile(
+            QStringLiteral("course-credits-total"), courseGlyph::school,
+            appInlineText(this, "本课程学分", "本課程學分", "Course credits"),
+            courseNumberText(credits.value("courseCredits", Json())), CourseTileEnd::none, {}));
+        list->addWidget(courseLine(featureMessage(AppLocalizations::of(this), QStringLiteral("所有课程总学分 {p0}"),
+                                                  {MessageArgument(courseNumberText(credits.value("totalCredits", Json())))})));
+        list->addWidget(courseHeading(appInlineText(this, "各阶学分", "各階學分", "Credits by stage")));
+        list->addWidget(courseLine(appInlineText(this, "每份作业取各期最高正式成绩，计入对应阶的学分。",
+                                                 "每份作業取各期最高正式成績，計入對應階的學分。",
+                                                 "Each assignment’s highest published score across terms counts toward its stage.")));
+        const Json stages = credits.value("stages", Json::array());
+        if (!stages.is_array() || stages.empty()) {
+            list->addWidget(courseLine(appInlineText(this, "成绩公布后，学分会显示在这里", "成績公布後，學分會顯示在這裡",
+                                                     "Credits will appear here when grades are published"),
+                                       QStringLiteral("course-credits-empty")));
+            return box;
+        }
+        const Json bests = credits.value("assignmentBests", Json::array());
+        for (const Json& stage : stages) {
+            list->addWidget(stageCard(stage, bests));
+        }
+        return box;
+    }));
+}
+
+QWidget* CourseCreditsPage::stageCard(const Json& stage, const Json& bests) {
+    QVBoxLayout* list = nullptr;
+    QWidget* box = courseListBox(list);
+    const QString name = courseItemText(stage, "stageName");
+    const Json effective = stage.value("effectiveCredits", Json(0));
+    list->addWidget(courseTile({.objectName = QStringLiteral("course-credits-stage"),
+                                .glyph = courseGlyph::layers,
+                                .title = name.isEmpty() ? appInlineText(this, "学分", "學分", "Credits") : name,
+                                .subtitle = courseNumberText(effective.is_null() ? Json(0) : effective) +
+                                            appInlineText(this, " 学分", " 學分", " credits"),
+                                .end = CourseTileEnd::none}));
+    int rows = 0;
+    if (bests.is_array()) {
+        for (const Json& best : bests) {
+            if (best.value("stageId", Json()) != stage.value("stageId", Json())) {
+                continue;
+            }
+            ++rows;
+            const qint64 assignmentId = courseIdOf(best, "assignmentId");
+            const Json* assignment =
+                cachedValueOrNull(container_.read(courseCreditAssignmentProvider({assignmentId, *courseId_}))->state());
+            const QString title = assignment ? courseItemText(*assignment, "assignmentName") : QString();
+            const QString submissionId = courseItemText(best, "bestSubmissionId");
+            QString termName;
+            if (assignment && assignment->value("termContexts", Json()).is_array()) {
+                for (const Json& context : assignment->at("termContexts")) {
+                    if (context.value("termId", Json()) == best.value("bestTermId", Json())) {
+                        termName = courseItemText(context, "termName");
+                        break;
+                    }
+                }
+            }
+            const qint64 courseId = *courseId_;
+            list->addWidget(courseTile(
+                {.objectName = QStringLiteral("course-credits-assignment"),
+                 .title = title.isEmpty() ? appInlineText(this, "作业最高成绩", "作業最高成績", "Best assignment score") : title,
+                 .subtitle = (termName.isEmpty() ? QString() : termName + QStringLiteral(" · ")) +
+                             courseNumberText(best.value("effectiveCredits", Json(0))) +
+                             appInlineText(this, " 学分", " 學分", " credits"),
+                 .end = submissionId.isEmpty() ? CourseTileEnd::none : CourseTileEnd::chevron,
+                 .enabled = true,
+                 .onTap = submissionId.isEmpty() ? std::function<void()>()
+                                                 : [this, courseId, submissionId] {
+                                                       ProviderContainer& container = container_;
+                                                       pushPracticePage(this, [&container, courseId, submissionId]() {
+                                                           return static_cast<QWidget*>(
+                                                               new CourseSubmissionPage(container, courseId, submissionId));
+                                                       }).then([](QVariant) {});
+                                                   }}));
+        }
+    }
+    if (rows == 0) {
+        list->addWidget(courseLine(appInlineText(this, "暂未获得作业学分", "暫未獲得作業學分", "No assignment credits yet"),
+                                   QStringLiteral("course-credits-no-assignment")));
+    }
+    return box;
+}
+
+QCoro::Task<> CourseCreditsPage::refresh() {
+    ProviderContainer& container = container_;
+    if (courseId_) {
+        courseCreditAssignmentProvider.invalidateAll(container);
+        container.invalidate(courseCreditsProvider(*courseId_));
+        auto settling = creditReadSettled(container.read(courseCreditsProvider(*courseId_)));
+        co_await std::move(settling);
+        co_return;
+    }
+    container.invalidate(myCoursesProvider);
+    courseCreditsProvider.invalidateAll(container);
+    auto courses = creditReadSettled(container.read(myCoursesProvider));
+    auto profile = container.read(profileControllerProvider)->loadUserProfile();
+    co_await std::move(courses);
+    co_await std::move(profile);
+}
+
+CreditLedgerPage::CreditLedgerPage(ProviderContainer& container, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("credit-ledger-page"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    const std::shared_ptr<CoursesRepository> repository = container.read(coursesRepositoryProvider);
+    AppPagedList<Json>::Params params;
+    params.query = Json{{"user", json::toStd(*container.read(currentUserIdProvider))}};
+    params.cacheNamespace = QStringLiteral("credit-ledger");
+    params.legacySnapshotKey = [](int page) { return QStringLiteral("credit-logs:") + QString::number(page); };
+    params.loadPage = [repository](int page) { return creditLedgerPage(repository, page); };
+    params.itemKey = [](const Json& entry) {
+        for (const char* key : {"logId", "id"}) {
+            if (entry.contains(key) && !entry.at(key).is_null()) {
+                return json::toQt(entry.at(key).dump());
+            }
+        }
+        return json::toQt(entry.dump());
+    };
+    params.itemBuilder = [](QWidget* context, const Json& entry) -> QWidget* {
+        const QString amount = creditLogAmountText(entry);
+        const bool loss = amount.startsWith(u'-');
+        const QString description = courseItemText(entry, "description");
+        return courseTile({.objectName = QStringLiteral("credit-ledger-entry"),
+                           .glyph = loss ? courseGlyph::minus : courseGlyph::plus,
+                           .title = (description.isEmpty() ? appInlineText(context, "学分变动", "學分變動", "Credit change")
+                                                           : description) +
+                                    QStringLiteral("  ") + amount,
+                           .subtitle = formatCourseTime(AppLocalizations::of(context), entry.value("createdAt", Json())) +
+                                       QStringLiteral("\n") + appInlineText(context, "变动前 ", "變動前 ", "Before: ") +
+                                       courseNumberText(entry.value("creditsBefore", Json())) + QStringLiteral("   ") +
+                                       appInlineText(context, "变动后 ", "變動後 ", "After: ") +
+                                       courseNumberText(entry.value("creditsAfter", Json())),
+                           .end = CourseTileEnd::none});
+    };
+    params.emptyView = [this] {
+        return courseLine(appInlineText(this, "还没有学分变动记录", "還沒有學分變動記錄", "No credit changes yet"),
+                          QStringLiteral("credit-ledger-empty"));
+    };
+    layout->addWidget(new AppRefreshAppBar({.title = appInlineText(this, "学分明细", "學分明細", "Credit history"),
+                                            .refresh = [this]() -> QCoro::Task<> { return list_->refresh(); },
+                                            .refreshTooltip = appInlineText(this, "刷新", "重新整理", "Refresh")}));
+    list_ = new AppPagedList<Json>(std::move(params));
+    list_->setObjectName(QStringLiteral("credit-ledger-list"));
+    layout->addWidget(list_, 1);
+}
+
+}  // namespace verdane

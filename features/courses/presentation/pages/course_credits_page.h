@@ -1,0 +1,51 @@
+#pragma once
+// Credits: without a course the overview of every course the user may open,
+// with a course that course's credits by stage; and the credit ledger.
+#include "core/di/provider.h"
+#include "core/json/json.h"
+
+#include <QCoroTask>
+#include <QWidget>
+
+#include <optional>
+#include <vector>
+
+namespace verdane {
+
+class CoursePageColumn;
+template <typename T>
+class AppPagedList;
+
+class CourseCreditsPage : public QWidget {
+    Q_OBJECT
+public:
+    CourseCreditsPage(ProviderContainer& container, std::optional<qint64> courseId = std::nullopt,
+                      QWidget* parent = nullptr);
+    QCoro::Task<> refresh();
+
+private:
+    void render();
+    void renderOverview();
+    void renderCourse();
+    QWidget* stageCard(const Json& stage, const Json& bests);
+
+    ProviderContainer& container_;
+    std::optional<qint64> courseId_;
+    CoursePageColumn* page_;
+    std::vector<ProviderSubscription> watches_;
+};
+
+class CreditLedgerPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit CreditLedgerPage(ProviderContainer& container, QWidget* parent = nullptr);
+    AppPagedList<Json>* list() const { return list_; }
+
+private:
+    AppPagedList<Json>* list_;
+};
+
+// "+0", "-2", "—": the amount of a credit log entry.
+QString creditLogAmountText(const Json& entry);
+
+}  // namespace verdane

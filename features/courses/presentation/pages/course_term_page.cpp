@@ -1,0 +1,133 @@
+#include "features/courses/presentation/pages/course_term_page.h"
+
+#include "core/localization/app_inline_text.h"
+#include "core/localization/course_time.h"
+#include "core/messages/feature_message.h"
+#include "core/network/snapshots/cache_first.h"
+#include "core/widgets/feedback/network_status_title.h"
+#include "features/courses/application/courses_providers.h"
+#include "features/courses/domain/course_rules.h"
+#include "features/courses/presentation/course_page_hooks.h"
+#include "features/courses/presentation/pages/course_assignment_page.h"
+#include "features/courses/presentation/pages/course_detail_page.h"
+#include "features/courses/presentation/pages/course_term_history_page.h"
+#include "features/courses/presentation/push_practice_page.h"
+#include "features/courses/presentation/widgets/course_page_kit.h"
+#include "features/courses/presentation/widgets/course_sections.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace verdane {
+
+CourseTermPage::CourseTermPage(ProviderContainer& container, Json course, Json term, std::function<qint64()> now,
+                               QWidget* parent)
+    : QWidget(parent),
+      container_(container),
+      course_(std::move(course)),
+      term_(std::move(term)),
+      courseId_(courseIdOf(course_, "courseId")),
+      stageId_(courseIdOf(term_, "stageId")),
+      termId_(courseIdOf(term_, "termId")),
+      now_(now ? std::move(now) : std::function<qint64()>(courseNowMs)) {
+    setObjectName(QStringLiteral("course-term-page"));
+    CoursePageColumn* page = courseFramedPage(this, title());
+    if (auto* status = findChild<NetworkStatusTitle*>()) {
+        title_ = qobject_cast<QLabel*>(status->title());
+    }
+    QVBoxLayout* column = page->column();
+    const AppLocalizations& texts = AppLocalizations::of(this);
+    column->addWidget(new CourseBalancesCard(container_, courseId_, termId_));
+    column->addWidget(courseLine(formatCourseTime(texts, term_.value("startAt", Json())) + QStringLiteral(" — ") +
+                                     formatCourseTime(texts, term_.value("endAt", Json())),
+                                 QStringLiteral("course-term-dates")));
+    const qint64 courseId = courseId_, stageId = stageId_, termId = termId_;
+    column->addWidget(new CourseCheckinsSection(container_, [courseId, stageId, termId](const Json& checkin) {
+        return checkinMatchesTerm(checkin, courseId, stageId, termId);
+    }));
+    column->addWidget(courseHeading(appFeatureText(this, QStringLiteral("本期作业"))));
+    assignments_ = courseHolder(QStringLiteral("course-term-assignments"));
+    column->addWidget(assignments_);
+    auto* history = new QPushButton(appFeatureText(this, QStringLiteral("本期全部提交与成绩")));
+    history->setObjectName(QStringLiteral("course-term-history"));
+    history->setFlat(true);
+    connect(history, &QPushButton::clicked, this, [this] {
+        ProviderContainer& container = container_;
+        const qint64 c = courseId_, s = stageId_, t = termId_;
+        const QString shownTitle = title();
+        pushPracticePage(this, [&container, c, s, t, shownTitle]() {
+            return static_cast<QWidget*>(new CourseTermHistoryPage(container, c, s, t, shownTitle));
+        }).then([](QVariant) {});
+    });
+    column->addWidget(history, 0, Qt::AlignLeft);
+    if (QWidget* teams = courseHookView(container_, termTeamSummariesHookProvider,
+                                        Json{{"courseId", courseId_}, {"termId", termId_}})) {
+        column->addWidget(teams);
+    }
+    endedSummary_ = courseHolder(QStringLiteral("course-term-practice-summary"));
+    column->addWidget(endedSummary_);
+    if (QWidget* agents = courseHookView(container_, courseAgentsSectionHookProvider, Json{{"courseId", courseId_}})) {
+        column->addWidget(agents);
+    }
+    column->addStretch(1);
+    watch_ = container_.listen(courseTermOverviewProvider({courseId_, stageId_, termId_}), [this] { render(); });
+    render();
+}
+
+Json CourseTermPage::pageTerm() const {
+    Json term = term_;
+    const Json* overview = cachedValueOrNull(container_.read(courseTermOverviewProvider({courseId_, stageId_, termId_}))->state());
+    if (overview && overview->contains("term") && overview->at("term").is_object()) {
+        for (const auto& [key, value] : overview->at("term").items()) {
+            term[key] = value;
+        }
+    }
+    return term;
+}
+
+QString CourseTermPage::title() const { return courseHierarchyTitle(course_, pageTerm()); }
+
+void CourseTermPage::render() {
+    if (title_) {
+        title_->setText(title());
+    }
+    const AsyncValue<Json> overview = container_.read(courseTermOverviewProvider({courseId_, stageId_, termId_}))->state();
+    courseReplace(assignments_, courseReadView(this, overview, [this](const Json& read) -> QWidget* {
+        QVBoxLayout* list = nullptr;
+        QWidget* box = courseListBox(list);
+        const Json assignments = read.value("assignments", Json::array());
+        if (!assignments.is_array() || assignments.empty()) {
+            list->addWidget(courseLine(appFeatureText(this, QStringLiteral("暂无可读取的作业")),
+                                       QStringLiteral("course-no-assignments")));
+            return box;
+        }
+        for (const Json& assignment : assignments) {
+            const Json most = assignment.value("maxSubmissions", Json(1));
+            const QString subtitle = featureMessage(
+                AppLocalizations::of(this), QStringLiteral("满分 {p0} · 每期最多 {p1} 次主动提交"),
+                {MessageArgument(courseNumberText(assignment.value("maxCredits", Json()))),
+                 MessageArgument(courseNumberText(most.is_null() ? Json(1) : most))});
+            const qint64 assignmentId = courseIdOf(assignment, "assignmentId");
+            list->addWidget(courseTile({.objectName = QStringLiteral("course-term-assignment"),
+                                        .glyph = courseGlyph::assignment,
+                                        .title = courseItemText(assignment, "assignmentName"),
+                                        .subtitle = subtitle,
+                                        .onTap = [this, assignmentId] {
+                                            ProviderContainer& container = container_;
+                                            const qint64 c = courseId_, s = stageId_, t = courseIdOf(term_, "termId");
+                                            pushPracticePage(this, [&container, c, s, assignmentId, t]() {
+                                                return static_cast<QWidget*>(
+                                                    new CourseAssignmentPage(container, c, s, assignmentId, t));
+                                            }).then([](QVariant) {});
+                                        }}));
+        }
+        return box;
+    }));
+    const bool ended = courseTermHasEnded(pageTerm(), now_());
+    courseReplace(endedSummary_, ended ? courseHookView(container_, termPracticeSummaryHookProvider,
+                                                        Json{{"courseId", courseId_}, {"termId", termId_}})
+                                       : nullptr);
+}
+
+}  // namespace verdane

@@ -1,0 +1,43 @@
+#pragma once
+// One term of a course: its scores, dates, check-ins, assignments, the way to
+// its submission history, its team summaries, the practice summary of an
+// ended term and the course's agents. Its term is the given map overlaid with
+// the last known overview's "term".
+#include "core/di/provider.h"
+#include "core/json/json.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+
+namespace verdane {
+
+class CourseTermPage : public QWidget {
+    Q_OBJECT
+public:
+    CourseTermPage(ProviderContainer& container, Json course, Json term, std::function<qint64()> now = {},
+                   QWidget* parent = nullptr);
+
+    // The given term map overlaid with the last known overview's term.
+    Json pageTerm() const;
+    QString title() const;
+
+private:
+    void render();
+
+    ProviderContainer& container_;
+    Json course_;
+    Json term_;
+    qint64 courseId_;
+    qint64 stageId_;
+    qint64 termId_;
+    std::function<qint64()> now_;
+    QLabel* title_ = nullptr;
+    QWidget* assignments_;
+    QWidget* endedSummary_;
+    ProviderSubscription watch_;
+};
+
+}  // namespace verdane

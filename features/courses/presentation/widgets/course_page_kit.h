@@ -1,0 +1,82 @@
+#pragma once
+// The furniture the course pages share: a centred scrolling column, tiles on
+// the practice card surface, headings and lines of text.
+#include "core/di/async_value.h"
+#include "core/json/json.h"
+
+#include <QColor>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QVBoxLayout;
+
+namespace verdane {
+
+// A scrolling column, centred and at most `maxWidth` wide.
+class CoursePageColumn : public QWidget {
+    Q_OBJECT
+public:
+    explicit CoursePageColumn(int maxWidth, QWidget* parent = nullptr);
+    QVBoxLayout* column() const { return column_; }
+    // Removes everything from the column.
+    void clear();
+
+private:
+    QVBoxLayout* column_;
+};
+
+enum class CourseTileEnd { chevron, padlock, refresh, none };
+
+struct CourseTileParams {
+    QString objectName;
+    char32_t glyph = 0;
+    QString title;
+    QString subtitle;
+    CourseTileEnd end = CourseTileEnd::chevron;
+    bool enabled = true;
+    std::optional<QColor> fill;  // opaque, without the surface tint
+    std::function<void()> onTap;
+};
+QWidget* courseTile(CourseTileParams params);
+
+// A value tile of a balances card: label above a large value.
+QWidget* courseValueTile(const QString& objectName, char32_t glyph, const QString& label, const QString& value,
+                         CourseTileEnd end, std::function<void()> onTap);
+
+// A read's view: the value's view (also while it is refreshed and after a
+// passing failure), the failure's message as a line, or the quiet placeholder.
+QWidget* courseReadView(QWidget* context, const AsyncValue<Json>& value, const std::function<QWidget*(const Json&)>& onValue);
+// A box of views one under the other; `list` is its layout.
+QWidget* courseListBox(QVBoxLayout*& list);
+// A holder whose one view `courseReplace` swaps.
+QWidget* courseHolder(const QString& objectName);
+void courseReplace(QWidget* holder, QWidget* shown);
+// An item's text member, empty when it is none.
+QString courseItemText(const Json& item, const char* key);
+
+QLabel* courseHeading(const QString& text);
+QLabel* courseLine(const QString& text, const QString& objectName = {});
+
+namespace courseGlyph {
+inline constexpr char32_t book = 0xEA19;
+inline constexpr char32_t padlock = 0xE897;
+inline constexpr char32_t chevron = 0xE5CC;
+inline constexpr char32_t check = 0xE86C;
+inline constexpr char32_t school = 0xE80C;
+inline constexpr char32_t receipt = 0xE8B0;
+inline constexpr char32_t play = 0xE037;
+inline constexpr char32_t calendar = 0xE935;
+inline constexpr char32_t history = 0xE889;
+inline constexpr char32_t layers = 0xE53B;
+inline constexpr char32_t plus = 0xE145;
+inline constexpr char32_t minus = 0xE15B;
+inline constexpr char32_t refresh = 0xE5D5;
+inline constexpr char32_t volunteer = 0xEA70;
+inline constexpr char32_t assignment = 0xE85D;
+}  // namespace courseGlyph
+
+}  // namespace verdane

@@ -1,0 +1,149 @@
+// The course pages over the seeded course: what the home, term, assignment and
+// credits pages show, and what the assignment page sends.
+#include "core/database/account_document_store.h"
+#include "core/localization/app_localizations.h"
+#include "features/courses/application/course_assignment_controller.h"
+#include "features/courses/domain/course_rules.h"
+#include "features/courses/presentation/pages/course_assignment_page.h"
+#include "features/courses/presentation/pages/course_credits_page.h"
+#include "features/courses/presentation/pages/course_term_page.h"
+#include "features/courses/presentation/pages/practice_courses_page.h"
+#include "tests/features/courses/presentation/course_pages_fixture.h"
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace verdane::test {
+namespace {
+
+QStringList tileTitles(const QWidget* view, const QString& key) {
+    QStringList titles;
+    for (const QWidget* tile : view->findChildren<QWidget*>(key)) {
+        if (const auto* title = tile->findChild<QLabel*>(QStringLiteral("course-tile-title"))) {
+            titles << title->text() + (tile->isEnabled() ? QString() : QStringLiteral(" (disabled)"));
+        }
+    }
+    return titles;
+}
+
+TEST_F(CoursePagesTest, TheHomeShowsRunningTermsAndWhichCoursesOpen) {
+    auto* page = place(new PracticeCoursesPage(container()));
+    // The catalogue and the current terms arrive each in their own time.
+    ASSERT_TRUE(spinUntil([&] {
+        return !tileTitles(page, QStringLiteral("practice-course")).isEmpty() &&
+               !tileTitles(page, QStringLiteral("practice-current-term")).isEmpty();
+    }));
+    EXPECT_EQ(tileTitles(page, QStringLiteral("practice-current-term")), QStringList{"2026 春季"});
+    EXPECT_EQ(tileTitles(page, QStringLiteral("practice-course")), (QStringList{"正念入门", "进阶冥想 (disabled)"}));
+
+    // A term that has ended drops out; the line for no running term shows.
+    changeCourses([](Json& courses) { courses["terms"][0]["endAt"] = courseNowMs() - 1; });
+    container().invalidate(currentCourseTermsProvider);
+    ASSERT_TRUE(spinUntil([&] { return !texts(page, QStringLiteral("practice-no-current-term")).isEmpty(); }));
+    EXPECT_TRUE(tileTitles(page, QStringLiteral("practice-current-term")).isEmpty());
+}
+
+TEST_F(CoursePagesTest, TheTermPageTakesItsTitleFromTheOverviewAndCountsOneAttemptWithoutALimit) {
+    changeCourses([](Json& courses) {
+        courses["assignments"][0].erase("maxSubmissions");
+        courses["terms"][0]["termName"] = "2026 春季（更新）";
+    });
+    const Json given{{"courseId", 12}, {"courseName", "正念入门"}, {"stageId", 4}, {"stageName", "第一阶"},
+                     {"termId", 31}, {"termName", "2026 春季"}};
+    auto* page = place(new CourseTermPage(container(), given, given));
+    EXPECT_EQ(page->title(), QStringLiteral("正念入门 · 第一阶 · 2026 春季"));
+    ASSERT_TRUE(spinUntil([&] { return !tileTitles(page, QStringLiteral("course-term-assignment")).isEmpty(); }));
+    EXPECT_EQ(page->title(), QStringLiteral("正念入门 · 第一阶 · 2026 春季（更新）"));
+    const QWidget* tile = page->findChild<QWidget*>(QStringLiteral("course-term-assignment"));
+    EXPECT_EQ(tile->findChild<QLabel*>(QStringLiteral("course-tile-subtitle"))->text(),
+              QStringLiteral("满分 10 · 每期最多 1 次主动提交"));
+}
+
+TEST_F(CoursePagesTest, AJournaledSubmissionIsResentAsItWasWithoutAsking) {
+    const std::shared_ptr<CoursesRepository> repository = container().read(coursesRepositoryProvider);
+    const Json body{{"requestId", "77777777-7777-4777-8777-777777777777"}, {"termId", 31}, {"assignmentRevision", 3},
+                    {"answers", {{"essay", "上次没送到的心得"}}}};
+    await(repository->store()->put(kCoursePendingSubmissions, assignmentKey(12, 7, 31),
+                                   Json{{"body", body}, {"formSchema", Json::object()}, {"sends", 1}}));
+    auto* page = place(new CourseAssignmentPage(container(), 12, 4, 7, 31));
+    ASSERT_TRUE(spinUntil([&] { return page->findChild<QPushButton*>(QStringLiteral("course-assignment-send")); }));
+    EXPECT_FALSE(texts(page, QStringLiteral("course-assignment-pending")).isEmpty());
+    auto* send = page->findChild<QPushButton*>(QStringLiteral("course-assignment-send"));
+    EXPECT_EQ(send->text(), QStringLiteral("确认原提交结果"));
+    await(page->submit());
+    const QList<RecordedRequest> posts =
+        service().requests(QStringLiteral("POST"), QStringLiteral("/api/courses/12/assignments/7/submissions"));
+    ASSERT_EQ(posts.size(), 1);
+    EXPECT_EQ(json::parse(QString::fromUtf8(posts[0].body))->dump(), body.dump());
+    EXPECT_FALSE(await(repository->pendingSubmission(assignmentKey(12, 7, 31))));
+}
+
+// A refusal kept in the journal still offers the give-up when the page opens
+// again; giving up keeps the answers as the draft and drops the record.
+TEST_F(CoursePagesTest, AStoredRefusalOffersTheGiveUpAfterAReload) {
+    const std::shared_ptr<CoursesRepository> repository = container().read(coursesRepositoryProvider);
+    const QString key = assignmentKey(12, 7, 31);
+    const Json body{{"requestId", "88888888-8888-4888-8888-888888888888"}, {"termId", 31}, {"assignmentRevision", 2},
+                    {"answers", {{"essay", "被拒绝的心得"}}}};
+    await(repository->store()->put(kCoursePendingSubmissions, key,
+                                   Json{{"body", body}, {"formSchema", Json::object()}, {"sends", 1},
+                                        {"refusedCode", "COURSE_ASSIGNMENT_REVISION_CHANGED"}}));
+    auto* page = place(new CourseAssignmentPage(container(), 12, 4, 7, 31));
+    QPushButton* giveUp = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (giveUp = page->findChild<QPushButton*>(QStringLiteral("course-assignment-give-up"))); }));
+    await(page->controller()->giveUp());
+    EXPECT_FALSE(await(repository->pendingSubmission(key)));
+    const std::optional<Json> draft = await(repository->draft(key));
+    ASSERT_TRUE(draft);
+    EXPECT_EQ((*draft)["answers"]["essay"], "被拒绝的心得");
+    EXPECT_EQ((*draft)["revision"], 3) << "kept for the current revision";
+}
+
+TEST_F(CoursePagesTest, ReviewingAgainSendsNothingAndWritesNoJournal) {
+    auto* page = place(new CourseAssignmentPage(container(), 12, 4, 7, 31));
+    ASSERT_TRUE(spinUntil([&] { return page->findChild<QWidget*>(QStringLiteral("course-assignment-form")); }));
+    auto* essay = page->findChild<QPlainTextEdit*>();
+    ASSERT_NE(essay, nullptr);
+    QTest::keyClicks(essay, QStringLiteral("a week of practice"));
+    auto asking = startTask(page->submit());
+    QPushButton* reviewAgain = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (auto* button = top->findChild<QPushButton*>(QStringLiteral("course-assignment-review-again"))) {
+                reviewAgain = button;
+            }
+        }
+        return reviewAgain != nullptr;
+    }));
+    QTest::mouseClick(reviewAgain, Qt::LeftButton);
+    finish(asking);
+    EXPECT_TRUE(service().requests(QStringLiteral("POST"), QStringLiteral("/api/courses/12/assignments/7/submissions")).isEmpty());
+    EXPECT_FALSE(await(container().read(coursesRepositoryProvider)->pendingSubmission(assignmentKey(12, 7, 31))));
+}
+
+TEST_F(CoursePagesTest, TheCreditsOverviewListsOnlyCoursesThatOpen) {
+    changeCourses([](Json& courses) { courses["courses"][0]["canEnter"] = false; courses["courses"][0]["canReadHistory"] = false; });
+    auto* page = place(new CourseCreditsPage(container()));
+    ASSERT_TRUE(spinUntil([&] { return !texts(page, QStringLiteral("credits-no-course")).isEmpty(); }));
+    EXPECT_TRUE(tileTitles(page, QStringLiteral("credits-course")).isEmpty());
+}
+
+TEST(CreditLogAmountText, SignsGainsAndLosses) {
+    struct Case {
+        Json entry;
+        QString expected;
+    };
+    const Case cases[] = {
+        {Json{{"changeAmount", 0}}, "+0"},
+        {Json{{"delta", -2}}, "-2"},
+        {Json{{"changeCredits", 1.5}}, "+1.5"},
+        {Json{{"changeAmount", "3"}}, "—"},
+        {Json::object(), "—"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(creditLogAmountText(c.entry), c.expected) << c.entry.dump();
+    }
+}
+
+}  // namespace
+}  // namespace verdane::test
