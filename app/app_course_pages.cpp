@@ -18,7 +18,7 @@ namespace verdane {
 namespace {
 
 qint64 courseArgument(const Json& arguments, const char* key) {
-    return arguments.is_object() && arguments.contains(key) ? safeIntFromJson(arguments[key]) : 0;
+    return arguments.is_object() && arguments.contains(key) ? json::safeIntFromJson(arguments[key]) : 0;
 }
 
 // A row of the term page that opens a course page of its own.
