@@ -9,6 +9,7 @@
 #include "features/course_services/presentation/course_services_routes.h"
 #include "features/courses/presentation/course_routes.h"
 #include "features/goals/presentation/goals_routes.h"
+#include "features/inspirations/presentation/inspiration_routes.h"
 #include "features/profile/presentation/profile_routes.h"
 #include "features/updates/presentation/open_app_updates.h"
 #include "features/settings/presentation/settings_routes.h"
@@ -43,8 +44,8 @@ GoRoute tavixRoute(QString path, ViewBuilder view = placeholderView) {
                    }};
 }
 
-// Inspiration dialogs show as secondary pages until their dialog pages land.
-GoRoute dialogRoute(QString path) { return secondaryRoute(std::move(path)); }
+// Inspiration dialogs show as secondary pages whose view is the dialog page.
+GoRoute dialogRoute(QString path, ViewBuilder view) { return secondaryRoute(std::move(path), {}, std::move(view)); }
 
 GoRoute redirectRoute(QString path, QString name, QString target) {
     return GoRoute{std::move(path), std::move(name), {}, [target = std::move(target)](const RouteState&) {
@@ -89,15 +90,16 @@ std::vector<GoRoute> shellRoutes() {
         sectionRoute(QStringLiteral("/verdane"), QStringLiteral("verdane"), verdaneHomeViewBuilder()),
         sectionRoute(QStringLiteral("/goals"), QStringLiteral("goals"),
                      [](const RouteState& state) { return goalsRouteView(state); }),
-        sectionRoute(QStringLiteral("/inspirations"), QStringLiteral("inspirations")),
+        sectionRoute(QStringLiteral("/inspirations"), QStringLiteral("inspirations"), inspirationsRouteView),
         secondaryRoute(QStringLiteral("/inspirations/assistants"), {},
                        [](const RouteState& state) { return inspirationAssistantsRouteView(state); }),
-        dialogRoute(QStringLiteral("/inspirations/new")),
-        dialogRoute(QStringLiteral("/inspirations/tags")),
-        dialogRoute(QStringLiteral("/inspirations/local/:id")),
-        dialogRoute(QStringLiteral("/inspirations/:id/edit")),
-        secondaryRoute(QStringLiteral("/inspirations/:id/discussions/:conversationId")),
-        secondaryRoute(QStringLiteral("/inspirations/:id")),
+        dialogRoute(QStringLiteral("/inspirations/new"), inspirationEditorRouteView),
+        dialogRoute(QStringLiteral("/inspirations/tags"), inspirationTagsRouteView),
+        dialogRoute(QStringLiteral("/inspirations/local/:id"), inspirationEditorRouteView),
+        dialogRoute(QStringLiteral("/inspirations/:id/edit"), inspirationEditorRouteView),
+        secondaryRoute(QStringLiteral("/inspirations/:id/discussions/:conversationId"), {},
+                       inspirationDiscussionRouteView),
+        secondaryRoute(QStringLiteral("/inspirations/:id"), {}, inspirationDetailRouteView),
         secondaryRoute(QStringLiteral("/practice/ai-services"), {},
                        [](const RouteState& state) { return courseAiConsentsRouteView(state); }),
         secondaryRoute(QStringLiteral("/practice/ai-services/:id"), {},

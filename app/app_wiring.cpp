@@ -14,6 +14,7 @@
 #include "features/courses/courses_wiring.h"
 #include "features/foreground_sync/foreground_sync_wiring.h"
 #include "features/goals/goals_wiring.h"
+#include "features/inspirations/inspirations_wiring.h"
 #include "features/messages/messages_wiring.h"
 #include "features/offline_records/offline_records_wiring.h"
 #include "features/practice/practice_wiring.h"
@@ -53,6 +54,7 @@ ContainerWiring appWiring() {
     messagesWiring(wiring);
     agentCenterWiring(wiring);
     agentPluginsWiring(wiring);
+    inspirationsWiring(wiring);
     pluginsWiring(wiring);
     // Read-aloud fills the settings hooks and the AI notice's button.
     readAloudWiring(wiring);

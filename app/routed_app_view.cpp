@@ -11,6 +11,7 @@
 #include "features/auth/presentation/auth_session_coordinator.h"
 #include "features/bootstrap/presentation/app_bootstrap_coordinator.h"
 #include "features/foreground_sync/application/foreground_sync_coordinator.h"
+#include "features/inspirations/application/inspiration_sync_coordinator.h"
 #include "features/offline_records/application/offline_sync_coordinator.h"
 #include "features/push/presentation/push_coordinator.h"
 #include "features/reminders/presentation/reminder_coordinator.h"
@@ -31,7 +32,8 @@ RoutedAppView::RoutedAppView(ProviderContainer& container, DesktopBackRouter bac
     // The coordinators nest around the content, from the outside in: sign-in
     // sessions, then bootstrap, reminders, offline sync, push, foreground sync
     // and inspiration sync, each joining with its feature.
-    auto* foregroundSync = new ForegroundSyncCoordinator(container, content);
+    auto* inspirationSync = new InspirationSyncCoordinator(container, content);
+    auto* foregroundSync = new ForegroundSyncCoordinator(container, inspirationSync);
     auto* push = new PushCoordinator(container, foregroundSync);
     auto* offlineSync = new OfflineSyncCoordinator(container, push);
     auto* reminders = new ReminderCoordinator(container, offlineSync);

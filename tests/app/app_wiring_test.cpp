@@ -60,6 +60,7 @@ TEST(AppWiringTest, ListsEveryOverrideAndRegistration) {
                                           "actionAnalysisEntryProvider",
                                           "actionAiAssistProvider",
                                           "discardChatHistoryProvider",
+                                          "inspirationSectionSearchButtonProvider",
                                           "appPluginsProvider",
                                           "readAloudSettingsPageProvider",
                                           "readAloudStopProvider",
@@ -109,6 +110,8 @@ TEST(AppWiringTest, ListsEveryOverrideAndRegistration) {
                                               "syncRefreshHooksProvider: BALANCE reloads the AI points",
                                               "syncRefreshHooksProvider: COURSES reloads the course agents",
                                               "sessionCleanupHooksProvider: chatHistory",
+                                              "mainSectionRefreshesProvider: /inspirations",
+                                              "syncRefreshHooksProvider: INSPIRATIONS reloads the inspirations",
                                               "practicePageLinksProvider: reminder settings",
                                               "syncRefreshHooksProvider: COURSES reloads the team summaries",
                                               "syncRefreshHooksProvider: AI_FEEDBACK reloads the course-service histories",
@@ -131,7 +134,7 @@ TEST(AppWiringTest, TheAppsContainerHoldsWhatIsWired) {
     EXPECT_TRUE(mainSectionRefresh(container, MainDestination::verdane));
     EXPECT_TRUE(mainSectionRefresh(container, MainDestination::goals));
     EXPECT_TRUE(mainSectionRefresh(container, MainDestination::tavix));
-    EXPECT_FALSE(mainSectionRefresh(container, MainDestination::inspirations));
+    EXPECT_TRUE(mainSectionRefresh(container, MainDestination::inspirations));
     EXPECT_TRUE(mainSectionTitle(container, MainDestination::goals).has_value());
     EXPECT_FALSE(mainSectionTitle(container, MainDestination::verdane).has_value());
     const std::shared_ptr<OfflineQueueLeftHooks> queueLeft = container.read(offlineQueueLeftHooksProvider);
@@ -146,7 +149,8 @@ TEST(AppWiringTest, TheAppsContainerHoldsWhatIsWired) {
     EXPECT_EQ(sync->refreshes[syncDomain::actions].size(), 1u);
     EXPECT_EQ(sync->refreshes[syncDomain::goals].size(), 1u);
     EXPECT_EQ(sync->refreshes[syncDomain::practice].size(), 1u);
-    EXPECT_EQ(sync->reloads.size(), 4u);
+    EXPECT_EQ(sync->reloads.size(), 5u);
+    EXPECT_EQ(sync->reloads[syncDomain::inspirations].size(), 1u);
     EXPECT_EQ(sync->reloads[syncDomain::aiFeedback].size(), 1u);
     EXPECT_EQ(sync->reloads[syncDomain::aiConversations].size(), 1u);
     EXPECT_EQ(sync->reloads[syncDomain::balance].size(), 1u);

@@ -46,16 +46,6 @@ Json checkedPage(const Json& data) {
 
 }  // namespace
 
-void InspirationAnalysisCancel::cancel() {
-    if (cancelled_) {
-        return;
-    }
-    cancelled_ = true;
-    if (onCancel_) {
-        onCancel_();
-    }
-}
-
 InspirationRepository::InspirationRepository(std::shared_ptr<UserApi> api,
                                              std::shared_ptr<AccountDocumentStore> documents,
                                              std::shared_ptr<AiAgentApiService> agents)

@@ -8,6 +8,7 @@
 #include "core/json/json.h"
 #include "core/network/http/cancel_token.h"
 #include "features/agent_center/domain/entities/ai_stream_event.h"
+#include "features/inspirations/domain/inspiration_analysis_cancel.h"
 #include "features/inspirations/domain/inspiration_entities.h"
 #include "features/inspirations/domain/inspiration_write_rules.h"
 
@@ -37,19 +38,6 @@ inline const QString preferences = QStringLiteral("inspirations.preferences.v141
 inline const QString drafts = QStringLiteral("inspirations.drafts.v149");
 inline const QString operations = QStringLiteral("inspirations.operations.v149");
 }  // namespace inspiration_collections
-
-// A listener's hold on a running analysis stream: cancelling it ends the
-// stream and leaves the recorded analysis pending.
-class InspirationAnalysisCancel {
-public:
-    void cancel();
-    bool cancelled() const { return cancelled_; }
-    void attach(std::function<void()> onCancel) { onCancel_ = std::move(onCancel); }
-
-private:
-    bool cancelled_ = false;
-    std::function<void()> onCancel_;
-};
 
 class InspirationRepository : public std::enable_shared_from_this<InspirationRepository> {
 public:

@@ -36,4 +36,7 @@ const Provider<MainHomeLeadingAction> mainHomeLeadingActionProvider{
 const Provider<DrawerProfileHeader> drawerProfileHeaderProvider{
     "drawerProfileHeaderProvider", [](Ref&) { return std::make_shared<DrawerProfileHeader>(); }};
 
+const Provider<InspirationSectionSearchButton> inspirationSectionSearchButtonProvider{
+    "inspirationSectionSearchButtonProvider", [](Ref&) { return std::make_shared<InspirationSectionSearchButton>(); }};
+
 }  // namespace verdane

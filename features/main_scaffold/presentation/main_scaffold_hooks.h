@@ -47,4 +47,11 @@ struct DrawerProfileHeader {
 };
 extern const Provider<DrawerProfileHeader> drawerProfileHeaderProvider;
 
+// The search button that stands first in the inspirations section's app bar
+// (the inspirations fill it; by default there is none).
+struct InspirationSectionSearchButton {
+    std::function<QWidget*(ProviderContainer&, QWidget* bar)> build;
+};
+extern const Provider<InspirationSectionSearchButton> inspirationSectionSearchButtonProvider;
+
 }  // namespace verdane

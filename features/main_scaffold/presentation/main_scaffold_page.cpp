@@ -314,6 +314,9 @@ QWidget* MainScaffoldPage::buildAppBar(const Shape& shape, bool expanded) {
         }
     }
     if (section.destination == MainDestination::inspirations) {
+        if (const auto search = container_.read(inspirationSectionSearchButtonProvider); search && search->build) {
+            actionRow->addWidget(search->build(container_, actions));
+        }
         const QString tooltip = inspirationAssistantText(AppLocalizations::of(this), QStringLiteral("title"));
         auto* assistants = new QToolButton;
         assistants->setObjectName(QStringLiteral("open-inspiration-assistants"));

@@ -1,0 +1,57 @@
+#pragma once
+// An invisible view around the routed pages that keeps one InspirationSync
+// bound to the signed-in account: resumed while the app is in the
+// foreground, paused otherwise, rebuilt for every account, and woken by any
+// successful answer to a request of that account. Shows its child unchanged.
+#include "core/di/provider.h"
+#include "core/network/api/interceptor.h"
+#include "core/utils/one_shot_timers.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+namespace verdane {
+
+class HttpClient;
+class InspirationRepository;
+class InspirationSync;
+
+// Calls `wake` for a response to a request of `userId` whose JSON "code" is 200.
+class InspirationSyncWake : public Interceptor {
+public:
+    InspirationSyncWake(QString userId, std::function<void()> wake);
+    QCoro::Task<ResponseResult> onResponse(HttpResponse response) override;
+
+private:
+    QString userId_;
+    std::function<void()> wake_;
+};
+
+class InspirationSyncCoordinator : public QWidget {
+    Q_OBJECT
+public:
+    InspirationSyncCoordinator(ProviderContainer& container, QWidget* child, QWidget* parent = nullptr,
+                               std::shared_ptr<OneShotTimers> timers = systemOneShotTimers());
+    ~InspirationSyncCoordinator() override;
+
+    void setLifecycleState(Qt::ApplicationState state);
+    InspirationSync* sync() const { return sync_.get(); }
+
+private:
+    void follow();
+    void bind(std::shared_ptr<InspirationRepository> repository);
+
+    ProviderContainer& container_;
+    std::shared_ptr<OneShotTimers> timers_;
+    bool foreground_ = true;
+    std::shared_ptr<InspirationRepository> repository_;
+    std::unique_ptr<InspirationSync> sync_;
+    std::shared_ptr<InspirationSyncWake> wake_;
+    std::shared_ptr<HttpClient> wakeClient_;
+    ProviderSubscription subscription_;
+};
+
+}  // namespace verdane

@@ -1,0 +1,415 @@
+#include "features/inspirations/application/inspirations_list_controller.h"
+
+#include "core/database/account_document_store.h"
+#include "core/di/guard.h"
+#include "features/inspirations/infrastructure/inspiration_repository.h"
+
+#include <QTimer>
+
+#include <algorithm>
+
+namespace verdane {
+namespace {
+
+QString draftField(const Json& draft, const char* key) {
+    const auto found = draft.find(key);
+    return found != draft.end() && found->is_string() ? json::toQt(found->get<std::string>()) : QString();
+}
+
+qint64 pageTotal(const Json& page) {
+    const auto total = page.find("totalElements");
+    if (total != page.end() && total->is_number_integer()) {
+        return total->get<qint64>();
+    }
+    const auto content = page.find("content");
+    return content != page.end() && content->is_array() ? qint64(content->size()) : 0;
+}
+
+bool pageLast(const Json& page) { return page.value("last", Json(true)) != Json(false); }
+
+}  // namespace
+
+void mergeInspirationItems(std::vector<Json>& into, const Json& items) {
+    if (!items.is_array()) {
+        return;
+    }
+    for (const Json& item : items) {
+        const QString id = inspirationId(item, "inspirationId");
+        const auto same = std::find_if(into.begin(), into.end(), [&](const Json& kept) {
+            return kept.value("inspirationId", Json()) == Json(json::toStd(id));
+        });
+        if (same != into.end()) {
+            *same = item;
+        } else {
+            into.push_back(item);
+        }
+    }
+}
+
+std::vector<Json> InspirationsListState::shownDrafts() const {
+    std::vector<Json> shown;
+    for (const Json& draft : drafts) {
+        if ((draftField(draft, "title") + draftField(draft, "content")).trimmed().isEmpty() ||
+            !filters.matchesDraft(draft)) {
+            continue;
+        }
+        shown.push_back(draft);
+    }
+    std::stable_sort(shown.begin(), shown.end(), [](const Json& a, const Json& b) {
+        return a.value("recordedAt", Json(0)).get<qint64>() > b.value("recordedAt", Json(0)).get<qint64>();
+    });
+    return shown;
+}
+
+bool InspirationsListState::showsEmptyState() const {
+    return !loading && !error && records.empty() && pinnedTotal == 0 && shownDrafts().empty();
+}
+
+InspirationsListController::InspirationsListController(std::shared_ptr<InspirationRepository> repository)
+    : StateNotifier(InspirationsListState{}), repository_(std::move(repository)) {}
+
+QString InspirationsListController::ownerKey() const {
+    return repository_ ? repository_->documents()->userId() : QString();
+}
+
+void InspirationsListController::start() {
+    if (!repository_) {
+        update([](InspirationsListState& state) { state.loading = false; });
+        return;
+    }
+    repository_->watchDrafts(this, [this] {
+        auto reading = readDrafts();
+        Q_UNUSED(reading);
+    });
+    auto drafts = readDrafts();
+    Q_UNUSED(drafts);
+    auto fold = readFoldPreference();
+    Q_UNUSED(fold);
+    auto loading = load();
+    Q_UNUSED(loading);
+}
+
+void InspirationsListController::fail(std::exception_ptr error) {
+    update([&](InspirationsListState& state) { state.error = error; });
+}
+
+QCoro::Task<> InspirationsListController::readDrafts() {
+    const auto self = guardOf(this);
+    std::exception_ptr failure;
+    std::vector<Json> drafts;
+    try {
+        auto reading = repository_->drafts();
+        drafts = co_await std::move(reading);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) {
+        co_return;
+    }
+    if (failure) {
+        fail(failure);
+        co_return;
+    }
+    draftsChanged(std::move(drafts));
+}
+
+void InspirationsListController::draftsChanged(std::vector<Json> drafts) {
+    QSet<QString> present;
+    for (const Json& draft : drafts) {
+        present.insert(draftField(draft, "localId"));
+    }
+    bool delivered = false;
+    for (const Json& before : state().drafts) {
+        if (before.value("syncState", Json()) == Json("queued") && !present.contains(draftField(before, "localId"))) {
+            delivered = true;
+        }
+    }
+    update([&](InspirationsListState& state) { state.drafts = std::move(drafts); });
+    if (delivered) {
+        remoteChange();
+    }
+}
+
+QCoro::Task<> InspirationsListController::readFoldPreference() {
+    const auto self = guardOf(this);
+    std::exception_ptr failure;
+    bool collapsed = false;
+    try {
+        auto reading = repository_->pinnedCollapsed();
+        collapsed = co_await std::move(reading);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) {
+        co_return;
+    }
+    if (failure) {
+        fail(failure);
+    } else if (!foldTouched_) {
+        update([&](InspirationsListState& state) { state.pinnedCollapsed = collapsed; });
+    }
+}
+
+QCoro::Task<Json> InspirationsListController::fetch(int page, bool cached, bool pinned) const {
+    const InspirationFilters& filters = state().filters;
+    InspirationListRequest request{.page = page,
+                                   .query = filters.trimmedKeyword(),
+                                   .tagIds = filters.sortedTagIds(),
+                                   .from = filters.from(),
+                                   .until = filters.until()};
+    if (state().pinningSupported) {
+        request.pinned = pinned;
+    }
+    auto listing = repository_->list(request, cached);
+    co_return co_await std::move(listing);
+}
+
+QCoro::Task<> InspirationsListController::load(bool more, bool passive) {
+    if (!repository_) {
+        co_return;
+    }
+    const auto self = guardOf(this);
+    const int request = ++requestCounter_;
+    const int changes = changeCounter_;
+    const int page = more ? state().page + 1 : 1;
+    update([](InspirationsListState& state) {
+        state.loading = true;
+        state.error = nullptr;
+    });
+    auto current = [&] { return self && request == requestCounter_; };
+    std::exception_ptr failure;
+    try {
+        auto readingTags = repository_->tags(true);
+        std::vector<InspirationTag> tags = co_await std::move(readingTags);
+        if (!current()) {
+            co_return;
+        }
+        if (!passive) {
+            update([&](InspirationsListState& state) { state.tags = tags; });
+        }
+        if (!more) {
+            auto readingMetadata = repository_->cachedMetadata();
+            const std::optional<InspirationMetadata> metadata = co_await std::move(readingMetadata);
+            if (!current()) {
+                co_return;
+            }
+            update([&](InspirationsListState& state) {
+                state.pinningSupported = metadata && metadata->pinningSupported();
+            });
+        }
+        if (!more && !passive) {
+            auto cachedPage = fetch(1, true, false);
+            const Json cached = co_await std::move(cachedPage);
+            Json cachedPinned = Json{{"content", Json::array()}, {"last", true}};
+            if (state().pinningSupported) {
+                auto cachedPinnedPage = fetch(1, true, true);
+                cachedPinned = co_await std::move(cachedPinnedPage);
+            }
+            if (!current()) {
+                co_return;
+            }
+            update([&](InspirationsListState& state) {
+                state.records.clear();
+                mergeInspirationItems(state.records, cached.value("content", Json::array()));
+                state.pinned.clear();
+                mergeInspirationItems(state.pinned, cachedPinned.value("content", Json::array()));
+                state.pinnedTotal = pageTotal(cachedPinned);
+                state.pinnedLast = pageLast(cachedPinned);
+            });
+        }
+        std::exception_ptr tagsFailure;
+        try {
+            auto readingLiveTags = repository_->tags();
+            tags = co_await std::move(readingLiveTags);
+        } catch (...) {
+            tagsFailure = std::current_exception();
+        }
+        if (!current()) {
+            co_return;
+        }
+        if (tagsFailure) {
+            if (passive) {
+                std::rethrow_exception(tagsFailure);
+            }
+            fail(tagsFailure);
+        }
+        if (!more) {
+            std::exception_ptr metadataFailure;
+            std::optional<InspirationMetadata> live;
+            try {
+                auto readingLiveMetadata = repository_->metadata();
+                live = co_await std::move(readingLiveMetadata);
+            } catch (...) {
+                metadataFailure = std::current_exception();
+            }
+            if (!current()) {
+                co_return;
+            }
+            if (live) {
+                update([&](InspirationsListState& state) { state.pinningSupported = live->pinningSupported(); });
+            } else if (!passive) {
+                fail(metadataFailure);
+            }
+        }
+        auto fetching = fetch(page, false, false);
+        const Json fetched = co_await std::move(fetching);
+        std::optional<Json> pinnedPage;
+        if (!more && state().pinningSupported) {
+            auto fetchingPinned = fetch(1, false, true);
+            pinnedPage = co_await std::move(fetchingPinned);
+        }
+        if (!current()) {
+            co_return;
+        }
+        if (passive && atTop_ && !atTop_()) {
+            update([](InspirationsListState& state) { state.loading = false; });
+            co_return;
+        }
+        std::vector<Json> merged = more ? state().records : std::vector<Json>{};
+        mergeInspirationItems(merged, fetched.value("content", Json::array()));
+        std::vector<Json> pinned;
+        if (pinnedPage) {
+            mergeInspirationItems(pinned, pinnedPage->value("content", Json::array()));
+        }
+        update([&](InspirationsListState& state) {
+            state.tags = tags;
+            state.records = std::move(merged);
+            state.page = page;
+            state.last = pageLast(fetched);
+            if (!more) {
+                state.pinned = std::move(pinned);
+                state.pinnedPage = 1;
+                state.pinnedLast = !pinnedPage || pageLast(*pinnedPage);
+                state.pinnedTotal = pinnedPage ? pageTotal(*pinnedPage) : 0;
+                state.hasUpdates = changeCounter_ != changes;
+                state.refreshFailed = false;
+            }
+        });
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!current()) {
+        co_return;
+    }
+    if (failure) {
+        if (passive) {
+            update([](InspirationsListState& state) { state.refreshFailed = true; });
+        } else {
+            fail(failure);
+        }
+    }
+    update([](InspirationsListState& state) { state.loading = false; });
+    QTimer::singleShot(0, this, [this] { refreshAtTop(); });
+}
+
+QCoro::Task<> InspirationsListController::morePinned() {
+    if (state().loading || !repository_) {
+        co_return;
+    }
+    const auto self = guardOf(this);
+    const int request = ++requestCounter_;
+    update([](InspirationsListState& state) {
+        state.loading = true;
+        state.error = nullptr;
+    });
+    std::exception_ptr failure;
+    try {
+        auto fetching = fetch(state().pinnedPage + 1, false, true);
+        const Json fetched = co_await std::move(fetching);
+        if (!self || request != requestCounter_) {
+            co_return;
+        }
+        std::vector<Json> merged = state().pinned;
+        mergeInspirationItems(merged, fetched.value("content", Json::array()));
+        update([&](InspirationsListState& state) {
+            state.pinned = std::move(merged);
+            state.pinnedPage += 1;
+            state.pinnedTotal = pageTotal(fetched);
+            state.pinnedLast = pageLast(fetched);
+        });
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || request != requestCounter_) {
+        co_return;
+    }
+    if (failure) {
+        fail(failure);
+    }
+    update([](InspirationsListState& state) { state.loading = false; });
+}
+
+QCoro::Task<> InspirationsListController::togglePin(Json record) {
+    const QString id = inspirationId(record, "inspirationId");
+    if (state().pinsInFlight.contains(id) || !repository_) {
+        co_return;
+    }
+    const qint64 version = inspirationNumber(record, "version");
+    // Pinned means a pin time that is present and not null.
+    const bool pinned = record.value("pinnedAt", Json()).is_null();
+    const auto self = guardOf(this);
+    update([&](InspirationsListState& state) {
+        state.pinsInFlight.insert(id);
+        state.error = nullptr;
+    });
+    std::exception_ptr failure;
+    try {
+        auto pinning = repository_->setPinned(id, version, pinned);
+        co_await std::move(pinning);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) {
+        co_return;
+    }
+    update([&](InspirationsListState& state) { state.pinsInFlight.remove(id); });
+    if (failure) {
+        fail(failure);
+        co_return;
+    }
+    auto loading = load();
+    co_await std::move(loading);
+}
+
+QCoro::Task<> InspirationsListController::toggleFold() {
+    foldTouched_ = true;
+    const bool collapsed = !state().pinnedCollapsed;
+    update([&](InspirationsListState& state) { state.pinnedCollapsed = collapsed; });
+    const auto self = guardOf(this);
+    std::exception_ptr failure;
+    try {
+        auto storing = repository_->setPinnedCollapsed(collapsed);
+        co_await std::move(storing);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self && failure) {
+        fail(failure);
+    }
+}
+
+void InspirationsListController::applyFilters(InspirationFilters filters) {
+    update([&](InspirationsListState& state) { state.filters = std::move(filters); });
+    auto loading = load();
+    Q_UNUSED(loading);
+}
+
+void InspirationsListController::remoteChange() {
+    ++changeCounter_;
+    update([](InspirationsListState& state) {
+        state.hasUpdates = true;
+        state.refreshFailed = false;
+    });
+    refreshAtTop();
+}
+
+void InspirationsListController::refreshAtTop() {
+    const InspirationsListState& current = state();
+    if (!mounted() || !current.hasUpdates || current.refreshFailed || current.loading || (atTop_ && !atTop_())) {
+        return;
+    }
+    auto loading = load(false, true);
+    Q_UNUSED(loading);
+}
+
+}  // namespace verdane

@@ -1,0 +1,406 @@
+#include "features/inspirations/presentation/pages/inspiration_dialogs.h"
+
+#include "core/di/guard.h"
+#include "core/localization/app_inline_text.h"
+#include "core/localization/app_localizations.h"
+#include "core/messages/feature_error.h"
+#include "core/navigation/app_router.h"
+#include "core/navigation/router_view.h"
+#include "core/theme/app_typography.h"
+#include "core/widgets/dialogs/app_adaptive_dialog.h"
+#include "features/inspirations/application/inspiration_page_actions.h"
+#include "features/inspirations/presentation/pages/inspiration_editor.h"
+#include "features/inspirations/presentation/widgets/inspiration_views.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace verdane {
+namespace {
+
+QWidget* dialogFrame(QWidget* child, int width) {
+    auto* frame = new QFrame;
+    frame->setObjectName(QStringLiteral("inspiration-dialog"));
+    frame->setAutoFillBackground(true);
+    frame->setMinimumWidth(std::min(width, 560));
+    auto* layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(child);
+    return frame;
+}
+
+}  // namespace
+
+QCoro::Task<> showInspirationEditor(QWidget* context, ProviderContainer& container, std::optional<QString> localId,
+                                    std::optional<QString> serverId) {
+    ProviderContainer* shown = &container;
+    auto showing = showAppAnchoredDialog(context,
+                                         [shown, localId, serverId] {
+                                             auto* editor = new InspirationEditor(*shown, localId, serverId);
+                                             QObject::connect(editor, &InspirationEditor::finished, editor,
+                                                              [editor] { dismissAppDialog(editor); });
+                                             return dialogFrame(editor, 560);
+                                         },
+                                         {.barrierDismissible = false});
+    co_await std::move(showing);
+}
+
+QCoro::Task<std::optional<InspirationFilters>> showInspirationFilterDialog(QWidget* context,
+                                                                           ProviderContainer& container,
+                                                                           InspirationFilters current,
+                                                                           std::vector<InspirationTag> tags) {
+    ProviderContainer* shown = &container;
+    QPointer<QWidget> anchor(context);
+    InspirationFilters chosen = current;
+    bool applied = false;
+    auto showing = showAppAnchoredDialog(context, [&chosen, &applied, current, tags, shown, anchor] {
+        auto manage = [shown, anchor]() -> QCoro::Task<std::vector<InspirationTag>> {
+            return
+                [](ProviderContainer* container, QPointer<QWidget> where) -> QCoro::Task<std::vector<InspirationTag>> {
+                    if (where) {
+                        auto managing = showInspirationTags(where, *container);
+                        co_await std::move(managing);
+                    }
+                    const std::shared_ptr<InspirationPageActions> actions = InspirationPageActions::of(*container);
+                    if (!actions) {
+                        co_return std::vector<InspirationTag>{};
+                    }
+                    auto reading = actions->tags(true);
+                    co_return co_await std::move(reading);
+                }(shown, anchor);
+        };
+        auto* dialog = new InspirationFilterDialog(current, tags, manage);
+        QObject::connect(dialog, &InspirationFilterDialog::applied, dialog, [dialog, &chosen, &applied] {
+            chosen = dialog->chosen();
+            applied = true;
+            closeAppDialog(dialog, true);
+        });
+        return dialogFrame(dialog, 520);
+    });
+    const std::optional<QVariant> closed = co_await std::move(showing);
+    co_return closed&& applied ? std::optional(chosen) : std::nullopt;
+}
+
+QCoro::Task<> showInspirationTags(QWidget* context, ProviderContainer& container) {
+    ProviderContainer* shown = &container;
+    auto showing = showAppAnchoredDialog(context, [shown] {
+        auto* view = new InspirationTagsView(*shown);
+        QObject::connect(view, &InspirationTagsView::finished, view, [view] { dismissAppDialog(view); });
+        return dialogFrame(view, 480);
+    });
+    co_await std::move(showing);
+}
+
+InspirationFilterDialog::InspirationFilterDialog(InspirationFilters current, std::vector<InspirationTag> tags,
+                                                 std::function<QCoro::Task<std::vector<InspirationTag>>()> manageTags,
+                                                 QWidget* parent)
+    : QWidget(parent),
+      tags_(QStringList(current.tagIds.begin(), current.tagIds.end())),
+      available_(std::move(tags)),
+      start_(current.start),
+      end_(current.end),
+      manageTags_(std::move(manageTags)) {
+    setObjectName(QStringLiteral("inspiration-filter-dialog"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(12);
+    auto* title = new QLabel(inspirationText(this, QStringLiteral("searchFilters")));
+    setAppTextStyle(title, AppTextStyle::headlineSmall);
+    column->addWidget(title);
+    query_ = new QLineEdit(current.keyword);
+    query_->setObjectName(QStringLiteral("inspiration-filter-query"));
+    query_->setPlaceholderText(appInlineText(this, "关键词", "關鍵詞", "Keyword"));
+    connect(query_, &QLineEdit::returnPressed, this, &InspirationFilterDialog::applied);
+    column->addWidget(query_);
+    auto* tagRow = new QHBoxLayout;
+    picker_ = new InspirationTagPicker(available_, tags_, true, std::nullopt, [this](QStringList next) {
+        tags_ = next;
+        picker_->setSelection(available_, tags_);
+    });
+    tagRow->addWidget(picker_, 1);
+    auto* manage = new QPushButton(inspirationText(this, QStringLiteral("manageTags")));
+    manage->setObjectName(QStringLiteral("inspiration-manage-tags"));
+    connect(manage, &QPushButton::clicked, this, [this] { this->manage().then([] {}); });
+    tagRow->addWidget(manage);
+    column->addLayout(tagRow);
+    column->addWidget(new QLabel(appInlineText(this, "时间范围", "時間範圍", "Date range")));
+    auto* days = new QHBoxLayout;
+    startSet_ = new QCheckBox;
+    startDay_ = new QDateEdit;
+    startDay_->setObjectName(QStringLiteral("inspiration-start-date"));
+    endSet_ = new QCheckBox;
+    endDay_ = new QDateEdit;
+    endDay_->setObjectName(QStringLiteral("inspiration-end-date"));
+    for (QDateEdit* day : {startDay_, endDay_}) {
+        day->setCalendarPopup(true);
+        day->setDateRange(QDate(1900, 1, 1), QDate(2100, 12, 31));
+        day->setDate(QDate::currentDate());
+    }
+    days->addWidget(startSet_);
+    days->addWidget(startDay_, 1);
+    days->addWidget(endSet_);
+    days->addWidget(endDay_, 1);
+    column->addLayout(days);
+    connect(startSet_, &QCheckBox::toggled, this,
+            [this](bool on) { setStart(on ? std::optional(startDay_->date()) : std::nullopt); });
+    connect(endSet_, &QCheckBox::toggled, this,
+            [this](bool on) { setEnd(on ? std::optional(endDay_->date()) : std::nullopt); });
+    connect(startDay_, &QDateEdit::dateChanged, this, [this](QDate day) {
+        if (startSet_->isChecked()) {
+            setStart(day);
+        }
+    });
+    connect(endDay_, &QDateEdit::dateChanged, this, [this](QDate day) {
+        if (endSet_->isChecked()) {
+            setEnd(day);
+        }
+    });
+    auto* actions = new QHBoxLayout;
+    auto* clear = new QPushButton(inspirationText(this, QStringLiteral("clearFilters")));
+    clear->setObjectName(QStringLiteral("inspiration-filter-clear"));
+    connect(clear, &QPushButton::clicked, this, &InspirationFilterDialog::clearAll);
+    actions->addWidget(clear);
+    actions->addStretch();
+    auto* cancel = new QPushButton(inspirationText(this, QStringLiteral("cancel")));
+    connect(cancel, &QPushButton::clicked, this, [this] { dismissAppDialog(this); });
+    actions->addWidget(cancel);
+    auto* apply = new QPushButton(inspirationText(this, QStringLiteral("applyFilters")));
+    apply->setObjectName(QStringLiteral("inspiration-filter-apply"));
+    apply->setDefault(true);
+    connect(apply, &QPushButton::clicked, this, &InspirationFilterDialog::applied);
+    actions->addWidget(apply);
+    column->addLayout(actions);
+    refreshDays();
+}
+
+InspirationFilters InspirationFilterDialog::chosen() const {
+    return {.keyword = query_->text().trimmed(),
+            .tagIds = QSet<QString>(tags_.begin(), tags_.end()),
+            .start = start_,
+            .end = end_};
+}
+
+void InspirationFilterDialog::setStart(std::optional<QDate> day) {
+    start_ = day;
+    if (start_ && end_ && *start_ > *end_) {
+        end_.reset();
+    }
+    refreshDays();
+}
+
+void InspirationFilterDialog::setEnd(std::optional<QDate> day) {
+    end_ = day;
+    if (start_ && end_ && *end_ < *start_) {
+        start_.reset();
+    }
+    refreshDays();
+}
+
+void InspirationFilterDialog::clearAll() {
+    query_->clear();
+    tags_.clear();
+    picker_->setSelection(available_, tags_);
+    start_.reset();
+    end_.reset();
+    refreshDays();
+}
+
+void InspirationFilterDialog::refreshDays() {
+    const QSignalBlocker blockStart(startSet_), blockEnd(endSet_), blockStartDay(startDay_), blockEndDay(endDay_);
+    startSet_->setChecked(start_.has_value());
+    endSet_->setChecked(end_.has_value());
+    if (start_) {
+        startDay_->setDate(*start_);
+    }
+    if (end_) {
+        endDay_->setDate(*end_);
+    }
+}
+
+QCoro::Task<> InspirationFilterDialog::manage() {
+    query_->clearFocus();
+    const auto self = guardOf(this);
+    auto managing = manageTags_();
+    std::vector<InspirationTag> tags = co_await std::move(managing);
+    if (!self) {
+        co_return;
+    }
+    available_ = std::move(tags);
+    tags_.removeIf([this](const QString& id) {
+        return std::none_of(available_.begin(), available_.end(),
+                            [&](const InspirationTag& tag) { return tag.id() == id; });
+    });
+    picker_->setSelection(available_, tags_);
+}
+
+InspirationTagsView::InspirationTagsView(ProviderContainer& container, QWidget* parent)
+    : QWidget(parent), actions_(InspirationPageActions::of(container)) {
+    setObjectName(QStringLiteral("inspiration-tags"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 24, 24, 24);
+    auto* title = new QLabel(inspirationText(this, QStringLiteral("manageTags")));
+    setAppTextStyle(title, AppTextStyle::headlineSmall);
+    column->addWidget(title);
+    rows_ = new QWidget;
+    new QVBoxLayout(rows_);
+    column->addWidget(rows_);
+    auto* addRow = new QHBoxLayout;
+    name_ = new QLineEdit;
+    name_->setObjectName(QStringLiteral("inspiration-new-tag"));
+    name_->setPlaceholderText(inspirationText(this, QStringLiteral("tagName")));
+    addRow->addWidget(name_, 1);
+    auto* add = new QPushButton(inspirationText(this, QStringLiteral("newTag")));
+    add->setObjectName(QStringLiteral("inspiration-add-tag"));
+    connect(add, &QPushButton::clicked, this, [this] {
+        const QString name = name_->text().trimmed();
+        if (name.isEmpty() || !actions_) {
+            return;
+        }
+        if (metadata_ && inspirationCodePoints(name) > metadata_->tagNameLimit()) {
+            error_->setText(featureError(AppLocalizations::of(this), QStringLiteral("标签名称过长")));
+            return;
+        }
+        run([actions = actions_, name] { return actions->saveTag(name, std::nullopt); }).then([this] {
+            name_->clear();
+        });
+    });
+    addRow->addWidget(add);
+    column->addLayout(addRow);
+    error_ = new QLabel;
+    error_->setObjectName(QStringLiteral("inspiration-tags-error"));
+    error_->setWordWrap(true);
+    error_->setStyleSheet(QStringLiteral("color: #c62828;"));
+    column->addWidget(error_);
+    auto* done = new QPushButton(appInlineText(this, "完成", "完成", "Done"));
+    connect(done, &QPushButton::clicked, this, &InspirationTagsView::finished);
+    column->addWidget(done, 0, Qt::AlignRight);
+    reload(false).then([this, guard = QPointer<InspirationTagsView>(this)] {
+        if (guard) {
+            reload(true).then([] {});
+        }
+    });
+}
+
+QCoro::Task<> InspirationTagsView::reload(bool live) {
+    if (!actions_) {
+        co_return;
+    }
+    const auto self = guardOf(this);
+    try {
+        auto readingTags = actions_->tags(!live);
+        const std::vector<InspirationTag> tags = co_await std::move(readingTags);
+        auto readingMetadata = actions_->cachedMetadata();
+        std::optional<InspirationMetadata> metadata = co_await std::move(readingMetadata);
+        auto readingPending = actions_->pendingWritesWithPrefix(QStringLiteral("tag:"));
+        const std::vector<Json> pending = co_await std::move(readingPending);
+        if (!self) {
+            co_return;
+        }
+        metadata_ = metadata;
+        showTags(tags, pending);
+    } catch (...) {
+        if (self) {
+            error_->setText(featureError(AppLocalizations::of(this), std::current_exception()));
+        }
+    }
+}
+
+QCoro::Task<> InspirationTagsView::run(std::function<QCoro::Task<>()> write) {
+    const auto self = guardOf(this);
+    error_->clear();
+    try {
+        auto writing = write();
+        co_await std::move(writing);
+    } catch (...) {
+        if (self) {
+            error_->setText(featureError(AppLocalizations::of(this), std::current_exception()));
+        }
+    }
+    if (self) {
+        auto reloading = reload(true);
+        co_await std::move(reloading);
+    }
+}
+
+void InspirationTagsView::showTags(const std::vector<InspirationTag>& tags, const std::vector<Json>& pending) {
+    auto* layout = static_cast<QVBoxLayout*>(rows_->layout());
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (item->widget()) {
+            item->widget()->deleteLater();
+        }
+        delete item;
+    }
+    for (const Json& entry : pending) {
+        const QString key = json::toQt(entry.value("key", ""));
+        const bool rejected = entry.value("rejected", false);
+        auto* row = new QWidget;
+        auto* line = new QHBoxLayout(row);
+        line->addWidget(
+            new QLabel(json::toQt(entry["body"].value("name", Json("")).is_string() ? entry["body"].value("name", "")
+                                                                                    : std::string()) +
+                       QStringLiteral(" · ") +
+                       (rejected ? inspirationText(this, QStringLiteral("rejected"))
+                                 : inspirationText(this, QStringLiteral("pending")))),
+            1);
+        auto* act = new QPushButton(rejected ? inspirationText(this, QStringLiteral("reviewLatest"))
+                                             : inspirationText(this, QStringLiteral("recover")));
+        act->setObjectName(QStringLiteral("inspiration-tag-recovery:") + key);
+        connect(act, &QPushButton::clicked, this, [this, key, rejected] {
+            run([actions = actions_, key, rejected] {
+                return rejected ? actions->release(key) : actions->recover(key);
+            }).then([] {});
+        });
+        line->addWidget(act);
+        layout->addWidget(row);
+    }
+    for (const InspirationTag& tag : tags) {
+        auto* row = new QWidget;
+        row->setObjectName(QStringLiteral("inspiration-tag-row:") + tag.id());
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->addWidget(new InspirationTagChips({tag}, false), 1);
+        if (!tag.builtin()) {
+            auto* rename = new QPushButton(inspirationText(this, QStringLiteral("edit")));
+            connect(rename, &QPushButton::clicked, this, [this, tag] {
+                const QString name = name_->text().trimmed();
+                if (!name.isEmpty()) {
+                    run([actions = actions_, name, tag] { return actions->saveTag(name, tag); }).then([] {});
+                }
+            });
+            line->addWidget(rename);
+            auto* remove = new QPushButton(inspirationText(this, QStringLiteral("delete")));
+            remove->setObjectName(QStringLiteral("inspiration-delete-tag:") + tag.id());
+            connect(remove, &QPushButton::clicked, this,
+                    [this, tag] { run([actions = actions_, tag] { return actions->deleteTag(tag); }).then([] {}); });
+            line->addWidget(remove);
+        }
+        layout->addWidget(row);
+    }
+}
+
+InspirationDialogPage::InspirationDialogPage(QWidget* child, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("inspiration-dialog-page"));
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(child);
+    auto finish = [this] {
+        if (RouterView* view = RouterView::of(this)) {
+            if (view->router().canPop()) {
+                view->router().pop();
+            } else {
+                view->router().go(QStringLiteral("/inspirations"));
+            }
+        }
+    };
+    if (auto* editor = qobject_cast<InspirationEditor*>(child)) {
+        connect(editor, &InspirationEditor::finished, this, finish);
+    } else if (auto* tags = qobject_cast<InspirationTagsView*>(child)) {
+        connect(tags, &InspirationTagsView::finished, this, finish);
+    }
+}
+
+}  // namespace verdane

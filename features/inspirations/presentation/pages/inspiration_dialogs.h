@@ -1,0 +1,95 @@
+#pragma once
+// The dialogs of the inspirations: the editor, the filter dialog and the tag
+// manager, each shown over the window and awaited; and the route page that
+// presents one of them as a page of its own.
+#include "core/di/provider.h"
+#include "features/inspirations/domain/inspiration_entities.h"
+#include "features/inspirations/domain/inspiration_filters.h"
+
+#include <QCoroTask>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QCheckBox;
+class QDateEdit;
+class QLineEdit;
+class QListWidget;
+class QLabel;
+
+namespace verdane {
+
+class InspirationPageActions;
+class InspirationTagPicker;
+
+QCoro::Task<> showInspirationEditor(QWidget* context, ProviderContainer& container, std::optional<QString> localId,
+                                    std::optional<QString> serverId);
+QCoro::Task<std::optional<InspirationFilters>> showInspirationFilterDialog(QWidget* context,
+                                                                           ProviderContainer& container,
+                                                                           InspirationFilters current,
+                                                                           std::vector<InspirationTag> tags);
+QCoro::Task<> showInspirationTags(QWidget* context, ProviderContainer& container);
+
+// The keyword, tags and days of the list; closes with the new filters.
+class InspirationFilterDialog : public QWidget {
+    Q_OBJECT
+public:
+    InspirationFilterDialog(InspirationFilters current, std::vector<InspirationTag> tags,
+                            std::function<QCoro::Task<std::vector<InspirationTag>>()> manageTags,
+                            QWidget* parent = nullptr);
+    // What "Search" closes with.
+    InspirationFilters chosen() const;
+    void setStart(std::optional<QDate> day);
+    void setEnd(std::optional<QDate> day);
+    void clearAll();
+
+Q_SIGNALS:
+    void applied();
+
+private:
+    QCoro::Task<> manage();
+    void refreshDays();
+
+    QStringList tags_;
+    std::vector<InspirationTag> available_;
+    std::optional<QDate> start_, end_;
+    std::function<QCoro::Task<std::vector<InspirationTag>>()> manageTags_;
+    QLineEdit* query_;
+    InspirationTagPicker* picker_;
+    QCheckBox* startSet_;
+    QDateEdit* startDay_;
+    QCheckBox* endSet_;
+    QDateEdit* endDay_;
+};
+
+// The user's tags: add, rename and delete, with the writes still pending or refused.
+class InspirationTagsView : public QWidget {
+    Q_OBJECT
+public:
+    InspirationTagsView(ProviderContainer& container, QWidget* parent = nullptr);
+
+Q_SIGNALS:
+    void finished();
+
+private:
+    QCoro::Task<> reload(bool live);
+    QCoro::Task<> run(std::function<QCoro::Task<>()> write);
+    void showTags(const std::vector<InspirationTag>& tags, const std::vector<Json>& pending);
+
+    std::shared_ptr<InspirationPageActions> actions_;
+    std::optional<InspirationMetadata> metadata_;
+    QWidget* rows_;
+    QLineEdit* name_;
+    QLabel* error_;
+};
+
+// A dialog of the inspirations shown as a route's page; it pops when its child finishes.
+class InspirationDialogPage : public QWidget {
+    Q_OBJECT
+public:
+    InspirationDialogPage(QWidget* child, QWidget* parent = nullptr);
+};
+
+}  // namespace verdane

@@ -1,0 +1,322 @@
+#include "features/inspirations/presentation/pages/inspiration_editor.h"
+
+#include "core/di/guard.h"
+#include "core/localization/app_localizations.h"
+#include "core/messages/feature_error.h"
+#include "core/platform/logging.h"
+#include "core/theme/app_typography.h"
+#include "features/inspirations/application/inspiration_page_actions.h"
+#include "features/inspirations/presentation/widgets/inspiration_views.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QUuid>
+#include <QVBoxLayout>
+
+namespace verdane {
+namespace {
+
+QString draftText(const Json& draft, const char* key) {
+    const auto found = draft.find(key);
+    return found != draft.end() && found->is_string() ? json::toQt(found->get<std::string>()) : QString();
+}
+
+// The last write of an editor that is going away: it runs on copies and outlives the view.
+QCoro::Task<> writeLeftDraft(std::shared_ptr<InspirationPageActions> actions, QString content, QString localId,
+                             std::optional<InspirationRecord> record, QStringList tagIds, QString title) {
+    try {
+        auto saving = actions->saveDraft(content, localId, record, tagIds, title);
+        co_await std::move(saving);
+    } catch (const std::exception& error) {
+        qCWarning(lcFeatures) << "The inspiration draft could not be written on leaving:" << error.what();
+    } catch (...) {
+        qCWarning(lcFeatures) << "The inspiration draft could not be written on leaving";
+    }
+}
+
+}  // namespace
+
+QString inspirationFormatContent(const QString& content) {
+    QStringList lines = content.split(QLatin1Char('\n'));
+    static const QRegularExpression trailing(QStringLiteral("[ \\t]+$"));
+    QStringList kept;
+    bool previousBlank = false;
+    for (QString line : lines) {
+        line.remove(trailing);
+        const bool blank = line.isEmpty();
+        if (blank && previousBlank) {
+            continue;
+        }
+        kept << line;
+        previousBlank = blank;
+    }
+    return kept.join(QLatin1Char('\n')).trimmed();
+}
+
+InspirationEditor::InspirationEditor(ProviderContainer& container, std::optional<QString> localId,
+                                     std::optional<QString> serverId, QWidget* parent,
+                                     std::shared_ptr<OneShotTimers> timers)
+    : QWidget(parent),
+      actions_(InspirationPageActions::of(container)),
+      timers_(std::move(timers)),
+      localId_(localId.value_or(QUuid::createUuid().toString(QUuid::WithoutBraces))),
+      serverId_(std::move(serverId)) {
+    setObjectName(QStringLiteral("inspiration-editor"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(12);
+    auto* heading =
+        new QLabel(inspirationText(this, serverId_ ? QStringLiteral("editIdea") : QStringLiteral("newIdea")));
+    setAppTextStyle(heading, AppTextStyle::headlineSmall);
+    column->addWidget(heading);
+    status_ = new QLabel;
+    status_->setObjectName(QStringLiteral("inspiration-editor-status"));
+    column->addWidget(status_);
+    title_ = new QLineEdit;
+    title_->setObjectName(QStringLiteral("inspiration-title"));
+    title_->setPlaceholderText(inspirationText(this, QStringLiteral("title")));
+    column->addWidget(title_);
+    content_ = new QPlainTextEdit;
+    content_->setObjectName(QStringLiteral("inspiration-content"));
+    content_->setPlaceholderText(inspirationText(this, QStringLiteral("noteContent")));
+    content_->setMinimumHeight(200);
+    column->addWidget(content_, 1);
+    tags_ = new InspirationTagPicker({}, {}, false, std::nullopt, [this](QStringList next) {
+        tagIds_ = next;
+        tags_->setSelection({}, next);
+        changed();
+    });
+    column->addWidget(tags_);
+    error_ = new QLabel;
+    error_->setObjectName(QStringLiteral("inspiration-editor-error"));
+    error_->setWordWrap(true);
+    error_->setStyleSheet(QStringLiteral("color: #c62828;"));
+    error_->hide();
+    column->addWidget(error_);
+    auto* actionsRow = new QHBoxLayout;
+    reviewButton_ = new QPushButton(inspirationText(this, QStringLiteral("reviewLatest")));
+    reviewButton_->setObjectName(QStringLiteral("inspiration-editor-review"));
+    reviewButton_->hide();
+    connect(reviewButton_, &QPushButton::clicked, this, [this] { review().then([] {}); });
+    actionsRow->addWidget(reviewButton_);
+    actionsRow->addStretch();
+    auto* close = new QPushButton(inspirationText(this, QStringLiteral("cancel")));
+    close->setObjectName(QStringLiteral("inspiration-editor-close"));
+    connect(close, &QPushButton::clicked, this, [this] {
+        leave().then([guard = QPointer<InspirationEditor>(this)] {
+            if (guard) {
+                Q_EMIT guard->finished();
+            }
+        });
+    });
+    actionsRow->addWidget(close);
+    save_ = new QPushButton(inspirationText(this, QStringLiteral("save")));
+    save_->setObjectName(QStringLiteral("inspiration-editor-save"));
+    save_->setDefault(true);
+    connect(save_, &QPushButton::clicked, this, [this] { submit().then([] {}); });
+    actionsRow->addWidget(save_);
+    column->addLayout(actionsRow);
+    connect(title_, &QLineEdit::textEdited, this, &InspirationEditor::changed);
+    connect(content_, &QPlainTextEdit::textChanged, this, [this] {
+        if (loaded_) {
+            changed();
+        }
+    });
+    if (actions_) {
+        actions_->watchDrafts(this, [this] {
+            if (syncState_ == QLatin1String("queued")) {
+                open().then([] {});
+            }
+        });
+        open().then([] {});
+    }
+}
+
+InspirationEditor::~InspirationEditor() {
+    // A change not yet written goes to the draft after the editor is gone.
+    if (dirty_ && actions_ && syncState_ == QLatin1String("draft")) {
+        auto writing = writeLeftDraft(actions_, content_->toPlainText(), localId_, record_, tagIds_, title_->text());
+        Q_UNUSED(writing);
+    }
+}
+
+void InspirationEditor::showError(std::exception_ptr error) {
+    error_->setText(featureError(AppLocalizations::of(this), error));
+    error_->setVisible(true);
+}
+
+void InspirationEditor::showState(const QString& state) {
+    syncState_ = state;
+    const bool editable = state == QLatin1String("draft");
+    title_->setReadOnly(!editable);
+    content_->setReadOnly(!editable);
+    tags_->setEnabled(editable);
+    save_->setEnabled(editable);
+    reviewButton_->setVisible(state == QLatin1String("review"));
+    status_->setText(state == QLatin1String("queued")   ? inspirationText(this, QStringLiteral("ideaAutoSync"))
+                     : state == QLatin1String("review") ? inspirationText(this, QStringLiteral("ideaNeedsReview"))
+                                                        : QString());
+    status_->setVisible(!status_->text().isEmpty());
+}
+
+QCoro::Task<> InspirationEditor::open() {
+    const auto self = guardOf(this);
+    const std::shared_ptr<InspirationPageActions> actions = actions_;
+    try {
+        auto readingTags = actions->tags(true);
+        std::vector<InspirationTag> tags = co_await std::move(readingTags);
+        std::optional<Json> draft;
+        if (serverId_) {
+            auto readingRecord = actions->record(*serverId_, true);
+            std::optional<InspirationRecord> record;
+            try {
+                record = co_await std::move(readingRecord);
+            } catch (...) {
+            }
+            if (!record) {
+                auto loading = actions->record(*serverId_, false);
+                record = co_await std::move(loading);
+            }
+            if (!self) {
+                co_return;
+            }
+            record_ = record;
+            auto findingDraft = actions->draftOf(*serverId_);
+            draft = co_await std::move(findingDraft);
+            if (draft) {
+                localId_ = draftText(*draft, "localId");
+            }
+        } else {
+            auto readingDraft = actions->draftWithState(localId_);
+            draft = co_await std::move(readingDraft);
+        }
+        if (!self) {
+            co_return;
+        }
+        loaded_ = false;
+        QStringList tagIds;
+        if (draft) {
+            title_->setText(draftText(*draft, "title"));
+            content_->setPlainText(draftText(*draft, "content"));
+            for (const Json& id : draft->value("tagIds", Json::array())) {
+                tagIds << json::toQt(id.get<std::string>());
+            }
+            showState(draftText(*draft, "syncState").isEmpty() ? QStringLiteral("draft")
+                                                               : draftText(*draft, "syncState"));
+        } else if (record_) {
+            title_->setText(record_->title().value_or(QString()));
+            content_->setPlainText(record_->content().value_or(QString()));
+            for (const InspirationTag& tag : record_->tags()) {
+                tagIds << tag.id();
+            }
+            showState(QStringLiteral("draft"));
+        } else {
+            showState(QStringLiteral("draft"));
+        }
+        tagIds_ = tagIds;
+        tags_->setSelection(tags, tagIds);
+        loaded_ = true;
+    } catch (...) {
+        if (self) {
+            showError(std::current_exception());
+            loaded_ = true;
+        }
+    }
+}
+
+void InspirationEditor::changed() {
+    if (syncState_ != QLatin1String("draft")) {
+        return;
+    }
+    dirty_ = true;
+    autosave_ = timers_->start(std::chrono::milliseconds(300), [this] { writeDraft().then([] {}); });
+}
+
+QCoro::Task<> InspirationEditor::writeDraft() {
+    if (!actions_ || !dirty_) {
+        co_return;
+    }
+    const auto self = guardOf(this);
+    dirty_ = false;
+    try {
+        auto saving = actions_->saveDraft(content_->toPlainText(), localId_, record_, tagIds_, title_->text());
+        co_await std::move(saving);
+    } catch (...) {
+        if (self) {
+            dirty_ = true;
+            showError(std::current_exception());
+        }
+    }
+}
+
+QCoro::Task<> InspirationEditor::submit() {
+    if (!actions_) {
+        co_return;
+    }
+    const auto self = guardOf(this);
+    autosave_.reset();
+    const QString content = inspirationFormatContent(content_->toPlainText());
+    content_->setPlainText(content);
+    dirty_ = false;
+    save_->setEnabled(false);
+    try {
+        auto saving = actions_->saveDraft(content, localId_, record_, tagIds_, title_->text().trimmed());
+        co_await std::move(saving);
+        if (!self) {
+            co_return;
+        }
+        auto queueing = actions_->queueDraft(localId_);
+        co_await std::move(queueing);
+        if (!self) {
+            co_return;
+        }
+        showState(QStringLiteral("queued"));
+        Q_EMIT finished();
+    } catch (...) {
+        if (self) {
+            save_->setEnabled(true);
+            showError(std::current_exception());
+        }
+    }
+}
+
+QCoro::Task<> InspirationEditor::review() {
+    const auto self = guardOf(this);
+    try {
+        std::optional<InspirationRecord> reviewed;
+        if (serverId_ || record_) {
+            auto loading = actions_->record(record_ ? record_->id() : *serverId_, false);
+            reviewed = co_await std::move(loading);
+            if (!self) {
+                co_return;
+            }
+            record_ = reviewed;
+        }
+        auto unlocking = actions_->unlockRejectedDraft(localId_, reviewed);
+        co_await std::move(unlocking);
+        if (!self) {
+            co_return;
+        }
+        showState(QStringLiteral("draft"));
+    } catch (...) {
+        if (self) {
+            showError(std::current_exception());
+        }
+    }
+}
+
+QCoro::Task<> InspirationEditor::leave() {
+    autosave_.reset();
+    if (dirty_ && actions_ && syncState_ == QLatin1String("draft") &&
+        !(content_->toPlainText().trimmed().isEmpty() && title_->text().trimmed().isEmpty())) {
+        dirty_ = false;
+        auto writing = writeLeftDraft(actions_, content_->toPlainText(), localId_, record_, tagIds_, title_->text());
+        co_await std::move(writing);
+    }
+}
+
+}  // namespace verdane

@@ -1,0 +1,78 @@
+#pragma once
+// The editor of one inspiration: a new idea, a local draft or a record. Every
+// change is written to the local draft 300 ms later; saving queues the draft
+// for the background sync. A queued draft is shown read-only until it is
+// delivered; a refused one is reviewed against the record and unlocked.
+#include "core/di/provider.h"
+#include "core/utils/one_shot_timers.h"
+#include "features/inspirations/domain/inspiration_entities.h"
+
+#include <QCoroTask>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace verdane {
+
+class InspirationPageActions;
+class InspirationTagPicker;
+
+// "  hello \n\n\n world  " -> "hello\n\nworld": outer white space trimmed,
+// runs of blank lines kept to one, trailing spaces of every line removed.
+QString inspirationFormatContent(const QString& content);
+
+class InspirationEditor : public QWidget {
+    Q_OBJECT
+public:
+    InspirationEditor(ProviderContainer& container, std::optional<QString> localId, std::optional<QString> serverId,
+                      QWidget* parent = nullptr, std::shared_ptr<OneShotTimers> timers = systemOneShotTimers());
+    ~InspirationEditor() override;
+
+    QString localId() const { return localId_; }
+    QString syncState() const { return syncState_; }
+    // The draft or record is shown and edits are followed.
+    bool loaded() const { return loaded_; }
+    QLineEdit* titleField() const { return title_; }
+    QPlainTextEdit* contentField() const { return content_; }
+    QPushButton* saveButton() const { return save_; }
+    // Ends with the final write; the view may close afterwards.
+    QCoro::Task<> leave();
+
+Q_SIGNALS:
+    void finished();
+
+private:
+    QCoro::Task<> open();
+    QCoro::Task<> writeDraft();
+    QCoro::Task<> submit();
+    QCoro::Task<> review();
+    void changed();
+    void showState(const QString& state);
+    void showError(std::exception_ptr error);
+
+    std::shared_ptr<InspirationPageActions> actions_;
+    std::shared_ptr<OneShotTimers> timers_;
+    QString localId_;
+    std::optional<QString> serverId_;
+    std::optional<InspirationRecord> record_;
+    QStringList tagIds_;
+    QString syncState_ = QStringLiteral("draft");
+    bool dirty_ = false;
+    bool loaded_ = false;
+    std::unique_ptr<PendingTimer> autosave_;
+    QLineEdit* title_;
+    QPlainTextEdit* content_;
+    InspirationTagPicker* tags_;
+    QLabel* status_;
+    QLabel* error_;
+    QPushButton* save_;
+    QPushButton* reviewButton_;
+};
+
+}  // namespace verdane

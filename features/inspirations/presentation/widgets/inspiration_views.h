@@ -1,0 +1,91 @@
+#pragma once
+// The shared pieces of the inspiration pages: shown tag names, record dates,
+// tag chips, the note card of the list and the tag picker of the editor and
+// the filter dialog.
+#include "core/json/json.h"
+#include "features/inspirations/domain/inspiration_entities.h"
+
+#include <QFrame>
+#include <QSet>
+#include <QStringList>
+#include <QToolButton>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QLabel;
+
+namespace verdane {
+
+QString inspirationText(const QWidget* context, const QString& key, const QStringList& arguments = {});
+// "IMPORTANT" and "CASUAL" in the app's language, any other tag by its name.
+QString inspirationTagName(const QWidget* context, const InspirationTag& tag);
+// The local medium date, " · " and the time of day.
+QString inspirationDate(const QWidget* context, qint64 epochMs);
+QIcon inspirationIcon(const QWidget* context, const char* name, int size = 18);
+// The card excerpt of a markdown text as rich text in the theme's colours.
+QString inspirationExcerptHtml(const QWidget* context, const QString& markdown);
+
+// One chip per tag: green for built-in tags, blue for the user's own.
+class InspirationTagChips : public QWidget {
+    Q_OBJECT
+public:
+    InspirationTagChips(const std::vector<InspirationTag>& tags, bool compact, QWidget* parent = nullptr);
+};
+
+// A list item of the service or a local draft (with its "syncState"), as a
+// card of fixed height whatever its title, text and tags.
+class InspirationNoteCard : public QFrame {
+    Q_OBJECT
+public:
+    struct Options {
+        bool local = false;
+        bool pinBusy = false;
+        std::function<void()> onTap;
+        std::function<void()> onPin;  // none: no pin button
+    };
+    InspirationNoteCard(const Json& data, Options options, QWidget* parent = nullptr);
+
+    QString headerText() const;
+    QString previewText() const;
+    bool pinShown() const;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    Options options_;
+    QLabel* header_ = nullptr;
+    QLabel* preview_ = nullptr;
+    QToolButton* pin_ = nullptr;
+};
+
+// The fixed content height of a card: the bands measured on "Ag国🙂" in each style.
+int inspirationCardContentHeight(const QWidget* context, bool withPin);
+
+// A button that shows the chosen tags and opens a menu of checkable tags. A
+// ticked tag can always be unticked; an unticked one is disabled once `limit`
+// tags are chosen. Never changes the selection itself: `onChange` gets the new one.
+class InspirationTagPicker : public QToolButton {
+    Q_OBJECT
+public:
+    InspirationTagPicker(std::vector<InspirationTag> available, QStringList selected, bool filterMode,
+                         std::optional<qint64> limit, std::function<void(QStringList)> onChange,
+                         QWidget* parent = nullptr);
+    void setSelection(std::vector<InspirationTag> available, QStringList selected);
+    QStringList selection() const { return selected_; }
+
+private:
+    void rebuildMenu();
+    void refreshText();
+
+    std::vector<InspirationTag> available_;
+    QStringList selected_;
+    bool filterMode_;
+    std::optional<qint64> limit_;
+    std::function<void(QStringList)> onChange_;
+};
+
+}  // namespace verdane

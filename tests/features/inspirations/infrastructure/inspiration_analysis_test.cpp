@@ -1,0 +1,98 @@
+// Analyses journaled like writes, their recovery and the discussions they open,
+// against the test service's inspiration assistant.
+#include "tests/features/inspirations/inspiration_fixture.h"
+
+#include "features/agent_center/domain/entities/ai_stream_event.h"
+
+namespace verdane::test {
+namespace {
+
+using InspirationAnalysisTest = InspirationTest;
+
+TEST_F(InspirationAnalysisTest, AConfirmedAnalysisStreamsOpensADiscussionAndCompletes) {
+    const InspirationRecord record = seedRecord(QStringLiteral("an idea to analyse"), QStringLiteral("Idea"));
+    const InspirationMetadata metadata = await(repository()->metadata());
+    ASSERT_TRUE(metadata.analysisEnabled());
+
+    // The confirmed settings must be the same text, key order included.
+    Json reordered = metadata.json();
+    Json analysis = Json::object();
+    for (auto it = metadata.json()["analysis"].items().begin(); it != metadata.json()["analysis"].items().end(); ++it) {
+        analysis[it.key()] = it.value();
+    }
+    Json reversed = Json::object();
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : analysis.items()) {
+        keys.insert(keys.begin(), key);
+    }
+    for (const std::string& key : keys) {
+        reversed[key] = analysis[key];
+    }
+    reordered["analysis"] = reversed;
+    EXPECT_EQ(
+        failureMessage([&] { await(repository()->startAnalysis(record, InspirationMetadata::fromJson(reordered))); }),
+        QStringLiteral("助手或费用配置已变化，请重新查看并确认"));
+    EXPECT_FALSE(entry(QStringLiteral("analysis:") + record.id()));
+
+    await(repository()->startAnalysis(record, metadata));
+    EXPECT_EQ(failureMessage([&] { await(repository()->startAnalysis(record, metadata)); }),
+              QStringLiteral("请先恢复上次操作结果"));
+    QString streamed;
+    await(repository()->runAnalysis(record.id(), [&](const AiStreamEvent& event) {
+        if (event.type == QLatin1String("message") && event.content) {
+            streamed += *event.content;
+        }
+    }));
+    EXPECT_FALSE(streamed.isEmpty());
+    EXPECT_FALSE(entry(QStringLiteral("analysis:") + record.id()));
+    const Json page = await(repository()->discussions(record.id(), 1));
+    ASSERT_EQ(page["content"].size(), 1u);
+    const InspirationDiscussion discussion = InspirationDiscussion::fromJson(page["content"][0]);
+    EXPECT_EQ(discussion.sourceVersion(), record.version());
+    EXPECT_TRUE(discussion.canContinue());
+    EXPECT_EQ(await(repository()->discussion(record.id(), discussion.id())).sourceContent(),
+              QStringLiteral("an idea to analyse"));
+}
+
+TEST_F(InspirationAnalysisTest, AStaleRunThatStartedNothingIsKeptForReviewAndReleased) {
+    const InspirationRecord record = seedRecord(QStringLiteral("will change"));
+    const InspirationMetadata metadata = await(repository()->metadata());
+    await(repository()->startAnalysis(record, metadata));
+    // Another device edits the record before the run.
+    await(repository()->api()->request(QStringLiteral("PUT"), QStringLiteral("/inspirations/") + record.id(),
+                                       {.body = Json{{"title", ""},
+                                                     {"content", "changed"},
+                                                     {"recordedAt", 1},
+                                                     {"tagIds", Json::array()},
+                                                     {"requestId", "elsewhere"}},
+                                        .query = {{QStringLiteral("version"), QStringLiteral("1")}}}));
+    EXPECT_FALSE(
+        failureMessage([&] { await(repository()->runAnalysis(record.id(), [](const AiStreamEvent&) {})); }).isEmpty());
+    const std::optional<Json> rejected = entry(QStringLiteral("analysis:") + record.id());
+    ASSERT_TRUE(rejected);
+    EXPECT_EQ((*rejected)["rejected"], true);
+    EXPECT_EQ((*rejected)["errorCode"], "INSPIRATION_VERSION_STALE");
+    EXPECT_EQ(failureMessage([&] { await(repository()->runAnalysis(record.id(), [](const AiStreamEvent&) {})); }),
+              QStringLiteral("请先核对最新状态"));
+    await(repository()->releaseRejectedAnalysis(record.id()));
+    EXPECT_FALSE(entry(QStringLiteral("analysis:") + record.id()));
+    EXPECT_EQ(await(repository()->get(record.id(), true)).version(), 2);
+}
+
+TEST_F(InspirationAnalysisTest, ABrokenStreamIsRecoveredFromTheInvocation) {
+    const InspirationRecord record = seedRecord(QStringLiteral("cut me"));
+    const InspirationMetadata metadata = await(repository()->metadata());
+    await(repository()->startAnalysis(record, metadata));
+    service().setState(QStringLiteral("ai_stream_plan"), Json{{"times", 1}, {"cutAfterEvent", 2}, {"cutBytes", 3}});
+    EXPECT_FALSE(
+        failureMessage([&] { await(repository()->runAnalysis(record.id(), [](const AiStreamEvent&) {})); }).isEmpty());
+    ASSERT_TRUE(entry(QStringLiteral("analysis:") + record.id()));
+    const std::optional<InspirationDiscussion> recovered = await(repository()->recoverAnalysis(record.id()));
+    ASSERT_TRUE(recovered);
+    EXPECT_EQ(recovered->sourceId(), record.id());
+    EXPECT_FALSE(entry(QStringLiteral("analysis:") + record.id()));
+    EXPECT_FALSE(await(repository()->recoverAnalysis(record.id())));
+}
+
+}  // namespace
+}  // namespace verdane::test
