@@ -1,6 +1,7 @@
 #include "app/app_wiring.h"
 
 #include "app/app_course_pages.h"
+#include "app/app_inspiration_agents.h"
 #include "app/app_practice_profile.h"
 #include "app/app_update_settings.h"
 #include "core/auth/auth_session_providers.h"
@@ -68,6 +69,8 @@ ContainerWiring appWiring() {
     courseServicesWiring(wiring);
     // The course pages show the course agents, the course services' entries and pages.
     coursePagesWiring(wiring);
+    // A discussion continues in the agent chat; the source picker shows inspiration excerpts.
+    inspirationAgentsWiring(wiring);
     return wiring;
 }
 

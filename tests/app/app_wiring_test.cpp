@@ -76,6 +76,8 @@ TEST(AppWiringTest, ListsEveryOverrideAndRegistration) {
                                           "termPracticeSummaryHookProvider",
                                           "courseAiConsentPageHookProvider",
                                           "aiFeedbackPageProvider",
+                                          "inspirationDiscussionChatProvider",
+                                          "inspirationExcerptProvider",
                                       }));
     EXPECT_EQ(wiring.registrationNames(), (QStringList{
                                               "sessionCleanupHooksProvider: pageReadCache",
