@@ -8,6 +8,7 @@
 #include "features/agent_center/agent_center_wiring.h"
 #include "features/agent_plugins/agent_plugins_wiring.h"
 #include "features/auth/auth_wiring.h"
+#include "features/coffee/coffee_wiring.h"
 #include "features/foreground_sync/foreground_sync_wiring.h"
 #include "features/goals/goals_wiring.h"
 #include "features/messages/messages_wiring.h"
@@ -53,6 +54,8 @@ ContainerWiring appWiring() {
     pushWiring(wiring);
     // The practice calendar opens the reminder settings.
     remindersWiring(wiring);
+    // The home section's app bar opens the coffee review first.
+    coffeeWiring(wiring);
     return wiring;
 }
 

@@ -62,6 +62,7 @@ TEST(AppWiringTest, ListsEveryOverrideAndRegistration) {
                                           "websiteUpdatesAllowedHookProvider",
                                           "authPushHooksProvider",
                                           "pushSettingsPageProvider",
+                                          "mainHomeLeadingActionProvider",
                                       }));
     EXPECT_EQ(wiring.registrationNames(), (QStringList{
                                               "sessionCleanupHooksProvider: pageReadCache",
