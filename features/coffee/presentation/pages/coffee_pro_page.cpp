@@ -44,7 +44,6 @@ CoffeeProPage::CoffeeProPage(ProviderContainer& container, QWidget* parent, bool
     tune_->setAutoRaise(true);
     tune_->setToolTip(featureText(texts, QStringLiteral("搜索与筛选")));
     tune_->setAccessibleName(tune_->toolTip());
-    tune_->setIcon(verdaneGlyphIcon(coffee_icons::tune, AppTheme::of(this)->scheme.onSurface, 24));
     tune_->setIconSize(QSize(24, 24));
     connect(tune_, &QToolButton::clicked, this, [this] { filter().then([] {}); });
     page->addWidget(new AppRefreshAppBar({.title = featureText(texts, QStringLiteral("zavoPro")),
@@ -207,6 +206,7 @@ void CoffeeProPage::render() {
     const AppLocalizations texts = AppLocalizations::of(this);
     const int chosen = int(ids().size());
     tune_->setEnabled(!loading_ && !starting_);
+    tune_->setIcon(verdaneGlyphIcon(coffee_icons::tune, AppTheme::of(this)->scheme.onSurface, 24));
     all_->setChecked(!actions_.isEmpty() && chosen == actions_.size());
     all_->setEnabled(!loading_ && !starting_);
     count_->setText(featureMessage(texts, QStringLiteral("共 {p0} 条 · 已选 {p1} 条"), {int(actions_.size()), chosen}));

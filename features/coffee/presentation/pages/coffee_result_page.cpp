@@ -80,7 +80,6 @@ CoffeeResultPage::CoffeeResultPage(ProviderContainer& container, Json row, bool 
     share_->setAutoRaise(true);
     share_->setToolTip(featureText(texts, QStringLiteral("分享")));
     share_->setAccessibleName(share_->toolTip());
-    share_->setIcon(verdaneGlyphIcon(coffee_icons::share, AppTheme::of(this)->scheme.onSurface, 24));
     share_->setIconSize(QSize(24, 24));
     connect(share_, &QToolButton::clicked, this, &CoffeeResultPage::openShare);
     page->addWidget(new AppRefreshAppBar({.title = title(), .actions = {share_}}));
@@ -147,7 +146,6 @@ CoffeeResultPage::CoffeeResultPage(ProviderContainer& container, Json row, bool 
                                          [this] { generateAgain().then([] {}); });
     finishColumn->addWidget(generate_);
     report_ = coffeeTextButton(featureText(texts, QStringLiteral("报告错误")), QStringLiteral("coffee-result-report"));
-    report_->setIcon(verdaneGlyphIcon(coffee_icons::chatBubble, AppTheme::of(this)->scheme.primary, 18));
     connect(report_, &QPushButton::clicked, this, &CoffeeResultPage::openReport);
     finishColumn->addWidget(report_, 0, Qt::AlignHCenter);
     column_->addWidget(finishBlock_);
@@ -203,6 +201,10 @@ void CoffeeResultPage::sync() {
     const QString output = coffeeOutput(row);
     const CoffeeResultPresentation shown = coffeeResultPresentation(texts, status, controller_->error(), output);
     share_->setEnabled(shown.shareable);
+    const AppColorScheme& scheme = AppTheme::of(this)->scheme;
+    report_->setIcon(verdaneGlyphIcon(coffee_icons::chatBubble, scheme.primary, 18));
+    share_->setIcon(verdaneGlyphIcon(coffee_icons::share,
+                                     shown.shareable ? scheme.onSurface : withAlpha(scheme.onSurface, 0.38), 24));
     headline_->setText(shown.headline);
     QString date = dateText();
     const auto result = row.find("result");

@@ -161,6 +161,7 @@ CoffeeSharePage::CoffeeSharePage(ProviderContainer& container, QString title, QS
     save_ = new QPushButton;
     save_->setObjectName(QStringLiteral("coffee-share-save"));
     save_->setDefault(true);
+    save_->setProperty("buttonRole", QStringLiteral("filled"));
     save_->setMinimumHeight(44);
     connect(save_, &QPushButton::clicked, this, [this] { save().then([] {}); });
     auto* actions = new QWidget;

@@ -14,6 +14,13 @@
 #include <QVBoxLayout>
 
 namespace verdane {
+namespace {
+
+QString coffeeCssColor(const QColor& color) {
+    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(color.red()).arg(color.green()).arg(color.blue()).arg(color.alphaF());
+}
+
+}  // namespace
 
 CoffeeGenerateButton::CoffeeGenerateButton(CoffeeQuoteController* quote, QString label,
                                            std::function<void()> onPressed, QWidget* parent)
@@ -70,6 +77,11 @@ void CoffeeGenerateButton::setBusy(bool busy) {
     sync();
 }
 
+void CoffeeGenerateButton::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    sync();  // the theme of the window it is shown in
+}
+
 QString CoffeeGenerateButton::notice() const { return notice_->isHidden() ? QString() : notice_->text(); }
 
 void CoffeeGenerateButton::sync() {
@@ -94,9 +106,19 @@ void CoffeeGenerateButton::sync() {
     busyRing_->setVisible(spinning);
     cup_->setVisible(!spinning);
     const QString text = coffeeGenerateButtonText(texts, label_, view);
-    button_->findChild<QLabel*>(QStringLiteral("coffee-generate-text"))->setText(text);
+    auto* face = button_->findChild<QLabel*>(QStringLiteral("coffee-generate-text"));
+    face->setText(text);
     button_->setAccessibleName(text);
-    button_->setEnabled(!busy_ && view.ready);
+    const bool enabled = !busy_ && view.ready;
+    button_->setEnabled(enabled);
+    // Filled while it can be pressed, a quiet tint while it cannot.
+    const AppColorScheme& scheme = AppTheme::of(this)->scheme;
+    const QColor fill = enabled ? scheme.primary : withAlpha(scheme.onSurface, 0.12);
+    const QColor ink = enabled ? scheme.onPrimary : withAlpha(scheme.onSurface, 0.38);
+    button_->setStyleSheet(QStringLiteral("QPushButton#coffee-generate { background: %1; border-radius: 22px; }")
+                               .arg(coffeeCssColor(fill)));
+    face->setStyleSheet(QStringLiteral("color: %1;").arg(coffeeCssColor(ink)));
+    static_cast<AppProgressRing*>(busyRing_)->setColor(ink);
 }
 
 }  // namespace verdane

@@ -26,6 +26,9 @@ public:
     QString notice() const;
     QPushButton* retryButton() const { return retry_; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void sync();
 

@@ -62,7 +62,7 @@ protected:
 
 TEST_F(CoffeeGalleryTest, MenuProAndHistory) {
     ASSERT_FALSE(galleryFolder().isEmpty());
-    seedServiceActions(6, 45);
+    seedServiceActions(6, 45, QDateTime::currentMSecsSinceEpoch());
     for (const auto& [preset, look] : kLooks) {
         auto* host = show(new QWidget, preset, {720, 420});
         auto* bar = new QHBoxLayout(host);
@@ -105,6 +105,7 @@ TEST_F(CoffeeGalleryTest, MenuProAndHistory) {
 
 TEST_F(CoffeeGalleryTest, ResultStates) {
     ASSERT_FALSE(galleryFolder().isEmpty());
+    seedActionsRecordedNow(3);
     plan(Json{{"reply", kReview.toStdString()}});
     const Json daily = await(repository()->prepare(std::nullopt, 1.5));
     result(daily, true, "SUCCEEDED", QStringLiteral("succeeded"));

@@ -35,6 +35,7 @@ protected:
 };
 
 TEST_F(CoffeeMenuButtonTest, OpeningAsksForTodaysPriceAndTheDailyEntryFollowsIt) {
+    seedActionsRecordedNow(3);
     CoffeeMenuButton* button = open();
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->anchor()->toolTip(), "zavo与搜索");
@@ -70,6 +71,16 @@ TEST_F(CoffeeMenuButtonTest, OpeningAsksForTodaysPriceAndTheDailyEntryFollowsIt)
     EXPECT_TRUE(button->quote()->loading());
     priced(button);
     EXPECT_EQ(button->dailyLine(), "今日记录 · 消耗 1.5 点");
+}
+
+TEST_F(CoffeeMenuButtonTest, ADayWithoutActionsHasNoDailyReview) {
+    seedServiceActions(2);  // of an earlier day
+    CoffeeMenuButton* button = open();
+    button->pressAnchor();
+    priced(button);
+    EXPECT_TRUE(button->quote()->noActionsToday());
+    EXPECT_EQ(button->dailyLine(), "今天还没有行为记录");
+    EXPECT_FALSE(button->dailyEntry()->isEnabled());
 }
 
 TEST_F(CoffeeMenuButtonTest, AnUnpayablePriceDisablesTheDailyEntry) {

@@ -37,6 +37,7 @@ protected:
 };
 
 TEST_F(CoffeeResultPageTest, ANewRequestStreamsThenShowsTheFinishBlockAndPricesOnce) {
+    seedActionsRecordedNow(3);
     plan(Json{{"reply", "A calm and **kind** day"}});
     const Json prepared = await(repository()->prepare(std::nullopt, 1.5));
     auto* page = show(new CoffeeResultPage(container(), prepared, true));

@@ -30,6 +30,8 @@ class CoffeeViewsTest : public SignedInAppTest {
 protected:
     void SetUp() override {
         SignedInAppTest::SetUp();
+        // Pages read their texts before they are placed, from the app's locale.
+        QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
         openApp({.signIn = QStringLiteral("u1"),
                  .overrides = {coffeeTimersProvider.overrideWithValue(coffeeTimers),
                                coffeeClockProvider.overrideWithValue(
@@ -41,6 +43,7 @@ protected:
             menu->close();
         }
         window.reset();
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         SignedInAppTest::TearDown();
     }
 
@@ -76,17 +79,20 @@ protected:
         return row;
     }
     // The service's actions of u1, each `minutesAgo` before the coffee clock.
-    void seedServiceActions(int count, int minutesApart = 1) {
+    // `latest` defaults to the coffee clock; the service prices a Daily review
+    // by the actions of its own day (seedServiceActions(n, 0, now) for today's).
+    void seedServiceActions(int count, int minutesApart = 1, qint64 latest = coffeeTestNow) {
         Json actions = Json::object();
         for (int i = 0; i < count; ++i) {
             const std::string id = "s" + std::to_string(i);
-            const qint64 at = coffeeTestNow - qint64(i + 1) * minutesApart * 60'000;
+            const qint64 at = latest - qint64(i + (latest == coffeeTestNow ? 1 : 0)) * minutesApart * 60'000;
             actions[id] = Json{{"actionId", id},        {"userId", "u1"},     {"title", "Action " + std::to_string(i)},
                                {"description", nullptr}, {"timestamp", at},    {"createdAt", at},
                                {"type", "POSITIVE"},     {"seedIds", Json::array()}};
         }
         service().setState(QStringLiteral("actions"), Json{{"u1", actions}});
     }
+    void seedActionsRecordedNow(int count) { seedServiceActions(count, 0, QDateTime::currentMSecsSinceEpoch()); }
     int posts(const QString& path) { return service().requests(QStringLiteral("POST"), path).size(); }
 
     std::shared_ptr<ManualTimers> coffeeTimers = std::make_shared<ManualTimers>();
