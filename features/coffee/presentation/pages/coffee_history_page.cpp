@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace verdane {
@@ -147,7 +148,11 @@ void CoffeeHistoryPage::render() {
     const AppLocalizations texts = AppLocalizations::of(this);
     for (QPushButton* chip : chips_) {
         const QString key = chip->objectName().mid(QStringLiteral("coffee-history-chip-").size());
-        chip->setChecked(key == kind_.value_or(QStringLiteral("all")));
+        const bool chosen = key == kind_.value_or(QStringLiteral("all"));
+        chip->setChecked(chosen);
+        chip->setProperty("buttonRole", chosen ? QStringLiteral("filled") : QStringLiteral("outlined"));
+        chip->style()->unpolish(chip);
+        chip->style()->polish(chip);
     }
     // While a new read runs, the previous result stays.
     const bool settled = entries_ || failure_;

@@ -28,6 +28,17 @@
 #include <QVBoxLayout>
 
 namespace verdane {
+namespace {
+
+// The box drawn in the theme's colours: outlined when clear, filled when ticked.
+QString coffeeCheckStyle(const AppColorScheme& scheme) {
+    return QStringLiteral("QCheckBox::indicator { width: 16px; height: 16px; border: 2px solid %1; border-radius: 3px; }"
+                          "QCheckBox::indicator:checked { background: %2; border-color: %2; }"
+                          "QCheckBox::indicator:disabled { border-color: %3; }")
+        .arg(scheme.onSurfaceVariant.name(), scheme.primary.name(), scheme.outlineVariant.name());
+}
+
+}  // namespace
 
 CoffeeProPage::CoffeeProPage(ProviderContainer& container, QWidget* parent, bool askFirst)
     : QWidget(parent),
@@ -62,6 +73,7 @@ CoffeeProPage::CoffeeProPage(ProviderContainer& container, QWidget* parent, bool
     auto* head = new QHBoxLayout;
     all_ = new QCheckBox;
     all_->setObjectName(QStringLiteral("coffee-pro-select-all"));
+    all_->setMinimumSize(24, 24);
     connect(all_, &QCheckBox::clicked, this, [this](bool checked) { selectAll(checked); });
     head->addWidget(all_);
     count_ = new QLabel;
@@ -216,8 +228,11 @@ void CoffeeProPage::render() {
     errorLine_->setVisible(!error_.isEmpty());
     generate_->setLabel(featureMessage(texts, QStringLiteral("确认 {p0} 条"), {chosen}));
     generate_->setBusy(loading_ || starting_);
+    const QString checkStyle = coffeeCheckStyle(AppTheme::of(this)->scheme);
+    all_->setStyleSheet(checkStyle);
     for (QCheckBox* box : listBody_->findChildren<QCheckBox*>(QStringLiteral("coffee-pro-row-check"))) {
         box->setEnabled(!starting_);
+        box->setStyleSheet(checkStyle);
     }
 }
 
@@ -241,10 +256,15 @@ void CoffeeProPage::renderList() {
     }
     for (const domain::ActionEntity& action : actions_) {
         auto* row = new QWidget;
+        // As tall as its card: the stretch below takes the rest of the list.
+        QSizePolicy rowPolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+        rowPolicy.setHeightForWidth(true);
+        row->setSizePolicy(rowPolicy);
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
         auto* box = new QCheckBox;
         box->setObjectName(QStringLiteral("coffee-pro-row-check"));
+        box->setMinimumSize(24, 24);
         box->setProperty("actionId", action.id);
         box->setChecked(selected_.contains(action.id));
         const QString id = action.id;
