@@ -7,12 +7,15 @@
 //   "tavix_tickets":         {userId: [ticket], newest first}
 // An account seen for the first time gets a small programme: a flat (v1) and
 // a grouped (v2) check-in with two records, and one stage with two graded
-// assignments. Pages count from 1 and answer {content, number, totalPages,
+// assignments, plus a check-in with paid writing advice and no records.
+// Pages are asked from 1 and answer {content, number (from 0), totalPages,
 // totalElements, last}. Faults come from route scripts.
 #include "access_tokens.h"
+#include "checkin_session_endpoints.h"
 #include "endpoint_registry.h"
 #include "envelope.h"
 #include "session_user.h"
+#include "tavix_seed.h"
 
 #include <algorithm>
 #include <cctype>
@@ -148,7 +151,24 @@ Json tavixSeedCheckins() {
                              {"status", "ACTIVE"},
                              {"revision", 1},
                              {"currentPeriodUsed", 1},
-                             {"currentPeriodRemaining", 2}}});
+                             {"currentPeriodRemaining", 2}},
+                        Json{{"checkinId", 3},
+                             {"checkinCode", "writing"},
+                             {"checkinName", "Writing practice"},
+                             {"description", "Write a short paragraph, ask for advice, then submit."},
+                             {"iconKey", "edit_note"},
+                             {"formSchema", tavixFlatSchema()},
+                             {"frequencyUnit", "UNLIMITED"},
+                             {"feedbackMode", "OPTIONAL"},
+                             {"feedbackPricingType", "FREE"},
+                             {"feedbackAgentId", 1},
+                             {"adviceAgentId", 1},
+                             {"maxAdviceRounds", 2},
+                             {"adviceMaximumCharge", "1.50"},
+                             {"sortOrder", 3},
+                             {"status", "ACTIVE"},
+                             {"revision", 1},
+                             {"currentPeriodUsed", 0}}});
 }
 
 Json tavixRecord(const std::string& id, int checkinId, const std::string& name, const Json& schema, Json answers,
@@ -238,7 +258,7 @@ Answer tavixPage(const ServiceRequest& request, const Json& items, std::int64_t 
         content.push_back(items[static_cast<std::size_t>(i)]);
     }
     return envelopeAnswer(Json{{"content", content},
-                               {"number", page},
+                               {"number", page - 1},
                                {"totalPages", pages},
                                {"totalElements", total},
                                {"last", page >= pages}});
@@ -372,7 +392,9 @@ Answer tavixTimeline(const ServiceRequest& request, ServiceContext& context, con
 }
 
 Answer tavixRecordRead(const ServiceRequest& request, ServiceContext& context, const std::string& user) {
-    const auto record = tavixFind(tavixRecords(context, user), "recordId", tavixDecoded(request.captures.at(0)));
+    const std::string id = tavixDecoded(request.captures.at(0));
+    advanceCheckinFeedback(context, user, id);
+    const auto record = tavixFind(tavixRecords(context, user), "recordId", id);
     return record ? envelopeAnswer(*record) : tavixNotFound("打卡记录");
 }
 
@@ -443,4 +465,10 @@ const EndpointRegistration tavixEndpoints{
 };
 
 }  // namespace
+
+void seedTavixCheckins(ServiceContext& context, const std::string& user) {
+    tavixCheckins(context, user);
+    tavixRecords(context, user);
+}
+
 }  // namespace verdane::test_service

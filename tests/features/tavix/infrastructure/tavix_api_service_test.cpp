@@ -45,7 +45,7 @@ ServerException serverFailureOf(const std::function<void()>& call) {
 
 TEST_F(TavixApiServiceTest, TheSeededProgrammeReads) {
     const QList<TavixCheckin> checkins = await(api->listCheckins());
-    ASSERT_EQ(checkins.size(), 2);
+    ASSERT_EQ(checkins.size(), 3);
     EXPECT_EQ(checkins[0].checkinId, 1) << "sorted by sortOrder";
     EXPECT_FALSE(checkins[0].formSchema.isGrouped());
     EXPECT_TRUE(checkins[1].formSchema.isGrouped());

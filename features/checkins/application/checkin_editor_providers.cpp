@@ -1,0 +1,40 @@
+#include "features/checkins/application/checkin_editor_providers.h"
+
+#include "core/utils/one_shot_timers.h"
+#include "features/checkins/application/checkin_editor_controller.h"
+#include "features/checkins/application/checkin_session_providers.h"
+#include "features/tavix/application/tavix_providers.h"
+
+namespace verdane {
+
+const Provider<OneShotTimers> checkinTimersProvider{"checkinTimersProvider",
+                                                    [](Ref&) { return systemOneShotTimers(); }};
+
+const Provider<CheckinSubmissionRefresh> checkinSubmissionRefreshProvider{
+    "checkinSubmissionRefreshProvider", [](Ref& ref) {
+        ProviderContainer* container = &ref.container();
+        const Liveness& alive = container->liveness();
+        std::weak_ptr<const bool> token = alive.token();
+        return std::make_shared<CheckinSubmissionRefresh>([container, token](std::optional<qint64>, qint64) {
+            if (token.expired()) {
+                return;
+            }
+            container->invalidate(tavixCheckinsProvider);
+            tavixCheckinProvider.invalidateAll(*container);
+            tavixCheckinRecordsProvider.invalidateAll(*container);
+            tavixCheckinTimelineProvider.invalidateAll(*container);
+            container->invalidate(tavixCheckinHistoryCategoriesProvider);
+        });
+    }};
+
+std::shared_ptr<CheckinEditorController> makeCheckinEditorController(ProviderContainer& container, qint64 checkinId) {
+    CheckinEditorServices services;
+    services.repository = container.read(checkinSessionRepositoryProvider);
+    services.formDrafts = container.read(tavixDraftStoreProvider);
+    services.legacyRequests = container.read(tavixPendingCheckinStoreProvider);
+    services.timers = container.read(checkinTimersProvider);
+    services.refreshSubmissionViews = *container.read(checkinSubmissionRefreshProvider);
+    return std::make_shared<CheckinEditorController>(checkinId, std::move(services));
+}
+
+}  // namespace verdane

@@ -1,0 +1,115 @@
+#include "features/checkins/application/checkin_milestone_providers.h"
+
+#include "core/di/guard.h"
+#include "features/auth/application/auth_providers.h"
+#include "features/profile/application/profile_providers.h"
+#include "features/profile/infrastructure/user_api_service.h"
+#include "features/tavix/infrastructure/tavix_api_service.h"
+
+#include <QSet>
+
+namespace verdane {
+namespace {
+
+template <typename T>
+QCoro::Task<> publishMilestoneRead(std::shared_ptr<TavixLiveRead<T>> read, QCoro::Task<T> task,
+                                   std::shared_ptr<bool> stopped) {
+    auto guarded = AsyncValue<T>::guard(std::move(task));
+    AsyncValue<T> value = co_await std::move(guarded);
+    if (!*stopped) {
+        read->publish(std::move(value));
+    }
+}
+
+QCoro::Task<QString> loadShareUsername(std::shared_ptr<UserApiService> api, QString userId) {
+    auto request = api->getUserInfo();
+    const ApiResponse<UserProfile> answer = co_await std::move(request);
+    if (answer.code != 200 || !answer.data || answer.data->userId != userId) {
+        throw CheckinMilestoneUnavailable();
+    }
+    const QString name = answer.data->username.value_or(QString()).trimmed();
+    if (name.isEmpty()) {
+        throw CheckinMilestoneUnavailable();
+    }
+    co_return name;
+}
+
+}  // namespace
+
+QString familyKeyText(const CheckinMilestoneKey& key) {
+    return QStringLiteral("(checkinId: %1, recordId: %2)").arg(key.checkinId).arg(key.recordId);
+}
+
+QCoro::Task<CheckinMilestone> loadCheckinMilestone(std::shared_ptr<TavixApiService> api, CheckinMilestoneKey key,
+                                                   std::function<bool()> stillWanted) {
+    std::optional<qint64> expectedTotal;
+    QList<CheckinStamp> stamps;
+    QSet<QString> ids;
+    for (qint64 page = 1;; ++page) {
+        if (!stillWanted()) {
+            throw CheckinMilestoneUnavailable();
+        }
+        auto read = api->listCheckinRecords(key.checkinId, page, kCheckinMilestonePageSize);
+        const TavixPage<TavixCheckinRecord> answer = co_await std::move(read);
+        if (!stillWanted()) {
+            throw CheckinMilestoneUnavailable();
+        }
+        const qint64 total = expectedTotal.value_or(answer.totalElements);
+        if (answer.totalElements != total || answer.number != page - 1) {
+            throw CheckinMilestoneUnavailable();
+        }
+        for (const TavixCheckinRecord& record : answer.content) {
+            if (record.checkinId != key.checkinId || record.status != QStringLiteral("ACTIVE") ||
+                !record.submittedAt || record.recordId.isEmpty() || ids.contains(record.recordId)) {
+                throw CheckinMilestoneUnavailable();
+            }
+            ids.insert(record.recordId);
+            stamps.append(CheckinStamp{record.recordId, record.checkinName, *record.submittedAt});
+        }
+        if (answer.last) {
+            if (stamps.size() != total) {
+                throw CheckinMilestoneUnavailable();
+            }
+            co_return CheckinMilestone::fromHistory(stamps, key.recordId);
+        }
+        if (answer.content.isEmpty() || page >= answer.totalPages || stamps.size() >= total) {
+            throw CheckinMilestoneUnavailable();
+        }
+        expectedTotal = total;
+    }
+}
+
+const ProviderFamily<TavixLiveRead<CheckinMilestone>, CheckinMilestoneKey> checkinMilestoneProvider{
+    "checkinMilestoneProvider",
+    [](Ref& ref, const CheckinMilestoneKey& key) {
+        ref.watch(currentUserIdProvider);
+        const std::shared_ptr<TavixApiService> api = ref.watch(tavixApiServiceProvider);
+        auto read = std::make_shared<TavixLiveRead<CheckinMilestone>>();
+        auto stopped = std::make_shared<bool>(false);
+        publishMilestoneRead(read, loadCheckinMilestone(api, key, [stopped] { return !*stopped; }), stopped)
+            .then([] {});
+        ref.onDispose([read, stopped] {
+            *stopped = true;
+            read->dispose();
+        });
+        return read;
+    },
+    Lifetime::autoDispose};
+
+const Provider<TavixLiveRead<QString>> checkinShareUsernameProvider{
+    "checkinShareUsernameProvider",
+    [](Ref& ref) {
+        const QString userId = *ref.watch(currentUserIdProvider);
+        const std::shared_ptr<UserApiService> api = ref.watch(userApiServiceProvider);
+        auto read = std::make_shared<TavixLiveRead<QString>>();
+        auto stopped = std::make_shared<bool>(false);
+        publishMilestoneRead(read, loadShareUsername(api, userId), stopped).then([] {});
+        ref.onDispose([read, stopped] {
+            *stopped = true;
+            read->dispose();
+        });
+        return read;
+    },
+    Lifetime::autoDispose};
+
+}  // namespace verdane
