@@ -4,7 +4,9 @@
 #include "app/route_pages.h"
 #include "core/diagnostics/views/open_diagnostics.h"
 #include "core/navigation/route_view_builder.h"
+#include "features/agent_center/presentation/agent_center_routes.h"
 #include "features/auth/presentation/auth_routes.h"
+#include "features/course_services/presentation/course_services_routes.h"
 #include "features/goals/presentation/goals_routes.h"
 #include "features/profile/presentation/profile_routes.h"
 #include "features/updates/presentation/open_app_updates.h"
@@ -76,23 +78,29 @@ GoRoute profilePersonalPageRoute() {
 
 std::vector<GoRoute> shellRoutes() {
     return {
-        secondaryRoute(QStringLiteral("/practice/service-points")),
-        secondaryRoute(QStringLiteral("/practice/team-summaries")),
-        secondaryRoute(QStringLiteral("/profile/ai-feedback")),
+        secondaryRoute(QStringLiteral("/practice/service-points"), {},
+                       [](const RouteState& state) { return servicePointsRouteView(state); }),
+        secondaryRoute(QStringLiteral("/practice/team-summaries"), {},
+                       [](const RouteState& state) { return teamSummariesRouteView(state); }),
+        secondaryRoute(QStringLiteral("/profile/ai-feedback"), {},
+                       [](const RouteState& state) { return aiFeedbackHistoryRouteView(state); }),
         redirectRoute(QStringLiteral("/"), QStringLiteral("root"), QStringLiteral("/verdane")),
         sectionRoute(QStringLiteral("/verdane"), QStringLiteral("verdane"), verdaneHomeViewBuilder()),
         sectionRoute(QStringLiteral("/goals"), QStringLiteral("goals"),
                      [](const RouteState& state) { return goalsRouteView(state); }),
         sectionRoute(QStringLiteral("/inspirations"), QStringLiteral("inspirations")),
-        secondaryRoute(QStringLiteral("/inspirations/assistants")),
+        secondaryRoute(QStringLiteral("/inspirations/assistants"), {},
+                       [](const RouteState& state) { return inspirationAssistantsRouteView(state); }),
         dialogRoute(QStringLiteral("/inspirations/new")),
         dialogRoute(QStringLiteral("/inspirations/tags")),
         dialogRoute(QStringLiteral("/inspirations/local/:id")),
         dialogRoute(QStringLiteral("/inspirations/:id/edit")),
         secondaryRoute(QStringLiteral("/inspirations/:id/discussions/:conversationId")),
         secondaryRoute(QStringLiteral("/inspirations/:id")),
-        secondaryRoute(QStringLiteral("/practice/ai-services")),
-        secondaryRoute(QStringLiteral("/practice/ai-services/:id")),
+        secondaryRoute(QStringLiteral("/practice/ai-services"), {},
+                       [](const RouteState& state) { return courseAiConsentsRouteView(state); }),
+        secondaryRoute(QStringLiteral("/practice/ai-services/:id"), {},
+                       [](const RouteState& state) { return courseAiConsentRouteView(state); }),
         secondaryRoute(QStringLiteral("/profile"), QStringLiteral("profile"),
                        [](const RouteState& state) { return profileRouteView(state); }),
         secondaryRoute(QStringLiteral("/profile/points"), QStringLiteral("balanceDetails"),
@@ -106,8 +114,10 @@ std::vector<GoRoute> shellRoutes() {
         secondaryRoute(QStringLiteral("/settings/account-security"), {}, accountSecurityPageBuilder()),
         secondaryRoute(QStringLiteral("/plugins"), QStringLiteral("plugins"), pluginsPageBuilder()),
         secondaryRoute(QStringLiteral("/about"), QStringLiteral("about"), aboutPageBuilder()),
-        secondaryRoute(QStringLiteral("/agent-center")),
-        secondaryRoute(QStringLiteral("/agent-center/agents/:agentCode")),
+        secondaryRoute(QStringLiteral("/agent-center"), {},
+                       [](const RouteState& state) { return agentCenterRouteView(state); }),
+        secondaryRoute(QStringLiteral("/agent-center/agents/:agentCode"), {},
+                       [](const RouteState& state) { return agentChatRouteView(state); }),
         redirectRoute(QStringLiteral("/action-assistant"), {}, QStringLiteral("/agent-center/agents/action-assistant")),
         redirectRoute(QStringLiteral("/tavix"), {}, QStringLiteral("/practice")),
         redirectRoute(QStringLiteral("/tavix/:legacyPath(.*)"), {}, QStringLiteral("/practice")),

@@ -2,8 +2,10 @@
 
 #include "core/di/container_wiring.h"
 #include "features/course_services/application/course_service_providers.h"
+#include "features/course_services/presentation/course_service_target_pages.h"
 #include "features/foreground_sync/application/sync_refresh_hooks.h"
 #include "features/foreground_sync/domain/sync_domains.h"
+#include "features/messages/presentation/pages/notifications_page.h"
 
 namespace verdane {
 
@@ -14,6 +16,10 @@ void courseServicesWiring(ContainerWiring& wiring) {
     });
     addSyncReload(wiring, QStringLiteral("the course-service histories"), syncDomain::aiFeedback,
                   [](ProviderContainer& container) { container.read(courseServiceRefreshProvider)->bump(); });
+    wiring.addOverride(notificationTargetPageProvider.overrideWithValue(std::make_shared<NotificationTargetPage>(
+        [](ProviderContainer& container, QString targetType, QString targetId) {
+            return courseServiceTargetPage(container, targetType, targetId);
+        })));
 }
 
 }  // namespace verdane

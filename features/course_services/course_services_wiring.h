@@ -1,6 +1,7 @@
 #pragma once
 // What the course services put into the app's container: the reloads of
-// their reads when the change feed reports courses or AI feedback.
+// their reads when the change feed reports courses or AI feedback, and the
+// pages that notifications of their targets open.
 namespace verdane {
 
 class ContainerWiring;

@@ -57,6 +57,8 @@ TEST(AppWiringTest, ListsEveryOverrideAndRegistration) {
                                           "aiProfileHooksProvider",
                                           "aiMembershipChipProvider",
                                           "aiBillingOverviewInvalidationProvider",
+                                          "actionAnalysisEntryProvider",
+                                          "actionAiAssistProvider",
                                           "discardChatHistoryProvider",
                                           "appPluginsProvider",
                                           "readAloudSettingsPageProvider",
@@ -67,6 +69,7 @@ TEST(AppWiringTest, ListsEveryOverrideAndRegistration) {
                                           "authPushHooksProvider",
                                           "pushSettingsPageProvider",
                                           "practicePlanStartedStepProvider",
+                                          "notificationTargetPageProvider",
                                           "mainHomeLeadingActionProvider",
                                       }));
     EXPECT_EQ(wiring.registrationNames(), (QStringList{
@@ -117,7 +120,7 @@ TEST(AppWiringTest, TheAppsContainerHoldsWhatIsWired) {
     ASSERT_EQ(cleanups.size(), 10u);
     EXPECT_EQ(cleanups.front().slot, SessionCleanupSlot::profile);
     EXPECT_EQ(cleanups.back().slot, SessionCleanupSlot::other);
-    EXPECT_EQ(sessionCleanupEntries(container, true).size(), 8u) << "the preferences are renewed at sign-out only";
+    EXPECT_EQ(sessionCleanupEntries(container, true).size(), 9u) << "the preferences are renewed at sign-out only";
     EXPECT_TRUE(mainSectionRefresh(container, MainDestination::verdane));
     EXPECT_TRUE(mainSectionRefresh(container, MainDestination::goals));
     EXPECT_FALSE(mainSectionRefresh(container, MainDestination::inspirations));

@@ -233,11 +233,12 @@ Answer contextOptions(const ServiceRequest& request, ServiceContext& context) {
             if (!query.empty() && title.find(query) == std::string::npos) {
                 continue;
             }
-            items.push_back({{"module", module}, {"id", id}, {"title", title}});
+            items.push_back({{"id", id}, {"title", title}, {"preview", "Preview of " + title + " in " + module}});
             last = id;
         }
         const bool more = !last.empty() && last != module + "-5";
-        return envelopeAnswer({{"items", std::move(items)}, {"nextCursor", more ? AiJson(last) : AiJson()}});
+        return envelopeAnswer(
+            {{"records", std::move(items)}, {"nextCursor", more ? AiJson(last) : AiJson()}, {"hasMore", more}});
     });
 }
 

@@ -21,7 +21,9 @@ AiJson aiSeedAccount() {
                {"inputCharacterCounting", "UNICODE_CODE_POINTS"}, {"billingPolicy", callPrice}},
         AiJson{{"agentId", 3}, {"agentCode", "idea-helper"}, {"agentType", "INSPIRATION"}, {"displayName", "Idea helper"},
                {"requiredVipLevel", 0}, {"sortOrder", 4},
-               {"inspirationPolicy", {{"maxSelectedSources", 3}, {"selectableModules", {"actions", "goals"}}}},
+               {"description", "Talks about your own records"},
+               {"inspirationPolicy",
+                {{"maxSelectedSources", 3}, {"selectableModules", {"actions", "goals"}}, {"includeProfile", true}}},
                {"billingPolicy", AiJson::object()}},
         AiJson{{"agentId", 4}, {"agentCode", "single-action-analysis"}, {"agentType", "SCENARIO"},
                {"displayName", "Single action analysis"}, {"requiredVipLevel", 0}, {"sortOrder", 1},
@@ -33,7 +35,11 @@ AiJson aiSeedAccount() {
                                                 {"displayName", "Course tutor"}, {"courseId", 7},
                                                 {"courseName", "Breathing"},
                                                 {"characterCounting", "UNICODE_CODE_POINTS"},
-                                                {"access", {{"canChat", true}}}}});
+                                                {"access", {{"canChat", true}}}},
+                                         AiJson{{"agentId", 21}, {"agentCode", "course-reviewer"},
+                                                {"displayName", "Course reviewer"}, {"courseId", 9},
+                                                {"courseName", "Meditation"},
+                                                {"access", {{"canChat", false}, {"reason", "COURSE_CHAT_CLOSED"}}}}});
     return AiJson{{"agents", std::move(agents)},   {"courseAgents", std::move(courseAgents)},
                   {"balance", 20.0},               {"charged", 0.0},
                   {"conversations", AiJson::array()}, {"invocations", AiJson::array()},

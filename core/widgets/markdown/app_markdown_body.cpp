@@ -293,33 +293,39 @@ AppDocumentMarkdown::AppDocumentMarkdown(QString content, bool unwrapFencedSourc
     connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) { openLink(linkFor(url).address); });
 }
 
+QCoro::Task<bool> confirmExternalLink(QWidget* context, QString address) {
+    auto builder = [context, address]() -> QWidget* {
+        auto* cancel = new QPushButton(appFeatureText(context, QStringLiteral("取消")));
+        cancel->setObjectName(QStringLiteral("markdown-link-cancel"));
+        auto* open = new QPushButton(appFeatureText(context, QStringLiteral("打开")));
+        open->setObjectName(QStringLiteral("markdown-link-open"));
+        auto* content = new QLabel(address);
+        content->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        content->setWordWrap(true);
+        auto* dialog = new AppAdaptiveAlertDialog({.title = appFeatureText(context, QStringLiteral("打开外部链接？")),
+                                                   .content = content,
+                                                   .actions = {cancel, open},
+                                                   .insetPadding = QMargins(40, 24, 40, 24),
+                                                   .maxWidth = 560},
+                                                  context);
+        QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog] { closeAppDialog(dialog, false); });
+        QObject::connect(open, &QPushButton::clicked, dialog, [dialog] { closeAppDialog(dialog, true); });
+        return dialog;
+    };
+    auto pendingAnswer = showAppAnchoredDialog(context, builder);
+    const auto answer = co_await std::move(pendingAnswer);
+    co_return answer && answer->toBool();
+}
+
 QCoro::Task<> AppDocumentMarkdown::openLink(QString address) {
     const auto target = externalLinkTarget(address);
     if (!target) {
         co_return;
     }
     const auto self = guardOf(this);
-    auto builder = [this, address]() -> QWidget* {
-        auto* cancel = new QPushButton(appFeatureText(this, QStringLiteral("取消")));
-        cancel->setObjectName(QStringLiteral("markdown-link-cancel"));
-        auto* open = new QPushButton(appFeatureText(this, QStringLiteral("打开")));
-        open->setObjectName(QStringLiteral("markdown-link-open"));
-        auto* content = new QLabel(address);
-        content->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        content->setWordWrap(true);
-        auto* dialog = new AppAdaptiveAlertDialog({.title = appFeatureText(this, QStringLiteral("打开外部链接？")),
-                                                   .content = content,
-                                                   .actions = {cancel, open},
-                                                   .insetPadding = QMargins(40, 24, 40, 24),
-                                                   .maxWidth = 560},
-                                                  this);
-        QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog] { closeAppDialog(dialog, false); });
-        QObject::connect(open, &QPushButton::clicked, dialog, [dialog] { closeAppDialog(dialog, true); });
-        return dialog;
-    };
-    auto pendingAnswer = showAppAnchoredDialog(this, builder);
-    const auto answer = co_await std::move(pendingAnswer);
-    if (!self || !answer || !answer->toBool()) {
+    auto asking = confirmExternalLink(this, address);
+    const bool confirmed = co_await std::move(asking);
+    if (!self || !confirmed) {
         co_return;
     }
     self->launcher_(*target);

@@ -71,6 +71,9 @@ private:
     mutable std::optional<int> naturalWidth_;
 };
 
+// Asks whether to open `address` outside the app; true only on "打开".
+QCoro::Task<bool> confirmExternalLink(QWidget* context, QString address);
+
 // The reading view for long documents: larger text, external images kept out,
 // and links that leave the app only after confirmation and only for http(s).
 class AppDocumentMarkdown : public AppMarkdownBody {

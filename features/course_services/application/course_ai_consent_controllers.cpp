@@ -20,7 +20,7 @@ QCoro::Task<> CourseAiConsentsController::load(bool more) {
         s.busy = true;
         s.failure = nullptr;
     });
-    std::optional<CourseAiConsentPage> read;
+    std::optional<CourseAiConsentList> read;
     std::exception_ptr failure;
     try {
         auto listing = repository->list(page);

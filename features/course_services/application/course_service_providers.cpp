@@ -20,10 +20,10 @@ QCoro::Task<std::vector<Json>> readTeamSummaries(std::shared_ptr<CourseServiceRe
 
 const Provider<CourseServiceRepository> courseServiceRepositoryProvider{
     "courseServiceRepositoryProvider", [](Ref& ref) {
+        // Signed out, the repository acts for nobody: its requests are refused
+        // by UserApi and its documents by the store, so an open page shows an
+        // error instead of losing its container entry.
         const QString userId = *ref.watch(currentUserIdProvider);
-        if (isSignedOutUserId(userId)) {
-            throw UserApiException(QStringLiteral("请先登录"));
-        }
         const std::shared_ptr<ApiClient> client = ref.watch(apiClientProvider);
         const QString baseUrl = client->httpClient()->options().baseUrl;
         const std::shared_ptr<AppDatabase> database = ref.watch(databaseProvider);

@@ -28,14 +28,14 @@ CourseAiConsentRepository::CourseAiConsentRepository(UserApi api, std::shared_pt
     : api_(std::move(api)), documents_(documents), journal_(std::move(documents), collection),
       nowMs_(std::move(nowMs)) {}
 
-QCoro::Task<CourseAiConsentPage> CourseAiConsentRepository::list(int page) const {
+QCoro::Task<CourseAiConsentList> CourseAiConsentRepository::list(int page) const {
     const UserApi api = api_;
     auto reading = api.get(QStringLiteral("/course-ai-consents"),
                            {{QStringLiteral("page"), QString::number(page)},
                             {QStringLiteral("size"), QString::number(pageSize)}});
     const Json data = co_await std::move(reading);
     const Json object = objectJson(data);
-    CourseAiConsentPage result;
+    CourseAiConsentList result;
     for (const Json& item : objectList(object.value("content", Json()))) {
         result.content.push_back(CourseAiConsent::fromJson(item));
     }

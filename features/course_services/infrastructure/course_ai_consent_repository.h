@@ -16,7 +16,7 @@
 
 namespace verdane {
 
-struct CourseAiConsentPage {
+struct CourseAiConsentList {
     std::vector<CourseAiConsent> content;
     bool last = true;
 };
@@ -33,7 +33,7 @@ public:
     // The account's scope, [API base, user] as JSON text.
     const QString& scope() const { return documents_->userId(); }
 
-    QCoro::Task<CourseAiConsentPage> list(int page) const;
+    QCoro::Task<CourseAiConsentList> list(int page) const;
     QCoro::Task<CourseAiConsent> get(QString consentId) const;
     QCoro::Task<CourseAiQuote> quote(QString consentId) const;
     QCoro::Task<CourseAiConsent> confirm(QString consentId, CourseAiQuote quote) const;

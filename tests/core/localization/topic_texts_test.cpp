@@ -29,6 +29,10 @@ TEST(V149Text, FillsPlaceholdersInOnePass) {
         {"en", "characterCount", {"{0}", "{0}"}, "{0}/{0}"},
         {"zh_CN", "inspiration", {}, "灵感"},
         {"en", "termServicePoints", {}, "Term service points"},
+        // The source text an inspiration discussion was analysed from.
+        {"zh_CN", "sourceSnapshot", {}, "分析时的原文"},
+        {"zh_TW", "sourceSnapshot", {}, "分析時的原文"},
+        {"en", "sourceSnapshot", {}, "Original text for this analysis"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(v149Text(catalogueFor(c.language), c.key, c.arguments), c.expected) << c.key.toStdString();

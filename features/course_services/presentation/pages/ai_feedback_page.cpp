@@ -1,19 +1,20 @@
 #include "features/course_services/presentation/pages/ai_feedback_page.h"
 
 #include "core/json/json.h"
+#include "core/navigation/route_pop_guard.h"
 #include "core/theme/app_typography.h"
 #include "core/widgets/controls/app_text_edit_filter.h"
 #include "core/widgets/dialogs/app_page_route.h"
 #include "core/widgets/paged_list/quiet_read_placeholder.h"
 #include "core/widgets/refresh/app_refresh_app_bar.h"
 #include "features/course_services/application/course_service_providers.h"
+#include "features/course_services/presentation/widgets/course_service_leave.h"
 #include "features/course_services/presentation/widgets/course_service_views.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace verdane {
@@ -137,6 +138,7 @@ AiFeedbackPage::AiFeedbackPage(ProviderContainer& container, AiFeedbackSubject s
     connect(reconcile_, &QPushButton::clicked, this, [controller] { controller->reconcile().then([] {}); });
     connect(retry_, &QPushButton::clicked, this, [controller] { controller->load().then([] {}); });
     connect(formRetry_, &QPushButton::clicked, this, [controller] { controller->load().then([] {}); });
+    guardRoutePop(this, [this] { return requestLeave(); });
     sync();
     controller->load().then([] {});
 }
@@ -170,11 +172,7 @@ QCoro::Task<> AiFeedbackPage::leaveAfterWrite() {
     auto leaving = controller_->leave();
     const bool mayClose = co_await std::move(leaving);
     if (self && mayClose) {
-        QTimer::singleShot(0, this, [this] {
-            if (AppPageRoute* route = AppPageRoute::of(this)) {
-                route->close();
-            }
-        });
+        closeCourseServicePage(this, [this] { return controller_->canPop(); });
     }
 }
 

@@ -5,6 +5,7 @@
 #include "core/di/provider.h"
 #include "features/course_services/application/ai_feedback_controller.h"
 
+#include <QCoroTask>
 #include <QWidget>
 
 #include <memory>

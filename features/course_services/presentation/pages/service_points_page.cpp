@@ -1,6 +1,5 @@
 #include "features/course_services/presentation/pages/service_points_page.h"
 
-#include "core/di/async_value_settled.h"
 #include "core/diagnostics/views/diagnostic_error_message.h"
 #include "core/localization/app_localizations.h"
 #include "core/localization/date_formatting.h"
@@ -92,7 +91,7 @@ void ServicePointsPage::setListParams(bool first) {
 
 QCoro::Task<> ServicePointsPage::refresh() {
     container_.invalidate(servicePointsProvider);
-    auto settling = asyncValueSettled<Json>(container_.read(servicePointsProvider));
+    auto settling = container_.read(servicePointsProvider)->settled();
     co_await std::move(settling);
 }
 

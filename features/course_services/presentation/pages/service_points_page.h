@@ -3,6 +3,7 @@
 #include "core/di/provider.h"
 #include "core/json/json.h"
 
+#include <QCoroTask>
 #include <QWidget>
 
 namespace verdane {

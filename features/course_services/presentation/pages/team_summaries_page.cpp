@@ -1,6 +1,5 @@
 #include "features/course_services/presentation/pages/team_summaries_page.h"
 
-#include "core/di/async_value_settled.h"
 #include "core/diagnostics/views/diagnostic_error_message.h"
 #include "core/error/data_format_exception.h"
 #include "core/localization/app_localizations.h"
@@ -73,7 +72,7 @@ TeamSummariesPage::TeamSummariesPage(ProviderContainer& container, std::optional
 
 QCoro::Task<> TeamSummariesPage::refresh() {
     container_.invalidate(teamSummariesProvider);
-    auto settling = asyncValueSettled<std::vector<Json>>(container_.read(teamSummariesProvider));
+    auto settling = container_.read(teamSummariesProvider)->settled();
     co_await std::move(settling);
 }
 

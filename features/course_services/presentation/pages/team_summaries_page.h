@@ -4,6 +4,7 @@
 #include "core/di/provider.h"
 #include "core/json/json.h"
 
+#include <QCoroTask>
 #include <QWidget>
 
 #include <optional>

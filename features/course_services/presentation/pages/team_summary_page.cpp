@@ -1,6 +1,7 @@
 #include "features/course_services/presentation/pages/team_summary_page.h"
 
 #include "core/localization/app_localizations.h"
+#include "core/navigation/route_pop_guard.h"
 #include "core/localization/topic_texts.h"
 #include "core/theme/app_typography.h"
 #include "core/widgets/dialogs/app_page_route.h"
@@ -9,6 +10,7 @@
 #include "core/widgets/refresh/app_refresh_app_bar.h"
 #include "features/course_services/application/course_service_providers.h"
 #include "features/course_services/domain/service_points_rules.h"
+#include "features/course_services/presentation/widgets/course_service_leave.h"
 #include "features/course_services/presentation/widgets/course_service_views.h"
 #include "features/tavix/domain/entities/tavix_form_schema.h"
 #include "features/tavix/presentation/widgets/tavix_answer_list.h"
@@ -17,7 +19,6 @@
 #include <QAccessible>
 #include <QLabel>
 #include <QPushButton>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -71,6 +72,7 @@ TeamSummaryPage::TeamSummaryPage(ProviderContainer& container, std::optional<Jso
     column->addWidget(body);
     column->addStretch(1);
     connect(controller_.get(), &StateNotifierBase::stateChanged, this, &TeamSummaryPage::sync);
+    guardRoutePop(this, [this] { return requestLeave(); });
     sync();
     controller_->load().then([] {});
 }
@@ -92,13 +94,7 @@ QCoro::Task<> TeamSummaryPage::leaveAfterWrite() {
     auto leaving = controller_->leave();
     const bool mayClose = co_await std::move(leaving);
     if (self && mayClose) {
-        QTimer::singleShot(0, this, [this] {
-            if (controller_->canPop()) {
-                if (AppPageRoute* route = AppPageRoute::of(this)) {
-                    route->close();
-                }
-            }
-        });
+        closeCourseServicePage(this, [this] { return controller_->canPop(); });
     }
 }
 
@@ -116,9 +112,24 @@ void TeamSummaryPage::save(bool submit) {
 void TeamSummaryPage::sync() {
     const TeamSummaryState& s = controller_->state();
     error_->show(s.error);
-    if (AppRefreshAppBar* bar = findChild<AppRefreshAppBar*>()) {
-        Q_UNUSED(bar);
+    // Typing changes only the answers: the page keeps its views (and the
+    // form its focus) and only the buttons follow.
+    const Json shape{{"loading", s.loading},
+                     {"error", static_cast<bool>(s.error)},
+                     {"busy", s.busy},
+                     {"submission", s.submission.value_or(Json())},
+                     {"available", s.available.value_or(Json())},
+                     {"definition", s.definition.value_or(Json())},
+                     {"pending", s.pending.value_or(Json())},
+                     {"previous", s.previousDraft.value_or(Json())},
+                     {"conflict", s.conflictingDraft.value_or(Json())},
+                     {"form", s.formGeneration}};
+    if (shape == shownShape_ && save_ && submit_) {
+        save_->setEnabled(controller_->editable());
+        submit_->setEnabled(controller_->editable() && controller_->valid());
+        return;
     }
+    shownShape_ = shape;
     rebuildBody();
 }
 

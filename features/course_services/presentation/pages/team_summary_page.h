@@ -5,6 +5,7 @@
 #include "core/json/json.h"
 #include "features/course_services/application/team_summary_controller.h"
 
+#include <QCoroTask>
 #include <QWidget>
 
 #include <memory>
@@ -42,6 +43,7 @@ private:
     QVBoxLayout* body_ = nullptr;
     TavixDynamicForm* form_ = nullptr;
     int shownGeneration_ = -1;
+    Json shownShape_;
     QPushButton* save_ = nullptr;
     QPushButton* submit_ = nullptr;
 };

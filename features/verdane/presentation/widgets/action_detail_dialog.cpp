@@ -1,6 +1,9 @@
 #include "features/verdane/presentation/widgets/action_dialog_fit.h"
 #include "features/verdane/presentation/widgets/action_detail_dialog.h"
 
+#include "features/plugins/application/plugin_providers.h"
+#include "features/verdane/presentation/widgets/action_ai_hooks.h"
+
 #include "core/di/guard.h"
 #include "core/di/provider.h"
 #include "core/diagnostics/views/diagnostic_error_snack_bar.h"
@@ -327,6 +330,13 @@ void ActionDetailDialog::rebuild() {
     column->setSpacing(14);
     if (QWidget* seeds = buildSeedSection()) {
         column->addWidget(seeds);
+    }
+    // The analysis entry, only while its plugin is on.
+    if (containsPlugin(*container_.read(enabledPluginsProvider), plugin_ids::singleActionAnalysis)) {
+        const ActionAnalysisEntryBuilder entry = *container_.read(actionAnalysisEntryProvider);
+        if (QWidget* analysis = entry ? entry(container_, action_, dynamic_) : nullptr) {
+            column->addWidget(analysis);
+        }
     }
     if (QWidget* goals = buildRelatedGoals()) {
         column->addWidget(goals);

@@ -150,6 +150,8 @@ QLineEdit* ActionFormBody::partnerEdit() const { return partner_->lineEdit(); }
 
 void ActionFormBody::addSection(QWidget* section) { layout_->insertWidget(layout_->count() - 1, section); }
 
+void ActionFormBody::addContentAccessory(QWidget* row) { layout_->insertWidget(layout_->indexOf(content_) + 1, row); }
+
 ActionFormValues ActionFormBody::values() const {
     ActionFormValues values;
     values.content = content_->text();

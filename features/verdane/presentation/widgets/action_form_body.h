@@ -47,6 +47,8 @@ public:
     QList<Goal> offeredGoals() const;
     // Appends a section under the fields (the dialog's images).
     void addSection(QWidget* section);
+    // Puts a row right under the content field (the AI assist).
+    void addContentAccessory(QWidget* row);
 
     QPlainTextEdit* contentEdit() const;
     QPlainTextEdit* descriptionEdit() const;

@@ -1,5 +1,16 @@
 #include "features/verdane/presentation/widgets/add_action_dialog.h"
 
+#include "core/icons/verdane_icons.h"
+#include "core/theme/app_color_scheme.h"
+#include "core/theme/app_theme.h"
+#include "features/plugins/application/plugin_providers.h"
+#include "features/verdane/presentation/widgets/action_ai_hooks.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QToolButton>
+
 #include "core/di/guard.h"
 #include "core/di/provider.h"
 #include "core/diagnostics/views/app_form_error_banner.h"
@@ -79,7 +90,8 @@ AddActionDialog::AddActionDialog(ProviderContainer& container, CreateCallback on
       images_(parts.images),
       cancel_(parts.cancel),
       submit_(parts.submit),
-      banner_(static_cast<QVBoxLayout*>(parts.bannerBox->layout())) {
+      banner_(static_cast<QVBoxLayout*>(parts.bannerBox->layout())),
+      container_(container) {
     setObjectName(QStringLiteral("add-action-dialog"));
     new ActionDialogFit(this, 640);
     submitSpinner_ = new ActionBusyIndicator(18, std::nullopt, submit_);
@@ -90,6 +102,108 @@ AddActionDialog::AddActionDialog(ProviderContainer& container, CreateCallback on
     connect(images_, &ImageSelectionWidget::selectionSettled, this, [this] { sync(); });
     connect(body_, &ActionFormBody::changed, this, [this] { sync(); });
     connect(cancel_, &QPushButton::clicked, this, [this] { dismiss(false); });
+    addAiAssist();
+    sync();
+}
+
+void AddActionDialog::addAiAssist() {
+    const ActionAiAssist assist = *container_.read(actionAiAssistProvider);
+    if (!assist || !container_.read(pluginControllerProvider)->isEnabled(plugin_ids::actionRecordDraft)) {
+        return;
+    }
+    auto* row = new QWidget(body_);
+    auto* column = new QVBoxLayout(row);
+    column->setContentsMargins(0, 0, 0, 0);
+    aiButton_ = new QToolButton(row);
+    aiButton_->setObjectName(QStringLiteral("add-action-ai-assist"));
+    aiButton_->setText(verdaneAssistantIcon.text());
+    aiButton_->setFont(verdaneIconFont(verdaneAssistantIcon, 20));
+    aiButton_->setToolTip(appInlineText(this, "AI 辅助填写", "AI 輔助填寫", "AI assist"));
+    aiButton_->setAutoRaise(true);
+    connect(aiButton_, &QToolButton::clicked, this, [this] { runAiAssist().then([] {}); });
+    column->addWidget(aiButton_, 0, Qt::AlignRight);
+    aiError_ = new QLabel(row);
+    aiError_->setObjectName(QStringLiteral("add-action-ai-error"));
+    aiError_->setWordWrap(true);
+    aiError_->setAccessibleDescription(QStringLiteral("live"));
+    QPalette palette = aiError_->palette();
+    palette.setColor(QPalette::WindowText, AppTheme::of(this)->scheme.error);
+    aiError_->setPalette(palette);
+    aiError_->hide();
+    column->addWidget(aiError_);
+    body_->addContentAccessory(row);
+    // Every change of the content clears the AI error.
+    connect(body_->contentEdit(), &QPlainTextEdit::textChanged, this, [this] {
+        aiError_->hide();
+        aiError_->clear();
+        sync();
+    });
+}
+
+QString AddActionDialog::aiErrorText() const { return aiError_ && aiError_->isVisibleTo(this) ? aiError_->text() : QString(); }
+
+QCoro::Task<> AddActionDialog::runAiAssist() {
+    const ActionAiAssist assist = *container_.read(actionAiAssistProvider);
+    if (!assist || aiRunning_) {
+        co_return;
+    }
+    const auto self = guardOf(this);
+    aiRunning_ = true;
+    aiError_->hide();
+    sync();
+    auto running = assist(this, container_, body_->values().content.trimmed());
+    const ActionAiAssistOutcome outcome = co_await std::move(running);
+    if (!self) {
+        co_return;
+    }
+    if (outcome.draft) {
+        const ActionAiDraft& draft = *outcome.draft;
+        QPlainTextEdit* content = body_->contentEdit();
+        content->setPlainText(draft.title);
+        content->moveCursor(QTextCursor::End);
+        if (!draft.description.isEmpty()) {
+            body_->descriptionEdit()->setPlainText(draft.description);
+        }
+        body_->setType(draft.type == u"NEGATIVE" ? domain::ActionType::negative : domain::ActionType::positive);
+        if (draft.actionRank) {
+            body_->setRank(*draft.actionRank);
+        }
+        if (!draft.seedIds.isEmpty()) {
+            body_->setSeedIds(draft.seedIds);
+        }
+        if (!draft.customSeedIds.isEmpty()) {
+            body_->setCustomSeedIds(draft.customSeedIds);
+        }
+        if (!draft.goalIds.isEmpty()) {
+            body_->setGoalIds(draft.goalIds);
+        }
+        if (!draft.seedPartner.isEmpty()) {
+            body_->partnerEdit()->setText(draft.seedPartner);
+        }
+        aiError_->hide();
+        if (!draft.warning.isEmpty()) {
+            const QString warning = draft.warning;
+            const QString title = appInlineText(this, "AI 提醒", "AI 提醒", "AI Reminder");
+            const QString button = appInlineText(this, "我知道了", "我知道了", "Got it");
+            auto showing = showAppAnchoredDialog(this, [warning, title, button] {
+                auto* ok = new QPushButton(button);
+                auto* text = new QLabel(warning);
+                text->setWordWrap(true);
+                auto* dialog = new AppAdaptiveAlertDialog({.title = title, .content = text, .actions = {ok}});
+                dialog->setObjectName(QStringLiteral("add-action-ai-warning"));
+                QObject::connect(ok, &QPushButton::clicked, dialog, [dialog] { dismissAppDialog(dialog); });
+                return dialog;
+            });
+            co_await std::move(showing);
+            if (!self) {
+                co_return;
+            }
+        }
+    } else if (outcome.error) {
+        aiError_->setText(*outcome.error);
+        aiError_->show();
+    }
+    aiRunning_ = false;
     sync();
 }
 
@@ -226,6 +340,9 @@ void AddActionDialog::sync() {
                          (submit_->height() - submitSpinner_->height()) / 2);
     if (!hasError_) {
         banner_->parentWidget()->hide();
+    }
+    if (aiButton_) {
+        aiButton_->setEnabled(!aiRunning_ && !body_->values().content.trimmed().isEmpty());
     }
 }
 

@@ -17,7 +17,9 @@
 #include <memory>
 #include <optional>
 
+class QLabel;
 class QPushButton;
+class QToolButton;
 class QVBoxLayout;
 
 namespace verdane {
@@ -50,9 +52,16 @@ public:
     domain::CreateActionRequest buildRequest() const;
 
     QCoro::Task<> submitAction();
+    // The AI draft of the content; only while its plugin is on and an assist is given.
+    QCoro::Task<> runAiAssist();
+    QToolButton* aiAssistButton() const { return aiButton_; }
+    // The AI error text shown, or empty.
+    QString aiErrorText() const;
+    bool aiRunning() const { return aiRunning_; }
 
 private:
     struct Parts;
+    void addAiAssist();
     static Parts makeParts(ProviderContainer& container, QWidget* context);
     AddActionDialog(ProviderContainer& container, CreateCallback onCreate, Saved saved, QWidget* context, Parts parts);
     bool validate();
@@ -72,6 +81,10 @@ private:
     bool submitting_ = false;
     bool dismissing_ = false;
     bool hasError_ = false;
+    QToolButton* aiButton_ = nullptr;
+    QLabel* aiError_ = nullptr;
+    bool aiRunning_ = false;
+    ProviderContainer& container_;
 };
 
 // Shows the add action dialog over `context`'s window; the saved request, or

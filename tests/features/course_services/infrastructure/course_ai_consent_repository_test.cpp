@@ -43,7 +43,7 @@ protected:
 };
 
 TEST_F(CourseAiConsentRepositoryTest, ListsReadsAndConfirmsAgainstTheQuote) {
-    const CourseAiConsentPage first = await(repository->list(1));
+    const CourseAiConsentList first = await(repository->list(1));
     ASSERT_EQ(first.content.size(), 3);
     EXPECT_TRUE(first.last);
     EXPECT_EQ(service().requests(QStringLiteral("GET"), QStringLiteral("/api/course-ai-consents")).last().query,

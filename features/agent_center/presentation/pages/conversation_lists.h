@@ -1,0 +1,107 @@
+#pragma once
+// The user's agent conversations, paged: the conversations tab of the narrow
+// agent centre (cards with a menu; a tap opens the conversation's route) and
+// the sidebar of the wide one (tiles with a rename button and a context menu;
+// a tap hands the conversation to the host). Both page, merge, filter and
+// load by the shared ConversationPaging.
+#include "core/di/provider.h"
+#include "features/agent_center/domain/entities/ai_agent_entities.h"
+
+#include <QCoroTask>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QPushButton;
+
+namespace verdane {
+
+class ConversationPaging;
+class PagedListDelegate;
+class PagedListItems;
+class PagedListModel;
+class PagedListRow;
+class PagedListView;
+
+// The list both views share; the owner builds the rows and the footer's empty text.
+class ConversationListView : public QWidget {
+    Q_OBJECT
+public:
+    struct Params {
+        bool sidebar = false;
+        std::function<QWidget*(const AiConversationSummary&, QWidget* context)> tile;
+        std::function<QWidget*(bool archived, QWidget* context)> empty;
+        int statesHeight = 0;  // the sidebar's 200-high box of loading, error and empty
+    };
+    ConversationListView(ProviderContainer& container, Params params, QWidget* parent = nullptr);
+    ~ConversationListView() override;
+
+    ConversationPaging* paging() const { return paging_; }
+    PagedListView* view() const { return view_; }
+    QPushButton* archiveSwitch() const { return switch_; }
+    // The agent name of a conversation: the chat agents' display name, else the code.
+    QString agentName(const QString& agentCode) const;
+    void rebuildRows();
+    QCoro::Task<> runChange(std::function<QCoro::Task<>()> change, QString success);
+
+private:
+    void render();
+    void renderFooter();
+
+    ProviderContainer& container_;
+    Params params_;
+    ConversationPaging* paging_;
+    PagedListView* view_;
+    PagedListModel* model_;
+    PagedListDelegate* delegate_;
+    PagedListItems* items_;
+    PagedListRow* footer_;
+    QString footerState_;
+    QPushButton* switch_;
+    ProviderSubscription agents_;
+};
+
+class ConversationsTab : public QWidget {
+    Q_OBJECT
+public:
+    explicit ConversationsTab(ProviderContainer& container, QWidget* parent = nullptr);
+    ConversationListView* list() const { return list_; }
+    QCoro::Task<> rename(AiConversationSummary summary);
+    QCoro::Task<> setArchived(AiConversationSummary summary, bool archived);
+    QCoro::Task<> remove(AiConversationSummary summary);
+
+private:
+    ProviderContainer& container_;
+    ConversationListView* list_;
+};
+
+class AgentConversationSidebar : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kWidth = 304;
+    struct Params {
+        bool agentsSelected = true;
+        std::optional<QString> selectedConversationId;
+        std::function<void()> onShowAgents;
+        std::function<void(const AiConversationSummary&)> onSelectConversation;
+    };
+    AgentConversationSidebar(ProviderContainer& container, Params params, QWidget* parent = nullptr);
+    void setSelection(bool agentsSelected, std::optional<QString> conversationId);
+    ConversationListView* list() const { return list_; }
+    QPushButton* agentsEntry() const { return agents_; }
+
+    QCoro::Task<> handleAction(AiConversationSummary summary, QString value);
+    QCoro::Task<> rename(AiConversationSummary summary);
+
+private:
+    void syncEntry();
+
+    ProviderContainer& container_;
+    Params params_;
+    QPushButton* agents_;
+    ConversationListView* list_;
+};
+
+}  // namespace verdane

@@ -1,0 +1,72 @@
+#pragma once
+// The page on which the user chooses the records an inspiration assistant may
+// read with the first message: one module at a time, searched and paged; the
+// selection across modules, at most the agent's limit, is the result of "done".
+#include "core/di/provider.h"
+#include "core/json/json.h"
+#include "features/agent_center/domain/entities/ai_agent_entities.h"
+
+#include <QCoroTask>
+#include <QVariant>
+#include <QWidget>
+
+class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
+
+namespace verdane {
+
+// The markdown excerpt of an inspiration's preview; the plain text until the inspirations feature gives its own.
+using InspirationExcerptBuilder = std::function<QWidget*(const QString& markdown, QWidget* parent)>;
+extern const Provider<InspirationExcerptBuilder> inspirationExcerptProvider;
+
+class InspirationSourcePicker : public QWidget {
+    Q_OBJECT
+public:
+    InspirationSourcePicker(ProviderContainer& container, AiAgent agent, QList<AiContextReference> initial,
+                            QWidget* parent = nullptr);
+    ~InspirationSourcePicker() override;
+
+    // The result of "done", as the page is closed with it.
+    static QVariant resultOf(const QList<AiContextReference>& references);
+    static QList<AiContextReference> referencesOf(const QVariant& result);
+
+    const QList<AiContextReference>& selected() const { return selected_; }
+    const QList<Json>& records() const { return records_; }
+    bool loading() const { return loading_; }
+    bool hasMore() const { return hasMore_; }
+    const QString& module() const { return module_; }
+    QPushButton* doneButton() const { return done_; }
+    QLineEdit* searchField() const { return search_; }
+
+    QCoro::Task<> load(bool reset = false);
+    void toggle(const AiContextReference& reference, bool ticked);
+    void setModule(const QString& module);
+    QCoro::Task<> chooseModule();
+
+private:
+    void render();
+    void userChanged();
+    QString moduleLabel(const QString& module) const;
+
+    ProviderContainer& container_;
+    AiAgent agent_;
+    QString module_;
+    QList<AiContextReference> selected_;
+    QList<Json> records_;
+    QString cursor_;
+    QString query_;
+    bool loading_ = false;
+    bool hasMore_ = false;
+    std::exception_ptr failure_;
+    qint64 generation_ = 0;
+    QString userId_;
+    QLineEdit* search_;
+    QWidget* moduleTile_;
+    QVBoxLayout* listColumn_;
+    QWidget* list_ = nullptr;
+    QPushButton* done_;
+    ProviderSubscription user_;
+};
+
+}  // namespace verdane

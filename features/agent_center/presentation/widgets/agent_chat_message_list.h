@@ -1,0 +1,53 @@
+#pragma once
+// The turns of a chat as a list model with a thin view: one row per turn,
+// keyed by its id; only the rows near the viewport hold a bubble (and its
+// markdown view), and a turn whose value changed gets a new bubble.
+#include "core/di/provider.h"
+#include "features/agent_center/presentation/widgets/agent_chat_widgets.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+namespace verdane {
+
+class PagedListDelegate;
+class PagedListItems;
+class PagedListModel;
+class PagedListRow;
+class PagedListView;
+
+class AgentChatMessageList : public QWidget {
+    Q_OBJECT
+public:
+    AgentChatMessageList(ProviderContainer& container, QWidget* parent = nullptr);
+
+    void setTurns(std::vector<ChatBubbleParams> turns);
+    PagedListView* view() const { return view_; }
+    PagedListModel* model() const { return model_; }
+    int builtCount() const;
+    // The scroll extent left below the viewport.
+    double distanceToEnd() const;
+    void jumpToEnd();
+
+    // The user scrolled: towards older turns or not, with the extent left below.
+    std::function<void(bool towardsOlder, double extentBelow)> onUserScroll;
+    // Any change of the offset, with the distance to the end.
+    std::function<void(double distanceToEnd)> onOffsetChanged;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void syncLater();
+
+    ProviderContainer& container_;
+    PagedListView* view_;
+    PagedListModel* model_;
+    PagedListDelegate* delegate_;
+    PagedListItems* items_;
+    PagedListRow* footer_;
+};
+
+}  // namespace verdane

@@ -1,0 +1,105 @@
+#pragma once
+// The parts of the agent chat page: the input bar, one turn's bubble, the
+// empty conversation, the agent details panel and the unavailable banner.
+#include "core/di/provider.h"
+#include "features/agent_center/application/chat_ui_message.h"
+#include "features/agent_center/domain/entities/ai_agent_entities.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace verdane {
+
+// The text field, the send button and the status line (the too-long text and
+// the counter); with the turn limit reached, only the limit box.
+class ChatInputBar : public QWidget {
+    Q_OBJECT
+public:
+    struct Params {
+        bool enabled = true;
+        bool limitReached = false;
+        bool canChat = true;
+        std::optional<qint64> maxCharacters;
+        int lines = 5;
+    };
+    ChatInputBar(std::function<void()> onSend, QWidget* parent = nullptr);
+    void setParams(const Params& params);
+    const Params& params() const { return params_; }
+
+    ChatInputValue value() const;
+    void setValue(const ChatInputValue& value);
+    QPlainTextEdit* field() const { return field_; }
+    QPushButton* sendButton() const { return send_; }
+    QLabel* counter() const { return counter_; }
+    QLabel* tooLongText() const { return tooLong_; }
+    QWidget* limitBox() const { return limitBox_; }
+    bool counterInErrorColour() const { return counterError_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void sync();
+    void submit();
+
+    std::function<void()> onSend_;
+    Params params_;
+    QWidget* inputs_;
+    QPlainTextEdit* field_;
+    QPushButton* send_;
+    QLabel* tooLong_;
+    QLabel* counter_;
+    QWidget* limitBox_;
+    bool counterError_ = false;
+};
+
+struct ChatBubbleParams {
+    ChatUiMessage turn;
+    QString agentCode;
+    QString senderName;
+    std::optional<AiAgent> agent;
+    std::optional<QString> autoReadKey;
+};
+
+class ChatBubble : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kMaxWidth = 760;
+    ChatBubble(ProviderContainer& container, ChatBubbleParams params, QWidget* parent = nullptr);
+};
+
+class EmptyConversation : public QWidget {
+    Q_OBJECT
+public:
+    explicit EmptyConversation(const std::optional<AiAgent>& agent, QWidget* parent = nullptr);
+};
+
+class AgentDetailsPanel : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kWidth = 304;
+    AgentDetailsPanel(const AiAgent& agent, std::function<void()> onClose, bool transparent, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool transparent_;
+};
+
+class UnavailableBanner : public QWidget {
+    Q_OBJECT
+public:
+    explicit UnavailableBanner(QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+}  // namespace verdane

@@ -1,0 +1,190 @@
+#include "features/course_services/application/course_summary_providers.h"
+
+#include "core/database/database_provider.h"
+#include "core/network/api/api_client.h"
+#include "core/network/api/api_client_providers.h"
+#include "core/error/data_format_exception.h"
+#include "core/network/api/api_path_segment.h"
+#include "features/course_services/application/course_service_providers.h"
+#include "features/course_services/domain/course_summary_rules.h"
+#include "features/course_services/infrastructure/course_summary_image_store.h"
+
+#include <QDir>
+
+namespace verdane {
+namespace {
+
+QCoro::Task<Json> readCourseSummary(std::shared_ptr<CourseServiceRepository> repository, QString summaryId) {
+    const UserApi api = repository->api();
+    auto reading = api.get(QStringLiteral("/course-summaries/") + apiPathSegment(summaryId));
+    const Json data = co_await std::move(reading);
+    Json summary = objectJson(data);
+    const bool sameId = summary.value("summaryId", Json()) == Json(json::toStd(summaryId));
+    const bool hasContent = summary.contains("content") && summary["content"].is_string();
+    if (!sameId || !summaryIsPublished(summary) || !hasContent) {
+        throw UserApiException(QStringLiteral("总结尚未发布，暂不可读取"));
+    }
+    co_return summary;
+}
+
+// Every page of "/course-summaries" (100 a page), the published ones kept in order.
+QCoro::Task<std::vector<Json>> readCourseSummaries(std::shared_ptr<CourseServiceRepository> repository) {
+    const UserApi api = repository->api();
+    std::vector<Json> summaries;
+    QSet<QString> seen;
+    for (int page = 1; page <= 10000; ++page) {
+        auto reading = api.get(QStringLiteral("/course-summaries"),
+                               {{QStringLiteral("page"), QString::number(page)}, {QStringLiteral("size"), QStringLiteral("100")}});
+        const Json data = co_await std::move(reading);
+        const Json object = objectJson(data);
+        const std::vector<Json> items = objectList(object.value("content", Json()));
+        for (const Json& item : items) {
+            const QString id = item.contains("summaryId") && item["summaryId"].is_string()
+                                   ? json::toQt(item["summaryId"].get<std::string>())
+                                   : QString();
+            if (seen.contains(id)) {
+                throw DataFormatException(QStringLiteral("历史分页含重复记录，请刷新重试"), DataOperation::apiList);
+            }
+            seen.insert(id);
+            if (summaryIsPublished(item)) {
+                summaries.push_back(item);
+            }
+        }
+        if (items.empty() || object.value("last", Json()) != Json(false)) {
+            break;
+        }
+    }
+    co_return summaries;
+}
+
+QString courseSummaryBaseUrl(Ref& ref) { return ref.read(apiClientProvider)->httpClient()->options().baseUrl; }
+
+}  // namespace
+
+const Provider<CourseSummariesRead> courseSummariesProvider{
+    "courseSummariesProvider",
+    [](Ref& ref) {
+        const std::shared_ptr<CourseServiceRepository> repository = ref.watch(courseServiceRepositoryProvider);
+        const QString baseUrl = courseSummaryBaseUrl(ref);
+        const QString userId = repository->api().userId();
+        const std::shared_ptr<AppDatabase> database = ref.read(databaseProvider);
+        auto handle = std::make_shared<CourseSummariesRead>(
+            [userId, baseUrl, database] { return CacheFirstAccount{userId, baseUrl, database}; });
+        handle->load(QStringLiteral("course-summaries"), [repository] { return readCourseSummaries(repository); })
+            .then([] {});
+        return handle;
+    },
+    Lifetime::autoDispose};
+
+const ProviderFamily<CourseSummaryRead, QString> courseSummaryProvider{
+    "courseSummaryProvider",
+    [](Ref& ref, const QString& summaryId) {
+        const std::shared_ptr<CourseServiceRepository> repository = ref.watch(courseServiceRepositoryProvider);
+        const QString baseUrl = courseSummaryBaseUrl(ref);
+        const QString userId = repository->api().userId();
+        const std::shared_ptr<AppDatabase> database = ref.read(databaseProvider);
+        auto handle = std::make_shared<CourseSummaryRead>(
+            [userId, baseUrl, database] { return CacheFirstAccount{userId, baseUrl, database}; });
+        handle
+            ->load(QStringLiteral("course-summary:") + summaryId,
+                   [repository, summaryId] { return readCourseSummary(repository, summaryId); })
+            .then([] {});
+        return handle;
+    },
+    Lifetime::autoDispose};
+
+CourseSummaryFavorites::CourseSummaryFavorites(std::shared_ptr<CourseServiceRepository> repository, QString collection)
+    : StateNotifier<AsyncValue<QSet<QString>>>(AsyncValue<QSet<QString>>::loading()),
+      repository_(std::move(repository)), collection_(std::move(collection)) {}
+
+QCoro::Task<> CourseSummaryFavorites::load() {
+    const auto self = guardOf(this);
+    const std::shared_ptr<AccountDocumentStore> documents = repository_->documents();
+    std::optional<AsyncValue<QSet<QString>>> outcome;
+    try {
+        auto listing = documents->list(collection_);
+        const std::vector<Json> favorites = co_await std::move(listing);
+        QSet<QString> ids;
+        for (const Json& favorite : favorites) {
+            if (favorite.contains("summaryId") && favorite["summaryId"].is_string()) {
+                ids.insert(json::toQt(favorite["summaryId"].get<std::string>()));
+            }
+        }
+        outcome.emplace(AsyncValue<QSet<QString>>::data(std::move(ids)));
+    } catch (...) {
+        outcome.emplace(AsyncValue<QSet<QString>>::error(std::current_exception()));
+    }
+    if (self) {
+        setState(std::move(*outcome));
+    }
+}
+
+QCoro::Task<> CourseSummaryFavorites::set(QString summaryId, bool favorite) {
+    const std::shared_ptr<AccountDocumentStore> documents = repository_->documents();
+    if (favorite) {
+        auto storing = documents->put(collection_, summaryId, Json{{"summaryId", json::toStd(summaryId)}});
+        co_await std::move(storing);
+    } else {
+        auto removing = documents->remove(collection_, summaryId);
+        co_await std::move(removing);
+    }
+}
+
+const Provider<CourseSummaryFavorites> courseSummaryFavoritesProvider{
+    "courseSummaryFavoritesProvider",
+    [](Ref& ref) {
+        const std::shared_ptr<CourseServiceRepository> repository = ref.watch(courseServiceRepositoryProvider);
+        auto favorites = std::make_shared<CourseSummaryFavorites>(
+            repository, QStringLiteral("course-summary.favorites:") + courseSummaryBaseUrl(ref));
+        favorites->load().then([] {});
+        return favorites;
+    },
+    Lifetime::autoDispose};
+
+CourseSummaryImageRead::CourseSummaryImageRead()
+    : StateNotifier<AsyncValue<QByteArray>>(AsyncValue<QByteArray>::loading()),
+      cancel_(std::make_shared<CancelToken>()) {}
+
+CourseSummaryImageRead::~CourseSummaryImageRead() { cancel_->cancel(QStringLiteral("PAGE_DISPOSED")); }
+
+void CourseSummaryImageRead::dispose() {
+    cancel_->cancel(QStringLiteral("PAGE_DISPOSED"));
+    StateNotifier<AsyncValue<QByteArray>>::dispose();
+}
+
+QCoro::Task<> CourseSummaryImageRead::load(std::shared_ptr<CourseSummaryImageStore> store, QString summaryId,
+                                           QString imageId) {
+    const auto self = guardOf(this);
+    const std::shared_ptr<CancelToken> cancel = cancel_;
+    std::optional<AsyncValue<QByteArray>> outcome;
+    try {
+        auto reading = store->read(summaryId, imageId, cancel);
+        outcome.emplace(AsyncValue<QByteArray>::data(co_await std::move(reading)));
+    } catch (...) {
+        outcome.emplace(AsyncValue<QByteArray>::error(std::current_exception()));
+    }
+    if (self) {
+        setState(std::move(*outcome));
+    }
+}
+
+QString courseSummaryImageKey(const QString& imageId, const QString& summaryId) {
+    return json::dump(Json::array({json::toStd(imageId), json::toStd(summaryId)}));
+}
+
+const ProviderFamily<CourseSummaryImageRead, QString> courseSummaryImageProvider{
+    "courseSummaryImageProvider",
+    [](Ref& ref, const QString& key) {
+        const std::shared_ptr<CourseServiceRepository> repository = ref.watch(courseServiceRepositoryProvider);
+        const std::optional<Json> pair = json::parse(key);
+        const QString imageId = pair ? json::toQt((*pair)[0].get<std::string>()) : QString();
+        const QString summaryId = pair ? json::toQt((*pair)[1].get<std::string>()) : QString();
+        auto store = std::make_shared<CourseSummaryImageStore>(repository->api(), courseSummaryBaseUrl(ref),
+                                                               QDir::tempPath());
+        auto read = std::make_shared<CourseSummaryImageRead>();
+        read->load(std::move(store), summaryId, imageId).then([] {});
+        return read;
+    },
+    Lifetime::autoDispose};
+
+}  // namespace verdane

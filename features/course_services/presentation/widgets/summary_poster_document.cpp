@@ -1,0 +1,303 @@
+#include "features/course_services/presentation/widgets/summary_poster_document.h"
+
+#include "core/error/platform_errors.h"
+#include "core/file/ai_content_label.h"
+#include "core/widgets/markdown/app_markdown_body.h"
+#include "core/widgets/share/share_font.h"
+#include "core/widgets/share/share_image_layout.h"
+
+#include <QBuffer>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPicture>
+#include <QTextLine>
+
+#include <md4c.h>
+
+namespace verdane {
+namespace {
+
+const QColor kPosterBackground(0xFA, 0xF7, 0xF0);
+const QColor kPosterAccent(0x54, 0x87, 0x68);
+const QColor kPosterBody(0x29, 0x46, 0x37);
+const QColor kPosterSecondary(0x62, 0x76, 0x67);
+const QColor kPosterRule(0xD7, 0xDF, 0xCF);
+const QChar kPosterBreak(QChar::LineSeparator);
+
+QFont posterFont(double size, bool bold = false, bool italic = false) {
+    QFont font(QString::fromLatin1(shareFontFamily));
+    font.setPixelSize(qRound(size));
+    font.setBold(bold);
+    font.setItalic(italic);
+    return font;
+}
+
+// The styled text of the markdown, built while md4c walks it.
+class PosterTextBuilder {
+public:
+    struct Style {
+        bool bold = false;
+        bool italic = false;
+        double size = 18;
+        QColor color = kPosterBody;
+    };
+
+    void append(const QString& text, const Style& style) {
+        if (text.isEmpty()) {
+            return;
+        }
+        QTextCharFormat format;
+        format.setFont(posterFont(style.size, style.bold, style.italic));
+        format.setForeground(style.color);
+        formats.append({static_cast<int>(this->text.size()), static_cast<int>(text.size()), format});
+        this->text += text;
+    }
+    void breaks(int count) { append(QString(count, kPosterBreak), current()); }
+    Style current() const { return styles.empty() ? Style{} : styles.back(); }
+    void push(Style style) { styles.push_back(style); }
+    void pop() {
+        if (!styles.empty()) {
+            styles.pop_back();
+        }
+    }
+
+    QString text;
+    QList<QTextLayout::FormatRange> formats;
+    std::vector<Style> styles;
+    // The counter of each open ordered list; none for a bullet list.
+    std::vector<std::optional<int>> lists;
+};
+
+int posterEnterBlock(MD_BLOCKTYPE type, void* detail, void* data) {
+    auto* b = static_cast<PosterTextBuilder*>(data);
+    PosterTextBuilder::Style style = b->current();
+    switch (type) {
+    case MD_BLOCK_H:
+        style.bold = true;
+        style.size = 23;
+        break;
+    case MD_BLOCK_TH:
+        style.bold = true;
+        break;
+    case MD_BLOCK_CODE:
+        style.size = 16;
+        break;
+    case MD_BLOCK_OL:
+        b->lists.push_back(static_cast<MD_BLOCK_OL_DETAIL*>(detail)->start);
+        break;
+    case MD_BLOCK_UL:
+        b->lists.push_back(std::nullopt);
+        break;
+    default:
+        break;
+    }
+    b->push(style);
+    if (type == MD_BLOCK_LI) {
+        if (!b->lists.empty() && b->lists.back()) {
+            b->append(QString::number(*b->lists.back()) + QStringLiteral(". "), style);
+            b->lists.back() = *b->lists.back() + 1;
+        } else {
+            b->append(QStringLiteral("• "), style);
+        }
+    }
+    return 0;
+}
+
+int posterLeaveBlock(MD_BLOCKTYPE type, void*, void* data) {
+    auto* b = static_cast<PosterTextBuilder*>(data);
+    switch (type) {
+    case MD_BLOCK_TD:
+    case MD_BLOCK_TH:
+        b->append(QStringLiteral("  "), b->current());
+        break;
+    case MD_BLOCK_LI:
+        b->breaks(1);
+        break;
+    case MD_BLOCK_H:
+    case MD_BLOCK_P:
+    case MD_BLOCK_CODE:
+    case MD_BLOCK_QUOTE:
+    case MD_BLOCK_TR:
+        b->breaks(2);
+        break;
+    case MD_BLOCK_OL:
+    case MD_BLOCK_UL:
+        if (!b->lists.empty()) {
+            b->lists.pop_back();
+        }
+        break;
+    default:
+        break;
+    }
+    b->pop();
+    return 0;
+}
+
+int posterEnterSpan(MD_SPANTYPE type, void*, void* data) {
+    auto* b = static_cast<PosterTextBuilder*>(data);
+    PosterTextBuilder::Style style = b->current();
+    if (type == MD_SPAN_STRONG) {
+        style.bold = true;
+    } else if (type == MD_SPAN_EM) {
+        style.italic = true;
+    } else if (type == MD_SPAN_CODE) {
+        style.size = 16;
+    }
+    b->push(style);
+    return 0;
+}
+
+int posterLeaveSpan(MD_SPANTYPE, void*, void* data) {
+    static_cast<PosterTextBuilder*>(data)->pop();
+    return 0;
+}
+
+int posterText(MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size, void* data) {
+    auto* b = static_cast<PosterTextBuilder*>(data);
+    switch (type) {
+    case MD_TEXT_BR:
+        b->breaks(1);
+        break;
+    case MD_TEXT_SOFTBR:
+        b->append(QStringLiteral(" "), b->current());
+        break;
+    case MD_TEXT_NULLCHAR:
+        break;
+    case MD_TEXT_CODE:
+        b->append(QString::fromUtf8(text, qsizetype(size)).replace(QLatin1Char('\n'), kPosterBreak), b->current());
+        break;
+    default:
+        b->append(QString::fromUtf8(text, qsizetype(size)), b->current());
+    }
+    return 0;
+}
+
+}  // namespace
+
+SummaryPosterDocument::SummaryPosterDocument(QString title, QString metadata, QString markdown,
+                                             std::vector<SummaryPosterAttachment> attachments, QString footerHost)
+    : attachments_(std::move(attachments)), footerHost_(std::move(footerHost)) {
+    ensureShareFontFamily();
+    PosterTextBuilder builder;
+    builder.append(title + kPosterBreak, {.bold = true, .size = 28});
+    builder.append(metadata + kPosterBreak + kPosterBreak, {.size = 13, .color = kPosterSecondary});
+    const QByteArray utf8 = appMarkdownSource(markdown).toUtf8();
+    MD_PARSER parser{};
+    parser.flags = MD_DIALECT_GITHUB;
+    parser.enter_block = posterEnterBlock;
+    parser.leave_block = posterLeaveBlock;
+    parser.enter_span = posterEnterSpan;
+    parser.leave_span = posterLeaveSpan;
+    parser.text = posterText;
+    md_parse(utf8.constData(), MD_SIZE(utf8.size()), &parser, &builder);
+
+    layout_ = std::make_unique<QTextLayout>(builder.text, posterFont(18));
+    layout_->setFormats(builder.formats);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout_->setTextOption(option);
+    std::vector<QRectF> boxes;
+    double y = 0;
+    layout_->beginLayout();
+    for (QTextLine line = layout_->createLine(); line.isValid(); line = layout_->createLine()) {
+        line.setLineWidth(columnWidth);
+        const double natural = line.ascent() + line.descent();
+        const double lineHeight = natural * 1.65 / 1.17;
+        line.setPosition(QPointF(0, y + (lineHeight - natural) / 2));
+        boxes.emplace_back(0, y, columnWidth, lineHeight);
+        y += lineHeight;
+    }
+    layout_->endLayout();
+    height_ = y;
+    slices_ = shareImageSlices(boxes, height_, textHeight);
+    if (slices_.empty()) {
+        slices_.emplace_back(0, 0);
+    }
+}
+
+std::optional<SummaryPosterAttachment> SummaryPosterDocument::attachmentAt(int page) const {
+    const int index = page - static_cast<int>(slices_.size());
+    if (index < 0 || index >= static_cast<int>(attachments_.size())) {
+        return std::nullopt;
+    }
+    return attachments_[static_cast<std::size_t>(index)];
+}
+
+QString SummaryPosterDocument::plainText() const {
+    return layout_ ? layout_->text().replace(kPosterBreak, QLatin1Char('\n')) : QString();
+}
+
+void SummaryPosterDocument::paint(QPainter& painter, int page, const QString& label, const QImage& image) const {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.fillRect(QRectF(0, 0, canvasWidth, canvasHeight), kPosterBackground);
+    QPainterPath bar;
+    bar.addRoundedRect(QRectF(38, 35, 36, 5), 3, 3);
+    painter.fillPath(bar, kPosterAccent);
+    painter.setPen(kPosterSecondary);
+    const QFont header = label.isEmpty() ? posterFont(12) : posterFont(36);
+    painter.setFont(header);
+    const double headerHeight = QFontMetricsF(header).height() * 1.2;
+    painter.drawText(QRectF(38, 52, columnWidth, headerHeight), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                     label.isEmpty() ? QStringLiteral("VERDANE") : label);
+    if (const std::optional<SummaryPosterAttachment> attachment = attachmentAt(page)) {
+        painter.setPen(kPosterBody);
+        const QFont labelFont = posterFont(24, true);
+        painter.setFont(labelFont);
+        const QRectF labelBox = painter.boundingRect(QRectF(38, 98, columnWidth, 200), Qt::TextWordWrap, attachment->label);
+        painter.drawText(QRectF(38, 98, columnWidth, labelBox.height() * 1.3), Qt::TextWordWrap, attachment->label);
+        const double h = labelBox.height() * 1.3;
+        if (!image.isNull()) {
+            const QRectF room(38, 118 + h, columnWidth, 736 - (118 + h));
+            QSizeF size = image.size();
+            size.scale(room.size(), Qt::KeepAspectRatio);
+            const QRectF target(room.center().x() - size.width() / 2, room.center().y() - size.height() / 2,
+                                size.width(), size.height());
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawImage(target, image);
+        }
+    } else if (layout_ && page >= 0 && page < static_cast<int>(slices_.size())) {
+        const auto [start, end] = slices_[static_cast<std::size_t>(page)];
+        painter.save();
+        painter.setClipRect(QRectF(38, textTop, columnWidth, end - start));
+        painter.setPen(kPosterBody);
+        layout_->draw(&painter, QPointF(38, textTop - start));
+        painter.restore();
+    }
+    painter.setPen(QPen(kPosterRule, 0));
+    painter.drawLine(QPointF(38, 759), QPointF(502, 759));
+    painter.setPen(kPosterSecondary);
+    painter.setFont(posterFont(12));
+    painter.drawText(QRectF(38, 775, columnWidth, 20), Qt::AlignLeft | Qt::TextSingleLine,
+                     footerHost_ + QString(38, QLatin1Char(' ')) + QString::number(page + 1) + QStringLiteral(" / ") +
+                         QString::number(pages()));
+    painter.restore();
+}
+
+QByteArray SummaryPosterDocument::png(int page, const QString& label, const std::optional<QImage>& image) const {
+    const bool imagePage = attachmentAt(page).has_value();
+    if (imagePage && (!image || image->isNull())) {
+        throw StateError(QStringLiteral("Report image is not ready"));
+    }
+    QByteArray bytes;
+    {
+        QImage canvas(1080, 1620, QImage::Format_ARGB32_Premultiplied);
+        canvas.fill(kPosterBackground);
+        QPainter painter(&canvas);
+        painter.scale(2, 2);
+        paint(painter, page, label, image.value_or(QImage()));
+        painter.end();
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        if (!canvas.save(&buffer, "PNG")) {
+            throw FormatException(QStringLiteral("图片生成失败"));
+        }
+    }
+    if (!label.isEmpty() && !imagePage) {
+        bytes = labelAiPng(bytes);
+    }
+    return bytes;
+}
+
+}  // namespace verdane

@@ -1,0 +1,98 @@
+// The agent centre's narrow tabs, the inspiration assistant page and the
+// source picker against the test service, with their pictures: the history
+// tab of "tab=history", the sidebar's highlight and archived view,
+// the picker paging its records and labelling its done button.
+#include "features/agent_center/presentation/agent_center_routes.h"
+#include "features/agent_center/presentation/pages/agent_center_page.h"
+#include "features/agent_center/presentation/pages/agents_tab.h"
+#include "features/agent_center/presentation/pages/conversation_lists.h"
+#include "features/agent_center/presentation/pages/inspiration_assistant_page.h"
+#include "features/agent_center/presentation/pages/inspiration_source_picker.h"
+#include "features/agent_center/application/conversation_paging.h"
+#include "tests/features/agent_center/presentation/agent_pages_fixture.h"
+
+#include <QPushButton>
+#include <QTabBar>
+
+#include <gtest/gtest.h>
+
+namespace verdane::test {
+namespace {
+
+using AgentCentrePagesTest = AgentPagesTest;
+
+TEST_F(AgentCentrePagesTest, TheHistoryQueryOpensTheConversationsTab) {
+    seedConversations(3, true);
+    const std::pair<const char*, int> cases[] = {{"/agent-center?tab=history", 1}, {"/agent-center?tab=other", 0},
+                                                 {"/agent-center", 0}};
+    for (const auto& [location, tab] : cases) {
+        RouteState state;
+        state.location = QString::fromLatin1(location);
+        if (QString::fromLatin1(location).contains(u'?')) {
+            state.queryParameters.insert(QStringLiteral("tab"), QString::fromLatin1(location).section(u'=', 1));
+        }
+        auto* page = static_cast<AgentCenterPage*>(agentCenterRouteView(state, &container()));
+        show(page, QSize(600, 900));
+        EXPECT_EQ(page->currentTab(), tab) << location;
+    }
+    auto* page = static_cast<AgentCenterPage*>(window()->findChild<AgentCenterPage*>());
+    auto* tab = page->findChild<ConversationsTab*>();
+    ASSERT_TRUE(tab);
+    ASSERT_TRUE(spinUntil([tab] { return tab->list()->paging()->view().merged.size() == 3; }));
+    EXPECT_EQ(tab->list()->paging()->view().filtered.size(), 2) << "the archived one is in the other view";
+    shoot(QStringLiteral("centre-narrow-history-light"));
+    page->tabBar()->setCurrentIndex(0);
+    ASSERT_TRUE(spinUntil([page] {
+        auto* agents = page->findChild<AgentsTab*>();
+        return agents && !agents->shownAgentCodes().isEmpty();
+    }));
+    EXPECT_EQ(page->findChild<AgentsTab*>()->shownAgentCodes(),
+              (QStringList{"action-assistant", "coach", "idea-helper"}));
+    shoot(QStringLiteral("centre-narrow-agents-light"));
+}
+
+TEST_F(AgentCentrePagesTest, TheSidebarHighlightsTheOpenConversationAndSwitchesToArchived) {
+    seedConversations(4, true);
+    auto* page = show(new AgentCenterPage(container(), {.agentCode = QStringLiteral("coach"),
+                                                        .conversationId = QStringLiteral("c2")}),
+                      QSize(1200, 800));
+    ASSERT_TRUE(spinUntil([page] { return page->sidebar() && page->sidebar()->list()->paging()->view().merged.size() == 4; }));
+    runPendingEvents();
+    EXPECT_TRUE(page->findChild<QWidget*>(QStringLiteral("sidebar-conversation-c2")));
+    shoot(QStringLiteral("sidebar-selected-light"));
+    QTest::mouseClick(page->sidebar()->list()->archiveSwitch(), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([page] { return page->sidebar()->list()->paging()->showArchived(); }));
+    EXPECT_EQ(page->sidebar()->list()->paging()->view().filtered.size(), 1);
+    shoot(QStringLiteral("sidebar-archived-light"));
+}
+
+TEST_F(AgentCentrePagesTest, TheInspirationAssistantListsItsAssistants) {
+    auto* page = show(new InspirationAssistantPage(container(), 0));
+    ASSERT_TRUE(spinUntil([page] { return page->findChild<QWidget*>(QStringLiteral("inspiration-assistant-idea-helper")); }));
+    shoot(QStringLiteral("inspiration-assistants-light"));
+    page->tabBar()->setCurrentIndex(1);
+    ASSERT_TRUE(spinUntil([page] { return page->findChild<QWidget*>(QStringLiteral("inspiration-history-empty")); }));
+    shoot(QStringLiteral("inspiration-history-light"));
+}
+
+TEST_F(AgentCentrePagesTest, ThePickerPagesRecordsAndCountsTheSelection) {
+    auto balance = readSettled(container(), aiBillingOverviewProvider);
+    await(std::move(balance));
+    auto agentValue = readSettled(container(), aiAgentProvider(QStringLiteral("idea-helper")));
+    const AiAgent agent = await(std::move(agentValue));
+    auto* picker = show(new InspirationSourcePicker(container(), agent, {{QStringLiteral("goals"), QStringLiteral("g1")}}));
+    ASSERT_TRUE(spinUntil([picker] { return !picker->loading() && picker->records().size() == 2; }));
+    EXPECT_TRUE(picker->hasMore());
+    auto more = picker->load(false);
+    await(std::move(more));
+    EXPECT_EQ(picker->records().size(), 4);
+    picker->toggle({QStringLiteral("actions"), QStringLiteral("actions-1")}, true);
+    picker->toggle({QStringLiteral("actions"), QStringLiteral("actions-2")}, true);
+    EXPECT_EQ(picker->doneButton()->text(), QStringLiteral("Done · 3 sources selected"));
+    picker->toggle({QStringLiteral("actions"), QStringLiteral("actions-3")}, true);
+    EXPECT_EQ(picker->selected().size(), 3) << "the limit of 3 refuses a fourth";
+    shoot(QStringLiteral("picker-light"));
+}
+
+}  // namespace
+}  // namespace verdane::test

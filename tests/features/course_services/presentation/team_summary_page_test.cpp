@@ -1,0 +1,62 @@
+// The team summary pages: typing keeps the form where it is (its focus with
+// it) while the buttons follow the answers; the list outlives a sign-out.
+#include "features/course_services/presentation/pages/team_summary_page.h"
+
+#include "features/course_services/presentation/pages/team_summaries_page.h"
+
+#include "features/course_services/application/course_service_providers.h"
+#include "features/tavix/presentation/widgets/tavix_dynamic_form.h"
+#include "tests/support/signed_in_app.h"
+#include "tests/support/widget_fixture.h"
+
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace verdane::test {
+namespace {
+
+class TeamSummaryPageTest : public SignedInAppTest {
+protected:
+    void SetUp() override {
+        SignedInAppTest::SetUp();
+        openApp({.signIn = QStringLiteral("u1")});
+    }
+};
+
+TEST_F(TeamSummaryPageTest, TypingKeepsTheFormAndEnablesSubmit) {
+    const std::vector<Json> entries = await(container().read(courseServiceRepositoryProvider)->available());
+    ThemedWindow window(AppThemePreset::classicLight, {860, 1000});
+    publishApp(&window.widget);
+    auto* page = new TeamSummaryPage(container(), entries[0], std::nullopt, &window.widget);
+    page->resize(860, 1000);
+    page->show();
+    ASSERT_TRUE(spinUntil([&] { return page->form() != nullptr; }));
+    TavixDynamicForm* form = page->form();
+    QWidget* holder = form->parentWidget();
+    auto* submit = page->findChild<QPushButton*>(QStringLiteral("team-summary-submit"));
+    ASSERT_TRUE(submit);
+    EXPECT_FALSE(submit->isEnabled()) << "the required answer is missing";
+
+    page->controller()->changed(Json{{"work", "Set up the room"}});
+    runPendingEvents();
+    EXPECT_EQ(page->form(), form);
+    EXPECT_EQ(form->parentWidget(), holder);
+    EXPECT_EQ(page->findChild<QPushButton*>(QStringLiteral("team-summary-submit")), submit);
+    EXPECT_TRUE(submit->isEnabled());
+    EXPECT_FALSE(page->controller()->canPop()) << "the typed answers are not written yet";
+}
+
+TEST_F(TeamSummaryPageTest, SigningOutUnderAnOpenListShowsAnErrorInstead) {
+    ThemedWindow window(AppThemePreset::classicLight, {860, 900});
+    publishApp(&window.widget);
+    auto* page = new TeamSummariesPage(container(), std::nullopt, std::nullopt, &window.widget);
+    page->show();
+    ASSERT_TRUE(spinUntil([&] { return page->findChild<QWidget*>(QStringLiteral("team-summary-card-7-31")) != nullptr; }));
+    signOut();
+    EXPECT_TRUE(spinUntil([&] { return page->findChild<QWidget*>(QStringLiteral("team-summary-card-7-31")) == nullptr; }))
+        << "the signed-out account's summaries are gone from the page";
+}
+
+}  // namespace
+}  // namespace verdane::test
