@@ -11,6 +11,7 @@
 #include "features/agent_center/agent_center_wiring.h"
 #include "features/agent_plugins/agent_plugins_wiring.h"
 #include "features/auth/auth_wiring.h"
+#include "features/coffee/coffee_wiring.h"
 #include "features/course_services/course_services_wiring.h"
 #include "features/courses/courses_wiring.h"
 #include "features/foreground_sync/foreground_sync_wiring.h"
@@ -71,6 +72,8 @@ ContainerWiring appWiring() {
     coursePagesWiring(wiring);
     // A discussion continues in the agent chat; the source picker shows inspiration excerpts.
     inspirationAgentsWiring(wiring);
+    // The home section's app bar opens the coffee review first.
+    coffeeWiring(wiring);
     return wiring;
 }
 

@@ -78,6 +78,7 @@ TEST(AppWiringTest, ListsEveryOverrideAndRegistration) {
                                           "aiFeedbackPageProvider",
                                           "inspirationDiscussionChatProvider",
                                           "inspirationExcerptProvider",
+                                          "mainHomeLeadingActionProvider",
                                       }));
     EXPECT_EQ(wiring.registrationNames(), (QStringList{
                                               "sessionCleanupHooksProvider: pageReadCache",

@@ -1,7 +1,7 @@
 // The paid, streamed answers of the AI agents: the three chat streams, the
-// action draft, the single-action analysis and the coffee review (quote and
-// stream). A paid POST records its invocation under its requestId before
-// anything is sent, charges once and finishes whether or not the client
+// action draft, the single-action analysis and the coffee review's stream
+// (its quote is in coffee_endpoints.cpp). A paid POST records its invocation
+// under its requestId before anything is sent, charges once and finishes whether or not the client
 // stays; a repeated requestId gets 409 JSON and no charge.
 //
 // Faults come from the state document "ai_stream_plan" (every key optional):
@@ -342,22 +342,6 @@ Answer singleActionAnalysis(const ServiceRequest& request, ServiceContext& conte
     return sseAnswer(events, plan);
 }
 
-Answer coffeeQuote(const ServiceRequest& request, ServiceContext& context) {
-    const std::optional<std::string> user = sessionUser(request);
-    if (!user) {
-        return refusedSession(request);
-    }
-    const AiJson body = parsedBody(request);
-    const std::size_t count = body.contains("actionIds") ? body["actionIds"].size() : 3;
-    const double charge = 0.5 * double(count);
-    return withAiUser(context, *user, [&](AiJson& own) {
-        return envelopeAnswer({{"maximumCharge", charge},
-                               {"minimumCharge", charge},
-                               {"actionCount", count},
-                               {"sufficientBalance", own.value("balance", 0.0) >= charge}});
-    });
-}
-
 Answer coffeeStream(const ServiceRequest& request, ServiceContext& context) {
     const std::optional<std::string> user = sessionUser(request);
     if (!user) {
@@ -404,7 +388,6 @@ const EndpointRegistration aiStreamEndpoints{
     {"POST", "/api/inspirations/([^/]+)/analysis/stream", inspirationAnalysis},
     {"POST", "/api/llm/agent/action-record-draft", actionDraft},
     {"POST", "/api/llm/agent/single-action-analysis", singleActionAnalysis},
-    {"POST", "/api/llm/agent/multiple-action-analysis/quote", coffeeQuote},
     {"POST", "/api/llm/agent/multiple-action-analysis", coffeeStream},
 };
 

@@ -94,4 +94,15 @@ QCoro::Task<std::vector<Json>> readCoffeeHistory(ProviderContainer& container) {
     co_return co_await std::move(reading);
 }
 
+QCoro::Task<QList<domain::ActionEntity>> searchCoffeeActions(ProviderContainer& container,
+                                                              domain::ActionSearchFilters filters, bool download) {
+    const std::shared_ptr<domain::ActionRepository> actions = container.read(actionRepositoryProvider);
+    if (download) {
+        auto downloading = actions->synchronizeActions();
+        co_await std::move(downloading);
+    }
+    auto searching = actions->searchActions(std::move(filters));
+    co_return co_await std::move(searching);
+}
+
 }  // namespace verdane

@@ -6,6 +6,7 @@
 #include "core/di/provider.h"
 #include "core/json/json.h"
 #include "features/coffee/application/coffee_quote_controller.h"
+#include "features/verdane/domain/repositories/action_repository.h"
 
 #include <QCoroTask>
 #include <QStringList>
@@ -43,5 +44,10 @@ QCoro::Task<Json> prepareCoffee(ProviderContainer& container, std::optional<QStr
                                 double maximumCharge);
 
 QCoro::Task<std::vector<Json>> readCoffeeHistory(ProviderContainer& container);
+
+// The cached actions matching `filters`, newest first; with `download` the
+// account's actions are fetched into the cache first.
+QCoro::Task<QList<domain::ActionEntity>> searchCoffeeActions(ProviderContainer& container,
+                                                              domain::ActionSearchFilters filters, bool download);
 
 }  // namespace verdane

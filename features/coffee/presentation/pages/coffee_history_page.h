@@ -1,0 +1,54 @@
+#pragma once
+// Every coffee request of the signed-in account, newest first, filtered by
+// kind; a row reopens its result page, and coming back reads the list again.
+// It reads only local data and follows an account switch to the new history.
+#include "core/di/provider.h"
+#include "core/json/json.h"
+
+#include <QCoroTask>
+#include <QWidget>
+
+#include <exception>
+#include <optional>
+#include <vector>
+
+class QPushButton;
+class QVBoxLayout;
+
+namespace verdane {
+
+class CoffeeHistoryPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit CoffeeHistoryPage(ProviderContainer& container, QWidget* parent = nullptr);
+
+    // Nothing (all), "Daily" or "Pro".
+    void setKind(std::optional<QString> kind);
+    QPushButton* chip(const QString& key) const;
+    // The rows shown, as "title|second line"; empty while nothing is shown.
+    QStringList rowTexts() const;
+    QString emptyText() const;
+    QPushButton* retryButton() const;
+    QCoro::Task<> reload();
+
+Q_SIGNALS:
+    void readEnded();
+
+private:
+    void followAccount();
+    void render();
+    QCoro::Task<> open(Json entry);
+
+    ProviderContainer& container_;
+    QString user_;
+    std::optional<QString> kind_;
+    std::optional<std::vector<Json>> entries_;
+    std::exception_ptr failure_;
+    int generation_ = 0;
+    QVBoxLayout* list_ = nullptr;
+    QWidget* listBody_ = nullptr;
+    QList<QPushButton*> chips_;
+    ProviderSubscription userWatch_;
+};
+
+}  // namespace verdane

@@ -1,0 +1,141 @@
+// The start flow and the Pro page against the test service: queued offline
+// actions of today hold the Daily review back behind the sync dialog (one of
+// yesterday does not count) and nothing is prepared; a payable quote prepares
+// the request; more than 500 selected actions ask for no price.
+#include "features/coffee/application/coffee_quote_controller.h"
+#include "features/coffee/presentation/coffee_start.h"
+#include "core/widgets/dialogs/app_page_route.h"
+#include "features/coffee/application/coffee_result_controller.h"
+#include "features/coffee/presentation/pages/coffee_pro_page.h"
+#include "features/coffee/presentation/pages/coffee_result_page.h"
+#include "features/coffee/presentation/widgets/coffee_generate_button.h"
+#include "features/offline_records/infrastructure/offline_record_drafts.h"
+#include "tests/features/coffee/presentation/coffee_views_fixture.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace verdane::test {
+namespace {
+
+const QString kStartQuote = QStringLiteral("/api/llm/agent/multiple-action-analysis/quote");
+const Json kPayable{{"maximumCharge", 1.5}, {"minimumCharge", 1.5}, {"sufficientBalance", true}};
+
+class CoffeeStartTest : public CoffeeViewsTest {
+protected:
+    domain::ActionEntity queued(const char* title, qint64 at) {
+        domain::CreateActionRequest request;
+        request.title = QString::fromUtf8(title);
+        request.createdAt = QDateTime::fromMSecsSinceEpoch(at);
+        request.seedIds = {1};
+        return await(container().read(offlineDraftsProvider)->createAction(request));
+    }
+    std::vector<Json> requests() { return await(repository()->history()); }
+    static CoffeeResultPage* findResultPage() {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (auto* found = top->findChild<CoffeeResultPage*>()) {
+                return found;
+            }
+        }
+        return nullptr;
+    }
+};
+
+TEST_F(CoffeeStartTest, QueuedActionsOfTodayHoldTheDailyReviewBehindTheSyncDialog) {
+    const qint64 today = coffeeBusinessDay(coffeeTestNow);
+    queued("Morning walk", today + 60'000);
+    queued("Evening call", coffeeTestNow - 60'000);
+    queued("Yesterday's", today - 60'000);
+    auto* page = show(new QWidget);
+    auto starting = startTask(startCoffee(page, container(), std::nullopt, kPayable));
+    AppDialogRoute* route = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (route = shownRoute()) != nullptr; }));
+    const auto* text = route->findChild<QLabel*>(QStringLiteral("coffee-sync-first-text"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(), "有 2 条行为尚未同步，完成同步后即可开始。");
+    QTest::mouseClick(route->findChild<QPushButton*>(QStringLiteral("coffee-sync-first-back")), Qt::LeftButton);
+    finish(starting);
+    EXPECT_TRUE(requests().empty()) << "nothing is prepared";
+    // A Pro selection counts its own ids only.
+    const domain::ActionEntity mine = queued("Chosen", today + 120'000);
+    auto proStarting = startTask(startCoffee(page, container(), QStringList{mine.id, "s-server"}, kPayable));
+    ASSERT_TRUE(spinUntil([&] { return (route = shownRoute()) != nullptr; }));
+    EXPECT_EQ(route->findChild<QLabel*>(QStringLiteral("coffee-sync-first-text"))->text(),
+              "有 1 条行为尚未同步，完成同步后即可开始。");
+    QTest::mouseClick(route->findChild<QPushButton*>(QStringLiteral("coffee-sync-first-back")), Qt::LeftButton);
+    finish(proStarting);
+    EXPECT_TRUE(requests().empty());
+}
+
+TEST_F(CoffeeStartTest, APayableQuotePreparesTheRequestAndAnUnpayableOneDoesNothing) {
+    auto* page = show(new QWidget);
+    await(startCoffee(page, container(), QStringList{"a1"}, Json{{"maximumCharge", 1.5}, {"sufficientBalance", false}}));
+    await(startCoffee(page, container(), QStringList{"a1"}, Json{{"maximumCharge", -1}, {"sufficientBalance", true}}));
+    EXPECT_TRUE(requests().empty());
+    plan(Json{{"reply", "Two actions reviewed"}});
+    auto starting = startTask(startCoffee(page, container(), QStringList{"a2", "a1"}, kPayable));
+    CoffeeResultPage* result = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (result = findResultPage()) != nullptr; }));
+    EXPECT_TRUE(result->controller()->startAtOnce());
+    ASSERT_TRUE(spinUntil([&] { return coffeeStatus(result->controller()->row()) == u"SUCCEEDED"; }));
+    AppPageRoute::of(result)->close();
+    finish(starting);
+    const std::vector<Json> prepared = requests();
+    ASSERT_EQ(prepared.size(), 1u);
+    EXPECT_EQ(prepared.front()["body"]["actionIds"], Json({"a2", "a1"}));
+    EXPECT_EQ(prepared.front()["body"]["maximumAcceptedCharge"], 1.5);
+}
+
+TEST_F(CoffeeStartTest, TheProPageSelectsEverythingAndPricesOnlyUpTo500) {
+    seedServiceActions(501);
+    auto* page = show(new CoffeeProPage(container(), nullptr, false));
+    await(page->load(true));
+    ASSERT_EQ(page->loadedCount(), 501);
+    EXPECT_EQ(page->ids().size(), 501);
+    EXPECT_EQ(page->countText(), "共 501 条 · 已选 501 条");
+    EXPECT_TRUE(page->showsLimitLine());
+    EXPECT_TRUE(page->selectAllBox()->isChecked());
+    coffeeTimers->advance(std::chrono::seconds(1));
+    runPendingEvents();
+    EXPECT_EQ(service().requests("POST", kStartQuote).size(), 0);
+    EXPECT_FALSE(page->generateButton()->button()->isEnabled());
+    EXPECT_EQ(page->generateButton()->notice(), "");
+    // One fewer is priced, once, after the pause.
+    page->select(QStringLiteral("s0"), false);
+    EXPECT_FALSE(page->showsLimitLine());
+    coffeeTimers->advance(std::chrono::milliseconds(300));
+    ASSERT_TRUE(spinUntil([&] { return !page->quote()->loading(); }));
+    ASSERT_EQ(service().requests("POST", kStartQuote).size(), 1);
+    EXPECT_EQ(service().requests("POST", kStartQuote).front().json()["actionIds"].size(), 500u);
+    // 500 actions cost more than the account's 20 points.
+    EXPECT_EQ(page->generateButton()->notice(), "点数不足，请先补充点数");
+    EXPECT_FALSE(page->generateButton()->button()->isEnabled());
+    // Clearing every row asks for nothing.
+    page->selectAll(false);
+    coffeeTimers->advance(std::chrono::seconds(1));
+    runPendingEvents();
+    EXPECT_EQ(service().requests("POST", kStartQuote).size(), 1);
+    EXPECT_FALSE(page->generateButton()->button()->isEnabled());
+    // Reloading with the selection kept adds no new row to it.
+    page->select(QStringLiteral("s3"), true);
+    await(page->load(false, true));
+    EXPECT_EQ(page->ids(), QStringList{"s3"});
+}
+
+TEST_F(CoffeeStartTest, TheProPageIsInertAfterAnAccountSwitch) {
+    seedServiceActions(3);
+    auto* page = show(new CoffeeProPage(container(), nullptr, false));
+    await(page->load(true));
+    EXPECT_EQ(page->loadedCount(), 3);
+    signIn(QStringLiteral("u2"));
+    ASSERT_TRUE(spinUntil([&] { return page->showsAccountChanged(); }));
+    await(page->load(true));
+    EXPECT_EQ(page->loadedCount(), 3) << "a load that ends for another account changes nothing";
+}
+
+}  // namespace
+}  // namespace verdane::test
