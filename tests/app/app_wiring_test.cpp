@@ -106,10 +106,10 @@ TEST(AppWiringTest, TheAppsContainerHoldsWhatIsWired) {
 
     EXPECT_EQ(container.read(authSessionPortProvider), container.read(authSessionServiceProvider));
     const std::vector<SessionCleanupEntry> cleanups = sessionCleanupEntries(container, false);
-    ASSERT_EQ(cleanups.size(), 9u);
+    ASSERT_EQ(cleanups.size(), 10u);
     EXPECT_EQ(cleanups.front().slot, SessionCleanupSlot::profile);
     EXPECT_EQ(cleanups.back().slot, SessionCleanupSlot::other);
-    EXPECT_EQ(sessionCleanupEntries(container, true).size(), 8u) << "the preferences are renewed at sign-out only";
+    EXPECT_EQ(sessionCleanupEntries(container, true).size(), 9u) << "the preferences are renewed at sign-out only";
     EXPECT_TRUE(mainSectionRefresh(container, MainDestination::verdane));
     EXPECT_TRUE(mainSectionRefresh(container, MainDestination::goals));
     EXPECT_FALSE(mainSectionRefresh(container, MainDestination::inspirations));

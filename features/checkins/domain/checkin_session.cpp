@@ -3,6 +3,7 @@
 #include "core/error/data_format_exception.h"
 #include "core/error/platform_errors.h"
 #include "core/network/api/user_api.h"
+#include "core/utils/patterns/anchored_expression.h"
 
 #include <QRegularExpression>
 
@@ -147,7 +148,7 @@ std::optional<QString> CheckinSession::finalRecordId() const {
 }
 
 CheckinPrice CheckinPrice::parse(const QString& text) {
-    static const QRegularExpression pattern(QStringLiteral("^(\\d{1,8})(?:\\.(\\d{1,2}))?$"));
+    static const QRegularExpression pattern = anchoredExpression(QStringLiteral("(\\d{1,8})(?:\\.(\\d{1,2}))?"));
     const auto match = pattern.match(text);
     if (!match.hasMatch()) {
         throw FormatException(kCheckinPriceInvalidMessage);
