@@ -1,5 +1,6 @@
 #include "app/app_wiring.h"
 
+#include "app/app_practice_profile.h"
 #include "app/app_update_settings.h"
 #include "core/auth/auth_session_providers.h"
 #include "core/diagnostics/diagnostic_store.h"
@@ -8,6 +9,7 @@
 #include "features/agent_center/agent_center_wiring.h"
 #include "features/agent_plugins/agent_plugins_wiring.h"
 #include "features/auth/auth_wiring.h"
+#include "features/course_services/course_services_wiring.h"
 #include "features/foreground_sync/foreground_sync_wiring.h"
 #include "features/goals/goals_wiring.h"
 #include "features/messages/messages_wiring.h"
@@ -40,6 +42,8 @@ ContainerWiring appWiring() {
     profileWiring(wiring);
     // The practice gives the home page its practice refresh, invalidation and views.
     practiceWiring(wiring);
+    // The practice posters show the profile's name, avatar and invitation code.
+    practiceProfileWiring(wiring);
     tavixWiring(wiring);
     checkinsWiring(wiring);
     // The inbox joins the scaffold's app bars, the diagnostics and the settings pages.
@@ -53,8 +57,10 @@ ContainerWiring appWiring() {
     updateSettingsWiring(wiring);
     // Push binds the sign-in controller's sign-out hooks and the push settings page.
     pushWiring(wiring);
-    // The practice calendar opens the reminder settings.
+    // The practice calendar opens the reminder settings; a started plan asks for reminders.
     remindersWiring(wiring);
+    // The course services reload their reads on course and AI-feedback changes.
+    courseServicesWiring(wiring);
     return wiring;
 }
 

@@ -59,7 +59,11 @@ void BM_Reminders_Build200Plans(benchmark::State& state) {
     const std::string text = plansText();
     for (auto _ : state) {
         Json decoded = Json::parse(text);
-        std::vector<Json> plans(decoded.begin(), decoded.end());
+        std::vector<Json> plans;
+        plans.reserve(decoded.size());
+        for (Json& plan : decoded) {
+            plans.push_back(std::move(plan));
+        }
         const std::vector<PracticeReminder> reminders = PracticeReminder::build(benchInputs(std::move(plans)));
         benchmark::DoNotOptimize(reminders.data());
         if (reminders.size() != size_t(kPlans * kStepsPerPlan)) {

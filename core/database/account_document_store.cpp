@@ -15,6 +15,14 @@ Condition documentKey(const QString& userId, const QString& collection, const QS
                  {userId, collection, documentId});
 }
 
+Condition unchangedDocument(const QString& userId, const QString& collection, const QString& documentId,
+                            const Json& document) {
+    Condition unchanged = documentKey(userId, collection, documentId);
+    unchanged.sql += QStringLiteral(" AND json = ?");
+    unchanged.args.push_back(json::dump(document));
+    return unchanged;
+}
+
 Condition collectionOf(const QString& userId, const QString& collection) {
     return where(QStringLiteral("user_id = ? AND collection = ?"), {userId, collection});
 }
@@ -101,18 +109,38 @@ std::vector<Json> AccountDocumentTransaction::list(const QString& collection) {
 
 void AccountDocumentTransaction::put(const QString& collection, const QString& documentId, const Json& document) {
     requireDocumentUser(userId_);
+    written_.insert(collection);
     session_.upsert(table_, AccountDocumentsTableCompanion::insert(userId_, collection, documentId, json::dump(document),
                                                                    QDateTime::currentMSecsSinceEpoch()));
 }
 
 void AccountDocumentTransaction::remove(const QString& collection, const QString& documentId) {
+    written_.insert(collection);
     session_.remove(table_, documentKey(userId_, collection, documentId));
+}
+
+bool AccountDocumentTransaction::removeIfUnchanged(const QString& collection, const QString& documentId,
+                                                   const Json& document) {
+    written_.insert(collection);
+    return session_.remove(table_, unchangedDocument(userId_, collection, documentId, document)) == 1;
 }
 
 std::set<QString> AccountDocumentTransaction::replace(const QString& collection,
                                                       const std::map<QString, Json>& documents,
                                                       std::optional<qint64> keepWrittenSince) {
+    written_.insert(collection);
     return replaceCollection(session_, table_, userId_, collection, documents, keepWrittenSince);
+}
+
+AccountDocumentWrites& AccountDocumentWrites::instance() {
+    static AccountDocumentWrites writes;
+    return writes;
+}
+
+void AccountDocumentWrites::announce(const QString& owner, const QSet<QString>& collections) {
+    if (!collections.isEmpty()) {
+        Q_EMIT written(owner, collections);
+    }
 }
 
 AccountDocumentStore::AccountDocumentStore(std::shared_ptr<AppDatabase> database, QString userId, QObject* parent)
@@ -122,6 +150,29 @@ AccountDocumentStore::AccountDocumentStore(std::shared_ptr<AppDatabase> database
             Q_EMIT changed();
         }
     });
+    connect(&AccountDocumentWrites::instance(), &AccountDocumentWrites::written, this,
+            [this](const QString& owner, const QSet<QString>& collections) {
+                if (owner == userId_) {
+                    Q_EMIT collectionsChanged(collections);
+                }
+            });
+}
+
+void AccountDocumentStore::announce(const QString& collection) const { announce(QSet<QString>{collection}); }
+
+void AccountDocumentStore::announce(const QSet<QString>& collections) const {
+    AccountDocumentWrites::instance().announce(userId_, collections);
+}
+
+QMetaObject::Connection AccountDocumentStore::watch(QSet<QString> collections, const QObject* context,
+                                                    std::function<void()> onChange) {
+    return connect(this, &AccountDocumentStore::collectionsChanged, context,
+                   [collections = std::move(collections), onChange = std::move(onChange)](
+                       const QSet<QString>& written) {
+                       if (written.intersects(collections)) {
+                           onChange();
+                       }
+                   });
 }
 
 Json AccountDocumentStore::decode(const QString& text) { return decodeDocument(text); }
@@ -143,14 +194,16 @@ QCoro::Task<> AccountDocumentStore::put(QString collection, QString documentId, 
     requireUser();
     auto write = database_->upsert(
         database_->accountDocumentsTable(),
-        AccountDocumentsTableCompanion::insert(userId_, std::move(collection), std::move(documentId), encode(document),
+        AccountDocumentsTableCompanion::insert(userId_, collection, std::move(documentId), encode(document),
                                                QDateTime::currentMSecsSinceEpoch()));
     co_await std::move(write);
+    announce(collection);
 }
 
 QCoro::Task<> AccountDocumentStore::remove(QString collection, QString documentId) {
     auto write = database_->remove(database_->accountDocumentsTable(), documentKey(userId_, collection, documentId));
     co_await std::move(write);
+    announce(collection);
 }
 
 // Decoded on the database worker, so a large collection costs the UI thread nothing.
@@ -171,11 +224,12 @@ QCoro::Task<> AccountDocumentStore::replace(QString collection, std::map<QString
 }
 
 QCoro::Task<bool> AccountDocumentStore::deleteIfUnchanged(QString collection, QString documentId, Json document) {
-    Condition unchanged = documentKey(userId_, collection, documentId);
-    unchanged.sql += QStringLiteral(" AND json = ?");
-    unchanged.args.push_back(encode(document));
-    auto write = database_->remove(database_->accountDocumentsTable(), std::move(unchanged));
+    auto write = database_->remove(database_->accountDocumentsTable(),
+                                   unchangedDocument(userId_, collection, documentId, document));
     const int deleted = co_await std::move(write);
+    if (deleted == 1) {
+        announce(collection);
+    }
     co_return deleted == 1;
 }
 

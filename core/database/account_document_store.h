@@ -1,14 +1,18 @@
 #pragma once
 // Small JSON documents of one account in the local database, addressed by a
-// collection name and a document id. Every statement is bound to the user id
-// given at construction. `changed` stands in for a watched query: it fires
-// after every committed write to the documents table, by any store.
+// collection name and a document id. Every statement is bound to the owner key
+// given at construction: a user id, or a wider scope such as the JSON text of
+// [API base, user id]. `changed` stands in for a watched query: it fires after
+// every committed write to the documents table, by any store. `watch` narrows
+// that to the writes of this owner to some collections, by any store.
 #include "core/database/app_database.h"
 #include "core/json/json.h"
 
 #include <QCoroTask>
 #include <QObject>
+#include <QSet>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -28,16 +32,35 @@ public:
     std::vector<Json> list(const QString& collection);
     void put(const QString& collection, const QString& documentId, const Json& document);
     void remove(const QString& collection, const QString& documentId);
+    // Deletes the document only while its stored text is exactly the encoding
+    // of `document`. True when deleted.
+    bool removeIfUnchanged(const QString& collection, const QString& documentId, const Json& document);
     // Makes the collection hold exactly these documents. With `keepWrittenSince`
     // (epoch ms) a document written at or after it stays as it is, and the ids
     // of given documents it kept out are returned.
     std::set<QString> replace(const QString& collection, const std::map<QString, Json>& documents,
                               std::optional<qint64> keepWrittenSince = std::nullopt);
 
+    // The collections this batch wrote to, so far.
+    const QSet<QString>& writtenCollections() const { return written_; }
+
 private:
     DatabaseSession& session_;
     AccountDocumentsTable table_;
     QString userId_;
+    QSet<QString> written_;
+};
+
+// Tells every store of an owner which collections a committed write touched.
+// Lives on the UI thread; stores announce after their writes completed.
+class AccountDocumentWrites : public QObject {
+    Q_OBJECT
+public:
+    static AccountDocumentWrites& instance();
+    void announce(const QString& owner, const QSet<QString>& collections);
+
+Q_SIGNALS:
+    void written(const QString& owner, const QSet<QString>& collections);
 };
 
 class AccountDocumentStore : public QObject {
@@ -66,13 +89,22 @@ public:
     // `document` (same keys in the same order, same values). True when deleted.
     QCoro::Task<bool> deleteIfUnchanged(QString collection, QString documentId, Json document);
 
+    // Calls `onChange` on the UI thread after every committed write of this
+    // owner to one of `collections`, through any store, for as long as
+    // `context` lives. Disconnect the returned connection to stop earlier.
+    QMetaObject::Connection watch(QSet<QString> collections, const QObject* context, std::function<void()> onChange);
+
 Q_SIGNALS:
     void changed();
+    // After a committed write of this owner, by any store: the collections it touched.
+    void collectionsChanged(const QSet<QString>& collections);
 
 private:
     static Json decode(const QString& text);
     static QString encode(const Json& document);
     void requireUser() const;
+    void announce(const QString& collection) const;
+    void announce(const QSet<QString>& collections) const;
 
     std::shared_ptr<AppDatabase> database_;
     QString userId_;
@@ -87,8 +119,10 @@ auto AccountDocumentStore::transaction(Batch batch)
     // the worker once it ran, and the result comes back as a pointer: neither
     // is copied or freed on this thread, whatever copies of the call are made.
     auto held = std::make_shared<std::optional<Batch>>(std::move(batch));
-    auto running = database_->transaction([table = database_->accountDocumentsTable(), userId = userId_,
-                                           held](DatabaseSession& session) {
+    // Filled on the worker once the batch ran, read here after the commit.
+    auto written = std::make_shared<QSet<QString>>();
+    auto running = database_->transaction([table = database_->accountDocumentsTable(), userId = userId_, held,
+                                           written](DatabaseSession& session) {
         struct Release {
             std::shared_ptr<std::optional<Batch>> held;
             ~Release() { held->reset(); }
@@ -96,14 +130,19 @@ auto AccountDocumentStore::transaction(Batch batch)
         AccountDocumentTransaction documents(session, table, userId);
         if constexpr (std::is_void_v<Result>) {
             (**held)(documents);
+            *written = documents.writtenCollections();
         } else {
-            return std::make_shared<Result>((**held)(documents));
+            auto result = std::make_shared<Result>((**held)(documents));
+            *written = documents.writtenCollections();
+            return result;
         }
     });
     if constexpr (std::is_void_v<Result>) {
         co_await std::move(running);
+        announce(*written);
     } else {
         const std::shared_ptr<Result> result = co_await std::move(running);
+        announce(*written);
         co_return std::move(*result);
     }
 }

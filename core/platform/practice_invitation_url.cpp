@@ -9,17 +9,25 @@ namespace verdane {
 QString practiceWebHost(const ApiConfig& config) { return config.updateManifestUrl().host(); }
 
 QString practiceInvitationUrl(const QString& code, const ApiConfig& config) {
+    return practiceInvitationUrlOnHost(practiceWebHost(config), code);
+}
+
+QString practiceInvitationUrlOnHost(const QString& webHost, const QString& code) {
     if (code.trimmed().isEmpty()) {
         throw FormatException(QStringLiteral("缺少本人邀请码"));
     }
     QUrl url;
     url.setScheme(QStringLiteral("https"));
-    url.setHost(practiceWebHost(config));
+    url.setHost(webHost);
     url.setPath(QStringLiteral("/"));
-    QUrlQuery query;
-    query.addQueryItem(QStringLiteral("invitationCode"), QString::fromUtf8(QUrl::toPercentEncoding(code)));
-    url.setQuery(query);
+    url.setQuery(QStringLiteral("invitationCode=") + QString::fromLatin1(QUrl::toPercentEncoding(code)),
+                 QUrl::StrictMode);
     return url.toString(QUrl::FullyEncoded);
+}
+
+QString practiceInvitationCodeOf(const QString& invitationUrl) {
+    const QUrlQuery query(QUrl(invitationUrl).query(QUrl::FullyEncoded));
+    return query.queryItemValue(QStringLiteral("invitationCode"), QUrl::FullyDecoded);
 }
 
 }  // namespace verdane

@@ -10,6 +10,10 @@
 namespace verdane {
 
 QString practiceInvitationUrl(const QString& code, const ApiConfig& config = ApiConfig::fromEnvironment());
+// The same link on the given web host.
+QString practiceInvitationUrlOnHost(const QString& webHost, const QString& code);
+// The code a link carries, decoded; empty when it carries none.
+QString practiceInvitationCodeOf(const QString& invitationUrl);
 // The host the link points at ("verdane.app").
 QString practiceWebHost(const ApiConfig& config = ApiConfig::fromEnvironment());
 

@@ -70,8 +70,7 @@ void profileWiring(ContainerWiring& wiring) {
          .invalidate = [](ProviderContainer& container) { container.invalidate(profileControllerProvider); }});
     addSyncRefresh(wiring, QStringLiteral("profile"), syncDomain::profile, refreshProfileForSync);
     addSyncRefresh(wiring, QStringLiteral("points"), syncDomain::balance, refreshBalanceForSync);
-    addSyncReload(wiring, QStringLiteral("service points"), syncDomain::servicePoints,
-                  [](ProviderContainer& container) { container.invalidate(servicePointsProvider); });
+    addSyncRefresh(wiring, QStringLiteral("service points"), syncDomain::servicePoints, refreshServicePoints);
     addMainAppBarAction(wiring, QStringLiteral("dailyReward"),
                         {.order = 10, .build = [](ProviderContainer& container, QWidget* bar) -> QWidget* {
                              return new DailyRewardButton(container, true, bar);

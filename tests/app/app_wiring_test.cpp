@@ -12,6 +12,8 @@
 #include "features/main_scaffold/application/main_section_refresh.h"
 #include "features/main_scaffold/application/main_section_title.h"
 #include "features/offline_records/application/offline_queue_left_hooks.h"
+#include "features/practice/application/practice_plan_hooks.h"
+#include "features/profile/application/invitation_providers.h"
 #include "tests/support/async.h"
 #include "tests/support/qt_printers.h"
 
@@ -43,6 +45,8 @@ TEST(AppWiringTest, ListsEveryOverrideAndRegistration) {
                                           "offlinePracticeEntryEditorProvider",
                                           "verdanePracticeEntryPageProvider",
                                           "practiceCalendarPageProvider",
+                                          "practiceProfileIdentityProvider",
+                                          "practiceInvitationCodeProvider",
                                           "seedPartnersPageProvider",
                                           "userMemoryPageProvider",
                                           "notificationInboxButtonProvider",
@@ -62,6 +66,7 @@ TEST(AppWiringTest, ListsEveryOverrideAndRegistration) {
                                           "websiteUpdatesAllowedHookProvider",
                                           "authPushHooksProvider",
                                           "pushSettingsPageProvider",
+                                          "practicePlanStartedStepProvider",
                                       }));
     EXPECT_EQ(wiring.registrationNames(), (QStringList{
                                               "sessionCleanupHooksProvider: pageReadCache",
@@ -79,7 +84,7 @@ TEST(AppWiringTest, ListsEveryOverrideAndRegistration) {
                                               "sessionCleanupHooksProvider: profileController",
                                               "syncRefreshHooksProvider: PROFILE refreshes profile",
                                               "syncRefreshHooksProvider: BALANCE refreshes points",
-                                              "syncRefreshHooksProvider: SERVICE_POINTS reloads service points",
+                                              "syncRefreshHooksProvider: SERVICE_POINTS refreshes service points",
                                               "mainAppBarActionsProvider: dailyReward",
                                               "practicePageLinksProvider: practiceHome",
                                               "syncRefreshHooksProvider: PRACTICE refreshes practice",
@@ -94,6 +99,8 @@ TEST(AppWiringTest, ListsEveryOverrideAndRegistration) {
                                               "syncRefreshHooksProvider: COURSES reloads the course agents",
                                               "sessionCleanupHooksProvider: chatHistory",
                                               "practicePageLinksProvider: reminder settings",
+                                              "syncRefreshHooksProvider: COURSES reloads the team summaries",
+                                              "syncRefreshHooksProvider: AI_FEEDBACK reloads the course-service histories",
                                           }));
 }
 
@@ -119,7 +126,8 @@ TEST(AppWiringTest, TheAppsContainerHoldsWhatIsWired) {
     EXPECT_EQ(queueLeft->anyRecord.size(), 2u);
     EXPECT_EQ(queueLeft->practiceEntry.size(), 1u);
     const std::shared_ptr<SyncRefreshHooks> sync = container.read(syncRefreshHooksProvider);
-    EXPECT_EQ(sync->refreshes.size(), 6u);
+    EXPECT_EQ(sync->refreshes.size(), 7u);
+    EXPECT_EQ(sync->refreshes[syncDomain::servicePoints].size(), 1u);
     EXPECT_EQ(sync->refreshes[syncDomain::balance].size(), 1u);
     EXPECT_EQ(sync->refreshes[syncDomain::profile].size(), 1u);
     EXPECT_EQ(sync->refreshes[syncDomain::notifications].size(), 1u);
@@ -127,10 +135,15 @@ TEST(AppWiringTest, TheAppsContainerHoldsWhatIsWired) {
     EXPECT_EQ(sync->refreshes[syncDomain::goals].size(), 1u);
     EXPECT_EQ(sync->refreshes[syncDomain::practice].size(), 1u);
     EXPECT_EQ(sync->reloads.size(), 4u);
-    EXPECT_EQ(sync->reloads[syncDomain::servicePoints].size(), 1u);
+    EXPECT_EQ(sync->reloads[syncDomain::aiFeedback].size(), 1u);
     EXPECT_EQ(sync->reloads[syncDomain::aiConversations].size(), 1u);
     EXPECT_EQ(sync->reloads[syncDomain::balance].size(), 1u);
-    EXPECT_EQ(sync->reloads[syncDomain::courses].size(), 1u);
+    EXPECT_EQ(sync->reloads[syncDomain::courses].size(), 2u);
+
+    // The practice poster reads the profile's kept invitation code.
+    await(preferences->setValue(QStringLiteral("user_guest_invitation_code"), QStringLiteral("AB12C3")));
+    container.invalidate(cachedInvitationCodeProvider);
+    EXPECT_EQ(await((*container.read(practiceInvitationCodeProvider))(container)), QStringLiteral("AB12C3"));
 
     container.dispose();
     qunsetenv("VERDANE_HOME");

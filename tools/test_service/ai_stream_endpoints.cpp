@@ -16,6 +16,7 @@
 #include "ai_agent_state.h"
 #include "endpoint_registry.h"
 #include "envelope.h"
+#include "inspiration_state.h"
 #include "session_user.h"
 
 namespace verdane::test_service {
@@ -258,6 +259,13 @@ Answer courseChat(const ServiceRequest& request, ServiceContext& context) {
 }
 
 Answer inspirationAnalysis(const ServiceRequest& request, ServiceContext& context) {
+    if (const std::optional<std::string> user = sessionUser(request)) {
+        const AiJson body = parsedBody(request);
+        if (std::optional<Answer> refused = inspirationAnalysisRefusal(context, *user, request.captures.at(0), body)) {
+            return *refused;
+        }
+        recordInspirationAnalysis(context, *user, request.captures.at(0), body);
+    }
     return chatStream(request, context, "idea-helper", [](AiJson&) { return 0.0; });
 }
 

@@ -21,6 +21,7 @@
 #include "core/network/snapshots/read_snapshot_store.h"
 #include "core/network/snapshots/read_timeout.h"
 
+#include <QCoroSignal>
 #include <QCoroTask>
 #include <QString>
 
@@ -72,7 +73,11 @@ public:
     void onDispose(std::function<void()> action) { disposers_.push_back(std::move(action)); }
 
     void dispose() override {
+        disposed_ = true;
         endBuild();
+        if (std::exchange(building_, false)) {
+            Q_EMIT this->stateChanged();  // ends a wait for the build
+        }
         StateNotifier<AsyncValue<T>>::dispose();
     }
 
@@ -83,6 +88,7 @@ public:
     QCoro::Task<> load(QString documentId, Read read) {
         endBuild();
         const int build = ++builds_;
+        building_ = true;
         const T* shown = this->state().valueOrNull();
         this->setState(AsyncValue<T>::loading(shown ? std::optional<T>(*shown) : std::nullopt));
         std::shared_ptr<CacheFirstHandle> self = this->shared_from_this();
@@ -97,8 +103,20 @@ public:
                 AsyncValue<T>::error(std::current_exception(), previous ? std::optional<T>(*previous) : std::nullopt));
         }
         if (self->builds_ == build) {
+            self->building_ = false;
             self->setState(std::move(*outcome));
         }
+    }
+    // Completes when the latest build has published its outcome (a stored copy
+    // shown on the way does not count): true for a value, false for a failure
+    // or when the entry was disposed first.
+    QCoro::Task<bool> settled() {
+        std::shared_ptr<CacheFirstHandle> self = this->shared_from_this();
+        while (self->building_ && !self->disposed_) {
+            auto changed = qCoro(static_cast<StateNotifierBase*>(self.get()), &StateNotifierBase::stateChanged);
+            co_await std::move(changed);
+        }
+        co_return !self->disposed_ && !self->state().hasError();
     }
 
 private:
@@ -114,6 +132,8 @@ private:
     std::function<CacheFirstAccount()> account_;
     std::vector<std::function<void()>> disposers_;
     int builds_ = 0;
+    bool building_ = false;
+    bool disposed_ = false;
     // The account scope this entry last loaded for.
     std::optional<QString> pageSnapshotOwner_;
 };

@@ -50,7 +50,17 @@ QByteArray encodeShareJpeg(const QByteArray& png) {
     if (image.isNull()) {
         throw FormatException(QStringLiteral("图片生成失败"));
     }
-    const QString label = image.text(QStringLiteral("AIGC"));
+    std::optional<QString> label;
+    if (image.textKeys().contains(QStringLiteral("AIGC"))) {
+        label = image.text(QStringLiteral("AIGC"));
+    }
+    return encodeShareJpegImage(image, label);
+}
+
+QByteArray encodeShareJpegImage(const QImage& image, const std::optional<QString>& aiLabel) {
+    if (image.isNull()) {
+        throw FormatException(QStringLiteral("图片生成失败"));
+    }
     QByteArray jpeg;
     QBuffer output(&jpeg);
     output.open(QIODevice::WriteOnly);
@@ -59,10 +69,7 @@ QByteArray encodeShareJpeg(const QByteArray& png) {
     if (!writer.write(image.convertToFormat(QImage::Format_RGB32))) {
         throw FormatException(QStringLiteral("图片生成失败"));
     }
-    if (image.textKeys().contains(QStringLiteral("AIGC"))) {
-        return labelAiJpeg(jpeg, label);
-    }
-    return jpeg;
+    return aiLabel ? labelAiJpeg(jpeg, *aiLabel) : jpeg;
 }
 
 QCoro::Task<QByteArray> encodeShareJpegInBackground(QByteArray png) {

@@ -3,8 +3,11 @@
 // the JPEG encoding that keeps the AI-generated-content label of the PNG.
 #include <QByteArray>
 #include <QCoroTask>
+#include <QImage>
 #include <QRectF>
+#include <QString>
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -21,5 +24,8 @@ std::vector<ShareImageSlice> shareImageSlices(const std::vector<QRectF>& items, 
 QByteArray encodeShareJpeg(const QByteArray& png);
 // The same on a pool thread; its failure comes back at the co_await as it is.
 QCoro::Task<QByteArray> encodeShareJpegInBackground(QByteArray png);
+// The JPEG of an image already in memory, labelled with `aiLabel` when one is
+// given; no PNG round trip. Run off the UI thread.
+QByteArray encodeShareJpegImage(const QImage& image, const std::optional<QString>& aiLabel = std::nullopt);
 
 }  // namespace verdane

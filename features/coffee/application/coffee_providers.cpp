@@ -5,6 +5,7 @@
 #include "core/network/api/api_client.h"
 #include "core/network/api/api_client_providers.h"
 #include "core/network/api/user_api.h"
+#include "features/coffee/application/coffee_session.h"
 #include "features/coffee/infrastructure/coffee_repository.h"
 #include "features/offline_records/application/offline_providers.h"
 
@@ -18,7 +19,7 @@ const Provider<CoffeeRepository> coffeeRepositoryProvider{
         }
         const std::shared_ptr<HttpClient> client = ref.read(apiClientProvider)->httpClient();
         return std::make_shared<CoffeeRepository>(std::make_shared<UserApi>(client, store->userId()), client, store,
-                                                  ref.read(databaseProvider));
+                                                  ref.read(databaseProvider), *ref.read(coffeeClockProvider));
     }};
 
 }  // namespace verdane

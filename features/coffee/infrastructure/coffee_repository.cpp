@@ -21,7 +21,6 @@
 namespace verdane {
 namespace {
 
-constexpr qint64 kDayMs = 86400000;
 constexpr qint64 kUtc8Ms = 28800000;
 
 UserApiException coffeeFailure(const char* message) { return UserApiException(QString::fromUtf8(message)); }
@@ -51,8 +50,6 @@ QString likePrefix(QString prefix) {
 }
 
 }  // namespace
-
-qint64 coffeeBusinessDay(qint64 epochMillis) { return ((epochMillis + kUtc8Ms) / kDayMs) * kDayMs - kUtc8Ms; }
 
 CoffeeRepository::CoffeeRepository(std::shared_ptr<UserApi> api, std::shared_ptr<HttpClient> client,
                                    std::shared_ptr<AccountDocumentStore> store, std::shared_ptr<AppDatabase> database,

@@ -5,6 +5,7 @@
 // by its id, and the history with the older daily summaries of the local
 // analysis tables.
 #include "core/json/json.h"
+#include "features/coffee/domain/coffee_rules.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -25,9 +26,6 @@ class HttpClient;
 class UserApi;
 
 inline const QString kCoffeeRequests = QStringLiteral("coffee_requests");
-
-// Epoch ms of 00:00 at UTC+8 of the business day holding `epochMillis`.
-qint64 coffeeBusinessDay(qint64 epochMillis);
 
 class CoffeeSendStream;
 

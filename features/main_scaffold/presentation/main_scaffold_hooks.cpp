@@ -30,6 +30,9 @@ std::vector<QWidget*> mainAppBarActionViews(ProviderContainer& container, QWidge
     return views;
 }
 
+const Provider<MainHomeLeadingAction> mainHomeLeadingActionProvider{
+    "mainHomeLeadingActionProvider", [](Ref&) { return std::make_shared<MainHomeLeadingAction>(); }};
+
 const Provider<DrawerProfileHeader> drawerProfileHeaderProvider{
     "drawerProfileHeaderProvider", [](Ref&) { return std::make_shared<DrawerProfileHeader>(); }};
 

@@ -2,6 +2,8 @@
 // What the features above the scaffold show in it:
 // - `addMainAppBarAction`: a button of every section's app bar (the daily
 //   check-in, the inbox), in the order of `order`;
+// - `mainHomeLeadingActionProvider`: the first button of the home section's
+//   app bar (the coffee review's menu); none by default;
 // - `drawerProfileHeaderProvider`: the drawer header's avatar and name (the
 //   profile fills it; by default a person glyph on a disc and the account name).
 //
@@ -33,6 +35,10 @@ extern const Provider<MainAppBarActions> mainAppBarActionsProvider;
 void addMainAppBarAction(ContainerWiring& wiring, QString name, MainAppBarAction action);
 // The wired actions' views, in order.
 std::vector<QWidget*> mainAppBarActionViews(ProviderContainer& container, QWidget* bar);
+
+// The home section's first app-bar button; null when nothing is wired.
+using MainHomeLeadingAction = std::function<QWidget*(ProviderContainer&, QWidget* bar)>;
+extern const Provider<MainHomeLeadingAction> mainHomeLeadingActionProvider;
 
 // The avatar (tapping it opens the profile) and the name row of the drawer header; null when nothing is wired.
 struct DrawerProfileHeader {

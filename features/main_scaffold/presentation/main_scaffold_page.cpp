@@ -307,6 +307,12 @@ QWidget* MainScaffoldPage::buildAppBar(const Shape& shape, bool expanded) {
     auto* actions = new QWidget;
     auto* actionRow = new QHBoxLayout(actions);
     actionRow->setContentsMargins(0, 0, 0, 0);
+    if (section.destination == MainDestination::verdane) {
+        const std::shared_ptr<MainHomeLeadingAction> leading = container_.read(mainHomeLeadingActionProvider);
+        if (QWidget* first = *leading ? (*leading)(container_, actions) : nullptr) {
+            actionRow->addWidget(first);
+        }
+    }
     if (section.destination == MainDestination::inspirations) {
         const QString tooltip = inspirationAssistantText(AppLocalizations::of(this), QStringLiteral("title"));
         auto* assistants = new QToolButton;

@@ -20,6 +20,10 @@ QSet<QString>& pendingOperationLocks() {
                               DataOperation::pendingRecord);
 }
 
+[[noreturn]] void throwChangedPendingRecord() {
+    throw DataFormatException(QStringLiteral("本机原请求已变化，请重新核对状态"), DataOperation::pendingRecord);
+}
+
 bool validPendingRecord(const Json& record, const QString& key) {
     return record.is_object() && record.contains("schema") && record["schema"].is_number_integer() &&
            record["schema"].get<qint64>() == 1 && record.contains("key") && record["key"].is_string() &&
@@ -131,7 +135,26 @@ QCoro::Task<> PendingOperationStore::complete(QString key, Json record) const {
     auto deleting = documents_->deleteIfUnchanged(collection_, key, std::move(record));
     const bool deleted = co_await std::move(deleting);
     if (!deleted) {
-        throw DataFormatException(QStringLiteral("本机原请求已变化，请重新核对状态"), DataOperation::pendingRecord);
+        throwChangedPendingRecord();
+    }
+}
+
+std::optional<Json> PendingOperationStore::getIn(AccountDocumentTransaction& batch, const QString& key) const {
+    std::optional<Json> record = batch.get(collection_, key);
+    if (record && !validPendingRecord(*record, key)) {
+        throwUnreadablePendingRecord();
+    }
+    return record;
+}
+
+void PendingOperationStore::putIn(AccountDocumentTransaction& batch, const QString& key, const Json& record) const {
+    batch.put(collection_, key, record);
+}
+
+void PendingOperationStore::completeIn(AccountDocumentTransaction& batch, const QString& key,
+                                       const Json& record) const {
+    if (!batch.removeIfUnchanged(collection_, key, record)) {
+        throwChangedPendingRecord();
     }
 }
 

@@ -42,6 +42,17 @@ public:
     // Removes the record only while the stored one still equals `record`.
     QCoro::Task<> complete(QString key, Json record) const;
 
+    // The same steps inside a batch of `documents()->transaction(...)`, so a
+    // record leaves (or changes) together with the documents it stood for. They
+    // run on the database worker and raise the same errors, which roll the whole
+    // batch back.
+    std::optional<Json> getIn(AccountDocumentTransaction& batch, const QString& key) const;
+    void putIn(AccountDocumentTransaction& batch, const QString& key, const Json& record) const;
+    void completeIn(AccountDocumentTransaction& batch, const QString& key, const Json& record) const;
+
+    const std::shared_ptr<AccountDocumentStore>& documents() const { return documents_; }
+    const QString& collection() const { return collection_; }
+
 private:
     std::shared_ptr<AccountDocumentStore> documents_;
     QString collection_;

@@ -1,9 +1,16 @@
 #include "features/practice/application/practice_plan_hooks.h"
 
+#include "core/error/platform_errors.h"
+
 namespace verdane {
 namespace {
 
 QCoro::Task<> practiceNoStepAfterStart(ProviderContainer&) { co_return; }
+
+QCoro::Task<QString> practiceNoInvitationCode(ProviderContainer&) {
+    throw StateError(QStringLiteral("邀请码暂不可用"));
+    co_return QString();
+}
 
 }  // namespace
 
@@ -15,5 +22,9 @@ const Provider<PracticeProfileIdentityReader> practiceProfileIdentityProvider{
     "practiceProfileIdentityProvider", [](Ref&) {
         return std::make_shared<PracticeProfileIdentityReader>([](ProviderContainer&) { return PracticeProfileIdentity{}; });
     }};
+
+const Provider<PracticeInvitationCodeReader> practiceInvitationCodeProvider{
+    "practiceInvitationCodeProvider",
+    [](Ref&) { return std::make_shared<PracticeInvitationCodeReader>(practiceNoInvitationCode); }};
 
 }  // namespace verdane

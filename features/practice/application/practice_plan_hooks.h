@@ -28,4 +28,9 @@ struct PracticeProfileIdentity {
 using PracticeProfileIdentityReader = std::function<PracticeProfileIdentity(ProviderContainer&)>;
 extern const Provider<PracticeProfileIdentityReader> practiceProfileIdentityProvider;
 
+// The signed-in user's own invitation code; a failed read reaches the caller.
+// Default: fails with StateError "邀请码暂不可用".
+using PracticeInvitationCodeReader = std::function<QCoro::Task<QString>(ProviderContainer&)>;
+extern const Provider<PracticeInvitationCodeReader> practiceInvitationCodeProvider;
+
 }  // namespace verdane

@@ -7,8 +7,6 @@
 #include "features/practice/domain/practice_json_fields.h"
 #include "features/practice/domain/practice_schedule_rules.h"
 
-#include <QUrl>
-#include <QUrlQuery>
 
 namespace verdane {
 namespace {
@@ -104,25 +102,6 @@ QString practicePosterStatusLine(const AppLocalizations& texts, bool showStreak,
         return featureMessage(texts, QStringLiteral("含 {p0} 次待同步记录"), {pendingSync});
     }
     return {};
-}
-
-QString practiceInvitationUrl(const QString& webHost, const QString& code) {
-    if (code.trimmed().isEmpty()) {
-        throw FormatException(QStringLiteral("缺少本人邀请码"));
-    }
-    QUrl url;
-    url.setScheme(QStringLiteral("https"));
-    url.setHost(webHost);
-    url.setPath(QStringLiteral("/"));
-    url.setQuery(QStringLiteral("invitationCode=") +
-                     QString::fromLatin1(QUrl::toPercentEncoding(code)),
-                 QUrl::StrictMode);
-    return url.toString(QUrl::FullyEncoded);
-}
-
-QString practiceInvitationCodeOf(const QString& invitationUrl) {
-    const QUrlQuery query(QUrl(invitationUrl).query(QUrl::FullyEncoded));
-    return query.queryItemValue(QStringLiteral("invitationCode"), QUrl::FullyDecoded);
 }
 
 }  // namespace verdane

@@ -44,10 +44,4 @@ QString practicePosterWindowText(qint64 start, qint64 end);
 // count with them, else nothing.
 QString practicePosterStatusLine(const AppLocalizations& texts, bool showStreak, qint64 pendingSync);
 
-// https://<webHost>/?invitationCode=<code as given>; FormatException
-// "缺少本人邀请码" when the code is blank.
-QString practiceInvitationUrl(const QString& webHost, const QString& code);
-// The invitationCode query value of an invitation link (empty when absent).
-QString practiceInvitationCodeOf(const QString& invitationUrl);
-
 }  // namespace verdane

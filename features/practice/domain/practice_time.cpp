@@ -8,6 +8,7 @@
 
 #include <deque>
 #include <memory>
+#include <string>
 
 namespace verdane {
 namespace {
@@ -56,24 +57,29 @@ QString formatBusiness(icu::SimpleDateFormat* format, qint64 t) {
     return fromIcuText(text);
 }
 
-// _formats: formatters by locale and dateOnly, the oldest dropped past 12.
+// Formatters by locale and skeletons, the oldest dropped past 12. Making one
+// costs far more than formatting with it, and a formatter serves one thread.
 struct PracticeTimeFormat {
     QString localeName;
-    bool dateOnly;
+    std::u16string skeletons;
     std::unique_ptr<icu::SimpleDateFormat> format;
 };
 
-icu::SimpleDateFormat* cachedPracticeFormat(const AppLocalizations& context, bool dateOnly) {
-    static std::deque<PracticeTimeFormat> formats;
+icu::SimpleDateFormat* cachedPracticeFormat(const AppLocalizations& context,
+                                            std::initializer_list<const char16_t*> skeletons) {
+    thread_local std::deque<PracticeTimeFormat> formats;
     const QString name = context.locale().toLanguageTag();
+    std::u16string joined;
+    for (const char16_t* skeleton : skeletons) {
+        joined += skeleton;
+        joined += u'|';
+    }
     for (const PracticeTimeFormat& entry : formats) {
-        if (entry.localeName == name && entry.dateOnly == dateOnly) {
+        if (entry.localeName == name && entry.skeletons == joined) {
             return entry.format.get();
         }
     }
-    const icu::Locale locale = icuLocaleOf(context);
-    formats.push_back({name, dateOnly,
-                       dateOnly ? makeFormat(locale, {u"yMMMd"}) : makeFormat(locale, {u"yMMMd", u"Hm"})});
+    formats.push_back({name, std::move(joined), makeFormat(icuLocaleOf(context), skeletons)});
     if (formats.size() > 12) {
         formats.pop_front();
     }
@@ -83,7 +89,9 @@ icu::SimpleDateFormat* cachedPracticeFormat(const AppLocalizations& context, boo
 }  // namespace
 
 QString practiceTime(const AppLocalizations& context, qint64 t, bool dateOnly) {
-    return formatBusiness(cachedPracticeFormat(context, dateOnly), t);
+    icu::SimpleDateFormat* format =
+        dateOnly ? cachedPracticeFormat(context, {u"yMMMd"}) : cachedPracticeFormat(context, {u"yMMMd", u"Hm"});
+    return formatBusiness(format, t);
 }
 
 QString practiceScheduledTime(const AppLocalizations& context, qint64 at, qint64 now) {
@@ -100,15 +108,13 @@ QString practiceScheduledTime(const AppLocalizations& context, qint64 at, qint64
     } else {
         const bool sameYear = PracticeScheduleRules::businessDate(at).date().year() ==
                               PracticeScheduleRules::businessDate(now).date().year();
-        const auto format = makeFormat(icuLocaleOf(context), {sameYear ? u"MMMd" : u"yMMMd"});
-        dayText = formatBusiness(format.get(), at);
+        dayText = formatBusiness(cachedPracticeFormat(context, {sameYear ? u"MMMd" : u"yMMMd"}), at);
     }
     return dayText + QLatin1Char(' ') + PracticeScheduleRules::businessDate(at).toString(QStringLiteral("HH:mm"));
 }
 
 QString practiceMonthDay(const AppLocalizations& context, qint64 t) {
-    const auto format = makeFormat(icuLocaleOf(context), {u"Md"});
-    return formatBusiness(format.get(), t);
+    return formatBusiness(cachedPracticeFormat(context, {u"Md"}), t);
 }
 
 }  // namespace verdane

@@ -32,4 +32,19 @@ const Provider<ServicePointsRead> servicePointsProvider{
     },
     Lifetime::autoDispose};
 
+const Provider<RefreshCounter> servicePointsRefreshProvider{"servicePointsRefreshProvider",
+                                                            [](Ref&) { return std::make_shared<RefreshCounter>(); }};
+
+QCoro::Task<bool> refreshServicePoints(ProviderContainer& container) {
+    container.invalidate(servicePointsProvider);
+    const std::shared_ptr<ServicePointsRead> read = container.read(servicePointsProvider);
+    const Guard<ProviderContainer> alive = guardOf(&container);
+    auto reading = read->settled();
+    const bool fresh = co_await std::move(reading);
+    if (alive) {
+        container.read(servicePointsRefreshProvider)->bump();
+    }
+    co_return fresh;
+}
+
 }  // namespace verdane

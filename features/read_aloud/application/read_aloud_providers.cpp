@@ -9,6 +9,7 @@
 #include "core/utils/one_shot_timers.h"
 #include "features/auth/application/auth_providers.h"
 #include "features/plugins/application/plugin_providers.h"
+#include "features/read_aloud/infrastructure/downloaded_read_aloud_engine.h"
 #include "features/read_aloud/infrastructure/speech_audio_output.h"
 #include "features/read_aloud/infrastructure/espeak_speech_client.h"
 #include "features/read_aloud/infrastructure/selectable_read_aloud_engine.h"
@@ -136,13 +137,14 @@ const Provider<SelectableReadAloudEngine> readAloudEngineProvider{
         const QPointer<ProviderContainer> guard(container);
         auto system = std::make_shared<SystemReadAloudEngine>(
             [] { return makeEspeakSpeechClient(makeDeviceSpeechAudioOutput()); }, systemOneShotTimers());
+        const auto packs = ref.read(voicePackStoreProvider);
         auto engine = std::make_shared<SelectableReadAloudEngine>(
-            system, ref.read(voicePackStoreProvider),
+            system, packs,
             [guard] {
                 return guard && guard->read(readAloudOfflineEnabledProvider)->state() &&
                        guard->read(readAloudEnabledProvider)->state();
             },
-            DownloadedVoiceEngineFactory());
+            downloadedVoiceEngineFactory(packs, systemOneShotTimers(), makeMediaSpeechFilePlayer));
         const std::weak_ptr<SelectableReadAloudEngine> weak = engine;
         auto release = [weak, guard](const Provider<StateController<bool>>& flag) {
             return [weak, guard, &flag] {

@@ -1,8 +1,11 @@
 #include "features/read_aloud/domain/voice_pack_definition.h"
 
 #include "core/utils/patterns/anchored_expression.h"
+#include "features/read_aloud/domain/voice_runtime_files.h"
 
 #include <QRegularExpression>
+
+#include <algorithm>
 
 namespace verdane {
 namespace {
@@ -141,6 +144,32 @@ const VoicePackDefinition& voicePackDefinition(const QString& id) {
     return voicePackDefinitions().front();
 }
 
+const QList<CantonesePackFile>& cantonesePackFiles() {
+    // The digests and addresses are values of the build: none are pinned by default.
+    static const QList<CantonesePackFile> files{
+        {QStringLiteral("MOSS-Audio-Tokenizer-Nano-ONNX/moss_audio_tokenizer_decode_full.onnx"), 681902, {}, {}},
+        {QStringLiteral("MOSS-Audio-Tokenizer-Nano-ONNX/moss_audio_tokenizer_decode_shared.data"), 44198912, {}, {}},
+        {QStringLiteral("MOSS-TTS-Nano-cantophon-ONNX/moss_tts_decode_step.onnx"), 291483, {}, {}},
+        {QStringLiteral("MOSS-TTS-Nano-cantophon-ONNX/moss_tts_global_shared.data"), 441083904, {}, {}},
+        {QStringLiteral("MOSS-TTS-Nano-cantophon-ONNX/moss_tts_local_fixed_sampled_frame.onnx"), 471262, {}, {}},
+        {QStringLiteral("MOSS-TTS-Nano-cantophon-ONNX/moss_tts_local_shared.data"), 230218752, {}, {}},
+        {QStringLiteral("MOSS-TTS-Nano-cantophon-ONNX/moss_tts_prefill.onnx"), 283305, {}, {}},
+        {QStringLiteral("MOSS-TTS-Nano-cantophon-ONNX/tts_browser_onnx_meta.json"), 4304, {}, {}},
+        {QStringLiteral("README.md"), 4149, {}, {}},
+        {QStringLiteral("added_tokens.json"), 1677, {}, {}},
+        {QStringLiteral("browser_poc_manifest.json"), 11740, {}, {}},
+        {QStringLiteral("tokenizer.model"), 470897, {}, {}},
+        {QStringLiteral("frontend.whl"), 3423572, {}, {}},
+    };
+    return files;
+}
+
+bool cantonesePackPinned(const QList<CantonesePackFile>& files) {
+    return !files.isEmpty() && std::all_of(files.begin(), files.end(), [](const CantonesePackFile& file) {
+        return !file.url.isEmpty() && isDigest(file.sha256);
+    });
+}
+
 bool VoiceRuntimeBundle::pinned() const {
     if (url.isEmpty() || !isDigest(sha256) || files.isEmpty()) {
         return false;
@@ -161,16 +190,18 @@ const VoiceRuntimeTable& voiceRuntimeTable() {
             .url = QStringLiteral(VERDANE_VOICE_RUNTIME_SHERPA_URL),
             .sha256 = QStringLiteral(VERDANE_VOICE_RUNTIME_SHERPA_SHA256),
             .files = {{QStringLiteral("linux/x64/libonnxruntime.so"),
-                       {QStringLiteral("libonnxruntime.so"), QStringLiteral(VERDANE_VOICE_RUNTIME_SHERPA_ORT_SHA256)}},
+                       {QString::fromLatin1(voice_runtime_files::speechOnnxRuntime),
+                        QStringLiteral(VERDANE_VOICE_RUNTIME_SHERPA_ORT_SHA256)}},
                       {QStringLiteral("linux/x64/libsherpa-onnx-c-api.so"),
-                       {QStringLiteral("libsherpa-onnx-c-api.so"),
+                       {QString::fromLatin1(voice_runtime_files::speechLibrary),
                         QStringLiteral(VERDANE_VOICE_RUNTIME_SHERPA_LIB_SHA256)}}}}},
           {QStringLiteral("canto"),
            {.id = QStringLiteral("canto-1.29.0-linux-x64"),
             .url = QStringLiteral(VERDANE_VOICE_RUNTIME_CANTO_URL),
             .sha256 = QStringLiteral(VERDANE_VOICE_RUNTIME_CANTO_SHA256),
             .files = {{QStringLiteral("lib/libonnxruntime.so"),
-                       {QStringLiteral("libcantoort.so"), QStringLiteral(VERDANE_VOICE_RUNTIME_CANTO_ORT_SHA256)}}}}}}},
+                       {QString::fromLatin1(voice_runtime_files::cantoneseOnnxRuntime),
+                        QStringLiteral(VERDANE_VOICE_RUNTIME_CANTO_ORT_SHA256)}}}}}}},
     };
     return table;
 }

@@ -39,6 +39,19 @@ struct VoicePackDefinition {
 const QList<VoicePackDefinition>& voicePackDefinitions();
 const VoicePackDefinition& voicePackDefinition(const QString& id);
 
+// One file of the Cantonese pack, which is fetched file by file.
+struct CantonesePackFile {
+    QString path;  // relative, "/" as separator
+    qint64 size = 0;
+    QString sha256;
+    QString url;  // empty when this build pins none
+};
+
+// The thirteen files in their order; the last is the package archive the dictionaries come from.
+const QList<CantonesePackFile>& cantonesePackFiles();
+// Whether every file has a URL and a digest.
+bool cantonesePackPinned(const QList<CantonesePackFile>& files);
+
 // One archive of native libraries: members of the archive and the names and
 // digests they are installed under.
 struct VoiceRuntimeFile {

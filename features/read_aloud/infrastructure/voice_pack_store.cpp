@@ -31,6 +31,16 @@ void removeLeftovers(const QString& staging, const QString& part) {
     }
 }
 
+// A pack folder comes into being only by renaming a verified, marked staging folder.
+void moveIntoPlace(const QString& staging, const QString& folder) {
+    if (QFileInfo::exists(folder)) {
+        QDir(folder).removeRecursively();
+    }
+    if (!QDir().rename(staging, folder)) {
+        throw FormatException(QStringLiteral("Cannot move the pack into ") + folder);
+    }
+}
+
 }  // namespace
 
 bool supportsDownloadedVoices() { return QSysInfo::productType().toLower() != QLatin1String("ohos"); }
@@ -232,11 +242,9 @@ QCoro::Task<> VoicePackStore::runDownload(VoicePackDefinition pack, std::shared_
     if (!bundle || !bundle->pinned()) {
         failInstall("VOICE_RUNTIME_CHECKSUM");
     }
-    if (pack.sha256.isEmpty() || (pack.archivePack() && pack.archiveUrl.isEmpty())) {
-        failInstall("VOICE_PACK_CHECKSUM");
-    }
-    if (!pack.archivePack()) {
-        // The file-by-file pack has no pinned files in this build.
+    const QList<CantonesePackFile> cantoneseFiles = options_.cantoneseFiles;
+    const CantonesePackLimits cantoneseLimits = options_.cantoneseLimits;
+    if (pack.sha256.isEmpty() || (pack.archivePack() ? pack.archiveUrl.isEmpty() : !cantonesePackPinned(cantoneseFiles))) {
         failInstall("VOICE_PACK_CHECKSUM");
     }
     if (self) {
@@ -260,29 +268,32 @@ QCoro::Task<> VoicePackStore::runDownload(VoicePackDefinition pack, std::shared_
         removeLeftovers(staging, part);
         std::exception_ptr failure;
         try {
-            auto downloading = downloadToFile(client, pack.archiveUrl, part, token,
-                                              [token, archiveCap, setProgress](qint64 r, qint64 t) {
-                                                  if (r > archiveCap) {
-                                                      token->cancel(QStringLiteral("too large"));
-                                                  }
-                                                  const double fraction =
-                                                      t < 1 ? 0.0 : std::clamp(double(r) / double(t), 0.0, 1.0);
-                                                  setProgress(0.15 + fraction * 0.85);
-                                              });
-            co_await std::move(downloading);
-            throwIfCancelled(token);
-            if (self) {
-                self->change([](VoicePackStoreState& state) { state.installing = true; });
-            }
-            auto unpacking = runBlocking([part, staging, pack, limits] { installVoicePack(part, staging, pack, limits); });
-            co_await std::move(unpacking);
-            throwIfCancelled(token);
-            // A pack folder comes into being only by renaming a verified, marked staging folder.
-            if (QFileInfo::exists(folder)) {
-                QDir(folder).removeRecursively();
-            }
-            if (!QDir().rename(staging, folder)) {
-                throw FormatException(QStringLiteral("Cannot move the pack into ") + folder);
+            if (!pack.archivePack()) {
+                auto fetching = downloadCantonesePack(
+                    token, client, [setProgress](double fraction) { setProgress(0.15 + fraction * 0.85); }, staging,
+                    cantoneseFiles, pack.sha256, cantoneseLimits);
+                co_await std::move(fetching);
+                throwIfCancelled(token);
+                moveIntoPlace(staging, folder);
+            } else {
+                auto downloading = downloadToFile(client, pack.archiveUrl, part, token,
+                                                  [token, archiveCap, setProgress](qint64 r, qint64 t) {
+                                                      if (r > archiveCap) {
+                                                          token->cancel(QStringLiteral("too large"));
+                                                      }
+                                                      const double fraction =
+                                                          t < 1 ? 0.0 : std::clamp(double(r) / double(t), 0.0, 1.0);
+                                                      setProgress(0.15 + fraction * 0.85);
+                                                  });
+                co_await std::move(downloading);
+                throwIfCancelled(token);
+                if (self) {
+                    self->change([](VoicePackStoreState& state) { state.installing = true; });
+                }
+                auto unpacking = runBlocking([part, staging, pack, limits] { installVoicePack(part, staging, pack, limits); });
+                co_await std::move(unpacking);
+                throwIfCancelled(token);
+                moveIntoPlace(staging, folder);
             }
         } catch (...) {
             failure = std::current_exception();

@@ -8,6 +8,7 @@
 #include "core/network/http/http_client.h"
 #include "features/read_aloud/domain/one_shot_signal.h"
 #include "features/read_aloud/domain/voice_pack_definition.h"
+#include "features/read_aloud/infrastructure/cantonese_pack_download.h"
 #include "features/read_aloud/infrastructure/voice_archive_installers.h"
 #include "features/read_aloud/infrastructure/voice_runtime_store.h"
 
@@ -43,6 +44,9 @@ struct VoicePackStoreOptions {
     qint64 runtimeArchiveBytes = VoiceRuntimeStore::archiveCap;
     VoicePackLimits packLimits;
     VoiceRuntimeLimits runtimeLimits;
+    // The files of the Cantonese pack, fetched one by one.
+    QList<CantonesePackFile> cantoneseFiles = cantonesePackFiles();
+    CantonesePackLimits cantoneseLimits;
 };
 
 // The installed model folder and the runtime folder of a pack.

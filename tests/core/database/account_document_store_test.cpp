@@ -1,6 +1,7 @@
 #include "core/database/database_errors.h"
 #include "core/error/data_format_exception.h"
 #include "core/database/account_document_store.h"
+#include "core/error/platform_errors.h"
 #include "tests/support/async.h"
 
 #include <QSignalSpy>
@@ -9,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <vector>
 
 namespace verdane {
 namespace {
@@ -168,6 +171,64 @@ TEST_F(AccountDocumentStoreTest, EveryStoreHearsCommittedWrites) {
     EXPECT_EQ(theirs.count(), 1);
     await(database->customStatement("DELETE FROM image_cache", {}, {"image_cache"}));
     EXPECT_EQ(mine.count(), 1);
+}
+
+TEST_F(AccountDocumentStoreTest, AWatchHearsOnlyItsOwnersWritesToItsCollections) {
+    AccountDocumentStore sameOwner = storeFor("u1");
+    AccountDocumentStore otherOwner = storeFor("u2");
+    QObject context;
+    int heard = 0;
+    store.watch({collection, "drafts"}, &context, [&heard] { ++heard; });
+
+    struct Case {
+        const char* what;
+        std::function<void()> write;
+        int heardAfter;
+    };
+    const std::vector<Case> cases = {
+        {"a put by another store of the owner", [&] { await(sameOwner.put(collection, "e1", Json::object())); }, 1},
+        {"a write to another collection", [&] { await(sameOwner.put("plans", "p1", Json::object())); }, 1},
+        {"a write of another owner", [&] { await(otherOwner.put(collection, "e1", Json::object())); }, 1},
+        {"a rolled-back batch",
+         [&] {
+             EXPECT_THROW(await(sameOwner.transaction([](AccountDocumentTransaction& batch) {
+                              batch.put("drafts", "d1", Json::object());
+                              throw StateError("a step failed");
+                          })),
+                          StateError);
+         },
+         1},
+        {"one batch over two watched collections",
+         [&] {
+             await(sameOwner.transaction([](AccountDocumentTransaction& batch) {
+                 batch.put("drafts", "d1", Json::object());
+                 batch.remove(collection, "e1");
+             }));
+         },
+         2},
+        {"a delete that found a changed text",
+         [&] { EXPECT_FALSE(await(sameOwner.deleteIfUnchanged("drafts", "d1", Json{{"n", 1}}))); }, 2},
+        {"a delete of the unchanged text",
+         [&] { EXPECT_TRUE(await(sameOwner.deleteIfUnchanged("drafts", "d1", Json::object()))); }, 3},
+        {"a replace", [&] { await(sameOwner.replace(collection, {{"e2", Json::object()}})); }, 4},
+    };
+    for (const Case& step : cases) {
+        step.write();
+        EXPECT_EQ(heard, step.heardAfter) << step.what;
+    }
+}
+
+TEST_F(AccountDocumentStoreTest, ABatchRemovesADocumentOnlyWhileItsTextIsUnchanged) {
+    await(store.put(collection, "e1", Json{{"a", 1}, {"b", 2}}));
+    const bool reordered = await(store.transaction([](AccountDocumentTransaction& batch) {
+        return batch.removeIfUnchanged(collection, "e1", Json{{"b", 2}, {"a", 1}});
+    }));
+    EXPECT_FALSE(reordered) << "the same values in another key order are another text";
+    const bool same = await(store.transaction([](AccountDocumentTransaction& batch) {
+        return batch.removeIfUnchanged(collection, "e1", Json{{"a", 1}, {"b", 2}});
+    }));
+    EXPECT_TRUE(same);
+    EXPECT_EQ(await(store.get(collection, "e1")), std::nullopt);
 }
 
 }  // namespace

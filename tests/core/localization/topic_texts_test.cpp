@@ -28,7 +28,7 @@ TEST(V149Text, FillsPlaceholdersInOnePass) {
         {"en", "characterCount", {"{1}", "x"}, "{1}/x"},
         {"en", "characterCount", {"{0}", "{0}"}, "{0}/{0}"},
         {"zh_CN", "inspiration", {}, "灵感"},
-        {"en", "termServicePoints", {}, "Service points"},
+        {"en", "termServicePoints", {}, "Term service points"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(v149Text(catalogueFor(c.language), c.key, c.arguments), c.expected) << c.key.toStdString();

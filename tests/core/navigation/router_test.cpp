@@ -1,6 +1,8 @@
 #include "core/navigation/app_router.h"
+#include "core/navigation/desktop_back_shortcut.h"
 #include "core/navigation/route_path_sync.h"
 #include "core/navigation/page_transition.h"
+#include "core/navigation/route_pop_guard.h"
 #include "core/navigation/router_view.h"
 #include "core/theme/app_motion.h"
 
@@ -186,6 +188,78 @@ TEST(AppRouter, GoPushPopAndRefresh) {
     fixture.signedIn = true;
     router.refresh();
     EXPECT_EQ(router.path(), QStringLiteral("/verdane"));
+}
+
+// A page pushed for a result hands its pop's value to its opener; a page that
+// leaves another way gives an invalid value, and only after the change is done.
+TEST(AppRouter, PushForResultCompletesWhenThePageLeaves) {
+    struct Case {
+        const char* name;
+        std::function<void(AppRouter&)> leave;
+        QVariant expected;
+    };
+    const Case cases[] = {
+        {"popped with a value", [](AppRouter& r) { r.pop(QVariant(42)); }, QVariant(42)},
+        {"popped without one", [](AppRouter& r) { r.pop(); }, QVariant()},
+        {"replaced", [](AppRouter& r) { r.replace(QStringLiteral("/inspirations/2")); }, QVariant()},
+        {"stack replaced by go", [](AppRouter& r) { r.go(QStringLiteral("/practice")); }, QVariant()},
+    };
+    for (const Case& c : cases) {
+        RouterFixture fixture;
+        AppRouter router(fixture.config());
+        auto opened = test::startTask(router.pushForResult(QStringLiteral("/inspirations/1")));
+        router.push(QStringLiteral("/inspirations/3"));
+        router.pop(QVariant(7));  // the page above it leaves first: not its result
+        test::runPendingEvents();
+        EXPECT_FALSE(opened.done()) << c.name;
+        c.leave(router);
+        EXPECT_FALSE(opened.done()) << c.name << ": resumed inside the router change";
+        test::finish(opened);
+        ASSERT_FALSE(opened.error()) << c.name;
+        EXPECT_EQ(*opened.value(), c.expected) << c.name;
+    }
+}
+
+TEST(AppRouter, PushForResultEndsWhenTheRouterGoes) {
+    RouterFixture fixture;
+    auto router = std::make_unique<AppRouter>(fixture.config());
+    auto opened = test::startTask(router->pushForResult(QStringLiteral("/inspirations/1")));
+    router.reset();
+    test::finish(opened);
+    EXPECT_FALSE(opened.value()->isValid());
+}
+
+// A refusing guard keeps its page and runs its leave; once it lets go, the page pops.
+TEST(RouterView, PopGuardKeepsAPageUntilItLetsGo) {
+    RouterFixture fixture;
+    AppRouter router(fixture.config());
+    RouterView view(router);
+    view.resize(400, 300);
+    view.show();
+    router.push(QStringLiteral("/inspirations/1"));
+    router.push(QStringLiteral("/inspirations/2"));
+    QWidget* guarded = view.currentPage();
+    bool dirty = true;
+    int leaves = 0;
+    guardRoutePop(guarded, [&] {
+        if (dirty) {
+            ++leaves;
+        }
+        return !dirty;
+    });
+    EXPECT_FALSE(router.pop());
+    EXPECT_EQ(leaves, 1);
+    EXPECT_EQ(view.currentPage(), guarded);
+    // Escape goes through the same guard.
+    EXPECT_TRUE(popTopMostRoute(router));
+    EXPECT_EQ(leaves, 2);
+    EXPECT_EQ(view.currentPage(), guarded);
+    dirty = false;
+    EXPECT_TRUE(router.pop());
+    EXPECT_EQ(router.path(), QStringLiteral("/inspirations/1"));
+    // The guard went with its page: the page below pops freely.
+    EXPECT_TRUE(router.pop());
+    EXPECT_EQ(leaves, 2);
 }
 
 TEST(RouterView, ShellWrapsItsPagesAndPopKeepsPageState) {

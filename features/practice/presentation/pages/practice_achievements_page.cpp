@@ -12,7 +12,7 @@
 #include "features/auth/application/auth_providers.h"
 #include "features/auth/domain/user_info.h"
 #include "features/practice/application/practice_history_service.h"
-#include "features/practice/application/practice_invitation_code.h"
+#include "core/platform/practice_invitation_url.h"
 #include "features/practice/application/practice_plan_hooks.h"
 #include "features/practice/application/practice_providers.h"
 #include "features/practice/domain/practice_achievement_rules.h"
@@ -269,14 +269,14 @@ QCoro::Task<> PracticeAchievementsPage::poster() {
     std::exception_ptr failure;
     std::optional<PracticePosterPage::Params> params;
     try {
-        auto reading = readMyInvitationCode(container_);
+        auto reading = (*container_.read(practiceInvitationCodeProvider))(container_);
         const QString code = co_await std::move(reading);
         if (self && self->ownerSignedIn()) {
             const AppLocalizations texts = AppLocalizations::of(self.get());
             const PracticeProfileIdentity identity = (*self->container_.read(practiceProfileIdentityProvider))(self->container_);
             PracticePosterPage::Params poster;
             poster.planName = planName;
-            poster.invitationUrl = practiceInvitationUrl(practiceWebHost(), code);
+            poster.invitationUrl = practiceInvitationUrl(code);
             poster.displayName =
                 practicePosterDisplayName(texts, identity.username, self->container_.read(currentUserProvider)->username);
             poster.periodLabel = self->periodText(self->period_);

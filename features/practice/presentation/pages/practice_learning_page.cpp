@@ -4,7 +4,7 @@
 #include "core/messages/feature_message.h"
 #include "core/theme/app_scope.h"
 #include "core/theme/app_typography.h"
-#include "core/widgets/markdown/app_markdown_body.h"
+#include "core/widgets/markdown/practice_markdown.h"
 #include "core/widgets/paged_list/quiet_read_placeholder.h"
 #include "core/widgets/refresh/app_pull_to_refresh.h"
 #include "core/widgets/refresh/app_refresh_app_bar.h"
@@ -166,7 +166,7 @@ void PracticeLearningPage::render() {
     setAppTextStyle(heading, AppTextStyle::headlineSmall);
     list_->addWidget(heading);
     if (text.summary) {
-        auto* summary = new AppDocumentMarkdown(*text.summary, false);
+        auto* summary = new PracticeMarkdown(*text.summary);
         summary->setObjectName(QStringLiteral("practice-learning-summary"));
         list_->addSpacing(12);
         list_->addWidget(summary);
@@ -174,7 +174,7 @@ void PracticeLearningPage::render() {
     }
     list_->addSpacing(16);
     if (text.body) {
-        auto* body = new AppDocumentMarkdown(*text.body, false);
+        auto* body = new PracticeMarkdown(*text.body);
         body->setObjectName(QStringLiteral("practice-learning-body"));
         list_->addWidget(body);
     } else {

@@ -11,7 +11,7 @@
 #include "core/widgets/share/adaptive_share_preview.h"
 #include "core/widgets/share/qr_code_view.h"
 #include "core/widgets/share/share_canvas.h"
-#include "features/practice/application/practice_invitation_code.h"
+#include "core/platform/practice_invitation_url.h"
 #include "features/practice/domain/practice_achievement_rules.h"
 #include "features/practice/presentation/pages/practice_page_openers.h"
 #include "features/practice/presentation/widgets/practice_composer_section.h"

@@ -6,6 +6,7 @@
 #include "core/json/json.h"
 #include "features/practice/domain/calendar_schedule_sets.h"
 
+#include <QCoroTask>
 #include <QPointer>
 #include <QWidget>
 

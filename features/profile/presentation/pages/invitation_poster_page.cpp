@@ -20,7 +20,6 @@
 #include "features/profile/presentation/widgets/invitation_poster.h"
 #include "features/profile/presentation/widgets/profile_icons.h"
 
-#include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -119,14 +118,8 @@ QCoro::Task<> InvitationPosterPage::save() {
     saving_ = true;
     render();
     try {
-        QByteArray png;
-        {
-            QImage image = capturePoster();
-            QBuffer buffer(&png);
-            buffer.open(QIODevice::WriteOnly);
-            image.save(&buffer, "PNG");
-        }
-        auto encoding = runBlocking([png] { return encodeInvitationJpeg(png); });
+        // Only the capture runs here; the encoding runs on a pool thread.
+        auto encoding = runBlocking([poster = capturePoster()] { return encodeInvitationJpeg(poster); });
         const QByteArray jpeg = co_await std::move(encoding);
         if (!self || *container->read(currentUserIdProvider) != owner) {
             co_return;

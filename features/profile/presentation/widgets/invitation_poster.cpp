@@ -152,6 +152,6 @@ void InvitationPoster::paintEvent(QPaintEvent*) {
     p.restore();
 }
 
-QByteArray encodeInvitationJpeg(const QByteArray& png) { return encodeShareJpeg(png); }
+QByteArray encodeInvitationJpeg(const QImage& poster) { return encodeShareJpegImage(poster); }
 
 }  // namespace verdane

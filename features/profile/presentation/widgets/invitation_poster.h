@@ -26,8 +26,8 @@ private:
     QImage qr_;
 };
 
-// PNG bytes to a JPEG of quality 95 (labelled when the PNG carries "AIGC");
-// FormatException "图片生成失败" for bytes that are no PNG. Run off the UI thread.
-QByteArray encodeInvitationJpeg(const QByteArray& png);
+// The captured poster to a JPEG of quality 95; FormatException "图片生成失败"
+// for an empty capture. Run off the UI thread.
+QByteArray encodeInvitationJpeg(const QImage& poster);
 
 }  // namespace verdane

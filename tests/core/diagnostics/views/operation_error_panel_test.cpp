@@ -56,7 +56,7 @@ TEST(OperationErrorPanelTest, HintAndFieldLinesForEachFailure) {
         {"sign in again", refusal({{"recovery", "REAUTHENTICATE"}}), "登录后可同步灵感", "<none>"},
         {"review cost", refusal({{"recovery", "REVIEW_COST"}}), "费用以确认时的报价为准", "<none>"},
         {"recover original", refusal({{"recovery", "RECOVER_ORIGINAL"}}), "上次操作结果待确认，原请求与正文已保留。", "<none>"},
-        {"update client", refusal({{"recovery", "UPDATE_CLIENT"}}), "请更新应用后使用此功能", "<none>"},
+        {"update client", refusal({{"recovery", "UPDATE_CLIENT"}}), "请更新客户端，原稿与原请求会保留。", "<none>"},
         {"lower-case code is unknown", refusal({{"recovery", "edit_input"}}), "<none>", "<none>"},
         {"data that is no object", refusal(Json::array({1, 2})), "<none>", "<none>"},
         {"network failure", std::make_exception_ptr(NetworkException(QStringLiteral("网络不可用"))), "<none>",

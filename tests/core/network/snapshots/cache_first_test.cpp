@@ -88,6 +88,38 @@ TEST_F(CacheFirstTest, AFreshPageShowsTheStoredReadAtOnceThenTheLiveOne) {
         (Json{{"n", 2}}));
 }
 
+// A wait for the build passes the stored copy shown on the way and ends with
+// the live outcome; a disposed entry ends it too.
+TEST_F(CacheFirstTest, SettledWaitsForTheLiveOutcomeNotTheStoredCopy) {
+    visitOnce(1);
+    answerAgents(2, 300);
+    auto fresh = page();
+    auto building = startTask(load(fresh));
+    auto settling = startTask(fresh->settled());
+    spinUntil([&] { return history.contains(QStringLiteral("data 1")); });
+    EXPECT_FALSE(settling.done()) << "the stored copy is not the new value";
+    finish(settling);
+    EXPECT_TRUE(*settling.value());
+    EXPECT_EQ(describe(fresh->state()), QStringLiteral("data 2"));
+    finish(building);
+
+    service().reset();
+    fail("/agents", 403);
+    auto refused = page();
+    auto refusing = startTask(load(refused));
+    EXPECT_FALSE(await(refused->settled()));
+    finish(refusing);
+
+    answerAgents(3, 300);
+    auto dropped = page();
+    auto dropping = startTask(load(dropped));
+    auto waiting = startTask(dropped->settled());
+    dropped->dispose();
+    finish(waiting);
+    EXPECT_FALSE(*waiting.value());
+    finish(dropping);
+}
+
 TEST_F(CacheFirstTest, AnUnchangedLiveReadKeepsTheCachedValueAndTheDocument) {
     visitOnce(1);
     auto store = documents();

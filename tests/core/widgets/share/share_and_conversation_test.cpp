@@ -87,6 +87,23 @@ TEST(EncodeShareJpegTest, KeepsTheAiLabelAndRefusesNonPng) {
     }
 }
 
+TEST(EncodeShareJpegTest, AnImageInMemoryIsEncodedAsItsPngWouldBe) {
+    QImage image(60, 40, QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(0x37, 0x76, 0x53));
+    const QString label = QStringLiteral(R"({"Label":"1"})");
+    EXPECT_EQ(encodeShareJpegImage(image), encodeShareJpeg(pngWith(std::nullopt)));
+    const QByteArray labelled = encodeShareJpegImage(image, label);
+    EXPECT_TRUE(labelled.startsWith("\xFF\xD8\xFF\xE1"));
+    EXPECT_TRUE(labelled.contains("AIGC"));
+    EXPECT_EQ(QImage::fromData(labelled, "jpeg"), QImage::fromData(encodeShareJpeg(pngWith(label)), "jpeg"));
+    try {
+        encodeShareJpegImage(QImage());
+        ADD_FAILURE() << "an empty capture was encoded";
+    } catch (const FormatException& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("图片生成失败"));
+    }
+}
+
 TEST(ConversationLayoutTest, LimitsAndInputLinesFollowTheHeight) {
     struct Case {
         double height;

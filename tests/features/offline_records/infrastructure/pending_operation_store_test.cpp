@@ -96,6 +96,29 @@ TEST_F(PendingOperationStoreTest, CompleteRemovesOnlyTheRecordAsLastStored) {
     EXPECT_EQ(await(store.get("k")), std::nullopt);
 }
 
+TEST_F(PendingOperationStoreTest, CompletingInsideABatchLeavesWithTheDocumentsItStoodFor) {
+    const Json begun = await(store.begin("k", "SAVE", Json::object()));
+    const Json sent = await(store.attempted("k", begun));
+    const PendingOperationStore journal = store;
+    EXPECT_THROW(await(documents->transaction([journal, begun](AccountDocumentTransaction& batch) {
+                     batch.put("inspirations.records", "r1", Json{{"id", "r1"}});
+                     journal.completeIn(batch, "k", begun);
+                 })),
+                 DataFormatException);
+    EXPECT_EQ(await(store.get("k")), sent) << "a changed record stays";
+    EXPECT_EQ(await(documents->get("inspirations.records", "r1")), std::nullopt) << "and the batch rolled back";
+
+    const bool read = await(documents->transaction([journal, sent](AccountDocumentTransaction& batch) {
+        const bool found = journal.getIn(batch, "k") == sent;
+        batch.put("inspirations.records", "r1", Json{{"id", "r1"}});
+        journal.completeIn(batch, "k", sent);
+        return found;
+    }));
+    EXPECT_TRUE(read);
+    EXPECT_EQ(await(store.get("k")), std::nullopt);
+    EXPECT_TRUE(await(documents->get("inspirations.records", "r1")).has_value());
+}
+
 TEST_F(PendingOperationStoreTest, ARefusalOnALaterAttemptIsKeptRejectedWithItsCode) {
     Json record = await(store.begin("k", "SAVE", Json::object()));
     record = await(store.attempted("k", record));

@@ -7,6 +7,7 @@
 
 #include "core/error/data_format_exception.h"
 #include "core/error/platform_errors.h"
+#include "core/platform/practice_invitation_url.h"
 #include "core/localization/feature_text.h"
 #include "tests/support/l10n_test_support.h"
 #include "tests/support/qt_printers.h"
@@ -268,10 +269,10 @@ TEST(PracticeAchievementRulesTest, MessagesNamesAndPlans) {
 }
 
 TEST(PracticeInvitationUrlTest, WebHostRootAndTheCodeAsGiven) {
-    EXPECT_EQ(practiceInvitationUrl("verdane.app", "AB12C3"), "https://verdane.app/?invitationCode=AB12C3");
-    EXPECT_EQ(practiceInvitationUrl("verdane.app", " AB12C3"), "https://verdane.app/?invitationCode=%20AB12C3");
-    EXPECT_EQ(practiceInvitationCodeOf(practiceInvitationUrl("verdane.app", " AB&C")), " AB&C");
-    EXPECT_THROW(practiceInvitationUrl("verdane.app", "   "), FormatException);
+    EXPECT_EQ(practiceInvitationUrlOnHost("verdane.app", "AB12C3"), "https://verdane.app/?invitationCode=AB12C3");
+    EXPECT_EQ(practiceInvitationUrlOnHost("verdane.app", " AB12C3"), "https://verdane.app/?invitationCode=%20AB12C3");
+    EXPECT_EQ(practiceInvitationCodeOf(practiceInvitationUrlOnHost("verdane.app", " AB&C")), " AB&C");
+    EXPECT_THROW(practiceInvitationUrlOnHost("verdane.app", "   "), FormatException);
 }
 
 TEST(PracticeConfigurationImportTest, ChecksSizeAddressAndVersion) {

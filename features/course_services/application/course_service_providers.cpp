@@ -1,0 +1,72 @@
+#include "features/course_services/application/course_service_providers.h"
+
+#include "core/database/database_provider.h"
+#include "core/network/api/api_client.h"
+#include "core/network/api/api_client_providers.h"
+#include "core/network/snapshots/read_snapshot_store.h"
+#include "features/auth/application/auth_providers.h"
+
+#include <QDateTime>
+
+namespace verdane {
+namespace {
+
+QCoro::Task<std::vector<Json>> readTeamSummaries(std::shared_ptr<CourseServiceRepository> repository) {
+    auto reading = repository->available();
+    co_return co_await std::move(reading);
+}
+
+}  // namespace
+
+const Provider<CourseServiceRepository> courseServiceRepositoryProvider{
+    "courseServiceRepositoryProvider", [](Ref& ref) {
+        const QString userId = *ref.watch(currentUserIdProvider);
+        if (isSignedOutUserId(userId)) {
+            throw UserApiException(QStringLiteral("请先登录"));
+        }
+        const std::shared_ptr<ApiClient> client = ref.watch(apiClientProvider);
+        const QString baseUrl = client->httpClient()->options().baseUrl;
+        const std::shared_ptr<AppDatabase> database = ref.watch(databaseProvider);
+        auto documents = std::make_shared<AccountDocumentStore>(database, readAccountScope(baseUrl, userId));
+        return std::make_shared<CourseServiceRepository>(UserApi(client->httpClient(), userId), std::move(documents));
+    }};
+
+const Provider<CourseAiConsentRepository> courseAiConsentRepositoryProvider{
+    "courseAiConsentRepositoryProvider", [](Ref& ref) {
+        const QString userId = *ref.watch(currentUserIdProvider);
+        const std::shared_ptr<ApiClient> client = ref.watch(apiClientProvider);
+        const QString baseUrl = client->httpClient()->options().baseUrl;
+        const std::shared_ptr<AppDatabase> database = ref.watch(databaseProvider);
+        auto documents = std::make_shared<AccountDocumentStore>(database, readAccountScope(baseUrl, userId));
+        const std::shared_ptr<std::function<qint64()>> clock = ref.read(courseServiceClockProvider);
+        return std::make_shared<CourseAiConsentRepository>(UserApi(client->httpClient(), userId), std::move(documents),
+                                                           [clock] { return (*clock)(); });
+    }};
+
+const Provider<TeamSummariesRead> teamSummariesProvider{
+    "teamSummariesProvider",
+    [](Ref& ref) {
+        const std::shared_ptr<CourseServiceRepository> repository = ref.watch(courseServiceRepositoryProvider);
+        const std::shared_ptr<ApiClient> client = ref.read(apiClientProvider);
+        const QString baseUrl = client->httpClient()->options().baseUrl;
+        const QString userId = repository->api().userId();
+        const std::shared_ptr<AppDatabase> database = ref.read(databaseProvider);
+        auto handle = std::make_shared<TeamSummariesRead>(
+            [userId, baseUrl, database] { return CacheFirstAccount{userId, baseUrl, database}; });
+        handle->load(QStringLiteral("service-summaries"), [repository] { return readTeamSummaries(repository); })
+            .then([] {});
+        return handle;
+    },
+    Lifetime::autoDispose};
+
+const Provider<OneShotTimers> courseServiceTimersProvider{"courseServiceTimersProvider",
+                                                          [](Ref&) { return systemOneShotTimers(); }};
+
+const Provider<std::function<qint64()>> courseServiceClockProvider{"courseServiceClockProvider", [](Ref&) {
+    return std::make_shared<std::function<qint64()>>([] { return QDateTime::currentMSecsSinceEpoch(); });
+}};
+
+const Provider<RefreshCounter> courseServiceRefreshProvider{"courseServiceRefreshProvider",
+                                                            [](Ref&) { return std::make_shared<RefreshCounter>(); }};
+
+}  // namespace verdane

@@ -1,0 +1,41 @@
+#include "features/course_services/application/draft_write_chain.h"
+
+#include "core/di/guard.h"
+
+#include <qcorosignal.h>
+
+namespace verdane {
+
+QCoro::Task<> DraftWriteChain::append(Write write) {
+    const auto self = guardOf(this);
+    const quint64 ticket = issued_++;
+    while (self && served_ != ticket) {
+        auto turn = qCoro(this, &DraftWriteChain::advanced);
+        co_await std::move(turn);
+    }
+    std::exception_ptr failure;
+    try {
+        auto writing = write();
+        co_await std::move(writing);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self) {
+        ++served_;
+        Q_EMIT advanced();
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
+
+QCoro::Task<> DraftWriteChain::settled() {
+    const auto self = guardOf(this);
+    const quint64 until = issued_;
+    while (self && served_ < until) {
+        auto turn = qCoro(this, &DraftWriteChain::advanced);
+        co_await std::move(turn);
+    }
+}
+
+}  // namespace verdane

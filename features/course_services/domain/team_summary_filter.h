@@ -1,0 +1,20 @@
+#pragma once
+// Which team summaries and submissions a list shows when it is opened for
+// one course and term.
+#include "core/json/json.h"
+
+#include <optional>
+
+namespace verdane {
+
+struct TeamSummaryFilter {
+    std::optional<qint64> courseId;
+    std::optional<qint64> termId;
+
+    // An entry of the available list; one whose definition is not an object
+    // fails with DataFormatException "缺少对象数据".
+    bool keepsAvailable(const Json& entry) const;
+    bool keepsSubmission(const Json& submission) const;
+};
+
+}  // namespace verdane

@@ -1,0 +1,29 @@
+#pragma once
+// The user's AI error reports, newest first; a report opens its case.
+#include "core/di/provider.h"
+#include "core/json/json.h"
+
+#include <QWidget>
+
+namespace verdane {
+
+template <typename T>
+class AppPagedList;
+
+class AiFeedbackHistoryPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit AiFeedbackHistoryPage(ProviderContainer& container, QWidget* parent = nullptr);
+
+    AppPagedList<Json>* list() const { return list_; }
+
+private:
+    void setListParams(bool first);
+    QWidget* itemView(const Json& item);
+
+    ProviderContainer& container_;
+    AppPagedList<Json>* list_ = nullptr;
+    ProviderSubscription counterWatch_;
+};
+
+}  // namespace verdane

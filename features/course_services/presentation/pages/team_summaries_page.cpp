@@ -1,0 +1,205 @@
+#include "features/course_services/presentation/pages/team_summaries_page.h"
+
+#include "core/di/async_value_settled.h"
+#include "core/diagnostics/views/diagnostic_error_message.h"
+#include "core/error/data_format_exception.h"
+#include "core/localization/app_localizations.h"
+#include "core/localization/topic_texts.h"
+#include "core/network/snapshots/cache_first.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/app_typography.h"
+#include "core/widgets/dialogs/app_page_route.h"
+#include "core/widgets/icons/verdane_glyph_icon.h"
+#include "core/widgets/paged_list/paged_list.h"
+#include "core/widgets/paged_list/quiet_read_placeholder.h"
+#include "core/widgets/refresh/app_refresh_app_bar.h"
+#include "features/auth/application/auth_providers.h"
+#include "features/course_services/application/course_service_providers.h"
+#include "features/course_services/domain/course_service_page.h"
+#include "features/course_services/domain/team_summary_filter.h"
+#include "features/course_services/presentation/pages/team_summary_page.h"
+#include "features/course_services/presentation/widgets/course_service_views.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace verdane {
+namespace {
+
+constexpr char32_t kTeamVolunteerGlyph = 0xEA70;
+
+QCoro::Task<AppListPage<Json>> teamSummaryHistoryPage(std::shared_ptr<CourseServiceRepository> repository,
+                                                      TeamSummaryFilter filter, int number) {
+    auto reading = repository->submissions(number);
+    const Json read = co_await std::move(reading);
+    CourseServicePageItems page = courseServicePageItems(read);
+    QList<Json> kept;
+    for (const Json& item : page.items) {
+        if (filter.keepsSubmission(item)) {
+            kept.append(item);
+        }
+    }
+    co_return AppListPage<Json>{.items = std::move(kept), .isLast = page.last};
+}
+
+QString teamSummariesText(const Json& object, const char* key) {
+    const auto found = object.find(key);
+    return found != object.end() && found->is_string() ? json::toQt(found->get<std::string>()) : QString();
+}
+
+}  // namespace
+
+TeamSummariesPage::TeamSummariesPage(ProviderContainer& container, std::optional<qint64> courseId,
+                                     std::optional<qint64> termId, QWidget* parent)
+    : QWidget(parent), container_(container), courseId_(courseId), termId_(termId) {
+    setObjectName(QStringLiteral("team-summaries-page"));
+    auto* page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+    page->addWidget(new AppRefreshAppBar({.title = courseServiceTextOf(this, QStringLiteral("team")),
+                                          .refresh = [this] { return refresh(); }}));
+    available_ = new QWidget;
+    available_->setObjectName(QStringLiteral("team-summaries-available"));
+    auto* availableColumn = new QVBoxLayout(available_);
+    availableColumn->setContentsMargins(0, 0, 0, 0);
+    setListParams(true);
+    page->addWidget(list_, 1);
+    availableWatch_ = container_.listen(teamSummariesProvider, [this] { renderAvailable(); });
+    counterWatch_ = container_.listen(courseServiceRefreshProvider, [this] { setListParams(false); });
+    renderAvailable();
+}
+
+QCoro::Task<> TeamSummariesPage::refresh() {
+    container_.invalidate(teamSummariesProvider);
+    auto settling = asyncValueSettled<std::vector<Json>>(container_.read(teamSummariesProvider));
+    co_await std::move(settling);
+}
+
+void TeamSummariesPage::setListParams(bool first) {
+    const std::shared_ptr<CourseServiceRepository> repository = container_.read(courseServiceRepositoryProvider);
+    const TeamSummaryFilter filter{courseId_, termId_};
+    AppPagedList<Json>::Params params;
+    params.query = Json{{"user", json::toStd(*container_.read(currentUserIdProvider))},
+                        {"courseId", courseId_ ? Json(*courseId_) : Json()},
+                        {"termId", termId_ ? Json(*termId_) : Json()}};
+    params.cacheNamespace = QStringLiteral("service-summary-submissions");
+    params.revision = container_.read(courseServiceRefreshProvider)->state();
+    params.loadPage = [repository, filter](int page) { return teamSummaryHistoryPage(repository, filter, page); };
+    params.itemKey = [](const Json& item) { return teamSummariesText(item, "submissionId"); };
+    params.itemBuilder = [this](QWidget*, const Json& item) { return historyItem(item); };
+    params.emptyView = [this] {
+        return courseServiceCard(courseServiceLabel(courseServiceTextOf(this, QStringLiteral("empty")),
+                                                    QStringLiteral("team-summaries-empty")));
+    };
+    params.onRefresh = [this]() -> QCoro::Task<> { return refresh(); };
+    if (first) {
+        auto* header = new QWidget;
+        auto* column = new QVBoxLayout(header);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(12);
+        column->addWidget(courseServiceLabel(courseServiceTextOf(this, QStringLiteral("teamNote"))));
+        column->addWidget(available_);
+        auto* heading = courseServiceLabel(courseServiceTextOf(this, QStringLiteral("history")));
+        setAppTextStyle(heading, AppTextStyle::titleMedium, AppTextStyleChange{.weight = 700});
+        column->addWidget(heading);
+        params.headers = {header};
+        list_ = new AppPagedList<Json>(std::move(params));
+        list_->setObjectName(QStringLiteral("team-summaries-history"));
+    } else {
+        list_->setParams(std::move(params));
+    }
+}
+
+void TeamSummariesPage::renderAvailable() {
+    QLayout* box = available_->layout();
+    while (QLayoutItem* item = box->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const AsyncValue<std::vector<Json>> value = container_.read(teamSummariesProvider)->state();
+    const TeamSummaryFilter filter{courseId_, termId_};
+    whenCached(
+        value,
+        [&](const std::vector<Json>& entries) {
+            try {
+                for (const Json& entry : entries) {
+                    if (filter.keepsAvailable(entry)) {
+                        box->addWidget(availableCard(entry));
+                    }
+                }
+            } catch (const DataFormatException&) {
+                while (QLayoutItem* item = box->takeAt(0)) {
+                    delete item->widget();
+                    delete item;
+                }
+                box->addWidget(new DiagnosticErrorMessage(ErrorObject(std::current_exception())));
+            }
+        },
+        [&](const std::exception_ptr& error) { box->addWidget(new DiagnosticErrorMessage(ErrorObject(error))); },
+        [&] { box->addWidget(new QuietReadPlaceholder); });
+}
+
+QWidget* TeamSummariesPage::availableCard(const Json& entry) {
+    const Json& definition = entry["definition"];
+    const auto theme = AppTheme::of(this);
+    auto* card = new QPushButton;
+    card->setFlat(true);
+    card->setObjectName(QStringLiteral("team-summary-card-%1-%2")
+                            .arg(definition.value("summaryId", 0))
+                            .arg(entry.value("termId", 0)));
+    auto* row = new QHBoxLayout(card);
+    auto* icon = new QLabel;
+    icon->setPixmap(verdaneGlyphIcon(kTeamVolunteerGlyph, theme->scheme.primary, 24).pixmap(24, 24));
+    row->addWidget(icon, 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    auto* name = courseServiceLabel(teamSummariesText(definition, "name"));
+    setAppTextStyle(name, AppTextStyle::titleSmall, AppTextStyleChange{.weight = 700});
+    texts->addWidget(name);
+    texts->addWidget(courseServiceLabel(teamSummariesText(entry, "termName")));
+    QString note;
+    if (entry.value("canSubmit", Json()) == Json(true)) {
+        note = courseServiceTextOf(this, QStringLiteral("summaryDraftNote"));
+    } else if (!teamSummariesText(entry, "unavailableReason").isEmpty()) {
+        note = courseServiceReason(AppLocalizations::of(this), teamSummariesText(entry, "unavailableReason"));
+    }
+    if (!note.isEmpty()) {
+        auto* line = courseServiceLabel(note);
+        setAppTextStyle(line, AppTextStyle::bodySmall);
+        texts->addWidget(line);
+    }
+    row->addLayout(texts, 1);
+    ProviderContainer* container = &container_;
+    const std::optional<QString> submissionId =
+        entry.contains("submissionId") && entry["submissionId"].is_string()
+            ? std::optional<QString>(json::toQt(entry["submissionId"].get<std::string>()))
+            : std::nullopt;
+    connect(card, &QPushButton::clicked, this, [this, container, entry, submissionId] {
+        pushAppPage(this, new TeamSummaryPage(*container, entry, submissionId)).then([] {});
+    });
+    return courseServiceCard(card);
+}
+
+QWidget* TeamSummariesPage::historyItem(const Json& item) {
+    const QString submissionId = teamSummariesText(item, "submissionId");
+    auto* card = new QPushButton;
+    card->setFlat(true);
+    card->setObjectName(QStringLiteral("team-summary-history-") + submissionId);
+    auto* row = new QHBoxLayout(card);
+    auto* texts = new QVBoxLayout;
+    const Json snapshot = item.value("definitionSnapshot", Json::object());
+    auto* name = courseServiceLabel(snapshot.is_object() ? teamSummariesText(snapshot, "name") : QString());
+    setAppTextStyle(name, AppTextStyle::titleSmall, AppTextStyleChange{.weight = 700});
+    texts->addWidget(name);
+    texts->addWidget(courseServiceLabel(courseServiceTextOf(this, teamSummariesText(item, "status"))));
+    row->addLayout(texts, 1);
+    row->addWidget(new QLabel(QStringLiteral("›")));
+    ProviderContainer* container = &container_;
+    connect(card, &QPushButton::clicked, this, [this, container, submissionId] {
+        pushAppPage(this, new TeamSummaryPage(*container, std::nullopt, submissionId)).then([] {});
+    });
+    return courseServiceCard(card);
+}
+
+}  // namespace verdane

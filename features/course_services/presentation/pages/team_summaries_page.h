@@ -1,0 +1,42 @@
+#pragma once
+// The team summaries open or known to the user and the user's past
+// submissions, for every course or for one course and term.
+#include "core/di/provider.h"
+#include "core/json/json.h"
+
+#include <QWidget>
+
+#include <optional>
+
+class QVBoxLayout;
+
+namespace verdane {
+
+template <typename T>
+class AppPagedList;
+
+class TeamSummariesPage : public QWidget {
+    Q_OBJECT
+public:
+    TeamSummariesPage(ProviderContainer& container, std::optional<qint64> courseId = std::nullopt,
+                      std::optional<qint64> termId = std::nullopt, QWidget* parent = nullptr);
+
+    AppPagedList<Json>* list() const { return list_; }
+
+private:
+    void setListParams(bool first);
+    void renderAvailable();
+    QWidget* availableCard(const Json& entry);
+    QWidget* historyItem(const Json& item);
+    QCoro::Task<> refresh();
+
+    ProviderContainer& container_;
+    std::optional<qint64> courseId_;
+    std::optional<qint64> termId_;
+    QWidget* available_ = nullptr;
+    AppPagedList<Json>* list_ = nullptr;
+    ProviderSubscription availableWatch_;
+    ProviderSubscription counterWatch_;
+};
+
+}  // namespace verdane

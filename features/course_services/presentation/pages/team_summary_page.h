@@ -1,0 +1,49 @@
+#pragma once
+// The editor and viewer of one team summary for one term, opened with the
+// available entry, a submission id, or both.
+#include "core/di/provider.h"
+#include "core/json/json.h"
+#include "features/course_services/application/team_summary_controller.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
+namespace verdane {
+
+class CourseServiceErrorSlot;
+class TavixDynamicForm;
+
+class TeamSummaryPage : public QWidget {
+    Q_OBJECT
+public:
+    TeamSummaryPage(ProviderContainer& container, std::optional<Json> entry, std::optional<QString> submissionId,
+                    QWidget* parent = nullptr);
+    ~TeamSummaryPage() override;
+
+    TeamSummaryController* controller() const { return controller_.get(); }
+    TavixDynamicForm* form() const { return form_; }
+    // Asked before the page closes: false keeps it open while the draft is written.
+    bool requestLeave();
+
+private:
+    void sync();
+    void rebuildBody();
+    void save(bool submit);
+    QCoro::Task<> leaveAfterWrite();
+
+    std::unique_ptr<TeamSummaryController> controller_;
+    QLabel* title_ = nullptr;
+    CourseServiceErrorSlot* error_ = nullptr;
+    QVBoxLayout* body_ = nullptr;
+    TavixDynamicForm* form_ = nullptr;
+    int shownGeneration_ = -1;
+    QPushButton* save_ = nullptr;
+    QPushButton* submit_ = nullptr;
+};
+
+}  // namespace verdane

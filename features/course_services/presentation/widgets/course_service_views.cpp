@@ -1,0 +1,76 @@
+#include "features/course_services/presentation/widgets/course_service_views.h"
+
+#include "core/diagnostics/views/diagnostic_error_message.h"
+#include "core/layout/adaptive_layout.h"
+#include "core/localization/app_localizations.h"
+#include "core/localization/topic_texts.h"
+#include "core/widgets/controls/app_adaptive_controls.h"
+
+#include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace verdane {
+
+QString courseServiceTextOf(const QWidget* view, const QString& key) {
+    return courseServiceText(AppLocalizations::of(view), key);
+}
+
+QString v149TextOf(const QWidget* view, const QString& key, const QStringList& arguments) {
+    return v149Text(AppLocalizations::of(view), key, arguments);
+}
+
+QVBoxLayout* courseServiceScrollingColumn(QVBoxLayout* page, int maxWidth) {
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("course-service-scroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* column = new QWidget;
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(16, 12, 16, 36);
+    layout->setSpacing(12);
+    scroll->setWidget(new AdaptiveContentFrame(column, maxWidth));
+    page->addWidget(scroll, 1);
+    return layout;
+}
+
+QLabel* courseServiceLabel(const QString& text, const QString& name) {
+    auto* label = new QLabel(text);
+    label->setWordWrap(true);
+    if (!name.isEmpty()) {
+        label->setObjectName(name);
+    }
+    return label;
+}
+
+QWidget* courseServiceCard(QWidget* child, const QString& name) {
+    auto* card = new AppAdaptiveContentPanel(child, {.radii = AppCornerRadii::all(16)});
+    if (!name.isEmpty()) {
+        card->setObjectName(name);
+    }
+    return card;
+}
+
+CourseServiceErrorSlot::CourseServiceErrorSlot(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("course-service-error"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    setVisible(false);
+}
+
+void CourseServiceErrorSlot::show(std::exception_ptr error) {
+    if (error == shown_) {
+        return;
+    }
+    shown_ = error;
+    while (QLayoutItem* item = layout()->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    if (error) {
+        layout()->addWidget(new DiagnosticErrorMessage(ErrorObject(error)));
+    }
+    setVisible(static_cast<bool>(error));
+}
+
+}  // namespace verdane

@@ -1,0 +1,37 @@
+#pragma once
+// What the course-service pages share: their texts, the scrolling column
+// under the app bar, cards, and the slot that shows the last error.
+#include <QString>
+#include <QWidget>
+
+#include <exception>
+
+class QLabel;
+class QVBoxLayout;
+
+namespace verdane {
+
+// The course-service text of `key` in the view's language.
+QString courseServiceTextOf(const QWidget* view, const QString& key);
+// A text of the three-language key table in the view's language.
+QString v149TextOf(const QWidget* view, const QString& key, const QStringList& arguments = {});
+
+// The page's scrolling body: a column of at most `maxWidth`, centred at the top; its layout is returned.
+QVBoxLayout* courseServiceScrollingColumn(QVBoxLayout* page, int maxWidth);
+// A wrapping label, with an object name for tests when given.
+QLabel* courseServiceLabel(const QString& text, const QString& name = {});
+// A rounded card around `child`.
+QWidget* courseServiceCard(QWidget* child, const QString& name = {});
+
+// Shows the error with its details button, or nothing.
+class CourseServiceErrorSlot : public QWidget {
+    Q_OBJECT
+public:
+    explicit CourseServiceErrorSlot(QWidget* parent = nullptr);
+    void show(std::exception_ptr error);
+
+private:
+    std::exception_ptr shown_;
+};
+
+}  // namespace verdane

@@ -1,0 +1,270 @@
+// The local drafts of inspirations and their save write.
+#include "features/inspirations/infrastructure/inspiration_repository.h"
+
+#include "core/database/account_document_store.h"
+#include "core/error/data_format_exception.h"
+#include "core/network/api/api_path_segment.h"
+#include "core/network/api/user_api.h"
+#include "features/offline_records/infrastructure/pending_operation_store.h"
+
+#include <QDateTime>
+
+namespace verdane {
+namespace {
+
+QString saveKey(const QString& localId) { return QStringLiteral("save:") + localId; }
+
+std::optional<QString> draftTextOf(const Json& draft, const char* key) {
+    const auto found = draft.find(key);
+    return found != draft.end() && found->is_string() ? std::optional(json::toQt(found->get<std::string>()))
+                                                      : std::nullopt;
+}
+
+[[noreturn]] void refuseDraft(const char* message) { throw UserApiException(QString::fromUtf8(message)); }
+
+[[noreturn]] void refuseDraftFormat(const char* message) {
+    throw DataFormatException(QString::fromUtf8(message), DataOperation::inspirationRecord);
+}
+
+}  // namespace
+
+QCoro::Task<std::vector<Json>> InspirationRepository::drafts() const {
+    auto listingDrafts = documents_->list(inspiration_collections::drafts);
+    std::vector<Json> drafts = co_await std::move(listingDrafts);
+    auto listingJournal = journal_->list();
+    const std::vector<Json> entries = co_await std::move(listingJournal);
+    QHash<QString, bool> rejectedByKey;
+    for (const Json& entry : entries) {
+        rejectedByKey.insert(json::toQt(entry["key"].get<std::string>()), entry["rejected"].get<bool>());
+    }
+    for (Json& draft : drafts) {
+        const QString key = saveKey(draftTextOf(draft, "localId").value_or(QString()));
+        const auto found = rejectedByKey.constFind(key);
+        draft["syncState"] = found == rejectedByKey.constEnd() ? "draft" : (*found ? "review" : "queued");
+    }
+    co_return drafts;
+}
+
+QCoro::Task<std::optional<Json>> InspirationRepository::draft(QString localId) const {
+    auto reading = documents_->get(inspiration_collections::drafts, localId);
+    co_return co_await std::move(reading);
+}
+
+QMetaObject::Connection InspirationRepository::watchDrafts(const QObject* context,
+                                                           std::function<void()> onChange) const {
+    return documents_->watch({inspiration_collections::drafts, inspiration_collections::operations}, context,
+                             std::move(onChange));
+}
+
+QCoro::Task<QString> InspirationRepository::saveDraft(QString content, QString localId,
+                                                      std::optional<InspirationRecord> record, QStringList tagIds,
+                                                      QString title) const {
+    auto self = shared_from_this();
+    auto saving = journal_->exclusive<QString>(saveKey(localId), [self, content, localId, record, tagIds, title] {
+        return self->saveDraftHeld(content, localId, record, tagIds, title);
+    });
+    co_return co_await std::move(saving);
+}
+
+QCoro::Task<> InspirationRepository::queueDraft(QString localId) const {
+    auto self = shared_from_this();
+    auto queueing =
+        journal_->exclusive<void>(saveKey(localId), [self, localId] { return self->queueDraftHeld(localId); });
+    co_await std::move(queueing);
+}
+
+QCoro::Task<Json> InspirationRepository::saveOperation(QString localId, Json draft) const {
+    auto reading = journal_->get(saveKey(localId));
+    if (std::optional<Json> existing = co_await std::move(reading)) {
+        co_return *existing;
+    }
+    auto readingMetadata = cachedMetadata();
+    const std::optional<InspirationMetadata> metadata = co_await std::move(readingMetadata);
+    const qint64 limit = metadata ? metadata->contentLimit() : 5000;
+    const QString content = draftTextOf(draft, "content").value_or(QString());
+    if (inspirationCodePoints(content) > limit) {
+        // A record already longer than the limit may still be saved while its text is unchanged.
+        auto readingSource = cachedDraftSource(draft);
+        const std::optional<InspirationRecord> source = co_await std::move(readingSource);
+        if (!source || source->content() != content) {
+            throw UserApiException(QStringLiteral("灵感正文最多 %1 个字符").arg(limit));
+        }
+    }
+    const Json body{{"title", draft.value("title", Json())},
+                    {"content", draft.value("content", Json())},
+                    {"recordedAt", draft.value("recordedAt", Json())},
+                    {"tagIds", draft.value("tagIds", Json::array())},
+                    {"serverId", draft.value("serverId", Json())}};
+    const Json version = draft.value("version", Json());
+    auto beginning = journal_->begin(saveKey(localId), QStringLiteral("save"), body,
+                                     version.is_null() ? std::nullopt : std::optional(version));
+    co_return co_await std::move(beginning);
+}
+
+QCoro::Task<InspirationRecord> InspirationRepository::syncDraft(QString localId,
+                                                                std::shared_ptr<CancelToken> cancelToken) const {
+    auto self = shared_from_this();
+    auto syncing = journal_->exclusive<InspirationRecord>(
+        saveKey(localId), [self, localId, cancelToken] { return self->syncDraftHeld(localId, cancelToken); });
+    co_return co_await std::move(syncing);
+}
+
+QCoro::Task<> InspirationRepository::unlockRejectedDraft(QString localId,
+                                                         std::optional<InspirationRecord> reviewed) const {
+    auto self = shared_from_this();
+    auto unlocking = journal_->exclusive<void>(
+        saveKey(localId), [self, localId, reviewed] { return self->unlockRejectedDraftHeld(localId, reviewed); });
+    co_await std::move(unlocking);
+}
+
+QCoro::Task<std::optional<InspirationRecord>> InspirationRepository::cachedDraftSource(Json draft) const {
+    const std::optional<QString> serverId = draftTextOf(draft, "serverId");
+    const Json version = draft.value("version", Json());
+    if (!serverId || !version.is_number_integer()) {
+        co_return std::nullopt;
+    }
+    auto reading = documents_->get(inspiration_collections::records, *serverId);
+    const std::optional<Json> stored = co_await std::move(reading);
+    if (!stored) {
+        co_return std::nullopt;
+    }
+    InspirationRecord record = InspirationRecord::fromJson(*stored);
+    co_return record.version() == version.get<qint64>() ? std::optional(std::move(record)) : std::nullopt;
+}
+
+QCoro::Task<QString> InspirationRepository::saveDraftHeld(QString content, QString localId,
+                                                          std::optional<InspirationRecord> record, QStringList tagIds,
+                                                          QString title) const {
+    auto readingEntry = journal_->get(saveKey(localId));
+    if (co_await std::move(readingEntry)) {
+        refuseDraft("请先恢复上次操作结果");
+    }
+    auto readingDraft = draft(localId);
+    const std::optional<Json> existing = co_await std::move(readingDraft);
+    if (record && record->deleted()) {
+        refuseDraft("这条灵感已删除");
+    }
+    auto kept = [&](const char* key, Json fallback) {
+        return existing && existing->contains(key) ? (*existing)[key] : fallback;
+    };
+    Json written = Json::object();
+    written["localId"] = json::toStd(localId);
+    written["serverId"] = kept("serverId", record ? Json(json::toStd(record->id())) : Json());
+    written["version"] = kept("version", record ? Json(record->version()) : Json());
+    written["title"] = json::toStd(title);
+    written["content"] = json::toStd(content);
+    written["tagIds"] = json::fromStringList(tagIds);
+    written["recordedAt"] =
+        kept("recordedAt", record ? Json(record->recordedAt()) : Json(QDateTime::currentMSecsSinceEpoch()));
+    auto storing = documents_->put(inspiration_collections::drafts, localId, written);
+    co_await std::move(storing);
+    auto readingBack = draft(localId);
+    const std::optional<Json> stored = co_await std::move(readingBack);
+    if (!stored || json::dump(*stored) != json::dump(written)) {
+        throw DataFormatException(QStringLiteral("本机原稿保存未确认"), DataOperation::localDocument);
+    }
+    co_return localId;
+}
+
+QCoro::Task<> InspirationRepository::queueDraftHeld(QString localId) const {
+    auto reading = draft(localId);
+    const std::optional<Json> draft = co_await std::move(reading);
+    if (!draft) {
+        refuseDraft("本机原稿不存在");
+    }
+    if (draftTextOf(*draft, "content").value_or(QString()).trimmed().isEmpty()) {
+        refuseDraft("请填写正文");
+    }
+    auto recording = saveOperation(localId, *draft);
+    co_await std::move(recording);
+}
+
+QCoro::Task<InspirationRecord> InspirationRepository::syncDraftHeld(QString localId,
+                                                                    std::shared_ptr<CancelToken> cancelToken) const {
+    const QString key = saveKey(localId);
+    auto reading = draft(localId);
+    const std::optional<Json> draft = co_await std::move(reading);
+    if (!draft) {
+        refuseDraft("本机原稿不存在");
+    }
+    auto recording = saveOperation(localId, *draft);
+    Json entry = co_await std::move(recording);
+    if (entry["rejected"] == Json(true)) {
+        refuseDraft("请先核对最新状态再修改原稿");
+    }
+    auto counting = journal_->attempted(key, entry);
+    entry = co_await std::move(counting);
+    std::exception_ptr failure;
+    std::optional<InspirationRecord> saved;
+    try {
+        Json body = entry["body"];
+        const std::optional<QString> serverId = draftTextOf(body, "serverId");
+        body["requestId"] = entry["requestId"];
+        body.erase("serverId");
+        UserApiRequest request{.body = body, .cancelToken = cancelToken};
+        QString method = QStringLiteral("POST");
+        QString path = QStringLiteral("/inspirations");
+        if (serverId) {
+            method = QStringLiteral("PUT");
+            path += QLatin1Char('/') + apiPathSegment(*serverId);
+            request.query = {{QStringLiteral("version"), json::dump(entry.value("version", Json()))}};
+        }
+        auto sending = api_->request(method, path, std::move(request));
+        const InspirationRecord record = InspirationRecord::fromJson(co_await std::move(sending));
+        if (record.deleted() || (serverId && record.id() != *serverId)) {
+            refuseDraftFormat("保存回执身份或状态不一致，原请求已保留");
+        }
+        auto finishing = documents_->transaction([journal = journal_, key, entry, localId, draft = *draft,
+                                                  arriving = record.json()](AccountDocumentTransaction& batch) {
+            const Json kept = cacheRecordIn(batch, arriving);
+            journal->completeIn(batch, key, entry);
+            if (!batch.removeIfUnchanged(inspiration_collections::drafts, localId, draft)) {
+                refuseDraftFormat("本机原稿已变化，不能覆盖");
+            }
+            return kept;
+        });
+        saved = InspirationRecord::fromJson(co_await std::move(finishing));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        auto settling = settleFailure(key, entry, failure);
+        co_await std::move(settling);
+    }
+    co_return *saved;
+}
+
+QCoro::Task<> InspirationRepository::unlockRejectedDraftHeld(QString localId,
+                                                             std::optional<InspirationRecord> reviewed) const {
+    const QString key = saveKey(localId);
+    auto readingEntry = journal_->get(key);
+    const std::optional<Json> entry = co_await std::move(readingEntry);
+    auto readingDraft = draft(localId);
+    std::optional<Json> draft = co_await std::move(readingDraft);
+    if (!entry || (*entry)["rejected"] != Json(true) || !draft) {
+        refuseDraft("请先恢复上次操作结果");
+    }
+    auto refreshingMetadata = metadata();
+    co_await std::move(refreshingMetadata);
+    auto refreshingTags = tags();
+    co_await std::move(refreshingTags);
+    if (const std::optional<QString> serverId = draftTextOf(*draft, "serverId")) {
+        auto loading = get(*serverId);
+        const InspirationRecord fresh = co_await std::move(loading);
+        if (!reviewed || reviewed->id() != fresh.id() || reviewed->version() != fresh.version()) {
+            refuseDraft("记录已变化，请重新核对，原稿已保留");
+        }
+        if (fresh.deleted()) {
+            refuseDraft("记录已删除，原稿仍保留在本机");
+        }
+        (*draft)["version"] = fresh.version();
+    }
+    auto finishing = documents_->transaction(
+        [journal = journal_, key, entry = *entry, localId, draft = *draft](AccountDocumentTransaction& batch) {
+            batch.put(inspiration_collections::drafts, localId, draft);
+            journal->completeIn(batch, key, entry);
+        });
+    co_await std::move(finishing);
+}
+
+}  // namespace verdane

@@ -1,0 +1,209 @@
+// Local drafts, the save journal and its state machine against the test service.
+#include "tests/features/inspirations/inspiration_fixture.h"
+
+#include "core/database/account_document_store.h"
+
+namespace verdane::test {
+namespace {
+
+using InspirationDraftsTest = InspirationTest;
+
+const QString localId = QStringLiteral("d1");
+
+QString repeatedText(const QString& piece, int times) {
+    QString out;
+    for (int i = 0; i < times; ++i) {
+        out += piece;
+    }
+    return out;
+}
+
+TEST_F(InspirationDraftsTest, ADraftIsQueuedSavedAndGone) {
+    await(repository()->saveDraft(QStringLiteral("first"), localId, std::nullopt, {}, QStringLiteral("T")));
+    const Json stored = *await(repository()->draft(localId));
+    QStringList keys;
+    for (const auto& [key, value] : stored.items()) {
+        keys << json::toQt(key);
+    }
+    EXPECT_EQ(keys, (QStringList{"localId", "serverId", "version", "title", "content", "tagIds", "recordedAt"}));
+    EXPECT_EQ(syncState(localId), QStringLiteral("draft"));
+
+    await(repository()->queueDraft(localId));
+    EXPECT_EQ(syncState(localId), QStringLiteral("queued"));
+    EXPECT_EQ(
+        failureMessage([&] { await(repository()->saveDraft(QStringLiteral("x"), localId, std::nullopt, {}, {})); }),
+        QStringLiteral("请先恢复上次操作结果"));
+
+    const InspirationRecord saved = await(repository()->syncDraft(localId, nullptr));
+    EXPECT_EQ(saved.content(), QStringLiteral("first"));
+    EXPECT_FALSE(await(repository()->draft(localId)));
+    EXPECT_FALSE(entry(QStringLiteral("save:") + localId));
+    EXPECT_EQ(await(repository()->get(saved.id(), true)).version(), 1);
+    const Json sent = service().requests(QStringLiteral("POST"), QStringLiteral("/api/inspirations")).last().json();
+    QStringList sentKeys;
+    for (const auto& [key, value] : sent.items()) {
+        sentKeys << json::toQt(key);
+    }
+    EXPECT_EQ(sentKeys, (QStringList{"title", "content", "recordedAt", "tagIds", "requestId"}));
+}
+
+TEST_F(InspirationDraftsTest, QueueingChecksTheTextAgainstTheCachedLimit) {
+    struct Case {
+        const char* name;
+        QString content;
+        QString refusal;
+    };
+    const Case cases[] = {
+        {"blank", QStringLiteral("  \n "), QStringLiteral("请填写正文")},
+        {"5001 code points without metadata", repeatedText(QStringLiteral("a"), 5001),
+         QStringLiteral("灵感正文最多 5000 个字符")},
+        {"5000 emoji are 5000 code points", repeatedText(QStringLiteral("🙂"), 5000), {}},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        const QString id = QStringLiteral("limit-%1").arg(++number);
+        await(repository()->saveDraft(c.content, id, std::nullopt, {}, {}));
+        EXPECT_EQ(failureMessage([&] { await(repository()->queueDraft(id)); }), c.refusal) << c.name;
+        EXPECT_EQ(entry(QStringLiteral("save:") + id).has_value(), c.refusal.isEmpty()) << c.name;
+    }
+
+    // An unchanged text of a record already over the limit may still be saved.
+    const InspirationRecord record = seedRecord(repeatedText(QStringLiteral("b"), 20));
+    Json metadata = service().state(QStringLiteral("inspirations"))["u1"]["metadata"];
+    metadata["maxContentCharacters"] = 10;
+    Json state = service().state(QStringLiteral("inspirations"));
+    state["u1"]["metadata"] = metadata;
+    service().setState(QStringLiteral("inspirations"), state);
+    const InspirationRecord cached = await(repository()->get(record.id()));
+    await(repository()->metadata());
+    await(repository()->saveDraft(*cached.content(), QStringLiteral("same"), cached, {}, {}));
+    EXPECT_EQ(failureMessage([&] { await(repository()->queueDraft(QStringLiteral("same"))); }), QString());
+    await(repository()->saveDraft(*cached.content() + "c", QStringLiteral("longer"), cached, {}, {}));
+    EXPECT_EQ(failureMessage([&] { await(repository()->queueDraft(QStringLiteral("longer"))); }),
+              QStringLiteral("灵感正文最多 10 个字符"));
+}
+
+TEST_F(InspirationDraftsTest, AnEditKeepsItsBaseAndAStaleSaveGoesToReviewOnAnyAttempt) {
+    const InspirationRecord record = seedRecord(QStringLiteral("v1"));
+    await(repository()->saveDraft(QStringLiteral("mine"), localId, record, {}, {}));
+    Json newer = record.json();
+    newer["version"] = 5;
+    await(repository()->saveDraft(QStringLiteral("mine 2"), localId, InspirationRecord::fromJson(newer), {}, {}));
+    EXPECT_EQ((*await(repository()->draft(localId)))["version"], 1);
+    await(repository()->queueDraft(localId));
+
+    // The first attempt is lost on the way; meanwhile another device edits the record.
+    const QString path = QStringLiteral("/api/inspirations/") + record.id();
+    service().script(
+        {.method = QStringLiteral("PUT"), .path = path, .times = 1, .body = QByteArray("x"), .dropAfterBytes = 0});
+    EXPECT_FALSE(failureMessage([&] { await(repository()->syncDraft(localId, nullptr)); }).isEmpty());
+    EXPECT_EQ(syncState(localId), QStringLiteral("queued"));
+    const Json firstBody = service().requests(QStringLiteral("PUT"), path).last().json();
+    await(repository()->api()->request(QStringLiteral("PUT"), QStringLiteral("/inspirations/") + record.id(),
+                                       {.body = Json{{"title", ""},
+                                                     {"content", "elsewhere"},
+                                                     {"recordedAt", 1},
+                                                     {"tagIds", Json::array()},
+                                                     {"requestId", "other-device"}},
+                                        .query = {{QStringLiteral("version"), QStringLiteral("1")}}}));
+
+    EXPECT_FALSE(failureMessage([&] { await(repository()->syncDraft(localId, nullptr)); }).isEmpty());
+    EXPECT_EQ(service().requests(QStringLiteral("PUT"), path).last().json(), firstBody);
+    EXPECT_EQ(syncState(localId), QStringLiteral("review"));
+    EXPECT_EQ((*entry(QStringLiteral("save:") + localId))["errorCode"], "INSPIRATION_VERSION_STALE");
+    EXPECT_EQ(failureMessage([&] { await(repository()->syncDraft(localId, nullptr)); }),
+              QStringLiteral("请先核对最新状态再修改原稿"));
+
+    // Review: the draft moves to the current version and can be edited and delivered.
+    EXPECT_EQ(failureMessage([&] { await(repository()->unlockRejectedDraft(localId, record)); }),
+              QStringLiteral("记录已变化，请重新核对，原稿已保留"));
+    const InspirationRecord fresh = await(repository()->get(record.id()));
+    await(repository()->unlockRejectedDraft(localId, fresh));
+    EXPECT_EQ(syncState(localId), QStringLiteral("draft"));
+    EXPECT_EQ((*await(repository()->draft(localId)))["version"], 2);
+    await(repository()->queueDraft(localId));
+    EXPECT_EQ(await(repository()->syncDraft(localId, nullptr)).content(), QStringLiteral("mine 2"));
+}
+
+TEST_F(InspirationDraftsTest, OnlyFinalRefusalsAreKeptForReview) {
+    struct Case {
+        const char* name;
+        int status;
+        const char* code;
+        QString state;
+    };
+    const Case cases[] = {
+        {"stale", 409, "INSPIRATION_VERSION_STALE", QStringLiteral("review")},
+        {"tag unavailable", 400, "INSPIRATION_TAG_UNAVAILABLE", QStringLiteral("review")},
+        {"another 409", 409, "CONFLICT", QStringLiteral("queued")},
+        {"a listed code with 422", 422, "INSPIRATION_TEXT_LIMIT", QStringLiteral("queued")},
+        {"a listed code with 500", 500, "INSPIRATION_VERSION_STALE", QStringLiteral("queued")},
+        {"unauthorised", 403, "FORBIDDEN", QStringLiteral("queued")},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        const QString id = QStringLiteral("refused-%1").arg(++number);
+        await(repository()->saveDraft(QStringLiteral("text"), id, std::nullopt, {}, {}));
+        await(repository()->queueDraft(id));
+        service().script({.method = QStringLiteral("POST"),
+                          .path = QStringLiteral("/api/inspirations"),
+                          .times = 1,
+                          .status = c.status,
+                          .envelope = Envelope{.code = c.status, .message = "refused", .errorCode = c.code}});
+        EXPECT_FALSE(failureMessage([&] { await(repository()->syncDraft(id, nullptr)); }).isEmpty()) << c.name;
+        EXPECT_EQ(syncState(id), c.state) << c.name;
+    }
+}
+
+TEST_F(InspirationDraftsTest, ASaveTheServiceAppliedBeforeACrashEndsAsACleanSave) {
+    await(repository()->saveDraft(QStringLiteral("crash"), localId, std::nullopt, {}, QStringLiteral("t")));
+    await(repository()->queueDraft(localId));
+    // The attempt was counted and sent, the service applied it, and the process died before the local batch.
+    Json recorded = *entry(QStringLiteral("save:") + localId);
+    recorded = await(repository()->journal()->attempted(QStringLiteral("save:") + localId, recorded));
+    Json body = recorded["body"];
+    body.erase("serverId");
+    body["requestId"] = recorded["requestId"];
+    await(repository()->api()->request(QStringLiteral("POST"), QStringLiteral("/inspirations"), {.body = body}));
+    openApp({.signIn = QStringLiteral("u1")});
+
+    const InspirationRecord saved = await(repository()->syncDraft(localId, nullptr));
+    EXPECT_EQ(service().requests(QStringLiteral("POST"), QStringLiteral("/api/inspirations")).last().json(), body);
+    ASSERT_EQ(serviceRecords().size(), 1u);
+    EXPECT_EQ(serviceRecords()[0]["version"], 1);
+    EXPECT_EQ(saved.id(), json::toQt(serviceRecords()[0]["inspirationId"].get<std::string>()));
+    EXPECT_FALSE(await(repository()->draft(localId)));
+    EXPECT_FALSE(entry(QStringLiteral("save:") + localId));
+    EXPECT_EQ(await(repository()->get(saved.id(), true)).content(), QStringLiteral("crash"));
+}
+
+TEST_F(InspirationDraftsTest, AChangedDraftIsNeverOverwrittenByItsSave) {
+    await(repository()->saveDraft(QStringLiteral("before"), localId, std::nullopt, {}, {}));
+    await(repository()->queueDraft(localId));
+    // The draft changes behind the journal's back while the save is under way.
+    service().script({.method = QStringLiteral("POST"),
+                      .path = QStringLiteral("/api/inspirations"),
+                      .times = 1,
+                      .status = 200,
+                      .envelope = Envelope{.data = Json{{"inspirationId", "x1"},
+                                                        {"version", 1},
+                                                        {"content", "before"},
+                                                        {"recordedAt", 1},
+                                                        {"tags", Json::array()}}},
+                      .delayMs = 300});
+    auto syncing = startTask(repository()->syncDraft(localId, nullptr));
+    Json changed = *await(repository()->draft(localId));
+    changed["content"] = "after";
+    await(repository()->documents()->put(inspiration_collections::drafts, localId, changed));
+    finish(syncing);
+    ASSERT_TRUE(syncing.error());
+    EXPECT_EQ(failureMessage([&] { std::rethrow_exception(syncing.error()); }),
+              QStringLiteral("本机原稿已变化，不能覆盖"));
+    EXPECT_EQ((*await(repository()->draft(localId)))["content"], "after");
+    EXPECT_TRUE(entry(QStringLiteral("save:") + localId));
+    EXPECT_EQ(failureMessage([&] { await(repository()->get(QStringLiteral("x1"), true)); }),
+              QStringLiteral("这条记录尚未下载到本机"));
+}
+
+}  // namespace
+}  // namespace verdane::test
