@@ -187,6 +187,8 @@ bool CheckinAdviceQuote::sufficient() const {
     return found != json_->end() && found->is_boolean() && found->get<bool>();
 }
 
+Json checkinRevisionAnswers(const Json& revision) { return objectJson(revision.value("answers", Json())); }
+
 bool sameCheckinAnswers(const Json& a, const Json& b) {
     if (a.is_object() && b.is_object()) {
         if (a.size() != b.size()) {

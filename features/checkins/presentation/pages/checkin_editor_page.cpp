@@ -137,7 +137,6 @@ CheckinEditorPage::CheckinEditorPage(ProviderContainer& container, qint64 checki
             start();
         }
     });
-    qApp->installEventFilter(this);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState applicationState) {
         if (controller_) {
             controller_->appStateChanged(applicationState);
@@ -151,8 +150,6 @@ CheckinEditorPage::~CheckinEditorPage() {
         controller_->close();
     }
 }
-
-bool CheckinEditorPage::eventFilter(QObject* watched, QEvent* event) { return QWidget::eventFilter(watched, event); }
 
 void CheckinEditorPage::start() {
     if (controller_) {
@@ -168,11 +165,12 @@ void CheckinEditorPage::start() {
     controller_ = makeCheckinEditorController(container_, checkinId_);
     const QPointer<CheckinEditorPage> page(this);
     controller_->setConfirm([page](CheckinConfirmRequest request) { return askCheckinConfirm(page, std::move(request)); });
-    frame_ = new CheckinPageFrame({.title = appInlineText(this, "打卡", "打卡", "Check-ins"),
+    frame_ = new CheckinPageFrame([this]() -> AppRefreshAppBar::Params { return {.title = appInlineText(this, "打卡", "打卡", "Check-ins"),
                                    .refresh = [this] { return controller_->refresh(); },
-                                   .refreshTooltip = appInlineText(this, "刷新", "重新整理", "Refresh")},
+                                   .refreshTooltip = appInlineText(this, "刷新", "重新整理", "Refresh")}; },
                                   800, [this] { return controller_->refresh(); });
     layout()->addWidget(frame_);
+    connect(frame_, &CheckinPageFrame::localeChanged, this, [this] { render(); });
     stateConnection_ = connect(controller_.get(), &StateNotifierBase::stateChanged, this, [this] { render(); });
     render();
     controller_->load().then([] {});
@@ -612,7 +610,7 @@ QWidget* CheckinEditorPage::revisionHistory() {
     const std::vector<Json> advices = s.session->advices();
     for (auto it = revisions.rbegin(); it != revisions.rend(); ++it) {
         const qint64 number = it->value("revisionNo", qint64(0));
-        const Json answers = objectJson(it->value("answers", Json()));
+        const Json answers = checkinRevisionAnswers(*it);
         auto* card = new QWidget;
         card->setObjectName(s.session->id() + u':' + QString::number(number));
         auto* inner = new QVBoxLayout(card);

@@ -32,9 +32,6 @@ public:
     CheckinEditorController* controller() const { return controller_.get(); }
     TavixDynamicForm* form() const { return form_; }
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void start();
     void render();

@@ -20,6 +20,7 @@
 #include "features/tavix/presentation/widgets/tavix_ui.h"
 
 #include <QCoroSignal>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -117,11 +118,12 @@ TavixCheckinHistoryPage::TavixCheckinHistoryPage(ProviderContainer& container, Q
     setObjectName(QStringLiteral("tavix-checkin-history-page"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    frame_ = new CheckinPageFrame({.title = appInlineText(this, "打卡历史", "打卡歷史", "Check-in history"),
+    frame_ = new CheckinPageFrame([this]() -> AppRefreshAppBar::Params { return {.title = appInlineText(this, "打卡历史", "打卡歷史", "Check-in history"),
                                    .refresh = [this] { return reload(); },
-                                   .refreshTooltip = appInlineText(this, "刷新", "重新整理", "Refresh")},
+                                   .refreshTooltip = appInlineText(this, "刷新", "重新整理", "Refresh")}; },
                                   1180, [this] { return reload(); });
     layout->addWidget(frame_);
+    connect(frame_, &CheckinPageFrame::localeChanged, this, [this] { render(); });
     categories_ = container_.listen(tavixCheckinHistoryCategoriesProvider, [this] { render(); });
     render();
 }
@@ -175,7 +177,14 @@ TavixCheckinProjectHistoryPage::TavixCheckinProjectHistoryPage(ProviderContainer
     setObjectName(QStringLiteral("tavix-checkin-project-history-page"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    bar_ = new AppRefreshAppBar({.title = title(),
+    bar_ = makeBar();
+    layout->addWidget(bar_);
+    user_ = container_.listen(currentUserIdProvider, [this] { build(); });
+    build();
+}
+
+QWidget* TavixCheckinProjectHistoryPage::makeBar() {
+    return new AppRefreshAppBar({.title = title(),
                                  .refresh = [this]() -> QCoro::Task<> {
                                      if (auto* list = qobject_cast<AppPagedListState*>(list_)) {
                                          return list->refresh();
@@ -183,9 +192,17 @@ TavixCheckinProjectHistoryPage::TavixCheckinProjectHistoryPage(ProviderContainer
                                      return QCoro::Task<>([]() -> QCoro::Task<> { co_return; }());
                                  },
                                  .refreshTooltip = appInlineText(this, "刷新", "重新整理", "Refresh")});
-    layout->addWidget(bar_);
-    user_ = container_.listen(currentUserIdProvider, [this] { build(); });
-    build();
+}
+
+void TavixCheckinProjectHistoryPage::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LocaleChange && bar_) {
+        QWidget* fresh = makeBar();
+        layout()->replaceWidget(bar_, fresh);
+        bar_->deleteLater();
+        bar_ = fresh;
+        build();
+    }
 }
 
 QString TavixCheckinProjectHistoryPage::title() const {

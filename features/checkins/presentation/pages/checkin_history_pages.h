@@ -36,13 +36,17 @@ public:
                                    QWidget* parent = nullptr);
     QString title() const;
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void build();
+    QWidget* makeBar();
     ProviderContainer& container_;
     qint64 checkinId_;
     std::optional<QString> name_;
     QWidget* list_ = nullptr;
-    class AppRefreshAppBar* bar_ = nullptr;
+    QWidget* bar_ = nullptr;
     ProviderSubscription user_;
 };
 

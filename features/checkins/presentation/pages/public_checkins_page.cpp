@@ -19,9 +19,10 @@ PublicCheckinsPage::PublicCheckinsPage(ProviderContainer& container, QWidget* pa
     setObjectName(QStringLiteral("public-checkins-page"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    frame_ = new CheckinPageFrame({.title = appFeatureText(this, QStringLiteral("打卡")), .actions = {checkinHistoryAction(this)}},
+    frame_ = new CheckinPageFrame([this]() -> AppRefreshAppBar::Params { return {.title = appFeatureText(this, QStringLiteral("打卡")), .actions = {checkinHistoryAction(this)}}; },
                                   880, [this] { return reload(); });
     layout->addWidget(frame_);
+    connect(frame_, &CheckinPageFrame::localeChanged, this, [this] { render(); });
     list_ = container_.listen(publicCheckinsSourceProvider, [this] { render(); });
     render();
 }

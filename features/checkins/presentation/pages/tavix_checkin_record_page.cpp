@@ -104,12 +104,13 @@ TavixCheckinRecordPage::TavixCheckinRecordPage(ProviderContainer& container, QSt
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto reload = [this] { return this->reload(); };
-    frame_ = new CheckinPageFrame({.title = appInlineText(this, "打卡记录", "打卡記錄", "Check-in record"),
-                                   .refresh = reload,
+    frame_ = new CheckinPageFrame([this]() -> AppRefreshAppBar::Params { return {.title = appInlineText(this, "打卡记录", "打卡記錄", "Check-in record"),
+                                   .refresh = [this] { return this->reload(); },
                                    .refreshTooltip = appInlineText(this, "刷新", "重新整理", "Refresh"),
-                                   .actions = {share}},
+                                   .actions = {shareAction_}}; },
                                   960, reload);
     layout->addWidget(frame_);
+    connect(frame_, &CheckinPageFrame::localeChanged, this, [this] { render(); });
     record_ = container_.listen(tavixCheckinRecordProvider(recordId_), [this] { render(); });
     state_ = connect(controller_.get(), &StateNotifierBase::stateChanged, this, [this] {
         showOutcomes();

@@ -127,12 +127,13 @@ TavixCheckinsPage::TavixCheckinsPage(ProviderContainer& container, QWidget* pare
     setObjectName(QStringLiteral("tavix-checkins-page"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    frame_ = new CheckinPageFrame({.title = appInlineText(this, "打卡", "打卡", "Check-ins"),
+    frame_ = new CheckinPageFrame([this]() -> AppRefreshAppBar::Params { return {.title = appInlineText(this, "打卡", "打卡", "Check-ins"),
                                    .refresh = [this] { return reload(); },
                                    .refreshTooltip = appInlineText(this, "刷新", "重新整理", "Refresh"),
-                                   .actions = {checkinHistoryAction(this)}},
+                                   .actions = {checkinHistoryAction(this)}}; },
                                   1180, [this] { return reload(); });
     layout->addWidget(frame_);
+    connect(frame_, &CheckinPageFrame::localeChanged, this, [this] { render(); });
     list_ = container_.listen(tavixCheckinsProvider, [this] { render(); });
     render();
 }

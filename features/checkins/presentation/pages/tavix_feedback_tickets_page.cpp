@@ -12,6 +12,7 @@
 #include "features/tavix/domain/tavix_texts.h"
 #include "features/tavix/presentation/widgets/tavix_ui.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -106,14 +107,8 @@ TavixFeedbackTicketsPage::TavixFeedbackTicketsPage(ProviderContainer& container,
     setObjectName(QStringLiteral("tavix-feedback-tickets-page"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new AppRefreshAppBar({.title = appInlineText(this, "我上报的错误", "我上報的錯誤", "Report an error"),
-                                            .refresh = [this]() -> QCoro::Task<> {
-                                                if (auto* list = qobject_cast<AppPagedListState*>(list_)) {
-                                                    return list->refresh();
-                                                }
-                                                return QCoro::Task<>([]() -> QCoro::Task<> { co_return; }());
-                                            },
-                                            .refreshTooltip = appInlineText(this, "刷新", "重新整理", "Refresh")}));
+    bar_ = makeBar();
+    layout->addWidget(bar_);
     user_ = container_.listen(currentUserIdProvider, [this] { build(); });
     scores_ = container_.listen(tavixAssignmentScoresProvider, [this] {
         if (!container_.read(tavixAssignmentScoresProvider)->state().isLoading()) {
@@ -121,6 +116,28 @@ TavixFeedbackTicketsPage::TavixFeedbackTicketsPage(ProviderContainer& container,
         }
     });
     build();
+}
+
+QWidget* TavixFeedbackTicketsPage::makeBar() {
+    return new AppRefreshAppBar({.title = appInlineText(this, "我上报的错误", "我上報的錯誤", "Report an error"),
+                                 .refresh = [this]() -> QCoro::Task<> {
+                                     if (auto* list = qobject_cast<AppPagedListState*>(list_)) {
+                                         return list->refresh();
+                                     }
+                                     return QCoro::Task<>([]() -> QCoro::Task<> { co_return; }());
+                                 },
+                                 .refreshTooltip = appInlineText(this, "刷新", "重新整理", "Refresh")});
+}
+
+void TavixFeedbackTicketsPage::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LocaleChange && bar_) {
+        QWidget* fresh = makeBar();
+        layout()->replaceWidget(bar_, fresh);
+        bar_->deleteLater();
+        bar_ = fresh;
+        build();
+    }
 }
 
 void TavixFeedbackTicketsPage::build() {

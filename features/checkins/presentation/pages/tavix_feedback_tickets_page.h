@@ -19,9 +19,14 @@ class TavixFeedbackTicketsPage : public QWidget {
 public:
     explicit TavixFeedbackTicketsPage(ProviderContainer& container, QWidget* parent = nullptr);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void build();
+    QWidget* makeBar();
     ProviderContainer& container_;
+    QWidget* bar_ = nullptr;
     QWidget* list_ = nullptr;
     ProviderSubscription user_;
     ProviderSubscription scores_;

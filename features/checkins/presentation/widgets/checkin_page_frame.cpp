@@ -2,6 +2,7 @@
 
 #include "core/widgets/refresh/app_pull_to_refresh.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -9,13 +10,14 @@
 
 namespace verdane {
 
-CheckinPageFrame::CheckinPageFrame(AppRefreshAppBar::Params bar, int maxWidth,
+CheckinPageFrame::CheckinPageFrame(std::function<AppRefreshAppBar::Params()> bar, int maxWidth,
                                    std::function<QCoro::Task<>()> pullRefresh, QWidget* parent)
-    : QWidget(parent), maxWidth_(maxWidth) {
+    : QWidget(parent), barParams_(std::move(bar)), maxWidth_(maxWidth) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(new AppRefreshAppBar(std::move(bar)));
+    bar_ = new AppRefreshAppBar(barParams_());
+    layout->addWidget(bar_);
     area_ = new QScrollArea;
     area_->setWidgetResizable(true);
     area_->setFrameShape(QFrame::NoFrame);
@@ -36,6 +38,19 @@ CheckinPageFrame::CheckinPageFrame(AppRefreshAppBar::Params bar, int maxWidth,
     if (pullRefresh) {
         new AppPullToRefresh(area_, std::move(pullRefresh));
     }
+}
+
+void CheckinPageFrame::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::LocaleChange) {
+        return;
+    }
+    auto* layout = static_cast<QVBoxLayout*>(this->layout());
+    QWidget* fresh = new AppRefreshAppBar(barParams_());
+    layout->replaceWidget(bar_, fresh);
+    bar_->deleteLater();
+    bar_ = fresh;
+    Q_EMIT localeChanged();
 }
 
 QVBoxLayout* CheckinPageFrame::resetColumn() {

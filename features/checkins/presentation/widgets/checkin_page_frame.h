@@ -17,15 +17,25 @@ namespace verdane {
 class CheckinPageFrame : public QWidget {
     Q_OBJECT
 public:
-    CheckinPageFrame(AppRefreshAppBar::Params bar, int maxWidth, std::function<QCoro::Task<>()> pullRefresh,
-                     QWidget* parent = nullptr);
+    // The bar is made again when the frame's language changes (a page is built
+    // before the window places it); `localeChanged` then tells the page to refill.
+    CheckinPageFrame(std::function<AppRefreshAppBar::Params()> bar, int maxWidth,
+                     std::function<QCoro::Task<>()> pullRefresh, QWidget* parent = nullptr);
 
     // Empties the column; the page then adds its items to `column()`.
     QVBoxLayout* resetColumn();
     QVBoxLayout* column() const { return column_; }
     QScrollArea* scrollArea() const { return area_; }
 
+Q_SIGNALS:
+    void localeChanged();
+
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    std::function<AppRefreshAppBar::Params()> barParams_;
+    QWidget* bar_ = nullptr;
     QScrollArea* area_ = nullptr;
     QWidget* content_ = nullptr;
     QVBoxLayout* column_ = nullptr;

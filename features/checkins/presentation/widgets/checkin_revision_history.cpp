@@ -2,7 +2,6 @@
 
 #include "core/localization/app_inline_text.h"
 #include "core/localization/date_formatting.h"
-#include "core/network/api/user_api.h"
 #include "core/widgets/paged_list/quiet_read_placeholder.h"
 #include "features/checkins/application/checkin_editor_providers.h"
 #include "features/checkins/application/checkin_session_read.h"
@@ -105,7 +104,7 @@ void CheckinRevisionHistory::render() {
         auto* content = new QWidget;
         auto* contentLayout = new QVBoxLayout(content);
         contentLayout->setContentsMargins(0, 0, 0, 0);
-        contentLayout->addWidget(new TavixAnswerList(session.schema(), objectJson(it->value("answers", Json()))));
+        contentLayout->addWidget(new TavixAnswerList(session.schema(), checkinRevisionAnswers(*it)));
         for (const Json& advice : advices) {
             if (advice.value("revisionNo", qint64(-1)) != number) {
                 continue;

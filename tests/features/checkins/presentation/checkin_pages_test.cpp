@@ -14,6 +14,7 @@
 #include "features/checkins/presentation/pages/tavix_checkin_record_page.h"
 #include "features/checkins/presentation/pages/tavix_checkins_page.h"
 #include "features/checkins/presentation/pages/tavix_feedback_tickets_page.h"
+#include "core/widgets/share/share_canvas.h"
 #include "tests/support/gallery.h"
 #include "tests/support/signed_in_app.h"
 #include "tests/support/widget_fixture.h"
@@ -96,18 +97,22 @@ TEST_F(CheckinPagesTest, TheEditorFinalizesIntoTheRecordPage) {
     ASSERT_TRUE(spinUntil([&] { return editor->findChild<TavixCheckinRecordPage*>() != nullptr; }));
 }
 
-TEST_F(CheckinPagesTest, Gallery) {
+class CheckinPagesGalleryTest : public CheckinPagesTest {};
+
+TEST_F(CheckinPagesGalleryTest, EveryPageLightDarkAndGlass) {
     for (const auto& [preset, suffix] : {std::pair{AppThemePreset::classicLight, "light"}, std::pair{AppThemePreset::classicDark, "dark"},
                                          std::pair{AppThemePreset::liquidGlassLight, "glass"}}) {
         SCOPED_TRACE(suffix);
         show(preset);
         const QString tail = QStringLiteral("-") + QLatin1String(suffix);
-        go<TavixCheckinsPage>(QStringLiteral("/practice/checkins"));
+        TavixCheckinsPage* list = go<TavixCheckinsPage>(QStringLiteral("/practice/checkins"));
+        ASSERT_TRUE(spinUntil([&] { return list->findChild<QWidget*>(QStringLiteral("checkin-card")) != nullptr; }));
         picture(QStringLiteral("page") + tail);
         CheckinEditorPage* editor = go<CheckinEditorPage>(QStringLiteral("/practice/checkins/3"));
         ASSERT_TRUE(spinUntil([&] { return !editor->controller()->state().loading; }));
         picture(QStringLiteral("editor-advice") + tail);
-        go<TavixCheckinRecordPage>(QStringLiteral("/practice/checkin-records/r-1"));
+        TavixCheckinRecordPage* record = go<TavixCheckinRecordPage>(QStringLiteral("/practice/checkin-records/r-1"));
+        ASSERT_TRUE(spinUntil([&] { return record->findChild<QWidget*>(QStringLiteral("checkin-feedback-card")) != nullptr; }));
         picture(QStringLiteral("record-none") + tail);
         go<TavixCheckinHistoryPage>(QStringLiteral("/practice/checkins/history"));
         picture(QStringLiteral("history") + tail);
@@ -116,6 +121,22 @@ TEST_F(CheckinPagesTest, Gallery) {
         go<TavixFeedbackTicketsPage>(QStringLiteral("/practice/feedback"));
         picture(QStringLiteral("tickets") + tail);
     }
+}
+
+TEST_F(CheckinPagesGalleryTest, TheMementoIsSavedAt1080By1620WhateverThePreview) {
+    show(AppThemePreset::classicLight, {520, 760});
+    TavixCheckinRecordPage* record = go<TavixCheckinRecordPage>(QStringLiteral("/practice/checkin-records/r-1"));
+    QWidget* share = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (share = record->findChild<QWidget*>(QStringLiteral("share-checkin-record"))) && share->isVisible(); }));
+    QTest::mouseClick(share, Qt::LeftButton);
+    CheckinSharePage* page = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (page = root->findChild<CheckinSharePage*>()) && page->ready(); }, 15000));
+    ASSERT_TRUE(viewsSettled());
+    const QImage image = page->canvas()->toImage(kCheckinCardPixelRatio);
+    EXPECT_EQ(image.size(), QSize(1080, 1620));
+    picture(QStringLiteral("share"));
+    const QString folder = galleryFolder();
+    EXPECT_TRUE(image.save(folder + QStringLiteral("/checkins-share-image.jpg"), "JPG"));
 }
 
 }  // namespace
