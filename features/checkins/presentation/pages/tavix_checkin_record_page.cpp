@@ -25,6 +25,7 @@
 #include "features/tavix/presentation/widgets/tavix_answer_list.h"
 #include "features/tavix/presentation/widgets/tavix_ui.h"
 #include "features/checkins/presentation/widgets/checkin_revision_history.h"
+#include "features/course_services/presentation/pages/ai_feedback_page.h"
 
 #include <QClipboard>
 #include <QCoroSignal>
@@ -290,6 +291,14 @@ QWidget* TavixCheckinRecordPage::feedbackCard(const TavixCheckinRecord& record, 
 
 void TavixCheckinRecordPage::report(const TavixCheckinRecord& record) {
     if (!record.feedback || !record.feedback->isSucceeded()) {
+        return;
+    }
+    if (record.feedback->invocationId) {
+        // Feedback an AI invocation wrote is reported on that invocation's page.
+        ProviderContainer* owner = &container_;
+        const QString invocation = *record.feedback->invocationId;
+        pushAppPage(this, [owner, invocation] { return AiFeedbackPage::forInvocation(*owner, invocation); })
+            .then([](std::optional<QVariant>) {});
         return;
     }
     const QString title = record.checkinName + appInlineText(this, " · AI 反馈", " · AI 回饋", " · AI feedback");
