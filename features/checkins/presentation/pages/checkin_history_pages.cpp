@@ -156,7 +156,7 @@ void TavixCheckinHistoryPage::render() {
                 appInlineText(this, "按打卡项目查看", "按打卡項目查看", "Browse by check-in activity"), true));
             QList<QWidget*> cards;
             for (const TavixCheckinHistoryCategory& category : categories) {
-                cards.append(new HistoryCategoryCard(container_, category));
+                cards.append(new HistoryCategoryCard(container_, category, this));
             }
             column->addWidget(new TavixResponsiveGrid(cards));
             return 0;

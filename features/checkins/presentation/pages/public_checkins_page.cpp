@@ -45,7 +45,7 @@ void PublicCheckinsPage::render() {
             int shown = 0;
             for (const Json& checkin : checkins) {
                 if (checkin.value("scope", Json()) == Json("GLOBAL")) {
-                    column->addWidget(new CourseCheckinTile(checkin));
+                    column->addWidget(new CourseCheckinTile(checkin, {}, this));
                     ++shown;
                 }
             }

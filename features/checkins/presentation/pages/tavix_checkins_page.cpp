@@ -165,7 +165,7 @@ void TavixCheckinsPage::render() {
             }
             QList<QWidget*> cards;
             for (const TavixCheckin& checkin : checkins) {
-                cards.append(makeCheckinCard(container_, checkin));
+                cards.append(makeCheckinCard(container_, checkin, this));
             }
             column->addWidget(new TavixResponsiveGrid(cards));
             return 0;
