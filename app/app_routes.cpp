@@ -8,6 +8,7 @@
 #include "features/auth/presentation/auth_routes.h"
 #include "features/course_services/presentation/course_services_routes.h"
 #include "features/courses/presentation/course_routes.h"
+#include "features/checkins/presentation/checkins_routes.h"
 #include "features/goals/presentation/goals_routes.h"
 #include "features/inspirations/presentation/inspiration_routes.h"
 #include "features/profile/presentation/profile_routes.h"
@@ -124,13 +125,24 @@ std::vector<GoRoute> shellRoutes() {
         redirectRoute(QStringLiteral("/action-assistant"), {}, QStringLiteral("/agent-center/agents/action-assistant")),
         redirectRoute(QStringLiteral("/tavix"), {}, QStringLiteral("/practice")),
         redirectRoute(QStringLiteral("/tavix/:legacyPath(.*)"), {}, QStringLiteral("/practice")),
-        secondaryRoute(QStringLiteral("/practice/checkins")),
-        secondaryRoute(QStringLiteral("/practice/checkins/history")),
-        secondaryRoute(QStringLiteral("/practice/checkins/:checkinId/history")),
-        secondaryRoute(QStringLiteral("/practice/checkins/:checkinId")),
-        secondaryRoute(QStringLiteral("/practice/checkin-records/:recordId")),
+        tavixRoute(QStringLiteral("/practice/checkins"), [](const RouteState&) { return checkinsPageView(); }),
+        tavixRoute(QStringLiteral("/practice/checkins/history"), [](const RouteState&) { return checkinHistoryView(); }),
+        tavixRoute(QStringLiteral("/practice/checkins/:checkinId/history"),
+                   [](const RouteState& state) {
+                       const auto name = state.queryParameters.constFind(QStringLiteral("name"));
+                       return checkinProjectHistoryView(checkinIdParameter(state),
+                                                        name == state.queryParameters.cend() ? std::nullopt
+                                                                                             : std::optional<QString>(*name));
+                   }),
+        tavixRoute(QStringLiteral("/practice/checkins/:checkinId"),
+                   [](const RouteState& state) { return checkinEditorView(checkinIdParameter(state)); }),
+        tavixRoute(QStringLiteral("/practice/checkin-records/:recordId"),
+                   [](const RouteState& state) {
+                       return checkinRecordView(state.pathParameters.value(QStringLiteral("recordId")),
+                                                state.queryParameters.value(QStringLiteral("feedback")) == QLatin1String("1"));
+                   }),
         secondaryRoute(QStringLiteral("/practice/credits"), {}, courseCreditsRouteView),
-        secondaryRoute(QStringLiteral("/practice/feedback")),
+        tavixRoute(QStringLiteral("/practice/feedback"), [](const RouteState&) { return checkinFeedbackTicketsView(); }),
     };
 }
 

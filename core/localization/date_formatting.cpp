@@ -99,6 +99,10 @@ QString formatLocalizedDate(const AppLocalizations& context, const QDateTime& in
     return formatSkeleton(context.locale(), instant, zone, u"yMd");
 }
 
+QString formatLocalizedAbbreviatedDate(const AppLocalizations& context, const QDateTime& instant, const QTimeZone& zone) {
+    return formatSkeleton(context.locale(), instant, zone, u"yMMMd");
+}
+
 QString formatLocalizedDateTime(const AppLocalizations& context, const QDateTime& instant, const QTimeZone& zone) {
     return formatLocalizedDate(context, instant, zone) + QLatin1Char(' ') +
            formatSkeleton(context.locale(), instant, zone, u"jm");

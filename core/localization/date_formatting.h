@@ -19,5 +19,7 @@ QString formatLocalizedDateString(const AppLocalizations& context, const QString
 // The same in a given zone instead of the device's.
 QString formatLocalizedDate(const AppLocalizations& context, const QDateTime& instant, const QTimeZone& zone);
 QString formatLocalizedDateTime(const AppLocalizations& context, const QDateTime& instant, const QTimeZone& zone);
+// The date with the abbreviated month name ("yMMMd": "Mar 5, 2026", "2026年3月5日").
+QString formatLocalizedAbbreviatedDate(const AppLocalizations& context, const QDateTime& instant, const QTimeZone& zone);
 
 }  // namespace verdane

@@ -2,7 +2,10 @@
 
 #include "core/utils/one_shot_timers.h"
 #include "features/checkins/application/checkin_editor_controller.h"
+#include "features/checkins/application/checkin_record_controller.h"
 #include "features/checkins/application/checkin_session_providers.h"
+#include "features/checkins/application/checkin_session_read.h"
+#include "features/checkins/infrastructure/checkin_session_repository.h"
 #include "features/tavix/application/tavix_providers.h"
 
 namespace verdane {
@@ -35,6 +38,29 @@ std::shared_ptr<CheckinEditorController> makeCheckinEditorController(ProviderCon
     services.timers = container.read(checkinTimersProvider);
     services.refreshSubmissionViews = *container.read(checkinSubmissionRefreshProvider);
     return std::make_shared<CheckinEditorController>(checkinId, std::move(services));
+}
+
+std::shared_ptr<CheckinRecordController> makeCheckinRecordController(ProviderContainer& container, QString recordId) {
+    CheckinRecordServices services;
+    services.gateway = container.read(checkinFeedbackGatewayProvider);
+    services.api = container.read(tavixApiServiceProvider);
+    services.timers = container.read(checkinTimersProvider);
+    ProviderContainer* owner = &container;
+    std::weak_ptr<const bool> alive = container.liveness().token();
+    services.reload = [owner, alive, recordId](bool timelineToo) {
+        if (alive.expired()) {
+            return;
+        }
+        owner->invalidate(tavixCheckinRecordProvider(recordId));
+        if (timelineToo) {
+            owner->invalidate(tavixCheckinTimelineProvider(1));
+        }
+    };
+    return std::make_shared<CheckinRecordController>(std::move(recordId), std::move(services));
+}
+
+std::shared_ptr<CheckinSessionRead> makeCheckinSessionRead(ProviderContainer& container, QString sessionId) {
+    return std::make_shared<CheckinSessionRead>(container.read(checkinSessionRepositoryProvider), std::move(sessionId));
 }
 
 }  // namespace verdane

@@ -4,6 +4,7 @@
 // refreshes the views a new check-in record changes.
 #include "core/di/provider.h"
 
+#include <QString>
 #include <QtGlobal>
 
 #include <functional>
@@ -23,5 +24,9 @@ extern const Provider<CheckinSubmissionRefresh> checkinSubmissionRefreshProvider
 
 // A new editor controller for the check-in and the signed-in account.
 std::shared_ptr<CheckinEditorController> makeCheckinEditorController(ProviderContainer& container, qint64 checkinId);
+// The feedback flow of one record for the signed-in account.
+std::shared_ptr<class CheckinRecordController> makeCheckinRecordController(ProviderContainer& container, QString recordId);
+// A session read on demand for the revision history.
+std::shared_ptr<class CheckinSessionRead> makeCheckinSessionRead(ProviderContainer& container, QString sessionId);
 
 }  // namespace verdane

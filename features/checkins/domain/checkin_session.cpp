@@ -3,6 +3,7 @@
 #include "core/error/data_format_exception.h"
 #include "core/error/platform_errors.h"
 #include "core/network/api/user_api.h"
+#include "core/utils/patterns/anchored_expression.h"
 
 #include <QRegularExpression>
 
@@ -147,7 +148,7 @@ std::optional<QString> CheckinSession::finalRecordId() const {
 }
 
 CheckinPrice CheckinPrice::parse(const QString& text) {
-    static const QRegularExpression pattern(QStringLiteral("^(\\d{1,8})(?:\\.(\\d{1,2}))?$"));
+    static const QRegularExpression pattern = anchoredExpression(QStringLiteral("(\\d{1,8})(?:\\.(\\d{1,2}))?"));
     const auto match = pattern.match(text);
     if (!match.hasMatch()) {
         throw FormatException(kCheckinPriceInvalidMessage);
@@ -185,6 +186,8 @@ bool CheckinAdviceQuote::sufficient() const {
     const auto found = json_->find("sufficientBalance");
     return found != json_->end() && found->is_boolean() && found->get<bool>();
 }
+
+Json checkinRevisionAnswers(const Json& revision) { return objectJson(revision.value("answers", Json())); }
 
 bool sameCheckinAnswers(const Json& a, const Json& b) {
     if (a.is_object() && b.is_object()) {

@@ -89,6 +89,9 @@ private:
     std::shared_ptr<const Json> json_;
 };
 
+// The "answers" of one revision object; DataFormatException "缺少对象数据" when it is not an object.
+Json checkinRevisionAnswers(const Json& revision);
+
 // Deep equality: objects by keys in any order, arrays by position, numbers by value (2 == 2.0).
 bool sameCheckinAnswers(const Json& a, const Json& b);
 

@@ -49,7 +49,7 @@ TEST_F(TavixProvidersTest, SnapshotKeys) {
 TEST_F(TavixProvidersTest, RecordedAnswersReplayWhenTheServiceFails) {
     const AsyncValue<QList<TavixCheckin>> live = settledValue(tavixCheckinsProvider);
     ASSERT_TRUE(live.hasValue());
-    ASSERT_EQ(live.valueOrNull()->size(), 2);
+    ASSERT_EQ(live.valueOrNull()->size(), 3);
 
     container().invalidate(tavixCheckinsProvider);
     service().script({.path = "/api/checkins", .status = 503, .envelope = Envelope{.code = 503, .message = "busy"}});

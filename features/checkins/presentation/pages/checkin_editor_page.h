@@ -1,0 +1,67 @@
+#pragma once
+// The check-in editor: the quota, error, updated-form, previous-draft,
+// recovery, legacy and conflict cards above the form, the advice cards and
+// the actions below it, the closed session and its revisions; once the
+// session is finalized, the record page in its place. One controller per
+// (account, check-in): another account signed in starts a fresh one.
+#include "core/di/provider.h"
+#include "core/json/json.h"
+#include "features/tavix/presentation/widgets/tavix_dynamic_form.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+namespace verdane {
+
+class CheckinEditorController;
+class CheckinPageFrame;
+class TavixDynamicForm;
+
+}  // namespace verdane
+class QVBoxLayout;
+namespace verdane {
+
+class CheckinEditorPage : public QWidget {
+    Q_OBJECT
+public:
+    CheckinEditorPage(ProviderContainer& container, qint64 checkinId, QWidget* parent = nullptr);
+    ~CheckinEditorPage() override;
+
+    CheckinEditorController* controller() const { return controller_.get(); }
+    TavixDynamicForm* form() const { return form_; }
+
+private:
+    void start();
+    void render();
+    void showOutcomes();
+    QWidget* quotaCard();
+    QWidget* updatedFormCard();
+    QWidget* previousDraftCard();
+    QWidget* recoveryNotice();
+    QWidget* conflictCard();
+    QWidget* closedSection();
+    QWidget* revisionHistory();
+    QWidget* adviceCard(const Json& advice);
+    void addFormSection(QVBoxLayout* column);
+
+    ProviderContainer& container_;
+    qint64 checkinId_;
+    QString owner_;
+    std::shared_ptr<CheckinEditorController> controller_;
+    CheckinPageFrame* frame_ = nullptr;
+    QPointer<TavixDynamicForm> form_;
+    int formGeneration_ = -1;
+    QWidget* recordPage_ = nullptr;
+    int seenMessage_ = 0;
+    int seenFieldIssue_ = 0;
+    int seenReview_ = 0;
+    int seenInsufficient_ = 0;
+    int seenReveal_ = 0;
+    QPointer<QWidget> adviceBlock_;
+    ProviderSubscription user_;
+    QMetaObject::Connection stateConnection_;
+};
+
+}  // namespace verdane

@@ -1,0 +1,33 @@
+#pragma once
+// One check-in on the course pages and the public check-ins page: its
+// configured icon, its name, its scope and what is left of the period, why it
+// takes no submission now, its opening and closing times, and a chevron.
+// A tap opens the check-in's editor.
+#include "core/json/json.h"
+
+#include <QWidget>
+
+#include <functional>
+
+namespace verdane {
+
+class CourseCheckinTile : public QWidget {
+    Q_OBJECT
+public:
+    // `formatTime` writes the opening and closing times; by default the local date and time.
+    explicit CourseCheckinTile(Json definition, std::function<QString(const QDateTime&)> formatTime = {},
+                               QWidget* parent = nullptr);
+    const Json& definition() const { return definition_; }
+    // The subtitle lines as shown.
+    QStringList subtitleLines() const { return lines_; }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Json definition_;
+    QStringList lines_;
+};
+
+}  // namespace verdane

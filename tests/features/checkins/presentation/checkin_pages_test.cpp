@@ -1,0 +1,143 @@
+// The check-in pages in the running app's window over the test service: the
+// routes open their pages, and pictures of each page for a reviewer go to
+// build/gallery in the light and dark presets.
+#include "app/app_router_provider.h"
+#include "app/app_start_values.h"
+#include "app/my_app.h"
+#include "core/navigation/app_router.h"
+#include "core/storage/preferences_store.h"
+#include "core/navigation/router_view.h"
+#include "features/checkins/application/checkin_editor_controller.h"
+#include "features/checkins/presentation/pages/checkin_editor_page.h"
+#include "features/checkins/presentation/pages/checkin_history_pages.h"
+#include "features/checkins/presentation/pages/checkin_share_page.h"
+#include "features/checkins/presentation/pages/tavix_checkin_record_page.h"
+#include "features/checkins/presentation/pages/tavix_checkins_page.h"
+#include "features/checkins/presentation/pages/tavix_feedback_tickets_page.h"
+#include "core/widgets/share/share_canvas.h"
+#include "tests/support/gallery.h"
+#include "tests/support/signed_in_app.h"
+#include "tests/support/widget_fixture.h"
+
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace verdane::test {
+namespace {
+
+class CheckinPagesTest : public SignedInAppTest {
+protected:
+    std::unique_ptr<MyApp> root;
+
+    void show(AppThemePreset preset = AppThemePreset::classicLight, QSize size = {1000, 860}) {
+        root.reset();
+        {
+            auto preferences = await(PreferencesStore::open());
+            await(preferences->setString(QStringLiteral("privacy_notice_accepted_revision"), QStringLiteral("2026-10-19")));
+        }
+        openApp({.signIn = QStringLiteral("u1"), .startValues = [preset](AppStartValues& values) { values.preset = preset; }});
+        root = std::make_unique<MyApp>(container(), LegalDocumentOpeners{});
+        root->resize(size);
+        root->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(root.get()));
+        ASSERT_TRUE(viewsSettled());
+    }
+    void TearDown() override {
+        root.reset();
+        SignedInAppTest::TearDown();
+    }
+    template <typename Page>
+    Page* go(const QString& path) {
+        container().read(goRouterProvider)->go(path);
+        EXPECT_TRUE(viewsSettled());
+        Page* page = nullptr;
+        EXPECT_TRUE(spinUntil([&] { return (page = root->findChild<Page*>()) != nullptr && page->isVisible(); })) << path.toStdString();
+        EXPECT_TRUE(viewsSettled());
+        return page;
+    }
+    void picture(const QString& name) {
+        ASSERT_TRUE(viewsSettled());
+        const QString folder = galleryFolder();
+        ASSERT_FALSE(folder.isEmpty());
+        EXPECT_TRUE(root->grab().save(folder + QStringLiteral("/checkins-") + name + QStringLiteral(".png")));
+    }
+};
+
+TEST_F(CheckinPagesTest, RoutesOpenTheirPages) {
+    show();
+    EXPECT_TRUE(go<TavixCheckinHistoryPage>(QStringLiteral("/practice/checkins/history")));
+    CheckinEditorPage* editor = go<CheckinEditorPage>(QStringLiteral("/practice/checkins/abc"));
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->controller()->checkinId(), 0);
+    editor = go<CheckinEditorPage>(QStringLiteral("/practice/checkins/1"));
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->controller()->checkinId(), 1);
+    EXPECT_TRUE(go<TavixCheckinsPage>(QStringLiteral("/practice/checkins")));
+    EXPECT_TRUE(go<TavixCheckinRecordPage>(QStringLiteral("/practice/checkin-records/r-1")));
+    EXPECT_TRUE(go<TavixFeedbackTicketsPage>(QStringLiteral("/practice/feedback")));
+    EXPECT_TRUE(go<TavixCheckinProjectHistoryPage>(QStringLiteral("/practice/checkins/1/history?name=Daily")));
+}
+
+TEST_F(CheckinPagesTest, TheEditorFinalizesIntoTheRecordPage) {
+    show();
+    CheckinEditorPage* editor = go<CheckinEditorPage>(QStringLiteral("/practice/checkins/1"));
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(spinUntil([&] { return !editor->controller()->state().loading && editor->form(); }));
+    editor->controller()->changed(Json{{"mood", "good"}, {"note", "Walked in the park."}});
+    ASSERT_TRUE(viewsSettled());
+    auto* primary = editor->findChild<QPushButton*>(QStringLiteral("checkin-primary-action"));
+    ASSERT_TRUE(primary);
+    ASSERT_TRUE(spinUntil([&] {
+        primary = editor->findChild<QPushButton*>(QStringLiteral("checkin-primary-action"));
+        return primary && primary->isEnabled();
+    }));
+    QTest::mouseClick(primary, Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return editor->findChild<TavixCheckinRecordPage*>() != nullptr; }));
+}
+
+class CheckinPagesGalleryTest : public CheckinPagesTest {};
+
+TEST_F(CheckinPagesGalleryTest, EveryPageLightDarkAndGlass) {
+    for (const auto& [preset, suffix] : {std::pair{AppThemePreset::classicLight, "light"}, std::pair{AppThemePreset::classicDark, "dark"},
+                                         std::pair{AppThemePreset::liquidGlassLight, "glass"}}) {
+        SCOPED_TRACE(suffix);
+        show(preset);
+        const QString tail = QStringLiteral("-") + QLatin1String(suffix);
+        TavixCheckinsPage* list = go<TavixCheckinsPage>(QStringLiteral("/practice/checkins"));
+        ASSERT_TRUE(spinUntil([&] { return list->findChild<QWidget*>(QStringLiteral("checkin-card")) != nullptr; }));
+        picture(QStringLiteral("page") + tail);
+        CheckinEditorPage* editor = go<CheckinEditorPage>(QStringLiteral("/practice/checkins/3"));
+        ASSERT_TRUE(spinUntil([&] { return !editor->controller()->state().loading; }));
+        picture(QStringLiteral("editor-advice") + tail);
+        TavixCheckinRecordPage* record = go<TavixCheckinRecordPage>(QStringLiteral("/practice/checkin-records/r-1"));
+        ASSERT_TRUE(spinUntil([&] { return record->findChild<QWidget*>(QStringLiteral("checkin-feedback-card")) != nullptr; }));
+        picture(QStringLiteral("record-none") + tail);
+        go<TavixCheckinHistoryPage>(QStringLiteral("/practice/checkins/history"));
+        picture(QStringLiteral("history") + tail);
+        go<TavixCheckinProjectHistoryPage>(QStringLiteral("/practice/checkins/1/history?name=Daily%20reflection"));
+        picture(QStringLiteral("project-history") + tail);
+        go<TavixFeedbackTicketsPage>(QStringLiteral("/practice/feedback"));
+        picture(QStringLiteral("tickets") + tail);
+    }
+}
+
+TEST_F(CheckinPagesGalleryTest, TheMementoIsSavedAt1080By1620WhateverThePreview) {
+    show(AppThemePreset::classicLight, {520, 760});
+    TavixCheckinRecordPage* record = go<TavixCheckinRecordPage>(QStringLiteral("/practice/checkin-records/r-1"));
+    QWidget* share = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (share = record->findChild<QWidget*>(QStringLiteral("share-checkin-record"))) && share->isVisible(); }));
+    QTest::mouseClick(share, Qt::LeftButton);
+    CheckinSharePage* page = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (page = root->findChild<CheckinSharePage*>()) && page->ready(); }, 15000));
+    ASSERT_TRUE(viewsSettled());
+    const QImage image = page->canvas()->toImage(kCheckinCardPixelRatio);
+    EXPECT_EQ(image.size(), QSize(1080, 1620));
+    picture(QStringLiteral("share"));
+    const QString folder = galleryFolder();
+    EXPECT_TRUE(image.save(folder + QStringLiteral("/checkins-share-image.jpg"), "JPG"));
+}
+
+}  // namespace
+}  // namespace verdane::test
