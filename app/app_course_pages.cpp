@@ -4,6 +4,9 @@
 #include "core/json/json.h"
 #include "core/json/lenient_json.h"
 #include "core/widgets/controls/settings_action_tile.h"
+#include "features/checkins/application/checkin_editor_providers.h"
+#include "features/checkins/presentation/pages/public_checkins_page.h"
+#include "features/checkins/presentation/widgets/course_checkin_tile.h"
 #include "features/agent_center/presentation/pages/agent_chat_page.h"
 #include "features/agent_center/presentation/widgets/course_chat_views.h"
 #include "features/course_services/presentation/pages/ai_feedback_page.h"
@@ -11,6 +14,7 @@
 #include "features/course_services/presentation/pages/course_summary_pages.h"
 #include "features/course_services/presentation/pages/team_summaries_page.h"
 #include "features/course_services/presentation/widgets/course_service_views.h"
+#include "features/courses/application/courses_providers.h"
 #include "features/courses/presentation/course_page_hooks.h"
 #include "features/courses/presentation/push_practice_page.h"
 
@@ -69,6 +73,25 @@ void coursePagesWiring(ContainerWiring& wiring) {
                                           : QString();
             return new CourseAiConsentPage(container, consentId);
         })));
+    wiring.addOverride(publicCheckinsPageHookProvider.overrideWithValue(
+        courseViewHook([](ProviderContainer& container, const Json&) -> QWidget* {
+            return new PublicCheckinsPage(container);
+        })));
+    wiring.addOverride(courseCheckinTileHookProvider.overrideWithValue(
+        courseViewHook([](ProviderContainer&, const Json& definition) -> QWidget* {
+            return new CourseCheckinTile(definition);
+        })));
+    // A finished check-in refreshes the course views it changes.
+    wiring.addOverride(checkinSubmissionRefreshProvider.overrideWith([](Ref& ref) {
+        ProviderContainer* container = &ref.container();
+        const std::weak_ptr<const bool> alive = container->liveness().token();
+        return std::make_shared<CheckinSubmissionRefresh>(
+            [container, alive](std::optional<qint64> courseId, qint64 checkinId) {
+                if (!alive.expired()) {
+                    refreshPracticeSubmissionViews(*container, courseId, checkinId);
+                }
+            });
+    }));
     // A report about an AI conversation opens the AI report page.
     wiring.addOverride(aiFeedbackPageProvider.overrideWithValue(std::make_shared<AiFeedbackPageBuilder>(
         [](ProviderContainer& container, const QString& conversationId) -> QWidget* {
