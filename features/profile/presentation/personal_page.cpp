@@ -29,12 +29,12 @@ bool personalPageShown(const AppRouter& router, const QString& location) {
 
 void openPersonalHook(QWidget* from, ProviderContainer& container, const Provider<PersonalPageBuilder>& hook) {
     const PersonalPageBuilder build = *container.read(hook);
-    openPersonalPage(from, [build, &container] { return build(container); }).then([] {});
+    pushPersonalRoute(from, [build, &container] { return build(container); }).then([] {});
 }
 
 }  // namespace
 
-QCoro::Task<> openPersonalPage(QWidget* context, RouteViewBuilder page) {
+QCoro::Task<> pushPersonalRoute(QWidget* context, RouteViewBuilder page) {
     RouterView* view = RouterView::of(context);
     if (!view) {
         co_return;

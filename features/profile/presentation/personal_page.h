@@ -15,7 +15,7 @@ class ProviderContainer;
 
 // Pushes the page on the router that shows `context`; completes when it is
 // closed (at once when no router shows `context`).
-QCoro::Task<> openPersonalPage(QWidget* context, RouteViewBuilder page);
+QCoro::Task<> pushPersonalRoute(QWidget* context, RouteViewBuilder page);
 
 // A list entry: a leading icon, the title and a chevron.
 class PersonalListEntry : public QPushButton {

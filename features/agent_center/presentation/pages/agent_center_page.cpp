@@ -52,7 +52,7 @@ QWidget* AgentCenterPage::memoryButton() {
     connect(button, &QToolButton::clicked, this, [this] {
         ProviderContainer& container = container_;
         const PersonalPageBuilder build = *container.read(userMemoryPageProvider);
-        openPersonalPage(this, [build, &container] { return build(container); }).then([] {});
+        pushPersonalRoute(this, [build, &container] { return build(container); }).then([] {});
     });
     return button;
 }

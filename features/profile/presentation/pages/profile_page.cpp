@@ -345,7 +345,7 @@ QCoro::Task<> ProfilePage::signOut(QWidget* anchor) {
 
 QCoro::Task<> ProfilePage::openPersonalInfo() {
     ProviderContainer* container = &container_;
-    auto opening = openPersonalPage(this, [container] { return new PersonalInfoPage(*container); });
+    auto opening = pushPersonalRoute(this, [container] { return new PersonalInfoPage(*container); });
     co_await std::move(opening);
 }
 
