@@ -18,6 +18,8 @@
 #include "features/courses/presentation/course_page_hooks.h"
 #include "features/courses/presentation/push_practice_page.h"
 
+#include <QPointer>
+
 namespace verdane {
 namespace {
 
@@ -27,10 +29,14 @@ qint64 courseArgument(const Json& arguments, const char* key) {
 
 // A row of the term page that opens a course page of its own.
 QWidget* coursePageEntry(const QString& objectName, VerdaneIcon icon, const QString& title, RouteViewBuilder page) {
-    auto* entry = new SettingsActionTile(icon, title, std::nullopt, {});
+    auto shown = std::make_shared<QPointer<QWidget>>();
+    auto* entry = new SettingsActionTile(icon, title, std::nullopt, [shown, page = std::move(page)] {
+        if (*shown) {
+            pushPracticePage(*shown, page).then([](QVariant) {});
+        }
+    });
+    *shown = entry;
     entry->setObjectName(objectName);
-    QObject::connect(entry, &QAbstractButton::clicked, entry,
-                     [entry, page = std::move(page)] { pushPracticePage(entry, page).then([](QVariant) {}); });
     return entry;
 }
 
