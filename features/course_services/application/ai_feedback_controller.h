@@ -5,7 +5,7 @@
 #include "core/di/state_notifier.h"
 #include "core/json/json.h"
 #include "core/utils/one_shot_timers.h"
-#include "features/course_services/application/draft_write_chain.h"
+#include "features/course_services/application/serial_draft_writes.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -78,7 +78,7 @@ private:
     AiFeedbackSubject subject_;
     std::shared_ptr<OneShotTimers> timers_;
     std::unique_ptr<PendingTimer> draftTimer_;
-    DraftWriteChain drafts_;
+    SerialDraftWrites drafts_;
 };
 
 }  // namespace verdane

@@ -110,25 +110,27 @@ void InspirationDetailPage::go(const QString& location) {
 QCoro::Task<> InspirationDetailPage::reload(bool live) {
     const auto self = guardOf(this);
     const std::shared_ptr<InspirationPageActions> actions = actions_;
+    // The page may close during any of the reads: they use copies, never its members.
+    const QString id = id_;
     try {
         std::optional<InspirationRecord> record;
         try {
-            auto reading = actions->record(id_, !live);
+            auto reading = actions->record(id, !live);
             record = co_await std::move(reading);
         } catch (...) {
             if (live) {
                 throw;
             }
         }
-        auto readingDraft = actions->draftOf(id_);
+        auto readingDraft = actions->draftOf(id);
         std::optional<Json> draft = co_await std::move(readingDraft);
         auto readingPending = actions->pendingWrites(
-            {QStringLiteral("pin:") + id_, QStringLiteral("delete:") + id_, QStringLiteral("analysis:") + id_});
+            {QStringLiteral("pin:") + id, QStringLiteral("delete:") + id, QStringLiteral("analysis:") + id});
         std::vector<Json> pending = co_await std::move(readingPending);
         std::vector<InspirationDiscussion> discussions;
         if (live) {
             try {
-                auto readingDiscussions = actions->discussions(id_);
+                auto readingDiscussions = actions->discussions(id);
                 discussions = co_await std::move(readingDiscussions);
             } catch (...) {
             }

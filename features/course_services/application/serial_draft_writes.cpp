@@ -1,4 +1,4 @@
-#include "features/course_services/application/draft_write_chain.h"
+#include "features/course_services/application/serial_draft_writes.h"
 
 #include "core/di/guard.h"
 
@@ -6,11 +6,11 @@
 
 namespace verdane {
 
-QCoro::Task<> DraftWriteChain::append(Write write) {
+QCoro::Task<> SerialDraftWrites::append(Write write) {
     const auto self = guardOf(this);
     const quint64 ticket = issued_++;
     while (self && served_ != ticket) {
-        auto turn = qCoro(this, &DraftWriteChain::advanced);
+        auto turn = qCoro(this, &SerialDraftWrites::advanced);
         co_await std::move(turn);
     }
     std::exception_ptr failure;
@@ -29,11 +29,11 @@ QCoro::Task<> DraftWriteChain::append(Write write) {
     }
 }
 
-QCoro::Task<> DraftWriteChain::settled() {
+QCoro::Task<> SerialDraftWrites::settled() {
     const auto self = guardOf(this);
     const quint64 until = issued_;
     while (self && served_ < until) {
-        auto turn = qCoro(this, &DraftWriteChain::advanced);
+        auto turn = qCoro(this, &SerialDraftWrites::advanced);
         co_await std::move(turn);
     }
 }

@@ -9,7 +9,7 @@
 
 namespace verdane {
 
-class DraftWriteChain : public QObject {
+class SerialDraftWrites : public QObject {
     Q_OBJECT
 public:
     using Write = std::function<QCoro::Task<>()>;
