@@ -78,6 +78,8 @@ TEST(AppWiringTest, ListsEveryOverrideAndRegistration) {
                                           "publicCheckinsPageHookProvider",
                                           "courseCheckinTileHookProvider",
                                           "checkinSubmissionRefreshProvider",
+                                          "courseAiFeedbackPageHookProvider",
+                                          "courseGradeQuestionHookProvider",
                                           "aiFeedbackPageProvider",
                                           "inspirationDiscussionChatProvider",
                                           "inspirationExcerptProvider",
