@@ -110,6 +110,10 @@ void CourseCreditsPage::renderOverview() {
                 continue;
             }
             const qint64 courseId = courseIdOf(course, "courseId");
+            // Each tile asks for its course's summary and shows it once one is known.
+            if (!creditWatches_.contains(courseId)) {
+                creditWatches_.emplace(courseId, container_.listen(courseCreditsProvider(courseId), [this] { render(); }));
+            }
             const Json* credits = cachedValueOrNull(container_.read(courseCreditsProvider(courseId))->state());
             const QString subtitle = credits && credits->contains("courseCredits")
                                          ? courseNumberText(credits->at("courseCredits")) +

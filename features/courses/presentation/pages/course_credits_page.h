@@ -38,6 +38,7 @@ private:
     CoursePageColumn* page_;
     std::vector<ProviderSubscription> watches_;
     std::map<qint64, ProviderSubscription> assignmentWatches_;
+    std::map<qint64, ProviderSubscription> creditWatches_;
     QSet<QString> expandedStages_;  // "credit-stage-" + course id + "-" + stage id
 };
 

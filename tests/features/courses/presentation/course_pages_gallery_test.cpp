@@ -22,8 +22,9 @@ const std::pair<AppThemePreset, const char*> coursePresets[] = {{AppThemePreset:
 
 class CoursePagesGalleryTest : public CoursePagesTest {
 protected:
-    void shoot(AppThemePreset preset, const QString& name, const std::function<QWidget*()>& build, const char* readyKey) {
-        window(preset, {900, 1000});
+    void shoot(AppThemePreset preset, const QString& name, const std::function<QWidget*()>& build, const char* readyKey,
+               QSize size = {900, 1000}) {
+        window(preset, size);
         QWidget* view = place(build());
         EXPECT_TRUE(spinUntil([&] { return view->findChild<QWidget*>(QString::fromLatin1(readyKey)) != nullptr; }, 8000))
             << name.toStdString();
@@ -100,7 +101,7 @@ TEST_F(CoursePagesGalleryTest, RendersTheSubmissionPages) {
               [this] { return new CourseSubmissionPage(container(), 12, QStringLiteral("sub-2")); }, "course-submission-grade");
         shoot(preset, QStringLiteral("comparison-") + s,
               [this] { return new CourseComparisonPage(container(), 12, QStringLiteral("sub-1"), QStringLiteral("sub-2")); },
-              "course-comparison-full");
+              "course-comparison-full", {1240, 900});
         shoot(preset, QStringLiteral("term-history-") + s,
               [this] { return new CourseTermHistoryPage(container(), 12, 4, 31, QStringLiteral("正念入门 · 第一阶 · 2026 春季")); },
               "course-term-history-entry");

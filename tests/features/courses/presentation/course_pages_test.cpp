@@ -121,6 +121,15 @@ TEST_F(CoursePagesTest, ReviewingAgainSendsNothingAndWritesNoJournal) {
     EXPECT_FALSE(await(container().read(coursesRepositoryProvider)->pendingSubmission(assignmentKey(12, 7, 31))));
 }
 
+TEST_F(CoursePagesTest, ACourseTileOfTheOverviewShowsItsCreditsOnceRead) {
+    auto* page = place(new CourseCreditsPage(container()));
+    ASSERT_TRUE(spinUntil([&] {
+        const QWidget* tile = page->findChild<QWidget*>(QStringLiteral("credits-course"));
+        const QLabel* subtitle = tile ? tile->findChild<QLabel*>(QStringLiteral("course-tile-subtitle")) : nullptr;
+        return subtitle && subtitle->text() == QStringLiteral("0 学分");
+    }));
+}
+
 TEST_F(CoursePagesTest, TheCreditsOverviewListsOnlyCoursesThatOpen) {
     changeCourses([](Json& courses) { courses["courses"][0]["canEnter"] = false; courses["courses"][0]["canReadHistory"] = false; });
     auto* page = place(new CourseCreditsPage(container()));
