@@ -54,6 +54,8 @@ TEST(AppWiringTest, ListsEveryOverrideAndRegistration) {
                                           "diagnosticSupportOpenerProvider",
                                           "businessEmailPageProvider",
                                           "analysisPreferencePageProvider",
+                                          "messageOwnAvatarProvider",
+                                          "partnerAvatarViewProvider",
                                           "aiProfileHooksProvider",
                                           "aiMembershipChipProvider",
                                           "aiBillingOverviewInvalidationProvider",

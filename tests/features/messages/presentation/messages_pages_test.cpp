@@ -4,9 +4,11 @@
 #include "core/localization/app_inline_text.h"
 #include "features/messages/presentation/pages/message_compose_page.h"
 #include "features/messages/presentation/pages/message_thread_page.h"
+#include "core/widgets/paged_list/paged_list_model.h"
 #include "features/messages/presentation/pages/notifications_page.h"
 #include "messages_views_fixture.h"
 
+#include <QAbstractItemModelTester>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -166,8 +168,11 @@ TEST_F(MessagesPagesTest, AClosedConversationShowsItsNoteAndAMissingOneEmptiesTh
 TEST_F(MessagesPagesTest, TheInboxFoldsAThreadAndMarksOpenedNotificationsRead) {
     conversation("Billing");
     auto* page = show(new NotificationsPage(container()));
+    QAbstractItemModelTester tester(page->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     ASSERT_TRUE(test::spinUntil([&] { return !page->loading() && page->rows().size() == 2; }));
     const std::vector<MessageInboxItem> rows = page->rows();
+    EXPECT_EQ(page->model()->keys(), (QStringList{rows[0].id, rows[1].id})) << "the list shows the merged order";
+    ASSERT_TRUE(test::spinUntil([&] { return page->rowView(0) && page->rowView(1); }));
     EXPECT_TRUE(rows[0].unread && rows[1].unread);
     const auto welcome = std::find_if(rows.begin(), rows.end(), [](const MessageInboxItem& row) { return !row.isThread(); });
     ASSERT_NE(welcome, rows.end());
@@ -184,6 +189,39 @@ TEST_F(MessagesPagesTest, TheInboxFoldsAThreadAndMarksOpenedNotificationsRead) {
         unread += row.unread ? 1 : 0;
     }
     EXPECT_EQ(unread, 1);
+    ASSERT_TRUE(test::spinUntil([&] { return page->rowView(1) != nullptr; }));
+    EXPECT_NE(page->rowView(1)->findChild<QWidget*>("inbox-row-read"), nullptr) << "the read row got a new view";
+}
+
+TEST(MessageInboxEntriesTest, RowsBecomeEntriesByIdAndChangedRowsAreNotTheSame) {
+    const auto row = [](const char* id, qint64 time, bool unread) {
+        MessageInboxItem item;
+        item.id = QString::fromLatin1(id);
+        item.title = QStringLiteral("Hello");
+        item.timestamp = time;
+        item.unread = unread;
+        return item;
+    };
+    const std::vector<PagedListEntry> entries = messageInboxEntries({row("thread:7", 5, true), row("n1", 9, false)});
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].key, QStringLiteral("thread:7"));
+    EXPECT_EQ(entries[1].key, QStringLiteral("n1"));
+    struct Case {
+        const char* what;
+        MessageInboxItem other;
+        bool same;
+    };
+    MessageInboxItem withThread = row("thread:7", 5, true);
+    withThread.thread = Json{{"status", "CLOSED"}};
+    const Case cases[] = {
+        {"the same values", row("thread:7", 5, true), true},
+        {"read now", row("thread:7", 5, false), false},
+        {"a newer message", row("thread:7", 6, true), false},
+        {"another record", withThread, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(sameInboxRow(row("thread:7", 5, true), c.other), c.same) << c.what;
+    }
 }
 
 }  // namespace
