@@ -122,12 +122,18 @@ private:
         submit_->setEnabled(false);
         cancel_->setEnabled(false);
         submit_->setText(QStringLiteral("…"));
+        // The draft outlives the dialog: the view may be gone after any wait.
+        const std::shared_ptr<TavixDraftController> drafts = drafts_;
         try {
             auto filing = reads_.fileTicket(targetType_, targetId_, description);
             const TavixTicket ticket = co_await std::move(filing);
-            if (drafts_) {
-                auto clearing = drafts_->clear();
-                co_await std::move(clearing);
+            if (drafts) {
+                try {
+                    auto clearing = drafts->clear();
+                    co_await std::move(clearing);
+                } catch (...) {
+                    // The ticket is filed; a draft left behind is only shown again.
+                }
             }
             if (self) {
                 closeAppDialog(self.get(), QVariant::fromValue(std::make_shared<TavixTicket>(ticket)));

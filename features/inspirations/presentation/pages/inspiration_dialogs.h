@@ -16,12 +16,9 @@
 class QCheckBox;
 class QDateEdit;
 class QLineEdit;
-class QListWidget;
-class QLabel;
 
 namespace verdane {
 
-class InspirationPageActions;
 class InspirationTagPicker;
 
 QCoro::Task<> showInspirationEditor(QWidget* context, ProviderContainer& container, std::optional<QString> localId,
@@ -62,27 +59,6 @@ private:
     QDateEdit* startDay_;
     QCheckBox* endSet_;
     QDateEdit* endDay_;
-};
-
-// The user's tags: add, rename and delete, with the writes still pending or refused.
-class InspirationTagsView : public QWidget {
-    Q_OBJECT
-public:
-    InspirationTagsView(ProviderContainer& container, QWidget* parent = nullptr);
-
-Q_SIGNALS:
-    void finished();
-
-private:
-    QCoro::Task<> reload(bool live);
-    QCoro::Task<> run(std::function<QCoro::Task<>()> write);
-    void showTags(const std::vector<InspirationTag>& tags, const std::vector<Json>& pending);
-
-    std::shared_ptr<InspirationPageActions> actions_;
-    std::optional<InspirationMetadata> metadata_;
-    QWidget* rows_;
-    QLineEdit* name_;
-    QLabel* error_;
 };
 
 // A dialog of the inspirations shown as a route's page; it pops when its child finishes.

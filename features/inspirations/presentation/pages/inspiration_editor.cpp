@@ -1,11 +1,14 @@
 #include "features/inspirations/presentation/pages/inspiration_editor.h"
 
 #include "core/di/guard.h"
+#include "core/localization/app_inline_text.h"
 #include "core/localization/app_localizations.h"
 #include "core/messages/feature_error.h"
 #include "core/platform/logging.h"
 #include "core/theme/app_typography.h"
+#include "core/widgets/markdown/app_markdown_body.h"
 #include "features/inspirations/application/inspiration_page_actions.h"
+#include "features/inspirations/presentation/widgets/inspiration_confirm.h"
 #include "features/inspirations/presentation/widgets/inspiration_views.h"
 
 #include <QHBoxLayout>
@@ -70,11 +73,12 @@ InspirationEditor::InspirationEditor(ProviderContainer& container, std::optional
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(12);
     auto* heading =
-        new QLabel(inspirationText(this, serverId_ ? QStringLiteral("editIdea") : QStringLiteral("newIdea")));
+        new QLabel(inspirationText(this, localId || serverId_ ? QStringLiteral("editIdea") : QStringLiteral("newIdea")));
     setAppTextStyle(heading, AppTextStyle::headlineSmall);
     column->addWidget(heading);
     status_ = new QLabel;
     status_->setObjectName(QStringLiteral("inspiration-editor-status"));
+    status_->setWordWrap(true);
     column->addWidget(status_);
     title_ = new QLineEdit;
     title_->setObjectName(QStringLiteral("inspiration-title"));
@@ -157,8 +161,8 @@ void InspirationEditor::showState(const QString& state) {
     tags_->setEnabled(editable);
     save_->setEnabled(editable);
     reviewButton_->setVisible(state == QLatin1String("review"));
-    status_->setText(state == QLatin1String("queued")   ? inspirationText(this, QStringLiteral("ideaAutoSync"))
-                     : state == QLatin1String("review") ? inspirationText(this, QStringLiteral("ideaNeedsReview"))
+    status_->setText(state == QLatin1String("queued")   ? inspirationText(this, QStringLiteral("autoSyncHint"))
+                     : state == QLatin1String("review") ? inspirationText(this, QStringLiteral("rejected"))
                                                         : QString());
     status_->setVisible(!status_->text().isEmpty());
 }
@@ -285,28 +289,102 @@ QCoro::Task<> InspirationEditor::submit() {
 }
 
 QCoro::Task<> InspirationEditor::review() {
+    if (reviewing_) {
+        co_return;
+    }
+    reviewing_ = true;
+    reviewButton_->setEnabled(false);
     const auto self = guardOf(this);
+    const std::shared_ptr<InspirationPageActions> actions = actions_;
+    const QString localId = localId_;
     try {
-        std::optional<InspirationRecord> reviewed;
-        if (serverId_ || record_) {
-            auto loading = actions_->record(record_ ? record_->id() : *serverId_, false);
-            reviewed = co_await std::move(loading);
-            if (!self) {
-                co_return;
-            }
-            record_ = reviewed;
+        auto readingDraft = actions->draft(localId);
+        const std::optional<Json> draft = co_await std::move(readingDraft);
+        std::optional<InspirationRecord> latest;
+        const QString serverId = draft ? draftText(*draft, "serverId") : QString();
+        if (!serverId.isEmpty()) {
+            auto loading = actions->record(serverId, false);
+            latest = co_await std::move(loading);
         }
-        auto unlocking = actions_->unlockRejectedDraft(localId_, reviewed);
-        co_await std::move(unlocking);
+        auto readingTags = actions->tags(false);
+        std::vector<InspirationTag> tags = co_await std::move(readingTags);
         if (!self) {
             co_return;
         }
-        showState(QStringLiteral("draft"));
+        const QString typed = draft ? draftText(*draft, "content") : content_->toPlainText();
+        auto asking = confirmInspiration(
+            this, {.title = inspirationText(this, QStringLiteral("reviewLatest")),
+                   .text = inspirationText(this, QStringLiteral("reviewDraftExplanation")),
+                   .yes = inspirationText(this, QStringLiteral("edit")),
+                   .more = [typed, latest] { return inspirationReviewComparison(typed, latest); },
+                   .width = 560});
+        const bool yes = co_await std::move(asking);
+        if (!self) {
+            co_return;
+        }
+        if (yes) {
+            auto unlocking = actions->unlockRejectedDraft(localId, latest);
+            co_await std::move(unlocking);
+            if (!self) {
+                co_return;
+            }
+            record_ = latest;
+            tags_->setSelection(tags, tagIds_);
+            error_->hide();
+        }
     } catch (...) {
         if (self) {
             showError(std::current_exception());
         }
     }
+    if (!self) {
+        co_return;
+    }
+    reviewing_ = false;
+    reviewButton_->setEnabled(true);
+    // The journal decides what the editor is now: unlocked after an edit, still refused after a cancel.
+    auto rereading = actions->draftWithState(localId);
+    try {
+        const std::optional<Json> now = co_await std::move(rereading);
+        if (self && now) {
+            const QString state = draftText(*now, "syncState");
+            showState(state.isEmpty() ? QStringLiteral("draft") : state);
+        }
+    } catch (...) {
+        if (self) {
+            showError(std::current_exception());
+        }
+    }
+}
+
+QWidget* inspirationReviewComparison(const QString& typed, const std::optional<InspirationRecord>& latest) {
+    auto* sides = new QWidget;
+    sides->setObjectName(QStringLiteral("inspiration-review-comparison"));
+    auto* row = new QHBoxLayout(sides);
+    row->setContentsMargins(0, 8, 0, 0);
+    row->setSpacing(16);
+    const auto side = [sides](const QString& label, const QString& markdown, const QString& name) {
+        auto* box = new QWidget;
+        auto* column = new QVBoxLayout(box);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto* heading = new QLabel(label);
+        setAppTextStyle(heading, AppTextStyle::titleSmall);
+        column->addWidget(heading);
+        auto* body = new AppDocumentMarkdown(markdown, false);
+        body->setObjectName(name);
+        column->addWidget(body);
+        column->addStretch();
+        return box;
+    };
+    row->addWidget(side(appInlineText(sides, "本机草稿", "本機草稿", "Your draft"), typed,
+                        QStringLiteral("inspiration-review-typed")),
+                   1, Qt::AlignTop);
+    if (latest) {
+        row->addWidget(side(inspirationText(sides, QStringLiteral("serverCopy")),
+                            latest->content().value_or(QString()), QStringLiteral("inspiration-review-server")),
+                       1, Qt::AlignTop);
+    }
+    return sides;
 }
 
 QCoro::Task<> InspirationEditor::leave() {

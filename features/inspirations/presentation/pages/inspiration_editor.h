@@ -27,6 +27,10 @@ class InspirationTagPicker;
 // runs of blank lines kept to one, trailing spaces of every line removed.
 QString inspirationFormatContent(const QString& content);
 
+// What a refused save is reviewed with: the draft's text beside the latest
+// text on the service (only the draft when the draft makes a new record).
+QWidget* inspirationReviewComparison(const QString& typed, const std::optional<InspirationRecord>& latest);
+
 class InspirationEditor : public QWidget {
     Q_OBJECT
 public:
@@ -41,6 +45,7 @@ public:
     QLineEdit* titleField() const { return title_; }
     QPlainTextEdit* contentField() const { return content_; }
     QPushButton* saveButton() const { return save_; }
+    QPushButton* reviewButton() const { return reviewButton_; }
     // Ends with the final write; the view may close afterwards.
     QCoro::Task<> leave();
 
@@ -65,6 +70,7 @@ private:
     QString syncState_ = QStringLiteral("draft");
     bool dirty_ = false;
     bool loaded_ = false;
+    bool reviewing_ = false;
     std::unique_ptr<PendingTimer> autosave_;
     QLineEdit* title_;
     QPlainTextEdit* content_;
