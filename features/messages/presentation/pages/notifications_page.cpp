@@ -191,11 +191,12 @@ NotificationsPage::NotificationsPage(ProviderContainer& container, QWidget* pare
     }, Qt::QueuedConnection);
 }
 
-std::vector<PagedListEntry> messageInboxEntries(const std::vector<MessageInboxItem>& rows) {
+std::vector<PagedListEntry> messageInboxEntries(std::vector<MessageInboxItem> rows) {
     std::vector<PagedListEntry> entries;
     entries.reserve(rows.size());
-    for (const MessageInboxItem& row : rows) {
-        entries.push_back({row.id, row});
+    for (MessageInboxItem& row : rows) {
+        QString key = row.id;
+        entries.push_back({std::move(key), std::move(row)});
     }
     return entries;
 }
