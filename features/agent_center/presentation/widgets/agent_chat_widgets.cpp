@@ -236,9 +236,9 @@ ChatBubble::ChatBubble(ProviderContainer& container, ChatBubbleParams params, QW
             AiReadAloudRequest{.text = turn.content, .disabled = turn.pending, .readAloudKey = params.autoReadKey},
             factory ? *factory : AiGeneratedNotice::ReadAloudButtonFactory{}, bubble));
         if (!turn.content.isEmpty()) {
-            auto* body = new AiMarkdownView(turn.content, bubble);
-            body->setObjectName(QStringLiteral("agent-message-body-") + turn.id);
-            inside->addWidget(body);
+            body_ = new AiMarkdownView(turn.content, bubble);
+            body_->setObjectName(QStringLiteral("agent-message-body-") + turn.id);
+            inside->addWidget(body_);
         }
         if (turn.thinking) {
             auto* thinking = new QHBoxLayout;
@@ -257,9 +257,9 @@ ChatBubble::ChatBubble(ProviderContainer& container, ChatBubbleParams params, QW
         under->addStretch(1);
     }
     if (!user && !turn.content.isEmpty()) {
-        auto* copy = new AppCopyButton(turn.content, true, scheme.onSurfaceVariant, columnBox);
-        copy->setObjectName(QStringLiteral("agent-message-copy-") + turn.id);
-        under->addWidget(copy);
+        copy_ = new AppCopyButton(turn.content, true, scheme.onSurfaceVariant, columnBox);
+        copy_->setObjectName(QStringLiteral("agent-message-copy-") + turn.id);
+        under->addWidget(copy_);
     }
     if (turn.createdAt) {
         under->addWidget(agentLabel(formatAiDateTime(AppLocalizations::of(parent), turn.createdAt),
@@ -275,6 +275,36 @@ ChatBubble::ChatBubble(ProviderContainer& container, ChatBubbleParams params, QW
     } else {
         row->addStretch(0);
     }
+}
+
+void ChatBubble::showStreamedContent(const QString& content) {
+    if (!body_ || !copy_) {
+        return;
+    }
+    body_->setContent(content);
+    // The copy button copies what is shown now.
+    auto* copy = new AppCopyButton(content, true, AppTheme::of(this)->scheme.onSurfaceVariant, copy_->parentWidget());
+    copy->setObjectName(copy_->objectName());
+    delete copy_->parentWidget()->layout()->replaceWidget(copy_, copy, Qt::FindChildrenRecursively);
+    copy_->deleteLater();
+    copy_ = copy;
+}
+
+bool sameChatBubble(const ChatBubbleParams& a, const ChatBubbleParams& b) {
+    return a.turn == b.turn && a.senderName == b.senderName && a.autoReadKey == b.autoReadKey &&
+           a.agent.has_value() == b.agent.has_value() &&
+           (!a.agent || (a.agent->iconKey == b.agent->iconKey && a.agent->iconEmoji == b.agent->iconEmoji &&
+                         a.agent->iconColor == b.agent->iconColor));
+}
+
+bool chatBubbleStreamedFurther(const ChatBubbleParams& shown, const ChatBubbleParams& fresh) {
+    if (shown.turn.role != u"ASSISTANT" || !shown.turn.pending || !fresh.turn.pending ||
+        shown.turn.content.isEmpty() || shown.turn.content == fresh.turn.content) {
+        return false;
+    }
+    ChatBubbleParams same = fresh;
+    same.turn.content = shown.turn.content;
+    return sameChatBubble(shown, same);
 }
 
 EmptyConversation::EmptyConversation(const std::optional<AiAgent>& agent, QWidget* parent) : QWidget(parent) {

@@ -16,6 +16,9 @@ class QPushButton;
 
 namespace verdane {
 
+class AiMarkdownView;
+class AppCopyButton;
+
 // The text field, the send button and the status line (the too-long text and
 // the counter); with the turn limit reached, only the limit box.
 class ChatInputBar : public QWidget {
@@ -72,7 +75,19 @@ class ChatBubble : public QWidget {
 public:
     static constexpr int kMaxWidth = 760;
     ChatBubble(ProviderContainer& container, ChatBubbleParams params, QWidget* parent = nullptr);
+    // An answer already begun shows its longer text in the views it has (no
+    // new bubble per streamed event).
+    void showStreamedContent(const QString& content);
+
+private:
+    AiMarkdownView* body_ = nullptr;
+    AppCopyButton* copy_ = nullptr;
 };
+
+// Whether `fresh` is `shown` with more of its answer streamed in: the same
+// unconfirmed assistant turn whose text, already begun, changed, and nothing else.
+bool chatBubbleStreamedFurther(const ChatBubbleParams& shown, const ChatBubbleParams& fresh);
+bool sameChatBubble(const ChatBubbleParams& a, const ChatBubbleParams& b);
 
 class EmptyConversation : public QWidget {
     Q_OBJECT
