@@ -235,8 +235,17 @@ ChatBubble::ChatBubble(ProviderContainer& container, ChatBubbleParams params, QW
         inside->addWidget(new AiGeneratedNotice(
             AiReadAloudRequest{.text = turn.content, .disabled = turn.pending, .readAloudKey = params.autoReadKey},
             factory ? *factory : AiGeneratedNotice::ReadAloudButtonFactory{}, bubble));
-        if (!turn.content.isEmpty()) {
+        if (!turn.content.isEmpty() && turn.pending) {
+            // Streaming: one view per paragraph, so that a new event lays out only the last one.
+            body_ = new QWidget(bubble);
+            pieces_ = new QVBoxLayout(body_);
+            pieces_->setContentsMargins(0, 0, 0, 0);
+            pieces_->setSpacing(0);
+            showPieces(turn.content);
+        } else if (!turn.content.isEmpty()) {
             body_ = new AiMarkdownView(turn.content, bubble);
+        }
+        if (body_) {
             body_->setObjectName(QStringLiteral("agent-message-body-") + turn.id);
             inside->addWidget(body_);
         }
@@ -278,16 +287,61 @@ ChatBubble::ChatBubble(ProviderContainer& container, ChatBubbleParams params, QW
 }
 
 void ChatBubble::showStreamedContent(const QString& content) {
-    if (!body_ || !copy_) {
+    if (!pieces_ || !copy_) {
         return;
     }
-    body_->setContent(content);
+    showPieces(content);
     // The copy button copies what is shown now.
     auto* copy = new AppCopyButton(content, true, AppTheme::of(this)->scheme.onSurfaceVariant, copy_->parentWidget());
     copy->setObjectName(copy_->objectName());
     delete copy_->parentWidget()->layout()->replaceWidget(copy_, copy, Qt::FindChildrenRecursively);
     copy_->deleteLater();
     copy_ = copy;
+}
+
+void ChatBubble::showPieces(const QString& content) {
+    const QStringList pieces = streamedMarkdownPieces(content);
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        if (i == pieceViews_.size()) {
+            pieceViews_.append(new AiMarkdownView(pieces[i], body_));
+            pieceTexts_.append(pieces[i]);
+            pieces_->addWidget(pieceViews_.back());
+        } else if (pieceTexts_[i] != pieces[i]) {
+            pieceViews_[i]->setContent(pieces[i]);
+            pieceTexts_[i] = pieces[i];
+        }
+    }
+    while (pieceViews_.size() > pieces.size()) {
+        delete pieceViews_.takeLast();
+        pieceTexts_.removeLast();
+    }
+}
+
+QStringList streamedMarkdownPieces(const QString& content) {
+    QStringList pieces;
+    QString current;
+    bool fenced = false;
+    bool blankBefore = false;
+    for (const QString& line : content.split(u'\n')) {
+        const QString trimmed = line.trimmed();
+        const bool blank = trimmed.isEmpty();
+        if (!fenced && !blank && blankBefore && !current.trimmed().isEmpty()) {
+            pieces.append(current.trimmed());
+            current.clear();
+        }
+        if (trimmed.startsWith(QStringLiteral("```")) || trimmed.startsWith(QStringLiteral("~~~"))) {
+            fenced = !fenced;
+        }
+        if (!current.isEmpty()) {
+            current += u'\n';
+        }
+        current += line;
+        blankBefore = blank;
+    }
+    if (!current.trimmed().isEmpty()) {
+        pieces.append(current.trimmed());
+    }
+    return pieces;
 }
 
 bool sameChatBubble(const ChatBubbleParams& a, const ChatBubbleParams& b) {

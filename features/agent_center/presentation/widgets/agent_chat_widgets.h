@@ -5,6 +5,8 @@
 #include "features/agent_center/application/chat_ui_message.h"
 #include "features/agent_center/domain/entities/ai_agent_entities.h"
 
+#include <QList>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -13,6 +15,7 @@
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+class QVBoxLayout;
 
 namespace verdane {
 
@@ -80,9 +83,19 @@ public:
     void showStreamedContent(const QString& content);
 
 private:
-    AiMarkdownView* body_ = nullptr;
+    void showPieces(const QString& content);
+
+    QWidget* body_ = nullptr;
+    // While the answer streams: its paragraphs, each in a view of its own.
+    QVBoxLayout* pieces_ = nullptr;
+    QList<AiMarkdownView*> pieceViews_;
+    QStringList pieceTexts_;
     AppCopyButton* copy_ = nullptr;
 };
+
+// The paragraphs of a streamed markdown answer: split at blank lines outside
+// fenced code, each trimmed, empty ones dropped.
+QStringList streamedMarkdownPieces(const QString& content);
 
 // Whether `fresh` is `shown` with more of its answer streamed in: the same
 // unconfirmed assistant turn whose text, already begun, changed, and nothing else.

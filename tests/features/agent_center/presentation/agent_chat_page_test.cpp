@@ -155,10 +155,18 @@ TEST_F(AgentChatPageTest, AStreamedAnswerGrowsInItsBubbleUntilTheTurnIsConfirmed
         auto* row = qobject_cast<PagedListRow*>(list->view()->indexWidget(list->model()->index(list->model()->itemRow(1))));
         return row ? qobject_cast<ChatBubble*>(row->content()) : nullptr;
     };
+    // The answer's text as shown, one line per paragraph, however many views hold it.
     const auto shownText = [&] {
-        auto* body = bubble() ? bubble()->findChild<QTextBrowser*>(QStringLiteral("agent-message-body-pending-assistant-r1"))
-                              : nullptr;
-        return body ? body->toPlainText() : QString();
+        QWidget* body = bubble() ? bubble()->findChild<QWidget*>(QStringLiteral("agent-message-body-pending-assistant-r1"))
+                                 : nullptr;
+        if (auto* one = qobject_cast<QTextBrowser*>(body)) {
+            return one->toPlainText();
+        }
+        QStringList paragraphs;
+        for (QTextBrowser* piece : body ? body->findChildren<QTextBrowser*>() : QList<QTextBrowser*>()) {
+            paragraphs.append(piece->toPlainText());
+        }
+        return paragraphs.join(u'\n');
     };
     list->setTurns(answer(QString(), true));
     ASSERT_TRUE(spinUntil([&] { return bubble() != nullptr; }));
@@ -174,17 +182,43 @@ TEST_F(AgentChatPageTest, AStreamedAnswerGrowsInItsBubbleUntilTheTurnIsConfirmed
     const Step steps[] = {
         {QStringLiteral("Begin with"), true, true},
         {QStringLiteral("Begin with **one** step"), true, true},
-        {QStringLiteral("Begin with **one** step"), false, false},  // confirmed: the stored turn gets its own bubble
+        {QStringLiteral("Begin with **one** step\n\nThen"), true, true},
+        {QStringLiteral("Begin with **one** step\n\nThen rest"), true, true},
+        {QStringLiteral("Begin with **one** step\n\nThen rest"), false, false},  // confirmed: the stored turn gets its own bubble
     };
     for (const Step& step : steps) {
         list->setTurns(answer(step.text, step.pending));
         runPendingEvents();
         ASSERT_TRUE(bubble()) << step.text.toStdString();
         EXPECT_EQ(bubble() == streaming.data(), step.sameBubble) << step.text.toStdString();
-        EXPECT_EQ(shownText(), QString(step.text).remove(QStringLiteral("**"))) << step.text.toStdString();
+        EXPECT_EQ(shownText(), QString(step.text).remove(QStringLiteral("**")).replace(QStringLiteral("\n\n"), QStringLiteral("\n")))
+            << step.text.toStdString();
         auto* copy = bubble()->findChild<AppCopyButton*>(QStringLiteral("agent-message-copy-pending-assistant-r1"));
         ASSERT_TRUE(copy);
         EXPECT_TRUE(copy->clipboardText().endsWith(step.text)) << "the copy button copies what is shown";
+    }
+}
+
+TEST(StreamedMarkdownPieces, SplitsAtBlankLinesOutsideFencedCode) {
+    struct Case {
+        const char* name;
+        QString content;
+        QStringList pieces;
+    };
+    const Case cases[] = {
+        {"nothing yet", QString(), {}},
+        {"one open paragraph", QStringLiteral("Begin with"), {QStringLiteral("Begin with")}},
+        {"a blank line starts the next", QStringLiteral("One\n\nTwo\nstill two"),
+         {QStringLiteral("One"), QStringLiteral("Two\nstill two")}},
+        {"a trailing blank line opens nothing", QStringLiteral("One\n\n"), {QStringLiteral("One")}},
+        {"several blank lines are one break", QStringLiteral("One\n\n\n\nTwo"), {QStringLiteral("One"), QStringLiteral("Two")}},
+        {"a list stays whole", QStringLiteral("1. a\n2. b\n\nAfter"), {QStringLiteral("1. a\n2. b"), QStringLiteral("After")}},
+        {"fenced code keeps its blank lines", QStringLiteral("```\nx = 1\n\ny = 2\n```\n\nDone"),
+         {QStringLiteral("```\nx = 1\n\ny = 2\n```"), QStringLiteral("Done")}},
+        {"an unclosed fence holds the rest", QStringLiteral("~~~\nx\n\ny"), {QStringLiteral("~~~\nx\n\ny")}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(streamedMarkdownPieces(c.content), c.pieces) << c.name;
     }
 }
 
