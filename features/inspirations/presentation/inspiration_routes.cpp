@@ -4,6 +4,7 @@
 #include "features/inspirations/presentation/pages/inspiration_detail_page.h"
 #include "features/inspirations/presentation/pages/inspiration_dialogs.h"
 #include "features/inspirations/presentation/pages/inspiration_editor.h"
+#include "features/inspirations/presentation/pages/inspiration_tags_view.h"
 #include "features/inspirations/presentation/pages/inspirations_page.h"
 
 #include <QWidget>

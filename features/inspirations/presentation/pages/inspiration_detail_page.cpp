@@ -20,6 +20,7 @@
 #include "features/inspirations/application/inspiration_providers.h"
 #include "features/inspirations/domain/inspiration_analysis_cancel.h"
 #include "features/inspirations/presentation/pages/inspiration_dialogs.h"
+#include "features/inspirations/presentation/widgets/inspiration_confirm.h"
 #include "features/inspirations/presentation/widgets/inspiration_views.h"
 
 #include <QHBoxLayout>
@@ -29,39 +30,6 @@
 #include <QVBoxLayout>
 
 namespace verdane {
-namespace {
-
-// Asks "yes or no" over the window; true only for yes.
-QCoro::Task<bool> confirmInspiration(QWidget* context, QString title, QString text, QString yes) {
-    auto asking = showAppAnchoredDialog(context, [title, text, yes] {
-        auto* box = new QFrame;
-        box->setObjectName(QStringLiteral("inspiration-confirm"));
-        box->setAutoFillBackground(true);
-        auto* column = new QVBoxLayout(box);
-        column->setContentsMargins(24, 24, 24, 24);
-        auto* heading = new QLabel(title);
-        setAppTextStyle(heading, AppTextStyle::titleLarge);
-        column->addWidget(heading);
-        auto* body = new QLabel(text);
-        body->setWordWrap(true);
-        column->addWidget(body);
-        auto* row = new QHBoxLayout;
-        row->addStretch();
-        auto* no = new QPushButton(appInlineText(box, "取消", "取消", "Cancel"));
-        QObject::connect(no, &QPushButton::clicked, box, [box] { dismissAppDialog(box); });
-        row->addWidget(no);
-        auto* ok = new QPushButton(yes);
-        ok->setObjectName(QStringLiteral("inspiration-confirm-yes"));
-        QObject::connect(ok, &QPushButton::clicked, box, [box] { closeAppDialog(box, true); });
-        row->addWidget(ok);
-        column->addLayout(row);
-        return box;
-    });
-    const std::optional<QVariant> answer = co_await std::move(asking);
-    co_return answer.has_value();
-}
-
-}  // namespace
 
 const Provider<InspirationDiscussionChat> inspirationDiscussionChatProvider{
     "inspirationDiscussionChatProvider", [](Ref&) { return std::make_shared<InspirationDiscussionChat>(); }};
@@ -283,8 +251,9 @@ QCoro::Task<> InspirationDetailPage::remove() {
     }
     const auto self = guardOf(this);
     auto asking =
-        confirmInspiration(this, inspirationText(this, QStringLiteral("deleteIdea")),
-                           record_->title().value_or(QString()), inspirationText(this, QStringLiteral("delete")));
+        confirmInspiration(this, {.title = inspirationText(this, QStringLiteral("deleteIdea")),
+                                  .text = record_->title().value_or(QString()),
+                                  .yes = inspirationText(this, QStringLiteral("delete"))});
     const bool yes = co_await std::move(asking);
     if (!self || !yes) {
         co_return;  // a cancelled confirmation journals nothing
@@ -379,8 +348,9 @@ QCoro::Task<> InspirationDetailPage::analyze() {
             co_return;
         }
         auto asking =
-            confirmInspiration(this, agent.displayName, aiPriceSummary(AppLocalizations::of(this), agent.billingPolicy),
-                               inspirationText(this, QStringLiteral("analyze")));
+            confirmInspiration(this, {.title = agent.displayName,
+                                      .text = aiPriceSummary(AppLocalizations::of(this), agent.billingPolicy),
+                                      .yes = inspirationText(this, QStringLiteral("analyze"))});
         const bool yes = co_await std::move(asking);
         if (!self) {
             co_return;

@@ -2,18 +2,16 @@
 
 #include "core/di/guard.h"
 #include "core/localization/app_inline_text.h"
-#include "core/localization/app_localizations.h"
-#include "core/messages/feature_error.h"
 #include "core/navigation/app_router.h"
 #include "core/navigation/router_view.h"
 #include "core/theme/app_typography.h"
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
+#include "core/widgets/dialogs/app_time_picker.h"
 #include "features/inspirations/application/inspiration_page_actions.h"
 #include "features/inspirations/presentation/pages/inspiration_editor.h"
+#include "features/inspirations/presentation/pages/inspiration_tags_view.h"
 #include "features/inspirations/presentation/widgets/inspiration_views.h"
 
-#include <QCheckBox>
-#include <QDateEdit>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -128,38 +126,33 @@ InspirationFilterDialog::InspirationFilterDialog(InspirationFilters current, std
     connect(manage, &QPushButton::clicked, this, [this] { this->manage().then([] {}); });
     tagRow->addWidget(manage);
     column->addLayout(tagRow);
-    column->addWidget(new QLabel(appInlineText(this, "时间范围", "時間範圍", "Date range")));
+    auto* rangeRow = new QHBoxLayout;
+    rangeRow->addWidget(new QLabel(appInlineText(this, "时间范围", "時間範圍", "Date range")));
+    rangeRow->addStretch();
+    clearDates_ = new QPushButton(inspirationText(this, QStringLiteral("clearDates")));
+    clearDates_->setObjectName(QStringLiteral("inspiration-clear-dates"));
+    clearDates_->setFlat(true);
+    connect(clearDates_, &QPushButton::clicked, this, [this] {
+        start_.reset();
+        end_.reset();
+        refreshDays();
+    });
+    rangeRow->addWidget(clearDates_);
+    column->addLayout(rangeRow);
     auto* days = new QHBoxLayout;
-    startSet_ = new QCheckBox;
-    startDay_ = new QDateEdit;
+    days->setSpacing(12);
+    startDay_ = new QPushButton;
     startDay_->setObjectName(QStringLiteral("inspiration-start-date"));
-    endSet_ = new QCheckBox;
-    endDay_ = new QDateEdit;
+    endDay_ = new QPushButton;
     endDay_->setObjectName(QStringLiteral("inspiration-end-date"));
-    for (QDateEdit* day : {startDay_, endDay_}) {
-        day->setCalendarPopup(true);
-        day->setDateRange(QDate(1900, 1, 1), QDate(2100, 12, 31));
-        day->setDate(QDate::currentDate());
+    for (QPushButton* day : {startDay_, endDay_}) {
+        day->setIcon(inspirationIcon(this, "calendar_today", 18));
+        day->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        days->addWidget(day, 1);
     }
-    days->addWidget(startSet_);
-    days->addWidget(startDay_, 1);
-    days->addWidget(endSet_);
-    days->addWidget(endDay_, 1);
+    connect(startDay_, &QPushButton::clicked, this, [this] { pickDay(true).then([] {}); });
+    connect(endDay_, &QPushButton::clicked, this, [this] { pickDay(false).then([] {}); });
     column->addLayout(days);
-    connect(startSet_, &QCheckBox::toggled, this,
-            [this](bool on) { setStart(on ? std::optional(startDay_->date()) : std::nullopt); });
-    connect(endSet_, &QCheckBox::toggled, this,
-            [this](bool on) { setEnd(on ? std::optional(endDay_->date()) : std::nullopt); });
-    connect(startDay_, &QDateEdit::dateChanged, this, [this](QDate day) {
-        if (startSet_->isChecked()) {
-            setStart(day);
-        }
-    });
-    connect(endDay_, &QDateEdit::dateChanged, this, [this](QDate day) {
-        if (endSet_->isChecked()) {
-            setEnd(day);
-        }
-    });
     auto* actions = new QHBoxLayout;
     auto* clear = new QPushButton(inspirationText(this, QStringLiteral("clearFilters")));
     clear->setObjectName(QStringLiteral("inspiration-filter-clear"));
@@ -167,6 +160,7 @@ InspirationFilterDialog::InspirationFilterDialog(InspirationFilters current, std
     actions->addWidget(clear);
     actions->addStretch();
     auto* cancel = new QPushButton(inspirationText(this, QStringLiteral("cancel")));
+    cancel->setObjectName(QStringLiteral("inspiration-filter-cancel"));
     connect(cancel, &QPushButton::clicked, this, [this] { dismissAppDialog(this); });
     actions->addWidget(cancel);
     auto* apply = new QPushButton(inspirationText(this, QStringLiteral("applyFilters")));
@@ -211,14 +205,28 @@ void InspirationFilterDialog::clearAll() {
 }
 
 void InspirationFilterDialog::refreshDays() {
-    const QSignalBlocker blockStart(startSet_), blockEnd(endSet_), blockStartDay(startDay_), blockEndDay(endDay_);
-    startSet_->setChecked(start_.has_value());
-    endSet_->setChecked(end_.has_value());
-    if (start_) {
-        startDay_->setDate(*start_);
+    const QLocale locale = this->locale();
+    startDay_->setText(start_ ? locale.toString(*start_, QLocale::ShortFormat)
+                              : appInlineText(this, "开始日期", "開始日期", "First day"));
+    endDay_->setText(end_ ? locale.toString(*end_, QLocale::ShortFormat)
+                          : appInlineText(this, "结束日期", "結束日期", "Last day"));
+    clearDates_->setVisible(start_ || end_);
+}
+
+QCoro::Task<> InspirationFilterDialog::pickDay(bool start) {
+    query_->clearFocus();
+    const auto self = guardOf(this);
+    const std::optional<QDate> current = start ? start_ : end_;
+    auto picking =
+        showAppAdaptiveDatePicker(this, QDate(1900, 1, 1), current.value_or(QDate::currentDate()), QDate(2100, 12, 31));
+    const std::optional<QDate> picked = co_await std::move(picking);
+    if (!self || !picked) {
+        co_return;
     }
-    if (end_) {
-        endDay_->setDate(*end_);
+    if (start) {
+        setStart(*picked);
+    } else {
+        setEnd(*picked);
     }
 }
 
@@ -236,151 +244,6 @@ QCoro::Task<> InspirationFilterDialog::manage() {
                             [&](const InspirationTag& tag) { return tag.id() == id; });
     });
     picker_->setSelection(available_, tags_);
-}
-
-InspirationTagsView::InspirationTagsView(ProviderContainer& container, QWidget* parent)
-    : QWidget(parent), actions_(InspirationPageActions::of(container)) {
-    setObjectName(QStringLiteral("inspiration-tags"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 24, 24, 24);
-    auto* title = new QLabel(inspirationText(this, QStringLiteral("manageTags")));
-    setAppTextStyle(title, AppTextStyle::headlineSmall);
-    column->addWidget(title);
-    rows_ = new QWidget;
-    new QVBoxLayout(rows_);
-    column->addWidget(rows_);
-    auto* addRow = new QHBoxLayout;
-    name_ = new QLineEdit;
-    name_->setObjectName(QStringLiteral("inspiration-new-tag"));
-    name_->setPlaceholderText(inspirationText(this, QStringLiteral("tagName")));
-    addRow->addWidget(name_, 1);
-    auto* add = new QPushButton(inspirationText(this, QStringLiteral("newTag")));
-    add->setObjectName(QStringLiteral("inspiration-add-tag"));
-    connect(add, &QPushButton::clicked, this, [this] {
-        const QString name = name_->text().trimmed();
-        if (name.isEmpty() || !actions_) {
-            return;
-        }
-        if (metadata_ && inspirationCodePoints(name) > metadata_->tagNameLimit()) {
-            error_->setText(featureError(AppLocalizations::of(this), QStringLiteral("标签名称过长")));
-            return;
-        }
-        run([actions = actions_, name] { return actions->saveTag(name, std::nullopt); }).then([this] {
-            name_->clear();
-        });
-    });
-    addRow->addWidget(add);
-    column->addLayout(addRow);
-    error_ = new QLabel;
-    error_->setObjectName(QStringLiteral("inspiration-tags-error"));
-    error_->setWordWrap(true);
-    error_->setStyleSheet(QStringLiteral("color: #c62828;"));
-    column->addWidget(error_);
-    auto* done = new QPushButton(appInlineText(this, "完成", "完成", "Done"));
-    connect(done, &QPushButton::clicked, this, &InspirationTagsView::finished);
-    column->addWidget(done, 0, Qt::AlignRight);
-    reload(false).then([this, guard = QPointer<InspirationTagsView>(this)] {
-        if (guard) {
-            reload(true).then([] {});
-        }
-    });
-}
-
-QCoro::Task<> InspirationTagsView::reload(bool live) {
-    if (!actions_) {
-        co_return;
-    }
-    const auto self = guardOf(this);
-    try {
-        auto readingTags = actions_->tags(!live);
-        const std::vector<InspirationTag> tags = co_await std::move(readingTags);
-        auto readingMetadata = actions_->cachedMetadata();
-        std::optional<InspirationMetadata> metadata = co_await std::move(readingMetadata);
-        auto readingPending = actions_->pendingWritesWithPrefix(QStringLiteral("tag:"));
-        const std::vector<Json> pending = co_await std::move(readingPending);
-        if (!self) {
-            co_return;
-        }
-        metadata_ = metadata;
-        showTags(tags, pending);
-    } catch (...) {
-        if (self) {
-            error_->setText(featureError(AppLocalizations::of(this), std::current_exception()));
-        }
-    }
-}
-
-QCoro::Task<> InspirationTagsView::run(std::function<QCoro::Task<>()> write) {
-    const auto self = guardOf(this);
-    error_->clear();
-    try {
-        auto writing = write();
-        co_await std::move(writing);
-    } catch (...) {
-        if (self) {
-            error_->setText(featureError(AppLocalizations::of(this), std::current_exception()));
-        }
-    }
-    if (self) {
-        auto reloading = reload(true);
-        co_await std::move(reloading);
-    }
-}
-
-void InspirationTagsView::showTags(const std::vector<InspirationTag>& tags, const std::vector<Json>& pending) {
-    auto* layout = static_cast<QVBoxLayout*>(rows_->layout());
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (item->widget()) {
-            item->widget()->deleteLater();
-        }
-        delete item;
-    }
-    for (const Json& entry : pending) {
-        const QString key = json::toQt(entry.value("key", ""));
-        const bool rejected = entry.value("rejected", false);
-        auto* row = new QWidget;
-        auto* line = new QHBoxLayout(row);
-        line->addWidget(
-            new QLabel(json::toQt(entry["body"].value("name", Json("")).is_string() ? entry["body"].value("name", "")
-                                                                                    : std::string()) +
-                       QStringLiteral(" · ") +
-                       (rejected ? inspirationText(this, QStringLiteral("rejected"))
-                                 : inspirationText(this, QStringLiteral("pending")))),
-            1);
-        auto* act = new QPushButton(rejected ? inspirationText(this, QStringLiteral("reviewLatest"))
-                                             : inspirationText(this, QStringLiteral("recover")));
-        act->setObjectName(QStringLiteral("inspiration-tag-recovery:") + key);
-        connect(act, &QPushButton::clicked, this, [this, key, rejected] {
-            run([actions = actions_, key, rejected] {
-                return rejected ? actions->release(key) : actions->recover(key);
-            }).then([] {});
-        });
-        line->addWidget(act);
-        layout->addWidget(row);
-    }
-    for (const InspirationTag& tag : tags) {
-        auto* row = new QWidget;
-        row->setObjectName(QStringLiteral("inspiration-tag-row:") + tag.id());
-        auto* line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 0, 0, 0);
-        line->addWidget(new InspirationTagChips({tag}, false), 1);
-        if (!tag.builtin()) {
-            auto* rename = new QPushButton(inspirationText(this, QStringLiteral("edit")));
-            connect(rename, &QPushButton::clicked, this, [this, tag] {
-                const QString name = name_->text().trimmed();
-                if (!name.isEmpty()) {
-                    run([actions = actions_, name, tag] { return actions->saveTag(name, tag); }).then([] {});
-                }
-            });
-            line->addWidget(rename);
-            auto* remove = new QPushButton(inspirationText(this, QStringLiteral("delete")));
-            remove->setObjectName(QStringLiteral("inspiration-delete-tag:") + tag.id());
-            connect(remove, &QPushButton::clicked, this,
-                    [this, tag] { run([actions = actions_, tag] { return actions->deleteTag(tag); }).then([] {}); });
-            line->addWidget(remove);
-        }
-        layout->addWidget(row);
-    }
 }
 
 InspirationDialogPage::InspirationDialogPage(QWidget* child, QWidget* parent) : QWidget(parent) {

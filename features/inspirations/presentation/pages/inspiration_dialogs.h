@@ -13,15 +13,11 @@
 #include <optional>
 #include <vector>
 
-class QCheckBox;
-class QDateEdit;
 class QLineEdit;
-class QListWidget;
-class QLabel;
+class QPushButton;
 
 namespace verdane {
 
-class InspirationPageActions;
 class InspirationTagPicker;
 
 QCoro::Task<> showInspirationEditor(QWidget* context, ProviderContainer& container, std::optional<QString> localId,
@@ -50,6 +46,7 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<> manage();
+    QCoro::Task<> pickDay(bool start);
     void refreshDays();
 
     QStringList tags_;
@@ -58,31 +55,9 @@ private:
     std::function<QCoro::Task<std::vector<InspirationTag>>()> manageTags_;
     QLineEdit* query_;
     InspirationTagPicker* picker_;
-    QCheckBox* startSet_;
-    QDateEdit* startDay_;
-    QCheckBox* endSet_;
-    QDateEdit* endDay_;
-};
-
-// The user's tags: add, rename and delete, with the writes still pending or refused.
-class InspirationTagsView : public QWidget {
-    Q_OBJECT
-public:
-    InspirationTagsView(ProviderContainer& container, QWidget* parent = nullptr);
-
-Q_SIGNALS:
-    void finished();
-
-private:
-    QCoro::Task<> reload(bool live);
-    QCoro::Task<> run(std::function<QCoro::Task<>()> write);
-    void showTags(const std::vector<InspirationTag>& tags, const std::vector<Json>& pending);
-
-    std::shared_ptr<InspirationPageActions> actions_;
-    std::optional<InspirationMetadata> metadata_;
-    QWidget* rows_;
-    QLineEdit* name_;
-    QLabel* error_;
+    QPushButton* startDay_;
+    QPushButton* endDay_;
+    QPushButton* clearDates_;
 };
 
 // A dialog of the inspirations shown as a route's page; it pops when its child finishes.

@@ -1,11 +1,16 @@
 #include "features/inspirations/presentation/pages/inspiration_editor.h"
 
 #include "core/di/guard.h"
+#include "core/localization/app_inline_text.h"
 #include "core/localization/app_localizations.h"
 #include "core/messages/feature_error.h"
 #include "core/platform/logging.h"
 #include "core/theme/app_typography.h"
+#include "core/widgets/markdown/app_markdown_body.h"
 #include "features/inspirations/application/inspiration_page_actions.h"
+#include "features/inspirations/domain/inspiration_write_rules.h"
+#include "features/inspirations/presentation/pages/inspiration_dialogs.h"
+#include "features/inspirations/presentation/widgets/inspiration_confirm.h"
 #include "features/inspirations/presentation/widgets/inspiration_views.h"
 
 #include <QHBoxLayout>
@@ -14,6 +19,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTextCursor>
+#include <QToolButton>
 #include <QUuid>
 #include <QVBoxLayout>
 
@@ -61,6 +68,7 @@ InspirationEditor::InspirationEditor(ProviderContainer& container, std::optional
                                      std::optional<QString> serverId, QWidget* parent,
                                      std::shared_ptr<OneShotTimers> timers)
     : QWidget(parent),
+      container_(&container),
       actions_(InspirationPageActions::of(container)),
       timers_(std::move(timers)),
       localId_(localId.value_or(QUuid::createUuid().toString(QUuid::WithoutBraces))),
@@ -70,11 +78,12 @@ InspirationEditor::InspirationEditor(ProviderContainer& container, std::optional
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(12);
     auto* heading =
-        new QLabel(inspirationText(this, serverId_ ? QStringLiteral("editIdea") : QStringLiteral("newIdea")));
+        new QLabel(inspirationText(this, localId || serverId_ ? QStringLiteral("editIdea") : QStringLiteral("newIdea")));
     setAppTextStyle(heading, AppTextStyle::headlineSmall);
     column->addWidget(heading);
     status_ = new QLabel;
     status_->setObjectName(QStringLiteral("inspiration-editor-status"));
+    status_->setWordWrap(true);
     column->addWidget(status_);
     title_ = new QLineEdit;
     title_->setObjectName(QStringLiteral("inspiration-title"));
@@ -85,12 +94,53 @@ InspirationEditor::InspirationEditor(ProviderContainer& container, std::optional
     content_->setPlaceholderText(inspirationText(this, QStringLiteral("noteContent")));
     content_->setMinimumHeight(200);
     column->addWidget(content_, 1);
+    auto* formatRow = new QHBoxLayout;
+    struct FormatButton {
+        const char* tooltip;
+        const char* glyph;
+        const char* marker;
+        InspirationFormatKind kind;
+    };
+    static const FormatButton buttons[] = {{"markdownHeading", "H", "## ", InspirationFormatKind::linePrefix},
+                                           {"markdownBold", "B", "**", InspirationFormatKind::wrap},
+                                           {"markdownItalic", "I", "*", InspirationFormatKind::wrap},
+                                           {"markdownBullets", "•", "- ", InspirationFormatKind::linePrefix}};
+    for (const FormatButton& button : buttons) {
+        auto* format = new QToolButton;
+        format->setObjectName(QStringLiteral("inspiration-format:") + QLatin1String(button.tooltip));
+        format->setText(QString::fromUtf8(button.glyph));
+        format->setToolTip(inspirationText(this, QLatin1String(button.tooltip)));
+        format->setAutoRaise(true);
+        connect(format, &QToolButton::clicked, this,
+                [this, button] { formatContent(QString::fromUtf8(button.marker), button.kind); });
+        formatButtons_ << format;
+        formatRow->addWidget(format);
+    }
+    formatRow->addStretch();
+    counter_ = new QLabel;
+    counter_->setObjectName(QStringLiteral("inspiration-content-counter"));
+    setAppTextStyle(counter_, AppTextStyle::bodySmall);
+    formatRow->addWidget(counter_);
+    column->addLayout(formatRow);
+    auto* tagsRow = new QHBoxLayout;
     tags_ = new InspirationTagPicker({}, {}, false, std::nullopt, [this](QStringList next) {
         tagIds_ = next;
-        tags_->setSelection({}, next);
+        tags_->setSelection(availableTags_, next);
         changed();
     });
-    column->addWidget(tags_);
+    tagsRow->addWidget(tags_, 1);
+    manageTags_ = new QToolButton;
+    manageTags_->setObjectName(QStringLiteral("inspiration-editor-manage-tags"));
+    manageTags_->setIcon(inspirationIcon(this, "bookmark", 18));
+    manageTags_->setToolTip(inspirationText(this, QStringLiteral("manageTags")));
+    manageTags_->setAutoRaise(true);
+    connect(manageTags_, &QToolButton::clicked, this, [this] { manageTags().then([] {}); });
+    tagsRow->addWidget(manageTags_);
+    column->addLayout(tagsRow);
+    auto* hint = new QLabel(inspirationText(this, QStringLiteral("draftHint")));
+    hint->setWordWrap(true);
+    setAppTextStyle(hint, AppTextStyle::bodySmall);
+    column->addWidget(hint);
     error_ = new QLabel;
     error_->setObjectName(QStringLiteral("inspiration-editor-error"));
     error_->setWordWrap(true);
@@ -122,6 +172,7 @@ InspirationEditor::InspirationEditor(ProviderContainer& container, std::optional
     column->addLayout(actionsRow);
     connect(title_, &QLineEdit::textEdited, this, &InspirationEditor::changed);
     connect(content_, &QPlainTextEdit::textChanged, this, [this] {
+        refreshCounter();
         if (loaded_) {
             changed();
         }
@@ -155,10 +206,14 @@ void InspirationEditor::showState(const QString& state) {
     title_->setReadOnly(!editable);
     content_->setReadOnly(!editable);
     tags_->setEnabled(editable);
+    manageTags_->setEnabled(editable);
+    for (QToolButton* format : formatButtons_) {
+        format->setEnabled(editable);
+    }
     save_->setEnabled(editable);
     reviewButton_->setVisible(state == QLatin1String("review"));
-    status_->setText(state == QLatin1String("queued")   ? inspirationText(this, QStringLiteral("ideaAutoSync"))
-                     : state == QLatin1String("review") ? inspirationText(this, QStringLiteral("ideaNeedsReview"))
+    status_->setText(state == QLatin1String("queued")   ? inspirationText(this, QStringLiteral("autoSyncHint"))
+                     : state == QLatin1String("review") ? inspirationText(this, QStringLiteral("rejected"))
                                                         : QString());
     status_->setVisible(!status_->text().isEmpty());
 }
@@ -218,13 +273,37 @@ QCoro::Task<> InspirationEditor::open() {
             showState(QStringLiteral("draft"));
         }
         tagIds_ = tagIds;
+        availableTags_ = tags;
         tags_->setSelection(tags, tagIds);
+        auto readingLimits = actions->cachedMetadata();
+        metadata_ = co_await std::move(readingLimits);
+        if (!self) {
+            co_return;
+        }
+        refreshCounter();
         loaded_ = true;
     } catch (...) {
         if (self) {
             showError(std::current_exception());
             loaded_ = true;
         }
+        co_return;
+    }
+    // The live limits and tags replace the cached ones; without a connection the cached ones stay.
+    try {
+        auto readingMetadata = actions->metadata();
+        InspirationMetadata metadata = co_await std::move(readingMetadata);
+        auto readingTags = actions->tags(false);
+        std::vector<InspirationTag> tags = co_await std::move(readingTags);
+        if (!self) {
+            co_return;
+        }
+        metadata_ = std::move(metadata);
+        availableTags_ = std::move(tags);
+        tags_->setSelection(availableTags_, tagIds_);
+        refreshCounter();
+    } catch (const std::exception& error) {
+        qCDebug(lcFeatures) << "The inspiration editor keeps its cached limits and tags:" << error.what();
     }
 }
 
@@ -258,6 +337,11 @@ QCoro::Task<> InspirationEditor::submit() {
         co_return;
     }
     const auto self = guardOf(this);
+    if (const std::optional<QString> problem = validation()) {
+        error_->setText(*problem);
+        error_->setVisible(true);
+        co_return;
+    }
     autosave_.reset();
     const QString content = inspirationFormatContent(content_->toPlainText());
     content_->setPlainText(content);
@@ -285,23 +369,173 @@ QCoro::Task<> InspirationEditor::submit() {
 }
 
 QCoro::Task<> InspirationEditor::review() {
+    if (reviewing_) {
+        co_return;
+    }
+    reviewing_ = true;
+    reviewButton_->setEnabled(false);
     const auto self = guardOf(this);
+    const std::shared_ptr<InspirationPageActions> actions = actions_;
+    const QString localId = localId_;
     try {
-        std::optional<InspirationRecord> reviewed;
-        if (serverId_ || record_) {
-            auto loading = actions_->record(record_ ? record_->id() : *serverId_, false);
-            reviewed = co_await std::move(loading);
-            if (!self) {
-                co_return;
-            }
-            record_ = reviewed;
+        auto readingDraft = actions->draft(localId);
+        const std::optional<Json> draft = co_await std::move(readingDraft);
+        std::optional<InspirationRecord> latest;
+        const QString serverId = draft ? draftText(*draft, "serverId") : QString();
+        if (!serverId.isEmpty()) {
+            auto loading = actions->record(serverId, false);
+            latest = co_await std::move(loading);
         }
-        auto unlocking = actions_->unlockRejectedDraft(localId_, reviewed);
-        co_await std::move(unlocking);
+        auto readingTags = actions->tags(false);
+        std::vector<InspirationTag> tags = co_await std::move(readingTags);
         if (!self) {
             co_return;
         }
-        showState(QStringLiteral("draft"));
+        const QString typed = draft ? draftText(*draft, "content") : content_->toPlainText();
+        auto asking = confirmInspiration(
+            this, {.title = inspirationText(this, QStringLiteral("reviewLatest")),
+                   .text = inspirationText(this, QStringLiteral("reviewDraftExplanation")),
+                   .yes = inspirationText(this, QStringLiteral("edit")),
+                   .more = [typed, latest] { return inspirationReviewComparison(typed, latest); },
+                   .width = 560});
+        const bool yes = co_await std::move(asking);
+        if (!self) {
+            co_return;
+        }
+        if (yes) {
+            auto unlocking = actions->unlockRejectedDraft(localId, latest);
+            co_await std::move(unlocking);
+            if (!self) {
+                co_return;
+            }
+            record_ = latest;
+            availableTags_ = std::move(tags);
+            tags_->setSelection(availableTags_, tagIds_);
+            error_->hide();
+        }
+    } catch (...) {
+        if (self) {
+            showError(std::current_exception());
+        }
+    }
+    if (!self) {
+        co_return;
+    }
+    reviewing_ = false;
+    reviewButton_->setEnabled(true);
+    // The journal decides what the editor is now: unlocked after an edit, still refused after a cancel.
+    auto rereading = actions->draftWithState(localId);
+    try {
+        const std::optional<Json> now = co_await std::move(rereading);
+        if (self && now) {
+            const QString state = draftText(*now, "syncState");
+            showState(state.isEmpty() ? QStringLiteral("draft") : state);
+        }
+    } catch (...) {
+        if (self) {
+            showError(std::current_exception());
+        }
+    }
+}
+
+QWidget* inspirationReviewComparison(const QString& typed, const std::optional<InspirationRecord>& latest) {
+    auto* sides = new QWidget;
+    sides->setObjectName(QStringLiteral("inspiration-review-comparison"));
+    auto* row = new QHBoxLayout(sides);
+    row->setContentsMargins(0, 8, 0, 0);
+    row->setSpacing(16);
+    const auto side = [sides](const QString& label, const QString& markdown, const QString& name) {
+        auto* box = new QWidget;
+        auto* column = new QVBoxLayout(box);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto* heading = new QLabel(label);
+        setAppTextStyle(heading, AppTextStyle::titleSmall);
+        column->addWidget(heading);
+        auto* body = new AppDocumentMarkdown(markdown, false);
+        body->setObjectName(name);
+        column->addWidget(body);
+        column->addStretch();
+        return box;
+    };
+    row->addWidget(side(appInlineText(sides, "本机草稿", "本機草稿", "Your draft"), typed,
+                        QStringLiteral("inspiration-review-typed")),
+                   1, Qt::AlignTop);
+    if (latest) {
+        row->addWidget(side(inspirationText(sides, QStringLiteral("serverCopy")),
+                            latest->content().value_or(QString()), QStringLiteral("inspiration-review-server")),
+                       1, Qt::AlignTop);
+    }
+    return sides;
+}
+
+qint64 InspirationEditor::contentLimit() const { return metadata_ ? metadata_->contentLimit() : 5000; }
+
+void InspirationEditor::refreshCounter() {
+    counter_->setText(inspirationText(this, QStringLiteral("characterCount"),
+                                      {QString::number(inspirationCodePoints(content_->toPlainText())),
+                                       QString::number(contentLimit())}));
+}
+
+std::optional<QString> InspirationEditor::validation() const {
+    const QString content = content_->toPlainText();
+    if (content.trimmed().isEmpty()) {
+        return inspirationText(this, QStringLiteral("requiredText"));
+    }
+    // A record stored under a higher limit may keep its unchanged text.
+    const bool unchangedLegacy = record_ && record_->content() == content;
+    if (inspirationCodePoints(content) > contentLimit() && !unchangedLegacy) {
+        return inspirationText(this, QStringLiteral("tooLong"), {QString::number(contentLimit())});
+    }
+    if (!metadata_) {
+        return std::nullopt;
+    }
+    if (inspirationCodePoints(title_->text().trimmed()) > metadata_->titleLimit()) {
+        return inspirationText(this, QStringLiteral("titleTooLong"), {QString::number(metadata_->titleLimit())});
+    }
+    if (tagIds_.size() > metadata_->tagLimit()) {
+        return inspirationText(this, QStringLiteral("tagLimit"), {QString::number(metadata_->tagLimit())});
+    }
+    return std::nullopt;
+}
+
+void InspirationEditor::formatContent(const QString& marker, InspirationFormatKind kind) {
+    if (syncState_ != QLatin1String("draft") || !loaded_) {
+        return;
+    }
+    QTextCursor cursor = content_->textCursor();
+    const InspirationFormatted formatted = inspirationFormatMarkdown(
+        content_->toPlainText(), cursor.selectionStart(), cursor.selectionEnd(), marker, kind);
+    content_->setPlainText(formatted.text);
+    cursor = content_->textCursor();
+    cursor.setPosition(formatted.selectionStart);
+    cursor.setPosition(formatted.selectionEnd, QTextCursor::KeepAnchor);
+    content_->setTextCursor(cursor);
+    content_->setFocus();
+}
+
+QCoro::Task<> InspirationEditor::manageTags() {
+    const auto self = guardOf(this);
+    const std::shared_ptr<InspirationPageActions> actions = actions_;
+    auto writing = writeDraft();
+    co_await std::move(writing);
+    if (!self) {
+        co_return;
+    }
+    ProviderContainer* container = container_;
+    auto managing = showInspirationTags(this, *container);
+    co_await std::move(managing);
+    if (!self) {
+        co_return;
+    }
+    try {
+        auto reading = actions->tags(false);
+        std::vector<InspirationTag> tags = co_await std::move(reading);
+        if (!self) {
+            co_return;
+        }
+        // Tags deleted in the manager stay chosen and show as unavailable until removed.
+        availableTags_ = std::move(tags);
+        tags_->setSelection(availableTags_, tagIds_);
     } catch (...) {
         if (self) {
             showError(std::current_exception());

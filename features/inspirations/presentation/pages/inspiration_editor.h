@@ -6,17 +6,20 @@
 #include "core/di/provider.h"
 #include "core/utils/one_shot_timers.h"
 #include "features/inspirations/domain/inspiration_entities.h"
+#include "features/inspirations/domain/inspiration_markdown_format.h"
 
 #include <QCoroTask>
 #include <QWidget>
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QToolButton;
 
 namespace verdane {
 
@@ -26,6 +29,10 @@ class InspirationTagPicker;
 // "  hello \n\n\n world  " -> "hello\n\nworld": outer white space trimmed,
 // runs of blank lines kept to one, trailing spaces of every line removed.
 QString inspirationFormatContent(const QString& content);
+
+// What a refused save is reviewed with: the draft's text beside the latest
+// text on the service (only the draft when the draft makes a new record).
+QWidget* inspirationReviewComparison(const QString& typed, const std::optional<InspirationRecord>& latest);
 
 class InspirationEditor : public QWidget {
     Q_OBJECT
@@ -41,6 +48,9 @@ public:
     QLineEdit* titleField() const { return title_; }
     QPlainTextEdit* contentField() const { return content_; }
     QPushButton* saveButton() const { return save_; }
+    QPushButton* reviewButton() const { return reviewButton_; }
+    // Why Save would be refused now (text, limits), or none.
+    std::optional<QString> validation() const;
     // Ends with the final write; the view may close afterwards.
     QCoro::Task<> leave();
 
@@ -52,23 +62,34 @@ private:
     QCoro::Task<> writeDraft();
     QCoro::Task<> submit();
     QCoro::Task<> review();
+    QCoro::Task<> manageTags();
     void changed();
+    void formatContent(const QString& marker, InspirationFormatKind kind);
+    void refreshCounter();
+    qint64 contentLimit() const;
     void showState(const QString& state);
     void showError(std::exception_ptr error);
 
+    ProviderContainer* container_;
     std::shared_ptr<InspirationPageActions> actions_;
     std::shared_ptr<OneShotTimers> timers_;
     QString localId_;
     std::optional<QString> serverId_;
     std::optional<InspirationRecord> record_;
+    std::optional<InspirationMetadata> metadata_;
+    std::vector<InspirationTag> availableTags_;
     QStringList tagIds_;
     QString syncState_ = QStringLiteral("draft");
     bool dirty_ = false;
     bool loaded_ = false;
+    bool reviewing_ = false;
     std::unique_ptr<PendingTimer> autosave_;
     QLineEdit* title_;
     QPlainTextEdit* content_;
     InspirationTagPicker* tags_;
+    QToolButton* manageTags_;
+    QList<QToolButton*> formatButtons_;
+    QLabel* counter_;
     QLabel* status_;
     QLabel* error_;
     QPushButton* save_;

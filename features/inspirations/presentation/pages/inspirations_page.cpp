@@ -6,17 +6,23 @@
 #include "core/navigation/router_view.h"
 #include "core/theme/app_typography.h"
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
+#include "core/widgets/paged_list/paged_list_delegate.h"
+#include "core/widgets/paged_list/paged_list_items.h"
+#include "core/widgets/paged_list/paged_list_model.h"
+#include "core/widgets/paged_list/paged_list_row.h"
+#include "core/widgets/paged_list/paged_list_view.h"
 #include "features/inspirations/application/inspiration_locations.h"
 #include "features/inspirations/application/inspiration_providers.h"
 #include "features/inspirations/application/inspirations_list_controller.h"
 #include "features/inspirations/presentation/pages/inspiration_dialogs.h"
+#include "features/inspirations/presentation/pages/inspiration_list_items.h"
 #include "features/inspirations/presentation/widgets/inspiration_views.h"
 
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace verdane {
@@ -28,22 +34,42 @@ InspirationsPage::InspirationsPage(ProviderContainer& container, QWidget* parent
     setObjectName(QStringLiteral("inspirations-page"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    scroll_ = new QScrollArea;
-    scroll_->setObjectName(QStringLiteral("inspirations-list"));
-    scroll_->setWidgetResizable(true);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    content_ = new QWidget;
-    column_ = new QVBoxLayout(content_);
-    column_->setContentsMargins(16, 12, 16, 96);
-    column_->setSpacing(12);
-    scroll_->setWidget(content_);
-    layout->addWidget(scroll_, 1);
+    list_ = new PagedListView(QMargins(16, 12, 16, 0));
+    list_->setObjectName(QStringLiteral("inspirations-list"));
+    model_ = new PagedListModel(
+        0,
+        [](const std::any& a, const std::any& b) {
+            return std::any_cast<const InspirationListItem&>(a).sameAs(std::any_cast<const InspirationListItem&>(b));
+        },
+        this);
+    list_->setModel(model_);
+    delegate_ = new PagedListDelegate(model_, list_);
+    list_->setItemDelegate(delegate_);
+    items_ = new PagedListItems(list_, model_, delegate_, this, [this](QWidget*, const std::any& item) {
+        return buildItem(std::any_cast<const InspirationListItem&>(item));
+    });
+    list_->changed = [items = QPointer<PagedListItems>(items_)] {
+        if (items) {
+            items->sync();
+        }
+    };
+    // The room below the records, where the floating buttons stand.
+    auto* footer = new PagedListRow([delegate = QPointer<PagedListDelegate>(delegate_),
+                                     model = QPointer<PagedListModel>(model_)] {
+        if (delegate && model) {
+            delegate->rowWidgetResized(model->index(model->footerRow()));
+        }
+    });
+    footer->setObjectName(QStringLiteral("inspirations-footer"));
+    footer->setFixedHeight(84);
+    list_->setIndexWidget(model_->index(model_->footerRow()), footer);
+    layout->addWidget(list_, 1);
     auto* foot = new QHBoxLayout;
     updates_ = new QPushButton;
     updates_->setObjectName(QStringLiteral("inspiration-updates"));
     updates_->hide();
     connect(updates_, &QPushButton::clicked, this, [this] {
-        scroll_->verticalScrollBar()->setValue(0);
+        list_->verticalScrollBar()->setValue(0);
         controller_->update([](InspirationsListState& state) { state.refreshFailed = false; });
         controller_->refreshAtTop();
     });
@@ -59,8 +85,8 @@ InspirationsPage::InspirationsPage(ProviderContainer& container, QWidget* parent
     layout->addLayout(foot);
 
     controller_->setAtTop([this] { return atTop(); });
-    controller_->listen(this, [this](const InspirationsListState&) { rebuild(); });
-    connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { controller_->refreshAtTop(); });
+    controller_->listen(this, [this](const InspirationsListState&) { render(); });
+    connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { controller_->refreshAtTop(); });
     refresh_ = container_.listen(inspirationRefreshProvider, [this] { controller_->remoteChange(); });
     search_ = container_.listen(inspirationSearchRequestProvider, [this] { showFilters().then([] {}); });
     if (qGuiApp) {
@@ -72,102 +98,118 @@ InspirationsPage::InspirationsPage(ProviderContainer& container, QWidget* parent
     }
     container_.read(inspirationRefreshProvider);
     container_.read(inspirationSearchRequestProvider);
-    rebuild();
+    render();
     controller_->start();
 }
 
 InspirationsPage::~InspirationsPage() { controller_->dispose(); }
 
-bool InspirationsPage::atTop() const { return scroll_->verticalScrollBar()->value() <= 1; }
+QAbstractScrollArea* InspirationsPage::scrollArea() const { return list_; }
 
-void InspirationsPage::rebuild() {
+bool InspirationsPage::atTop() const { return list_->verticalScrollBar()->value() <= 1; }
+
+void InspirationsPage::render() {
     const InspirationsListState& state = controller_->state();
-    const int offset = scroll_->verticalScrollBar()->value();
-    while (QLayoutItem* item = column_->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->deleteLater();
-        }
-        delete item;
+    std::vector<PagedListEntry> entries;
+    for (InspirationListItem& item : inspirationListItems(state)) {
+        QString key = item.key();
+        entries.push_back({std::move(key), std::move(item)});
     }
-    if (state.error) {
-        column_->addWidget(new OperationErrorPanel(state.error, [this] { controller_->load().then([] {}); }));
-    }
-    auto cardOf = [this, &state](const Json& record) {
-        const QString id = json::toQt(record.value("inspirationId", ""));
-        InspirationNoteCard::Options options{.pinBusy = state.pinsInFlight.contains(id),
-                                             .onTap = [this, id] { openRecord(id); }};
-        if (state.pinningSupported) {
-            options.onPin = [this, record] { controller_->togglePin(record).then([] {}); };
-        }
-        auto* card = new InspirationNoteCard(record, options);
-        card->setObjectName(QStringLiteral("idea:") + id);
-        return card;
-    };
-    if (state.pinningSupported && state.pinnedTotal > 0) {
-        auto* toggle =
-            new QPushButton(inspirationText(this, QStringLiteral("pinnedIdeas"), {QString::number(state.pinnedTotal)}));
-        toggle->setObjectName(QStringLiteral("inspiration-pinned-toggle"));
-        toggle->setFlat(true);
-        toggle->setToolTip(inspirationText(
-            this, state.pinnedCollapsed ? QStringLiteral("expandPinnedIdeas") : QStringLiteral("collapsePinnedIdeas")));
-        connect(toggle, &QPushButton::clicked, this, [this] { controller_->toggleFold().then([] {}); });
-        column_->addWidget(toggle);
-        if (!state.pinnedCollapsed) {
-            for (const Json& record : state.pinned) {
-                column_->addWidget(cardOf(record));
-            }
-            if (!state.pinnedLast) {
-                auto* more = new QPushButton(inspirationText(this, QStringLiteral("morePinnedIdeas")));
-                more->setEnabled(!state.loading);
-                connect(more, &QPushButton::clicked, this, [this] { controller_->morePinned().then([] {}); });
-                column_->addWidget(more);
-            }
-        }
-    }
-    for (const Json& draft : state.shownDrafts()) {
-        const QString localId = json::toQt(draft.value("localId", ""));
-        auto* card = new InspirationNoteCard(draft, {.local = true, .onTap = [this, localId] { edit(localId); }});
-        card->setObjectName(QStringLiteral("local-idea:") + localId);
-        column_->addWidget(card);
-    }
-    if (!state.records.empty()) {
-        auto* heading = new QLabel(inspirationText(
-            this, state.filters.isActive() ? QStringLiteral("matchingIdeas") : QStringLiteral("savedIdeas")));
-        heading->setObjectName(QStringLiteral("inspiration-list-heading"));
-        setAppTextStyle(heading, AppTextStyle::titleSmall);
-        column_->addWidget(heading);
-        for (const Json& record : state.records) {
-            column_->addWidget(cardOf(record));
-        }
-    }
-    if (state.showsEmptyState()) {
-        auto* empty = new QLabel(inspirationText(
-            this, state.filters.isActive() ? QStringLiteral("noMatchingIdeas") : QStringLiteral("emptyIdeas")));
-        empty->setObjectName(QStringLiteral("inspiration-empty"));
-        empty->setAlignment(Qt::AlignCenter);
-        empty->setWordWrap(true);
-        column_->addSpacing(48);
-        auto* icon = new QLabel;
-        icon->setAlignment(Qt::AlignCenter);
-        icon->setPixmap(inspirationIcon(this, state.filters.isActive() ? "search" : "lightbulb", 44).pixmap(44, 44));
-        column_->addWidget(icon);
-        column_->addWidget(empty);
-    }
-    if (!state.last) {
-        auto* more = new QPushButton(inspirationText(this, QStringLiteral("loadMore")));
-        more->setObjectName(QStringLiteral("inspiration-load-more"));
-        more->setEnabled(!state.loading);
-        connect(more, &QPushButton::clicked, this, [this] { controller_->load(true).then([] {}); });
-        column_->addWidget(more);
-    }
-    column_->addStretch();
+    model_->replaceFrom(0, std::move(entries));
     updates_->setVisible(state.hasUpdates);
     updates_->setEnabled(!state.loading);
     updates_->setText(
         state.refreshFailed
             ? appInlineText(this, "刷新未完成，点击重试", "重新整理未完成，點擊重試", "Could not refresh · Try again")
             : appInlineText(this, "有更新，点击刷新", "有更新，點擊重新整理", "Updates available · Refresh"));
-    scroll_->verticalScrollBar()->setValue(offset);
+    QTimer::singleShot(0, items_, [items = QPointer<PagedListItems>(items_)] {
+        if (items) {
+            items->sync();
+        }
+    });
+}
+
+QWidget* InspirationsPage::buildItem(const InspirationListItem& item) {
+    using Kind = InspirationListItem::Kind;
+    // Every row but the heading keeps 12 pixels below it, as the cards' column did.
+    auto* row = new QWidget;
+    auto* column = new QVBoxLayout(row);
+    column->setContentsMargins(0, 0, 0, item.kind == Kind::heading ? 0 : 12);
+    column->setSpacing(0);
+    switch (item.kind) {
+        case Kind::error:
+            column->addWidget(new OperationErrorPanel(item.error, [this] { controller_->load().then([] {}); }));
+            break;
+        case Kind::pinnedToggle: {
+            auto* toggle =
+                new QPushButton(inspirationText(this, QStringLiteral("pinnedIdeas"), {QString::number(item.total)}));
+            toggle->setObjectName(QStringLiteral("inspiration-pinned-toggle"));
+            toggle->setFlat(true);
+            toggle->setToolTip(inspirationText(
+                this, item.flag ? QStringLiteral("expandPinnedIdeas") : QStringLiteral("collapsePinnedIdeas")));
+            connect(toggle, &QPushButton::clicked, this, [this] { controller_->toggleFold().then([] {}); });
+            column->addWidget(toggle);
+            break;
+        }
+        case Kind::pinned:
+        case Kind::record: {
+            const QString id = json::toQt(item.data.value("inspirationId", ""));
+            InspirationNoteCard::Options options{.pinBusy = item.busy, .onTap = [this, id] { openRecord(id); }};
+            if (item.pinnable) {
+                options.onPin = [this, record = item.data] { controller_->togglePin(record).then([] {}); };
+            }
+            auto* card = new InspirationNoteCard(item.data, options);
+            card->setObjectName(QStringLiteral("idea:") + id);
+            column->addWidget(card);
+            break;
+        }
+        case Kind::morePinned:
+        case Kind::loadMore: {
+            const bool pinned = item.kind == Kind::morePinned;
+            auto* more =
+                new QPushButton(inspirationText(this, pinned ? QStringLiteral("morePinnedIdeas") : QStringLiteral("loadMore")));
+            more->setObjectName(pinned ? QStringLiteral("inspiration-more-pinned")
+                                       : QStringLiteral("inspiration-load-more"));
+            more->setEnabled(!item.busy);
+            connect(more, &QPushButton::clicked, this, [this, pinned] {
+                (pinned ? controller_->morePinned() : controller_->load(true)).then([] {});
+            });
+            column->addWidget(more);
+            break;
+        }
+        case Kind::draft: {
+            const QString localId = json::toQt(item.data.value("localId", ""));
+            auto* card =
+                new InspirationNoteCard(item.data, {.local = true, .onTap = [this, localId] { edit(localId); }});
+            card->setObjectName(QStringLiteral("local-idea:") + localId);
+            column->addWidget(card);
+            break;
+        }
+        case Kind::heading: {
+            auto* heading = new QLabel(
+                inspirationText(this, item.flag ? QStringLiteral("matchingIdeas") : QStringLiteral("savedIdeas")));
+            heading->setObjectName(QStringLiteral("inspiration-list-heading"));
+            setAppTextStyle(heading, AppTextStyle::titleSmall);
+            column->addWidget(heading);
+            column->addSpacing(12);
+            break;
+        }
+        case Kind::empty: {
+            column->addSpacing(48);
+            auto* icon = new QLabel;
+            icon->setAlignment(Qt::AlignCenter);
+            icon->setPixmap(inspirationIcon(this, item.flag ? "search" : "lightbulb", 44).pixmap(44, 44));
+            column->addWidget(icon);
+            auto* empty = new QLabel(
+                inspirationText(this, item.flag ? QStringLiteral("noMatchingIdeas") : QStringLiteral("emptyIdeas")));
+            empty->setObjectName(QStringLiteral("inspiration-empty"));
+            empty->setAlignment(Qt::AlignCenter);
+            empty->setWordWrap(true);
+            column->addWidget(empty);
+            break;
+        }
+    }
+    return row;
 }
 
 void InspirationsPage::openRecord(const QString& id) {

@@ -2,6 +2,8 @@
 // The inspirations section: the pinned section, the local drafts and the
 // records, from the cached answers at once and live behind them. A change
 // elsewhere while the list is scrolled down only raises an updates button.
+// The list is a PagedListModel of InspirationListItems: a state change
+// rebuilds only the rows whose entries changed.
 #include "core/di/provider.h"
 
 #include <QToolButton>
@@ -9,13 +11,17 @@
 
 #include <memory>
 
-class QScrollArea;
-class QVBoxLayout;
+class QAbstractScrollArea;
 class QPushButton;
 
 namespace verdane {
 
 class InspirationsListController;
+struct InspirationListItem;
+class PagedListDelegate;
+class PagedListItems;
+class PagedListModel;
+class PagedListView;
 
 class InspirationsPage : public QWidget {
     Q_OBJECT
@@ -24,11 +30,13 @@ public:
     ~InspirationsPage() override;
 
     InspirationsListController* controller() const { return controller_.get(); }
-    QScrollArea* scrollArea() const { return scroll_; }
+    QAbstractScrollArea* scrollArea() const;
+    PagedListModel* model() const { return model_; }
     QPushButton* updatesButton() const { return updates_; }
 
 private:
-    void rebuild();
+    void render();
+    QWidget* buildItem(const InspirationListItem& item);
     void openRecord(const QString& id);
     void edit(std::optional<QString> localId);
     QCoro::Task<> showFilters();
@@ -36,9 +44,10 @@ private:
 
     ProviderContainer& container_;
     std::shared_ptr<InspirationsListController> controller_;
-    QScrollArea* scroll_;
-    QWidget* content_;
-    QVBoxLayout* column_;
+    PagedListView* list_;
+    PagedListModel* model_;
+    PagedListDelegate* delegate_;
+    PagedListItems* items_;
     QPushButton* updates_;
     bool filterOpen_ = false;
     ProviderSubscription refresh_;

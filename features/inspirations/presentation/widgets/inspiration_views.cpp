@@ -13,11 +13,13 @@
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <QWidgetAction>
 
 #include <cmath>
 
@@ -233,6 +235,18 @@ InspirationTagPicker::InspirationTagPicker(std::vector<InspirationTag> available
     setAccessibleName(inspirationText(this, QStringLiteral("tags")));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setMenu(new QMenu(this));
+    search_ = new QLineEdit;
+    search_->setObjectName(QStringLiteral("inspiration-tag-search"));
+    search_->setPlaceholderText(inspirationText(this, QStringLiteral("searchTags")));
+    search_->addAction(inspirationIcon(this, "search", 16), QLineEdit::LeadingPosition);
+    search_->setClearButtonEnabled(true);
+    searchRow_ = new QWidgetAction(this);
+    searchRow_->setDefaultWidget(search_);
+    connect(search_, &QLineEdit::textChanged, this, &InspirationTagPicker::filterRows);
+    connect(menu(), &QMenu::aboutToShow, this, [this] {
+        search_->clear();
+        search_->setFocus();
+    });
     rebuildMenu();
 }
 
@@ -260,10 +274,20 @@ void InspirationTagPicker::refreshText() {
 void InspirationTagPicker::rebuildMenu() {
     refreshText();
     QMenu* list = menu();
-    list->clear();
+    // The old rows go later: the one that was just ticked is still reporting
+    // its change. The search row belongs to the picker and stays.
+    for (QAction* row : list->actions()) {
+        list->removeAction(row);
+        if (row != searchRow_) {
+            row->deleteLater();
+        }
+    }
+    tagRows_.clear();
+    list->addAction(searchRow_);
     const bool full = limit_ && selected_.size() >= *limit_;
     auto addRow = [&](const QString& id, const QString& name) {
         QAction* row = list->addAction(name);
+        row->setProperty("tagId", id);
         row->setObjectName(QStringLiteral("inspiration-tag-option:") + id);
         row->setCheckable(true);
         const bool ticked = selected_.contains(id);
@@ -279,12 +303,13 @@ void InspirationTagPicker::rebuildMenu() {
             }
             onChange_(next);
         });
+        return row;
     };
-    if (available_.empty()) {
-        list->addAction(inspirationText(this, QStringLiteral("noMatchingTags")))->setEnabled(false);
-    }
+    noMatch_ = list->addAction(inspirationText(this, QStringLiteral("noMatchingTags")));
+    noMatch_->setEnabled(false);
     for (const InspirationTag& tag : available_) {
-        addRow(tag.id(), inspirationTagName(this, tag));
+        const QString name = inspirationTagName(this, tag);
+        tagRows_.emplace_back(addRow(tag.id(), name), name);
     }
     for (const QString& id : selected_) {
         if (std::none_of(available_.begin(), available_.end(), [&](const InspirationTag& t) { return t.id() == id; })) {
@@ -301,6 +326,18 @@ void InspirationTagPicker::rebuildMenu() {
         clear->setEnabled(isEnabled());
         connect(clear, &QAction::triggered, this, [this] { onChange_({}); });
     }
+    filterRows();
+}
+
+void InspirationTagPicker::filterRows() {
+    const QString wanted = search_->text().trimmed().toLower();
+    bool any = false;
+    for (const auto& [row, name] : tagRows_) {
+        const bool matches = name.toLower().contains(wanted);
+        row->setVisible(matches);
+        any = any || matches;
+    }
+    noMatch_->setVisible(!any);
 }
 
 }  // namespace verdane

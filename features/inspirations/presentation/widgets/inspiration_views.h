@@ -15,6 +15,8 @@
 #include <vector>
 
 class QLabel;
+class QLineEdit;
+class QWidgetAction;
 
 namespace verdane {
 
@@ -65,9 +67,11 @@ private:
 // The fixed content height of a card: the bands measured on "Ag国🙂" in each style.
 int inspirationCardContentHeight(const QWidget* context, bool withPin);
 
-// A button that shows the chosen tags and opens a menu of checkable tags. A
-// ticked tag can always be unticked; an unticked one is disabled once `limit`
-// tags are chosen. Never changes the selection itself: `onChange` gets the new one.
+// A button that shows the chosen tags and opens a menu of checkable tags under
+// a search field (each opening starts with an empty search; a tag matches when
+// its shown name holds the trimmed search, case ignored). A ticked tag can
+// always be unticked; an unticked one is disabled once `limit` tags are
+// chosen. Never changes the selection itself: `onChange` gets the new one.
 class InspirationTagPicker : public QToolButton {
     Q_OBJECT
 public:
@@ -76,16 +80,23 @@ public:
                          QWidget* parent = nullptr);
     void setSelection(std::vector<InspirationTag> available, QStringList selected);
     QStringList selection() const { return selected_; }
+    QLineEdit* searchField() const { return search_; }
 
 private:
     void rebuildMenu();
     void refreshText();
+    void filterRows();
 
     std::vector<InspirationTag> available_;
     QStringList selected_;
     bool filterMode_;
     std::optional<qint64> limit_;
     std::function<void(QStringList)> onChange_;
+    QLineEdit* search_;
+    QWidgetAction* searchRow_;
+    QAction* noMatch_ = nullptr;
+    // The rows of the available tags with their shown names, in menu order.
+    std::vector<std::pair<QAction*, QString>> tagRows_;
 };
 
 }  // namespace verdane

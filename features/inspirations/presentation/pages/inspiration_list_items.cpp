@@ -1,0 +1,84 @@
+#include "features/inspirations/presentation/pages/inspiration_list_items.h"
+
+namespace verdane {
+namespace {
+
+QString listItemText(const Json& data, const char* key) {
+    const auto found = data.find(key);
+    return found != data.end() && found->is_string() ? json::toQt(found->get<std::string>()) : QString();
+}
+
+}  // namespace
+
+QString InspirationListItem::key() const {
+    switch (kind) {
+        case Kind::error:
+            return QStringLiteral("error");
+        case Kind::pinnedToggle:
+            return QStringLiteral("pinned-toggle");
+        case Kind::pinned:
+            return QStringLiteral("pinned:") + listItemText(data, "inspirationId");
+        case Kind::morePinned:
+            return QStringLiteral("more-pinned");
+        case Kind::draft:
+            return QStringLiteral("local:") + listItemText(data, "localId");
+        case Kind::heading:
+            return QStringLiteral("heading");
+        case Kind::record:
+            return QStringLiteral("idea:") + listItemText(data, "inspirationId");
+        case Kind::empty:
+            return QStringLiteral("empty");
+        case Kind::loadMore:
+            return QStringLiteral("load-more");
+    }
+    return {};
+}
+
+bool InspirationListItem::sameAs(const InspirationListItem& other) const {
+    return kind == other.kind && data == other.data && busy == other.busy && pinnable == other.pinnable &&
+           flag == other.flag && total == other.total && error == other.error;
+}
+
+std::vector<InspirationListItem> inspirationListItems(const InspirationsListState& state) {
+    using Kind = InspirationListItem::Kind;
+    std::vector<InspirationListItem> items;
+    const bool filtered = state.filters.isActive();
+    if (state.error) {
+        items.push_back({.kind = Kind::error, .error = state.error});
+    }
+    const auto recordItem = [&state](Kind kind, const Json& record) {
+        return InspirationListItem{.kind = kind,
+                                   .data = record,
+                                   .busy = state.pinsInFlight.contains(listItemText(record, "inspirationId")),
+                                   .pinnable = state.pinningSupported};
+    };
+    if (state.pinningSupported && state.pinnedTotal > 0) {
+        items.push_back({.kind = Kind::pinnedToggle, .flag = state.pinnedCollapsed, .total = state.pinnedTotal});
+        if (!state.pinnedCollapsed) {
+            for (const Json& record : state.pinned) {
+                items.push_back(recordItem(Kind::pinned, record));
+            }
+            if (!state.pinnedLast) {
+                items.push_back({.kind = Kind::morePinned, .busy = state.loading});
+            }
+        }
+    }
+    for (const Json& draft : state.shownDrafts()) {
+        items.push_back({.kind = Kind::draft, .data = draft});
+    }
+    if (!state.records.empty()) {
+        items.push_back({.kind = Kind::heading, .flag = filtered});
+        for (const Json& record : state.records) {
+            items.push_back(recordItem(Kind::record, record));
+        }
+    }
+    if (state.showsEmptyState()) {
+        items.push_back({.kind = Kind::empty, .flag = filtered});
+    }
+    if (!state.last) {
+        items.push_back({.kind = Kind::loadMore, .busy = state.loading});
+    }
+    return items;
+}
+
+}  // namespace verdane
