@@ -7,6 +7,7 @@
 #include "features/checkins/application/checkin_editor_providers.h"
 #include "features/checkins/presentation/pages/public_checkins_page.h"
 #include "features/checkins/presentation/widgets/course_checkin_tile.h"
+#include "features/checkins/presentation/widgets/tavix_feedback_dialog.h"
 #include "features/agent_center/presentation/pages/agent_chat_page.h"
 #include "features/agent_center/presentation/widgets/course_chat_views.h"
 #include "features/course_services/presentation/pages/ai_feedback_page.h"
@@ -98,6 +99,20 @@ void coursePagesWiring(ContainerWiring& wiring) {
                 }
             });
     }));
+    // A grade made by the AI service opens the AI report page of its invocation.
+    wiring.addOverride(courseAiFeedbackPageHookProvider.overrideWithValue(
+        courseViewHook([](ProviderContainer& container, const Json& arguments) -> QWidget* {
+            const Json id = arguments.is_object() ? arguments.value("aiInvocationId", Json()) : Json();
+            return new AiFeedbackPage(container, AiFeedbackSubject{.invocationId = id.is_string()
+                                                                                       ? std::optional<QString>(json::toQt(id.get<std::string>()))
+                                                                                       : std::nullopt});
+        })));
+    // A question about a grade files a report about it.
+    wiring.addOverride(courseGradeQuestionHookProvider.overrideWithValue(std::make_shared<CourseGradeQuestionHook>(
+        [](QWidget* context, ProviderContainer& container, const QString& gradeId, const QString& title) {
+            showTavixFeedbackDialog(context, container, QStringLiteral("ASSIGNMENT_GRADE"), gradeId, title)
+                .then([](const std::optional<TavixTicket>&) {});
+        })));
     // A report about an AI conversation opens the AI report page.
     wiring.addOverride(aiFeedbackPageProvider.overrideWithValue(std::make_shared<AiFeedbackPageBuilder>(
         [](ProviderContainer& container, const QString& conversationId) -> QWidget* {

@@ -2,6 +2,7 @@
 
 #include "app/app_course_pages.h"
 #include "app/app_inspiration_agents.h"
+#include "app/app_message_avatars.h"
 #include "app/app_practice_profile.h"
 #include "app/app_update_settings.h"
 #include "core/auth/auth_session_providers.h"
@@ -54,6 +55,8 @@ ContainerWiring appWiring() {
     coursesWiring(wiring);
     // The inbox joins the scaffold's app bars, the diagnostics and the settings pages.
     messagesWiring(wiring);
+    // The message and partner views show the profile's avatars.
+    messageAvatarsWiring(wiring);
     agentCenterWiring(wiring);
     agentPluginsWiring(wiring);
     inspirationsWiring(wiring);

@@ -3,12 +3,17 @@
 //   beside libarchive extracting the same archive plus its SHA-256;
 // - voices() over three installed packs whose runtime holds two 30 MiB
 //   libraries beside QCryptographicHash of those files.
-// Each also reports the longest stall of the UI thread's event loop while it runs.
+// Each also reports the longest stall of the UI thread's event loop while it
+// runs ("ui_stall_ms", the gap between ticks of a 4 ms timer, which on a loaded
+// machine also holds the waits for a processor) and the longest single event
+// of the UI thread ("ui_event_ms", wall; "ui_event_cpu_ms", the thread's own
+// processor time).
 #include "features/read_aloud/infrastructure/selectable_read_aloud_engine.h"
 #include "features/read_aloud/infrastructure/speech_download.h"
 #include "features/read_aloud/infrastructure/system_read_aloud_engine.h"
 #include "features/read_aloud/infrastructure/voice_archive_installers.h"
 #include "features/read_aloud/infrastructure/voice_pack_store.h"
+#include "bench/ui_thread_probe.h"
 #include "tests/features/read_aloud/archive_maker.h"
 #include "tests/features/read_aloud/voice_fixture_packs.h"
 #include "tests/support/async.h"
@@ -90,19 +95,31 @@ double longestStallMs(Task&& task) {
         last = now;
     });
     tick.start();
-    await(std::forward<Task>(task));
+    // No deadline: on a loaded machine an install can take longer than a test's wait.
+    StartedTask started = startTask(std::forward<Task>(task));
+    while (!started.done()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+    if (started.error()) {
+        std::rethrow_exception(started.error());
+    }
     return double(std::max<qint64>(longest - tickMs, 0));
 }
 
 void BM_InstallVoicePack(benchmark::State& state) {
     const EnglishArchive& archive = englishArchive();
     double stall = 0;
+    bench::UiThreadHold event;
     for (auto _ : state) {
         QTemporaryDir staging;
         const QString target = staging.filePath(QStringLiteral("pack"));
+        bench::resetLongestUiEvent();
         stall = std::max(stall, longestStallMs(runBlocking([&] { installVoicePack(archive.path, target, archive.pack); })));
+        event.merge(bench::longestUiEvent());
     }
     state.counters["ui_stall_ms"] = stall;
+    state.counters["ui_event_ms"] = event.wallMs;
+    state.counters["ui_event_cpu_ms"] = event.cpuMs;
 }
 BENCHMARK(BM_InstallVoicePack)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -110,7 +127,11 @@ void BM_LibarchiveExtractPlusSha256(benchmark::State& state) {
     const EnglishArchive& archive = englishArchive();
     for (auto _ : state) {
         QTemporaryDir staging;
-        benchmark::DoNotOptimize(fileSha256Blocking(archive.path));
+        QFile packed(archive.path);
+        packed.open(QIODevice::ReadOnly);
+        QCryptographicHash digest(QCryptographicHash::Sha256);
+        digest.addData(&packed);
+        benchmark::DoNotOptimize(digest.result());
         ::archive* reader = archive_read_new();
         archive_read_support_filter_bzip2(reader);
         archive_read_support_format_tar(reader);
@@ -181,12 +202,17 @@ void BM_Voices(benchmark::State& state) {
             systemOneShotTimers()),
         store, [] { return true; }, DownloadedVoiceEngineFactory());
     double stall = 0;
+    bench::UiThreadHold event;
     qsizetype found = 0;
     for (auto _ : state) {
+        bench::resetLongestUiEvent();
         stall = std::max(stall, longestStallMs(countVoices(engine, &found)));
+        event.merge(bench::longestUiEvent());
     }
     state.counters["voices"] = double(found);
     state.counters["ui_stall_ms"] = stall;
+    state.counters["ui_event_ms"] = event.wallMs;
+    state.counters["ui_event_cpu_ms"] = event.cpuMs;
     store->dispose();
 }
 BENCHMARK(BM_Voices)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -209,7 +235,7 @@ BENCHMARK(BM_QCryptographicHashOfTheLibraries)->Unit(benchmark::kMillisecond)->I
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    verdane::bench::Probed<QCoreApplication> app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

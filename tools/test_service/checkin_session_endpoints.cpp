@@ -5,14 +5,16 @@
 //   "checkin_requests":  {userId: {requestId: {"path", "answer"}}}: every write
 //                        is idempotent by (user, requestId) and answers the
 //                        first answer again
-//   "checkin_points":    {userId: "12.50"}, the balance quoted for advice
+//   "checkin_points":    {userId: "12.50"}, the balance quoted for advice and
+//                        for the AI feedback of a record ("20.00" at first)
 //   "checkin_faults":    {"dropAnswers": n}: the next n writes commit and
 //                        then close the connection before the answer
 // Writes to a session need "If-Match" with its version (409
 // CHECKIN_SESSION_VERSION_CONFLICT otherwise). An advice round is ready after
 // the session was read "adviceReadyAfterReads" times (a definition field,
 // 2 by default); a record's feedback moves PENDING → RUNNING → SUCCEEDED on
-// each read of the record. Keys starting with "_" stay inside the service.
+// each read of the record, and costs the definition's "feedbackMaximumCharge"
+// when its "feedbackPricingType" is "PAID". Keys starting with "_" stay inside the service.
 #include "checkin_session_endpoints.h"
 
 #include "access_tokens.h"
@@ -299,6 +301,12 @@ Answer csRevise(const ServiceRequest& request, ServiceContext& context, const st
     });
 }
 
+std::string csBalance(CsUser& user) {
+    return user.context.state.update("checkin_points", [&](Json& document) {
+        return csOfUser(document, user.user, "20.00").get<std::string>();
+    });
+}
+
 Answer csQuote(const ServiceRequest& request, ServiceContext& context, const std::string& userId) {
     CsUser user{context, userId};
     const std::string sessionId = csDecoded(request.captures.at(0));
@@ -315,9 +323,7 @@ Answer csQuote(const ServiceRequest& request, ServiceContext& context, const std
     }
     const std::optional<Json> definition = csDefinition(user, session.value("checkinId", std::int64_t{0}));
     const std::string maximum = definition ? definition->value("adviceMaximumCharge", std::string("0.50")) : "0.50";
-    const std::string balance = context.state.update("checkin_points", [&](Json& document) {
-        return csOfUser(document, userId, "20.00").get<std::string>();
-    });
+    const std::string balance = csBalance(user);
     const std::string quoteId = "aq-" + randomUuid();
     user.sessions([&](Json& list) {
         if (Json* found = csFind(list, "sessionId", sessionId)) {
@@ -485,6 +491,38 @@ Answer csList(const ServiceRequest& request, ServiceContext& context, const std:
                                {"last", page >= pages}});
 }
 
+// The most a record's feedback costs: the definition's "feedbackMaximumCharge"
+// ("1.00" when missing) for "PAID" feedback, else nothing.
+std::string csFeedbackCharge(CsUser& user, const Json& record) {
+    const std::optional<Json> definition = csDefinition(user, record.value("checkinId", std::int64_t{0}));
+    if (!definition || definition->value("feedbackPricingType", std::string()) != "PAID") {
+        return "0.00";
+    }
+    return definition->value("feedbackMaximumCharge", std::string("1.00"));
+}
+
+Answer csFeedbackQuote(const ServiceRequest& request, ServiceContext& context, const std::string& userId) {
+    CsUser user{context, userId};
+    const std::string recordId = csDecoded(request.captures.at(0));
+    const Json record = user.records([&](Json& list) -> Json {
+        Json* found = csFind(list, "recordId", recordId);
+        return found ? *found : Json();
+    });
+    if (record.is_null()) {
+        return envelopeFailure(404, "打卡记录不存在", "TAVIX_NOT_FOUND");
+    }
+    const std::string maximum = csFeedbackCharge(user, record);
+    const std::string balance = csBalance(user);
+    return envelopeAnswer(Json{{"quoteId", "q-" + recordId},
+                               {"recordId", recordId},
+                               {"pricingType", maximum == "0.00" ? "FREE" : "PAID"},
+                               {"minimumCharge", "0.00"},
+                               {"maximumCharge", maximum},
+                               {"availableBalance", balance},
+                               {"sufficientBalance", std::stod(balance) >= std::stod(maximum)},
+                               {"expiresAt", nowMs() + 600000}});
+}
+
 Answer csRecordFeedback(const ServiceRequest& request, ServiceContext& context, const std::string& userId) {
     CsUser user{context, userId};
     const Json body = csBody(request);
@@ -492,6 +530,12 @@ Answer csRecordFeedback(const ServiceRequest& request, ServiceContext& context, 
         return *replay;
     }
     const std::string recordId = csDecoded(request.captures.at(0));
+    const Json stored = user.records([&](Json& list) -> Json {
+        Json* found = csFind(list, "recordId", recordId);
+        return found ? *found : Json();
+    });
+    // Read before the records are locked: the state has one lock for all documents.
+    const std::string limit = stored.is_null() ? std::string("0.00") : csFeedbackCharge(user, stored);
     std::optional<Answer> refusal;
     const bool found = user.records([&](Json& list) {
         Json* record = csFind(list, "recordId", recordId);
@@ -511,6 +555,9 @@ Answer csRecordFeedback(const ServiceRequest& request, ServiceContext& context, 
                                      {"chargedAmount", "0.00"},
                                      {"retryCount", feedback.is_object() ? feedback.value("retryCount", 0) + 1 : 0},
                                      {"requestedAt", nowMs()}};
+        if (limit != "0.00") {
+            (*record)["feedback"]["maximumAcceptedCharge"] = limit;
+        }
         return true;
     });
     if (!found) {
@@ -564,6 +611,7 @@ const EndpointRegistration checkinSessionEndpoints{
     {"GET", "/api/checkins/([0-9]+)/sessions", csSignedIn(csList)},
     {"POST", "/api/checkins/([0-9]+)/sessions", csSignedIn(csCreate)},
     {"POST", "/api/checkins/([0-9]+)/records", csSignedIn(csLegacyRecord)},
+    {"POST", "/api/checkins/records/([^/]+)/feedback-quote", csSignedIn(csFeedbackQuote)},
     {"POST", "/api/checkins/records/([^/]+)/feedback", csSignedIn(csRecordFeedback)},
 };
 
@@ -585,6 +633,7 @@ void advanceCheckinFeedback(ServiceContext& context, const std::string& user, co
         } else if (status == "RUNNING") {
             feedback["status"] = "SUCCEEDED";
             feedback["content"] = "整体完成得很好。下次可以写下一个具体的小目标，并记录完成后的感受。";
+            feedback["chargedAmount"] = feedback.value("maximumAcceptedCharge", std::string("0.00"));
             feedback["completedAt"] = nowMs();
         }
         return 0;

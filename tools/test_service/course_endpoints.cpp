@@ -9,6 +9,7 @@
 // connection without an answer.
 #include "endpoint_registry.h"
 #include "envelope.h"
+#include "practice_state.h"
 #include "session_user.h"
 
 #include <algorithm>
@@ -218,6 +219,9 @@ Answer courseTermOverview(const ServiceRequest& request, ServiceContext& context
         return a["courseId"] == courseId && a["stageId"] == stageId;
     });
     for (Json& assignment : assignments) {
+        // A term's overview carries each assignment as it stands in that term.
+        assignment["termContexts"] = courseSelect(assignment["termContexts"], [&](const Json& c) { return c["termId"] == termId; });
+        assignment["currentTermId"] = termId;
         const Json mine = courseSelect(courses["submissions"], [&](const Json& s) {
             return s["assignmentId"] == assignment["assignmentId"] && s["termId"] == termId;
         });
@@ -249,7 +253,7 @@ Answer courseAssignment(const ServiceRequest& request, ServiceContext& context, 
 }
 
 Answer courseSubmission(const ServiceRequest& request, ServiceContext& context, const std::string& user) {
-    const std::string id = request.captures.at(1);
+    const std::string id = practice::decodedSegment(request.captures.at(1));
     const auto submission =
         courseFind(coursesOf(context, user)["submissions"], [&](const Json& s) { return s["submissionId"] == id; });
     return submission ? envelopeAnswer(*submission) : courseNotFound();

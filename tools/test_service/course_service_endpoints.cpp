@@ -10,6 +10,7 @@
 #include "access_tokens.h"
 #include "endpoint_registry.h"
 #include "envelope.h"
+#include "practice_state.h"
 #include "session_user.h"
 
 #include <zlib.h>
@@ -166,21 +167,6 @@ EndpointHandler courseServiceSignedIn(Handler handler) {
     };
 }
 
-std::string courseServiceDecoded(const std::string& segment) {
-    std::string decoded;
-    for (std::size_t i = 0; i < segment.size(); ++i) {
-        if (segment[i] == '%' && i + 2 < segment.size() &&
-            std::isxdigit(static_cast<unsigned char>(segment[i + 1])) &&
-            std::isxdigit(static_cast<unsigned char>(segment[i + 2]))) {
-            decoded.push_back(static_cast<char>(std::stoi(segment.substr(i + 1, 2), nullptr, 16)));
-            i += 2;
-        } else {
-            decoded.push_back(segment[i]);
-        }
-    }
-    return decoded;
-}
-
 std::int64_t courseServiceNumber(const std::string& text, std::int64_t fallback) {
     try {
         std::size_t used = 0;
@@ -278,7 +264,7 @@ Answer courseServiceSubmissions(const ServiceRequest& request, ServiceContext& c
 }
 
 Answer courseServiceSubmission(const ServiceRequest& request, ServiceContext& context, const std::string& user) {
-    const std::string id = courseServiceDecoded(request.captures.at(0));
+    const std::string id = practice::decodedSegment(request.captures.at(0));
     return courseServiceOfUser(context, user, [&](Json& own) {
         const Json* found = courseServiceFind(own["submissions"], "submissionId", id);
         return found ? envelopeAnswer(*found) : envelopeFailure(404, "服务总结不存在", "TEAM_SUMMARY_NOT_FOUND");
@@ -397,7 +383,7 @@ Answer courseServiceCases(const ServiceRequest& request, ServiceContext& context
 }
 
 Answer courseServiceCase(const ServiceRequest& request, ServiceContext& context, const std::string& user) {
-    const std::string id = courseServiceDecoded(request.captures.at(0));
+    const std::string id = practice::decodedSegment(request.captures.at(0));
     return courseServiceOfUser(context, user, [&](Json& own) {
         const Json* found = courseServiceFind(own["cases"], "caseId", id);
         return found ? envelopeAnswer(*found) : envelopeFailure(404, "报告不存在", "AI_FEEDBACK_NOT_FOUND");
@@ -412,7 +398,7 @@ Answer courseServiceConsents(const ServiceRequest& request, ServiceContext& cont
 Answer courseServiceConsentNotFound() { return envelopeFailure(404, "服务邀请不存在", "COURSE_AI_CONSENT_NOT_FOUND"); }
 
 Answer courseServiceConsentRead(const ServiceRequest& request, ServiceContext& context, const std::string& user) {
-    const std::string id = courseServiceDecoded(request.captures.at(0));
+    const std::string id = practice::decodedSegment(request.captures.at(0));
     return courseServiceOfUser(context, user, [&](Json& own) {
         const Json* found = courseServiceFind(own["consents"], "consentId", id);
         return found ? envelopeAnswer(*found) : courseServiceConsentNotFound();
@@ -420,7 +406,7 @@ Answer courseServiceConsentRead(const ServiceRequest& request, ServiceContext& c
 }
 
 Answer courseServiceQuote(const ServiceRequest& request, ServiceContext& context, const std::string& user) {
-    const std::string id = courseServiceDecoded(request.captures.at(0));
+    const std::string id = practice::decodedSegment(request.captures.at(0));
     return courseServiceOfUser(context, user, [&](Json& own) {
         const Json* consent = courseServiceFind(own["consents"], "consentId", id);
         if (!consent) {
@@ -443,7 +429,7 @@ Answer courseServiceQuote(const ServiceRequest& request, ServiceContext& context
 }
 
 Answer courseServiceConfirm(const ServiceRequest& request, ServiceContext& context, const std::string& user) {
-    const std::string id = courseServiceDecoded(request.captures.at(0));
+    const std::string id = practice::decodedSegment(request.captures.at(0));
     const std::optional<Json> body = courseServiceBody(request);
     if (!body || !body->value("requestId", Json()).is_string() || !body->value("quoteId", Json()).is_string()) {
         return envelopeFailure(400, "参数错误", "COURSE_AI_CONFIRM_INVALID");
@@ -482,7 +468,7 @@ Answer courseServiceConfirm(const ServiceRequest& request, ServiceContext& conte
 }
 
 Answer courseServiceDecline(const ServiceRequest& request, ServiceContext& context, const std::string& user) {
-    const std::string id = courseServiceDecoded(request.captures.at(0));
+    const std::string id = practice::decodedSegment(request.captures.at(0));
     const std::string ifMatch = request.header("if-match");
     if (ifMatch.empty() || !request.body.empty()) {
         return envelopeFailure(400, "需要 If-Match 且不带正文", "COURSE_AI_DECLINE_INVALID");
@@ -513,7 +499,7 @@ Answer courseServiceSummaries(const ServiceRequest& request, ServiceContext& con
 }
 
 Answer courseServiceSummaryRead(const ServiceRequest& request, ServiceContext& context, const std::string& user) {
-    const std::string id = courseServiceDecoded(request.captures.at(0));
+    const std::string id = practice::decodedSegment(request.captures.at(0));
     return courseServiceOfUser(context, user, [&](Json& own) {
         const Json* found = courseServiceFind(own["courseSummaries"], "summaryId", id);
         return found ? envelopeAnswer(*found) : envelopeFailure(404, "总结不存在", "COURSE_SUMMARY_NOT_FOUND");
@@ -561,8 +547,8 @@ std::string courseServicePng(int width, int height, unsigned seed) {
 }
 
 Answer courseServiceImage(const ServiceRequest& request, ServiceContext& context, const std::string& user) {
-    const std::string summaryId = courseServiceDecoded(request.captures.at(0));
-    const std::string imageId = courseServiceDecoded(request.captures.at(1));
+    const std::string summaryId = practice::decodedSegment(request.captures.at(0));
+    const std::string imageId = practice::decodedSegment(request.captures.at(1));
     return courseServiceOfUser(context, user, [&](Json& own) {
         const Json* summary = courseServiceFind(own["courseSummaries"], "summaryId", summaryId);
         if (!summary || !courseServiceFind(const_cast<Json&>((*summary)["images"]), "mediaId", imageId)) {

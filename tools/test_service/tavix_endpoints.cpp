@@ -7,7 +7,8 @@
 //   "tavix_tickets":         {userId: [ticket], newest first}
 // An account seen for the first time gets a small programme: a flat (v1) and
 // a grouped (v2) check-in with two records, and one stage with two graded
-// assignments, plus a check-in with paid writing advice and no records.
+// assignments, plus a check-in with paid writing advice and paid feedback and
+// no records; the check-ins are programme-wide (scope "GLOBAL").
 // Pages are asked from 1 and answer {content, number (from 0), totalPages,
 // totalElements, last}. Faults come from route scripts.
 #include "access_tokens.h"
@@ -130,6 +131,7 @@ Json tavixSeedProgramme() {
 Json tavixSeedCheckins() {
     return Json::array({Json{{"checkinId", 2},
                              {"checkinCode", "weekly"},
+                             {"scope", "GLOBAL"},
                              {"checkinName", "Weekly review"},
                              {"formSchema", tavixGroupedSchema()},
                              {"frequencyUnit", "WEEK"},
@@ -141,6 +143,7 @@ Json tavixSeedCheckins() {
                              {"currentPeriodRemaining", 1}},
                         Json{{"checkinId", 1},
                              {"checkinCode", "daily"},
+                             {"scope", "GLOBAL"},
                              {"checkinName", "Daily reflection"},
                              {"formSchema", tavixFlatSchema()},
                              {"frequencyUnit", "DAY"},
@@ -154,6 +157,7 @@ Json tavixSeedCheckins() {
                              {"currentPeriodRemaining", 2}},
                         Json{{"checkinId", 3},
                              {"checkinCode", "writing"},
+                             {"scope", "GLOBAL"},
                              {"checkinName", "Writing practice"},
                              {"description", "Write a short paragraph, ask for advice, then submit."},
                              {"iconKey", "material-symbols:edit_note"},
@@ -161,7 +165,8 @@ Json tavixSeedCheckins() {
                              {"formSchema", tavixFlatSchema()},
                              {"frequencyUnit", "UNLIMITED"},
                              {"feedbackMode", "OPTIONAL"},
-                             {"feedbackPricingType", "FREE"},
+                             {"feedbackPricingType", "PAID"},
+                             {"feedbackMaximumCharge", "0.80"},
                              {"feedbackAgentId", 1},
                              {"adviceAgentId", 1},
                              {"maxAdviceRounds", 2},
@@ -399,21 +404,6 @@ Answer tavixRecordRead(const ServiceRequest& request, ServiceContext& context, c
     return record ? envelopeAnswer(*record) : tavixNotFound("打卡记录");
 }
 
-Answer tavixFeedbackQuote(const ServiceRequest& request, ServiceContext& context, const std::string& user) {
-    const std::string id = tavixDecoded(request.captures.at(0));
-    if (!tavixFind(tavixRecords(context, user), "recordId", id)) {
-        return tavixNotFound("打卡记录");
-    }
-    return envelopeAnswer(Json{{"quoteId", "q-" + id},
-                               {"recordId", id},
-                               {"pricingType", "FREE"},
-                               {"minimumCharge", "0.00"},
-                               {"maximumCharge", "0.00"},
-                               {"availableBalance", "10.00"},
-                               {"sufficientBalance", true},
-                               {"expiresAt", nowMs() + 600000}});
-}
-
 Answer tavixTicketList(const ServiceRequest& request, ServiceContext& context, const std::string& user) {
     const Json tickets = context.state.update(
         "tavix_tickets", [&](Json& document) { return tavixOfUser(document, user, [] { return Json::array(); }); });
@@ -458,7 +448,6 @@ const EndpointRegistration tavixEndpoints{
     {"GET", "/api/checkins", tavixSignedIn(tavixCheckinList)},
     {"GET", "/api/checkins/records/timeline", tavixSignedIn(tavixTimeline)},
     {"GET", "/api/checkins/records/([^/]+)", tavixSignedIn(tavixRecordRead)},
-    {"POST", "/api/checkins/records/([^/]+)/feedback-quote", tavixSignedIn(tavixFeedbackQuote)},
     {"GET", "/api/checkins/([0-9]+)", tavixSignedIn(tavixCheckinRead)},
     {"GET", "/api/checkins/([0-9]+)/records", tavixSignedIn(tavixCheckinRecords)},
     {"GET", "/api/feedback-tickets", tavixSignedIn(tavixTicketList)},

@@ -78,7 +78,13 @@ AppToolbarMenu::AppToolbarMenu(QList<QWidget*> entries, AnchorBuilder anchor, Op
 
 AppToolbarMenu::~AppToolbarMenu() {
     forgetHistoryEntry();
-    releasePopup();
+    // The open panel goes with the entries in it. Moving them back here would
+    // reach into the focus chain of a window that may itself be going.
+    if (QWidget* popup = popup_) {
+        popup_ = nullptr;
+        popup->removeEventFilter(this);
+        delete popup;
+    }
     if (controller_ && controller_->parent() != this) {
         disconnect(controller_, nullptr, this, nullptr);
         controller_->close();

@@ -19,6 +19,12 @@ std::optional<QString> textOf(const Json& value) {
     return value.is_null() ? std::nullopt : std::optional(json::textForm(value));
 }
 
+// The bytes a UTF-16 unit stands for in UTF-8 (a surrogate pair is four).
+qsizetype utf8Length(QChar unit) {
+    const char16_t code = unit.unicode();
+    return code < 0x80 ? 1 : (code < 0x800 || unit.isSurrogate()) ? 2 : 3;
+}
+
 bool thinkingActive(const Json& value) {
     if (value.is_boolean()) {
         return value.get<bool>();
@@ -89,30 +95,38 @@ QCoro::Task<std::optional<AiStreamEvent>> AiSseDecoder::next() {
 }
 
 void AiSseDecoder::split(const QString& text) {
-    for (const QChar c : text) {
-        if (finished_ || failure_) {
-            return;
-        }
+    const QChar* at = text.constData();
+    const QChar* const end = at + text.size();
+    while (at < end && !finished_ && !failure_) {
         if (afterCr_) {
             afterCr_ = false;
-            if (c == u'\n') {
+            if (*at == u'\n') {
+                ++at;
                 continue;
             }
         }
-        if (c == u'\r' || c == u'\n') {
-            afterCr_ = c == u'\r';
-            const QString complete = std::exchange(pending_, {});
-            line(complete);
-            continue;
+        const QChar* stop = at;
+        qsizetype bytes = 0;
+        while (stop < end && *stop != u'\r' && *stop != u'\n') {
+            bytes += utf8Length(*stop);
+            ++stop;
         }
-        pending_.append(c);
-        if (pending_.size() > kAiSseLimit) {
+        pending_.append(at, stop - at);
+        pendingBytes_ += bytes;
+        if (pendingBytes_ > kAiSseLimit) {
             networkFailure("智能体连接中断，请检查网络后重试");
         }
+        if (stop == end) {
+            return;
+        }
+        afterCr_ = *stop == u'\r';
+        at = stop + 1;
+        const qsizetype lineBytes = std::exchange(pendingBytes_, 0);
+        line(std::exchange(pending_, {}), lineBytes);
     }
 }
 
-void AiSseDecoder::line(const QString& text) {
+void AiSseDecoder::line(const QString& text, qsizetype bytes) {
     if (text.isEmpty()) {
         endEvent();
         return;
@@ -126,7 +140,8 @@ void AiSseDecoder::line(const QString& text) {
         if (data.startsWith(u' ')) {
             data.remove(0, 1);
         }
-        dataSize_ += data.size() + 1;
+        // The field name and its space are one byte a character.
+        dataSize_ += bytes - (text.size() - data.size()) + 1;
         if (dataSize_ > kAiSseLimit) {
             networkFailure("智能体连接中断，请检查网络后重试");
         }

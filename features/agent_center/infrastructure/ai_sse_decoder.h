@@ -20,7 +20,7 @@ namespace verdane {
 
 class DiagnosticStore;
 
-// A line or an event longer than this ends the stream as a broken connection.
+// A line or an event longer than this (in bytes of UTF-8) ends the stream as a broken connection.
 inline constexpr qsizetype kAiSseLimit = 4 * 1024 * 1024;
 
 class AiSseDecoder {
@@ -37,8 +37,8 @@ public:
     void cancel();
 
 private:
-    // Handles one complete line; may queue an event.
-    void line(const QString& text);
+    // Handles one complete line of `bytes` bytes; may queue an event.
+    void line(const QString& text, qsizetype bytes);
     void endEvent();
     void emitEvent(const Json& object, const QString& type);
     void split(const QString& text);
@@ -49,6 +49,7 @@ private:
     QString route_;
     QStringDecoder utf8_{QStringDecoder::Utf8};
     QString pending_;
+    qsizetype pendingBytes_ = 0;
     bool afterCr_ = false;
     QStringList data_;
     qsizetype dataSize_ = 0;

@@ -39,8 +39,6 @@ QString statusOf(const Json& document) {
     return status.is_string() ? QString::fromStdString(status.get<std::string>()) : QString();
 }
 
-bool isDaily(const Json& document) { return member(member(document, "body"), "actionIds").is_null(); }
-
 // A LIKE pattern matching exactly the texts that start with `prefix`, with "!" as the escape.
 QString likePrefix(QString prefix) {
     prefix.replace(u'!', QStringLiteral("!!"));

@@ -3,11 +3,12 @@
 #include "core/database/database_provider.h"
 #include "core/network/api/api_client.h"
 #include "core/network/api/api_client_providers.h"
-#include "core/error/data_format_exception.h"
 #include "core/network/api/api_path_segment.h"
 #include "features/course_services/application/course_service_providers.h"
 #include "features/course_services/domain/course_summary_rules.h"
 #include "features/course_services/infrastructure/course_summary_image_store.h"
+#include "features/courses/application/courses_providers.h"
+#include "features/courses/infrastructure/courses_repository.h"
 
 #include <QDir>
 
@@ -27,31 +28,18 @@ QCoro::Task<Json> readCourseSummary(std::shared_ptr<CourseServiceRepository> rep
     co_return summary;
 }
 
-// Every page of "/course-summaries" (100 a page), the published ones kept in order.
-QCoro::Task<std::vector<Json>> readCourseSummaries(std::shared_ptr<CourseServiceRepository> repository) {
-    const UserApi api = repository->api();
+// Every page of "/course-summaries" through the courses repository's walk,
+// the published ones kept in the service's order.
+QCoro::Task<std::vector<Json>> readCourseSummaries(std::shared_ptr<CoursesRepository> courses) {
+    if (!courses) {
+        throw UserApiException(QStringLiteral("请先登录"));
+    }
+    auto reading = courses->allPages(QStringLiteral("/course-summaries"), QStringLiteral("summaryId"));
+    const Json items = co_await std::move(reading);
     std::vector<Json> summaries;
-    QSet<QString> seen;
-    for (int page = 1; page <= 10000; ++page) {
-        auto reading = api.get(QStringLiteral("/course-summaries"),
-                               {{QStringLiteral("page"), QString::number(page)}, {QStringLiteral("size"), QStringLiteral("100")}});
-        const Json data = co_await std::move(reading);
-        const Json object = objectJson(data);
-        const std::vector<Json> items = objectList(object.value("content", Json()));
-        for (const Json& item : items) {
-            const QString id = item.contains("summaryId") && item["summaryId"].is_string()
-                                   ? json::toQt(item["summaryId"].get<std::string>())
-                                   : QString();
-            if (seen.contains(id)) {
-                throw DataFormatException(QStringLiteral("历史分页含重复记录，请刷新重试"), DataOperation::apiList);
-            }
-            seen.insert(id);
-            if (summaryIsPublished(item)) {
-                summaries.push_back(item);
-            }
-        }
-        if (items.empty() || object.value("last", Json()) != Json(false)) {
-            break;
+    for (const Json& item : items) {
+        if (summaryIsPublished(item)) {
+            summaries.push_back(item);
         }
     }
     co_return summaries;
@@ -65,12 +53,13 @@ const Provider<CourseSummariesRead> courseSummariesProvider{
     "courseSummariesProvider",
     [](Ref& ref) {
         const std::shared_ptr<CourseServiceRepository> repository = ref.watch(courseServiceRepositoryProvider);
+        const std::shared_ptr<CoursesRepository> courses = ref.watch(coursesRepositoryProvider);
         const QString baseUrl = courseSummaryBaseUrl(ref);
         const QString userId = repository->api().userId();
         const std::shared_ptr<AppDatabase> database = ref.read(databaseProvider);
         auto handle = std::make_shared<CourseSummariesRead>(
             [userId, baseUrl, database] { return CacheFirstAccount{userId, baseUrl, database}; });
-        handle->load(QStringLiteral("course-summaries"), [repository] { return readCourseSummaries(repository); })
+        handle->load(QStringLiteral("course-summaries"), [courses] { return readCourseSummaries(courses); })
             .then([] {});
         return handle;
     },

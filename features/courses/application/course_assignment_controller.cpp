@@ -111,6 +111,22 @@ QCoro::Task<> CourseAssignmentController::saveDraft() {
     co_await std::move(saving);
 }
 
+QCoro::Task<> CourseAssignmentController::chooseTerm(qint64 termId) {
+    const auto self = guardOf(this);
+    if (state().pending || state().submitting) {
+        co_return;
+    }
+    saveTimer_.stop();
+    auto saving = saveDraft();
+    co_await std::move(saving);
+    if (!self) {
+        co_return;
+    }
+    self->update([termId](CourseAssignmentState& s) { s.term = termId; });
+    auto loading = self->load();
+    co_await std::move(loading);
+}
+
 void CourseAssignmentController::confirmRevision() {
     update([](CourseAssignmentState& s) { s.revisionConfirmed = true; });
 }

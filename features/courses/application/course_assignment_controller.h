@@ -60,6 +60,9 @@ public:
     // Drops a refused journaled request, keeps its answers as the draft and reloads.
     QCoro::Task<> giveUp();
     QCoro::Task<> toggleHistory(bool allTerms);
+    // Keeps the draft under the current term, then shows the chosen one. Refused
+    // while a request is pending or a submit runs.
+    QCoro::Task<> chooseTerm(qint64 termId);
     QCoro::Task<> refresh();
 
 private:

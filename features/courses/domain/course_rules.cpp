@@ -137,12 +137,16 @@ bool checkinMatchesTerm(const Json& checkin, qint64 courseId, qint64 stageId, qi
     if (accesses == checkin.end()) {
         return false;
     }
-    if (!accesses->is_array() ||
-        !std::all_of(accesses->begin(), accesses->end(), [](const Json& access) { return access.is_object(); })) {
+    const std::vector<Json> list = courseObjectList(*accesses);
+    return std::any_of(list.begin(), list.end(),
+                       [termId](const Json& access) { return sameNumber(access.value("termId", Json()), termId); });
+}
+
+std::vector<Json> courseObjectList(const Json& value) {
+    if (!value.is_array() || !std::all_of(value.begin(), value.end(), [](const Json& item) { return item.is_object(); })) {
         throw DataFormatException(QStringLiteral("缺少列表数据"), DataOperation::apiList);
     }
-    return std::any_of(accesses->begin(), accesses->end(),
-                       [termId](const Json& access) { return sameNumber(access.value("termId", Json()), termId); });
+    return std::vector<Json>(value.begin(), value.end());
 }
 
 double courseServicePoints(const Json& points, qint64 courseId, std::optional<qint64> termId) {

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 namespace verdane {
 
@@ -39,6 +40,9 @@ bool courseTermHasEnded(const Json& term, qint64 nowMs);
 // Whether the check-in belongs on the page of that term. Throws a list-data
 // failure when "termAccesses" is present but not a list of objects.
 bool checkinMatchesTerm(const Json& checkin, qint64 courseId, qint64 stageId, qint64 termId);
+
+// The objects of a list; a list-data failure ("缺少列表数据") for anything else.
+std::vector<Json> courseObjectList(const Json& value);
 
 // A course's (or one term's) service points: the "total" of each matching
 // "courseTerms" entry summed in tenths, halves away from zero.

@@ -208,7 +208,12 @@ QCoro::Task<Json> CoursesRepository::comparison(qint64 courseId, QString left, Q
     auto reading = api.get(coursePath(courseId) + QStringLiteral("/submissions/compare"),
                            {{QStringLiteral("leftSubmissionId"), left}, {QStringLiteral("rightSubmissionId"), right}});
     const Json data = co_await std::move(reading);
-    co_return objectJson(data);
+    const Json comparison = objectJson(data);
+    // Both sides must be objects and the differences a list: the page reads them as such.
+    objectJson(comparison.value("left", Json()));
+    objectJson(comparison.value("right", Json()));
+    objectList(comparison.value("fields", Json()));
+    co_return comparison;
 }
 
 QCoro::Task<Json> CoursesRepository::allPages(QString path, QString idMember, Json query) const {

@@ -29,6 +29,11 @@ const Provider<CourseViewHook> termPracticeSummaryHookProvider{"termPracticeSumm
 const Provider<CourseViewHook> courseAiConsentPageHookProvider{"courseAiConsentPageHookProvider",
                                                                [](Ref&) { return coursePlaceholderPage(); }};
 
+const Provider<CourseViewHook> courseAiFeedbackPageHookProvider{"courseAiFeedbackPageHookProvider",
+                                                                [](Ref&) { return coursePlaceholderPage(); }};
+const Provider<CourseGradeQuestionHook> courseGradeQuestionHookProvider{
+    "courseGradeQuestionHookProvider", [](Ref&) { return std::make_shared<CourseGradeQuestionHook>(); }};
+
 QWidget* courseHookView(ProviderContainer& container, const Provider<CourseViewHook>& hook, const Json& arguments) {
     const std::shared_ptr<CourseViewHook> view = container.read(hook);
     return view && *view ? (*view)(container, arguments) : nullptr;

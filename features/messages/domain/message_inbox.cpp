@@ -15,17 +15,16 @@ bool inboxUnreadNotification(const Json& notification) {
 }
 
 // Records by id, in first-seen order; a later record with a seen id replaces its data in place.
-std::vector<Json> inboxIndexed(const std::vector<Json>& records, const char* idKey) {
-    std::vector<Json> ordered;
+std::vector<const Json*> inboxIndexed(const std::vector<Json>& records, const char* idKey) {
+    std::vector<const Json*> ordered;
+    ordered.reserve(records.size());
     std::map<QString, std::size_t> at;
     for (const Json& record : records) {
-        const QString id = inboxText(record, idKey);
-        const auto seen = at.find(id);
-        if (seen != at.end()) {
-            ordered[seen->second] = record;
+        const auto [seen, added] = at.try_emplace(inboxText(record, idKey), ordered.size());
+        if (added) {
+            ordered.push_back(&record);
         } else {
-            at.emplace(id, ordered.size());
-            ordered.push_back(record);
+            ordered[seen->second] = &record;
         }
     }
     return ordered;
@@ -72,42 +71,45 @@ QString MessageInboxItem::threadId() const {
 std::vector<MessageInboxItem> mergeMessageInbox(const std::vector<Json>& notifications,
                                                 const std::vector<Json>& threads) {
     std::vector<MessageInboxItem> rows;
+    rows.reserve(notifications.size() + threads.size());
     std::vector<QString> groupOrder;
-    std::map<QString, std::vector<Json>> groups;
-    for (const Json& notification : inboxIndexed(notifications, "notificationId")) {
-        if (inboxText(notification, "targetType") == kMessageThreadTarget) {
-            const QString target = inboxText(notification, "targetId");
-            if (!groups.contains(target)) {
-                groupOrder.push_back(target);
+    std::map<QString, std::vector<const Json*>> groups;
+    for (const Json* notification : inboxIndexed(notifications, "notificationId")) {
+        if (inboxText(*notification, "targetType") == kMessageThreadTarget) {
+            auto [group, added] = groups.try_emplace(inboxText(*notification, "targetId"));
+            if (added) {
+                groupOrder.push_back(group->first);
             }
-            groups[target].push_back(notification);
+            group->second.push_back(notification);
             continue;
         }
-        const QString title = inboxText(notification, "title");
-        rows.push_back({.id = inboxText(notification, "notificationId"),
+        const QString title = inboxText(*notification, "title");
+        rows.push_back({.id = inboxText(*notification, "notificationId"),
                         .title = title.isEmpty() ? QStringLiteral("消息") : title,
-                        .timestamp = inboxNumber(notification, "createdAt"),
-                        .unread = inboxUnreadNotification(notification),
-                        .notification = notification});
+                        .timestamp = inboxNumber(*notification, "createdAt"),
+                        .unread = inboxUnreadNotification(*notification),
+                        .notification = *notification});
     }
-    std::vector<std::pair<QString, std::optional<Json>>> threadRows;
+    std::vector<std::pair<QString, const Json*>> threadRows;
     std::map<QString, bool> hasThread;
-    for (const Json& thread : inboxIndexed(threads, "threadId")) {
-        const QString id = inboxText(thread, "threadId");
+    for (const Json* thread : inboxIndexed(threads, "threadId")) {
+        const QString id = inboxText(*thread, "threadId");
         hasThread[id] = true;
         threadRows.emplace_back(id, thread);
     }
     for (const QString& id : groupOrder) {
         if (!hasThread.contains(id)) {
-            threadRows.emplace_back(id, std::nullopt);
+            threadRows.emplace_back(id, nullptr);
         }
     }
-    for (auto& [id, thread] : threadRows) {
-        std::vector<Json> group = groups[id];
-        std::stable_sort(group.begin(), group.end(), [](const Json& a, const Json& b) {
-            return inboxNumber(a, "createdAt") > inboxNumber(b, "createdAt");
+    static const std::vector<const Json*> noGroup;
+    for (const auto& [id, thread] : threadRows) {
+        const auto found = groups.find(id);
+        std::vector<const Json*> group = found != groups.end() ? std::move(found->second) : noGroup;
+        std::stable_sort(group.begin(), group.end(), [](const Json* a, const Json* b) {
+            return inboxNumber(*a, "createdAt") > inboxNumber(*b, "createdAt");
         });
-        std::optional<Json> newest = group.empty() ? std::nullopt : std::optional<Json>(group.front());
+        const Json* newest = group.empty() ? nullptr : group.front();
         QString title = thread ? inboxText(*thread, "subject") : QString();
         if (title.isEmpty() && newest) {
             title = inboxText(*newest, "title");
@@ -119,14 +121,20 @@ std::vector<MessageInboxItem> mergeMessageInbox(const std::vector<Json>& notific
         const qint64 timestamp = hasUpdated ? inboxNumber(*thread, "updatedAt")
                                             : (newest ? inboxNumber(*newest, "createdAt") : 0);
         const bool unread = (thread && inboxNumber(*thread, "unreadCount") > 0) ||
-                            std::any_of(group.begin(), group.end(), inboxUnreadNotification);
-        rows.push_back({.id = QStringLiteral("thread:") + id,
-                        .title = title,
-                        .timestamp = timestamp,
-                        .unread = unread,
-                        .thread = thread,
-                        .notification = newest,
-                        .notifications = std::move(group)});
+                            std::any_of(group.begin(), group.end(),
+                                        [](const Json* notification) { return inboxUnreadNotification(*notification); });
+        MessageInboxItem row{.id = QStringLiteral("thread:") + id, .title = title, .timestamp = timestamp, .unread = unread};
+        if (thread) {
+            row.thread = *thread;
+        }
+        if (newest) {
+            row.notification = *newest;
+        }
+        row.notifications.reserve(group.size());
+        for (const Json* notification : group) {
+            row.notifications.push_back(*notification);
+        }
+        rows.push_back(std::move(row));
     }
     std::sort(rows.begin(), rows.end(), [](const MessageInboxItem& a, const MessageInboxItem& b) {
         if (a.unread != b.unread) {

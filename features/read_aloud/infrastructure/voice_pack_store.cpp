@@ -295,10 +295,14 @@ QCoro::Task<> VoicePackStore::runDownload(VoicePackDefinition pack, std::shared_
     auto checking = runBlocking([folder, pack] { return packInstalledBlocking(folder, pack); });
     const bool installed = co_await std::move(checking);
     if (!installed) {
-        QDir().mkpath(root);
         const QString staging = folder + QStringLiteral(".staging");
         const QString part = folder + QStringLiteral(".part");
-        removeLeftovers(staging, part);
+        // Leftovers of a killed install can be a whole unpacked pack: removed off the UI thread.
+        auto clearingLeftovers = runBlocking([root, staging, part] {
+            QDir().mkpath(root);
+            removeLeftovers(staging, part);
+        });
+        co_await std::move(clearingLeftovers);
         std::exception_ptr failure;
         try {
             if (!pack.archivePack()) {
@@ -307,7 +311,8 @@ QCoro::Task<> VoicePackStore::runDownload(VoicePackDefinition pack, std::shared_
                     cantoneseFiles, pack.sha256, cantoneseLimits);
                 co_await std::move(fetching);
                 throwIfCancelled(token);
-                moveIntoPlace(staging, folder);
+                auto placing = runBlocking([staging, folder] { moveIntoPlace(staging, folder); });
+                co_await std::move(placing);
             } else {
                 auto downloading = downloadToFile(client, pack.archiveUrl, part, token,
                                                   [token, archiveCap, setProgress](qint64 r, qint64 t) {
@@ -326,12 +331,14 @@ QCoro::Task<> VoicePackStore::runDownload(VoicePackDefinition pack, std::shared_
                 auto unpacking = runBlocking([part, staging, pack, limits] { installVoicePack(part, staging, pack, limits); });
                 co_await std::move(unpacking);
                 throwIfCancelled(token);
-                moveIntoPlace(staging, folder);
+                auto placing = runBlocking([staging, folder] { moveIntoPlace(staging, folder); });
+                co_await std::move(placing);
             }
         } catch (...) {
             failure = std::current_exception();
         }
-        removeLeftovers(staging, part);
+        auto cleaning = runBlocking([staging, part] { removeLeftovers(staging, part); });
+        co_await std::move(cleaning);
         if (failure) {
             std::rethrow_exception(failure);
         }

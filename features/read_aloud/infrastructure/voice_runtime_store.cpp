@@ -112,36 +112,55 @@ QCoro::Task<> VoiceRuntimeStore::lockedInstall(VoiceRuntimeBundle bundle, std::s
         co_return;
     }
     throwIfCancelled(token);
-    removeStagingFolders(root, bundle.id);
-    auto staging = std::make_shared<QTemporaryDir>(root + QLatin1Char('/') + bundle.id + QStringLiteral(".staging-XXXXXX"));
-    if (!staging->isValid()) {
-        throw FormatException(QStringLiteral("Cannot make a staging folder in ") + root);
-    }
-    const QString stagingPath = staging->path();
-    const QString archivePath = stagingPath + QStringLiteral("/download.tar.gz");
-    auto downloading = downloadToFile(client, bundle.url, archivePath, token, [token, cap, progress](qint64 r, qint64 t) {
-        if (r > cap) {
-            token->cancel(QStringLiteral("Runtime archive too large"));
+    // Leftovers of killed installs can hold whole runtimes: removed off the UI thread.
+    auto preparing = runBlocking([root, id = bundle.id] {
+        removeStagingFolders(root, id);
+        QTemporaryDir staging(root + QLatin1Char('/') + id + QStringLiteral(".staging-XXXXXX"));
+        if (!staging.isValid()) {
+            throw FormatException(QStringLiteral("Cannot make a staging folder in ") + root);
         }
-        if (progress) {
-            progress(t < 1 ? 0.0 : std::clamp(double(r) / double(t), 0.0, 1.0));
-        }
+        staging.setAutoRemove(false);
+        return staging.path();
     });
-    co_await std::move(downloading);
-    throwIfCancelled(token);
-    auto unpacking = runBlocking([archivePath, stagingPath, bundle, limits] {
-        installVoiceRuntime(archivePath, stagingPath, bundle, limits);
-    });
-    co_await std::move(unpacking);
-    throwIfCancelled(token);
-    QFile::remove(archivePath);
-    if (QFileInfo::exists(folder)) {
-        QDir(folder).removeRecursively();
+    const QString stagingPath = co_await std::move(preparing);
+    // Whatever ends the install before the rename, the staging folder goes, off the UI thread.
+    std::exception_ptr failure;
+    try {
+        const QString archivePath = stagingPath + QStringLiteral("/download.tar.gz");
+        auto downloading =
+            downloadToFile(client, bundle.url, archivePath, token, [token, cap, progress](qint64 r, qint64 t) {
+                if (r > cap) {
+                    token->cancel(QStringLiteral("Runtime archive too large"));
+                }
+                if (progress) {
+                    progress(t < 1 ? 0.0 : std::clamp(double(r) / double(t), 0.0, 1.0));
+                }
+            });
+        co_await std::move(downloading);
+        throwIfCancelled(token);
+        auto unpacking = runBlocking([archivePath, stagingPath, bundle, limits] {
+            installVoiceRuntime(archivePath, stagingPath, bundle, limits);
+        });
+        co_await std::move(unpacking);
+        throwIfCancelled(token);
+        auto placing = runBlocking([archivePath, stagingPath, folder] {
+            QFile::remove(archivePath);
+            if (QFileInfo::exists(folder)) {
+                QDir(folder).removeRecursively();
+            }
+            if (!QDir().rename(stagingPath, folder)) {
+                throw FormatException(QStringLiteral("Cannot move the runtime into ") + folder);
+            }
+        });
+        co_await std::move(placing);
+    } catch (...) {
+        failure = std::current_exception();
     }
-    if (!QDir().rename(stagingPath, folder)) {
-        throw FormatException(QStringLiteral("Cannot move the runtime into ") + folder);
+    if (failure) {
+        auto removing = runBlocking([stagingPath] { QDir(stagingPath).removeRecursively(); });
+        co_await std::move(removing);
+        std::rethrow_exception(failure);
     }
-    staging->setAutoRemove(false);
 }
 
 }  // namespace verdane

@@ -19,6 +19,7 @@
 #include "features/agent_center/presentation/widgets/ai_agent_visuals.h"
 #include "features/agent_center/presentation/widgets/ai_price_texts.h"
 #include "features/agent_center/presentation/widgets/course_chat_views.h"
+#include "features/agent_center/presentation/widgets/scrolled_content_frame.h"
 #include "features/personal/domain/personal_texts.h"
 
 #include <QGridLayout>
@@ -133,14 +134,14 @@ QWidget* agentCard(const AiAgent& agent, bool locked, std::function<void()> onTa
     const int chipRow = std::max(15, QFontMetrics(appTextFont(content, AppTextStyle::labelMedium)).lineSpacing()) + 10;
     auto* price = new AiAgentInfoChip(agentGlyph::toll, aiPriceSummary(texts, agent.billingPolicy), content);
     auto* priceRow = new QWidget(content);
-    priceRow->setFixedHeight(chipRow);
+    priceRow->setMinimumHeight(chipRow);
     auto* priceLayout = new QHBoxLayout(priceRow);
     priceLayout->setContentsMargins(0, 0, 0, 0);
     priceLayout->addWidget(price);
     priceLayout->addStretch(1);
     column->addWidget(priceRow);
     auto* needs = new QWidget(content);
-    needs->setFixedHeight(chipRow);
+    needs->setMinimumHeight(chipRow);
     auto* needsLayout = new QHBoxLayout(needs);
     needsLayout->setContentsMargins(0, 0, 0, 0);
     needsLayout->setSpacing(8);
@@ -294,7 +295,7 @@ void AgentsTab::render() {
             return 0;
         });
     column->addStretch(1);
-    QWidget* framed = wide ? static_cast<QWidget*>(new AdaptiveContentFrame(content, 1180)) : content;
+    QWidget* framed = wide ? static_cast<QWidget*>(new ScrolledContentFrame(content, 1180)) : content;
     area_->setWidget(framed);
     content_ = framed;
     if (area_->verticalScrollBar()) {

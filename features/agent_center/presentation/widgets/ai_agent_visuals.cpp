@@ -3,8 +3,10 @@
 #include "core/diagnostics/views/diagnostic_error_message.h"
 #include "core/localization/app_inline_text.h"
 #include "core/theme/app_color_scheme.h"
+#include "core/theme/app_label_color.h"
 #include "core/theme/app_scope.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/app_typography.h"
 #include "core/widgets/icons/verdane_glyph_icon.h"
 #include "features/agent_center/application/ai_agent_providers.h"
 
@@ -23,6 +25,37 @@ namespace {
 constexpr char32_t kLockCodePoint = 0xE897;
 constexpr char32_t kCloudOffCodePoint = 0xE2C1;
 const QString kRobotKey = QStringLiteral("material-symbols:smart_toy");
+
+// One line in the label style: as wide as its text, and cut with an ellipsis
+// when the row is narrower; the whole text stays its tooltip.
+class AgentChipText : public QLabel {
+public:
+    AgentChipText(QString text, QWidget* parent) : QLabel(parent), full_(std::move(text)) {
+        setTextFormat(Qt::PlainText);
+        setAppTextStyle(this, AppTextStyle::labelMedium);
+        setToolTip(full_);
+        setAccessibleName(full_);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        QLabel::setText(full_);
+    }
+    QSize sizeHint() const override {
+        const QFontMetrics metrics(font());
+        return {metrics.horizontalAdvance(full_) + 1, metrics.height()};
+    }
+    QSize minimumSizeHint() const override {
+        const QFontMetrics metrics(font());
+        return {metrics.horizontalAdvance(QStringLiteral("…")) + 1, metrics.height()};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        QLabel::setText(QFontMetrics(font()).elidedText(full_, Qt::ElideRight, width()));
+    }
+
+private:
+    QString full_;
+};
 
 std::optional<AiAgent> lookedUp(ProviderContainer& container, const AiAgentIconSource& source) {
     if (source.agentCode) {
@@ -145,19 +178,18 @@ void AiAgentAvatar::paintEvent(QPaintEvent*) {
 
 AiAgentInfoChip::AiAgentInfoChip(char32_t iconCodePoint, const QString& text, QWidget* parent) : QWidget(parent) {
     const AppColorScheme& scheme = AppTheme::of(this)->scheme;
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(8, 4, 10, 4);
     layout->setSpacing(4);
     auto* icon = new QLabel(this);
-    icon->setPixmap(verdaneGlyphIcon(iconCodePoint, scheme.onSecondaryContainer, 16).pixmap(16, 16));
-    auto* label = new QLabel(text, this);
+    icon->setPixmap(verdaneGlyphIcon(iconCodePoint, scheme.onSecondaryContainer, 15).pixmap(15, 15));
+    icon->setFixedSize(15, 15);
+    auto* label = new AgentChipText(text, this);
     label->setObjectName(QStringLiteral("ai-agent-info-chip-text"));
-    label->setWordWrap(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, scheme.onSecondaryContainer);
-    label->setPalette(palette);
-    layout->addWidget(icon);
-    layout->addWidget(label);
+    setAppLabelColor(label, scheme.onSecondaryContainer);
+    layout->addWidget(icon, 0, Qt::AlignVCenter);
+    layout->addWidget(label, 1, Qt::AlignVCenter);
 }
 
 void AiAgentInfoChip::paintEvent(QPaintEvent*) {

@@ -426,10 +426,12 @@ void CheckinEditorPage::addFormSection(QVBoxLayout* list) {
     }
     if (!form_ || formGeneration_ != s.formGeneration) {
         delete form_;
+        // Made inside the page so that its texts take the page's language.
         form_ = new TavixDynamicForm(schema, s.answers,
                                      {.enabled = !s.draftLocked(),
                                       .onChanged = [this](const TavixAnswers& answers) { controller_->changed(answers); },
-                                      .requireFilledText = s.canFinalize()});
+                                      .requireFilledText = s.canFinalize()},
+                                     list->parentWidget());
         form_->setObjectName(QStringLiteral("checkin-form"));
         formGeneration_ = s.formGeneration;
     } else {
@@ -488,7 +490,7 @@ void CheckinEditorPage::addFormSection(QVBoxLayout* list) {
                 }
             };
         }
-        list->addWidget(new TavixFormReadiness(validation, review));
+        list->addWidget(new TavixFormReadiness(validation, review, list->parentWidget()));
     }
     const TavixAnswerValidation draft = validateTavixAnswers(schema, s.answers, {.allowIncomplete = true});
     const bool serverIssues = form_ && form_->hasServerIssues();

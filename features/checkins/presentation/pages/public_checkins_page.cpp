@@ -4,12 +4,12 @@
 #include "core/localization/app_inline_text.h"
 #include "core/network/snapshots/cache_first.h"
 #include "core/widgets/paged_list/quiet_read_placeholder.h"
-#include "features/checkins/application/public_checkins_provider.h"
+#include "core/widgets/refresh/refresh_feedback.h"
 #include "features/checkins/presentation/pages/tavix_checkins_page.h"
 #include "features/checkins/presentation/widgets/checkin_page_frame.h"
 #include "features/checkins/presentation/widgets/course_checkin_tile.h"
+#include "features/courses/application/courses_providers.h"
 
-#include <QCoroSignal>
 #include <QVBoxLayout>
 
 namespace verdane {
@@ -23,25 +23,27 @@ PublicCheckinsPage::PublicCheckinsPage(ProviderContainer& container, QWidget* pa
                                   880, [this] { return reload(); });
     layout->addWidget(frame_);
     connect(frame_, &CheckinPageFrame::localeChanged, this, [this] { render(); });
-    list_ = container_.listen(publicCheckinsSourceProvider, [this] { render(); });
+    list_ = container_.listen(globalCheckinsProvider, [this] { render(); });
     render();
 }
 
 QCoro::Task<> PublicCheckinsPage::reload() {
     const auto self = QPointer<PublicCheckinsPage>(this);
-    container_.invalidate(publicCheckinsSourceProvider);
-    render();
-    while (self && container_.read(publicCheckinsSourceProvider)->state().isLoading()) {
-        auto changed = qCoro(container_.read(publicCheckinsSourceProvider).get(), &StateNotifierBase::stateChanged);
-        co_await std::move(changed);
+    container_.invalidate(globalCheckinsProvider);
+    std::vector<QCoro::Task<bool>> steps;
+    steps.push_back(container_.read(globalCheckinsProvider)->settled());
+    auto collecting = collectRefreshOutcome(std::move(steps));
+    const RefreshOutcome outcome = co_await std::move(collecting);
+    if (self && self->isVisible()) {
+        showRefreshFeedback(self.get(), outcome);
     }
 }
 
 void PublicCheckinsPage::render() {
     QVBoxLayout* column = frame_->resetColumn();
     whenCached(
-        container_.read(publicCheckinsSourceProvider)->state(),
-        [&](const QList<Json>& checkins) {
+        container_.read(globalCheckinsProvider)->state(),
+        [&](const Json& checkins) {
             int shown = 0;
             for (const Json& checkin : checkins) {
                 if (checkin.value("scope", Json()) == Json("GLOBAL")) {

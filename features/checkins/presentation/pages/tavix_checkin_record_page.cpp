@@ -65,8 +65,10 @@ QCoro::Task<bool> confirmFeedbackCharge(QPointer<QWidget> page, QString maximum,
     const QString cancel = texts.pick(QStringLiteral("取消"), QStringLiteral("取消"), QStringLiteral("Cancel"));
     auto asking = showAppAnchoredDialog(page, [title, body, accept, cancel] {
         auto* text = new QLabel(body);
+        text->setObjectName(QStringLiteral("checkin-feedback-charge-text"));
         text->setWordWrap(true);
         auto* no = new QPushButton(cancel);
+        no->setObjectName(QStringLiteral("checkin-feedback-cancel"));
         no->setFlat(true);
         auto* yes = new QPushButton(accept);
         yes->setObjectName(QStringLiteral("checkin-feedback-confirm"));

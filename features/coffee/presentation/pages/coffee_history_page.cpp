@@ -7,20 +7,27 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/app_typography.h"
 #include "core/widgets/icons/verdane_glyph_icon.h"
+#include "core/widgets/paged_list/paged_list_delegate.h"
+#include "core/widgets/paged_list/paged_list_items.h"
+#include "core/widgets/paged_list/paged_list_model.h"
+#include "core/widgets/paged_list/paged_list_row.h"
+#include "core/widgets/paged_list/paged_list_view.h"
 #include "core/widgets/paged_list/quiet_read_placeholder.h"
 #include "core/widgets/refresh/app_refresh_app_bar.h"
 #include "features/auth/application/auth_providers.h"
 #include "features/coffee/application/coffee_session.h"
 #include "features/coffee/domain/coffee_rules.h"
 #include "features/coffee/presentation/coffee_start.h"
+#include "features/coffee/presentation/pages/coffee_history_list_items.h"
 #include "features/coffee/presentation/widgets/coffee_icons.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
+#include <QPointer>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace verdane {
@@ -74,15 +81,34 @@ CoffeeHistoryPage::CoffeeHistoryPage(ProviderContainer& container, QWidget* pare
     chips->addStretch();
     page->addLayout(chips);
 
-    listBody_ = new QWidget;
-    list_ = new QVBoxLayout(listBody_);
-    list_->setContentsMargins(0, 0, 0, 16);
-    list_->setSpacing(0);
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(new AdaptiveContentFrame(listBody_, 760));
-    page->addWidget(scroll, 1);
+    list_ = new PagedListView;
+    list_->setObjectName(QStringLiteral("coffee-history-list"));
+    model_ = new PagedListModel(
+        0,
+        [](const std::any& a, const std::any& b) {
+            return std::any_cast<const CoffeeHistoryListItem&>(a).sameAs(std::any_cast<const CoffeeHistoryListItem&>(b));
+        },
+        this);
+    list_->setModel(model_);
+    delegate_ = new PagedListDelegate(model_, list_);
+    list_->setItemDelegate(delegate_);
+    items_ = new PagedListItems(list_, model_, delegate_, this, [this](QWidget*, const std::any& item) {
+        return buildItem(std::any_cast<const CoffeeHistoryListItem&>(item));
+    });
+    list_->changed = [items = QPointer<PagedListItems>(items_)] {
+        if (items) {
+            items->sync();
+        }
+    };
+    auto* footer = new PagedListRow([delegate = QPointer<PagedListDelegate>(delegate_),
+                                     model = QPointer<PagedListModel>(model_)] {
+        if (delegate && model) {
+            delegate->rowWidgetResized(model->index(model->footerRow()));
+        }
+    });
+    footer->setMinimumHeight(16);
+    list_->setIndexWidget(model_->index(model_->footerRow()), footer);
+    page->addWidget(new AdaptiveContentFrame(list_, 760), 1);
 
     userWatch_ = container_.listen(currentUserIdProvider, [this] { followAccount(); });
     followAccount();
@@ -128,24 +154,30 @@ QPushButton* CoffeeHistoryPage::chip(const QString& key) const {
 }
 
 QPushButton* CoffeeHistoryPage::retryButton() const {
-    return listBody_->findChild<QPushButton*>(QStringLiteral("coffee-history-retry"));
+    return list_->findChild<QPushButton*>(QStringLiteral("coffee-history-retry"));
 }
 
 QStringList CoffeeHistoryPage::rowTexts() const {
     QStringList texts;
-    for (QPushButton* row : listBody_->findChildren<QPushButton*>(QStringLiteral("coffee-history-row"))) {
-        texts.append(row->property("rowText").toString());
+    for (const PagedListEntry& entry : model_->entries()) {
+        const auto& item = std::any_cast<const CoffeeHistoryListItem&>(entry.item);
+        if (item.kind == CoffeeHistoryListItem::Kind::request) {
+            texts.append(item.title + u'|' + item.line);
+        }
     }
     return texts;
 }
 
 QString CoffeeHistoryPage::emptyText() const {
-    const auto* empty = listBody_->findChild<QLabel*>(QStringLiteral("coffee-history-empty"));
-    return empty ? empty->text() : QString();
+    for (const PagedListEntry& entry : model_->entries()) {
+        if (std::any_cast<const CoffeeHistoryListItem&>(entry.item).kind == CoffeeHistoryListItem::Kind::empty) {
+            return featureText(AppLocalizations::of(this), QStringLiteral("把每一次回顾，留在这里。"));
+        }
+    }
+    return {};
 }
 
 void CoffeeHistoryPage::render() {
-    const AppLocalizations texts = AppLocalizations::of(this);
     for (QPushButton* chip : chips_) {
         const QString key = chip->objectName().mid(QStringLiteral("coffee-history-chip-").size());
         const bool chosen = key == kind_.value_or(QStringLiteral("all"));
@@ -155,94 +187,92 @@ void CoffeeHistoryPage::render() {
         chip->style()->polish(chip);
     }
     // While a new read runs, the previous result stays.
-    const bool settled = entries_ || failure_;
-    if (!settled && list_->count() > 0) {
-        return;
+    std::vector<PagedListEntry> entries;
+    for (CoffeeHistoryListItem& item :
+         coffeeHistoryListItems(AppLocalizations::of(this), {.entries = entries_ ? &*entries_ : nullptr,
+                                                             .failed = bool(failure_),
+                                                             .kind = kind_,
+                                                             .now = coffeeNow(container_)})) {
+        QString key = item.key();
+        entries.push_back({std::move(key), std::move(item)});
     }
-    QLayoutItem* old = nullptr;
-    while ((old = list_->takeAt(0))) {
-        if (old->widget()) {
-            old->widget()->setParent(nullptr);
-            old->widget()->deleteLater();
+    model_->replaceFrom(0, std::move(entries));
+    QTimer::singleShot(0, items_, [items = QPointer<PagedListItems>(items_)] {
+        if (items) {
+            items->sync();
         }
-        delete old;
-    }
-    if (failure_) {
-        auto* retry = new QPushButton(featureText(texts, QStringLiteral("暂时无法读取，点击重试")));
-        retry->setObjectName(QStringLiteral("coffee-history-retry"));
-        retry->setFlat(true);
-        connect(retry, &QPushButton::clicked, this, [this] { reload().then([] {}); });
-        list_->addStretch();
-        list_->addWidget(retry, 0, Qt::AlignCenter);
-        list_->addStretch();
-        return;
-    }
-    if (!entries_) {
-        list_->addStretch();
-        list_->addWidget(new QuietReadPlaceholder, 0, Qt::AlignCenter);
-        list_->addStretch();
-        return;
-    }
-    const qint64 now = coffeeNow(container_);
-    int shown = 0;
-    for (const Json& entry : *entries_) {
-        const bool daily = coffeeIsDaily(entry);
-        const QString kind = daily ? QStringLiteral("Daily") : QStringLiteral("Pro");
-        if (kind_ && *kind_ != kind) {
-            continue;
+    });
+}
+
+QWidget* CoffeeHistoryPage::buildItem(const CoffeeHistoryListItem& item) {
+    const AppLocalizations texts = AppLocalizations::of(this);
+    using Kind = CoffeeHistoryListItem::Kind;
+    if (item.kind == Kind::loading || item.kind == Kind::error) {
+        auto* box = new QWidget;
+        box->setMinimumHeight(std::max(240, list_->viewport()->height() - 32));
+        auto* column = new QVBoxLayout(box);
+        if (item.kind == Kind::loading) {
+            column->addWidget(new QuietReadPlaceholder, 0, Qt::AlignCenter);
+        } else {
+            auto* retry = new QPushButton(featureText(texts, QStringLiteral("暂时无法读取，点击重试")));
+            retry->setObjectName(QStringLiteral("coffee-history-retry"));
+            retry->setFlat(true);
+            connect(retry, &QPushButton::clicked, this, [this] { reload().then([] {}); });
+            column->addWidget(retry, 0, Qt::AlignCenter);
         }
-        if (shown++ > 0) {
-            auto* divider = new QFrame;
-            divider->setFrameShape(QFrame::HLine);
-            divider->setFixedHeight(1);
-            divider->setContentsMargins(64, 0, 0, 0);
-            auto* indent = new QWidget;
-            auto* indentLayout = new QHBoxLayout(indent);
-            indentLayout->setContentsMargins(64, 0, 0, 0);
-            indentLayout->addWidget(divider);
-            list_->addWidget(indent);
-        }
-        const QString title = featureMessage(texts, QStringLiteral("zavo{p0}"), {kind});
-        const QString line = coffeeDate(entry.contains("createdAt") ? entry["createdAt"] : Json()) +
-                             coffeeHistoryStatusSuffix(texts, entry, now);
-        auto* row = new QPushButton;
-        row->setObjectName(QStringLiteral("coffee-history-row"));
-        row->setProperty("rowText", title + u'|' + line);
-        row->setFlat(true);
-        row->setCursor(Qt::PointingHandCursor);
-        row->setMinimumHeight(68);
-        row->setAccessibleName(title + u' ' + line);
-        auto* layout = new QHBoxLayout(row);
-        layout->setContentsMargins(16, 8, 16, 8);
-        layout->setSpacing(12);
-        layout->addWidget(coffeeHistoryLeading(this, daily));
-        auto* textColumn = new QVBoxLayout;
-        textColumn->setSpacing(2);
-        auto* titleLabel = new QLabel(title);
-        setAppTextStyle(titleLabel, AppTextStyle::titleMedium);
-        auto* lineLabel = new QLabel(line);
-        setAppTextStyle(lineLabel, AppTextStyle::bodySmall);
-        for (QLabel* label : {titleLabel, lineLabel}) {
-            label->setAttribute(Qt::WA_TransparentForMouseEvents);
-            textColumn->addWidget(label);
-        }
-        layout->addLayout(textColumn, 1);
-        auto* chevron = new QLabel;
-        chevron->setPixmap(verdaneGlyphIcon(coffee_icons::chevronRight, AppTheme::of(this)->scheme.onSurfaceVariant, 20)
-                               .pixmap(20, 20));
-        chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
-        layout->addWidget(chevron);
-        connect(row, &QPushButton::clicked, this, [this, entry] { open(entry).then([] {}); });
-        list_->addWidget(row);
+        return box;
     }
-    if (shown == 0) {
+    if (item.kind == Kind::empty) {
         auto* empty = new QLabel(featureText(texts, QStringLiteral("把每一次回顾，留在这里。")));
         empty->setObjectName(QStringLiteral("coffee-history-empty"));
         empty->setAlignment(Qt::AlignCenter);
-        list_->addSpacing(48);
-        list_->addWidget(empty);
+        empty->setContentsMargins(16, 48, 16, 16);
+        return empty;
     }
-    list_->addStretch();
+    auto* box = new QWidget;
+    auto* boxColumn = new QVBoxLayout(box);
+    boxColumn->setContentsMargins(0, 0, 0, 0);
+    boxColumn->setSpacing(0);
+    if (item.divider) {
+        auto* divider = new QFrame;
+        divider->setFrameShape(QFrame::HLine);
+        divider->setFixedHeight(1);
+        auto* indent = new QWidget;
+        auto* indentLayout = new QHBoxLayout(indent);
+        indentLayout->setContentsMargins(64, 0, 0, 0);
+        indentLayout->addWidget(divider);
+        boxColumn->addWidget(indent);
+    }
+    auto* row = new QPushButton;
+    row->setObjectName(QStringLiteral("coffee-history-row"));
+    row->setProperty("rowText", item.title + u'|' + item.line);
+    row->setFlat(true);
+    row->setCursor(Qt::PointingHandCursor);
+    row->setMinimumHeight(68);
+    row->setAccessibleName(item.title + u' ' + item.line);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(16, 8, 16, 8);
+    layout->setSpacing(12);
+    layout->addWidget(coffeeHistoryLeading(this, item.daily));
+    auto* textColumn = new QVBoxLayout;
+    textColumn->setSpacing(2);
+    auto* titleLabel = new QLabel(item.title);
+    setAppTextStyle(titleLabel, AppTextStyle::titleMedium);
+    auto* lineLabel = new QLabel(item.line);
+    setAppTextStyle(lineLabel, AppTextStyle::bodySmall);
+    for (QLabel* label : {titleLabel, lineLabel}) {
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        textColumn->addWidget(label);
+    }
+    layout->addLayout(textColumn, 1);
+    auto* chevron = new QLabel;
+    chevron->setPixmap(
+        verdaneGlyphIcon(coffee_icons::chevronRight, AppTheme::of(this)->scheme.onSurfaceVariant, 20).pixmap(20, 20));
+    chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
+    layout->addWidget(chevron);
+    connect(row, &QPushButton::clicked, this, [this, entry = item.entry] { open(entry).then([] {}); });
+    boxColumn->addWidget(row);
+    return box;
 }
 
 QCoro::Task<> CoffeeHistoryPage::open(Json entry) {

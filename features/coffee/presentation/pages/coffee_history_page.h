@@ -13,9 +13,15 @@
 #include <vector>
 
 class QPushButton;
-class QVBoxLayout;
 
 namespace verdane {
+
+class PagedListDelegate;
+class PagedListItems;
+class PagedListModel;
+class PagedListRow;
+class PagedListView;
+struct CoffeeHistoryListItem;
 
 class CoffeeHistoryPage : public QWidget {
     Q_OBJECT
@@ -27,6 +33,8 @@ public:
     QPushButton* chip(const QString& key) const;
     // The rows shown, as "title|second line"; empty while nothing is shown.
     QStringList rowTexts() const;
+    PagedListModel* model() const { return model_; }
+    PagedListView* list() const { return list_; }
     QString emptyText() const;
     QPushButton* retryButton() const;
     QCoro::Task<> reload();
@@ -37,6 +45,7 @@ Q_SIGNALS:
 private:
     void followAccount();
     void render();
+    QWidget* buildItem(const CoffeeHistoryListItem& item);
     QCoro::Task<> open(Json entry);
 
     ProviderContainer& container_;
@@ -45,8 +54,10 @@ private:
     std::optional<std::vector<Json>> entries_;
     std::exception_ptr failure_;
     int generation_ = 0;
-    QVBoxLayout* list_ = nullptr;
-    QWidget* listBody_ = nullptr;
+    PagedListView* list_ = nullptr;
+    PagedListModel* model_ = nullptr;
+    PagedListDelegate* delegate_ = nullptr;
+    PagedListItems* items_ = nullptr;
     QList<QPushButton*> chips_;
     ProviderSubscription userWatch_;
 };

@@ -7,11 +7,17 @@
 #include "core/messages/feature_message.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/icons/verdane_glyph_icon.h"
+#include "core/widgets/paged_list/paged_list_delegate.h"
+#include "core/widgets/paged_list/paged_list_items.h"
+#include "core/widgets/paged_list/paged_list_model.h"
+#include "core/widgets/paged_list/paged_list_row.h"
+#include "core/widgets/paged_list/paged_list_view.h"
 #include "core/widgets/refresh/app_refresh_app_bar.h"
 #include "features/auth/application/auth_providers.h"
 #include "features/coffee/application/coffee_quote_controller.h"
 #include "features/coffee/application/coffee_session.h"
 #include "features/coffee/presentation/coffee_start.h"
+#include "features/coffee/presentation/pages/coffee_pro_list_items.h"
 #include "features/coffee/presentation/widgets/coffee_generate_button.h"
 #include "features/coffee/presentation/widgets/coffee_icons.h"
 #include "features/verdane/presentation/widgets/action_card.h"
@@ -21,8 +27,8 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -94,16 +100,34 @@ CoffeeProPage::CoffeeProPage(ProviderContainer& container, QWidget* parent, bool
     errorLine_->setWordWrap(true);
     column->addWidget(errorLine_);
 
-    listBody_ = new QWidget;
-    list_ = new QVBoxLayout(listBody_);
-    list_->setContentsMargins(0, 0, 0, 0);
-    list_->setSpacing(8);
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("coffee-pro-list"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(listBody_);
-    column->addWidget(scroll, 1);
+    list_ = new PagedListView;
+    list_->setObjectName(QStringLiteral("coffee-pro-list"));
+    model_ = new PagedListModel(
+        0,
+        [](const std::any& a, const std::any& b) {
+            return std::any_cast<const CoffeeProListItem&>(a).sameAs(std::any_cast<const CoffeeProListItem&>(b));
+        },
+        this);
+    list_->setModel(model_);
+    delegate_ = new PagedListDelegate(model_, list_);
+    list_->setItemDelegate(delegate_);
+    items_ = new PagedListItems(list_, model_, delegate_, this, [this](QWidget*, const std::any& item) {
+        return buildItem(std::any_cast<const CoffeeProListItem&>(item));
+    });
+    list_->changed = [items = QPointer<PagedListItems>(items_)] {
+        if (items) {
+            items->sync();
+        }
+    };
+    auto* footer = new PagedListRow([delegate = QPointer<PagedListDelegate>(delegate_),
+                                     model = QPointer<PagedListModel>(model_)] {
+        if (delegate && model) {
+            delegate->rowWidgetResized(model->index(model->footerRow()));
+        }
+    });
+    footer->setMinimumHeight(1);  // the view hides the widgets of empty rows
+    list_->setIndexWidget(model_->index(model_->footerRow()), footer);
+    column->addWidget(list_, 1);
 
     generate_ = new CoffeeGenerateButton(quote_, QString(), [this] { start().then([] {}); });
     column->addWidget(generate_);
@@ -230,54 +254,54 @@ void CoffeeProPage::render() {
     generate_->setBusy(loading_ || starting_);
     const QString checkStyle = coffeeCheckStyle(AppTheme::of(this)->scheme);
     all_->setStyleSheet(checkStyle);
-    for (QCheckBox* box : listBody_->findChildren<QCheckBox*>(QStringLiteral("coffee-pro-row-check"))) {
+    for (QCheckBox* box : list_->findChildren<QCheckBox*>(QStringLiteral("coffee-pro-row-check"))) {
         box->setEnabled(!starting_);
         box->setStyleSheet(checkStyle);
     }
 }
 
 void CoffeeProPage::renderList() {
-    QLayoutItem* old = nullptr;
-    while ((old = list_->takeAt(0))) {
-        if (old->widget()) {
-            old->widget()->setParent(nullptr);
-            old->widget()->deleteLater();
-        }
-        delete old;
+    std::vector<PagedListEntry> entries;
+    for (CoffeeProListItem& item : coffeeProListItems(actions_)) {
+        QString key = item.key();
+        entries.push_back({std::move(key), std::move(item)});
     }
-    if (actions_.isEmpty()) {
+    model_->replaceFrom(0, std::move(entries));
+    QTimer::singleShot(0, items_, [items = QPointer<PagedListItems>(items_)] {
+        if (items) {
+            items->sync();
+        }
+    });
+}
+
+QWidget* CoffeeProPage::buildItem(const CoffeeProListItem& item) {
+    if (item.kind == CoffeeProListItem::Kind::empty) {
         auto* empty = new QLabel(featureText(AppLocalizations::of(this), QStringLiteral("没有符合条件的行为，试试调整筛选。")));
         empty->setObjectName(QStringLiteral("coffee-pro-empty"));
         empty->setAlignment(Qt::AlignCenter);
-        list_->addSpacing(48);
-        list_->addWidget(empty);
-        list_->addStretch();
-        return;
+        empty->setContentsMargins(0, 48, 0, 16);
+        return empty;
     }
-    for (const domain::ActionEntity& action : actions_) {
-        auto* row = new QWidget;
-        // As tall as its card: the stretch below takes the rest of the list.
-        QSizePolicy rowPolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
-        rowPolicy.setHeightForWidth(true);
-        row->setSizePolicy(rowPolicy);
-        auto* line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 0, 0, 0);
-        auto* box = new QCheckBox;
-        box->setObjectName(QStringLiteral("coffee-pro-row-check"));
-        box->setMinimumSize(24, 24);
-        box->setProperty("actionId", action.id);
-        box->setChecked(selected_.contains(action.id));
-        const QString id = action.id;
-        connect(box, &QCheckBox::clicked, this, [this, id](bool checked) { select(id, checked); });
-        line->addWidget(box, 0, Qt::AlignTop);
-        line->addWidget(new ActionCard(container_, action, {.onTap = [this, action] { openDetail(action).then([] {}); }}), 1);
-        list_->addWidget(row);
-    }
-    list_->addStretch();
+    const domain::ActionEntity& action = item.action;
+    auto* row = new QWidget;
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 4, 0, 4);
+    auto* box = new QCheckBox;
+    box->setObjectName(QStringLiteral("coffee-pro-row-check"));
+    box->setMinimumSize(24, 24);
+    box->setProperty("actionId", action.id);
+    box->setChecked(selected_.contains(action.id));
+    box->setEnabled(!starting_);
+    box->setStyleSheet(coffeeCheckStyle(AppTheme::of(this)->scheme));
+    const QString id = action.id;
+    connect(box, &QCheckBox::clicked, this, [this, id](bool checked) { select(id, checked); });
+    line->addWidget(box, 0, Qt::AlignTop);
+    line->addWidget(new ActionCard(container_, action, {.onTap = [this, action] { openDetail(action).then([] {}); }}), 1);
+    return row;
 }
 
 void CoffeeProPage::syncSelection() {
-    for (QCheckBox* box : listBody_->findChildren<QCheckBox*>(QStringLiteral("coffee-pro-row-check"))) {
+    for (QCheckBox* box : list_->findChildren<QCheckBox*>(QStringLiteral("coffee-pro-row-check"))) {
         box->setChecked(selected_.contains(box->property("actionId").toString()));
     }
 }

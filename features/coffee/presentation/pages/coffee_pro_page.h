@@ -15,9 +15,14 @@ class QCheckBox;
 class QLabel;
 class QPushButton;
 class QToolButton;
-class QVBoxLayout;
 
 namespace verdane {
+
+class PagedListDelegate;
+class PagedListItems;
+class PagedListModel;
+class PagedListView;
+struct CoffeeProListItem;
 
 class CoffeeGenerateButton;
 class CoffeeQuoteController;
@@ -45,10 +50,13 @@ public:
     QString countText() const;
     bool showsLimitLine() const;
     bool showsAccountChanged() const;
+    PagedListModel* model() const { return model_; }
+    PagedListView* list() const { return list_; }
 
 private:
     void render();
     void renderList();
+    QWidget* buildItem(const CoffeeProListItem& item);
     void syncSelection();
     QCoro::Task<> start();
     QCoro::Task<> openDetail(domain::ActionEntity action);
@@ -71,8 +79,10 @@ private:
     QPushButton* sync_ = nullptr;
     QLabel* limit_ = nullptr;
     QLabel* errorLine_ = nullptr;
-    QVBoxLayout* list_ = nullptr;
-    QWidget* listBody_ = nullptr;
+    PagedListView* list_ = nullptr;
+    PagedListModel* model_ = nullptr;
+    PagedListDelegate* delegate_ = nullptr;
+    PagedListItems* items_ = nullptr;
     CoffeeGenerateButton* generate_ = nullptr;
     ProviderSubscription userWatch_;
 };

@@ -1,7 +1,6 @@
 #include "features/coffee/presentation/pages/coffee_result_page.h"
 
 #include "core/di/guard.h"
-#include "core/layout/adaptive_layout.h"
 #include "core/localization/app_inline_text.h"
 #include "core/messages/feature_message.h"
 #include "core/theme/app_theme.h"
@@ -12,6 +11,7 @@
 #include "core/widgets/icons/verdane_glyph_icon.h"
 #include "core/widgets/markdown/app_markdown_body.h"
 #include "core/widgets/refresh/app_refresh_app_bar.h"
+#include "features/agent_center/presentation/widgets/scrolled_content_frame.h"
 #include "features/auth/application/auth_providers.h"
 #include "features/coffee/application/coffee_quote_controller.h"
 #include "features/coffee/application/coffee_result_controller.h"
@@ -155,7 +155,7 @@ CoffeeResultPage::CoffeeResultPage(ProviderContainer& container, Json row, bool 
     scroll->setObjectName(QStringLiteral("coffee-result-scroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(new AdaptiveContentFrame(body_, 850));
+    scroll->setWidget(new ScrolledContentFrame(body_, 850));
     page->addWidget(scroll, 1);
     scroll_ = scroll;
 

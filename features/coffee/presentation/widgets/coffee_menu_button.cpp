@@ -138,8 +138,6 @@ CoffeeMenuButton::CoffeeMenuButton(ProviderContainer& container, QWidget* parent
 }
 
 CoffeeMenuButton::~CoffeeMenuButton() {
-    // The panel goes while the entries' owner is whole (an app bar rebuilt with the menu open).
-    controller_->close();
     if (quote_) {
         quote_->dispose();
     }

@@ -10,6 +10,7 @@
 #include "core/widgets/dialogs/app_page_route.h"
 #include "core/widgets/icons/verdane_glyph_icon.h"
 #include "core/widgets/paged_list/paged_list.h"
+#include "core/widgets/paged_list/paged_list_row.h"
 #include "core/widgets/paged_list/quiet_read_placeholder.h"
 #include "core/widgets/refresh/app_refresh_app_bar.h"
 #include "features/auth/application/auth_providers.h"
@@ -21,7 +22,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
+#include <QListView>
 #include <QVBoxLayout>
 
 namespace verdane {
@@ -103,7 +104,15 @@ void TeamSummariesPage::setListParams(bool first) {
         auto* heading = courseServiceLabel(courseServiceTextOf(this, QStringLiteral("history")));
         setAppTextStyle(heading, AppTextStyle::titleMedium, AppTextStyleChange{.weight = 700});
         column->addWidget(heading);
-        params.headers = {header};
+        // The available summaries arrive after the list has sized its rows: the
+        // header row grows with them instead of clipping them.
+        auto* row = new PagedListRow([this] {
+            if (list_) {
+                list_->listView()->doItemsLayout();
+            }
+        });
+        row->setContent(header);
+        params.headers = {row};
         list_ = new AppPagedList<Json>(std::move(params));
         list_->setObjectName(QStringLiteral("team-summaries-history"));
     } else {
@@ -143,8 +152,7 @@ void TeamSummariesPage::renderAvailable() {
 QWidget* TeamSummariesPage::availableCard(const Json& entry) {
     const Json& definition = entry["definition"];
     const auto theme = AppTheme::of(this);
-    auto* card = new QPushButton;
-    card->setFlat(true);
+    auto* card = new CourseServiceTapArea;
     card->setObjectName(QStringLiteral("team-summary-card-%1-%2")
                             .arg(definition.value("summaryId", 0))
                             .arg(entry.value("termId", 0)));
@@ -174,7 +182,7 @@ QWidget* TeamSummariesPage::availableCard(const Json& entry) {
         entry.contains("submissionId") && entry["submissionId"].is_string()
             ? std::optional<QString>(json::toQt(entry["submissionId"].get<std::string>()))
             : std::nullopt;
-    connect(card, &QPushButton::clicked, this, [this, container, entry, submissionId] {
+    connect(card, &CourseServiceTapArea::clicked, this, [this, container, entry, submissionId] {
         pushAppPage(this, new TeamSummaryPage(*container, entry, submissionId)).then([] {});
     });
     return courseServiceCard(card);
@@ -182,8 +190,7 @@ QWidget* TeamSummariesPage::availableCard(const Json& entry) {
 
 QWidget* TeamSummariesPage::historyItem(const Json& item) {
     const QString submissionId = teamSummariesText(item, "submissionId");
-    auto* card = new QPushButton;
-    card->setFlat(true);
+    auto* card = new CourseServiceTapArea;
     card->setObjectName(QStringLiteral("team-summary-history-") + submissionId);
     auto* row = new QHBoxLayout(card);
     auto* texts = new QVBoxLayout;
@@ -195,7 +202,7 @@ QWidget* TeamSummariesPage::historyItem(const Json& item) {
     row->addLayout(texts, 1);
     row->addWidget(new QLabel(QStringLiteral("›")));
     ProviderContainer* container = &container_;
-    connect(card, &QPushButton::clicked, this, [this, container, submissionId] {
+    connect(card, &CourseServiceTapArea::clicked, this, [this, container, submissionId] {
         pushAppPage(this, new TeamSummaryPage(*container, std::nullopt, submissionId)).then([] {});
     });
     return courseServiceCard(card);

@@ -6,9 +6,13 @@
 #include "core/localization/topic_texts.h"
 #include "core/widgets/controls/app_adaptive_controls.h"
 
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace verdane {
 
@@ -49,6 +53,32 @@ QWidget* courseServiceCard(QWidget* child, const QString& name) {
         card->setObjectName(name);
     }
     return card;
+}
+
+CourseServiceTapArea::CourseServiceTapArea(QWidget* parent) : QWidget(parent) {
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void CourseServiceTapArea::mousePressEvent(QMouseEvent* event) {
+    pressed_ = event->button() == Qt::LeftButton;
+    event->accept();
+}
+
+void CourseServiceTapArea::mouseReleaseEvent(QMouseEvent* event) {
+    const bool inside = rect().contains(event->position().toPoint());
+    if (std::exchange(pressed_, false) && event->button() == Qt::LeftButton && inside) {
+        Q_EMIT clicked();
+    }
+    event->accept();
+}
+
+void CourseServiceTapArea::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
+        Q_EMIT clicked();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 CourseServiceErrorSlot::CourseServiceErrorSlot(QWidget* parent) : QWidget(parent) {

@@ -23,6 +23,26 @@ QLabel* courseServiceLabel(const QString& text, const QString& name = {});
 // A rounded card around `child`.
 QWidget* courseServiceCard(QWidget* child, const QString& name = {});
 
+// A tappable area whose size is that of its layout (a push button would size
+// itself by its own text and clip the rows laid inside it): a click, Enter or
+// Space emits `clicked`.
+class CourseServiceTapArea : public QWidget {
+    Q_OBJECT
+public:
+    explicit CourseServiceTapArea(QWidget* parent = nullptr);
+
+Q_SIGNALS:
+    void clicked();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    bool pressed_ = false;
+};
+
 // Shows the error with its details button, or nothing.
 class CourseServiceErrorSlot : public QWidget {
     Q_OBJECT

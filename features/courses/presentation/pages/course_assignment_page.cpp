@@ -15,10 +15,13 @@
 #include "features/courses/application/course_assignment_controller.h"
 #include "features/courses/application/courses_providers.h"
 #include "features/courses/domain/course_rules.h"
+#include "features/courses/presentation/pages/course_comparison_page.h"
 #include "features/courses/presentation/pages/course_detail_page.h"
 #include "features/courses/presentation/pages/course_submission_page.h"
 #include "features/courses/presentation/push_practice_page.h"
+#include "features/courses/presentation/widgets/course_compare_dialog.h"
 #include "features/courses/presentation/widgets/course_page_kit.h"
+#include "features/practice/presentation/widgets/calendar_select_field.h"
 #include "features/profile/application/profile_controller.h"
 #include "features/profile/application/profile_providers.h"
 #include "features/tavix/domain/entities/tavix_entities.h"
@@ -158,6 +161,9 @@ void CourseAssignmentPage::render() {
                                                  MessageArgument(courseNumberText(most.is_number() ? most : Json(1)))}),
                                  QStringLiteral("course-assignment-limits")));
     const Json context = assignmentTermContext(assignment, s.term);
+    if (!context.empty()) {
+        column->addWidget(termField(assignment));
+    }
     column->addWidget(courseLine(featureMessage(texts, QStringLiteral("开放：{p0}\n截止：{p1}"),
                                                 {MessageArgument(formatCourseTime(texts, context.value("openAt", Json()))),
                                                  MessageArgument(formatCourseTime(texts, context.value("closeAt", Json())))}),
@@ -167,6 +173,7 @@ void CourseAssignmentPage::render() {
                                                  MessageArgument(assignmentCount(context, "usedSubmissionCount")),
                                                  MessageArgument(assignmentCount(context, "remainingSubmissions"))}),
                                  QStringLiteral("course-assignment-counts")));
+    addResubmissions(column, context);
     const bool canSubmit = context.value("canSubmit", Json()) == true;
     if (!canSubmit) {
         const QString message = courseItemText(context, "submitMessage");
@@ -253,10 +260,99 @@ void CourseAssignmentPage::addHistory(QVBoxLayout* column) {
         card->setObjectName(QStringLiteral("course-assignment-submission"));
         column->addWidget(card);
     }
+    if (shown > 1) {
+        auto* compare = new QPushButton(appFeatureText(this, QStringLiteral("选择两次提交对比")));
+        compare->setObjectName(QStringLiteral("course-assignment-compare"));
+        compare->setFlat(true);
+        connect(compare, &QPushButton::clicked, this, [this] { this->compare().then([] {}); });
+        column->addWidget(compare, 0, Qt::AlignLeft);
+    }
     if (shown == 0) {
         column->addWidget(courseLine(appFeatureText(this, QStringLiteral("本期暂无提交")),
                                      QStringLiteral("course-assignment-no-submissions")));
     }
+}
+
+QWidget* CourseAssignmentPage::termField(const Json& assignment) {
+    const CourseAssignmentState& s = controller_->state();
+    std::vector<CalendarChoice> choices;
+    for (const Json& context : assignment.value("termContexts", Json::array())) {
+        if (context.is_object()) {
+            choices.push_back({QString::number(courseIdOf(context, "termId")), courseItemText(context, "termName")});
+        }
+    }
+    std::function<void(std::optional<QString>)> onChanged;
+    if (!s.pending && !s.submitting) {
+        const std::weak_ptr<CourseAssignmentController> controller = controller_;
+        onChanged = [controller](std::optional<QString> value) {
+            bool parsed = false;
+            const qint64 term = value ? value->toLongLong(&parsed) : 0;
+            if (const auto owner = controller.lock(); owner && parsed) {
+                owner->chooseTerm(term).then([] {});
+            }
+        };
+    }
+    auto* field = new CalendarSelectField({.label = appFeatureText(this, QStringLiteral("本次所属学期")),
+                                           .value = QString::number(s.term),
+                                           .choices = std::move(choices),
+                                           .onChanged = std::move(onChanged),
+                                           .glyph = courseGlyph::school});
+    field->setObjectName(QStringLiteral("course-assignment-term"));
+    return field;
+}
+
+void CourseAssignmentPage::addResubmissions(QVBoxLayout* column, const Json& context) {
+    const CourseAssignmentState& s = controller_->state();
+    const Json opportunities = context.value("resubmissionOpportunities", Json::array());
+    if (!opportunities.is_array()) {
+        return;
+    }
+    const AppLocalizations texts = AppLocalizations::of(this);
+    for (const Json& opportunity : opportunities) {
+        const Json source = opportunity.is_object() ? opportunity.value("sourceSubmissionId", Json()) : Json();
+        QString attempt = QStringLiteral("—");
+        for (const Json& entry : s.submissions) {
+            if (source.is_string() && entry.value("submissionId", Json()) == source) {
+                attempt = courseNumberText(entry.value("attemptNo", Json()));
+                break;
+            }
+        }
+        const Json deadline = opportunity.is_object() ? opportunity.value("effectiveDeadlineAt", Json()) : Json();
+        column->addWidget(courseTile({.objectName = QStringLiteral("course-assignment-resubmission"),
+                                      .glyph = courseGlyph::replay,
+                                      .title = featureMessage(texts, QStringLiteral("可用打回补交机会 · 来源第 {p0} 次"),
+                                                              {MessageArgument(attempt)}),
+                                      .subtitle = featureMessage(texts, QStringLiteral("有效至 {p0}"),
+                                                                 {MessageArgument(formatCourseTime(texts, deadline))}),
+                                      .end = CourseTileEnd::none}));
+    }
+}
+
+QCoro::Task<> CourseAssignmentPage::compare() {
+    const auto self = guardOf(this);
+    const CourseAssignmentState& s = controller_->state();
+    Json shown = Json::array();
+    for (const Json& entry : s.submissions) {
+        if (s.allTerms || courseIdOf(entry, "termId") == s.term) {
+            shown.push_back(entry);
+        }
+    }
+    if (shown.size() < 2) {
+        co_return;
+    }
+    auto choosing = chooseCourseComparison(this, std::move(shown));
+    const std::optional<std::pair<QString, QString>> chosen = co_await std::move(choosing);
+    if (!self || !chosen) {
+        co_return;
+    }
+    ProviderContainer& container = self->container_;
+    const qint64 courseId = self->courseId_;
+    const QString left = chosen->first;
+    const QString right = chosen->second;
+    auto opened = pushPracticePage(self.get(), [&container, courseId, left, right]() {
+        return static_cast<QWidget*>(new CourseComparisonPage(container, courseId, left, right));
+    });
+    co_await std::move(opened);
 }
 
 QCoro::Task<bool> CourseAssignmentPage::confirmNewAttempt() {

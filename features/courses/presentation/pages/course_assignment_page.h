@@ -27,11 +27,15 @@ public:
 
     CourseAssignmentController* controller() const { return controller_.get(); }
     QCoro::Task<> submit();
+    // Asks for two of the shown submissions and opens their comparison.
+    QCoro::Task<> compare();
 
 private:
     void render();
     void addAnswerBlock(QVBoxLayout* column);
     void addHistory(QVBoxLayout* column);
+    QWidget* termField(const Json& assignment);
+    void addResubmissions(QVBoxLayout* column, const Json& context);
     QCoro::Task<bool> confirmNewAttempt();
 
     ProviderContainer& container_;

@@ -1,11 +1,14 @@
 #include "features/courses/presentation/pages/course_credits_page.h"
 
 #include "core/di/guard.h"
+#include "core/error/data_format_exception.h"
 #include "core/localization/app_inline_text.h"
 #include "core/localization/course_time.h"
 #include "core/localization/topic_texts.h"
+#include "core/messages/feature_error.h"
 #include "core/messages/feature_message.h"
 #include "core/network/snapshots/cache_first.h"
+#include "core/theme/app_theme.h"
 #include "core/widgets/paged_list/paged_list.h"
 #include "core/widgets/refresh/app_refresh_app_bar.h"
 #include "features/auth/application/auth_providers.h"
@@ -19,6 +22,7 @@
 #include "features/profile/application/profile_providers.h"
 #include "features/profile/presentation/widgets/profile_points_card.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -106,6 +110,10 @@ void CourseCreditsPage::renderOverview() {
                 continue;
             }
             const qint64 courseId = courseIdOf(course, "courseId");
+            // Each tile asks for its course's summary and shows it once one is known.
+            if (!creditWatches_.contains(courseId)) {
+                creditWatches_.emplace(courseId, container_.listen(courseCreditsProvider(courseId), [this] { render(); }));
+            }
             const Json* credits = cachedValueOrNull(container_.read(courseCreditsProvider(courseId))->state());
             const QString subtitle = credits && credits->contains("courseCredits")
                                          ? courseNumberText(credits->at("courseCredits")) +
@@ -156,77 +164,104 @@ void CourseCreditsPage::renderCourse() {
         list->addWidget(courseLine(appInlineText(this, "每份作业取各期最高正式成绩，计入对应阶的学分。",
                                                  "每份作業取各期最高正式成績，計入對應階的學分。",
                                                  "Each assignment’s highest published score across terms counts toward its stage.")));
-        const Json stages = credits.value("stages", Json::array());
-        if (!stages.is_array() || stages.empty()) {
-            list->addWidget(courseLine(appInlineText(this, "成绩公布后，学分会显示在这里", "成績公布後，學分會顯示在這裡",
-                                                     "Credits will appear here when grades are published"),
-                                       QStringLiteral("course-credits-empty")));
-            return box;
-        }
-        const Json bests = credits.value("assignmentBests", Json::array());
-        for (const Json& stage : stages) {
-            list->addWidget(stageCard(stage, bests));
+        // Stages and assignment bests that are not lists of objects are a data error, shown in their place.
+        try {
+            const std::vector<Json> stages = courseObjectList(credits.value("stages", Json()));
+            if (stages.empty()) {
+                list->addWidget(courseLine(appInlineText(this, "成绩公布后，学分会显示在这里", "成績公布後，學分會顯示在這裡",
+                                                         "Credits will appear here when grades are published"),
+                                           QStringLiteral("course-credits-empty")));
+                return box;
+            }
+            const std::vector<Json> bests = courseObjectList(credits.value("assignmentBests", Json()));
+            watchAssignments(bests);
+            for (const Json& stage : stages) {
+                list->addWidget(stageCard(stage, bests));
+            }
+        } catch (const DataFormatException&) {
+            list->addWidget(courseLine(featureError(AppLocalizations::of(this), std::current_exception()),
+                                       QStringLiteral("course-credits-error")));
         }
         return box;
     }));
 }
 
-QWidget* CourseCreditsPage::stageCard(const Json& stage, const Json& bests) {
+void CourseCreditsPage::watchAssignments(const std::vector<Json>& bests) {
+    for (const Json& best : bests) {
+        const qint64 assignmentId = courseIdOf(best, "assignmentId");
+        if (!assignmentWatches_.contains(assignmentId)) {
+            assignmentWatches_.emplace(assignmentId,
+                                       container_.listen(courseCreditAssignmentProvider({assignmentId, *courseId_}),
+                                                         [this] { render(); }));
+        }
+    }
+}
+
+QWidget* CourseCreditsPage::stageCard(const Json& stage, const std::vector<Json>& bests) {
     QVBoxLayout* list = nullptr;
-    QWidget* box = courseListBox(list);
-    const QString name = courseItemText(stage, "stageName");
-    const Json effective = stage.value("effectiveCredits", Json(0));
-    list->addWidget(courseTile({.objectName = QStringLiteral("course-credits-stage"),
-                                .glyph = courseGlyph::layers,
-                                .title = name.isEmpty() ? appInlineText(this, "学分", "學分", "Credits") : name,
-                                .subtitle = courseNumberText(effective.is_null() ? Json(0) : effective) +
-                                            appInlineText(this, " 学分", " 學分", " credits"),
-                                .end = CourseTileEnd::none}));
+    QWidget* body = courseListBox(list);
     int rows = 0;
-    if (bests.is_array()) {
-        for (const Json& best : bests) {
-            if (best.value("stageId", Json()) != stage.value("stageId", Json())) {
-                continue;
-            }
+    for (const Json& best : bests) {
+        if (best.value("stageId", Json()) == stage.value("stageId", Json())) {
             ++rows;
-            const qint64 assignmentId = courseIdOf(best, "assignmentId");
-            const Json* assignment =
-                cachedValueOrNull(container_.read(courseCreditAssignmentProvider({assignmentId, *courseId_}))->state());
-            const QString title = assignment ? courseItemText(*assignment, "assignmentName") : QString();
-            const QString submissionId = courseItemText(best, "bestSubmissionId");
-            QString termName;
-            if (assignment && assignment->value("termContexts", Json()).is_array()) {
-                for (const Json& context : assignment->at("termContexts")) {
-                    if (context.value("termId", Json()) == best.value("bestTermId", Json())) {
-                        termName = courseItemText(context, "termName");
-                        break;
-                    }
-                }
-            }
-            const qint64 courseId = *courseId_;
-            list->addWidget(courseTile(
-                {.objectName = QStringLiteral("course-credits-assignment"),
-                 .title = title.isEmpty() ? appInlineText(this, "作业最高成绩", "作業最高成績", "Best assignment score") : title,
-                 .subtitle = (termName.isEmpty() ? QString() : termName + QStringLiteral(" · ")) +
-                             courseNumberText(best.value("effectiveCredits", Json(0))) +
-                             appInlineText(this, " 学分", " 學分", " credits"),
-                 .end = submissionId.isEmpty() ? CourseTileEnd::none : CourseTileEnd::chevron,
-                 .enabled = true,
-                 .onTap = submissionId.isEmpty() ? std::function<void()>()
-                                                 : [this, courseId, submissionId] {
-                                                       ProviderContainer& container = container_;
-                                                       pushPracticePage(this, [&container, courseId, submissionId]() {
-                                                           return static_cast<QWidget*>(
-                                                               new CourseSubmissionPage(container, courseId, submissionId));
-                                                       }).then([](QVariant) {});
-                                                   }}));
+            list->addWidget(assignmentRow(best));
         }
     }
     if (rows == 0) {
         list->addWidget(courseLine(appInlineText(this, "暂未获得作业学分", "暫未獲得作業學分", "No assignment credits yet"),
                                    QStringLiteral("course-credits-no-assignment")));
     }
-    return box;
+    const QString name = courseItemText(stage, "stageName");
+    const Json effective = stage.value("effectiveCredits", Json(0));
+    const QString key = QStringLiteral("credit-stage-%1-%2").arg(*courseId_).arg(courseIdOf(stage, "stageId"));
+    return courseExpandingCard({.objectName = QStringLiteral("course-credits-stage"),
+                                .glyph = courseGlyph::layers,
+                                .title = name.isEmpty() ? appInlineText(this, "学分", "學分", "Credits") : name,
+                                .trailing = courseNumberText(effective.is_null() ? Json(0) : effective) +
+                                            appInlineText(this, " 学分", " 學分", " credits"),
+                                .body = body,
+                                .expanded = expandedStages_.contains(key),
+                                .onToggle = [this, key](bool open) {
+                                    if (open) {
+                                        expandedStages_.insert(key);
+                                    } else {
+                                        expandedStages_.remove(key);
+                                    }
+                                }});
+}
+
+QWidget* CourseCreditsPage::assignmentRow(const Json& best) {
+    const qint64 assignmentId = courseIdOf(best, "assignmentId");
+    const Json* assignment =
+        cachedValueOrNull(container_.read(courseCreditAssignmentProvider({assignmentId, *courseId_}))->state());
+    const QString title = assignment ? courseItemText(*assignment, "assignmentName") : QString();
+    const QString submissionId = courseItemText(best, "bestSubmissionId");
+    QString termName;
+    if (assignment && assignment->value("termContexts", Json()).is_array()) {
+        for (const Json& context : assignment->at("termContexts")) {
+            if (context.value("termId", Json()) == best.value("bestTermId", Json())) {
+                termName = courseItemText(context, "termName");
+                break;
+            }
+        }
+    }
+    const Json effective = best.value("effectiveCredits", Json(0));
+    const qint64 courseId = *courseId_;
+    return courseTile(
+        {.objectName = QStringLiteral("course-credits-assignment"),
+         .title = title.isEmpty() ? appInlineText(this, "作业最高成绩", "作業最高成績", "Best assignment score") : title,
+         .subtitle = termName,
+         .trailing = courseNumberText(effective.is_null() ? Json(0) : effective) +
+                     appInlineText(this, " 学分", " 學分", " credits"),
+         .end = submissionId.isEmpty() ? CourseTileEnd::none : CourseTileEnd::chevron,
+         .onTap = submissionId.isEmpty() ? std::function<void()>()
+                                         : [this, courseId, submissionId] {
+                                               ProviderContainer& container = container_;
+                                               pushPracticePage(this, [&container, courseId, submissionId]() {
+                                                   return static_cast<QWidget*>(
+                                                       new CourseSubmissionPage(container, courseId, submissionId));
+                                               }).then([](QVariant) {});
+                                           }});
 }
 
 QCoro::Task<> CourseCreditsPage::refresh() {
@@ -267,18 +302,30 @@ CreditLedgerPage::CreditLedgerPage(ProviderContainer& container, QWidget* parent
     params.itemBuilder = [](QWidget* context, const Json& entry) -> QWidget* {
         const QString amount = creditLogAmountText(entry);
         const bool loss = amount.startsWith(u'-');
+        const auto& scheme = AppTheme::of(context)->scheme;
+        const QColor colour = loss ? scheme.error : scheme.primary;
         const QString description = courseItemText(entry, "description");
-        return courseTile({.objectName = QStringLiteral("credit-ledger-entry"),
-                           .glyph = loss ? courseGlyph::minus : courseGlyph::plus,
-                           .title = (description.isEmpty() ? appInlineText(context, "学分变动", "學分變動", "Credit change")
-                                                           : description) +
-                                    QStringLiteral("  ") + amount,
-                           .subtitle = formatCourseTime(AppLocalizations::of(context), entry.value("createdAt", Json())) +
-                                       QStringLiteral("\n") + appInlineText(context, "变动前 ", "變動前 ", "Before: ") +
-                                       courseNumberText(entry.value("creditsBefore", Json())) + QStringLiteral("   ") +
-                                       appInlineText(context, "变动后 ", "變動後 ", "After: ") +
-                                       courseNumberText(entry.value("creditsAfter", Json())),
-                           .end = CourseTileEnd::none});
+        auto* balances = new QWidget;
+        auto* row = new QHBoxLayout(balances);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->addWidget(courseLine(appInlineText(context, "变动前 ", "變動前 ", "Before: ") +
+                                      courseNumberText(entry.value("creditsBefore", Json())),
+                                  QStringLiteral("credit-ledger-before")),
+                       1);
+        row->addWidget(courseLine(appInlineText(context, "变动后 ", "變動後 ", "After: ") +
+                                      courseNumberText(entry.value("creditsAfter", Json())),
+                                  QStringLiteral("credit-ledger-after")),
+                       1);
+        return courseExpandingCard(
+            {.objectName = QStringLiteral("credit-ledger-entry"),
+             .glyph = loss ? courseGlyph::minus : courseGlyph::plus,
+             .glyphColor = colour,
+             .title = description.isEmpty() ? appInlineText(context, "学分变动", "學分變動", "Credit change") : description,
+             .titleLines = 2,
+             .subtitle = formatCourseTime(AppLocalizations::of(context), entry.value("createdAt", Json())),
+             .trailing = amount,
+             .trailingColor = colour,
+             .body = balances});
     };
     params.emptyView = [this] {
         return courseLine(appInlineText(this, "还没有学分变动记录", "還沒有學分變動記錄", "No credit changes yet"),

@@ -5,8 +5,10 @@
 #include "core/json/json.h"
 
 #include <QCoroTask>
+#include <QSet>
 #include <QWidget>
 
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -27,12 +29,17 @@ private:
     void render();
     void renderOverview();
     void renderCourse();
-    QWidget* stageCard(const Json& stage, const Json& bests);
+    void watchAssignments(const std::vector<Json>& bests);
+    QWidget* stageCard(const Json& stage, const std::vector<Json>& bests);
+    QWidget* assignmentRow(const Json& best);
 
     ProviderContainer& container_;
     std::optional<qint64> courseId_;
     CoursePageColumn* page_;
     std::vector<ProviderSubscription> watches_;
+    std::map<qint64, ProviderSubscription> assignmentWatches_;
+    std::map<qint64, ProviderSubscription> creditWatches_;
+    QSet<QString> expandedStages_;  // "credit-stage-" + course id + "-" + stage id
 };
 
 class CreditLedgerPage : public QWidget {

@@ -14,6 +14,8 @@ class CourseSubmissionPage : public QWidget {
     Q_OBJECT
 public:
     CourseSubmissionPage(ProviderContainer& container, qint64 courseId, QString submissionId, QWidget* parent = nullptr);
+    // Reads the submission again; a failure shows in place of it.
+    QCoro::Task<> refresh();
 
 private:
     void render();
@@ -23,21 +25,6 @@ private:
     QString submissionId_;
     CoursePageColumn* page_;
     ProviderSubscription watch_;
-};
-
-// Every submission of one term, across its assignments.
-class CourseTermHistoryPage : public QWidget {
-    Q_OBJECT
-public:
-    CourseTermHistoryPage(ProviderContainer& container, qint64 courseId, qint64 stageId, qint64 termId, QString title,
-                          QWidget* parent = nullptr);
-    QCoro::Task<> refresh();
-
-private:
-    ProviderContainer& container_;
-    qint64 courseId_, stageId_, termId_;
-    QString accountUserId_;
-    CoursePageColumn* page_;
 };
 
 }  // namespace verdane

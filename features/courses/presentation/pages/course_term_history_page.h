@@ -1,3 +1,42 @@
 #pragma once
-// The term submission history page lives beside the submission page it opens.
-#include "features/courses/presentation/pages/course_submission_page.h"
+// Every submission of one term, across its assignments, read afresh on each
+// visit and refresh; each opens its submission page.
+#include "core/di/async_value.h"
+#include "core/di/provider.h"
+#include "core/json/json.h"
+#include "features/courses/presentation/widgets/course_record_list.h"
+
+#include <QCoroTask>
+#include <QWidget>
+
+#include <vector>
+
+namespace verdane {
+
+// The rows of the history: "loading" while nothing is read, "error" for a
+// failure, "empty" for no submission, else one per submission in the order given.
+std::vector<CourseListEntry> courseTermHistoryEntries(const AsyncValue<Json>& history);
+
+class CourseTermHistoryPage : public QWidget {
+    Q_OBJECT
+public:
+    CourseTermHistoryPage(ProviderContainer& container, qint64 courseId, qint64 stageId, qint64 termId, QString title,
+                          QWidget* parent = nullptr);
+    QCoro::Task<> refresh();
+    CourseRecordList* list() const { return list_; }
+
+private:
+    void show(AsyncValue<Json> history);
+    void showAccountChanged();
+    QWidget* row(const CourseListEntry& entry);
+
+    ProviderContainer& container_;
+    qint64 courseId_, stageId_, termId_;
+    QString accountUserId_;
+    CourseRecordList* list_;
+    AsyncValue<Json> history_ = AsyncValue<Json>::loading();
+    int reads_ = 0;
+    ProviderSubscription userWatch_;
+};
+
+}  // namespace verdane

@@ -98,6 +98,12 @@ QWidget* courseTile(CourseTileParams params) {
         texts->addWidget(subtitle);
     }
     row->addLayout(texts, 1);
+    if (!params.trailing.isEmpty()) {
+        auto* trailing = new QLabel(params.trailing);
+        trailing->setObjectName(QStringLiteral("course-tile-trailing"));
+        setAppTextStyle(trailing, AppTextStyle::titleSmall, AppTextStyleChange{.weight = 600});
+        row->addWidget(trailing, 0, Qt::AlignVCenter);
+    }
     if (const char32_t end = courseEndGlyph(params.end)) {
         row->addWidget(courseGlyphLabel(end, theme->scheme.onSurfaceVariant, 20), 0, Qt::AlignVCenter);
     }
@@ -111,6 +117,75 @@ QWidget* courseTile(CourseTileParams params) {
     }
     card->setObjectName(params.objectName);
     card->setEnabled(params.enabled);
+    return card;
+}
+
+QWidget* courseExpandingCard(CourseExpandingCardParams params) {
+    auto* content = new QWidget;
+    const auto theme = AppTheme::of(content);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(14);
+    if (params.glyph) {
+        row->addWidget(courseGlyphLabel(params.glyph, params.glyphColor.value_or(theme->scheme.primary), 24), 0,
+                       Qt::AlignVCenter);
+    }
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* title = new QLabel(params.title);
+    title->setObjectName(QStringLiteral("course-tile-title"));
+    title->setWordWrap(true);
+    setAppTextStyle(title, AppTextStyle::titleMedium, AppTextStyleChange{.weight = 600});
+    if (params.titleLines > 0) {
+        title->setMaximumHeight(title->fontMetrics().lineSpacing() * params.titleLines + 2);
+    }
+    texts->addWidget(title);
+    if (!params.subtitle.isEmpty()) {
+        auto* subtitle = new QLabel(params.subtitle);
+        subtitle->setObjectName(QStringLiteral("course-tile-subtitle"));
+        subtitle->setWordWrap(true);
+        setAppTextStyle(subtitle, AppTextStyle::bodyMedium);
+        texts->addWidget(subtitle);
+    }
+    row->addLayout(texts, 1);
+    if (!params.trailing.isEmpty()) {
+        auto* trailing = new QLabel(params.trailing);
+        trailing->setObjectName(QStringLiteral("course-tile-trailing"));
+        setAppTextStyle(trailing, AppTextStyle::titleMedium, AppTextStyleChange{.weight = 700});
+        if (params.trailingColor) {
+            QPalette palette = trailing->palette();
+            palette.setColor(QPalette::WindowText, *params.trailingColor);
+            trailing->setPalette(palette);
+        }
+        row->addWidget(trailing, 0, Qt::AlignVCenter);
+    }
+    auto* arrow = courseGlyphLabel(params.expanded ? courseGlyph::expandLess : courseGlyph::expandMore,
+                                   theme->scheme.onSurfaceVariant, 20);
+    row->addWidget(arrow, 0, Qt::AlignVCenter);
+    column->addLayout(row);
+    QWidget* body = params.body;
+    if (body) {
+        body->setObjectName(body->objectName().isEmpty() ? QStringLiteral("course-card-body") : body->objectName());
+        body->setVisible(params.expanded);
+        column->addWidget(body);
+    }
+    const QColor arrowColor = theme->scheme.onSurfaceVariant;
+    auto toggle = [body, arrow, arrowColor, onToggle = std::move(params.onToggle)] {
+        if (!body) {
+            return;
+        }
+        const bool open = !body->isVisible();
+        body->setVisible(open);
+        arrow->setPixmap(verdaneGlyphIcon(open ? courseGlyph::expandLess : courseGlyph::expandMore, arrowColor, 20)
+                             .pixmap(20, 20));
+        if (onToggle) {
+            onToggle(open);
+        }
+    };
+    auto* card = new PracticeCardSurface(content, {.onTap = std::move(toggle)});
+    card->setObjectName(params.objectName);
     return card;
 }
 

@@ -36,12 +36,30 @@ struct CourseTileParams {
     char32_t glyph = 0;
     QString title;
     QString subtitle;
+    QString trailing;  // a value before the end mark
     CourseTileEnd end = CourseTileEnd::chevron;
     bool enabled = true;
     std::optional<QColor> fill;  // opaque, without the surface tint
     std::function<void()> onTap;
 };
 QWidget* courseTile(CourseTileParams params);
+
+// A card whose header opens and closes the body under it; `onToggle` hears
+// the new state. The body is made once, when the card is made.
+struct CourseExpandingCardParams {
+    QString objectName;
+    char32_t glyph = 0;
+    std::optional<QColor> glyphColor;  // else the primary colour
+    QString title;
+    int titleLines = 0;  // 0: as many as the title needs
+    QString subtitle;
+    QString trailing;
+    std::optional<QColor> trailingColor;
+    QWidget* body = nullptr;
+    bool expanded = false;
+    std::function<void(bool)> onToggle;
+};
+QWidget* courseExpandingCard(CourseExpandingCardParams params);
 
 // A value tile of a balances card: label above a large value.
 QWidget* courseValueTile(const QString& objectName, char32_t glyph, const QString& label, const QString& value,
@@ -77,6 +95,12 @@ inline constexpr char32_t minus = 0xE15B;
 inline constexpr char32_t refresh = 0xE5D5;
 inline constexpr char32_t volunteer = 0xEA70;
 inline constexpr char32_t assignment = 0xE85D;
+inline constexpr char32_t expandMore = 0xE5CF;
+inline constexpr char32_t expandLess = 0xE5CE;
+inline constexpr char32_t replay = 0xE042;
+inline constexpr char32_t compare = 0xE915;
+inline constexpr char32_t review = 0xE8AF;
+inline constexpr char32_t help = 0xE8FD;
 }  // namespace courseGlyph
 
 }  // namespace verdane

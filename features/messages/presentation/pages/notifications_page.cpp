@@ -12,6 +12,11 @@
 #include "core/widgets/feedback/app_placeholder_page.h"
 #include "core/widgets/refresh/app_refresh_app_bar.h"
 #include "core/widgets/icons/verdane_glyph_icon.h"
+#include "core/widgets/paged_list/paged_list_delegate.h"
+#include "core/widgets/paged_list/paged_list_items.h"
+#include "core/widgets/paged_list/paged_list_model.h"
+#include "core/widgets/paged_list/paged_list_row.h"
+#include "core/widgets/paged_list/paged_list_view.h"
 #include "core/widgets/paged_list/quiet_read_placeholder.h"
 #include "core/widgets/refresh/app_pull_to_refresh.h"
 #include "features/messages/application/communication_providers.h"
@@ -27,8 +32,8 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
 #include <QUrl>
@@ -109,6 +114,16 @@ private:
     std::function<void()> onOpen_;
 };
 
+// A row of at most 850 pixels in the middle of the list.
+QWidget* centredInboxRow(QWidget* row) {
+    auto* holder = new QWidget;
+    auto* centre = new QHBoxLayout(holder);
+    centre->setContentsMargins(0, 0, 0, 0);
+    row->setMaximumWidth(850);
+    centre->addWidget(row);
+    return holder;
+}
+
 QString inboxPathId(const QString& id) { return QString::fromLatin1(QUrl::toPercentEncoding(id, QByteArray(), QByteArrayLiteral("."))); }
 
 }  // namespace
@@ -126,22 +141,36 @@ NotificationsPage::NotificationsPage(ProviderContainer& container, QWidget* pare
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     page->addWidget(new AppRefreshAppBar({.title = appFeatureText(this, QStringLiteral("消息列表"))}));
-    scroll_ = new QScrollArea;
-    scroll_->setObjectName(QStringLiteral("notifications-list"));
-    scroll_->setWidgetResizable(true);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    auto* holder = new QWidget;
-    auto* centre = new QHBoxLayout(holder);
-    auto* column = new QWidget;
-    column->setMaximumWidth(850);
-    centre->addWidget(column);
-    rows_ = new QVBoxLayout(column);
-    rows_->setContentsMargins(0, 0, 0, 0);
-    rows_->setSpacing(0);
-    scroll_->setWidget(holder);
-    page->addWidget(scroll_, 1);
+    list_ = new PagedListView;
+    list_->setObjectName(QStringLiteral("notifications-list"));
+    model_ = new PagedListModel(
+        0,
+        [](const std::any& a, const std::any& b) {
+            return sameInboxRow(std::any_cast<const MessageInboxItem&>(a), std::any_cast<const MessageInboxItem&>(b));
+        },
+        this);
+    list_->setModel(model_);
+    delegate_ = new PagedListDelegate(model_, list_);
+    list_->setItemDelegate(delegate_);
+    items_ = new PagedListItems(list_, model_, delegate_, this, [this](QWidget*, const std::any& entry) {
+        const MessageInboxItem item = std::any_cast<const MessageInboxItem&>(entry);
+        return centredInboxRow(new InboxRow(this, item, [this, item] { open(item).then([] {}); }));
+    });
+    list_->changed = [items = QPointer<PagedListItems>(items_)] {
+        if (items) {
+            items->sync();
+        }
+    };
+    footer_ = new PagedListRow([delegate = QPointer<PagedListDelegate>(delegate_), model = QPointer<PagedListModel>(model_)] {
+        if (delegate && model) {
+            delegate->rowWidgetResized(model->index(model->footerRow()));
+        }
+    });
+    footer_->setMinimumHeight(1);
+    list_->setIndexWidget(model_->index(model_->footerRow()), footer_);
+    page->addWidget(list_, 1);
     const auto self = guardOf(this);
-    new AppPullToRefresh(scroll_, [self] {
+    new AppPullToRefresh(list_, [self] {
         return [](Guard<NotificationsPage> s) -> QCoro::Task<> {
             if (s && !s->loading_) {
                 auto loading = s->load(true);
@@ -149,7 +178,7 @@ NotificationsPage::NotificationsPage(ProviderContainer& container, QWidget* pare
             }
         }(self);
     });
-    connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { pageIfNearEnd(); });
+    connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { pageIfNearEnd(); });
     auto* fab = new AppAdaptiveFloatingActionButton(VerdaneIcon{messageIcons::edit}, [this] { startConversation().then([] {}); },
                                                     appFeatureText(this, QStringLiteral("联系支持")),
                                                     QStringLiteral("notifications-new-conversation"));
@@ -162,7 +191,24 @@ NotificationsPage::NotificationsPage(ProviderContainer& container, QWidget* pare
     }, Qt::QueuedConnection);
 }
 
+std::vector<PagedListEntry> messageInboxEntries(std::vector<MessageInboxItem> rows) {
+    std::vector<PagedListEntry> entries;
+    entries.reserve(rows.size());
+    for (MessageInboxItem& row : rows) {
+        QString key = row.id;
+        entries.push_back({std::move(key), std::move(row)});
+    }
+    return entries;
+}
+
+bool sameInboxRow(const MessageInboxItem& a, const MessageInboxItem& b) {
+    return a.id == b.id && a.title == b.title && a.timestamp == b.timestamp && a.unread == b.unread &&
+           a.thread == b.thread && a.notification == b.notification && a.notifications == b.notifications;
+}
+
 std::vector<MessageInboxItem> NotificationsPage::rows() const { return mergeMessageInbox(notifications_, threads_); }
+
+QWidget* NotificationsPage::rowView(int position) const { return items_->viewAt(model_->itemRow(position)); }
 
 QString NotificationsPage::subtitle(const QWidget* context, const MessageInboxItem& item) {
     if (item.isThread()) {
@@ -251,7 +297,7 @@ QCoro::Task<> NotificationsPage::load(bool reset) {
 }
 
 void NotificationsPage::pageIfNearEnd() {
-    const QScrollBar* bar = scroll_->verticalScrollBar();
+    const QScrollBar* bar = list_->verticalScrollBar();
     if (std::max(bar->maximum() - bar->value(), 0) < kInboxPagingDistance && !loading_ && hasMore_ &&
         errorText_.isEmpty()) {
         load(false).then([] {});
@@ -259,38 +305,45 @@ void NotificationsPage::pageIfNearEnd() {
 }
 
 void NotificationsPage::render() {
-    while (QLayoutItem* item = rows_->takeAt(0)) {
-        if (QWidget* gone = item->widget()) {
-            gone->hide();
-            gone->deleteLater();
-        }
-        delete item;
-    }
-    const std::vector<MessageInboxItem> shown = rows();
-    for (const MessageInboxItem& item : shown) {
-        rows_->addWidget(new InboxRow(this, item, [this, item] { open(item).then([] {}); }));
-    }
-    QWidget* footer = nullptr;
-    if (loading_) {
-        footer = new QuietReadPlaceholder;
-    } else if (!errorText_.isEmpty()) {
-        auto* retry = new QPushButton(appFeatureText(this, QStringLiteral("暂时无法读取，点击重试")));
-        retry->setFlat(true);
-        connect(retry, &QPushButton::clicked, this, [this] { load(rows().empty()).then([] {}); });
-        footer = retry;
-    } else if (shown.empty()) {
-        footer = new QLabel(appFeatureText(this, QStringLiteral("暂时没有消息")));
-    }
-    if (footer) {
-        footer->setObjectName(QStringLiteral("notifications-footer"));
-        rows_->addWidget(footer, 0, Qt::AlignHCenter);
-    }
-    rows_->addStretch();
+    model_->replaceFrom(0, messageInboxEntries(rows()));
+    renderFooter();
     QTimer::singleShot(0, this, [self = guardOf(this)] {
         if (self) {
+            self->items_->sync();
             self->pageIfNearEnd();
         }
     });
+}
+
+// The loading ring, the retry button or the empty text below the rows.
+void NotificationsPage::renderFooter() {
+    const QString state = loading_                ? QStringLiteral("loading")
+                          : !errorText_.isEmpty() ? QStringLiteral("error")
+                          : model_->itemCount() == 0 ? QStringLiteral("empty")
+                                                     : QString();
+    if (state == footerState_ && (state.isEmpty() || footer_->content())) {
+        return;
+    }
+    footerState_ = state;
+    QWidget* content = nullptr;
+    if (state == u"loading") {
+        content = new QuietReadPlaceholder;
+    } else if (state == u"error") {
+        auto* retry = new QPushButton(appFeatureText(this, QStringLiteral("暂时无法读取，点击重试")));
+        retry->setFlat(true);
+        connect(retry, &QPushButton::clicked, this, [this] { load(rows().empty()).then([] {}); });
+        content = retry;
+    } else if (state == u"empty") {
+        content = new QLabel(appFeatureText(this, QStringLiteral("暂时没有消息")));
+    }
+    if (content) {
+        content->setObjectName(QStringLiteral("notifications-footer"));
+        auto* holder = new QWidget;
+        auto* centre = new QHBoxLayout(holder);
+        centre->addWidget(content, 0, Qt::AlignHCenter);
+        content = holder;
+    }
+    footer_->setContent(content);
 }
 
 QCoro::Task<> NotificationsPage::startConversation() {

@@ -15,14 +15,22 @@
 #include <memory>
 #include <vector>
 
-class QScrollArea;
-class QVBoxLayout;
-
 namespace verdane {
 
 class CommunicationRepository;
 class PageReadCache;
+class PagedListDelegate;
+class PagedListItems;
+class PagedListModel;
+class PagedListRow;
+class PagedListView;
 class ProviderContainer;
+struct PagedListEntry;
+
+// The inbox rows as list entries, keyed by the row's id, in the merged order.
+std::vector<PagedListEntry> messageInboxEntries(std::vector<MessageInboxItem> rows);
+// Whether two values of one inbox row show the same.
+bool sameInboxRow(const MessageInboxItem& a, const MessageInboxItem& b);
 
 class NotificationsPage : public QWidget {
     Q_OBJECT
@@ -38,12 +46,16 @@ public:
     bool hasMore() const { return hasMore_; }
     QString errorText() const { return errorText_; }
     int nextPage() const { return nextPage_; }
-    QScrollArea* list() const { return scroll_; }
+    PagedListView* list() const { return list_; }
+    PagedListModel* model() const { return model_; }
+    // The built view of the row at `position`, or null while it is out of reach.
+    QWidget* rowView(int position) const;
 
     static QString subtitle(const QWidget* context, const MessageInboxItem& item);
 
 private:
     void render();
+    void renderFooter();
     void pageIfNearEnd();
     void apply(const struct InboxPageAnswers& answers, int page, bool reset);
 
@@ -57,8 +69,12 @@ private:
     bool loading_ = false;
     bool hasMore_ = true;
     QString errorText_;
-    QScrollArea* scroll_ = nullptr;
-    QVBoxLayout* rows_ = nullptr;
+    PagedListView* list_ = nullptr;
+    PagedListModel* model_ = nullptr;
+    PagedListDelegate* delegate_ = nullptr;
+    PagedListItems* items_ = nullptr;
+    PagedListRow* footer_ = nullptr;
+    QString footerState_;
 };
 
 // What an opened notification of a course-result type shows; the courses

@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -108,15 +109,25 @@ BalanceDetailPage::BalanceDetailPage(ProviderContainer& container, QWidget* pare
                                       .refreshTooltip = appInlineText(this, "刷新", "重新整理", "Refresh")});
     layout->addWidget(bar);
     // The list measures its header rows when it is made: an overview of another height makes it anew.
-    overviewRead_ = container_.listen(balanceOverviewProvider, [this] {
-        const int before = overview_ ? overview_->sizeHint().height() : -1;
-        renderOverview();
-        if (overview_ && overview_->sizeHint().height() != before) {
-            buildList();
-        }
-    });
+    overviewRead_ = container_.listen(balanceOverviewProvider, [this] { overviewChanged(); });
     user_ = container_.listen(currentUserIdProvider, [this] { buildList(); });
     buildList();
+}
+
+void BalanceDetailPage::overviewChanged() {
+    const int before = overview_ ? overview_->sizeHint().height() : -1;
+    renderOverview();
+    if (overview_ && overview_->sizeHint().height() != before) {
+        buildList();
+    }
+}
+
+// The breakdown tiles follow the width: another count a row lays them out again.
+void BalanceDetailPage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (tilesPerRow_ != 0 && balanceTilesPerRow(std::min(width(), 1180) - 32) != tilesPerRow_) {
+        overviewChanged();
+    }
 }
 
 void BalanceDetailPage::setFilter(std::optional<QString> changeType) {
@@ -230,6 +241,7 @@ void BalanceDetailPage::renderOverview() {
             grid->setContentsMargins(0, 0, 0, 0);
             grid->setSpacing(10);
             const int perRow = balanceTilesPerRow(std::min(width(), 1180) - 32);
+            tilesPerRow_ = perRow;
             const std::tuple<QString, double, char32_t> parts[] = {
                 {appInlineText(this, "总点数", "總點數", "Total points"), overview.balance, 0xE850},
                 {appInlineText(this, "永久点数", "永久點數", "Permanent points"), overview.permanentBalance, 0xEB3D},

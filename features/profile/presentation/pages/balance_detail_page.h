@@ -28,8 +28,14 @@ public:
     const std::optional<QString>& filter() const { return filter_; }
     AppPagedListState* list() const { return list_; }
     QCoro::Task<> refreshAction();
+    // The breakdown's tiles a row as last laid out (0 before the overview shows).
+    int tilesPerRow() const { return tilesPerRow_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void overviewChanged();
     void buildList();
     void renderOverview();
     QWidget* entryView(const BalanceLedgerEntry& entry);
@@ -39,6 +45,7 @@ private:
     AppPagedListState* list_ = nullptr;
     QWidget* overview_ = nullptr;
     QWidget* chips_ = nullptr;
+    int tilesPerRow_ = 0;
     ProviderSubscription overviewRead_;
     ProviderSubscription user_;
 };

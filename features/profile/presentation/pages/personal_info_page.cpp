@@ -1,4 +1,5 @@
 #include "features/profile/presentation/pages/personal_info_page.h"
+#include "features/profile/presentation/widgets/profile_gender_selector.h"
 
 #include "core/di/guard.h"
 #include "core/localization/app_inline_text.h"
@@ -46,16 +47,6 @@ QCoro::Task<bool> saveProfileEdits(std::shared_ptr<ProfileController> controller
 }
 
 }  // namespace
-
-QString profileGenderText(const QWidget* context, const std::optional<QString>& gender) {
-    if (gender == u"MALE") {
-        return appInlineText(context, "男", "男", "Male");
-    }
-    if (gender == u"FEMALE") {
-        return appInlineText(context, "女", "女", "Female");
-    }
-    return appInlineText(context, "未设置", "未設定", "Not set");
-}
 
 PersonalInfoPage::PersonalInfoPage(ProviderContainer& container, QWidget* parent)
     : QWidget(parent), container_(container) {

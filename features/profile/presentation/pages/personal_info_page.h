@@ -21,7 +21,4 @@ private:
     ProviderSubscription profile_;
 };
 
-// "男" / "Male" for "MALE", "女" / "Female" for "FEMALE", else "未设置" / "Not set".
-QString profileGenderText(const QWidget* context, const std::optional<QString>& gender);
-
 }  // namespace verdane

@@ -13,6 +13,28 @@
 #include <QPainter>
 
 namespace verdane {
+namespace {
+
+// The small red dot over the gift's upper right.
+class RewardDotBadge : public QWidget {
+public:
+    explicit RewardDotBadge(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("daily-reward-badge"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFixedSize(8, 8);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0xF4, 0x43, 0x36));
+        painter.drawEllipse(rect());
+    }
+};
+
+}  // namespace
 
 DailyRewardButton::DailyRewardButton(ProviderContainer& container, bool showOnlyWhenClaimable, QWidget* parent)
     : QToolButton(parent), container_(container), showOnlyWhenClaimable_(showOnlyWhenClaimable) {
@@ -24,6 +46,8 @@ DailyRewardButton::DailyRewardButton(ProviderContainer& container, bool showOnly
     setIconSize(QSize(24, 24));
     setFixedSize(48, 48);
     setIcon(verdaneGlyphIcon(profile_icons::cardGiftcard, AppTheme::of(parent)->scheme.onSurface, 24));
+    badge_ = new RewardDotBadge(this);
+    badge_->move(width() / 2 + 9 - badge_->width() / 2, height() / 2 - 9 - badge_->height() / 2);
     connect(this, &QToolButton::clicked, this, [this] { openDialog().then([] {}); });
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive) {
@@ -36,8 +60,8 @@ DailyRewardButton::DailyRewardButton(ProviderContainer& container, bool showOnly
 
 void DailyRewardButton::follow() {
     claimable_ = dailyRewardClaimable(container_.read(dailyRewardAvailableProvider)->state());
+    badge_->setVisible(claimable_);
     setVisible(!showOnlyWhenClaimable_ || claimable_);
-    update();
 }
 
 QCoro::Task<> DailyRewardButton::openDialog() {
@@ -50,18 +74,6 @@ QCoro::Task<> DailyRewardButton::openDialog() {
     if (self) {
         self->container_.invalidate(dailyRewardAvailableProvider);
     }
-}
-
-void DailyRewardButton::paintEvent(QPaintEvent* event) {
-    QToolButton::paintEvent(event);
-    if (!claimable_) {
-        return;
-    }
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0xF4, 0x43, 0x36));
-    painter.drawEllipse(QPointF(width() / 2.0 + 9, height() / 2.0 - 9), 4, 4);
 }
 
 }  // namespace verdane

@@ -14,10 +14,8 @@ class DailyRewardButton : public QToolButton {
     Q_OBJECT
 public:
     DailyRewardButton(ProviderContainer& container, bool showOnlyWhenClaimable, QWidget* parent = nullptr);
-    bool badgeShown() const { return claimable_; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
+    // The dot view ("daily-reward-badge"), shown while a check-in is possible.
+    QWidget* badge() const { return badge_; }
 
 private:
     void follow();
@@ -26,6 +24,7 @@ private:
     ProviderContainer& container_;
     bool showOnlyWhenClaimable_;
     bool claimable_ = false;
+    QWidget* badge_ = nullptr;
     ProviderSubscription availability_;
 };
 

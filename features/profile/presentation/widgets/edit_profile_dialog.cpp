@@ -7,6 +7,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
 #include "core/widgets/dialogs/app_time_picker.h"
+#include "features/profile/presentation/widgets/profile_gender_selector.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -111,19 +112,25 @@ EditProfileDialog::EditProfileDialog(UserProfile profile, ProfileEditSave onSave
     }
     column->addWidget(new QLabel(appInlineText(parent, "性别", "性別", "Gender")));
     selectedGender_ = profile_.gender;
-    gender_ = new QComboBox;
-    gender_->setObjectName(QStringLiteral("edit-profile-gender"));
-    gender_->addItem(appInlineText(parent, "未设置", "未設定", "Not set"), QString());
-    gender_->addItem(appInlineText(parent, "男", "男", "Male"), QStringLiteral("MALE"));
-    gender_->addItem(appInlineText(parent, "女", "女", "Female"), QStringLiteral("FEMALE"));
-    gender_->setCurrentIndex(std::max(0, gender_->findData(selectedGender_.value_or(QString()))));
-    connect(gender_, &QComboBox::activated, this, [this](int index) {
-        const QString value = gender_->itemData(index).toString();
-        if (!value.isEmpty()) {
-            selectedGender_ = value;
-        }
-    });
-    column->addWidget(gender_);
+    if (AppTheme::of(parent)->liquid()) {
+        auto* selector = new ProfileGenderSelector(selectedGender_, parent);
+        connect(selector, &ProfileGenderSelector::chosen, this, [this](const QString& gender) { selectedGender_ = gender; });
+        column->addWidget(selector);
+    } else {
+        auto* gender = new QComboBox;
+        gender->setObjectName(QStringLiteral("edit-profile-gender"));
+        gender->addItem(appInlineText(parent, "未设置", "未設定", "Not set"), QString());
+        gender->addItem(appInlineText(parent, "男", "男", "Male"), QStringLiteral("MALE"));
+        gender->addItem(appInlineText(parent, "女", "女", "Female"), QStringLiteral("FEMALE"));
+        gender->setCurrentIndex(std::max(0, gender->findData(selectedGender_.value_or(QString()))));
+        connect(gender, &QComboBox::activated, this, [this, gender](int index) {
+            const QString value = gender->itemData(index).toString();
+            if (!value.isEmpty()) {
+                selectedGender_ = value;
+            }
+        });
+        column->addWidget(gender);
+    }
     column->addWidget(new QLabel(appInlineText(parent, "生日", "生日", "Birthday")));
     birthday_ = new QPushButton;
     birthday_->setObjectName(QStringLiteral("edit-profile-birthday"));

@@ -15,7 +15,6 @@
 #include <utility>
 #include <vector>
 
-class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -51,7 +50,6 @@ private:
     std::vector<std::pair<QString, QPlainTextEdit*>> fields_;
     QLineEdit* location_;
     QLineEdit* occupation_;
-    QComboBox* gender_;
     QPushButton* birthday_;
     QLabel* failed_;
     QWidget* progress_;

@@ -13,13 +13,14 @@
 #include "features/profile/application/service_points_provider.h"
 #include "features/profile/presentation/widgets/profile_icons.h"
 #include "features/profile/presentation/widgets/profile_info_rows.h"
+#include "features/profile/presentation/widgets/profile_point_icon_row.h"
+#include "features/profile/presentation/widgets/profile_point_value.h"
 
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QLocale>
 #include <QResizeEvent>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -131,35 +132,14 @@ void ProfilePointsCard::arrange() {
         auto* column = new QVBoxLayout(slot);
         column->setContentsMargins(4, 4, 4, 4);
         column->setSpacing(2);
-        auto* iconRow = new QWidget;
-        iconRow->setObjectName(QStringLiteral("profile-point-icon-row-") + metric.label);
-        iconRow->setFixedHeight(48);
-        auto* icon = new QToolButton(iconRow);
-        icon->setObjectName(QStringLiteral("profile-point-icon-") + metric.label);
-        icon->setAutoRaise(true);
-        icon->setIcon(verdaneGlyphIcon(metric.icon, metric.color, 32));
-        icon->setIconSize(QSize(32, 32));
-        icon->setFixedSize(48, 48);
-        auto* help = new QToolButton(iconRow);
-        help->setObjectName(QStringLiteral("profile-point-help-") + metric.label);
-        help->setAutoRaise(true);
-        help->setToolTip(metric.description);
-        help->setIcon(verdaneGlyphIcon(0xE8FD, secondary, 18));
-        help->setFixedSize(40, 40);
-        auto* rowLayout = new QHBoxLayout(iconRow);
-        rowLayout->setContentsMargins(0, 0, 0, 0);
-        rowLayout->addStretch();
-        rowLayout->addWidget(icon);
-        rowLayout->addStretch();
-        help->raise();
+        auto* iconRow = new ProfilePointIconRow(metric.label, verdaneGlyphIcon(metric.icon, metric.color, 32),
+                                                verdaneGlyphIcon(0xE8FD, secondary, 18), metric.description);
+        QToolButton* icon = iconRow->icon();
+        QToolButton* help = iconRow->help();
         connect(icon, &QToolButton::clicked, this, [this, metric, icon] { showDescription(metric, icon); });
         connect(help, &QToolButton::clicked, this, [this, metric, help] { showDescription(metric, help); });
         column->addWidget(iconRow);
-        auto* value = new QLabel(metric.value);
-        value->setObjectName(QStringLiteral("profile-point-value-") + metric.label);
-        value->setAlignment(Qt::AlignCenter);
-        setAppTextStyle(value, AppTextStyle::titleLarge, AppTextStyleChange{.weight = 700});
-        column->addWidget(value);
+        column->addWidget(profilePointValueSlot(metric.label, metric.value));
         auto* label = new QLabel(metric.label);
         label->setObjectName(QStringLiteral("profile-point-label-") + metric.label);
         label->setAlignment(Qt::AlignCenter);
@@ -168,10 +148,6 @@ void ProfilePointsCard::arrange() {
         setAppTextStyle(label, AppTextStyle::bodySmall);
         column->addWidget(label);
         grid_->addWidget(slot, index / columns_, index % columns_);
-        // The help button overlaps the icon's upper right.
-        QTimer::singleShot(0, help, [help, iconRow] {
-            help->move(iconRow->width() / 2 + 30 - 20, iconRow->height() / 2 - 8 - 20);
-        });
         ++index;
     }
     for (int c = 0; c < 4; ++c) {

@@ -44,7 +44,7 @@ TEST(OperationErrorPanelTest, HintAndFieldLinesForEachFailure) {
     const PanelCase cases[] = {
         {"refresh advice with title and tags",
          refusal({{"recovery", "REFRESH_STATE"}, {"fieldErrors", fields({"title", "tagIds[0]"})}}), "下拉可刷新",
-         "需要检查：标题、标签"},
+         "需要检查：标题（可选）、标签"},
         {"one label for repeated paths",
          refusal({{"recovery", "EDIT_INPUT"}, {"fieldErrors", fields({"content", "content.length", "content"})}}),
          "修改后保存，联网时会自动同步。", "需要检查：内容"},
@@ -88,7 +88,7 @@ TEST(OperationErrorPanelTest, MessageIsSelectableAndRetryRunsTheAction) {
     ASSERT_NE(message, nullptr);
     EXPECT_TRUE(message->textInteractionFlags() & Qt::TextSelectableByMouse);
     EXPECT_EQ(textOf(panel, "operation-error-hint"), QStringLiteral("Pull down to refresh"));
-    EXPECT_EQ(textOf(panel, "operation-error-fields"), QStringLiteral("Please check: Title"));
+    EXPECT_EQ(textOf(panel, "operation-error-fields"), QStringLiteral("Please check: Title (optional)"));
 
     auto* retry = panel.findChild<QPushButton*>(QStringLiteral("operation-error-retry"));
     ASSERT_NE(retry, nullptr);

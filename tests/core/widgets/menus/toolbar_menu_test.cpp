@@ -2,7 +2,9 @@
 #include "core/widgets/menus/app_toolbar_menu.h"
 #include "tests/support/widget_fixture.h"
 
+#include <QHBoxLayout>
 #include <QLayout>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -152,6 +154,64 @@ TEST(AppToolbarMenuHistoryTest, ACallersControllerDrivesTheMenuAndOutlivesIt) {
     delete menu;
     EXPECT_FALSE(controller.isOpen());
     EXPECT_FALSE(AppLocalHistory::popTop());
+}
+
+// An owner like a toolbar button: it makes the controller before the menu and
+// its entries call back into it, and it closes nothing when it goes.
+class MenuOwner : public QWidget {
+public:
+    explicit MenuOwner(QWidget* parent) : QWidget(parent), controller(new AppMenuController(this)) {
+        auto* entry = new QPushButton(QStringLiteral("Open"));
+        QObject::connect(entry, &QPushButton::clicked, this, [this] { ++chosen; });
+        menu = new AppToolbarMenu(
+            {entry}, [](AppToolbarMenu*, AppMenuController*) { return new QToolButton; }, {.controller = controller},
+            this);
+        auto* layout = new QHBoxLayout(this);
+        layout->addWidget(menu);
+    }
+    AppMenuController* controller;
+    AppToolbarMenu* menu;
+    int chosen = 0;
+};
+
+TEST(AppToolbarMenuLifetimeTest, TheWindowMayGoWhileThePanelIsOpen) {
+    struct Case {
+        const char* name;
+        AppThemePreset preset;
+        bool callersController;
+    };
+    const Case cases[] = {
+        {"own controller, classic", AppThemePreset::classicLight, false},
+        {"owner's controller, classic", AppThemePreset::classicDark, true},
+        {"owner's controller, liquid glass", AppThemePreset::liquidGlassLight, true},
+    };
+    for (const Case& c : cases) {
+        auto window = std::make_unique<ThemedWindow>(c.preset, QSize(600, 400));
+        QPointer<AppToolbarMenu> menu;
+        QPointer<AppMenuController> controller;
+        if (c.callersController) {
+            auto* owner = new MenuOwner(&window->widget);
+            owner->show();
+            menu = owner->menu;
+            controller = owner->controller;
+        } else {
+            menu = new AppToolbarMenu(
+                {new QPushButton(QStringLiteral("Edit"))},
+                [](AppToolbarMenu*, AppMenuController*) { return new QToolButton; }, {}, &window->widget);
+            menu->show();
+            controller = menu->controller();
+        }
+        controller->open();
+        QPointer<QWidget> panel = menu->panel();
+        ASSERT_TRUE(panel) << c.name;
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel)) << c.name;
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(menu) << c.name;
+        EXPECT_FALSE(panel) << c.name << ": the panel goes with its window";
+        EXPECT_FALSE(AppLocalHistory::popTop()) << c.name << ": no back step is left behind";
+    }
 }
 
 }  // namespace

@@ -1,8 +1,12 @@
 // The agent service against the test service: the envelope test, the agent
 // order and course fallback, request shapes, the quote check and the chat
-// streams with their failures.
+// streams with their failures, the one retry after a refused token and a
+// stream outliving the client's receive limit.
 #include "core/diagnostics/diagnostic_store.h"
 #include "core/error/app_exceptions.h"
+#include "core/network/http/http_client.h"
+#include "core/network/http/http_client_exception.h"
+#include "core/network/http/platform_client.h"
 #include "features/agent_center/infrastructure/ai_agent_api_service.h"
 #include "features/agent_center/infrastructure/ai_event_stream.h"
 #include "tests/features/agent_center/agent_center_fixture.h"
@@ -182,6 +186,73 @@ TEST_F(AiAgentApiServiceTest, ARepeatedRequestIdIsNeverChargedTwice) {
                                           QStringLiteral("same"))),
                  AiStreamException);
     EXPECT_EQ(account()["charged"], 1.5);
+}
+
+TEST_F(AiAgentApiServiceTest, AStreamRefusedWith401RefreshesOnceAndIsSentOnceMore) {
+    struct Case {
+        const char* name;
+        std::optional<int> refusals;  // none: every attempt is refused
+        bool answered;
+    };
+    const Case cases[] = {{"a token that expired", 1, true}, {"a token the service keeps refusing", std::nullopt, false}};
+    const auto charged = [this] {
+        const Json own = account();
+        return own.is_object() ? own.value("charged", 0.0) : 0.0;
+    };
+    // The kept refusal comes last: it ends the session.
+    for (const Case& c : cases) {
+        const qsizetype refreshed = service().requests("POST", "/api/auth/sessions/refresh").size();
+        const qsizetype before = service().requests("POST", "/api/llm/agents/coach/chat/stream").size();
+        const double chargedBefore = charged();
+        service().script({.method = "POST",
+                          .path = "/api/llm/agents/coach/chat/stream",
+                          .times = c.refusals,
+                          .status = 401,
+                          .envelope = Envelope{.code = 401, .message = "expired", .errorCode = "AUTH_TOKEN_INVALID"}});
+        const QString requestId = QStringLiteral("r-401-%1").arg(&c - cases);
+        QStringList events;
+        bool failed = false;
+        try {
+            events = streamed(api->streamChat(QStringLiteral("coach"), std::nullopt, std::nullopt,
+                                              QStringLiteral("hi"), requestId));
+        } catch (const std::exception&) {
+            failed = true;
+        }
+        EXPECT_EQ(failed, !c.answered) << c.name;
+        EXPECT_EQ(service().requests("POST", "/api/auth/sessions/refresh").size(), refreshed + 1) << c.name;
+        const QList<RecordedRequest> sent =
+            service().requests("POST", "/api/llm/agents/coach/chat/stream").mid(before);
+        ASSERT_EQ(sent.size(), 2) << c.name << ": one retry, never a loop";
+        EXPECT_EQ(sent[0].body, sent[1].body) << c.name << ": the same request, under the same id";
+        EXPECT_NE(sent[0].header("authorization"), sent[1].header("authorization")) << c.name;
+        EXPECT_EQ(charged(), chargedBefore + (c.answered ? 1.5 : 0.0)) << c.name;
+        if (c.answered) {
+            EXPECT_EQ(events, (QStringList{"meta", "thinking", "message:Hello", "message: from", "message: coach",
+                                           "message: world", "done"}));
+        }
+    }
+}
+
+TEST_F(AiAgentApiServiceTest, AStreamHasNoReceiveLimitWhereTheClientHasOne) {
+    // A client that gives up on any answer silent for a second, with the app's authorization step.
+    const std::shared_ptr<ApiClient> app = container().read(apiClientProvider);
+    HttpBaseOptions base = app->httpClient()->options();
+    base.receiveTimeout = std::chrono::seconds(1);
+    const std::shared_ptr<HttpClient> client = createPlatformClient(base);
+    client->addInterceptor(app->authInterceptor());
+
+    service().script({.path = "/api/llm/billing/overview", .envelope = Envelope{.data = Json::object()},
+                      .delayMs = 1500});
+    EXPECT_THROW(await(client->get(QStringLiteral("/llm/billing/overview"))), HttpClientException)
+        << "the client's own limit holds for an ordinary request";
+
+    plan(Json{{"gapMs", 2000}});
+    const auto stream = std::make_shared<AiEventStream>(
+        client, nullptr, QStringLiteral("/llm/agents/coach/chat/stream"),
+        Json{{"requestId", "r-gap"}, {"message", "hi"}}, QStringLiteral("u1"));
+    EXPECT_EQ(streamed(stream), (QStringList{"meta", "thinking", "message:Hello", "message: from", "message: coach",
+                                             "message: world", "done"}))
+        << "two silent seconds after the first event do not end the answer";
 }
 
 TEST_F(AiAgentApiServiceTest, AStreamForAnotherAccountIsRefusedBeforeSending) {

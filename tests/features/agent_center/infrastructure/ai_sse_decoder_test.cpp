@@ -1,5 +1,5 @@
 // The chat event decoder over bodies delivered one byte at a time (line ends
-// and characters split between chunks), every failure row, the refused
+// and characters split between chunks), every failure row, the size limit, the refused
 // answer's error object and the safe message.
 #include "core/diagnostics/diagnostic_store.h"
 #include "core/error/app_exceptions.h"
@@ -121,6 +121,50 @@ TEST(AiSseDecoder, FailureRows) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(decode(c.body).failure, c.failure) << c.name;
+    }
+}
+
+// A message line of exactly `bytes` bytes, its text made of `unit` (then "x" to fill up).
+QByteArray messageLine(qsizetype bytes, const QByteArray& unit = "x") {
+    const QByteArray head = R"(data: {"type":"message","content":")";
+    const QByteArray tail = R"("})";
+    const qsizetype room = bytes - head.size() - tail.size();
+    QByteArray fill = unit.repeated(room / unit.size());
+    fill += QByteArray(room - fill.size(), 'x');
+    return head + fill + tail;
+}
+
+TEST(AiSseDecoder, ALineOrAnEventOverFourMebibytesBreaksTheStream) {
+    const QByteArray half(kAiSseLimit / 2, 'y');
+    struct Case {
+        const char* name;
+        QByteArray body;
+        QStringList types;
+        QString failure;
+    };
+    const Case cases[] = {
+        {"a line of exactly the limit", events({kMeta, "", messageLine(kAiSseLimit), "", kDone, ""}),
+         {"meta", "message", "done"}, QString()},
+        {"a line one byte over", events({kMeta, "", messageLine(kAiSseLimit + 1), "", kDone, ""}), {"meta"},
+         "Network 智能体连接中断，请检查网络后重试"},
+        {"fewer characters than the limit but more bytes",
+         events({kMeta, "", messageLine(kAiSseLimit + 3, "你"), "", kDone, ""}), {"meta"},
+         "Network 智能体连接中断，请检查网络后重试"},
+        {"an event of two lines that are each within it",
+         events({kMeta, "", R"(data: {"type":"message","content":")" + half + R"(",)",
+                 R"(data: "pad":")" + half + R"("})", "", kDone, ""}),
+         {"meta"}, "Network 智能体连接中断，请检查网络后重试"},
+        {"a line without an end", kMeta + "\n\n" + QByteArray(kAiSseLimit + 1, 'z'), {"meta"},
+         "Network 智能体连接中断，请检查网络后重试"},
+    };
+    for (const Case& c : cases) {
+        const Outcome outcome = decode(c.body, 64 * 1024);
+        QStringList types;
+        for (const QString& event : outcome.events) {
+            types.append(event.section(u':', 0, 0));
+        }
+        EXPECT_EQ(types, c.types) << c.name;
+        EXPECT_EQ(outcome.failure, c.failure) << c.name;
     }
 }
 

@@ -1,11 +1,6 @@
 // The check-in pages in the running app's window over the test service: the
 // routes open their pages, and pictures of each page for a reviewer go to
 // build/gallery in the light and dark presets.
-#include "app/app_router_provider.h"
-#include "app/app_start_values.h"
-#include "app/my_app.h"
-#include "core/navigation/app_router.h"
-#include "core/storage/preferences_store.h"
 #include "core/navigation/router_view.h"
 #include "features/checkins/application/checkin_editor_controller.h"
 #include "features/checkins/presentation/pages/checkin_editor_page.h"
@@ -15,55 +10,14 @@
 #include "features/checkins/presentation/pages/tavix_checkins_page.h"
 #include "features/checkins/presentation/pages/tavix_feedback_tickets_page.h"
 #include "core/widgets/share/share_canvas.h"
-#include "tests/support/gallery.h"
-#include "tests/support/signed_in_app.h"
-#include "tests/support/widget_fixture.h"
+#include "tests/features/checkins/presentation/checkin_app_fixture.h"
 
 #include <QPushButton>
-#include <QTest>
-
-#include <gtest/gtest.h>
 
 namespace verdane::test {
 namespace {
 
-class CheckinPagesTest : public SignedInAppTest {
-protected:
-    std::unique_ptr<MyApp> root;
-
-    void show(AppThemePreset preset = AppThemePreset::classicLight, QSize size = {1000, 860}) {
-        root.reset();
-        {
-            auto preferences = await(PreferencesStore::open());
-            await(preferences->setString(QStringLiteral("privacy_notice_accepted_revision"), QStringLiteral("2026-10-19")));
-        }
-        openApp({.signIn = QStringLiteral("u1"), .startValues = [preset](AppStartValues& values) { values.preset = preset; }});
-        root = std::make_unique<MyApp>(container(), LegalDocumentOpeners{});
-        root->resize(size);
-        root->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(root.get()));
-        ASSERT_TRUE(viewsSettled());
-    }
-    void TearDown() override {
-        root.reset();
-        SignedInAppTest::TearDown();
-    }
-    template <typename Page>
-    Page* go(const QString& path) {
-        container().read(goRouterProvider)->go(path);
-        EXPECT_TRUE(viewsSettled());
-        Page* page = nullptr;
-        EXPECT_TRUE(spinUntil([&] { return (page = root->findChild<Page*>()) != nullptr && page->isVisible(); })) << path.toStdString();
-        EXPECT_TRUE(viewsSettled());
-        return page;
-    }
-    void picture(const QString& name) {
-        ASSERT_TRUE(viewsSettled());
-        const QString folder = galleryFolder();
-        ASSERT_FALSE(folder.isEmpty());
-        EXPECT_TRUE(root->grab().save(folder + QStringLiteral("/checkins-") + name + QStringLiteral(".png")));
-    }
-};
+class CheckinPagesTest : public CheckinAppFixture {};
 
 TEST_F(CheckinPagesTest, RoutesOpenTheirPages) {
     show();

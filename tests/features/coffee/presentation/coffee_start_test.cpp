@@ -12,6 +12,10 @@
 #include "features/offline_records/infrastructure/offline_record_drafts.h"
 #include "tests/features/coffee/presentation/coffee_views_fixture.h"
 
+#include "core/widgets/paged_list/paged_list_model.h"
+#include "core/widgets/paged_list/paged_list_view.h"
+
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
@@ -93,8 +97,15 @@ TEST_F(CoffeeStartTest, APayableQuotePreparesTheRequestAndAnUnpayableOneDoesNoth
 TEST_F(CoffeeStartTest, TheProPageSelectsEverythingAndPricesOnlyUpTo500) {
     seedServiceActions(501);
     auto* page = show(new CoffeeProPage(container(), nullptr, false));
+    QAbstractItemModelTester tester(page->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     await(page->load(true));
     ASSERT_EQ(page->loadedCount(), 501);
+    ASSERT_EQ(page->model()->itemCount(), 501);
+    const auto rowBoxes = [page] {
+        return page->list()->findChildren<QCheckBox*>(QStringLiteral("coffee-pro-row-check"));
+    };
+    ASSERT_TRUE(spinUntil([&] { return !rowBoxes().isEmpty(); }));
+    EXPECT_LT(rowBoxes().size(), 40) << "only the rows near the viewport hold a card";
     EXPECT_EQ(page->ids().size(), 501);
     EXPECT_EQ(page->countText(), "共 501 条 · 已选 501 条");
     EXPECT_TRUE(page->showsLimitLine());
@@ -105,8 +116,17 @@ TEST_F(CoffeeStartTest, TheProPageSelectsEverythingAndPricesOnlyUpTo500) {
     EXPECT_FALSE(page->generateButton()->button()->isEnabled());
     EXPECT_EQ(page->generateButton()->notice(), "");
     // One fewer is priced, once, after the pause.
+    QPointer<QCheckBox> first;
+    for (QCheckBox* box : rowBoxes()) {
+        if (box->property("actionId").toString() == u"s0") {
+            first = box;
+        }
+    }
+    ASSERT_TRUE(first && first->isChecked());
     page->select(QStringLiteral("s0"), false);
     EXPECT_FALSE(page->showsLimitLine());
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(first->isChecked()) << "the shown row follows the selection and keeps its view";
     coffeeTimers->advance(std::chrono::milliseconds(300));
     ASSERT_TRUE(spinUntil([&] { return !page->quote()->loading(); }));
     ASSERT_EQ(service().requests("POST", kStartQuote).size(), 1);

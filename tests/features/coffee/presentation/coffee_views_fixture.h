@@ -5,7 +5,6 @@
 // and request documents.
 #include "core/theme/app_theme.h"
 #include "core/theme/app_theme_surface.h"
-#include "core/widgets/menus/app_toolbar_menu.h"
 #include "features/coffee/application/coffee_providers.h"
 #include "features/coffee/application/coffee_session.h"
 #include "features/coffee/infrastructure/coffee_repository.h"
@@ -38,10 +37,6 @@ protected:
                                    std::make_shared<CoffeeClock>([] { return coffeeTestNow; }))}});
     }
     void TearDown() override {
-        // An open menu panel goes before its window.
-        for (AppMenuController* menu : window ? window->findChildren<AppMenuController*>() : QList<AppMenuController*>()) {
-            menu->close();
-        }
         window.reset();
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         SignedInAppTest::TearDown();

@@ -11,6 +11,8 @@
 
 #include <QPushButton>
 
+#include <QLabel>
+
 #include <gtest/gtest.h>
 
 namespace verdane::test {
@@ -45,6 +47,30 @@ TEST_F(TeamSummaryPageTest, TypingKeepsTheFormAndEnablesSubmit) {
     EXPECT_EQ(page->findChild<QPushButton*>(QStringLiteral("team-summary-submit")), submit);
     EXPECT_TRUE(submit->isEnabled());
     EXPECT_FALSE(page->controller()->canPop()) << "the typed answers are not written yet";
+}
+
+// An available summary's card is as tall as its rows: no line of it is cut off.
+TEST_F(TeamSummaryPageTest, AnAvailableCardShowsEveryLineWhole) {
+    ThemedWindow window(AppThemePreset::classicLight, {420, 900});
+    publishApp(&window.widget);
+    auto* page = new TeamSummariesPage(container(), std::nullopt, std::nullopt, &window.widget);
+    page->resize(420, 900);
+    page->show();
+    QWidget* card = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (card = page->findChild<QWidget*>(QStringLiteral("team-summary-card-7-31"))); }));
+    runPendingEvents();
+    const QList<QLabel*> lines = card->findChildren<QLabel*>();
+    ASSERT_GE(lines.size(), 3);
+    for (const QLabel* line : lines) {
+        if (line->text().isEmpty()) {
+            continue;
+        }
+        const QRect inCard(line->mapTo(card, QPoint(0, 0)), line->size());
+        EXPECT_TRUE(card->rect().contains(inCard)) << line->text().toStdString();
+        if (line->wordWrap()) {
+            EXPECT_GE(line->height(), line->heightForWidth(line->width())) << line->text().toStdString();
+        }
+    }
 }
 
 TEST_F(TeamSummaryPageTest, SigningOutUnderAnOpenListShowsAnErrorInstead) {

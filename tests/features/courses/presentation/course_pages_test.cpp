@@ -66,8 +66,8 @@ TEST_F(CoursePagesTest, AJournaledSubmissionIsResentAsItWasWithoutAsking) {
     await(repository->store()->put(kCoursePendingSubmissions, assignmentKey(12, 7, 31),
                                    Json{{"body", body}, {"formSchema", Json::object()}, {"sends", 1}}));
     auto* page = place(new CourseAssignmentPage(container(), 12, 4, 7, 31));
-    ASSERT_TRUE(spinUntil([&] { return page->findChild<QPushButton*>(QStringLiteral("course-assignment-send")); }));
-    EXPECT_FALSE(texts(page, QStringLiteral("course-assignment-pending")).isEmpty());
+    // Views placed in a shown page appear an event later: wait for the notice itself.
+    ASSERT_TRUE(spinUntil([&] { return !texts(page, QStringLiteral("course-assignment-pending")).isEmpty(); }));
     auto* send = page->findChild<QPushButton*>(QStringLiteral("course-assignment-send"));
     EXPECT_EQ(send->text(), QStringLiteral("确认原提交结果"));
     await(page->submit());
@@ -121,11 +121,44 @@ TEST_F(CoursePagesTest, ReviewingAgainSendsNothingAndWritesNoJournal) {
     EXPECT_FALSE(await(container().read(coursesRepositoryProvider)->pendingSubmission(assignmentKey(12, 7, 31))));
 }
 
+TEST_F(CoursePagesTest, ACourseTileOfTheOverviewShowsItsCreditsOnceRead) {
+    auto* page = place(new CourseCreditsPage(container()));
+    ASSERT_TRUE(spinUntil([&] {
+        const QWidget* tile = page->findChild<QWidget*>(QStringLiteral("credits-course"));
+        const QLabel* subtitle = tile ? tile->findChild<QLabel*>(QStringLiteral("course-tile-subtitle")) : nullptr;
+        return subtitle && subtitle->text() == QStringLiteral("0 学分");
+    }));
+}
+
 TEST_F(CoursePagesTest, TheCreditsOverviewListsOnlyCoursesThatOpen) {
     changeCourses([](Json& courses) { courses["courses"][0]["canEnter"] = false; courses["courses"][0]["canReadHistory"] = false; });
     auto* page = place(new CourseCreditsPage(container()));
     ASSERT_TRUE(spinUntil([&] { return !texts(page, QStringLiteral("credits-no-course")).isEmpty(); }));
     EXPECT_TRUE(tileTitles(page, QStringLiteral("credits-course")).isEmpty());
+}
+
+// A stage card opens to its assignment bests and stays open when the summary is read again.
+TEST_F(CoursePagesTest, AStageCardOpensToItsBestsAndStaysOpenAcrossARefresh) {
+    auto* page = place(new CourseCreditsPage(container(), 12));
+    QWidget* stage = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (stage = page->findChild<QWidget*>(QStringLiteral("course-credits-stage"))); }));
+    EXPECT_TRUE(texts(page, QStringLiteral("course-credits-no-assignment")).isEmpty()) << "closed at first";
+    QTest::mouseClick(stage, Qt::LeftButton);
+    EXPECT_EQ(texts(page, QStringLiteral("course-credits-no-assignment")), QStringList{"暂未获得作业学分"});
+
+    changeCourses([](Json& courses) {
+        courses["submissions"] = Json::array({Json{{"submissionId", "sub-1"}, {"courseId", 12}, {"termId", 31},
+                                                   {"currentPublishedGrade", {{"score", 8}}}}});
+    });
+    await(page->refresh());
+    QWidget* best = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        best = page->findChild<QWidget*>(QStringLiteral("course-credits-assignment"));
+        return best && best->isVisibleTo(page) &&
+               best->findChild<QLabel*>(QStringLiteral("course-tile-title"))->text() == QStringLiteral("第一周心得");
+    }));
+    EXPECT_EQ(best->findChild<QLabel*>(QStringLiteral("course-tile-subtitle"))->text(), QStringLiteral("2026 春季"));
+    EXPECT_EQ(best->findChild<QLabel*>(QStringLiteral("course-tile-trailing"))->text(), QStringLiteral("8 学分"));
 }
 
 TEST(CreditLogAmountText, SignsGainsAndLosses) {

@@ -4,9 +4,12 @@
 #include "core/localization/app_inline_text.h"
 #include "features/messages/presentation/pages/message_compose_page.h"
 #include "features/messages/presentation/pages/message_thread_page.h"
+#include "core/widgets/paged_list/paged_list_model.h"
+#include "core/widgets/paged_list/paged_list_view.h"
 #include "features/messages/presentation/pages/notifications_page.h"
 #include "messages_views_fixture.h"
 
+#include <QAbstractItemModelTester>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -36,6 +39,27 @@ protected:
         } else {
             page->findChild<QPlainTextEdit*>(QString::fromLatin1(name))->setPlainText(text);
         }
+    }
+    // `count` staff replies at the end of the conversation, unread.
+    void addStaffMessages(const QString& threadId, int count) {
+        Json state = service().state(QStringLiteral("messages"));
+        Json& thread = state["u1"]["threads"][threadId.toStdString()];
+        Json& list = state["u1"]["messages"][threadId.toStdString()];
+        const qint64 last = list.back()["createdAt"].get<qint64>();
+        for (int index = 0; index < count; ++index) {
+            const qint64 sequence = qint64(list.size()) + 1;
+            list.push_back(Json{{"messageId", "staff-" + std::to_string(sequence)},
+                                {"sequence", sequence},
+                                {"senderType", "STAFF"},
+                                {"senderName", "Lin"},
+                                {"createdAt", last + (index + 1) * 1000},
+                                {"bodyMarkdown", "Reply " + std::to_string(sequence)},
+                                {"attachments", Json::array()}});
+            thread["lastSequence"] = sequence;
+            thread["updatedAt"] = last + (index + 1) * 1000;
+        }
+        thread["unreadCount"] = thread["lastSequence"].get<qint64>() - thread.value("readSequence", qint64{0});
+        service().setState(QStringLiteral("messages"), state);
     }
     int threadCount() {
         const Json state = service().state(QStringLiteral("messages"));
@@ -147,6 +171,31 @@ TEST_F(MessagesPagesTest, ReadMarksSendOnlyAHigherFullyVisibleSequence) {
     EXPECT_EQ(service().requests("POST", readPath).size(), 1) << "no mark below or at the read sequence";
 }
 
+TEST_F(MessagesPagesTest, TheThreadFollowsNewMessagesOnlyFromNearItsEnd) {
+    const QString threadId = conversation();
+    addStaffMessages(threadId, 30);
+    auto* page = show(new MessageThreadPage(container(), threadId), AppThemePreset::classicLight, {900, 700});
+    QAbstractItemModelTester tester(page->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ASSERT_TRUE(test::spinUntil([&] { return page->messages().size() == 32; }));
+    QScrollBar* bar = page->list()->verticalScrollBar();
+    ASSERT_TRUE(test::spinUntil([&] { return bar->maximum() > 0 && bar->value() == bar->maximum(); }))
+        << "a thread opens at its newest message";
+    EXPECT_EQ(page->model()->itemCount(), 32);
+
+    bar->setValue(0);
+    addStaffMessages(threadId, 1);
+    await(page->load(true));
+    test::viewsSettled();
+    EXPECT_EQ(page->model()->itemCount(), 33);
+    EXPECT_EQ(bar->value(), 0) << "reading older messages, a new one does not pull the view down";
+
+    bar->setValue(bar->maximum() - 100);
+    addStaffMessages(threadId, 1);
+    await(page->load(true));
+    ASSERT_TRUE(test::spinUntil([&] { return page->model()->itemCount() == 34 && bar->value() == bar->maximum(); }))
+        << "within 120 pixels of the end the view follows";
+}
+
 TEST_F(MessagesPagesTest, AClosedConversationShowsItsNoteAndAMissingOneEmptiesThePage) {
     const QString threadId = conversation();
     Json state = service().state(QStringLiteral("messages"));
@@ -166,8 +215,11 @@ TEST_F(MessagesPagesTest, AClosedConversationShowsItsNoteAndAMissingOneEmptiesTh
 TEST_F(MessagesPagesTest, TheInboxFoldsAThreadAndMarksOpenedNotificationsRead) {
     conversation("Billing");
     auto* page = show(new NotificationsPage(container()));
+    QAbstractItemModelTester tester(page->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     ASSERT_TRUE(test::spinUntil([&] { return !page->loading() && page->rows().size() == 2; }));
     const std::vector<MessageInboxItem> rows = page->rows();
+    EXPECT_EQ(page->model()->keys(), (QStringList{rows[0].id, rows[1].id})) << "the list shows the merged order";
+    ASSERT_TRUE(test::spinUntil([&] { return page->rowView(0) && page->rowView(1); }));
     EXPECT_TRUE(rows[0].unread && rows[1].unread);
     const auto welcome = std::find_if(rows.begin(), rows.end(), [](const MessageInboxItem& row) { return !row.isThread(); });
     ASSERT_NE(welcome, rows.end());
@@ -184,6 +236,39 @@ TEST_F(MessagesPagesTest, TheInboxFoldsAThreadAndMarksOpenedNotificationsRead) {
         unread += row.unread ? 1 : 0;
     }
     EXPECT_EQ(unread, 1);
+    ASSERT_TRUE(test::spinUntil([&] { return page->rowView(1) != nullptr; }));
+    EXPECT_NE(page->rowView(1)->findChild<QWidget*>("inbox-row-read"), nullptr) << "the read row got a new view";
+}
+
+TEST(MessageInboxEntriesTest, RowsBecomeEntriesByIdAndChangedRowsAreNotTheSame) {
+    const auto row = [](const char* id, qint64 time, bool unread) {
+        MessageInboxItem item;
+        item.id = QString::fromLatin1(id);
+        item.title = QStringLiteral("Hello");
+        item.timestamp = time;
+        item.unread = unread;
+        return item;
+    };
+    const std::vector<PagedListEntry> entries = messageInboxEntries({row("thread:7", 5, true), row("n1", 9, false)});
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].key, QStringLiteral("thread:7"));
+    EXPECT_EQ(entries[1].key, QStringLiteral("n1"));
+    struct Case {
+        const char* what;
+        MessageInboxItem other;
+        bool same;
+    };
+    MessageInboxItem withThread = row("thread:7", 5, true);
+    withThread.thread = Json{{"status", "CLOSED"}};
+    const Case cases[] = {
+        {"the same values", row("thread:7", 5, true), true},
+        {"read now", row("thread:7", 5, false), false},
+        {"a newer message", row("thread:7", 6, true), false},
+        {"another record", withThread, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(sameInboxRow(row("thread:7", 5, true), c.other), c.same) << c.what;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,243 @@
+// The inbox of 2,000 notifications and 500 message threads, beside the plain
+// way of doing the same in one run:
+// - mergeMessageInbox, the rows as list entries and PagedListModel::replaceFrom
+//   into a PagedListView (the inbox page's steps after a read), beside
+//   std::sort of the same rows by (unread, newest) into a QStringListModel on a
+//   bare QListView (goal: at most 1.5x);
+// - the same list scrolled from top to bottom, one viewport a frame, with
+//   PagedListItems building row views near the viewport, beside the bare
+//   QListView painting its text rows; "max_frame_ms" is the longest frame
+//   (goal: none over 16 ms).
+#include "core/json/json.h"
+#include "core/widgets/paged_list/paged_list_delegate.h"
+#include "core/widgets/paged_list/paged_list_items.h"
+#include "core/widgets/paged_list/paged_list_model.h"
+#include "core/widgets/paged_list/paged_list_view.h"
+#include "features/messages/domain/message_inbox.h"
+#include "features/messages/presentation/pages/notifications_page.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListView>
+#include <QScrollBar>
+#include <QStringListModel>
+#include <QVBoxLayout>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+using namespace verdane;
+
+constexpr int kNotifications = 2000;
+constexpr int kThreads = 500;
+constexpr qint64 kStart = 1'765'000'000'000;
+
+struct InboxRecords {
+    std::vector<Json> notifications;
+    std::vector<Json> threads;
+};
+
+// One notice in four points at a thread; one record in five is unread.
+const InboxRecords& benchRecords() {
+    static const InboxRecords records = [] {
+        InboxRecords made;
+        for (int i = 0; i < kNotifications; ++i) {
+            const bool toThread = i % 4 == 0;
+            made.notifications.push_back(Json{
+                {"notificationId", "n" + std::to_string(i)},
+                {"title", toThread ? "新回复" : "练习提醒"},
+                {"message", "你的练习记录已经更新，点击查看详情。"},
+                {"targetType", toThread ? "MESSAGE_THREAD" : "AI_INVOCATION"},
+                {"targetId", toThread ? "t" + std::to_string(i % kThreads) : "inv-" + std::to_string(i)},
+                {"createdAt", kStart + qint64(i) * 60'000},
+                {"readAt", i % 5 == 0 ? Json() : Json(kStart + qint64(i) * 60'000 + 1000)}});
+        }
+        for (int i = 0; i < kThreads; ++i) {
+            made.threads.push_back(Json{{"threadId", "t" + std::to_string(i)},
+                                        {"subject", "同步问题 " + std::to_string(i)},
+                                        {"status", i % 7 == 0 ? "CLOSED" : "OPEN"},
+                                        {"unreadCount", i % 5 == 0 ? 1 : 0},
+                                        {"updatedAt", kStart + qint64(i) * 90'000}});
+        }
+        return made;
+    }();
+    return records;
+}
+
+struct RawRow {
+    QString text;
+    bool unread;
+    qint64 time;
+};
+
+// The raw side: the same records as flat rows, sorted the same way.
+std::vector<RawRow> rawRows(const InboxRecords& records) {
+    std::vector<RawRow> rows;
+    rows.reserve(records.notifications.size() + records.threads.size());
+    for (const Json& notification : records.notifications) {
+        rows.push_back({json::toQt(notification["title"].get<std::string>()), notification["readAt"].is_null(),
+                        notification["createdAt"].get<qint64>()});
+    }
+    for (const Json& thread : records.threads) {
+        rows.push_back({json::toQt(thread["subject"].get<std::string>()), thread["unreadCount"].get<int>() > 0,
+                        thread["updatedAt"].get<qint64>()});
+    }
+    return rows;
+}
+
+QWidget* benchInboxRow(const MessageInboxItem& item) {
+    auto* row = new QWidget;
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(16, 10, 16, 10);
+    auto* tile = new QLabel(item.unread ? QStringLiteral("●") : QString());
+    tile->setFixedSize(48, 48);
+    line->addWidget(tile);
+    auto* texts = new QVBoxLayout;
+    texts->addWidget(new QLabel(item.title));
+    texts->addWidget(new QLabel(inboxTime(item.timestamp, QDateTime::fromMSecsSinceEpoch(kStart))));
+    line->addLayout(texts, 1);
+    return row;
+}
+
+// The inbox page's list: the view, its model, sizes and lazily built rows.
+struct VerdaneInboxList {
+    VerdaneInboxList() {
+        model = new PagedListModel(
+            0,
+            [](const std::any& a, const std::any& b) {
+                return sameInboxRow(std::any_cast<const MessageInboxItem&>(a), std::any_cast<const MessageInboxItem&>(b));
+            },
+            &view);
+        view.setModel(model);
+        delegate = new PagedListDelegate(model, &view);
+        view.setItemDelegate(delegate);
+        items = new PagedListItems(&view, model, delegate, &view, [](QWidget*, const std::any& item) {
+            return benchInboxRow(std::any_cast<const MessageInboxItem&>(item));
+        });
+        view.changed = [this] { items->sync(); };
+        view.resize(800, 900);
+        view.show();
+    }
+    void fill(const InboxRecords& records) {
+        model->replaceFrom(0, messageInboxEntries(mergeMessageInbox(records.notifications, records.threads)));
+    }
+    PagedListView view;
+    PagedListModel* model;
+    PagedListDelegate* delegate;
+    PagedListItems* items;
+};
+
+struct RawInboxList {
+    RawInboxList() {
+        view.setModel(&model);
+        view.setUniformItemSizes(true);
+        view.resize(800, 900);
+        view.show();
+    }
+    void fill(const InboxRecords& records) {
+        std::vector<RawRow> rows = rawRows(records);
+        std::sort(rows.begin(), rows.end(), [](const RawRow& a, const RawRow& b) {
+            return a.unread != b.unread ? a.unread : a.time > b.time;
+        });
+        QStringList texts;
+        texts.reserve(int(rows.size()));
+        for (const RawRow& row : rows) {
+            texts.push_back(row.text);
+        }
+        model.setStringList(texts);
+    }
+    QListView view;
+    QStringListModel model;
+};
+
+void BM_Verdane_MergeIntoPagedList(benchmark::State& state) {
+    const InboxRecords& records = benchRecords();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto list = std::make_unique<VerdaneInboxList>();
+        state.ResumeTiming();
+        list->fill(records);
+        benchmark::DoNotOptimize(list->model->itemCount());
+        state.PauseTiming();
+        list.reset();
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = double(kNotifications - kNotifications / 4 + kThreads);
+}
+
+void BM_Raw_SortIntoListView(benchmark::State& state) {
+    const InboxRecords& records = benchRecords();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto list = std::make_unique<RawInboxList>();
+        state.ResumeTiming();
+        list->fill(records);
+        benchmark::DoNotOptimize(list->model.rowCount());
+        state.PauseTiming();
+        list.reset();
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = double(kNotifications + kThreads);
+}
+
+// One viewport a frame from top to bottom; each frame's posted work and paint run in it.
+template <typename View>
+void scrollFrames(benchmark::State& state, View& view) {
+    double longest = 0;
+    double total = 0;
+    int frames = 0;
+    for (auto _ : state) {
+        QScrollBar* bar = view.verticalScrollBar();
+        bar->setValue(0);
+        QCoreApplication::processEvents();
+        QElapsedTimer timer;
+        while (bar->value() < bar->maximum()) {
+            timer.start();
+            bar->setValue(bar->value() + view.viewport()->height());
+            QCoreApplication::processEvents();
+            view.viewport()->repaint();
+            const double ms = timer.nsecsElapsed() / 1e6;
+            longest = std::max(longest, ms);
+            total += ms;
+            ++frames;
+        }
+    }
+    state.counters["max_frame_ms"] = longest;
+    state.counters["mean_frame_ms"] = frames ? total / frames : 0;
+}
+
+void BM_Verdane_ScrollPagedList(benchmark::State& state) {
+    VerdaneInboxList list;
+    list.fill(benchRecords());
+    QCoreApplication::processEvents();
+    scrollFrames(state, list.view);
+}
+
+void BM_Raw_ScrollListView(benchmark::State& state) {
+    RawInboxList list;
+    list.fill(benchRecords());
+    QCoreApplication::processEvents();
+    scrollFrames(state, list.view);
+}
+
+}  // namespace
+
+BENCHMARK(BM_Verdane_MergeIntoPagedList)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_Raw_SortIntoListView)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_Verdane_ScrollPagedList)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Raw_ScrollListView)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

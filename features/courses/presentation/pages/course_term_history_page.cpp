@@ -1,0 +1,136 @@
+#include "features/courses/presentation/pages/course_term_history_page.h"
+
+#include "core/di/guard.h"
+#include "core/localization/app_inline_text.h"
+#include "core/messages/feature_error.h"
+#include "core/widgets/paged_list/quiet_read_placeholder.h"
+#include "core/widgets/refresh/app_refresh_app_bar.h"
+#include "features/auth/application/auth_providers.h"
+#include "features/courses/application/courses_providers.h"
+#include "features/courses/presentation/pages/course_submission_page.h"
+#include "features/courses/presentation/push_practice_page.h"
+#include "features/courses/presentation/widgets/course_page_kit.h"
+#include "features/tavix/domain/entities/tavix_entities.h"
+#include "features/tavix/presentation/widgets/tavix_record_summary_card.h"
+#include "features/tavix/presentation/widgets/tavix_ui.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace verdane {
+
+std::vector<CourseListEntry> courseTermHistoryEntries(const AsyncValue<Json>& history) {
+    if (history.hasError()) {
+        return {{QStringLiteral("error"), Json{{"kind", "error"}}}};
+    }
+    if (!history.hasValue()) {
+        return {{QStringLiteral("loading"), Json{{"kind", "loading"}}}};
+    }
+    const Json& items = history.value();
+    if (!items.is_array() || items.empty()) {
+        return {{QStringLiteral("empty"), Json{{"kind", "empty"}}}};
+    }
+    std::vector<CourseListEntry> entries;
+    for (const Json& item : items) {
+        entries.push_back({QStringLiteral("submission:") + courseItemText(item, "submissionId"),
+                           Json{{"kind", "submission"}, {"submission", item}}});
+    }
+    return entries;
+}
+
+CourseTermHistoryPage::CourseTermHistoryPage(ProviderContainer& container, qint64 courseId, qint64 stageId,
+                                             qint64 termId, QString title, QWidget* parent)
+    : QWidget(parent),
+      container_(container),
+      courseId_(courseId),
+      stageId_(stageId),
+      termId_(termId),
+      accountUserId_(*container.read(currentUserIdProvider)) {
+    setObjectName(QStringLiteral("course-term-history-page"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new AppRefreshAppBar({.title = title, .refresh = [this] { return refresh(); }}));
+    list_ = new CourseRecordList([this](const CourseListEntry& entry) { return row(entry); },
+                                 [this] { return refresh(); }, 950);
+    layout->addWidget(list_, 1);
+    userWatch_ = container_.listen(currentUserIdProvider, [this] {
+        if (*container_.read(currentUserIdProvider) != accountUserId_) {
+            showAccountChanged();
+        }
+    });
+    show(AsyncValue<Json>::loading());
+    refresh().then([] {});
+}
+
+QCoro::Task<> CourseTermHistoryPage::refresh() {
+    const auto self = guardOf(this);
+    const int read = ++reads_;
+    show(AsyncValue<Json>::loading());
+    const std::shared_ptr<CoursesRepository> repository = container_.read(coursesRepositoryProvider);
+    AsyncValue<Json> outcome = AsyncValue<Json>::data(Json::array());
+    if (repository && *container_.read(currentUserIdProvider) == accountUserId_) {
+        auto reading = AsyncValue<Json>::guard(readCourseTermHistory(repository, courseId_, stageId_, termId_));
+        outcome = co_await std::move(reading);
+    }
+    if (self && read == self->reads_) {
+        self->show(std::move(outcome));
+    }
+}
+
+void CourseTermHistoryPage::show(AsyncValue<Json> history) {
+    if (*container_.read(currentUserIdProvider) != accountUserId_) {
+        showAccountChanged();
+        return;
+    }
+    history_ = std::move(history);
+    list_->setEntries(courseTermHistoryEntries(history_));
+}
+
+void CourseTermHistoryPage::showAccountChanged() {
+    if (findChild<QLabel*>(QStringLiteral("course-account-changed"))) {
+        return;
+    }
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        child->hide();
+    }
+    auto* label = courseLine(appInlineText(this, "账号已切换", "帳號已切換", "Account changed"),
+                             QStringLiteral("course-account-changed"));
+    label->setAlignment(Qt::AlignCenter);
+    static_cast<QVBoxLayout*>(layout())->addWidget(label, 1);
+}
+
+QWidget* CourseTermHistoryPage::row(const CourseListEntry& entry) {
+    const std::string kind = entry.value.value("kind", "");
+    if (kind == "loading") {
+        auto* holder = courseHolder(QStringLiteral("course-term-history-loading"));
+        holder->layout()->addWidget(new QuietReadPlaceholder);
+        holder->layout()->setAlignment(Qt::AlignCenter);
+        return holder;
+    }
+    if (kind == "error") {
+        auto* error = new TavixErrorView(history_.error(), [this] { refresh().then([] {}); });
+        error->setObjectName(QStringLiteral("course-term-history-error"));
+        return error;
+    }
+    if (kind == "empty") {
+        auto* empty = courseLine(appFeatureText(this, QStringLiteral("本期暂无提交")), QStringLiteral("course-term-history-empty"));
+        empty->setAlignment(Qt::AlignCenter);
+        return empty;
+    }
+    const Json& submission = entry.value["submission"];
+    const QString id = courseItemText(submission, "submissionId");
+    ProviderContainer& container = container_;
+    const qint64 courseId = courseId_;
+    auto* card = new TavixSubmissionRecordCard(
+        TavixSubmission::fromJson(submission),
+        [this, &container, courseId, id] {
+            pushPracticePage(this, [&container, courseId, id]() {
+                return static_cast<QWidget*>(new CourseSubmissionPage(container, courseId, id));
+            }).then([](QVariant) {});
+        },
+        courseItemText(submission, "assignmentName"));
+    card->setObjectName(QStringLiteral("course-term-history-entry"));
+    return card;
+}
+
+}  // namespace verdane

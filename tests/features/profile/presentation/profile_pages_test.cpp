@@ -1,0 +1,278 @@
+// The profile pages in a themed window over the test service: the layouts at
+// their width limits, the points card's metric rows, the check-in badge and
+// a claim answer that outlives its dialog, the liquid-glass gender selector,
+// and the points page's tiles and filters.
+#include "core/widgets/paged_list/paged_list.h"
+#include "features/profile/presentation/pages/balance_detail_page.h"
+#include "features/profile/presentation/pages/profile_page.h"
+#include "features/profile/presentation/widgets/daily_reward_button.h"
+#include "features/profile/presentation/widgets/daily_reward_dialog.h"
+#include "features/profile/presentation/widgets/edit_profile_dialog.h"
+#include "features/profile/presentation/widgets/profile_gender_selector.h"
+#include "features/profile/presentation/widgets/profile_point_icon_row.h"
+#include "features/profile/presentation/widgets/profile_point_value.h"
+#include "features/profile/presentation/widgets/profile_points_card.h"
+#include "features/profile/application/daily_reward_dialog_controller.h"
+#include "features/profile/application/daily_reward_providers.h"
+#include "tests/features/profile/profile_service_fixture.h"
+#include "tests/support/widget_fixture.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace verdane::test {
+namespace {
+
+QCoro::Task<bool> keepEditValues(std::optional<ProfileEditValues>* into, ProfileEditValues values) {
+    *into = std::move(values);
+    co_return true;
+}
+
+class ProfilePagesTest : public ProfileServiceTest {
+protected:
+    void SetUp() override {
+        ProfileServiceTest::SetUp();
+        seedProfile(QStringLiteral("u1"), {{"permanentBalance", 120}, {"credits", 7}, {"gender", "OTHER"}});
+    }
+    void TearDown() override {
+        window_.reset();
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (qobject_cast<AppDialogRoute*>(top)) {
+                top->close();
+            }
+        }
+        viewsSettled();
+        ProfileServiceTest::TearDown();
+    }
+    void openSignedIn() {
+        openProfileApp();
+        ASSERT_TRUE(spinUntil([&] { return profileController()->state().userProfile.has_value(); }));
+    }
+    template <typename View>
+    View* show(View* view, QSize size, AppThemePreset preset = AppThemePreset::classicLight) {
+        window_ = std::make_unique<ThemedWindow>(preset, size);
+        publishApp(&window_->widget);
+        auto* layout = new QVBoxLayout(&window_->widget);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(view);
+        runPendingEvents();
+        return view;
+    }
+    void seedLedger(int earned, int spent) {
+        Json document = service().state(QStringLiteral("profile"));
+        Json ledger = Json::array();
+        for (int index = 0; index < earned + spent; ++index) {
+            const bool earns = index < earned;
+            ledger.push_back(Json{{"logId", index + 1},
+                                  {"changeType", earns ? "EARN" : "SPEND"},
+                                  {"amount", earns ? 2.0 : -1.0},
+                                  {"balanceBefore", 0},
+                                  {"balanceAfter", 0},
+                                  {"description", earns ? "奖励" : "消费"},
+                                  {"createdAt", 1'765'000'000'000LL + index}});
+        }
+        document["u1"]["ledger"] = ledger;
+        service().setState(QStringLiteral("profile"), document);
+    }
+    QList<QString> ledgerTypes(const QList<RecordedRequest>& reads) const {
+        QList<QString> types;
+        for (const RecordedRequest& read : reads) {
+            types.push_back(read.query.contains(QStringLiteral("changeType=SPEND")) ? QStringLiteral("SPEND")
+                                                                                     : QStringLiteral("ALL"));
+        }
+        return types;
+    }
+
+    std::unique_ptr<ThemedWindow> window_;
+};
+
+TEST_F(ProfilePagesTest, TwoColumnsOnlyInTheExpandedLandscapeFrom900Wide) {
+    openSignedIn();
+    struct Case {
+        QSize window;
+        bool twoColumns;
+    };
+    for (const Case& c : {Case{{880, 700}, false}, Case{{1000, 700}, true}, Case{{1000, 1200}, false}}) {
+        SCOPED_TRACE(testing::Message() << c.window.width() << "x" << c.window.height());
+        auto* page = show(new ProfileRoutePage(container()), c.window);
+        ASSERT_TRUE(spinUntil([&] { return page->findChild<QWidget*>(QStringLiteral("profile-points-card")); }));
+        EXPECT_EQ(page->page()->twoColumns(), c.twoColumns);
+        EXPECT_NE(page->findChild<QWidget*>(c.twoColumns ? QStringLiteral("profile-expanded-landscape")
+                                                         : QStringLiteral("profile-list")),
+                  nullptr);
+    }
+}
+
+TEST_F(ProfilePagesTest, EveryMetricKeepsItsHelpOverTheIconsUpperRight) {
+    openSignedIn();
+    struct Case {
+        int width;
+        int columns;
+    };
+    for (const Case& c : {Case{420, 4}, Case{400, 2}, Case{900, 4}}) {
+        SCOPED_TRACE(c.width);
+        auto* card = show(new ProfilePointsCard(container(), *profileController()->state().userProfile), {c.width, 400});
+        card->setFixedWidth(c.width);
+        runPendingEvents();
+        EXPECT_EQ(card->columns(), c.columns);
+        const QList<ProfilePointIconRow*> rows = card->findChildren<ProfilePointIconRow*>();
+        ASSERT_EQ(rows.size(), 4);
+        for (ProfilePointIconRow* row : rows) {
+            SCOPED_TRACE(row->objectName().toStdString());
+            const QPointF centre(row->width() / 2.0, row->height() / 2.0);
+            const QPointF help = QRectF(row->help()->geometry()).center() - centre;
+            EXPECT_NEAR(help.x(), ProfilePointIconRow::kHelpOffset.x(), 0.5);
+            EXPECT_NEAR(help.y(), ProfilePointIconRow::kHelpOffset.y(), 0.5);
+            const QPointF icon = QRectF(row->icon()->geometry()).center() - centre;
+            EXPECT_NEAR(icon.x(), 0, 0.5);
+            EXPECT_NEAR(icon.y(), 0, 0.5);
+            EXPECT_EQ(row->height(), 48);
+        }
+        EXPECT_NE(card->findChild<QWidget*>(QStringLiteral("profile-point-help-icon-Points")), nullptr);
+        const QList<ProfilePointValue*> values = card->findChildren<ProfilePointValue*>();
+        ASSERT_EQ(values.size(), 4);
+        for (ProfilePointValue* value : values) {
+            EXPECT_EQ(value->height(), values.front()->height()) << "the values line up";
+        }
+    }
+}
+
+TEST_F(ProfilePagesTest, ALongValueIsDrawnSmallerInsteadOfCut) {
+    ProfilePointValue value(QStringLiteral("1234567.89"));
+    value.resize(400, value.height());
+    EXPECT_EQ(value.fittedFont().pixelSize(), value.font().pixelSize()) << "never enlarged";
+    value.resize(60, value.height());
+    const QFont fitted = value.fittedFont();
+    EXPECT_LT(fitted.pixelSize() > 0 ? fitted.pixelSize() : fitted.pointSizeF(),
+              value.font().pixelSize() > 0 ? value.font().pixelSize() : value.font().pointSizeF());
+    EXPECT_LE(QFontMetricsF(fitted).horizontalAdvance(value.text()), 60.5);
+}
+
+TEST_F(ProfilePagesTest, TheBadgeIsShownOnlyWhileACheckInIsPossible) {
+    openSignedIn();
+    auto* button = show(new DailyRewardButton(container(), false), {300, 200});
+    ASSERT_NE(button->badge(), nullptr);
+    EXPECT_EQ(button->badge()->objectName(), QStringLiteral("daily-reward-badge"));
+    ASSERT_TRUE(spinUntil([&] { return button->badge()->isVisible(); }));
+    EXPECT_TRUE(button->isVisible());
+    const QRect badge = button->badge()->geometry();
+    EXPECT_GT(badge.center().x(), button->width() / 2) << "over the gift's upper right";
+    EXPECT_LT(badge.center().y(), button->height() / 2);
+
+    DailyRewardDialogController claimer(container());
+    await(claimer.loadStatus());
+    await(claimer.claim());
+    container().invalidate(dailyRewardAvailableProvider);
+    ASSERT_TRUE(spinUntil([&] { return !button->badge()->isVisible(); }));
+    EXPECT_TRUE(button->isVisible()) << "the profile's own button stays";
+
+    auto* scaffoldButton = show(new DailyRewardButton(container(), true), {300, 200});
+    runPendingEvents();
+    EXPECT_FALSE(scaffoldButton->isVisible()) << "the app bars show it only while a check-in is possible";
+}
+
+TEST_F(ProfilePagesTest, AClaimAnswerAfterTheDialogClosedStillReachesTheProfile) {
+    openSignedIn();
+    const std::optional<double> before = profileController()->state().userProfile->limitedBalance;
+    auto* dialog = show(new DailyRewardDialog(container()), {460, 480});
+    QPushButton* claim = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        claim = dialog->findChild<QPushButton*>(QStringLiteral("daily-reward-claim-button"));
+        return claim && claim->isEnabled();
+    }));
+    claim->click();
+    EXPECT_TRUE(dialog->controller().state().claiming);
+    window_.reset();  // the dialog is gone before the answer
+    ASSERT_TRUE(spinUntil([&] { return profileController()->state().userProfile->limitedBalance != before; }));
+    EXPECT_EQ(profileController()->state().userProfile->limitedBalance.value_or(0), before.value_or(0) + 5);
+    EXPECT_EQ(service().requests(QStringLiteral("POST"), QStringLiteral("/api/user/daily-reward/claim")).size(), 1);
+}
+
+TEST_F(ProfilePagesTest, TheGlassGenderSelectorPicksThroughItsPicker) {
+    openSignedIn();
+    const UserProfile profile = *profileController()->state().userProfile;
+    std::optional<ProfileEditValues> saved;
+    const auto save = [&saved](ProfileEditValues values) { return keepEditValues(&saved, std::move(values)); };
+    const auto genderOf = [](const ProfileEditValues& values) {
+        for (const auto& [key, value] : values) {
+            if (key == u"gender") {
+                return value;
+            }
+        }
+        return std::optional<QString>(QStringLiteral("absent"));
+    };
+
+    auto* classic = show(new QWidget, {600, 900});
+    auto* classicDialog = new EditProfileDialog(profile, save, classic);
+    EXPECT_NE(classicDialog->findChild<QComboBox*>(QStringLiteral("edit-profile-gender")), nullptr);
+    EXPECT_EQ(classicDialog->findChild<ProfileGenderSelector*>(), nullptr);
+
+    auto* glass = show(new QWidget, {600, 900}, AppThemePreset::liquidGlassLight);
+    auto* dialog = new EditProfileDialog(profile, save, glass);
+    dialog->show();
+    auto* selector = dialog->findChild<ProfileGenderSelector*>(QStringLiteral("edit-profile-gender-selector"));
+    ASSERT_NE(selector, nullptr);
+    EXPECT_EQ(dialog->findChild<QComboBox*>(), nullptr);
+    auto* choice = selector->findChild<QLabel*>(QStringLiteral("edit-profile-gender-choice"));
+    EXPECT_EQ(choice->text(), profileGenderText(glass, std::nullopt)) << "\"OTHER\" reads as not set";
+    EXPECT_EQ(genderOf(dialog->values()), QStringLiteral("OTHER")) << "an untouched choice goes back unchanged";
+
+    // Dismissing the picker changes nothing; a choice becomes the value.
+    auto dismissed = startTask(selector->pick());
+    ASSERT_TRUE(spinUntil([&] { return shownRoute() && shownRoute()->findChild<QWidget*>(QStringLiteral("adaptive-liquid-gender-picker")); }));
+    dismissAppDialog(shownRoute()->findChild<QWidget*>(QStringLiteral("adaptive-liquid-gender-picker")));
+    finish(dismissed);
+    EXPECT_EQ(genderOf(dialog->values()), QStringLiteral("OTHER"));
+    auto picking = startTask(selector->pick());
+    QPushButton* female = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        female = shownRoute() ? shownRoute()->findChild<QPushButton*>(QStringLiteral("gender-choice-FEMALE")) : nullptr;
+        return female != nullptr;
+    }));
+    EXPECT_FALSE(female->isChecked());
+    female->click();
+    finish(picking);
+    EXPECT_EQ(choice->text(), profileGenderText(glass, QStringLiteral("FEMALE")));
+    EXPECT_EQ(genderOf(dialog->values()), QStringLiteral("FEMALE"));
+    await(dialog->save());
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(genderOf(*saved), QStringLiteral("FEMALE"));
+}
+
+TEST_F(ProfilePagesTest, ThePointsPageLaysOutItsTilesByWidthAndAFilterRestartsTheLedger) {
+    seedLedger(30, 5);
+    openSignedIn();
+    auto* page = show(new BalanceDetailPage(container()), {932, 800});
+    auto tester = std::make_unique<QAbstractItemModelTester>(page->list()->model(),
+                                                             QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ASSERT_TRUE(spinUntil([&] { return page->tilesPerRow() != 0; }));
+    EXPECT_EQ(page->tilesPerRow(), 4) << "900 available";
+    window_->widget.resize(931, 800);
+    ASSERT_TRUE(spinUntil([&] { return page->tilesPerRow() == 2; })) << "899 available";
+
+    ASSERT_TRUE(spinUntil([&] { return page->list()->model()->itemCount() == 20; }));
+    tester.reset();
+    auto* spent = page->findChild<QPushButton*>(QStringLiteral("balance-filter-SPEND"));
+    ASSERT_NE(spent, nullptr);
+    spent->click();
+    EXPECT_EQ(page->filter(), QStringLiteral("SPEND"));
+    AppPagedListState* list = page->list();
+    QAbstractItemModelTester filtered(list->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ASSERT_TRUE(spinUntil([&] { return list->complete() && list->model()->itemCount() == 5; }));
+    const auto reads = service().requests(QStringLiteral("GET"), QStringLiteral("/api/user/balance/ledger"));
+    ASSERT_GE(reads.size(), 2);
+    EXPECT_EQ(ledgerTypes(reads).last(), QStringLiteral("SPEND"));
+    EXPECT_TRUE(reads.last().query.contains(QStringLiteral("page=1"))) << "the filtered list starts from its first page";
+    for (int position = 0; position < list->model()->itemCount(); ++position) {
+        EXPECT_EQ(std::any_cast<BalanceLedgerEntry>(list->itemAt(position)).changeType, QStringLiteral("SPEND"));
+    }
+}
+
+}  // namespace
+}  // namespace verdane::test
