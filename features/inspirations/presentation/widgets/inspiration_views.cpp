@@ -260,6 +260,8 @@ InspirationTagPicker::InspirationTagPicker(std::vector<InspirationTag> available
     searchRow_->setDefaultWidget(search_);
     connect(search_, &QLineEdit::textChanged, this, &InspirationTagPicker::filterRows);
     connect(menu(), &QMenu::aboutToShow, this, [this] {
+        // As wide as the box, at most 520 pixels.
+        menu()->setFixedWidth(std::min(width(), 520));
         search_->clear();
         search_->setFocus();
     });
