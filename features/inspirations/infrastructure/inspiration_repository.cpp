@@ -5,6 +5,7 @@
 #include "core/network/api/api_path_segment.h"
 #include "core/network/api/user_api.h"
 #include "core/network/http/http_client.h"
+#include "core/platform/logging.h"
 #include "features/offline_records/infrastructure/pending_operation_store.h"
 
 namespace verdane {
@@ -188,8 +189,21 @@ QCoro::Task<> InspirationRepository::setPinnedCollapsed(bool collapsed) const {
 }
 
 QCoro::Task<std::vector<Json>> InspirationRepository::pendingWrites() const {
-    auto listing = journal_->list();
-    co_return co_await std::move(listing);
+    // The journal's listing refuses an entry that changed or ended while it was being listed (the
+    // sync completes entries meanwhile); a fresh listing then reads the settled entries. An entry
+    // that stays unreadable fails the last attempt.
+    constexpr int attempts = 3;
+    for (int attempt = 1;; ++attempt) {
+        auto listing = journal_->list();
+        try {
+            co_return co_await std::move(listing);
+        } catch (const DataFormatException&) {
+            if (attempt == attempts) {
+                throw;
+            }
+        }
+        qCDebug(lcFeatures) << "The inspiration journal changed while it was listed; listing it again";
+    }
 }
 
 QCoro::Task<> InspirationRepository::settleFailure(QString key, Json entry, std::exception_ptr failure) const {

@@ -10,6 +10,7 @@
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
 #include "core/widgets/feedback/app_placeholder_page.h"
 #include "core/widgets/markdown/app_markdown_body.h"
+#include "core/widgets/refresh/app_refresh_app_bar.h"
 #include "features/agent_center/application/ai_agent_reads.h"
 #include "features/agent_center/application/ai_profile_hooks.h"
 #include "features/agent_center/presentation/agent_plugin.h"
@@ -30,6 +31,23 @@
 #include <QVBoxLayout>
 
 namespace verdane {
+namespace {
+
+// Empties a layout, the rows nested in it included: their widgets belong to the page, not
+// to the nested layout, and would otherwise stay on screen under the new ones.
+void clearInspirationLayout(QLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        } else if (QLayout* nested = item->layout()) {
+            clearInspirationLayout(nested);
+        }
+        delete item;
+    }
+}
+
+}  // namespace
 
 const Provider<InspirationDiscussionChat> inspirationDiscussionChatProvider{
     "inspirationDiscussionChatProvider", [](Ref&) { return std::make_shared<InspirationDiscussionChat>(); }};
@@ -39,6 +57,9 @@ InspirationDetailPage::InspirationDetailPage(ProviderContainer& container, QStri
     setObjectName(QStringLiteral("inspiration-detail"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(new AppRefreshAppBar({.title = inspirationText(this, QStringLiteral("inspiration")),
+                                           .refresh = [this] { return reload(true); }}));
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -126,12 +147,7 @@ QCoro::Task<> InspirationDetailPage::reload(bool live) {
 void InspirationDetailPage::render() {
     streamed_->setParent(nullptr);
     error_->setParent(nullptr);
-    while (QLayoutItem* item = column_->takeAt(0)) {
-        if (item->widget()) {
-            item->widget()->deleteLater();
-        }
-        delete item;
-    }
+    clearInspirationLayout(column_);
     column_->addWidget(error_);
     if (!record_) {
         column_->addStretch();

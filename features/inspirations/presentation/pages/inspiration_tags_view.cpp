@@ -303,6 +303,7 @@ QWidget* InspirationTagsView::customRow(const InspirationTag& tag, bool changeab
     more->setToolTip(inspirationText(this, QStringLiteral("moreActions")));
     more->setAutoRaise(true);
     more->setPopupMode(QToolButton::InstantPopup);
+    more->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
     auto* menu = new QMenu(more);
     QAction* rename = menu->addAction(inspirationText(this, QStringLiteral("rename")));
     rename->setObjectName(QStringLiteral("inspiration-tag-rename"));

@@ -131,8 +131,9 @@ void InspirationsPage::render() {
 
 QWidget* InspirationsPage::buildItem(const InspirationListItem& item) {
     using Kind = InspirationListItem::Kind;
-    // Every row but the heading keeps 12 pixels below it, as the cards' column did.
-    auto* row = new QWidget;
+    // Every row but the heading keeps 12 pixels below it, as the cards' column did. Made inside
+    // the page, so that its texts and dates take the page's language.
+    auto* row = new QWidget(this);
     auto* column = new QVBoxLayout(row);
     column->setContentsMargins(0, 0, 0, item.kind == Kind::heading ? 0 : 12);
     column->setSpacing(0);
@@ -158,7 +159,7 @@ QWidget* InspirationsPage::buildItem(const InspirationListItem& item) {
             if (item.pinnable) {
                 options.onPin = [this, record = item.data] { controller_->togglePin(record).then([] {}); };
             }
-            auto* card = new InspirationNoteCard(item.data, options);
+            auto* card = new InspirationNoteCard(item.data, options, row);
             card->setObjectName(QStringLiteral("idea:") + id);
             column->addWidget(card);
             break;
@@ -179,8 +180,8 @@ QWidget* InspirationsPage::buildItem(const InspirationListItem& item) {
         }
         case Kind::draft: {
             const QString localId = json::toQt(item.data.value("localId", ""));
-            auto* card =
-                new InspirationNoteCard(item.data, {.local = true, .onTap = [this, localId] { edit(localId); }});
+            auto* card = new InspirationNoteCard(item.data, {.local = true, .onTap = [this, localId] { edit(localId); }},
+                                                 row);
             card->setObjectName(QStringLiteral("local-idea:") + localId);
             column->addWidget(card);
             break;

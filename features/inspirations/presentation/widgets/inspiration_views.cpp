@@ -16,7 +16,9 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
+#include <QHash>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <QWidgetAction>
@@ -27,9 +29,16 @@ namespace verdane {
 namespace {
 
 int lineHeight(const QWidget* context, AppTextStyle style, double factor, AppTextStyleChange change = {}) {
-    const QFontMetricsF metrics(appTextFont(context, style, change));
-    return int(std::ceil(std::max(metrics.height(), metrics.tightBoundingRect(QStringLiteral("Ag国🙂")).height()) *
-                         factor / 1.2));
+    const QFont font = appTextFont(context, style, change);
+    // Measuring the sample lays it out with fallback fonts; every card asks for the same few fonts.
+    static QHash<QString, double> measured;
+    const QString key = font.key();
+    auto known = measured.constFind(key);
+    if (known == measured.constEnd()) {
+        const QFontMetricsF metrics(font);
+        known = measured.insert(key, std::max(metrics.height(), metrics.tightBoundingRect(QStringLiteral("Ag国🙂")).height()));
+    }
+    return int(std::ceil(*known * factor / 1.2));
 }
 
 std::vector<InspirationTag> tagsOfItem(const Json& data) {
@@ -114,10 +123,8 @@ int inspirationCardContentHeight(const QWidget* context, bool withPin) {
 InspirationNoteCard::InspirationNoteCard(const Json& data, Options options, QWidget* parent)
     : QFrame(parent), options_(std::move(options)) {
     setObjectName(QStringLiteral("inspiration-note-card"));
-    setFrameShape(QFrame::StyledPanel);
+    setFrameShape(QFrame::NoFrame);
     setCursor(Qt::PointingHandCursor);
-    setStyleSheet(QStringLiteral("#inspiration-note-card { border: 1px solid %1; border-radius: 12px; }")
-                      .arg(appThemeNeutralBorderColor(this).name()));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(10);
@@ -210,6 +217,15 @@ QString InspirationNoteCard::headerText() const { return header_->text(); }
 QString InspirationNoteCard::previewText() const { return preview_->text(); }
 bool InspirationNoteCard::pinShown() const { return pin_ != nullptr; }
 
+void InspirationNoteCard::paintEvent(QPaintEvent*) {
+    // The border is painted here rather than by a style sheet: a sheet per card costs more than the card.
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(appThemeNeutralBorderColor(this), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+}
+
 void InspirationNoteCard::mousePressEvent(QMouseEvent* event) { event->accept(); }
 
 void InspirationNoteCard::mouseReleaseEvent(QMouseEvent* event) {
@@ -244,6 +260,8 @@ InspirationTagPicker::InspirationTagPicker(std::vector<InspirationTag> available
     searchRow_->setDefaultWidget(search_);
     connect(search_, &QLineEdit::textChanged, this, &InspirationTagPicker::filterRows);
     connect(menu(), &QMenu::aboutToShow, this, [this] {
+        // As wide as the box, at most 520 pixels.
+        menu()->setFixedWidth(std::min(width(), 520));
         search_->clear();
         search_->setFocus();
     });

@@ -252,6 +252,29 @@ TEST_F(InspirationPagesTest, TheEditorCountsCodePointsChecksTheTextAndFormatsIt)
     EXPECT_EQ(picker->text(), QStringLiteral("Casual"));
 }
 
+TEST_F(InspirationPagesTest, TheDetailPageShowsItsActionsOnceAfterEveryReload) {
+    const InspirationRecord record = seedRecord(QStringLiteral("read twice"), QStringLiteral("Twice"));
+    QWidget* host = window();
+    auto* detail = new InspirationDetailPage(container(), record.id(), host);
+    detail->resize(host->size());
+    detail->show();
+    ASSERT_TRUE(spinUntil([&] { return detail->findChild<QPushButton*>(QStringLiteral("inspiration-detail-pin")); }));
+    for (int i = 0; i < 3; ++i) {
+        await(detail->reload(i % 2 == 0));
+    }
+    runPendingEvents();
+    const auto shown = [&](const char* name) {
+        int count = 0;
+        for (QPushButton* button : detail->findChildren<QPushButton*>(QLatin1String(name))) {
+            count += button->isVisible() ? 1 : 0;
+        }
+        return count;
+    };
+    EXPECT_EQ(shown("inspiration-detail-edit"), 1);
+    EXPECT_EQ(shown("inspiration-detail-pin"), 1);
+    EXPECT_EQ(shown("inspiration-detail-delete"), 1);
+}
+
 TEST(InspirationFormatContent, TrimsAndKeepsOneBlankLine) {
     const std::pair<QString, QString> cases[] = {
         {QStringLiteral("  hello  "), QStringLiteral("hello")},
