@@ -6,9 +6,9 @@
 // a frame is one scroll step: the rows that come into view are built, the
 // rows that leave are dropped, and the viewport is painted. The goal is no
 // frame over 16 ms for the cards.
+#include "app/app_wiring.h"
 #include "core/di/provider.h"
 #include "core/storage/preferences_store.h"
-#include "core/storage/storage_providers.h"
 #include "core/theme/app_scope.h"
 #include "core/theme/app_theme.h"
 #include "features/verdane/presentation/widgets/action_card.h"
@@ -150,8 +150,9 @@ std::unique_ptr<ProviderContainer> benchContainer() {
     qputenv("VERDANE_API_ORIGIN", "https://127.0.0.1:9");
     qputenv("VERDANE_MEDIA_ORIGIN", "https://127.0.0.1:9");
     auto prefs = test::await(PreferencesStore::open());
+    // Wired as the app wires it: a card reaches the signed-in session through the container.
     return std::make_unique<ProviderContainer>(
-        std::vector<ProviderOverride>{sharedPreferencesProvider.overrideWithValue(prefs)});
+        appOverrides({.preferences = prefs, .values = AppStartValues::read(*prefs, QSizeF(480, 860))}));
 }
 
 void benchReport(benchmark::State& state, const BenchFrames& frames) {
