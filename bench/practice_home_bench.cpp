@@ -89,7 +89,8 @@ public:
         Json entries = Json::object();
         for (int i = 0; i < kEntries; ++i) {
             Json entry = homeBenchEntry(i);
-            entries[entry["entryId"].get<std::string>()] = std::move(entry);
+            const std::string id = entry["entryId"].get<std::string>();
+            entries[id] = std::move(entry);
         }
         servePractice(Json{{"plans", {{"p1", homeBenchPlan()}}}, {"entries", std::move(entries)}});
         const auto keep = [this](ProviderSubscription subscription) {

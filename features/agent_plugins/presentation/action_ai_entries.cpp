@@ -8,6 +8,7 @@
 #include "core/storage/storage_providers.h"
 #include "core/storage/storage_service.h"
 #include "core/theme/app_color_scheme.h"
+#include "core/theme/app_label_color.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
 #include "features/agent_center/application/ai_agent_providers.h"
@@ -122,9 +123,7 @@ QWidget* actionAnalysisEntry(ProviderContainer& container, const domain::ActionE
     row->addWidget(agentGlyphLabel(agentGlyph::chatBubble, 28, content, scheme.tertiary), 0, Qt::AlignVCenter);
     auto* column = new QVBoxLayout;
     auto* title = agentLabel(appInlineText(parent, "vudo家", "vada家", "Rejoicing Companion"), AppTextStyle::titleSmall, content);
-    QPalette palette = title->palette();
-    palette.setColor(QPalette::WindowText, scheme.tertiary);
-    title->setPalette(palette);
+    setAppLabelColor(title, scheme.tertiary);
     column->addWidget(title);
     column->addWidget(new AnalysisAgentLine(container, content));
     row->addLayout(column, 1);

@@ -2,30 +2,46 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace verdane {
 namespace {
 
 const QString kMessageThreadTarget = QStringLiteral("MESSAGE_THREAD");
+constexpr std::string_view kMessageThreadTargetRaw = "MESSAGE_THREAD";
 
 bool inboxUnreadNotification(const Json& notification) {
     const auto read = notification.find("readAt");
     return read == notification.end() || read->is_null();
 }
 
+// A text field as the record holds it, "" when absent or not a text; the
+// merge compares and groups by these without making a QString of each.
+std::string_view inboxRawText(const Json& record, const char* key) {
+    if (!record.is_object()) {
+        return {};
+    }
+    const auto value = record.find(key);
+    return value != record.end() && value->is_string() ? std::string_view(value->get_ref<const std::string&>())
+                                                       : std::string_view();
+}
+
+QString inboxQString(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+
 // Records by id, in first-seen order; a later record with a seen id replaces its data in place.
-std::vector<Json> inboxIndexed(const std::vector<Json>& records, const char* idKey) {
-    std::vector<Json> ordered;
-    std::map<QString, std::size_t> at;
+std::vector<const Json*> inboxIndexed(const std::vector<Json>& records, const char* idKey) {
+    std::vector<const Json*> ordered;
+    ordered.reserve(records.size());
+    std::unordered_map<std::string_view, std::size_t> at;
+    at.reserve(records.size());
     for (const Json& record : records) {
-        const QString id = inboxText(record, idKey);
-        const auto seen = at.find(id);
-        if (seen != at.end()) {
-            ordered[seen->second] = record;
+        const auto [seen, added] = at.try_emplace(inboxRawText(record, idKey), ordered.size());
+        if (added) {
+            ordered.push_back(&record);
         } else {
-            at.emplace(id, ordered.size());
-            ordered.push_back(record);
+            ordered[seen->second] = &record;
         }
     }
     return ordered;
@@ -72,42 +88,45 @@ QString MessageInboxItem::threadId() const {
 std::vector<MessageInboxItem> mergeMessageInbox(const std::vector<Json>& notifications,
                                                 const std::vector<Json>& threads) {
     std::vector<MessageInboxItem> rows;
-    std::vector<QString> groupOrder;
-    std::map<QString, std::vector<Json>> groups;
-    for (const Json& notification : inboxIndexed(notifications, "notificationId")) {
-        if (inboxText(notification, "targetType") == kMessageThreadTarget) {
-            const QString target = inboxText(notification, "targetId");
-            if (!groups.contains(target)) {
-                groupOrder.push_back(target);
+    rows.reserve(notifications.size() + threads.size());
+    std::vector<std::string_view> groupOrder;
+    std::unordered_map<std::string_view, std::vector<const Json*>> groups;
+    for (const Json* notification : inboxIndexed(notifications, "notificationId")) {
+        if (inboxRawText(*notification, "targetType") == kMessageThreadTargetRaw) {
+            auto [group, added] = groups.try_emplace(inboxRawText(*notification, "targetId"));
+            if (added) {
+                groupOrder.push_back(group->first);
             }
-            groups[target].push_back(notification);
+            group->second.push_back(notification);
             continue;
         }
-        const QString title = inboxText(notification, "title");
-        rows.push_back({.id = inboxText(notification, "notificationId"),
+        const QString title = inboxText(*notification, "title");
+        rows.push_back({.id = inboxText(*notification, "notificationId"),
                         .title = title.isEmpty() ? QStringLiteral("消息") : title,
-                        .timestamp = inboxNumber(notification, "createdAt"),
-                        .unread = inboxUnreadNotification(notification),
-                        .notification = notification});
+                        .timestamp = inboxNumber(*notification, "createdAt"),
+                        .unread = inboxUnreadNotification(*notification),
+                        .notification = *notification});
     }
-    std::vector<std::pair<QString, std::optional<Json>>> threadRows;
-    std::map<QString, bool> hasThread;
-    for (const Json& thread : inboxIndexed(threads, "threadId")) {
-        const QString id = inboxText(thread, "threadId");
-        hasThread[id] = true;
+    std::vector<std::pair<std::string_view, const Json*>> threadRows;
+    std::unordered_set<std::string_view> hasThread;
+    for (const Json* thread : inboxIndexed(threads, "threadId")) {
+        const std::string_view id = inboxRawText(*thread, "threadId");
+        hasThread.insert(id);
         threadRows.emplace_back(id, thread);
     }
-    for (const QString& id : groupOrder) {
+    for (const std::string_view id : groupOrder) {
         if (!hasThread.contains(id)) {
-            threadRows.emplace_back(id, std::nullopt);
+            threadRows.emplace_back(id, nullptr);
         }
     }
-    for (auto& [id, thread] : threadRows) {
-        std::vector<Json> group = groups[id];
-        std::stable_sort(group.begin(), group.end(), [](const Json& a, const Json& b) {
-            return inboxNumber(a, "createdAt") > inboxNumber(b, "createdAt");
+    static const std::vector<const Json*> noGroup;
+    for (const auto& [id, thread] : threadRows) {
+        const auto found = groups.find(id);
+        std::vector<const Json*> group = found != groups.end() ? std::move(found->second) : noGroup;
+        std::stable_sort(group.begin(), group.end(), [](const Json* a, const Json* b) {
+            return inboxNumber(*a, "createdAt") > inboxNumber(*b, "createdAt");
         });
-        std::optional<Json> newest = group.empty() ? std::nullopt : std::optional<Json>(group.front());
+        const Json* newest = group.empty() ? nullptr : group.front();
         QString title = thread ? inboxText(*thread, "subject") : QString();
         if (title.isEmpty() && newest) {
             title = inboxText(*newest, "title");
@@ -119,14 +138,20 @@ std::vector<MessageInboxItem> mergeMessageInbox(const std::vector<Json>& notific
         const qint64 timestamp = hasUpdated ? inboxNumber(*thread, "updatedAt")
                                             : (newest ? inboxNumber(*newest, "createdAt") : 0);
         const bool unread = (thread && inboxNumber(*thread, "unreadCount") > 0) ||
-                            std::any_of(group.begin(), group.end(), inboxUnreadNotification);
-        rows.push_back({.id = QStringLiteral("thread:") + id,
-                        .title = title,
-                        .timestamp = timestamp,
-                        .unread = unread,
-                        .thread = thread,
-                        .notification = newest,
-                        .notifications = std::move(group)});
+                            std::any_of(group.begin(), group.end(),
+                                        [](const Json* notification) { return inboxUnreadNotification(*notification); });
+        MessageInboxItem row{.id = QStringLiteral("thread:") + inboxQString(id), .title = title, .timestamp = timestamp, .unread = unread};
+        if (thread) {
+            row.thread = *thread;
+        }
+        if (newest) {
+            row.notification = *newest;
+        }
+        row.notifications.reserve(group.size());
+        for (const Json* notification : group) {
+            row.notifications.push_back(*notification);
+        }
+        rows.push_back(std::move(row));
     }
     std::sort(rows.begin(), rows.end(), [](const MessageInboxItem& a, const MessageInboxItem& b) {
         if (a.unread != b.unread) {

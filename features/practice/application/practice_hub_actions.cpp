@@ -3,6 +3,7 @@
 #include "core/di/provider.h"
 #include "core/network/api/user_api.h"
 #include "core/network/api/user_api_exception.h"
+#include "core/platform/blocking_work.h"
 #include "features/practice/application/practice_plan_hooks.h"
 #include "features/practice/application/practice_providers.h"
 #include "features/practice/domain/practice_configuration_rules.h"
@@ -228,9 +229,15 @@ QCoro::Task<Json> createPracticeConfiguration(ProviderContainer& container, QStr
 
 QCoro::Task<> sendPracticeConfigurationImport(ProviderContainer& container, AppLocalizations texts, QString source,
                                               QString text) {
-    const PracticeConfigurationImport request = checkPracticeConfigurationImport(texts, source, text);
-    const std::shared_ptr<PracticeRepository> repository = container.read(practiceRepositoryProvider);
     const auto alive = guardOf(&container);
+    // Decoding a document of up to 2 MiB would hold the UI thread.
+    auto checking = runBlocking(
+        [texts, source, text] { return checkPracticeConfigurationImport(texts, source, text); });
+    const PracticeConfigurationImport request = co_await std::move(checking);
+    if (!alive) {
+        co_return;  // the container closed during the check: nothing is sent
+    }
+    const std::shared_ptr<PracticeRepository> repository = container.read(practiceRepositoryProvider);
     const QString requestId = hubNewRequestId();
     std::exception_ptr failure;
     try {

@@ -9,7 +9,8 @@ namespace verdane {
 
 PracticeConfigurationImport checkPracticeConfigurationImport(const AppLocalizations& texts, const QString& source,
                                                              const QString& text) {
-    if (text.toUtf8().size() > practiceConfigurationMaxBytes) {
+    const QByteArray utf8 = text.toUtf8();
+    if (utf8.size() > practiceConfigurationMaxBytes) {
         throw FormatException(featureText(texts, QStringLiteral("配置超过 2 MiB")));
     }
     if (source == QLatin1String("url")) {
@@ -22,7 +23,7 @@ PracticeConfigurationImport checkPracticeConfigurationImport(const AppLocalizati
     }
     Json document;
     try {
-        document = Json::parse(text.toStdString());
+        document = Json::parse(utf8.cbegin(), utf8.cend());
     } catch (const Json::parse_error& error) {
         throw FormatException(QString::fromUtf8(error.what()));
     }
@@ -36,7 +37,7 @@ PracticeConfigurationImport checkPracticeConfigurationImport(const AppLocalizati
         throw FormatException(featureText(texts, QStringLiteral("不是有效的 v1 练习配置")));
     }
     if (source == QLatin1String("file")) {
-        return {QStringLiteral("/practice/configurations/import-file"), Json{{"json", text.toStdString()}}};
+        return {QStringLiteral("/practice/configurations/import-file"), Json{{"json", utf8.toStdString()}}};
     }
     return {QStringLiteral("/practice/configurations/import-json"), std::move(document)};
 }

@@ -43,7 +43,7 @@ QCoro::Task<Json> sendPracticeRecord(UserApi api, Json record) {
         form.addFile({.name = QStringLiteral("file"),
                       .fileName = QStringLiteral("practice.json"),
                       .contentType = QStringLiteral("application/json"),
-                      .content = json::toQt(text->get<std::string>()).toUtf8()});
+                      .content = QByteArray::fromStdString(text->get_ref<const std::string&>())});
         request.form = std::move(form);
     } else if (body != nullptr) {
         request.body = *body;

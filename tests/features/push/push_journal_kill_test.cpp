@@ -10,9 +10,7 @@
 #include "core/network/api/api_client_providers.h"
 #include "core/network/api/interceptor.h"
 #include "core/network/http/http_client.h"
-
-#include <QCoreApplication>
-#include <QProcessEnvironment>
+#include "tests/support/app_child_process.h"
 
 #include <csignal>
 #include <unistd.h>
@@ -24,9 +22,6 @@ namespace push_kill_test {
 namespace {
 
 const char* const kPointVariable = "VERDANE_PUSH_KILL_POINT";
-const char* const kHomeVariable = "VERDANE_PUSH_KILL_HOME";
-const char* const kOriginVariable = "VERDANE_PUSH_KILL_ORIGIN";
-const char* const kCaVariable = "VERDANE_PUSH_KILL_CA";
 
 bool isDeviceRequest(const HttpRequestOptions& request) {
     return request.method == QLatin1String("PUT") && request.uri().path().endsWith(QLatin1String("/push/devices"));
@@ -63,10 +58,7 @@ public:
         // The fixture's own service and home are replaced by the parent's before the app opens.
         TestServiceTest::SetUpTestSuite();
         SignedInAppTest::SetUp();
-        qputenv("VERDANE_HOME", qgetenv(kHomeVariable));
-        qputenv("VERDANE_API_ORIGIN", qgetenv(kOriginVariable));
-        qputenv("VERDANE_MEDIA_ORIGIN", qgetenv(kOriginVariable));
-        qputenv("VERDANE_CA_BUNDLE", qgetenv(kCaVariable));
+        adoptParentApp();
         openPushApp();
         container().read(httpClientProvider)->addInterceptor(std::make_shared<KillingInterceptor>(point));
         try {
@@ -95,17 +87,8 @@ TEST_P(PushJournalKillTest, TheNextSynchronisationReplaysTheSameRequestAndTheSer
     const std::string point = GetParam();
     openPushApp();
     closeApp();
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(kPointVariable, GetParam());
-    environment.insert(kHomeVariable, qEnvironmentVariable("VERDANE_HOME"));
-    environment.insert(kOriginVariable, service().baseUrl());
-    environment.insert(kCaVariable, service().caPath());
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=ValidateNativeTokenTest.*"});
-    ASSERT_TRUE(child.waitForFinished(60000));
-    ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << "the child never reached " << point;
+    ASSERT_EQ(runAppChild(kPointVariable, GetParam(), service(), "ValidateNativeTokenTest.*"), QProcess::CrashExit)
+        << "the child never reached " << point;
 
     const bool applied = point == "afterAnswer";
     const auto puts = [this] { return service().requests(QStringLiteral("PUT"), QStringLiteral("/api/push/devices")); };

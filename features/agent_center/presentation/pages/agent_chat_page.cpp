@@ -70,11 +70,9 @@ QWidget* noticeBand(const QString& text, const QColor& fill, const QColor& ink, 
     band->setObjectName(name);
     band->setWordWrap(true);
     band->setContentsMargins(16, 8, 16, 8);
-    band->setAutoFillBackground(true);
-    QPalette palette = band->palette();
-    palette.setColor(QPalette::Window, fill);
-    palette.setColor(QPalette::WindowText, ink);
-    band->setPalette(palette);
+    // The theme's style sheet colours every label: the band's colours are a rule of its own.
+    band->setStyleSheet(
+        QStringLiteral("color: %1; background: %2;").arg(ink.name(QColor::HexArgb), fill.name(QColor::HexArgb)));
     return band;
 }
 

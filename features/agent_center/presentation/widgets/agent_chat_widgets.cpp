@@ -4,6 +4,7 @@
 #include "core/localization/app_inline_text.h"
 #include "core/localization/topic_texts.h"
 #include "core/theme/app_color_scheme.h"
+#include "core/theme/app_label_color.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/controls/ai_generated_notice.h"
 #include "core/widgets/controls/ai_read_aloud_button_hook.h"
@@ -33,10 +34,12 @@ namespace {
 
 const QString kChatRobotKey = QStringLiteral("material-symbols:smart_toy");
 
+// The theme's style sheet colours every label: a label of its own colour needs a rule of its own.
 void setTextColour(QLabel* label, const QColor& colour) {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
+    if (label->property("agentTextColour").value<QColor>() != colour) {
+        label->setProperty("agentTextColour", colour);
+        setAppLabelColor(label, colour);
+    }
 }
 
 // A rounded box in one colour behind a turn's content.
@@ -160,10 +163,12 @@ void ChatInputBar::sync() {
     const AppColorScheme& scheme = AppTheme::of(this)->scheme;
     limitBox_->setVisible(params_.limitReached);
     inputs_->setVisible(!params_.limitReached);
-    QPalette limitPalette = limitBox_->palette();
-    limitPalette.setColor(QPalette::Window, scheme.errorContainer);
-    limitPalette.setColor(QPalette::WindowText, scheme.onErrorContainer);
-    limitBox_->setPalette(limitPalette);
+    const QString limitStyle = QStringLiteral("color: %1; background: %2;")
+                                   .arg(scheme.onErrorContainer.name(QColor::HexArgb),
+                                        scheme.errorContainer.name(QColor::HexArgb));
+    if (limitBox_->styleSheet() != limitStyle) {
+        limitBox_->setStyleSheet(limitStyle);
+    }
 
     const ChatInputState state =
         chatInputState(field_->toPlainText(), params_.maxCharacters, params_.enabled, params_.canChat);

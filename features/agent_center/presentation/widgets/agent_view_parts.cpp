@@ -2,6 +2,7 @@
 
 #include "core/localization/app_inline_text.h"
 #include "core/theme/app_color_scheme.h"
+#include "core/theme/app_label_color.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/controls/app_adaptive_controls.h"
 #include "core/widgets/icons/verdane_glyph_icon.h"
@@ -18,9 +19,7 @@ QLabel* agentLabel(const QString& text, AppTextStyle style, QWidget* parent, boo
     label->setTextFormat(Qt::PlainText);
     setAppTextStyle(label, style, weight >= 0 ? AppTextStyleChange{.weight = weight} : AppTextStyleChange{});
     if (muted) {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, AppTheme::of(parent)->scheme.onSurfaceVariant);
-        label->setPalette(palette);
+        setAppSecondaryText(label);
     }
     return label;
 }

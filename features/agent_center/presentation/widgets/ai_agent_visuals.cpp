@@ -3,6 +3,7 @@
 #include "core/diagnostics/views/diagnostic_error_message.h"
 #include "core/localization/app_inline_text.h"
 #include "core/theme/app_color_scheme.h"
+#include "core/theme/app_label_color.h"
 #include "core/theme/app_scope.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/app_typography.h"
@@ -177,7 +178,7 @@ void AiAgentAvatar::paintEvent(QPaintEvent*) {
 
 AiAgentInfoChip::AiAgentInfoChip(char32_t iconCodePoint, const QString& text, QWidget* parent) : QWidget(parent) {
     const AppColorScheme& scheme = AppTheme::of(this)->scheme;
-    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(8, 4, 10, 4);
     layout->setSpacing(4);
@@ -186,9 +187,7 @@ AiAgentInfoChip::AiAgentInfoChip(char32_t iconCodePoint, const QString& text, QW
     icon->setFixedSize(15, 15);
     auto* label = new AgentChipText(text, this);
     label->setObjectName(QStringLiteral("ai-agent-info-chip-text"));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, scheme.onSecondaryContainer);
-    label->setPalette(palette);
+    setAppLabelColor(label, scheme.onSecondaryContainer);
     layout->addWidget(icon, 0, Qt::AlignVCenter);
     layout->addWidget(label, 1, Qt::AlignVCenter);
 }

@@ -214,7 +214,7 @@ CourseAgentCard::CourseAgentCard(const AiAgent& agent, std::function<void()> onT
     if (agent.maxConversationRounds) {
         wrap->addWidget(new AiAgentInfoChip(agentGlyph::forum, turnLimitText(parent, *agent.maxConversationRounds), chips));
     }
-    column->addWidget(chips);
+    column->addWidget(chips, 0, Qt::AlignLeft);  // a line of chips starts at the card's edge
 
     auto* access = new QHBoxLayout;
     access->addWidget(agentGlyphLabel(agent.canChat ? agentGlyph::checkCircle : agentGlyph::schedule, 18, content));

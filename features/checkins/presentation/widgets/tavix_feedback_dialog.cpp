@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 Q_DECLARE_METATYPE(std::shared_ptr<verdane::TavixTicket>)
@@ -26,10 +27,12 @@ namespace {
 // The dialog's view: the field, the error under it, and the two actions.
 class FeedbackDialogView : public AppAdaptiveAlertDialog {
 public:
+    // `locale` is the calling view's: the dialog is a window of its own and takes its language from it.
     static FeedbackDialogView* make(ProviderContainer& container, std::shared_ptr<TavixDraftController> drafts,
-                                    QString targetType, QString targetId, QString title, QString initial) {
+                                    QString targetType, QString targetId, QString title, QString initial,
+                                    const QLocale& locale) {
         auto* body = new QWidget;
-        body->setMinimumWidth(520);
+        body->setLocale(locale);
         auto* layout = new QVBoxLayout(body);
         auto* heading = new QLabel(title);
         QFont bold = heading->font();
@@ -51,6 +54,8 @@ public:
                                                 "Identify the error in the answer, score, or AI response"));
         field->setPlainText(initial);
         field->setMinimumHeight(140);
+        // The description takes the focus once the dialog is up.
+        QTimer::singleShot(0, field, [field] { field->setFocus(Qt::OtherFocusReason); });
         layout->addWidget(field);
         auto* error = new QLabel;
         error->setObjectName(QStringLiteral("tavix-feedback-error"));
@@ -59,6 +64,8 @@ public:
         layout->addWidget(error);
         auto* scroll = new QScrollArea;
         scroll->setObjectName(QStringLiteral("tavix-feedback-scroll-view"));
+        scroll->setMinimumWidth(520);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidget(body);
@@ -72,6 +79,7 @@ public:
                                              .actions = {cancel, submit},
                                              .insetPadding = QMargins(40, 24, 40, 24),
                                              .maxWidth = 620});
+        view->setLocale(locale);
         view->reads_ = checkinReads(container);
         view->drafts_ = std::move(drafts);
         view->targetType_ = std::move(targetType);
@@ -195,8 +203,8 @@ QCoro::Task<std::optional<TavixTicket>> showTavixFeedbackDialog(QWidget* context
     try {
         auto showing = showAppAnchoredDialog(
             alive,
-            [owner, drafts, targetType, targetId, title, initial] {
-                return FeedbackDialogView::make(*owner, drafts, targetType, targetId, title, initial);
+            [owner, drafts, targetType, targetId, title, initial, locale = alive->locale()] {
+                return FeedbackDialogView::make(*owner, drafts, targetType, targetId, title, initial, locale);
             },
             {.barrierDismissible = false});
         answer = co_await std::move(showing);

@@ -11,6 +11,7 @@
 #include "core/network/snapshots/cache_first.h"
 #include "core/platform/blocking_work.h"
 #include "core/platform/practice_invitation_url.h"
+#include "core/theme/app_label_color.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/controls/app_selection_button.h"
 #include "core/widgets/feedback/app_progress_ring.h"
@@ -86,9 +87,7 @@ AppMarkdownStyleSheet coffeeShareStyleSheet() {
 QLabel* coffeeShareLabel(const QString& text, int size, QFont::Weight weight, const QColor& color) {
     auto* label = new QLabel(text);
     label->setFont(coffeeShareFont(size, weight));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
+    setAppLabelColor(label, color);
     label->setWordWrap(true);
     return label;
 }

@@ -6,13 +6,12 @@
 #include "core/navigation/router_view.h"
 #include "core/theme/app_typography.h"
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
+#include "core/widgets/dialogs/app_time_picker.h"
 #include "features/inspirations/application/inspiration_page_actions.h"
 #include "features/inspirations/presentation/pages/inspiration_editor.h"
 #include "features/inspirations/presentation/pages/inspiration_tags_view.h"
 #include "features/inspirations/presentation/widgets/inspiration_views.h"
 
-#include <QCheckBox>
-#include <QDateEdit>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -127,38 +126,33 @@ InspirationFilterDialog::InspirationFilterDialog(InspirationFilters current, std
     connect(manage, &QPushButton::clicked, this, [this] { this->manage().then([] {}); });
     tagRow->addWidget(manage);
     column->addLayout(tagRow);
-    column->addWidget(new QLabel(appInlineText(this, "时间范围", "時間範圍", "Date range")));
+    auto* rangeRow = new QHBoxLayout;
+    rangeRow->addWidget(new QLabel(appInlineText(this, "时间范围", "時間範圍", "Date range")));
+    rangeRow->addStretch();
+    clearDates_ = new QPushButton(inspirationText(this, QStringLiteral("clearDates")));
+    clearDates_->setObjectName(QStringLiteral("inspiration-clear-dates"));
+    clearDates_->setFlat(true);
+    connect(clearDates_, &QPushButton::clicked, this, [this] {
+        start_.reset();
+        end_.reset();
+        refreshDays();
+    });
+    rangeRow->addWidget(clearDates_);
+    column->addLayout(rangeRow);
     auto* days = new QHBoxLayout;
-    startSet_ = new QCheckBox;
-    startDay_ = new QDateEdit;
+    days->setSpacing(12);
+    startDay_ = new QPushButton;
     startDay_->setObjectName(QStringLiteral("inspiration-start-date"));
-    endSet_ = new QCheckBox;
-    endDay_ = new QDateEdit;
+    endDay_ = new QPushButton;
     endDay_->setObjectName(QStringLiteral("inspiration-end-date"));
-    for (QDateEdit* day : {startDay_, endDay_}) {
-        day->setCalendarPopup(true);
-        day->setDateRange(QDate(1900, 1, 1), QDate(2100, 12, 31));
-        day->setDate(QDate::currentDate());
+    for (QPushButton* day : {startDay_, endDay_}) {
+        day->setIcon(inspirationIcon(this, "calendar_today", 18));
+        day->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        days->addWidget(day, 1);
     }
-    days->addWidget(startSet_);
-    days->addWidget(startDay_, 1);
-    days->addWidget(endSet_);
-    days->addWidget(endDay_, 1);
+    connect(startDay_, &QPushButton::clicked, this, [this] { pickDay(true).then([] {}); });
+    connect(endDay_, &QPushButton::clicked, this, [this] { pickDay(false).then([] {}); });
     column->addLayout(days);
-    connect(startSet_, &QCheckBox::toggled, this,
-            [this](bool on) { setStart(on ? std::optional(startDay_->date()) : std::nullopt); });
-    connect(endSet_, &QCheckBox::toggled, this,
-            [this](bool on) { setEnd(on ? std::optional(endDay_->date()) : std::nullopt); });
-    connect(startDay_, &QDateEdit::dateChanged, this, [this](QDate day) {
-        if (startSet_->isChecked()) {
-            setStart(day);
-        }
-    });
-    connect(endDay_, &QDateEdit::dateChanged, this, [this](QDate day) {
-        if (endSet_->isChecked()) {
-            setEnd(day);
-        }
-    });
     auto* actions = new QHBoxLayout;
     auto* clear = new QPushButton(inspirationText(this, QStringLiteral("clearFilters")));
     clear->setObjectName(QStringLiteral("inspiration-filter-clear"));
@@ -211,14 +205,28 @@ void InspirationFilterDialog::clearAll() {
 }
 
 void InspirationFilterDialog::refreshDays() {
-    const QSignalBlocker blockStart(startSet_), blockEnd(endSet_), blockStartDay(startDay_), blockEndDay(endDay_);
-    startSet_->setChecked(start_.has_value());
-    endSet_->setChecked(end_.has_value());
-    if (start_) {
-        startDay_->setDate(*start_);
+    const QLocale locale = this->locale();
+    startDay_->setText(start_ ? locale.toString(*start_, QLocale::ShortFormat)
+                              : appInlineText(this, "开始日期", "開始日期", "First day"));
+    endDay_->setText(end_ ? locale.toString(*end_, QLocale::ShortFormat)
+                          : appInlineText(this, "结束日期", "結束日期", "Last day"));
+    clearDates_->setVisible(start_ || end_);
+}
+
+QCoro::Task<> InspirationFilterDialog::pickDay(bool start) {
+    query_->clearFocus();
+    const auto self = guardOf(this);
+    const std::optional<QDate> current = start ? start_ : end_;
+    auto picking =
+        showAppAdaptiveDatePicker(this, QDate(1900, 1, 1), current.value_or(QDate::currentDate()), QDate(2100, 12, 31));
+    const std::optional<QDate> picked = co_await std::move(picking);
+    if (!self || !picked) {
+        co_return;
     }
-    if (end_) {
-        endDay_->setDate(*end_);
+    if (start) {
+        setStart(*picked);
+    } else {
+        setEnd(*picked);
     }
 }
 

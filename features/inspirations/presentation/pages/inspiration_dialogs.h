@@ -13,9 +13,8 @@
 #include <optional>
 #include <vector>
 
-class QCheckBox;
-class QDateEdit;
 class QLineEdit;
+class QPushButton;
 
 namespace verdane {
 
@@ -47,6 +46,7 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<> manage();
+    QCoro::Task<> pickDay(bool start);
     void refreshDays();
 
     QStringList tags_;
@@ -55,10 +55,9 @@ private:
     std::function<QCoro::Task<std::vector<InspirationTag>>()> manageTags_;
     QLineEdit* query_;
     InspirationTagPicker* picker_;
-    QCheckBox* startSet_;
-    QDateEdit* startDay_;
-    QCheckBox* endSet_;
-    QDateEdit* endDay_;
+    QPushButton* startDay_;
+    QPushButton* endDay_;
+    QPushButton* clearDates_;
 };
 
 // A dialog of the inspirations shown as a route's page; it pops when its child finishes.

@@ -8,6 +8,8 @@
 #include "core/theme/app_typography.h"
 #include "core/widgets/markdown/app_markdown_body.h"
 #include "features/inspirations/application/inspiration_page_actions.h"
+#include "features/inspirations/domain/inspiration_write_rules.h"
+#include "features/inspirations/presentation/pages/inspiration_dialogs.h"
 #include "features/inspirations/presentation/widgets/inspiration_confirm.h"
 #include "features/inspirations/presentation/widgets/inspiration_views.h"
 
@@ -17,6 +19,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTextCursor>
+#include <QToolButton>
 #include <QUuid>
 #include <QVBoxLayout>
 
@@ -64,6 +68,7 @@ InspirationEditor::InspirationEditor(ProviderContainer& container, std::optional
                                      std::optional<QString> serverId, QWidget* parent,
                                      std::shared_ptr<OneShotTimers> timers)
     : QWidget(parent),
+      container_(&container),
       actions_(InspirationPageActions::of(container)),
       timers_(std::move(timers)),
       localId_(localId.value_or(QUuid::createUuid().toString(QUuid::WithoutBraces))),
@@ -89,12 +94,53 @@ InspirationEditor::InspirationEditor(ProviderContainer& container, std::optional
     content_->setPlaceholderText(inspirationText(this, QStringLiteral("noteContent")));
     content_->setMinimumHeight(200);
     column->addWidget(content_, 1);
+    auto* formatRow = new QHBoxLayout;
+    struct FormatButton {
+        const char* tooltip;
+        const char* glyph;
+        const char* marker;
+        InspirationFormatKind kind;
+    };
+    static const FormatButton buttons[] = {{"markdownHeading", "H", "## ", InspirationFormatKind::linePrefix},
+                                           {"markdownBold", "B", "**", InspirationFormatKind::wrap},
+                                           {"markdownItalic", "I", "*", InspirationFormatKind::wrap},
+                                           {"markdownBullets", "•", "- ", InspirationFormatKind::linePrefix}};
+    for (const FormatButton& button : buttons) {
+        auto* format = new QToolButton;
+        format->setObjectName(QStringLiteral("inspiration-format:") + QLatin1String(button.tooltip));
+        format->setText(QString::fromUtf8(button.glyph));
+        format->setToolTip(inspirationText(this, QLatin1String(button.tooltip)));
+        format->setAutoRaise(true);
+        connect(format, &QToolButton::clicked, this,
+                [this, button] { formatContent(QString::fromUtf8(button.marker), button.kind); });
+        formatButtons_ << format;
+        formatRow->addWidget(format);
+    }
+    formatRow->addStretch();
+    counter_ = new QLabel;
+    counter_->setObjectName(QStringLiteral("inspiration-content-counter"));
+    setAppTextStyle(counter_, AppTextStyle::bodySmall);
+    formatRow->addWidget(counter_);
+    column->addLayout(formatRow);
+    auto* tagsRow = new QHBoxLayout;
     tags_ = new InspirationTagPicker({}, {}, false, std::nullopt, [this](QStringList next) {
         tagIds_ = next;
-        tags_->setSelection({}, next);
+        tags_->setSelection(availableTags_, next);
         changed();
     });
-    column->addWidget(tags_);
+    tagsRow->addWidget(tags_, 1);
+    manageTags_ = new QToolButton;
+    manageTags_->setObjectName(QStringLiteral("inspiration-editor-manage-tags"));
+    manageTags_->setIcon(inspirationIcon(this, "bookmark", 18));
+    manageTags_->setToolTip(inspirationText(this, QStringLiteral("manageTags")));
+    manageTags_->setAutoRaise(true);
+    connect(manageTags_, &QToolButton::clicked, this, [this] { manageTags().then([] {}); });
+    tagsRow->addWidget(manageTags_);
+    column->addLayout(tagsRow);
+    auto* hint = new QLabel(inspirationText(this, QStringLiteral("draftHint")));
+    hint->setWordWrap(true);
+    setAppTextStyle(hint, AppTextStyle::bodySmall);
+    column->addWidget(hint);
     error_ = new QLabel;
     error_->setObjectName(QStringLiteral("inspiration-editor-error"));
     error_->setWordWrap(true);
@@ -126,6 +172,7 @@ InspirationEditor::InspirationEditor(ProviderContainer& container, std::optional
     column->addLayout(actionsRow);
     connect(title_, &QLineEdit::textEdited, this, &InspirationEditor::changed);
     connect(content_, &QPlainTextEdit::textChanged, this, [this] {
+        refreshCounter();
         if (loaded_) {
             changed();
         }
@@ -159,6 +206,10 @@ void InspirationEditor::showState(const QString& state) {
     title_->setReadOnly(!editable);
     content_->setReadOnly(!editable);
     tags_->setEnabled(editable);
+    manageTags_->setEnabled(editable);
+    for (QToolButton* format : formatButtons_) {
+        format->setEnabled(editable);
+    }
     save_->setEnabled(editable);
     reviewButton_->setVisible(state == QLatin1String("review"));
     status_->setText(state == QLatin1String("queued")   ? inspirationText(this, QStringLiteral("autoSyncHint"))
@@ -222,13 +273,37 @@ QCoro::Task<> InspirationEditor::open() {
             showState(QStringLiteral("draft"));
         }
         tagIds_ = tagIds;
+        availableTags_ = tags;
         tags_->setSelection(tags, tagIds);
+        auto readingLimits = actions->cachedMetadata();
+        metadata_ = co_await std::move(readingLimits);
+        if (!self) {
+            co_return;
+        }
+        refreshCounter();
         loaded_ = true;
     } catch (...) {
         if (self) {
             showError(std::current_exception());
             loaded_ = true;
         }
+        co_return;
+    }
+    // The live limits and tags replace the cached ones; without a connection the cached ones stay.
+    try {
+        auto readingMetadata = actions->metadata();
+        InspirationMetadata metadata = co_await std::move(readingMetadata);
+        auto readingTags = actions->tags(false);
+        std::vector<InspirationTag> tags = co_await std::move(readingTags);
+        if (!self) {
+            co_return;
+        }
+        metadata_ = std::move(metadata);
+        availableTags_ = std::move(tags);
+        tags_->setSelection(availableTags_, tagIds_);
+        refreshCounter();
+    } catch (const std::exception& error) {
+        qCDebug(lcFeatures) << "The inspiration editor keeps its cached limits and tags:" << error.what();
     }
 }
 
@@ -262,6 +337,11 @@ QCoro::Task<> InspirationEditor::submit() {
         co_return;
     }
     const auto self = guardOf(this);
+    if (const std::optional<QString> problem = validation()) {
+        error_->setText(*problem);
+        error_->setVisible(true);
+        co_return;
+    }
     autosave_.reset();
     const QString content = inspirationFormatContent(content_->toPlainText());
     content_->setPlainText(content);
@@ -329,7 +409,8 @@ QCoro::Task<> InspirationEditor::review() {
                 co_return;
             }
             record_ = latest;
-            tags_->setSelection(tags, tagIds_);
+            availableTags_ = std::move(tags);
+            tags_->setSelection(availableTags_, tagIds_);
             error_->hide();
         }
     } catch (...) {
@@ -385,6 +466,81 @@ QWidget* inspirationReviewComparison(const QString& typed, const std::optional<I
                        1, Qt::AlignTop);
     }
     return sides;
+}
+
+qint64 InspirationEditor::contentLimit() const { return metadata_ ? metadata_->contentLimit() : 5000; }
+
+void InspirationEditor::refreshCounter() {
+    counter_->setText(inspirationText(this, QStringLiteral("characterCount"),
+                                      {QString::number(inspirationCodePoints(content_->toPlainText())),
+                                       QString::number(contentLimit())}));
+}
+
+std::optional<QString> InspirationEditor::validation() const {
+    const QString content = content_->toPlainText();
+    if (content.trimmed().isEmpty()) {
+        return inspirationText(this, QStringLiteral("requiredText"));
+    }
+    // A record stored under a higher limit may keep its unchanged text.
+    const bool unchangedLegacy = record_ && record_->content() == content;
+    if (inspirationCodePoints(content) > contentLimit() && !unchangedLegacy) {
+        return inspirationText(this, QStringLiteral("tooLong"), {QString::number(contentLimit())});
+    }
+    if (!metadata_) {
+        return std::nullopt;
+    }
+    if (inspirationCodePoints(title_->text().trimmed()) > metadata_->titleLimit()) {
+        return inspirationText(this, QStringLiteral("titleTooLong"), {QString::number(metadata_->titleLimit())});
+    }
+    if (tagIds_.size() > metadata_->tagLimit()) {
+        return inspirationText(this, QStringLiteral("tagLimit"), {QString::number(metadata_->tagLimit())});
+    }
+    return std::nullopt;
+}
+
+void InspirationEditor::formatContent(const QString& marker, InspirationFormatKind kind) {
+    if (syncState_ != QLatin1String("draft") || !loaded_) {
+        return;
+    }
+    QTextCursor cursor = content_->textCursor();
+    const InspirationFormatted formatted = inspirationFormatMarkdown(
+        content_->toPlainText(), cursor.selectionStart(), cursor.selectionEnd(), marker, kind);
+    content_->setPlainText(formatted.text);
+    cursor = content_->textCursor();
+    cursor.setPosition(formatted.selectionStart);
+    cursor.setPosition(formatted.selectionEnd, QTextCursor::KeepAnchor);
+    content_->setTextCursor(cursor);
+    content_->setFocus();
+}
+
+QCoro::Task<> InspirationEditor::manageTags() {
+    const auto self = guardOf(this);
+    const std::shared_ptr<InspirationPageActions> actions = actions_;
+    auto writing = writeDraft();
+    co_await std::move(writing);
+    if (!self) {
+        co_return;
+    }
+    ProviderContainer* container = container_;
+    auto managing = showInspirationTags(this, *container);
+    co_await std::move(managing);
+    if (!self) {
+        co_return;
+    }
+    try {
+        auto reading = actions->tags(false);
+        std::vector<InspirationTag> tags = co_await std::move(reading);
+        if (!self) {
+            co_return;
+        }
+        // Tags deleted in the manager stay chosen and show as unavailable until removed.
+        availableTags_ = std::move(tags);
+        tags_->setSelection(availableTags_, tagIds_);
+    } catch (...) {
+        if (self) {
+            showError(std::current_exception());
+        }
+    }
 }
 
 QCoro::Task<> InspirationEditor::leave() {

@@ -6,17 +6,20 @@
 #include "core/di/provider.h"
 #include "core/utils/one_shot_timers.h"
 #include "features/inspirations/domain/inspiration_entities.h"
+#include "features/inspirations/domain/inspiration_markdown_format.h"
 
 #include <QCoroTask>
 #include <QWidget>
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QToolButton;
 
 namespace verdane {
 
@@ -46,6 +49,8 @@ public:
     QPlainTextEdit* contentField() const { return content_; }
     QPushButton* saveButton() const { return save_; }
     QPushButton* reviewButton() const { return reviewButton_; }
+    // Why Save would be refused now (text, limits), or none.
+    std::optional<QString> validation() const;
     // Ends with the final write; the view may close afterwards.
     QCoro::Task<> leave();
 
@@ -57,15 +62,22 @@ private:
     QCoro::Task<> writeDraft();
     QCoro::Task<> submit();
     QCoro::Task<> review();
+    QCoro::Task<> manageTags();
     void changed();
+    void formatContent(const QString& marker, InspirationFormatKind kind);
+    void refreshCounter();
+    qint64 contentLimit() const;
     void showState(const QString& state);
     void showError(std::exception_ptr error);
 
+    ProviderContainer* container_;
     std::shared_ptr<InspirationPageActions> actions_;
     std::shared_ptr<OneShotTimers> timers_;
     QString localId_;
     std::optional<QString> serverId_;
     std::optional<InspirationRecord> record_;
+    std::optional<InspirationMetadata> metadata_;
+    std::vector<InspirationTag> availableTags_;
     QStringList tagIds_;
     QString syncState_ = QStringLiteral("draft");
     bool dirty_ = false;
@@ -75,6 +87,9 @@ private:
     QLineEdit* title_;
     QPlainTextEdit* content_;
     InspirationTagPicker* tags_;
+    QToolButton* manageTags_;
+    QList<QToolButton*> formatButtons_;
+    QLabel* counter_;
     QLabel* status_;
     QLabel* error_;
     QPushButton* save_;

@@ -9,6 +9,11 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/one_shot_timers.h"
 #include "core/widgets/controls/conversation_layout.h"
+#include "core/widgets/paged_list/paged_list_delegate.h"
+#include "core/widgets/paged_list/paged_list_items.h"
+#include "core/widgets/paged_list/paged_list_model.h"
+#include "core/widgets/paged_list/paged_list_row.h"
+#include "core/widgets/paged_list/paged_list_view.h"
 #include "core/widgets/refresh/app_refresh_app_bar.h"
 #include "core/widgets/icons/verdane_glyph_icon.h"
 #include "core/diagnostics/views/diagnostic_icons.h"
@@ -25,7 +30,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -63,6 +68,19 @@ bool threadResumed() { return QGuiApplication::applicationState() == Qt::Applica
 
 }  // namespace
 
+std::vector<PagedListEntry> threadListEntries(const std::map<qint64, Json>& messages) {
+    std::vector<PagedListEntry> entries;
+    entries.reserve(messages.size());
+    std::optional<qint64> previous;
+    for (const auto& [sequence, message] : messages) {
+        const qint64 at = inboxNumber(message, "createdAt");
+        entries.push_back({QStringLiteral("message:") + QString::number(sequence),
+                           ThreadListRow{.message = message, .divider = !previous || at - *previous > kDividerGapMs}});
+        previous = at;
+    }
+    return entries;
+}
+
 // After an inline send: the thread again, then down to the new message.
 QCoro::Task<> MessageThreadPage::followAfterSend(Guard<MessageThreadPage> page) {
     if (!page) {
@@ -71,8 +89,7 @@ QCoro::Task<> MessageThreadPage::followAfterSend(Guard<MessageThreadPage> page) 
     auto reloading = page->load();
     co_await std::move(reloading);
     if (page) {
-        QScrollBar* bar = page->scroll_->verticalScrollBar();
-        bar->setValue(bar->maximum());
+        page->scrollToEnd();
     }
 }
 
@@ -91,16 +108,52 @@ MessageThreadPage::MessageThreadPage(ProviderContainer& container, QString threa
     retry_->setObjectName(QStringLiteral("message-thread-retry"));
     retry_->setFlat(true);
     connect(retry_, &QPushButton::clicked, this, [this] { load().then([] {}); });
-    scroll_ = new QScrollArea;
-    scroll_->setObjectName(QStringLiteral("message-thread-list"));
-    scroll_->setWidgetResizable(true);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    auto* content = new QWidget;
-    rows_ = new QVBoxLayout(content);
-    rows_->setSpacing(8);
-    scroll_->setWidget(content);
-    connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { scheduleRead(); });
+    list_ = new PagedListView(QMargins(4, 0, 12, 8));
+    list_->setObjectName(QStringLiteral("message-thread-list"));
+    list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    list_->setSpacing(4);
+    model_ = new PagedListModel(
+        1,
+        [](const std::any& a, const std::any& b) {
+            return std::any_cast<const ThreadListRow&>(a) == std::any_cast<const ThreadListRow&>(b);
+        },
+        this);
+    list_->setModel(model_);
+    delegate_ = new PagedListDelegate(model_, list_);
+    list_->setItemDelegate(delegate_);
+    items_ = new PagedListItems(list_, model_, delegate_, this, [this](QWidget*, const std::any& item) {
+        const ThreadListRow& row = std::any_cast<const ThreadListRow&>(item);
+        auto* holder = new QWidget;
+        auto* column = new QVBoxLayout(holder);
+        column->setContentsMargins(0, 0, 0, 0);
+        if (row.divider) {
+            const qint64 at = inboxNumber(row.message, "createdAt");
+            auto* divider =
+                new QLabel(QDateTime::fromMSecsSinceEpoch(at).toLocalTime().toString(QStringLiteral("MM-dd HH:mm")));
+            divider->setObjectName(QStringLiteral("message-time-divider"));
+            divider->setAlignment(Qt::AlignCenter);
+            column->addWidget(divider);
+        }
+        column->addWidget(messageRow(row.message));
+        return holder;
+    });
+    list_->changed = [items = QPointer<PagedListItems>(items_)] {
+        if (items) {
+            items->sync();
+        }
+    };
+    const auto resizedRow = [delegate = QPointer<PagedListDelegate>(delegate_), model = QPointer<PagedListModel>(model_)](
+                                bool header) {
+        if (delegate && model) {
+            delegate->rowWidgetResized(model->index(header ? 0 : model->footerRow()));
+        }
+    };
+    header_ = new PagedListRow([resizedRow] { resizedRow(true); });
+    list_->setIndexWidget(model_->index(0), header_);
+    auto* end = new PagedListRow([resizedRow] { resizedRow(false); });
+    end->setMinimumHeight(1);
+    list_->setIndexWidget(model_->index(model_->footerRow()), end);
+    connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { scheduleRead(); });
     footer_ = new QWidget;
     footer_->setObjectName(QStringLiteral("message-thread-footer"));
     footerLayout_ = new QVBoxLayout(footer_);
@@ -108,7 +161,7 @@ MessageThreadPage::MessageThreadPage(ProviderContainer& container, QString threa
     auto* holder = new QWidget;
     auto* centre = new QHBoxLayout(holder);
     centre->setContentsMargins(0, 0, 0, 0);
-    auto* conversation = new ConversationLayout({retry_}, scroll_, footer_);
+    auto* conversation = new ConversationLayout({retry_}, list_, footer_);
     conversation->setMaximumWidth(900);
     centre->addWidget(conversation);
     page->addWidget(holder, 1);
@@ -148,7 +201,7 @@ QCoro::Task<> MessageThreadPage::load(bool quiet) {
     const QString threadId = threadId_;
     const int generation = ++generation_;
     const auto current = [&] { return self && self->generation_ == generation; };
-    QScrollBar* bar = scroll_->verticalScrollBar();
+    QScrollBar* bar = list_->verticalScrollBar();
     const bool stick = bar->maximum() <= 0 || std::max(bar->maximum() - bar->value(), 0) < kStickDistance;
     loading_ = true;
     if (!quiet) {
@@ -260,7 +313,7 @@ QCoro::Task<> MessageThreadPage::loadOlder() {
     const auto self = guardOf(this);
     loadingOlder_ = true;
     render();
-    QScrollBar* bar = scroll_->verticalScrollBar();
+    QScrollBar* bar = list_->verticalScrollBar();
     const int oldMaximum = bar->maximum();
     const int oldValue = bar->value();
     try {
@@ -278,8 +331,10 @@ QCoro::Task<> MessageThreadPage::loadOlder() {
         }
         loadingOlder_ = false;
         render();
+        // The rows above grew the list: the same messages stay in view.
         QTimer::singleShot(0, this, [this, oldMaximum, oldValue] {
-            QScrollBar* shown = scroll_->verticalScrollBar();
+            list_->doItemsLayout();
+            QScrollBar* shown = list_->verticalScrollBar();
             shown->setValue(oldValue + (shown->maximum() - oldMaximum));
         });
         co_return;
@@ -301,12 +356,26 @@ void MessageThreadPage::afterFrame(bool stick) {
             return;
         }
         if (stick) {
-            self->scroll_->widget()->adjustSize();
-            QScrollBar* bar = self->scroll_->verticalScrollBar();
-            bar->setValue(bar->maximum());
+            self->scrollToEnd();
         }
         self->scheduleRead();
     });
+}
+
+// Rows get their real heights once built near the viewport, which moves the
+// end: a few passes until it stays.
+void MessageThreadPage::scrollToEnd() {
+    QScrollBar* bar = list_->verticalScrollBar();
+    for (int pass = 0; pass < 4; ++pass) {
+        list_->doItemsLayout();
+        const int end = bar->maximum();
+        bar->setValue(end);
+        items_->sync();
+        list_->doItemsLayout();
+        if (bar->maximum() == end && bar->value() == end) {
+            return;
+        }
+    }
 }
 
 void MessageThreadPage::scheduleRead() {
@@ -326,7 +395,7 @@ QCoro::Task<> MessageThreadPage::checkRead() {
     if (loading_ || !inFront() || !(state == Qt::ApplicationActive || state == Qt::ApplicationInactive)) {
         co_return;
     }
-    const QWidget* viewport = scroll_->viewport();
+    const QWidget* viewport = list_->viewport();
     const QRect box(viewport->mapToGlobal(QPoint(0, 0)), viewport->size());
     qint64 seen = 0;
     for (const auto& [sequence, bubble] : bubbles_) {
@@ -419,16 +488,29 @@ void MessageThreadPage::render() {
     title_->setText(partnerMessageText(AppLocalizations::of(this), thread_,
                                        subject.isEmpty() ? appFeatureText(this, QStringLiteral("消息")) : subject));
     retry_->setVisible(!errorText_.isEmpty());
-    while (QLayoutItem* item = rows_->takeAt(0)) {
-        if (QWidget* gone = item->widget()) {
-            gone->hide();
-            gone->deleteLater();
+    renderHeader();
+    model_->replaceFrom(0, threadListEntries(messages_));
+    renderFooter();
+    QTimer::singleShot(0, items_, [items = QPointer<PagedListItems>(items_)] {
+        if (items) {
+            items->sync();
         }
-        delete item;
+    });
+}
+
+// A small gap above the first page, else the button that loads the page before.
+void MessageThreadPage::renderHeader() {
+    const QString kind = oldestPage_ < 2 ? QStringLiteral("gap") : loadingOlder_ ? QStringLiteral("loading")
+                                                                                  : QStringLiteral("earlier");
+    if (headerKind_ == kind) {
+        return;
     }
-    bubbles_.clear();
-    if (oldestPage_ < 2) {
-        rows_->addSpacing(8);
+    headerKind_ = kind;
+    auto* content = new QWidget;
+    auto* line = new QHBoxLayout(content);
+    line->setContentsMargins(0, 0, 0, 0);
+    if (kind == u"gap") {
+        content->setFixedHeight(8);
     } else {
         auto* earlier = new QPushButton(appFeatureText(this, loadingOlder_ ? QStringLiteral("正在读取…")
                                                                            : QStringLiteral("查看更早的消息")));
@@ -436,22 +518,9 @@ void MessageThreadPage::render() {
         earlier->setFlat(true);
         earlier->setEnabled(!loadingOlder_);
         connect(earlier, &QPushButton::clicked, this, [this] { loadOlder().then([] {}); });
-        rows_->addWidget(earlier, 0, Qt::AlignHCenter);
+        line->addWidget(earlier, 0, Qt::AlignHCenter);
     }
-    std::optional<qint64> previous;
-    for (const auto& [sequence, message] : messages_) {
-        const qint64 at = inboxNumber(message, "createdAt");
-        if (!previous || at - *previous > kDividerGapMs) {
-            auto* divider = new QLabel(QDateTime::fromMSecsSinceEpoch(at).toLocalTime().toString(QStringLiteral("MM-dd HH:mm")));
-            divider->setObjectName(QStringLiteral("message-time-divider"));
-            divider->setAlignment(Qt::AlignCenter);
-            rows_->addWidget(divider);
-        }
-        previous = at;
-        rows_->addWidget(messageRow(message));
-    }
-    rows_->addStretch();
-    renderFooter();
+    header_->setContent(content);
 }
 
 void MessageThreadPage::renderFooter() {

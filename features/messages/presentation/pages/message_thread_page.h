@@ -14,19 +14,35 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QLabel;
 class QPushButton;
-class QScrollArea;
 class QVBoxLayout;
 
 namespace verdane {
 
 class CommunicationRepository;
 class OneShotTimers;
+class PagedListDelegate;
+class PagedListItems;
+class PagedListModel;
+class PagedListRow;
+class PagedListView;
 class PendingTimer;
 class ProviderContainer;
 class RepeatingTimer;
+struct PagedListEntry;
+
+// One message of the list, and whether the time divider comes before it (the
+// first message, and one sent more than five minutes after the one before).
+struct ThreadListRow {
+    Json message;
+    bool divider = false;
+    bool operator==(const ThreadListRow&) const = default;
+};
+// The messages in sequence order as list entries keyed by sequence.
+std::vector<PagedListEntry> threadListEntries(const std::map<qint64, Json>& messages);
 
 class MessageThreadPage : public QWidget {
     Q_OBJECT
@@ -44,7 +60,8 @@ public:
     int oldestPage() const { return oldestPage_; }
     qint64 readSequence() const { return readSequence_; }
     QString errorText() const { return errorText_; }
-    QScrollArea* list() const { return scroll_; }
+    PagedListView* list() const { return list_; }
+    PagedListModel* model() const { return model_; }
     QWidget* footer() const { return footer_; }
 
 protected:
@@ -55,7 +72,9 @@ private:
     void scheduleRead();
     bool inFront() const;
     void render();
+    void renderHeader();
     void renderFooter();
+    void scrollToEnd();
     QWidget* messageRow(const Json& message);
     void afterFrame(bool stick);
 
@@ -79,8 +98,12 @@ private:
 
     QLabel* title_ = nullptr;
     QPushButton* retry_ = nullptr;
-    QScrollArea* scroll_ = nullptr;
-    QVBoxLayout* rows_ = nullptr;
+    PagedListView* list_ = nullptr;
+    PagedListModel* model_ = nullptr;
+    PagedListDelegate* delegate_ = nullptr;
+    PagedListItems* items_ = nullptr;
+    PagedListRow* header_ = nullptr;
+    std::optional<QString> headerKind_;
     QWidget* footer_ = nullptr;
     QVBoxLayout* footerLayout_ = nullptr;
 };

@@ -182,7 +182,11 @@ NotificationsPage::NotificationsPage(ProviderContainer& container, QWidget* pare
     auto* fab = new AppAdaptiveFloatingActionButton(VerdaneIcon{messageIcons::edit}, [this] { startConversation().then([] {}); },
                                                     appFeatureText(this, QStringLiteral("联系支持")),
                                                     QStringLiteral("notifications-new-conversation"));
-    page->addWidget(fab, 0, Qt::AlignRight);
+    auto* fabRow = new QHBoxLayout;
+    fabRow->setContentsMargins(0, 0, 16, 16);
+    fabRow->addStretch();
+    fabRow->addWidget(fab);
+    page->addLayout(fabRow);
     render();
     QMetaObject::invokeMethod(this, [self] {
         if (self) {
@@ -191,11 +195,12 @@ NotificationsPage::NotificationsPage(ProviderContainer& container, QWidget* pare
     }, Qt::QueuedConnection);
 }
 
-std::vector<PagedListEntry> messageInboxEntries(const std::vector<MessageInboxItem>& rows) {
+std::vector<PagedListEntry> messageInboxEntries(std::vector<MessageInboxItem> rows) {
     std::vector<PagedListEntry> entries;
     entries.reserve(rows.size());
-    for (const MessageInboxItem& row : rows) {
-        entries.push_back({row.id, row});
+    for (MessageInboxItem& row : rows) {
+        QString key = row.id;
+        entries.push_back({std::move(key), std::move(row)});
     }
     return entries;
 }

@@ -28,7 +28,7 @@ class ProviderContainer;
 struct PagedListEntry;
 
 // The inbox rows as list entries, keyed by the row's id, in the merged order.
-std::vector<PagedListEntry> messageInboxEntries(const std::vector<MessageInboxItem>& rows);
+std::vector<PagedListEntry> messageInboxEntries(std::vector<MessageInboxItem> rows);
 // Whether two values of one inbox row show the same.
 bool sameInboxRow(const MessageInboxItem& a, const MessageInboxItem& b);
 

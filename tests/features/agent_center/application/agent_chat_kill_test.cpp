@@ -5,8 +5,7 @@
 // settles the request by its id: the service is asked for its invocation,
 // never sent a second POST for an answered request, and charges once.
 #include "tests/features/agent_center/application/agent_chat_page_fixture.h"
-
-#include <QProcessEnvironment>
+#include "tests/support/app_child_process.h"
 
 #include <csignal>
 #include <unistd.h>
@@ -16,9 +15,6 @@ namespace chat_kill_test {
 namespace {
 
 const char* const kPointVariable = "VERDANE_AI_CHAT_KILL_POINT";
-const char* const kHomeVariable = "VERDANE_AI_CHAT_KILL_HOME";
-const char* const kOriginVariable = "VERDANE_AI_CHAT_KILL_ORIGIN";
-const char* const kCaVariable = "VERDANE_AI_CHAT_KILL_CA";
 const QString kMessage = QStringLiteral("kill me softly");
 
 // Where the child dies, read from the page's state as it changes.
@@ -47,10 +43,7 @@ public:
         // The fixture's own service and home are replaced by the parent's before the app opens.
         TestServiceTest::SetUpTestSuite();
         SignedInAppTest::SetUp();
-        qputenv("VERDANE_HOME", qgetenv(kHomeVariable));
-        qputenv("VERDANE_API_ORIGIN", qgetenv(kOriginVariable));
-        qputenv("VERDANE_MEDIA_ORIGIN", qgetenv(kOriginVariable));
-        qputenv("VERDANE_CA_BUNDLE", qgetenv(kCaVariable));
+        adoptParentApp();
         openApp({.manualTime = true});
         const std::unique_ptr<AgentChatPageState> state = page();
         QObject context;
@@ -84,17 +77,9 @@ class AgentChatKillTest : public AgentChatPageFixture, public ::testing::WithPar
 protected:
     void killAt(const char* point) {
         closeApp();
-        QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(kPointVariable, point);
-        environment.insert(kHomeVariable, qEnvironmentVariable("VERDANE_HOME"));
-        environment.insert(kOriginVariable, service().baseUrl());
-        environment.insert(kCaVariable, service().caPath());
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=AgentChatRules.DefiniteIfMissing"});
-        ASSERT_TRUE(child.waitForFinished(60000));
-        ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << "the child never reached " << point;
+        ASSERT_EQ(runAppChild(kPointVariable, point, service(), "AgentChatRules.DefiniteIfMissing"),
+                  QProcess::CrashExit)
+            << "the child never reached " << point;
         openApp({.signIn = QStringLiteral("u1"), .manualTime = true});
     }
     // The service's conversation of the killed turn, if it took the request.

@@ -1,8 +1,12 @@
 // The agent service against the test service: the envelope test, the agent
 // order and course fallback, request shapes, the quote check and the chat
-// streams with their failures, and the one retry after a refused token.
+// streams with their failures, the one retry after a refused token and a
+// stream outliving the client's receive limit.
 #include "core/diagnostics/diagnostic_store.h"
 #include "core/error/app_exceptions.h"
+#include "core/network/http/http_client.h"
+#include "core/network/http/http_client_exception.h"
+#include "core/network/http/platform_client.h"
 #include "features/agent_center/infrastructure/ai_agent_api_service.h"
 #include "features/agent_center/infrastructure/ai_event_stream.h"
 #include "tests/features/agent_center/agent_center_fixture.h"
@@ -227,6 +231,28 @@ TEST_F(AiAgentApiServiceTest, AStreamRefusedWith401RefreshesOnceAndIsSentOnceMor
                                            "message: world", "done"}));
         }
     }
+}
+
+TEST_F(AiAgentApiServiceTest, AStreamHasNoReceiveLimitWhereTheClientHasOne) {
+    // A client that gives up on any answer silent for a second, with the app's authorization step.
+    const std::shared_ptr<ApiClient> app = container().read(apiClientProvider);
+    HttpBaseOptions base = app->httpClient()->options();
+    base.receiveTimeout = std::chrono::seconds(1);
+    const std::shared_ptr<HttpClient> client = createPlatformClient(base);
+    client->addInterceptor(app->authInterceptor());
+
+    service().script({.path = "/api/llm/billing/overview", .envelope = Envelope{.data = Json::object()},
+                      .delayMs = 1500});
+    EXPECT_THROW(await(client->get(QStringLiteral("/llm/billing/overview"))), HttpClientException)
+        << "the client's own limit holds for an ordinary request";
+
+    plan(Json{{"gapMs", 2000}});
+    const auto stream = std::make_shared<AiEventStream>(
+        client, nullptr, QStringLiteral("/llm/agents/coach/chat/stream"),
+        Json{{"requestId", "r-gap"}, {"message", "hi"}}, QStringLiteral("u1"));
+    EXPECT_EQ(streamed(stream), (QStringList{"meta", "thinking", "message:Hello", "message: from", "message: coach",
+                                             "message: world", "done"}))
+        << "two silent seconds after the first event do not end the answer";
 }
 
 TEST_F(AiAgentApiServiceTest, AStreamForAnotherAccountIsRefusedBeforeSending) {

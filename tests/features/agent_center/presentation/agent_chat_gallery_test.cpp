@@ -5,6 +5,7 @@
 #include "features/agent_center/presentation/widgets/agent_chat_widgets.h"
 #include "tests/features/agent_center/presentation/agent_pages_fixture.h"
 
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -74,6 +75,11 @@ TEST_P(AgentChatGalleryTest, EmptyStreamingAndAnswered) {
     ASSERT_TRUE(spinUntil([page] { return answered(page); }));
     runPendingEvents();
     EXPECT_EQ(page->state()->state().messages.back().content, QString::fromUtf8(kStreamedReply));
+    // The theme's style sheet colours every label; the user's turn keeps the bubble's own ink.
+    const QString userTurn = page->state()->state().messages.front().id;
+    auto* userText = page->findChild<QLabel*>(QStringLiteral("agent-message-body-") + userTurn);
+    ASSERT_TRUE(userText);
+    EXPECT_EQ(userText->palette().color(QPalette::WindowText), AppTheme::of(page)->scheme.onPrimary);
     picture("answered");
 }
 

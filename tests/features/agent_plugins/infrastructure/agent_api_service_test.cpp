@@ -1,74 +1,17 @@
 // The scenario agents against the test service: paid once, journalled before
 // sending, settled by the request id after a lost answer, and the analysis
 // kept on the device before its journal record goes.
-#include "core/database/database_provider.h"
 #include "core/error/app_exceptions.h"
-#include "core/storage/storage_providers.h"
-#include "core/storage/storage_service.h"
-#include "features/agent_center/infrastructure/ai_pending_scenario_request_store.h"
-#include "features/agent_plugins/infrastructure/agent_api_service.h"
 #include "features/agent_plugins/infrastructure/agent_sse_decoder.h"
 #include "features/verdane/infrastructure/ai_analysis_service_impl.h"
-#include "tests/features/agent_center/agent_center_fixture.h"
-#include "tests/support/manual_timers.h"
-
-#include <QCoreApplication>
-#include <QElapsedTimer>
+#include "tests/features/agent_plugins/infrastructure/agent_api_service_fixture.h"
 
 #include <gtest/gtest.h>
 
 namespace verdane::test {
 namespace {
 
-class AgentApiServiceTest : public AgentCenterTest {
-protected:
-    void SetUp() override {
-        AgentCenterTest::SetUp();
-        agents = std::make_shared<AgentApiService>(container().read(apiClientProvider),
-                                                   container().read(databaseProvider),
-                                                   container().read(storageServiceProvider), QStringLiteral("u1"),
-                                                   clock);
-    }
-    AiPendingScenarioRequestStore journal() {
-        return AiPendingScenarioRequestStore(container().read(storageServiceProvider), QStringLiteral("u1"),
-                                             container().read(apiClientProvider)->httpClient()->options().baseUrl);
-    }
-    // Runs a task to its end, moving the recovery clock on while it waits.
-    template <typename T>
-    T settle(QCoro::Task<T> task) {
-        auto started = startTask(std::move(task));
-        QElapsedTimer spent;
-        spent.start();
-        while (!started.done() && spent.elapsed() < 30000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            clock->advance(std::chrono::milliseconds(800));
-        }
-        if (!started.done()) {
-            throw std::runtime_error("the task did not end");
-        }
-        if (started.error()) {
-            std::rethrow_exception(started.error());
-        }
-        return started.take();
-    }
-    QString analysis(const QString& actionId, QString* failure = nullptr) {
-        auto stream = agents->streamSingleActionAnalysis(actionId);
-        QString text;
-        try {
-            while (const std::optional<QString> piece = settle(stream->next())) {
-                text += *piece;
-            }
-        } catch (const AppException& error) {
-            if (failure) {
-                *failure = error.message();
-            }
-        }
-        return text;
-    }
-
-    std::shared_ptr<ManualTimers> clock = std::make_shared<ManualTimers>();
-    std::shared_ptr<AgentApiService> agents;
-};
+class AgentApiServiceTest : public AgentApiServiceFixture {};
 
 TEST_F(AgentApiServiceTest, ADraftIsPaidOnceAndItsRecordRemoved) {
     const ActionDraftResponse draft = settle(agents->generateActionDraft(QStringLiteral("walked the dog")));

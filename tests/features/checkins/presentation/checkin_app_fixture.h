@@ -1,7 +1,7 @@
 #pragma once
 // The running app's window over the test service, signed in as "u1": opens
-// routes, finds the shown page and saves pictures of the window to
-// build/gallery. With `manualCheckinTimers` the check-in pages' timers wait
+// routes, finds the shown page and saves pictures of the window (with a
+// dialog shown over it) to build/gallery. With `manualCheckinTimers` the check-in pages' timers wait
 // for the test to move their clock.
 #include "app/app_router_provider.h"
 #include "app/app_start_values.h"
@@ -15,6 +15,7 @@
 #include "tests/support/signed_in_app.h"
 #include "tests/support/widget_fixture.h"
 
+#include <QPainter>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -93,7 +94,13 @@ protected:
         ASSERT_TRUE(viewsSettled());
         const QString folder = galleryFolder();
         ASSERT_FALSE(folder.isEmpty());
-        EXPECT_TRUE(root->grab().save(folder + QStringLiteral("/checkins-") + name + QStringLiteral(".png")));
+        // A shown dialog is a window of its own over the app's.
+        QImage composed = root->grab().toImage();
+        if (AppDialogRoute* route = shownRoute()) {
+            QPainter painter(&composed);
+            painter.drawImage(QPoint(0, 0), route->grab().toImage());
+        }
+        EXPECT_TRUE(composed.save(folder + QStringLiteral("/checkins-") + name + QStringLiteral(".png")));
     }
 };
 

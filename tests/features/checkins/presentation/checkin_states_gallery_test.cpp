@@ -51,6 +51,13 @@ public:
     }
     void shot(const char* name) { picture(QString::fromLatin1(name) + tail); }
     const CheckinEditorState& state(CheckinEditorPage* page) { return page->controller()->state(); }
+    // Types the note as a person would, through the form.
+    void writeNote(CheckinEditorPage* page, const char* text) {
+        auto* note = shownChild<QPlainTextEdit>(page, QStringLiteral("tavix-form-input-note"));
+        ASSERT_TRUE(note);
+        note->setPlainText(QString::fromUtf8(text));
+        ASSERT_TRUE(viewsSettled());
+    }
     // The open draft of check-in 1 on the service, as another device left it.
     CheckinSession draftElsewhere(const char* note) {
         return await(container().read(checkinSessionRepositoryProvider)->create(1, 1, dailyAnswers(note)));
@@ -59,8 +66,7 @@ public:
     void answersWithAnError() {
         CheckinEditorPage* page = editor(1);
         ASSERT_TRUE(page);
-        page->controller()->changed(Json{{"note", "Forgot to pick a mood."}});
-        ASSERT_TRUE(viewsSettled());
+        writeNote(page, "Forgot to pick a mood.");
         auto* review = shownChild<QPushButton>(page, QStringLiteral("tavix-form-readiness-review"));
         ASSERT_TRUE(review);
         QTest::mouseClick(review, Qt::LeftButton);
@@ -95,7 +101,7 @@ public:
         const CheckinSession session = draftElsewhere("one");
         CheckinEditorPage* page = editor(1);
         ASSERT_TRUE(page);
-        page->controller()->changed(dailyAnswers("Mine, written here."));
+        writeNote(page, "Mine, written here.");
         Json elsewhere = session.json();
         // Two revisions from the phone came before this one.
         elsewhere["version"] = 3;
@@ -131,7 +137,10 @@ public:
     void advicePending() {
         CheckinEditorPage* page = editor(3);
         ASSERT_TRUE(page);
-        page->controller()->changed(dailyAnswers("A first paragraph about the morning light."));
+        auto* good = shownChild<QPushButton>(page, QStringLiteral("tavix-choice-good"));
+        ASSERT_TRUE(good);
+        QTest::mouseClick(good, Qt::LeftButton);
+        writeNote(page, "A first paragraph about the morning light.");
         auto asking = startTask(page->controller()->requestAdvice());
         ASSERT_TRUE(spinUntil([] { return shownRoute() != nullptr; }));
         auto* accept = shownRoute()->findChild<QPushButton*>(QStringLiteral("checkin-confirm-accept"));
@@ -150,9 +159,11 @@ public:
         shot("record-running");
         service().setState("tavix_checkin_records", Json{{"u1", Json::array({recordWithFeedback("SUCCEEDED")})}});
         await(record->reload());
+        ASSERT_TRUE(shownChild<QPushButton>(record, QStringLiteral("checkin-feedback-report")));
+        shot("record-succeeded");
+        // Found again: the page draws its cards anew whenever a read it shows moves on.
         auto* report = shownChild<QPushButton>(record, QStringLiteral("checkin-feedback-report"));
         ASSERT_TRUE(report);
-        shot("record-succeeded");
         QTest::mouseClick(report, Qt::LeftButton);
         ASSERT_TRUE(spinUntil([] { return shownRoute() && shownRoute()->findChild<QPlainTextEdit*>(QStringLiteral("tavix-feedback-field")); }));
         auto* field = shownRoute()->findChild<QPlainTextEdit*>(QStringLiteral("tavix-feedback-field"));

@@ -14,6 +14,9 @@
 #include "tests/support/widget_fixture.h"
 
 #include <QAbstractItemModelTester>
+#include <QLabel>
+#include <QMenu>
+#include <QTextCursor>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -187,6 +190,66 @@ TEST_F(InspirationPagesTest, ARefusedSaveIsReviewedBesideTheServiceTextAndOnlyEd
     EXPECT_EQ(editor->contentField()->toPlainText(), QStringLiteral("typed here")) << "nothing typed is lost";
     EXPECT_FALSE(entry(QStringLiteral("save:") + localId));
     EXPECT_EQ((*await(repository()->draft(localId)))["version"], 2) << "the draft now edits the latest version";
+}
+
+TEST_F(InspirationPagesTest, TheEditorCountsCodePointsChecksTheTextAndFormatsIt) {
+    QWidget* host = window();
+    host->setLocale(QLocale(QLocale::English));
+    auto timers = std::make_shared<ManualTimers>();
+    auto* editor = new InspirationEditor(container(), std::nullopt, std::nullopt, host, timers);
+    editor->show();
+    ASSERT_TRUE(spinUntil([&] { return editor->loaded(); }));
+    auto* counter = editor->findChild<QLabel*>(QStringLiteral("inspiration-content-counter"));
+    ASSERT_NE(counter, nullptr);
+    struct Case {
+        QString content;
+        QString counter;
+        std::optional<QString> refusal;
+    };
+    const Case cases[] = {
+        {QStringLiteral("  a  "), QStringLiteral("5/5000"), std::nullopt},
+        {QStringLiteral("🙂"), QStringLiteral("1/5000"), std::nullopt},
+        {QStringLiteral(" \n\t "), QStringLiteral("4/5000"),
+         QStringLiteral("Enter some text first. Your draft will not be truncated.")},
+        {QString(5001, QLatin1Char('x')), QStringLiteral("5001/5000"),
+         QStringLiteral("The text exceeds the current 5000-character limit. Your full draft is preserved; edit it "
+                        "before sending.")},
+    };
+    for (const Case& c : cases) {
+        editor->contentField()->setPlainText(c.content);
+        EXPECT_EQ(counter->text(), c.counter) << c.content.left(8).toStdString();
+        EXPECT_EQ(editor->validation(), c.refusal) << c.content.left(8).toStdString();
+    }
+    // A refused save writes nothing to the journal.
+    editor->contentField()->setPlainText(QStringLiteral("   "));
+    editor->saveButton()->click();
+    runPendingEvents();
+    EXPECT_FALSE(entry(QStringLiteral("save:") + editor->localId()));
+
+    // The bold button wraps the selection, which stays selected.
+    editor->contentField()->setPlainText(QStringLiteral("abc"));
+    QTextCursor cursor = editor->contentField()->textCursor();
+    cursor.setPosition(1);
+    cursor.setPosition(2, QTextCursor::KeepAnchor);
+    editor->contentField()->setTextCursor(cursor);
+    editor->findChild<QToolButton*>(QStringLiteral("inspiration-format:markdownBold"))->click();
+    EXPECT_EQ(editor->contentField()->toPlainText(), QStringLiteral("a**b**c"));
+    EXPECT_EQ(editor->contentField()->textCursor().selectedText(), QStringLiteral("b"));
+
+    // A chosen tag shows by its name, not as an unavailable one.
+    auto* picker = editor->findChild<InspirationTagPicker*>();
+    ASSERT_NE(picker, nullptr);
+    ASSERT_TRUE(spinUntil([&] {
+        for (QAction* row : picker->menu()->actions()) {
+            if (row->objectName() == QLatin1String("inspiration-tag-option:builtin-casual")) {
+                row->setChecked(true);
+                return true;
+            }
+        }
+        return false;
+    }));
+    EXPECT_EQ(picker->selection(), QStringList{QStringLiteral("builtin-casual")});
+    EXPECT_EQ(picker->text(), QStringLiteral("Casual"));
 }
 
 TEST(InspirationFormatContent, TrimsAndKeepsOneBlankLine) {

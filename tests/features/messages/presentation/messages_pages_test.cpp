@@ -5,6 +5,7 @@
 #include "features/messages/presentation/pages/message_compose_page.h"
 #include "features/messages/presentation/pages/message_thread_page.h"
 #include "core/widgets/paged_list/paged_list_model.h"
+#include "core/widgets/paged_list/paged_list_view.h"
 #include "features/messages/presentation/pages/notifications_page.h"
 #include "messages_views_fixture.h"
 
@@ -38,6 +39,27 @@ protected:
         } else {
             page->findChild<QPlainTextEdit*>(QString::fromLatin1(name))->setPlainText(text);
         }
+    }
+    // `count` staff replies at the end of the conversation, unread.
+    void addStaffMessages(const QString& threadId, int count) {
+        Json state = service().state(QStringLiteral("messages"));
+        Json& thread = state["u1"]["threads"][threadId.toStdString()];
+        Json& list = state["u1"]["messages"][threadId.toStdString()];
+        const qint64 last = list.back()["createdAt"].get<qint64>();
+        for (int index = 0; index < count; ++index) {
+            const qint64 sequence = qint64(list.size()) + 1;
+            list.push_back(Json{{"messageId", "staff-" + std::to_string(sequence)},
+                                {"sequence", sequence},
+                                {"senderType", "STAFF"},
+                                {"senderName", "Lin"},
+                                {"createdAt", last + (index + 1) * 1000},
+                                {"bodyMarkdown", "Reply " + std::to_string(sequence)},
+                                {"attachments", Json::array()}});
+            thread["lastSequence"] = sequence;
+            thread["updatedAt"] = last + (index + 1) * 1000;
+        }
+        thread["unreadCount"] = thread["lastSequence"].get<qint64>() - thread.value("readSequence", qint64{0});
+        service().setState(QStringLiteral("messages"), state);
     }
     int threadCount() {
         const Json state = service().state(QStringLiteral("messages"));
@@ -147,6 +169,31 @@ TEST_F(MessagesPagesTest, ReadMarksSendOnlyAHigherFullyVisibleSequence) {
     timers_->advance(std::chrono::milliseconds(400));
     test::runPendingEvents();
     EXPECT_EQ(service().requests("POST", readPath).size(), 1) << "no mark below or at the read sequence";
+}
+
+TEST_F(MessagesPagesTest, TheThreadFollowsNewMessagesOnlyFromNearItsEnd) {
+    const QString threadId = conversation();
+    addStaffMessages(threadId, 30);
+    auto* page = show(new MessageThreadPage(container(), threadId), AppThemePreset::classicLight, {900, 700});
+    QAbstractItemModelTester tester(page->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ASSERT_TRUE(test::spinUntil([&] { return page->messages().size() == 32; }));
+    QScrollBar* bar = page->list()->verticalScrollBar();
+    ASSERT_TRUE(test::spinUntil([&] { return bar->maximum() > 0 && bar->value() == bar->maximum(); }))
+        << "a thread opens at its newest message";
+    EXPECT_EQ(page->model()->itemCount(), 32);
+
+    bar->setValue(0);
+    addStaffMessages(threadId, 1);
+    await(page->load(true));
+    test::viewsSettled();
+    EXPECT_EQ(page->model()->itemCount(), 33);
+    EXPECT_EQ(bar->value(), 0) << "reading older messages, a new one does not pull the view down";
+
+    bar->setValue(bar->maximum() - 100);
+    addStaffMessages(threadId, 1);
+    await(page->load(true));
+    ASSERT_TRUE(test::spinUntil([&] { return page->model()->itemCount() == 34 && bar->value() == bar->maximum(); }))
+        << "within 120 pixels of the end the view follows";
 }
 
 TEST_F(MessagesPagesTest, AClosedConversationShowsItsNoteAndAMissingOneEmptiesThePage) {
