@@ -233,9 +233,10 @@ void BM_QTextLayout_SummaryFirstPage(benchmark::State& state) {
         layout.endLayout();
         QPainter painter(&canvas);
         painter.fillRect(canvas.rect(), Qt::white);
-        painter.setClipRect(QRectF(SummaryPosterDocument::columnLeft, SummaryPosterDocument::textTop,
-                                   SummaryPosterDocument::columnWidth, SummaryPosterDocument::textHeight));
-        layout.draw(&painter, QPointF(SummaryPosterDocument::columnLeft, SummaryPosterDocument::textTop));
+        const QRectF page(SummaryPosterDocument::columnLeft, SummaryPosterDocument::textTop,
+                          SummaryPosterDocument::columnWidth, SummaryPosterDocument::textHeight);
+        painter.setClipRect(page);
+        layout.draw(&painter, QPointF(SummaryPosterDocument::columnLeft, SummaryPosterDocument::textTop), {}, page);
         benchmark::DoNotOptimize(y);
     }
 }

@@ -46,6 +46,15 @@ public:
         if (text.isEmpty()) {
             return;
         }
+        // A run in the style of the run before it extends that run: fewer
+        // format ranges, fewer items for the layout to shape.
+        if (!formats.isEmpty() && lastStyle && sameStyle(*lastStyle, style) &&
+            formats.back().start + formats.back().length == static_cast<int>(this->text.size())) {
+            formats.back().length += static_cast<int>(text.size());
+            this->text += text;
+            return;
+        }
+        lastStyle = style;
         QTextCharFormat format;
         format.setFont(posterFont(style.size, style.bold, style.italic));
         format.setForeground(style.color);
@@ -61,8 +70,13 @@ public:
         }
     }
 
+    static bool sameStyle(const Style& a, const Style& b) {
+        return a.bold == b.bold && a.italic == b.italic && a.size == b.size && a.color == b.color;
+    }
+
     QString text;
     QList<QTextLayout::FormatRange> formats;
+    std::optional<Style> lastStyle;
     std::vector<Style> styles;
     // The counter of each open ordered list; none for a bullet list.
     std::vector<std::optional<int>> lists;
@@ -259,10 +273,12 @@ void SummaryPosterDocument::paint(QPainter& painter, int page, const QString& la
         }
     } else if (layout_ && page >= 0 && page < static_cast<int>(slices_.size())) {
         const auto [start, end] = slices_[static_cast<std::size_t>(page)];
+        const QRectF slice(38, textTop, columnWidth, end - start);
         painter.save();
-        painter.setClipRect(QRectF(38, textTop, columnWidth, end - start));
+        painter.setClipRect(slice);
         painter.setPen(kPosterBody);
-        layout_->draw(&painter, QPointF(38, textTop - start));
+        // Only the lines of this page are drawn: a page turn costs one page, not the whole text.
+        layout_->draw(&painter, QPointF(38, textTop - start), {}, slice);
         painter.restore();
     }
     painter.setPen(QPen(kPosterRule, 0));
