@@ -18,7 +18,6 @@
 #include "core/widgets/paged_list/paged_list.h"
 #include "features/checkins/application/checkin_milestone_providers.h"
 #include "features/checkins/presentation/pages/checkin_history_pages.h"
-#include "features/tavix/infrastructure/tavix_api_service.h"
 #include "tests/support/async.h"
 #include "tests/support/test_service.h"
 
@@ -101,11 +100,10 @@ CheckinBenchEnv& checkinEnv() {
 
 void BM_Checkin_Milestone5000Records(benchmark::State& state) {
     CheckinBenchEnv& env = checkinEnv();
-    const auto api = std::make_shared<TavixApiService>(env.api);
     const QString newest = QStringLiteral("r-0");
     for (auto _ : state) {
         const CheckinMilestone milestone =
-            test::await(loadCheckinMilestone(api, CheckinMilestoneKey{1, newest}, [] { return true; }));
+            test::await(loadCheckinMilestone(env.api, CheckinMilestoneKey{1, newest}, [] { return true; }));
         if (milestone.count != kMilestoneRecords || milestone.streak != kMilestoneRecords) {
             state.SkipWithError("wrong milestone");
             break;

@@ -3,7 +3,8 @@
 // - CoursesRepository::allPages over 5,000 term submissions (50 pages of 100
 //   from the test service, every page written to the course cache), beside
 //   libcurl fetching the same 50 pages on one connection and nlohmann
-//   decoding them (goal: at most 1.5x);
+//   decoding them (goal: at most 1.5x), and the app's client alone reading
+//   the same pages;
 // - the poster of a 30,000-character summary (the document laid out and its
 //   first page painted), beside a bare QTextLayout of the same text in the
 //   same column painting its first page (goal: at most 1.5x); and every page
@@ -109,6 +110,25 @@ void BM_Courses_AllPages5000Submissions(benchmark::State& state) {
     for (auto _ : state) {
         const Json items = test::await(env.repository->allPages(kTermSubmissions, QStringLiteral("submissionId")));
         if (items.size() != std::size_t(kCoursePages * kCoursePageSize)) {
+            state.SkipWithError("wrong number of submissions");
+            break;
+        }
+    }
+}
+
+// The same 50 pages through the app's client alone (no walk checks, no cache):
+// what the walk costs beyond the client.
+void BM_UserApi_CoursePages50(benchmark::State& state) {
+    CourseBenchEnv& env = courseEnv();
+    const UserApi api(env.api->httpClient(), QStringLiteral("u1"));
+    for (auto _ : state) {
+        std::size_t count = 0;
+        for (int page = 1; page <= kCoursePages; ++page) {
+            const Json data = test::await(api.get(kTermSubmissions, {{QStringLiteral("page"), QString::number(page)},
+                                                                     {QStringLiteral("size"), QString::number(kCoursePageSize)}}));
+            count += data["content"].size();
+        }
+        if (count != std::size_t(kCoursePages * kCoursePageSize)) {
             state.SkipWithError("wrong number of submissions");
             break;
         }
@@ -243,6 +263,7 @@ void BM_CoursePoster_PageTurns(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_Courses_AllPages5000Submissions)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UserApi_CoursePages50)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Curl_CoursePages50)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CoursePoster_DocumentAndFirstPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QTextLayout_SummaryFirstPage)->Unit(benchmark::kMillisecond);

@@ -253,8 +253,8 @@ void BM_BareListView_Tick(benchmark::State& state) {
     delete view;
 }
 
-// The journal scrolled a screen's third at a time from top to bottom, the
-// home ticking every fifth step, each step painted.
+// The journal scrolled half a screen at a time from top to bottom, the home
+// ticking every fifth step, each step painted.
 void BM_PracticeHome_TickWhileScrolling(benchmark::State& state) {
     PracticeHomeBenchApp& app = benchApp();
     auto* page = new PracticeHomePage(app.appContainer(), PracticeType::standard);
@@ -272,7 +272,7 @@ void BM_PracticeHome_TickWhileScrolling(benchmark::State& state) {
         bar->setValue(0);
         settleAndPaint(app.shownWindow());
         resetLongestUiEvent();
-        const int stride = std::max(1, page->list()->viewport()->height() / 3);
+        const int stride = std::max(1, page->list()->viewport()->height() / 2);
         for (int at = stride; at <= bar->maximum() + stride; at += stride, ++steps) {
             longest.merge(timeOnUiThread([&] {
                 bar->setValue(std::min(at, bar->maximum()));
@@ -294,6 +294,7 @@ void BM_BareListView_TickWhileScrolling(benchmark::State& state) {
     const Json plan = homeBenchPlan();
     const std::vector<Json> entries = app.entries();
     auto* view = new QListView;
+    view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     auto* model = new QStringListModel(bareRows(plan, entries), view);
     view->setModel(model);
     app.column()->layout()->addWidget(view);
@@ -304,7 +305,7 @@ void BM_BareListView_TickWhileScrolling(benchmark::State& state) {
     for (auto _ : state) {
         bar->setValue(0);
         settleAndPaint(app.shownWindow());
-        const int stride = std::max(1, view->viewport()->height() / 3);
+        const int stride = std::max(1, view->viewport()->height() / 2);
         for (int at = stride; at <= bar->maximum() + stride; at += stride, ++steps) {
             longest.merge(timeOnUiThread([&] {
                 bar->setValue(std::min(at, bar->maximum()));
@@ -326,8 +327,8 @@ BENCHMARK(BM_PracticeHome_FirstShow)->Unit(benchmark::kMillisecond)->UseRealTime
 BENCHMARK(BM_BareListView_FirstShow)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_PracticeHome_Tick)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_BareListView_Tick)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_PracticeHome_TickWhileScrolling)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
-BENCHMARK(BM_BareListView_TickWhileScrolling)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_PracticeHome_TickWhileScrolling)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_BareListView_TickWhileScrolling)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");

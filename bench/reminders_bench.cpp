@@ -4,9 +4,23 @@
 //   occurrences (20,000 steps) from their JSON text, beside nlohmann decoding
 //   the same text (goal: at most 1.5x);
 // - PushPayload::parse of 10,000 wrapped payloads, beside nlohmann parsing
-//   the same texts (goal: at most 1.5x).
+//   the same texts (goal: at most 1.5x);
+// - a whole refresh of ReminderController over those 200 plans in the
+//   signed-in app's container against the test service, scheduling on the
+//   desktop facility over a private bus: "stall_ms" is the longest time the UI
+//   thread went without running its 1 ms timer during a refresh (goal: at most 16 ms).
+#include "bench/bench_signed_in_app.h"
+#include "core/platform/local_notifications.h"
 #include "features/push/domain/push_payload.h"
+#include "features/reminders/application/reminder_controller.h"
+#include "features/reminders/application/reminder_providers.h"
 #include "features/reminders/domain/practice_reminder.h"
+#include "runner/desktop_notifications.h"
+#include "tests/support/notification_bus.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -118,11 +132,91 @@ void BM_Nlohmann_Parse10000Payloads(benchmark::State& state) {
     }
 }
 
+// The service's practice state: the same 200 plans, each step with its item's name.
+Json servicePlans() {
+    Json plans = Json::object();
+    for (int p = 0; p < kPlans; ++p) {
+        Json steps = Json::array();
+        for (int s = 0; s < kStepsPerPlan; ++s) {
+            steps.push_back(Json{{"stepId", "s" + std::to_string(p) + "-" + std::to_string(s)},
+                                 {"scheduledAt", kBenchNow + (s + 1) * 3'600'000LL * 14 * 24 / kStepsPerPlan},
+                                 {"status", "PENDING"},
+                                 {"itemName", "Item " + std::to_string(s % 7)}});
+        }
+        const std::string id = "p" + std::to_string(p);
+        plans[id] = Json{{"planId", id}, {"name", "Plan " + std::to_string(p)}, {"status", "ACTIVE"},
+                         {"type", "CUSTOM"}, {"version", 1}, {"steps", steps}};
+    }
+    return Json{{"u1", Json{{"plans", plans}}}};
+}
+
+struct ReminderRefreshEnv {
+    ReminderRefreshEnv() {
+        serving = bus.ok() && bus.serve();
+        notifications = std::make_shared<DesktopNotifications>(DesktopNotificationSettings{
+            .scheduleFile = folder.filePath(QStringLiteral("scheduled.json")),
+            .bus = bus.client(),
+            .clock = [] { return kBenchNow; }});
+        app = std::make_unique<bench::BenchSignedInApp>(
+            [](test::TestService& service) { service.setState(QStringLiteral("practice"), servicePlans()); },
+            test::SignedInAppOptions{
+                .signIn = QStringLiteral("u1"),
+                .overrides = {localNotificationsProvider.overrideWithValue(notifications),
+                              reminderClockProvider.overrideWithValue(
+                                  std::make_shared<ReminderClock>([] { return kBenchNow; }))}});
+    }
+
+    test::PrivateNotificationBus bus;
+    bool serving = false;
+    QTemporaryDir folder;
+    std::shared_ptr<DesktopNotifications> notifications;
+    std::unique_ptr<bench::BenchSignedInApp> app;
+};
+
+ReminderRefreshEnv& refreshEnv() {
+    static ReminderRefreshEnv instance;
+    return instance;
+}
+
+void BM_Reminders_RefreshStall(benchmark::State& state) {
+    ReminderRefreshEnv& env = refreshEnv();
+    if (!env.serving) {
+        state.SkipWithError("no private session bus");
+        return;
+    }
+    const std::shared_ptr<ReminderController> controller = env.app->container().read(reminderControllerProvider);
+    qint64 longest = 0;
+    for (auto _ : state) {
+        QElapsedTimer sinceTick;
+        QTimer ticks;
+        ticks.setTimerType(Qt::PreciseTimer);
+        ticks.setInterval(1);
+        QObject::connect(&ticks, &QTimer::timeout, [&] { longest = std::max(longest, sinceTick.restart()); });
+        sinceTick.start();
+        ticks.start();
+        test::await(controller->synchronize());
+        longest = std::max(longest, sinceTick.elapsed());
+        if (controller->state().reminders->size() != std::size_t(kPlans * kStepsPerPlan) ||
+            controller->state().result.value("scheduled", 0) != 60) {
+            state.SkipWithError("the refresh did not schedule every reminder");
+            return;
+        }
+    }
+    state.counters["stall_ms"] = benchmark::Counter(double(longest));
+}
+
 }  // namespace
 
 BENCHMARK(BM_Reminders_Build200Plans)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_Nlohmann_Decode200Plans)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_Push_Parse10000Payloads)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_Nlohmann_Parse10000Payloads)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_Reminders_RefreshStall)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -44,7 +44,8 @@ DesktopNotifications::DesktopNotifications(DesktopNotificationSettings settings)
     arm();
 }
 
-DesktopNotifications::~DesktopNotifications() = default;
+// A change not yet written when the facility goes is written now.
+DesktopNotifications::~DesktopNotifications() { write(); }
 
 QCoro::Task<std::optional<QString>> DesktopNotifications::initialize(TapCallback onTap) {
     onTap_ = std::move(onTap);
@@ -108,7 +109,21 @@ void DesktopNotifications::load() {
     }
 }
 
-void DesktopNotifications::save() const {
+// A replacement of the whole schedule is many changes in a row: they make one
+// atomic write (a flush to disk each would hold the UI thread for long).
+void DesktopNotifications::save() {
+    if (saveQueued_) {
+        return;
+    }
+    saveQueued_ = true;
+    QMetaObject::invokeMethod(this, [this] { write(); }, Qt::QueuedConnection);
+}
+
+void DesktopNotifications::write() {
+    if (!saveQueued_) {
+        return;
+    }
+    saveQueued_ = false;
     Json document = Json::array();
     for (const Entry& entry : entries_) {
         document.push_back(Json{{"id", entry.id},

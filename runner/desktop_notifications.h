@@ -58,7 +58,9 @@ private Q_SLOTS:
 
 private:
     void load();
-    void save() const;
+    // Writes the schedule file once the changes of this turn of the event loop are made.
+    void save();
+    void write();
     void arm();
     void fire();
     void show(const Entry& entry);
@@ -72,6 +74,7 @@ private:
     // Shown notifications by the service's id: their payloads.
     QHash<uint, QString> shown_;
     TapCallback onTap_;
+    bool saveQueued_ = false;
 };
 
 }  // namespace verdane

@@ -27,7 +27,7 @@ Condition collectionOf(const QString& userId, const QString& collection) {
     return where(QStringLiteral("user_id = ? AND collection = ?"), {userId, collection});
 }
 
-Json decodeDocument(const QString& text) {
+Json decodeDocument(std::string_view text) {
     std::optional<Json> value = json::parse(text);
     if (!value || !value->is_object()) {
         throw DataFormatException(QStringLiteral("无法读取这条本机记录"), DataOperation::localDocument);
@@ -35,19 +35,18 @@ Json decodeDocument(const QString& text) {
     return std::move(*value);
 }
 
+Json decodeDocument(const QString& text) { return decodeDocument(std::string_view(text.toStdString())); }
+
 // The collection's documents in written order (a document keeps its row when
 // it is written again, so rowid is the order of first writing): only their
-// texts are read, then decoded.
+// texts are read, each decoded from SQLite's own UTF-8 as its row comes.
 std::vector<Json> listDocuments(DatabaseSession& session, const QString& userId, const QString& collection) {
     static const QString sql = QStringLiteral("SELECT json FROM ") + documentsTable +
                                QStringLiteral(" WHERE user_id = ? AND collection = ? ORDER BY rowid");
-    const SqlRows rows = session.customSelect(sql, {userId, collection});
     std::vector<Json> documents;
-    documents.reserve(rows.rows.size());
-    for (const std::vector<SqlValue>& row : rows.rows) {
-        const auto* text = std::get_if<QString>(&row.front());
-        documents.push_back(decodeDocument(text != nullptr ? *text : QString()));
-    }
+    session.forEachRow(sql, {userId, collection}, [&documents](const SqliteStatement& row) {
+        documents.push_back(decodeDocument(row.columnUtf8(0)));
+    });
     return documents;
 }
 

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <utility>
 #include <unordered_map>
 
 namespace verdane {
@@ -21,6 +22,21 @@ public:
     // Raw SQL. `updates` names the tables a raw write changes, for the change signal.
     SqlRows customSelect(const QString& sql, const SqlArgs& args = {});
     int customStatement(const QString& sql, const SqlArgs& args = {}, const QStringList& updates = {});
+    // Raw SQL whose rows are read in place: `onRow(statement)` sees each row
+    // while it is current, so large texts need not be copied out first.
+    template <typename F>
+    void forEachRow(const QString& sql, const SqlArgs& args, F&& onRow) {
+        SqliteStatement& statement = prepared(sql);
+        statement.bind(args);
+        try {
+            while (statement.step()) {
+                onRow(std::as_const(statement));
+            }
+        } catch (...) {
+            statement.reset();
+            throw;
+        }
+    }
 
     template <typename T>
     std::vector<typename T::Row> select(const T& table, const Query& query = {}) {

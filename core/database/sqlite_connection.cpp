@@ -117,6 +117,12 @@ SqlValue SqliteStatement::column(int index) const {
     }
 }
 
+std::string_view SqliteStatement::columnUtf8(int index) const {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, index));
+    return text != nullptr ? std::string_view(text, std::size_t(sqlite3_column_bytes(statement_, index)))
+                           : std::string_view();
+}
+
 SqliteConnection::SqliteConnection(const QString& path) {
     const QByteArray name = path.toUtf8();
     const int code = sqlite3_open_v2(name.constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);

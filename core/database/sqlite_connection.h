@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringEncoder>
 
+#include <string_view>
 #include <vector>
 
 struct sqlite3;
@@ -32,6 +33,9 @@ public:
     int columnCount() const;
     QString columnName(int index) const;
     SqlValue column(int index) const;
+    // The column's text as SQLite holds it (UTF-8), valid until the next step;
+    // empty for NULL.
+    std::string_view columnUtf8(int index) const;
 
 private:
     sqlite3* db_;

@@ -17,6 +17,9 @@ namespace {
 
 constexpr int startTimeoutMs = 20000;
 constexpr int stopTimeoutMs = 10000;
+// A control call carrying a scripted body of several MiB is parsed by an unoptimised service on a
+// loaded machine; it only waits this long when that service has stopped answering.
+constexpr long controlTimeoutMs = 60000;
 
 std::string std_(const QString& text) { return text.toStdString(); }
 
@@ -225,7 +228,7 @@ Json TestService::control(const char* method, const QString& path, const QByteAr
     curl_easy_setopt(curl.get(), CURLOPT_CUSTOMREQUEST, method);
     curl_easy_setopt(curl.get(), CURLOPT_CAINFO, ca.c_str());
     curl_easy_setopt(curl.get(), CURLOPT_NOPROXY, "*");
-    curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT_MS, 10000L);
+    curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT_MS, controlTimeoutMs);
     curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, headers.get());
     if (std::string_view(method) != "GET") {
         curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDS, body.constData());

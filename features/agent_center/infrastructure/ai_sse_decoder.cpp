@@ -4,6 +4,8 @@
 #include "core/json/json_text.h"
 #include "features/agent_center/infrastructure/ai_stream_failure.h"
 
+#include <QCoroTimer>
+
 namespace verdane {
 namespace {
 
@@ -58,6 +60,16 @@ void AiSseDecoder::cancel() {
 
 QCoro::Task<std::optional<AiStreamEvent>> AiSseDecoder::next() {
     try {
+        // Buffered chunks and events are handed out without waiting: after a
+        // slice of such work the event loop gets a turn, so that a long answer
+        // never holds the UI thread.
+        if (!sinceTurn_.isValid()) {
+            sinceTurn_.start();
+        } else if (sinceTurn_.elapsed() >= kAiSseTurnMs) {
+            auto turning = QCoro::sleepFor(std::chrono::milliseconds(0));
+            co_await std::move(turning);
+            sinceTurn_.restart();
+        }
         while (ready_.empty()) {
             if (failure_) {
                 std::rethrow_exception(failure_);

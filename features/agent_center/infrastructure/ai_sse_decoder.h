@@ -8,6 +8,7 @@
 #include "features/agent_center/domain/entities/ai_stream_event.h"
 
 #include <QCoroTask>
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringDecoder>
 #include <QStringList>
@@ -22,6 +23,8 @@ class DiagnosticStore;
 
 // A line or an event longer than this (in bytes of UTF-8) ends the stream as a broken connection.
 inline constexpr qsizetype kAiSseLimit = 4 * 1024 * 1024;
+// The longest run of decoding between two turns of the event loop.
+inline constexpr qint64 kAiSseTurnMs = 8;
 
 class AiSseDecoder {
 public:
@@ -59,6 +62,7 @@ private:
     bool metaSeen_ = false;
     bool finished_ = false;
     std::deque<AiStreamEvent> ready_;
+    QElapsedTimer sinceTurn_;
     // A failure met after events still to be handed out.
     std::exception_ptr failure_;
 };

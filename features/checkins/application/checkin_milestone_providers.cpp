@@ -4,7 +4,8 @@
 #include "features/auth/application/auth_providers.h"
 #include "features/profile/application/profile_providers.h"
 #include "features/profile/infrastructure/user_api_service.h"
-#include "features/tavix/infrastructure/tavix_api_service.h"
+#include "core/network/api/api_client_providers.h"
+#include "features/checkins/infrastructure/checkin_history_reader.h"
 
 #include <QSet>
 
@@ -40,7 +41,7 @@ QString familyKeyText(const CheckinMilestoneKey& key) {
     return QStringLiteral("(checkinId: %1, recordId: %2)").arg(key.checkinId).arg(key.recordId);
 }
 
-QCoro::Task<CheckinMilestone> loadCheckinMilestone(std::shared_ptr<TavixApiService> api, CheckinMilestoneKey key,
+QCoro::Task<CheckinMilestone> loadCheckinMilestone(std::shared_ptr<ApiClient> client, CheckinMilestoneKey key,
                                                    std::function<bool()> stillWanted) {
     std::optional<qint64> expectedTotal;
     QList<CheckinStamp> stamps;
@@ -49,8 +50,8 @@ QCoro::Task<CheckinMilestone> loadCheckinMilestone(std::shared_ptr<TavixApiServi
         if (!stillWanted()) {
             throw CheckinMilestoneUnavailable();
         }
-        auto read = api->listCheckinRecords(key.checkinId, page, kCheckinMilestonePageSize);
-        const TavixPage<TavixCheckinRecord> answer = co_await std::move(read);
+        auto read = readCheckinHistoryPage(client, key.checkinId, page, kCheckinMilestonePageSize);
+        const CheckinHistoryPage answer = co_await std::move(read);
         if (!stillWanted()) {
             throw CheckinMilestoneUnavailable();
         }
@@ -58,13 +59,16 @@ QCoro::Task<CheckinMilestone> loadCheckinMilestone(std::shared_ptr<TavixApiServi
         if (answer.totalElements != total || answer.number != page - 1) {
             throw CheckinMilestoneUnavailable();
         }
-        for (const TavixCheckinRecord& record : answer.content) {
+        stamps.reserve(qsizetype(total));
+        for (const CheckinHistoryEntry& record : answer.content) {
             if (record.checkinId != key.checkinId || record.status != QStringLiteral("ACTIVE") ||
-                !record.submittedAt || record.recordId.isEmpty() || ids.contains(record.recordId)) {
+                !record.submittedAtMs || record.recordId.isEmpty() || ids.contains(record.recordId)) {
                 throw CheckinMilestoneUnavailable();
             }
             ids.insert(record.recordId);
-            stamps.append(CheckinStamp{record.recordId, record.checkinName, *record.submittedAt});
+            // The business day is counted at UTC+8: the instant is all that matters.
+            stamps.append(CheckinStamp{record.recordId, record.checkinName,
+                                       QDateTime::fromMSecsSinceEpoch(*record.submittedAtMs, Qt::UTC)});
         }
         if (answer.last) {
             if (stamps.size() != total) {
@@ -83,10 +87,10 @@ const ProviderFamily<TavixLiveRead<CheckinMilestone>, CheckinMilestoneKey> check
     "checkinMilestoneProvider",
     [](Ref& ref, const CheckinMilestoneKey& key) {
         ref.watch(currentUserIdProvider);
-        const std::shared_ptr<TavixApiService> api = ref.watch(tavixApiServiceProvider);
+        const std::shared_ptr<ApiClient> client = ref.read(apiClientProvider);
         auto read = std::make_shared<TavixLiveRead<CheckinMilestone>>();
         auto stopped = std::make_shared<bool>(false);
-        publishMilestoneRead(read, loadCheckinMilestone(api, key, [stopped] { return !*stopped; }), stopped)
+        publishMilestoneRead(read, loadCheckinMilestone(client, key, [stopped] { return !*stopped; }), stopped)
             .then([] {});
         ref.onDispose([read, stopped] {
             *stopped = true;

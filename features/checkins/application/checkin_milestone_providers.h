@@ -15,7 +15,7 @@
 
 namespace verdane {
 
-class TavixApiService;
+class ApiClient;
 
 struct CheckinMilestoneKey {
     qint64 checkinId = 0;
@@ -29,7 +29,7 @@ inline constexpr qint64 kCheckinMilestonePageSize = 200;
 // from 0, and hold only ACTIVE records of the check-in with a time and a new
 // id; the last page must end with exactly the total. CheckinMilestoneUnavailable
 // for any breach and when `stillWanted` turns false before or after a page.
-QCoro::Task<CheckinMilestone> loadCheckinMilestone(std::shared_ptr<TavixApiService> api, CheckinMilestoneKey key,
+QCoro::Task<CheckinMilestone> loadCheckinMilestone(std::shared_ptr<ApiClient> client, CheckinMilestoneKey key,
                                                    std::function<bool()> stillWanted);
 
 extern const ProviderFamily<TavixLiveRead<CheckinMilestone>, CheckinMilestoneKey> checkinMilestoneProvider;

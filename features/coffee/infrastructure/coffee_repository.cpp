@@ -47,6 +47,58 @@ QString likePrefix(QString prefix) {
     return prefix + u'%';
 }
 
+// The account's requests and its older daily summaries, newest first.
+std::vector<Json> historyEntries(DatabaseSession& session, const AccountDocumentsTable& table, const QString& owner) {
+    struct Dated {
+        qint64 createdAt;
+        Json entry;
+    };
+    std::vector<Dated> dated;
+    AccountDocumentTransaction documents(session, table, owner);
+    for (Json& document : documents.list(kCoffeeRequests)) {
+        const Json& createdAt = member(document, "createdAt");
+        dated.push_back({createdAt.is_number() ? createdAt.get<qint64>() : qint64(0), std::move(document)});
+    }
+    const QString prefix = QStringLiteral("user_") + owner + QStringLiteral("::daily_");
+    const SqlRows rows = session.customSelect(
+        QStringLiteral("SELECT m.action_id, a.response FROM action_llm_analyses_map m JOIN action_llm_analyses a "
+                       "ON a.analysis_id = m.analysis_id WHERE m.action_id LIKE ? ESCAPE '!' "
+                       "AND a.system_prompt = 'daily_summary'"),
+        {likePrefix(prefix)});
+    static const QRegularExpression eightDigits = anchoredExpression(QStringLiteral("[0-9]{8}"));
+    for (std::size_t i = 0; i < rows.rows.size(); ++i) {
+        const SqlValue& idValue = rows.at(i, QStringLiteral("action_id"));
+        const SqlValue& response = rows.at(i, QStringLiteral("response"));
+        const QString actionId = std::holds_alternative<QString>(idValue) ? std::get<QString>(idValue) : QString();
+        if (!actionId.startsWith(prefix)) {
+            continue;
+        }
+        const QString digits = actionId.mid(prefix.size());
+        // "yyyyMMdd", read by hand: the format parser costs more than the rest of the row.
+        const QDate date = eightDigits.match(digits).hasMatch()
+                               ? QDate(digits.left(4).toInt(), digits.mid(4, 2).toInt(), digits.mid(6, 2).toInt())
+                               : QDate();
+        if (!date.isValid()) {
+            continue;
+        }
+        const qint64 createdAt = QDateTime(date, QTime(0, 0), Qt::UTC).toMSecsSinceEpoch() - kUtc8Ms;
+        const QString output = std::holds_alternative<QString>(response) ? std::get<QString>(response) : QString();
+        dated.push_back({createdAt, Json{{"requestId", actionId.toStdString()},
+                                         {"createdAt", createdAt},
+                                         {"status", "SUCCEEDED"},
+                                         {"legacyLocal", true},
+                                         {"body", Json::object()},
+                                         {"result", {{"output", output.toStdString()}}}}});
+    }
+    std::stable_sort(dated.begin(), dated.end(), [](const Dated& a, const Dated& b) { return a.createdAt > b.createdAt; });
+    std::vector<Json> entries;
+    entries.reserve(dated.size());
+    for (Dated& each : dated) {
+        entries.push_back(std::move(each.entry));
+    }
+    return entries;
+}
+
 }  // namespace
 
 CoffeeRepository::CoffeeRepository(std::shared_ptr<UserApi> api, std::shared_ptr<HttpClient> client,
@@ -140,47 +192,18 @@ std::shared_ptr<CoffeeSendStream> CoffeeRepository::send(Json document) const {
 }
 
 QCoro::Task<std::vector<Json>> CoffeeRepository::history() const {
-    const auto store = store_;
-    const auto database = database_;
-    auto listing = store->list(kCoffeeRequests);
-    std::vector<Json> entries = co_await std::move(listing);
-    const QString prefix = QStringLiteral("user_") + store->userId() + QStringLiteral("::daily_");
-    auto selecting = database->customSelect(
-        QStringLiteral("SELECT m.action_id, a.response FROM action_llm_analyses_map m JOIN action_llm_analyses a "
-                       "ON a.analysis_id = m.analysis_id WHERE m.action_id LIKE ? ESCAPE '!' "
-                       "AND a.system_prompt = 'daily_summary'"),
-        {likePrefix(prefix)});
-    const SqlRows rows = co_await std::move(selecting);
-    for (std::size_t i = 0; i < rows.rows.size(); ++i) {
-        const SqlValue& idValue = rows.at(i, QStringLiteral("action_id"));
-        const SqlValue& response = rows.at(i, QStringLiteral("response"));
-        const QString actionId = std::holds_alternative<QString>(idValue) ? std::get<QString>(idValue) : QString();
-        if (!actionId.startsWith(prefix)) {
-            continue;
-        }
-        const QString digits = actionId.mid(prefix.size());
-        static const QRegularExpression eightDigits = anchoredExpression(QStringLiteral("[0-9]{8}"));
-        const QDate date = eightDigits.match(digits).hasMatch() ? QDate::fromString(digits, QStringLiteral("yyyyMMdd"))
-                                                               : QDate();
-        if (!date.isValid()) {
-            continue;
-        }
-        const qint64 createdAt = QDateTime(date, QTime(0, 0), Qt::UTC).toMSecsSinceEpoch() - kUtc8Ms;
-        const QString output = std::holds_alternative<QString>(response) ? std::get<QString>(response) : QString();
-        entries.push_back(Json{{"requestId", actionId.toStdString()},
-                               {"createdAt", createdAt},
-                               {"status", "SUCCEEDED"},
-                               {"legacyLocal", true},
-                               {"body", Json::object()},
-                               {"result", {{"output", output.toStdString()}}}});
+    const QString owner = store_->userId();
+    if (owner.isEmpty()) {
+        throw StateError(QStringLiteral("未登录"));
     }
-    const auto createdAt = [](const Json& entry) {
-        const Json& value = member(entry, "createdAt");
-        return value.is_number() ? value.get<qint64>() : qint64(0);
-    };
-    std::stable_sort(entries.begin(), entries.end(),
-                     [&createdAt](const Json& a, const Json& b) { return createdAt(a) > createdAt(b); });
-    co_return entries;
+    // Both reads, the checks of the older summaries and the sort run in one visit to the database worker.
+    const auto database = database_;
+    // The entries come back as a pointer, so that they are not copied on their way to this thread.
+    auto reading = database->transaction([table = database->accountDocumentsTable(), owner](DatabaseSession& session) {
+        return std::make_shared<std::vector<Json>>(historyEntries(session, table, owner));
+    });
+    const std::shared_ptr<std::vector<Json>> entries = co_await std::move(reading);
+    co_return std::move(*entries);
 }
 
 }  // namespace verdane

@@ -9,6 +9,7 @@
 #include "features/courses/domain/course_rules.h"
 #include "features/tavix/domain/tavix_form_rejections.h"
 
+#include <algorithm>
 #include <set>
 
 namespace verdane {
@@ -71,7 +72,7 @@ bool isDefiniteCourseRefusal(const std::exception_ptr& error) {
 CoursesRepository::CoursesRepository(UserApi api, QString userId, std::shared_ptr<AccountDocumentStore> store)
     : api_(std::move(api)), userId_(std::move(userId)), store_(std::move(store)) {}
 
-QCoro::Task<Json> CoursesRepository::get(QString path, Json query) const {
+QCoro::Task<Json> CoursesRepository::get(QString path, Json query, std::vector<CacheWrite>* deferred) const {
     const UserApi api = api_;
     const std::shared_ptr<AccountDocumentStore> store = store_;
     // A cache-first read keeps its own recording.
@@ -85,6 +86,10 @@ QCoro::Task<Json> CoursesRepository::get(QString path, Json query) const {
     try {
         auto reading = api.get(path, courseQuery(query));
         Json data = co_await std::move(reading);
+        if (deferred) {
+            deferred->push_back({documentId, data});
+            co_return data;
+        }
         try {
             auto keeping = store->put(kCourseCache, documentId, Json{{"data", data}});
             co_await std::move(keeping);
@@ -104,6 +109,23 @@ QCoro::Task<Json> CoursesRepository::get(QString path, Json query) const {
         }
     }
     std::rethrow_exception(failure);
+}
+
+QCoro::Task<> CoursesRepository::keepInCache(std::vector<CacheWrite> writes) const {
+    if (writes.empty()) {
+        co_return;
+    }
+    const std::shared_ptr<AccountDocumentStore> store = store_;
+    try {
+        auto keeping = store->transaction([&writes](AccountDocumentTransaction& tx) {
+            for (const CacheWrite& write : writes) {
+                tx.put(kCourseCache, write.documentId, Json{{"data", write.data}});
+            }
+        });
+        co_await std::move(keeping);
+    } catch (const std::exception& e) {
+        qCWarning(lcFeatures) << "course cache not written:" << e.what();
+    }
 }
 
 QCoro::Task<Json> CoursesRepository::getList(QString path, Json query) const {
@@ -218,6 +240,28 @@ QCoro::Task<Json> CoursesRepository::comparison(qint64 courseId, QString left, Q
 
 QCoro::Task<Json> CoursesRepository::allPages(QString path, QString idMember, Json query) const {
     const CoursesRepository self = *this;
+    // Every page read is kept in the course cache, all in one transaction once
+    // the walk ends (also when it fails), instead of one write per page.
+    std::vector<CacheWrite> kept;
+    std::exception_ptr failure;
+    Json items;
+    try {
+        auto walking = self.walkPages(std::move(path), std::move(idMember), std::move(query), &kept);
+        items = co_await std::move(walking);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    auto keeping = self.keepInCache(std::move(kept));
+    co_await std::move(keeping);
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    co_return items;
+}
+
+QCoro::Task<Json> CoursesRepository::walkPages(QString path, QString idMember, Json query,
+                                               std::vector<CacheWrite>* kept) const {
+    const CoursesRepository self = *this;
     Json items = Json::array();
     std::set<std::string> seen;
     std::optional<qint64> expectedTotal;
@@ -229,10 +273,17 @@ QCoro::Task<Json> CoursesRepository::allPages(QString path, QString idMember, Js
         Json pageQuery = query.is_object() ? query : Json::object();
         pageQuery["page"] = page;
         pageQuery["size"] = kCoursePageSize;
-        auto reading = self.get(path, pageQuery);
-        const Json data = co_await std::move(reading);
-        const Json answer = objectJson(data);
-        const std::vector<Json> content = objectList(answer.value("content", Json()));
+        auto reading = self.get(path, pageQuery, kept);
+        Json answer = co_await std::move(reading);
+        if (!answer.is_object()) {
+            objectJson(answer);  // the data-format failure of a page that is not an object
+        }
+        const auto contentAt = answer.find("content");
+        Json content = contentAt != answer.end() ? std::move(*contentAt) : Json();
+        if (!content.is_array() ||
+            !std::all_of(content.begin(), content.end(), [](const Json& item) { return item.is_object(); })) {
+            objectList(content);  // the list-data failure
+        }
         const std::optional<qint64> total = integerMember(answer, "totalElements");
         if (expectedTotal && total != expectedTotal) {
             throw coursePagingFailure("历史在分页期间发生变化，请刷新重试");
@@ -243,7 +294,8 @@ QCoro::Task<Json> CoursesRepository::allPages(QString path, QString idMember, Js
         if (const std::optional<qint64> number = integerMember(answer, "number"); number && *number != page - 1) {
             throw coursePagingFailure("历史在分页期间发生变化，请刷新重试");
         }
-        for (const Json& item : content) {
+        const bool empty = content.empty();
+        for (Json& item : content) {
             const auto id = item.find(idKey);
             if (id == item.end() || id->is_null()) {
                 throw DataFormatException(QStringLiteral("缺少对象数据"), DataOperation::apiObject);
@@ -251,7 +303,7 @@ QCoro::Task<Json> CoursesRepository::allPages(QString path, QString idMember, Js
             if (!seen.insert(id->dump()).second) {
                 throw coursePagingFailure("历史分页含重复记录，请刷新重试");
             }
-            items.push_back(item);
+            items.push_back(std::move(item));
         }
         const auto last = answer.find("last");
         if (last != answer.end() && last->is_boolean() && last->get<bool>()) {
@@ -264,7 +316,7 @@ QCoro::Task<Json> CoursesRepository::allPages(QString path, QString idMember, Js
         if (double(page) >= pages->get<double>()) {
             break;
         }
-        if (content.empty()) {
+        if (empty) {
             throw coursePagingFailure("历史分页不完整，请刷新重试");
         }
     }

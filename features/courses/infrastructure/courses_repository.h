@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace verdane {
 
@@ -62,7 +63,17 @@ public:
     QCoro::Task<bool> discardPending(QString key, Json record) const;
 
 private:
-    QCoro::Task<Json> get(QString path, Json query = Json::object()) const;
+    // A good answer waiting to be kept in the course cache.
+    struct CacheWrite {
+        QString documentId;
+        Json data;
+    };
+    // The direct read. With `deferred`, a good answer is handed to it to be
+    // kept later instead of being written at once.
+    QCoro::Task<Json> get(QString path, Json query = Json::object(), std::vector<CacheWrite>* deferred = nullptr) const;
+    QCoro::Task<Json> walkPages(QString path, QString idMember, Json query, std::vector<CacheWrite>* kept) const;
+    // Writes the deferred answers in one transaction; a failure is only logged.
+    QCoro::Task<> keepInCache(std::vector<CacheWrite> writes) const;
     QCoro::Task<Json> getList(QString path, Json query = Json::object()) const;
 
     UserApi api_;

@@ -2,25 +2,42 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace verdane {
 namespace {
 
 const QString kMessageThreadTarget = QStringLiteral("MESSAGE_THREAD");
+constexpr std::string_view kMessageThreadTargetRaw = "MESSAGE_THREAD";
 
 bool inboxUnreadNotification(const Json& notification) {
     const auto read = notification.find("readAt");
     return read == notification.end() || read->is_null();
 }
 
+// A text field as the record holds it, "" when absent or not a text; the
+// merge compares and groups by these without making a QString of each.
+std::string_view inboxRawText(const Json& record, const char* key) {
+    if (!record.is_object()) {
+        return {};
+    }
+    const auto value = record.find(key);
+    return value != record.end() && value->is_string() ? std::string_view(value->get_ref<const std::string&>())
+                                                       : std::string_view();
+}
+
+QString inboxQString(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+
 // Records by id, in first-seen order; a later record with a seen id replaces its data in place.
 std::vector<const Json*> inboxIndexed(const std::vector<Json>& records, const char* idKey) {
     std::vector<const Json*> ordered;
     ordered.reserve(records.size());
-    std::map<QString, std::size_t> at;
+    std::unordered_map<std::string_view, std::size_t> at;
+    at.reserve(records.size());
     for (const Json& record : records) {
-        const auto [seen, added] = at.try_emplace(inboxText(record, idKey), ordered.size());
+        const auto [seen, added] = at.try_emplace(inboxRawText(record, idKey), ordered.size());
         if (added) {
             ordered.push_back(&record);
         } else {
@@ -72,11 +89,11 @@ std::vector<MessageInboxItem> mergeMessageInbox(const std::vector<Json>& notific
                                                 const std::vector<Json>& threads) {
     std::vector<MessageInboxItem> rows;
     rows.reserve(notifications.size() + threads.size());
-    std::vector<QString> groupOrder;
-    std::map<QString, std::vector<const Json*>> groups;
+    std::vector<std::string_view> groupOrder;
+    std::unordered_map<std::string_view, std::vector<const Json*>> groups;
     for (const Json* notification : inboxIndexed(notifications, "notificationId")) {
-        if (inboxText(*notification, "targetType") == kMessageThreadTarget) {
-            auto [group, added] = groups.try_emplace(inboxText(*notification, "targetId"));
+        if (inboxRawText(*notification, "targetType") == kMessageThreadTargetRaw) {
+            auto [group, added] = groups.try_emplace(inboxRawText(*notification, "targetId"));
             if (added) {
                 groupOrder.push_back(group->first);
             }
@@ -90,14 +107,14 @@ std::vector<MessageInboxItem> mergeMessageInbox(const std::vector<Json>& notific
                         .unread = inboxUnreadNotification(*notification),
                         .notification = *notification});
     }
-    std::vector<std::pair<QString, const Json*>> threadRows;
-    std::map<QString, bool> hasThread;
+    std::vector<std::pair<std::string_view, const Json*>> threadRows;
+    std::unordered_set<std::string_view> hasThread;
     for (const Json* thread : inboxIndexed(threads, "threadId")) {
-        const QString id = inboxText(*thread, "threadId");
-        hasThread[id] = true;
+        const std::string_view id = inboxRawText(*thread, "threadId");
+        hasThread.insert(id);
         threadRows.emplace_back(id, thread);
     }
-    for (const QString& id : groupOrder) {
+    for (const std::string_view id : groupOrder) {
         if (!hasThread.contains(id)) {
             threadRows.emplace_back(id, nullptr);
         }
@@ -123,7 +140,7 @@ std::vector<MessageInboxItem> mergeMessageInbox(const std::vector<Json>& notific
         const bool unread = (thread && inboxNumber(*thread, "unreadCount") > 0) ||
                             std::any_of(group.begin(), group.end(),
                                         [](const Json* notification) { return inboxUnreadNotification(*notification); });
-        MessageInboxItem row{.id = QStringLiteral("thread:") + id, .title = title, .timestamp = timestamp, .unread = unread};
+        MessageInboxItem row{.id = QStringLiteral("thread:") + inboxQString(id), .title = title, .timestamp = timestamp, .unread = unread};
         if (thread) {
             row.thread = *thread;
         }

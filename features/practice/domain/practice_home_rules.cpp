@@ -60,7 +60,7 @@ bool practiceOccurrenceOverdue(const PracticeOccurrence& occurrence, qint64 now)
     return at && *at + homeMissedAfterMs < now;
 }
 
-PracticeHomeState derivePracticeHome(const PracticeHomeInputs& inputs) {
+PracticeHomeState derivePracticeHome(PracticeHomeInputs inputs) {
     PracticeHomeState state;
     const QString wire = practiceTypeWireText(inputs.type);
     for (const PracticePlan& plan : inputs.plans) {
@@ -93,9 +93,9 @@ PracticeHomeState derivePracticeHome(const PracticeHomeInputs& inputs) {
     }
     state.conflict = (inputs.execution && inputs.execution->hasConflict) || activeCount > 1;
 
-    for (const Json& entry : inputs.entries) {
+    for (Json& entry : inputs.entries) {
         if (practice_json::optionalText(entry, "type").value_or(QString()) == wire) {
-            state.entries.push_back(entry);
+            state.entries.push_back(std::move(entry));
         }
     }
     std::stable_sort(state.entries.begin(), state.entries.end(),

@@ -67,7 +67,8 @@ struct PracticeHomeState {
     bool anyCached = false;        // some plan or entry is there to show
 };
 
-PracticeHomeState derivePracticeHome(const PracticeHomeInputs& inputs);
+// Takes the inputs by value: the entries of the type move into the state.
+PracticeHomeState derivePracticeHome(PracticeHomeInputs inputs);
 
 // Open from 15 minutes before the scheduled time; always without one.
 bool practiceOccurrenceOpen(const PracticeOccurrence& occurrence, qint64 now);

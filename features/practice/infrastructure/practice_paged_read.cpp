@@ -21,15 +21,16 @@ QueryParameters practicePageQuery(QueryParameters query, int page) {
     return query;
 }
 
-// Checks one page against the first and adds its elements; true when it was the last page.
-bool takePracticePage(const Json& data, int page, std::optional<qint64>& totalElements, std::vector<Json>& collected) {
+// Checks one page against the first and moves its elements out of it; true when it was the last page.
+bool takePracticePage(Json& data, int page, std::optional<qint64>& totalElements, std::vector<Json>& collected) {
     if (!data.is_object()) {
         throw DataFormatException(QStringLiteral("缺少对象数据"), DataOperation::apiObject);
     }
     if (practice_json::present(data, "content") == nullptr) {
         throw DataFormatException(QStringLiteral("缺少列表数据"), DataOperation::apiList);
     }
-    std::vector<Json> content = practice_json::objectsUnder(data, "content");
+    practice_json::objectListUnder(data, "content");
+    Json& content = data["content"];
     const qint64 total = practice_json::requiredInteger(data, "totalElements");
     if (!totalElements) {
         totalElements = total;
@@ -57,7 +58,7 @@ QCoro::Task<std::vector<Json>> readPracticePages(UserApi api, QString path, Quer
     std::optional<qint64> totalElements;
     check();
     auto first = api.get(path, practicePageQuery(query, 1));
-    const Json firstPage = co_await std::move(first);
+    Json firstPage = co_await std::move(first);
     if (takePracticePage(firstPage, 1, totalElements, collected)) {
         co_return collected;
     }

@@ -39,6 +39,17 @@ std::map<QString, Json> keyedById(const std::vector<Json>& elements, const char*
     return keyed;
 }
 
+// The same, moving the elements into the map.
+std::map<QString, Json> keyedById(std::vector<Json>&& elements, const char* key, const QString& duplicateMessage) {
+    std::map<QString, Json> keyed;
+    for (Json& element : elements) {
+        if (!keyed.emplace(practice_json::requiredText(element, key), std::move(element)).second) {
+            throw FormatException(duplicateMessage);
+        }
+    }
+    return keyed;
+}
+
 qint64 entryCreatedAt(const Json& entry) {
     const Json* createdAt = practice_json::present(entry, "createdAt");
     if (createdAt == nullptr || !createdAt->is_number_integer()) {
@@ -246,9 +257,9 @@ QCoro::Task<PracticeRefreshed> PracticeRepositoryImpl::refreshEntries() {
                                        {{QStringLiteral("includeVoid"), QStringLiteral("true")}},
                                        options_.completeReadLimit);
     std::vector<Json> downloaded = co_await std::move(paging);
-    auto caching = self->documents_->transaction([downloaded = std::move(downloaded), began](AccountDocumentTransaction& documents) {
+    auto caching = self->documents_->transaction([downloaded = std::move(downloaded), began](AccountDocumentTransaction& documents) mutable {
         // An entry the sync engine stored while the pages came in stays: the pages may predate it.
-        documents.replace(collection::entries, keyedById(downloaded, "entryId", QStringLiteral("记录分页含重复 ID")),
+        documents.replace(collection::entries, keyedById(std::move(downloaded), "entryId", QStringLiteral("记录分页含重复 ID")),
                           began);
     });
     co_await std::move(caching);

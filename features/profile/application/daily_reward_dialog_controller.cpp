@@ -145,12 +145,24 @@ QCoro::Task<> DailyRewardDialogController::claim() {
             auto applying = profile->applyDailyRewardProfile(answer.data->user);
             co_await std::move(applying);
         }
-        if (self && sameOwner()) {
-            update([&](DailyRewardDialogState& state) {
-                state.claim = answer.data->claim;
-                state.claimedNow = true;
-                state.claiming = false;
-            });
+        if (!self || !sameOwner()) {
+            co_return;
+        }
+        update([&](DailyRewardDialogState& state) {
+            state.claim = answer.data->claim;
+            state.claimedNow = true;
+            state.claiming = false;
+        });
+        // The status read before the claim still offers today's check-in:
+        // read it again so that the next check-in time is tomorrow's. The
+        // claim stands when this read fails.
+        try {
+            auto reading = requestStatus();
+            DailyRewardStatus status = co_await std::move(reading);
+            if (self && sameOwner() && self->state().claimedNow) {
+                update([&](DailyRewardDialogState& state) { state.status = std::move(status); });
+            }
+        } catch (...) {
         }
         co_return;
     } catch (...) {

@@ -4,8 +4,8 @@
 #include "core/network/http/http_client_exception.h"
 #include "core/network/http/platform_client.h"
 #include "core/platform/blocking_work.h"
+#include "features/read_aloud/infrastructure/sha256_digest.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QUrl>
 
@@ -94,17 +94,7 @@ QCoro::Task<> downloadToFile(std::shared_ptr<HttpClient> client, QString url, QS
     }
 }
 
-std::optional<QString> fileSha256Blocking(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return std::nullopt;
-    }
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&file)) {
-        return std::nullopt;
-    }
-    return QString::fromLatin1(hash.result().toHex());
-}
+std::optional<QString> fileSha256Blocking(const QString& path) { return fileSha256Hex(path); }
 
 QCoro::Task<std::optional<QString>> fileSha256(QString path) {
     return runBlocking([path] { return fileSha256Blocking(path); });

@@ -1,13 +1,13 @@
 #include "features/read_aloud/infrastructure/voice_archive_installers.h"
 
 #include "core/error/platform_errors.h"
+#include "features/read_aloud/infrastructure/sha256_digest.h"
 #include "features/read_aloud/infrastructure/speech_download.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QCryptographicHash>
 #include <QSet>
 
 #include <archive.h>
@@ -204,8 +204,7 @@ void installVoiceRuntime(const QString& archivePath, const QString& stagingPath,
         qint64 budget = limits.memberBytes;
         copyEntry(reader.get(), budget, "VOICE_RUNTIME_ARCHIVE",
                   [&](const char* data, qint64 size) { bytes.append(data, size); });
-        if (QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()) !=
-            listed->sha256) {
+        if (sha256Hex(bytes) != listed->sha256) {
             failInstall("VOICE_RUNTIME_BINARY_CHECKSUM");
         }
         writeFileFlushed(stagingPath + QLatin1Char('/') + name, bytes);

@@ -171,7 +171,7 @@ QCoro::Task<> ReminderController::refreshSteps(QString u) {
         }
         update([&u](ReminderState& state) {
             state.owner = u;
-            state.reminders.clear();
+            state.reminders = std::make_shared<std::vector<PracticeReminder>>();
             state.enabled = true;
             state.calendarEnabled = false;
         });
@@ -322,8 +322,12 @@ QCoro::Task<> ReminderController::refreshSteps(QString u) {
         .practiceName = featureText(texts, QStringLiteral("ziz")),
         .userId = u,
     };
-    auto building = runBlocking([inputs = std::move(inputs)] { return PracticeReminder::build(inputs); });
-    std::vector<PracticeReminder> built = co_await std::move(building);
+    // The list comes back as a pointer: a list handed back by value is copied on this thread.
+    auto building = runBlocking([inputs = std::move(inputs)] {
+        return std::make_shared<std::vector<PracticeReminder>>(PracticeReminder::build(inputs));
+    });
+    const std::shared_ptr<std::vector<PracticeReminder>> builtList = co_await std::move(building);
+    std::vector<PracticeReminder>& built = *builtList;
     if (stale()) {
         co_return;
     }
@@ -336,7 +340,8 @@ QCoro::Task<> ReminderController::refreshSteps(QString u) {
     if (stale()) {
         co_return;
     }
-    update([&built](ReminderState& state) { state.reminders = built; });
+    const std::shared_ptr<const std::vector<PracticeReminder>> reminders = builtList;
+    update([&reminders](ReminderState& state) { state.reminders = reminders; });
     auto asking = service->permission(false);
     const Json permission = co_await std::move(asking);
     if (!self) {
@@ -345,10 +350,24 @@ QCoro::Task<> ReminderController::refreshSteps(QString u) {
     const bool allowed = permission.contains("notifications") && permission["notifications"] == true;
     const bool enabled = state().enabled;
     update([&permission](ReminderState& state) { state.permission = permission; });
-    auto replacing = service->replace(u, enabled && allowed ? built : std::vector<PracticeReminder>{});
+    // The service takes a list of its own, copied off the UI thread.
+    std::vector<PracticeReminder> scheduled;
+    if (enabled && allowed) {
+        auto copying = runBlocking([reminders] { return std::make_shared<std::vector<PracticeReminder>>(*reminders); });
+        const std::shared_ptr<std::vector<PracticeReminder>> copy = co_await std::move(copying);
+        if (!self) {
+            co_return;
+        }
+        scheduled = std::move(*copy);
+    }
+    auto replacing = service->replace(u, std::move(scheduled));
     Json result = co_await std::move(replacing);
-    if (enabled && allowed &&
-        std::any_of(built.begin(), built.end(), [](const PracticeReminder& reminder) { return reminder.windowed; })) {
+    if (!self) {
+        co_return;
+    }
+    if (enabled && allowed && std::any_of(reminders->begin(), reminders->end(), [](const PracticeReminder& reminder) {
+            return reminder.windowed;
+        })) {
         result["needsRefresh"] = true;
     }
     if (stale()) {
@@ -393,7 +412,7 @@ QCoro::Task<> ReminderController::setCalendar(bool on) {
     }
     const std::shared_ptr<PracticeReminderService> service = ports_.service;
     if (on) {
-        auto exporting = service->synchronizeCalendar(documents->userId(), state().reminders, true);
+        auto exporting = service->synchronizeCalendar(documents->userId(), *state().reminders, true);
         co_await std::move(exporting);
         co_return;
     }

@@ -35,7 +35,8 @@ struct ReminderState {
     Json permission = Json::object();
     // {"scheduled", "total", "needsRefresh", "through"} of the last replacement.
     Json result = Json::object();
-    std::vector<PracticeReminder> reminders;
+    // Shared, so that a change of the state does not copy twenty thousand reminders on the UI thread.
+    std::shared_ptr<const std::vector<PracticeReminder>> reminders = std::make_shared<std::vector<PracticeReminder>>();
     // The user the reminders were last prepared for in this process.
     std::optional<QString> owner;
 };

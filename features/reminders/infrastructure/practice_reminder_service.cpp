@@ -4,6 +4,7 @@
 #include "core/file/features_channel.h"
 #include "core/platform/channel_json.h"
 #include "core/platform/local_notifications.h"
+#include "core/platform/blocking_work.h"
 #include "core/platform/platform_channel.h"
 
 #include <QDateTime>
@@ -16,6 +17,38 @@ namespace {
 constexpr qint64 kReminderRepeatDay = 86'400'000;
 
 QCoro::Task<QVariant> reminderNoAnswer() { co_return QVariant(); }
+
+struct ExpandedReminders {
+    std::vector<PracticeReminder> reminders;
+    bool anyDaily = false;
+};
+
+// The reminders still ahead, each daily one as its next 14 days, sorted by time.
+ExpandedReminders expandedReminders(const std::vector<PracticeReminder>& reminders, qint64 now) {
+    ExpandedReminders out;
+    for (const PracticeReminder& reminder : reminders) {
+        if (!reminder.daily) {
+            if (reminder.at > now) {
+                out.reminders.push_back(reminder);
+            }
+            continue;
+        }
+        out.anyDaily = true;
+        for (int j = 0; j < 14; ++j) {
+            PracticeReminder copy = reminder;
+            copy.key = reminder.key + QLatin1Char(':') + QString::number(j);
+            copy.at = reminder.at + j * kReminderRepeatDay;
+            copy.daily = false;
+            copy.windowed = false;
+            if (copy.at > now) {
+                out.reminders.push_back(std::move(copy));
+            }
+        }
+    }
+    std::stable_sort(out.reminders.begin(), out.reminders.end(),
+                     [](const PracticeReminder& a, const PracticeReminder& b) { return a.at < b.at; });
+    return out;
+}
 
 }  // namespace
 
@@ -82,30 +115,13 @@ QCoro::Task<Json> PracticeReminderService::replace(QString, std::vector<Practice
     auto cancelling = self->cancelPracticeReminders();
     co_await std::move(cancelling);
     // A time that has passed while the list was built is left out: it would be shown late or refused.
-    const qint64 now = self->clock_();
-    std::vector<PracticeReminder> expanded;
-    bool anyDaily = false;
-    for (const PracticeReminder& reminder : reminders) {
-        if (!reminder.daily) {
-            if (reminder.at > now) {
-                expanded.push_back(reminder);
-            }
-            continue;
-        }
-        anyDaily = true;
-        for (int j = 0; j < 14; ++j) {
-            PracticeReminder copy = reminder;
-            copy.key = reminder.key + QLatin1Char(':') + QString::number(j);
-            copy.at = reminder.at + j * kReminderRepeatDay;
-            copy.daily = false;
-            copy.windowed = false;
-            if (copy.at > now) {
-                expanded.push_back(std::move(copy));
-            }
-        }
-    }
-    std::stable_sort(expanded.begin(), expanded.end(),
-                     [](const PracticeReminder& a, const PracticeReminder& b) { return a.at < b.at; });
+    // Expanding and sorting thousands of reminders runs on a worker; the list comes back as a pointer.
+    auto expanding = runBlocking([reminders = std::move(reminders), now = self->clock_()] {
+        return std::make_shared<ExpandedReminders>(expandedReminders(reminders, now));
+    });
+    const std::shared_ptr<ExpandedReminders> prepared = co_await std::move(expanding);
+    const std::vector<PracticeReminder>& expanded = prepared->reminders;
+    const bool anyDaily = prepared->anyDaily;
     const qsizetype total = qsizetype(expanded.size());
     const qsizetype kept = std::min<qsizetype>(total, kReminderIds);
     const std::shared_ptr<LocalNotifications> notifications = self->notifications_;

@@ -139,5 +139,28 @@ TEST_F(StatementTest, OneCommitAnnouncesEachChangedTableOnce) {
     EXPECT_EQ(spy.at(0).at(0).toStringList(), (QStringList{"account_documents", "image_cache"}));
 }
 
+TEST_F(StatementTest, RowsReadInPlaceKeepTheirTextAndAThrowFreesTheStatement) {
+    await(db.customStatement("CREATE TABLE notes (body TEXT)"));
+    const QString insert = QStringLiteral("INSERT INTO notes (body) VALUES (?)");
+    await(db.customStatement(insert, {QStringLiteral("记录 ✓ 😀")}));
+    await(db.customStatement(insert, {nullptr}));
+    await(db.customStatement(insert, {QStringLiteral("")}));
+    const QString everything = QStringLiteral("SELECT body FROM notes ORDER BY rowid");
+    const std::vector<std::string> read = await(db.run([&](DatabaseSession& s) {
+        std::vector<std::string> texts;
+        s.forEachRow(everything, {}, [&](const SqliteStatement& row) { texts.emplace_back(row.columnUtf8(0)); });
+        return texts;
+    }));
+    EXPECT_EQ(read, (std::vector<std::string>{"记录 ✓ 😀", "", ""}));
+
+    // A reader that stops halfway leaves no statement running, so the table can be dropped.
+    EXPECT_THROW(await(db.run([&](DatabaseSession& s) {
+                     s.forEachRow(everything, {}, [](const SqliteStatement&) { throw StateError("stop"); });
+                 })),
+                 StateError);
+    await(db.customStatement("DROP TABLE notes"));
+    EXPECT_THROW(select(everything), SqliteException);
+}
+
 }  // namespace
 }  // namespace verdane

@@ -104,6 +104,11 @@ TEST_F(PushViewsTest, TheThirtySecondTimerRefreshesOnlyWithLogoutWork) {
     openWithPages();
     auto coordinating = coordinator();
     runPendingEvents();
+    // The first frame's synchronisation is still on the wire; one queued behind it ends after it.
+    ASSERT_TRUE(spinUntil([&] {
+        return !service().requests(QStringLiteral("GET"), QStringLiteral("/api/push/routes")).isEmpty();
+    }));
+    await(manager()->synchronize());
     const qsizetype reads = service().requests(QStringLiteral("GET"), QStringLiteral("/api/push/routes")).size();
     timers_->advance(90s);
     runPendingEvents();

@@ -13,17 +13,6 @@
 #include <QWheelEvent>
 
 namespace verdane {
-namespace {
-
-bool sameBubble(const ChatBubbleParams& a, const ChatBubbleParams& b) {
-    return a.turn == b.turn && a.senderName == b.senderName && a.autoReadKey == b.autoReadKey &&
-           a.agent.has_value() == b.agent.has_value() &&
-           (!a.agent || (a.agent->iconKey == b.agent->iconKey && a.agent->iconEmoji == b.agent->iconEmoji &&
-                         a.agent->iconColor == b.agent->iconColor));
-}
-
-}  // namespace
-
 AgentChatMessageList::AgentChatMessageList(ProviderContainer& container, QWidget* parent)
     : QWidget(parent), container_(container) {
     auto* column = new QVBoxLayout(this);
@@ -33,7 +22,10 @@ AgentChatMessageList::AgentChatMessageList(ProviderContainer& container, QWidget
     model_ = new PagedListModel(
         0,
         [](const std::any& a, const std::any& b) {
-            return sameBubble(std::any_cast<const ChatBubbleParams&>(a), std::any_cast<const ChatBubbleParams&>(b));
+            const auto& shown = std::any_cast<const ChatBubbleParams&>(a);
+            const auto& fresh = std::any_cast<const ChatBubbleParams&>(b);
+            // A streamed answer's bubble takes its longer text itself (setTurns).
+            return sameChatBubble(shown, fresh) || chatBubbleStreamedFurther(shown, fresh);
         },
         this);
     view_->setModel(model_);
@@ -64,6 +56,7 @@ AgentChatMessageList::AgentChatMessageList(ProviderContainer& container, QWidget
 }
 
 void AgentChatMessageList::setTurns(std::vector<ChatBubbleParams> turns) {
+    showStreamedAnswers(turns);
     std::vector<PagedListEntry> entries;
     entries.reserve(turns.size());
     for (ChatBubbleParams& turn : turns) {
@@ -72,6 +65,25 @@ void AgentChatMessageList::setTurns(std::vector<ChatBubbleParams> turns) {
     }
     model_->replaceFrom(0, std::move(entries));
     syncLater();
+}
+
+void AgentChatMessageList::showStreamedAnswers(const std::vector<ChatBubbleParams>& turns) {
+    // Only an answer still streaming changes this way: look from the end.
+    const std::vector<PagedListEntry>& shown = model_->entries();
+    for (int i = int(turns.size()) - 1, position = int(shown.size()) - 1; i >= 0 && position >= 0; --i, --position) {
+        const ChatBubbleParams& fresh = turns[std::size_t(i)];
+        if (shown[std::size_t(position)].key != fresh.turn.id) {
+            return;
+        }
+        const auto& before = std::any_cast<const ChatBubbleParams&>(shown[std::size_t(position)].item);
+        if (!chatBubbleStreamedFurther(before, fresh)) {
+            continue;
+        }
+        // A row without a built bubble builds it from the new value when it comes into view.
+        if (auto* bubble = qobject_cast<ChatBubble*>(items_->viewAt(model_->itemRow(position)))) {
+            bubble->showStreamedContent(fresh.turn.content);
+        }
+    }
 }
 
 void AgentChatMessageList::syncLater() {

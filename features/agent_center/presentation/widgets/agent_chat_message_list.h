@@ -41,6 +41,7 @@ protected:
 
 private:
     void syncLater();
+    void showStreamedAnswers(const std::vector<ChatBubbleParams>& turns);
 
     ProviderContainer& container_;
     PagedListView* view_;

@@ -235,10 +235,19 @@ ChatBubble::ChatBubble(ProviderContainer& container, ChatBubbleParams params, QW
         inside->addWidget(new AiGeneratedNotice(
             AiReadAloudRequest{.text = turn.content, .disabled = turn.pending, .readAloudKey = params.autoReadKey},
             factory ? *factory : AiGeneratedNotice::ReadAloudButtonFactory{}, bubble));
-        if (!turn.content.isEmpty()) {
-            auto* body = new AiMarkdownView(turn.content, bubble);
-            body->setObjectName(QStringLiteral("agent-message-body-") + turn.id);
-            inside->addWidget(body);
+        if (!turn.content.isEmpty() && turn.pending) {
+            // Streaming: one view per paragraph, so that a new event lays out only the last one.
+            body_ = new QWidget(bubble);
+            pieces_ = new QVBoxLayout(body_);
+            pieces_->setContentsMargins(0, 0, 0, 0);
+            pieces_->setSpacing(0);
+            showPieces(turn.content);
+        } else if (!turn.content.isEmpty()) {
+            body_ = new AiMarkdownView(turn.content, bubble);
+        }
+        if (body_) {
+            body_->setObjectName(QStringLiteral("agent-message-body-") + turn.id);
+            inside->addWidget(body_);
         }
         if (turn.thinking) {
             auto* thinking = new QHBoxLayout;
@@ -257,9 +266,9 @@ ChatBubble::ChatBubble(ProviderContainer& container, ChatBubbleParams params, QW
         under->addStretch(1);
     }
     if (!user && !turn.content.isEmpty()) {
-        auto* copy = new AppCopyButton(turn.content, true, scheme.onSurfaceVariant, columnBox);
-        copy->setObjectName(QStringLiteral("agent-message-copy-") + turn.id);
-        under->addWidget(copy);
+        copy_ = new AppCopyButton(turn.content, true, scheme.onSurfaceVariant, columnBox);
+        copy_->setObjectName(QStringLiteral("agent-message-copy-") + turn.id);
+        under->addWidget(copy_);
     }
     if (turn.createdAt) {
         under->addWidget(agentLabel(formatAiDateTime(AppLocalizations::of(parent), turn.createdAt),
@@ -275,6 +284,81 @@ ChatBubble::ChatBubble(ProviderContainer& container, ChatBubbleParams params, QW
     } else {
         row->addStretch(0);
     }
+}
+
+void ChatBubble::showStreamedContent(const QString& content) {
+    if (!pieces_ || !copy_) {
+        return;
+    }
+    showPieces(content);
+    // The copy button copies what is shown now.
+    auto* copy = new AppCopyButton(content, true, AppTheme::of(this)->scheme.onSurfaceVariant, copy_->parentWidget());
+    copy->setObjectName(copy_->objectName());
+    delete copy_->parentWidget()->layout()->replaceWidget(copy_, copy, Qt::FindChildrenRecursively);
+    copy_->deleteLater();
+    copy_ = copy;
+}
+
+void ChatBubble::showPieces(const QString& content) {
+    const QStringList pieces = streamedMarkdownPieces(content);
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        if (i == pieceViews_.size()) {
+            pieceViews_.append(new AiMarkdownView(pieces[i], body_));
+            pieceTexts_.append(pieces[i]);
+            pieces_->addWidget(pieceViews_.back());
+        } else if (pieceTexts_[i] != pieces[i]) {
+            pieceViews_[i]->setContent(pieces[i]);
+            pieceTexts_[i] = pieces[i];
+        }
+    }
+    while (pieceViews_.size() > pieces.size()) {
+        delete pieceViews_.takeLast();
+        pieceTexts_.removeLast();
+    }
+}
+
+QStringList streamedMarkdownPieces(const QString& content) {
+    QStringList pieces;
+    QString current;
+    bool fenced = false;
+    bool blankBefore = false;
+    for (const QString& line : content.split(u'\n')) {
+        const QString trimmed = line.trimmed();
+        const bool blank = trimmed.isEmpty();
+        if (!fenced && !blank && blankBefore && !current.trimmed().isEmpty()) {
+            pieces.append(current.trimmed());
+            current.clear();
+        }
+        if (trimmed.startsWith(QStringLiteral("```")) || trimmed.startsWith(QStringLiteral("~~~"))) {
+            fenced = !fenced;
+        }
+        if (!current.isEmpty()) {
+            current += u'\n';
+        }
+        current += line;
+        blankBefore = blank;
+    }
+    if (!current.trimmed().isEmpty()) {
+        pieces.append(current.trimmed());
+    }
+    return pieces;
+}
+
+bool sameChatBubble(const ChatBubbleParams& a, const ChatBubbleParams& b) {
+    return a.turn == b.turn && a.senderName == b.senderName && a.autoReadKey == b.autoReadKey &&
+           a.agent.has_value() == b.agent.has_value() &&
+           (!a.agent || (a.agent->iconKey == b.agent->iconKey && a.agent->iconEmoji == b.agent->iconEmoji &&
+                         a.agent->iconColor == b.agent->iconColor));
+}
+
+bool chatBubbleStreamedFurther(const ChatBubbleParams& shown, const ChatBubbleParams& fresh) {
+    if (shown.turn.role != u"ASSISTANT" || !shown.turn.pending || !fresh.turn.pending ||
+        shown.turn.content.isEmpty() || shown.turn.content == fresh.turn.content) {
+        return false;
+    }
+    ChatBubbleParams same = fresh;
+    same.turn.content = shown.turn.content;
+    return sameChatBubble(shown, same);
 }
 
 EmptyConversation::EmptyConversation(const std::optional<AiAgent>& agent, QWidget* parent) : QWidget(parent) {

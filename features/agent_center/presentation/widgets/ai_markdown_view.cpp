@@ -27,6 +27,21 @@ AiMarkdownView::AiMarkdownView(QString content, QWidget* parent)
     connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) { openLink(linkFor(url).address); });
 }
 
+int AiMarkdownView::heightForWidth(int width) const {
+    const int revision = document()->revision();
+    if (revision != measuredRevision_ || font() != measuredFont_ || heights_.size() > 8) {
+        heights_.clear();
+        measuredRevision_ = revision;
+        measuredFont_ = font();
+    }
+    if (const auto known = heights_.constFind(width); known != heights_.cend()) {
+        return *known;
+    }
+    const int height = AppMarkdownBody::heightForWidth(width);
+    heights_.insert(width, height);
+    return height;
+}
+
 QCoro::Task<> AiMarkdownView::openLink(QString address) {
     const std::optional<QUrl> target = AppDocumentMarkdown::externalLinkTarget(address);
     if (!target) {

@@ -4,6 +4,8 @@
 // http(s) and only after the user confirmed it.
 #include "core/widgets/markdown/app_markdown_body.h"
 
+#include <QFont>
+#include <QHash>
 #include <QUrl>
 
 #include <functional>
@@ -18,9 +20,15 @@ public:
     // Opens confirmed links; the system browser by default.
     void setUrlLauncher(UrlLauncher launcher) { launcher_ = std::move(launcher); }
     QCoro::Task<> openLink(QString address);
+    // Heights measured once per width for the text and font shown: a layout
+    // asks at several widths, and each measure lays the whole text out.
+    int heightForWidth(int width) const override;
 
 private:
     UrlLauncher launcher_;
+    mutable QHash<int, int> heights_;
+    mutable int measuredRevision_ = -1;
+    mutable QFont measuredFont_;
 };
 
 }  // namespace verdane

@@ -87,8 +87,8 @@ QString checkinRecordCountText(const AppLocalizations& texts, qint64 count) {
                       count == 1 ? QStringLiteral("1 record") : n + QStringLiteral(" records"));
 }
 
-QWidget* makeTavixCheckinRecordCard(const TavixCheckinRecord& record, QWidget* parent) {
-    const AppLocalizations texts = AppLocalizations::of(parent);
+QWidget* makeTavixCheckinRecordCard(const TavixCheckinRecord& record, const QWidget* context) {
+    const AppLocalizations texts = AppLocalizations::of(context);
     QStringList lines;
     if (record.periodSequence) {
         lines.append(tavixCheckinSequenceText(texts, record));
@@ -106,8 +106,7 @@ QWidget* makeTavixCheckinRecordCard(const TavixCheckinRecord& record, QWidget* p
                                                         view->router().push(path);
                                                     }
                                                 }
-                                            },
-                                            parent);
+                                            });
     card->setObjectName(QStringLiteral("tavix-checkin-record-card"));
     *holder = card;
     return card;

@@ -51,6 +51,8 @@ private:
 };
 
 // A record's card: its time, its place in the period, and its feedback state; a tap opens the record page.
-QWidget* makeTavixCheckinRecordCard(const struct TavixCheckinRecord& record, QWidget* parent = nullptr);
+// Its texts are in `context`'s language; it has no parent yet (a list's row takes it, and
+// reparenting a card made inside a full window walks that window's whole focus chain).
+QWidget* makeTavixCheckinRecordCard(const struct TavixCheckinRecord& record, const QWidget* context = nullptr);
 
 }  // namespace verdane

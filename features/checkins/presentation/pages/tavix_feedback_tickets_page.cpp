@@ -43,12 +43,12 @@ QHash<QString, QString> tavixTicketCreditsLookup(ProviderContainer& container) {
     return credits;
 }
 
-QWidget* makeTavixTicketCard(const TavixTicket& ticket, const QHash<QString, QString>& credits, QWidget* parent) {
-    auto* card = new QFrame(parent);
+QWidget* makeTavixTicketCard(const TavixTicket& ticket, const QHash<QString, QString>& credits, const QWidget* context) {
+    auto* card = new QFrame;
     card->setObjectName(QStringLiteral("tavix-ticket-card"));
     card->setFrameShape(QFrame::StyledPanel);
-    const AppLocalizations texts = AppLocalizations::of(parent);
-    const AppColorScheme& scheme = AppTheme::of(parent)->scheme;
+    const AppLocalizations texts = AppLocalizations::of(context);
+    const AppColorScheme& scheme = AppTheme::of(context)->scheme;
     auto* layout = new QVBoxLayout(card);
     auto* header = new QToolButton;
     header->setObjectName(QStringLiteral("tavix-ticket-toggle"));

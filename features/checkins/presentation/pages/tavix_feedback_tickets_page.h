@@ -32,6 +32,7 @@ private:
     ProviderSubscription scores_;
 };
 
-QWidget* makeTavixTicketCard(const TavixTicket& ticket, const QHash<QString, QString>& credits, QWidget* parent = nullptr);
+// A ticket card in `context`'s language and colours, without a parent (the list's row takes it).
+QWidget* makeTavixTicketCard(const TavixTicket& ticket, const QHash<QString, QString>& credits, const QWidget* context = nullptr);
 
 }  // namespace verdane

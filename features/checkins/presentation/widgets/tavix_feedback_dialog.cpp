@@ -24,6 +24,13 @@ Q_DECLARE_METATYPE(std::shared_ptr<verdane::TavixTicket>)
 namespace verdane {
 namespace {
 
+// The dialog's scrolling content: 520 wide when there is room, narrower on a
+// small window. The dialog takes its insets out of the width its content asks.
+class FeedbackScrollArea : public QScrollArea {
+public:
+    QSize sizeHint() const override { return {520 + 2 * 40, QScrollArea::sizeHint().height()}; }
+};
+
 // The dialog's view: the field, the error under it, and the two actions.
 class FeedbackDialogView : public AppAdaptiveAlertDialog {
 public:
@@ -62,9 +69,8 @@ public:
         error->setWordWrap(true);
         error->hide();
         layout->addWidget(error);
-        auto* scroll = new QScrollArea;
+        auto* scroll = new FeedbackScrollArea;
         scroll->setObjectName(QStringLiteral("tavix-feedback-scroll-view"));
-        scroll->setMinimumWidth(520);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);

@@ -108,7 +108,7 @@ MessageThreadPage::MessageThreadPage(ProviderContainer& container, QString threa
     retry_->setObjectName(QStringLiteral("message-thread-retry"));
     retry_->setFlat(true);
     connect(retry_, &QPushButton::clicked, this, [this] { load().then([] {}); });
-    list_ = new PagedListView(QMargins(0, 0, 0, 8));
+    list_ = new PagedListView(QMargins(4, 0, 12, 8));
     list_->setObjectName(QStringLiteral("message-thread-list"));
     list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     list_->setSpacing(4);

@@ -182,7 +182,11 @@ NotificationsPage::NotificationsPage(ProviderContainer& container, QWidget* pare
     auto* fab = new AppAdaptiveFloatingActionButton(VerdaneIcon{messageIcons::edit}, [this] { startConversation().then([] {}); },
                                                     appFeatureText(this, QStringLiteral("联系支持")),
                                                     QStringLiteral("notifications-new-conversation"));
-    page->addWidget(fab, 0, Qt::AlignRight);
+    auto* fabRow = new QHBoxLayout;
+    fabRow->setContentsMargins(0, 0, 16, 16);
+    fabRow->addStretch();
+    fabRow->addWidget(fab);
+    page->addLayout(fabRow);
     render();
     QMetaObject::invokeMethod(this, [self] {
         if (self) {

@@ -22,6 +22,9 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include <memory>
+#include <utility>
+
 namespace verdane {
 namespace {
 
@@ -68,11 +71,23 @@ PracticeHomePage::PracticeHomePage(ProviderContainer& container, PracticeType ty
             items->sync();
         }
     };
+    // Every rebuild of the home asks its row for a new layout; the list lays
+    // out its rows again (all of the journal's) only when the row's height changed.
     const auto rowResized = [this](int row) {
-        return [delegate = QPointer<PagedListDelegate>(delegate_), model = QPointer<PagedListModel>(model_), row] {
-            if (delegate && model) {
-                delegate->rowWidgetResized(model->index(row < 0 ? model->footerRow() : row));
+        return [page = QPointer<PracticeHomePage>(this), row, laidOut = std::make_shared<std::pair<int, int>>(-1, -1)] {
+            if (!page || !page->delegate_ || !page->model_) {
+                return;
             }
+            const QModelIndex index = page->model_->index(row < 0 ? page->model_->footerRow() : row);
+            if (const QWidget* shown = page->list_->indexWidget(index)) {
+                const int width = page->list_->viewport()->width();
+                const int height = shown->hasHeightForWidth() ? shown->heightForWidth(width) : shown->sizeHint().height();
+                if (*laidOut == std::pair(width, height)) {
+                    return;
+                }
+                *laidOut = {width, height};
+            }
+            page->delegate_->rowWidgetResized(index);
         };
     };
     auto* bannerRow = new PagedListRow(rowResized(0));

@@ -152,16 +152,20 @@ PracticeHomeInputs PracticeHomeSliver::readInputs() {
     PracticeHomeInputs inputs;
     inputs.type = type_;
     inputs.now = now();
-    const auto plans = container_.read(practicePlansProvider)->state();
+    // The sources are held while their states are read in place: the entries are copied once.
+    const auto plansSource = container_.read(practicePlansProvider);
+    const auto& plans = plansSource->state();
     if (const auto* list = plans.valueOrNull()) {
         inputs.plans = *list;
     }
     inputs.plansRead = homeReadOf(plans);
-    const auto execution = container_.read(practiceExecutionStatusProvider)->state();
+    const auto executionSource = container_.read(practiceExecutionStatusProvider);
+    const auto& execution = executionSource->state();
     if (const auto* status = execution.valueOrNull()) {
         inputs.execution = *status;
     }
-    const auto entries = container_.read(practiceEntriesProvider)->state();
+    const auto entriesSource = container_.read(practiceEntriesProvider);
+    const auto& entries = entriesSource->state();
     if (const auto* list = entries.valueOrNull()) {
         inputs.entries = *list;
     }
@@ -249,14 +253,15 @@ void PracticeHomeSliver::render() {
     }
     shown_ = derivePracticeHome(readInputs());
     renderPlan(shown_);
-    setJournal(showJournal_ && !compact_ ? shown_.entries : std::vector<Json>());
+    static const std::vector<Json> noJournal;
+    setJournal(showJournal_ && !compact_ ? shown_.entries : noJournal);
 }
 
-void PracticeHomeSliver::setJournal(std::vector<Json> entries) {
+void PracticeHomeSliver::setJournal(const std::vector<Json>& entries) {
     if (entries == journal_) {
         return;
     }
-    journal_ = std::move(entries);
+    journal_ = entries;
     Q_EMIT journalChanged();
 }
 

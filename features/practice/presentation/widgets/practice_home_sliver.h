@@ -81,7 +81,7 @@ private:
     // Tapping a later or next occurrence: its learning before it opens, else the composer.
     void tapUpcoming(const PracticeOccurrence& occurrence);
     void refreshForced();
-    void setJournal(std::vector<Json> entries);
+    void setJournal(const std::vector<Json>& entries);
 
     ProviderContainer& container_;
     PracticeType type_;

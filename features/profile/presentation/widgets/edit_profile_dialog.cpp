@@ -105,7 +105,8 @@ EditProfileDialog::EditProfileDialog(UserProfile profile, ProfileEditSave onSave
         edit->setObjectName(QStringLiteral("edit-profile-") + key);
         edit->setPlaceholderText(personalText(
             texts, key == u"selfIntroduction" ? QStringLiteral("selfIntroductionHint") : QStringLiteral("optional")));
-        edit->setFixedHeight(24 * field.minLines + 16 + (field.maxLines > 3 ? 24 : 0));
+        // The lines of text plus the field's inner space (16 a side in the liquid-glass look) and the document's margin.
+        edit->setFixedHeight(edit->fontMetrics().lineSpacing() * field.minLines + 42 + (field.maxLines > 3 ? 24 : 0));
         limitText(edit, field.limit);
         fields_.push_back({key, edit});
         column->addWidget(edit);

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -24,6 +25,22 @@ bool tavixHasAiFeedback(const TavixSubmission& submission) {
     return std::any_of(submission.gradeTimeline.begin(), submission.gradeTimeline.end(), [](const TavixGrade& grade) {
         return grade.source == u"AI" && (grade.status == u"PUBLISHED" || grade.status == u"SUPERSEDED");
     });
+}
+
+}  // namespace
+
+namespace {
+
+// The chevron of every card, read once per style: a list builds cards as it
+// scrolls, and each read of the style's icon decodes its image afresh.
+QPixmap tavixSummaryChevron(QStyle* style) {
+    static QPointer<QStyle> readFrom;
+    static QPixmap chevron;
+    if (readFrom != style || chevron.isNull()) {
+        readFrom = style;
+        chevron = style->standardIcon(QStyle::SP_ArrowRight).pixmap(20, 20);
+    }
+    return chevron;
 }
 
 }  // namespace
@@ -60,7 +77,7 @@ TavixRecordSummaryCard::TavixRecordSummaryCard(QString title, QString subtitle, 
     }
     row->addLayout(column, 1);
     auto* chevron = new QLabel(this);
-    chevron->setPixmap(style()->standardIcon(QStyle::SP_ArrowRight).pixmap(20, 20));
+    chevron->setPixmap(tavixSummaryChevron(style()));
     row->addWidget(chevron, 0, Qt::AlignVCenter);
 }
 

@@ -3,8 +3,11 @@
 // sending; archiving brings the restore button; the window at 840 turns the
 // stand-alone page into the agent centre; deleting the open conversation in
 // the centre goes back to the agents. Pictures of its states for the gallery.
+#include "core/widgets/controls/app_copy_button.h"
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
 #include "core/widgets/paged_list/paged_list_model.h"
+#include "core/widgets/paged_list/paged_list_row.h"
+#include "core/widgets/paged_list/paged_list_view.h"
 #include "features/agent_center/presentation/pages/agent_center_page.h"
 #include "features/agent_center/presentation/pages/agent_chat_page.h"
 #include "features/agent_center/presentation/widgets/agent_chat_message_list.h"
@@ -14,7 +17,9 @@
 #include <QAbstractItemModelTester>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QTextBrowser>
 
 #include <gtest/gtest.h>
 
@@ -128,6 +133,93 @@ TEST_F(AgentChatPageTest, DeletingTheOpenConversationInTheCentreShowsTheAgents) 
     EXPECT_FALSE(centre->selectedConversationId());
     EXPECT_TRUE(account()["conversations"].size() == 1);
     shoot(QStringLiteral("centre-wide-agents-light"));
+}
+
+TEST_F(AgentChatPageTest, AStreamedAnswerGrowsInItsBubbleUntilTheTurnIsConfirmed) {
+    auto* list = show(new AgentChatMessageList(container()));
+    QAbstractItemModelTester tester(list->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    const auto turn = [](const char* id, const char* role, const QString& content, bool pending) {
+        ChatUiMessage message;
+        message.id = QString::fromLatin1(id);
+        message.role = QString::fromLatin1(role);
+        message.content = content;
+        message.pending = pending;
+        return ChatBubbleParams{.turn = message, .agentCode = QStringLiteral("coach"), .senderName = QStringLiteral("Coach")};
+    };
+    const auto answer = [&](const QString& text, bool pending) {
+        return std::vector<ChatBubbleParams>{turn("pending-user-r1", "USER", QStringLiteral("hi"), pending),
+                                             turn("pending-assistant-r1", "ASSISTANT", text, pending)};
+    };
+    // The answer's row shows this bubble now.
+    const auto bubble = [list]() -> ChatBubble* {
+        auto* row = qobject_cast<PagedListRow*>(list->view()->indexWidget(list->model()->index(list->model()->itemRow(1))));
+        return row ? qobject_cast<ChatBubble*>(row->content()) : nullptr;
+    };
+    // The answer's text as shown, one line per paragraph, however many views hold it.
+    const auto shownText = [&] {
+        QWidget* body = bubble() ? bubble()->findChild<QWidget*>(QStringLiteral("agent-message-body-pending-assistant-r1"))
+                                 : nullptr;
+        if (auto* one = qobject_cast<QTextBrowser*>(body)) {
+            return one->toPlainText();
+        }
+        QStringList paragraphs;
+        for (QTextBrowser* piece : body ? body->findChildren<QTextBrowser*>() : QList<QTextBrowser*>()) {
+            paragraphs.append(piece->toPlainText());
+        }
+        return paragraphs.join(u'\n');
+    };
+    list->setTurns(answer(QString(), true));
+    ASSERT_TRUE(spinUntil([&] { return bubble() != nullptr; }));
+    list->setTurns(answer(QStringLiteral("Begin"), true));
+    ASSERT_TRUE(spinUntil([&] { return shownText() == u"Begin"; })) << "the first text builds the bubble's text view";
+    QPointer<ChatBubble> streaming = bubble();
+
+    struct Step {
+        QString text;
+        bool pending;
+        bool sameBubble;
+    };
+    const Step steps[] = {
+        {QStringLiteral("Begin with"), true, true},
+        {QStringLiteral("Begin with **one** step"), true, true},
+        {QStringLiteral("Begin with **one** step\n\nThen"), true, true},
+        {QStringLiteral("Begin with **one** step\n\nThen rest"), true, true},
+        {QStringLiteral("Begin with **one** step\n\nThen rest"), false, false},  // confirmed: the stored turn gets its own bubble
+    };
+    for (const Step& step : steps) {
+        list->setTurns(answer(step.text, step.pending));
+        runPendingEvents();
+        ASSERT_TRUE(bubble()) << step.text.toStdString();
+        EXPECT_EQ(bubble() == streaming.data(), step.sameBubble) << step.text.toStdString();
+        EXPECT_EQ(shownText(), QString(step.text).remove(QStringLiteral("**")).replace(QStringLiteral("\n\n"), QStringLiteral("\n")))
+            << step.text.toStdString();
+        auto* copy = bubble()->findChild<AppCopyButton*>(QStringLiteral("agent-message-copy-pending-assistant-r1"));
+        ASSERT_TRUE(copy);
+        EXPECT_TRUE(copy->clipboardText().endsWith(step.text)) << "the copy button copies what is shown";
+    }
+}
+
+TEST(StreamedMarkdownPieces, SplitsAtBlankLinesOutsideFencedCode) {
+    struct Case {
+        const char* name;
+        QString content;
+        QStringList pieces;
+    };
+    const Case cases[] = {
+        {"nothing yet", QString(), {}},
+        {"one open paragraph", QStringLiteral("Begin with"), {QStringLiteral("Begin with")}},
+        {"a blank line starts the next", QStringLiteral("One\n\nTwo\nstill two"),
+         {QStringLiteral("One"), QStringLiteral("Two\nstill two")}},
+        {"a trailing blank line opens nothing", QStringLiteral("One\n\n"), {QStringLiteral("One")}},
+        {"several blank lines are one break", QStringLiteral("One\n\n\n\nTwo"), {QStringLiteral("One"), QStringLiteral("Two")}},
+        {"a list stays whole", QStringLiteral("1. a\n2. b\n\nAfter"), {QStringLiteral("1. a\n2. b"), QStringLiteral("After")}},
+        {"fenced code keeps its blank lines", QStringLiteral("```\nx = 1\n\ny = 2\n```\n\nDone"),
+         {QStringLiteral("```\nx = 1\n\ny = 2\n```"), QStringLiteral("Done")}},
+        {"an unclosed fence holds the rest", QStringLiteral("~~~\nx\n\ny"), {QStringLiteral("~~~\nx\n\ny")}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(streamedMarkdownPieces(c.content), c.pieces) << c.name;
+    }
 }
 
 }  // namespace

@@ -111,6 +111,20 @@ TEST_F(CoursesRepositoryTest, AllPagesChecksEveryPage) {
     }
 }
 
+// The pages of a walk reach the course cache together once the walk ends,
+// also the pages of a walk that failed on a later page.
+TEST_F(CoursesRepositoryTest, AWalkKeepsEveryPageItReadAlsoWhenItFails) {
+    const Json first{{"content", Json::array({item(1), item(2)})}, {"totalPages", 2}, {"last", false}};
+    scriptPage(QStringLiteral("page=1&size=100"), first);
+    scriptPage(QStringLiteral("page=2&size=100"), Json{{"content", Json::array({item(2)})}, {"last", true}});
+    EXPECT_EQ(failureOf([&] { await(repository->allPages(QStringLiteral("/paged"), QStringLiteral("id"))); }),
+              QStringLiteral("历史分页含重复记录，请刷新重试"));
+    const std::optional<Json> one = document(kCourseCache, QStringLiteral("/paged:{\"page\":1,\"size\":100}"));
+    ASSERT_TRUE(one);
+    EXPECT_EQ((*one)["data"], first);
+    EXPECT_TRUE(document(kCourseCache, QStringLiteral("/paged:{\"page\":2,\"size\":100}")));
+}
+
 TEST_F(CoursesRepositoryTest, ADirectReadServesItsCacheOnlyWithoutAnAnswer) {
     const QString path = QStringLiteral("/api/courses/12/stages/4/terms/31/overview");
     const Json live = await(repository->termOverview(12, 4, 31));

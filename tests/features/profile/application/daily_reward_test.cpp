@@ -34,6 +34,10 @@ TEST_F(DailyRewardTest, AClaimAppliesTheReturnedProfileOnce) {
     ASSERT_TRUE(dialog->state().claim);
     EXPECT_EQ(dialog->state().claim->pointsAmount, 5.0);
     EXPECT_EQ(profileController()->state().userProfile->balance, 5.0);
+    ASSERT_TRUE(dialog->state().status);
+    EXPECT_TRUE(dialog->state().status->alreadyClaimed) << "the status is read again after the claim";
+    EXPECT_FALSE(dialog->state().status->claimable);
+    EXPECT_GT(dialog->state().status->nextClaimAt, QDateTime::currentDateTime()) << "the next check-in is tomorrow";
     await(dialog->claim());
     EXPECT_EQ(claims(), 1) << "a claimed dialog sends no second claim";
 }

@@ -4,6 +4,7 @@
 // and the points page's tiles and filters.
 #include "core/widgets/paged_list/paged_list.h"
 #include "features/profile/presentation/pages/balance_detail_page.h"
+#include "features/profile/presentation/pages/personal_info_page.h"
 #include "features/profile/presentation/pages/profile_page.h"
 #include "features/profile/presentation/widgets/daily_reward_button.h"
 #include "features/profile/presentation/widgets/daily_reward_dialog.h"
@@ -20,6 +21,7 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -272,6 +274,32 @@ TEST_F(ProfilePagesTest, ThePointsPageLaysOutItsTilesByWidthAndAFilterRestartsTh
     for (int position = 0; position < list->model()->itemCount(); ++position) {
         EXPECT_EQ(std::any_cast<BalanceLedgerEntry>(list->itemAt(position)).changeType, QStringLiteral("SPEND"));
     }
+}
+
+TEST_F(ProfilePagesTest, AFailedEditKeepsTheDialogAndItsValuesUntilASaveSucceeds) {
+    openSignedIn();
+    auto* page = show(new PersonalInfoPage(container()), {700, 800});
+    QToolButton* edit = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (edit = page->findChild<QToolButton*>(QStringLiteral("personal-info-edit"))); }));
+    edit->click();
+    EditProfileDialog* dialog = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return shownRoute() && (dialog = shownRoute()->findChild<EditProfileDialog*>()); }));
+    ASSERT_TRUE(viewsSettled());
+    dialog->findChild<QLineEdit*>(QStringLiteral("edit-profile-occupation"))->setText(QStringLiteral("Nurse"));
+    service().script({.method = QStringLiteral("POST"), .path = QStringLiteral("/api/user/updateProfile"), .times = 1,
+                      .status = 500, .envelope = Envelope{.code = 500, .message = "服务器繁忙"}});
+    await(dialog->save());
+    EXPECT_TRUE(dialog->saveFailed());
+    EXPECT_TRUE(dialog->findChild<QLabel*>(QStringLiteral("edit-profile-save-failed"))->isVisible());
+    EXPECT_EQ(dialog->findChild<QLineEdit*>(QStringLiteral("edit-profile-occupation"))->text(), QStringLiteral("Nurse"));
+    EXPECT_NE(shownRoute(), nullptr) << "the dialog stays open";
+
+    await(dialog->save());
+    ASSERT_TRUE(spinUntil([&] { return shownRoute() == nullptr; })) << "a saved edit closes the dialog";
+    ASSERT_TRUE(spinUntil([&] { return profileController()->state().userProfile->occupation == QStringLiteral("Nurse"); }));
+    const auto updates = service().requests(QStringLiteral("POST"), QStringLiteral("/api/user/updateProfile"));
+    ASSERT_GE(updates.size(), 2);
+    EXPECT_EQ(updates.last().json()["occupation"], "Nurse");
 }
 
 }  // namespace
