@@ -18,12 +18,12 @@
 #include "core/widgets/paged_list/paged_list.h"
 #include "features/checkins/application/checkin_milestone_providers.h"
 #include "features/checkins/presentation/pages/checkin_history_pages.h"
+#include "bench/plain_curl_pages.h"
 #include "tests/support/async.h"
 #include "tests/support/test_service.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QLibrary>
 #include <QListView>
 #include <QScrollBar>
 #include <QStringListModel>
@@ -111,53 +111,31 @@ void BM_Checkin_Milestone5000Records(benchmark::State& state) {
     }
 }
 
-size_t checkinCollect(char* data, size_t size, size_t count, void* target) {
-    static_cast<std::string*>(target)->append(data, size * count);
-    return size * count;
-}
-
 // The same 25 pages with libcurl on one connection, each decoded and its records counted.
 void BM_Curl_MilestonePages25(benchmark::State& state) {
     CheckinBenchEnv& env = checkinEnv();
-    QLibrary library(QStringLiteral("curl"), 4);
-    auto init = reinterpret_cast<CURL* (*)()>(library.resolve("curl_easy_init"));
-    auto setopt = reinterpret_cast<CURLcode (*)(CURL*, CURLoption, ...)>(library.resolve("curl_easy_setopt"));
-    auto perform = reinterpret_cast<CURLcode (*)(CURL*)>(library.resolve("curl_easy_perform"));
-    auto cleanup = reinterpret_cast<void (*)(CURL*)>(library.resolve("curl_easy_cleanup"));
-    if (!init || !setopt || !perform || !cleanup) {
+    bench::PlainCurlPages curl(env.service.caPath());
+    if (!curl.available()) {
         state.SkipWithError("libcurl not found");
         return;
     }
-    const QByteArray ca = env.service.caPath().toUtf8();
     QList<QByteArray> urls;
     for (int page = 1; page <= kMilestonePages; ++page) {
         urls.append(env.service.url(milestonePage(page)).toUtf8());
     }
-    CURL* easy = init();
-    std::string body;
-    setopt(easy, CURLOPT_CAINFO, ca.constData());
-    setopt(easy, CURLOPT_WRITEFUNCTION, &checkinCollect);
-    setopt(easy, CURLOPT_WRITEDATA, &body);
     for (auto _ : state) {
         qint64 records = 0;
-        for (const QByteArray& url : urls) {
-            body.clear();
-            setopt(easy, CURLOPT_URL, url.constData());
-            if (perform(easy) != CURLE_OK) {
-                state.SkipWithError("curl request failed");
-                break;
-            }
+        const bool fetched = curl.fetch(urls, [&](const std::string& body) {
             const Json page = Json::parse(body);
             for (const Json& record : page["data"]["content"]) {
                 records += record["submittedAt"].get<qint64>() > 0 ? 1 : 0;
             }
-        }
-        if (records != kMilestoneRecords) {
-            state.SkipWithError("wrong count");
+        });
+        if (!fetched || records != kMilestoneRecords) {
+            state.SkipWithError(fetched ? "wrong count" : "curl request failed");
             break;
         }
     }
-    cleanup(easy);
 }
 
 struct ScrollFrames {

@@ -22,6 +22,7 @@
 #include "core/widgets/share/share_font.h"
 #include "features/course_services/presentation/widgets/summary_poster_document.h"
 #include "features/courses/infrastructure/courses_repository.h"
+#include "bench/plain_curl_pages.h"
 #include "tests/support/async.h"
 #include "tests/support/test_service.h"
 
@@ -29,7 +30,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
-#include <QLibrary>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTextLayout>
@@ -135,53 +135,31 @@ void BM_UserApi_CoursePages50(benchmark::State& state) {
     }
 }
 
-size_t courseCollect(char* data, size_t size, size_t count, void* target) {
-    static_cast<std::string*>(target)->append(data, size * count);
-    return size * count;
-}
-
 // The same 50 pages with libcurl on one connection, each decoded and its items gathered.
 void BM_Curl_CoursePages50(benchmark::State& state) {
     CourseBenchEnv& env = courseEnv();
-    QLibrary library(QStringLiteral("curl"), 4);
-    auto init = reinterpret_cast<CURL* (*)()>(library.resolve("curl_easy_init"));
-    auto setopt = reinterpret_cast<CURLcode (*)(CURL*, CURLoption, ...)>(library.resolve("curl_easy_setopt"));
-    auto perform = reinterpret_cast<CURLcode (*)(CURL*)>(library.resolve("curl_easy_perform"));
-    auto cleanup = reinterpret_cast<void (*)(CURL*)>(library.resolve("curl_easy_cleanup"));
-    if (!init || !setopt || !perform || !cleanup) {
+    bench::PlainCurlPages curl(env.service.caPath());
+    if (!curl.available()) {
         state.SkipWithError("libcurl not found");
         return;
     }
-    const QByteArray ca = env.service.caPath().toUtf8();
     QList<QByteArray> urls;
     for (int page = 1; page <= kCoursePages; ++page) {
         urls.append(env.service.url(CourseBenchEnv::pagePath(page)).toUtf8());
     }
-    CURL* easy = init();
-    std::string body;
-    setopt(easy, CURLOPT_CAINFO, ca.constData());
-    setopt(easy, CURLOPT_WRITEFUNCTION, &courseCollect);
-    setopt(easy, CURLOPT_WRITEDATA, &body);
     for (auto _ : state) {
         Json items = Json::array();
-        for (const QByteArray& url : urls) {
-            body.clear();
-            setopt(easy, CURLOPT_URL, url.constData());
-            if (perform(easy) != CURLE_OK) {
-                state.SkipWithError("curl request failed");
-                break;
-            }
+        const bool fetched = curl.fetch(urls, [&](const std::string& body) {
             Json page = Json::parse(body);
             for (Json& item : page["data"]["content"]) {
                 items.push_back(std::move(item));
             }
-        }
-        if (items.size() != std::size_t(kCoursePages * kCoursePageSize)) {
-            state.SkipWithError("wrong number of submissions");
+        });
+        if (!fetched || items.size() != std::size_t(kCoursePages * kCoursePageSize)) {
+            state.SkipWithError(fetched ? "wrong number of submissions" : "curl request failed");
             break;
         }
     }
-    cleanup(easy);
 }
 
 // About 30,000 characters of markdown: headings, paragraphs and lists.

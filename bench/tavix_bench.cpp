@@ -14,12 +14,12 @@
 #include "core/storage/shared_preferences_storage_service.h"
 #include "features/tavix/infrastructure/tavix_api_service.h"
 #include "features/tavix/presentation/widgets/tavix_dynamic_form.h"
+#include "bench/plain_curl_pages.h"
 #include "tests/support/async.h"
 #include "tests/support/test_service.h"
 
 #include <QApplication>
 #include <QLabel>
-#include <QLibrary>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
@@ -95,53 +95,31 @@ void BM_Tavix_HistoryCategories50Pages(benchmark::State& state) {
     }
 }
 
-size_t tavixCollect(char* data, size_t size, size_t count, void* target) {
-    static_cast<std::string*>(target)->append(data, size * count);
-    return size * count;
-}
-
 // The same 50 pages with libcurl on one connection, each decoded and counted by check-in.
 void BM_Curl_HistoryPages50(benchmark::State& state) {
     TavixBenchEnv& env = tavixEnv();
-    QLibrary library(QStringLiteral("curl"), 4);
-    auto init = reinterpret_cast<CURL* (*)()>(library.resolve("curl_easy_init"));
-    auto setopt = reinterpret_cast<CURLcode (*)(CURL*, CURLoption, ...)>(library.resolve("curl_easy_setopt"));
-    auto perform = reinterpret_cast<CURLcode (*)(CURL*)>(library.resolve("curl_easy_perform"));
-    auto cleanup = reinterpret_cast<void (*)(CURL*)>(library.resolve("curl_easy_cleanup"));
-    if (!init || !setopt || !perform || !cleanup) {
+    bench::PlainCurlPages curl(env.service.caPath());
+    if (!curl.available()) {
         state.SkipWithError("libcurl not found");
         return;
     }
-    const QByteArray ca = env.service.caPath().toUtf8();
     QList<QByteArray> urls;
     for (int page = 1; page <= kPages; ++page) {
         urls.append(env.service.url(QStringLiteral("/api/checkins/records/timeline?page=%1&size=%2").arg(page).arg(kPageSize)).toUtf8());
     }
-    CURL* easy = init();
-    std::string body;
-    setopt(easy, CURLOPT_CAINFO, ca.constData());
-    setopt(easy, CURLOPT_WRITEFUNCTION, &tavixCollect);
-    setopt(easy, CURLOPT_WRITEDATA, &body);
     for (auto _ : state) {
         std::map<qint64, qint64> counts;
-        for (const QByteArray& url : urls) {
-            body.clear();
-            setopt(easy, CURLOPT_URL, url.constData());
-            if (perform(easy) != CURLE_OK) {
-                state.SkipWithError("curl request failed");
-                break;
-            }
+        const bool fetched = curl.fetch(urls, [&](const std::string& body) {
             const Json page = Json::parse(body);
             for (const Json& record : page["data"]["content"]) {
                 ++counts[record["checkinId"].get<qint64>()];
             }
-        }
-        if (counts.size() != std::size_t(kCheckins)) {
-            state.SkipWithError("wrong counts");
+        });
+        if (!fetched || counts.size() != std::size_t(kCheckins)) {
+            state.SkipWithError(fetched ? "wrong counts" : "curl request failed");
             break;
         }
     }
-    cleanup(easy);
 }
 
 Json tavixHundredFieldSchema() {
