@@ -24,9 +24,18 @@ QSize PagedListDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex
     if (known != heights_.cend() && known->width == width) {
         return {width, known->height};
     }
+    // A row gets its view only through a report, so a row never reported and never measured has none.
+    if (known == heights_.cend() && !unmeasured_.contains(key)) {
+        return {width, estimate()};
+    }
     const QWidget* widget = list_->indexWidget(index);
     if (!widget) {
-        return {width, known != heights_.cend() ? known->height : estimate()};
+        if (known == heights_.cend()) {
+            return {width, estimate()};
+        }
+        // Until a view is built and reports, the last height stands at this width too.
+        heights_[key].width = width;
+        return {width, known->height};
     }
     const int height = measure(widget, width);
     remember(key, height, width);
@@ -45,6 +54,8 @@ void PagedListDelegate::rowWidgetResized(const QModelIndex& index) {
     if (!widget || !widget->isVisible() || known == heights_.end()) {
         if (known != heights_.end()) {
             known->width = -1;
+        } else {
+            unmeasured_.insert(key);
         }
         Q_EMIT sizeHintChanged(index);
         return;
@@ -60,6 +71,7 @@ void PagedListDelegate::rowWidgetResized(const QModelIndex& index) {
 
 void PagedListDelegate::forgetHeights() {
     heights_.clear();
+    unmeasured_.clear();
     heightSum_ = 0;
 }
 
@@ -102,6 +114,7 @@ int PagedListDelegate::measure(const QWidget* widget, int width) const {
 void PagedListDelegate::remember(const QString& key, int height, int width) const {
     auto known = heights_.find(key);
     if (known == heights_.end()) {
+        unmeasured_.remove(key);
         heights_.insert(key, {height, width});
         heightSum_ += height;
     } else {

@@ -11,6 +11,7 @@
 #include "core/widgets/paged_list/paged_list_model.h"
 
 #include <QHash>
+#include <QSet>
 #include <QStyledItemDelegate>
 
 class QListView;
@@ -50,6 +51,7 @@ private:
     PagedListModel* model_;
     QListView* list_;
     mutable QHash<QString, Measured> heights_;
+    mutable QSet<QString> unmeasured_;  // keys whose rows reported a view before their first measure
     mutable qint64 heightSum_ = 0;
 };
 
