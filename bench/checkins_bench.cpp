@@ -19,6 +19,7 @@
 #include "features/checkins/application/checkin_milestone_providers.h"
 #include "features/checkins/presentation/pages/checkin_history_pages.h"
 #include "bench/plain_curl_pages.h"
+#include "bench/scroll_frames.h"
 #include "tests/support/async.h"
 #include "tests/support/test_service.h"
 
@@ -138,51 +139,6 @@ void BM_Curl_MilestonePages25(benchmark::State& state) {
     }
 }
 
-struct ScrollFrames {
-    double longestMs = 0;
-    double meanMs = 0;
-    int frames = 0;
-};
-
-ScrollFrames scrollTopToBottom(QAbstractScrollArea& area) {
-    ScrollFrames result;
-    double total = 0;
-    QScrollBar* bar = area.verticalScrollBar();
-    bar->setValue(0);
-    QCoreApplication::processEvents();
-    QElapsedTimer timer;
-    while (bar->value() < bar->maximum()) {
-        timer.start();
-        bar->setValue(bar->value() + kScrollStep);
-        // What the event loop does in a frame: posted layouts and builds, then the paint.
-        QCoreApplication::processEvents();
-        area.viewport()->repaint();
-        const double ms = timer.nsecsElapsed() / 1e6;
-        result.longestMs = std::max(result.longestMs, ms);
-        total += ms;
-        ++result.frames;
-    }
-    result.meanMs = result.frames ? total / result.frames : 0;
-    return result;
-}
-
-void reportFrames(benchmark::State& state, const ScrollFrames& frames) {
-    state.counters["max_frame_ms"] = frames.longestMs;
-    state.counters["mean_frame_ms"] = frames.meanMs;
-    state.counters["frames"] = frames.frames;
-}
-
-std::unique_ptr<QWidget> benchWindow(QWidget* content) {
-    auto window = std::make_unique<QWidget>();
-    AppTheme::apply(window.get(), AppThemeFactory::build(AppThemePreset::classicLight));
-    window->setLocale(QLocale(QLocale::Chinese, QLocale::China));
-    auto* layout = new QVBoxLayout(window.get());
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(content);
-    window->resize(480, 860);
-    return window;
-}
-
 const QList<TavixCheckinRecord>& listRecords() {
     static const QList<TavixCheckinRecord> records = [] {
         QList<TavixCheckinRecord> made;
@@ -202,7 +158,7 @@ QCoro::Task<AppListPage<TavixCheckinRecord>> listPage(int page) {
 
 // The record list of the per-check-in history page with every page loaded.
 void BM_Checkin_ScrollRecordCards2000(benchmark::State& state) {
-    ScrollFrames frames;
+    bench::ScrollFrames frames;
     for (auto _ : state) {
         AppPagedList<TavixCheckinRecord>::Params params;
         params.loadPage = [](int page) { return listPage(page); };
@@ -212,7 +168,7 @@ void BM_Checkin_ScrollRecordCards2000(benchmark::State& state) {
         };
         auto* list = new AppPagedList<TavixCheckinRecord>(std::move(params));
         list->setObjectName(QStringLiteral("checkin-records"));
-        std::unique_ptr<QWidget> window = benchWindow(list);
+        std::unique_ptr<QWidget> window = bench::scrollBenchWindow(list);
         window->show();
         state.PauseTiming();
         QScrollBar* bar = list->listView()->verticalScrollBar();
@@ -225,9 +181,9 @@ void BM_Checkin_ScrollRecordCards2000(benchmark::State& state) {
             state.SkipWithError("not every record loaded");
             break;
         }
-        frames = scrollTopToBottom(*list->listView());
+        frames = bench::scrollToEnd(*list->listView(), kScrollStep);
     }
-    reportFrames(state, frames);
+    bench::reportScrollFrames(state, frames);
 }
 
 void BM_Plain_ScrollListView2000(benchmark::State& state) {
@@ -235,18 +191,18 @@ void BM_Plain_ScrollListView2000(benchmark::State& state) {
     for (const TavixCheckinRecord& record : listRecords()) {
         rows.append(record.recordId + QStringLiteral("\n第 1 次 · 暂无 AI 反馈"));
     }
-    ScrollFrames frames;
+    bench::ScrollFrames frames;
     for (auto _ : state) {
         auto* view = new QListView;
         auto* model = new QStringListModel(rows, view);
         view->setModel(model);
         view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-        std::unique_ptr<QWidget> window = benchWindow(view);
+        std::unique_ptr<QWidget> window = bench::scrollBenchWindow(view);
         window->show();
         QCoreApplication::processEvents();
-        frames = scrollTopToBottom(*view);
+        frames = bench::scrollToEnd(*view, kScrollStep);
     }
-    reportFrames(state, frames);
+    bench::reportScrollFrames(state, frames);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 // frame is one scroll step of 240 pixels: the rows that come into view are
 // built, the rows that leave are dropped, and the viewport is painted.
 // Goals: the page's scroll at most twice the bare list's, no frame over 16 ms.
+#include "bench/scroll_frames.h"
 #include "core/di/provider.h"
 #include "core/storage/preferences_store.h"
 #include "core/storage/storage_providers.h"
@@ -65,51 +66,6 @@ Json benchIdea(int i) {
     return idea;
 }
 
-struct BenchIdeaFrames {
-    double longestMs = 0;
-    double meanMs = 0;
-    int frames = 0;
-};
-
-BenchIdeaFrames benchScrollToEnd(QAbstractScrollArea& area) {
-    BenchIdeaFrames result;
-    double total = 0;
-    QScrollBar* bar = area.verticalScrollBar();
-    bar->setValue(0);
-    QCoreApplication::processEvents();
-    QElapsedTimer timer;
-    while (bar->value() < bar->maximum()) {
-        timer.start();
-        bar->setValue(bar->value() + benchStep);
-        // What the event loop does in a frame: the posted relayouts and row builds, then the paint.
-        QCoreApplication::processEvents();
-        area.viewport()->repaint();
-        const double ms = timer.nsecsElapsed() / 1e6;
-        result.longestMs = std::max(result.longestMs, ms);
-        total += ms;
-        ++result.frames;
-    }
-    result.meanMs = result.frames ? total / result.frames : 0;
-    return result;
-}
-
-void benchIdeasReport(benchmark::State& state, const BenchIdeaFrames& frames) {
-    state.counters["max_frame_ms"] = frames.longestMs;
-    state.counters["mean_frame_ms"] = frames.meanMs;
-    state.counters["frames"] = frames.frames;
-}
-
-std::unique_ptr<QWidget> benchIdeasWindow(QWidget* content) {
-    auto window = std::make_unique<QWidget>();
-    AppTheme::apply(window.get(), AppThemeFactory::build(AppThemePreset::classicLight));
-    window->setLocale(QLocale(QLocale::Chinese, QLocale::China));
-    auto* layout = new QVBoxLayout(window.get());
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(content);
-    window->resize(480, 860);
-    return window;
-}
-
 void BM_ScrollInspirationsPage(benchmark::State& state) {
     qputenv("VERDANE_HOME", benchIdeasScratch().path().toUtf8());
     qputenv("VERDANE_API_ORIGIN", "https://127.0.0.1:9");
@@ -122,11 +78,11 @@ void BM_ScrollInspirationsPage(benchmark::State& state) {
     for (int i = 0; i < benchIdeas; ++i) {
         records.push_back(benchIdea(i));
     }
-    BenchIdeaFrames frames;
+    bench::ScrollFrames frames;
     for (auto _ : state) {
         state.PauseTiming();
         auto* page = new InspirationsPage(container);
-        std::unique_ptr<QWidget> window = benchIdeasWindow(page);
+        std::unique_ptr<QWidget> window = bench::scrollBenchWindow(page);
         setAppProviderContainer(window.get(), &container);
         window->show();
         QCoreApplication::processEvents();
@@ -138,12 +94,12 @@ void BM_ScrollInspirationsPage(benchmark::State& state) {
         });
         QCoreApplication::processEvents();
         state.ResumeTiming();
-        frames = benchScrollToEnd(*page->scrollArea());
+        frames = bench::scrollToEnd(*page->scrollArea(), benchStep);
         state.PauseTiming();
         window.reset();
         state.ResumeTiming();
     }
-    benchIdeasReport(state, frames);
+    bench::reportScrollFrames(state, frames);
     container.dispose();
 }
 
@@ -165,7 +121,7 @@ void BM_ScrollBareListView(benchmark::State& state) {
         const Json idea = benchIdea(i);
         rows << QString::fromStdString(idea["title"].get<std::string>() + "\n" + idea["preview"].get<std::string>());
     }
-    BenchIdeaFrames frames;
+    bench::ScrollFrames frames;
     for (auto _ : state) {
         state.PauseTiming();
         auto* list = new QListView;
@@ -173,17 +129,17 @@ void BM_ScrollBareListView(benchmark::State& state) {
         list->setModel(model);
         list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
         list->setUniformItemSizes(false);
-        std::unique_ptr<QWidget> window = benchIdeasWindow(list);
+        std::unique_ptr<QWidget> window = bench::scrollBenchWindow(list);
         list->setItemDelegate(new BenchRowHeight(inspirationCardContentHeight(window.get(), true) + 12, list));
         window->show();
         QCoreApplication::processEvents();
         state.ResumeTiming();
-        frames = benchScrollToEnd(*list);
+        frames = bench::scrollToEnd(*list, benchStep);
         state.PauseTiming();
         window.reset();
         state.ResumeTiming();
     }
-    benchIdeasReport(state, frames);
+    bench::reportScrollFrames(state, frames);
 }
 
 }  // namespace
