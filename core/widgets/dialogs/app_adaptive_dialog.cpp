@@ -234,8 +234,10 @@ AppDialogRoute::AppDialogRoute(QWidget* window, QWidget* page, Kind kind, bool g
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(page_);
     if (window_) {
-        // A window does not inherit its parent's locale; the page's texts follow the app's.
+        // A window inherits neither its parent's locale nor its palette; the
+        // page's texts and colours follow the app's.
         setLocale(window_->locale());
+        setPalette(window_->palette());
         setGeometry(QRect(window_->mapToGlobal(QPoint(0, 0)), window_->size()));
         window_->installEventFilter(this);
     }
@@ -270,6 +272,9 @@ void AppDialogRoute::placePage() {
 }
 
 bool AppDialogRoute::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == window_ && event->type() == QEvent::PaletteChange) {
+        setPalette(window_->palette());
+    }
     if (watched == window_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
         setGeometry(QRect(window_->mapToGlobal(QPoint(0, 0)), window_->size()));
         if (event->type() == QEvent::Resize && isVisible()) {
@@ -627,6 +632,7 @@ void AppAdaptiveAlertDialog::build() {
     const bool glass = AppThemeVisuals::of(parentWidget()).family == AppThemeFamily::liquidGlass;
     builtGlass_ = glass;
     const auto theme = AppTheme::of(parentWidget());
+    builtTheme_ = theme;
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(params_.insetPadding);
     auto* column = new QWidget;
@@ -690,7 +696,15 @@ void AppAdaptiveAlertDialog::build() {
     outer->addWidget(panel_);
 }
 
-void AppAdaptiveAlertDialog::rebuildForFamily() {
+bool AppAdaptiveAlertDialog::builtForOtherTheme() const {
+    if ((AppThemeVisuals::of(this).family == AppThemeFamily::liquidGlass) != builtGlass_) {
+        return true;
+    }
+    const auto theme = AppTheme::of(this);
+    return theme != builtTheme_ && theme->palette() != builtTheme_->palette();
+}
+
+void AppAdaptiveAlertDialog::rebuildForTheme() {
     QList<QWidget*> kept;
     for (QWidget* widget : {params_.icon, params_.title.view, params_.content, params_.errorBanner}) {
         if (widget) {
@@ -713,14 +727,16 @@ void AppAdaptiveAlertDialog::rebuildForFamily() {
 }
 
 bool AppAdaptiveAlertDialog::event(QEvent* event) {
-    if (event->type() == AppScopeChangedEvent::eventType() &&
-        (AppThemeVisuals::of(this).family == AppThemeFamily::liquidGlass) != builtGlass_) {
+    if (event->type() == AppScopeChangedEvent::eventType() && builtForOtherTheme()) {
         // Not while the change is still being sent to the children that this replaces.
         QTimer::singleShot(0, this, [this] {
-            if ((AppThemeVisuals::of(this).family == AppThemeFamily::liquidGlass) != builtGlass_) {
-                rebuildForFamily();
+            if (builtForOtherTheme()) {
+                rebuildForTheme();
             }
         });
+    }
+    if (event->type() == QEvent::ParentChange && builtForOtherTheme()) {
+        rebuildForTheme();
     }
     if (event->type() == QEvent::Show || event->type() == QEvent::Resize) {
         if (QWidget* w = window()) {

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 
 class QAbstractButton;
@@ -22,6 +23,7 @@ class QVariantAnimation;
 namespace verdane {
 
 class AppScaleFadeEffect;
+class AppTheme;
 
 // Records the last pointer press anywhere in the app (process-wide), so a
 // glass dialog can grow from the place the user clicked.
@@ -221,11 +223,16 @@ protected:
 
 private:
     void build();
-    // Makes the frame again around the caller's widgets after the theme family changed.
-    void rebuildForFamily();
+    // Makes the frame again around the caller's widgets after the theme changed.
+    void rebuildForTheme();
+    // Whether the frame was built for another theme than the one above it now:
+    // another family, or other colours (a dialog built before it was placed in
+    // its window took the default theme's).
+    bool builtForOtherTheme() const;
     AppAdaptiveAlertDialogParams params_;
     QWidget* panel_ = nullptr;
     bool builtGlass_ = false;
+    std::shared_ptr<const AppTheme> builtTheme_;
 };
 
 // Sheet content: a glass panel with a drag handle (glass) or the child alone.

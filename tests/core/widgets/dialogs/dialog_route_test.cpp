@@ -127,6 +127,38 @@ TEST(AppDialogRouteTest, TheLayerGrowsWithItsPageUpToTheWindow) {
         });
 }
 
+// A window does not inherit its parent's palette, so a route that kept Qt's
+// stock one drew dark text on a dark theme's panel.
+class AppDialogRouteColoursTest : public ::testing::TestWithParam<AppThemePreset> {};
+
+TEST_P(AppDialogRouteColoursTest, ThePageTakesTheWindowsColoursAndFollowsAThemeChange) {
+    ThemedWindow window(GetParam(), {600, 400});
+    QLabel* body = nullptr;
+    test::runDialog<QVariant>(
+        showAppAnchoredDialog(&window.widget,
+                              [&] {
+                                  body = new QLabel(QStringLiteral("Body"));
+                                  return new AppAdaptiveAlertDialog({.title = QStringLiteral("Title"), .content = body});
+                              }),
+        [&](AppDialogRoute* route) {
+            const QPalette expected = AppTheme::of(&window.widget)->palette();
+            for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text})
+                EXPECT_EQ(body->palette().color(role), expected.color(role)) << int(role);
+            // The theme changes while the dialog is open: its texts follow.
+            const AppThemePreset other =
+                GetParam() == AppThemePreset::classicDark ? AppThemePreset::classicLight : AppThemePreset::classicDark;
+            AppTheme::apply(&window.widget, AppThemeFactory::build(other));
+            const QColor otherText = AppThemeFactory::build(other)->palette().color(QPalette::WindowText);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return body->palette().color(QPalette::WindowText) == otherText; }, 1000))
+                << body->palette().color(QPalette::WindowText).name().toStdString();
+            route->reject();
+        });
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryPreset, AppDialogRouteColoursTest,
+                         ::testing::Values(AppThemePreset::classicLight, AppThemePreset::classicDark,
+                                           AppThemePreset::liquidGlassLight, AppThemePreset::liquidGlassDark));
+
 class AppDialogBackdropTest : public ::testing::Test {
 protected:
     void TearDown() override { setAppWindowsBlendForTesting(std::nullopt); }
