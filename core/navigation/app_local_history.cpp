@@ -1,5 +1,9 @@
 #include "core/navigation/app_local_history.h"
 
+#include <QApplication>
+#include <QPointer>
+#include <QWidget>
+
 #include <algorithm>
 #include <vector>
 
@@ -9,6 +13,7 @@ namespace {
 struct Entry {
     int id;
     AppLocalHistory::Removed removed;
+    QPointer<QWidget> layer;  // the active modal widget when the entry was added
 };
 
 // UI thread only, like the views that use it.
@@ -23,7 +28,7 @@ int nextId = 1;
 
 int AppLocalHistory::add(Removed removed) {
     const int id = nextId++;
-    entries().push_back({id, std::move(removed)});
+    entries().push_back({id, std::move(removed), QApplication::activeModalWidget()});
     return id;
 }
 
@@ -35,6 +40,10 @@ void AppLocalHistory::remove(int id) {
 bool AppLocalHistory::popTop() {
     auto& list = entries();
     if (list.empty()) {
+        return false;
+    }
+    // A modal widget opened after the newest entry closes first.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != list.back().layer) {
         return false;
     }
     Entry top = std::move(list.back());

@@ -37,9 +37,10 @@ struct DesktopBackRouter {
 };
 QCoro::Task<> handleDesktopBackNavigation(DesktopBackRouter router);
 
-// Closes the top-most thing of the app: a page's local history entry (an open
-// toolbar menu), an open popup, the active modal dialog, and only then the
-// router's top page. False when there was nothing to close.
+// Closes the top-most thing of the app: a local history entry of the active
+// modal layer (an open toolbar menu, a pushed page), an open popup, the active
+// modal dialog, and only then the router's top page. False when there was
+// nothing to close.
 bool popTopMostRoute(AppRouter& router);
 DesktopBackRouter desktopBackRouterOf(AppRouter& router);
 

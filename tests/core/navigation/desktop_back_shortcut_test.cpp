@@ -1,6 +1,7 @@
 #include "core/navigation/app_router.h"
 #include "core/navigation/desktop_back_shortcut.h"
 #include "core/navigation/router_view.h"
+#include "core/widgets/dialogs/app_page_route.h"
 #include "core/widgets/menus/app_toolbar_menu.h"
 
 #include "tests/support/async.h"
@@ -126,6 +127,27 @@ TEST(DesktopBackNavigationTest, EscapeClosesTheTopMostThingFirst) {
     EXPECT_EQ(routed.router.path(), QStringLiteral("/verdane"));
     routed.escape();
     EXPECT_EQ(routed.router.path(), QStringLiteral("/verdane"));
+}
+
+TEST(DesktopBackNavigationTest, ADialogOpenedOverAPushedPageClosesBeforeThePage) {
+    RoutedWindow routed;
+    routed.router.push(QStringLiteral("/detail"));
+    QPointer<AppPageRoute> pushed = AppPageRoute::push(routed.view, new QLabel(QStringLiteral("Pushed")));
+    ASSERT_TRUE(pushed && pushed->isVisible());
+
+    auto* dialog = new QDialog(&routed.window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<QDialog> dialogGuard(dialog);
+    dialog->open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeModalWidget() == dialog; }, 1000));
+    routed.escape();  // the dialog, though the pushed page's entry is older
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !dialogGuard || !dialogGuard->isVisible(); }, 1000));
+    ASSERT_TRUE(pushed);
+    EXPECT_TRUE(pushed->isVisible());
+
+    routed.escape();  // then the pushed page, and the routed page stays
+    EXPECT_TRUE(!pushed || !pushed->isVisible());
+    EXPECT_EQ(routed.router.path(), QStringLiteral("/detail"));
 }
 
 }  // namespace
