@@ -295,6 +295,8 @@ void ChatBubble::showStreamedContent(const QString& content) {
     auto* copy = new AppCopyButton(content, true, AppTheme::of(this)->scheme.onSurfaceVariant, copy_->parentWidget());
     copy->setObjectName(copy_->objectName());
     delete copy_->parentWidget()->layout()->replaceWidget(copy_, copy, Qt::FindChildrenRecursively);
+    // Hidden at once: until it is deleted it would still be painted where it stood.
+    copy_->hide();
     copy_->deleteLater();
     copy_ = copy;
 }
