@@ -27,6 +27,7 @@
 #include "features/verdane/presentation/widgets/search_action_dialog.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -52,7 +53,8 @@ CoffeeProPage::CoffeeProPage(ProviderContainer& container, QWidget* parent, bool
     : QWidget(parent),
       container_(container),
       user_(*container.read(currentUserIdProvider)),
-      quote_(makeCoffeeQuoteController(container, this)) {
+      quote_(makeCoffeeQuoteController(container, this)),
+      askFirst_(askFirst) {
     setObjectName(QStringLiteral("coffee-pro-page"));
     const AppLocalizations texts = AppLocalizations::of(this);
     auto* page = new QVBoxLayout(this);
@@ -139,9 +141,19 @@ CoffeeProPage::CoffeeProPage(ProviderContainer& container, QWidget* parent, bool
     userWatch_ = container_.listen(currentUserIdProvider, [this] { render(); });
     renderList();
     render();
-    if (askFirst) {
-        QTimer::singleShot(0, this, [this] { filter().then([] {}); });
+}
+
+void CoffeeProPage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!std::exchange(askFirst_, false)) {
+        return;
     }
+    // The dialog shows the page behind it as it looks when it opens: only once
+    // the app bar has its back and refresh buttons and the layouts have settled.
+    QTimer::singleShot(0, this, [this] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        filter().then([] {});
+    });
 }
 
 CoffeeProPage::~CoffeeProPage() { quote_->dispose(); }

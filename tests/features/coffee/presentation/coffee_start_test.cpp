@@ -163,8 +163,24 @@ TEST_F(CoffeeStartTest, TheProPageIsInertAfterAnAccountSwitch) {
 }
 
 
+// Runs `shown` when a dialog route is first shown.
+class ShowWatch : public QObject {
+public:
+    explicit ShowWatch(std::function<void()> shown) : shown_(std::move(shown)) { qApp->installEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && qobject_cast<AppDialogRoute*>(watched)) {
+            shown_();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> shown_;
+};
+
 // Escape over the Pro page's search dialog closes the dialog, not the page
-// behind it, and the page's bar keeps its back, refresh and filter buttons.
+// behind it, and the page's bar keeps its back, refresh and filter buttons,
+// under the first dialog too.
 TEST_F(CoffeeStartTest, EscapeClosesTheProSearchDialogFirstAndTheBarKeepsItsButtons) {
     seedServiceActions(3);
     AppRouter router{[] {
@@ -175,6 +191,19 @@ TEST_F(CoffeeStartTest, EscapeClosesTheProSearchDialogFirstAndTheBarKeepsItsButt
     }()};
     DesktopBackShortcut shortcut{[&router] { return handleDesktopBackNavigation(desktopBackRouterOf(router)); }};
     auto* host = show(new QWidget);
+    // Whether the page's bar had its back and refresh buttons placed before
+    // its title when the first dialog route showed (the route shows the page
+    // behind it as it looked then).
+    std::optional<bool> barWholeUnderDialog;
+    ShowWatch watch([&] {
+        auto* bar = host->window()->findChild<AppRefreshAppBar*>();
+        auto* title = bar ? bar->findChild<QLabel*>(QStringLiteral("app-refresh-app-bar-title")) : nullptr;
+        if (!barWholeUnderDialog && title) {
+            QWidget* leading = bar->leading();
+            barWholeUnderDialog = leading->isVisible() && leading->width() > 0 &&
+                                  leading->geometry().right() < title->mapTo(leading->parentWidget(), QPoint()).x();
+        }
+    });
     const auto escape = [&shortcut, host] {
         QWidget* target = QApplication::activeModalWidget();
         QTest::keyClick(target ? target : host->window(), Qt::Key_Escape);
@@ -194,6 +223,7 @@ TEST_F(CoffeeStartTest, EscapeClosesTheProSearchDialogFirstAndTheBarKeepsItsButt
         }
         return shown;
     };
+    EXPECT_EQ(barWholeUnderDialog, true);
     ASSERT_TRUE(viewsSettled());
     const QStringList before = barButtons();
     ASSERT_TRUE(before.contains(QStringLiteral("coffee-pro-filter")));
