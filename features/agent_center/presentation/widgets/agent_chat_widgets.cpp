@@ -183,6 +183,15 @@ void ChatInputBar::sync() {
     field_->setFixedHeight(std::max(48, lineHeight * lines + 16));
     send_->setEnabled(state.canSend);
     send_->setIcon(verdaneGlyphIcon(agentGlyph::send, state.canSend ? scheme.onPrimary : scheme.onSurfaceVariant, 22));
+    // A filled round button: the primary colour while it can send (under its
+    // on-primary icon), a faint fill while it cannot.
+    const QString sendStyle =
+        QStringLiteral("QPushButton { border: none; border-radius: 24px; background: %1; }"
+                       "QPushButton:disabled { background: %2; }")
+            .arg(scheme.primary.name(QColor::HexArgb), withAlpha(scheme.onSurface, 0.12).name(QColor::HexArgb));
+    if (send_->styleSheet() != sendStyle) {
+        send_->setStyleSheet(sendStyle);
+    }
     const AppLocalizations texts = AppLocalizations::of(this);
     tooLong_->setVisible(state.tooLong);
     if (state.tooLong) {

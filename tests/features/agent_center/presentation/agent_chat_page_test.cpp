@@ -3,6 +3,7 @@
 // sending; archiving brings the restore button; the window at 840 turns the
 // stand-alone page into the agent centre; deleting the open conversation in
 // the centre goes back to the agents. Pictures of its states for the gallery.
+#include "core/theme/app_theme.h"
 #include "core/widgets/controls/app_copy_button.h"
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
 #include "core/widgets/paged_list/paged_list_model.h"
@@ -67,6 +68,15 @@ TEST_F(AgentChatPageTest, OneCodePointOverTheLimitRefusesSending) {
     runPendingEvents();
     EXPECT_TRUE(page->input()->sendButton()->isEnabled()) << "exactly at the limit";
     EXPECT_FALSE(page->input()->counterInErrorColour());
+    // The active button is filled in the primary colour, its on-primary icon drawn on the fill.
+    const AppColorScheme& scheme = AppTheme::of(page)->scheme;
+    const QImage active = page->input()->sendButton()->grab().toImage();
+    EXPECT_EQ(QColor(active.pixel(active.width() / 2, 6)).rgb(), scheme.primary.rgb()) << "filled";
+    bool iconOnFill = false;
+    for (int x = 0; x < active.width() && !iconOnFill; ++x) {
+        iconOnFill = QColor(active.pixel(x, active.height() / 2)).lightness() > scheme.primary.lightness() + 60;
+    }
+    EXPECT_TRUE(iconOnFill) << "the icon stands out from the fill";
     type(page, QString(2000, QLatin1Char('x')) + QString::fromUtf8("😀"));
     runPendingEvents();
     EXPECT_FALSE(page->input()->sendButton()->isEnabled());
