@@ -183,10 +183,12 @@ void ChatInputBar::sync() {
     field_->setFixedHeight(std::max(48, lineHeight * lines + 16));
     send_->setEnabled(state.canSend);
     send_->setIcon(verdaneGlyphIcon(agentGlyph::send, state.canSend ? scheme.onPrimary : scheme.onSurfaceVariant, 22));
-    // A filled round button: the primary colour while it can send (under its
-    // on-primary icon), a faint fill while it cannot.
+    // A filled round button of 48 x 48 (the theme's button rules would widen
+    // it): the primary colour while it can send, under its on-primary icon, and
+    // a faint fill while it cannot.
     const QString sendStyle =
-        QStringLiteral("QPushButton { border: none; border-radius: 24px; background: %1; }"
+        QStringLiteral("QPushButton { border: none; border-radius: 24px; background: %1; padding: 0;"
+                       " min-width: 48px; max-width: 48px; min-height: 48px; max-height: 48px; }"
                        "QPushButton:disabled { background: %2; }")
             .arg(scheme.primary.name(QColor::HexArgb), withAlpha(scheme.onSurface, 0.12).name(QColor::HexArgb));
     if (send_->styleSheet() != sendStyle) {

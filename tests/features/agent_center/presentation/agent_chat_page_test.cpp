@@ -72,6 +72,7 @@ TEST_F(AgentChatPageTest, OneCodePointOverTheLimitRefusesSending) {
     EXPECT_FALSE(page->input()->counterInErrorColour());
     // The active button is filled in the primary colour, its on-primary icon drawn on the fill.
     const AppColorScheme& scheme = AppTheme::of(page)->scheme;
+    EXPECT_EQ(page->input()->sendButton()->size(), QSize(48, 48));
     const QImage active = page->input()->sendButton()->grab().toImage();
     EXPECT_EQ(QColor(active.pixel(active.width() / 2, 6)).rgb(), scheme.primary.rgb()) << "filled";
     bool iconOnFill = false;
