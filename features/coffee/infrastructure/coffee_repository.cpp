@@ -2,21 +2,23 @@
 
 #include "core/database/account_document_store.h"
 #include "core/database/app_database.h"
+#include "core/database/database_session.h"
 #include "core/error/platform_errors.h"
 #include "core/json/json_text.h"
 #include "core/network/api/request_extra.h"
 #include "core/network/api/user_api.h"
 #include "core/network/http/http_client.h"
-#include "core/utils/patterns/anchored_expression.h"
 
 #include <QDate>
-#include <QRegularExpression>
 #include <QDateTime>
 #include <QSet>
 #include <QUuid>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <string>
+#include <string_view>
 
 namespace verdane {
 namespace {
@@ -47,6 +49,32 @@ QString likePrefix(QString prefix) {
     return prefix + u'%';
 }
 
+// The start of a "yyyyMMdd" business day at UTC+8, in ms; none unless the text is exactly eight digits of a real day.
+std::optional<qint64> legacyDayStart(std::string_view digits) {
+    if (digits.size() != 8 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return std::nullopt;
+    }
+    const auto number = [digits](std::size_t from, std::size_t count) {
+        int value = 0;
+        for (std::size_t i = from; i < from + count; ++i) {
+            value = value * 10 + (digits[i] - '0');
+        }
+        return value;
+    };
+    const QDate date(number(0, 4), number(4, 2), number(6, 2));
+    if (!date.isValid()) {
+        return std::nullopt;
+    }
+    constexpr qint64 kUnixEpochJulianDay = 2440588;
+    return (date.toJulianDay() - kUnixEpochJulianDay) * 86'400'000 - kUtc8Ms;
+}
+
+// A stored text as a JSON string: bytes that are not UTF-8 are replaced, as a QString would.
+std::string validUtf8(std::string_view text) {
+    const QByteArrayView bytes(text.data(), qsizetype(text.size()));
+    return bytes.isValidUtf8() ? std::string(text) : QString::fromUtf8(bytes).toStdString();
+}
+
 // The account's requests and its older daily summaries, newest first.
 std::vector<Json> historyEntries(DatabaseSession& session, const AccountDocumentsTable& table, const QString& owner) {
     struct Dated {
@@ -60,36 +88,28 @@ std::vector<Json> historyEntries(DatabaseSession& session, const AccountDocument
         dated.push_back({createdAt.is_number() ? createdAt.get<qint64>() : qint64(0), std::move(document)});
     }
     const QString prefix = QStringLiteral("user_") + owner + QStringLiteral("::daily_");
-    const SqlRows rows = session.customSelect(
+    const std::string prefixUtf8 = prefix.toStdString();
+    // Read in place from SQLite's UTF-8: most rows become entries without a QString on the way.
+    session.forEachRow(
         QStringLiteral("SELECT m.action_id, a.response FROM action_llm_analyses_map m JOIN action_llm_analyses a "
                        "ON a.analysis_id = m.analysis_id WHERE m.action_id LIKE ? ESCAPE '!' "
                        "AND a.system_prompt = 'daily_summary'"),
-        {likePrefix(prefix)});
-    static const QRegularExpression eightDigits = anchoredExpression(QStringLiteral("[0-9]{8}"));
-    for (std::size_t i = 0; i < rows.rows.size(); ++i) {
-        const SqlValue& idValue = rows.at(i, QStringLiteral("action_id"));
-        const SqlValue& response = rows.at(i, QStringLiteral("response"));
-        const QString actionId = std::holds_alternative<QString>(idValue) ? std::get<QString>(idValue) : QString();
-        if (!actionId.startsWith(prefix)) {
-            continue;
-        }
-        const QString digits = actionId.mid(prefix.size());
-        // "yyyyMMdd", read by hand: the format parser costs more than the rest of the row.
-        const QDate date = eightDigits.match(digits).hasMatch()
-                               ? QDate(digits.left(4).toInt(), digits.mid(4, 2).toInt(), digits.mid(6, 2).toInt())
-                               : QDate();
-        if (!date.isValid()) {
-            continue;
-        }
-        const qint64 createdAt = QDateTime(date, QTime(0, 0), Qt::UTC).toMSecsSinceEpoch() - kUtc8Ms;
-        const QString output = std::holds_alternative<QString>(response) ? std::get<QString>(response) : QString();
-        dated.push_back({createdAt, Json{{"requestId", actionId.toStdString()},
-                                         {"createdAt", createdAt},
-                                         {"status", "SUCCEEDED"},
-                                         {"legacyLocal", true},
-                                         {"body", Json::object()},
-                                         {"result", {{"output", output.toStdString()}}}}});
-    }
+        {likePrefix(prefix)}, [&](const SqliteStatement& row) {
+            const std::string_view actionId = row.columnUtf8(0);
+            if (!actionId.starts_with(prefixUtf8)) {
+                return;
+            }
+            const std::optional<qint64> createdAt = legacyDayStart(actionId.substr(prefixUtf8.size()));
+            if (!createdAt) {
+                return;
+            }
+            dated.push_back({*createdAt, Json{{"requestId", std::string(actionId)},
+                                              {"createdAt", *createdAt},
+                                              {"status", "SUCCEEDED"},
+                                              {"legacyLocal", true},
+                                              {"body", Json::object()},
+                                              {"result", {{"output", validUtf8(row.columnUtf8(1))}}}}});
+        });
     std::stable_sort(dated.begin(), dated.end(), [](const Dated& a, const Dated& b) { return a.createdAt > b.createdAt; });
     std::vector<Json> entries;
     entries.reserve(dated.size());

@@ -5,6 +5,7 @@
 #include "core/widgets/paged_list/paged_list_model.h"
 #include "core/widgets/paged_list/paged_list_row.h"
 #include "core/widgets/paged_list/paged_list_view.h"
+#include "features/agent_center/presentation/widgets/chat_turn_delegate.h"
 
 #include <QPointer>
 #include <QScrollBar>
@@ -29,13 +30,13 @@ AgentChatMessageList::AgentChatMessageList(ProviderContainer& container, QWidget
         },
         this);
     view_->setModel(model_);
-    delegate_ = new PagedListDelegate(model_, view_);
+    delegate_ = new ChatTurnDelegate(model_, view_);
     view_->setItemDelegate(delegate_);
     items_ = new PagedListItems(view_, model_, delegate_, this, [this](QWidget* context, const std::any& item) {
         return new ChatBubble(container_, std::any_cast<const ChatBubbleParams&>(item), context);
     });
-    view_->changed = [items = QPointer<PagedListItems>(items_)] {
-        if (items) {
+    view_->changed = [this, items = QPointer<PagedListItems>(items_)] {
+        if (items && !replacing_) {
             items->sync();
         }
     };
@@ -63,7 +64,11 @@ void AgentChatMessageList::setTurns(std::vector<ChatBubbleParams> turns) {
         QString key = turn.turn.id;
         entries.push_back({std::move(key), std::move(turn)});
     }
+    // The views are built once the new turns are placed (and scrolled to, when
+    // the owner jumps to the end), not for the rows passed on the way.
+    replacing_ = true;
     model_->replaceFrom(0, std::move(entries));
+    replacing_ = false;
     syncLater();
 }
 

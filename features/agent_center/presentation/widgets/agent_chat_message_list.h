@@ -49,6 +49,7 @@ private:
     PagedListDelegate* delegate_;
     PagedListItems* items_;
     PagedListRow* footer_;
+    bool replacing_ = false;
 };
 
 }  // namespace verdane

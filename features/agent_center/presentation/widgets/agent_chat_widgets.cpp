@@ -183,6 +183,17 @@ void ChatInputBar::sync() {
     field_->setFixedHeight(std::max(48, lineHeight * lines + 16));
     send_->setEnabled(state.canSend);
     send_->setIcon(verdaneGlyphIcon(agentGlyph::send, state.canSend ? scheme.onPrimary : scheme.onSurfaceVariant, 22));
+    // A filled round button of 48 x 48 (the theme's button rules would widen
+    // it): the primary colour while it can send, under its on-primary icon, and
+    // a faint fill while it cannot.
+    const QString sendStyle =
+        QStringLiteral("QPushButton { border: none; border-radius: 24px; background: %1; padding: 0;"
+                       " min-width: 48px; max-width: 48px; min-height: 48px; max-height: 48px; }"
+                       "QPushButton:disabled { background: %2; }")
+            .arg(scheme.primary.name(QColor::HexArgb), withAlpha(scheme.onSurface, 0.12).name(QColor::HexArgb));
+    if (send_->styleSheet() != sendStyle) {
+        send_->setStyleSheet(sendStyle);
+    }
     const AppLocalizations texts = AppLocalizations::of(this);
     tooLong_->setVisible(state.tooLong);
     if (state.tooLong) {
@@ -295,6 +306,8 @@ void ChatBubble::showStreamedContent(const QString& content) {
     auto* copy = new AppCopyButton(content, true, AppTheme::of(this)->scheme.onSurfaceVariant, copy_->parentWidget());
     copy->setObjectName(copy_->objectName());
     delete copy_->parentWidget()->layout()->replaceWidget(copy_, copy, Qt::FindChildrenRecursively);
+    // Hidden at once: until it is deleted it would still be painted where it stood.
+    copy_->hide();
     copy_->deleteLater();
     copy_ = copy;
 }

@@ -2,6 +2,7 @@
 
 #include "core/di/guard.h"
 #include "core/localization/app_inline_text.h"
+#include "core/theme/app_scope.h"
 
 #include <QDesktopServices>
 
@@ -16,15 +17,45 @@ AppMarkdownBodyParams aiMarkdownParams(QString content) {
     return params;
 }
 
+// Whether the text can hold a picture (markdown or HTML): only then does the
+// placeholder change what the first render showed.
+bool mayHoldImage(const QString& content) {
+    return content.contains(QLatin1String("![")) || content.contains(QLatin1String("<img"), Qt::CaseInsensitive);
+}
+
 }  // namespace
 
 AiMarkdownView::AiMarkdownView(QString content, QWidget* parent)
-    : AppMarkdownBody(aiMarkdownParams(std::move(content)), parent),
+    : AppMarkdownBody(aiMarkdownParams(content), parent),
       launcher_([](const QUrl& url) { QDesktopServices::openUrl(url); }) {
     setImagePlaceholder(appFeatureText(this, QStringLiteral("［外部图片］")));
-    render();
+    if (mayHoldImage(content)) {
+        render();
+    }
+    renderedSheet_ = markdownStyleSheet();
     disconnect(this, &QTextBrowser::anchorClicked, nullptr, nullptr);
     connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) { openLink(linkFor(url).address); });
+}
+
+void AiMarkdownView::setContent(const QString& content) {
+    AppMarkdownBody::setContent(content);
+    renderedSheet_ = markdownStyleSheet();
+}
+
+bool AiMarkdownView::event(QEvent* event) {
+    const bool restyles = event->type() == AppScopeChangedEvent::eventType() ||
+                          event->type() == QEvent::ParentChange || event->type() == QEvent::Polish;
+    if (!restyles) {
+        return AppMarkdownBody::event(event);
+    }
+    // A render also gives the view its paragraph font back (a style sheet's polish may have changed it).
+    const bool fontKept = !renderedSheet_.p.font || font() == *renderedSheet_.p.font;
+    if (fontKept && markdownStyleSheet() == renderedSheet_) {
+        return QTextBrowser::event(event);  // the text shown already has this look
+    }
+    const bool handled = AppMarkdownBody::event(event);
+    renderedSheet_ = markdownStyleSheet();
+    return handled;
 }
 
 int AiMarkdownView::heightForWidth(int width) const {

@@ -17,6 +17,8 @@ class AiMarkdownView : public AppMarkdownBody {
 public:
     using UrlLauncher = std::function<void(const QUrl&)>;
     explicit AiMarkdownView(QString content, QWidget* parent = nullptr);
+    // Shows other text (in the look of now).
+    void setContent(const QString& content);
     // Opens confirmed links; the system browser by default.
     void setUrlLauncher(UrlLauncher launcher) { launcher_ = std::move(launcher); }
     QCoro::Task<> openLink(QString address);
@@ -24,11 +26,17 @@ public:
     // asks at several widths, and each measure lays the whole text out.
     int heightForWidth(int width) const override;
 
+protected:
+    // Placing, polishing or a scope change restyles the text only when they
+    // change its style sheet: each render parses and lays out the whole text.
+    bool event(QEvent* event) override;
+
 private:
     UrlLauncher launcher_;
     mutable QHash<int, int> heights_;
     mutable int measuredRevision_ = -1;
     mutable QFont measuredFont_;
+    AppMarkdownStyleSheet renderedSheet_;
 };
 
 }  // namespace verdane

@@ -5,7 +5,9 @@
 #include "core/localization/app_inline_text.h"
 #include "core/messages/feature_error.h"
 #include "core/messages/feature_message.h"
+#include "core/navigation/app_local_history.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/dialogs/app_adaptive_dialog.h"
 #include "core/widgets/icons/verdane_glyph_icon.h"
 #include "core/widgets/paged_list/paged_list_delegate.h"
 #include "core/widgets/paged_list/paged_list_items.h"
@@ -25,6 +27,7 @@
 #include "features/verdane/presentation/widgets/search_action_dialog.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -50,7 +53,8 @@ CoffeeProPage::CoffeeProPage(ProviderContainer& container, QWidget* parent, bool
     : QWidget(parent),
       container_(container),
       user_(*container.read(currentUserIdProvider)),
-      quote_(makeCoffeeQuoteController(container, this)) {
+      quote_(makeCoffeeQuoteController(container, this)),
+      askFirst_(askFirst) {
     setObjectName(QStringLiteral("coffee-pro-page"));
     const AppLocalizations texts = AppLocalizations::of(this);
     auto* page = new QVBoxLayout(this);
@@ -137,9 +141,19 @@ CoffeeProPage::CoffeeProPage(ProviderContainer& container, QWidget* parent, bool
     userWatch_ = container_.listen(currentUserIdProvider, [this] { render(); });
     renderList();
     render();
-    if (askFirst) {
-        QTimer::singleShot(0, this, [this] { filter().then([] {}); });
+}
+
+void CoffeeProPage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!std::exchange(askFirst_, false)) {
+        return;
     }
+    // The dialog shows the page behind it as it looks when it opens: only once
+    // the app bar has its back and refresh buttons and the layouts have settled.
+    QTimer::singleShot(0, this, [this] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        filter().then([] {});
+    });
 }
 
 CoffeeProPage::~CoffeeProPage() { quote_->dispose(); }
@@ -161,7 +175,16 @@ QStringList CoffeeProPage::ids() const {
 QCoro::Task<> CoffeeProPage::filter() {
     const auto self = guardOf(this);
     auto asking = showSearchActionDialog(this, container_);
+    // The page's route is a back step of its own: while the dialog is open, a
+    // back step (Escape) closes the dialog first, not the page behind it.
+    const QList<SearchActionDialog*> shown = window()->findChildren<SearchActionDialog*>();
+    const int dialogEntry = AppLocalHistory::add([dialog = QPointer<SearchActionDialog>(shown.isEmpty() ? nullptr : shown.back())] {
+        if (dialog) {
+            dismissAppDialog(dialog);
+        }
+    });
     const std::optional<domain::ActionSearchFilters> chosen = co_await std::move(asking);
+    AppLocalHistory::remove(dialogEntry);
     if (!self) {
         co_return;
     }

@@ -53,6 +53,9 @@ public:
     PagedListModel* model() const { return model_; }
     PagedListView* list() const { return list_; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void render();
     void renderList();
@@ -64,6 +67,7 @@ private:
     ProviderContainer& container_;
     QString user_;
     CoffeeQuoteController* quote_;
+    bool askFirst_;
     QList<domain::ActionEntity> actions_;
     QSet<QString> selected_;
     domain::ActionSearchFilters filters_;

@@ -14,6 +14,10 @@
 #include <QPushButton>
 #include <QTabBar>
 
+#include <QCheckBox>
+#include <QStyle>
+#include <QStyleOptionButton>
+
 #include <gtest/gtest.h>
 
 namespace verdane::test {
@@ -91,6 +95,24 @@ TEST_F(AgentCentrePagesTest, ThePickerPagesRecordsAndCountsTheSelection) {
     EXPECT_EQ(picker->doneButton()->text(), QStringLiteral("Done · 3 sources selected"));
     picker->toggle({QStringLiteral("actions"), QStringLiteral("actions-3")}, true);
     EXPECT_EQ(picker->selected().size(), 3) << "the limit of 3 refuses a fourth";
+    // A row's box shows whether it is chosen: ticked, clear and the page behind differ.
+    runPendingEvents();
+    QCheckBox* ticked = nullptr;
+    QCheckBox* clear = nullptr;
+    for (QCheckBox* box : picker->findChildren<QCheckBox*>(QStringLiteral("source-check"))) {
+        (box->isChecked() ? ticked : clear) = box;
+    }
+    ASSERT_TRUE(ticked && clear);
+    const auto indicator = [](QCheckBox* box) {
+        QStyleOptionButton option;
+        option.initFrom(box);
+        const QRect area = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+        return box->grab(area).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    QImage page(indicator(clear).size(), QImage::Format_RGB32);
+    page.fill(clear->palette().color(QPalette::Window));
+    EXPECT_NE(indicator(clear), page) << "a clear box has an outline";
+    EXPECT_NE(indicator(ticked), indicator(clear));
     shoot(QStringLiteral("picker-light"));
 }
 

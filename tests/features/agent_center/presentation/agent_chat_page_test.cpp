@@ -3,6 +3,7 @@
 // sending; archiving brings the restore button; the window at 840 turns the
 // stand-alone page into the agent centre; deleting the open conversation in
 // the centre goes back to the agents. Pictures of its states for the gallery.
+#include "core/theme/app_theme.h"
 #include "core/widgets/controls/app_copy_button.h"
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
 #include "core/widgets/paged_list/paged_list_model.h"
@@ -12,9 +13,11 @@
 #include "features/agent_center/presentation/pages/agent_chat_page.h"
 #include "features/agent_center/presentation/widgets/agent_chat_message_list.h"
 #include "features/agent_center/presentation/widgets/agent_chat_widgets.h"
+#include "features/agent_center/presentation/widgets/chat_turn_delegate.h"
 #include "tests/features/agent_center/presentation/agent_pages_fixture.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -67,6 +70,16 @@ TEST_F(AgentChatPageTest, OneCodePointOverTheLimitRefusesSending) {
     runPendingEvents();
     EXPECT_TRUE(page->input()->sendButton()->isEnabled()) << "exactly at the limit";
     EXPECT_FALSE(page->input()->counterInErrorColour());
+    // The active button is filled in the primary colour, its on-primary icon drawn on the fill.
+    const AppColorScheme& scheme = AppTheme::of(page)->scheme;
+    EXPECT_EQ(page->input()->sendButton()->size(), QSize(48, 48));
+    const QImage active = page->input()->sendButton()->grab().toImage();
+    EXPECT_EQ(QColor(active.pixel(active.width() / 2, 6)).rgb(), scheme.primary.rgb()) << "filled";
+    bool iconOnFill = false;
+    for (int x = 0; x < active.width() && !iconOnFill; ++x) {
+        iconOnFill = QColor(active.pixel(x, active.height() / 2)).lightness() > scheme.primary.lightness() + 60;
+    }
+    EXPECT_TRUE(iconOnFill) << "the icon stands out from the fill";
     type(page, QString(2000, QLatin1Char('x')) + QString::fromUtf8("😀"));
     runPendingEvents();
     EXPECT_FALSE(page->input()->sendButton()->isEnabled());
@@ -197,6 +210,57 @@ TEST_F(AgentChatPageTest, AStreamedAnswerGrowsInItsBubbleUntilTheTurnIsConfirmed
         ASSERT_TRUE(copy);
         EXPECT_TRUE(copy->clipboardText().endsWith(step.text)) << "the copy button copies what is shown";
     }
+}
+
+// A long conversation opened at its end builds the bubbles the end shows, not
+// the many more that a uniform guess of their heights would bring into reach;
+// the guesses stay near the heights the built bubbles take.
+TEST_F(AgentChatPageTest, ALongConversationOpenedAtItsEndBuildsOnlyTheBubblesNearTheEnd) {
+    auto* list = show(new AgentChatMessageList(container()), QSize(720, 900));
+    std::vector<ChatBubbleParams> turns;
+    for (int i = 0; i < 200; ++i) {
+        ChatUiMessage message;
+        message.id = QStringLiteral("m%1").arg(i);
+        message.role = i % 2 == 0 ? QStringLiteral("USER") : QStringLiteral("ASSISTANT");
+        message.content = i % 2 == 0 ? QStringLiteral("How do I keep going when the week gets busy?")
+                                     : QStringLiteral("Keep it **small**.\n\n1. Write down what you did.\n2. Note one good "
+                                                      "thing.\n\n> A little, often, goes further than a lot, rarely.");
+        turns.push_back({.turn = message, .agentCode = QStringLiteral("coach"), .senderName = QStringLiteral("Coach")});
+    }
+    const std::vector<ChatBubbleParams> shown = turns;
+    // Every bubble built on the way is shown once, even the ones dropped again.
+    struct BuiltBubbles : QObject {
+        int count = 0;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            count += event->type() == QEvent::Show && qobject_cast<ChatBubble*>(watched) ? 1 : 0;
+            return false;
+        }
+    } built;
+    qApp->installEventFilter(&built);
+    list->setTurns(std::move(turns));
+    // As the page does while it follows the end: again once the built bubbles took their heights.
+    for (int jump = 0; jump < 3 && (jump == 0 || list->distanceToEnd() > 0); ++jump) {
+        list->jumpToEnd();
+        runPendingEvents();
+    }
+    qApp->removeEventFilter(&built);
+    EXPECT_EQ(list->distanceToEnd(), 0);
+    EXPECT_LE(built.count, 16) << "about a viewport and its margins of bubbles";
+    const QFontMetrics metrics(list->view()->font());
+    const int width = list->view()->viewport()->width();
+    int compared = 0;
+    for (int i = 0; i < 200; ++i) {
+        auto* row = qobject_cast<PagedListRow*>(list->view()->indexWidget(list->model()->index(list->model()->itemRow(i))));
+        if (!row) {
+            continue;
+        }
+        const int built = row->height();
+        const int guessed = guessedChatTurnHeight(shown[std::size_t(i)], width, metrics);
+        EXPECT_GT(guessed * 2, built) << i;
+        EXPECT_LT(guessed, built * 2) << i;
+        ++compared;
+    }
+    EXPECT_GT(compared, 0);
 }
 
 TEST(StreamedMarkdownPieces, SplitsAtBlankLinesOutsideFencedCode) {

@@ -129,13 +129,22 @@ TEST_F(CoffeeRepositoryTest, HistoryListsOwnLegacySummariesNewestFirst) {
     legacyRow(QStringLiteral("user_u1::daily_2024a301"), QStringLiteral("a letter"));
     legacyRow(QStringLiteral("user_u%1::daily_20240302"), QStringLiteral("another account"));
     legacyRow(QStringLiteral("user_u_1::daily_20240303"), QStringLiteral("another account too"));
+    legacyRow(QStringLiteral("user_u1::daily_20240230"), QStringLiteral("no such day"));
+    // A summary whose stored bytes are not UTF-8 reads with replacement characters, as text.
+    legacyRow(QStringLiteral("user_u1::daily_20240229"), QStringLiteral("broken"));
+    await(container().read(databaseProvider)
+              ->customStatement(QStringLiteral("UPDATE action_llm_analyses SET response = CAST(X'66FF6F' AS TEXT) "
+                                               "WHERE response = 'broken'"),
+                                {}, {QStringLiteral("action_llm_analyses")}));
     await(repository()->prepare(QStringList{"a1"}, 1.0));
     const std::vector<Json> entries = await(repository()->history());
-    ASSERT_EQ(entries.size(), 2u);
-    EXPECT_EQ(entries.back()["requestId"], "user_u1::daily_20240301");
-    EXPECT_EQ(entries.back()["createdAt"], 1709222400000);
-    EXPECT_EQ(entries.back()["result"]["output"], "march");
-    EXPECT_EQ(entries.back()["legacyLocal"], true);
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[1]["requestId"], "user_u1::daily_20240301");
+    EXPECT_EQ(entries[2]["result"]["output"], "f\uFFFDo");
+    EXPECT_NO_THROW(entries[2].dump());
+    EXPECT_EQ(entries[1]["createdAt"], 1709222400000);
+    EXPECT_EQ(entries[1]["result"]["output"], "march");
+    EXPECT_EQ(entries[1]["legacyLocal"], true);
 }
 
 }  // namespace

@@ -4,12 +4,16 @@
 // the request; more than 500 selected actions ask for no price.
 #include "features/coffee/application/coffee_quote_controller.h"
 #include "features/coffee/presentation/coffee_start.h"
+#include "core/navigation/app_router.h"
+#include "core/navigation/desktop_back_shortcut.h"
 #include "core/widgets/dialogs/app_page_route.h"
+#include "core/widgets/refresh/app_refresh_app_bar.h"
 #include "features/coffee/application/coffee_result_controller.h"
 #include "features/coffee/presentation/pages/coffee_pro_page.h"
 #include "features/coffee/presentation/pages/coffee_result_page.h"
 #include "features/coffee/presentation/widgets/coffee_generate_button.h"
 #include "features/offline_records/infrastructure/offline_record_drafts.h"
+#include "features/verdane/presentation/widgets/search_action_dialog.h"
 #include "tests/features/coffee/presentation/coffee_views_fixture.h"
 
 #include "core/widgets/paged_list/paged_list_model.h"
@@ -20,6 +24,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -155,6 +160,94 @@ TEST_F(CoffeeStartTest, TheProPageIsInertAfterAnAccountSwitch) {
     ASSERT_TRUE(spinUntil([&] { return page->showsAccountChanged(); }));
     await(page->load(true));
     EXPECT_EQ(page->loadedCount(), 3) << "a load that ends for another account changes nothing";
+}
+
+
+// Runs `shown` when a dialog route is first shown.
+class ShowWatch : public QObject {
+public:
+    explicit ShowWatch(std::function<void()> shown) : shown_(std::move(shown)) { qApp->installEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && qobject_cast<AppDialogRoute*>(watched)) {
+            shown_();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> shown_;
+};
+
+// Escape over the Pro page's search dialog closes the dialog, not the page
+// behind it, and the page's bar keeps its back, refresh and filter buttons,
+// under the first dialog too.
+TEST_F(CoffeeStartTest, EscapeClosesTheProSearchDialogFirstAndTheBarKeepsItsButtons) {
+    seedServiceActions(3);
+    AppRouter router{[] {
+        RouterConfig config;
+        config.initialLocation = QStringLiteral("/verdane");
+        config.routes.push_back(GoRoute{QStringLiteral("/verdane"), {}, [](const RouteState&) { return new QWidget; }});
+        return config;
+    }()};
+    DesktopBackShortcut shortcut{[&router] { return handleDesktopBackNavigation(desktopBackRouterOf(router)); }};
+    auto* host = show(new QWidget);
+    // Whether the page's bar had its back and refresh buttons placed before
+    // its title when the first dialog route showed (the route shows the page
+    // behind it as it looked then).
+    std::optional<bool> barWholeUnderDialog;
+    ShowWatch watch([&] {
+        auto* bar = host->window()->findChild<AppRefreshAppBar*>();
+        auto* title = bar ? bar->findChild<QLabel*>(QStringLiteral("app-refresh-app-bar-title")) : nullptr;
+        if (!barWholeUnderDialog && title) {
+            QWidget* leading = bar->leading();
+            barWholeUnderDialog = leading->isVisible() && leading->width() > 0 &&
+                                  leading->geometry().right() < title->mapTo(leading->parentWidget(), QPoint()).x();
+        }
+    });
+    const auto escape = [&shortcut, host] {
+        QWidget* target = QApplication::activeModalWidget();
+        QTest::keyClick(target ? target : host->window(), Qt::Key_Escape);
+        EXPECT_TRUE(spinUntil([&] { return !shortcut.busy(); }));
+        runPendingEvents();
+    };
+    auto opening = startTask(openCoffeeProPage(host, container()));
+    ASSERT_TRUE(spinUntil([] { return shownRoute() && shownRoute()->findChild<SearchActionDialog*>(); }));
+    QPointer<CoffeeProPage> page = host->window()->findChild<CoffeeProPage*>();
+    ASSERT_TRUE(page);
+    const auto barButtons = [&page] {
+        QStringList shown;
+        for (QAbstractButton* button : page->findChild<AppRefreshAppBar*>()->findChildren<QAbstractButton*>()) {
+            if (button->isVisibleTo(page->window())) {
+                shown.append(button->objectName().isEmpty() ? button->toolTip() : button->objectName());
+            }
+        }
+        return shown;
+    };
+    EXPECT_EQ(barWholeUnderDialog, true);
+    ASSERT_TRUE(viewsSettled());
+    const QStringList before = barButtons();
+    ASSERT_TRUE(before.contains(QStringLiteral("coffee-pro-filter")));
+    ASSERT_GE(before.size(), 3) << "back, refresh and filter";
+
+    escape();
+    ASSERT_TRUE(spinUntil([] { return shownRoute() == nullptr; }));
+    ASSERT_TRUE(page) << "the page behind the dialog stays";
+    EXPECT_TRUE(AppPageRoute::of(page)->isVisible());
+    ASSERT_TRUE(spinUntil([&] { return !page->loading(); }));
+    EXPECT_EQ(barButtons(), before);
+
+    // Once more through its filter button: the dialog closes, the bar stays whole.
+    QTest::mouseClick(page->findChild<QToolButton*>(QStringLiteral("coffee-pro-filter")), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([] { return shownRoute() && shownRoute()->findChild<SearchActionDialog*>(); }));
+    escape();
+    ASSERT_TRUE(spinUntil([] { return shownRoute() == nullptr; }));
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(spinUntil([&] { return !page->loading(); }));
+    EXPECT_EQ(barButtons(), before);
+
+    escape();  // now the page itself
+    finish(opening);
+    EXPECT_FALSE(page && page->isVisible());
 }
 
 }  // namespace
