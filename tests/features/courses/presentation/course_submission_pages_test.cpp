@@ -12,6 +12,7 @@
 #include "features/courses/application/course_assignment_controller.h"
 #include "features/practice/presentation/widgets/calendar_select_field.h"
 #include "features/tavix/presentation/widgets/tavix_ui.h"
+#include "features/tavix/presentation/widgets/tavix_record_summary_card.h"
 #include "tests/features/courses/presentation/course_pages_fixture.h"
 
 #include <QAbstractItemModelTester>
@@ -248,12 +249,8 @@ TEST_F(CourseSubmissionPagesTest, TheTermHistoryListsEverySubmissionOfTheTermWit
     ASSERT_TRUE(spinUntil([&] { return page->list()->model()->keys() == QStringList{"submission:sub-1", "submission:sub-2"}; }));
     ASSERT_TRUE(spinUntil([&] { return page->findChildren<QWidget*>(QStringLiteral("course-term-history-entry")).size() == 2; }));
     QStringList subtitles;
-    for (const QWidget* card : page->findChildren<QWidget*>(QStringLiteral("course-term-history-entry"))) {
-        for (const QLabel* label : card->findChildren<QLabel*>()) {
-            if (label->text() == "第一周心得" || label->text() == "第二周心得") {
-                subtitles << label->text();
-            }
-        }
+    for (const auto* card : page->findChildren<TavixRecordSummaryCard*>(QStringLiteral("course-term-history-entry"))) {
+        subtitles << card->subtitle();
     }
     subtitles.sort();
     EXPECT_EQ(subtitles, (QStringList{"第一周心得", "第二周心得"}));
