@@ -92,10 +92,11 @@ CourseDetailPage::CourseDetailPage(ProviderContainer& container, Json course, QW
 
 void CourseDetailPage::renderStages() {
     const AsyncValue<Json> stages = container_.read(courseStagesProvider(courseId_))->state();
+    const std::shared_ptr<CourseViewHook> agents = container_.read(courseAgentsSectionHookProvider);
     list_->setEntries(courseHierarchyEntries(
         {.description = courseItemText(course_, "description"),
          .descriptionName = QStringLiteral("course-description"),
-         .withAgents = true,
+         .withAgents = agents && *agents,
          .heading = appFeatureText(this, QStringLiteral("各阶")),
          .kind = "stage",
          .idMember = "stageId"},

@@ -22,7 +22,7 @@ class CoursePageColumn;
 struct CourseHierarchyRows {
     QString description;
     QString descriptionName;  // the description line's object name
-    bool withAgents = false;  // the course agents section under the description
+    bool withAgents = false;  // the course agents section under the description, when the app gives one
     QString heading;
     const char* kind = "";      // the items' row kind and key prefix
     const char* idMember = "";  // the member whose value keys an item's row
