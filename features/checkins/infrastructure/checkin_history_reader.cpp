@@ -5,7 +5,27 @@
 #include "features/tavix/domain/tavix_json_readers.h"
 #include "features/tavix/infrastructure/tavix_api_service.h"
 
+#include <QRunnable>
+#include <QThreadPool>
+
+#include <utility>
+
 namespace verdane {
+namespace {
+
+// The decoded body of a page comes back with the answer, though the reader kept
+// only a few fields of it: it is freed on a pool thread, since freeing two
+// hundred whole records would take the UI thread longer than reading them.
+class ReleaseResponseData : public QRunnable {
+public:
+    explicit ReleaseResponseData(ResponseData data) : data_(std::move(data)) {}
+    void run() override { data_ = ResponseData(); }
+
+private:
+    ResponseData data_;
+};
+
+}  // namespace
 
 CheckinHistoryPage checkinHistoryPage(const Json& body) {
     const Json& object = tavix_json::map(tavix_envelope::checkedData(body));
@@ -36,7 +56,8 @@ QCoro::Task<CheckinHistoryPage> readCheckinHistoryPage(std::shared_ptr<ApiClient
     auto reading = client->get(QStringLiteral("/checkins/%1/records").arg(checkinId),
                                {{QStringLiteral("page"), QString::number(page)}, {QStringLiteral("size"), QString::number(size)}},
                                options);
-    const HttpResponse response = co_await std::move(reading);
+    HttpResponse response = co_await std::move(reading);
+    QThreadPool::globalInstance()->start(new ReleaseResponseData(std::exchange(response.data, ResponseData())));
     co_return response.readAnswer<CheckinHistoryPage>();
 }
 

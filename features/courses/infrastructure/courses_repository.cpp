@@ -87,7 +87,10 @@ QCoro::Task<Json> CoursesRepository::get(QString path, Json query, std::vector<C
         auto reading = api.get(path, courseQuery(query));
         Json data = co_await std::move(reading);
         if (deferred) {
-            deferred->push_back({documentId, data});
+            // The cached document is made here, once: the write then stores it as it is.
+            Json document = Json::object();
+            document["data"] = data;
+            deferred->push_back({documentId, std::move(document)});
             co_return data;
         }
         try {
@@ -119,7 +122,7 @@ QCoro::Task<> CoursesRepository::keepInCache(std::vector<CacheWrite> writes) con
     try {
         auto keeping = store->transaction([&writes](AccountDocumentTransaction& tx) {
             for (const CacheWrite& write : writes) {
-                tx.put(kCourseCache, write.documentId, Json{{"data", write.data}});
+                tx.put(kCourseCache, write.documentId, write.document);
             }
         });
         co_await std::move(keeping);
@@ -300,7 +303,8 @@ QCoro::Task<Json> CoursesRepository::walkPages(QString path, QString idMember, J
             if (id == item.end() || id->is_null()) {
                 throw DataFormatException(QStringLiteral("缺少对象数据"), DataOperation::apiObject);
             }
-            if (!seen.insert(id->dump()).second) {
+            // Text ids are kept as they are behind "s", which no other value's JSON starts with.
+            if (!seen.insert(id->is_string() ? 's' + id->get_ref<const std::string&>() : id->dump()).second) {
                 throw coursePagingFailure("历史分页含重复记录，请刷新重试");
             }
             items.push_back(std::move(item));

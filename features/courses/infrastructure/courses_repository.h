@@ -63,10 +63,10 @@ public:
     QCoro::Task<bool> discardPending(QString key, Json record) const;
 
 private:
-    // A good answer waiting to be kept in the course cache.
+    // A good answer waiting to be kept in the course cache, as its cached document.
     struct CacheWrite {
         QString documentId;
-        Json data;
+        Json document;
     };
     // The direct read. With `deferred`, a good answer is handed to it to be
     // kept later instead of being written at once.

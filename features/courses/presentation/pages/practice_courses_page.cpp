@@ -6,8 +6,6 @@
 #include "core/messages/feature_error.h"
 #include "core/network/snapshots/cache_first.h"
 #include "core/theme/app_theme.h"
-#include "core/widgets/paged_list/quiet_read_placeholder.h"
-#include "core/widgets/refresh/app_pull_to_refresh.h"
 #include "core/widgets/refresh/refresh_feedback.h"
 #include "features/agent_center/application/ai_agent_providers.h"
 #include "features/courses/application/courses_providers.h"
@@ -17,14 +15,17 @@
 #include "features/courses/presentation/pages/course_term_page.h"
 #include "features/courses/presentation/push_practice_page.h"
 #include "features/courses/presentation/widgets/course_page_kit.h"
+#include "features/courses/presentation/widgets/course_record_list.h"
 #include "features/profile/application/profile_providers.h"
 #include "features/profile/application/service_points_provider.h"
 #include "features/profile/presentation/widgets/profile_points_card.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <set>
+#include <string_view>
 
 namespace verdane {
 namespace {
@@ -49,16 +50,55 @@ QCoro::Task<bool> practiceReadSettled(std::shared_ptr<CourseRead> read) {
 
 }  // namespace
 
+std::vector<CourseListEntry> practiceCoursesEntries(const PracticeCoursesRead& read,
+                                                    const std::function<QString(const char*)>& text,
+                                                    const std::function<QString(const std::exception_ptr&)>& describe) {
+    std::vector<CourseListEntry> rows;
+    rows.push_back({QStringLiteral("balances"),
+                    Json{{"kind", "balances"}, {"credits", json::toStd(read.credits)}, {"points", json::toStd(read.points)}}});
+    rows.push_back({QStringLiteral("checkins"), Json{{"kind", "checkins"}}});
+    rows.push_back(courseHeadingEntry(QStringLiteral("heading:running"), text("running")));
+    std::set<QString> seen;
+    const auto termRows = [&](const Json& items) {
+        std::vector<CourseListEntry> terms;
+        for (const Json& term : items) {
+            if (!CourseAccess::ongoing(term, read.now)) {
+                continue;
+            }
+            const QString id = QStringLiteral("%1:%2:%3").arg(courseIdOf(term, "courseId")).arg(courseIdOf(term, "stageId"))
+                                   .arg(courseIdOf(term, "termId"));
+            terms.push_back({courseUniqueKey(seen, QStringLiteral("term:") + id), Json{{"kind", "term"}, {"term", term}}});
+        }
+        if (terms.empty()) {
+            terms.push_back(courseLineEntry(QStringLiteral("no-current-term"), text("noCurrentTerm"),
+                                            QStringLiteral("practice-no-current-term")));
+        }
+        return terms;
+    };
+    for (CourseListEntry& row : courseReadEntries(QStringLiteral("practice-terms"), read.terms, termRows, describe)) {
+        rows.push_back(std::move(row));
+    }
+    rows.push_back(courseHeadingEntry(QStringLiteral("heading:courses"), text("courses")));
+    // The catalogue shows nothing while it is read, and a way to read it again after a failure.
+    if (const Json* courses = cachedValueOrNull(read.courses)) {
+        for (const Json& course : *courses) {
+            rows.push_back({courseUniqueKey(seen, QStringLiteral("course:") + QString::number(courseIdOf(course, "courseId"))),
+                            Json{{"kind", "course"}, {"course", course}}});
+        }
+    } else if (read.courses.hasError()) {
+        rows.push_back({QStringLiteral("courses-reload"), Json{{"kind", "reload"}}});
+    }
+    return rows;
+}
+
 PracticeCoursesPage::PracticeCoursesPage(ProviderContainer& container, std::function<qint64()> now, QWidget* parent)
     : QWidget(parent), container_(container), now_(now ? std::move(now) : std::function<qint64()>(courseNowMs)) {
     setObjectName(QStringLiteral("practice-courses-page"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    page_ = new CoursePageColumn(1050);
-    layout->addWidget(page_);
-    if (auto* area = page_->findChild<QScrollArea*>(QStringLiteral("course-page-scroll"))) {
-        new AppPullToRefresh(area, [this] { return refresh(); });
-    }
+    list_ = new CourseRecordList([this](const CourseListEntry& entry) { return row(entry); },
+                                 [this] { return refresh(); }, 1050, 12);
+    layout->addWidget(list_);
     for (const auto* provider : {&myCoursesProvider, &currentCourseTermsProvider}) {
         watches_.push_back(container_.listen(*provider, [this] { render(); }));
     }
@@ -68,134 +108,103 @@ PracticeCoursesPage::PracticeCoursesPage(ProviderContainer& container, std::func
 }
 
 void PracticeCoursesPage::render() {
-    page_->clear();
-    QVBoxLayout* column = page_->column();
-    column->addWidget(balancesCard());
-    column->addWidget(courseTile({.objectName = QStringLiteral("practice-checkins-entry"),
-                                  .glyph = courseGlyph::check,
-                                  .title = appFeatureText(this, QStringLiteral("打卡")),
-                                  .subtitle = v149Text(AppLocalizations::of(this), QStringLiteral("publicCheckinsHint")),
-                                  .onTap = [this] {
-                                      ProviderContainer& container = container_;
-                                      pushPracticePage(this, [&container]() {
-                                          return courseHookView(container, publicCheckinsPageHookProvider);
-                                      }).then([](QVariant) {});
-                                  }}));
-    column->addWidget(courseHeading(appInlineText(this, "进行中", "進行中", "In progress")));
-    addCurrentTerms();
-    column->addWidget(courseHeading(appFeatureText(this, QStringLiteral("课程"))));
-    addCourses();
-    column->addStretch(1);
+    PracticeCoursesRead read{.terms = container_.read(currentCourseTermsProvider)->state(),
+                             .courses = container_.read(myCoursesProvider)->state(),
+                             .now = now_()};
+    const std::shared_ptr<std::optional<UserProfile>> profile = container_.read(currentUserProfileProvider);
+    read.credits = profile && *profile && (*profile)->credits ? profileNumberText((*profile)->credits) : QStringLiteral("—");
+    const Json* points = cachedValueOrNull(container_.read(servicePointsProvider)->state());
+    read.points = !points || !points->contains("total") ? QStringLiteral("—")
+                  : points->at("total").is_string()     ? json::toQt(points->at("total").get<std::string>())
+                                                        : courseNumberText(points->at("total"));
+    const auto text = [this](const char* which) {
+        const std::string_view name(which);
+        return name == "running"         ? appInlineText(this, "进行中", "進行中", "In progress")
+               : name == "noCurrentTerm" ? appFeatureText(this, QStringLiteral("暂无进行中的学期，公开打卡仍可使用。"))
+                                         : appFeatureText(this, QStringLiteral("课程"));
+    };
+    list_->setEntries(practiceCoursesEntries(read, text, [this](const std::exception_ptr& error) {
+        return featureError(AppLocalizations::of(this), error);
+    }));
 }
 
-QWidget* PracticeCoursesPage::balancesCard() {
+QWidget* PracticeCoursesPage::row(const CourseListEntry& entry) {
+    if (QWidget* common = courseCommonRow(entry)) {
+        return common;
+    }
+    const std::string kind = entry.value.value("kind", "");
+    if (kind == "balances") {
+        return balancesCard(courseItemText(entry.value, "credits"), courseItemText(entry.value, "points"));
+    }
+    if (kind == "checkins") {
+        return courseTile({.objectName = QStringLiteral("practice-checkins-entry"),
+                           .glyph = courseGlyph::check,
+                           .title = appFeatureText(this, QStringLiteral("打卡")),
+                           .subtitle = v149Text(AppLocalizations::of(this), QStringLiteral("publicCheckinsHint")),
+                           .onTap = [this] {
+                               ProviderContainer& container = container_;
+                               pushPracticePage(this, [&container]() {
+                                   return courseHookView(container, publicCheckinsPageHookProvider);
+                               }).then([](QVariant) {});
+                           }});
+    }
+    if (kind == "term") {
+        const Json term = entry.value["term"];
+        const bool dark = AppTheme::of(this)->brightness == AppBrightness::dark;
+        return courseTile({.objectName = QStringLiteral("practice-current-term"),
+                           .glyph = courseGlyph::book,
+                           .title = courseItemText(term, "termName"),
+                           .subtitle = courseItemText(term, "courseName") + QStringLiteral(" · ") +
+                                       courseItemText(term, "stageName"),
+                           .fill = dark ? QColor(0x1F, 0x54, 0x2F) : QColor(0xB8, 0xE3, 0xA7),
+                           .onTap = [this, term] {
+                               ProviderContainer& container = container_;
+                               pushPracticePage(this, [&container, term]() {
+                                   return static_cast<QWidget*>(new CourseTermPage(container, term, term));
+                               }).then([](QVariant) {});
+                           }});
+    }
+    if (kind == "course") {
+        const Json course = entry.value["course"];
+        const bool open = CourseAccess::canOpen(course);
+        return courseTile({.objectName = QStringLiteral("practice-course"),
+                           .glyph = open ? courseGlyph::book : courseGlyph::padlock,
+                           .title = courseItemText(course, "courseName"),
+                           .subtitle = practiceCourseSubtitle(this, course),
+                           .enabled = open,
+                           .onTap = [this, course] {
+                               ProviderContainer& container = container_;
+                               pushPracticePage(this, [&container, course]() {
+                                   return static_cast<QWidget*>(new CourseDetailPage(container, course));
+                               }).then([](QVariant) {});
+                           }});
+    }
+    auto* reload = new QPushButton(appFeatureText(this, QStringLiteral("重新读取项目")));
+    reload->setObjectName(QStringLiteral("practice-courses-reload"));
+    reload->setFlat(true);
+    connect(reload, &QPushButton::clicked, this, [this] { container_.invalidate(myCoursesProvider); });
+    auto* holder = courseHolder(QStringLiteral("practice-courses-reload-row"));
+    holder->layout()->addWidget(reload);
+    holder->layout()->setAlignment(reload, Qt::AlignLeft);
+    return holder;
+}
+
+QWidget* PracticeCoursesPage::balancesCard(const QString& credits, const QString& points) {
     auto* card = new QWidget;
     card->setObjectName(QStringLiteral("practice-balances"));
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
-    const std::shared_ptr<std::optional<UserProfile>> profile = container_.read(currentUserProfileProvider);
-    const QString credits = profile && *profile && (*profile)->credits ? profileNumberText((*profile)->credits)
-                                                                        : QStringLiteral("—");
     row->addWidget(courseValueTile(QStringLiteral("practice-credits"), courseGlyph::school,
                                    appInlineText(this, "学分", "學分", "Credits"), credits, CourseTileEnd::chevron,
                                    [this] { openCourseRoute(this, QStringLiteral("/practice/credits")); }),
                    1);
-    const Json* points = cachedValueOrNull(container_.read(servicePointsProvider)->state());
-    const QString total = points && points->contains("total") ? courseNumberText(points->at("total")) : QStringLiteral("—");
-    const QString shownTotal = points && points->contains("total") && points->at("total").is_string()
-                                   ? json::toQt(points->at("total").get<std::string>())
-                                   : total;
     row->addWidget(courseValueTile(QStringLiteral("practice-service-points"), courseGlyph::volunteer,
-                                   courseServiceText(AppLocalizations::of(this), QStringLiteral("points")), shownTotal,
+                                   courseServiceText(AppLocalizations::of(this), QStringLiteral("points")), points,
                                    CourseTileEnd::chevron,
                                    [this] { openCourseRoute(this, QStringLiteral("/practice/service-points")); }),
                    1);
     return card;
-}
-
-void PracticeCoursesPage::addCurrentTerms() {
-    QVBoxLayout* column = page_->column();
-    const AsyncValue<Json> terms = container_.read(currentCourseTermsProvider)->state();
-    const qint64 now = now_();
-    QWidget* shown = whenCached(
-        terms,
-        [&](const Json& items) -> QWidget* {
-            auto* box = new QWidget;
-            box->setObjectName(QStringLiteral("practice-current-terms"));
-            auto* list = new QVBoxLayout(box);
-            list->setContentsMargins(0, 0, 0, 0);
-            list->setSpacing(12);
-            const bool dark = AppTheme::of(this)->brightness == AppBrightness::dark;
-            for (const Json& term : items) {
-                if (!CourseAccess::ongoing(term, now)) {
-                    continue;
-                }
-                list->addWidget(courseTile(
-                    {.objectName = QStringLiteral("practice-current-term"),
-                     .glyph = courseGlyph::book,
-                     .title = json::toQt(term.value("termName", std::string())),
-                     .subtitle = json::toQt(term.value("courseName", std::string())) + QStringLiteral(" · ") +
-                                 json::toQt(term.value("stageName", std::string())),
-                     .fill = dark ? QColor(0x1F, 0x54, 0x2F) : QColor(0xB8, 0xE3, 0xA7),
-                     .onTap = [this, term] {
-                         ProviderContainer& container = container_;
-                         pushPracticePage(this, [&container, term]() {
-                             return static_cast<QWidget*>(new CourseTermPage(container, term, term));
-                         }).then([](QVariant) {});
-                     }}));
-            }
-            if (list->count() == 0) {
-                list->addWidget(courseLine(appFeatureText(this, QStringLiteral("暂无进行中的学期，公开打卡仍可使用。")),
-                                           QStringLiteral("practice-no-current-term")));
-            }
-            return box;
-        },
-        [&](const std::exception_ptr& error) -> QWidget* {
-            return courseLine(featureError(AppLocalizations::of(this), error), QStringLiteral("practice-terms-error"));
-        },
-        [] { return static_cast<QWidget*>(new QuietReadPlaceholder); });
-    column->addWidget(shown);
-}
-
-void PracticeCoursesPage::addCourses() {
-    QVBoxLayout* column = page_->column();
-    const AsyncValue<Json> courses = container_.read(myCoursesProvider)->state();
-    QWidget* shown = whenCached(
-        courses,
-        [&](const Json& items) -> QWidget* {
-            auto* box = new QWidget;
-            box->setObjectName(QStringLiteral("practice-courses"));
-            auto* list = new QVBoxLayout(box);
-            list->setContentsMargins(0, 0, 0, 0);
-            list->setSpacing(12);
-            for (const Json& course : items) {
-                const bool open = CourseAccess::canOpen(course);
-                list->addWidget(courseTile({.objectName = QStringLiteral("practice-course"),
-                                            .glyph = open ? courseGlyph::book : courseGlyph::padlock,
-                                            .title = json::toQt(course.value("courseName", std::string())),
-                                            .subtitle = practiceCourseSubtitle(this, course),
-                                            .enabled = open,
-                                            .onTap = [this, course] {
-                                                ProviderContainer& container = container_;
-                                                pushPracticePage(this, [&container, course]() {
-                                                    return static_cast<QWidget*>(new CourseDetailPage(container, course));
-                                                }).then([](QVariant) {});
-                                            }}));
-            }
-            return box;
-        },
-        [&](const std::exception_ptr&) -> QWidget* {
-            auto* reload = new QPushButton(appFeatureText(this, QStringLiteral("重新读取项目")));
-            reload->setObjectName(QStringLiteral("practice-courses-reload"));
-            reload->setFlat(true);
-            connect(reload, &QPushButton::clicked, this, [this] { container_.invalidate(myCoursesProvider); });
-            return reload;
-        },
-        [] { return static_cast<QWidget*>(nullptr); });
-    if (shown) {
-        column->addWidget(shown);
-    }
 }
 
 QCoro::Task<> PracticeCoursesPage::refresh() {

@@ -4,9 +4,14 @@
 #include "core/widgets/paged_list/paged_list_items.h"
 #include "core/widgets/paged_list/paged_list_model.h"
 #include "core/widgets/paged_list/paged_list_view.h"
+#include "core/widgets/paged_list/quiet_read_placeholder.h"
+#include "core/network/snapshots/cache_first.h"
+#include "features/courses/presentation/widgets/course_page_kit.h"
 #include "core/widgets/refresh/app_pull_to_refresh.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QLayout>
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -15,10 +20,10 @@ namespace verdane {
 namespace {
 
 // A row's view, centred and at most `maxWidth` wide.
-QWidget* courseCentredRow(QWidget* content, int maxWidth) {
+QWidget* courseCentredRow(QWidget* content, int maxWidth, int gap) {
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(0, 0, 0, gap);
     content->setMaximumWidth(maxWidth);
     layout->addStretch(1);
     layout->addWidget(content, 1000);
@@ -28,7 +33,8 @@ QWidget* courseCentredRow(QWidget* content, int maxWidth) {
 
 }  // namespace
 
-CourseRecordList::CourseRecordList(Builder builder, Refresh refresh, int maxWidth, QWidget* parent) : QWidget(parent) {
+CourseRecordList::CourseRecordList(Builder builder, Refresh refresh, int maxWidth, int rowGap, QWidget* parent)
+    : QWidget(parent) {
     setObjectName(QStringLiteral("course-record-list"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -44,9 +50,9 @@ CourseRecordList::CourseRecordList(Builder builder, Refresh refresh, int maxWidt
     delegate_ = new PagedListDelegate(model_, view_);
     view_->setItemDelegate(delegate_);
     items_ = new PagedListItems(view_, model_, delegate_, this,
-                                [builder = std::move(builder), maxWidth](QWidget*, const std::any& item) {
+                                [builder = std::move(builder), maxWidth, rowGap](QWidget*, const std::any& item) {
                                     return courseCentredRow(builder(std::any_cast<const CourseListEntry&>(item)),
-                                                            maxWidth);
+                                                            maxWidth, rowGap);
                                 });
     view_->changed = [items = QPointer<PagedListItems>(items_)] {
         if (items) {
@@ -76,6 +82,53 @@ void CourseRecordList::setEntries(std::vector<CourseListEntry> entries) {
 
 QWidget* CourseRecordList::viewAt(int row) const {
     return items_->viewAt(row);
+}
+
+std::vector<CourseListEntry> courseReadEntries(const QString& prefix, const AsyncValue<Json>& value,
+                                               const std::function<std::vector<CourseListEntry>(const Json&)>& itemRows,
+                                               const std::function<QString(const std::exception_ptr&)>& describe) {
+    return whenCached(
+        value, [&](const Json& shown) { return itemRows(shown); },
+        [&](const std::exception_ptr& error) {
+            return std::vector<CourseListEntry>{
+                courseLineEntry(prefix + QStringLiteral(":error"), describe(error), prefix + QStringLiteral("-error"))};
+        },
+        [&] {
+            return std::vector<CourseListEntry>{{prefix + QStringLiteral(":loading"), Json{{"kind", "loading"}}}};
+        });
+}
+
+QWidget* courseCommonRow(const CourseListEntry& entry) {
+    const std::string kind = entry.value.value("kind", "");
+    if (kind == "loading") {
+        auto* holder = courseHolder(QStringLiteral("course-list-loading"));
+        holder->layout()->addWidget(new QuietReadPlaceholder);
+        holder->layout()->setAlignment(Qt::AlignCenter);
+        return holder;
+    }
+    if (kind == "heading") {
+        return courseHeading(courseItemText(entry.value, "text"));
+    }
+    if (kind == "line") {
+        return courseLine(courseItemText(entry.value, "text"), courseItemText(entry.value, "name"));
+    }
+    return nullptr;
+}
+
+QString courseUniqueKey(std::set<QString>& seen, QString key) {
+    const QString base = key;
+    for (int n = 2; !seen.insert(key).second; ++n) {
+        key = base + u'#' + QString::number(n);
+    }
+    return key;
+}
+
+CourseListEntry courseHeadingEntry(const QString& key, const QString& text) {
+    return {key, Json{{"kind", "heading"}, {"text", json::toStd(text)}}};
+}
+
+CourseListEntry courseLineEntry(const QString& key, const QString& text, const QString& objectName) {
+    return {key, Json{{"kind", "line"}, {"text", json::toStd(text)}, {"name", json::toStd(objectName)}}};
 }
 
 }  // namespace verdane

@@ -3,17 +3,16 @@
 #include "core/localization/app_localizations.h"
 #include "core/theme/app_theme.h"
 #include "features/tavix/domain/tavix_texts.h"
-#include "features/tavix/presentation/widgets/tavix_ui.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
+#include <QEvent>
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QStyle>
-#include <QVBoxLayout>
 
 #include <algorithm>
+#include <array>
 
 namespace verdane {
 namespace {
@@ -45,40 +44,82 @@ QPixmap tavixSummaryChevron(QStyle* style) {
 
 }  // namespace
 
+namespace {
+
+constexpr int kCardPaddingX = 16;
+constexpr int kCardPaddingY = 12;
+constexpr int kLineGap = 4;
+constexpr int kDetailGap = 12;
+constexpr int kChevronSize = 20;
+constexpr int kChevronGap = 8;
+constexpr int kSubtitleWidth = 480;
+
+}  // namespace
+
 TavixRecordSummaryCard::TavixRecordSummaryCard(QString title, QString subtitle, QStringList details,
                                                std::function<void()> onTap, QWidget* parent)
-    : QFrame(parent), details_(std::move(details)), onTap_(std::move(onTap)) {
+    : QFrame(parent),
+      title_(std::move(title)),
+      subtitle_(std::move(subtitle)),
+      details_(std::move(details)),
+      onTap_(std::move(onTap)) {
     setObjectName(QStringLiteral("tavix-record-summary-card"));
     setCursor(Qt::PointingHandCursor);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(16, 12, 16, 12);
-    auto* column = new QVBoxLayout;
-    column->setSpacing(4);
-    auto* heading = new QLabel(title, this);
-    QFont font = heading->font();
-    font.setWeight(QFont::DemiBold);
-    heading->setFont(font);
-    column->addWidget(heading);
-    if (!subtitle.isEmpty()) {
-        auto* line = new QLabel(subtitle, this);
-        line->setText(line->fontMetrics().elidedText(subtitle, Qt::ElideRight, 480));
-        column->addWidget(line);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    QStringList spoken{title_};
+    if (!subtitle_.isEmpty()) {
+        spoken.append(subtitle_);
+    }
+    spoken.append(details_);
+    setAccessibleName(spoken.join(QStringLiteral(", ")));
+}
+
+const TavixRecordSummaryCard::Metrics& TavixRecordSummaryCard::metrics() const {
+    if (!metrics_) {
+        Metrics measured;
+        measured.titleFont = font();
+        measured.titleFont.setWeight(QFont::DemiBold);
+        const QFontMetrics titleMetrics(measured.titleFont);
+        measured.titleHeight = titleMetrics.height();
+        measured.titleWidth = titleMetrics.horizontalAdvance(title_);
+        const QFontMetrics plain(font());
+        measured.lineHeight = plain.height();
+        for (const QString& detail : details_) {
+            measured.detailsWidth += plain.horizontalAdvance(detail);
+        }
+        measured.detailsWidth += kDetailGap * std::max<int>(0, int(details_.size()) - 1);
+        metrics_ = measured;
+    }
+    return *metrics_;
+}
+
+QSize TavixRecordSummaryCard::sizeHint() const {
+    const Metrics& m = metrics();
+    int textHeight = m.titleHeight;
+    if (!subtitle_.isEmpty()) {
+        textHeight += kLineGap + m.lineHeight;
     }
     if (!details_.isEmpty()) {
-        auto* detailRow = new QHBoxLayout;
-        detailRow->setSpacing(12);
-        for (const QString& detail : details_) {
-            auto* text = new QLabel(detail, this);
-            tavixSetColourRole(text, "muted");
-            detailRow->addWidget(text);
-        }
-        detailRow->addStretch();
-        column->addLayout(detailRow);
+        textHeight += kLineGap + m.lineHeight;
     }
-    row->addLayout(column, 1);
-    auto* chevron = new QLabel(this);
-    chevron->setPixmap(tavixSummaryChevron(style()));
-    row->addWidget(chevron, 0, Qt::AlignVCenter);
+    const int width = std::max(m.titleWidth, m.detailsWidth);
+    return {2 * kCardPaddingX + width + kChevronGap + kChevronSize,
+            2 * kCardPaddingY + std::max(textHeight, kChevronSize)};
+}
+
+QSize TavixRecordSummaryCard::minimumSizeHint() const {
+    return {2 * kCardPaddingX + kChevronGap + kChevronSize, sizeHint().height()};
+}
+
+void TavixRecordSummaryCard::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange) {
+        metrics_.reset();
+        picture_ = QPixmap();
+        updateGeometry();
+    } else if (event->type() == QEvent::StyleChange) {
+        picture_ = QPixmap();
+    }
+    QFrame::changeEvent(event);
 }
 
 void TavixRecordSummaryCard::mouseReleaseEvent(QMouseEvent* event) {
@@ -88,18 +129,65 @@ void TavixRecordSummaryCard::mouseReleaseEvent(QMouseEvent* event) {
     QFrame::mouseReleaseEvent(event);
 }
 
-void TavixRecordSummaryCard::showEvent(QShowEvent* event) {
-    tavixApplyThemeColours(this);
-    QFrame::showEvent(event);
+void TavixRecordSummaryCard::paintEvent(QPaintEvent*) {
+    const AppColorScheme& scheme = AppTheme::of(this)->scheme;
+    const QColor fill = scheme.surfaceContainerLowest.isValid() ? scheme.surfaceContainerLowest : scheme.surface;
+    const std::array<QRgb, 4> look{scheme.outlineVariant.rgba(), fill.rgba(), scheme.onSurface.rgba(),
+                                   scheme.onSurfaceVariant.rgba()};
+    const qreal ratio = devicePixelRatioF();
+    // A list repaints a card on every scroll step while it is in view: the card
+    // is drawn once into a picture of its size and look, and that is shown.
+    if (picture_.isNull() || picture_.deviceIndependentSize() != QSizeF(size()) || picture_.devicePixelRatio() != ratio ||
+        pictureLook_ != look) {
+        picture_ = QPixmap((QSizeF(size()) * ratio).toSize());
+        picture_.setDevicePixelRatio(ratio);
+        picture_.fill(Qt::transparent);
+        pictureLook_ = look;
+        QPainter painter(&picture_);
+        paintCard(painter, scheme, fill);
+    }
+    QPainter(this).drawPixmap(0, 0, picture_);
 }
 
-void TavixRecordSummaryCard::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
+void TavixRecordSummaryCard::paintCard(QPainter& painter, const AppColorScheme& scheme, const QColor& fill) const {
+    const Metrics& m = metrics();
     painter.setRenderHint(QPainter::Antialiasing);
-    const AppColorScheme& scheme = AppTheme::of(this)->scheme;
     painter.setPen(QPen(scheme.outlineVariant, 1));
-    painter.setBrush(scheme.surfaceContainerLowest.isValid() ? scheme.surfaceContainerLowest : scheme.surface);
+    painter.setBrush(fill);
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+
+    const int chevronX = width() - kCardPaddingX - kChevronSize;
+    painter.drawPixmap(chevronX, (height() - kChevronSize) / 2, tavixSummaryChevron(style()));
+    const int textWidth = std::max(0, chevronX - kChevronGap - kCardPaddingX);
+    int y = kCardPaddingY + (height() - sizeHint().height()) / 2;
+    painter.setFont(m.titleFont);
+    painter.setPen(scheme.onSurface);
+    const QFontMetrics titleMetrics(m.titleFont);
+    painter.drawText(QRect(kCardPaddingX, y, textWidth, m.titleHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                     titleMetrics.elidedText(title_, Qt::ElideRight, textWidth));
+    y += m.titleHeight;
+    painter.setFont(font());
+    const QFontMetrics plain(font());
+    if (!subtitle_.isEmpty()) {
+        y += kLineGap;
+        painter.drawText(QRect(kCardPaddingX, y, textWidth, m.lineHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                         plain.elidedText(subtitle_, Qt::ElideRight, std::min(kSubtitleWidth, textWidth)));
+        y += m.lineHeight;
+    }
+    if (!details_.isEmpty()) {
+        y += kLineGap;
+        painter.setPen(scheme.onSurfaceVariant);
+        int x = kCardPaddingX;
+        for (const QString& detail : details_) {
+            const int room = kCardPaddingX + textWidth - x;
+            if (room <= 0) {
+                break;
+            }
+            const QString shown = plain.elidedText(detail, Qt::ElideRight, room);
+            painter.drawText(QRect(x, y, room, m.lineHeight), Qt::AlignLeft | Qt::AlignVCenter, shown);
+            x += plain.horizontalAdvance(shown) + kDetailGap;
+        }
+    }
 }
 
 QStringList tavixSubmissionDetails(const AppLocalizations& texts, const TavixSubmission& submission) {

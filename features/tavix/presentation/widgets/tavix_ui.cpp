@@ -10,6 +10,7 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -103,52 +104,50 @@ QColor tavixPrimaryContainerAccentColor(const QWidget* widget) {
     return isClassicLightTheme(widget) ? tavixScheme(widget).primary : tavixScheme(widget).onPrimaryContainer;
 }
 
+namespace {
+
+constexpr int kChipPaddingX = 10;
+constexpr int kChipPaddingY = 5;
+
+}  // namespace
+
 TavixStatusChip::TavixStatusChip(QString label, QColor colour, QWidget* parent)
     : QLabel(std::move(label), parent), colour_(std::move(colour)) {
-    setContentsMargins(10, 5, 10, 5);
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     QFont font = this->font();
     font.setWeight(QFont::DemiBold);
     setFont(font);
-    restyle();
 }
 
 TavixStatusChip* TavixStatusChip::primary(QString label, QWidget* parent) {
     auto* chip = new TavixStatusChip(std::move(label), QColor(), parent);
     chip->primary_ = true;
-    chip->restyle();
     return chip;
 }
 
 QColor TavixStatusChip::colour() const { return primary_ ? tavixScheme(this).primary : colour_; }
 
-void TavixStatusChip::showEvent(QShowEvent* event) {
-    restyle();
-    QLabel::showEvent(event);
+// The padding is the chip's own: a style sheet on the chip would take the
+// margins into its box model, and a style sheet style that polished a widget
+// at the same address before may hand the chip none.
+QSize TavixStatusChip::sizeHint() const {
+    const QFontMetrics metrics(font());
+    return {metrics.horizontalAdvance(text()) + 2 * kChipPaddingX, metrics.height() + 2 * kChipPaddingY};
 }
 
-void TavixStatusChip::restyle() {
-    const bool dark = tavixScheme(this).dark;
-    const QColor foreground = dark ? lerpColor(colour(), tavixScheme(this).onSurface, 0.48) : colour();
-    setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(foreground.name(QColor::HexArgb)));
-}
+QSize TavixStatusChip::minimumSizeHint() const { return sizeHint(); }
 
-void TavixStatusChip::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::ParentChange) {
-        restyle();
-    }
-    QLabel::changeEvent(event);
-}
-
-void TavixStatusChip::paintEvent(QPaintEvent* event) {
+void TavixStatusChip::paintEvent(QPaintEvent*) {
+    const AppColorScheme& scheme = tavixScheme(this);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(withAlpha(colour(), tavixScheme(this).dark ? 0.28 : 0.12));
+    painter.setBrush(withAlpha(colour(), scheme.dark ? 0.28 : 0.12));
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
-    painter.end();
-    QLabel::paintEvent(event);
+    painter.setPen(scheme.dark ? lerpColor(colour(), scheme.onSurface, 0.48) : colour());
+    painter.setFont(font());
+    painter.drawText(rect().adjusted(kChipPaddingX, 0, -kChipPaddingX, 0), Qt::AlignLeft | Qt::AlignVCenter, text());
 }
 
 TavixContentPanel::TavixContentPanel(QWidget* child, TavixPanelLook look, QWidget* parent)

@@ -46,14 +46,15 @@ public:
     // A chip in the primary colour of whatever theme it is shown in.
     static TavixStatusChip* primary(QString label, QWidget* parent = nullptr);
     QColor colour() const;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
+    // The pill and the label in the colour (blended toward the text colour on
+    // dark themes), drawn with the theme the chip is shown in.
     void paintEvent(QPaintEvent* event) override;
-    void changeEvent(QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
-    void restyle();
     QColor colour_;
     bool primary_ = false;
 };

@@ -2,14 +2,17 @@
 // credits pages show, and what the assignment page sends.
 #include "core/database/account_document_store.h"
 #include "core/localization/app_localizations.h"
+#include "core/widgets/paged_list/paged_list_model.h"
 #include "features/courses/application/course_assignment_controller.h"
 #include "features/courses/domain/course_rules.h"
 #include "features/courses/presentation/pages/course_assignment_page.h"
 #include "features/courses/presentation/pages/course_credits_page.h"
+#include "features/courses/presentation/pages/course_detail_page.h"
 #include "features/courses/presentation/pages/course_term_page.h"
 #include "features/courses/presentation/pages/practice_courses_page.h"
 #include "tests/features/courses/presentation/course_pages_fixture.h"
 
+#include <QAbstractItemModelTester>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -28,6 +31,7 @@ QStringList tileTitles(const QWidget* view, const QString& key) {
 
 TEST_F(CoursePagesTest, TheHomeShowsRunningTermsAndWhichCoursesOpen) {
     auto* page = place(new PracticeCoursesPage(container()));
+    QAbstractItemModelTester tester(page->list()->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     // The catalogue and the current terms arrive each in their own time.
     ASSERT_TRUE(spinUntil([&] {
         return !tileTitles(page, QStringLiteral("practice-course")).isEmpty() &&
@@ -176,6 +180,82 @@ TEST(CreditLogAmountText, SignsGainsAndLosses) {
     for (const Case& c : cases) {
         EXPECT_EQ(creditLogAmountText(c.entry), c.expected) << c.entry.dump();
     }
+}
+
+QStringList entryKeys(const std::vector<CourseListEntry>& entries) {
+    QStringList keys;
+    for (const CourseListEntry& entry : entries) {
+        keys << entry.key;
+    }
+    return keys;
+}
+
+std::exception_ptr courseReadFailure() { return std::make_exception_ptr(std::runtime_error("down")); }
+
+// The home's rows for each state of its two reads: what shows while they are
+// read, after a failure and with their items (running terms only, repeated
+// items kept apart).
+TEST(PracticeCoursesEntries, ListTheHomeRowsForEachStateOfItsReads) {
+    const qint64 now = 1'770'000'000'000;
+    const Json running{{"courseId", 12}, {"stageId", 4}, {"termId", 31}, {"status", "ONGOING"}, {"currentParticipant", true},
+                       {"canEnter", true}, {"startAt", now - 1000}, {"endAt", now + 1000}};
+    Json ended = running;
+    ended["termId"] = 32;
+    ended["endAt"] = now;
+    const Json courses = Json::array({Json{{"courseId", 12}}, Json{{"courseId", 13}}, Json{{"courseId", 12}}});
+    const QStringList top{"balances", "checkins", "heading:running"};
+    struct Case {
+        const char* name;
+        AsyncValue<Json> terms;
+        AsyncValue<Json> courses;
+        QStringList rows;
+    };
+    const std::vector<Case> cases{
+        {"both read", AsyncValue<Json>::loading(), AsyncValue<Json>::loading(),
+         top + QStringList{"practice-terms:loading", "heading:courses"}},
+        {"both failed", AsyncValue<Json>::error(courseReadFailure()), AsyncValue<Json>::error(courseReadFailure()),
+         top + QStringList{"practice-terms:error", "heading:courses", "courses-reload"}},
+        {"none running", AsyncValue<Json>::data(Json::array({ended})), AsyncValue<Json>::data(Json::array()),
+         top + QStringList{"no-current-term", "heading:courses"}},
+        {"items", AsyncValue<Json>::data(Json::array({running, ended, running})), AsyncValue<Json>::data(courses),
+         top + QStringList{"term:12:4:31", "term:12:4:31#2", "heading:courses", "course:12", "course:13", "course:12#2"}},
+        {"refreshed", AsyncValue<Json>::loading(Json::array({running})), AsyncValue<Json>::loading(courses),
+         top + QStringList{"term:12:4:31", "heading:courses", "course:12", "course:13", "course:12#2"}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<CourseListEntry> rows = practiceCoursesEntries(
+            {.credits = "3", .points = "1.5", .terms = c.terms, .courses = c.courses, .now = now},
+            [](const char* which) { return QString::fromLatin1(which); },
+            [](const std::exception_ptr&) { return QStringLiteral("读取失败"); });
+        EXPECT_EQ(entryKeys(rows), c.rows) << c.name;
+        EXPECT_EQ(rows.front().value["credits"], "3") << c.name;
+        EXPECT_EQ(rows.front().value["points"], "1.5") << c.name;
+        for (const CourseListEntry& row : rows) {
+            if (row.key == u"practice-terms:error") {
+                EXPECT_EQ(row.value["text"], "读取失败");
+                EXPECT_EQ(row.value["name"], "practice-terms-error");
+            }
+        }
+    }
+}
+
+TEST(CourseHierarchyEntries, FrameTheItemsWithTheCourseOrStageRows) {
+    const Json stages = Json::array({Json{{"stageId", 4}, {"stageName", "第一阶"}}, Json{{"stageId", 5}}});
+    const CourseHierarchyRows course{.description = "课程介绍", .descriptionName = "course-description", .withAgents = true,
+                                     .heading = "各阶", .kind = "stage", .idMember = "stageId"};
+    const CourseHierarchyRows bare{.heading = "学期", .kind = "term", .idMember = "termId"};
+    const auto describe = [](const std::exception_ptr&) { return QStringLiteral("读取失败"); };
+    EXPECT_EQ(entryKeys(courseHierarchyEntries(course, AsyncValue<Json>::data(stages), describe)),
+              (QStringList{"balances", "description", "agents", "heading", "stage:4", "stage:5", "checkins"}));
+    EXPECT_EQ(entryKeys(courseHierarchyEntries(bare, AsyncValue<Json>::loading(), describe)),
+              (QStringList{"balances", "heading", "term:loading", "checkins"}));
+    const std::vector<CourseListEntry> failed =
+        courseHierarchyEntries(bare, AsyncValue<Json>::error(courseReadFailure()), describe);
+    EXPECT_EQ(entryKeys(failed), (QStringList{"balances", "heading", "term:error", "checkins"}));
+    EXPECT_EQ(failed[2].value["text"], "读取失败");
+    const std::vector<CourseListEntry> shown = courseHierarchyEntries(course, AsyncValue<Json>::data(stages), describe);
+    EXPECT_EQ(shown[1].value["name"], "course-description");
+    EXPECT_EQ(shown[4].value["item"]["stageName"], "第一阶");
 }
 
 }  // namespace

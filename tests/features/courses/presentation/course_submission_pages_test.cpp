@@ -12,9 +12,11 @@
 #include "features/courses/application/course_assignment_controller.h"
 #include "features/practice/presentation/widgets/calendar_select_field.h"
 #include "features/tavix/presentation/widgets/tavix_ui.h"
+#include "features/tavix/presentation/widgets/tavix_record_summary_card.h"
 #include "tests/features/courses/presentation/course_pages_fixture.h"
 
 #include <QAbstractItemModelTester>
+#include <QFontMetrics>
 #include <QPushButton>
 
 namespace verdane::test {
@@ -248,12 +250,8 @@ TEST_F(CourseSubmissionPagesTest, TheTermHistoryListsEverySubmissionOfTheTermWit
     ASSERT_TRUE(spinUntil([&] { return page->list()->model()->keys() == QStringList{"submission:sub-1", "submission:sub-2"}; }));
     ASSERT_TRUE(spinUntil([&] { return page->findChildren<QWidget*>(QStringLiteral("course-term-history-entry")).size() == 2; }));
     QStringList subtitles;
-    for (const QWidget* card : page->findChildren<QWidget*>(QStringLiteral("course-term-history-entry"))) {
-        for (const QLabel* label : card->findChildren<QLabel*>()) {
-            if (label->text() == "第一周心得" || label->text() == "第二周心得") {
-                subtitles << label->text();
-            }
-        }
+    for (const auto* card : page->findChildren<TavixRecordSummaryCard*>(QStringLiteral("course-term-history-entry"))) {
+        subtitles << card->subtitle();
     }
     subtitles.sort();
     EXPECT_EQ(subtitles, (QStringList{"第一周心得", "第二周心得"}));
@@ -261,6 +259,36 @@ TEST_F(CourseSubmissionPagesTest, TheTermHistoryListsEverySubmissionOfTheTermWit
     seed(Json::array());
     await(page->refresh());
     EXPECT_EQ(page->list()->model()->keys(), QStringList{"empty"});
+}
+
+// Both sides mark the changed field with the same pill, also when another page
+// was shown before: the chips once lost their padding there.
+TEST_F(CourseSubmissionPagesTest, BothSidesMarkTheChangedFieldWithTheSamePillAfterAnotherPage) {
+    const Json published{{"gradeId", 91}, {"score", 8}, {"status", "PUBLISHED"}, {"source", "AI"},
+                         {"aiInvocationId", "inv-3"}, {"comment", "观察细致"}};
+    const Json earlier{{"gradeId", 90}, {"score", 6}, {"status", "SUPERSEDED"}, {"comment", "字数略少。"}};
+    Json second = seededSubmission("sub-2", 2, "第二次");
+    second["currentPublishedGrade"] = published;
+    second["resubmissionOf"] = "sub-1";
+    second["gradeTimeline"] = Json::array({earlier, published});
+    seed(Json::array({seededSubmission("sub-1", 1, "第一次"), second}));
+    window(AppThemePreset::classicLight, {900, 1000});
+    place(new CourseSubmissionPage(container(), 12, QStringLiteral("sub-2")));
+    ASSERT_TRUE(spinUntil([&] { return window_->findChild<QWidget*>(QStringLiteral("course-submission-grade")) != nullptr; }));
+    EXPECT_TRUE(viewsSettled());
+    window_.reset();
+    runPendingEvents();
+
+    window(AppThemePreset::classicLight, {1240, 900});
+    auto* page = place(new CourseComparisonPage(container(), 12, QStringLiteral("sub-1"), QStringLiteral("sub-2")));
+    ASSERT_TRUE(spinUntil([&] { return named(page, "course-comparison-full") != nullptr; }));
+    EXPECT_TRUE(viewsSettled());
+    const QList<TavixStatusChip*> chips = page->findChildren<TavixStatusChip*>();
+    ASSERT_EQ(chips.size(), 2);
+    for (const TavixStatusChip* chip : chips) {
+        const QFontMetrics metrics(chip->font());
+        EXPECT_EQ(chip->size(), QSize(metrics.horizontalAdvance(chip->text()) + 20, metrics.height() + 10));
+    }
 }
 
 }  // namespace
