@@ -132,23 +132,36 @@ QPainterPath AppAdaptiveContentPanel::shape() const {
     return appCornerShape(QRectF(rect()), radii_->current(), isGlass(this));
 }
 
-AppAdaptiveShapeLook AppAdaptiveContentPanel::look() const {
+AppAdaptiveShapeLook appContentPanelLook(const QWidget* context, const AppAdaptiveContentPanel::Params& params) {
     AppAdaptiveShapeLook look;
-    look.radius = params_.radii.topLeft;
-    if (isGlass(this)) {
+    look.radius = params.radii.topLeft;
+    if (isGlass(context)) {
         look.superellipse = true;
-        look.fill = appThemeLiquidContentCardFill(this);
-        look.borderColor = appThemeLiquidContentCardBorder(this);
+        look.fill = appThemeLiquidContentCardFill(context);
+        look.borderColor = appThemeLiquidContentCardBorder(context);
         look.borderWidth = 1;
         return look;
     }
-    const AppColorScheme& s = AppTheme::of(this)->scheme;
-    const AppBorderSide side = params_.border.value_or(AppBorderSide{withAlpha(s.outlineVariant, 0.8), 1});
+    const AppColorScheme& s = AppTheme::of(context)->scheme;
+    const AppBorderSide side = params.border.value_or(AppBorderSide{withAlpha(s.outlineVariant, 0.8), 1});
     look.borderColor = side.color;
     look.borderWidth = side.width;
-    look.fill = params_.fill.value_or(s.surfaceContainerLowest);
+    look.fill = params.fill.value_or(s.surfaceContainerLowest);
     return look;
 }
+
+void paintAppContentPanel(QPainter& painter, const QWidget* context, const QRectF& rect,
+                          const AppAdaptiveContentPanel::Params& params) {
+    const AppAdaptiveShapeLook l = appContentPanelLook(context, params);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double inset = l.borderWidth / 2;
+    paintShape(painter, appCornerShape(rect.adjusted(inset, inset, -inset, -inset), params.radii, l.superellipse),
+               l.fill, l.borderColor, l.borderWidth);
+    painter.restore();
+}
+
+AppAdaptiveShapeLook AppAdaptiveContentPanel::look() const { return appContentPanelLook(this, params_); }
 
 void AppAdaptiveContentPanel::paintEvent(QPaintEvent*) {
     const AppAdaptiveShapeLook l = look();

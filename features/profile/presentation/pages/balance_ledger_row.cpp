@@ -1,0 +1,155 @@
+#include "features/profile/presentation/pages/balance_ledger_row.h"
+
+#include "core/icons/verdane_icons.h"
+#include "core/localization/app_inline_text.h"
+#include "core/localization/app_localizations.h"
+#include "core/localization/date_formatting.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/app_typography.h"
+#include "core/widgets/controls/app_adaptive_controls.h"
+#include "features/profile/presentation/pages/balance_detail_page.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QWidget>
+
+#include <algorithm>
+#include <climits>
+
+namespace verdane {
+namespace {
+
+// The card's padding, the margins and spacing of the rows inside it, and the icon's size.
+constexpr int kPadding = 16;
+constexpr int kMargin = 9;
+constexpr int kSpacing = 6;
+constexpr int kIcon = 22;
+
+char32_t changeTypeIcon(const QString& type) {
+    if (type == u"EARN") {
+        return 0xE145;
+    }
+    if (type == u"SPEND") {
+        return 0xE15B;
+    }
+    if (type == u"REFUND") {
+        return 0xE042;
+    }
+    if (type == u"EXPIRE") {
+        return 0xE426;
+    }
+    return 0xE8D4;
+}
+
+QFont amountFont(const QWidget* list) {
+    QFont font = list->font();
+    font.setWeight(QFont::Bold);
+    return font;
+}
+
+int wrappedHeight(const QFontMetrics& metrics, int width, const QString& text) {
+    return metrics.boundingRect(QRect(0, 0, std::max(1, width), INT_MAX), Qt::TextWordWrap, text).height();
+}
+
+std::vector<QString> detailTexts(const QWidget* list, const BalanceLedgerEntry& entry) {
+    const AppLocalizations texts = AppLocalizations::of(list);
+    std::vector<QString> lines;
+    lines.push_back(texts.pick(QStringLiteral("永久 %1 · 限时 %2"), QStringLiteral("永久 %1 · 限時 %2"),
+                               QStringLiteral("Permanent %1 · limited %2"))
+                        .arg(balanceAmountText(list, entry.permanentAmount, true),
+                             balanceAmountText(list, entry.limitedAmount, true)));
+    lines.push_back(texts.pick(QStringLiteral("变动后总点数 "), QStringLiteral("變動後總點數 "),
+                               QStringLiteral("Total after change: ")) +
+                    balanceAmountText(list, entry.balanceAfter));
+    for (const LimitedBalanceAllocation& allocation : entry.limitedAllocations) {
+        lines.push_back(balanceAmountText(list, allocation.amount, true) +
+                        texts.pick(QStringLiteral(" · 最后有效日 "), QStringLiteral(" · 最後有效日 "),
+                                   QStringLiteral(" · usable through ")) +
+                        allocation.expiresOn);
+    }
+    return lines;
+}
+
+}  // namespace
+
+BalanceLedgerRowLayout balanceLedgerRowLayout(const QWidget* list, const BalanceLedgerEntry& entry, bool open,
+                                              const QRect& rect) {
+    BalanceLedgerRowLayout layout;
+    const QFontMetrics body(list->font());
+    const QFontMetrics small(appTextFont(list, AppTextStyle::bodySmall));
+    const QFontMetrics bold(amountFont(list));
+    layout.title.text =
+        entry.description.value_or(appInlineText(list, "点数变动", "點數變動", "Points adjustment"));
+    layout.time.text = formatLocalizedDateTime(AppLocalizations::of(list), entry.createdAt);
+    layout.amount.text = balanceAmountText(list, entry.amount, true);
+
+    const int left = rect.left() + kPadding + kMargin;
+    const int width = std::max(0, rect.width() - 2 * (kPadding + kMargin));
+    const int amountWidth = bold.horizontalAdvance(layout.amount.text);
+    const int textLeft = left + kIcon + kSpacing;
+    const int textWidth = std::max(1, width - kIcon - amountWidth - 2 * kSpacing);
+    const int titleHeight = wrappedHeight(body, textWidth, layout.title.text);
+    const int timeHeight = wrappedHeight(small, textWidth, layout.time.text);
+    const int lineHeight = std::max({kIcon, titleHeight + kSpacing + timeHeight, bold.height()});
+    int y = rect.top() + kPadding + kMargin;
+    layout.icon = QRect(left, y + (lineHeight - kIcon) / 2, kIcon, kIcon);
+    layout.title.rect = QRect(textLeft, y, textWidth, titleHeight);
+    layout.time.rect = QRect(textLeft, y + titleHeight + kSpacing, textWidth, timeHeight);
+    layout.amount.rect = QRect(left + width - amountWidth, y, amountWidth, lineHeight);
+    y += lineHeight;
+    if (open) {
+        y += kSpacing + kMargin;
+        const int detailWidth = std::max(1, width - 2 * kMargin);
+        bool first = true;
+        for (QString& text : detailTexts(list, entry)) {
+            if (!first) {
+                y += kSpacing;
+            }
+            first = false;
+            const int height = wrappedHeight(body, detailWidth, text);
+            layout.details.push_back({QRect(left + kMargin, y, detailWidth, height), std::move(text)});
+            y += height;
+        }
+        y += kMargin;
+    }
+    const int buttonTop = rect.top() + kPadding;
+    const int buttonHeight = std::max(int(AppTheme::of(list)->minimumButtonSize), y + kMargin - buttonTop);
+    layout.button = QRect(rect.left() + kPadding, buttonTop, std::max(0, rect.width() - 2 * kPadding), buttonHeight);
+    layout.height = buttonHeight + 2 * kPadding;
+    layout.card = QRect(rect.left(), rect.top(), rect.width(), layout.height);
+    return layout;
+}
+
+void paintBalanceLedgerRow(QPainter& painter, const BalanceLedgerEntry& entry, bool open,
+                           const PagedListRowState& row) {
+    const QWidget* list = row.list;
+    const auto theme = AppTheme::of(list);
+    const BalanceLedgerRowLayout layout = balanceLedgerRowLayout(list, entry, open, row.rect);
+    paintAppContentPanel(painter, list, QRectF(layout.card), {.radii = AppCornerRadii::all(16)});
+    // The face's hover, press and focus tints, as the theme's flat buttons show them.
+    const double tint = row.pressed ? 0.12 : (row.current ? 0.10 : (row.hovered ? 0.06 : 0.0));
+    if (tint > 0) {
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        const double radius = theme->radii.button;
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(withAlpha(theme->scheme.primary, tint));
+        painter.drawRoundedRect(QRectF(layout.button), radius, radius);
+        painter.restore();
+    }
+    const QColor color = entry.amount >= 0 ? theme->scheme.primary : theme->scheme.error;
+    paintVerdaneIcon(painter, QRectF(layout.icon), VerdaneIcon{changeTypeIcon(entry.changeType)}, kIcon, color);
+    painter.setPen(theme->scheme.onSurface);
+    painter.setFont(list->font());
+    painter.drawText(layout.title.rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, layout.title.text);
+    for (const BalanceLedgerRowLayout::Text& detail : layout.details) {
+        painter.drawText(detail.rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, detail.text);
+    }
+    painter.setFont(appTextFont(list, AppTextStyle::bodySmall));
+    painter.drawText(layout.time.rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, layout.time.text);
+    painter.setPen(color);
+    painter.setFont(amountFont(list));
+    painter.drawText(layout.amount.rect, Qt::AlignLeft | Qt::AlignVCenter, layout.amount.text);
+}
+
+}  // namespace verdane
