@@ -178,10 +178,10 @@ void BalanceDetailPage::buildList() {
     open_.clear();
     params.itemPainter = {
         .height = [this](const BalanceLedgerEntry& entry, int width, const QWidget* list) {
-            return balanceLedgerRowLayout(list, entry, entryOpen(entry.logId), QRect(0, 0, width, 0)).height;
+            return ledgerRows_.height(list, entry, entryOpen(entry.logId), width);
         },
         .paint = [this](QPainter& painter, const BalanceLedgerEntry& entry,
-                        const PagedListRowState& row) { paintBalanceLedgerRow(painter, entry, entryOpen(entry.logId), row); },
+                        const PagedListRowState& row) { ledgerRows_.paint(painter, entry, entryOpen(entry.logId), row); },
         .activate = [this](const BalanceLedgerEntry& entry, std::optional<QPoint>) { toggleEntry(entry.logId); }};
     params.emptyView = [this] {
         auto* text = balanceLabel(appInlineText(this, "暂无点数流水", "暫無點數流水", "No points activity yet"),

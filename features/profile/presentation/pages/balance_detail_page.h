@@ -4,6 +4,7 @@
 // filtered by change type.
 #include "core/di/provider.h"
 #include "features/profile/domain/entities/balance_entities.h"
+#include "features/profile/presentation/pages/balance_ledger_row.h"
 
 #include <QCoroTask>
 #include <QSet>
@@ -50,6 +51,7 @@ private:
     QWidget* chips_ = nullptr;
     int tilesPerRow_ = 0;
     QSet<qint64> open_;
+    BalanceLedgerRowPainter ledgerRows_;
     ProviderSubscription overviewRead_;
     ProviderSubscription user_;
 };

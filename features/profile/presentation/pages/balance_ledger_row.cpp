@@ -11,6 +11,7 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <QStaticText>
 #include <QWidget>
 
 #include <algorithm>
@@ -120,36 +121,74 @@ BalanceLedgerRowLayout balanceLedgerRowLayout(const QWidget* list, const Balance
     return layout;
 }
 
-void paintBalanceLedgerRow(QPainter& painter, const BalanceLedgerEntry& entry, bool open,
-                           const PagedListRowState& row) {
-    const QWidget* list = row.list;
+const BalanceLedgerRowPainter::Row& BalanceLedgerRowPainter::row(const QWidget* list, const BalanceLedgerEntry& entry,
+                                                                  bool open, int width) {
+    const QFont& font = list->font();
+    const QString key = QStringLiteral("%1:%2:%3:%4:%5")
+                            .arg(entry.logId)
+                            .arg(open ? 1 : 0)
+                            .arg(width)
+                            .arg(font.key(), AppLocalizations::of(list).localeName());
+    if (Row* kept = rows_.object(key); kept && kept->entry == entry) {
+        return *kept;
+    }
+    auto* made = new Row{.entry = entry, .layout = balanceLedgerRowLayout(list, entry, open, QRect(0, 0, width, 0))};
+    const auto shaped = [](const BalanceLedgerRowLayout::Text& text, const QFont& with) {
+        QStaticText staticText(text.text);
+        staticText.setTextFormat(Qt::PlainText);
+        staticText.setTextWidth(text.rect.width());
+        staticText.prepare(QTransform(), with);
+        return staticText;
+    };
+    made->title = shaped(made->layout.title, font);
+    made->time = shaped(made->layout.time, appTextFont(list, AppTextStyle::bodySmall));
+    made->amount = shaped(made->layout.amount, amountFont(list));
+    for (const BalanceLedgerRowLayout::Text& detail : made->layout.details) {
+        made->details.push_back(shaped(detail, font));
+    }
+    rows_.insert(key, made);
+    return *made;
+}
+
+int BalanceLedgerRowPainter::height(const QWidget* list, const BalanceLedgerEntry& entry, bool open, int width) {
+    return row(list, entry, open, width).layout.height;
+}
+
+void BalanceLedgerRowPainter::paint(QPainter& painter, const BalanceLedgerEntry& entry, bool open,
+                                    const PagedListRowState& state) {
+    const QWidget* list = state.list;
     const auto theme = AppTheme::of(list);
-    const BalanceLedgerRowLayout layout = balanceLedgerRowLayout(list, entry, open, row.rect);
-    paintAppContentPanel(painter, list, QRectF(layout.card), {.radii = AppCornerRadii::all(16)});
+    const Row& kept = row(list, entry, open, state.rect.width());
+    const BalanceLedgerRowLayout& layout = kept.layout;
+    const QPoint origin = state.rect.topLeft();
+    paintAppContentPanel(painter, list, QRectF(layout.card.translated(origin)), {.radii = AppCornerRadii::all(16)});
     // The face's hover, press and focus tints, as the theme's flat buttons show them.
-    const double tint = row.pressed ? 0.12 : (row.current ? 0.10 : (row.hovered ? 0.06 : 0.0));
+    const double tint = state.pressed ? 0.12 : (state.current ? 0.10 : (state.hovered ? 0.06 : 0.0));
     if (tint > 0) {
         painter.save();
         painter.setRenderHint(QPainter::Antialiasing);
         const double radius = theme->radii.button;
         painter.setPen(Qt::NoPen);
         painter.setBrush(withAlpha(theme->scheme.primary, tint));
-        painter.drawRoundedRect(QRectF(layout.button), radius, radius);
+        painter.drawRoundedRect(QRectF(layout.button.translated(origin)), radius, radius);
         painter.restore();
     }
     const QColor color = entry.amount >= 0 ? theme->scheme.primary : theme->scheme.error;
-    paintVerdaneIcon(painter, QRectF(layout.icon), VerdaneIcon{changeTypeIcon(entry.changeType)}, kIcon, color);
+    paintVerdaneIcon(painter, QRectF(layout.icon.translated(origin)), VerdaneIcon{changeTypeIcon(entry.changeType)},
+                     kIcon, color);
     painter.setPen(theme->scheme.onSurface);
     painter.setFont(list->font());
-    painter.drawText(layout.title.rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, layout.title.text);
-    for (const BalanceLedgerRowLayout::Text& detail : layout.details) {
-        painter.drawText(detail.rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, detail.text);
+    painter.drawStaticText(layout.title.rect.topLeft() + origin, kept.title);
+    for (std::size_t i = 0; i < kept.details.size(); ++i) {
+        painter.drawStaticText(layout.details[i].rect.topLeft() + origin, kept.details[i]);
     }
     painter.setFont(appTextFont(list, AppTextStyle::bodySmall));
-    painter.drawText(layout.time.rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, layout.time.text);
+    painter.drawStaticText(layout.time.rect.topLeft() + origin, kept.time);
     painter.setPen(color);
     painter.setFont(amountFont(list));
-    painter.drawText(layout.amount.rect, Qt::AlignLeft | Qt::AlignVCenter, layout.amount.text);
+    const QRect amount = layout.amount.rect.translated(origin);
+    painter.drawStaticText(QPointF(amount.left(), amount.top() + (amount.height() - kept.amount.size().height()) / 2),
+                           kept.amount);
 }
 
 }  // namespace verdane

@@ -6,7 +6,9 @@
 #include "core/widgets/paged_list/paged_list_painter.h"
 #include "features/profile/domain/entities/balance_entities.h"
 
+#include <QCache>
 #include <QRect>
+#include <QStaticText>
 #include <QString>
 
 #include <vector>
@@ -34,7 +36,27 @@ struct BalanceLedgerRowLayout {
 // The row of `entry` laid out in `rect` (its height is the layout's).
 BalanceLedgerRowLayout balanceLedgerRowLayout(const QWidget* list, const BalanceLedgerEntry& entry, bool open,
                                               const QRect& rect);
-void paintBalanceLedgerRow(QPainter& painter, const BalanceLedgerEntry& entry, bool open,
-                           const PagedListRowState& row);
+
+// Sizes and paints ledger rows. A row's layout and its shaped texts are kept
+// while its entry, open state, width, font and wording stay, so scrolling
+// formats, measures and shapes no text again.
+class BalanceLedgerRowPainter {
+public:
+    int height(const QWidget* list, const BalanceLedgerEntry& entry, bool open, int width);
+    void paint(QPainter& painter, const BalanceLedgerEntry& entry, bool open, const PagedListRowState& row);
+
+private:
+    struct Row {
+        BalanceLedgerEntry entry;
+        BalanceLedgerRowLayout layout;  // at the origin
+        QStaticText title;
+        QStaticText time;
+        QStaticText amount;
+        std::vector<QStaticText> details;
+    };
+    const Row& row(const QWidget* list, const BalanceLedgerEntry& entry, bool open, int width);
+
+    QCache<QString, Row> rows_{2048};  // rows, the length of a long scroll
+};
 
 }  // namespace verdane
