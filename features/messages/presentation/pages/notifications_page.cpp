@@ -137,15 +137,15 @@ InboxRowTexts inboxRowTexts(const QWidget* context, const MessageInboxItem& item
 }
 
 PagedListPainter inboxRowPainter(const QWidget* context, std::function<void(const MessageInboxItem&)> open) {
+    auto rows = std::make_shared<InboxRowPainter>(
+        [context](const MessageInboxItem& item) { return inboxRowTexts(context, item); }, &sameInboxRow);
     return {.height =
-                [context](const std::any& entry, int width, const QWidget* list) {
-                    const auto& item = std::any_cast<const MessageInboxItem&>(entry);
-                    return inboxRowLayout(list, item, inboxRowTexts(context, item), QRect(0, 0, width, 0)).height;
+                [rows](const std::any& entry, int width, const QWidget* list) {
+                    return rows->height(list, std::any_cast<const MessageInboxItem&>(entry), width);
                 },
             .paint =
-                [context](QPainter& painter, const std::any& entry, const PagedListRowState& row) {
-                    const auto& item = std::any_cast<const MessageInboxItem&>(entry);
-                    paintInboxRow(painter, item, inboxRowTexts(context, item), row);
+                [rows](QPainter& painter, const std::any& entry, const PagedListRowState& row) {
+                    rows->paint(painter, std::any_cast<const MessageInboxItem&>(entry), row);
                 },
             .activate = [open = std::move(open)](const std::any& entry,
                                                  std::optional<QPoint>) { open(std::any_cast<const MessageInboxItem&>(entry)); }};

@@ -5,7 +5,9 @@
 #include "features/messages/presentation/widgets/message_icons.h"
 
 #include <QFontMetrics>
+#include <QDate>
 #include <QPainter>
+#include <QStaticText>
 #include <QTextLayout>
 #include <QWidget>
 
@@ -73,37 +75,77 @@ InboxRowLayout inboxRowLayout(const QWidget* list, const MessageInboxItem& item,
     return layout;
 }
 
-void paintInboxRow(QPainter& painter, const MessageInboxItem& item, const InboxRowTexts& texts,
-                   const PagedListRowState& row) {
-    const QWidget* list = row.list;
+const InboxRowPainter::Row& InboxRowPainter::row(const QWidget* list, const MessageInboxItem& item, int width) {
+    const QFont& font = list->font();
+    // The day is in the key: the time reads differently from one day to the next.
+    const QString key = QStringLiteral("%1:%2:%3:%4")
+                            .arg(item.id)
+                            .arg(width)
+                            .arg(QDate::currentDate().toJulianDay())
+                            .arg(font.key());
+    if (Row* kept = rows_.object(key); kept && same_(kept->item, item)) {
+        return *kept;
+    }
+    const InboxRowTexts texts = texts_(item);
+    auto* made = new Row{.item = item, .layout = inboxRowLayout(list, item, texts, QRect(0, 0, width, 0))};
+    const auto shaped = [](const QString& text, int textWidth, const QFont& with) {
+        QStaticText staticText(text);
+        staticText.setTextFormat(Qt::PlainText);
+        if (textWidth >= 0) {
+            staticText.setTextWidth(textWidth);
+        }
+        staticText.prepare(QTransform(), with);
+        return staticText;
+    };
+    const QFont title = titleFont(list, item.unread);
+    made->title = shaped(QFontMetrics(title).elidedText(texts.title, Qt::ElideRight, made->layout.title.width()), -1,
+                         title);
+    made->time = shaped(texts.time, -1, font);
+    made->subtitle = shaped(texts.subtitle, made->layout.subtitle.width(), font);
+    rows_.insert(key, made);
+    return *made;
+}
+
+int InboxRowPainter::height(const QWidget* list, const MessageInboxItem& item, int width) {
+    return row(list, item, width).layout.height;
+}
+
+void InboxRowPainter::paint(QPainter& painter, const MessageInboxItem& item, const PagedListRowState& state) {
+    const QWidget* list = state.list;
     const auto theme = AppTheme::of(list);
-    const InboxRowLayout layout = inboxRowLayout(list, item, texts, row.rect);
+    const Row& kept = row(list, item, state.rect.width());
+    const QPoint origin = state.rect.topLeft();
+    const InboxRowLayout& layout = kept.layout;
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor iconColor = item.isThread() ? theme->scheme.primary : kNoticeColor;
     QColor tint = iconColor;
     tint.setAlphaF(0.12);
     painter.setPen(Qt::NoPen);
     painter.setBrush(tint);
-    painter.drawRoundedRect(QRectF(layout.tile), 15, 15);
-    paintVerdaneIcon(painter, QRectF(layout.icon), VerdaneIcon{item.isThread() ? messageIcons::chatBubble : messageIcons::mail},
-                     kIcon, iconColor);
+    painter.drawRoundedRect(QRectF(layout.tile.translated(origin)), 15, 15);
+    paintVerdaneIcon(painter, QRectF(layout.icon.translated(origin)),
+                     VerdaneIcon{item.isThread() ? messageIcons::chatBubble : messageIcons::mail}, kIcon, iconColor);
     if (layout.unreadDot) {
         painter.setBrush(theme->scheme.error);
-        painter.drawEllipse(QRectF(*layout.unreadDot));
+        painter.drawEllipse(QRectF(layout.unreadDot->translated(origin)));
     }
     painter.setRenderHint(QPainter::Antialiasing, false);
+    // Single lines sit in the middle of their boxes, as the labels placed them.
+    const auto centred = [&](const QRect& box, const QStaticText& text) {
+        const QRect at = box.translated(origin);
+        return QPointF(at.left(), at.top() + (at.height() - text.size().height()) / 2);
+    };
     painter.setPen(theme->scheme.onSurface);
     painter.setFont(titleFont(list, item.unread));
-    const QFontMetrics title(painter.font());
-    painter.drawText(layout.title, Qt::AlignLeft | Qt::AlignVCenter,
-                     title.elidedText(texts.title, Qt::ElideRight, layout.title.width()));
+    painter.drawStaticText(centred(layout.title, kept.title), kept.title);
     painter.setFont(list->font());
-    painter.drawText(layout.subtitle, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, texts.subtitle);
+    painter.drawStaticText(centred(layout.subtitle, kept.subtitle), kept.subtitle);
     painter.setPen(theme->scheme.onSurfaceVariant);
-    painter.drawText(layout.time, Qt::AlignLeft | Qt::AlignVCenter, texts.time);
+    painter.drawStaticText(centred(layout.time, kept.time), kept.time);
     painter.setPen(theme->scheme.outlineVariant);
-    const int middle = layout.divider.top() + layout.divider.height() / 2;
-    painter.drawLine(layout.divider.left(), middle, layout.divider.right(), middle);
+    const QRect divider = layout.divider.translated(origin);
+    const int middle = divider.top() + divider.height() / 2;
+    painter.drawLine(divider.left(), middle, divider.right(), middle);
 }
 
 }  // namespace verdane

@@ -6,10 +6,13 @@
 #include "core/widgets/paged_list/paged_list_painter.h"
 #include "features/messages/domain/message_inbox.h"
 
+#include <QCache>
 #include <QDateTime>
 #include <QRect>
+#include <QStaticText>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QPainter;
@@ -37,7 +40,31 @@ struct InboxRowLayout {
 
 InboxRowLayout inboxRowLayout(const QWidget* list, const MessageInboxItem& item, const InboxRowTexts& texts,
                               const QRect& rect);
-void paintInboxRow(QPainter& painter, const MessageInboxItem& item, const InboxRowTexts& texts,
-                   const PagedListRowState& row);
+// Sizes and paints inbox rows, keeping a row's texts, layout and shaped text
+// while its item, width, font and day stay, so scrolling words, measures and
+// shapes nothing again.
+class InboxRowPainter {
+public:
+    using Texts = std::function<InboxRowTexts(const MessageInboxItem&)>;
+    using Same = std::function<bool(const MessageInboxItem&, const MessageInboxItem&)>;
+    InboxRowPainter(Texts texts, Same same) : texts_(std::move(texts)), same_(std::move(same)) {}
+
+    int height(const QWidget* list, const MessageInboxItem& item, int width);
+    void paint(QPainter& painter, const MessageInboxItem& item, const PagedListRowState& row);
+
+private:
+    struct Row {
+        MessageInboxItem item;
+        InboxRowLayout layout;  // at the origin
+        QStaticText title;
+        QStaticText time;
+        QStaticText subtitle;
+    };
+    const Row& row(const QWidget* list, const MessageInboxItem& item, int width);
+
+    Texts texts_;
+    Same same_;
+    QCache<QString, Row> rows_{2048};
+};
 
 }  // namespace verdane
