@@ -4,13 +4,12 @@
 //   into a PagedListView (the inbox page's steps after a read), beside
 //   std::sort of the same rows by (unread, newest) into a QStringListModel on a
 //   bare QListView (goal: at most 1.5x);
-// - the same list scrolled from top to bottom, one viewport a frame, with
-//   PagedListItems building row views near the viewport, beside the bare
-//   QListView painting its text rows; "max_frame_ms" is the longest frame
-//   (goal: none over 16 ms).
+// - the same list scrolled from top to bottom, one viewport a frame, its rows
+//   painted by the inbox page's row painter, beside the bare QListView
+//   painting its text rows; "max_frame_ms" is the longest frame (goal: none
+//   over 16 ms).
 #include "core/json/json.h"
 #include "core/widgets/paged_list/paged_list_delegate.h"
-#include "core/widgets/paged_list/paged_list_items.h"
 #include "core/widgets/paged_list/paged_list_model.h"
 #include "core/widgets/paged_list/paged_list_view.h"
 #include "features/messages/domain/message_inbox.h"
@@ -18,8 +17,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QListView>
 #include <QScrollBar>
 #include <QStringListModel>
@@ -91,21 +88,7 @@ std::vector<RawRow> rawRows(const InboxRecords& records) {
     return rows;
 }
 
-QWidget* benchInboxRow(const MessageInboxItem& item) {
-    auto* row = new QWidget;
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(16, 10, 16, 10);
-    auto* tile = new QLabel(item.unread ? QStringLiteral("●") : QString());
-    tile->setFixedSize(48, 48);
-    line->addWidget(tile);
-    auto* texts = new QVBoxLayout;
-    texts->addWidget(new QLabel(item.title));
-    texts->addWidget(new QLabel(inboxTime(item.timestamp, QDateTime::fromMSecsSinceEpoch(kStart))));
-    line->addLayout(texts, 1);
-    return row;
-}
-
-// The inbox page's list: the view, its model, sizes and lazily built rows.
+// The inbox page's list: the view, its model and its painted, sized rows.
 struct VerdaneInboxList {
     VerdaneInboxList() {
         model = new PagedListModel(
@@ -117,10 +100,7 @@ struct VerdaneInboxList {
         view.setModel(model);
         delegate = new PagedListDelegate(model, &view);
         view.setItemDelegate(delegate);
-        items = new PagedListItems(&view, model, delegate, &view, [](QWidget*, const std::any& item) {
-            return benchInboxRow(std::any_cast<const MessageInboxItem&>(item));
-        });
-        view.changed = [this] { items->sync(); };
+        delegate->setPainter(inboxRowPainter(&view, [](const MessageInboxItem&) {}));
         view.resize(800, 900);
         view.show();
     }
@@ -130,7 +110,6 @@ struct VerdaneInboxList {
     PagedListView view;
     PagedListModel* model;
     PagedListDelegate* delegate;
-    PagedListItems* items;
 };
 
 struct RawInboxList {

@@ -15,13 +15,8 @@ namespace {
 
 using namespace verdane;
 
-QImage capture(InvitationPoster& poster) {
-    QImage image(poster.size() * 2, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(2.0);
-    image.fill(Qt::transparent);
-    poster.render(&image);
-    return image;
-}
+// The poster page's capture.
+QImage capture(InvitationPoster& poster) { return captureInvitationPoster(poster); }
 
 InvitationPoster& shownPoster() {
     static InvitationPoster* poster = [] {

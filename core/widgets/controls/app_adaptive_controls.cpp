@@ -12,9 +12,12 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
+#include <QPixmapCache>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace verdane {
@@ -132,23 +135,77 @@ QPainterPath AppAdaptiveContentPanel::shape() const {
     return appCornerShape(QRectF(rect()), radii_->current(), isGlass(this));
 }
 
-AppAdaptiveShapeLook AppAdaptiveContentPanel::look() const {
+AppAdaptiveShapeLook appContentPanelLook(const QWidget* context, const AppAdaptiveContentPanel::Params& params) {
     AppAdaptiveShapeLook look;
-    look.radius = params_.radii.topLeft;
-    if (isGlass(this)) {
+    look.radius = params.radii.topLeft;
+    if (isGlass(context)) {
         look.superellipse = true;
-        look.fill = appThemeLiquidContentCardFill(this);
-        look.borderColor = appThemeLiquidContentCardBorder(this);
+        look.fill = appThemeLiquidContentCardFill(context);
+        look.borderColor = appThemeLiquidContentCardBorder(context);
         look.borderWidth = 1;
         return look;
     }
-    const AppColorScheme& s = AppTheme::of(this)->scheme;
-    const AppBorderSide side = params_.border.value_or(AppBorderSide{withAlpha(s.outlineVariant, 0.8), 1});
+    const AppColorScheme& s = AppTheme::of(context)->scheme;
+    const AppBorderSide side = params.border.value_or(AppBorderSide{withAlpha(s.outlineVariant, 0.8), 1});
     look.borderColor = side.color;
     look.borderWidth = side.width;
-    look.fill = params_.fill.value_or(s.surfaceContainerLowest);
+    look.fill = params.fill.value_or(s.surfaceContainerLowest);
     return look;
 }
+
+void paintAppContentPanel(QPainter& painter, const QWidget* context, const QRectF& rect,
+                          const AppAdaptiveContentPanel::Params& params) {
+    const AppAdaptiveShapeLook l = appContentPanelLook(context, params);
+    const AppCornerRadii& r = params.radii;
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    // Rows of a list paint many panels of one size: an antialiased outline is drawn once per size and look.
+    const QString key = QStringLiteral("verdane-panel:%1x%2@%3:%4:%5:%6:%7:%8:%9:%10")
+                            .arg(rect.width())
+                            .arg(rect.height())
+                            .arg(ratio)
+                            .arg(l.fill.rgba())
+                            .arg(l.borderColor.rgba())
+                            .arg(l.borderWidth)
+                            .arg(l.superellipse)
+                            .arg(r.topLeft)
+                            .arg(r.topRight)
+                            .arg(QStringLiteral("%1:%2").arg(r.bottomLeft).arg(r.bottomRight));
+    QPixmap panel;
+    if (!QPixmapCache::find(key, &panel)) {
+        panel = QPixmap((rect.size() * ratio).toSize());
+        panel.setDevicePixelRatio(ratio);
+        panel.fill(Qt::transparent);
+        QPainter p(&panel);
+        p.setRenderHint(QPainter::Antialiasing);
+        const double inset = l.borderWidth / 2;
+        const QRectF area(QPointF(0, 0), rect.size());
+        paintShape(p, appCornerShape(area.adjusted(inset, inset, -inset, -inset), r, l.superellipse), l.fill,
+                   l.borderColor, l.borderWidth);
+        p.end();
+        QPixmapCache::insert(key, panel);
+    }
+    // Only the rim is blended from the picture; the inside is the plain fill.
+    const int rim = int(std::ceil(std::max({r.topLeft, r.topRight, r.bottomLeft, r.bottomRight}) *
+                                  (l.superellipse ? 2.0 : 1.0) + l.borderWidth)) + 1;
+    const QRectF inside = rect.adjusted(rim, rim, -rim, -rim);
+    if (inside.width() <= 0 || inside.height() <= 0) {
+        painter.drawPixmap(rect.topLeft(), panel);
+        return;
+    }
+    const double w = rect.width();
+    const double h = rect.height();
+    const auto part = [&](double x, double y, double width, double height) {
+        painter.drawPixmap(QRectF(rect.x() + x, rect.y() + y, width, height), panel,
+                           QRectF(x * ratio, y * ratio, width * ratio, height * ratio));
+    };
+    part(0, 0, w, rim);
+    part(0, h - rim, w, rim);
+    part(0, rim, rim, h - 2 * rim);
+    part(w - rim, rim, rim, h - 2 * rim);
+    painter.fillRect(inside, l.fill);
+}
+
+AppAdaptiveShapeLook AppAdaptiveContentPanel::look() const { return appContentPanelLook(this, params_); }
 
 void AppAdaptiveContentPanel::paintEvent(QPaintEvent*) {
     const AppAdaptiveShapeLook l = look();

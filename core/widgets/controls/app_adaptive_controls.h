@@ -14,6 +14,7 @@
 #include <optional>
 
 class QLabel;
+class QPainter;
 
 namespace verdane {
 
@@ -79,6 +80,12 @@ private:
     AppRadiiTransition* radii_;
     AppShapeClipOverlay* clip_;
 };
+
+// How a content panel of `params` looks under `context`'s theme, and the panel
+// painted into `rect`: for views that draw cards without a widget each.
+AppAdaptiveShapeLook appContentPanelLook(const QWidget* context, const AppAdaptiveContentPanel::Params& params);
+void paintAppContentPanel(QPainter& painter, const QWidget* context, const QRectF& rect,
+                          const AppAdaptiveContentPanel::Params& params);
 
 // The tappable tile that shows the current choice of a picker field.
 class AppAdaptiveSelectorTile : public QWidget {

@@ -43,7 +43,9 @@ AppPagedListState::AppPagedListState(PagedListConfig config, QWidget* parent)
     list_->setModel(model_);
     delegate_ = new PagedListDelegate(model_, list_);
     list_->setItemDelegate(delegate_);
-    items_ = new PagedListItems(list_, model_, delegate_, this, config_.itemBuilder);
+    delegate_->setPainter(config_.itemPainter);
+    items_ = new PagedListItems(list_, model_, delegate_, this,
+                                config_.itemPainter ? PagedListItems::Builder() : config_.itemBuilder);
     view->changed = [items = items_] { items->sync(); };
     // The indicator lives inside the list; the banner floats above both.
     pull_ = new AppPullToRefresh(list_, [this] { return refresh(); });
@@ -81,6 +83,17 @@ AppPagedListState::AppPagedListState(PagedListConfig config, QWidget* parent)
 AppPagedListState::~AppPagedListState() {
     // Outstanding reads see the change and drop their results.
     liveness_.end();
+}
+
+void AppPagedListState::itemLookChanged(int position) {
+    if (position >= 0 && position < model_->itemCount()) {
+        delegate_->rowLookChanged(model_->index(model_->itemRow(position)));
+    }
+}
+
+QRect AppPagedListState::itemRect(int position) const {
+    return position >= 0 && position < model_->itemCount() ? list_->visualRect(model_->index(model_->itemRow(position)))
+                                                           : QRect();
 }
 
 void AppPagedListState::scheduleAfterFrame(std::function<void()> step) { QTimer::singleShot(0, this, std::move(step)); }
@@ -259,7 +272,12 @@ void AppPagedListState::setConfig(PagedListConfig config) {
     const bool sameRevision = config.revision == config_.revision;
     config.headers = config_.headers;
     config_ = std::move(config);
-    items_->setBuilder(config_.itemBuilder);
+    const bool wasPainted = delegate_->painted();
+    delegate_->setPainter(config_.itemPainter);
+    items_->setBuilder(config_.itemPainter ? PagedListItems::Builder() : config_.itemBuilder);
+    if (wasPainted != delegate_->painted()) {
+        items_->sync();  // the rows' widgets come or go at once
+    }
     if (sameQuery && !sameRevision) {
         updateAvailable_ = true;
         headRefreshFailed_ = false;

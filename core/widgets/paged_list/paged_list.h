@@ -5,21 +5,40 @@
 // once and the fresh read replaces it. Items keep their identity (`itemKey`)
 // across reloads, and when the owner signals a new revision the first page is
 // refreshed as soon as the list is at the top, with a banner until then.
-// Item views are real widgets, built only for the rows in or near the
-// viewport; a reload rebuilds the view of an item whose value changed (by
-// `operator==` where the item type has one, else every reloaded item).
+//
+// Item rows come one of two ways:
+// - Painted (`itemPainter`), for long lists: no widget per row. The painter
+//   gives a row's height at a width and paints it from the item; the list
+//   keeps each height per key and width, so `height` runs again only after
+//   the item, the width, the font or the row's look (`itemLookChanged`)
+//   changed. A click released on the row it was pressed on, or Enter/Space on
+//   the keyboard's current row, calls `activate`. Take colours from
+//   `AppTheme::of(row.list)` and fonts from `appTextFont(row.list, ...)` or
+//   `row.list->font()`, so the rows follow the theme and the text scale.
+// - Widgets (`itemBuilder`), for rows that hold real controls: built only for
+//   the rows in or near the viewport; a reload rebuilds the view of an item
+//   whose value changed (by `operator==` where the item type has one, else
+//   every reloaded item).
 //
 //   AppPagedList<Entry>::Params params;
 //   params.query = Json{{"kind", "all"}};
 //   params.cacheNamespace = "balance-ledger";
 //   params.loadPage = [api](int page) { return loadLedgerPage(api, page); };
 //   params.itemKey = [](const Entry& e) { return e.id; };
-//   params.itemBuilder = [](QWidget* list, const Entry& e) { return new EntryRow(e); };
+//   params.itemPainter = {
+//       .height = [](const Entry& e, int width, const QWidget* list) { return 56; },
+//       .paint = [](QPainter& p, const Entry& e, const PagedListRowState& row) {
+//           p.setPen(AppTheme::of(row.list)->scheme.onSurface);
+//           p.drawText(row.rect.adjusted(16, 0, -16, 0), Qt::AlignVCenter, e.title);
+//       },
+//       .activate = [this](const Entry& e, std::optional<QPoint>) { open(e); }};
+//   // or, with a widget a row: params.itemBuilder = [](QWidget* list, const Entry& e) { return new EntryRow(e); };
 //   auto* list = new AppPagedList<Entry>(std::move(params));
 #include "core/di/guard.h"
 #include "core/json/json.h"
 #include "core/widgets/paged_list/paged_list_items.h"
 #include "core/widgets/paged_list/paged_list_model.h"
+#include "core/widgets/paged_list/paged_list_painter.h"
 #include "core/widgets/paged_list/paged_list_row.h"
 
 #include <QCoroTask>
@@ -60,6 +79,7 @@ struct PagedListConfig {
     Json revision = nullptr;
     std::function<QCoro::Task<PagedListPage>(int page)> loadPage;
     PagedListItems::Builder itemBuilder;
+    PagedListPainter itemPainter;  // when set, item rows are painted and `itemBuilder` is not used
     PagedListModel::SameItem sameItem;  // only at construction
     std::function<QWidget*()> emptyView;
     QList<QWidget*> headers;  // taken over by the list; only at construction
@@ -92,8 +112,12 @@ public:
     QListView* listView() const { return list_; }
     PagedListModel* model() const { return model_; }
     const std::any& itemAt(int position) const { return model_->entries()[position].item; }
-    // The built view of the item at `position`, or null while its row is out of reach.
+    // The built view of the item at `position`, or null while its row is out of reach (always, when painted).
     QWidget* itemWidget(int position) const { return items_->viewAt(model_->itemRow(position)); }
+    // The owner's state a painted row is drawn from changed (not its item): the row is sized and painted again.
+    void itemLookChanged(int position);
+    // Where the item at `position` is in the list view's viewport (empty while it is not laid out).
+    QRect itemRect(int position) const;
     int builtItemCount() const { return items_->builtCount(); }
     bool loading() const { return loading_; }
     bool complete() const { return complete_; }
@@ -160,6 +184,12 @@ public:
         std::function<QCoro::Task<AppListPage<T>>(int page)> loadPage;
         std::function<QString(const T&)> itemKey;
         std::function<QWidget*(QWidget* context, const T& item)> itemBuilder;
+        struct ItemPainter {
+            std::function<int(const T& item, int width, const QWidget* list)> height;
+            std::function<void(QPainter& painter, const T& item, const PagedListRowState& row)> paint;
+            std::function<void(const T& item, std::optional<QPoint> at)> activate;  // may be empty
+        };
+        ItemPainter itemPainter;  // with `height` and `paint`: painted rows instead of `itemBuilder`'s widgets
         std::function<QWidget*()> emptyView;
         QList<QWidget*> headers;
         std::function<QCoro::Task<>()> onRefresh;
@@ -184,6 +214,23 @@ private:
         co_return erased;
     }
 
+    static PagedListPainter erase(typename Params::ItemPainter p) {
+        PagedListPainter erased;
+        erased.height = [height = std::move(p.height)](const std::any& item, int width, const QWidget* list) {
+            return height(std::any_cast<const T&>(item), width, list);
+        };
+        erased.paint = [paint = std::move(p.paint)](QPainter& painter, const std::any& item,
+                                                    const PagedListRowState& row) {
+            paint(painter, std::any_cast<const T&>(item), row);
+        };
+        if (p.activate) {
+            erased.activate = [activate = std::move(p.activate)](const std::any& item, std::optional<QPoint> at) {
+                activate(std::any_cast<const T&>(item), at);
+            };
+        }
+        return erased;
+    }
+
     static PagedListConfig erase(Params p) {
         PagedListConfig c;
         c.query = std::move(p.query);
@@ -193,9 +240,13 @@ private:
         c.loadPage = [load = std::move(p.loadPage), key = std::move(p.itemKey)](int page) {
             return erasedPage(load(page), key);
         };
-        c.itemBuilder = [build = std::move(p.itemBuilder)](QWidget* context, const std::any& item) -> QWidget* {
-            return build ? build(context, std::any_cast<const T&>(item)) : nullptr;
-        };
+        if (p.itemPainter.height && p.itemPainter.paint) {
+            c.itemPainter = erase(std::move(p.itemPainter));
+        } else {
+            c.itemBuilder = [build = std::move(p.itemBuilder)](QWidget* context, const std::any& item) -> QWidget* {
+                return build ? build(context, std::any_cast<const T&>(item)) : nullptr;
+            };
+        }
         if constexpr (std::equality_comparable<T>) {
             c.sameItem = [](const std::any& a, const std::any& b) {
                 return std::any_cast<const T&>(a) == std::any_cast<const T&>(b);

@@ -1,7 +1,11 @@
 #include "core/widgets/paged_list/paged_list_delegate.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QListView>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QResizeEvent>
 
 namespace verdane {
@@ -19,10 +23,16 @@ QSize PagedListDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex
         const QWidget* widget = list_->indexWidget(index);
         return {width, widget ? measure(widget, width) : 0};
     }
-    const QString& key = model_->entryAt(index.row()).key;
+    const PagedListEntry& entry = model_->entryAt(index.row());
+    const QString& key = entry.key;
     const auto known = heights_.constFind(key);
     if (known != heights_.cend() && known->width == width) {
         return {width, known->height};
+    }
+    if (painter_) {
+        const int height = std::max(0, painter_.height(entry.item, width, list_));
+        remember(key, height, width);
+        return {width, height};
     }
     // A row gets its view only through a report, so a row never reported and never measured has none.
     if (known == heights_.cend() && !unmeasured_.contains(key)) {
@@ -40,6 +50,131 @@ QSize PagedListDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex
     const int height = measure(widget, width);
     remember(key, height, width);
     return {width, height};
+}
+
+void PagedListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    if (!paintedItem(index)) {
+        return;
+    }
+    const PagedListRowState row{.rect = option.rect,
+                                .list = list_,
+                                .hovered = option.state.testFlag(QStyle::State_MouseOver),
+                                .pressed = pressed_.isValid() && pressed_ == index,
+                                .current = option.state.testFlag(QStyle::State_HasFocus)};
+    painter->save();
+    painter_.paint(*painter, model_->entryAt(index.row()).item, row);
+    painter->restore();
+}
+
+void PagedListDelegate::setPainter(PagedListPainter painter) {
+    if (!painter_ && !painter) {
+        return;  // widget rows stay as they are
+    }
+    painter_ = std::move(painter);
+    // Hover reaches the rows' state only through hover events.
+    list_->viewport()->setAttribute(Qt::WA_Hover, bool(painter_));
+    list_->viewport()->setMouseTracking(bool(painter_));
+    setPressed({});
+    markAllChanged();
+    Q_EMIT sizeHintChanged({});
+    list_->viewport()->update();
+}
+
+void PagedListDelegate::rowLookChanged(const QModelIndex& index) {
+    if (!paintedItem(index)) {
+        return;
+    }
+    const auto known = heights_.find(model_->entryAt(index.row()).key);
+    if (known != heights_.end()) {
+        known->width = -1;
+    }
+    Q_EMIT sizeHintChanged(index);
+    list_->viewport()->update(list_->visualRect(index));
+}
+
+bool PagedListDelegate::paintedItem(const QModelIndex& index) const {
+    return painter_ && index.isValid() && index.model() == model_ &&
+           model_->kindOf(index.row()) == PagedListModel::RowKind::item;
+}
+
+void PagedListDelegate::setPressed(const QModelIndex& index) {
+    if (pressed_ == index) {
+        return;
+    }
+    const QModelIndex before = pressed_;
+    pressed_ = index;
+    if (before.isValid()) {
+        list_->viewport()->update(list_->visualRect(before));
+    }
+    if (index.isValid()) {
+        list_->viewport()->update(list_->visualRect(index));
+    }
+}
+
+// A press and release on one painted row activates it; a drag between them (a pull, a scroll) does not.
+bool PagedListDelegate::pointerEvent(QEvent* event) {
+    switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick: {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() == Qt::LeftButton) {
+                const QModelIndex index = list_->indexAt(mouse->position().toPoint());
+                setPressed(paintedItem(index) ? index : QModelIndex());
+                pressedAt_ = mouse->position().toPoint();
+            }
+            break;
+        }
+        case QEvent::MouseMove: {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            const QPoint at = mouse->position().toPoint();
+            if (pressed_.isValid() && (at - pressedAt_).manhattanLength() > QApplication::startDragDistance()) {
+                setPressed({});
+            }
+            if (painter_.activate && paintedItem(list_->indexAt(at))) {
+                list_->viewport()->setCursor(Qt::PointingHandCursor);
+            } else {
+                list_->viewport()->unsetCursor();
+            }
+            break;
+        }
+        case QEvent::MouseButtonRelease: {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() != Qt::LeftButton || !pressed_.isValid()) {
+                break;
+            }
+            const QModelIndex pressed = pressed_;
+            setPressed({});
+            const QPoint at = mouse->position().toPoint();
+            if (list_->indexAt(at) == pressed) {
+                activate(pressed, at - list_->visualRect(pressed).topLeft());
+            }
+            break;
+        }
+        default:
+            break;
+    }
+    return false;
+}
+
+bool PagedListDelegate::keyEvent(QEvent* event) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const bool activates = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Space;
+    const bool modified = (key->modifiers() & ~Qt::KeyboardModifiers(Qt::KeypadModifier)).toInt() != 0;
+    if (!activates || modified || !paintedItem(list_->currentIndex())) {
+        return false;
+    }
+    activate(list_->currentIndex(), std::nullopt);
+    return true;
+}
+
+// Runs last: the owner may replace the list's rows or close the page from here.
+void PagedListDelegate::activate(const QModelIndex& index, std::optional<QPoint> at) {
+    const auto handler = painter_.activate;
+    if (!handler) {
+        return;
+    }
+    const std::any item = model_->entryAt(index.row()).item;
+    handler(item, at);
 }
 
 void PagedListDelegate::rowWidgetResized(const QModelIndex& index) {
@@ -78,6 +213,12 @@ void PagedListDelegate::forgetHeights() {
 bool PagedListDelegate::eventFilter(QObject* watched, QEvent* event) {
     if (watched != list_ && watched != list_->viewport()) {
         return QStyledItemDelegate::eventFilter(watched, event);
+    }
+    if (painter_ && watched == list_->viewport() && pointerEvent(event)) {
+        return true;
+    }
+    if (painter_ && watched == list_ && event->type() == QEvent::KeyPress && keyEvent(event)) {
+        return true;
     }
     // The list is no editor: its events only tell when the rows take other heights.
     switch (event->type()) {

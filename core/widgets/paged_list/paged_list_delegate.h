@@ -8,9 +8,16 @@
 // measured anew only after its view reported a change, its item changed, the
 // width changed or the list's font or style changed. A reported change whose
 // shown view keeps its height asks for no relayout.
+//
+// With a painter, item rows have no widgets: the painter sizes and paints
+// them, and a left click released on the row it was pressed on (or Enter or
+// Space on the current row) activates it. Header and footer rows keep theirs.
 #include "core/widgets/paged_list/paged_list_model.h"
+#include "core/widgets/paged_list/paged_list_painter.h"
 
 #include <QHash>
+#include <QPersistentModelIndex>
+#include <QPoint>
 #include <QSet>
 #include <QStyledItemDelegate>
 
@@ -25,11 +32,16 @@ public:
 
     PagedListDelegate(PagedListModel* model, QListView* list);
 
-    // Rows show their widgets; nothing is painted under them.
-    void paint(QPainter*, const QStyleOptionViewItem&, const QModelIndex&) const override {}
+    // Item rows are painted by the painter; rows with widgets show them and nothing under them.
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     // The row's widget changed its size hint.
     void rowWidgetResized(const QModelIndex& index);
+    // Item rows are painted from now on (an empty painter gives them back to their widgets).
+    void setPainter(PagedListPainter painter);
+    bool painted() const { return bool(painter_); }
+    // What a painted row shows changed beside its item (an owner's state): it is measured and painted again.
+    void rowLookChanged(const QModelIndex& index);
     // Drops the measured heights (the list shows other items now).
     void forgetHeights();
 
@@ -42,6 +54,11 @@ private:
         int width = -1;  // the width `height` holds for; -1 once it needs measuring again
     };
 
+    bool paintedItem(const QModelIndex& index) const;
+    bool pointerEvent(QEvent* event);
+    bool keyEvent(QEvent* event);
+    void activate(const QModelIndex& index, std::optional<QPoint> at);
+    void setPressed(const QModelIndex& index);
     int estimate() const;
     int measure(const QWidget* widget, int width) const;
     void remember(const QString& key, int height, int width) const;
@@ -53,6 +70,9 @@ private:
     mutable QHash<QString, Measured> heights_;
     mutable QSet<QString> unmeasured_;  // keys whose rows reported a view before their first measure
     mutable qint64 heightSum_ = 0;
+    PagedListPainter painter_;
+    QPersistentModelIndex pressed_;
+    QPoint pressedAt_;
 };
 
 }  // namespace verdane

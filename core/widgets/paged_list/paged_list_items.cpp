@@ -26,7 +26,8 @@ void PagedListItems::sync() {
         return;
     }
     syncing_ = true;
-    const auto [first, last] = rowsInReach();
+    // Without a builder (painted rows) no row gets a view, and views built before go.
+    const auto [first, last] = builder_ ? rowsInReach() : std::pair{0, -1};
     const QWidget* focused = QApplication::focusWidget();
     std::erase_if(built_, [&, first = first, last = last](const Built& built) {
         if (!built.row || !built.index.isValid()) {
@@ -105,8 +106,13 @@ void PagedListItems::rebuildChanged(const QModelIndex& topLeft, const QModelInde
         const QModelIndex index = model_->index(row);
         auto built = std::find_if(built_.begin(), built_.end(), [&](const Built& b) { return b.index == index; });
         if (built != built_.end()) {
+            const Built gone = *built;
             built_.erase(built);
-            build(index);
+            if (builder_) {
+                build(index);
+            } else if (gone.row) {
+                drop(gone);
+            }
         }
     }
 }

@@ -32,7 +32,7 @@ public:
     PagedListItems(QListView* list, PagedListModel* model, PagedListDelegate* delegate, QWidget* context,
                    Builder builder);
 
-    // A new builder makes the views of rows built from now on.
+    // A new builder makes the views of rows built from now on; with none, rows get no views.
     void setBuilder(Builder builder) { builder_ = std::move(builder); }
     // Builds and drops views for the list's present scroll position and layout.
     void sync();

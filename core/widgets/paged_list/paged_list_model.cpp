@@ -12,6 +12,8 @@ namespace {
 // The entries whose key is neither in `seen` nor earlier among them.
 std::vector<PagedListEntry> unseen(std::vector<PagedListEntry> entries, QSet<QString> seen) {
     std::vector<PagedListEntry> fresh;
+    fresh.reserve(entries.size());
+    seen.reserve(seen.size() + qsizetype(entries.size()));
     for (PagedListEntry& entry : entries) {
         if (!seen.contains(entry.key)) {
             seen.insert(entry.key);
@@ -80,6 +82,10 @@ void PagedListModel::replaceFrom(int position, std::vector<PagedListEntry> entri
         before.insert(entries_[i].key);
     }
     std::vector<PagedListEntry> fresh = unseen(std::move(entries), std::move(before));
+    if (position == itemCount()) {
+        mergeFresh(position, std::move(fresh));  // nothing to remove or reorder: an append
+        return;
+    }
     QSet<QString> kept;
     for (const PagedListEntry& entry : fresh) {
         kept.insert(entry.key);

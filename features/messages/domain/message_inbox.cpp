@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -153,13 +154,26 @@ std::vector<MessageInboxItem> mergeMessageInbox(const std::vector<Json>& notific
         }
         rows.push_back(std::move(row));
     }
-    std::sort(rows.begin(), rows.end(), [](const MessageInboxItem& a, const MessageInboxItem& b) {
-        if (a.unread != b.unread) {
-            return a.unread;
+    // The rows are sorted by their place, then moved once: moving whole rows about in the sort costs more.
+    std::vector<std::size_t> order(rows.size());
+    std::iota(order.begin(), order.end(), std::size_t(0));
+    std::sort(order.begin(), order.end(), [&rows](std::size_t a, std::size_t b) {
+        const MessageInboxItem& first = rows[a];
+        const MessageInboxItem& second = rows[b];
+        if (first.unread != second.unread) {
+            return first.unread;
         }
-        return a.timestamp > b.timestamp;
+        if (first.timestamp != second.timestamp) {
+            return first.timestamp > second.timestamp;
+        }
+        return a < b;
     });
-    return rows;
+    std::vector<MessageInboxItem> sorted;
+    sorted.reserve(rows.size());
+    for (const std::size_t index : order) {
+        sorted.push_back(std::move(rows[index]));
+    }
+    return sorted;
 }
 
 QString inboxTime(qint64 timestamp, const QDateTime& now) {

@@ -13,7 +13,6 @@
 #include "core/widgets/refresh/app_refresh_app_bar.h"
 #include "core/widgets/icons/verdane_glyph_icon.h"
 #include "core/widgets/paged_list/paged_list_delegate.h"
-#include "core/widgets/paged_list/paged_list_items.h"
 #include "core/widgets/paged_list/paged_list_model.h"
 #include "core/widgets/paged_list/paged_list_row.h"
 #include "core/widgets/paged_list/paged_list_view.h"
@@ -24,13 +23,13 @@
 #include "features/messages/presentation/pages/analysis_result_view.h"
 #include "features/messages/presentation/pages/message_compose_page.h"
 #include "features/messages/presentation/pages/message_thread_page.h"
+#include "features/messages/presentation/widgets/inbox_row.h"
 #include "features/messages/presentation/widgets/message_icons.h"
 #include "features/messages/presentation/widgets/message_pages.h"
 #include "features/personal/domain/personal_texts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
@@ -43,86 +42,6 @@ namespace verdane {
 namespace {
 
 constexpr int kInboxPagingDistance = 300;
-
-// One row of the inbox; a press opens it.
-class InboxRow : public QWidget {
-public:
-    InboxRow(const QWidget* context, const MessageInboxItem& item, std::function<void()> onOpen)
-        : onOpen_(std::move(onOpen)) {
-        setObjectName(QStringLiteral("inbox-row"));
-        setProperty("inboxId", item.id);
-        setCursor(Qt::PointingHandCursor);
-        const auto theme = AppTheme::of(context);
-        auto* column = new QVBoxLayout(this);
-        column->setContentsMargins(16, 10, 16, 0);
-        auto* line = new QHBoxLayout;
-        auto* tile = new QLabel;
-        tile->setFixedSize(48, 48);
-        tile->setAlignment(Qt::AlignCenter);
-        const QColor iconColor = item.isThread() ? theme->scheme.primary : QColor(0x68, 0x89, 0xAD);
-        QPixmap icon = verdaneGlyphIcon(item.isThread() ? messageIcons::chatBubble : messageIcons::mail, iconColor, 24).pixmap(24, 24);
-        if (item.unread) {
-            QPainter dot(&icon);
-            dot.setRenderHint(QPainter::Antialiasing);
-            dot.setBrush(theme->scheme.error);
-            dot.setPen(Qt::NoPen);
-            dot.drawEllipse(QRectF(17, 0, 7, 7));
-        }
-        tile->setPixmap(icon);
-        QColor tint = iconColor;
-        tint.setAlphaF(0.12);
-        tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 15px;").arg(tint.name(QColor::HexArgb)));
-        tile->setObjectName(item.unread ? QStringLiteral("inbox-row-unread") : QStringLiteral("inbox-row-read"));
-        line->addWidget(tile, 0, Qt::AlignTop);
-        auto* texts = new QVBoxLayout;
-        auto* top = new QHBoxLayout;
-        auto* title = new QLabel(partnerMessageText(AppLocalizations::of(context), item.thread,
-                                                    item.title));
-        title->setObjectName(QStringLiteral("inbox-row-title"));
-        QFont font = title->font();
-        font.setWeight(item.unread ? QFont::DemiBold : QFont::Medium);
-        title->setFont(font);
-        title->setMinimumWidth(40);
-        top->addWidget(title, 1);
-        auto* time = new QLabel(inboxTime(item.timestamp, QDateTime::currentDateTime()));
-        time->setObjectName(QStringLiteral("inbox-row-time"));
-        time->setStyleSheet(QStringLiteral("color: %1;").arg(theme->scheme.onSurfaceVariant.name()));
-        top->addWidget(time);
-        texts->addLayout(top);
-        auto* subtitle = new QLabel(NotificationsPage::subtitle(context, item));
-        subtitle->setObjectName(QStringLiteral("inbox-row-subtitle"));
-        subtitle->setWordWrap(true);
-        subtitle->setMaximumHeight(2 * subtitle->fontMetrics().lineSpacing() + 2);
-        texts->addWidget(subtitle);
-        line->addLayout(texts, 1);
-        column->addLayout(line);
-        auto* divider = new QFrame;
-        divider->setFrameShape(QFrame::HLine);
-        divider->setContentsMargins(64, 0, 0, 0);
-        divider->setStyleSheet(QStringLiteral("color: %1; margin-left: 64px;").arg(theme->scheme.outlineVariant.name()));
-        column->addWidget(divider);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onOpen_) {
-            onOpen_();
-        }
-    }
-
-private:
-    std::function<void()> onOpen_;
-};
-
-// A row of at most 850 pixels in the middle of the list.
-QWidget* centredInboxRow(QWidget* row) {
-    auto* holder = new QWidget;
-    auto* centre = new QHBoxLayout(holder);
-    centre->setContentsMargins(0, 0, 0, 0);
-    row->setMaximumWidth(850);
-    centre->addWidget(row);
-    return holder;
-}
 
 QString inboxPathId(const QString& id) { return QString::fromLatin1(QUrl::toPercentEncoding(id, QByteArray(), QByteArrayLiteral("."))); }
 
@@ -152,15 +71,7 @@ NotificationsPage::NotificationsPage(ProviderContainer& container, QWidget* pare
     list_->setModel(model_);
     delegate_ = new PagedListDelegate(model_, list_);
     list_->setItemDelegate(delegate_);
-    items_ = new PagedListItems(list_, model_, delegate_, this, [this](QWidget*, const std::any& entry) {
-        const MessageInboxItem item = std::any_cast<const MessageInboxItem&>(entry);
-        return centredInboxRow(new InboxRow(this, item, [this, item] { open(item).then([] {}); }));
-    });
-    list_->changed = [items = QPointer<PagedListItems>(items_)] {
-        if (items) {
-            items->sync();
-        }
-    };
+    delegate_->setPainter(inboxRowPainter(this, [this](const MessageInboxItem& item) { open(item).then([] {}); }));
     footer_ = new PagedListRow([delegate = QPointer<PagedListDelegate>(delegate_), model = QPointer<PagedListModel>(model_)] {
         if (delegate && model) {
             delegate->rowWidgetResized(model->index(model->footerRow()));
@@ -212,7 +123,33 @@ bool sameInboxRow(const MessageInboxItem& a, const MessageInboxItem& b) {
 
 std::vector<MessageInboxItem> NotificationsPage::rows() const { return mergeMessageInbox(notifications_, threads_); }
 
-QWidget* NotificationsPage::rowView(int position) const { return items_->viewAt(model_->itemRow(position)); }
+QRect NotificationsPage::rowRect(int position) const {
+    return position >= 0 && position < model_->itemCount() ? list_->visualRect(model_->index(model_->itemRow(position)))
+                                                           : QRect();
+}
+
+InboxRowTexts NotificationsPage::rowTexts(const MessageInboxItem& item) const { return inboxRowTexts(this, item); }
+
+InboxRowTexts inboxRowTexts(const QWidget* context, const MessageInboxItem& item) {
+    return {.title = partnerMessageText(AppLocalizations::of(context), item.thread, item.title),
+            .time = inboxTime(item.timestamp, QDateTime::currentDateTime()),
+            .subtitle = NotificationsPage::subtitle(context, item)};
+}
+
+PagedListPainter inboxRowPainter(const QWidget* context, std::function<void(const MessageInboxItem&)> open) {
+    auto rows = std::make_shared<InboxRowPainter>(
+        [context](const MessageInboxItem& item) { return inboxRowTexts(context, item); }, &sameInboxRow);
+    return {.height =
+                [rows](const std::any& entry, int width, const QWidget* list) {
+                    return rows->height(list, std::any_cast<const MessageInboxItem&>(entry), width);
+                },
+            .paint =
+                [rows](QPainter& painter, const std::any& entry, const PagedListRowState& row) {
+                    rows->paint(painter, std::any_cast<const MessageInboxItem&>(entry), row);
+                },
+            .activate = [open = std::move(open)](const std::any& entry,
+                                                 std::optional<QPoint>) { open(std::any_cast<const MessageInboxItem&>(entry)); }};
+}
 
 QString NotificationsPage::subtitle(const QWidget* context, const MessageInboxItem& item) {
     if (item.isThread()) {
@@ -313,7 +250,6 @@ void NotificationsPage::render() {
     renderFooter();
     QTimer::singleShot(0, this, [self = guardOf(this)] {
         if (self) {
-            self->items_->sync();
             self->pageIfNearEnd();
         }
     });

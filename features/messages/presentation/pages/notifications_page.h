@@ -6,6 +6,7 @@
 #include "core/di/provider.h"
 #include "core/json/json.h"
 #include "features/messages/domain/message_inbox.h"
+#include "features/messages/presentation/widgets/inbox_row.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -20,7 +21,6 @@ namespace verdane {
 class CommunicationRepository;
 class PageReadCache;
 class PagedListDelegate;
-class PagedListItems;
 class PagedListModel;
 class PagedListRow;
 class PagedListView;
@@ -31,6 +31,10 @@ struct PagedListEntry;
 std::vector<PagedListEntry> messageInboxEntries(std::vector<MessageInboxItem> rows);
 // Whether two values of one inbox row show the same.
 bool sameInboxRow(const MessageInboxItem& a, const MessageInboxItem& b);
+// What the row of `item` reads in the wording of `context`.
+InboxRowTexts inboxRowTexts(const QWidget* context, const MessageInboxItem& item);
+// The inbox rows' painter; activating a row hands its item to `open`.
+PagedListPainter inboxRowPainter(const QWidget* context, std::function<void(const MessageInboxItem&)> open);
 
 class NotificationsPage : public QWidget {
     Q_OBJECT
@@ -48,8 +52,10 @@ public:
     int nextPage() const { return nextPage_; }
     PagedListView* list() const { return list_; }
     PagedListModel* model() const { return model_; }
-    // The built view of the row at `position`, or null while it is out of reach.
-    QWidget* rowView(int position) const;
+    // Where the row at `position` is in the list's viewport (empty while it is not laid out).
+    QRect rowRect(int position) const;
+    // What the row of `item` reads: its title, time and subtitle.
+    InboxRowTexts rowTexts(const MessageInboxItem& item) const;
 
     static QString subtitle(const QWidget* context, const MessageInboxItem& item);
 
@@ -72,7 +78,6 @@ private:
     PagedListView* list_ = nullptr;
     PagedListModel* model_ = nullptr;
     PagedListDelegate* delegate_ = nullptr;
-    PagedListItems* items_ = nullptr;
     PagedListRow* footer_ = nullptr;
     QString footerState_;
 };

@@ -16,6 +16,7 @@
 #include "features/auth/application/auth_providers.h"
 #include "features/profile/application/profile_controller.h"
 #include "features/profile/application/profile_providers.h"
+#include "features/profile/presentation/pages/balance_ledger_row.h"
 #include "features/profile/presentation/widgets/profile_icons.h"
 
 #include <QGridLayout>
@@ -53,22 +54,6 @@ QWidget* balanceCard(QWidget* child, const QString& key = {}) {
         card->setObjectName(key);
     }
     return card;
-}
-
-char32_t changeTypeIcon(const QString& type) {
-    if (type == u"EARN") {
-        return 0xE145;
-    }
-    if (type == u"SPEND") {
-        return 0xE15B;
-    }
-    if (type == u"REFUND") {
-        return 0xE042;
-    }
-    if (type == u"EXPIRE") {
-        return 0xE426;
-    }
-    return 0xE8D4;
 }
 
 }  // namespace
@@ -189,7 +174,15 @@ void BalanceDetailPage::buildList() {
     };
     params.loadPage = [api, filter](int page) { return balanceLedgerPage(api, filter, page); };
     params.itemKey = [](const BalanceLedgerEntry& entry) { return QString::number(entry.logId); };
-    params.itemBuilder = [this](QWidget*, const BalanceLedgerEntry& entry) { return entryView(entry); };
+    // A new list shows every entry closed.
+    open_.clear();
+    params.itemPainter = {
+        .height = [this](const BalanceLedgerEntry& entry, int width, const QWidget* list) {
+            return ledgerRows_.height(list, entry, entryOpen(entry.logId), width);
+        },
+        .paint = [this](QPainter& painter, const BalanceLedgerEntry& entry,
+                        const PagedListRowState& row) { ledgerRows_.paint(painter, entry, entryOpen(entry.logId), row); },
+        .activate = [this](const BalanceLedgerEntry& entry, std::optional<QPoint>) { toggleEntry(entry.logId); }};
     params.emptyView = [this] {
         auto* text = balanceLabel(appInlineText(this, "暂无点数流水", "暫無點數流水", "No points activity yet"),
                                   QStringLiteral("balance-ledger-empty"));
@@ -319,49 +312,20 @@ void BalanceDetailPage::renderOverview() {
         });
 }
 
-QWidget* BalanceDetailPage::entryView(const BalanceLedgerEntry& entry) {
-    const auto theme = AppTheme::of(this);
-    const QColor color = entry.amount >= 0 ? theme->scheme.primary : theme->scheme.error;
-    auto* card = new QPushButton;
-    card->setObjectName(QStringLiteral("balance-entry-") + QString::number(entry.logId));
-    card->setFlat(true);
-    auto* column = new QVBoxLayout(card);
-    auto* row = new QHBoxLayout;
-    auto* icon = new QLabel;
-    icon->setPixmap(verdaneGlyphIcon(changeTypeIcon(entry.changeType), color, 22).pixmap(22, 22));
-    row->addWidget(icon);
-    auto* texts = new QVBoxLayout;
-    auto* title = balanceLabel(entry.description.value_or(appInlineText(this, "点数变动", "點數變動", "Points adjustment")));
-    texts->addWidget(title);
-    auto* subtitle = balanceLabel(formatLocalizedDateTime(AppLocalizations::of(this), entry.createdAt));
-    setAppTextStyle(subtitle, AppTextStyle::bodySmall);
-    texts->addWidget(subtitle);
-    row->addLayout(texts, 1);
-    auto* amount = balanceLabel(balanceAmountText(this, entry.amount, true), QStringLiteral("balance-entry-amount"));
-    amount->setStyleSheet(QStringLiteral("color: %1; font-weight: 700;").arg(color.name()));
-    row->addWidget(amount);
-    column->addLayout(row);
-    auto* details = new QWidget;
-    auto* detailColumn = new QVBoxLayout(details);
-    detailColumn->addWidget(balanceLabel(AppLocalizations::of(this).pick(
-        QStringLiteral("永久 %1 · 限时 %2"), QStringLiteral("永久 %1 · 限時 %2"), QStringLiteral("Permanent %1 · limited %2"))
-                                             .arg(balanceAmountText(this, entry.permanentAmount, true),
-                                                  balanceAmountText(this, entry.limitedAmount, true))));
-    detailColumn->addWidget(balanceLabel(
-        AppLocalizations::of(this).pick(QStringLiteral("变动后总点数 "), QStringLiteral("變動後總點數 "),
-                                        QStringLiteral("Total after change: ")) +
-        balanceAmountText(this, entry.balanceAfter)));
-    for (const LimitedBalanceAllocation& allocation : entry.limitedAllocations) {
-        detailColumn->addWidget(balanceLabel(
-            balanceAmountText(this, allocation.amount, true) +
-            AppLocalizations::of(this).pick(QStringLiteral(" · 最后有效日 "), QStringLiteral(" · 最後有效日 "),
-                                            QStringLiteral(" · usable through ")) +
-            allocation.expiresOn));
+bool BalanceDetailPage::entryOpen(qint64 logId) const { return open_.contains(logId); }
+
+void BalanceDetailPage::toggleEntry(qint64 logId) {
+    if (!open_.remove(logId)) {
+        open_.insert(logId);
     }
-    details->hide();
-    column->addWidget(details);
-    connect(card, &QPushButton::clicked, card, [details] { details->setVisible(!details->isVisible()); });
-    return balanceCard(card);
+    const QString key = QString::number(logId);
+    const std::vector<PagedListEntry>& entries = list_->model()->entries();
+    for (int position = 0; position < int(entries.size()); ++position) {
+        if (entries[position].key == key) {
+            list_->itemLookChanged(position);
+            return;
+        }
+    }
 }
 
 }  // namespace verdane

@@ -4,8 +4,10 @@
 // filtered by change type.
 #include "core/di/provider.h"
 #include "features/profile/domain/entities/balance_entities.h"
+#include "features/profile/presentation/pages/balance_ledger_row.h"
 
 #include <QCoroTask>
+#include <QSet>
 #include <QWidget>
 
 #include <optional>
@@ -30,6 +32,9 @@ public:
     QCoro::Task<> refreshAction();
     // The breakdown's tiles a row as last laid out (0 before the overview shows).
     int tilesPerRow() const { return tilesPerRow_; }
+    // Whether the ledger entry shows its details; activating its row opens or closes it.
+    bool entryOpen(qint64 logId) const;
+    void toggleEntry(qint64 logId);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -38,7 +43,6 @@ private:
     void overviewChanged();
     void buildList();
     void renderOverview();
-    QWidget* entryView(const BalanceLedgerEntry& entry);
 
     ProviderContainer& container_;
     std::optional<QString> filter_;
@@ -46,6 +50,8 @@ private:
     QWidget* overview_ = nullptr;
     QWidget* chips_ = nullptr;
     int tilesPerRow_ = 0;
+    QSet<qint64> open_;
+    BalanceLedgerRowPainter ledgerRows_;
     ProviderSubscription overviewRead_;
     ProviderSubscription user_;
 };

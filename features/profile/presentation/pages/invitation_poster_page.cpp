@@ -101,11 +101,7 @@ QImage InvitationPosterPage::capturePoster() const {
     if (!poster_) {
         return {};
     }
-    QImage image(poster_->size() * 2, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(2.0);
-    image.fill(Qt::transparent);
-    poster_->render(&image);
-    return image;
+    return captureInvitationPoster(*poster_);
 }
 
 QCoro::Task<> InvitationPosterPage::save() {

@@ -152,6 +152,14 @@ void InvitationPoster::paintEvent(QPaintEvent*) {
     p.restore();
 }
 
+QImage captureInvitationPoster(QWidget& poster) {
+    QImage image(poster.size() * 2, QImage::Format_RGB32);
+    image.setDevicePixelRatio(2.0);
+    image.fill(Qt::black);
+    poster.render(&image);
+    return image;
+}
+
 QByteArray encodeInvitationJpeg(const QImage& poster) { return encodeShareJpegImage(poster); }
 
 }  // namespace verdane

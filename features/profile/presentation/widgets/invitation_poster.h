@@ -26,6 +26,11 @@ private:
     QImage qr_;
 };
 
+// The poster drawn at twice its size (1080 × 1440 at a pixel ratio of 2). The
+// poster is opaque, so it is drawn straight into the opaque format the JPEG
+// encoder takes and needs no conversion.
+QImage captureInvitationPoster(QWidget& poster);
+
 // The captured poster to a JPEG of quality 95; FormatException "图片生成失败"
 // for an empty capture. Run off the UI thread.
 QByteArray encodeInvitationJpeg(const QImage& poster);

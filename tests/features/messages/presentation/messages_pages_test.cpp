@@ -6,7 +6,9 @@
 #include "features/messages/presentation/pages/message_thread_page.h"
 #include "core/widgets/paged_list/paged_list_model.h"
 #include "core/widgets/paged_list/paged_list_view.h"
+#include "core/theme/app_theme.h"
 #include "features/messages/presentation/pages/notifications_page.h"
+#include "features/messages/presentation/widgets/inbox_row.h"
 #include "messages_views_fixture.h"
 
 #include <QAbstractItemModelTester>
@@ -219,25 +221,41 @@ TEST_F(MessagesPagesTest, TheInboxFoldsAThreadAndMarksOpenedNotificationsRead) {
     ASSERT_TRUE(test::spinUntil([&] { return !page->loading() && page->rows().size() == 2; }));
     const std::vector<MessageInboxItem> rows = page->rows();
     EXPECT_EQ(page->model()->keys(), (QStringList{rows[0].id, rows[1].id})) << "the list shows the merged order";
-    ASSERT_TRUE(test::spinUntil([&] { return page->rowView(0) && page->rowView(1); }));
+    ASSERT_TRUE(test::spinUntil([&] { return !page->rowRect(0).isEmpty() && !page->rowRect(1).isEmpty(); }));
+    // Whether the row at `position` is painted with the unread dot where an unread row has it.
+    const auto dotShown = [&](int position) {
+        const auto& row = std::any_cast<const MessageInboxItem&>(page->model()->entries()[position].item);
+        MessageInboxItem unreadLook = row;
+        unreadLook.unread = true;
+        const InboxRowLayout layout = inboxRowLayout(page->list(), unreadLook, page->rowTexts(row), page->rowRect(position));
+        const QImage shown = page->list()->viewport()->grab().toImage();
+        return shown.pixelColor(layout.unreadDot->center()) == AppTheme::of(page)->scheme.error;
+    };
     EXPECT_TRUE(rows[0].unread && rows[1].unread);
+    EXPECT_TRUE(dotShown(0) && dotShown(1));
     const auto welcome = std::find_if(rows.begin(), rows.end(), [](const MessageInboxItem& row) { return !row.isThread(); });
     ASSERT_NE(welcome, rows.end());
-    auto opening = test::startTask(page->open(*welcome));
+    // A click on the row opens it.
+    QTest::mouseClick(page->list()->viewport(), Qt::LeftButton, {},
+                      page->rowRect(int(welcome - rows.begin())).center());
     ASSERT_TRUE(test::spinUntil([&] { return test::shownRoute() != nullptr; }));
     auto* done = test::shownRoute()->findChild<QPushButton*>("notification-detail-done");
     ASSERT_NE(done, nullptr);
     QTest::mouseClick(done, Qt::LeftButton);
-    test::finish(opening);
+    ASSERT_TRUE(test::spinUntil([&] {
+        return service().requests("POST", QStringLiteral("/api/notifications/%1/read").arg(welcome->id)).size() == 1 &&
+               page->rows().size() == 2 &&
+               !page->loading() && !page->rows()[1].unread;
+    }));
     EXPECT_EQ(service().requests("POST", QStringLiteral("/api/notifications/%1/read").arg(welcome->id)).size(), 1);
-    ASSERT_TRUE(test::spinUntil([&] { return !page->loading(); }));
     int unread = 0;
     for (const MessageInboxItem& row : page->rows()) {
         unread += row.unread ? 1 : 0;
     }
     EXPECT_EQ(unread, 1);
-    ASSERT_TRUE(test::spinUntil([&] { return page->rowView(1) != nullptr; }));
-    EXPECT_NE(page->rowView(1)->findChild<QWidget*>("inbox-row-read"), nullptr) << "the read row got a new view";
+    ASSERT_TRUE(test::spinUntil([&] { return !page->rowRect(1).isEmpty(); }));
+    EXPECT_TRUE(dotShown(0));
+    EXPECT_FALSE(dotShown(1)) << "the read row is painted without its dot";
 }
 
 TEST(MessageInboxEntriesTest, RowsBecomeEntriesByIdAndChangedRowsAreNotTheSame) {

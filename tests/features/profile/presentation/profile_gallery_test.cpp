@@ -2,6 +2,7 @@
 // reviewer, in the light, dark and liquid-glass looks: the profile page in one
 // and two columns, the personal information and its editor, the points page,
 // the check-in dialog and the invitation poster.
+#include "core/widgets/paged_list/paged_list.h"
 #include "features/profile/presentation/pages/balance_detail_page.h"
 #include "features/profile/presentation/pages/personal_info_page.h"
 #include "features/profile/presentation/pages/profile_page.h"
@@ -14,6 +15,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QListView>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -95,6 +98,48 @@ TEST_F(ProfileGalleryTest, ProfilePagesInEveryLook) {
     InvitationPoster poster(QStringLiteral("K7FLKD"));
     poster.resize(InvitationPoster::kWidth, InvitationPoster::kHeight);
     EXPECT_TRUE(poster.grab().save(QDir(galleryFolder()).filePath(QStringLiteral("profile-poster.png"))));
+}
+
+// The points page once its overview and ledger are read, one entry opened, at a phone's width.
+TEST_F(ProfileGalleryTest, ThePointsLedgerInEveryLook) {
+    Json document = service().state(QStringLiteral("profile"));
+    Json ledger = Json::array();
+    const char* descriptions[] = {"每日签到奖励", "智能体对话", "A long description of a points refund that wraps onto a second line", "限时点数到期"};
+    const char* types[] = {"EARN", "SPEND", "REFUND", "EXPIRE"};
+    for (int index = 0; index < 12; ++index) {
+        const bool earns = index % 4 == 0 || index % 4 == 2;
+        Json entry{{"logId", index + 1},
+                   {"changeType", types[index % 4]},
+                   {"amount", earns ? 5.5 : -2.0},
+                   {"balanceBefore", 100.0 + index},
+                   {"balanceAfter", 100.0 + index + (earns ? 5.5 : -2.0)},
+                   {"permanentAmount", earns ? 0.5 : -2.0},
+                   {"limitedAmount", earns ? 5.0 : 0.0},
+                   {"description", descriptions[index % 4]},
+                   {"createdAt", 1'765'000'000'000LL - qint64(index) * 3'600'000}};
+        if (index == 0) {
+            entry["limitedAllocations"] = Json::array({{{"amount", 5.0}, {"expiresOn", "2026-01-31"}}});
+        }
+        ledger.push_back(std::move(entry));
+    }
+    document["u1"]["ledger"] = std::move(ledger);
+    service().setState(QStringLiteral("profile"), document);
+    for (const AppThemePreset preset :
+         {AppThemePreset::classicLight, AppThemePreset::classicDark, AppThemePreset::liquidGlassLight}) {
+        SCOPED_TRACE(themeName(preset).toStdString());
+        auto* page = new BalanceDetailPage(container());
+        openWindow(QSize(480, 1200), preset)->layout()->addWidget(page);
+        ASSERT_TRUE(spinUntil([&] {
+            return page->tilesPerRow() != 0 && page->list()->complete() && page->list()->model()->itemCount() == 12;
+        }));
+        // The ledger's first rows under the top, below the overview's last lines.
+        QListView* view = page->list()->listView();
+        view->scrollTo(page->list()->model()->index(page->list()->model()->itemRow(0)), QAbstractItemView::PositionAtTop);
+        view->verticalScrollBar()->setValue(std::max(0, view->verticalScrollBar()->value() - 200));
+        runPendingEvents();
+        page->toggleEntry(std::any_cast<BalanceLedgerEntry>(page->list()->itemAt(0)).logId);
+        save(preset, QStringLiteral("points-ledger"));
+    }
 }
 
 }  // namespace

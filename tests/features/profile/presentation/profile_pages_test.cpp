@@ -4,6 +4,7 @@
 // and the points page's tiles and filters.
 #include "core/widgets/paged_list/paged_list.h"
 #include "features/profile/presentation/pages/balance_detail_page.h"
+#include "features/profile/presentation/pages/balance_ledger_row.h"
 #include "features/profile/presentation/pages/personal_info_page.h"
 #include "features/profile/presentation/pages/profile_page.h"
 #include "features/profile/presentation/widgets/daily_reward_button.h"
@@ -23,6 +24,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -274,6 +276,42 @@ TEST_F(ProfilePagesTest, ThePointsPageLaysOutItsTilesByWidthAndAFilterRestartsTh
     for (int position = 0; position < list->model()->itemCount(); ++position) {
         EXPECT_EQ(std::any_cast<BalanceLedgerEntry>(list->itemAt(position)).changeType, QStringLiteral("SPEND"));
     }
+}
+
+TEST_F(ProfilePagesTest, ALedgerEntryShowsItsDetailsWhileOpenAndAClickOrKeyOpensAndClosesIt) {
+    seedLedger(3, 1);
+    openSignedIn();
+    auto* page = show(new BalanceDetailPage(container()), {480, 900});
+    AppPagedListState* list = page->list();
+    ASSERT_TRUE(spinUntil([&] { return list->complete() && list->model()->itemCount() == 4; }));
+    const auto entry = [&](int position) { return std::any_cast<BalanceLedgerEntry>(list->itemAt(position)); };
+    const auto layoutOf = [&](int position) {
+        return balanceLedgerRowLayout(list->listView(), entry(position), page->entryOpen(entry(position).logId),
+                                      list->itemRect(position));
+    };
+    ASSERT_TRUE(spinUntil([&] { return !list->itemRect(3).isEmpty(); }));
+    EXPECT_EQ(list->itemWidget(0), nullptr) << "ledger rows are painted, not widgets";
+    const int closedHeight = list->itemRect(3).height();
+    EXPECT_EQ(closedHeight, layoutOf(3).height);
+    EXPECT_TRUE(layoutOf(3).details.empty());
+    EXPECT_EQ(layoutOf(0).amount.text, QStringLiteral("-1")) << "the newest entry, spent";
+    EXPECT_EQ(layoutOf(3).amount.text, QStringLiteral("+2"));
+
+    QTest::mouseClick(list->listView()->viewport(), Qt::LeftButton, {}, list->itemRect(3).center());
+    EXPECT_TRUE(page->entryOpen(entry(3).logId));
+    ASSERT_TRUE(spinUntil([&] { return list->itemRect(3).height() > closedHeight; }));
+    EXPECT_EQ(list->itemRect(3).height(), layoutOf(3).height);
+    const BalanceLedgerRowLayout open = layoutOf(3);
+    ASSERT_EQ(open.details.size(), 2u);
+    EXPECT_EQ(open.details[0].text, QStringLiteral("Permanent 0 · limited 0"));
+    EXPECT_EQ(open.details[1].text, QStringLiteral("Total after change: 0"));
+    EXPECT_FALSE(page->entryOpen(entry(2).logId)) << "only the clicked entry opens";
+    EXPECT_EQ(list->itemRect(2).height(), closedHeight);
+
+    // The keyboard's current row is the clicked one: Space closes it again.
+    QTest::keyClick(list->listView(), Qt::Key_Space);
+    EXPECT_FALSE(page->entryOpen(entry(3).logId));
+    ASSERT_TRUE(spinUntil([&] { return list->itemRect(3).height() == closedHeight; }));
 }
 
 TEST_F(ProfilePagesTest, AFailedEditKeepsTheDialogAndItsValuesUntilASaveSucceeds) {
