@@ -5,9 +5,7 @@
 #include "core/localization/app_inline_text.h"
 #include "core/messages/feature_error.h"
 #include "core/messages/feature_message.h"
-#include "core/navigation/app_local_history.h"
 #include "core/theme/app_theme.h"
-#include "core/widgets/dialogs/app_adaptive_dialog.h"
 #include "core/widgets/icons/verdane_glyph_icon.h"
 #include "core/widgets/paged_list/paged_list_delegate.h"
 #include "core/widgets/paged_list/paged_list_items.h"
@@ -175,16 +173,7 @@ QStringList CoffeeProPage::ids() const {
 QCoro::Task<> CoffeeProPage::filter() {
     const auto self = guardOf(this);
     auto asking = showSearchActionDialog(this, container_);
-    // The page's route is a back step of its own: while the dialog is open, a
-    // back step (Escape) closes the dialog first, not the page behind it.
-    const QList<SearchActionDialog*> shown = window()->findChildren<SearchActionDialog*>();
-    const int dialogEntry = AppLocalHistory::add([dialog = QPointer<SearchActionDialog>(shown.isEmpty() ? nullptr : shown.back())] {
-        if (dialog) {
-            dismissAppDialog(dialog);
-        }
-    });
     const std::optional<domain::ActionSearchFilters> chosen = co_await std::move(asking);
-    AppLocalHistory::remove(dialogEntry);
     if (!self) {
         co_return;
     }
