@@ -29,10 +29,12 @@ std::optional<QString> draftTextOf(const Json& draft, const char* key) {
 }  // namespace
 
 QCoro::Task<std::vector<Json>> InspirationRepository::drafts() const {
-    auto listingDrafts = documents_->list(inspiration_collections::drafts);
-    std::vector<Json> drafts = co_await std::move(listingDrafts);
-    auto listingJournal = journal_->list();
-    const std::vector<Json> entries = co_await std::move(listingJournal);
+    // The drafts and the journal as one transaction saw them: a delivery settling meanwhile is either
+    // wholly before the read or wholly after it.
+    auto listing = documents_->transaction([journal = journal_](AccountDocumentTransaction& batch) {
+        return std::pair(batch.list(inspiration_collections::drafts), journalIn(batch, *journal));
+    });
+    auto [drafts, entries] = co_await std::move(listing);
     QHash<QString, bool> rejectedByKey;
     for (const Json& entry : entries) {
         rejectedByKey.insert(json::toQt(entry["key"].get<std::string>()), entry["rejected"].get<bool>());

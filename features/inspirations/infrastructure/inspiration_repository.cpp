@@ -5,7 +5,6 @@
 #include "core/network/api/api_path_segment.h"
 #include "core/network/api/user_api.h"
 #include "core/network/http/http_client.h"
-#include "core/platform/logging.h"
 #include "features/offline_records/infrastructure/pending_operation_store.h"
 
 namespace verdane {
@@ -188,22 +187,25 @@ QCoro::Task<> InspirationRepository::setPinnedCollapsed(bool collapsed) const {
     co_await std::move(storing);
 }
 
-QCoro::Task<std::vector<Json>> InspirationRepository::pendingWrites() const {
-    // The journal's listing refuses an entry that changed or ended while it was being listed (the
-    // sync completes entries meanwhile); a fresh listing then reads the settled entries. An entry
-    // that stays unreadable fails the last attempt.
-    constexpr int attempts = 3;
-    for (int attempt = 1;; ++attempt) {
-        auto listing = journal_->list();
-        try {
-            co_return co_await std::move(listing);
-        } catch (const DataFormatException&) {
-            if (attempt == attempts) {
-                throw;
-            }
+std::vector<Json> InspirationRepository::journalIn(AccountDocumentTransaction& batch, const PendingOperationStore& journal) {
+    std::vector<Json> records = batch.list(journal.collection());
+    for (const Json& record : records) {
+        // Each record must also be the one stored under its own key.
+        const auto key = record.is_object() ? record.find("key") : record.end();
+        if (key == record.end() || !key->is_string() ||
+            journal.getIn(batch, json::toQt(key->get<std::string>())) != record) {
+            throw DataFormatException(defaultDataOperationMessage(DataOperation::pendingRecord),
+                                      DataOperation::pendingRecord);
         }
-        qCDebug(lcFeatures) << "The inspiration journal changed while it was listed; listing it again";
     }
+    return records;
+}
+
+QCoro::Task<std::vector<Json>> InspirationRepository::pendingWrites() const {
+    // One transaction: the sync completing entries meanwhile cannot come between the listing and its checks.
+    auto listing = documents_->transaction(
+        [journal = journal_](AccountDocumentTransaction& batch) { return journalIn(batch, *journal); });
+    co_return co_await std::move(listing);
 }
 
 QCoro::Task<> InspirationRepository::settleFailure(QString key, Json entry, std::exception_ptr failure) const {

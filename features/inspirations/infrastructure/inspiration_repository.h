@@ -98,6 +98,8 @@ public:
     static Json cacheRecordIn(AccountDocumentTransaction& batch, const Json& arriving);
 
 private:
+    // Every journal entry, inside a batch; an entry not stored under its own key is unreadable.
+    static std::vector<Json> journalIn(AccountDocumentTransaction& batch, const PendingOperationStore& journal);
     QCoro::Task<InspirationRecord> cacheRecord(InspirationRecord record) const;
     QCoro::Task<Json> saveOperation(QString localId, Json draft) const;
     QCoro::Task<Json> simpleWrite(QString key, std::optional<QString> kind, Json body,

@@ -12,6 +12,7 @@
 #include "features/practice/domain/practice_json_fields.h"
 #include "features/practice/domain/practice_repository.h"
 #include "features/reminders/infrastructure/practice_reminder_service.h"
+#include "features/reminders/infrastructure/released_on_worker.h"
 
 #include <algorithm>
 #include <set>
@@ -92,6 +93,58 @@ Json doneKeyOf(const Json& payload) {
         return payload["planStepId"];
     }
     return nullptr;
+}
+
+bool doneIn(const std::vector<Json>& done, const Json& key) {
+    return std::find(done.begin(), done.end(), key) != done.end();
+}
+
+// The listed plans' maps, then the calendar's plans with their open assigned slots as their steps.
+std::vector<Json> reminderPlanMaps(const std::vector<PracticePlan>& listed,
+                                   const std::optional<PracticeCalendar>& calendar) {
+    std::vector<Json> plans;
+    for (const PracticePlan& plan : listed) {
+        plans.push_back(plan.json());
+    }
+    if (calendar && calendar->enabled()) {
+        const std::vector<CalendarSlot> slots = calendar->slots();
+        for (const PracticePlan& plan : calendar->plans()) {
+            Json copy = plan.json();
+            Json steps = Json::array();
+            for (const CalendarSlot& slot : slots) {
+                if (slot.planId() == plan.id() && slot.assigned() && slot.status() == QLatin1String("OPEN")) {
+                    steps.push_back(slot.occurrence().json());
+                }
+            }
+            copy["steps"] = std::move(steps);
+            plans.push_back(std::move(copy));
+        }
+    }
+    return plans;
+}
+
+// The reminders of the plans but those whose occurrence waits in the offline queue as done.
+std::vector<PracticeReminder> remindersLeftToDo(PracticeReminderInputs inputs, const std::vector<Json>& done) {
+    for (Json& plan : inputs.plans) {
+        if (!plan.contains("reminderOccurrences") || !plan["reminderOccurrences"].is_array()) {
+            plan["reminderOccurrences"] = Json::array();
+        }
+        for (Json& occurrence : plan["reminderOccurrences"]) {
+            if (occurrence.is_object() && occurrence.contains("occurrenceId") &&
+                doneIn(done, occurrence["occurrenceId"])) {
+                occurrence["status"] = "COMPLETED";
+            }
+        }
+    }
+    std::vector<PracticeReminder> built = PracticeReminder::build(inputs);
+    built.erase(std::remove_if(built.begin(), built.end(),
+                               [&done](const PracticeReminder& reminder) {
+                                   const Json& payload = reminder.payload;
+                                   return doneIn(done, payload.contains("occurrenceId") ? payload["occurrenceId"]
+                                                                                        : Json());
+                               }),
+                built.end());
+    return built;
 }
 
 }  // namespace
@@ -196,31 +249,22 @@ QCoro::Task<> ReminderController::refreshSteps(QString u) {
     const std::shared_ptr<OfflineQueueStore> queue = ports_.queue();
     const std::function<qint64()> clock = ports_.clock;
     auto readingPlans = reminderPlans(repository);
-    const std::vector<PracticePlan> listed = co_await std::move(readingPlans);
+    std::vector<PracticePlan> listed = co_await std::move(readingPlans);
     auto readingCalendar = reminderCalendar(repository);
-    const std::optional<PracticeCalendar> calendar = co_await std::move(readingCalendar);
-    std::vector<Json> plans;
-    for (const PracticePlan& plan : listed) {
-        plans.push_back(plan.json());
-    }
-    if (calendar && calendar->enabled()) {
-        const std::vector<CalendarSlot> slots = calendar->slots();
-        for (const PracticePlan& plan : calendar->plans()) {
-            Json copy = plan.json();
-            Json steps = Json::array();
-            for (const CalendarSlot& slot : slots) {
-                if (slot.planId() == plan.id() && slot.assigned() && slot.status() == QLatin1String("OPEN")) {
-                    steps.push_back(slot.occurrence().json());
-                }
-            }
-            copy["steps"] = std::move(steps);
-            plans.push_back(std::move(copy));
-        }
-    }
+    std::optional<PracticeCalendar> calendar = co_await std::move(readingCalendar);
+    // The plans' maps are copied on a worker, and the listed plans freed there: twenty
+    // thousand steps would hold the UI thread.
+    auto assembling = runBlocking([listed = std::move(listed), calendar = std::move(calendar)] {
+        return std::make_shared<std::vector<Json>>(reminderPlanMaps(listed, calendar));
+    });
+    std::shared_ptr<std::vector<Json>> assembled = co_await std::move(assembling);
+    std::vector<Json>& plans = *assembled;
     const qint64 now = clock();
     const qint64 dayStart =
         ((now + kControllerOffset) / kControllerDay) * kControllerDay - kControllerOffset;
     std::map<QString, QString> itemNames;
+    // The UTF-8 ids of the versions in itemNames: the steps are compared without making texts.
+    std::set<std::string> named;
     std::vector<Json> active;
     for (Json& json : plans) {
         if (!json.contains("status") || json["status"] != "ACTIVE") {
@@ -230,15 +274,16 @@ QCoro::Task<> ReminderController::refreshSteps(QString u) {
         const Json& steps = practice_json::objectListUnder(json, "steps");
         const std::optional<QString> mode = practicePlanStandardMode(json);
         for (const Json& s : steps) {
-            if (!s.contains("itemVersionId") || !s["itemVersionId"].is_string()) {
+            const auto versionField = s.find("itemVersionId");
+            if (versionField == s.end() || !versionField->is_string() ||
+                named.count(versionField->get_ref<const std::string&>())) {
                 continue;
             }
-            const QString version = json::toQt(s["itemVersionId"].get<std::string>());
-            if (itemNames.count(version)) {
-                continue;
-            }
+            const std::string versionId = versionField->get<std::string>();
+            const QString version = json::toQt(versionId);
             if (s.contains("itemName") && s["itemName"].is_string()) {
                 itemNames[version] = json::toQt(s["itemName"].get<std::string>());
+                named.insert(versionId);
                 continue;
             }
             try {
@@ -246,6 +291,7 @@ QCoro::Task<> ReminderController::refreshSteps(QString u) {
                 const Json document = co_await std::move(learning);
                 if (document.is_object() && document.contains("name") && document["name"].is_string()) {
                     itemNames[version] = json::toQt(document["name"].get<std::string>());
+                    named.insert(versionId);
                 }
             } catch (...) {
             }
@@ -276,6 +322,7 @@ QCoro::Task<> ReminderController::refreshSteps(QString u) {
             active.push_back(std::move(json));
         }
     }
+    releaseOnWorker(std::move(assembled));
     if (stale()) {
         co_return;
     }
@@ -301,17 +348,6 @@ QCoro::Task<> ReminderController::refreshSteps(QString u) {
             done.push_back(doneKeyOf(operation.payload()));
         }
     }
-    const auto isDone = [&done](const Json& key) { return std::find(done.begin(), done.end(), key) != done.end(); };
-    for (Json& plan : active) {
-        if (!plan.contains("reminderOccurrences") || !plan["reminderOccurrences"].is_array()) {
-            plan["reminderOccurrences"] = Json::array();
-        }
-        for (Json& occurrence : plan["reminderOccurrences"]) {
-            if (occurrence.is_object() && occurrence.contains("occurrenceId") && isDone(occurrence["occurrenceId"])) {
-                occurrence["status"] = "COMPLETED";
-            }
-        }
-    }
     // Building twenty thousand entries would hold the UI thread: it runs on a worker.
     PracticeReminderInputs inputs{
         .bodyTemplate = [texts](const QString& name) { return texts.practice_reminder_body(name); },
@@ -323,25 +359,17 @@ QCoro::Task<> ReminderController::refreshSteps(QString u) {
         .userId = u,
     };
     // The list comes back as a pointer: a list handed back by value is copied on this thread.
-    auto building = runBlocking([inputs = std::move(inputs)] {
-        return std::make_shared<std::vector<PracticeReminder>>(PracticeReminder::build(inputs));
+    auto building = runBlocking([inputs = std::move(inputs), done = std::move(done)]() mutable {
+        return std::make_shared<std::vector<PracticeReminder>>(remindersLeftToDo(std::move(inputs), done));
     });
     const std::shared_ptr<std::vector<PracticeReminder>> builtList = co_await std::move(building);
-    std::vector<PracticeReminder>& built = *builtList;
-    if (stale()) {
-        co_return;
-    }
-    built.erase(std::remove_if(built.begin(), built.end(),
-                               [&isDone](const PracticeReminder& reminder) {
-                                   const Json& payload = reminder.payload;
-                                   return isDone(payload.contains("occurrenceId") ? payload["occurrenceId"] : Json());
-                               }),
-                built.end());
     if (stale()) {
         co_return;
     }
     const std::shared_ptr<const std::vector<PracticeReminder>> reminders = builtList;
+    std::shared_ptr<const std::vector<PracticeReminder>> replaced = state().reminders;
     update([&reminders](ReminderState& state) { state.reminders = reminders; });
+    releaseOnWorker(std::move(replaced));
     auto asking = service->permission(false);
     const Json permission = co_await std::move(asking);
     if (!self) {

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
+#include <unordered_map>
 
 namespace verdane {
 namespace {
@@ -64,15 +66,76 @@ QString requireReminderText(const Json& object, const char* key) {
     return *value;
 }
 
-// The value itself, as the payload carries it (null when absent).
-Json reminderValue(const Json& object, const char* key) { return reminderField(object, key); }
+// Compared in place: comparing a Json with a literal would first make a Json of the literal.
+bool isText(const Json& value, std::string_view text) {
+    return value.is_string() && value.get_ref<const std::string&>() == text;
+}
+
+// The key of a reminder: a text id as it is, any other value as its JSON text.
+QString keyText(const Json& value) {
+    return value.is_string() ? json::toQt(value.get_ref<const std::string&>()) : json::dump(value);
+}
+
+// The keys of a step the reminders read, found in one pass over the step (absent: null).
+struct StepFields {
+    static const Json& absent() {
+        static const Json none;
+        return none;
+    }
+    const Json* scheduledAt = &absent();
+    const Json* status = &absent();
+    const Json* seedId = &absent();
+    const Json* itemName = &absent();
+    const Json* itemVersionId = &absent();
+    const Json* calendarAllocationId = &absent();
+    const Json* occurrenceId = &absent();
+    const Json* stepId = &absent();
+    const Json* roundNo = &absent();
+    const Json* stepNo = &absent();
+
+    explicit StepFields(const Json& step) {
+        static const std::pair<std::string_view, const Json* StepFields::*> wanted[] = {
+            {"scheduledAt", &StepFields::scheduledAt},
+            {"status", &StepFields::status},
+            {"seedId", &StepFields::seedId},
+            {"itemName", &StepFields::itemName},
+            {"itemVersionId", &StepFields::itemVersionId},
+            {"calendarAllocationId", &StepFields::calendarAllocationId},
+            {"occurrenceId", &StepFields::occurrenceId},
+            {"stepId", &StepFields::stepId},
+            {"roundNo", &StepFields::roundNo},
+            {"stepNo", &StepFields::stepNo}};
+        for (const auto& [key, value] : step.get_ref<const Json::object_t&>()) {
+            for (const auto& [name, field] : wanted) {
+                if (key == name) {
+                    this->*field = &value;
+                    break;
+                }
+            }
+        }
+    }
+};
+
+std::optional<qint64> reminderNumber(const Json& value) {
+    if (value.is_number_integer()) {
+        return value.get<qint64>();
+    }
+    if (value.is_number()) {
+        return qint64(std::trunc(value.get<double>()));
+    }
+    return std::nullopt;
+}
 
 class ReminderBuilder {
 public:
-    explicit ReminderBuilder(const PracticeReminderInputs& inputs) : in_(inputs) {}
+    explicit ReminderBuilder(const PracticeReminderInputs& inputs) : in_(inputs), userId_(json::toStd(inputs.userId)) {
+        for (const auto& [version, name] : in_.itemNames) {
+            itemNames_.emplace(json::toStd(version), &name);
+        }
+    }
 
     void plan(const Json& json) {
-        if (reminderField(json, "status") != "ACTIVE") {
+        if (!isText(reminderField(json, "status"), "ACTIVE")) {
             return;
         }
         // Read in place: a plan's steps are most of the input, and a copy would cost as much as the decoding.
@@ -80,11 +143,10 @@ public:
         const std::optional<QString> mode = practicePlanStandardMode(json);
         typeText_ = json::toStd(practiceTypeWireText(type));
         planId_ = json::toStd(requireReminderText(json, "planId"));
-        basePayload_ = Json{{"userId", json::toStd(in_.userId)}, {"planId", planId_}};
         if (type == PracticeType::custom || mode == QLatin1String("SEED_CYCLE")) {
             steps(json, mode == QLatin1String("SEED_CYCLE"));
         } else if (mode == QLatin1String("LEGACY_CONTINUOUS")) {
-            if (reminderField(json, "scheduleMode") == "DAILY") {
+            if (isText(reminderField(json, "scheduleMode"), "DAILY")) {
                 legacyDaily(json);
             } else {
                 legacyOther(json);
@@ -92,11 +154,34 @@ public:
         }
     }
 
+    // Sorted by time, equal times in the order they were made. The times are sorted with their
+    // positions and the reminders are put in place along the cycles of that order: sorting the
+    // reminders themselves would move each of them many times.
     std::vector<PracticeReminder> take() {
-        std::stable_sort(out_.begin(), out_.end(),
-                         [](const PracticeReminder& a, const PracticeReminder& b) { return a.at < b.at; });
+        std::vector<std::pair<qint64, std::size_t>> order;
+        order.reserve(out_.size());
+        for (std::size_t i = 0; i < out_.size(); ++i) {
+            order.emplace_back(out_[i].at, i);
+        }
+        std::sort(order.begin(), order.end());
+        for (std::size_t start = 0; start < order.size(); ++start) {
+            if (order[start].second == start) {
+                continue;
+            }
+            PracticeReminder held = std::move(out_[start]);
+            std::size_t to = start;
+            for (std::size_t from = order[to].second; from != start; from = order[to].second) {
+                out_[to] = std::move(out_[from]);
+                order[to].second = to;
+                to = from;
+            }
+            out_[to] = std::move(held);
+            order[to].second = to;
+        }
         return std::move(out_);
     }
+
+    void reserve(std::size_t count) { out_.reserve(count); }
 
 private:
     std::optional<QString> seedName(const Json& value) const {
@@ -108,7 +193,14 @@ private:
         return found == in_.seedNames.end() ? std::nullopt : std::optional<QString>(found->second);
     }
 
-    Json basePayload() const { return basePayload_; }
+    // A payload's fields, starting with the owner and the plan; `room` counts the fields still to come.
+    Json::object_t basePayload(std::size_t room) const {
+        Json::object_t fields;
+        fields.reserve(2 + room);
+        fields.emplace_back("userId", userId_);
+        fields.emplace_back("planId", planId_);
+        return fields;
+    }
 
     // The body of a name, made once per name: a plan's many reminders share a few names.
     const QString& body(const QString& name) {
@@ -135,49 +227,47 @@ private:
             return *planName;
         };
         for (const Json& step : practice_json::objectListUnder(planJson, "steps")) {
-            const std::optional<qint64> at = reminderNumber(step, "scheduledAt");
+            const StepFields fields(step);
+            const std::optional<qint64> at = reminderNumber(*fields.scheduledAt);
             if (!at || *at <= in_.now) {
                 continue;
             }
-            const Json& status = reminderField(step, "status");
-            if (!status.is_string()) {
+            if (!fields.status->is_string()) {
                 reminderMissing("status");
             }
-            if (status != "PENDING") {
+            if (!isText(*fields.status, "PENDING")) {
                 continue;
             }
             QString name;
             if (seedCycle) {
-                name = seedName(reminderField(step, "seedId")).value_or(in_.practiceName);
-            } else if (const std::optional<QString> item = reminderText(step, "itemName")) {
-                name = *item;
+                name = seedName(*fields.seedId).value_or(in_.practiceName);
+            } else if (fields.itemName->is_string()) {
+                name = json::toQt(fields.itemName->get_ref<const std::string&>());
             } else {
-                const std::optional<QString> version = reminderText(step, "itemVersionId");
-                const auto found = version ? in_.itemNames.find(*version) : in_.itemNames.end();
-                name = found != in_.itemNames.end() ? found->second : nameOfPlan();
+                const Json& version = *fields.itemVersionId;
+                const auto found = version.is_string() ? itemNames_.find(version.get_ref<const std::string&>())
+                                                       : itemNames_.end();
+                name = found != itemNames_.end() ? *found->second : nameOfPlan();
             }
-            const Json& allocation = reminderField(step, "calendarAllocationId");
+            const Json& allocation = *fields.calendarAllocationId;
             const bool calendar = !allocation.is_null();
-            const Json occurrenceId =
-                reminderField(step, "occurrenceId").is_null() ? reminderValue(step, "stepId") : step["occurrenceId"];
-            const Json keyValue = calendar ? allocation : occurrenceId;
-            Json payload = basePayload();
-            payload["occurrenceId"] = occurrenceId;
-            payload["type"] = typeText_;
+            const Json& occurrenceId = fields.occurrenceId->is_null() ? *fields.stepId : *fields.occurrenceId;
+            Json::object_t payload = basePayload((calendar ? 3 : 2) + (seedCycle ? 5 : 0));
+            payload.emplace_back("occurrenceId", occurrenceId);
+            payload.emplace_back("type", typeText_);
             if (calendar) {
-                payload["calendarAllocationId"] = allocation;
+                payload.emplace_back("calendarAllocationId", allocation);
             }
             if (seedCycle) {
-                payload["standardMode"] = reminderValue(planJson, "standardMode");
-                payload["roundRootId"] = reminderValue(planJson, "roundRootId");
-                payload["roundNo"] = reminderField(step, "roundNo").is_null() ? reminderValue(planJson, "roundNo")
-                                                                              : step["roundNo"];
-                payload["stepNo"] = reminderValue(step, "stepNo");
-                payload["seedId"] = reminderValue(step, "seedId");
+                payload.emplace_back("standardMode", reminderField(planJson, "standardMode"));
+                payload.emplace_back("roundRootId", reminderField(planJson, "roundRootId"));
+                payload.emplace_back("roundNo",
+                                     fields.roundNo->is_null() ? reminderField(planJson, "roundNo") : *fields.roundNo);
+                payload.emplace_back("stepNo", *fields.stepNo);
+                payload.emplace_back("seedId", *fields.seedId);
             }
-            const QString key = keyValue.is_string() ? json::toQt(keyValue.get<std::string>()) : json::dump(keyValue);
-            add(key, *at, calendar ? in_.practiceName : nameOfPlan(), calendar ? in_.practiceName : name,
-                std::move(payload), false, calendar);
+            add(keyText(calendar ? allocation : occurrenceId), *at, calendar ? in_.practiceName : nameOfPlan(),
+                calendar ? in_.practiceName : name, Json(std::move(payload)), false, calendar);
         }
     }
 
@@ -206,7 +296,7 @@ private:
             for (qint64 d = first; templated && through && d < *through; d += kReminderDay) {
                 const bool found = std::any_of(occ.begin(), occ.end(), [&](const Json& entry) {
                     return reminderField(entry, "slotId") == reminderField(slot, "slotId") &&
-                           reminderNumber(entry, "scheduledAt") == d && reminderField(entry, "status") == "PENDING";
+                           reminderNumber(entry, "scheduledAt") == d && isText(reminderField(entry, "status"), "PENDING");
                 });
                 templated = templated && found;
             }
@@ -218,7 +308,7 @@ private:
                 for (const Json& entry : occ) {
                     const std::optional<qint64> at = reminderNumber(entry, "scheduledAt");
                     if (reminderField(entry, "slotId") == reminderField(slot, "slotId") &&
-                        reminderField(entry, "status") == "PENDING" && at && *at > in_.now) {
+                        isText(reminderField(entry, "status"), "PENDING") && at && *at > in_.now) {
                         times.push_back(*at);
                     }
                 }
@@ -228,44 +318,44 @@ private:
                 const Json& slotSeed = reminderField(slot, "seedId");
                 const QString name =
                     seedName(slotSeed.is_null() ? reminderField(plan, "seedId") : slotSeed).value_or(in_.practiceName);
-                Json payload = basePayload();
-                payload["slotId"] = reminderValue(slot, "slotId");
-                payload["type"] = typeText_;
                 const Json& slotId = reminderField(slot, "slotId");
-                add(json::toQt(planId_) + QLatin1Char(':') +
-                        (slotId.is_string() ? json::toQt(slotId.get<std::string>()) : json::dump(slotId)),
-                    *std::min_element(times.begin(), times.end()), planName, name, std::move(payload), true, false);
+                Json::object_t payload = basePayload(2);
+                payload.emplace_back("slotId", slotId);
+                payload.emplace_back("type", typeText_);
+                add(json::toQt(planId_) + QLatin1Char(':') + keyText(slotId),
+                    *std::min_element(times.begin(), times.end()), planName, name, Json(std::move(payload)), true,
+                    false);
             }
             return;
         }
         for (const Json& entry : occ) {
             const qint64 at = requireReminderNumber(entry, "scheduledAt");
-            if (at <= in_.now || reminderField(entry, "status") != "PENDING") {
+            if (at <= in_.now || !isText(reminderField(entry, "status"), "PENDING")) {
                 continue;
             }
             const QString key = requireReminderText(entry, "occurrenceId");
-            Json payload = basePayload();
-            payload["occurrenceId"] = json::toStd(key);
-            payload["type"] = typeText_;
+            Json::object_t payload = basePayload(2);
+            payload.emplace_back("occurrenceId", json::toStd(key));
+            payload.emplace_back("type", typeText_);
             add(key, at, planName, seedName(reminderField(entry, "seedId")).value_or(in_.practiceName),
-                std::move(payload), false, true);
+                Json(std::move(payload)), false, true);
         }
     }
 
     void legacyOther(const Json& plan) {
         for (const Json& entry : occurrencesOf(plan)) {
             const std::optional<qint64> at = reminderNumber(entry, "scheduledAt");
-            if (!at || *at <= in_.now || reminderField(entry, "status") != "PENDING") {
+            if (!at || *at <= in_.now || !isText(reminderField(entry, "status"), "PENDING")) {
                 continue;
             }
-            const Json id = reminderField(entry, "occurrenceId").is_null() ? reminderValue(entry, "stepId")
-                                                                           : entry["occurrenceId"];
-            Json payload = basePayload();
-            payload["occurrenceId"] = id;
-            payload["type"] = typeText_;
-            add(id.is_string() ? json::toQt(id.get<std::string>()) : json::dump(id), *at,
-                requireReminderText(plan, "name"), seedName(reminderField(entry, "seedId")).value_or(in_.practiceName),
-                std::move(payload), false, false);
+            const Json& ownId = reminderField(entry, "occurrenceId");
+            const Json& id = ownId.is_null() ? reminderField(entry, "stepId") : ownId;
+            Json::object_t payload = basePayload(2);
+            payload.emplace_back("occurrenceId", id);
+            payload.emplace_back("type", typeText_);
+            add(keyText(id), *at, requireReminderText(plan, "name"),
+                seedName(reminderField(entry, "seedId")).value_or(in_.practiceName), Json(std::move(payload)), false,
+                false);
         }
     }
 
@@ -273,7 +363,9 @@ private:
     std::vector<PracticeReminder> out_;
     std::string typeText_;
     std::string planId_;
-    Json basePayload_;
+    std::string userId_;
+    // Item version id (UTF-8) → its name in the inputs.
+    std::unordered_map<std::string, const QString*> itemNames_;
     QHash<QString, QString> bodies_;
 };
 
@@ -281,6 +373,15 @@ private:
 
 std::vector<PracticeReminder> PracticeReminder::build(const PracticeReminderInputs& inputs) {
     ReminderBuilder builder(inputs);
+    // Room for a reminder per step or occurrence: a list grown step by step copies itself many times.
+    std::size_t room = 0;
+    for (const Json& plan : inputs.plans) {
+        for (const char* list : {"steps", "reminderOccurrences"}) {
+            const Json& entries = reminderField(plan, list);
+            room += entries.is_array() ? entries.size() : 0;
+        }
+    }
+    builder.reserve(room);
     for (const Json& plan : inputs.plans) {
         builder.plan(plan);
     }

@@ -6,6 +6,7 @@
 #include "core/platform/local_notifications.h"
 #include "core/platform/blocking_work.h"
 #include "core/platform/platform_channel.h"
+#include "features/reminders/infrastructure/released_on_worker.h"
 
 #include <QDateTime>
 
@@ -119,7 +120,7 @@ QCoro::Task<Json> PracticeReminderService::replace(QString, std::vector<Practice
     auto expanding = runBlocking([reminders = std::move(reminders), now = self->clock_()] {
         return std::make_shared<ExpandedReminders>(expandedReminders(reminders, now));
     });
-    const std::shared_ptr<ExpandedReminders> prepared = co_await std::move(expanding);
+    std::shared_ptr<ExpandedReminders> prepared = co_await std::move(expanding);
     const std::vector<PracticeReminder>& expanded = prepared->reminders;
     const bool anyDaily = prepared->anyDaily;
     const qsizetype total = qsizetype(expanded.size());
@@ -131,10 +132,9 @@ QCoro::Task<Json> PracticeReminderService::replace(QString, std::vector<Practice
                                                   reminder.at, json::dump(reminder.payload));
         co_await std::move(scheduling);
     }
-    co_return Json{{"scheduled", kept},
-                   {"total", total},
-                   {"needsRefresh", kept < total || anyDaily},
-                   {"through", kept > 0 ? Json(expanded[size_t(kept - 1)].at) : Json()}};
+    const Json through = kept > 0 ? Json(expanded[size_t(kept - 1)].at) : Json();
+    releaseOnWorker(std::move(prepared));
+    co_return Json{{"scheduled", kept}, {"total", total}, {"needsRefresh", kept < total || anyDaily}, {"through", through}};
 }
 
 QCoro::Task<qint64> PracticeReminderService::synchronizeCalendar(QString, std::vector<PracticeReminder>, bool) {

@@ -57,6 +57,32 @@ std::vector<InspirationTag> tagsOfItem(const Json& data) {
     return tags;
 }
 
+// The card's rich-text excerpt. A word-wrapped label lays its whole document out again for every
+// height-for-width question, and the list's layouts ask many times for the same widths; the answers
+// are kept until the font or style changes (the text is set once).
+class InspirationPreviewLabel : public QLabel {
+public:
+    int heightForWidth(int width) const override {
+        const auto known = heights_.constFind(width);
+        if (known != heights_.constEnd()) {
+            return *known;
+        }
+        return *heights_.insert(width, QLabel::heightForWidth(width));
+    }
+
+protected:
+    void changeEvent(QEvent* event) override {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange ||
+            event->type() == QEvent::LayoutDirectionChange) {
+            heights_.clear();
+        }
+        QLabel::changeEvent(event);
+    }
+
+private:
+    mutable QHash<int, int> heights_;
+};
+
 QString itemText(const Json& data, const char* key) {
     const auto found = data.find(key);
     return found != data.end() && found->is_string() ? json::toQt(found->get<std::string>()) : QString();
@@ -92,7 +118,11 @@ QIcon inspirationIcon(const QWidget* context, const char* name, int size) {
 }
 
 QString inspirationExcerptHtml(const QWidget* context, const QString& markdown) {
-    return inspirationMarkdownExcerpt(markdown).html(
+    return inspirationExcerptHtml(context, inspirationMarkdownExcerpt(markdown));
+}
+
+QString inspirationExcerptHtml(const QWidget* context, const InspirationExcerpt& excerpt) {
+    return excerpt.html(
         {appThemeSubtleFillColor(context), appThemeAccentColor(context), appThemeSecondaryTextColor(context)});
 }
 
@@ -185,13 +215,13 @@ InspirationNoteCard::InspirationNoteCard(const Json& data, Options options, QWid
     }
     const QString source = data.contains("preview") ? itemText(data, "preview") : itemText(data, "content");
     const InspirationExcerpt excerpt = inspirationMarkdownExcerpt(source);
-    preview_ = new QLabel;
+    preview_ = new InspirationPreviewLabel;
     preview_->setObjectName(QStringLiteral("inspiration-card-preview"));
     preview_->setWordWrap(true);
     preview_->setTextFormat(Qt::RichText);
     preview_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     preview_->setText(excerpt.plainText().trimmed().isEmpty() ? inspirationText(this, QStringLiteral("untitled"))
-                                                              : inspirationExcerptHtml(this, source));
+                                                              : inspirationExcerptHtml(this, excerpt));
     setAppTextStyle(preview_, AppTextStyle::bodyLarge);
     const int previewLine = lineHeight(this, AppTextStyle::bodyLarge, 1.4);
     preview_->setMaximumHeight(previewLine * (title.isEmpty() ? 3 : 2));

@@ -20,6 +20,8 @@ class QWidgetAction;
 
 namespace verdane {
 
+struct InspirationExcerpt;
+
 QString inspirationText(const QWidget* context, const QString& key, const QStringList& arguments = {});
 // "IMPORTANT" and "CASUAL" in the app's language, any other tag by its name.
 QString inspirationTagName(const QWidget* context, const InspirationTag& tag);
@@ -28,6 +30,8 @@ QString inspirationDate(const QWidget* context, qint64 epochMs);
 QIcon inspirationIcon(const QWidget* context, const char* name, int size = 18);
 // The card excerpt of a markdown text as rich text in the theme's colours.
 QString inspirationExcerptHtml(const QWidget* context, const QString& markdown);
+// The same from an excerpt already made.
+QString inspirationExcerptHtml(const QWidget* context, const InspirationExcerpt& excerpt);
 
 // One chip per tag: green for built-in tags, blue for the user's own.
 class InspirationTagChips : public QWidget {

@@ -205,5 +205,48 @@ TEST_F(InspirationDraftsTest, AChangedDraftIsNeverOverwrittenByItsSave) {
               QStringLiteral("这条记录尚未下载到本机"));
 }
 
+TEST_F(InspirationDraftsTest, ListingsWhileEntriesChangeSeeOneConsistentJournal) {
+    QStringList keys;
+    for (int i = 0; i < 12; ++i) {
+        const QString id = QStringLiteral("d%1").arg(i);
+        await(repository()->saveDraft(QStringLiteral("text %1").arg(i), id, std::nullopt, {}, {}));
+        await(repository()->queueDraft(id));
+        keys << QStringLiteral("save:") + id;
+    }
+    // A sync counts an attempt on one entry after another while the list pages read the journal.
+    auto drafts = startTask(repository()->drafts());
+    auto pending = startTask(repository()->pendingWrites());
+    auto counting = startTask([](std::shared_ptr<PendingOperationStore> journal, QStringList keys) -> QCoro::Task<> {
+        for (const QString& key : keys) {
+            auto reading = journal->get(key);
+            const Json record = *co_await std::move(reading);
+            auto storing = journal->attempted(key, record);
+            co_await std::move(storing);
+        }
+    }(repository()->journal(), keys));
+    finish(drafts);
+    finish(pending);
+    finish(counting);
+    ASSERT_FALSE(counting.error());
+    ASSERT_FALSE(drafts.error()) << failureMessage([&] { std::rethrow_exception(drafts.error()); }).toStdString();
+    ASSERT_FALSE(pending.error()) << failureMessage([&] { std::rethrow_exception(pending.error()); }).toStdString();
+    const std::vector<Json> listed = drafts.take();
+    ASSERT_EQ(listed.size(), 12u);
+    for (const Json& draft : listed) {
+        EXPECT_EQ(draft["syncState"], "queued") << draft.dump();
+    }
+    QStringList pendingKeys;
+    for (const Json& record : pending.take()) {
+        pendingKeys << json::toQt(record["key"].get<std::string>());
+    }
+    EXPECT_EQ(pendingKeys, keys);
+    // A record stored under another key than its own is still refused.
+    Json misplaced = *entry(keys[0]);
+    misplaced["attempts"] = 99;
+    await(repository()->documents()->put(inspiration_collections::operations, QStringLiteral("elsewhere"), misplaced));
+    EXPECT_EQ(failureMessage([&] { await(repository()->pendingWrites()); }),
+              QStringLiteral("本机原请求无法读取，数据已保留，请联系技术支持"));
+}
+
 }  // namespace
 }  // namespace verdane::test
