@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QDebug>
 #include <QMessageBox>
+#include <QThreadPool>
 
 namespace verdane {
 namespace {
@@ -38,11 +39,12 @@ QString describe(const std::exception_ptr& error) {
     }
 }
 
-// The icon font and the text tables load on first use; loading them here lets
-// that overlap the file reads of the first steps.
+// The icon font and the text tables load on first use; loading them here, on
+// workers, lets that overlap the first steps on this thread.
 void prepareFirstPage() {
     preloadVerdaneIconFonts();
-    privacyNoticeText(lookupAppLocalizations(supported_locales::english), QStringLiteral("noticeTitle"));
+    QThreadPool::globalInstance()->start(
+        [] { privacyNoticeText(lookupAppLocalizations(supported_locales::english), QStringLiteral("noticeTitle")); });
 }
 
 void showFailure(RunningApp& app, const StartUpOptions& options, const QString& step, const QString& error) {
@@ -85,8 +87,6 @@ QCoro::Task<> startApplication(RunningApp& app, StartUpOptions options) {
         step.begin("normalise the read-aloud preferences");
         auto readAloudReading = readStartUpReadAloudPreferences(preferences);
         const ReadAloudPreferences readAloud = co_await std::move(readAloudReading);
-        auto clearingVoices = clearRetiredVoiceCacheAtStartUp();
-        co_await std::move(clearingVoices);
 
         step.begin("resolve the display settings");
         const QSizeF display = options.displaySize();
@@ -111,6 +111,11 @@ QCoro::Task<> startApplication(RunningApp& app, StartUpOptions options) {
         app.window = std::make_unique<MyApp>(*app.container, appLegalDocumentOpeners());
         app.window->resize(1280, 800);
         app.window->show();
+
+        // Nothing on the first page needs it, so it runs behind the first frame.
+        step.begin("clear the retired voice cache");
+        auto clearingVoices = clearRetiredVoiceCacheAtStartUp();
+        co_await std::move(clearingVoices);
     } catch (...) {
         failure = std::current_exception();
     }

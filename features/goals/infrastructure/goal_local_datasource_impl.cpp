@@ -29,19 +29,92 @@ Json goalCacheDecodeArray(const QString& text) {
     return std::move(*decoded);
 }
 
-// The records of a decoded array read with `read`, in `parts` parts read at
-// once on as many threads (the caller's among them); the first failure of any
-// part fails the whole.
-template <typename T>
-QList<T> goalCacheReadRecords(const Json& array, T (*read)(const Json&), size_t parts) {
-    const size_t count = array.size();
+bool goalCacheBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
+
+// One element of a stored array, decoded; FormatException unless it is an object.
+Json goalCacheDecodeElement(QStringView text) {
+    const QByteArray utf8 = text.toUtf8();
+    Json element = Json::parse(utf8.cbegin(), utf8.cend(), nullptr, false);
+    if (element.is_discarded()) {
+        throw FormatException(QStringLiteral("The cache holds no JSON array"));
+    }
+    if (!element.is_object()) {
+        throw FormatException(QStringLiteral("The cache holds an element that is no object"));
+    }
+    return element;
+}
+
+// The texts of the elements of a stored array, found by the commas between
+// them outside strings and nested values; none when the text is not plainly
+// an array. Each element is checked when it is decoded.
+std::optional<QList<QStringView>> goalCacheArrayElements(QStringView text) {
+    const qsizetype size = text.size();
+    const char16_t* chars = text.utf16();
+    qsizetype at = 0;
+    while (at < size && goalCacheBlank(chars[at])) {
+        ++at;
+    }
+    if (at == size || chars[at] != u'[') {
+        return std::nullopt;
+    }
+    QList<QStringView> elements;
+    qsizetype start = ++at;
+    int depth = 0;
+    bool inString = false;
+    for (; at < size; ++at) {
+        const char16_t c = chars[at];
+        if (inString) {
+            if (c == u'\\') {
+                ++at;
+            } else if (c == u'"') {
+                inString = false;
+            }
+            continue;
+        }
+        if (c == u'"') {
+            inString = true;
+        } else if (c == u'{' || c == u'[') {
+            ++depth;
+        } else if ((c == u'}' || c == u']') && depth > 0) {
+            --depth;
+        } else if (c == u'}') {
+            return std::nullopt;
+        } else if (c == u']') {
+            break;
+        } else if (c == u',' && depth == 0) {
+            elements.append(text.sliced(start, at - start));
+            start = at + 1;
+        }
+    }
+    if (at >= size) {
+        return std::nullopt;
+    }
+    const QStringView last = text.sliced(start, at - start);
+    const bool emptyArray =
+        elements.isEmpty() && std::all_of(last.begin(), last.end(), [](QChar c) { return goalCacheBlank(c.unicode()); });
+    if (!emptyArray) {
+        elements.append(last);
+    }
+    for (++at; at < size; ++at) {
+        if (!goalCacheBlank(chars[at])) {
+            return std::nullopt;
+        }
+    }
+    return elements;
+}
+
+// `count` records, the one at each index made by `readAt`, in `parts` parts
+// read at once on as many threads (the caller's among them); the first failure
+// of any part fails the whole.
+template <typename T, typename ReadAt>
+QList<T> goalCacheReadRecords(size_t count, size_t parts, const ReadAt& readAt) {
     std::vector<QList<T>> results(parts);
     const auto readPart = [&](size_t part) {
         const size_t begin = count * part / parts;
         const size_t end = count * (part + 1) / parts;
         results[part].reserve(qsizetype(end - begin));
         for (size_t index = begin; index < end; ++index) {
-            results[part].append(read(array[index]));
+            results[part].append(readAt(index));
         }
     };
     std::vector<QFuture<void>> running;
@@ -54,7 +127,7 @@ QList<T> goalCacheReadRecords(const Json& array, T (*read)(const Json&), size_t 
     } catch (...) {
         failure = std::current_exception();
     }
-    // Every part ends before the array and the results they share go away.
+    // Every part ends before the text and the results they share go away.
     for (QFuture<void>& part : running) {
         try {
             part.waitForFinished();
@@ -76,7 +149,7 @@ QList<T> goalCacheReadRecords(const Json& array, T (*read)(const Json&), size_t 
 }
 
 size_t goalCacheReadParts(size_t count) {
-    return std::clamp<size_t>(count / 128, 1, size_t(std::clamp(QThread::idealThreadCount(), 1, 4)));
+    return std::clamp<size_t>(count / 128, 1, size_t(std::clamp(QThread::idealThreadCount(), 1, 8)));
 }
 
 // Tells the observer where a step runs: on the thread that asked, or on another.
@@ -102,8 +175,17 @@ QCoro::Task<QList<T>> goalCacheRead(std::shared_ptr<StorageService> storage, QSt
         const bool large = stored.size() >= goalCacheDecodeThreshold;
         const auto decode = [stored, read, large, observer, caller = QThread::currentThread()] {
             goalCacheReport(observer, GoalCacheCodecStep::decode, caller);
+            // Each element is decoded and read where it is found, so a large
+            // text is decoded in parts at once; a text that is not plainly an
+            // array is decoded whole, which rejects it as before.
+            if (const std::optional<QList<QStringView>> elements = goalCacheArrayElements(stored)) {
+                const size_t count = size_t(elements->size());
+                return goalCacheReadRecords<T>(count, large ? goalCacheReadParts(count) : 1, [&](size_t index) {
+                    return read(goalCacheDecodeElement((*elements)[qsizetype(index)]));
+                });
+            }
             const Json array = goalCacheDecodeArray(stored);
-            return goalCacheReadRecords<T>(array, read, large ? goalCacheReadParts(array.size()) : 1);
+            return goalCacheReadRecords<T>(array.size(), 1, [&](size_t index) { return read(array[index]); });
         };
         if (!large) {
             co_return decode();

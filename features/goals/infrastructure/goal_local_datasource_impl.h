@@ -1,8 +1,8 @@
 #pragma once
 // The per-user goal and custom-seed caches: one JSON array text per user under
-// a key of the key-value store. Large texts are decoded on a worker (their
-// records then read in parts, several at once), and large lists encoded on
-// one, so the UI thread never stalls on them. Writes to one cache key run one
+// a key of the key-value store. Large texts are decoded on workers (element
+// by element, in parts read at once), and large lists encoded on one, so the
+// UI thread never stalls on them. Writes to one cache key run one
 // at a time through the store's GoalCacheWrites, which every data source of
 // that store shares, so overlapping read-modify-writes lose nothing.
 #include "features/goals/infrastructure/goal_datasources.h"

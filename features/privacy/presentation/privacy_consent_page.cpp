@@ -116,17 +116,26 @@ QWidget* PrivacyConsentPage::buildNotice() {
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
+    // The paragraphs take their texts once the dialog holds them: the dialog
+    // measures its content when it takes it, before the paragraphs have the
+    // font they are shown in, and long texts measured then are measured for nothing.
+    QList<std::pair<QLabel*, QString>> texts;
+    const auto addParagraph = [&](const char* key) {
+        QLabel* label = paragraph(QString());
+        texts.append({label, text(key)});
+        column->addWidget(label);
+        return label;
+    };
     for (const char* key : {"intro", "account", "optional"}) {
-        column->addWidget(paragraph(text(key)));
+        addParagraph(key);
     }
     column->addWidget(buildDocuments());
-    column->addWidget(paragraph(text("choice")));
+    addParagraph("choice");
     column->addStretch();
     if (saveFailed_) {
-        auto* failure = paragraph(text("saveFailed"));
+        QLabel* failure = addParagraph("saveFailed");
         failure->setObjectName(QStringLiteral("privacy-notice-save-failed"));
         failure->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::of(this)->scheme.error.name()));
-        column->addWidget(failure);
     }
 
     auto* decline = button(text("decline"), "privacy-notice-decline", "outlined");
@@ -149,6 +158,9 @@ QWidget* PrivacyConsentPage::buildNotice() {
     auto* notice = new AppAdaptiveAlertDialog(std::move(params));
     notice->setObjectName(QStringLiteral("privacy-first-launch-notice"));
     notice->setMaximumWidth(contentMaximumWidth + 80);
+    for (const auto& [label, paragraphText] : texts) {
+        label->setText(paragraphText);
+    }
     // Centred in the window, no taller than its content needs.
     auto* centred = new QWidget;
     auto* row = new QHBoxLayout(centred);

@@ -30,7 +30,7 @@ QString goalEntityText(const Json& object, std::string_view key) {
     if (!value.is_string()) {
         goalEntityWrongKind(key, "String", value);
     }
-    return json::toQt(value.get<std::string>());
+    return json::toQt(value.get_ref<const std::string&>());
 }
 
 std::optional<QString> goalEntityOptionalText(const Json& object, std::string_view key) {
@@ -141,7 +141,7 @@ QString MilestoneItem::toString() const {
 QList<MilestoneItem> parseMilestones(const Json& value) {
     try {
         if (value.is_string()) {
-            const QString text = json::toQt(value.get<std::string>());
+            const QString text = json::toQt(value.get_ref<const std::string&>());
             if (text.isEmpty() || text == QLatin1String("[]")) {
                 return {};
             }

@@ -15,6 +15,7 @@
 #include "features/preferences/application/personalization_providers.h"
 #include "features/verdane/application/verdane_controller.h"
 #include "features/verdane/application/verdane_providers.h"
+#include "features/verdane/presentation/widgets/action_card_backdrop_cache.h"
 #include "features/verdane/presentation/widgets/action_card_layout.h"
 #include "features/verdane/presentation/widgets/action_card_surface.h"
 #include "features/verdane/presentation/widgets/action_colors.h"
@@ -28,8 +29,10 @@
 #include <QEasingCurve>
 #include <QFileInfo>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
 #include <QTimer>
 #include <QVariantAnimation>
 #include <QWheelEvent>
@@ -505,6 +508,7 @@ void ActionCard::rebuild() {
 
 void ActionCard::changed() {
     insideKey_.clear();
+    backdrop_.clear();
     update();
 }
 
@@ -551,7 +555,7 @@ ActionCardSurface ActionCard::surface() const {
     return look;
 }
 
-void ActionCard::paintEvent(QPaintEvent*) {
+void ActionCard::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const ActionCardSurface look = surface();
@@ -562,12 +566,22 @@ void ActionCard::paintEvent(QPaintEvent*) {
         paintParts(painter);
         return;
     }
-    // The parts lie where the card's first fill is opaque, so what they show
-    // does not depend on what lies under the card: they are painted once into
-    // an image of the device's format and copied from it, while the surface,
-    // whose rounded rim lets the list show through, is filled in place.
+    // Inside its rim the card covers what lies under it, so what it shows
+    // there is painted once into an image of the device's format and copied
+    // from it; only the rim, where the list shows through, is filled in place.
     const QString key = QString::number(int(*format)) + QLatin1Char('|') + look.key() + QLatin1Char('|') +
                         QString::number(quintptr(AppTheme::of(this).get()), 16);
+    // A card painted whole over the pixels it was last painted over (a list
+    // moved it, or painted it again unchanged) copies what it painted then.
+    const bool whole = (QRegion(rect()) - event->region()).isEmpty();
+    const std::optional<QRect> onDevice = whole ? ActionCardBackdropCache::placeOnDevice(painter, rect()) : std::nullopt;
+    if (onDevice && backdrop_.reuse(painter, *onDevice, key)) {
+        return;
+    }
+    if (onDevice) {
+        backdrop_.keepBackdrop(painter, *onDevice);
+    }
+    const bool rimOnly = hasActionCardInside(size());
     if (inside_.size() != size() || insideKey_ != key) {
         inside_ = QImage(size(), *format);
         inside_.fill(Qt::transparent);
@@ -576,18 +590,32 @@ void ActionCard::paintEvent(QPaintEvent*) {
         inside.setFont(font());
         inside.setPen(palette().color(foregroundRole()));
         inside.setLayoutDirection(layoutDirection());
-        paintActionCardSurface(inside, size(), look);
+        if (rimOnly) {
+            paintActionCardInsideFill(inside, size(), look);
+        } else {
+            paintActionCardSurface(inside, size(), look);
+        }
         paintParts(inside);
         insideKey_ = key;
     }
-    paintActionCardSurface(painter, size(), look);
+    QList<QRect> copied;
+    if (rimOnly) {
+        paintActionCardRim(painter, size(), look);
+        copied = actionCardInside(size());
+    } else {
+        paintActionCardSurface(painter, size(), look);
+    }
+    // The parts reach into the corners' squares of the rim.
     const ActionCardGeometry& at = geometry();
-    QList<QRect> parts{at.title, at.dot, at.rank, at.description, at.status, at.chips, at.time};
-    parts.append(at.frames);
-    for (const QRect& part : parts) {
+    copied << at.title << at.dot << at.rank << at.description << at.status << at.chips << at.time;
+    copied.append(at.frames);
+    for (const QRect& part : copied) {
         if (!part.isEmpty()) {
             painter.drawImage(part.topLeft(), inside_, part);
         }
+    }
+    if (onDevice) {
+        backdrop_.keepPainted(painter, *onDevice, key);
     }
 }
 
@@ -771,6 +799,7 @@ void ActionCard::hideEvent(QHideEvent* event) {
     syncCarousel();
     inside_ = QImage();
     insideKey_.clear();
+    backdrop_.clear();
 }
 
 }  // namespace verdane

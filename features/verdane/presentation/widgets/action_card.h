@@ -10,6 +10,7 @@
 // builds nothing else per card; its accessible name is the title and its
 // description the other texts it shows.
 #include "features/verdane/domain/entities/verdane_entities.h"
+#include "features/verdane/presentation/widgets/action_card_backdrop_cache.h"
 
 #include <QCoroTask>
 #include <QImage>
@@ -139,6 +140,7 @@ private:
     QList<Frame> frames_;
     QImage inside_;  // the card as last painted whole, whose parts are copied while insideKey_ holds
     QString insideKey_;
+    ActionCardBackdropCache backdrop_;
     int chipOffset_ = 0;
     int pressedFrame_ = -1;
     std::unique_ptr<ProviderSubscription> imagePreviewOption_;

@@ -4,6 +4,9 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
+
+#include <algorithm>
 
 namespace verdane {
 namespace {
@@ -52,6 +55,53 @@ void paintActionCardSurface(QPainter& painter, QSize size, const ActionCardSurfa
         }
     }
     painter.setClipping(false);
+}
+
+bool hasActionCardInside(QSize size) {
+    return size.width() > 2 * actionCardRimCorner && size.height() > 2 * actionCardRimCorner;
+}
+
+QList<QRect> actionCardInside(QSize size) {
+    const int w = size.width();
+    const int h = size.height();
+    constexpr int c = actionCardRimCorner;
+    return {QRect(1, c, w - 2, h - 2 * c), QRect(c, 1, w - 2 * c, c - 1), QRect(c, h - c, w - 2 * c, c - 1)};
+}
+
+void paintActionCardRim(QPainter& painter, QSize size, const ActionCardSurface& surface) {
+    const int w = size.width();
+    const int h = size.height();
+    constexpr int c = actionCardRimCorner;
+    // The top and bottom strips, then the side columns in bands that stay few spans each.
+    QList<QRegion> clips{QRegion(0, 0, w, c), QRegion(0, h - c, w, c)};
+    constexpr int sideBandRows = 3 * kSurfaceBandRows;
+    for (int top = c; top < h - c; top += sideBandRows) {
+        const int rows = std::min(sideBandRows, h - c - top);
+        clips.append(QRegion(0, top, 1, rows) + QRegion(w - 1, top, 1, rows));
+    }
+    const QPainterPath& shape = surfaceShape(size);
+    for (const QRegion& clip : clips) {
+        painter.setClipRegion(clip);
+        if (surface.surface.isValid()) {
+            painter.fillPath(shape, surface.surface);
+        }
+        painter.fillPath(shape, surface.fill);
+        painter.setPen(QPen(surface.border, 1));
+        painter.drawPath(shape);
+        if (surface.hover.isValid()) {
+            painter.fillPath(shape, surface.hover);
+        }
+    }
+    painter.setClipping(false);
+}
+
+void paintActionCardInsideFill(QPainter& painter, QSize size, const ActionCardSurface& surface) {
+    const QRect all(QPoint(), size);
+    for (const QColor& color : {surface.surface, surface.fill, surface.hover}) {
+        if (color.isValid()) {
+            painter.fillRect(all, color);
+        }
+    }
 }
 
 std::optional<QImage::Format> rasterImageFormat(QPainter& painter) {

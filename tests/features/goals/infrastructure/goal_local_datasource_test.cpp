@@ -91,6 +91,41 @@ TEST_F(GoalLocalDatasourceTest, ALargeCacheReadsInOrderAndOneBadRecordEmptiesIt)
     EXPECT_TRUE(await(cache()->getCachedGoals()).isEmpty());
 }
 
+TEST_F(GoalLocalDatasourceTest, StoredTextsReadAsTheirWholeJsonDecodeWouldAtAnySize) {
+    // Titles with the characters that separate and nest elements, inside strings.
+    const QString a = json::dump(goal("g1", R"(x, [y] {z} "q" \)").toJson());
+    const QString b = json::dump(goal("g2", R"(\\" ], {)").toJson());
+    const QStringList both{QStringLiteral("g1"), QStringLiteral("g2")};
+    const struct {
+        QString text;
+        QStringList ids;
+    } cases[] = {
+        {u'[' + a + u',' + b + u']', both},
+        {QStringLiteral(" \n\t[ ") + a + QStringLiteral(" ,\r\n") + b + QStringLiteral(" ]\r\n "), both},
+        {QStringLiteral("\uFEFF[") + a + u']', {QStringLiteral("g1")}},
+        {u'[' + a + QStringLiteral(",]"), {}},
+        {QStringLiteral("[,") + a + u']', {}},
+        {u'[' + a + QStringLiteral(",,") + b + u']', {}},
+        {u'[' + a + u' ' + b + u']', {}},
+        {u'[' + a + u',' + b, {}},
+        {u'[' + a + QStringLiteral("]]"), {}},
+        {u'[' + a + QStringLiteral("] x"), {}},
+        {u'[' + a + QStringLiteral(",{]"), {}},
+        {u'[' + a + QStringLiteral("}"), {}},
+        {u'[' + a + QStringLiteral(",[") + b + QStringLiteral("]]"), {}},
+        {u'[' + a + QStringLiteral(",\"g2\"]"), {}},
+    };
+    for (const auto& [text, ids] : cases) {
+        // As typed, and padded with blanks after its bracket past the size decoded on workers.
+        const qsizetype bracket = text.indexOf(u'[');
+        const QString padded = text.left(bracket + 1) + QString(goalCacheDecodeThreshold, u' ') + text.mid(bracket + 1);
+        for (const QString& stored : {text, padded}) {
+            await(storage_->set(QStringLiteral("user_u1_goals_cache"), stored));
+            EXPECT_EQ(idsOf(await(cache()->getCachedGoals())), ids) << text.toStdString();
+        }
+    }
+}
+
 TEST_F(GoalLocalDatasourceTest, LargeListsAreEncodedOnAWorkerFromTheThreshold) {
     for (const auto& [count, onWorker] :
          {std::pair{goalCacheEncodeThreshold - 1, false}, std::pair{goalCacheEncodeThreshold, true}}) {

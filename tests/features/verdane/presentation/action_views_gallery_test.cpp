@@ -323,6 +323,35 @@ TEST_F(ActionViewsGalleryTest, TheKeptPartsGiveThePixelsOfPaintingInPlace) {
     }
 }
 
+// A card painted whole into an image copies what it painted there last while
+// the pixels under it are the same; its rounded rim shows what lies under it,
+// so over other pixels it paints again, as a card painting there first does.
+TEST_F(ActionViewsGalleryTest, ACardPaintedOverOtherPixelsShowsThemThroughItsRim) {
+    auto window = page(AppThemePreset::classicLight, {460, 300});
+    auto* layout = new QVBoxLayout(window.get());
+    domain::ActionEntity shown = action("b1", domain::ActionType::negative, "开会时打断了别人说话");
+    shown.actionRank = 3;
+    shown.commitments = {commitment(domain::CommitmentStatus::pending)};
+    auto* card = new ActionCard(container(), shown, {.prefetchedHasUnreadAnalysis = false});
+    layout->addWidget(card);
+    layout->addStretch();
+    spinUntil([] { return false; }, 100);
+    const auto paintedOver = [](QWidget* painted, QColor under) {
+        QImage image(painted->size(), QImage::Format_RGB32);
+        image.fill(under);
+        painted->render(&image);
+        return image;
+    };
+    for (const QColor under : {QColor(Qt::white), QColor(0x20, 0x24, 0x30), QColor(0x20, 0x24, 0x30),
+                               QColor(0xFF, 0xC1, 0x07), QColor(Qt::white)}) {
+        SCOPED_TRACE(under.name().toStdString());
+        ActionCard first(container(), shown, {.prefetchedHasUnreadAnalysis = false}, window.get());
+        first.setGeometry(card->QWidget::geometry());
+        first.show();
+        EXPECT_EQ(paintedOver(card, under), paintedOver(&first, under));
+    }
+}
+
 // The card keeps its painted parts between frames: a change of what it shows
 // paints them again, so that it looks like a card made with the new inputs.
 TEST_F(ActionViewsGalleryTest, ACardShowsItsNewInputsAsAFreshCardDoes) {
