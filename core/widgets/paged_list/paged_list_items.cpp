@@ -28,13 +28,21 @@ void PagedListItems::sync() {
     syncing_ = true;
     // Without a builder (painted rows) no row gets a view, and views built before go.
     const auto [first, last] = builder_ ? rowsInReach() : std::pair{0, -1};
-    const QWidget* focused = QApplication::focusWidget();
+    // The row view holding the focus stays built out of reach; it is found
+    // once here, not by asking every built row.
+    const QWidget* focusedRow = nullptr;
+    for (const QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget()) {
+        if (w->parentWidget() == list_->viewport()) {
+            focusedRow = w;
+            break;
+        }
+    }
     std::erase_if(built_, [&, first = first, last = last](const Built& built) {
         if (!built.row || !built.index.isValid()) {
             return true;  // the view released it with its row
         }
         const int row = built.index.row();
-        if ((row >= first && row <= last) || (focused && built.row->isAncestorOf(focused))) {
+        if ((row >= first && row <= last) || (focusedRow && built.row == focusedRow)) {
             return false;
         }
         drop(built);

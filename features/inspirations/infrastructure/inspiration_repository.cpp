@@ -68,6 +68,8 @@ std::shared_ptr<InspirationRepository> InspirationRepository::make(std::shared_p
 }
 
 QCoro::Task<Json> InspirationRepository::list(InspirationListRequest request, bool cached) const {
+    // Answers arrive after the page that asked may have let the repository go.
+    const auto self = shared_from_this();
     const QString key = request.cacheKey();
     if (cached) {
         auto reading = documents_->get(inspiration_collections::reads, key);
@@ -82,6 +84,7 @@ QCoro::Task<Json> InspirationRepository::list(InspirationListRequest request, bo
 }
 
 QCoro::Task<InspirationRecord> InspirationRepository::get(QString id, bool cached) const {
+    const auto self = shared_from_this();
     std::optional<Json> found;
     if (cached) {
         auto reading = documents_->get(inspiration_collections::records, id);
@@ -137,6 +140,7 @@ QCoro::Task<InspirationRecord> InspirationRepository::cacheRecord(InspirationRec
 }
 
 QCoro::Task<std::vector<InspirationTag>> InspirationRepository::tags(bool cached) const {
+    const auto self = shared_from_this();
     std::vector<InspirationTag> tags;
     if (cached) {
         auto reading = documents_->get(inspiration_collections::reads, QStringLiteral("tags"));
@@ -162,6 +166,7 @@ QCoro::Task<std::vector<InspirationTag>> InspirationRepository::tags(bool cached
 }
 
 QCoro::Task<InspirationMetadata> InspirationRepository::metadata() const {
+    const auto self = shared_from_this();
     auto loading = api_->get(QStringLiteral("/inspirations/metadata"));
     InspirationMetadata metadata = InspirationMetadata::fromJson(objectJson(co_await std::move(loading)));
     auto storing = documents_->put(inspiration_collections::reads, QStringLiteral("metadata"), metadata.json());

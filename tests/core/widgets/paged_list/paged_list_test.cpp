@@ -418,6 +418,42 @@ TEST_F(PagedListTest, OnlyRowsNearTheViewportHaveViewsAndScrollingBuildsTheNewOn
     EXPECT_EQ(list->itemWidget(499), nullptr);
 }
 
+TEST_F(PagedListTest, TheRowHoldingTheFocusKeepsItsViewOutOfReachUntilTheFocusLeaves) {
+    answer(1, numbered(300, true));
+    auto p = params();
+    p.itemBuilder = [](QWidget*, const Json&) {
+        auto* note = new QLineEdit;
+        note->setObjectName(QStringLiteral("item-note"));
+        return note;
+    };
+    Items* list = show(std::move(p));
+    ASSERT_TRUE(spinUntil([&] { return list->complete(); }));
+    ASSERT_TRUE(settle(list));
+    auto* note = qobject_cast<QLineEdit*>(list->itemWidget(1));
+    ASSERT_NE(note, nullptr);
+    root.activateWindow();
+    QTest::mouseClick(note, Qt::LeftButton);
+    QTest::keyClicks(note, QStringLiteral("half typed"));
+    ASSERT_TRUE(note->hasFocus());
+
+    QScrollBar* bar = list->listView()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    QTest::qWait(50);
+    // Far out of reach, the focused field and what was typed stay; its neighbours go.
+    EXPECT_EQ(list->itemWidget(1), note);
+    EXPECT_EQ(note->text(), QStringLiteral("half typed"));
+    EXPECT_EQ(list->itemWidget(0), nullptr);
+    EXPECT_EQ(list->itemWidget(2), nullptr);
+
+    auto* other = qobject_cast<QLineEdit*>(list->itemWidget(299));
+    ASSERT_NE(other, nullptr);
+    QTest::mouseClick(other, Qt::LeftButton);
+    ASSERT_TRUE(other->hasFocus());
+    bar->setValue(bar->maximum() - 1);
+    QTest::qWait(50);
+    EXPECT_EQ(list->itemWidget(1), nullptr);
+}
+
 TEST_F(PagedListTest, AReloadRebuildsTheViewOfAChangedItemAndKeepsTheOthers) {
     answer(1, page({"a", "b", "c"}, true), 1);
     Json changed = page({"new", "a", "b", "c"}, true);

@@ -2,6 +2,9 @@
 #include "tests/features/inspirations/inspiration_fixture.h"
 
 #include "core/database/account_document_store.h"
+#include "core/database/database_provider.h"
+#include "core/network/api/api_client.h"
+#include "core/network/api/api_client_providers.h"
 
 namespace verdane::test {
 namespace {
@@ -46,6 +49,26 @@ TEST_F(InspirationReadsTest, ListQueriesCacheUnderTheirKeyAndRefuseBadPages) {
                       .envelope = Envelope{.data = Json{{"content", Json::array()}, {"last", "true"}}}});
     EXPECT_EQ(failureMessage([&] { await(repository()->list({})); }), QStringLiteral("灵感分页响应无效"));
     EXPECT_EQ(await(repository()->list({}, true)), stored);
+}
+
+// A page that asked and then went lets its repository go before the answers
+// arrive; each read still stores what it got and ends.
+TEST_F(InspirationReadsTest, ReadsOutliveTheRepositoryThatStartedThem) {
+    const InspirationRecord record = seedRecord(QStringLiteral("kept"));
+    const auto started = [&] {
+        return InspirationRepository::make(container().read(apiClientProvider)->httpClient(), QStringLiteral("u1"),
+                                           container().read(databaseProvider), nullptr);
+    };
+    auto listing = started()->list({});
+    auto getting = started()->get(record.id());
+    auto tagging = started()->tags(false);
+    auto describing = started()->metadata();
+    EXPECT_EQ(await(std::move(listing))["content"].size(), 1u);
+    EXPECT_EQ(await(std::move(getting)).id(), record.id());
+    await(std::move(tagging));
+    await(std::move(describing));
+    EXPECT_EQ(await(repository()->list({}, true))["content"].size(), 1u);
+    EXPECT_EQ(await(repository()->get(record.id(), true)).content(), QStringLiteral("kept"));
 }
 
 TEST_F(InspirationReadsTest, ARecordNeverRollsBackToAnOlderVersion) {
