@@ -4,8 +4,18 @@
 
 #include <sqlite3.h>
 
+#include <mutex>
+
 namespace verdane {
 namespace {
+
+// SQLite's allocation statistics take a global lock on every allocation; nothing
+// reads them. The setting only takes before SQLite initialises, so the first
+// connection sets it.
+void configureSqliteOnce() {
+    static std::once_flag configured;
+    std::call_once(configured, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+}
 
 // Bound-text buffers above this keep only their text's size between bindings, so
 // kept statements hold little more than the texts SQLite would have copied.
@@ -124,8 +134,11 @@ std::string_view SqliteStatement::columnUtf8(int index) const {
 }
 
 SqliteConnection::SqliteConnection(const QString& path) {
+    configureSqliteOnce();
     const QByteArray name = path.toUtf8();
-    const int code = sqlite3_open_v2(name.constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    // A connection is used by one thread at a time (its database worker), so it needs no lock of its own.
+    const int code = sqlite3_open_v2(name.constData(), &db_,
+                                     SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (code != SQLITE_OK) {
         const QString message = QString::fromUtf8(db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(code));
         sqlite3_close_v2(db_);

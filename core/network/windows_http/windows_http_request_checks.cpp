@@ -1,11 +1,9 @@
 #include "core/network/windows_http/windows_http_request_checks.h"
 
 #include "core/network/windows_http/windows_http_error.h"
-#include "core/utils/patterns/anchored_expression.h"
-
-#include <QRegularExpression>
 
 #include <algorithm>
+#include <string_view>
 
 namespace verdane {
 
@@ -17,18 +15,31 @@ bool hasLineBreakOrNul(const QString& text) {
     return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n')) || text.contains(QChar(u'\0'));
 }
 
+// Character checks instead of expressions: every request passes them.
+template <typename Accepted>
+bool nonEmptyAndAll(QStringView text, Accepted accepted) {
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [&](QChar c) { return accepted(c.unicode()); });
+}
+
+bool isUpperLetter(char16_t c) { return c >= u'A' && c <= u'Z'; }
+bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+// A character of a lower-cased header name: an HTTP token character.
+bool isNameCharacter(char16_t c) {
+    constexpr std::u16string_view punctuation = u"!#$%&'*+.^_`|~-";
+    return (c >= u'a' && c <= u'z') || isDigit(c) || punctuation.find(c) != std::u16string_view::npos;
+}
+
 }  // namespace
 
 void checkTarget(const QUrl& uri, const QString& method) {
-    static const QRegularExpression upperLetters = anchoredExpression(QStringLiteral("[A-Z]+"));
     if (!uri.isValid() || uri.scheme() != QLatin1String("https") || uri.host().isEmpty() || !uri.userInfo().isEmpty() ||
-        uri.hasFragment() || !upperLetters.match(method).hasMatch()) {
+        uri.hasFragment() || !nonEmptyAndAll(method, isUpperLetter)) {
         throw invalid("configuration");
     }
 }
 
 OutgoingHeaders outgoingHeaders(const HttpHeaders& headers) {
-    static const QRegularExpression token = anchoredExpression(QStringLiteral("[!#$%&'*+.^_`|~0-9a-z-]+"));
     OutgoingHeaders outgoing;
     for (const HttpHeaders::Entry& entry : headers.entries()) {
         if (entry.value.isNull()) {
@@ -36,7 +47,7 @@ OutgoingHeaders outgoingHeaders(const HttpHeaders& headers) {
         }
         const QString name = entry.name.toLower();
         const QStringList texts = headerValueTexts(entry.value);
-        if (hasLineBreakOrNul(name) || !token.match(name).hasMatch() ||
+        if (!nonEmptyAndAll(name, isNameCharacter) ||
             std::any_of(texts.begin(), texts.end(), hasLineBreakOrNul) || name == QLatin1String("host") ||
             name == QLatin1String("transfer-encoding") || name == QLatin1String("proxy-authorization")) {
             throw invalid("headers");
@@ -47,12 +58,11 @@ OutgoingHeaders outgoingHeaders(const HttpHeaders& headers) {
 }
 
 std::optional<qint64> declaredLength(const OutgoingHeaders& headers) {
-    static const QRegularExpression digits = anchoredExpression(QStringLiteral("[0-9]+"));
     for (const auto& [name, values] : headers) {
         if (name != QLatin1String("content-length")) {
             continue;
         }
-        if (values.size() != 1 || !digits.match(values.first()).hasMatch()) {
+        if (values.size() != 1 || !nonEmptyAndAll(values.first(), isDigit)) {
             throw invalid("length");
         }
         bool ok = false;

@@ -79,6 +79,21 @@ TEST(TransportChecks, LineBreaksPassNoMethodHeaderNameOrLength) {
         {.length = "5\n", .refusedAt = "length"},
         {.length = "5\r\n", .refusedAt = "length"},
         {.length = "1\n5", .refusedAt = "length"},
+        // Methods are upper-case letters only; names are token characters; lengths are digits only.
+        {.method = "get", .refusedAt = "configuration"},
+        {.method = "", .refusedAt = "configuration"},
+        {.method = "M-SEARCH", .refusedAt = "configuration"},
+        {.name = "X!#$%&'*+.^_`|~-9"},
+        {.name = "", .refusedAt = "headers"},
+        {.name = "X Trace", .refusedAt = "headers"},
+        {.name = "X-Trace:Id", .refusedAt = "headers"},
+        {.name = "X-Trace\"Id", .refusedAt = "headers"},
+        {.name = "X-Tr\xc3\xa4ce", .refusedAt = "headers"},
+        {.length = "", .refusedAt = "length"},
+        {.length = "+5", .refusedAt = "length"},
+        {.length = " 5", .refusedAt = "length"},
+        {.length = "-5", .refusedAt = "length"},
+        {.length = "005"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << QByteArray(c.method).toPercentEncoding().constData() << " "
