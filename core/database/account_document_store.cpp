@@ -50,6 +50,25 @@ std::vector<Json> listDocuments(DatabaseSession& session, const QString& userId,
     return documents;
 }
 
+// As listDocuments; a row whose id `stored` holds takes that document and its text is never read.
+std::vector<Json> listKnownDocuments(DatabaseSession& session, const QString& userId, const QString& collection,
+                                     std::map<QString, Json>& stored) {
+    static const QString sql = QStringLiteral("SELECT document_id, json FROM ") + documentsTable +
+                               QStringLiteral(" WHERE user_id = ? AND collection = ? ORDER BY rowid");
+    std::vector<Json> documents;
+    session.forEachRow(sql, {userId, collection}, [&](const SqliteStatement& row) {
+        const std::string_view id = row.columnUtf8(0);
+        const auto known = stored.find(QString::fromUtf8(id.data(), qsizetype(id.size())));
+        if (known != stored.end()) {
+            documents.push_back(std::move(known->second));
+            stored.erase(known);
+        } else {
+            documents.push_back(decodeDocument(row.columnUtf8(1)));
+        }
+    });
+    return documents;
+}
+
 void requireDocumentUser(const QString& userId) {
     if (userId.isEmpty()) {
         throw StateError(QStringLiteral("未登录"));
@@ -88,6 +107,51 @@ std::set<QString> replaceCollection(DatabaseSession& session, const AccountDocum
     return keptOut;
 }
 
+// One read of the collection's stored rows decides each document: a given one
+// whose stored text is its encoding stays untouched, one written since the
+// bound is kept out, a stored one no longer given (and older) is deleted; the
+// rest are written.
+std::set<QString> replaceChangedCollection(DatabaseSession& session, const AccountDocumentsTable& table,
+                                           const QString& userId, const QString& collection,
+                                           const std::map<QString, Json>& documents,
+                                           std::optional<qint64> keepWrittenSince) {
+    requireDocumentUser(userId);
+    static const QString sql = QStringLiteral("SELECT document_id, json, updated_at_ms FROM ") + documentsTable +
+                               QStringLiteral(" WHERE user_id = ? AND collection = ?");
+    std::set<QString> keptOut;
+    std::set<QString> untouched;
+    std::vector<QString> stale;
+    session.forEachRow(sql, {userId, collection}, [&](const SqliteStatement& row) {
+        const std::string_view id = row.columnUtf8(0);
+        QString documentId = QString::fromUtf8(id.data(), qsizetype(id.size()));
+        const SqlValue writtenAt = row.column(2);
+        const bool recent = keepWrittenSince && std::holds_alternative<qint64>(writtenAt) &&
+                            std::get<qint64>(writtenAt) >= *keepWrittenSince;
+        const auto given = documents.find(documentId);
+        if (given == documents.end()) {
+            if (!recent) {
+                stale.push_back(std::move(documentId));
+            }
+        } else if (recent) {
+            keptOut.insert(documentId);
+            untouched.insert(std::move(documentId));
+        } else if (given->second.dump(-1, ' ', false, Json::error_handler_t::replace) == row.columnUtf8(1)) {
+            untouched.insert(std::move(documentId));
+        }
+    });
+    for (const QString& documentId : stale) {
+        session.remove(table, documentKey(userId, collection, documentId));
+    }
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    for (const auto& [documentId, document] : documents) {
+        if (!untouched.contains(documentId)) {
+            session.upsert(table, AccountDocumentsTableCompanion::insert(userId, collection, documentId,
+                                                                         json::dump(document), now));
+        }
+    }
+    return keptOut;
+}
+
 }  // namespace
 
 AccountDocumentTransaction::AccountDocumentTransaction(DatabaseSession& session, AccountDocumentsTable table,
@@ -104,6 +168,10 @@ std::optional<Json> AccountDocumentTransaction::get(const QString& collection, c
 
 std::vector<Json> AccountDocumentTransaction::list(const QString& collection) {
     return listDocuments(session_, userId_, collection);
+}
+
+std::vector<Json> AccountDocumentTransaction::listKnown(const QString& collection, std::map<QString, Json>& stored) {
+    return listKnownDocuments(session_, userId_, collection, stored);
 }
 
 void AccountDocumentTransaction::put(const QString& collection, const QString& documentId, const Json& document) {
@@ -129,6 +197,13 @@ std::set<QString> AccountDocumentTransaction::replace(const QString& collection,
                                                       std::optional<qint64> keepWrittenSince) {
     written_.insert(collection);
     return replaceCollection(session_, table_, userId_, collection, documents, keepWrittenSince);
+}
+
+std::set<QString> AccountDocumentTransaction::replaceChanged(const QString& collection,
+                                                             const std::map<QString, Json>& documents,
+                                                             std::optional<qint64> keepWrittenSince) {
+    written_.insert(collection);
+    return replaceChangedCollection(session_, table_, userId_, collection, documents, keepWrittenSince);
 }
 
 AccountDocumentWrites& AccountDocumentWrites::instance() {

@@ -30,6 +30,10 @@ public:
     std::optional<Json> get(const QString& collection, const QString& documentId);
     // Every document of the collection, in the order they were first written.
     std::vector<Json> list(const QString& collection);
+    // The same list; a document found in `stored` by its id, which the caller
+    // knows to be stored exactly so (written in this batch, say), is moved out
+    // of it instead of being read and decoded again.
+    std::vector<Json> listKnown(const QString& collection, std::map<QString, Json>& stored);
     void put(const QString& collection, const QString& documentId, const Json& document);
     void remove(const QString& collection, const QString& documentId);
     // Deletes the document only while its stored text is exactly the encoding
@@ -40,6 +44,11 @@ public:
     // of given documents it kept out are returned.
     std::set<QString> replace(const QString& collection, const std::map<QString, Json>& documents,
                               std::optional<qint64> keepWrittenSince = std::nullopt);
+    // The same outcome as `replace`, but a document whose stored text already
+    // is its encoding is not written again (it keeps its row and write time),
+    // so a refresh that brings little new rewrites little.
+    std::set<QString> replaceChanged(const QString& collection, const std::map<QString, Json>& documents,
+                                     std::optional<qint64> keepWrittenSince = std::nullopt);
 
     // The collections this batch wrote to, so far.
     const QSet<QString>& writtenCollections() const { return written_; }

@@ -6,6 +6,7 @@
 #include "features/practice/domain/practice_json_fields.h"
 
 #include <algorithm>
+#include <deque>
 
 namespace verdane {
 namespace {
@@ -50,8 +51,11 @@ bool takePracticePage(Json& data, int page, std::optional<qint64>& totalElements
     return true;
 }
 
-// Page 1 first; then the pages its answer announces, a few at a time, each
-// checked in page order as if they had come one after another.
+// Page 1 first; then the pages its answer announces, a few in flight at
+// once: each page is checked in page order as if the pages had come one after
+// another, and the next page is asked for as soon as one is checked, so the
+// service never waits for a whole group to be read. A failure is raised once
+// every page asked for has settled.
 QCoro::Task<std::vector<Json>> readPracticePages(UserApi api, QString path, QueryParameters query,
                                                  CompleteReadCheck check) {
     std::vector<Json> collected;
@@ -63,31 +67,50 @@ QCoro::Task<std::vector<Json>> readPracticePages(UserApi api, QString path, Quer
         co_return collected;
     }
     qint64 announced = practice_json::requiredInteger(firstPage, "totalPages");
-    for (int page = 2; page <= practicePageLimit;) {
-        check();
-        const int last = int(std::clamp<qint64>(announced, page, std::min(page + practicePagesAtOnce - 1,
-                                                                           practicePageLimit)));
-        std::vector<QCoro::Task<Settled<Json>>> reads;
-        for (int next = page; next <= last; ++next) {
-            reads.push_back(settled(api.get(path, practicePageQuery(query, next))));
+    std::deque<QCoro::Task<Settled<Json>>> reads;
+    int asked = 1;
+    const auto askUpTo = [&](int page) {
+        const int last = int(std::min<qint64>({announced, qint64(page), qint64(practicePageLimit)}));
+        while (asked < last) {
+            ++asked;
+            reads.push_back(settled(api.get(path, practicePageQuery(query, asked))));
         }
-        std::vector<Settled<Json>> answers;
-        for (QCoro::Task<Settled<Json>>& read : reads) {
+    };
+    std::exception_ptr failure;
+    bool complete = false;
+    for (int page = 2; page <= practicePageLimit && !complete && !failure; ++page) {
+        try {
+            check();
+            askUpTo(page + practicePagesAtOnce - 1);
+            if (reads.empty()) {
+                break;
+            }
+            QCoro::Task<Settled<Json>> read = std::move(reads.front());
+            reads.pop_front();
             Settled<Json> answer = co_await std::move(read);
-            answers.push_back(std::move(answer));
-        }
-        for (Settled<Json>& answer : answers) {
             if (answer.error) {
                 std::rethrow_exception(answer.error);
             }
-            if (takePracticePage(*answer.value, page, totalElements, collected)) {
-                co_return collected;
+            complete = takePracticePage(*answer.value, page, totalElements, collected);
+            if (!complete) {
+                announced = practice_json::requiredInteger(*answer.value, "totalPages");
             }
-            announced = practice_json::requiredInteger(*answer.value, "totalPages");
-            ++page;
+        } catch (...) {
+            failure = std::current_exception();
         }
     }
-    throw FormatException(QStringLiteral("分页数量异常"));
+    while (!reads.empty()) {
+        QCoro::Task<Settled<Json>> read = std::move(reads.front());
+        reads.pop_front();
+        co_await std::move(read);
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    if (!complete) {
+        throw FormatException(QStringLiteral("分页数量异常"));
+    }
+    co_return collected;
 }
 
 }  // namespace

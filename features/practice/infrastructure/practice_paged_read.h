@@ -3,7 +3,7 @@
 // pages of 100 from page 1, the answer numbering pages from 0, the total
 // unchanged from the first page to the last and the collected count equal to
 // it. Any difference fails the read before anything is stored. After the first
-// page, up to three pages are asked for at once and checked in page order.
+// page, up to three pages are in flight at once, checked in page order.
 #include "core/network/api/user_api.h"
 #include "core/network/snapshots/read_complete_snapshot.h"
 

@@ -64,6 +64,33 @@ Json queuedEntry(const OfflineOperation& operation) {
     return projection;
 }
 
+// The stored entries with the queued ones laid over them, newest first.
+std::vector<Json> entriesOverQueue(std::vector<Json> stored, const std::vector<OfflineOperation>& queued) {
+    std::map<QString, Json> byId;
+    for (Json& entry : stored) {
+        const QString id = practice_json::textForm(entry, "entryId").value_or(QString());
+        byId.insert_or_assign(id, std::move(entry));
+    }
+    for (const OfflineOperation& operation : queued) {
+        if (operation.entityType == OfflineEntityType::practiceEntry) {
+            byId.insert_or_assign(operation.recordId, queuedEntry(operation));
+        }
+    }
+    std::vector<std::pair<qint64, Json>> dated;
+    dated.reserve(byId.size());
+    for (auto& [id, entry] : byId) {
+        const qint64 createdAt = entryCreatedAt(entry);
+        dated.emplace_back(createdAt, std::move(entry));
+    }
+    std::stable_sort(dated.begin(), dated.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<Json> sorted;
+    sorted.reserve(dated.size());
+    for (auto& [createdAt, entry] : dated) {
+        sorted.push_back(std::move(entry));
+    }
+    return sorted;
+}
+
 bool hasNoAnswer(const UserApiException& failure) { return !failure.statusCode().has_value(); }
 
 }  // namespace
@@ -217,53 +244,45 @@ QCoro::Task<std::vector<Json>> PracticeRepositoryImpl::entries(bool refresh) {
     const auto self = shared_from_this();
     if (refresh) {
         auto reading = entriesRead_.run([self] { return self->refreshEntries(); }, QStringLiteral("entries"));
-        co_await std::move(reading);
+        const std::shared_ptr<PracticeEntriesListing> listing = co_await std::move(reading);
+        // The refresh listed what it stored; one caller takes that, a joined one reads the cache again.
+        if (std::optional<std::vector<Json>> listed = std::exchange(listing->entries, std::nullopt)) {
+            co_return std::move(*listed);
+        }
     }
     auto queueing = self->offlineQueue_->list();
     const std::vector<OfflineOperation> queued = co_await std::move(queueing);
     auto listing = self->documents_->transaction([queued](AccountDocumentTransaction& documents) {
-        std::map<QString, Json> byId;
-        for (Json& entry : documents.list(collection::entries)) {
-            const QString id = practice_json::textForm(entry, "entryId").value_or(QString());
-            byId.insert_or_assign(id, std::move(entry));
-        }
-        for (const OfflineOperation& operation : queued) {
-            if (operation.entityType == OfflineEntityType::practiceEntry) {
-                byId.insert_or_assign(operation.recordId, queuedEntry(operation));
-            }
-        }
-        std::vector<std::pair<qint64, Json>> dated;
-        dated.reserve(byId.size());
-        for (auto& [id, entry] : byId) {
-            const qint64 createdAt = entryCreatedAt(entry);
-            dated.emplace_back(createdAt, std::move(entry));
-        }
-        std::stable_sort(dated.begin(), dated.end(),
-                         [](const auto& a, const auto& b) { return a.first > b.first; });
-        std::vector<Json> sorted;
-        sorted.reserve(dated.size());
-        for (auto& [createdAt, entry] : dated) {
-            sorted.push_back(std::move(entry));
-        }
-        return sorted;
+        return entriesOverQueue(documents.list(collection::entries), queued);
     });
     co_return co_await std::move(listing);
 }
 
-QCoro::Task<PracticeRefreshed> PracticeRepositoryImpl::refreshEntries() {
+// The queue is read before the cache, as a plain listing does, so an entry
+// the sync engine settles meanwhile is in one of them. The entries just
+// written or found unchanged are listed as downloaded, not decoded again.
+QCoro::Task<std::shared_ptr<PracticeEntriesListing>> PracticeRepositoryImpl::refreshEntries() {
     const auto self = shared_from_this();
     const qint64 began = documentClockNow();
     auto paging = readAllPracticePages(api_, QStringLiteral("/practice/entries"),
                                        {{QStringLiteral("includeVoid"), QStringLiteral("true")}},
                                        options_.completeReadLimit);
     std::vector<Json> downloaded = co_await std::move(paging);
-    auto caching = self->documents_->transaction([downloaded = std::move(downloaded), began](AccountDocumentTransaction& documents) mutable {
+    auto queueing = self->offlineQueue_->list();
+    std::vector<OfflineOperation> queued = co_await std::move(queueing);
+    auto caching = self->documents_->transaction([downloaded = std::move(downloaded), queued = std::move(queued),
+                                                  began](AccountDocumentTransaction& documents) mutable {
+        std::map<QString, Json> byId = keyedById(std::move(downloaded), "entryId", QStringLiteral("记录分页含重复 ID"));
         // An entry the sync engine stored while the pages came in stays: the pages may predate it.
-        documents.replace(collection::entries, keyedById(std::move(downloaded), "entryId", QStringLiteral("记录分页含重复 ID")),
-                          began);
+        // Entries stored as they came are not written again.
+        for (const QString& keptOut : documents.replaceChanged(collection::entries, byId, began)) {
+            byId.erase(keptOut);
+        }
+        auto listing = std::make_shared<PracticeEntriesListing>();
+        listing->entries = entriesOverQueue(documents.listKnown(collection::entries, byId), queued);
+        return listing;
     });
-    co_await std::move(caching);
-    co_return PracticeRefreshed{};
+    co_return co_await std::move(caching);
 }
 
 QCoro::Task<Json> PracticeRepositoryImpl::entry(QString entryId, bool refresh) {

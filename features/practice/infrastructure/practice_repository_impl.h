@@ -11,11 +11,17 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace verdane {
 
 class AccountDocumentStore;
 class OfflineQueueStore;
+
+// What one entries refresh stored, listed once for the caller that takes it.
+struct PracticeEntriesListing {
+    std::optional<std::vector<Json>> entries;
+};
 
 class PracticeRepositoryImpl : public PracticeRepository,
                                public std::enable_shared_from_this<PracticeRepositoryImpl> {
@@ -91,7 +97,7 @@ public:
 
 private:
     QCoro::Task<std::vector<PracticePlan>> refreshPlans();
-    QCoro::Task<PracticeRefreshed> refreshEntries();
+    QCoro::Task<std::shared_ptr<PracticeEntriesListing>> refreshEntries();
     QCoro::Task<PracticeExecutionStatus> refreshExecutionStatus();
     QCoro::Task<std::optional<PracticeCalendar>> refreshCalendar(std::optional<qint64> startAt,
                                                                  std::optional<qint64> endAt);
@@ -114,7 +120,7 @@ private:
     Options options_;
     // _inFlightReads: one joined run per read key.
     SingleFlight<std::vector<PracticePlan>> plansRead_;
-    SingleFlight<PracticeRefreshed> entriesRead_;
+    SingleFlight<std::shared_ptr<PracticeEntriesListing>> entriesRead_;
     SingleFlight<PracticeExecutionStatus> executionRead_;
     std::map<QString, SingleFlight<std::optional<PracticeCalendar>>> calendarReads_;
     // _calendarWrites: calendar writes and recoveries run one after another.

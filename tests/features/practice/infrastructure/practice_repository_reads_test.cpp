@@ -126,6 +126,77 @@ TEST_F(PracticeRepositoryReadsTest, AnEntryStoredDuringTheDownloadSurvivesTheRep
     EXPECT_EQ(cachedIds(collection::entries, "entryId"), QStringList{QStringLiteral("e1")});
 }
 
+TEST_F(PracticeRepositoryReadsTest, ARefreshListsWhatItStoredAndRewritesOnlyChangedEntries) {
+    servePractice(Json{{"entries",
+                        {{"same", entryJson("same", 100)}, {"edited", entryJson("edited", 200)}, {"gone", entryJson("gone", 300)}}}});
+    await(repository->entries());
+    await(database->customStatement("UPDATE account_documents SET updated_at_ms = 1000", {}, {"account_documents"}));
+    servePractice(Json{{"entries",
+                        {{"same", entryJson("same", 100)},
+                         {"edited", entryJson("edited", 200, {{"note", "changed on the web"}})},
+                         {"fresh", entryJson("fresh", 400)},
+                         {"queued", entryJson("queued", 500)}}}});
+    Json projection = entryJson("queued", 600, {{"note", "edited here"}});
+    await(queue->saveDraft(projection, projection, "queued", OfflineEntityType::practiceEntry));
+
+    const std::vector<Json> refreshed = await(repository->entries());
+    EXPECT_EQ(refreshed, await(repository->entries(false))) << "the refresh lists exactly what a cache read finds";
+    QStringList order;
+    for (const Json& entry : refreshed) {
+        order.push_back(QString::fromStdString(entry["entryId"].get<std::string>()));
+    }
+    EXPECT_EQ(order, (QStringList{"queued", "fresh", "edited", "same"}));
+    EXPECT_EQ(refreshed[0]["localPending"], true);
+    EXPECT_EQ(refreshed[2]["note"], "changed on the web");
+
+    std::map<QString, qint64> stamps;
+    for (const auto& row : await(database->select(database->accountDocumentsTable()))) {
+        if (row.collection == collection::entries) {
+            stamps[row.documentId] = row.updatedAtMs;
+        }
+    }
+    EXPECT_FALSE(stamps.contains("gone"));
+    EXPECT_EQ(stamps["same"], 1000) << "an unchanged entry is not written again";
+    EXPECT_GT(stamps["edited"], 1000);
+    EXPECT_GT(stamps["fresh"], 1000);
+}
+
+struct BrokenLongDownload {
+    const char* name;
+    int page;
+    Script answer;
+};
+
+TEST_F(PracticeRepositoryReadsTest, ALongDownloadFailsWholeWhicheverPageBreaks) {
+    Json served = Json::object();
+    for (int i = 0; i < 650; ++i) {
+        const std::string id = "e" + std::to_string(1000 + i);
+        served[id] = entryJson(id.c_str(), 1000 + i);
+    }
+    servePractice(Json{{"entries", {{"kept", entryJson("kept", 1)}}}});
+    await(repository->entries());
+    servePractice(Json{{"entries", served}});
+    const Json onePage = Json::array({entryJson("x", 1)});
+    const BrokenLongDownload cases[] = {
+        {"the second page is refused", 2, {.envelope = Envelope{.code = 500, .message = "busy"}}},
+        {"the total grows on the fifth page", 5, {.envelope = pageEnvelope(onePage, 651, 7, 4)}},
+        {"the last page is numbered wrong", 7, {.envelope = pageEnvelope(onePage, 650, 7, 7)}},
+        {"the last page is cut off", 7, {.dropAfterBytes = 40}},
+    };
+    for (const BrokenLongDownload& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = requestCount("GET", "/api/practice/entries");
+        Script answer = c.answer;
+        answer.path = QStringLiteral("/api/practice/entries?includeVoid=true&page=%1&size=100").arg(c.page);
+        answer.times = 1;
+        service().script(answer);
+        EXPECT_FALSE(failureOf(repository->entries()).isEmpty());
+        EXPECT_EQ(cachedIds(collection::entries, "entryId"), QStringList{QStringLiteral("kept")});
+        EXPECT_LE(requestCount("GET", "/api/practice/entries") - before, 7) << "no page past the announced total";
+    }
+    EXPECT_EQ(await(repository->entries()).size(), 650u) << "a whole download then replaces the cache";
+}
+
 TEST_F(PracticeRepositoryReadsTest, SchedulesAreReadInWindowsOfThirtyOneDays) {
     const qint64 start = 1767283200000;
     servePractice(Json{{"occurrences",
