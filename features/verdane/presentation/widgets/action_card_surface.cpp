@@ -40,19 +40,29 @@ QString ActionCardSurface::key() const {
     return text;
 }
 
+namespace {
+
+// The surface's layers in the current clip: the surface under the card, its
+// fill, its border and the hover tint.
+void paintSurfaceLayers(QPainter& painter, const QPainterPath& shape, const ActionCardSurface& surface) {
+    if (surface.surface.isValid()) {
+        painter.fillPath(shape, surface.surface);
+    }
+    painter.fillPath(shape, surface.fill);
+    painter.setPen(QPen(surface.border, 1));
+    painter.drawPath(shape);
+    if (surface.hover.isValid()) {
+        painter.fillPath(shape, surface.hover);
+    }
+}
+
+}  // namespace
+
 void paintActionCardSurface(QPainter& painter, QSize size, const ActionCardSurface& surface) {
     const QPainterPath& shape = surfaceShape(size);
     for (int top = 0; top < size.height(); top += kSurfaceBandRows) {
         painter.setClipRect(QRect(0, top, size.width(), kSurfaceBandRows));
-        if (surface.surface.isValid()) {
-            painter.fillPath(shape, surface.surface);
-        }
-        painter.fillPath(shape, surface.fill);
-        painter.setPen(QPen(surface.border, 1));
-        painter.drawPath(shape);
-        if (surface.hover.isValid()) {
-            painter.fillPath(shape, surface.hover);
-        }
+        paintSurfaceLayers(painter, shape, surface);
     }
     painter.setClipping(false);
 }
@@ -82,15 +92,7 @@ void paintActionCardRim(QPainter& painter, QSize size, const ActionCardSurface& 
     const QPainterPath& shape = surfaceShape(size);
     for (const QRegion& clip : clips) {
         painter.setClipRegion(clip);
-        if (surface.surface.isValid()) {
-            painter.fillPath(shape, surface.surface);
-        }
-        painter.fillPath(shape, surface.fill);
-        painter.setPen(QPen(surface.border, 1));
-        painter.drawPath(shape);
-        if (surface.hover.isValid()) {
-            painter.fillPath(shape, surface.hover);
-        }
+        paintSurfaceLayers(painter, shape, surface);
     }
     painter.setClipping(false);
 }
