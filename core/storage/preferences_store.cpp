@@ -157,6 +157,13 @@ QCoro::Task<> PreferencesStore::remove(QString key) {
     return persist();
 }
 
+QCoro::Task<> PreferencesStore::written() {
+    auto self = shared_from_this();
+    // The writer has one thread: this runs after every write queued before it.
+    auto waiting = runBlocking([] {}, &writer_);
+    co_await std::move(waiting);
+}
+
 QCoro::Task<> PreferencesStore::persist() {
     Json document = Json::object();
     for (const auto& [key, value] : values_) {

@@ -50,6 +50,9 @@ public:
     QCoro::Task<> setString(QString key, QString value) { return setValue(std::move(key), std::move(value)); }
     QCoro::Task<> setStringList(QString key, QStringList value) { return setValue(std::move(key), std::move(value)); }
     QCoro::Task<> remove(QString key);
+    // Completes once every change made so far is on disk (another reader of
+    // the file sees them).
+    QCoro::Task<> written();
 
 private:
     struct Token {};

@@ -98,10 +98,10 @@ protected:
     void openApp(SignedInAppOptions options = {}) {
         closeApp();
         options_ = options;
-        // The previous process's settings writes reach the file before this one
-        // reads it: each write holds its store until it is on disk.
-        const std::weak_ptr<PreferencesStore> previous = std::exchange(prefs_, nullptr);
-        EXPECT_TRUE(spinUntil([&] { return previous.expired(); })) << "the previous settings store is still held";
+        // The previous process's settings writes reach the file before this one reads it.
+        if (prefs_) {
+            await(prefs_->written());
+        }
         prefs_ = await(PreferencesStore::open());
         auto diagnostics = std::make_shared<DiagnosticStore>(
             DiagnosticStoreOptions{.apiBaseAddress = ApiConfig::fromEnvironment().apiBaseUrl()});

@@ -91,6 +91,16 @@ TEST_F(PreferencesStoreTest, WritesIssuedBackToBackLandInOrder) {
     EXPECT_EQ(reopened->getString(QStringLiteral("text")), QStringLiteral("49"));
 }
 
+TEST_F(PreferencesStoreTest, WrittenWaitsForChangesNobodyAwaited) {
+    auto store = open();
+    for (int i = 0; i < 50; ++i) {
+        store->setInt(QStringLiteral("counter"), i).then([] {});
+    }
+    await(store->written());
+    EXPECT_EQ(onDisk()["counter"], 49);
+    EXPECT_EQ(open()->getInt(QStringLiteral("counter")), 49);
+}
+
 TEST_F(PreferencesStoreTest, FailedWriteIsReported) {
     QFile blocker(QDir(dir_.path()).filePath(QStringLiteral("prefs")));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));  // a file where the folder should be
