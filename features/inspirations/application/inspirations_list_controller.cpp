@@ -200,6 +200,9 @@ QCoro::Task<> InspirationsListController::load(bool more, bool passive) {
         if (!more && !passive) {
             auto cachedPage = fetch(1, true, false);
             const Json cached = co_await std::move(cachedPage);
+            if (!current()) {
+                co_return;
+            }
             Json cachedPinned = Json{{"content", Json::array()}, {"last", true}};
             if (state().pinningSupported) {
                 auto cachedPinnedPage = fetch(1, true, true);
@@ -253,6 +256,9 @@ QCoro::Task<> InspirationsListController::load(bool more, bool passive) {
         }
         auto fetching = fetch(page, false, false);
         const Json fetched = co_await std::move(fetching);
+        if (!current()) {
+            co_return;
+        }
         std::optional<Json> pinnedPage;
         if (!more && state().pinningSupported) {
             auto fetchingPinned = fetch(1, false, true);
