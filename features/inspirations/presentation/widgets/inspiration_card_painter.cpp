@@ -24,7 +24,9 @@ namespace {
 
 constexpr int cardPadding = 16;
 constexpr int bandGap = 10;
-constexpr int pinSide = 48;
+// The pin button as the theme's tool button lays it out: 48 high, its frame widening it to 52.
+constexpr int pinWidth = 52;
+constexpr int pinHeight = 48;
 constexpr int chipMaxWidth = 180;
 constexpr int chipGap = 6;
 constexpr int maxKeptExcerpts = 96;  // a few screens of cards
@@ -109,7 +111,7 @@ QRect InspirationCardPainter::pinRect(const QWidget* list, const InspirationCard
     }
     const QRect content = contentRect(cardRect);
     const int header = inspirationCardBands(list, true).header;
-    return {content.right() + 1 - pinSide, content.top() + (header - pinSide) / 2, pinSide, pinSide};
+    return {content.right() + 1 - pinWidth, content.top() + (header - pinHeight) / 2, pinWidth, pinHeight};
 }
 
 QString InspirationCardPainter::headerText(const QWidget* list, const InspirationCard& card) {
@@ -213,7 +215,8 @@ void InspirationCardPainter::paint(QPainter& p, const QString& key, const Inspir
     const QRect text(content.left(), header.bottom() + 1 + bandGap, content.width(), bands.text);
     const QString title = cardText(card.data, "title").trimmed();
     const int excerptHeight = std::min(bands.previewLine * (title.isEmpty() ? 3 : 2), text.height());
-    QRect excerptRect(text.left(), text.top(), text.width(), excerptHeight);
+    // An excerpt alone stands in the middle of the text block, as a box layout places a capped item.
+    QRect excerptRect(text.left(), text.top() + (text.height() - excerptHeight) / 2, text.width(), excerptHeight);
     if (!title.isEmpty()) {
         const QRect titleRect(text.left(), text.top(), text.width(), text.height() - 4 - excerptHeight);
         p.save();
