@@ -1,5 +1,7 @@
 #include "features/inspirations/presentation/pages/inspiration_list_delegate.h"
 
+#include "core/theme/app_scope.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QListView>
@@ -20,7 +22,7 @@ bool InspirationListDelegate::paintsItem(const InspirationListItem& item) {
 
 InspirationCard InspirationListDelegate::cardOf(const InspirationListItem& item) {
     const bool local = item.kind == InspirationListItem::Kind::draft;
-    return {.data = item.data, .local = local, .pinnable = !local && item.pinnable, .pinBusy = item.busy};
+    return {.data = &item.data, .local = local, .pinnable = !local && item.pinnable, .pinBusy = item.busy};
 }
 
 const InspirationListItem* InspirationListDelegate::cardItem(const QModelIndex& index) const {
@@ -33,7 +35,12 @@ const InspirationListItem* InspirationListDelegate::cardItem(const QModelIndex& 
 
 QSize InspirationListDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     if (const InspirationListItem* item = cardItem(index)) {
-        return {list_->viewport()->width(), InspirationCardPainter::height(list_, cardOf(*item)) + cardGap};
+        const InspirationCard card = cardOf(*item);
+        int& height = cardHeights_[card.pinnable ? 1 : 0];
+        if (height < 0) {
+            height = InspirationCardPainter::height(list_, card) + cardGap;
+        }
+        return {list_->viewport()->width(), height};
     }
     return PagedListDelegate::sizeHint(option, index);
 }
@@ -153,6 +160,11 @@ bool InspirationListDelegate::pointerEvent(QEvent* event) {
 bool InspirationListDelegate::eventFilter(QObject* watched, QEvent* event) {
     if (watched == list_->viewport() && pointerEvent(event)) {
         return true;
+    }
+    if (watched == list_ &&
+        (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange ||
+         event->type() == AppScopeChangedEvent::eventType())) {
+        cardHeights_[0] = cardHeights_[1] = -1;
     }
     if (watched == list_ && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);

@@ -51,6 +51,9 @@ private:
     QListView* list_;
     Actions actions_;
     mutable InspirationCardPainter painter_;
+    // A card's height, without and with a pin button: fixed bands of the list's fonts, so a
+    // relayout over every row measures nothing. Forgotten when the fonts or the theme change.
+    mutable int cardHeights_[2] = {-1, -1};
     QPersistentModelIndex pressed_;
     bool pressedOnPin_ = false;
     QPoint pressedAt_;

@@ -36,7 +36,7 @@ QString cardText(const Json& data, const char* key) {
     return found != data.end() && found->is_string() ? json::toQt(found->get<std::string>()) : QString();
 }
 
-QString syncState(const InspirationCard& card) { return cardText(card.data, "syncState"); }
+QString syncState(const InspirationCard& card) { return cardText(*card.data, "syncState"); }
 
 const char* headerIcon(const InspirationCard& card) {
     if (!card.local) {
@@ -121,17 +121,17 @@ QString InspirationCardPainter::headerText(const QWidget* list, const Inspiratio
                                      : state == QLatin1String("review") ? QStringLiteral("ideaNeedsReview")
                                                                         : QStringLiteral("ideaAutoSync"));
     }
-    const Json recorded = card.data.value("recordedAt", Json(0));
+    const Json recorded = card.data->value("recordedAt", Json(0));
     return inspirationDate(list, recorded.is_number_integer() ? recorded.get<qint64>() : 0);
 }
 
 bool InspirationCardPainter::pinned(const InspirationCard& card) {
-    return !card.data.value("pinnedAt", Json()).is_null();
+    return !card.data->value("pinnedAt", Json()).is_null();
 }
 
 const QTextDocument& InspirationCardPainter::excerpt(const QString& key, const InspirationCard& card, int width,
                                                      const QWidget* list) {
-    const QString source = card.data.contains("preview") ? cardText(card.data, "preview") : cardText(card.data, "content");
+    const QString source = card.data->contains("preview") ? cardText(*card.data, "preview") : cardText(*card.data, "content");
     const QFont font = appTextFont(list, AppTextStyle::bodyLarge);
     const QString stamp = source + QChar(0) + QString::number(width) + QChar(0) + font.key() + QChar(0) +
                           appThemeAccentColor(list).name(QColor::HexArgb) +
@@ -158,6 +158,16 @@ const QTextDocument& InspirationCardPainter::excerpt(const QString& key, const I
     return *kept.document;
 }
 
+const QIcon& InspirationCardPainter::icon(const QWidget* list, const char* name, int size) {
+    const QString key = QLatin1String(name) + QChar(0) + QString::number(size) + QChar(0) +
+                        appThemeAccentColor(list).name(QColor::HexArgb);
+    auto known = icons_.constFind(key);
+    if (known == icons_.constEnd()) {
+        known = icons_.insert(key, inspirationIcon(list, name, size));
+    }
+    return *known;
+}
+
 QString InspirationCardPainter::excerptText(const QString& key, const InspirationCard& card, int width,
                                             const QWidget* list) {
     return excerpt(key, card, width, list).toPlainText();
@@ -175,7 +185,7 @@ void InspirationCardPainter::paint(QPainter& p, const QString& key, const Inspir
 
     // The header: the state icon, the date or draft state, and the pin button or a chevron.
     const QRect header(content.left(), content.top(), content.width(), bands.header);
-    inspirationIcon(list, headerIcon(card), 18)
+    icon(list, headerIcon(card), 18)
         .paint(&p, QRect(header.left(), header.top() + (header.height() - 18) / 2, 18, 18));
     int headerRight = header.right() + 1;
     if (card.pinnable) {
@@ -187,7 +197,7 @@ void InspirationCardPainter::paint(QPainter& p, const QString& key, const Inspir
         }
         const int iconSize = list->style()->pixelMetric(QStyle::PM_ButtonIconSize, nullptr, list);
         // As a tool button shows its icon: at the style's button icon size, in the middle.
-        inspirationIcon(list, pinned(card) ? "bookmark" : "pin_drop", 20)
+        icon(list, pinned(card) ? "bookmark" : "pin_drop", 20)
             .paint(&p, QRect(pin.center() - QPoint(iconSize / 2 - 1, iconSize / 2 - 1), QSize(iconSize, iconSize)),
                    Qt::AlignCenter, card.pinBusy ? QIcon::Disabled : QIcon::Normal,
                    pinned(card) ? QIcon::On : QIcon::Off);
@@ -213,7 +223,7 @@ void InspirationCardPainter::paint(QPainter& p, const QString& key, const Inspir
 
     // The text: a one-line title over a two-line excerpt, or a three-line excerpt alone.
     const QRect text(content.left(), header.bottom() + 1 + bandGap, content.width(), bands.text);
-    const QString title = cardText(card.data, "title").trimmed();
+    const QString title = cardText(*card.data, "title").trimmed();
     const int excerptHeight = std::min(bands.previewLine * (title.isEmpty() ? 3 : 2), text.height());
     // An excerpt alone stands in the middle of the text block, as a box layout places a capped item.
     QRect excerptRect(text.left(), text.top() + (text.height() - excerptHeight) / 2, text.width(), excerptHeight);
@@ -241,7 +251,7 @@ void InspirationCardPainter::paint(QPainter& p, const QString& key, const Inspir
     QPoint at(content.left(), text.bottom() + 1 + bandGap);
     p.save();
     p.setClipRect(QRect(at, QSize(content.width(), bands.tags)));
-    for (const InspirationTag& tag : inspirationItemTags(card.data)) {
+    for (const InspirationTag& tag : inspirationItemTags(*card.data)) {
         int width = 0;
         paintChip(p, list, tag, at, bands.tags, width);
         at.rx() += width + chipGap;

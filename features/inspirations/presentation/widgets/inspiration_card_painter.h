@@ -6,6 +6,7 @@
 #include "core/json/json.h"
 
 #include <QHash>
+#include <QIcon>
 #include <QRect>
 #include <QString>
 
@@ -17,8 +18,9 @@ class QWidget;
 
 namespace verdane {
 
+// Refers to the item's data, which must outlive it.
 struct InspirationCard {
-    Json data = nullptr;
+    const Json* data = nullptr;
     bool local = false;     // a draft: its state in the header and a chevron instead of the pin
     bool pinnable = false;  // the header holds a pin button
     bool pinBusy = false;   // the pin button is disabled while a pin change runs
@@ -48,8 +50,11 @@ private:
         std::shared_ptr<QTextDocument> document;
     };
     const QTextDocument& excerpt(const QString& key, const InspirationCard& card, int width, const QWidget* list);
+    // The card's glyph icons in the theme's accent, drawn once per colour.
+    const QIcon& icon(const QWidget* list, const char* name, int size);
 
     QHash<QString, Excerpt> excerpts_;
+    QHash<QString, QIcon> icons_;
 };
 
 }  // namespace verdane
