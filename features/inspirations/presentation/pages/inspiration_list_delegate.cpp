@@ -1,8 +1,11 @@
 #include "features/inspirations/presentation/pages/inspiration_list_delegate.h"
 
 #include "core/theme/app_scope.h"
+#include "features/inspirations/presentation/widgets/inspiration_views.h"
 
 #include <QApplication>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QKeyEvent>
 #include <QListView>
 #include <QMouseEvent>
@@ -56,6 +59,24 @@ void InspirationListDelegate::paint(QPainter* painter, const QStyleOptionViewIte
     painter_.paint(*painter, model_->entryAt(index.row()).key, cardOf(*item),
                    option.rect.adjusted(0, 0, 0, -cardGap), list_, hoveredOnPin_ && hovered_ == index);
     painter->restore();
+}
+
+bool InspirationListDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                                        const QStyleOptionViewItem& option, const QModelIndex& index) {
+    const InspirationListItem* item = cardItem(index);
+    if (!item || event->type() != QEvent::ToolTip) {
+        return PagedListDelegate::helpEvent(event, view, option, index);
+    }
+    const QRect pin = pinRect(index);
+    if (!pin.contains(event->pos())) {
+        QToolTip::hideText();
+        return true;
+    }
+    const bool pinned = InspirationCardPainter::pinned(cardOf(*item));
+    QToolTip::showText(event->globalPos(),
+                       inspirationText(list_, pinned ? QStringLiteral("unpinIdea") : QStringLiteral("pinIdea")),
+                       view->viewport(), pin);
+    return true;
 }
 
 QRect InspirationListDelegate::cardRect(const QModelIndex& index) const {

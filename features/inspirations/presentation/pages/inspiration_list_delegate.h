@@ -4,7 +4,7 @@
 // load buttons, the heading, the error and the empty state) keep their
 // widgets. A click released on the card it was pressed on opens the card, or
 // changes its pin when pressed and released on the pin button; Enter or Space
-// opens the keyboard's current card.
+// opens the keyboard's current card; the pin button has its tool tip.
 #include "core/widgets/paged_list/paged_list_delegate.h"
 #include "features/inspirations/presentation/pages/inspiration_list_items.h"
 #include "features/inspirations/presentation/widgets/inspiration_card_painter.h"
@@ -32,6 +32,9 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // The pin button's tool tip says what a click on it does.
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
 
     // The card of `index` in viewport coordinates and its pin button (empty when none).
     QRect cardRect(const QModelIndex& index) const;

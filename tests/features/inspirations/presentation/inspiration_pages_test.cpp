@@ -27,6 +27,7 @@
 #include <QScrollBar>
 #include <QTextBrowser>
 #include <QToolButton>
+#include <QToolTip>
 
 namespace verdane::test {
 namespace {
@@ -79,6 +80,13 @@ protected:
         target = target ? target : viewport;
         QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(viewport, at));
     }
+    static QString toolTipAt(InspirationsPage* page, QPoint at) {
+        QToolTip::hideText();
+        QWidget* viewport = page->scrollArea()->viewport();
+        QHelpEvent help(QEvent::ToolTip, at, viewport->mapToGlobal(at));
+        QApplication::sendEvent(viewport, &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    }
     static QImage paintedAt(InspirationsPage* page, const QRect& rect) {
         page->scrollArea()->viewport()->repaint();
         return page->scrollArea()->viewport()->grab(rect).toImage();
@@ -98,6 +106,7 @@ TEST_F(InspirationPagesTest, PressingAPinTwiceSendsOneChange) {
     const QRect unpinnedPin = page->cards()->pinRect(cardIndex(page, key));
     ASSERT_FALSE(unpinnedPin.isEmpty());
     const QImage unpinnedLook = paintedAt(page, unpinnedPin);
+    EXPECT_EQ(toolTipAt(page, unpinnedPin.center()), inspirationText(page, QStringLiteral("pinIdea")));
     clickCard(page, unpinnedPin.center());
     clickCard(page, unpinnedPin.center());
     ASSERT_TRUE(spinUntil([&] { return serviceRecords()[0]["pinnedAt"].is_number(); }));
@@ -115,6 +124,7 @@ TEST_F(InspirationPagesTest, PressingAPinTwiceSendsOneChange) {
     }));
     const QRect pinnedPin = page->cards()->pinRect(cardIndex(page, pinnedKey));
     EXPECT_NE(paintedAt(page, pinnedPin), unpinnedLook) << "a pinned card draws another pin";
+    EXPECT_EQ(toolTipAt(page, pinnedPin.center()), inspirationText(page, QStringLiteral("unpinIdea")));
     clickCard(page, pinnedPin.center());
     ASSERT_TRUE(spinUntil([&] { return serviceRecords()[0]["pinnedAt"].is_null(); }));
     ASSERT_TRUE(spinUntil(
