@@ -1,11 +1,11 @@
 // 600 loaded inspirations scrolled from top to bottom offscreen in the
-// InspirationsPage (note cards with a markdown excerpt, tag chips and a pin
-// button, built only for the rows near the viewport) and, in the same run, a
+// InspirationsPage (painted note cards with a markdown excerpt, tag chips and
+// a pin button) and, in the same run, a
 // bare QListView over a QStringListModel of the same 600 rows. Each case
 // reports the whole scroll ("scroll_ms", the time Google Benchmark measures),
 // the longest frame ("max_frame_ms") and the mean frame ("mean_frame_ms"); a
 // frame is one scroll step of 240 pixels: the rows that come into view are
-// built, the rows that leave are dropped, and the viewport is painted.
+// laid out and the viewport is painted.
 // Goals: the page's scroll at most twice the bare list's, no frame over 16 ms.
 #include "bench/scroll_frames.h"
 #include "core/di/provider.h"

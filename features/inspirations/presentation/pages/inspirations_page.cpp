@@ -6,7 +6,6 @@
 #include "core/navigation/router_view.h"
 #include "core/theme/app_typography.h"
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
-#include "core/widgets/paged_list/paged_list_delegate.h"
 #include "core/widgets/paged_list/paged_list_items.h"
 #include "core/widgets/paged_list/paged_list_model.h"
 #include "core/widgets/paged_list/paged_list_row.h"
@@ -15,6 +14,7 @@
 #include "features/inspirations/application/inspiration_providers.h"
 #include "features/inspirations/application/inspirations_list_controller.h"
 #include "features/inspirations/presentation/pages/inspiration_dialogs.h"
+#include "features/inspirations/presentation/pages/inspiration_list_delegate.h"
 #include "features/inspirations/presentation/pages/inspiration_list_items.h"
 #include "features/inspirations/presentation/widgets/inspiration_views.h"
 
@@ -43,10 +43,14 @@ InspirationsPage::InspirationsPage(ProviderContainer& container, QWidget* parent
         },
         this);
     list_->setModel(model_);
-    delegate_ = new PagedListDelegate(model_, list_);
+    delegate_ = new InspirationListDelegate(
+        model_, list_,
+        {.open = [this](const InspirationListItem& item) { openCard(item); },
+         .pin = [this](const InspirationListItem& item) { controller_->togglePin(item.data).then([] {}); }});
     list_->setItemDelegate(delegate_);
-    items_ = new PagedListItems(list_, model_, delegate_, this, [this](QWidget*, const std::any& item) {
-        return buildItem(std::any_cast<const InspirationListItem&>(item));
+    items_ = new PagedListItems(list_, model_, delegate_, this, [this](QWidget*, const std::any& any) -> QWidget* {
+        const auto& item = std::any_cast<const InspirationListItem&>(any);
+        return InspirationListDelegate::paintsItem(item) ? nullptr : buildItem(item);
     });
     list_->changed = [items = QPointer<PagedListItems>(items_)] {
         if (items) {
@@ -152,18 +156,6 @@ QWidget* InspirationsPage::buildItem(const InspirationListItem& item) {
             column->addWidget(toggle);
             break;
         }
-        case Kind::pinned:
-        case Kind::record: {
-            const QString id = json::toQt(item.data.value("inspirationId", ""));
-            InspirationNoteCard::Options options{.pinBusy = item.busy, .onTap = [this, id] { openRecord(id); }};
-            if (item.pinnable) {
-                options.onPin = [this, record = item.data] { controller_->togglePin(record).then([] {}); };
-            }
-            auto* card = new InspirationNoteCard(item.data, options, row);
-            card->setObjectName(QStringLiteral("idea:") + id);
-            column->addWidget(card);
-            break;
-        }
         case Kind::morePinned:
         case Kind::loadMore: {
             const bool pinned = item.kind == Kind::morePinned;
@@ -178,14 +170,6 @@ QWidget* InspirationsPage::buildItem(const InspirationListItem& item) {
             column->addWidget(more);
             break;
         }
-        case Kind::draft: {
-            const QString localId = json::toQt(item.data.value("localId", ""));
-            auto* card = new InspirationNoteCard(item.data, {.local = true, .onTap = [this, localId] { edit(localId); }},
-                                                 row);
-            card->setObjectName(QStringLiteral("local-idea:") + localId);
-            column->addWidget(card);
-            break;
-        }
         case Kind::heading: {
             auto* heading = new QLabel(
                 inspirationText(this, item.flag ? QStringLiteral("matchingIdeas") : QStringLiteral("savedIdeas")));
@@ -195,6 +179,10 @@ QWidget* InspirationsPage::buildItem(const InspirationListItem& item) {
             column->addSpacing(12);
             break;
         }
+        case Kind::pinned:
+        case Kind::record:
+        case Kind::draft:
+            break;  // painted by the delegate
         case Kind::empty: {
             column->addSpacing(48);
             auto* icon = new QLabel;
@@ -211,6 +199,14 @@ QWidget* InspirationsPage::buildItem(const InspirationListItem& item) {
         }
     }
     return row;
+}
+
+void InspirationsPage::openCard(const InspirationListItem& item) {
+    if (item.kind == InspirationListItem::Kind::draft) {
+        edit(json::toQt(item.data.value("localId", "")));
+    } else {
+        openRecord(json::toQt(item.data.value("inspirationId", "")));
+    }
 }
 
 void InspirationsPage::openRecord(const QString& id) {

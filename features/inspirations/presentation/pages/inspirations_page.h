@@ -2,8 +2,9 @@
 // The inspirations section: the pinned section, the local drafts and the
 // records, from the cached answers at once and live behind them. A change
 // elsewhere while the list is scrolled down only raises an updates button.
-// The list is a PagedListModel of InspirationListItems: a state change
-// rebuilds only the rows whose entries changed.
+// The list is a PagedListModel of InspirationListItems: the note cards are
+// painted, the other rows are widgets, and a state change rebuilds only the
+// widget rows whose entries changed.
 #include "core/di/provider.h"
 
 #include <QToolButton>
@@ -18,7 +19,7 @@ namespace verdane {
 
 class InspirationsListController;
 struct InspirationListItem;
-class PagedListDelegate;
+class InspirationListDelegate;
 class PagedListItems;
 class PagedListModel;
 class PagedListView;
@@ -33,10 +34,12 @@ public:
     QAbstractScrollArea* scrollArea() const;
     PagedListModel* model() const { return model_; }
     QPushButton* updatesButton() const { return updates_; }
+    InspirationListDelegate* cards() const { return delegate_; }
 
 private:
     void render();
     QWidget* buildItem(const InspirationListItem& item);
+    void openCard(const InspirationListItem& item);
     void openRecord(const QString& id);
     void edit(std::optional<QString> localId);
     QCoro::Task<> showFilters();
@@ -46,7 +49,7 @@ private:
     std::shared_ptr<InspirationsListController> controller_;
     PagedListView* list_;
     PagedListModel* model_;
-    PagedListDelegate* delegate_;
+    InspirationListDelegate* delegate_;
     PagedListItems* items_;
     QPushButton* updates_;
     bool filterOpen_ = false;

@@ -17,7 +17,6 @@
 #include <QLocale>
 #include <QMenu>
 #include <QHash>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -41,52 +40,6 @@ int lineHeight(const QWidget* context, AppTextStyle style, double factor, AppTex
     return int(std::ceil(*known * factor / 1.2));
 }
 
-std::vector<InspirationTag> tagsOfItem(const Json& data) {
-    std::vector<InspirationTag> tags;
-    const auto found = data.find("tags");
-    if (found == data.end() || !found->is_array()) {
-        return tags;
-    }
-    for (const Json& tag : *found) {
-        try {
-            tags.push_back(InspirationTag::fromJson(tag));
-        } catch (...) {
-            // A tag the card cannot read is left out; the detail page reports it.
-        }
-    }
-    return tags;
-}
-
-// The card's rich-text excerpt. A word-wrapped label lays its whole document out again for every
-// height-for-width question, and the list's layouts ask many times for the same widths; the answers
-// are kept until the font or style changes (the text is set once).
-class InspirationPreviewLabel : public QLabel {
-public:
-    int heightForWidth(int width) const override {
-        const auto known = heights_.constFind(width);
-        if (known != heights_.constEnd()) {
-            return *known;
-        }
-        return *heights_.insert(width, QLabel::heightForWidth(width));
-    }
-
-protected:
-    void changeEvent(QEvent* event) override {
-        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange ||
-            event->type() == QEvent::LayoutDirectionChange) {
-            heights_.clear();
-        }
-        QLabel::changeEvent(event);
-    }
-
-private:
-    mutable QHash<int, int> heights_;
-};
-
-QString itemText(const Json& data, const char* key) {
-    const auto found = data.find(key);
-    return found != data.end() && found->is_string() ? json::toQt(found->get<std::string>()) : QString();
-}
 
 }  // namespace
 
@@ -141,128 +94,34 @@ InspirationTagChips::InspirationTagChips(const std::vector<InspirationTag>& tags
     row->addStretch();
 }
 
+InspirationCardBands inspirationCardBands(const QWidget* context, bool withPin) {
+    InspirationCardBands bands;
+    bands.header = std::max(withPin ? 48 : 20, lineHeight(context, AppTextStyle::labelLarge, 1.3));
+    bands.titleLine = lineHeight(context, AppTextStyle::titleMedium, 1.3, {.weight = 600});
+    bands.previewLine = lineHeight(context, AppTextStyle::bodyLarge, 1.4);
+    bands.text = std::max(bands.titleLine + 4 + 2 * bands.previewLine + 2, 3 * bands.previewLine + 2);
+    bands.tags = std::max(24, int(std::ceil(AppAssociationChip::labelLineHeight(context, true))) + 8);
+    return bands;
+}
+
 int inspirationCardContentHeight(const QWidget* context, bool withPin) {
-    const int header = std::max(withPin ? 48 : 20, lineHeight(context, AppTextStyle::labelLarge, 1.3));
-    const int title = lineHeight(context, AppTextStyle::titleMedium, 1.3, {.weight = 600});
-    const int preview = lineHeight(context, AppTextStyle::bodyLarge, 1.4);
-    const int text = std::max(title + 4 + 2 * preview + 2, 3 * preview + 2);
-    const int tags = std::max(24, int(std::ceil(AppAssociationChip::labelLineHeight(context, true))) + 8);
-    return header + 32 + 10 + text + 10 + tags;
+    return inspirationCardBands(context, withPin).total();
 }
 
-InspirationNoteCard::InspirationNoteCard(const Json& data, Options options, QWidget* parent)
-    : QFrame(parent), options_(std::move(options)) {
-    setObjectName(QStringLiteral("inspiration-note-card"));
-    setFrameShape(QFrame::NoFrame);
-    setCursor(Qt::PointingHandCursor);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(10);
-
-    auto* headerRow = new QHBoxLayout;
-    auto* icon = new QLabel;
-    const QString state = itemText(data, "syncState");
-    const char* iconName = !options_.local                    ? "lightbulb"
-                           : state == QLatin1String("draft")  ? "edit_note"
-                           : state == QLatin1String("review") ? "edit_document"
-                                                              : "cloud_upload";
-    icon->setPixmap(inspirationIcon(this, iconName, 18).pixmap(18, 18));
-    headerRow->addWidget(icon);
-    QString label;
-    if (options_.local) {
-        label = inspirationText(this, state == QLatin1String("draft")    ? QStringLiteral("ideaDraft")
-                                      : state == QLatin1String("review") ? QStringLiteral("ideaNeedsReview")
-                                                                         : QStringLiteral("ideaAutoSync"));
-    } else {
-        const Json recorded = data.value("recordedAt", Json(0));
-        label = inspirationDate(this, recorded.is_number_integer() ? recorded.get<qint64>() : 0);
+std::vector<InspirationTag> inspirationItemTags(const Json& data) {
+    std::vector<InspirationTag> tags;
+    const auto found = data.find("tags");
+    if (found == data.end() || !found->is_array()) {
+        return tags;
     }
-    header_ = new QLabel(label);
-    header_->setObjectName(QStringLiteral("inspiration-card-header"));
-    setAppTextStyle(header_, AppTextStyle::labelLarge);
-    headerRow->addWidget(header_, 1);
-    if (options_.onPin) {
-        // Pinned means a pin time that is present and not null.
-        const bool pinned = !data.value("pinnedAt", Json()).is_null();
-        pin_ = new QToolButton;
-        pin_->setObjectName(QStringLiteral("inspiration-card-pin"));
-        pin_->setIcon(inspirationIcon(this, pinned ? "bookmark" : "pin_drop", 20));
-        pin_->setCheckable(true);
-        pin_->setChecked(pinned);
-        pin_->setToolTip(inspirationText(this, pinned ? QStringLiteral("unpinIdea") : QStringLiteral("pinIdea")));
-        pin_->setEnabled(!options_.pinBusy);
-        connect(pin_, &QToolButton::clicked, this, [this] {
-            pin_->setEnabled(false);
-            options_.onPin();
-        });
-        headerRow->addWidget(pin_);
-    } else {
-        auto* chevron = new QLabel(QStringLiteral("›"));
-        headerRow->addWidget(chevron);
+    for (const Json& tag : *found) {
+        try {
+            tags.push_back(InspirationTag::fromJson(tag));
+        } catch (...) {
+            // A tag the card cannot read is left out; the detail page reports it.
+        }
     }
-    column->addLayout(headerRow);
-
-    auto* text = new QWidget;
-    auto* textColumn = new QVBoxLayout(text);
-    textColumn->setContentsMargins(0, 0, 0, 0);
-    textColumn->setSpacing(4);
-    const QString title = itemText(data, "title").trimmed();
-    if (!title.isEmpty()) {
-        auto* titleLabel = new QLabel(title);
-        titleLabel->setObjectName(QStringLiteral("inspiration-card-title"));
-        setAppTextStyle(titleLabel, AppTextStyle::titleMedium, {.weight = 600});
-        textColumn->addWidget(titleLabel);
-    }
-    const QString source = data.contains("preview") ? itemText(data, "preview") : itemText(data, "content");
-    const InspirationExcerpt excerpt = inspirationMarkdownExcerpt(source);
-    preview_ = new InspirationPreviewLabel;
-    preview_->setObjectName(QStringLiteral("inspiration-card-preview"));
-    preview_->setWordWrap(true);
-    preview_->setTextFormat(Qt::RichText);
-    preview_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    preview_->setText(excerpt.plainText().trimmed().isEmpty() ? inspirationText(this, QStringLiteral("untitled"))
-                                                              : inspirationExcerptHtml(this, excerpt));
-    setAppTextStyle(preview_, AppTextStyle::bodyLarge);
-    const int previewLine = lineHeight(this, AppTextStyle::bodyLarge, 1.4);
-    preview_->setMaximumHeight(previewLine * (title.isEmpty() ? 3 : 2));
-    textColumn->addWidget(preview_, 1);
-    const int textHeight = inspirationCardContentHeight(this, bool(options_.onPin)) -
-                           std::max(options_.onPin ? 48 : 20, lineHeight(this, AppTextStyle::labelLarge, 1.3)) - 52 -
-                           std::max(24, int(std::ceil(AppAssociationChip::labelLineHeight(this, true))) + 8);
-    text->setFixedHeight(textHeight);
-    column->addWidget(text);
-
-    auto* tags = new InspirationTagChips(tagsOfItem(data), true);
-    tags->setFixedHeight(std::max(24, int(std::ceil(AppAssociationChip::labelLineHeight(this, true))) + 8));
-    column->addWidget(tags);
-    setFixedHeight(inspirationCardContentHeight(this, bool(options_.onPin)));
-    // The whole card is one tap target: only the pin button takes presses of its own.
-    for (QWidget* part : {static_cast<QWidget*>(icon), static_cast<QWidget*>(header_), text,
-                          static_cast<QWidget*>(tags)}) {
-        part->setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-}
-
-QString InspirationNoteCard::headerText() const { return header_->text(); }
-QString InspirationNoteCard::previewText() const { return preview_->text(); }
-bool InspirationNoteCard::pinShown() const { return pin_ != nullptr; }
-
-void InspirationNoteCard::paintEvent(QPaintEvent*) {
-    // The border is painted here rather than by a style sheet: a sheet per card costs more than the card.
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(appThemeNeutralBorderColor(this), 1));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-}
-
-void InspirationNoteCard::mousePressEvent(QMouseEvent* event) { event->accept(); }
-
-void InspirationNoteCard::mouseReleaseEvent(QMouseEvent* event) {
-    QFrame::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton && rect().contains(event->pos()) && options_.onTap) {
-        options_.onTap();
-    }
+    return tags;
 }
 
 InspirationTagPicker::InspirationTagPicker(std::vector<InspirationTag> available, QStringList selected, bool filterMode,

@@ -1,6 +1,6 @@
 #pragma once
 // The shared pieces of the inspiration pages: shown tag names, record dates,
-// tag chips, the note card of the list and the tag picker of the editor and
+// tag chips, the bands of the list's note card and the tag picker of the editor and
 // the filter dialog.
 #include "core/json/json.h"
 #include "features/inspirations/domain/inspiration_entities.h"
@@ -40,37 +40,22 @@ public:
     InspirationTagChips(const std::vector<InspirationTag>& tags, bool compact, QWidget* parent = nullptr);
 };
 
-// A list item of the service or a local draft (with its "syncState"), as a
-// card of fixed height whatever its title, text and tags.
-class InspirationNoteCard : public QFrame {
-    Q_OBJECT
-public:
-    struct Options {
-        bool local = false;
-        bool pinBusy = false;
-        std::function<void()> onTap;
-        std::function<void()> onPin;  // none: no pin button
-    };
-    InspirationNoteCard(const Json& data, Options options, QWidget* parent = nullptr);
-
-    QString headerText() const;
-    QString previewText() const;
-    bool pinShown() const;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-
-private:
-    Options options_;
-    QLabel* header_ = nullptr;
-    QLabel* preview_ = nullptr;
-    QToolButton* pin_ = nullptr;
+// The fixed bands of a list card, measured on "Ag国🙂" in each style: the
+// header (with room for a pin button), the title and excerpt lines, the text
+// block and the tag row. 16 pixels frame the card and 10 part the bands.
+struct InspirationCardBands {
+    int header = 0;
+    int titleLine = 0;
+    int previewLine = 0;
+    int text = 0;
+    int tags = 0;
+    int total() const { return header + 32 + 10 + text + 10 + tags; }
 };
-
-// The fixed content height of a card: the bands measured on "Ag国🙂" in each style.
+InspirationCardBands inspirationCardBands(const QWidget* context, bool withPin);
+// The fixed content height of a card.
 int inspirationCardContentHeight(const QWidget* context, bool withPin);
+// The tags of a list item that read as tags.
+std::vector<InspirationTag> inspirationItemTags(const Json& data);
 
 // A button that shows the chosen tags and opens a menu of checkable tags under
 // a search field (each opening starts with an empty search; a tag matches when

@@ -5,8 +5,10 @@
 #include "features/inspirations/presentation/pages/inspiration_detail_page.h"
 #include "features/inspirations/presentation/pages/inspiration_dialogs.h"
 #include "features/inspirations/presentation/pages/inspiration_editor.h"
+#include "features/inspirations/presentation/pages/inspiration_list_delegate.h"
 #include "features/inspirations/presentation/pages/inspiration_tags_view.h"
 #include "features/inspirations/presentation/pages/inspirations_page.h"
+#include "features/inspirations/presentation/widgets/inspiration_card_painter.h"
 #include "features/inspirations/presentation/widgets/inspiration_views.h"
 #include "tests/features/inspirations/inspiration_fixture.h"
 #include "tests/support/gallery.h"
@@ -14,6 +16,7 @@
 #include "tests/support/widget_fixture.h"
 
 #include <QAbstractItemModelTester>
+#include <QAbstractItemView>
 #include <QLabel>
 #include <QMenu>
 #include <QTextCursor>
@@ -24,6 +27,7 @@
 #include <QScrollBar>
 #include <QTextBrowser>
 #include <QToolButton>
+#include <QToolTip>
 
 namespace verdane::test {
 namespace {
@@ -55,6 +59,38 @@ protected:
         EXPECT_TRUE(spinUntil([&] { return !page->controller()->state().loading; }));
         return page;
     }
+    // The row of the card `key` ("idea:", "pinned:" or "local:" and its id), or none.
+    static QModelIndex cardIndex(InspirationsPage* page, const QString& key) {
+        PagedListModel* model = page->model();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            if (model->kindOf(row) == PagedListModel::RowKind::item && model->entryAt(row).key == key) {
+                return model->index(row);
+            }
+        }
+        return {};
+    }
+    static InspirationCard cardOf(InspirationsPage* page, const QModelIndex& index) {
+        return InspirationListDelegate::cardOf(
+            std::any_cast<const InspirationListItem&>(page->model()->entryAt(index.row()).item));
+    }
+    // A click where the user's lands: on the widget under the point, which may be a row's empty holder.
+    static void clickCard(InspirationsPage* page, QPoint at) {
+        QWidget* viewport = page->scrollArea()->viewport();
+        QWidget* target = viewport->childAt(at);
+        target = target ? target : viewport;
+        QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(viewport, at));
+    }
+    static QString toolTipAt(InspirationsPage* page, QPoint at) {
+        QToolTip::hideText();
+        QWidget* viewport = page->scrollArea()->viewport();
+        QHelpEvent help(QEvent::ToolTip, at, viewport->mapToGlobal(at));
+        QApplication::sendEvent(viewport, &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    }
+    static QImage paintedAt(InspirationsPage* page, const QRect& rect) {
+        page->scrollArea()->viewport()->repaint();
+        return page->scrollArea()->viewport()->grab(rect).toImage();
+    }
     qsizetype pins(const QString& id) {
         return service().requests(QStringLiteral("PUT"), QStringLiteral("/api/inspirations/") + id + "/pin").size();
     }
@@ -65,38 +101,70 @@ protected:
 TEST_F(InspirationPagesTest, PressingAPinTwiceSendsOneChange) {
     const InspirationRecord record = seedRecord(QStringLiteral("pin once"), QStringLiteral("Pin"));
     InspirationsPage* page = showList();
-    auto* card = page->findChild<InspirationNoteCard*>(QStringLiteral("idea:") + record.id());
-    ASSERT_NE(card, nullptr);
-    auto* pin = card->findChild<QToolButton*>(QStringLiteral("inspiration-card-pin"));
-    ASSERT_NE(pin, nullptr);
-    pin->click();
-    pin->click();
+    const QString key = QStringLiteral("idea:") + record.id();
+    ASSERT_TRUE(spinUntil([&] { return cardIndex(page, key).isValid(); }));
+    const QRect unpinnedPin = page->cards()->pinRect(cardIndex(page, key));
+    ASSERT_FALSE(unpinnedPin.isEmpty());
+    const QImage unpinnedLook = paintedAt(page, unpinnedPin);
+    EXPECT_EQ(toolTipAt(page, unpinnedPin.center()), inspirationText(page, QStringLiteral("pinIdea")));
+    clickCard(page, unpinnedPin.center());
+    clickCard(page, unpinnedPin.center());
     ASSERT_TRUE(spinUntil([&] { return serviceRecords()[0]["pinnedAt"].is_number(); }));
     ASSERT_TRUE(spinUntil([&] { return page->controller()->state().pinsInFlight.isEmpty(); }));
     EXPECT_EQ(pins(record.id()), 1);
-    // A press on the card's text opens the record.
-    bool opened = false;
-    InspirationNoteCard tapped(record.json(), {.onTap = [&] { opened = true; }});
-    tapped.resize(400, tapped.height());
-    tapped.show();
-    EXPECT_EQ(tapped.childAt(40, 60), nullptr) << "the text takes no presses of its own";
-    QTest::mouseClick(&tapped, Qt::LeftButton, {}, QPoint(40, 60));
-    EXPECT_TRUE(opened);
-    // Once pinned, the card's pin unpins: a pin time of null is not pinned.
-    ASSERT_TRUE(spinUntil([&] { return page->controller()->state().pinnedTotal == 1; }));
-    auto* pinnedCard = page->findChild<InspirationNoteCard*>(QStringLiteral("idea:") + record.id());
+    // A click on the card's text opens the record and changes no pin.
+    clickCard(page, page->cards()->cardRect(cardIndex(page, key)).topLeft() + QPoint(40, 90));
+    runPendingEvents();
+    EXPECT_EQ(pins(record.id()), 1);
+    // Once pinned, the card's pin shows it and unpins: a pin time of null is not pinned.
+    const QString pinnedKey = QStringLiteral("pinned:") + record.id();
     ASSERT_TRUE(spinUntil([&] {
-        pinnedCard = page->findChild<InspirationNoteCard*>(QStringLiteral("idea:") + record.id());
-        return pinnedCard && pinnedCard->findChild<QToolButton*>(QStringLiteral("inspiration-card-pin"))->isChecked();
+        const QModelIndex pinned = cardIndex(page, pinnedKey);
+        return pinned.isValid() && InspirationCardPainter::pinned(cardOf(page, pinned));
     }));
-    pinnedCard->findChild<QToolButton*>(QStringLiteral("inspiration-card-pin"))->click();
+    const QRect pinnedPin = page->cards()->pinRect(cardIndex(page, pinnedKey));
+    EXPECT_NE(paintedAt(page, pinnedPin), unpinnedLook) << "a pinned card draws another pin";
+    EXPECT_EQ(toolTipAt(page, pinnedPin.center()), inspirationText(page, QStringLiteral("unpinIdea")));
+    clickCard(page, pinnedPin.center());
     ASSERT_TRUE(spinUntil([&] { return serviceRecords()[0]["pinnedAt"].is_null(); }));
     ASSERT_TRUE(spinUntil(
         [&] { return page->controller()->state().pinnedTotal == 0 && !page->controller()->state().loading; }));
-    auto* again = page->findChild<InspirationNoteCard*>(QStringLiteral("idea:") + record.id());
-    ASSERT_NE(again, nullptr);
-    again->findChild<QToolButton*>(QStringLiteral("inspiration-card-pin"))->click();
+    ASSERT_TRUE(cardIndex(page, key).isValid());
+    EXPECT_FALSE(InspirationCardPainter::pinned(cardOf(page, cardIndex(page, key))));
+    clickCard(page, page->cards()->pinRect(cardIndex(page, key)).center());
     EXPECT_TRUE(spinUntil([&] { return serviceRecords()[0]["pinnedAt"].is_number(); }));
+}
+
+TEST_F(InspirationPagesTest, ADraftCardOpensItsEditorOnAClickOrEnterButNotAfterADrag) {
+    await(repository()->saveDraft(QStringLiteral("an unsent draft"), QStringLiteral("g1"), std::nullopt, {},
+                                  QStringLiteral("Draft")));
+    InspirationsPage* page = showList();
+    const QString key = QStringLiteral("local:g1");
+    ASSERT_TRUE(spinUntil([&] { return cardIndex(page, key).isValid(); }));
+    const QModelIndex card = cardIndex(page, key);
+    EXPECT_TRUE(page->cards()->pinRect(card).isEmpty()) << "a draft has no pin";
+    EXPECT_EQ(page->cards()->excerptText(card).trimmed(), QStringLiteral("an unsent draft"));
+    const QRect rect = page->cards()->cardRect(card);
+
+    // Pressed on the card, released after a drag: a scroll, not a tap.
+    QWidget* viewport = page->scrollArea()->viewport();
+    QTest::mousePress(viewport, Qt::LeftButton, {}, rect.center());
+    QTest::mouseMove(viewport, rect.center() + QPoint(0, 40));
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, rect.center() + QPoint(0, 40));
+    runPendingEvents();
+    EXPECT_EQ(shownRoute(), nullptr);
+
+    clickCard(page, rect.center());
+    ASSERT_TRUE(spinUntil([&] { return shownRoute() && shownRoute()->findChild<InspirationEditor*>(); }));
+    shownRoute()->close();
+    ASSERT_TRUE(spinUntil([&] { return shownRoute() == nullptr; }));
+
+    auto* list = qobject_cast<QAbstractItemView*>(page->scrollArea());
+    ASSERT_NE(list, nullptr);
+    list->setFocus();
+    list->setCurrentIndex(cardIndex(page, key));
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_TRUE(spinUntil([&] { return shownRoute() && shownRoute()->findChild<InspirationEditor*>(); }));
 }
 
 TEST_F(InspirationPagesTest, AChangeWhileScrolledDownOnlyOffersTheUpdate) {
