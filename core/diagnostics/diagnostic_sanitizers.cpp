@@ -176,7 +176,28 @@ QString safeRoute(const QUrl& uri) {
     return kOtherRoute;
 }
 
+const QSet<QString>& routeTemplates() {
+    static const QSet<QString> templates = [] {
+        QSet<QString> all{kOtherRoute, kPingRoute};
+        for (const QString& name : signInNames()) {
+            all.insert(QStringLiteral("/api/auth/") + name);
+        }
+        for (const QString& name : sessionNames()) {
+            all.insert(QStringLiteral("/api/auth/sessions/") + name);
+        }
+        for (const QString& family : routeFamilies()) {
+            all.insert(QStringLiteral("/api/") + family + QStringLiteral("/*"));
+        }
+        return all;
+    }();
+    return templates;
+}
+
 QString safeRoute(const QString& uriText) {
+    // Events mostly carry a template already; it needs no URI parse.
+    if (routeTemplates().contains(uriText)) {
+        return uriText;
+    }
     const QUrl uri(uriText);
     return safeRoute(uri.isValid() ? uri : QUrl());
 }

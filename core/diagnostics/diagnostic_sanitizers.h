@@ -4,6 +4,7 @@
 // route templates and stack traces shrink to positions in our own sources.
 #include "core/json/json.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -30,6 +31,8 @@ std::optional<QString> validId(const QString& value);
 QString safeRoute(const QUrl& uri);
 // The same for a stored text; text that is not a URI counts as an empty one.
 QString safeRoute(const QString& uriText);
+// Every text safeRoute can give; each is its own route template.
+const QSet<QString>& routeTemplates();
 
 // Source positions of our own code in a stack trace, in order, at most 6.
 // A position reads "verdane/<path>.<cpp|h>:<line>:<column>", where the path

@@ -153,8 +153,15 @@ void DiagnosticStore::add(const NetworkDiagnostic& event) {
         return;
     }
     countConnectionHealth(*kept);
+    // The list is in time order after every prune; an event not older than
+    // the last one keeps it so, and the order need not be checked again.
+    const bool inOrder = events_.isEmpty() || !(kept->at < events_.constLast().at);
     events_.append(std::move(*kept));
-    prune();
+    if (inOrder) {
+        dropExpiredAndSurplus();
+    } else {
+        prune();
+    }
     if (logFile_) {
         writeSoon();
     }
@@ -182,6 +189,10 @@ void DiagnosticStore::prune() {
     if (!std::is_sorted(events_.cbegin(), events_.cend(), byTime)) {
         std::stable_sort(events_.begin(), events_.end(), byTime);
     }
+    dropExpiredAndSurplus();
+}
+
+void DiagnosticStore::dropExpiredAndSurplus() {
     const QDateTime oldestKept = now().addSecs(-kRetentionSeconds);
     const auto firstKept = std::find_if(events_.cbegin(), events_.cend(),
                                         [&](const NetworkDiagnostic& event) { return !(event.at < oldestKept); });

@@ -80,7 +80,10 @@ private:
     };
 
     QDateTime now() const;
+    // Puts the events in time order, then drops the expired and the surplus.
     void prune();
+    // The same for events already in time order.
+    void dropExpiredAndSurplus();
     void countConnectionHealth(const NetworkDiagnostic& event);
     QList<ConnectionFailure> youngConnectionFailures() const;
     QFuture<void> scheduleWrite();

@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QUuid>
 
+#include <algorithm>
 #include <array>
 #include <limits>
 
@@ -162,6 +163,103 @@ std::optional<NetworkDiagnostic> NetworkDiagnostic::fromJson(const Json& value) 
         .frames = framesOf(member(value, "frames")),
         .cause = oneOf(text(value, "cause"), kCauses).value_or(QStringLiteral("other")),
         .responseSource = oneOf(text(value, "responseSource"), kResponseSources).value_or(QStringLiteral("none")),
+    };
+}
+
+namespace {
+
+bool isAscii(const QString& text) {
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+bool isAscii(const std::optional<QString>& text) { return !text || isAscii(*text); }
+
+// ASCII texts come back from UTF-8 unchanged, so their fields can be checked
+// in place; any other text takes the JSON path, whose conversion may alter it.
+bool allTextsAscii(const NetworkDiagnostic& event) {
+    return isAscii(event.id) && isAscii(event.code) && isAscii(event.method) && isAscii(event.route) &&
+           isAscii(event.serverId) && isAscii(event.businessCode) && isAscii(event.tlsReason) &&
+           isAscii(event.appVersion) && isAscii(event.buildNumber) && isAscii(event.platform) &&
+           isAscii(event.osVersion) && isAscii(event.errorType) && isAscii(event.transportPhase) &&
+           isAscii(event.displaySection) && isAscii(event.cause) && isAscii(event.responseSource) &&
+           std::all_of(event.frames.cbegin(), event.frames.cend(), [](const QString& f) { return isAscii(f); });
+}
+
+// The time as its ISO text reads back; nullopt when it has none.
+std::optional<QDateTime> storedTime(const QDateTime& at) {
+    if (!at.isValid()) {
+        return std::nullopt;
+    }
+    QDateTime utc = at.toUTC();
+    const int year = utc.date().year();
+    // Four-digit years print and read back as the same instant in UTC.
+    if (year >= 1000 && year <= 9999) {
+        return utc;
+    }
+    return parseIsoDateTime(isoUtc(at));
+}
+
+std::optional<QString> present(const std::optional<QString>& value,
+                               std::optional<QString> (*check)(const QString&)) {
+    return value ? check(*value) : std::nullopt;
+}
+
+template <typename Number>
+std::optional<Number> within(const std::optional<Number>& value, qint64 minimum, qint64 maximum) {
+    if (value && qint64(*value) >= minimum && qint64(*value) <= maximum) {
+        return value;
+    }
+    return std::nullopt;
+}
+
+QStringList stackLocationsOf(const QStringList& texts) {
+    QStringList frames;
+    for (const QString& text : texts) {
+        if (frames.size() == kMaximumStackLocations) {
+            break;
+        }
+        if (isStackLocation(text)) {
+            frames << text;
+        }
+    }
+    return frames;
+}
+
+}  // namespace
+
+std::optional<NetworkDiagnostic> NetworkDiagnostic::sanitized() const {
+    if (!allTextsAscii(*this)) {
+        return fromJson(toJson());
+    }
+    std::optional<QString> checkedId = validId(id);
+    std::optional<QString> checkedCode = safeCode(code);
+    std::optional<QDateTime> checkedAt = storedTime(at);
+    if (!checkedId || !checkedCode || !checkedAt) {
+        return std::nullopt;
+    }
+    return NetworkDiagnostic{
+        .id = std::move(*checkedId),
+        .at = std::move(*checkedAt),
+        .code = std::move(*checkedCode),
+        .method = safeMethod(method),
+        .route = safeRoute(route),
+        .elapsedMs = within(std::optional<qint64>(elapsedMs), 0, 86400000).value_or(0),
+        .serverId = present(serverId, validId),
+        .status = within(status, 100, 599),
+        .businessCode = present(businessCode, safeCode),
+        .osCode = within(osCode, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()),
+        .tlsReason = oneOf(tlsReason, kTlsReasons),
+        .appVersion = present(appVersion, safeVersion),
+        .buildNumber = present(buildNumber, safeVersion),
+        .platform = oneOf(platform, kPlatforms),
+        .osVersion = matching(osVersion, kOsVersionPattern),
+        .errorType = matching(errorType, kErrorTypePattern),
+        .transportPhase = oneOf(transportPhase, kTransportPhases),
+        .localOperation = localOperation ? operationNamed(dataOperationName(*localOperation)) : std::nullopt,
+        .displaySection = oneOf(displaySection, kDisplaySections),
+        .frames = stackLocationsOf(frames),
+        .cause = oneOf(cause, kCauses).value_or(QStringLiteral("other")),
+        .responseSource = oneOf(responseSource, kResponseSources).value_or(QStringLiteral("none")),
     };
 }
 

@@ -13,7 +13,7 @@
 namespace verdane {
 
 // Writers build an event with designated initialisers, leaving unknown values
-// empty. fromJson(toJson()) is the sanitised copy every reader works with.
+// empty. sanitized() is the copy every reader works with.
 struct NetworkDiagnostic {
     QString id;
     QDateTime at;
@@ -50,8 +50,9 @@ struct NetworkDiagnostic {
     // time, method "LOCAL" and response source "local".
     static NetworkDiagnostic local(const QString& code, const QString& errorType);
 
-    // The sanitised copy of this event, or nullopt when it would not be kept.
-    std::optional<NetworkDiagnostic> sanitized() const { return fromJson(toJson()); }
+    // The sanitised copy of this event, or nullopt when it would not be kept:
+    // always the same as fromJson(toJson()), without building the JSON.
+    std::optional<NetworkDiagnostic> sanitized() const;
 };
 
 // A lenient ISO-8601 reader (space or "T" separator, any fraction, offsets).

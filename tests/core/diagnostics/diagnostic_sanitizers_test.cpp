@@ -47,6 +47,19 @@ TEST(SafeRoute, TemplatesReadBackAsThemselves) {
     }
 }
 
+// Stored templates skip the URI parse, so each must be what the parse gives.
+TEST(SafeRoute, EveryTemplateIsWhatItsParseGives) {
+    for (const QString& route : routeTemplates()) {
+        EXPECT_EQ(safeRoute(QUrl(route)), route) << route.toStdString();
+    }
+    for (const char* route : {"/api/auth/sessions/logout-all", "/api/auth/*", "/api/admin/*", "<other>"}) {
+        EXPECT_TRUE(routeTemplates().contains(QString::fromLatin1(route))) << route;
+    }
+    for (const char* route : {"/api/secrets/*", "/api/auth/sessions/*", "/api/goals/1", "/api/goals"}) {
+        EXPECT_FALSE(routeTemplates().contains(QString::fromLatin1(route))) << route;
+    }
+}
+
 TEST(SafeStackLocations, KeepsOnlyOwnSourcePositionsAndAtMostSix) {
     const QString trace = QStringLiteral(
         "#0 0x5555 in verdane::ApiClient::get() verdane/core/network/api_client.cpp:120:7\n"

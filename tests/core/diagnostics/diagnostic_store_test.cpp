@@ -6,6 +6,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
+#include <vector>
+
 namespace verdane::test {
 namespace {
 
@@ -30,6 +33,62 @@ TEST_F(DiagnosticStoreTest, KeepsTheNewest400Events) {
     ASSERT_EQ(stored.size(), 400u);
     EXPECT_EQ(stored.front()["id"], ids[1].toStdString());
     EXPECT_EQ(stored.back()["id"], ids.last().toStdString());
+}
+
+struct AddOrderCase {
+    const char* name;
+    // Seconds before now of each added event, in the order they are added.
+    std::vector<int> ages;
+};
+
+// Whatever the order of adds, the store keeps the 400 newest in time order,
+// events of the same time in the order they came.
+TEST_F(DiagnosticStoreTest, KeepsTheNewestInTimeOrderWhateverTheAddOrder) {
+    const auto range = [](int from, int count, int step) {
+        std::vector<int> ages;
+        for (int i = 0; i < count; ++i) {
+            ages.push_back(from + i * step);
+        }
+        return ages;
+    };
+    const auto joined = [](std::vector<int> a, const std::vector<int>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const std::vector<AddOrderCase> cases{
+        {"newest last", range(450, 450, -1)},
+        {"newest first", range(1, 450, 1)},
+        {"full, then one older than all", joined(range(400, 400, -1), {900})},
+        {"full, then one in the middle", joined(range(400, 400, -1), {200})},
+        {"full, then ties with the newest and the oldest", joined(range(400, 400, -1), {1, 1, 400, 400})},
+        {"all at one time", std::vector<int>(405, 30)},
+        {"interleaved", joined(range(300, 150, -2), range(299, 150, -2))},
+    };
+    for (const AddOrderCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(logPath());
+        auto store = initializedStore();
+        std::vector<std::pair<int, QString>> added;
+        for (int age : c.ages) {
+            const NetworkDiagnostic one = event(now.addSecs(-age));
+            added.emplace_back(age, one.id);
+            store->add(one);
+        }
+        std::stable_sort(added.begin(), added.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        QStringList expected;
+        for (auto it = added.crbegin(); it != added.crend() && expected.size() < DiagnosticStore::kMaximumEvents; ++it) {
+            expected << it->second;
+        }
+        QStringList kept;
+        for (const NetworkDiagnostic& one : store->events()) {
+            kept << one.id;
+        }
+        EXPECT_EQ(kept, expected);
+        const Json stored = logAfterClosing(store);
+        ASSERT_EQ(stored.size(), std::size_t(expected.size()));
+        EXPECT_EQ(stored.front()["id"], expected.last().toStdString());
+        EXPECT_EQ(stored.back()["id"], expected.first().toStdString());
+    }
 }
 
 TEST_F(DiagnosticStoreTest, DropsEventsOlderThanSevenDays) {

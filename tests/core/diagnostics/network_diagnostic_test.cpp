@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 namespace verdane {
 namespace {
@@ -203,6 +204,120 @@ TEST(NetworkDiagnostic, RoundTripKeepsEveryAllowedValue) {
     EXPECT_TRUE(copy->failed());
     EXPECT_FALSE(NetworkDiagnostic{.code = QStringLiteral("REQUEST_CANCELLED")}.failed());
     EXPECT_FALSE(NetworkDiagnostic{.code = QStringLiteral("OK")}.failed());
+}
+
+NetworkDiagnostic fullEvent() {
+    return NetworkDiagnostic{.id = QStringLiteral("3f2504e0-4f89-41d3-9a0c-0305e82c3301"),
+                             .at = QDateTime(QDate(2026, 12, 15), QTime(3, 0, 0, 250), Qt::UTC),
+                             .code = QStringLiteral("NET_DNS_FAILED"),
+                             .method = QStringLiteral("GET"),
+                             .route = QStringLiteral("/api/goals/*"),
+                             .elapsedMs = 120,
+                             .serverId = QStringLiteral("9b2f6e1c-0d5e-4c7a-8b1f-2a3c4d5e6f70"),
+                             .status = 503,
+                             .businessCode = QStringLiteral("SMS_RATE_LIMITED"),
+                             .osCode = -2,
+                             .tlsReason = QStringLiteral("expired"),
+                             .appVersion = QStringLiteral("1.0.0+4"),
+                             .buildNumber = QStringLiteral("7"),
+                             .platform = QStringLiteral("linux"),
+                             .osVersion = QStringLiteral("6.1.0"),
+                             .errorType = QStringLiteral("WindowsHttpError"),
+                             .transportPhase = QStringLiteral("receive"),
+                             .localOperation = DataOperation::offlineSync,
+                             .displaySection = QStringLiteral("goals"),
+                             .frames = {QStringLiteral("verdane/core/a.cpp:1:2")},
+                             .cause = QStringLiteral("dns"),
+                             .responseSource = QStringLiteral("http")};
+}
+
+struct EventCase {
+    const char* name;
+    std::function<void(NetworkDiagnostic&)> change;
+};
+
+// The direct sanitiser must keep, drop and rewrite exactly what the JSON
+// round trip does, including for texts that UTF-8 conversion alters.
+TEST(NetworkDiagnosticSanitized, GivesWhatTheJsonRoundTripGives) {
+    const QString loneSurrogate(QChar(0xD800));
+    const std::vector<EventCase> cases{
+        {"every field allowed", [](NetworkDiagnostic&) {}},
+        {"defaults only", [](NetworkDiagnostic& e) { e = NetworkDiagnostic{.id = e.id, .at = e.at, .code = e.code}; }},
+        {"upper-case id", [](NetworkDiagnostic& e) { e.id = QStringLiteral("3F2504E0-4F89-41D3-9A0C-0305E82C3301"); }},
+        {"id with a trailing line feed", [](NetworkDiagnostic& e) { e.id += QLatin1Char('\n'); }},
+        {"empty id", [](NetworkDiagnostic& e) { e.id.clear(); }},
+        {"lower-case code", [](NetworkDiagnostic& e) { e.code = QStringLiteral("net_dns"); }},
+        {"one-letter code", [](NetworkDiagnostic& e) { e.code = QStringLiteral("N"); }},
+        {"code with a non-ASCII letter", [](NetworkDiagnostic& e) { e.code = QStringLiteral("NET_\u00c4"); }},
+        {"invalid time", [](NetworkDiagnostic& e) { e.at = QDateTime(); }},
+        {"local time with an offset",
+         [](NetworkDiagnostic& e) { e.at = QDateTime(QDate(2026, 3, 1), QTime(23, 30), QTimeZone(-18000)); }},
+        {"local zone time", [](NetworkDiagnostic& e) { e.at = QDateTime(QDate(2026, 6, 1), QTime(12, 0)); }},
+        {"year 999", [](NetworkDiagnostic& e) { e.at = QDateTime(QDate(999, 1, 2), QTime(3, 4), Qt::UTC); }},
+        {"year 10000", [](NetworkDiagnostic& e) { e.at = QDateTime(QDate(10000, 1, 2), QTime(3, 4), Qt::UTC); }},
+        {"year before the era", [](NetworkDiagnostic& e) { e.at = QDateTime(QDate(-5, 1, 2), QTime(3, 4), Qt::UTC); }},
+        {"unknown method", [](NetworkDiagnostic& e) { e.method = QStringLiteral("BREW"); }},
+        {"lower-case method", [](NetworkDiagnostic& e) { e.method = QStringLiteral("get"); }},
+        {"URL with query as route",
+         [](NetworkDiagnostic& e) { e.route = QStringLiteral("https://h.example/api/users/42?phone=13800138000"); }},
+        {"sign-in route", [](NetworkDiagnostic& e) { e.route = QStringLiteral("/api/auth/login"); }},
+        {"session route", [](NetworkDiagnostic& e) { e.route = QStringLiteral("/api/auth/sessions/logout-all"); }},
+        {"ping route", [](NetworkDiagnostic& e) { e.route = QStringLiteral("/api/diagnostics/ping"); }},
+        {"other route", [](NetworkDiagnostic& e) { e.route = QStringLiteral("<other>"); }},
+        {"unknown family", [](NetworkDiagnostic& e) { e.route = QStringLiteral("/api/secrets/*"); }},
+        {"route of non-ASCII text", [](NetworkDiagnostic& e) { e.route = QStringLiteral("/api/goals/\u4f60\u597d"); }},
+        {"route with a lone surrogate", [&](NetworkDiagnostic& e) { e.route = "/api/goals/" + loneSurrogate; }},
+        {"empty route", [](NetworkDiagnostic& e) { e.route.clear(); }},
+        {"elapsed below zero", [](NetworkDiagnostic& e) { e.elapsedMs = -1; }},
+        {"elapsed of a day", [](NetworkDiagnostic& e) { e.elapsedMs = 86400000; }},
+        {"elapsed above a day", [](NetworkDiagnostic& e) { e.elapsedMs = 86400001; }},
+        {"server id not a UUID", [](NetworkDiagnostic& e) { e.serverId = QStringLiteral("user-13800138000"); }},
+        {"upper-case server id", [](NetworkDiagnostic& e) { e.serverId = QStringLiteral("9B2F6E1C-0D5E-4C7A-8B1F-2A3C4D5E6F70"); }},
+        {"status 99", [](NetworkDiagnostic& e) { e.status = 99; }},
+        {"status 100", [](NetworkDiagnostic& e) { e.status = 100; }},
+        {"status 599", [](NetworkDiagnostic& e) { e.status = 599; }},
+        {"status 600", [](NetworkDiagnostic& e) { e.status = 600; }},
+        {"business code of a message", [](NetworkDiagnostic& e) { e.businessCode = QStringLiteral("Wrong password"); }},
+        {"os code at the 32-bit minimum", [](NetworkDiagnostic& e) { e.osCode = std::numeric_limits<qint32>::min(); }},
+        {"os code past 32 bits", [](NetworkDiagnostic& e) { e.osCode = qint64(std::numeric_limits<qint32>::max()) + 1; }},
+        {"unknown TLS reason", [](NetworkDiagnostic& e) { e.tlsReason = QStringLiteral("bad luck"); }},
+        {"version led by a letter", [](NetworkDiagnostic& e) { e.appVersion = QStringLiteral("v1.0"); }},
+        {"version unavailable", [](NetworkDiagnostic& e) { e.buildNumber = QStringLiteral("unavailable"); }},
+        {"version of 51 characters", [](NetworkDiagnostic& e) { e.appVersion = QString(51, QLatin1Char('1')); }},
+        {"unknown platform", [](NetworkDiagnostic& e) { e.platform = QStringLiteral("amiga"); }},
+        {"os version with a name", [](NetworkDiagnostic& e) { e.osVersion = QStringLiteral("Debian 12"); }},
+        {"error type with a question mark", [](NetworkDiagnostic& e) { e.errorType = QStringLiteral("Result<int?>"); }},
+        {"error type with a lone surrogate", [&](NetworkDiagnostic& e) { e.errorType = "Error" + loneSurrogate; }},
+        {"error type with an address", [](NetworkDiagnostic& e) { e.errorType = QStringLiteral("a@b.example"); }},
+        {"unknown phase", [](NetworkDiagnostic& e) { e.transportPhase = QStringLiteral("wait"); }},
+        {"no local operation", [](NetworkDiagnostic& e) { e.localOperation.reset(); }},
+        {"unknown section", [](NetworkDiagnostic& e) { e.displaySection = QStringLiteral("secret-page"); }},
+        {"frames past the limit and foreign ones",
+         [](NetworkDiagnostic& e) {
+             e.frames.clear();
+             e.frames << QStringLiteral("/home/me/verdane/core/a.cpp:1:2");
+             for (int i = 1; i <= 8; ++i) {
+                 e.frames << QStringLiteral("verdane/core/f%1.g.cpp:%1:3").arg(i);
+             }
+         }},
+        {"frame with non-ASCII path", [](NetworkDiagnostic& e) { e.frames = {QStringLiteral("verdane/\u00e9.cpp:1:2")}; }},
+        {"unknown cause", [](NetworkDiagnostic& e) { e.cause = QStringLiteral("gremlins"); }},
+        {"unknown source", [](NetworkDiagnostic& e) { e.responseSource = QStringLiteral("proxy"); }},
+    };
+    for (const EventCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        NetworkDiagnostic event = fullEvent();
+        c.change(event);
+        const std::optional<NetworkDiagnostic> direct = event.sanitized();
+        const std::optional<NetworkDiagnostic> roundTrip = NetworkDiagnostic::fromJson(event.toJson());
+        ASSERT_EQ(direct.has_value(), roundTrip.has_value());
+        if (direct) {
+            EXPECT_EQ(direct->toJson(), roundTrip->toJson());
+            EXPECT_EQ(direct->at, roundTrip->at);
+            EXPECT_EQ(direct->at.timeSpec(), roundTrip->at.timeSpec());
+            EXPECT_EQ(direct->displaySection, roundTrip->displaySection);
+        }
+    }
 }
 
 }  // namespace
