@@ -3,7 +3,8 @@
 // a pin button) and, in the same run, a
 // bare QListView over a QStringListModel of the same 600 rows. Each case
 // reports the whole scroll ("scroll_ms", the time Google Benchmark measures),
-// the longest frame ("max_frame_ms") and the mean frame ("mean_frame_ms"); a
+// the longest frame of all its scrolls ("max_frame_ms") and the mean frame
+// ("mean_frame_ms"); a
 // frame is one scroll step of 240 pixels: the rows that come into view are
 // laid out and the viewport is painted.
 // Goals: the page's scroll at most twice the bare list's, no frame over 16 ms.
@@ -94,7 +95,7 @@ void BM_ScrollInspirationsPage(benchmark::State& state) {
         });
         QCoreApplication::processEvents();
         state.ResumeTiming();
-        frames = bench::scrollToEnd(*page->scrollArea(), benchStep);
+        frames = bench::combinedScrollFrames(frames, bench::scrollToEnd(*page->scrollArea(), benchStep));
         state.PauseTiming();
         window.reset();
         state.ResumeTiming();
@@ -134,7 +135,7 @@ void BM_ScrollBareListView(benchmark::State& state) {
         window->show();
         QCoreApplication::processEvents();
         state.ResumeTiming();
-        frames = bench::scrollToEnd(*list, benchStep);
+        frames = bench::combinedScrollFrames(frames, bench::scrollToEnd(*list, benchStep));
         state.PauseTiming();
         window.reset();
         state.ResumeTiming();

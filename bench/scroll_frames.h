@@ -46,6 +46,14 @@ inline ScrollFrames scrollToEnd(QAbstractScrollArea& area, int step) {
     return result;
 }
 
+// Several scrolls as one: the longest frame of any, the mean over all.
+inline ScrollFrames combinedScrollFrames(const ScrollFrames& a, const ScrollFrames& b) {
+    const int frames = a.frames + b.frames;
+    return {.longestMs = std::max(a.longestMs, b.longestMs),
+            .meanMs = frames ? (a.meanMs * a.frames + b.meanMs * b.frames) / frames : 0,
+            .frames = frames};
+}
+
 inline void reportScrollFrames(benchmark::State& state, const ScrollFrames& frames) {
     state.counters["max_frame_ms"] = frames.longestMs;
     state.counters["mean_frame_ms"] = frames.meanMs;

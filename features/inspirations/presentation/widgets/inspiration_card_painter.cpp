@@ -17,7 +17,9 @@
 #include <QTextDocument>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace verdane {
 namespace {
@@ -30,6 +32,7 @@ constexpr int pinHeight = 48;
 constexpr int chipMaxWidth = 180;
 constexpr int chipGap = 6;
 constexpr int maxKeptExcerpts = 96;  // a few screens of cards
+constexpr int maxKeptPictures = 24;  // the cards on screen and those just scrolled past
 
 QString cardText(const Json& data, const char* key) {
     const auto found = data.find(key);
@@ -94,6 +97,23 @@ void paintChip(QPainter& p, const QWidget* list, const InspirationTag& tag, QPoi
     p.setClipRect(box.adjusted(padding.left(), padding.top(), -padding.right(), -padding.bottom()));
     layout.draw(&p, QPointF(box.left() + padding.left(), box.top() + padding.top()));
     p.restore();
+}
+
+// What a card's picture depends on besides its theme: the record, the card's
+// state, size and scale, the fonts, colours and language it is drawn in.
+QString cardPictureStamp(const InspirationCard& card, QSize size, qreal scale, const QWidget* list, bool pinHovered) {
+    QString stamp = json::dump(*card.data);
+    stamp += QChar(0);
+    stamp += QString::number(int(card.local) | int(card.pinnable) << 1 | int(card.pinBusy) << 2 | int(pinHovered) << 3);
+    stamp += QChar(0) + QString::number(size.width()) + u'x' + QString::number(size.height()) + u'@' +
+             QString::number(scale);
+    stamp += QChar(0) + list->font().key() + QChar(0) + appTextFont(list, AppTextStyle::bodyLarge).key();
+    stamp += QChar(0) + list->locale().name();
+    for (const QColor& color : {appThemeAccentColor(list), appThemeSecondaryTextColor(list),
+                                appThemeNeutralBorderColor(list)}) {
+        stamp += QChar(0) + color.name(QColor::HexArgb);
+    }
+    return stamp;
 }
 
 }  // namespace
@@ -175,6 +195,43 @@ QString InspirationCardPainter::excerptText(const QString& key, const Inspiratio
 
 void InspirationCardPainter::paint(QPainter& p, const QString& key, const InspirationCard& card,
                                    const QRect& cardRect, const QWidget* list, bool pinHovered) {
+    if (cardRect.isEmpty()) {
+        return;
+    }
+    const qreal scale = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    const std::shared_ptr<const AppTheme> theme = AppTheme::of(list);
+    QString stamp = cardPictureStamp(card, cardRect.size(), scale, list, pinHovered);
+    Picture& kept = pictures_[key];
+    if (kept.theme != theme || kept.stamp != stamp) {
+        QImage image(QSize(int(std::ceil(cardRect.width() * scale)), int(std::ceil(cardRect.height() * scale))),
+                     QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(scale);
+        image.fill(Qt::transparent);
+        QPainter drawing(&image);
+        paintCard(drawing, key, card, QRect(QPoint(), cardRect.size()), list, pinHovered);
+        drawing.end();
+        kept = {std::move(stamp), theme, std::move(image), 0};
+    }
+    kept.used = ++paints_;
+    p.drawImage(cardRect.topLeft(), kept.image);
+    if (pictures_.size() > maxKeptPictures) {
+        trimPictures();
+    }
+}
+
+void InspirationCardPainter::trimPictures() {
+    std::vector<quint64> uses;
+    uses.reserve(size_t(pictures_.size()));
+    for (const Picture& picture : std::as_const(pictures_)) {
+        uses.push_back(picture.used);
+    }
+    std::nth_element(uses.begin(), uses.end() - maxKeptPictures, uses.end());
+    const quint64 oldestKept = *(uses.end() - maxKeptPictures);
+    pictures_.removeIf([oldestKept](const auto& entry) { return entry.value().used < oldestKept; });
+}
+
+void InspirationCardPainter::paintCard(QPainter& p, const QString& key, const InspirationCard& card,
+                                       const QRect& cardRect, const QWidget* list, bool pinHovered) {
     const AppColorScheme& scheme = AppTheme::of(list)->scheme;
     const InspirationCardBands bands = inspirationCardBands(list, card.pinnable);
     p.setRenderHint(QPainter::Antialiasing);

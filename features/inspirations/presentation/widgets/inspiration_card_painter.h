@@ -2,11 +2,13 @@
 // The note card of the inspirations list, painted instead of built from
 // widgets: a record of the service or a local draft (with its "syncState") in
 // the card's fixed bands, whatever its title, excerpt and tags. The excerpt's
-// laid-out document is kept per card, so scrolling repaints without parsing.
+// laid-out document is kept per card, so scrolling repaints without parsing,
+// and so is the card's picture, so a card already painted is copied, not drawn.
 #include "core/json/json.h"
 
 #include <QHash>
 #include <QIcon>
+#include <QImage>
 #include <QRect>
 #include <QString>
 
@@ -17,6 +19,8 @@ class QTextDocument;
 class QWidget;
 
 namespace verdane {
+
+struct AppTheme;
 
 // Refers to the item's data, which must outlive it.
 struct InspirationCard {
@@ -45,6 +49,16 @@ public:
     QString excerptText(const QString& key, const InspirationCard& card, int width, const QWidget* list);
 
 private:
+    struct Picture {
+        QString stamp;  // everything the card shows, its size and the device's scale
+        std::shared_ptr<const AppTheme> theme;
+        QImage image;
+        quint64 used = 0;
+    };
+    void paintCard(QPainter& painter, const QString& key, const InspirationCard& card, const QRect& cardRect,
+                   const QWidget* list, bool pinHovered);
+    // Drops the least recently painted pictures beyond the kept number.
+    void trimPictures();
     struct Excerpt {
         QString stamp;  // the source, width, font and colours the document was made for
         std::shared_ptr<QTextDocument> document;
@@ -55,6 +69,8 @@ private:
 
     QHash<QString, Excerpt> excerpts_;
     QHash<QString, QIcon> icons_;
+    QHash<QString, Picture> pictures_;
+    quint64 paints_ = 0;
 };
 
 }  // namespace verdane

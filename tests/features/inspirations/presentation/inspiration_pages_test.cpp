@@ -21,6 +21,7 @@
 #include <QMenu>
 #include <QTextCursor>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -28,6 +29,9 @@
 #include <QTextBrowser>
 #include <QToolButton>
 #include <QToolTip>
+
+#include <functional>
+#include <vector>
 
 namespace verdane::test {
 namespace {
@@ -341,6 +345,59 @@ TEST_F(InspirationPagesTest, TheDetailPageShowsItsActionsOnceAfterEveryReload) {
     EXPECT_EQ(shown("inspiration-detail-edit"), 1);
     EXPECT_EQ(shown("inspiration-detail-pin"), 1);
     EXPECT_EQ(shown("inspiration-detail-delete"), 1);
+}
+
+// A card painted again after its record, state, size or theme changed looks
+// as a painter that never saw it paints it, not as the picture it kept.
+TEST_F(InspirationPagesTest, ACardPaintedAgainAfterAChangeShowsTheChange) {
+    struct Look {
+        Json data;
+        InspirationCard card;
+        QSize size{420, 200};
+        bool pinHovered = false;
+        const QWidget* list = nullptr;
+    };
+    const QWidget* light = window();
+    ThemedWindow dark(AppThemePreset::classicDark);
+    const Look base{.data = {{"inspirationId", "a"},
+                             {"version", 1},
+                             {"title", "晨间散步"},
+                             {"preview", "**今天**走路上班"},
+                             {"recordedAt", 1'767'225'600'000LL},
+                             {"tags", Json::array({{{"tagId", "reading"}, {"name", "阅读"}, {"version", 1}}})}},
+                    .card = {.pinnable = true},
+                    .list = light};
+    const auto paint = [](InspirationCardPainter& painter, const Look& look) {
+        QImage image(look.size + QSize(8, 8), QImage::Format_ARGB32_Premultiplied);
+        image.fill(QColor(0x80, 0x90, 0xA0));
+        QPainter p(&image);
+        InspirationCard card = look.card;
+        card.data = &look.data;
+        painter.paint(p, QStringLiteral("idea:a"), card, QRect(QPoint(4, 4), look.size), look.list, look.pinHovered);
+        return image;
+    };
+    const std::vector<std::pair<const char*, std::function<void(Look&)>>> changes = {
+        {"title", [](Look& l) { l.data["title"] = "傍晚散步"; }},
+        {"excerpt", [](Look& l) { l.data["preview"] = "回来以后想把这些记下来"; }},
+        {"pinned", [](Look& l) { l.data["pinnedAt"] = 1'767'225'600'000LL; }},
+        {"tags", [](Look& l) { l.data["tags"] = Json::array(); }},
+        {"pin busy", [](Look& l) { l.card.pinBusy = true; }},
+        {"pin hovered", [](Look& l) { l.pinHovered = true; }},
+        {"draft", [](Look& l) { l.card = {.local = true}; }},
+        {"wider", [](Look& l) { l.size.rwidth() += 40; }},
+        {"dark theme", [&dark](Look& l) { l.list = &dark.widget; }},
+    };
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        InspirationCardPainter painter;
+        const QImage before = paint(painter, base);
+        Look changed = base;
+        change(changed);
+        const QImage after = paint(painter, changed);
+        InspirationCardPainter fresh;
+        EXPECT_EQ(after, paint(fresh, changed));
+        EXPECT_NE(after, before);
+    }
 }
 
 TEST(InspirationFormatContent, TrimsAndKeepsOneBlankLine) {
