@@ -1,0 +1,15 @@
+#pragma once
+// The saved invitation poster as a JPEG, encoded by libjpeg straight from the
+// capture's 32-bit rows: quality 95, baseline, the JFIF density of the image,
+// byte for byte what Qt's JPEG writer makes of it, without the writer's copy
+// of every row into RGB.
+#include <QByteArray>
+#include <QImage>
+
+namespace verdane {
+
+// FormatException "图片生成失败" for an empty capture or a failed encode.
+// Run off the UI thread.
+QByteArray encodeInvitationJpeg(const QImage& poster);
+
+}  // namespace verdane
