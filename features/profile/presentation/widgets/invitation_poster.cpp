@@ -1,6 +1,7 @@
 #include "features/profile/presentation/widgets/invitation_poster.h"
 
 #include "core/localization/app_inline_text.h"
+#include "core/platform/blocking_work.h"
 #include "core/platform/practice_invitation_url.h"
 #include "features/profile/presentation/widgets/invitation_poster_artwork.h"
 
@@ -39,6 +40,8 @@ InvitationPosterCapture::InvitationPosterCapture(InvitationPosterContent content
 
 QImage InvitationPosterCapture::draw() const { return artwork_->draw(content_); }
 
+void InvitationPosterCapture::prepare() const { artwork_->prepare(content_); }
+
 InvitationPoster::InvitationPoster(QString code, QWidget* parent)
     : QWidget(parent), code_(std::move(code)), artwork_(std::make_shared<InvitationPosterArtwork>()) {
     setObjectName(QStringLiteral("invitation-poster"));
@@ -66,6 +69,14 @@ InvitationPosterCapture InvitationPoster::capture() const { return {content(), a
 void InvitationPoster::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     paintInvitationPoster(painter, content(), InvitationPosterLayers::all);
+}
+
+void InvitationPoster::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!prepared_) {
+        prepared_ = true;
+        runBlocking([capture = capture()] { capture.prepare(); }).then([] {});
+    }
 }
 
 QImage captureInvitationPoster(const InvitationPoster& poster) { return poster.capture().draw(); }

@@ -23,6 +23,8 @@ public:
     InvitationPosterCapture(InvitationPosterContent content, std::shared_ptr<InvitationPosterArtwork> artwork);
     // The poster at twice its size (1080 × 1440 at a pixel ratio of 2), opaque.
     QImage draw() const;
+    // Draws what the poster keeps from one capture to the next.
+    void prepare() const;
 
 private:
     InvitationPosterContent content_;
@@ -43,12 +45,16 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // Once shown, with its texts known, the poster draws its backdrop on a
+    // worker, so that even the first save only draws the code over it.
+    void showEvent(QShowEvent* event) override;
 
 private:
     QString code_;
     QImage qr_;
     // Keeps the drawn backdrop from one capture to the next.
     std::shared_ptr<InvitationPosterArtwork> artwork_;
+    bool prepared_ = false;
 };
 
 // The capture drawn on the calling thread.

@@ -29,6 +29,8 @@ QImage InvitationPosterArtwork::backdrop(const InvitationPosterContent& content)
     return backdrop_;
 }
 
+void InvitationPosterArtwork::prepare(const InvitationPosterContent& content) { backdrop(content); }
+
 QImage InvitationPosterArtwork::draw(const InvitationPosterContent& content) {
     // A shared copy: the painter detaches it, and the kept backdrop stays as it is.
     QImage poster = backdrop(content);

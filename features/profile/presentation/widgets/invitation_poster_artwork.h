@@ -17,6 +17,8 @@ public:
     // The whole poster at twice its logical size, in the opaque format the
     // JPEG encoder takes.
     QImage draw(const InvitationPosterContent& content);
+    // Draws the backdrop ahead of the first capture.
+    void prepare(const InvitationPosterContent& content);
 
 private:
     QImage backdrop(const InvitationPosterContent& content);
