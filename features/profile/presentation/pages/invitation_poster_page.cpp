@@ -25,6 +25,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -49,10 +50,17 @@ void InvitationPosterPage::render() {
     }
     poster_ = nullptr;
     saveButton_ = nullptr;
-    body_ = new QWidget;
+    // The poster keeps its size; a window lower than poster and buttons scrolls
+    // instead of laying the buttons over the poster.
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    body_ = scroll;
     layout()->addWidget(body_);
     static_cast<QVBoxLayout*>(layout())->setStretchFactor(body_, 1);
-    auto* column = new QVBoxLayout(body_);
+    auto* content = new QWidget;
+    scroll->setWidget(content);
+    auto* column = new QVBoxLayout(content);
     if (*container_.read(currentUserIdProvider) != owner_) {
         return;
     }
