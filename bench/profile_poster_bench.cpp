@@ -5,7 +5,7 @@
 //   backdrop the poster keeps and, for the first save, with the backdrop drawn;
 // - capture plus encodeInvitationJpeg, beside a plain QImage JPEG encode of the
 //   same pixels at quality 95 (goal: at most 1.2x).
-#include "features/profile/infrastructure/invitation_jpeg_encoder.h"
+#include "features/profile/presentation/widgets/invitation_jpeg_encoder.h"
 #include "features/profile/presentation/widgets/invitation_poster.h"
 #include "features/profile/presentation/widgets/invitation_poster_artwork.h"
 

@@ -17,7 +17,7 @@
 #include "core/diagnostics/views/error_details_snapshot.h"
 #include "features/auth/application/auth_providers.h"
 #include "features/profile/application/invitation_providers.h"
-#include "features/profile/infrastructure/invitation_jpeg_encoder.h"
+#include "features/profile/presentation/widgets/invitation_jpeg_encoder.h"
 #include "features/profile/presentation/widgets/invitation_poster.h"
 #include "features/profile/presentation/widgets/profile_icons.h"
 

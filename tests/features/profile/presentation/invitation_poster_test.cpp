@@ -3,7 +3,7 @@
 // pixels of the poster the widget paints; a backdrop is never reused for
 // other texts; the JPEG holds the whole 1080 × 1440 capture.
 #include "core/error/platform_errors.h"
-#include "features/profile/infrastructure/invitation_jpeg_encoder.h"
+#include "features/profile/presentation/widgets/invitation_jpeg_encoder.h"
 #include "features/profile/presentation/widgets/invitation_poster.h"
 #include "features/profile/presentation/widgets/invitation_poster_artwork.h"
 

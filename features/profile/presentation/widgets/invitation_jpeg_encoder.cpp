@@ -1,4 +1,4 @@
-#include "features/profile/infrastructure/invitation_jpeg_encoder.h"
+#include "features/profile/presentation/widgets/invitation_jpeg_encoder.h"
 
 #include "core/error/platform_errors.h"
 

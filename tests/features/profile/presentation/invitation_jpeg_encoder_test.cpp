@@ -4,7 +4,7 @@
 // of the source, and failures that come back as FormatException instead of
 // ending the process.
 #include "core/error/platform_errors.h"
-#include "features/profile/infrastructure/invitation_jpeg_encoder.h"
+#include "features/profile/presentation/widgets/invitation_jpeg_encoder.h"
 
 #include <QBuffer>
 #include <QImage>
