@@ -1,6 +1,6 @@
 #pragma once
 // The invitation poster of the own code, saved as a 1080 × 1440 JPEG (the
-// poster captured at twice its size, encoded on a worker) or shared as a link.
+// poster drawn at twice its size and encoded on a worker) or shared as a link.
 #include "core/di/provider.h"
 
 #include <QCoroTask>
