@@ -1,9 +1,13 @@
 // Saving the invitation poster, beside the plain way of doing the same in one run:
-// - the capture of the 540 × 720 poster at 2.0 (1080 × 1440), alone: it is the
-//   only step on the UI thread (goal: under 16 ms);
+// - what the UI thread does for a save: it reads what the poster shows and
+//   hands the rest to a worker (goal: under 16 ms);
+// - the capture of the 540 × 720 poster at 2.0 (1080 × 1440), over the
+//   backdrop the poster keeps and, for the first save, with the backdrop drawn;
 // - capture plus encodeInvitationJpeg, beside a plain QImage JPEG encode of the
 //   same pixels at quality 95 (goal: at most 1.2x).
+#include "features/profile/presentation/widgets/invitation_jpeg_encoder.h"
 #include "features/profile/presentation/widgets/invitation_poster.h"
+#include "features/profile/presentation/widgets/invitation_poster_artwork.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -15,9 +19,6 @@ namespace {
 
 using namespace verdane;
 
-// The poster page's capture.
-QImage capture(InvitationPoster& poster) { return captureInvitationPoster(poster); }
-
 InvitationPoster& shownPoster() {
     static InvitationPoster* poster = [] {
         auto* made = new InvitationPoster(QStringLiteral("AB12C3"));
@@ -27,10 +28,30 @@ InvitationPoster& shownPoster() {
     return *poster;
 }
 
+// A poster's first capture: nothing of it is drawn yet.
+QImage firstCapture(const InvitationPosterContent& content) {
+    InvitationPosterArtwork artwork;
+    return artwork.draw(content);
+}
+
+void BM_Poster_UiThreadPart(benchmark::State& state) {
+    InvitationPoster& poster = shownPoster();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(poster.capture());
+    }
+}
+
 void BM_Poster_Capture(benchmark::State& state) {
     InvitationPoster& poster = shownPoster();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(capture(poster));
+        benchmark::DoNotOptimize(captureInvitationPoster(poster));
+    }
+}
+
+void BM_Poster_FirstCapture(benchmark::State& state) {
+    const InvitationPosterContent content = shownPoster().content();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(firstCapture(content));
     }
 }
 
@@ -38,7 +59,19 @@ void BM_Poster_CaptureAndEncode(benchmark::State& state) {
     InvitationPoster& poster = shownPoster();
     qint64 bytes = 0;
     for (auto _ : state) {
-        const QByteArray jpeg = encodeInvitationJpeg(capture(poster));
+        const QByteArray jpeg = encodeInvitationJpeg(captureInvitationPoster(poster));
+        bytes = jpeg.size();
+    }
+    if (bytes == 0) {
+        state.SkipWithError("no JPEG was made");
+    }
+}
+
+void BM_Poster_FirstCaptureAndEncode(benchmark::State& state) {
+    const InvitationPosterContent content = shownPoster().content();
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        const QByteArray jpeg = encodeInvitationJpeg(firstCapture(content));
         bytes = jpeg.size();
     }
     if (bytes == 0) {
@@ -47,7 +80,7 @@ void BM_Poster_CaptureAndEncode(benchmark::State& state) {
 }
 
 void BM_Plain_QImageJpeg95(benchmark::State& state) {
-    const QImage pixels = capture(shownPoster()).convertToFormat(QImage::Format_RGB32);
+    const QImage pixels = captureInvitationPoster(shownPoster()).convertToFormat(QImage::Format_RGB32);
     qint64 bytes = 0;
     for (auto _ : state) {
         QByteArray jpeg;
@@ -63,8 +96,11 @@ void BM_Plain_QImageJpeg95(benchmark::State& state) {
 
 }  // namespace
 
+BENCHMARK(BM_Poster_UiThreadPart)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_Poster_Capture)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_Poster_FirstCapture)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_Poster_CaptureAndEncode)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_Poster_FirstCaptureAndEncode)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_Plain_QImageJpeg95)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 int main(int argc, char** argv) {

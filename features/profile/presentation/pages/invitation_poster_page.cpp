@@ -17,6 +17,7 @@
 #include "core/diagnostics/views/error_details_snapshot.h"
 #include "features/auth/application/auth_providers.h"
 #include "features/profile/application/invitation_providers.h"
+#include "features/profile/presentation/widgets/invitation_jpeg_encoder.h"
 #include "features/profile/presentation/widgets/invitation_poster.h"
 #include "features/profile/presentation/widgets/profile_icons.h"
 
@@ -24,6 +25,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -48,10 +50,17 @@ void InvitationPosterPage::render() {
     }
     poster_ = nullptr;
     saveButton_ = nullptr;
-    body_ = new QWidget;
+    // The poster keeps its size; a window lower than poster and buttons scrolls
+    // instead of laying the buttons over the poster.
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    body_ = scroll;
     layout()->addWidget(body_);
     static_cast<QVBoxLayout*>(layout())->setStretchFactor(body_, 1);
-    auto* column = new QVBoxLayout(body_);
+    auto* content = new QWidget;
+    scroll->setWidget(content);
+    auto* column = new QVBoxLayout(content);
     if (*container_.read(currentUserIdProvider) != owner_) {
         return;
     }
@@ -61,11 +70,10 @@ void InvitationPosterPage::render() {
         [&](const QString& code) {
             poster_ = new InvitationPoster(code);
             column->addWidget(poster_, 0, Qt::AlignHCenter);
-            saveButton_ = new QPushButton(saving_ ? appFeatureText(this, QStringLiteral("正在保存…"))
-                                                  : appFeatureText(this, QStringLiteral("保存 JPG 海报")));
+            saveButton_ = new QPushButton;
             saveButton_->setObjectName(QStringLiteral("invitation-poster-save"));
-            saveButton_->setEnabled(!saving_);
             saveButton_->setDefault(true);
+            showSaving();
             connect(saveButton_, &QPushButton::clicked, this, [this] { save().then([] {}); });
             auto* copy = new QPushButton(verdaneGlyphIcon(profile_icons::link, AppTheme::of(this)->scheme.primary, 18),
                                          appFeatureText(this, QStringLiteral("复制邀请链接")));
@@ -97,11 +105,18 @@ void InvitationPosterPage::render() {
     column->addStretch();
 }
 
-QImage InvitationPosterPage::capturePoster() const {
-    if (!poster_) {
-        return {};
+void InvitationPosterPage::showSaving() {
+    saveButton_->setText(saving_ ? appFeatureText(this, QStringLiteral("正在保存…"))
+                                 : appFeatureText(this, QStringLiteral("保存 JPG 海报")));
+    saveButton_->setEnabled(!saving_);
+}
+
+void InvitationPosterPage::setSaving(bool saving) {
+    saving_ = saving;
+    // Only the button changes: the poster stays, and with it its drawn backdrop.
+    if (saveButton_) {
+        showSaving();
     }
-    return captureInvitationPoster(*poster_);
 }
 
 QCoro::Task<> InvitationPosterPage::save() {
@@ -111,11 +126,11 @@ QCoro::Task<> InvitationPosterPage::save() {
     const auto self = guardOf(this);
     const QString owner = owner_;
     ProviderContainer* container = &container_;
-    saving_ = true;
-    render();
+    // The UI thread only reads what the poster shows; drawing and encoding run on a pool thread.
+    const InvitationPosterCapture capture = poster_->capture();
+    setSaving(true);
     try {
-        // Only the capture runs here; the encoding runs on a pool thread.
-        auto encoding = runBlocking([poster = capturePoster()] { return encodeInvitationJpeg(poster); });
+        auto encoding = runBlocking([capture] { return encodeInvitationJpeg(capture.draw()); });
         const QByteArray jpeg = co_await std::move(encoding);
         if (!self || *container->read(currentUserIdProvider) != owner) {
             co_return;
@@ -136,8 +151,7 @@ QCoro::Task<> InvitationPosterPage::save() {
         }
     }
     if (self) {
-        saving_ = false;
-        render();
+        self->setSaving(false);
     }
 }
 

@@ -7,6 +7,10 @@
 #include <QCoroTask>
 #include <QWidget>
 
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
 namespace verdane {
 
 class InvitationCodeDialog : public QWidget {
@@ -34,10 +38,10 @@ private:
     void setError(const QString& error);
 
     ProviderContainer& container_;
-    class QLineEdit* field_;
-    class QLabel* error_;
-    class QPushButton* cancel_;
-    class QPushButton* confirm_;
+    QLineEdit* field_;
+    QLabel* error_;
+    QPushButton* cancel_;
+    QPushButton* confirm_;
     bool submitting_ = false;
 };
 

@@ -1,8 +1,12 @@
 // The profile pages in a themed window over the test service: the layouts at
 // their width limits, the points card's metric rows, the check-in badge and
 // a claim answer that outlives its dialog, the liquid-glass gender selector,
-// and the points page's tiles and filters.
+// the points page's tiles and filters, and the poster page's save.
+#include "core/localization/app_inline_text.h"
 #include "core/widgets/paged_list/paged_list.h"
+#include "core/widgets/refresh/refresh_snack_bar.h"
+#include "features/profile/presentation/pages/invitation_poster_page.h"
+#include "features/profile/presentation/widgets/invitation_poster.h"
 #include "features/profile/presentation/pages/balance_detail_page.h"
 #include "features/profile/presentation/pages/balance_ledger_row.h"
 #include "features/profile/presentation/pages/personal_info_page.h"
@@ -21,6 +25,9 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QFile>
+#include <QPointer>
+#include <QTemporaryDir>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -338,6 +345,54 @@ TEST_F(ProfilePagesTest, AFailedEditKeepsTheDialogAndItsValuesUntilASaveSucceeds
     const auto updates = service().requests(QStringLiteral("POST"), QStringLiteral("/api/user/updateProfile"));
     ASSERT_GE(updates.size(), 2);
     EXPECT_EQ(updates.last().json()["occupation"], "Nurse");
+}
+
+TEST_F(ProfilePagesTest, ThePosterIsSavedAsAJpegOfTheWholePosterAndACancelIsQuiet) {
+    openSignedIn();
+    auto* page = show(new InvitationPosterPage(container()), {700, 1000});
+    InvitationPoster* found = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (found = page->findChild<InvitationPoster*>(QStringLiteral("invitation-poster"))); }));
+    const QPointer<InvitationPoster> poster = found;
+    const auto saveButton = [page] { return page->findChild<QPushButton*>(QStringLiteral("invitation-poster-save")); };
+    ASSERT_NE(saveButton(), nullptr);
+    const QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("poster.jpg"));
+    fileDialogs().answers = {path, std::nullopt};
+
+    saveButton()->click();
+    EXPECT_TRUE(page->saving());
+    EXPECT_FALSE(saveButton()->isEnabled());
+    ASSERT_TRUE(spinUntil([&] { return !page->saving(); }));
+    ASSERT_EQ(fileDialogs().asked.size(), 1);
+    EXPECT_EQ(fileDialogs().asked[0].suggestedName,
+              appInlineText(page, "Verdane-邀请好友.jpg", "Verdane-邀請好友.jpg", "Verdane-Invitation.jpg"));
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QImage decoded = QImage::fromData(saved.readAll(), "JPEG");
+    ASSERT_EQ(decoded.size(), QSize(1080, 1440));
+    // The pixels of the poster on the page, within JPEG tolerance.
+    const QImage shown = captureInvitationPoster(*poster).convertToFormat(QImage::Format_RGB32);
+    const QImage read = decoded.convertToFormat(QImage::Format_RGB32);
+    double difference = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            const QRgb a = shown.pixel(x, y);
+            const QRgb b = read.pixel(x, y);
+            difference += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+        }
+    }
+    EXPECT_LT(difference / (3.0 * shown.width() * shown.height()), 2.0);
+    EXPECT_TRUE(poster) << "saving changes the button, not the poster";
+    EXPECT_TRUE(saveButton()->isEnabled());
+    auto bars = window_->widget.findChildren<RefreshSnackBar*>();
+    ASSERT_EQ(bars.size(), 1);
+    EXPECT_EQ(bars[0]->text(), appFeatureText(page, QStringLiteral("邀请海报已保存")));
+    delete bars[0];
+
+    saveButton()->click();
+    ASSERT_TRUE(spinUntil([&] { return !page->saving(); }));
+    EXPECT_EQ(fileDialogs().asked.size(), 2);
+    EXPECT_TRUE(window_->widget.findChildren<RefreshSnackBar*>().isEmpty()) << "a cancelled save says nothing";
 }
 
 }  // namespace
