@@ -8,7 +8,8 @@
 namespace verdane {
 namespace {
 
-Json inboxNotification(const char* id, qint64 at, bool read, const char* target = nullptr, const char* title = nullptr) {
+InboxNotification inboxNotification(const char* id, qint64 at, bool read, const char* target = nullptr,
+                                    const char* title = nullptr) {
     Json n{{"notificationId", id}, {"createdAt", at}, {"readAt", read ? Json(at + 1) : Json()}};
     if (target) {
         n["targetType"] = "MESSAGE_THREAD";
@@ -17,10 +18,10 @@ Json inboxNotification(const char* id, qint64 at, bool read, const char* target 
     if (title) {
         n["title"] = title;
     }
-    return n;
+    return InboxNotification(std::move(n));
 }
 
-Json inboxThread(const char* id, std::optional<qint64> updated, int unread, const char* subject = nullptr) {
+InboxThread inboxThread(const char* id, std::optional<qint64> updated, int unread, const char* subject = nullptr) {
     Json t{{"threadId", id}, {"unreadCount", unread}};
     if (updated) {
         t["updatedAt"] = *updated;
@@ -28,7 +29,7 @@ Json inboxThread(const char* id, std::optional<qint64> updated, int unread, cons
     if (subject) {
         t["subject"] = subject;
     }
-    return t;
+    return InboxThread(std::move(t));
 }
 
 QStringList inboxIds(const std::vector<MessageInboxItem>& rows) {
@@ -40,14 +41,14 @@ QStringList inboxIds(const std::vector<MessageInboxItem>& rows) {
 }
 
 TEST(MergeMessageInboxTest, FoldsThreadNotificationsAndOrdersUnreadFirst) {
-    const std::vector<Json> notifications{
+    const std::vector<InboxNotification> notifications{
         inboxNotification("n1", 100, true),
         inboxNotification("n2", 500, true, "t1"),
         inboxNotification("n3", 300, false, "t9", "Reply from staff"),
         inboxNotification("n1", 100, false),  // a later copy of n1: replaces its data, keeps its place
         inboxNotification("n4", 900, true),
     };
-    const std::vector<Json> threads{inboxThread("t1", 50, 0, "Billing"), inboxThread("t2", std::nullopt, 0),
+    const std::vector<InboxThread> threads{inboxThread("t1", 50, 0, "Billing"), inboxThread("t2", std::nullopt, 0),
                                     inboxThread("t1", 60, 0, "Billing")};
     const std::vector<MessageInboxItem> rows = mergeMessageInbox(notifications, threads);
     EXPECT_EQ(inboxIds(rows), (QStringList{"thread:t9*", "n1*", "n4", "thread:t1", "thread:t2"}));

@@ -277,7 +277,7 @@ TEST(MessageInboxEntriesTest, RowsBecomeEntriesByIdAndChangedRowsAreNotTheSame) 
         bool same;
     };
     MessageInboxItem withThread = row("thread:7", 5, true);
-    withThread.thread = Json{{"status", "CLOSED"}};
+    withThread.thread = std::make_shared<const Json>(Json{{"status", "CLOSED"}});
     const Case cases[] = {
         {"the same values", row("thread:7", 5, true), true},
         {"read now", row("thread:7", 5, false), false},
