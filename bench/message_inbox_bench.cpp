@@ -29,6 +29,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <ctime>
 #include <memory>
 #include <optional>
 
@@ -158,6 +159,7 @@ struct RawInboxList {
     RawInboxList() {
         view.setModel(&model);
         view.setUniformItemSizes(true);
+        view.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);  // scrolled as far a frame as the inbox
         view.resize(800, 900);
         view.show();
     }
@@ -228,10 +230,20 @@ void BM_Raw_SortAnswersIntoListView(benchmark::State& state) {
     fillRounds<RawInboxList>(state, benchRecords(), kRawRows);
 }
 
-// One viewport a frame from top to bottom; each frame's posted work and paint run in it.
+// The calling thread's processor time so far, in milliseconds: a frame's
+// work apart from the time the loaded machine gave to others.
+double threadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// One viewport a frame from top to bottom; each frame's posted work and paint
+// run in it. "max_frame_cpu_ms" is the longest frame's own processor time.
 template <typename View>
 void scrollFrames(benchmark::State& state, View& view) {
     double longest = 0;
+    double longestCpu = 0;
     double total = 0;
     int frames = 0;
     for (auto _ : state) {
@@ -241,17 +253,21 @@ void scrollFrames(benchmark::State& state, View& view) {
         QElapsedTimer timer;
         while (bar->value() < bar->maximum()) {
             timer.start();
+            const double cpuStart = threadCpuMs();
             bar->setValue(bar->value() + view.viewport()->height());
             QCoreApplication::processEvents();
             view.viewport()->repaint();
             const double ms = timer.nsecsElapsed() / 1e6;
             longest = std::max(longest, ms);
+            longestCpu = std::max(longestCpu, threadCpuMs() - cpuStart);
             total += ms;
             ++frames;
         }
     }
     state.counters["max_frame_ms"] = longest;
+    state.counters["max_frame_cpu_ms"] = longestCpu;
     state.counters["mean_frame_ms"] = frames ? total / frames : 0;
+    state.counters["frames"] = frames;
 }
 
 void BM_Verdane_ScrollPagedList(benchmark::State& state) {

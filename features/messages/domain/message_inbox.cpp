@@ -1,7 +1,6 @@
 #include "features/messages/domain/message_inbox.h"
 
-#include <QHash>
-#include <QStringView>
+#include "features/messages/domain/inbox_id_index.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,7 +24,7 @@ std::string_view inboxRawText(const Json& record, const char* key) {
 // The message thread of an inbox row: its id, its record when listed, and the
 // notifications that point at it, in the order they were first seen.
 struct ThreadSlot {
-    QStringView id;
+    const QString* id = nullptr;
     const InboxThread* thread = nullptr;
     std::vector<const InboxNotification*> notifications;
 };
@@ -34,7 +33,8 @@ struct ThreadSlot {
 // index or a thread's slot.
 struct RowPlace {
     qint64 timestamp = 0;
-    int source = 0;
+    std::uint32_t order = 0;  // notification rows first, each kind in its own order
+    std::uint32_t source = 0;
     bool unread = false;
     bool thread = false;
 };
@@ -43,13 +43,12 @@ struct RowPlace {
 std::vector<const InboxNotification*> inboxIndexed(const std::vector<InboxNotification>& records) {
     std::vector<const InboxNotification*> ordered;
     ordered.reserve(records.size());
-    QHash<QStringView, std::size_t> at;  // place + 1 of each id seen
-    at.reserve(qsizetype(records.size()));
+    InboxIdIndex at(records.size());  // place + 1 of each id seen
     for (const InboxNotification& record : records) {
-        std::size_t& place = at[record.id];
+        std::uint32_t& place = at(record.id, record.idHash);
         if (place == 0) {
             ordered.push_back(&record);
-            place = ordered.size();
+            place = std::uint32_t(ordered.size());
         } else {
             ordered[place - 1] = &record;
         }
@@ -81,7 +80,7 @@ MessageInboxItem inboxThreadRow(ThreadSlot& slot, qint64 timestamp, bool unread)
     if (title.isEmpty()) {
         title = QStringLiteral("客服消息");
     }
-    MessageInboxItem row{.id = slot.thread ? slot.thread->rowId : QStringLiteral("thread:").append(slot.id),
+    MessageInboxItem row{.id = slot.thread ? slot.thread->rowId : QStringLiteral("thread:") + *slot.id,
                          .title = std::move(title),
                          .timestamp = timestamp,
                          .unread = unread};
@@ -104,10 +103,12 @@ InboxNotification::InboxNotification(Json notification)
     : record(std::make_shared<const Json>(std::move(notification))) {
     const Json& at = *record;
     id = QString::fromUtf8(inboxRawText(at, "notificationId"));
+    idHash = inboxIdHash(id);
     title = QString::fromUtf8(inboxRawText(at, "title"));
     toThread = inboxRawText(at, "targetType") == kMessageThreadTarget;
     if (toThread) {
         threadId = QString::fromUtf8(inboxRawText(at, "targetId"));
+        threadIdHash = inboxIdHash(threadId);
     }
     createdAt = inboxNumber(at, "createdAt");
     const auto read = at.find("readAt");
@@ -118,6 +119,7 @@ InboxThread::InboxThread(Json thread) : record(std::make_shared<const Json>(std:
     const Json& at = *record;
     id = QString::fromUtf8(inboxRawText(at, "threadId"));
     rowId = QStringLiteral("thread:") + id;
+    idHash = inboxIdHash(id);
     subject = QString::fromUtf8(inboxRawText(at, "subject"));
     const auto updated = at.find("updatedAt");
     if (updated != at.end() && updated->is_number()) {
@@ -158,35 +160,39 @@ QString MessageInboxItem::threadId() const {
 
 std::vector<MessageInboxItem> mergeMessageInbox(const std::vector<InboxNotification>& notifications,
                                                 const std::vector<InboxThread>& threads) {
+    const std::vector<const InboxNotification*> notices = inboxIndexed(notifications);
+    const auto threadNotices = std::size_t(std::count_if(
+        notices.begin(), notices.end(), [](const InboxNotification* notification) { return notification->toThread; }));
     // The threads by id, each listed one in its first place, then those only notifications point at.
     std::vector<ThreadSlot> slots;
-    slots.reserve(threads.size());
-    QHash<QStringView, std::size_t> slotOf;  // slot + 1 of each thread id
-    slotOf.reserve(qsizetype(threads.size()));
+    slots.reserve(threads.size() + threadNotices);
+    InboxIdIndex slotOf(threads.size() + threadNotices);  // slot + 1 of each thread id
     for (const InboxThread& thread : threads) {
-        std::size_t& slot = slotOf[thread.id];
+        std::uint32_t& slot = slotOf(thread.id, thread.idHash);
         if (slot == 0) {
-            slots.push_back({.id = thread.id, .thread = &thread});
-            slot = slots.size();
+            slots.push_back({.id = &thread.id, .thread = &thread});
+            slot = std::uint32_t(slots.size());
         } else {
             slots[slot - 1].thread = &thread;
         }
     }
-    const std::vector<const InboxNotification*> notices = inboxIndexed(notifications);
     std::vector<RowPlace> places;
-    places.reserve(notices.size() + slots.size());
+    places.reserve(notices.size() - threadNotices + slots.size());
     for (std::size_t i = 0; i < notices.size(); ++i) {
         const InboxNotification* notification = notices[i];
         if (notification->toThread) {
-            std::size_t& slot = slotOf[notification->threadId];
+            std::uint32_t& slot = slotOf(notification->threadId, notification->threadIdHash);
             if (slot == 0) {
-                slots.push_back({.id = notification->threadId});
-                slot = slots.size();
+                slots.push_back({.id = &notification->threadId});
+                slot = std::uint32_t(slots.size());
             }
             slots[slot - 1].notifications.push_back(notification);
             continue;
         }
-        places.push_back({.timestamp = notification->createdAt, .source = int(i), .unread = notification->unread});
+        places.push_back({.timestamp = notification->createdAt,
+                          .order = std::uint32_t(places.size()),
+                          .source = std::uint32_t(i),
+                          .unread = notification->unread});
     }
     for (std::size_t i = 0; i < slots.size(); ++i) {
         const ThreadSlot& slot = slots[i];
@@ -196,23 +202,29 @@ std::vector<MessageInboxItem> mergeMessageInbox(const std::vector<InboxNotificat
         const bool unread = (slot.thread && slot.thread->unread) ||
                             std::any_of(slot.notifications.begin(), slot.notifications.end(),
                                         [](const InboxNotification* notification) { return notification->unread; });
-        places.push_back({.timestamp = timestamp, .source = int(i), .unread = unread, .thread = true});
+        places.push_back({.timestamp = timestamp,
+                          .order = std::uint32_t(places.size()),
+                          .source = std::uint32_t(i),
+                          .unread = unread,
+                          .thread = true});
     }
-    // Notification rows come before thread rows where the sort keys tie, each kind in its own order.
-    std::stable_sort(places.begin(), places.end(), [](const RowPlace& a, const RowPlace& b) {
+    std::sort(places.begin(), places.end(), [](const RowPlace& a, const RowPlace& b) {
         if (a.unread != b.unread) {
             return a.unread;
         }
-        return a.timestamp > b.timestamp;
+        if (a.timestamp != b.timestamp) {
+            return a.timestamp > b.timestamp;
+        }
+        return a.order < b.order;
     });
     std::vector<MessageInboxItem> rows;
     rows.reserve(places.size());
     for (const RowPlace& place : places) {
         if (place.thread) {
-            rows.push_back(inboxThreadRow(slots[std::size_t(place.source)], place.timestamp, place.unread));
+            rows.push_back(inboxThreadRow(slots[place.source], place.timestamp, place.unread));
             continue;
         }
-        const InboxNotification* notification = notices[std::size_t(place.source)];
+        const InboxNotification* notification = notices[place.source];
         rows.push_back({.id = notification->id,
                         .title = notification->title.isEmpty() ? QStringLiteral("消息") : notification->title,
                         .timestamp = notification->createdAt,

@@ -24,6 +24,8 @@ struct InboxNotification {
     QString id;        // "notificationId"; "" when absent or not a text
     QString title;     // "" when absent or not a text
     QString threadId;  // the "targetId" of one that points at a thread
+    std::size_t idHash = 0;  // of `id` and `threadId`, by inboxIdHash
+    std::size_t threadIdHash = 0;
     qint64 createdAt = 0;
     bool unread = true;     // no "readAt", or a null one
     bool toThread = false;  // "targetType" is "MESSAGE_THREAD"
@@ -36,6 +38,7 @@ struct InboxThread {
     std::shared_ptr<const Json> record;
     QString id;     // "threadId"; "" when absent or not a text
     QString rowId;  // "thread:" + id, its row's id
+    std::size_t idHash = 0;
     QString subject;
     std::optional<qint64> updatedAt;  // when the record has a number there
     bool unread = false;              // "unreadCount" above 0

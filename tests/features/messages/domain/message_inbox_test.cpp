@@ -79,6 +79,28 @@ TEST(MergeMessageInboxTest, AThreadIsUnreadByItsCountOrAnyUnreadNotification) {
     EXPECT_TRUE(mergeMessageInbox({}, {}).empty());
 }
 
+TEST(MergeMessageInboxTest, ALaterCopyDecidesWhereANotificationGoes) {
+    // n1 came first as a notice and again, on a later page, as a reply in t1: it shows once, in t1.
+    const auto rows = mergeMessageInbox(
+        {inboxNotification("n1", 100, true), inboxNotification("n2", 50, true), inboxNotification("n1", 300, false, "t1")},
+        {});
+    EXPECT_EQ(inboxIds(rows), (QStringList{"thread:t1*", "n2"}));
+    ASSERT_EQ(rows[0].notifications.size(), 1u);
+    EXPECT_EQ(rows[0].timestamp, 300);
+}
+
+TEST(MergeMessageInboxTest, FieldsOfAnotherTypeCountAsAbsent) {
+    const InboxThread thread(Json{{"threadId", "t1"}, {"updatedAt", "yesterday"}, {"unreadCount", 0.5}, {"subject", 7}});
+    const InboxNotification reply(Json{{"notificationId", "n1"}, {"createdAt", 250.9}, {"readAt", 260},
+                                       {"targetType", "MESSAGE_THREAD"}, {"targetId", "t1"}, {"title", "Re: sync"}});
+    const auto rows = mergeMessageInbox({reply}, {thread});
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].timestamp, 250) << "a time that is no number gives way to the newest notification's, truncated";
+    EXPECT_FALSE(rows[0].unread) << "half an unread message is none";
+    EXPECT_EQ(rows[0].title, QStringLiteral("Re: sync")) << "a subject that is no text";
+    EXPECT_EQ(rows[0].thread.get(), thread.record.get()) << "the row shares the decoded record";
+}
+
 TEST(InboxTimeTest, TodayThisYearAndEarlier) {
     const QDateTime now(QDate(2026, 12, 16), QTime(15, 0));
     const auto at = [](QDate date) { return QDateTime(date, QTime(9, 5)).toMSecsSinceEpoch(); };
