@@ -10,8 +10,9 @@
 //   and listed;
 // - the same list scrolled from top to bottom, one viewport a frame, its rows
 //   painted by the inbox page's row painter, beside the bare QListView
-//   painting its text rows; "max_frame_ms" is the longest frame (goal: none
-//   over 16 ms).
+//   painting its text rows, scrolled by pixel as well; "max_frame_ms" is the
+//   longest frame (goal: none over 16 ms), "max_frame_cpu_ms" the most
+//   processor time one frame took, without what a loaded machine gave others.
 #include "core/json/json.h"
 #include "core/widgets/paged_list/paged_list_delegate.h"
 #include "core/widgets/paged_list/paged_list_model.h"
