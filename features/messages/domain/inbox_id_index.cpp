@@ -6,7 +6,11 @@
 
 namespace verdane {
 
-std::size_t inboxIdHash(const QString& id) { return qHash(id, QHashSeed::globalSeed()); }
+std::size_t inboxIdHash(const QString& id) {
+    // Taken once: records decoded before and after a change of Qt's seed still file alike.
+    static const std::size_t seed = QHashSeed::globalSeed();
+    return qHash(id, seed);
+}
 
 InboxIdIndex::InboxIdIndex(std::size_t count) {
     // At most two thirds full, so a probe ends soon.
