@@ -7,19 +7,19 @@
 namespace verdane {
 namespace {
 
-std::vector<Json> inboxElements(const Json& answer) {
+// The answer's list of elements; DataFormatException unless it is an object with a list of objects.
+Json& inboxElements(Json& answer) {
     if (!answer.is_object()) {
         throw DataFormatException(QStringLiteral("缺少对象数据"), DataOperation::apiObject);
     }
     if (!answer.contains("content") || !answer["content"].is_array()) {
         throw DataFormatException(QStringLiteral("缺少列表数据"), DataOperation::apiList);
     }
-    std::vector<Json> elements;
-    for (const Json& element : answer["content"]) {
+    Json& elements = answer["content"];
+    for (const Json& element : elements) {
         if (!element.is_object()) {
             throw DataFormatException(QStringLiteral("缺少对象数据"), DataOperation::apiObject);
         }
-        elements.push_back(element);
     }
     return elements;
 }
@@ -51,7 +51,7 @@ QCoro::Task<std::vector<Json>> readAllUnread(std::shared_ptr<CommunicationReposi
                                                                              {QStringLiteral("unreadOnly"), QStringLiteral("true")}});
             answer = co_await std::move(reading);
         }
-        std::vector<Json> elements = inboxElements(answer);
+        Json& elements = inboxElements(answer);
         const bool empty = elements.empty();
         for (Json& element : elements) {
             all.push_back(std::move(element));

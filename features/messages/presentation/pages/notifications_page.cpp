@@ -45,6 +45,11 @@ constexpr int kInboxPagingDistance = 300;
 
 QString inboxPathId(const QString& id) { return QString::fromLatin1(QUrl::toPercentEncoding(id, QByteArray(), QByteArrayLiteral("."))); }
 
+// Records are shared and never changed, so one record is the same as itself without a look inside.
+bool sameInboxRecord(const std::shared_ptr<const Json>& a, const std::shared_ptr<const Json>& b) {
+    return a == b || (a && b && *a == *b);
+}
+
 }  // namespace
 
 const Provider<NotificationTargetPage> notificationTargetPageProvider{
@@ -118,7 +123,9 @@ std::vector<PagedListEntry> messageInboxEntries(std::vector<MessageInboxItem> ro
 
 bool sameInboxRow(const MessageInboxItem& a, const MessageInboxItem& b) {
     return a.id == b.id && a.title == b.title && a.timestamp == b.timestamp && a.unread == b.unread &&
-           a.thread == b.thread && a.notification == b.notification && a.notifications == b.notifications;
+           sameInboxRecord(a.thread, b.thread) && sameInboxRecord(a.notification, b.notification) &&
+           std::equal(a.notifications.begin(), a.notifications.end(), b.notifications.begin(), b.notifications.end(),
+                      &sameInboxRecord);
 }
 
 std::vector<MessageInboxItem> NotificationsPage::rows() const { return mergeMessageInbox(notifications_, threads_); }
@@ -131,7 +138,8 @@ QRect NotificationsPage::rowRect(int position) const {
 InboxRowTexts NotificationsPage::rowTexts(const MessageInboxItem& item) const { return inboxRowTexts(this, item); }
 
 InboxRowTexts inboxRowTexts(const QWidget* context, const MessageInboxItem& item) {
-    return {.title = partnerMessageText(AppLocalizations::of(context), item.thread, item.title),
+    const std::optional<Json> thread = item.thread ? std::optional<Json>(*item.thread) : std::nullopt;
+    return {.title = partnerMessageText(AppLocalizations::of(context), thread, item.title),
             .time = inboxTime(item.timestamp, QDateTime::currentDateTime()),
             .subtitle = NotificationsPage::subtitle(context, item)};
 }
@@ -162,20 +170,24 @@ QString NotificationsPage::subtitle(const QWidget* context, const MessageInboxIt
     return item.notification ? inboxText(*item.notification, "message") : QString();
 }
 
-void NotificationsPage::apply(const InboxPageAnswers& answers, int page, bool reset) {
+void NotificationsPage::apply(InboxPageAnswers answers, int page, bool reset) {
     if (reset) {
         notifications_.clear();
         threads_.clear();
     }
-    for (const Json& element : answers.notifications["content"]) {
-        notifications_.push_back(element);
+    for (Json& element : answers.notifications["content"]) {
+        notifications_.emplace_back(std::move(element));
     }
-    for (const Json& element : answers.threads["content"]) {
-        threads_.push_back(element);
+    for (Json& element : answers.threads["content"]) {
+        threads_.emplace_back(std::move(element));
     }
     if (reset) {
-        notifications_.insert(notifications_.end(), answers.unreadNotifications.begin(), answers.unreadNotifications.end());
-        threads_.insert(threads_.end(), answers.unreadThreads.begin(), answers.unreadThreads.end());
+        for (Json& element : answers.unreadNotifications) {
+            notifications_.emplace_back(std::move(element));
+        }
+        for (Json& element : answers.unreadThreads) {
+            threads_.emplace_back(std::move(element));
+        }
     }
     nextPage_ = page + 1;
     hasMore_ = page + 1 < inboxNumber(answers.notifications, "totalPages", 1) ||
@@ -199,7 +211,7 @@ QCoro::Task<> NotificationsPage::load(bool reset) {
     try {
         if (reset && notifications_.empty() && threads_.empty()) {
             auto replaying = cache->cached(key, read);
-            const std::optional<InboxPageAnswers> stored = co_await std::move(replaying);
+            std::optional<InboxPageAnswers> stored = co_await std::move(replaying);
             if (!self || self->generation_ != generation) {
                 if (self) {
                     loading_ = false;
@@ -207,19 +219,19 @@ QCoro::Task<> NotificationsPage::load(bool reset) {
                 co_return;
             }
             if (stored) {
-                apply(*stored, page, reset);
+                apply(std::move(*stored), page, reset);
                 render();
             }
         }
         auto refreshing = cache->refresh(key, read);
-        const InboxPageAnswers answers = co_await std::move(refreshing);
+        InboxPageAnswers answers = co_await std::move(refreshing);
         if (!self || self->generation_ != generation) {
             if (self) {
                 loading_ = false;
             }
             co_return;
         }
-        apply(answers, page, reset);
+        apply(std::move(answers), page, reset);
         container_.invalidate(notificationUnreadProvider);
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
@@ -321,11 +333,11 @@ QCoro::Task<> NotificationsPage::open(MessageInboxItem item) {
             auto again = repository->thread(item.threadId());
             const Json thread = co_await std::move(again);
             if (inboxNumber(thread, "unreadCount", 1) == 0) {
-                for (const Json& notification : item.notifications) {
-                    const auto read = notification.find("readAt");
-                    if (read == notification.end() || read->is_null()) {
+                for (const std::shared_ptr<const Json>& notification : item.notifications) {
+                    const auto read = notification->find("readAt");
+                    if (read == notification->end() || read->is_null()) {
                         auto marking = repository->post(QStringLiteral("/notifications/") +
-                                                        inboxPathId(inboxText(notification, "notificationId")) +
+                                                        inboxPathId(inboxText(*notification, "notificationId")) +
                                                         QStringLiteral("/read"));
                         co_await std::move(marking);
                     }

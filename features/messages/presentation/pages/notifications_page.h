@@ -63,13 +63,13 @@ private:
     void render();
     void renderFooter();
     void pageIfNearEnd();
-    void apply(const struct InboxPageAnswers& answers, int page, bool reset);
+    void apply(struct InboxPageAnswers answers, int page, bool reset);
 
     ProviderContainer& container_;
     std::shared_ptr<CommunicationRepository> repository_;
     std::shared_ptr<PageReadCache> cache_;
-    std::vector<Json> notifications_;
-    std::vector<Json> threads_;
+    std::vector<InboxNotification> notifications_;
+    std::vector<InboxThread> threads_;
     int nextPage_ = 0;
     int generation_ = 0;
     bool loading_ = false;

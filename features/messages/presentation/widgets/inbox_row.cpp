@@ -75,19 +75,31 @@ InboxRowLayout inboxRowLayout(const QWidget* list, const MessageInboxItem& item,
     return layout;
 }
 
+qint64 InboxRowPainter::today() {
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (now < dayStartsAt_ || now >= dayEndsAt_) {
+        const QDate date = QDate::currentDate();
+        day_ = date.toJulianDay();
+        dayStartsAt_ = date.startOfDay().toMSecsSinceEpoch();
+        dayEndsAt_ = date.addDays(1).startOfDay().toMSecsSinceEpoch();
+    }
+    return day_;
+}
+
 const InboxRowPainter::Row& InboxRowPainter::row(const QWidget* list, const MessageInboxItem& item, int width) {
     const QFont& font = list->font();
-    // The day is in the key: the time reads differently from one day to the next.
-    const QString key = QStringLiteral("%1:%2:%3:%4")
-                            .arg(item.id)
-                            .arg(width)
-                            .arg(QDate::currentDate().toJulianDay())
-                            .arg(font.key());
-    if (Row* kept = rows_.object(key); kept && same_(kept->item, item)) {
+    // The day counts: the time reads differently from one day to the next.
+    const qint64 day = today();
+    if (Row* kept = rows_.object(item.id);
+        kept && kept->width == width && kept->day == day && kept->font == font && same_(kept->item, item)) {
         return *kept;
     }
     const InboxRowTexts texts = texts_(item);
-    auto* made = new Row{.item = item, .layout = inboxRowLayout(list, item, texts, QRect(0, 0, width, 0))};
+    auto* made = new Row{.item = item,
+                         .width = width,
+                         .day = day,
+                         .font = font,
+                         .layout = inboxRowLayout(list, item, texts, QRect(0, 0, width, 0))};
     const auto shaped = [](const QString& text, int textWidth, const QFont& with) {
         QStaticText staticText(text);
         staticText.setTextFormat(Qt::PlainText);
@@ -102,7 +114,7 @@ const InboxRowPainter::Row& InboxRowPainter::row(const QWidget* list, const Mess
                          title);
     made->time = shaped(texts.time, -1, font);
     made->subtitle = shaped(texts.subtitle, made->layout.subtitle.width(), font);
-    rows_.insert(key, made);
+    rows_.insert(item.id, made);
     return *made;
 }
 

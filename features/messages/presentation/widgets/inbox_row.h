@@ -8,6 +8,7 @@
 
 #include <QCache>
 #include <QDateTime>
+#include <QFont>
 #include <QRect>
 #include <QStaticText>
 #include <QString>
@@ -55,16 +56,25 @@ public:
 private:
     struct Row {
         MessageInboxItem item;
+        int width = 0;
+        qint64 day = 0;
+        QFont font;
         InboxRowLayout layout;  // at the origin
         QStaticText title;
         QStaticText time;
         QStaticText subtitle;
     };
     const Row& row(const QWidget* list, const MessageInboxItem& item, int width);
+    qint64 today();
 
     Texts texts_;
     Same same_;
-    QCache<QString, Row> rows_{2048};
+    QCache<QString, Row> rows_{2048};  // by the item's id
+    // The local day (its Julian day number) and the span it holds for, so
+    // that a row looked up while painting reads no time zone.
+    qint64 day_ = 0;
+    qint64 dayStartsAt_ = 0;
+    qint64 dayEndsAt_ = 0;
 };
 
 }  // namespace verdane

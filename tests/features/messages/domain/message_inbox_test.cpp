@@ -8,7 +8,8 @@
 namespace verdane {
 namespace {
 
-Json inboxNotification(const char* id, qint64 at, bool read, const char* target = nullptr, const char* title = nullptr) {
+InboxNotification inboxNotification(const char* id, qint64 at, bool read, const char* target = nullptr,
+                                    const char* title = nullptr) {
     Json n{{"notificationId", id}, {"createdAt", at}, {"readAt", read ? Json(at + 1) : Json()}};
     if (target) {
         n["targetType"] = "MESSAGE_THREAD";
@@ -17,10 +18,10 @@ Json inboxNotification(const char* id, qint64 at, bool read, const char* target 
     if (title) {
         n["title"] = title;
     }
-    return n;
+    return InboxNotification(std::move(n));
 }
 
-Json inboxThread(const char* id, std::optional<qint64> updated, int unread, const char* subject = nullptr) {
+InboxThread inboxThread(const char* id, std::optional<qint64> updated, int unread, const char* subject = nullptr) {
     Json t{{"threadId", id}, {"unreadCount", unread}};
     if (updated) {
         t["updatedAt"] = *updated;
@@ -28,7 +29,7 @@ Json inboxThread(const char* id, std::optional<qint64> updated, int unread, cons
     if (subject) {
         t["subject"] = subject;
     }
-    return t;
+    return InboxThread(std::move(t));
 }
 
 QStringList inboxIds(const std::vector<MessageInboxItem>& rows) {
@@ -40,14 +41,14 @@ QStringList inboxIds(const std::vector<MessageInboxItem>& rows) {
 }
 
 TEST(MergeMessageInboxTest, FoldsThreadNotificationsAndOrdersUnreadFirst) {
-    const std::vector<Json> notifications{
+    const std::vector<InboxNotification> notifications{
         inboxNotification("n1", 100, true),
         inboxNotification("n2", 500, true, "t1"),
         inboxNotification("n3", 300, false, "t9", "Reply from staff"),
         inboxNotification("n1", 100, false),  // a later copy of n1: replaces its data, keeps its place
         inboxNotification("n4", 900, true),
     };
-    const std::vector<Json> threads{inboxThread("t1", 50, 0, "Billing"), inboxThread("t2", std::nullopt, 0),
+    const std::vector<InboxThread> threads{inboxThread("t1", 50, 0, "Billing"), inboxThread("t2", std::nullopt, 0),
                                     inboxThread("t1", 60, 0, "Billing")};
     const std::vector<MessageInboxItem> rows = mergeMessageInbox(notifications, threads);
     EXPECT_EQ(inboxIds(rows), (QStringList{"thread:t9*", "n1*", "n4", "thread:t1", "thread:t2"}));
@@ -76,6 +77,28 @@ TEST(MergeMessageInboxTest, AThreadIsUnreadByItsCountOrAnyUnreadNotification) {
     const auto read = mergeMessageInbox({inboxNotification("x", 999999, false)}, {inboxThread("t1", 9999999, 0)});
     EXPECT_EQ(inboxIds(read), (QStringList{"x*", "thread:t1"})) << "a read thread sorts below every unread row";
     EXPECT_TRUE(mergeMessageInbox({}, {}).empty());
+}
+
+TEST(MergeMessageInboxTest, ALaterCopyDecidesWhereANotificationGoes) {
+    // n1 came first as a notice and again, on a later page, as a reply in t1: it shows once, in t1.
+    const auto rows = mergeMessageInbox(
+        {inboxNotification("n1", 100, true), inboxNotification("n2", 50, true), inboxNotification("n1", 300, false, "t1")},
+        {});
+    EXPECT_EQ(inboxIds(rows), (QStringList{"thread:t1*", "n2"}));
+    ASSERT_EQ(rows[0].notifications.size(), 1u);
+    EXPECT_EQ(rows[0].timestamp, 300);
+}
+
+TEST(MergeMessageInboxTest, FieldsOfAnotherTypeCountAsAbsent) {
+    const InboxThread thread(Json{{"threadId", "t1"}, {"updatedAt", "yesterday"}, {"unreadCount", 0.5}, {"subject", 7}});
+    const InboxNotification reply(Json{{"notificationId", "n1"}, {"createdAt", 250.9}, {"readAt", 260},
+                                       {"targetType", "MESSAGE_THREAD"}, {"targetId", "t1"}, {"title", "Re: sync"}});
+    const auto rows = mergeMessageInbox({reply}, {thread});
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].timestamp, 250) << "a time that is no number gives way to the newest notification's, truncated";
+    EXPECT_FALSE(rows[0].unread) << "half an unread message is none";
+    EXPECT_EQ(rows[0].title, QStringLiteral("Re: sync")) << "a subject that is no text";
+    EXPECT_EQ(rows[0].thread.get(), thread.record.get()) << "the row shares the decoded record";
 }
 
 TEST(InboxTimeTest, TodayThisYearAndEarlier) {

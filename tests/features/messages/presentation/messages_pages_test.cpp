@@ -277,7 +277,7 @@ TEST(MessageInboxEntriesTest, RowsBecomeEntriesByIdAndChangedRowsAreNotTheSame) 
         bool same;
     };
     MessageInboxItem withThread = row("thread:7", 5, true);
-    withThread.thread = Json{{"status", "CLOSED"}};
+    withThread.thread = std::make_shared<const Json>(Json{{"status", "CLOSED"}});
     const Case cases[] = {
         {"the same values", row("thread:7", 5, true), true},
         {"read now", row("thread:7", 5, false), false},
@@ -287,6 +287,11 @@ TEST(MessageInboxEntriesTest, RowsBecomeEntriesByIdAndChangedRowsAreNotTheSame) 
     for (const Case& c : cases) {
         EXPECT_EQ(sameInboxRow(row("thread:7", 5, true), c.other), c.same) << c.what;
     }
+    MessageInboxItem decodedAgain = withThread;
+    decodedAgain.thread = std::make_shared<const Json>(*withThread.thread);
+    EXPECT_TRUE(sameInboxRow(withThread, decodedAgain)) << "the same record decoded again";
+    decodedAgain.thread = std::make_shared<const Json>(Json{{"status", "OPEN"}});
+    EXPECT_FALSE(sameInboxRow(withThread, decodedAgain)) << "a changed record decoded again";
 }
 
 }  // namespace

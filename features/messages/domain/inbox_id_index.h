@@ -1,0 +1,35 @@
+#pragma once
+// The ids of one inbox merge, each with a number the merge keeps for it: an
+// open-addressed table over hashes worked out once when the records were
+// decoded, so a merge hashes no text and allocates one block.
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace verdane {
+
+// The hash an InboxIdIndex files `id` under.
+std::size_t inboxIdHash(const QString& id);
+
+class InboxIdIndex {
+public:
+    // Room for `count` ids.
+    explicit InboxIdIndex(std::size_t count);
+
+    // The number kept for `id`, whose hash is `hash`: 0 for an id not filed
+    // before, which is filed from now on. `id` must outlive the index.
+    std::uint32_t& operator()(const QString& id, std::size_t hash);
+
+private:
+    struct Slot {
+        const QString* id = nullptr;
+        std::uint32_t hash = 0;
+        std::uint32_t value = 0;
+    };
+    std::vector<Slot> slots_;
+    std::size_t mask_ = 0;
+};
+
+}  // namespace verdane
