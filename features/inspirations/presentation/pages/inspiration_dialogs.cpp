@@ -13,26 +13,22 @@
 #include "features/inspirations/presentation/widgets/inspiration_views.h"
 
 #include <QHBoxLayout>
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace verdane {
-namespace {
 
-QWidget* dialogFrame(QWidget* child, int width) {
-    auto* frame = new QFrame;
-    frame->setObjectName(QStringLiteral("inspiration-dialog"));
-    frame->setAutoFillBackground(true);
-    frame->setMinimumWidth(std::min(width, 560));
-    auto* layout = new QVBoxLayout(frame);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(child);
-    return frame;
+QWidget* inspirationDialogPanel(QWidget* child, int minimumWidth) {
+    return new AppAdaptiveAlertDialog(
+        {.content = child,
+         .constraints = AppBoxConstraints{.minWidth = double(minimumWidth), .maxWidth = double(std::max(560, minimumWidth))},
+         .contentPadding = QMargins()});
 }
-
-}  // namespace
 
 QCoro::Task<> showInspirationEditor(QWidget* context, ProviderContainer& container, std::optional<QString> localId,
                                     std::optional<QString> serverId) {
@@ -42,7 +38,7 @@ QCoro::Task<> showInspirationEditor(QWidget* context, ProviderContainer& contain
                                              auto* editor = new InspirationEditor(*shown, localId, serverId);
                                              QObject::connect(editor, &InspirationEditor::finished, editor,
                                                               [editor] { dismissAppDialog(editor); });
-                                             return dialogFrame(editor, 560);
+                                             return inspirationDialogPanel(editor, 560);
                                          },
                                          {.barrierDismissible = false});
     co_await std::move(showing);
@@ -78,7 +74,7 @@ QCoro::Task<std::optional<InspirationFilters>> showInspirationFilterDialog(QWidg
             applied = true;
             closeAppDialog(dialog, true);
         });
-        return dialogFrame(dialog, 520);
+        return inspirationDialogPanel(dialog, 520);
     });
     const std::optional<QVariant> closed = co_await std::move(showing);
     co_return closed&& applied ? std::optional(chosen) : std::nullopt;
@@ -89,7 +85,7 @@ QCoro::Task<> showInspirationTags(QWidget* context, ProviderContainer& container
     auto showing = showAppAnchoredDialog(context, [shown] {
         auto* view = new InspirationTagsView(*shown);
         QObject::connect(view, &InspirationTagsView::finished, view, [view] { dismissAppDialog(view); });
-        return dialogFrame(view, 480);
+        return inspirationDialogPanel(view, 480);
     });
     co_await std::move(showing);
 }

@@ -20,6 +20,9 @@ namespace verdane {
 
 class InspirationTagPicker;
 
+// `child` on the theme's dialog panel, at least `minimumWidth` wide, to show with showAppAnchoredDialog.
+QWidget* inspirationDialogPanel(QWidget* child, int minimumWidth = 0);
+
 QCoro::Task<> showInspirationEditor(QWidget* context, ProviderContainer& container, std::optional<QString> localId,
                                     std::optional<QString> serverId);
 QCoro::Task<std::optional<InspirationFilters>> showInspirationFilterDialog(QWidget* context,

@@ -6,6 +6,7 @@
 #include "core/theme/app_typography.h"
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
 #include "features/inspirations/application/inspiration_page_actions.h"
+#include "features/inspirations/presentation/pages/inspiration_dialogs.h"
 #include "features/inspirations/domain/inspiration_write_rules.h"
 #include "features/inspirations/presentation/widgets/inspiration_confirm.h"
 #include "features/inspirations/presentation/widgets/inspiration_views.h"
@@ -388,13 +389,7 @@ void InspirationTagNameForm::save() {
 QCoro::Task<std::optional<QString>> askInspirationTagName(QWidget* context, std::optional<QString> initial,
                                                           qint64 limit) {
     auto asking = showAppAnchoredDialog(context, [initial, limit] {
-        auto* frame = new QFrame;
-        frame->setObjectName(QStringLiteral("inspiration-dialog"));
-        frame->setAutoFillBackground(true);
-        auto* layout = new QVBoxLayout(frame);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(new InspirationTagNameForm(initial, limit));
-        return frame;
+        return inspirationDialogPanel(new InspirationTagNameForm(initial, limit));
     });
     const std::optional<QVariant> answer = co_await std::move(asking);
     co_return answer ? std::optional(answer->toString()) : std::nullopt;

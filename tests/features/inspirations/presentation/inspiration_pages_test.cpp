@@ -1,5 +1,6 @@
 // The inspiration pages in a themed window over the test service, and their
 // pictures in the gallery.
+#include "core/widgets/dialogs/app_adaptive_dialog.h"
 #include "core/widgets/paged_list/paged_list_model.h"
 #include "features/inspirations/application/inspirations_list_controller.h"
 #include "features/inspirations/presentation/pages/inspiration_detail_page.h"
@@ -187,6 +188,27 @@ TEST_F(InspirationPagesTest, AChangeWhileScrolledDownOnlyOffersTheUpdate) {
     EXPECT_TRUE(spinUntil([&] { return !page->controller()->state().hasUpdates; }));
     EXPECT_GT(service().requests(QStringLiteral("GET"), QStringLiteral("/api/inspirations")).size(), before);
     EXPECT_FALSE(page->updatesButton()->isVisible());
+}
+
+// The editor shown over the window sits on the theme's dialog panel, not on the toolkit's grey.
+TEST_F(InspirationPagesTest, TheEditorDialogSitsOnTheThemesPanel) {
+    for (const AppThemePreset preset : {AppThemePreset::classicLight, AppThemePreset::classicDark}) {
+        SCOPED_TRACE(int(preset));
+        QWidget* host = window(preset);
+        auto showing = showInspirationEditor(host, container(), std::nullopt, std::nullopt);
+        ASSERT_TRUE(spinUntil([&] { return shownRoute() && shownRoute()->findChild<InspirationEditor*>(); }));
+        AppDialogRoute* route = shownRoute();
+        auto* dialog = route->findChild<AppAdaptiveAlertDialog*>();
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(spinUntil([&] { return dialog->panel()->width() > 0 && route->isVisible(); }));
+        const QRect panel(dialog->panel()->mapTo(route, QPoint()), dialog->panel()->size());
+        const QImage picture = route->grab().toImage();
+        // Beside the editor's fields, halfway down the panel's left edge.
+        EXPECT_EQ(picture.pixelColor(panel.left() + 6, panel.center().y()).rgb(),
+                  AppTheme::of(host)->scheme.surfaceContainerLowest.rgb());
+        route->close();
+        ASSERT_TRUE(spinUntil([&] { return shownRoute() == nullptr; }));
+    }
 }
 
 TEST_F(InspirationPagesTest, AnEditorClosedWithinTheAutosaveDelayStillWritesTheDraft) {
