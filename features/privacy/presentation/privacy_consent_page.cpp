@@ -7,6 +7,7 @@
 #include "core/localization/topic_texts.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/app_typography.h"
+#include "core/widgets/controls/app_wrapped_label.h"
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
 #include "features/privacy/application/privacy_consent_controller.h"
 
@@ -36,8 +37,7 @@ QLabel* primaryGlyph(QWidget* context, char32_t codePoint, double size) {
 }
 
 QLabel* paragraph(const QString& text) {
-    auto* label = new QLabel(text);
-    label->setWordWrap(true);
+    auto* label = new AppWrappedLabel(text);
     label->setTextFormat(Qt::PlainText);
     setAppTextStyle(label, AppTextStyle::bodyMedium);
     return label;
