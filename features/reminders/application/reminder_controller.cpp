@@ -124,7 +124,7 @@ std::vector<Json> reminderPlanMaps(const std::vector<PracticePlan>& listed,
 }
 
 // The reminders of the plans but those whose occurrence waits in the offline queue as done.
-std::vector<PracticeReminder> remindersLeftToDo(PracticeReminderInputs inputs, const std::vector<Json>& done) {
+std::vector<PracticeReminder> remindersLeftToDo(PracticeReminderInputs inputs, std::vector<Json> done) {
     for (Json& plan : inputs.plans) {
         if (!plan.contains("reminderOccurrences") || !plan["reminderOccurrences"].is_array()) {
             plan["reminderOccurrences"] = Json::array();
@@ -136,15 +136,8 @@ std::vector<PracticeReminder> remindersLeftToDo(PracticeReminderInputs inputs, c
             }
         }
     }
-    std::vector<PracticeReminder> built = PracticeReminder::build(inputs);
-    built.erase(std::remove_if(built.begin(), built.end(),
-                               [&done](const PracticeReminder& reminder) {
-                                   const Json& payload = reminder.payload;
-                                   return doneIn(done, payload.contains("occurrenceId") ? payload["occurrenceId"]
-                                                                                        : Json());
-                               }),
-                built.end());
-    return built;
+    inputs.leftOut = std::move(done);
+    return PracticeReminder::build(inputs);
 }
 
 }  // namespace
@@ -360,7 +353,7 @@ QCoro::Task<> ReminderController::refreshSteps(QString u) {
     };
     // The list comes back as a pointer: a list handed back by value is copied on this thread.
     auto building = runBlocking([inputs = std::move(inputs), done = std::move(done)]() mutable {
-        return std::make_shared<std::vector<PracticeReminder>>(remindersLeftToDo(std::move(inputs), done));
+        return std::make_shared<std::vector<PracticeReminder>>(remindersLeftToDo(std::move(inputs), std::move(done)));
     });
     const std::shared_ptr<std::vector<PracticeReminder>> builtList = co_await std::move(building);
     if (stale()) {
