@@ -103,6 +103,7 @@ TEST_F(DesktopNotificationsTest, AnEntryFarOverdueIsDroppedAndADamagedFileReadsA
     advance(5min);
     ASSERT_TRUE(spinUntil([&] { return bus_.server().shown.size() == 1; }));
     EXPECT_EQ(bus_.server().shown[0].summary, QStringLiteral("soon"));
+    restarted.reset();  // its last writes land before the file is damaged
 
     QFile damaged(file());
     ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
