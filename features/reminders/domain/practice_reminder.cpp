@@ -319,7 +319,8 @@ private:
                         times.push_back(*at);
                     }
                 }
-                if (times.empty() || leftOut(StepFields::absent())) {
+                // A template has no occurrence id: it goes with a null among those left out.
+                if (times.empty() || leftOut(nullptr)) {
                     continue;
                 }
                 const Json& slotSeed = reminderField(slot, "seedId");
