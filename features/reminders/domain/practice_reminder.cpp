@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string_view>
 #include <unordered_map>
 
@@ -95,24 +96,43 @@ struct StepFields {
     const Json* stepNo = &absent();
 
     explicit StepFields(const Json& step) {
-        static const std::pair<std::string_view, const Json* StepFields::*> wanted[] = {
-            {"scheduledAt", &StepFields::scheduledAt},
-            {"status", &StepFields::status},
-            {"seedId", &StepFields::seedId},
-            {"itemName", &StepFields::itemName},
-            {"itemVersionId", &StepFields::itemVersionId},
-            {"calendarAllocationId", &StepFields::calendarAllocationId},
-            {"occurrenceId", &StepFields::occurrenceId},
-            {"stepId", &StepFields::stepId},
-            {"roundNo", &StepFields::roundNo},
-            {"stepNo", &StepFields::stepNo}};
         for (const auto& [key, value] : step.get_ref<const Json::object_t&>()) {
-            for (const auto& [name, field] : wanted) {
-                if (key == name) {
-                    this->*field = &value;
-                    break;
-                }
+            if (const Json* StepFields::*field = fieldFor(key)) {
+                this->*field = &value;
             }
+        }
+    }
+
+private:
+    using Field = const Json* StepFields::*;
+
+    // The field a key fills, by its length first; names of a length known when
+    // compiling are compared as a few words, not by a call per name.
+    static Field fieldFor(const std::string& key) {
+        const auto is = [&key]<std::size_t N>(const char (&name)[N]) {
+            return std::memcmp(key.data(), name, N - 1) == 0;
+        };
+        switch (key.size()) {
+        case 6:
+            return is("status")   ? &StepFields::status
+                   : is("seedId") ? &StepFields::seedId
+                   : is("stepId") ? &StepFields::stepId
+                   : is("stepNo") ? &StepFields::stepNo
+                                  : nullptr;
+        case 7:
+            return is("roundNo") ? &StepFields::roundNo : nullptr;
+        case 8:
+            return is("itemName") ? &StepFields::itemName : nullptr;
+        case 11:
+            return is("scheduledAt") ? &StepFields::scheduledAt : nullptr;
+        case 12:
+            return is("occurrenceId") ? &StepFields::occurrenceId : nullptr;
+        case 13:
+            return is("itemVersionId") ? &StepFields::itemVersionId : nullptr;
+        case 20:
+            return is("calendarAllocationId") ? &StepFields::calendarAllocationId : nullptr;
+        default:
+            return nullptr;
         }
     }
 };
