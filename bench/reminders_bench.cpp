@@ -8,8 +8,13 @@
 // - a whole refresh of ReminderController over those 200 plans in the
 //   signed-in app's container against the test service, scheduling on the
 //   desktop facility over a private bus: "stall_ms" is the longest time the UI
-//   thread went without running its 1 ms timer during a refresh (goal: at most 16 ms).
+//   thread went without running its 1 ms timer during a refresh (goal: at most
+//   16 ms) and "stall_cpu_ms" the most processor time the thread spent between
+//   two of its ticks, "max_ui_ms" and "max_ui_cpu_ms" the longest single event
+//   of the thread as wall time and as its own processor time. On a loaded
+//   machine the wall times also hold the time the thread waited for a processor.
 #include "bench/bench_signed_in_app.h"
+#include "bench/ui_thread_probe.h"
 #include "core/platform/local_notifications.h"
 #include "features/push/domain/push_payload.h"
 #include "features/reminders/application/reminder_controller.h"
@@ -186,16 +191,29 @@ void BM_Reminders_RefreshStall(benchmark::State& state) {
     }
     const std::shared_ptr<ReminderController> controller = env.app->container().read(reminderControllerProvider);
     qint64 longest = 0;
+    double longestCpu = 0;
+    bench::UiThreadHold hold;
     for (auto _ : state) {
         QElapsedTimer sinceTick;
         QTimer ticks;
         ticks.setTimerType(Qt::PreciseTimer);
         ticks.setInterval(1);
-        QObject::connect(&ticks, &QTimer::timeout, [&] { longest = std::max(longest, sinceTick.restart()); });
+        double cpuAtTick = bench::threadCpuMs();
+        QObject::connect(&ticks, &QTimer::timeout, [&] {
+            longest = std::max(longest, sinceTick.restart());
+            const double cpu = bench::threadCpuMs();
+            longestCpu = std::max(longestCpu, cpu - cpuAtTick);
+            cpuAtTick = cpu;
+        });
         sinceTick.start();
         ticks.start();
-        test::await(controller->synchronize());
+        bench::resetLongestUiEvent();
+        QCoro::Task<> refreshing;
+        hold.merge(bench::timeOnUiThread([&] { refreshing = controller->synchronize(); }));
+        test::await(std::move(refreshing));
+        hold.merge(bench::longestUiEvent());
         longest = std::max(longest, sinceTick.elapsed());
+        longestCpu = std::max(longestCpu, bench::threadCpuMs() - cpuAtTick);
         if (controller->state().reminders->size() != std::size_t(kPlans * kStepsPerPlan) ||
             controller->state().result.value("scheduled", 0) != 60) {
             state.SkipWithError("the refresh did not schedule every reminder");
@@ -203,6 +221,9 @@ void BM_Reminders_RefreshStall(benchmark::State& state) {
         }
     }
     state.counters["stall_ms"] = benchmark::Counter(double(longest));
+    state.counters["stall_cpu_ms"] = longestCpu;
+    state.counters["max_ui_ms"] = hold.wallMs;
+    state.counters["max_ui_cpu_ms"] = hold.cpuMs;
 }
 
 }  // namespace
@@ -214,7 +235,7 @@ BENCHMARK(BM_Nlohmann_Parse10000Payloads)->Unit(benchmark::kMillisecond)->UseRea
 BENCHMARK(BM_Reminders_RefreshStall)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    verdane::bench::Probed<QCoreApplication> app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

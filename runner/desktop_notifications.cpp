@@ -25,6 +25,23 @@ QDBusMessage notificationCall(const QString& method) {
                                           DesktopNotifications::kService, method);
 }
 
+void writeSchedule(const QString& path, const std::vector<DesktopNotifications::Entry>& entries) {
+    Json document = Json::array();
+    for (const DesktopNotifications::Entry& entry : entries) {
+        document.push_back(Json{{"id", entry.id},
+                                {"title", json::toStd(entry.title)},
+                                {"body", json::toStd(entry.body)},
+                                {"at", entry.at},
+                                {"payload", json::toStd(entry.payload)}});
+    }
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(json::dump(document).toUtf8());
+        file.commit();
+    }
+}
+
 }  // namespace
 
 DesktopNotifications::DesktopNotifications(DesktopNotificationSettings settings)
@@ -34,6 +51,7 @@ DesktopNotifications::DesktopNotifications(DesktopNotificationSettings settings)
       bus_(settings.bus ? *settings.bus : QDBusConnection::sessionBus()),
       clock_(settings.clock ? settings.clock : [] { return QDateTime::currentMSecsSinceEpoch(); }),
       timers_(settings.timers ? settings.timers : systemOneShotTimers()) {
+    writer_.setMaxThreadCount(1);
     if (bus_.isConnected()) {
         bus_.connect(kService, kPath, kService, QStringLiteral("ActionInvoked"), this,
                      SLOT(actionInvoked(uint, QString)));
@@ -44,8 +62,11 @@ DesktopNotifications::DesktopNotifications(DesktopNotificationSettings settings)
     arm();
 }
 
-// A change not yet written when the facility goes is written now.
-DesktopNotifications::~DesktopNotifications() { write(); }
+// A change not yet written when the facility goes is written before it is gone.
+DesktopNotifications::~DesktopNotifications() {
+    write();
+    writer_.waitForDone();
+}
 
 QCoro::Task<std::optional<QString>> DesktopNotifications::initialize(TapCallback onTap) {
     onTap_ = std::move(onTap);
@@ -124,20 +145,7 @@ void DesktopNotifications::write() {
         return;
     }
     saveQueued_ = false;
-    Json document = Json::array();
-    for (const Entry& entry : entries_) {
-        document.push_back(Json{{"id", entry.id},
-                                {"title", json::toStd(entry.title)},
-                                {"body", json::toStd(entry.body)},
-                                {"at", entry.at},
-                                {"payload", json::toStd(entry.payload)}});
-    }
-    QDir().mkpath(QFileInfo(file_).absolutePath());
-    QSaveFile file(file_);
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(json::dump(document).toUtf8());
-        file.commit();
-    }
+    writer_.start([path = file_, entries = entries_] { writeSchedule(path, entries); });
 }
 
 void DesktopNotifications::arm() {

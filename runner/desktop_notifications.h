@@ -13,6 +13,7 @@
 #include <QDBusConnection>
 #include <QHash>
 #include <QObject>
+#include <QThreadPool>
 
 #include <memory>
 #include <vector>
@@ -60,6 +61,8 @@ private:
     void load();
     // Writes the schedule file once the changes of this turn of the event loop are made.
     void save();
+    // Hands the schedule to the writer: an atomic write flushes to disk, which
+    // would hold the UI thread for many milliseconds.
     void write();
     void arm();
     void fire();
@@ -75,6 +78,8 @@ private:
     QHash<uint, QString> shown_;
     TapCallback onTap_;
     bool saveQueued_ = false;
+    // One thread, so the writes land in the order of the changes.
+    QThreadPool writer_;
 };
 
 }  // namespace verdane

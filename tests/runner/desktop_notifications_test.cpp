@@ -74,9 +74,13 @@ TEST_F(DesktopNotificationsTest, ShowsAtItsTimeAndHandsTheClickedPayloadBack) {
 TEST_F(DesktopNotificationsTest, CancelledEntriesNeverShowAndTheScheduleOutlivesTheProcess) {
     {
         auto notifications = facility();
+        // Each change in a turn of its own: one write each, landing in their order.
         await(notifications->schedule(740000, QStringLiteral("a"), QStringLiteral("b"), kStart + 60'000, {}));
+        runPendingEvents();
         await(notifications->schedule(740001, QStringLiteral("c"), QStringLiteral("d"), kStart + 120'000, {}));
+        runPendingEvents();
         await(notifications->cancel(740000));
+        runPendingEvents();
         await(notifications->cancel(740059));  // never scheduled
     }
     auto restarted = facility();
@@ -99,6 +103,7 @@ TEST_F(DesktopNotificationsTest, AnEntryFarOverdueIsDroppedAndADamagedFileReadsA
     advance(5min);
     ASSERT_TRUE(spinUntil([&] { return bus_.server().shown.size() == 1; }));
     EXPECT_EQ(bus_.server().shown[0].summary, QStringLiteral("soon"));
+    restarted.reset();  // its last writes land before the file is damaged
 
     QFile damaged(file());
     ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));

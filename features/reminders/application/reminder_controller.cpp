@@ -123,8 +123,57 @@ std::vector<Json> reminderPlanMaps(const std::vector<PracticePlan>& listed,
     return plans;
 }
 
+// A step's source of its item's name: its own "itemName", or else a lookup of the version.
+struct ItemNameSource {
+    std::string versionId;
+    std::optional<std::string> itemName;
+};
+
+// An active plan's map and the item-name sources of its steps, or the failure
+// reading the steps gave: raised when the refresh reaches the plan, as if read there.
+struct ActivePlan {
+    Json json;
+    std::vector<ItemNameSource> names;
+    std::exception_ptr failure;
+};
+
+// The active plans in list order. The steps of a version that an earlier step
+// named by its "itemName" are left out, that name being certain; the steps
+// after a lookup stay, as the lookup may fail.
+std::vector<ActivePlan> activePlans(std::vector<Json> plans) {
+    std::vector<ActivePlan> active;
+    std::set<std::string> named;
+    for (Json& json : plans) {
+        if (!json.contains("status") || json["status"] != "ACTIVE") {
+            continue;
+        }
+        ActivePlan plan;
+        try {
+            for (const Json& step : practice_json::objectListUnder(json, "steps")) {
+                const auto versionField = step.find("itemVersionId");
+                if (versionField == step.end() || !versionField->is_string() ||
+                    named.count(versionField->get_ref<const std::string&>())) {
+                    continue;
+                }
+                ItemNameSource source{versionField->get<std::string>(), std::nullopt};
+                const auto nameField = step.find("itemName");
+                if (nameField != step.end() && nameField->is_string()) {
+                    source.itemName = nameField->get<std::string>();
+                    named.insert(source.versionId);
+                }
+                plan.names.push_back(std::move(source));
+            }
+        } catch (...) {
+            plan.failure = std::current_exception();
+        }
+        plan.json = std::move(json);
+        active.push_back(std::move(plan));
+    }
+    return active;
+}
+
 // The reminders of the plans but those whose occurrence waits in the offline queue as done.
-std::vector<PracticeReminder> remindersLeftToDo(PracticeReminderInputs inputs, const std::vector<Json>& done) {
+std::vector<PracticeReminder> remindersLeftToDo(PracticeReminderInputs inputs, std::vector<Json> done) {
     for (Json& plan : inputs.plans) {
         if (!plan.contains("reminderOccurrences") || !plan["reminderOccurrences"].is_array()) {
             plan["reminderOccurrences"] = Json::array();
@@ -136,15 +185,8 @@ std::vector<PracticeReminder> remindersLeftToDo(PracticeReminderInputs inputs, c
             }
         }
     }
-    std::vector<PracticeReminder> built = PracticeReminder::build(inputs);
-    built.erase(std::remove_if(built.begin(), built.end(),
-                               [&done](const PracticeReminder& reminder) {
-                                   const Json& payload = reminder.payload;
-                                   return doneIn(done, payload.contains("occurrenceId") ? payload["occurrenceId"]
-                                                                                        : Json());
-                               }),
-                built.end());
-    return built;
+    inputs.leftOut = std::move(done);
+    return PracticeReminder::build(inputs);
 }
 
 }  // namespace
@@ -252,13 +294,12 @@ QCoro::Task<> ReminderController::refreshSteps(QString u) {
     std::vector<PracticePlan> listed = co_await std::move(readingPlans);
     auto readingCalendar = reminderCalendar(repository);
     std::optional<PracticeCalendar> calendar = co_await std::move(readingCalendar);
-    // The plans' maps are copied on a worker, and the listed plans freed there: twenty
-    // thousand steps would hold the UI thread.
+    // The plans' maps are copied and their steps read for item names on a worker, and the
+    // listed plans freed there: twenty thousand steps would hold the UI thread.
     auto assembling = runBlocking([listed = std::move(listed), calendar = std::move(calendar)] {
-        return std::make_shared<std::vector<Json>>(reminderPlanMaps(listed, calendar));
+        return std::make_shared<std::vector<ActivePlan>>(activePlans(reminderPlanMaps(listed, calendar)));
     });
-    std::shared_ptr<std::vector<Json>> assembled = co_await std::move(assembling);
-    std::vector<Json>& plans = *assembled;
+    std::shared_ptr<std::vector<ActivePlan>> assembled = co_await std::move(assembling);
     const qint64 now = clock();
     const qint64 dayStart =
         ((now + kControllerOffset) / kControllerDay) * kControllerDay - kControllerOffset;
@@ -266,24 +307,20 @@ QCoro::Task<> ReminderController::refreshSteps(QString u) {
     // The UTF-8 ids of the versions in itemNames: the steps are compared without making texts.
     std::set<std::string> named;
     std::vector<Json> active;
-    for (Json& json : plans) {
-        if (!json.contains("status") || json["status"] != "ACTIVE") {
-            continue;
+    for (ActivePlan& entry : *assembled) {
+        if (entry.failure) {
+            std::rethrow_exception(entry.failure);
         }
-        // The steps are read in place: copying twenty thousand of them would hold the UI thread.
-        const Json& steps = practice_json::objectListUnder(json, "steps");
+        Json& json = entry.json;
         const std::optional<QString> mode = practicePlanStandardMode(json);
-        for (const Json& s : steps) {
-            const auto versionField = s.find("itemVersionId");
-            if (versionField == s.end() || !versionField->is_string() ||
-                named.count(versionField->get_ref<const std::string&>())) {
+        for (const ItemNameSource& source : entry.names) {
+            if (named.count(source.versionId)) {
                 continue;
             }
-            const std::string versionId = versionField->get<std::string>();
-            const QString version = json::toQt(versionId);
-            if (s.contains("itemName") && s["itemName"].is_string()) {
-                itemNames[version] = json::toQt(s["itemName"].get<std::string>());
-                named.insert(versionId);
+            const QString version = json::toQt(source.versionId);
+            if (source.itemName) {
+                itemNames[version] = json::toQt(*source.itemName);
+                named.insert(source.versionId);
                 continue;
             }
             try {
@@ -291,7 +328,7 @@ QCoro::Task<> ReminderController::refreshSteps(QString u) {
                 const Json document = co_await std::move(learning);
                 if (document.is_object() && document.contains("name") && document["name"].is_string()) {
                     itemNames[version] = json::toQt(document["name"].get<std::string>());
-                    named.insert(versionId);
+                    named.insert(source.versionId);
                 }
             } catch (...) {
             }
@@ -355,12 +392,13 @@ QCoro::Task<> ReminderController::refreshSteps(QString u) {
         .now = now,
         .plans = std::move(active),
         .seedNames = std::move(seedNames),
-        .practiceName = featureText(texts, QStringLiteral("ziz")),
         .userId = u,
     };
     // The list comes back as a pointer: a list handed back by value is copied on this thread.
-    auto building = runBlocking([inputs = std::move(inputs), done = std::move(done)]() mutable {
-        return std::make_shared<std::vector<PracticeReminder>>(remindersLeftToDo(std::move(inputs), done));
+    // The texts are read there too: the first read of the message tables would hold the UI thread.
+    auto building = runBlocking([texts, inputs = std::move(inputs), done = std::move(done)]() mutable {
+        inputs.practiceName = featureText(texts, QStringLiteral("ziz"));
+        return std::make_shared<std::vector<PracticeReminder>>(remindersLeftToDo(std::move(inputs), std::move(done)));
     });
     const std::shared_ptr<std::vector<PracticeReminder>> builtList = co_await std::move(building);
     if (stale()) {

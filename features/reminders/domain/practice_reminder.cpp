@@ -4,11 +4,13 @@
 #include "features/practice/domain/practice_json_fields.h"
 #include "features/practice/domain/practice_plan.h"
 #include "features/practice/domain/practice_type.h"
+#include "features/reminders/domain/reminder_payload_text.h"
 
 #include <QHash>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string_view>
 #include <unordered_map>
 
@@ -94,24 +96,43 @@ struct StepFields {
     const Json* stepNo = &absent();
 
     explicit StepFields(const Json& step) {
-        static const std::pair<std::string_view, const Json* StepFields::*> wanted[] = {
-            {"scheduledAt", &StepFields::scheduledAt},
-            {"status", &StepFields::status},
-            {"seedId", &StepFields::seedId},
-            {"itemName", &StepFields::itemName},
-            {"itemVersionId", &StepFields::itemVersionId},
-            {"calendarAllocationId", &StepFields::calendarAllocationId},
-            {"occurrenceId", &StepFields::occurrenceId},
-            {"stepId", &StepFields::stepId},
-            {"roundNo", &StepFields::roundNo},
-            {"stepNo", &StepFields::stepNo}};
         for (const auto& [key, value] : step.get_ref<const Json::object_t&>()) {
-            for (const auto& [name, field] : wanted) {
-                if (key == name) {
-                    this->*field = &value;
-                    break;
-                }
+            if (const Json* StepFields::*field = fieldFor(key)) {
+                this->*field = &value;
             }
+        }
+    }
+
+private:
+    using Field = const Json* StepFields::*;
+
+    // The field a key fills, by its length first; names of a length known when
+    // compiling are compared as a few words, not by a call per name.
+    static Field fieldFor(const std::string& key) {
+        const auto is = [&key]<std::size_t N>(const char (&name)[N]) {
+            return std::memcmp(key.data(), name, N - 1) == 0;
+        };
+        switch (key.size()) {
+        case 6:
+            return is("status")   ? &StepFields::status
+                   : is("seedId") ? &StepFields::seedId
+                   : is("stepId") ? &StepFields::stepId
+                   : is("stepNo") ? &StepFields::stepNo
+                                  : nullptr;
+        case 7:
+            return is("roundNo") ? &StepFields::roundNo : nullptr;
+        case 8:
+            return is("itemName") ? &StepFields::itemName : nullptr;
+        case 11:
+            return is("scheduledAt") ? &StepFields::scheduledAt : nullptr;
+        case 12:
+            return is("occurrenceId") ? &StepFields::occurrenceId : nullptr;
+        case 13:
+            return is("itemVersionId") ? &StepFields::itemVersionId : nullptr;
+        case 20:
+            return is("calendarAllocationId") ? &StepFields::calendarAllocationId : nullptr;
+        default:
+            return nullptr;
         }
     }
 };
@@ -128,7 +149,8 @@ std::optional<qint64> reminderNumber(const Json& value) {
 
 class ReminderBuilder {
 public:
-    explicit ReminderBuilder(const PracticeReminderInputs& inputs) : in_(inputs), userId_(json::toStd(inputs.userId)) {
+    explicit ReminderBuilder(const PracticeReminderInputs& inputs)
+        : in_(inputs), userField_("\"userId\":" + jsonText(Json(json::toStd(inputs.userId)))) {
         for (const auto& [version, name] : in_.itemNames) {
             itemNames_.emplace(json::toStd(version), &name);
         }
@@ -141,8 +163,9 @@ public:
         // Read in place: a plan's steps are most of the input, and a copy would cost as much as the decoding.
         const PracticeType type = practicePlanType(json);
         const std::optional<QString> mode = practicePlanStandardMode(json);
-        typeText_ = json::toStd(practiceTypeWireText(type));
+        typeText_ = jsonText(Json(json::toStd(practiceTypeWireText(type))));
         planId_ = json::toStd(requireReminderText(json, "planId"));
+        head_ = userField_ + ",\"planId\":" + jsonText(Json(planId_));
         if (type == PracticeType::custom || mode == QLatin1String("SEED_CYCLE")) {
             steps(json, mode == QLatin1String("SEED_CYCLE"));
         } else if (mode == QLatin1String("LEGACY_CONTINUOUS")) {
@@ -185,7 +208,8 @@ public:
 
 private:
     std::optional<QString> seedName(const Json& value) const {
-        if (!value.is_number()) {
+        // A real beyond any integer (or not a number) names no seed: converting it would be undefined.
+        if (!value.is_number() || (value.is_number_float() && !(std::fabs(value.get<double>()) < 1e18))) {
             return std::nullopt;
         }
         const qint64 seed = value.is_number_integer() ? value.get<qint64>() : qint64(std::trunc(value.get<double>()));
@@ -193,13 +217,13 @@ private:
         return found == in_.seedNames.end() ? std::nullopt : std::optional<QString>(found->second);
     }
 
-    // A payload's fields, starting with the owner and the plan; `room` counts the fields still to come.
-    Json::object_t basePayload(std::size_t room) const {
-        Json::object_t fields;
-        fields.reserve(2 + room);
-        fields.emplace_back("userId", userId_);
-        fields.emplace_back("planId", planId_);
-        return fields;
+    // A payload's fields, starting with the owner and the plan.
+    ReminderPayloadText payload() { return ReminderPayloadText(scratch_, head_); }
+
+    // A reminder of an occurrence waiting offline as done is left out.
+    bool leftOut(const Json& occurrenceId) const {
+        return !in_.leftOut.empty() &&
+               std::find(in_.leftOut.begin(), in_.leftOut.end(), occurrenceId) != in_.leftOut.end();
     }
 
     // The body of a name, made once per name: a plan's many reminders share a few names.
@@ -211,7 +235,8 @@ private:
         return *found;
     }
 
-    void add(QString key, qint64 at, QString title, const QString& name, Json payload, bool daily, bool windowed) {
+    void add(QString key, qint64 at, QString title, const QString& name, std::string payload, bool daily,
+             bool windowed) {
         out_.push_back(
             PracticeReminder{std::move(key), std::move(title), body(name), at, daily, windowed, std::move(payload)});
     }
@@ -252,22 +277,24 @@ private:
             const Json& allocation = *fields.calendarAllocationId;
             const bool calendar = !allocation.is_null();
             const Json& occurrenceId = fields.occurrenceId->is_null() ? *fields.stepId : *fields.occurrenceId;
-            Json::object_t payload = basePayload((calendar ? 3 : 2) + (seedCycle ? 5 : 0));
-            payload.emplace_back("occurrenceId", occurrenceId);
-            payload.emplace_back("type", typeText_);
+            const QString& title = calendar ? in_.practiceName : nameOfPlan();
+            if (leftOut(occurrenceId)) {
+                continue;
+            }
+            ReminderPayloadText text = payload();
+            text.field("occurrenceId", occurrenceId).writtenField("type", typeText_);
             if (calendar) {
-                payload.emplace_back("calendarAllocationId", allocation);
+                text.field("calendarAllocationId", allocation);
             }
             if (seedCycle) {
-                payload.emplace_back("standardMode", reminderField(planJson, "standardMode"));
-                payload.emplace_back("roundRootId", reminderField(planJson, "roundRootId"));
-                payload.emplace_back("roundNo",
-                                     fields.roundNo->is_null() ? reminderField(planJson, "roundNo") : *fields.roundNo);
-                payload.emplace_back("stepNo", *fields.stepNo);
-                payload.emplace_back("seedId", *fields.seedId);
+                text.field("standardMode", reminderField(planJson, "standardMode"))
+                    .field("roundRootId", reminderField(planJson, "roundRootId"))
+                    .field("roundNo", fields.roundNo->is_null() ? reminderField(planJson, "roundNo") : *fields.roundNo)
+                    .field("stepNo", *fields.stepNo)
+                    .field("seedId", *fields.seedId);
             }
-            add(keyText(calendar ? allocation : occurrenceId), *at, calendar ? in_.practiceName : nameOfPlan(),
-                calendar ? in_.practiceName : name, Json(std::move(payload)), false, calendar);
+            add(keyText(calendar ? allocation : occurrenceId), *at, title, calendar ? in_.practiceName : name,
+                text.text(), false, calendar);
         }
     }
 
@@ -312,19 +339,18 @@ private:
                         times.push_back(*at);
                     }
                 }
-                if (times.empty()) {
+                // A template has no occurrence id: it goes with a null among those left out.
+                if (times.empty() || leftOut(nullptr)) {
                     continue;
                 }
                 const Json& slotSeed = reminderField(slot, "seedId");
                 const QString name =
                     seedName(slotSeed.is_null() ? reminderField(plan, "seedId") : slotSeed).value_or(in_.practiceName);
                 const Json& slotId = reminderField(slot, "slotId");
-                Json::object_t payload = basePayload(2);
-                payload.emplace_back("slotId", slotId);
-                payload.emplace_back("type", typeText_);
+                ReminderPayloadText text = payload();
+                text.field("slotId", slotId).writtenField("type", typeText_);
                 add(json::toQt(planId_) + QLatin1Char(':') + keyText(slotId),
-                    *std::min_element(times.begin(), times.end()), planName, name, Json(std::move(payload)), true,
-                    false);
+                    *std::min_element(times.begin(), times.end()), planName, name, text.text(), true, false);
             }
             return;
         }
@@ -334,11 +360,14 @@ private:
                 continue;
             }
             const QString key = requireReminderText(entry, "occurrenceId");
-            Json::object_t payload = basePayload(2);
-            payload.emplace_back("occurrenceId", json::toStd(key));
-            payload.emplace_back("type", typeText_);
-            add(key, at, planName, seedName(reminderField(entry, "seedId")).value_or(in_.practiceName),
-                Json(std::move(payload)), false, true);
+            const Json id(json::toStd(key));
+            if (leftOut(id)) {
+                continue;
+            }
+            ReminderPayloadText text = payload();
+            text.field("occurrenceId", id).writtenField("type", typeText_);
+            add(key, at, planName, seedName(reminderField(entry, "seedId")).value_or(in_.practiceName), text.text(),
+                false, true);
         }
     }
 
@@ -350,20 +379,26 @@ private:
             }
             const Json& ownId = reminderField(entry, "occurrenceId");
             const Json& id = ownId.is_null() ? reminderField(entry, "stepId") : ownId;
-            Json::object_t payload = basePayload(2);
-            payload.emplace_back("occurrenceId", id);
-            payload.emplace_back("type", typeText_);
-            add(keyText(id), *at, requireReminderText(plan, "name"),
-                seedName(reminderField(entry, "seedId")).value_or(in_.practiceName), Json(std::move(payload)), false,
-                false);
+            const QString title = requireReminderText(plan, "name");
+            if (leftOut(id)) {
+                continue;
+            }
+            ReminderPayloadText text = payload();
+            text.field("occurrenceId", id).writtenField("type", typeText_);
+            add(keyText(id), *at, title, seedName(reminderField(entry, "seedId")).value_or(in_.practiceName),
+                text.text(), false, false);
         }
     }
 
     const PracticeReminderInputs& in_;
     std::vector<PracticeReminder> out_;
+    // The plan's type and its id, the first as JSON text; `"userId":…,"planId":…` opening its payloads.
     std::string typeText_;
     std::string planId_;
-    std::string userId_;
+    const std::string userField_;
+    std::string head_;
+    // The payload being written: its room is reused from payload to payload.
+    std::string scratch_;
     // Item version id (UTF-8) → its name in the inputs.
     std::unordered_map<std::string, const QString*> itemNames_;
     QHash<QString, QString> bodies_;
@@ -390,7 +425,7 @@ std::vector<PracticeReminder> PracticeReminder::build(const PracticeReminderInpu
 
 Json PracticeReminder::toJson() const {
     return Json{{"key", json::toStd(key)}, {"at", at},           {"title", json::toStd(title)},
-                {"body", json::toStd(body)}, {"daily", daily}, {"payload", payload}};
+                {"body", json::toStd(body)}, {"daily", daily}, {"payload", Json::parse(payload)}};
 }
 
 }  // namespace verdane

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace verdane {
@@ -27,6 +28,9 @@ struct PracticeReminderInputs {
     // The localized name of the standard practice.
     QString practiceName;
     QString userId;
+    // Occurrence ids whose reminders are left out (entries waiting offline as
+    // done); null stands for the reminders without one, the daily templates.
+    std::vector<Json> leftOut;
 };
 
 struct PracticeReminder {
@@ -37,7 +41,8 @@ struct PracticeReminder {
     bool daily = false;
     // From a finite window of dated occurrences: later ones need a later refresh.
     bool windowed = false;
-    Json payload = Json::object();
+    // The payload as compact JSON text of an object (UTF-8): what the schedule keeps and a click hands back.
+    std::string payload = "{}";
 
     // Sorted by `at`. A required value that is missing or mistyped throws.
     static std::vector<PracticeReminder> build(const PracticeReminderInputs& inputs);

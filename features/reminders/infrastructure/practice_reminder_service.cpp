@@ -129,7 +129,7 @@ QCoro::Task<Json> PracticeReminderService::replace(QString, std::vector<Practice
     for (qsizetype i = 0; i < kept; ++i) {
         const PracticeReminder& reminder = expanded[size_t(i)];
         auto scheduling = notifications->schedule(kFirstReminderId + int(i), reminder.title, reminder.body,
-                                                  reminder.at, json::dump(reminder.payload));
+                                                  reminder.at, QString::fromStdString(reminder.payload));
         co_await std::move(scheduling);
     }
     const Json through = kept > 0 ? Json(expanded[size_t(kept - 1)].at) : Json();

@@ -11,6 +11,10 @@
 
 #include <QTemporaryDir>
 
+#include <functional>
+#include <limits>
+#include <tuple>
+
 #include <gtest/gtest.h>
 
 namespace verdane::test {
@@ -146,7 +150,7 @@ TEST(PracticeReminderBuildTest, TitlesBodiesAndPayloadsInTheirOrder) {
     ASSERT_EQ(calendar.size(), 1u);
     EXPECT_EQ(calendar[0].title, QStringLiteral("Var-iruzu Rido"));
     EXPECT_EQ(calendar[0].body, QStringLiteral("Time to record “Var-iruzu Rido”"));
-    EXPECT_EQ(json::dump(calendar[0].payload),
+    EXPECT_EQ(QString::fromStdString(calendar[0].payload),
               QStringLiteral("{\"userId\":\"u1\",\"planId\":\"c1\",\"occurrenceId\":\"a\",\"type\":\"CUSTOM\","
                              "\"calendarAllocationId\":\"al1\"}"));
     EXPECT_EQ(json::dump(calendar[0].toJson()).left(30), QStringLiteral("{\"key\":\"al1\",\"at\":176497200000"));
@@ -163,7 +167,7 @@ TEST(PracticeReminderBuildTest, TitlesBodiesAndPayloadsInTheirOrder) {
     cycle["roundNo"] = 2;
     const std::vector<PracticeReminder> seed = PracticeReminder::build(inputs({cycle}));
     EXPECT_EQ(seed[0].body, QStringLiteral("Time to record “Var-iruzu Rido”")) << "seed 11 has no name";
-    EXPECT_EQ(json::dump(seed[0].payload),
+    EXPECT_EQ(QString::fromStdString(seed[0].payload),
               QStringLiteral("{\"userId\":\"u1\",\"planId\":\"c1\",\"occurrenceId\":\"k1\",\"type\":\"STANDARD\","
                              "\"standardMode\":\"SEED_CYCLE\",\"roundRootId\":\"r0\",\"roundNo\":2,\"stepNo\":3,"
                              "\"seedId\":11}"));
@@ -172,8 +176,152 @@ TEST(PracticeReminderBuildTest, TitlesBodiesAndPayloadsInTheirOrder) {
     ASSERT_EQ(daily.size(), 1u);
     EXPECT_EQ(daily[0].at, kDayStart + 480 * 60'000);
     EXPECT_EQ(daily[0].body, QStringLiteral("Time to record “Courage”")) << "the slot's seed";
-    EXPECT_EQ(json::dump(daily[0].payload),
+    EXPECT_EQ(QString::fromStdString(daily[0].payload),
               QStringLiteral("{\"userId\":\"u1\",\"planId\":\"L1\",\"slotId\":\"s0\",\"type\":\"STANDARD\"}"));
+}
+
+// The payloads are written as text: each must read exactly as the dump of the
+// ordered object of the same fields, whatever the plans hold in them.
+TEST(PracticeReminderBuildTest, PayloadTextsAreTheDumpsOfTheirObjects) {
+    const std::vector<std::pair<const char*, Json>> values{
+        {"empty text", ""},
+        {"quote", "a\"b"},
+        {"backslash", "c:\\d"},
+        {"control characters", "t\tn\nr\rb\bf\f\x01\x1f"},
+        {"delete", "\x7f"},
+        {"slash", "a/b"},
+        {"non-ASCII", "计划 é 😀"},
+        {"invalid UTF-8", "a\xff\xfe" "b\xe4\xb8"},
+        {"zero", 0},
+        {"negative", -42},
+        {"largest", std::numeric_limits<qint64>::max()},
+        {"smallest", std::numeric_limits<qint64>::min()},
+        {"unsigned", std::numeric_limits<quint64>::max()},
+        {"integral real", 3.0},
+        {"fraction", 0.1},
+        {"large real", 1e21},
+        {"negative zero", -0.0},
+        {"true", true},
+        {"false", false},
+        {"null", nullptr},
+        {"list", Json::array({1, "x", nullptr})},
+        {"map", Json::object({{"k", Json::object({{"n", Json::array()}})}})},
+    };
+    // What the builder itself passes through a QString on the way.
+    const auto viaText = [](const Json& value) { return json::toStd(json::toQt(value.get<std::string>())); };
+    struct Kind {
+        const char* name;
+        bool textsOnly;
+        // The plan holding the value, the user, and the payload's fields in their order.
+        std::function<std::tuple<Json, QString, Json>(const Json& value)> make;
+    };
+    const std::vector<Kind> kinds{
+        {"step occurrence id", false,
+         [](const Json& v) {
+             return std::tuple{customPlan(Json::array({step("a", kNow + 1, {{"occurrenceId", v}})})), QStringLiteral("u1"),
+                               Json{{"userId", "u1"}, {"planId", "c1"}, {"occurrenceId", v.is_null() ? Json("a") : v},
+                                    {"type", "CUSTOM"}}};
+         }},
+        {"step id", false,
+         [](const Json& v) {
+             return std::tuple{customPlan(Json::array({Json{{"stepId", v}, {"scheduledAt", kNow + 1}, {"status", "PENDING"}}})),
+                               QStringLiteral("u1"),
+                               Json{{"userId", "u1"}, {"planId", "c1"}, {"occurrenceId", v}, {"type", "CUSTOM"}}};
+         }},
+        {"calendar allocation", false,
+         [](const Json& v) {
+             Json expected{{"userId", "u1"}, {"planId", "c1"}, {"occurrenceId", "a"}, {"type", "CUSTOM"}};
+             if (!v.is_null()) {
+                 expected["calendarAllocationId"] = v;
+             }
+             return std::tuple{customPlan(Json::array({step("a", kNow + 1, {{"calendarAllocationId", v}})})),
+                               QStringLiteral("u1"), expected};
+         }},
+        {"seed cycle fields", false,
+         [](const Json& v) {
+             Json plan = customPlan(Json::array({step("k1", kNow + 5, {{"seedId", v}, {"stepNo", v}})}));
+             plan["type"] = "STANDARD";
+             plan["standardMode"] = "SEED_CYCLE";
+             plan["roundRootId"] = v;
+             plan["roundNo"] = v;
+             return std::tuple{plan, QStringLiteral("u1"),
+                               Json{{"userId", "u1"}, {"planId", "c1"}, {"occurrenceId", "k1"}, {"type", "STANDARD"},
+                                    {"standardMode", "SEED_CYCLE"}, {"roundRootId", v}, {"roundNo", v}, {"stepNo", v},
+                                    {"seedId", v}}};
+         }},
+        {"daily template slot", false,
+         [](const Json& v) {
+             Json plan = legacyDaily({480}, 14);
+             plan["slots"][0]["slotId"] = v;
+             for (Json& occurrence : plan["reminderOccurrences"]) {
+                 occurrence["slotId"] = v;
+             }
+             return std::tuple{plan, QStringLiteral("u1"),
+                               Json{{"userId", "u1"}, {"planId", "L1"}, {"slotId", v}, {"type", "STANDARD"}}};
+         }},
+        {"daily occurrence id", true,
+         [&viaText](const Json& v) {
+             Json plan = legacyDaily({480}, 1);
+             plan["reminderOccurrences"][0]["occurrenceId"] = v;
+             return std::tuple{plan, QStringLiteral("u1"),
+                               Json{{"userId", "u1"}, {"planId", "L1"}, {"occurrenceId", viaText(v)}, {"type", "STANDARD"}}};
+         }},
+        {"other legacy occurrence id", false,
+         [](const Json& v) {
+             Json plan = legacyDaily({480}, 1);
+             plan["scheduleMode"] = "ONCE";
+             plan["reminderOccurrences"][0]["occurrenceId"] = v;
+             return std::tuple{plan, QStringLiteral("u1"),
+                               Json{{"userId", "u1"}, {"planId", "L1"}, {"occurrenceId", v}, {"type", "STANDARD"}}};
+         }},
+        {"user and plan ids", true,
+         [&viaText](const Json& v) {
+             Json plan = customPlan(Json::array({step("a", kNow + 1)}));
+             plan["planId"] = v;
+             return std::tuple{plan, json::toQt(v.get<std::string>()),
+                               Json{{"userId", viaText(v)}, {"planId", viaText(v)}, {"occurrenceId", "a"}, {"type", "CUSTOM"}}};
+         }},
+    };
+    for (const Kind& kind : kinds) {
+        for (const auto& [valueName, value] : values) {
+            if (kind.textsOnly && !value.is_string()) {
+                continue;
+            }
+            const auto [plan, user, expected] = kind.make(value);
+            PracticeReminderInputs given = inputs({plan});
+            given.userId = user;
+            const std::vector<PracticeReminder> built = PracticeReminder::build(given);
+            ASSERT_EQ(built.size(), 1u) << kind.name << ", " << valueName;
+            EXPECT_EQ(built[0].payload, expected.dump(-1, ' ', false, Json::error_handler_t::replace))
+                << kind.name << ", " << valueName;
+        }
+    }
+}
+
+// Occurrences waiting offline as done have no reminder; a null among them
+// stands for the reminders without an occurrence, the daily templates.
+TEST(PracticeReminderBuildTest, LeavesOutTheOccurrencesGiven) {
+    const std::vector<Json> plans{customPlan(Json::array({step("a", kNow + 1), step("b", kNow + 2)})),
+                                  legacyDaily({480}, 14)};
+    struct Case {
+        const char* name;
+        std::vector<Json> leftOut;
+        QStringList keys;
+    };
+    const std::vector<Case> cases{
+        {"nothing", {}, {QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("L1:s0 daily")}},
+        {"a step", {"a", "unknown"}, {QStringLiteral("b"), QStringLiteral("L1:s0 daily")}},
+        {"null: the templates", {nullptr}, {QStringLiteral("a"), QStringLiteral("b")}},
+    };
+    for (const Case& c : cases) {
+        PracticeReminderInputs given = inputs(plans);
+        given.leftOut = c.leftOut;
+        QStringList keys = keysOf(PracticeReminder::build(given));
+        keys.sort();
+        QStringList expected = c.keys;
+        expected.sort();
+        EXPECT_EQ(keys, expected) << c.name;
+    }
 }
 
 TEST(PracticeReminderBuildTest, ASlotWithSecondsIsMatchedAtTheMinute) {
@@ -200,7 +348,7 @@ protected:
 
     static PracticeReminder reminder(const QString& key, qint64 at, bool daily) {
         return PracticeReminder{key, QStringLiteral("t"), QStringLiteral("b"), at, daily, false,
-                                Json{{"userId", "u1"}}};
+                                "{\"userId\":\"u1\"}"};
     }
 
     QTemporaryDir dir_;

@@ -5,6 +5,7 @@
 #include "core/database/account_document_store.h"
 #include "core/platform/local_notifications.h"
 #include "features/offline_records/application/offline_providers.h"
+#include "features/offline_records/infrastructure/offline_queue_store.h"
 #include "features/practice/application/practice_providers.h"
 #include "features/reminders/application/reminder_controller.h"
 #include "features/reminders/application/reminder_providers.h"
@@ -88,6 +89,50 @@ TEST_F(ReminderControllerTest, SchedulesTheSignedInAccountsRemindersAndFollowsTh
     EXPECT_TRUE(scheduledIds().empty());
     await(controller()->setEnabled(true));
     EXPECT_EQ(scheduledIds().size(), 3u);
+}
+
+// Steps without their item's name take it from the item's learning document,
+// or from a later step of the same item when that lookup fails; an entry
+// waiting offline for an occurrence leaves that occurrence without a reminder.
+TEST_F(ReminderControllerTest, NamesItemsAndLeavesOutEntriesWaitingOffline) {
+    const auto pending = [](const char* id, int hours, const char* version, std::optional<const char*> name) {
+        Json step{{"stepId", id},
+                  {"scheduledAt", kControllerNow + hours * 3'600'000},
+                  {"status", "PENDING"},
+                  {"itemVersionId", version}};
+        if (name) {
+            step["itemName"] = *name;
+        }
+        return step;
+    };
+    const Json steps = Json::array({pending("s0", 1, "v1", std::nullopt), pending("s1", 2, "v2", std::nullopt),
+                                    pending("s2", 3, "v2", "Named later"), pending("s3", 4, "v3", std::nullopt)});
+    service().setState(QStringLiteral("practice"),
+                       Json{{"u1", Json{{"plans", Json{{"c1", Json{{"planId", "c1"},
+                                                                     {"name", "Evening"},
+                                                                     {"status", "ACTIVE"},
+                                                                     {"type", "CUSTOM"},
+                                                                     {"version", 1},
+                                                                     {"steps", steps}}}}},
+                                        {"items", Json{{"v1", Json{{"name", "Looked up"}}}}}}}});
+    open();
+    await(container().read(offlineQueueStoreProvider)
+              ->saveDraft(Json{{"entryId", "e1"}, {"createdAt", kControllerNow}, {"occurrenceId", "s2"}}, Json::object(),
+                          QStringLiteral("e1"),
+                          OfflineEntityType::practiceEntry));
+    await(controller()->synchronize());
+    ASSERT_FALSE(controller()->state().error.has_value()) << controller()->state().error->toStdString();
+    QStringList bodies;
+    for (const DesktopNotifications::Entry& entry : notifications_->entries()) {
+        bodies << entry.body;
+    }
+    ASSERT_EQ(bodies.size(), 3) << bodies.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(bodies[0].contains(QStringLiteral("Looked up"))) << bodies[0].toStdString();
+    EXPECT_TRUE(bodies[1].contains(QStringLiteral("Named later"))) << bodies[1].toStdString();
+    EXPECT_TRUE(bodies[2].contains(QStringLiteral("Evening"))) << "no name found: the plan's";
+    for (const DesktopNotifications::Entry& entry : notifications_->entries()) {
+        EXPECT_FALSE(entry.payload.contains(QStringLiteral("\"s2\""))) << "waits offline as done";
+    }
 }
 
 TEST_F(ReminderControllerTest, ASignOutCancelsThePreviousAccountsReminders) {
