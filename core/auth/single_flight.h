@@ -2,7 +2,9 @@
 // One run of an operation shared by every caller that asks while it runs:
 // the first caller starts it, later callers wait for the same outcome (value
 // or failure). A key tells runs apart: a caller with another key starts a new
-// run. Waiters are resumed from the event loop, one after another.
+// run. Waiters are resumed from the event loop, one after another; each gets a
+// copy of the value but the last, which takes it, so nothing of a finished run
+// is kept (or copied, or freed later by the next run) once its callers have it.
 // moc need not follow this one into the standard coroutine headers it cannot parse.
 #ifndef Q_MOC_RUN
 #include "core/platform/task_context.h"
@@ -29,6 +31,7 @@ class SingleFlight {
     struct Run {
         QString key;
         bool done = false;
+        int unclaimed = 0;  // waits that have not taken their outcome yet
         std::optional<Stored> value;
         std::exception_ptr error;
         std::vector<std::pair<std::coroutine_handle<>, std::shared_ptr<TaskContext>>> waiters;
@@ -66,13 +69,20 @@ class SingleFlight {
 
     static QCoro::Task<T> wait(std::shared_ptr<Run> run) {
         // Named first: this compiler mishandles awaiting a temporary that owns resources.
+        ++run->unclaimed;
         Awaiter awaiter{run};
         co_await awaiter;
+        const bool last = --run->unclaimed == 0;
         if (run->error) {
             std::rethrow_exception(run->error);
         }
         if constexpr (!std::is_void_v<T>) {
-            // A copy: every waiter gets the value, and co_return would move from a shared one.
+            if (last) {
+                T value = std::move(*run->value);
+                run->value.reset();
+                co_return value;
+            }
+            // A copy: the waiters still to come get the value too.
             T value = *run->value;
             co_return value;
         }

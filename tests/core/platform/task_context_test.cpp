@@ -82,5 +82,26 @@ TEST(TaskContextTest, LaterResumptionsKeepTheWaitersContext) {
     }
 }
 
+// Every caller of a shared run gets its value, and the run keeps nothing once
+// the last has it: the next run does not free the previous one's value.
+TEST(SingleFlightTest, TheLastWaiterTakesTheValueAndTheRunKeepsNone) {
+    SingleFlight<std::shared_ptr<int>> flight;
+    Completion end;
+    const auto value = std::make_shared<int>(7);
+    const auto start = [&]() -> QCoro::Task<std::shared_ptr<int>> {
+        auto waiting = end.wait();
+        co_await std::move(waiting);
+        co_return value;
+    };
+    auto first = flight.run(start);
+    auto second = flight.run(start);
+    end.complete();
+    const std::shared_ptr<int> a = await(std::move(first));
+    const std::shared_ptr<int> b = await(std::move(second));
+    EXPECT_EQ(a, value);
+    EXPECT_EQ(b, value);
+    EXPECT_EQ(value.use_count(), 3);  // here and the two callers'
+}
+
 }  // namespace
 }  // namespace verdane::test
