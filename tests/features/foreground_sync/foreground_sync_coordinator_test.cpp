@@ -185,10 +185,10 @@ TEST_F(ForegroundSyncCoordinatorTest, BackgroundHoldsEverythingUntilResume) {
 TEST_F(ForegroundSyncCoordinatorTest, AnotherAccountDropsWhatWasPendingAndPollsAfresh) {
     start("/goals");
     report("u1", {syncDomain::actions});
-    const ForegroundSyncClient* first = coordinator->client();
+    ASSERT_EQ(coordinator->client()->userId(), "u1");
     signIn("u2");
+    // A client of its own: the old one's address may well be reused, so its user tells them apart.
     ASSERT_TRUE(spinUntil([&] { return coordinator->client() && coordinator->client()->userId() == "u2"; }));
-    EXPECT_NE(coordinator->client(), first);
     EXPECT_TRUE(coordinator->invalidations().isEmpty());
     ASSERT_TRUE(spinUntil([&] { return coordinator->client()->cursor().has_value(); }));
     showRoute("/verdane");
