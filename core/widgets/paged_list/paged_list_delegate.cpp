@@ -277,6 +277,7 @@ bool PagedListDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, co
         return QStyledItemDelegate::helpEvent(event, view, option, index);
     }
     QToolTip::showText(event->globalPos(), target->toolTip, view->viewport(), target->rect);
+    event->accept();
     return true;
 }
 

@@ -384,11 +384,11 @@ TEST_F(PagedListPaintedTest, ATargetIsPaintedHoveredAndPressedAndShowsItsToolTip
     viewport()->repaint();
     EXPECT_TRUE(pressedTargetPaints.isEmpty());
 
+    // The tip shown for the pointer at `at`, or nothing when the event asked for none.
     const auto toolTipAt = [&](QPoint at) {
-        QToolTip::hideText();
         QHelpEvent help(QEvent::ToolTip, at, viewport()->mapToGlobal(at));
         QApplication::sendEvent(viewport(), &help);
-        return QToolTip::isVisible() ? QToolTip::text() : QString();
+        return help.isAccepted() && QToolTip::isVisible() ? QToolTip::text() : QString();
     };
     EXPECT_EQ(toolTipAt(menuRect(row).center()), QStringLiteral("More of r1"));
     EXPECT_EQ(toolTipAt(row.center()), QString()) << "the row itself has none";
