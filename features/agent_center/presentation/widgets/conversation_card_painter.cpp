@@ -71,6 +71,47 @@ ConversationCardPainter::ConversationCardPainter(QWidget* context, Texts texts, 
 
 ConversationCardPainter::~ConversationCardPainter() { delete card_.data(); }
 
+// Cards of one size and look have one outline: it is drawn once into a picture of the card.
+const QPixmap& ConversationCardPainter::tile(QSize size, const QColor& highlight, const QPainter& on) {
+    const AppAdaptiveShapeLook look = card_->look();
+    const qreal ratio = on.device() ? on.device()->devicePixelRatioF() : 1.0;
+    const QString key = QStringLiteral("%1x%2@%3:%4:%5:%6:%7:%8:%9")
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(ratio)
+                            .arg(look.fill.rgba())
+                            .arg(look.borderColor.rgba())
+                            .arg(look.borderWidth)
+                            .arg(look.radius)
+                            .arg(look.superellipse)
+                            .arg(highlight.rgba());
+    if (const QPixmap* kept = tiles_.object(key)) {
+        return *kept;
+    }
+    auto* made = new QPixmap(size * ratio);
+    made->setDevicePixelRatio(ratio);
+    made->fill(Qt::transparent);
+    QPainter painter(made);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double inset = std::max(0.5, look.borderWidth / 2);
+    const QPainterPath shape = appCornerShape(QRectF(QPointF(0, 0), QSizeF(size)).adjusted(inset, inset, -inset, -inset),
+                                              AppCornerRadii::all(look.radius), look.superellipse);
+    if (look.fill.alpha() > 0) {
+        painter.fillPath(shape, look.fill);
+    }
+    if (highlight.alpha() > 0) {
+        painter.fillPath(shape, highlight);
+    }
+    if (look.borderWidth > 0 && look.borderColor.alpha() > 0) {
+        painter.setPen(QPen(look.borderColor, look.borderWidth));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(shape);
+    }
+    painter.end();
+    tiles_.insert(key, made);
+    return *made;
+}
+
 ConversationCardLayout ConversationCardPainter::laidOut(const ConversationCardTexts& texts, int width) {
     title_->setText(texts.title);
     subtitle_->setText(texts.subtitle);
@@ -132,23 +173,9 @@ void ConversationCardPainter::paint(QPainter& painter, const AiConversationSumma
     painter.setRenderHint(QPainter::Antialiasing);
 
     // The tile as it paints itself; the press shows as the held tint, without the spreading circle.
-    const AppAdaptiveShapeLook look = card_->look();
-    const double inset = std::max(0.5, look.borderWidth / 2);
-    const QPainterPath shape =
-        appCornerShape(QRectF(layout.card.translated(origin)).adjusted(inset, inset, -inset, -inset),
-                       AppCornerRadii::all(look.radius), look.superellipse);
-    painter.fillPath(shape, look.fill);
     const QColor highlight =
         theme->overlayFor({.pressed = state.pressed, .focused = state.current, .hovered = state.hovered});
-    if (highlight.alpha() > 0) {
-        painter.fillPath(shape, highlight);
-    }
-    if (look.borderWidth > 0 && look.borderColor.alpha() > 0) {
-        painter.setPen(QPen(look.borderColor, look.borderWidth));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(shape);
-    }
-
+    painter.drawPixmap(layout.card.topLeft() + origin, tile(layout.card.size(), highlight, painter));
     const QRect icon = layout.icon.translated(origin);
     if (summary.generationInProgress) {
         if (clock_.isNull() || clockColor_ != theme->scheme.primary) {

@@ -7,7 +7,10 @@
 // Where each part goes and in which font and colour is read from one card of
 // widgets that is never shown, laid out with the row's texts at the row's
 // width, so the painted card matches the widget card it replaces. A row's
-// layout is kept while its conversation, width, fonts and day stay.
+// layout is kept while its conversation, width, fonts and day stay; the
+// tile's anti-aliased outline is drawn once per size, look and tint into a
+// picture that every such card shows (its blended edge pixels may differ from
+// a directly drawn outline by one step of 255).
 #include "core/widgets/paged_list/paged_list_painter.h"
 #include "features/agent_center/domain/entities/ai_agent_entities.h"
 #include "features/agent_center/presentation/widgets/ai_agent_visuals.h"
@@ -74,6 +77,7 @@ private:
     };
     const Row& row(const AiConversationSummary& summary, int width);
     ConversationCardLayout laidOut(const ConversationCardTexts& texts, int width);
+    const QPixmap& tile(QSize size, const QColor& highlight, const QPainter& on);
 
     Texts texts_;
     Icon icon_;
@@ -85,6 +89,7 @@ private:
     QLabel* subtitle_ = nullptr;
     AppAdaptivePopupMenuButton* menuButton_ = nullptr;
     QCache<QString, Row> rows_{2048};
+    QCache<QString, QPixmap> tiles_{16};  // the outlines, by size, look and tint
     QPixmap clock_;  // the generating turn's glyph
     QColor clockColor_;
 };
