@@ -2,9 +2,11 @@
 // per card; a click or Enter opens the conversation's route; the menu button
 // (a click on it, or the menu key on the current card) opens the card's menu,
 // whose archive and delete wait while a turn is generated and whose archive
-// moves the card to the archived view.
+// moves the card to the archived view, on the classic and the glass family.
 #include "core/navigation/app_router.h"
 #include "core/navigation/router_view.h"
+#include "core/widgets/menus/app_adaptive_popup_menu.h"
+#include "core/widgets/menus/app_menu_item.h"
 #include "core/widgets/paged_list/paged_list_delegate.h"
 #include "core/widgets/paged_list/paged_list_model.h"
 #include "core/widgets/paged_list/paged_list_view.h"
@@ -148,6 +150,34 @@ TEST_F(ConversationsTabTest, TheMenuKeyArchivesTheCurrentCardIntoTheArchivedView
     ASSERT_TRUE(spinUntil([this] { return paging()->showArchived() && paging()->view().filtered.size() == 1; }));
     EXPECT_EQ(paging()->view().filtered.front().conversationId, QStringLiteral("c2"));
     EXPECT_TRUE(paging()->view().filtered.front().isArchived());
+}
+
+TEST_F(ConversationsTabTest, OnTheGlassFamilyTheMenuButtonOpensTheGlassMenu) {
+    AppTheme::apply(window(), AppThemeFactory::build(AppThemePreset::liquidGlassLight));
+    runPendingEvents();
+    QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, menuOf(QStringLiteral("c0")).center());
+    AppGlassMenuPanel* panel = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        panel = window()->findChild<AppGlassMenuPanel*>();
+        return panel && panel->isVisible();
+    }));
+    QStringList values;
+    AppMenuItemButton* archive = nullptr;
+    for (AppMenuItemButton* button : panel->buttons()) {
+        values.append(button->value().toString());
+        if (button->value().toString() == u"archive") {
+            archive = button;
+        }
+    }
+    EXPECT_EQ(values, (QStringList{"rename", "archive", "delete"}));
+    ASSERT_TRUE(archive && archive->isEnabled());
+    QTest::mouseClick(archive, Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([this] {
+        const auto& shown = paging()->view().filtered;
+        return !paging()->view().merged.isEmpty() && std::none_of(shown.begin(), shown.end(), [](const AiConversationSummary& s) {
+                   return s.conversationId == u"c0";
+               });
+    })) << "the glass menu's archive archives the card";
 }
 
 }  // namespace
