@@ -60,6 +60,7 @@ ConversationCardPainter::ConversationCardPainter(QWidget* context, Texts texts, 
     subtitle_ = agentLabel(QString(), AppTextStyle::bodySmall, content_, true);
     column->addWidget(subtitle_);
     row->addLayout(column, 1);
+    // One entry keeps the button enabled, as every card's is; the card's own entries open from the tab.
     menuButton_ = new AppAdaptivePopupMenuButton(
         QList<AppAdaptivePopupMenuItem>{appMenuItem(QStringLiteral("menu"), QString(), VerdaneIcon{agentGlyph::edit})},
         content_);
