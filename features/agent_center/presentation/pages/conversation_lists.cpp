@@ -365,7 +365,8 @@ ConversationsTab::ConversationsTab(ProviderContainer& container, QWidget* parent
     });
 }
 
-ConversationsTab::~ConversationsTab() = default;
+// The list's painter reads the tab's icon lookup: the list goes before the members do.
+ConversationsTab::~ConversationsTab() { delete list_; }
 
 void ConversationsTab::open(const AiConversationSummary& summary) {
     if (RouterView* view = RouterView::of(this)) {
