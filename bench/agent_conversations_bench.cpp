@@ -1,10 +1,12 @@
 // The agent centre's conversations tab with 1,000 conversations (50 pages of
 // 20 from the test service), beside a bare QListView of the same titles, in
 // one run: once every page is loaded, each case scrolls its list from top to
-// bottom, one viewport a frame (the frame's posted work, the tiles that come
+// bottom, one viewport a frame (the frame's posted work, the cards that come
 // into view and the paint), in the same phone-sized window. Each reports
 // "max_frame_ms" (goal: none over 16 ms) and the time of one whole scroll
-// (goal: at most 1.5x the bare list).
+// (goal: at most 1.5x the bare list). The bare list runs twice: with its own
+// text rows, and with rows as high as the tab's cards, so that it scrolls the
+// same distance in as many frames as the tab.
 #include "bench/bench_signed_in_app.h"
 #include "bench/scroll_frames.h"
 #include "core/theme/app_scope.h"
@@ -17,6 +19,7 @@
 #include <QApplication>
 #include <QListView>
 #include <QStringListModel>
+#include <QStyledItemDelegate>
 
 #include <benchmark/benchmark.h>
 
@@ -27,6 +30,21 @@ namespace {
 using namespace verdane;
 
 constexpr int kConversations = 1000;
+
+// The height of the tab's first card, measured by the tab's case for the bare list's same-height rows.
+int shownCardHeight = 0;
+
+// The bare list's rows at a fixed height.
+class FixedRowHeight : public QStyledItemDelegate {
+public:
+    FixedRowHeight(int height, QObject* parent) : QStyledItemDelegate(parent), height_(height) {}
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return {QStyledItemDelegate::sizeHint(option, index).width(), height_};
+    }
+
+private:
+    int height_;
+};
 
 std::string conversationTitle(int index) { return "Talk " + std::to_string(index) + " about a small daily step"; }
 
@@ -78,15 +96,23 @@ void BM_Verdane_ConversationsTabScroll(benchmark::State& state) {
         state.SkipWithError("the conversations did not load");
         return;
     }
+    shownCardHeight = view->visualRect(view->model()->index(0, 0)).height();
     bench::ScrollFrames frames;
     for (auto _ : state) {
         frames = bench::scrollToEnd(*view, view->viewport()->height());
     }
     bench::reportScrollFrames(state, frames);
     state.counters["pages"] = tab->list()->paging()->pageCount();
+    state.counters["row_height"] = shownCardHeight;
 }
 
+// state.range(0): 0 for the list's own rows, 1 for rows as high as the tab's cards.
 void BM_Raw_QListViewScroll(benchmark::State& state) {
+    const bool cardHeight = state.range(0) == 1;
+    if (cardHeight && shownCardHeight <= 0) {
+        state.SkipWithError("the tab's case measures the card height first");
+        return;
+    }
     QStringList rows;
     for (int i = 0; i < kConversations; ++i) {
         rows.push_back(QString::fromStdString(conversationTitle(i)) + QStringLiteral("\nCoach"));
@@ -95,6 +121,9 @@ void BM_Raw_QListViewScroll(benchmark::State& state) {
     view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     auto* model = new QStringListModel(rows, view);
     view->setModel(model);
+    if (cardHeight) {
+        view->setItemDelegate(new FixedRowHeight(shownCardHeight, view));
+    }
     std::unique_ptr<QWidget> window = bench::scrollBenchWindow(view);
     window->show();
     QCoreApplication::processEvents();
@@ -103,12 +132,13 @@ void BM_Raw_QListViewScroll(benchmark::State& state) {
         frames = bench::scrollToEnd(*view, view->viewport()->height());
     }
     bench::reportScrollFrames(state, frames);
+    state.counters["row_height"] = view->visualRect(model->index(0, 0)).height();
 }
 
 }  // namespace
 
 BENCHMARK(BM_Verdane_ConversationsTabScroll)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_Raw_QListViewScroll)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_Raw_QListViewScroll)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");

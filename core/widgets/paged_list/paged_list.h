@@ -12,7 +12,9 @@
 //   keeps each height per key and width, so `height` runs again only after
 //   the item, the width, the font or the row's look (`itemLookChanged`)
 //   changed. A click released on the row it was pressed on, or Enter/Space on
-//   the keyboard's current row, calls `activate`. Take colours from
+//   the keyboard's current row, calls `activate`; a row's painted controls
+//   (`targets`, a menu button say) take their own clicks (`activateTarget`)
+//   and show their tool tips. Take colours from
 //   `AppTheme::of(row.list)` and fonts from `appTextFont(row.list, ...)` or
 //   `row.list->font()`, so the rows follow the theme and the text scale.
 // - Widgets (`itemBuilder`), for rows that hold real controls: built only for
@@ -188,6 +190,9 @@ public:
             std::function<int(const T& item, int width, const QWidget* list)> height;
             std::function<void(QPainter& painter, const T& item, const PagedListRowState& row)> paint;
             std::function<void(const T& item, std::optional<QPoint> at)> activate;  // may be empty
+            // May be empty: rows without painted controls.
+            std::function<QList<PagedListRowTarget>(const T& item, const QRect& row, const QWidget* list)> targets;
+            std::function<void(const T& item, const PagedListRowTarget& target)> activateTarget;
         };
         ItemPainter itemPainter;  // with `height` and `paint`: painted rows instead of `itemBuilder`'s widgets
         std::function<QWidget*()> emptyView;
@@ -226,6 +231,18 @@ private:
         if (p.activate) {
             erased.activate = [activate = std::move(p.activate)](const std::any& item, std::optional<QPoint> at) {
                 activate(std::any_cast<const T&>(item), at);
+            };
+        }
+        if (p.targets) {
+            erased.targets = [targets = std::move(p.targets)](const std::any& item, const QRect& row,
+                                                               const QWidget* list) {
+                return targets(std::any_cast<const T&>(item), row, list);
+            };
+        }
+        if (p.activateTarget) {
+            erased.activateTarget = [activate = std::move(p.activateTarget)](const std::any& item,
+                                                                             const PagedListRowTarget& target) {
+                activate(std::any_cast<const T&>(item), target);
             };
         }
         return erased;

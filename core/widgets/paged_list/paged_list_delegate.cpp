@@ -2,11 +2,15 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QToolTip>
+
+#include <algorithm>
 
 namespace verdane {
 
@@ -56,11 +60,15 @@ void PagedListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     if (!paintedItem(index)) {
         return;
     }
+    const bool pressed = pressed_.isValid() && pressed_ == index;
+    const bool hovered = option.state.testFlag(QStyle::State_MouseOver);
     const PagedListRowState row{.rect = option.rect,
                                 .list = list_,
-                                .hovered = option.state.testFlag(QStyle::State_MouseOver),
-                                .pressed = pressed_.isValid() && pressed_ == index,
-                                .current = option.state.testFlag(QStyle::State_HasFocus)};
+                                .hovered = hovered,
+                                .pressed = pressed && pressedTarget_ < 0,
+                                .current = option.state.testFlag(QStyle::State_HasFocus),
+                                .hoveredTarget = hovered_.isValid() && hovered_ == index ? hoveredTarget_ : -1,
+                                .pressedTarget = pressed ? pressedTarget_ : -1};
     painter->save();
     painter_.paint(*painter, model_->entryAt(index.row()).item, row);
     painter->restore();
@@ -71,6 +79,8 @@ void PagedListDelegate::setPainter(PagedListPainter painter) {
         return;  // widget rows stay as they are
     }
     painter_ = std::move(painter);
+    hovered_ = QPersistentModelIndex();
+    hoveredTarget_ = -1;
     // Hover reaches the rows' state only through hover events.
     list_->viewport()->setAttribute(Qt::WA_Hover, bool(painter_));
     list_->viewport()->setMouseTracking(bool(painter_));
@@ -97,12 +107,29 @@ bool PagedListDelegate::paintedItem(const QModelIndex& index) const {
            model_->kindOf(index.row()) == PagedListModel::RowKind::item;
 }
 
-void PagedListDelegate::setPressed(const QModelIndex& index) {
-    if (pressed_ == index) {
+QList<PagedListRowTarget> PagedListDelegate::targetsOf(const QModelIndex& index) const {
+    if (!painter_.targets || !paintedItem(index)) {
+        return {};
+    }
+    return painter_.targets(model_->entryAt(index.row()).item, list_->visualRect(index), list_);
+}
+
+std::optional<PagedListRowTarget> PagedListDelegate::targetAt(const QModelIndex& index, QPoint at) const {
+    for (const PagedListRowTarget& target : targetsOf(index)) {
+        if (target.rect.contains(at)) {
+            return target;
+        }
+    }
+    return std::nullopt;
+}
+
+void PagedListDelegate::setPressed(const QModelIndex& index, int target) {
+    if (pressed_ == index && pressedTarget_ == target) {
         return;
     }
     const QModelIndex before = pressed_;
     pressed_ = index;
+    pressedTarget_ = index.isValid() ? target : -1;
     if (before.isValid()) {
         list_->viewport()->update(list_->visualRect(before));
     }
@@ -111,16 +138,35 @@ void PagedListDelegate::setPressed(const QModelIndex& index) {
     }
 }
 
-// A press and release on one painted row activates it; a drag between them (a pull, a scroll) does not.
+// The row under the pointer is repainted by the view; a move between its targets only here.
+void PagedListDelegate::setHovered(const QModelIndex& index, int target) {
+    if (hovered_ == index && hoveredTarget_ == target) {
+        return;
+    }
+    const QModelIndex before = hovered_;
+    hovered_ = index;
+    hoveredTarget_ = index.isValid() ? target : -1;
+    if (before.isValid()) {
+        list_->viewport()->update(list_->visualRect(before));
+    }
+    if (index.isValid()) {
+        list_->viewport()->update(list_->visualRect(index));
+    }
+}
+
+// A press and release on one painted row activates it, or the target of the
+// row both were on; a drag between them (a pull, a scroll) activates nothing.
 bool PagedListDelegate::pointerEvent(QEvent* event) {
     switch (event->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick: {
             const auto* mouse = static_cast<QMouseEvent*>(event);
             if (mouse->button() == Qt::LeftButton) {
-                const QModelIndex index = list_->indexAt(mouse->position().toPoint());
-                setPressed(paintedItem(index) ? index : QModelIndex());
-                pressedAt_ = mouse->position().toPoint();
+                const QPoint at = mouse->position().toPoint();
+                const QModelIndex index = list_->indexAt(at);
+                const std::optional<PagedListRowTarget> target = targetAt(index, at);
+                setPressed(paintedItem(index) ? index : QModelIndex(), target ? target->id : -1);
+                pressedAt_ = at;
             }
             break;
         }
@@ -130,23 +176,38 @@ bool PagedListDelegate::pointerEvent(QEvent* event) {
             if (pressed_.isValid() && (at - pressedAt_).manhattanLength() > QApplication::startDragDistance()) {
                 setPressed({});
             }
-            if (painter_.activate && paintedItem(list_->indexAt(at))) {
+            const QModelIndex index = list_->indexAt(at);
+            const std::optional<PagedListRowTarget> target = targetAt(index, at);
+            setHovered(target ? index : QModelIndex(), target ? target->id : -1);
+            const bool tappable = target ? target->enabled && bool(painter_.activateTarget)
+                                         : bool(painter_.activate) && paintedItem(index);
+            if (tappable) {
                 list_->viewport()->setCursor(Qt::PointingHandCursor);
             } else {
                 list_->viewport()->unsetCursor();
             }
             break;
         }
+        case QEvent::Leave:
+            setHovered({}, -1);
+            break;
         case QEvent::MouseButtonRelease: {
             const auto* mouse = static_cast<QMouseEvent*>(event);
             if (mouse->button() != Qt::LeftButton || !pressed_.isValid()) {
                 break;
             }
             const QModelIndex pressed = pressed_;
+            const int pressedTarget = pressedTarget_;
             setPressed({});
             const QPoint at = mouse->position().toPoint();
-            if (list_->indexAt(at) == pressed) {
+            if (list_->indexAt(at) != pressed) {
+                break;
+            }
+            const std::optional<PagedListRowTarget> target = targetAt(pressed, at);
+            if (pressedTarget < 0 && !target) {
                 activate(pressed, at - list_->visualRect(pressed).topLeft());
+            } else if (target && target->id == pressedTarget && target->enabled) {
+                activateTarget(pressed, *target);
             }
             break;
         }
@@ -158,12 +219,30 @@ bool PagedListDelegate::pointerEvent(QEvent* event) {
 
 bool PagedListDelegate::keyEvent(QEvent* event) {
     const auto* key = static_cast<QKeyEvent*>(event);
-    const bool activates = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Space;
-    const bool modified = (key->modifiers() & ~Qt::KeyboardModifiers(Qt::KeypadModifier)).toInt() != 0;
-    if (!activates || modified || !paintedItem(list_->currentIndex())) {
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeyboardModifiers(Qt::KeypadModifier);
+    const QModelIndex current = list_->currentIndex();
+    if (!paintedItem(current)) {
         return false;
     }
-    activate(list_->currentIndex(), std::nullopt);
+    const bool menu = (key->key() == Qt::Key_Menu && modifiers == Qt::NoModifier) ||
+                      (key->key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier);
+    if (menu) {
+        const QList<PagedListRowTarget> targets = targetsOf(current);
+        const auto found = std::find_if(targets.begin(), targets.end(),
+                                        [](const PagedListRowTarget& target) { return target.menu; });
+        if (found == targets.end()) {
+            return false;
+        }
+        if (found->enabled) {
+            activateTarget(current, *found);
+        }
+        return true;
+    }
+    const bool activates = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Space;
+    if (!activates || modifiers != Qt::NoModifier) {
+        return false;
+    }
+    activate(current, std::nullopt);
     return true;
 }
 
@@ -175,6 +254,31 @@ void PagedListDelegate::activate(const QModelIndex& index, std::optional<QPoint>
     }
     const std::any item = model_->entryAt(index.row()).item;
     handler(item, at);
+}
+
+// Runs last too, on copies, for the same reason.
+void PagedListDelegate::activateTarget(const QModelIndex& index, const PagedListRowTarget& target) {
+    const auto handler = painter_.activateTarget;
+    if (!handler) {
+        return;
+    }
+    const std::any item = model_->entryAt(index.row()).item;
+    const PagedListRowTarget chosen = target;
+    handler(item, chosen);
+}
+
+bool PagedListDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                                  const QModelIndex& index) {
+    if (!event || event->type() != QEvent::ToolTip || !paintedItem(index)) {
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    }
+    const std::optional<PagedListRowTarget> target = targetAt(index, event->pos());
+    if (!target || target->toolTip.isEmpty()) {
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    }
+    QToolTip::showText(event->globalPos(), target->toolTip, view->viewport(), target->rect);
+    event->accept();
+    return true;
 }
 
 void PagedListDelegate::rowWidgetResized(const QModelIndex& index) {

@@ -11,7 +11,9 @@
 //
 // With a painter, item rows have no widgets: the painter sizes and paints
 // them, and a left click released on the row it was pressed on (or Enter or
-// Space on the current row) activates it. Header and footer rows keep theirs.
+// Space on the current row) activates it. A click on one of the row's painted
+// targets activates the target instead, and the pointer over a target shows
+// its tool tip. Header and footer rows keep their widgets.
 #include "core/widgets/paged_list/paged_list_model.h"
 #include "core/widgets/paged_list/paged_list_painter.h"
 
@@ -44,6 +46,11 @@ public:
     void rowLookChanged(const QModelIndex& index);
     // Drops the measured heights (the list shows other items now).
     void forgetHeights();
+    // A painted target's tool tip.
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+    // The targets of the painted item row `index` where it lies now (none for other rows).
+    QList<PagedListRowTarget> targetsOf(const QModelIndex& index) const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -55,10 +62,13 @@ private:
     };
 
     bool paintedItem(const QModelIndex& index) const;
+    std::optional<PagedListRowTarget> targetAt(const QModelIndex& index, QPoint at) const;
     bool pointerEvent(QEvent* event);
     bool keyEvent(QEvent* event);
     void activate(const QModelIndex& index, std::optional<QPoint> at);
-    void setPressed(const QModelIndex& index);
+    void activateTarget(const QModelIndex& index, const PagedListRowTarget& target);
+    void setPressed(const QModelIndex& index, int target = -1);
+    void setHovered(const QModelIndex& index, int target);
     int estimate() const;
     int measure(const QWidget* widget, int width) const;
     void remember(const QString& key, int height, int width) const;
@@ -72,7 +82,10 @@ private:
     mutable qint64 heightSum_ = 0;
     PagedListPainter painter_;
     QPersistentModelIndex pressed_;
+    int pressedTarget_ = -1;  // the target of `pressed_` the press began on, or -1 for the row
     QPoint pressedAt_;
+    QPersistentModelIndex hovered_;  // the row whose target `hoveredTarget_` is under the pointer
+    int hoveredTarget_ = -1;
 };
 
 }  // namespace verdane

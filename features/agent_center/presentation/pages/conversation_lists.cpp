@@ -12,6 +12,7 @@
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
 #include "core/widgets/icons/verdane_glyph_icon.h"
 #include "core/widgets/menus/app_adaptive_popup_menu.h"
+#include "core/widgets/menus/menu_metrics.h"
 #include "core/widgets/paged_list/paged_list_delegate.h"
 #include "core/widgets/paged_list/paged_list_items.h"
 #include "core/widgets/paged_list/paged_list_model.h"
@@ -25,6 +26,7 @@
 #include "features/agent_center/application/conversation_paging.h"
 #include "features/agent_center/presentation/widgets/agent_view_parts.h"
 #include "features/agent_center/presentation/widgets/ai_agent_visuals.h"
+#include "features/agent_center/presentation/widgets/conversation_card_painter.h"
 #include "features/agent_center/presentation/widgets/conversation_dialogs.h"
 
 #include <QContextMenuEvent>
@@ -49,12 +51,6 @@ QString archiveActionText(const QWidget* context, bool archived) {
 QString deleteActionText(const QWidget* context) { return appInlineText(context, "删除对话", "刪除對話", "Delete conversation"); }
 
 QString renameText(const QWidget* context) { return appInlineText(context, "重命名", "重新命名", "Rename"); }
-
-bool sameConversation(const AiConversationSummary& a, const AiConversationSummary& b) {
-    return a.conversationId == b.conversationId && a.agentCode == b.agentCode && a.title == b.title &&
-           a.status == b.status && a.generationInProgress == b.generationInProgress && a.updatedAt == b.updatedAt &&
-           a.inspirationId == b.inspirationId;
-}
 
 // The sidebar's tile: a press opens, a long press or a secondary click offers the actions.
 class SidebarTile : public QWidget {
@@ -137,16 +133,22 @@ ConversationListView::ConversationListView(ProviderContainer& container, Params 
     model_ = new PagedListModel(
         0,
         [](const std::any& a, const std::any& b) {
-            return sameConversation(std::any_cast<const AiConversationSummary&>(a),
-                                    std::any_cast<const AiConversationSummary&>(b));
+            return sameConversationSummary(std::any_cast<const AiConversationSummary&>(a),
+                                           std::any_cast<const AiConversationSummary&>(b));
         },
         this);
     view_->setModel(model_);
     delegate_ = new PagedListDelegate(model_, view_);
     view_->setItemDelegate(delegate_);
-    items_ = new PagedListItems(view_, model_, delegate_, this, [this](QWidget* context, const std::any& item) {
-        return params_.tile(std::any_cast<const AiConversationSummary&>(item), context);
-    });
+    PagedListItems::Builder tiles;
+    if (params_.painter) {
+        delegate_->setPainter(params_.painter);
+    } else {
+        tiles = [this](QWidget* context, const std::any& item) {
+            return params_.tile(std::any_cast<const AiConversationSummary&>(item), context);
+        };
+    }
+    items_ = new PagedListItems(view_, model_, delegate_, this, std::move(tiles));
     view_->changed = [items = QPointer<PagedListItems>(items_)] {
         if (items) {
             items->sync();
@@ -192,6 +194,10 @@ QString ConversationListView::agentName(const QString& agentCode) const {
 }
 
 void ConversationListView::rebuildRows() {
+    if (params_.forgetRows) {
+        params_.forgetRows();
+        delegate_->forgetHeights();
+    }
     model_->truncate(0);
     render();
 }
@@ -289,51 +295,38 @@ ConversationsTab::ConversationsTab(ProviderContainer& container, QWidget* parent
     setObjectName(QStringLiteral("conversations-tab"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    ConversationListView::Params params;
-    params.tile = [this](const AiConversationSummary& summary, QWidget* context) -> QWidget* {
-        auto* content = new QWidget(context);
-        auto* row = new QHBoxLayout(content);
-        row->setContentsMargins(0, 0, 0, 0);
-        if (summary.generationInProgress) {
-            row->addWidget(agentGlyphLabel(agentGlyph::schedule, 24, content), 0, Qt::AlignTop);
-        } else {
-            row->addWidget(new AiAgentIcon({.agentCode = summary.agentCode}, 24, std::nullopt, content), 0, Qt::AlignTop);
+    icons_ = std::make_unique<AiAgentIconLookup>(container_, [this] {
+        if (list_) {
+            list_->view()->viewport()->update();
         }
-        auto* texts = new QVBoxLayout;
-        auto* title = agentLabel(summary.title, AppTextStyle::titleSmall, content);
-        title->setWordWrap(false);
-        texts->addWidget(title);
-        QString subtitle = list_->agentName(summary.agentCode) + QStringLiteral(" · ") +
-                           formatAiDateTime(AppLocalizations::of(context), summary.updatedAt);
-        if (summary.isArchived()) {
-            subtitle += QLatin1Char('\n') + appInlineText(context, "已归档", "已封存", "Archived");
-        }
-        texts->addWidget(agentLabel(subtitle, AppTextStyle::bodySmall, content, true));
-        row->addLayout(texts, 1);
-        auto* menu = new AppAdaptivePopupMenuButton(
-            QList<AppAdaptivePopupMenuItem>{appMenuItem(QStringLiteral("rename"), renameText(context), VerdaneIcon{agentGlyph::edit})} +
-                conversationActionItems(context, summary),
-            content);
-        menu->setObjectName(QStringLiteral("conversation-menu-") + summary.conversationId);
-        connect(menu, &AppAdaptivePopupMenuButton::selected, this, [this, summary](const QVariant& value) {
-            const QString chosen = value.toString();
-            if (chosen == u"rename") {
-                rename(summary).then([] {});
-            } else if (chosen == u"archive") {
-                setArchived(summary, !summary.isArchived()).then([] {});
-            } else if (chosen == u"delete") {
-                remove(summary).then([] {});
+    });
+    cards_ = std::make_shared<ConversationCardPainter>(
+        this,
+        [this](const AiConversationSummary& summary) {
+            QString subtitle = (list_ ? list_->agentName(summary.agentCode) : summary.agentCode) + QStringLiteral(" · ") +
+                               formatAiDateTime(AppLocalizations::of(this), summary.updatedAt);
+            if (summary.isArchived()) {
+                subtitle += QLatin1Char('\n') + appInlineText(this, "已归档", "已封存", "Archived");
             }
-        });
-        row->addWidget(menu, 0, Qt::AlignTop);
-        QWidget* card = agentTappableCard(content, [context, summary] {
-            if (RouterView* view = RouterView::of(context)) {
-                view->router().push(summary.location());
-            }
-        }, context);
-        card->setObjectName(QStringLiteral("conversation-card-") + summary.conversationId);
-        return card;
+            return ConversationCardTexts{.title = summary.title, .subtitle = subtitle};
+        },
+        [this](const QString& agentCode) { return icons_->shown(agentCode); });
+    const auto summaryOf = [](const std::any& item) -> const AiConversationSummary& {
+        return std::any_cast<const AiConversationSummary&>(item);
     };
+    ConversationListView::Params params;
+    params.painter = {
+        .height = [cards = cards_, summaryOf](const std::any& item, int width,
+                                              const QWidget*) { return cards->height(summaryOf(item), width); },
+        .paint = [cards = cards_, summaryOf](QPainter& painter, const std::any& item,
+                                             const PagedListRowState& row) { cards->paint(painter, summaryOf(item), row); },
+        .activate = [this, summaryOf](const std::any& item, std::optional<QPoint>) { open(summaryOf(item)); },
+        .targets = [cards = cards_, summaryOf](const std::any& item, const QRect& row,
+                                               const QWidget*) { return QList{cards->menu(summaryOf(item), row)}; },
+        .activateTarget = [this, summaryOf](const std::any& item, const PagedListRowTarget& target) {
+            openMenu(summaryOf(item), target.rect).then([] {});
+        }};
+    params.forgetRows = [cards = cards_] { cards->forget(); };
     params.empty = [](bool archived, QWidget* context) -> QWidget* {
         auto* box = new QWidget(context);
         auto* column = new QVBoxLayout(box);
@@ -358,12 +351,55 @@ ConversationsTab::ConversationsTab(ProviderContainer& container, QWidget* parent
     };
     list_ = new ConversationListView(container_, std::move(params), this);
     column->addWidget(list_);
+    // The cards' icons follow the catalogue entries of the agents they show.
+    connect(list_->paging(), &ConversationPaging::changed, this, [this] {
+        for (const AiConversationSummary& summary : list_->paging()->view().filtered) {
+            icons_->follow(summary.agentCode);
+        }
+    });
     new AppPullToRefresh(list_->view(), [this] {
         ConversationPaging* paging = list_->paging();
         container_.invalidate(aiAgentsProvider);
         container_.invalidate(chatAgentsProvider);
         return paging->refresh();
     });
+}
+
+// The list's painter reads the tab's icon lookup: the list goes before the members do.
+ConversationsTab::~ConversationsTab() { delete list_; }
+
+void ConversationsTab::open(const AiConversationSummary& summary) {
+    if (RouterView* view = RouterView::of(this)) {
+        view->router().push(summary.location());
+    }
+}
+
+QCoro::Task<> ConversationsTab::openMenu(AiConversationSummary summary, QRect button) {
+    const auto self = guardOf(this);
+    const QWidget* viewport = list_->view()->viewport();
+    // Where the menu button would open its menu: under it, or on the glass family beside its top end.
+    const QPoint anchor = AppThemeVisuals::of(this).family == AppThemeFamily::liquidGlass
+                              ? viewport->mapToGlobal(button.topRight() + QPoint(1 + kMenuPadding, kMenuPadding))
+                              : viewport->mapToGlobal(button.bottomLeft() + QPoint(0, 1));
+    auto choosing = showAppAdaptiveContextMenu(
+        this, anchor,
+        QList<AppAdaptivePopupMenuItem>{appMenuItem(QStringLiteral("rename"), renameText(this), VerdaneIcon{agentGlyph::edit})} +
+            conversationActionItems(this, summary));
+    const std::optional<QVariant> value = co_await std::move(choosing);
+    if (!self || !value) {
+        co_return;
+    }
+    const QString chosen = value->toString();
+    if (chosen == u"rename") {
+        auto renaming = rename(summary);
+        co_await std::move(renaming);
+    } else if (chosen == u"archive") {
+        auto archiving = setArchived(summary, !summary.isArchived());
+        co_await std::move(archiving);
+    } else if (chosen == u"delete") {
+        auto removing = remove(summary);
+        co_await std::move(removing);
+    }
 }
 
 QCoro::Task<> ConversationsTab::rename(AiConversationSummary summary) {

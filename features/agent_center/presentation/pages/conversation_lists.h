@@ -1,16 +1,20 @@
 #pragma once
 // The user's agent conversations, paged: the conversations tab of the narrow
-// agent centre (cards with a menu; a tap opens the conversation's route) and
-// the sidebar of the wide one (tiles with a rename button and a context menu;
-// a tap hands the conversation to the host). Both page, merge, filter and
-// load by the shared ConversationPaging.
+// agent centre (painted cards with a menu; a tap opens the conversation's
+// route) and the sidebar of the wide one (tiles with a rename button and a
+// context menu; a tap hands the conversation to the host). Both page, merge,
+// filter and load by the shared ConversationPaging.
 #include "core/di/provider.h"
+#include "core/widgets/paged_list/paged_list_painter.h"
 #include "features/agent_center/domain/entities/ai_agent_entities.h"
 
 #include <QCoroTask>
 #include <QWidget>
 
+#include <QRect>
+
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -18,6 +22,8 @@ class QPushButton;
 
 namespace verdane {
 
+class AiAgentIconLookup;
+class ConversationCardPainter;
 class ConversationPaging;
 class PagedListDelegate;
 class PagedListItems;
@@ -25,13 +31,15 @@ class PagedListModel;
 class PagedListRow;
 class PagedListView;
 
-// The list both views share; the owner builds the rows and the footer's empty text.
+// The list both views share; the owner builds or paints the rows and builds the footer's empty text.
 class ConversationListView : public QWidget {
     Q_OBJECT
 public:
     struct Params {
         bool sidebar = false;
         std::function<QWidget*(const AiConversationSummary&, QWidget* context)> tile;
+        PagedListPainter painter;  // when set, the rows are painted and `tile` is not used
+        std::function<void()> forgetRows;  // the painter's kept rows read differently now (the agents' names)
         std::function<QWidget*(bool archived, QWidget* context)> empty;
         int statesHeight = 0;  // the sidebar's 200-high box of loading, error and empty
     };
@@ -67,14 +75,22 @@ class ConversationsTab : public QWidget {
     Q_OBJECT
 public:
     explicit ConversationsTab(ProviderContainer& container, QWidget* parent = nullptr);
+    ~ConversationsTab() override;
     ConversationListView* list() const { return list_; }
+    ConversationCardPainter* cards() const { return cards_.get(); }
+    // Opens the card's menu at its button (`button` in the list's viewport).
+    QCoro::Task<> openMenu(AiConversationSummary summary, QRect button);
     QCoro::Task<> rename(AiConversationSummary summary);
     QCoro::Task<> setArchived(AiConversationSummary summary, bool archived);
     QCoro::Task<> remove(AiConversationSummary summary);
 
 private:
+    void open(const AiConversationSummary& summary);
+
     ProviderContainer& container_;
-    ConversationListView* list_;
+    std::unique_ptr<AiAgentIconLookup> icons_;
+    std::shared_ptr<ConversationCardPainter> cards_;
+    ConversationListView* list_ = nullptr;
 };
 
 class AgentConversationSidebar : public QWidget {

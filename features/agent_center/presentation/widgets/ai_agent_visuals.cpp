@@ -91,6 +91,63 @@ bool isAiAgentEmoji(const QString& text) {
 const Provider<AiMembershipChipBuilder> aiMembershipChipProvider{
     "aiMembershipChipProvider", [](Ref&) { return std::make_shared<AiMembershipChipBuilder>(); }};
 
+AiAgentIconSource shownAiAgentIcon(ProviderContainer* container, const AiAgentIconSource& source) {
+    if (!needsLookup(source)) {
+        return source;
+    }
+    const std::optional<AiAgent> agent = container ? lookedUp(*container, source) : std::nullopt;
+    return AiAgentIconSource{.iconKey = agent ? agent->iconKey : std::nullopt,
+                             .iconColor = source.iconColor ? source.iconColor : (agent ? agent->iconColor : std::nullopt),
+                             .emoji = agent ? agent->iconEmoji : std::nullopt};
+}
+
+void paintAiAgentIcon(QPainter& painter, const QRectF& box, const AiAgentIconSource& shown, double size,
+                      const QColor& fallbackColor, const QFont& font) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (shown.emoji && isAiAgentEmoji(*shown.emoji)) {
+        QFont emojiFont = font;
+        emojiFont.setFamilies({QStringLiteral("Apple Color Emoji"), QStringLiteral("Noto Color Emoji"),
+                               QStringLiteral("Segoe UI Emoji")});
+        emojiFont.setPixelSize(int(size / 1.1));
+        painter.setFont(emojiFont);
+        painter.drawText(box, Qt::AlignCenter, *shown.emoji);
+    } else {
+        paintVerdaneIcon(painter, box, resolveVerdaneIcon(shown.iconKey.value_or(kRobotKey)), size,
+                         configuredIconColor(shown.iconColor).value_or(fallbackColor));
+    }
+    painter.restore();
+}
+
+AiAgentIconLookup::AiAgentIconLookup(ProviderContainer& container, std::function<void()> changed)
+    : container_(container), changed_(std::move(changed)) {}
+
+void AiAgentIconLookup::follow(const QString& agentCode) {
+    if (followed_.contains(agentCode)) {
+        return;
+    }
+    Followed& followed = followed_[agentCode];
+    followed.subscription = container_.listen(aiAgentProvider(agentCode), [this, agentCode] {
+        const AiAgentIconSource before = shown(agentCode);
+        resolve(agentCode);
+        const AiAgentIconSource now = shown(agentCode);
+        if (before.iconKey != now.iconKey || before.iconColor != now.iconColor || before.emoji != now.emoji) {
+            changed_();
+        }
+    });
+    resolve(agentCode);
+}
+
+AiAgentIconSource AiAgentIconLookup::shown(const QString& agentCode) const {
+    const auto found = followed_.find(agentCode);
+    return found != followed_.end() ? found->second.shown
+                                    : shownAiAgentIcon(&container_, AiAgentIconSource{.agentCode = agentCode});
+}
+
+void AiAgentIconLookup::resolve(const QString& agentCode) {
+    followed_[agentCode].shown = shownAiAgentIcon(&container_, AiAgentIconSource{.agentCode = agentCode});
+}
+
 AiAgentIcon::AiAgentIcon(AiAgentIconSource source, double size, std::optional<QColor> fallbackColor, QWidget* parent)
     : QWidget(parent), source_(std::move(source)), shown_(source_), size_(size), fallbackColor_(fallbackColor) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -116,11 +173,7 @@ void AiAgentIcon::showEvent(QShowEvent* event) {
 }
 
 void AiAgentIcon::resolve() {
-    ProviderContainer* container = appProviderContainerOf(this);
-    const std::optional<AiAgent> agent = container ? lookedUp(*container, source_) : std::nullopt;
-    shown_ = AiAgentIconSource{.iconKey = agent ? agent->iconKey : std::nullopt,
-                               .iconColor = source_.iconColor ? source_.iconColor : (agent ? agent->iconColor : std::nullopt),
-                               .emoji = agent ? agent->iconEmoji : std::nullopt};
+    shown_ = shownAiAgentIcon(appProviderContainerOf(this), source_);
     update();
 }
 
@@ -134,20 +187,8 @@ QSize AiAgentIcon::sizeHint() const { return QSize(int(size_), int(size_)); }
 
 void AiAgentIcon::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QString emoji = shownEmoji();
-    if (!emoji.isEmpty()) {
-        QFont font = this->font();
-        font.setFamilies({QStringLiteral("Apple Color Emoji"), QStringLiteral("Noto Color Emoji"),
-                          QStringLiteral("Segoe UI Emoji")});
-        font.setPixelSize(int(size_ / 1.1));
-        painter.setFont(font);
-        painter.drawText(rect(), Qt::AlignCenter, emoji);
-        return;
-    }
-    const QColor color = configuredIconColor(shown_.iconColor)
-                             .value_or(fallbackColor_.value_or(palette().color(QPalette::WindowText)));
-    paintVerdaneIcon(painter, QRectF(rect()), shownIcon(), size_, color);
+    paintAiAgentIcon(painter, QRectF(rect()), shown_, size_, fallbackColor_.value_or(palette().color(QPalette::WindowText)),
+                     font());
 }
 
 AiAgentAvatar::AiAgentAvatar(AiAgentIconSource source, bool locked, double size, QWidget* parent)

@@ -11,9 +11,11 @@
 #include <QWidget>
 
 #include <functional>
+#include <map>
 #include <optional>
 
 class QLabel;
+class QPainter;
 
 namespace verdane {
 
@@ -26,6 +28,36 @@ struct AiAgentIconSource {
     std::optional<QString> iconColor;
     std::optional<QString> emoji;
     std::optional<qint64> agentId;
+};
+
+// What an agent's icon shows: the source's own look, or, for a source that
+// only names its agent, the agent's look in the catalogue (none while unknown).
+AiAgentIconSource shownAiAgentIcon(ProviderContainer* container, const AiAgentIconSource& source);
+// Paints the icon `shown` (from shownAiAgentIcon) at `size` into `box`: its
+// emoji in `font`'s style, else its glyph in its colour or `fallbackColor`.
+void paintAiAgentIcon(QPainter& painter, const QRectF& box, const AiAgentIconSource& shown, double size,
+                      const QColor& fallbackColor, const QFont& font);
+
+// The icons of agents named by code, for views that paint them without an
+// AiAgentIcon each: follows every code it was asked for in the catalogue and
+// calls `changed` when one of them looks different.
+class AiAgentIconLookup {
+public:
+    AiAgentIconLookup(ProviderContainer& container, std::function<void()> changed);
+    void follow(const QString& agentCode);
+    // The icon of `agentCode` now (followed or not).
+    AiAgentIconSource shown(const QString& agentCode) const;
+
+private:
+    struct Followed {
+        AiAgentIconSource shown;
+        ProviderSubscription subscription;
+    };
+    void resolve(const QString& agentCode);
+
+    ProviderContainer& container_;
+    std::function<void()> changed_;
+    std::map<QString, Followed> followed_;
 };
 
 class AiAgentIcon : public QWidget {

@@ -1,18 +1,21 @@
 // The painted rows of a paged list: no widget per item row, every row as high
 // as its painter says at the list's width (again after the width, the item or
 // the owner's look of the row changed), painted where the view placed it, and
-// clicks and keys reaching the owner for exactly the row they were meant for.
+// clicks and keys reaching the owner for exactly the row they were meant for,
+// or for the painted control (target) of the row they were made on.
 #include "core/widgets/paged_list/paged_list.h"
 #include "core/widgets/paged_list/paged_list_delegate.h"
 #include "tests/support/async.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QListView>
 #include <QPainter>
 #include <QTest>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -40,6 +43,12 @@ struct Activation {
 QCoro::Task<AppListPage<Row>> rowsPage(QList<Row> rows) { co_return AppListPage<Row>{.items = rows, .isLast = true}; }
 
 QColor shade(int index) { return QColor::fromHsv((index * 37) % 360, 200, 220); }
+
+constexpr int kMenuTarget = 7;
+const QString kDisabledMenuRow = QStringLiteral("r6");
+
+// Every row's menu button: the 40 pixels at its right end, disabled on one row.
+QRect menuRect(const QRect& row) { return QRect(row.right() - 39, row.top(), 40, row.height()); }
 
 class PagedListPaintedTest : public ::testing::Test {
 public:
@@ -78,8 +87,26 @@ public:
                 if (state.pressed) {
                     pressedPaints.append(row.id);
                 }
+                if (state.pressedTarget == kMenuTarget) {
+                    pressedTargetPaints.append(row.id);
+                }
+                if (state.hoveredTarget == kMenuTarget) {
+                    hoveredTargetPaints.append(row.id);
+                }
             },
-            .activate = [this](const Row& row, std::optional<QPoint> at) { activations.push_back({row.id, at}); }};
+            .activate = [this](const Row& row, std::optional<QPoint> at) { activations.push_back({row.id, at}); },
+            .targets =
+                [](const Row& row, const QRect& place, const QWidget*) {
+                    return QList<PagedListRowTarget>{{.id = kMenuTarget,
+                                                      .rect = menuRect(place),
+                                                      .toolTip = QStringLiteral("More of ") + row.id,
+                                                      .enabled = row.id != kDisabledMenuRow,
+                                                      .menu = true}};
+                },
+            .activateTarget =
+                [this](const Row& row, const PagedListRowTarget& target) {
+                    targetActivations.push_back({row.id, target.id, target.rect});
+                }};
         return p;
     }
 
@@ -109,6 +136,14 @@ public:
     std::map<QString, int> paints;
     QStringList pressedPaints;
     std::vector<Activation> activations;
+    struct TargetActivation {
+        QString id;
+        int target = -1;
+        QRect rect;
+    };
+    std::vector<TargetActivation> targetActivations;
+    QStringList pressedTargetPaints;
+    QStringList hoveredTargetPaints;
     QWidget root;
     QLabel* header = nullptr;
     Rows* list = nullptr;
@@ -254,6 +289,110 @@ TEST_F(PagedListPaintedTest, APressedRowIsPaintedPressedUntilTheRelease) {
     pressedPaints.clear();
     viewport()->repaint();
     EXPECT_TRUE(pressedPaints.isEmpty());
+}
+
+TEST_F(PagedListPaintedTest, ARowsTargetTakesTheClicksMadeOnIt) {
+    const auto place = [&](const QString& id) { return list->itemRect(position(id)); };
+    const auto menu = [&](const char* id) { return menuRect(place(QString::fromLatin1(id))).center(); };
+    const auto body = [&](const char* id) { return place(QString::fromLatin1(id)).center(); };
+    const auto current = [&](const char* id) {
+        list->listView()->setFocus();
+        list->listView()->setCurrentIndex(list->model()->index(list->model()->itemRow(position(QString::fromLatin1(id)))));
+    };
+    struct Case {
+        std::string name;
+        std::function<void()> input;
+        std::optional<QString> target;  // the row whose menu was activated
+        std::optional<QString> row;     // the row that was activated
+    };
+    const std::vector<Case> cases = {
+        {"a click on the menu", [&] { QTest::mouseClick(viewport(), Qt::LeftButton, {}, menu("r2")); },
+         QStringLiteral("r2"), std::nullopt},
+        {"pressed on the menu, released on its row",
+         [&] {
+             QTest::mousePress(viewport(), Qt::LeftButton, {}, menu("r2"));
+             QTest::mouseRelease(viewport(), Qt::LeftButton, {}, body("r2"));
+         },
+         std::nullopt, std::nullopt},
+        {"pressed on the row, released on its menu",
+         [&] {
+             QTest::mousePress(viewport(), Qt::LeftButton, {}, body("r2"));
+             QTest::mouseRelease(viewport(), Qt::LeftButton, {}, menu("r2"));
+         },
+         std::nullopt, std::nullopt},
+        {"pressed on one menu, released on the next",
+         [&] {
+             QTest::mousePress(viewport(), Qt::LeftButton, {}, menu("r1"));
+             QTest::mouseRelease(viewport(), Qt::LeftButton, {}, menu("r2"));
+         },
+         std::nullopt, std::nullopt},
+        {"a click on a disabled menu", [&] { QTest::mouseClick(viewport(), Qt::LeftButton, {}, menu("r6")); },
+         std::nullopt, std::nullopt},
+        {"a click beside the menu still opens the row", [&] { QTest::mouseClick(viewport(), Qt::LeftButton, {}, body("r3")); },
+         std::nullopt, QStringLiteral("r3")},
+        {"the menu key on the current row",
+         [&] {
+             current("r4");
+             QTest::keyClick(list->listView(), Qt::Key_Menu);
+         },
+         QStringLiteral("r4"), std::nullopt},
+        {"Shift+F10 on the current row", [&] { QTest::keyClick(list->listView(), Qt::Key_F10, Qt::ShiftModifier); },
+         QStringLiteral("r4"), std::nullopt},
+        {"F10 alone", [&] { QTest::keyClick(list->listView(), Qt::Key_F10); }, std::nullopt, std::nullopt},
+        {"the menu key on a row whose menu is disabled",
+         [&] {
+             current("r6");
+             QTest::keyClick(list->listView(), Qt::Key_Menu);
+         },
+         std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        activations.clear();
+        targetActivations.clear();
+        c.input();
+        if (c.target) {
+            ASSERT_EQ(targetActivations.size(), 1u) << c.name;
+            EXPECT_EQ(targetActivations.front().id, *c.target) << c.name;
+            EXPECT_EQ(targetActivations.front().target, kMenuTarget) << c.name;
+            EXPECT_EQ(targetActivations.front().rect, menuRect(place(*c.target))) << c.name << ": in the viewport";
+        } else {
+            EXPECT_TRUE(targetActivations.empty()) << c.name;
+        }
+        if (c.row) {
+            ASSERT_EQ(activations.size(), 1u) << c.name;
+            EXPECT_EQ(activations.front().id, *c.row) << c.name;
+        } else {
+            EXPECT_TRUE(activations.empty()) << c.name;
+        }
+    }
+}
+
+TEST_F(PagedListPaintedTest, ATargetIsPaintedHoveredAndPressedAndShowsItsToolTip) {
+    const QRect row = list->itemRect(position(QStringLiteral("r1")));
+    QTest::mouseMove(viewport(), row.center());
+    viewport()->repaint();
+    EXPECT_FALSE(hoveredTargetPaints.contains(QStringLiteral("r1"))) << "the pointer is on the row, not its menu";
+    QTest::mouseMove(viewport(), menuRect(row).center());
+    viewport()->repaint();
+    EXPECT_TRUE(hoveredTargetPaints.contains(QStringLiteral("r1")));
+    QTest::mousePress(viewport(), Qt::LeftButton, {}, menuRect(row).center());
+    viewport()->repaint();
+    EXPECT_EQ(pressedTargetPaints, QStringList{QStringLiteral("r1")});
+    EXPECT_TRUE(pressedPaints.isEmpty()) << "a press on the menu is not a press on the row";
+    QTest::mouseRelease(viewport(), Qt::LeftButton, {}, menuRect(row).center());
+    pressedTargetPaints.clear();
+    viewport()->repaint();
+    EXPECT_TRUE(pressedTargetPaints.isEmpty());
+
+    // The tip shown for the pointer at `at`, or nothing when the event asked for none.
+    const auto toolTipAt = [&](QPoint at) {
+        QHelpEvent help(QEvent::ToolTip, at, viewport()->mapToGlobal(at));
+        QApplication::sendEvent(viewport(), &help);
+        return help.isAccepted() && QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    EXPECT_EQ(toolTipAt(menuRect(row).center()), QStringLiteral("More of r1"));
+    EXPECT_EQ(toolTipAt(row.center()), QString()) << "the row itself has none";
+    QToolTip::hideText();
 }
 
 TEST_F(PagedListPaintedTest, AnOwnerCanGoBackToWidgetRows) {

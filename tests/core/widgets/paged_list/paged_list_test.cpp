@@ -188,9 +188,12 @@ TEST_F(PagedListTest, AnEmptyFirstPageCompletesTheListWithTheEmptyView) {
     answer(1, page({}, false));
     Items* list = show(params());
     ASSERT_TRUE(spinUntil([&] { return list->complete(); }));
-    const auto* empty = list->footer()->findChild<QLabel*>(QStringLiteral("empty-view"));
-    ASSERT_NE(empty, nullptr);
-    EXPECT_TRUE(empty->isVisible());
+    ASSERT_NE(list->footer()->findChild<QLabel*>(QStringLiteral("empty-view")), nullptr);
+    // The footer row is shown again by the view's next relayout, not at once.
+    EXPECT_TRUE(spinUntil([&] {
+        const auto* empty = list->footer()->findChild<QLabel*>(QStringLiteral("empty-view"));
+        return empty && empty->isVisible();
+    }));
     EXPECT_EQ(requestsFor(2), 0);
 }
 

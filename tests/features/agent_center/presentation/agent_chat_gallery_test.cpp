@@ -14,19 +14,6 @@
 namespace verdane::test {
 namespace {
 
-const char* presetName(AppThemePreset preset) {
-    switch (preset) {
-        case AppThemePreset::classicDark:
-            return "dark";
-        case AppThemePreset::liquidGlassLight:
-            return "glass-light";
-        case AppThemePreset::liquidGlassDark:
-            return "glass-dark";
-        default:
-            return "light";
-    }
-}
-
 const char* const kStreamedReply =
     "Here is a plan for the week:\n\n"
     "1. **Monday**: write down one small step.\n"

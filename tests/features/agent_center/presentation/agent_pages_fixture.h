@@ -18,6 +18,20 @@
 
 namespace verdane::test {
 
+// The preset's part of a picture's name.
+inline const char* presetName(AppThemePreset preset) {
+    switch (preset) {
+        case AppThemePreset::classicDark:
+            return "dark";
+        case AppThemePreset::liquidGlassLight:
+            return "glass-light";
+        case AppThemePreset::liquidGlassDark:
+            return "glass-dark";
+        default:
+            return "light";
+    }
+}
+
 class AgentPagesTest : public AgentCenterTest {
 protected:
     void TearDown() override {
