@@ -2,9 +2,12 @@
 
 #include "core/error/app_exceptions.h"
 #include "core/json/json_text.h"
+#include "features/agent_center/infrastructure/ai_event_json.h"
 #include "features/agent_center/infrastructure/ai_stream_failure.h"
 
 #include <QCoroTimer>
+
+#include <algorithm>
 
 namespace verdane {
 namespace {
@@ -21,10 +24,51 @@ std::optional<QString> textOf(const Json& value) {
     return value.is_null() ? std::nullopt : std::optional(json::textForm(value));
 }
 
-// The bytes a UTF-16 unit stands for in UTF-8 (a surrogate pair is four).
-qsizetype utf8Length(QChar unit) {
-    const char16_t code = unit.unicode();
-    return code < 0x80 ? 1 : (code < 0x800 || unit.isSurrogate()) ? 2 : 3;
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+
+bool isAsciiSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// The event name without the white space around it, as QString::trimmed takes it away.
+std::string trimmedName(std::string_view raw) {
+    if (std::any_of(raw.begin(), raw.end(), [](char c) { return (unsigned char)(c) >= 0x80; })) {
+        return QString::fromUtf8(raw.data(), raw.size()).trimmed().toStdString();
+    }
+    while (!raw.empty() && isAsciiSpace(raw.front())) {
+        raw.remove_prefix(1);
+    }
+    while (!raw.empty() && isAsciiSpace(raw.back())) {
+        raw.remove_suffix(1);
+    }
+    return std::string(raw);
+}
+
+// The shared text of a type the stream knows; nullopt for any other.
+std::optional<QString> knownType(std::string_view type) {
+    if (type == "message") {
+        return QStringLiteral("message");
+    }
+    if (type == "thinking") {
+        return QStringLiteral("thinking");
+    }
+    if (type == "meta") {
+        return QStringLiteral("meta");
+    }
+    if (type == "done") {
+        return QStringLiteral("done");
+    }
+    if (type == "error") {
+        return QStringLiteral("error");
+    }
+    return std::nullopt;
+}
+
+// The object's own "type" as text ("" when it has none).
+std::string typeOf(const Json& object) {
+    const Json& type = member(object, "type");
+    if (type.is_string()) {
+        return type.get<std::string>();
+    }
+    return type.is_null() ? std::string() : json::textForm(type).toStdString();
 }
 
 bool thinkingActive(const Json& value) {
@@ -82,12 +126,14 @@ QCoro::Task<std::optional<AiStreamEvent>> AiSseDecoder::next() {
             if (!chunk) {
                 networkFailure("智能体连接意外中断");
             }
-            const QString text = utf8_.decode(*chunk);
+            // The whole chunk is checked before any of its lines is read.
+            checked_.resize(utf8_.requiredSpace(chunk->size()));
+            utf8_.appendToBuffer(checked_.data(), *chunk);
             if (utf8_.hasError()) {
                 networkFailure("智能体连接中断，请检查网络后重试");
             }
             try {
-                split(text);
+                split(withoutInitialBom(*chunk));
             } catch (...) {
                 // The events before the failure are handed out first.
                 failure_ = std::current_exception();
@@ -106,70 +152,91 @@ QCoro::Task<std::optional<AiStreamEvent>> AiSseDecoder::next() {
     co_return event;
 }
 
-void AiSseDecoder::split(const QString& text) {
-    const QChar* at = text.constData();
-    const QChar* const end = at + text.size();
-    while (at < end && !finished_ && !failure_) {
+QByteArrayView AiSseDecoder::withoutInitialBom(QByteArrayView bytes) {
+    while (!bomDecided_ && !bytes.isEmpty()) {
+        if (bytes.front() != kBom[bomBytes_]) {
+            // Not a mark: the bytes held back so far are text after all.
+            bomDecided_ = true;
+            split(QByteArrayView(kBom.data(), bomBytes_));
+            break;
+        }
+        bytes = bytes.sliced(1);
+        bomDecided_ = ++bomBytes_ == int(kBom.size());
+    }
+    return bytes;
+}
+
+void AiSseDecoder::split(QByteArrayView bytes) {
+    const char* at = bytes.data();
+    const char* const end = at + bytes.size();
+    while (at < end && !finished_) {
         if (afterCr_) {
             afterCr_ = false;
-            if (*at == u'\n') {
+            if (*at == '\n') {
                 ++at;
                 continue;
             }
         }
-        const QChar* stop = at;
-        qsizetype bytes = 0;
-        while (stop < end && *stop != u'\r' && *stop != u'\n') {
-            bytes += utf8Length(*stop);
+        const char* stop = at;
+        while (stop < end && *stop != '\r' && *stop != '\n') {
             ++stop;
         }
-        pending_.append(at, stop - at);
-        pendingBytes_ += bytes;
-        if (pendingBytes_ > kAiSseLimit) {
+        const std::string_view segment(at, stop - at);
+        if (pending_.size() + segment.size() > std::size_t(kAiSseLimit)) {
             networkFailure("智能体连接中断，请检查网络后重试");
         }
         if (stop == end) {
+            pending_.append(segment);
             return;
         }
-        afterCr_ = *stop == u'\r';
+        afterCr_ = *stop == '\r';
         at = stop + 1;
-        const qsizetype lineBytes = std::exchange(pendingBytes_, 0);
-        line(std::exchange(pending_, {}), lineBytes);
+        if (pending_.empty()) {
+            line(segment);
+        } else {
+            pending_.append(segment);
+            line(pending_);
+            pending_.clear();
+        }
     }
 }
 
-void AiSseDecoder::line(const QString& text, qsizetype bytes) {
-    if (text.isEmpty()) {
+void AiSseDecoder::line(std::string_view text) {
+    if (text.empty()) {
         endEvent();
         return;
     }
-    if (text.startsWith(QLatin1String("event:"))) {
-        eventName_ = text.mid(6).trimmed();
+    if (text.starts_with("event:")) {
+        eventName_ = trimmedName(text.substr(6));
         return;
     }
-    if (text.startsWith(QLatin1String("data:"))) {
-        QString data = text.mid(5);
-        if (data.startsWith(u' ')) {
-            data.remove(0, 1);
+    if (text.starts_with("data:")) {
+        std::string_view data = text.substr(5);
+        if (data.starts_with(' ')) {
+            data.remove_prefix(1);
         }
-        // The field name and its space are one byte a character.
-        dataSize_ += bytes - (text.size() - data.size()) + 1;
+        // Each line counts with the line feed that joins it to the next.
+        dataSize_ += qsizetype(data.size()) + 1;
         if (dataSize_ > kAiSseLimit) {
             networkFailure("智能体连接中断，请检查网络后重试");
         }
-        data_.append(std::move(data));
+        if (hasData_) {
+            data_ += '\n';
+        }
+        data_.append(data);
+        hasData_ = true;
     }
 }
 
 void AiSseDecoder::endEvent() {
-    const std::optional<QString> name = std::exchange(eventName_, std::nullopt);
-    if (data_.isEmpty()) {
+    const std::optional<std::string> name = std::exchange(eventName_, std::nullopt);
+    if (!hasData_) {
         return;
     }
-    const QString text = data_.join(u'\n');
-    data_.clear();
+    hasData_ = false;
     dataSize_ = 0;
-    const std::optional<Json> parsed = json::parse(text);
+    const std::optional<Json> parsed = parseAiEventJson(data_);
+    data_.clear();
     if (!parsed) {
         networkFailure("智能体响应格式无效，请查询原请求结果");
     }
@@ -177,18 +244,31 @@ void AiSseDecoder::endEvent() {
         networkFailure("智能体响应格式无效");
     }
     const Json& object = *parsed;
-    const QString type = name ? *name : textOf(member(object, "type")).value_or(QString());
-    if (type != QLatin1String("meta") && type != QLatin1String("thinking") && type != QLatin1String("message") &&
-        type != QLatin1String("done") && type != QLatin1String("error")) {
+    const std::optional<QString> type = knownType(name ? *name : typeOf(object));
+    if (!type) {
         networkFailure("智能体响应类型已变化，原请求已保留");
     }
-    emitEvent(object, type);
+    emitEvent(object, *type);
+}
+
+std::optional<QString> AiSseDecoder::cachedText(const Json& value, CachedText& cache) {
+    if (!value.is_string()) {
+        return textOf(value);
+    }
+    const std::string& bytes = value.get_ref<const std::string&>();
+    if (cache.text.isNull() || bytes != cache.bytes) {
+        cache.bytes = bytes;
+        cache.text = QString::fromStdString(bytes);
+    }
+    return cache.text;
 }
 
 void AiSseDecoder::emitEvent(const Json& object, const QString& type) {
     if (type == QLatin1String("error")) {
         throw aiStreamFailure(object, route_, 200, diagnostics_);
     }
+    const std::optional<QString> invocation = cachedText(member(object, "invocationId"), invocationText_);
+    const std::optional<QString> conversation = cachedText(member(object, "conversationId"), conversationText_);
     if (type == QLatin1String("meta")) {
         for (const char* key : {"invocationId", "requestId", "conversationId", "agentCode"}) {
             if (!member(object, key).is_string()) {
@@ -199,8 +279,8 @@ void AiSseDecoder::emitEvent(const Json& object, const QString& type) {
             networkFailure("智能体响应身份无效");
         }
         metaSeen_ = true;
-        invocationId_ = textOf(member(object, "invocationId"));
-        conversationId_ = textOf(member(object, "conversationId"));
+        invocationId_ = invocation;
+        conversationId_ = conversation;
     } else if (!metaSeen_) {
         networkFailure("智能体响应缺少请求身份");
     }
@@ -208,10 +288,8 @@ void AiSseDecoder::emitEvent(const Json& object, const QString& type) {
         networkFailure("智能体回答格式无效");
     }
     if (type == QLatin1String("done")) {
-        const bool confirmed = member(object, "done") == true &&
-                               textOf(member(object, "invocationId")) == invocationId_ &&
-                               member(object, "invocationId").is_string() &&
-                               textOf(member(object, "conversationId")) == conversationId_;
+        const bool confirmed = member(object, "done") == true && invocation == invocationId_ &&
+                               member(object, "invocationId").is_string() && conversation == conversationId_;
         if (!confirmed) {
             networkFailure("完成回执与原请求不一致，请查询原请求结果");
         }
@@ -221,9 +299,7 @@ void AiSseDecoder::emitEvent(const Json& object, const QString& type) {
                 networkFailure("智能体连接中断，请检查网络后重试");
             }
         }
-        ready_.push_back(AiStreamEvent{.type = type,
-                                       .invocationId = textOf(member(object, "invocationId")),
-                                       .conversationId = textOf(member(object, "conversationId"))});
+        ready_.push_back(AiStreamEvent{.type = type, .invocationId = invocation, .conversationId = conversation});
         finished_ = true;
         return;
     }
@@ -233,9 +309,9 @@ void AiSseDecoder::emitEvent(const Json& object, const QString& type) {
     }
     AiStreamEvent event{.type = type,
                         .content = type == QLatin1String("thinking") ? std::nullopt : textOf(member(object, "content")),
-                        .invocationId = textOf(member(object, "invocationId")),
-                        .requestId = textOf(member(object, "requestId")),
-                        .conversationId = textOf(member(object, "conversationId"))};
+                        .invocationId = invocation,
+                        .requestId = cachedText(member(object, "requestId"), requestText_),
+                        .conversationId = conversation};
     if (type == QLatin1String("thinking")) {
         event.active = thinkingActive(member(object, "active"));
     }

@@ -11,11 +11,12 @@
 #include <QElapsedTimer>
 #include <QString>
 #include <QStringDecoder>
-#include <QStringList>
 
 #include <deque>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace verdane {
 
@@ -40,23 +41,40 @@ public:
     void cancel();
 
 private:
-    // Handles one complete line of `bytes` bytes; may queue an event.
-    void line(const QString& text, qsizetype bytes);
+    // A text field as the event gives it, kept so that the ids every event
+    // repeats are made once.
+    struct CachedText {
+        std::string bytes;
+        QString text;
+    };
+
+    // Drops the one byte order mark a body may start with (as the UTF-8 decoder does).
+    QByteArrayView withoutInitialBom(QByteArrayView bytes);
+    void split(QByteArrayView bytes);
+    // Handles one complete line; may queue an event.
+    void line(std::string_view text);
     void endEvent();
     void emitEvent(const Json& object, const QString& type);
-    void split(const QString& text);
+    std::optional<QString> cachedText(const Json& value, CachedText& cache);
 
     std::shared_ptr<ByteStream> body_;
     std::unique_ptr<ByteStreamReader> reader_;
     std::shared_ptr<DiagnosticStore> diagnostics_;
     QString route_;
+    // Checks each chunk as UTF-8 across chunk boundaries; the lines are split on the bytes.
     QStringDecoder utf8_{QStringDecoder::Utf8};
-    QString pending_;
-    qsizetype pendingBytes_ = 0;
+    QString checked_;
+    int bomBytes_ = 0;
+    bool bomDecided_ = false;
+    std::string pending_;
     bool afterCr_ = false;
-    QStringList data_;
+    std::string data_;
+    bool hasData_ = false;
     qsizetype dataSize_ = 0;
-    std::optional<QString> eventName_;
+    std::optional<std::string> eventName_;
+    CachedText invocationText_;
+    CachedText requestText_;
+    CachedText conversationText_;
     std::optional<QString> invocationId_;
     std::optional<QString> conversationId_;
     bool metaSeen_ = false;
