@@ -87,19 +87,22 @@ struct Drained {
     qint64 firstNs = -1;
 };
 
+// Reads the answer as the chat page does: every event that has come, at once.
 QCoro::Task<Drained> drain(std::shared_ptr<AiEventStream> stream, const QElapsedTimer* clock) {
     Drained drained;
     while (true) {
-        auto reading = stream->next();
-        const std::optional<AiStreamEvent> event = co_await std::move(reading);
-        if (!event) {
+        auto reading = stream->nextBatch();
+        const std::optional<QList<AiStreamEvent>> batch = co_await std::move(reading);
+        if (!batch) {
             break;
         }
-        if (event->type == QLatin1String("message")) {
-            if (drained.messages == 0 && clock) {
-                drained.firstNs = clock->nsecsElapsed();
+        for (const AiStreamEvent& event : *batch) {
+            if (event.type == QLatin1String("message")) {
+                if (drained.messages == 0 && clock) {
+                    drained.firstNs = clock->nsecsElapsed();
+                }
+                ++drained.messages;
             }
-            ++drained.messages;
         }
     }
     co_return drained;

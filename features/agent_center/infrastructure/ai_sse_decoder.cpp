@@ -88,8 +88,7 @@ bool thinkingActive(const Json& value) {
 
 AiSseDecoder::AiSseDecoder(std::shared_ptr<ByteStream> body, std::shared_ptr<DiagnosticStore> diagnostics,
                            QString route)
-    : body_(std::move(body)),
-      reader_(std::make_unique<ByteStreamReader>(*body_)),
+    : body_(std::make_unique<AiStreamBody>(std::move(body))),
       diagnostics_(std::move(diagnostics)),
       route_(std::move(route)) {}
 
@@ -97,33 +96,34 @@ AiSseDecoder::~AiSseDecoder() { cancel(); }
 
 void AiSseDecoder::cancel() {
     finished_ = true;
-    if (body_) {
-        body_->cancel();
+    body_->cancel();
+}
+
+QCoro::Task<> AiSseDecoder::turn() {
+    if (!sinceTurn_.isValid()) {
+        sinceTurn_.start();
+    } else if (sinceTurn_.elapsed() >= kAiSseTurnMs) {
+        auto turning = QCoro::sleepFor(std::chrono::milliseconds(0));
+        co_await std::move(turning);
+        sinceTurn_.restart();
     }
 }
 
-QCoro::Task<std::optional<AiStreamEvent>> AiSseDecoder::next() {
+QCoro::Task<bool> AiSseDecoder::fill() {
     try {
-        // Buffered chunks and events are handed out without waiting: after a
-        // slice of such work the event loop gets a turn, so that a long answer
-        // never holds the UI thread.
-        if (!sinceTurn_.isValid()) {
-            sinceTurn_.start();
-        } else if (sinceTurn_.elapsed() >= kAiSseTurnMs) {
-            auto turning = QCoro::sleepFor(std::chrono::milliseconds(0));
-            co_await std::move(turning);
-            sinceTurn_.restart();
-        }
         while (ready_.empty()) {
             if (failure_) {
                 std::rethrow_exception(failure_);
             }
             if (finished_) {
-                co_return std::nullopt;
+                co_return false;
             }
-            auto reading = reader_->next();
+            auto reading = body_->next();
             std::optional<QByteArray> chunk = co_await std::move(reading);
             if (!chunk) {
+                if (body_->isCancelled()) {
+                    co_return false;
+                }
                 networkFailure("智能体连接意外中断");
             }
             // The whole chunk is checked before any of its lines is read.
@@ -143,6 +143,19 @@ QCoro::Task<std::optional<AiStreamEvent>> AiSseDecoder::next() {
         cancel();
         throw;
     }
+    co_return true;
+}
+
+QCoro::Task<std::optional<AiStreamEvent>> AiSseDecoder::next() {
+    auto turning = turn();
+    co_await std::move(turning);
+    if (ready_.empty()) {
+        auto filling = fill();
+        const bool filled = co_await std::move(filling);
+        if (!filled) {
+            co_return std::nullopt;
+        }
+    }
     AiStreamEvent event = std::move(ready_.front());
     ready_.pop_front();
     if (event.type == QLatin1String("done")) {
@@ -150,6 +163,26 @@ QCoro::Task<std::optional<AiStreamEvent>> AiSseDecoder::next() {
         cancel();
     }
     co_return event;
+}
+
+QCoro::Task<std::optional<QList<AiStreamEvent>>> AiSseDecoder::nextBatch() {
+    auto turning = turn();
+    co_await std::move(turning);
+    auto filling = fill();
+    const bool filled = co_await std::move(filling);
+    if (!filled) {
+        co_return std::nullopt;
+    }
+    QList<AiStreamEvent> batch;
+    batch.reserve(qsizetype(ready_.size()));
+    for (AiStreamEvent& event : ready_) {
+        batch.append(std::move(event));
+    }
+    ready_.clear();
+    if (batch.back().type == QLatin1String("done")) {
+        cancel();
+    }
+    co_return batch;
 }
 
 QByteArrayView AiSseDecoder::withoutInitialBom(QByteArrayView bytes) {

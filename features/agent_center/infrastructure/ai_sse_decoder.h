@@ -1,14 +1,16 @@
 #pragma once
-// The agents' server-sent events, decoded and verified one at a time: the
-// body is pulled chunk by chunk only when the reader asks for the next event,
-// so a reader that waits also pauses the body. UTF-8 is decoded across chunk
+// The agents' server-sent events, decoded and verified: the body is pulled
+// chunk by chunk (one ahead) only while the reader asks for events, so a
+// reader that waits also pauses the body. UTF-8 is decoded across chunk
 // boundaries and a CR LF split between chunks is one line end. After "done"
 // nothing more is read and the body is cancelled.
 #include "core/network/http/byte_stream.h"
+#include "features/agent_center/infrastructure/ai_stream_body.h"
 #include "features/agent_center/domain/entities/ai_stream_event.h"
 
 #include <QCoroTask>
 #include <QElapsedTimer>
+#include <QList>
 #include <QString>
 #include <QStringDecoder>
 
@@ -34,10 +36,13 @@ public:
                  QString route = QStringLiteral("/api/llm/agents/agent/chat/stream"));
     ~AiSseDecoder();
 
-    // The next event; nullopt after "done". Fails with NetworkException or
-    // AiStreamException, after which the body is cancelled.
+    // The next event; nullopt after "done" or a cancel. Fails with
+    // NetworkException or AiStreamException, after which the body is cancelled.
     QCoro::Task<std::optional<AiStreamEvent>> next();
-    // Stops reading for good and cancels the body.
+    // Every event decoded from the chunks that have come (at least one), in
+    // order; as next() otherwise. A failure met after events comes with the next call.
+    QCoro::Task<std::optional<QList<AiStreamEvent>>> nextBatch();
+    // Stops reading for good and cancels the body; a waiting call gives nullopt.
     void cancel();
 
 private:
@@ -48,6 +53,11 @@ private:
         QString text;
     };
 
+    // Decodes chunks until an event is ready; false when none will come.
+    QCoro::Task<bool> fill();
+    // Lets the event loop run after a slice of buffered work, so that a long
+    // answer never holds the UI thread.
+    QCoro::Task<> turn();
     // Drops the one byte order mark a body may start with (as the UTF-8 decoder does).
     QByteArrayView withoutInitialBom(QByteArrayView bytes);
     void split(QByteArrayView bytes);
@@ -57,8 +67,7 @@ private:
     void emitEvent(const Json& object, const QString& type);
     std::optional<QString> cachedText(const Json& value, CachedText& cache);
 
-    std::shared_ptr<ByteStream> body_;
-    std::unique_ptr<ByteStreamReader> reader_;
+    std::unique_ptr<AiStreamBody> body_;
     std::shared_ptr<DiagnosticStore> diagnostics_;
     QString route_;
     // Checks each chunk as UTF-8 across chunk boundaries; the lines are split on the bytes.
