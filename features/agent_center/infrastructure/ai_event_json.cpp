@@ -1,11 +1,20 @@
 #include "features/agent_center/infrastructure/ai_event_json.h"
 
+#include <array>
 #include <cstdint>
 
 namespace verdane {
 namespace {
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+// The bytes a text takes as they are: printable ASCII but the quote and the backslash.
+constexpr std::array<bool, 256> kPlain = [] {
+    std::array<bool, 256> plain{};
+    for (int c = 0x20; c < 0x80; ++c) {
+        plain[c] = c != '"' && c != '\\';
+    }
+    return plain;
+}();
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool inRange(unsigned char c, unsigned char low, unsigned char high) { return c >= low && c <= high; }
 
@@ -52,6 +61,8 @@ public:
             return std::nullopt;
         }
         Json object = Json::object();
+        // An event has a handful of keys: room for them at once saves the regrowth.
+        object.get_ref<Json::object_t&>().reserve(8);
         skipSpace();
         if (take('}')) {
             return ended(std::move(object));
@@ -174,8 +185,7 @@ private:
     bool text(std::string& out) {
         while (true) {
             const char* run = at_;
-            while (at_ < end_ && *at_ != '"' && *at_ != '\\' && (unsigned char)(*at_) >= 0x20 &&
-                   (unsigned char)(*at_) < 0x80) {
+            while (at_ < end_ && kPlain[(unsigned char)(*at_)]) {
                 ++at_;
             }
             out.append(run, at_ - run);

@@ -8,6 +8,7 @@
 #include <QCoroTimer>
 
 #include <algorithm>
+#include <cstring>
 
 namespace verdane {
 namespace {
@@ -25,6 +26,14 @@ std::optional<QString> textOf(const Json& value) {
 }
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
+
+// The first CR or LF in [from, end), or end.
+const char* lineEnd(const char* from, const char* end) {
+    const auto* lf = static_cast<const char*>(std::memchr(from, '\n', std::size_t(end - from)));
+    const char* stop = lf ? lf : end;
+    const auto* cr = static_cast<const char*>(std::memchr(from, '\r', std::size_t(stop - from)));
+    return cr ? cr : stop;
+}
 
 bool isAsciiSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
@@ -210,10 +219,7 @@ void AiSseDecoder::split(QByteArrayView bytes) {
                 continue;
             }
         }
-        const char* stop = at;
-        while (stop < end && *stop != '\r' && *stop != '\n') {
-            ++stop;
-        }
+        const char* stop = lineEnd(at, end);
         const std::string_view segment(at, stop - at);
         if (pending_.size() + segment.size() > std::size_t(kAiSseLimit)) {
             networkFailure("智能体连接中断，请检查网络后重试");
