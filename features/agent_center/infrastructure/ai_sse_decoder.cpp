@@ -15,11 +15,7 @@ namespace {
 
 [[noreturn]] void networkFailure(const char* message) { throw NetworkException(QString::fromUtf8(message)); }
 
-const Json& member(const Json& object, const char* key) {
-    static const Json none;
-    const auto it = object.find(key);
-    return it == object.end() ? none : *it;
-}
+const Json kAbsentMember;
 
 std::optional<QString> textOf(const Json& value) {
     return value.is_null() ? std::nullopt : std::optional(json::textForm(value));
@@ -72,8 +68,7 @@ std::optional<QString> knownType(std::string_view type) {
 }
 
 // The object's own "type" as text ("" when it has none).
-std::string typeOf(const Json& object) {
-    const Json& type = member(object, "type");
+std::string typeOf(const Json& type) {
     if (type.is_string()) {
         return type.get<std::string>();
     }
@@ -94,6 +89,45 @@ bool thinkingActive(const Json& value) {
 }
 
 }  // namespace
+
+// The members an event is verified by, found in one pass over its object; a
+// missing one reads as null.
+struct AiSseDecoder::EventMembers {
+    explicit EventMembers(const Json& object) {
+        static constexpr std::pair<std::string_view, const Json* EventMembers::*> kNames[] = {
+            {"type", &EventMembers::type},
+            {"content", &EventMembers::content},
+            {"invocationId", &EventMembers::invocationId},
+            {"requestId", &EventMembers::requestId},
+            {"conversationId", &EventMembers::conversationId},
+            {"agentCode", &EventMembers::agentCode},
+            {"active", &EventMembers::active},
+            {"done", &EventMembers::done},
+            {"releaseId", &EventMembers::releaseId},
+            {"promptTokens", &EventMembers::promptTokens},
+            {"completionTokens", &EventMembers::completionTokens},
+        };
+        for (const auto& [key, value] : object.get_ref<const Json::object_t&>()) {
+            for (const auto& [name, field] : kNames) {
+                if (key == name) {
+                    this->*field = &value;
+                    break;
+                }
+            }
+        }
+    }
+    const Json* type = &kAbsentMember;
+    const Json* content = &kAbsentMember;
+    const Json* invocationId = &kAbsentMember;
+    const Json* requestId = &kAbsentMember;
+    const Json* conversationId = &kAbsentMember;
+    const Json* agentCode = &kAbsentMember;
+    const Json* active = &kAbsentMember;
+    const Json* done = &kAbsentMember;
+    const Json* releaseId = &kAbsentMember;
+    const Json* promptTokens = &kAbsentMember;
+    const Json* completionTokens = &kAbsentMember;
+};
 
 AiSseDecoder::AiSseDecoder(std::shared_ptr<ByteStream> body, std::shared_ptr<DiagnosticStore> diagnostics,
                            QString route)
@@ -282,12 +316,12 @@ void AiSseDecoder::endEvent() {
     if (!parsed->is_object()) {
         networkFailure("智能体响应格式无效");
     }
-    const Json& object = *parsed;
-    const std::optional<QString> type = knownType(name ? *name : typeOf(object));
+    const EventMembers members(*parsed);
+    const std::optional<QString> type = knownType(name ? *name : typeOf(*members.type));
     if (!type) {
         networkFailure("智能体响应类型已变化，原请求已保留");
     }
-    emitEvent(object, *type);
+    emitEvent(*parsed, members, *type);
 }
 
 std::optional<QString> AiSseDecoder::cachedText(const Json& value, CachedText& cache) {
@@ -302,15 +336,16 @@ std::optional<QString> AiSseDecoder::cachedText(const Json& value, CachedText& c
     return cache.text;
 }
 
-void AiSseDecoder::emitEvent(const Json& object, const QString& type) {
+void AiSseDecoder::emitEvent(const Json& object, const EventMembers& members, const QString& type) {
     if (type == QLatin1String("error")) {
         throw aiStreamFailure(object, route_, 200, diagnostics_);
     }
-    const std::optional<QString> invocation = cachedText(member(object, "invocationId"), invocationText_);
-    const std::optional<QString> conversation = cachedText(member(object, "conversationId"), conversationText_);
+    const std::optional<QString> invocation = cachedText(*members.invocationId, invocationText_);
+    const std::optional<QString> conversation = cachedText(*members.conversationId, conversationText_);
     if (type == QLatin1String("meta")) {
-        for (const char* key : {"invocationId", "requestId", "conversationId", "agentCode"}) {
-            if (!member(object, key).is_string()) {
+        for (const Json* identity :
+             {members.invocationId, members.requestId, members.conversationId, members.agentCode}) {
+            if (!identity->is_string()) {
                 networkFailure("智能体响应身份无效");
             }
         }
@@ -323,18 +358,17 @@ void AiSseDecoder::emitEvent(const Json& object, const QString& type) {
     } else if (!metaSeen_) {
         networkFailure("智能体响应缺少请求身份");
     }
-    if (type == QLatin1String("message") && !member(object, "content").is_string()) {
+    if (type == QLatin1String("message") && !members.content->is_string()) {
         networkFailure("智能体回答格式无效");
     }
     if (type == QLatin1String("done")) {
-        const bool confirmed = member(object, "done") == true && invocation == invocationId_ &&
-                               member(object, "invocationId").is_string() && conversation == conversationId_;
+        const bool confirmed = *members.done == true && invocation == invocationId_ &&
+                               members.invocationId->is_string() && conversation == conversationId_;
         if (!confirmed) {
             networkFailure("完成回执与原请求不一致，请查询原请求结果");
         }
-        for (const char* key : {"promptTokens", "completionTokens"}) {
-            const Json& tokens = member(object, key);
-            if (!tokens.is_null() && !tokens.is_number_integer()) {
+        for (const Json* tokens : {members.promptTokens, members.completionTokens}) {
+            if (!tokens->is_null() && !tokens->is_number_integer()) {
                 networkFailure("智能体连接中断，请检查网络后重试");
             }
         }
@@ -342,17 +376,16 @@ void AiSseDecoder::emitEvent(const Json& object, const QString& type) {
         finished_ = true;
         return;
     }
-    const Json& release = member(object, "releaseId");
-    if (!release.is_null() && !release.is_number_integer()) {
+    if (!members.releaseId->is_null() && !members.releaseId->is_number_integer()) {
         networkFailure("智能体连接中断，请检查网络后重试");
     }
     AiStreamEvent event{.type = type,
-                        .content = type == QLatin1String("thinking") ? std::nullopt : textOf(member(object, "content")),
+                        .content = type == QLatin1String("thinking") ? std::nullopt : textOf(*members.content),
                         .invocationId = invocation,
-                        .requestId = cachedText(member(object, "requestId"), requestText_),
+                        .requestId = cachedText(*members.requestId, requestText_),
                         .conversationId = conversation};
     if (type == QLatin1String("thinking")) {
-        event.active = thinkingActive(member(object, "active"));
+        event.active = thinkingActive(*members.active);
     }
     ready_.push_back(std::move(event));
 }

@@ -64,7 +64,9 @@ private:
     // Handles one complete line; may queue an event.
     void line(std::string_view text);
     void endEvent();
-    void emitEvent(const Json& object, const QString& type);
+    // The members of an event's object that it is verified by.
+    struct EventMembers;
+    void emitEvent(const Json& object, const EventMembers& members, const QString& type);
     std::optional<QString> cachedText(const Json& value, CachedText& cache);
 
     std::unique_ptr<AiStreamBody> body_;
