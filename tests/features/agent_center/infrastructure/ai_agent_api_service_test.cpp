@@ -255,6 +255,22 @@ TEST_F(AiAgentApiServiceTest, AStreamHasNoReceiveLimitWhereTheClientHasOne) {
         << "two silent seconds after the first event do not end the answer";
 }
 
+TEST_F(AiAgentApiServiceTest, ACancelEndsTheReadThatWaitsForTheAnswer) {
+    // The answer goes silent for a while after its first event.
+    plan(Json{{"gapMs", 3000}});
+    const std::shared_ptr<AiEventStream> stream = api->streamChat(
+        QStringLiteral("coach"), std::nullopt, std::nullopt, QStringLiteral("hi"), QStringLiteral("r-cancel"));
+    ASSERT_EQ(await(stream->next())->type, "meta");
+    auto waiting = startTask(stream->next());
+    ASSERT_FALSE(waiting.done());
+    stream->cancel();
+    finish(waiting);
+    ASSERT_FALSE(waiting.error());
+    ASSERT_TRUE(waiting.value());
+    EXPECT_FALSE(waiting.value()->has_value()) << "the waiting read ends with nothing, not with later events";
+    EXPECT_FALSE(await(stream->next()));
+}
+
 TEST_F(AiAgentApiServiceTest, AStreamForAnotherAccountIsRefusedBeforeSending) {
     const AiAgentApiService other(container().read(apiClientProvider), nullptr, QStringLiteral("u2"));
     try {
