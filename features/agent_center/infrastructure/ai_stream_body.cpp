@@ -69,9 +69,6 @@ QCoro::Task<std::optional<QByteArray>> AiStreamBody::next() {
             co_return std::nullopt;
         }
     }
-    if (cancelled_) {
-        co_return std::nullopt;
-    }
     if (!chunks_.empty()) {
         QByteArray bytes = std::move(chunks_.front());
         chunks_.pop_front();

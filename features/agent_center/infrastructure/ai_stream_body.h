@@ -23,7 +23,7 @@ public:
     ~AiStreamBody() override;
 
     // The next chunk; nullopt at the end of the body or once cancelled. The
-    // body's failure is rethrown.
+    // body's failure (also one its cancel brought) is rethrown.
     QCoro::Task<std::optional<QByteArray>> next();
     // Stops reading for good and cancels the body.
     void cancel();

@@ -261,13 +261,18 @@ TEST_F(AiAgentApiServiceTest, ACancelEndsTheReadThatWaitsForTheAnswer) {
     const std::shared_ptr<AiEventStream> stream = api->streamChat(
         QStringLiteral("coach"), std::nullopt, std::nullopt, QStringLiteral("hi"), QStringLiteral("r-cancel"));
     ASSERT_EQ(await(stream->next())->type, "meta");
-    auto waiting = startTask(stream->next());
+    auto waiting = startTask(stream->nextBatch());
     ASSERT_FALSE(waiting.done());
     stream->cancel();
     finish(waiting);
-    ASSERT_FALSE(waiting.error());
-    ASSERT_TRUE(waiting.value());
-    EXPECT_FALSE(waiting.value()->has_value()) << "the waiting read ends with nothing, not with later events";
+    ASSERT_TRUE(waiting.error()) << "the waiting read went on after the cancel";
+    try {
+        std::rethrow_exception(waiting.error());
+    } catch (const NetworkException& error) {
+        EXPECT_EQ(error.message(), "请求已取消");
+    } catch (...) {
+        ADD_FAILURE() << "the waiting read did not end as cancelled";
+    }
     EXPECT_FALSE(await(stream->next()));
 }
 
