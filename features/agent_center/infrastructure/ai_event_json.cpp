@@ -55,50 +55,45 @@ class FlatReader {
 public:
     explicit FlatReader(std::string_view text) : at_(text.data()), end_(text.data() + text.size()) {}
 
-    std::optional<Json> object() {
+    bool members(const FlatJsonMember& member) {
         skipSpace();
         if (!take('{')) {
-            return std::nullopt;
+            return false;
         }
-        Json object = Json::object();
-        // An event has a handful of keys: room for them at once saves the regrowth.
-        object.get_ref<Json::object_t&>().reserve(8);
         skipSpace();
         if (take('}')) {
-            return ended(std::move(object));
+            return ended();
         }
-        std::string key;
         while (true) {
             skipSpace();
-            key.clear();
-            if (!take('"') || !text(key)) {
-                return std::nullopt;
+            std::string_view key;
+            if (!take('"') || !text(key, keyCopy_)) {
+                return false;
             }
             skipSpace();
             if (!take(':')) {
-                return std::nullopt;
+                return false;
             }
             skipSpace();
-            Json value;
+            FlatJsonValue value;
             if (!scalar(value)) {
-                return std::nullopt;
+                return false;
             }
-            // A repeated key keeps its first place and takes the last value, as with Json::parse.
-            object[key] = std::move(value);
+            member(key, value);
             skipSpace();
             if (take('}')) {
-                return ended(std::move(object));
+                return ended();
             }
             if (!take(',')) {
-                return std::nullopt;
+                return false;
             }
         }
     }
 
 private:
-    std::optional<Json> ended(Json object) {
+    bool ended() {
         skipSpace();
-        return at_ == end_ ? std::optional(std::move(object)) : std::nullopt;
+        return at_ == end_;
     }
 
     void skipSpace() {
@@ -123,38 +118,32 @@ private:
         return false;
     }
 
-    bool scalar(Json& value) {
+    bool scalar(FlatJsonValue& value) {
         if (at_ == end_) {
             return false;
         }
         switch (*at_) {
-            case '"': {
+            case '"':
                 ++at_;
-                std::string content;
-                if (!text(content)) {
-                    return false;
-                }
-                value = std::move(content);
-                return true;
-            }
+                value.kind = FlatJsonValue::Kind::text;
+                return text(value.text, valueCopy_);
             case 't':
-                value = true;
+                value.kind = FlatJsonValue::Kind::flag;
+                value.flag = true;
                 return literal("true");
             case 'f':
-                value = false;
+                value.kind = FlatJsonValue::Kind::flag;
                 return literal("false");
             case 'n':
-                value = nullptr;
                 return literal("null");
             default:
                 return integer(value);
         }
     }
 
-    // An integer of at most 18 digits (no real, no overflow); non-negative
-    // ones are unsigned, as Json::parse makes them.
-    bool integer(Json& value) {
-        const bool negative = take('-');
+    // An integer of at most 18 digits (no real, no overflow).
+    bool integer(FlatJsonValue& value) {
+        value.negative = take('-');
         const char* const digits = at_;
         if (at_ == end_ || !isDigit(*at_)) {
             return false;
@@ -169,47 +158,56 @@ private:
         if (at_ - digits > 18 || (at_ < end_ && (*at_ == '.' || *at_ == 'e' || *at_ == 'E'))) {
             return false;
         }
-        std::uint64_t magnitude = 0;
+        value.kind = FlatJsonValue::Kind::integer;
         for (const char* digit = digits; digit < at_; ++digit) {
-            magnitude = magnitude * 10 + std::uint64_t(*digit - '0');
-        }
-        if (negative) {
-            value = -std::int64_t(magnitude);
-        } else {
-            value = magnitude;
+            value.magnitude = value.magnitude * 10 + std::uint64_t(*digit - '0');
         }
         return true;
     }
 
-    // The rest of a text after its opening quote, with its escapes resolved.
-    bool text(std::string& out) {
+    // The rest of a text after its opening quote: a view of the source when it
+    // has no escapes, else of `copy` with them resolved.
+    bool text(std::string_view& out, std::string& copy) {
+        const char* const start = at_;
+        const char* run = at_;
+        bool copying = false;
         while (true) {
-            const char* run = at_;
             while (at_ < end_ && kPlain[(unsigned char)(*at_)]) {
                 ++at_;
             }
-            out.append(run, at_ - run);
             if (at_ == end_) {
                 return false;
             }
             const unsigned char c = *at_;
             if (c == '"') {
+                if (copying) {
+                    copy.append(run, at_ - run);
+                    out = copy;
+                } else {
+                    out = std::string_view(start, at_ - start);
+                }
                 ++at_;
                 return true;
             }
             if (c == '\\') {
+                if (!copying) {
+                    copy.clear();
+                    copying = true;
+                }
+                copy.append(run, at_ - run);
                 ++at_;
-                if (!escape(out)) {
+                if (!escape(copy)) {
                     return false;
                 }
-            } else if (c < 0x20 || !wellFormed(out)) {
+                run = at_;
+            } else if (c < 0x20 || !wellFormed()) {
                 return false;
             }
         }
     }
 
     // One UTF-8 sequence as Unicode defines a well-formed one.
-    bool wellFormed(std::string& out) {
+    bool wellFormed() {
         const auto byte = [this](std::ptrdiff_t i) { return at_ + i < end_ ? (unsigned char)(at_[i]) : 0; };
         const unsigned char lead = byte(0);
         int length = 0;
@@ -231,7 +229,6 @@ private:
         if (!ok) {
             return false;
         }
-        out.append(at_, length);
         at_ += length;
         return true;
     }
@@ -307,11 +304,39 @@ private:
 
     const char* at_;
     const char* const end_;
+    std::string keyCopy_;
+    std::string valueCopy_;
 };
+
+Json jsonOf(const FlatJsonValue& value) {
+    switch (value.kind) {
+        case FlatJsonValue::Kind::text:
+            return std::string(value.text);
+        case FlatJsonValue::Kind::integer:
+            // Non-negative integers are unsigned, as Json::parse makes them.
+            return value.negative ? Json(-std::int64_t(value.magnitude)) : Json(value.magnitude);
+        case FlatJsonValue::Kind::flag:
+            return value.flag;
+        case FlatJsonValue::Kind::null:
+            break;
+    }
+    return nullptr;
+}
 
 }  // namespace
 
-std::optional<Json> readFlatJsonObject(std::string_view text) { return FlatReader(text).object(); }
+bool readFlatJsonMembers(std::string_view text, const FlatJsonMember& member) {
+    return FlatReader(text).members(member);
+}
+
+std::optional<Json> readFlatJsonObject(std::string_view text) {
+    Json object = Json::object();
+    const bool flat = readFlatJsonMembers(text, [&object](std::string_view key, const FlatJsonValue& value) {
+        // A repeated key keeps its first place and takes the last value, as with Json::parse.
+        object[std::string(key)] = jsonOf(value);
+    });
+    return flat ? std::optional(std::move(object)) : std::nullopt;
+}
 
 std::optional<Json> parseAiEventJson(std::string_view text) {
     if (std::optional<Json> flat = readFlatJsonObject(text)) {

@@ -8,6 +8,7 @@
 #include <QCoroTimer>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace verdane {
@@ -67,34 +68,119 @@ std::optional<QString> knownType(std::string_view type) {
     return std::nullopt;
 }
 
-// The object's own "type" as text ("" when it has none).
-std::string typeOf(const Json& type) {
-    if (type.is_string()) {
-        return type.get<std::string>();
-    }
-    return type.is_null() ? std::string() : json::textForm(type).toStdString();
-}
-
-bool thinkingActive(const Json& value) {
-    if (value.is_boolean()) {
-        return value.get<bool>();
-    }
-    if (value.is_string()) {
-        return QString::fromStdString(value.get<std::string>()).toLower() == QLatin1String("true");
-    }
-    if (value.is_number()) {
-        return value.get<double>() != 0;
-    }
-    return true;
-}
-
 }  // namespace
 
-// The members an event is verified by, found in one pass over its object; a
-// missing one reads as null.
+// One member of an event's object, as the small reader found it or as the
+// general parser made it; a missing one reads as null.
+class AiSseDecoder::EventValue {
+public:
+    EventValue() = default;
+    explicit EventValue(const FlatJsonValue& flat) {
+        switch (flat.kind) {
+            case FlatJsonValue::Kind::text:
+                kind_ = Kind::text;
+                text_ = flat.text;
+                break;
+            case FlatJsonValue::Kind::integer:
+                kind_ = Kind::integer;
+                magnitude_ = flat.magnitude;
+                negative_ = flat.negative && flat.magnitude != 0;
+                break;
+            case FlatJsonValue::Kind::flag:
+                kind_ = Kind::flag;
+                flag_ = flat.flag;
+                break;
+            case FlatJsonValue::Kind::null:
+                break;
+        }
+    }
+    explicit EventValue(const Json& value) {
+        if (value.is_string()) {
+            kind_ = Kind::text;
+            text_ = value.get_ref<const std::string&>();
+        } else if (value.is_boolean()) {
+            kind_ = Kind::flag;
+            flag_ = value.get<bool>();
+        } else if (value.is_number_unsigned()) {
+            kind_ = Kind::integer;
+            magnitude_ = value.get<std::uint64_t>();
+        } else if (value.is_number_integer()) {
+            const std::int64_t number = value.get<std::int64_t>();
+            kind_ = Kind::integer;
+            negative_ = number < 0;
+            magnitude_ = negative_ ? std::uint64_t(-(number + 1)) + 1 : std::uint64_t(number);
+        } else if (!value.is_null()) {
+            kind_ = Kind::other;
+            other_ = &value;
+        }
+    }
+
+    bool isNull() const { return kind_ == Kind::null; }
+    bool isString() const { return kind_ == Kind::text; }
+    bool isInteger() const { return kind_ == Kind::integer; }
+    bool isTrue() const { return kind_ == Kind::flag && flag_; }
+    const std::string& text() const { return text_; }
+
+    // The text form (json::textForm); nullopt for null.
+    std::optional<QString> textForm() const {
+        switch (kind_) {
+            case Kind::null:
+                return std::nullopt;
+            case Kind::text:
+                return QString::fromStdString(text_);
+            case Kind::integer:
+                return (negative_ ? QStringLiteral("-") : QString()) + QString::number(magnitude_);
+            case Kind::flag:
+                return flag_ ? QStringLiteral("true") : QStringLiteral("false");
+            case Kind::other:
+                break;
+        }
+        return json::textForm(*other_);
+    }
+
+    // Whether a "thinking" event says thinking goes on: a flag as it is, a
+    // text when it reads "true" in any case, a number unless zero, else yes.
+    bool thinkingActive() const {
+        switch (kind_) {
+            case Kind::flag:
+                return flag_;
+            case Kind::text:
+                return QString::fromStdString(text_).toLower() == QLatin1String("true");
+            case Kind::integer:
+                return magnitude_ != 0;
+            case Kind::other:
+                return !other_->is_number() || other_->get<double>() != 0;
+            case Kind::null:
+                break;
+        }
+        return true;
+    }
+
+    // The object's own "type" as text ("" when it has none).
+    std::string typeText() const {
+        if (kind_ == Kind::text) {
+            return text_;
+        }
+        return isNull() ? std::string() : textForm()->toStdString();
+    }
+
+private:
+    enum class Kind { null, text, integer, flag, other };
+    Kind kind_ = Kind::null;
+    std::string text_;
+    std::uint64_t magnitude_ = 0;
+    bool negative_ = false;
+    bool flag_ = false;
+    // A value of any other kind (a real, an object, an array) in the parsed object.
+    const Json* other_ = nullptr;
+};
+
+// The members an event is verified by.
 struct AiSseDecoder::EventMembers {
-    explicit EventMembers(const Json& object) {
-        static constexpr std::pair<std::string_view, const Json* EventMembers::*> kNames[] = {
+    // Keeps `value` when `key` names a member the event is verified by.
+    template <typename Value>
+    void take(std::string_view key, const Value& value) {
+        static constexpr std::pair<std::string_view, EventValue EventMembers::*> kNames[] = {
             {"type", &EventMembers::type},
             {"content", &EventMembers::content},
             {"invocationId", &EventMembers::invocationId},
@@ -107,26 +193,24 @@ struct AiSseDecoder::EventMembers {
             {"promptTokens", &EventMembers::promptTokens},
             {"completionTokens", &EventMembers::completionTokens},
         };
-        for (const auto& [key, value] : object.get_ref<const Json::object_t&>()) {
-            for (const auto& [name, field] : kNames) {
-                if (key == name) {
-                    this->*field = &value;
-                    break;
-                }
+        for (const auto& [name, field] : kNames) {
+            if (key == name) {
+                this->*field = EventValue(value);
+                return;
             }
         }
     }
-    const Json* type = &kAbsentMember;
-    const Json* content = &kAbsentMember;
-    const Json* invocationId = &kAbsentMember;
-    const Json* requestId = &kAbsentMember;
-    const Json* conversationId = &kAbsentMember;
-    const Json* agentCode = &kAbsentMember;
-    const Json* active = &kAbsentMember;
-    const Json* done = &kAbsentMember;
-    const Json* releaseId = &kAbsentMember;
-    const Json* promptTokens = &kAbsentMember;
-    const Json* completionTokens = &kAbsentMember;
+    EventValue type;
+    EventValue content;
+    EventValue invocationId;
+    EventValue requestId;
+    EventValue conversationId;
+    EventValue agentCode;
+    EventValue active;
+    EventValue done;
+    EventValue releaseId;
+    EventValue promptTokens;
+    EventValue completionTokens;
 };
 
 AiSseDecoder::AiSseDecoder(std::shared_ptr<ByteStream> body, std::shared_ptr<DiagnosticStore> diagnostics,
@@ -308,44 +392,53 @@ void AiSseDecoder::endEvent() {
     }
     hasData_ = false;
     dataSize_ = 0;
-    const std::optional<Json> parsed = parseAiEventJson(data_);
-    data_.clear();
-    if (!parsed) {
-        networkFailure("智能体响应格式无效，请查询原请求结果");
+    // A flat object is read member by member; any other goes through the general parser.
+    EventMembers members;
+    std::optional<Json> parsed;
+    const bool flat = readFlatJsonMembers(
+        data_, [&members](std::string_view key, const FlatJsonValue& value) { members.take(key, value); });
+    if (!flat) {
+        members = EventMembers();
+        parsed = json::parse(std::string_view(data_));
+        if (!parsed) {
+            networkFailure("智能体响应格式无效，请查询原请求结果");
+        }
+        if (!parsed->is_object()) {
+            networkFailure("智能体响应格式无效");
+        }
+        for (const auto& [key, value] : parsed->get_ref<const Json::object_t&>()) {
+            members.take(key, value);
+        }
     }
-    if (!parsed->is_object()) {
-        networkFailure("智能体响应格式无效");
-    }
-    const EventMembers members(*parsed);
-    const std::optional<QString> type = knownType(name ? *name : typeOf(*members.type));
+    const std::optional<QString> type = knownType(name ? *name : members.type.typeText());
     if (!type) {
         networkFailure("智能体响应类型已变化，原请求已保留");
     }
-    emitEvent(*parsed, members, *type);
+    if (*type == QLatin1String("error")) {
+        throw aiStreamFailure(parsed ? *parsed : *readFlatJsonObject(data_), route_, 200, diagnostics_);
+    }
+    data_.clear();
+    emitEvent(members, *type);
 }
 
-std::optional<QString> AiSseDecoder::cachedText(const Json& value, CachedText& cache) {
-    if (!value.is_string()) {
-        return textOf(value);
+std::optional<QString> AiSseDecoder::cachedText(const EventValue& value, CachedText& cache) {
+    if (!value.isString()) {
+        return value.textForm();
     }
-    const std::string& bytes = value.get_ref<const std::string&>();
-    if (cache.text.isNull() || bytes != cache.bytes) {
-        cache.bytes = bytes;
-        cache.text = QString::fromStdString(bytes);
+    if (cache.text.isNull() || value.text() != cache.bytes) {
+        cache.bytes = value.text();
+        cache.text = QString::fromStdString(cache.bytes);
     }
     return cache.text;
 }
 
-void AiSseDecoder::emitEvent(const Json& object, const EventMembers& members, const QString& type) {
-    if (type == QLatin1String("error")) {
-        throw aiStreamFailure(object, route_, 200, diagnostics_);
-    }
-    const std::optional<QString> invocation = cachedText(*members.invocationId, invocationText_);
-    const std::optional<QString> conversation = cachedText(*members.conversationId, conversationText_);
+void AiSseDecoder::emitEvent(const EventMembers& members, const QString& type) {
+    const std::optional<QString> invocation = cachedText(members.invocationId, invocationText_);
+    const std::optional<QString> conversation = cachedText(members.conversationId, conversationText_);
     if (type == QLatin1String("meta")) {
-        for (const Json* identity :
-             {members.invocationId, members.requestId, members.conversationId, members.agentCode}) {
-            if (!identity->is_string()) {
+        for (const EventValue* identity :
+             {&members.invocationId, &members.requestId, &members.conversationId, &members.agentCode}) {
+            if (!identity->isString()) {
                 networkFailure("智能体响应身份无效");
             }
         }
@@ -358,17 +451,17 @@ void AiSseDecoder::emitEvent(const Json& object, const EventMembers& members, co
     } else if (!metaSeen_) {
         networkFailure("智能体响应缺少请求身份");
     }
-    if (type == QLatin1String("message") && !members.content->is_string()) {
+    if (type == QLatin1String("message") && !members.content.isString()) {
         networkFailure("智能体回答格式无效");
     }
     if (type == QLatin1String("done")) {
-        const bool confirmed = *members.done == true && invocation == invocationId_ &&
-                               members.invocationId->is_string() && conversation == conversationId_;
+        const bool confirmed = members.done.isTrue() && invocation == invocationId_ &&
+                               members.invocationId.isString() && conversation == conversationId_;
         if (!confirmed) {
             networkFailure("完成回执与原请求不一致，请查询原请求结果");
         }
-        for (const Json* tokens : {members.promptTokens, members.completionTokens}) {
-            if (!tokens->is_null() && !tokens->is_number_integer()) {
+        for (const EventValue* tokens : {&members.promptTokens, &members.completionTokens}) {
+            if (!tokens->isNull() && !tokens->isInteger()) {
                 networkFailure("智能体连接中断，请检查网络后重试");
             }
         }
@@ -376,16 +469,16 @@ void AiSseDecoder::emitEvent(const Json& object, const EventMembers& members, co
         finished_ = true;
         return;
     }
-    if (!members.releaseId->is_null() && !members.releaseId->is_number_integer()) {
+    if (!members.releaseId.isNull() && !members.releaseId.isInteger()) {
         networkFailure("智能体连接中断，请检查网络后重试");
     }
     AiStreamEvent event{.type = type,
-                        .content = type == QLatin1String("thinking") ? std::nullopt : textOf(*members.content),
+                        .content = type == QLatin1String("thinking") ? std::nullopt : members.content.textForm(),
                         .invocationId = invocation,
-                        .requestId = cachedText(*members.requestId, requestText_),
+                        .requestId = cachedText(members.requestId, requestText_),
                         .conversationId = conversation};
     if (type == QLatin1String("thinking")) {
-        event.active = thinkingActive(*members.active);
+        event.active = members.active.thinkingActive();
     }
     ready_.push_back(std::move(event));
 }

@@ -64,10 +64,11 @@ private:
     // Handles one complete line; may queue an event.
     void line(std::string_view text);
     void endEvent();
-    // The members of an event's object that it is verified by.
+    // One member of an event's object, and the members it is verified by.
+    class EventValue;
     struct EventMembers;
-    void emitEvent(const Json& object, const EventMembers& members, const QString& type);
-    std::optional<QString> cachedText(const Json& value, CachedText& cache);
+    void emitEvent(const EventMembers& members, const QString& type);
+    std::optional<QString> cachedText(const EventValue& value, CachedText& cache);
 
     std::unique_ptr<AiStreamBody> body_;
     std::shared_ptr<DiagnosticStore> diagnostics_;
