@@ -1,6 +1,7 @@
-// An agent chat answer of 10,000 "message" events (about 1.3 MB) from the test
+// An agent chat answer of 10,000 "message" events (about 1.2 MB) from the test
 // service: through AiAgentApiService::streamChat in the signed-in app's
-// container (the whole chain, the native transport, the verified decoder),
+// container (the whole chain, the native transport, the verified decoder, the
+// events taken a chunk at a time as the chat page takes them),
 // beside plain libcurl reading the same answer's bytes, in one run (goal: at
 // most 1.5x). Each side reports "first_ms", the time from sending to the first
 // message event (Verdane) or the first byte of the body (libcurl): goal within

@@ -1,10 +1,10 @@
 #pragma once
 // The JSON of one stream event. Nearly every event is a flat object of texts,
-// integers and literals; those are read by a small reader of their own, which
-// costs a tenth of the general parser on a long answer of thousands of events.
-// Anything else (nesting, reals, long numbers, surrogate escapes out of pair,
-// any syntax error) goes to the general parser, so the value is always the one
-// Json::parse gives.
+// integers and literals; a long answer brings thousands of them, so they are
+// read by a small reader of their own, member by member, without a JSON object
+// being built. Anything else (nesting, reals, long numbers, surrogate escapes
+// out of pair, any syntax error) goes to the general parser, so the value is
+// always the one Json::parse gives.
 #include "core/json/json.h"
 
 #include <cstdint>

@@ -109,7 +109,10 @@ QCoro::Task<std::optional<QList<AiStreamEvent>>> AiEventStream::pull() {
     }
     auto decoding = decoder_->nextBatch();
     std::optional<QList<AiStreamEvent>> batch = co_await std::move(decoding);
-    for (const AiStreamEvent& event : batch.value_or(QList<AiStreamEvent>())) {
+    if (!batch) {
+        co_return batch;
+    }
+    for (const AiStreamEvent& event : *batch) {
         if (event.type != QLatin1String("meta")) {
             continue;
         }

@@ -415,7 +415,7 @@ void AiSseDecoder::endEvent() {
         networkFailure("智能体响应类型已变化，原请求已保留");
     }
     if (*type == QLatin1String("error")) {
-        throw aiStreamFailure(parsed ? *parsed : *readFlatJsonObject(data_), route_, 200, diagnostics_);
+        throw aiStreamFailure(parsed ? *parsed : *parseAiEventJson(data_), route_, 200, diagnostics_);
     }
     data_.clear();
     emitEvent(members, *type);

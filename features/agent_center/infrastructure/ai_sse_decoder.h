@@ -1,12 +1,12 @@
 #pragma once
 // The agents' server-sent events, decoded and verified: the body is pulled
 // chunk by chunk (one ahead) only while the reader asks for events, so a
-// reader that waits also pauses the body. UTF-8 is decoded across chunk
-// boundaries and a CR LF split between chunks is one line end. After "done"
-// nothing more is read and the body is cancelled.
+// reader that waits also pauses the body. UTF-8 is checked across chunk
+// boundaries, a character or a CR LF split between chunks is one. After "done"
+// nothing more is decoded and the body is cancelled.
 #include "core/network/http/byte_stream.h"
-#include "features/agent_center/infrastructure/ai_stream_body.h"
 #include "features/agent_center/domain/entities/ai_stream_event.h"
+#include "features/agent_center/infrastructure/ai_stream_body.h"
 
 #include <QCoroTask>
 #include <QElapsedTimer>
