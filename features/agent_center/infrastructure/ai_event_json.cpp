@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <cstring>
 
 namespace verdane {
 namespace {
@@ -166,28 +165,6 @@ private:
         return true;
     }
 
-    // Moves past the bytes a text takes as they are, eight at a time while none
-    // of the eight is a quote, a backslash, a control or a non-ASCII byte.
-    void skipPlain() {
-        constexpr std::uint64_t kOnes = 0x0101010101010101;
-        constexpr std::uint64_t kHigh = 0x8080808080808080;
-        const auto anyBelow = [](std::uint64_t word, std::uint64_t byte) {
-            return (word - kOnes * byte) & ~word & kHigh;
-        };
-        while (end_ - at_ >= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, at_, sizeof word);
-            if ((word & kHigh) || anyBelow(word, 0x20) || anyBelow(word ^ (kOnes * '"'), 1) ||
-                anyBelow(word ^ (kOnes * '\\'), 1)) {
-                break;
-            }
-            at_ += 8;
-        }
-        while (at_ < end_ && kPlain[(unsigned char)(*at_)]) {
-            ++at_;
-        }
-    }
-
     // The rest of a text after its opening quote: a view of the source when it
     // has no escapes, else of `copy` with them resolved.
     bool text(std::string_view& out, std::string& copy) {
@@ -195,7 +172,9 @@ private:
         const char* run = at_;
         bool copying = false;
         while (true) {
-            skipPlain();
+            while (at_ < end_ && kPlain[(unsigned char)(*at_)]) {
+                ++at_;
+            }
             if (at_ == end_) {
                 return false;
             }
