@@ -16,12 +16,6 @@ namespace {
 
 [[noreturn]] void networkFailure(const char* message) { throw NetworkException(QString::fromUtf8(message)); }
 
-const Json kAbsentMember;
-
-std::optional<QString> textOf(const Json& value) {
-    return value.is_null() ? std::nullopt : std::optional(json::textForm(value));
-}
-
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
 // The first CR or LF in [from, end), or end.
