@@ -1,6 +1,7 @@
-// An agent chat answer of 10,000 "message" events (about 1.3 MB) from the test
+// An agent chat answer of 10,000 "message" events (about 1.2 MB) from the test
 // service: through AiAgentApiService::streamChat in the signed-in app's
-// container (the whole chain, the native transport, the verified decoder),
+// container (the whole chain, the native transport, the verified decoder, the
+// events taken a chunk at a time as the chat page takes them),
 // beside plain libcurl reading the same answer's bytes, in one run (goal: at
 // most 1.5x). Each side reports "first_ms", the time from sending to the first
 // message event (Verdane) or the first byte of the body (libcurl): goal within
@@ -87,19 +88,22 @@ struct Drained {
     qint64 firstNs = -1;
 };
 
+// Reads the answer as the chat page does: every event that has come, at once.
 QCoro::Task<Drained> drain(std::shared_ptr<AiEventStream> stream, const QElapsedTimer* clock) {
     Drained drained;
     while (true) {
-        auto reading = stream->next();
-        const std::optional<AiStreamEvent> event = co_await std::move(reading);
-        if (!event) {
+        auto reading = stream->nextBatch();
+        const std::optional<QList<AiStreamEvent>> batch = co_await std::move(reading);
+        if (!batch) {
             break;
         }
-        if (event->type == QLatin1String("message")) {
-            if (drained.messages == 0 && clock) {
-                drained.firstNs = clock->nsecsElapsed();
+        for (const AiStreamEvent& event : *batch) {
+            if (event.type == QLatin1String("message")) {
+                if (drained.messages == 0 && clock) {
+                    drained.firstNs = clock->nsecsElapsed();
+                }
+                ++drained.messages;
             }
-            ++drained.messages;
         }
     }
     co_return drained;

@@ -152,6 +152,10 @@ private:
     QString localized(const QString& simplified, const QString& traditional, const QString& english) const;
 
     void applyStreamEvent(const AiStreamEvent& event, qint64 epoch, std::shared_ptr<AiPendingRequestStore> journal);
+    // The events one chunk of the answer brought, in order; a run of answer
+    // text is one state change.
+    void applyStreamEvents(const QList<AiStreamEvent>& events, qint64 epoch,
+                           std::shared_ptr<AiPendingRequestStore> journal);
     QCoro::Task<> completeSuccessfulRequest(qint64 epoch, std::shared_ptr<AiPendingRequestStore> journal);
     QCoro::Task<> recoverUncertainRequest(std::exception_ptr error, qint64 epoch,
                                           std::shared_ptr<AiPendingRequestStore> journal, bool definiteIfMissing);

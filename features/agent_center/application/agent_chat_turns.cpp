@@ -250,8 +250,8 @@ QCoro::Task<> AgentChatPageState::runStream(std::shared_ptr<AiEventStream> strea
     bool finished = false;
     try {
         while (true) {
-            auto reading = stream->next();
-            const std::optional<AiStreamEvent> event = co_await std::move(reading);
+            auto reading = stream->nextBatch();
+            const std::optional<QList<AiStreamEvent>> batch = co_await std::move(reading);
             if (!self) {
                 co_return;
             }
@@ -259,11 +259,11 @@ QCoro::Task<> AgentChatPageState::runStream(std::shared_ptr<AiEventStream> strea
                 stream->cancel();
                 break;
             }
-            if (!event) {
+            if (!batch) {
                 break;
             }
-            applyStreamEvent(*event, epoch, journal);
-            if (event->type == QLatin1String("done")) {
+            applyStreamEvents(*batch, epoch, journal);
+            if (batch->back().type == QLatin1String("done")) {
                 finished = true;
                 break;
             }
@@ -325,6 +325,31 @@ void AgentChatPageState::storeWithoutWaiting(const PendingAiChatRequest& request
             self.get()->showError(failure);
         }
     }(self, std::move(journal), request, epoch).then([] {});
+}
+
+void AgentChatPageState::applyStreamEvents(const QList<AiStreamEvent>& events, qint64 epoch,
+                                           std::shared_ptr<AiPendingRequestStore> journal) {
+    const auto isMessage = [](const AiStreamEvent& event) { return event.type == QLatin1String("message"); };
+    for (qsizetype at = 0; at < events.size();) {
+        if (!isMessage(events[at])) {
+            applyStreamEvent(events[at++], epoch, journal);
+            continue;
+        }
+        AiStreamEvent run = events[at++];
+        QString content = run.content.value_or(QString());
+        for (; at < events.size() && isMessage(events[at]); ++at) {
+            const AiStreamEvent& next = events[at];
+            content += next.content.value_or(QString());
+            if (next.invocationId) {
+                run.invocationId = next.invocationId;
+            }
+            if (next.conversationId) {
+                run.conversationId = next.conversationId;
+            }
+        }
+        run.content = std::move(content);
+        applyStreamEvent(run, epoch, journal);
+    }
 }
 
 void AgentChatPageState::applyStreamEvent(const AiStreamEvent& event, qint64 epoch,

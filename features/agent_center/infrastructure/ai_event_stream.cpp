@@ -54,6 +54,7 @@ AiEventStream::~AiEventStream() { cancel(); }
 
 void AiEventStream::cancel() {
     ended_ = true;
+    buffered_.clear();
     cancelToken_->cancel();
     if (decoder_) {
         decoder_->cancel();
@@ -61,6 +62,22 @@ void AiEventStream::cancel() {
 }
 
 QCoro::Task<std::optional<AiStreamEvent>> AiEventStream::next() {
+    const std::shared_ptr<AiEventStream> self = shared_from_this();
+    if (self->buffered_.isEmpty()) {
+        auto pulling = self->nextBatch();
+        std::optional<QList<AiStreamEvent>> batch = co_await std::move(pulling);
+        if (!batch) {
+            co_return std::nullopt;
+        }
+        self->buffered_ = std::move(*batch);
+    }
+    co_return self->buffered_.takeFirst();
+}
+
+QCoro::Task<std::optional<QList<AiStreamEvent>>> AiEventStream::nextBatch() {
+    if (!buffered_.isEmpty()) {
+        co_return std::exchange(buffered_, {});
+    }
     if (ended_) {
         co_return std::nullopt;
     }
@@ -68,11 +85,11 @@ QCoro::Task<std::optional<AiStreamEvent>> AiEventStream::next() {
     std::exception_ptr failure;
     try {
         auto pulling = self->pull();
-        std::optional<AiStreamEvent> event = co_await std::move(pulling);
-        if (!event) {
+        std::optional<QList<AiStreamEvent>> batch = co_await std::move(pulling);
+        if (!batch) {
             self->ended_ = true;
         }
-        co_return event;
+        co_return batch;
     } catch (const AppException&) {
         failure = std::current_exception();
     } catch (const HttpClientException& error) {
@@ -84,24 +101,29 @@ QCoro::Task<std::optional<AiStreamEvent>> AiEventStream::next() {
     std::rethrow_exception(failure);
 }
 
-QCoro::Task<std::optional<AiStreamEvent>> AiEventStream::pull() {
+QCoro::Task<std::optional<QList<AiStreamEvent>>> AiEventStream::pull() {
     if (!opened_) {
         opened_ = true;
         auto opening = open();
         co_await std::move(opening);
     }
-    auto decoding = decoder_->next();
-    std::optional<AiStreamEvent> event = co_await std::move(decoding);
-    if (event && event->type == QLatin1String("meta")) {
+    auto decoding = decoder_->nextBatch();
+    std::optional<QList<AiStreamEvent>> batch = co_await std::move(decoding);
+    if (!batch) {
+        co_return batch;
+    }
+    for (const AiStreamEvent& event : *batch) {
+        if (event.type != QLatin1String("meta")) {
+            continue;
+        }
         const Json& conversation = body_.contains("conversationId") ? body_["conversationId"] : Json();
-        const bool sameRequest = event->requestId == json::textForm(body_["requestId"]);
-        const bool sameConversation =
-            conversation.is_null() || event->conversationId == json::textForm(conversation);
+        const bool sameRequest = event.requestId == json::textForm(body_["requestId"]);
+        const bool sameConversation = conversation.is_null() || event.conversationId == json::textForm(conversation);
         if (!sameRequest || !sameConversation) {
             throw NetworkException(QStringLiteral("响应与原请求不一致，请查询原请求结果"));
         }
     }
-    co_return event;
+    co_return batch;
 }
 
 QCoro::Task<> AiEventStream::open() {

@@ -1,6 +1,7 @@
 #pragma once
 // One agent answer stream over a POST: nothing is sent before the first
-// next(); each next() gives one verified event, nullopt after "done". Every
+// next(); each next() gives one verified event, nullopt after "done";
+// nextBatch() gives every event that has come (at least one). Every
 // failure ends the stream as AiStreamException (the service refused the
 // request), ServerException (a refused status with a JSON body) or
 // NetworkException (the outcome is open), and cancels the body.
@@ -9,6 +10,7 @@
 #include "features/agent_center/domain/entities/ai_stream_event.h"
 
 #include <QCoroTask>
+#include <QList>
 #include <QString>
 
 #include <memory>
@@ -33,12 +35,15 @@ public:
     AiEventStream& operator=(const AiEventStream&) = delete;
 
     QCoro::Task<std::optional<AiStreamEvent>> next();
-    // Cancels the request or its body; a later next() gives nullopt.
+    // The events in order, several at a time: one wake of the reader for all
+    // that one chunk of the body brought.
+    QCoro::Task<std::optional<QList<AiStreamEvent>>> nextBatch();
+    // Cancels the request or its body; a waiting or later call gives nullopt.
     void cancel();
 
 private:
     QCoro::Task<> open();
-    QCoro::Task<std::optional<AiStreamEvent>> pull();
+    QCoro::Task<std::optional<QList<AiStreamEvent>>> pull();
 
     std::shared_ptr<HttpClient> client_;
     std::shared_ptr<DiagnosticStore> diagnostics_;
@@ -47,6 +52,8 @@ private:
     std::optional<QString> expectedUserId_;
     std::shared_ptr<CancelToken> cancelToken_ = std::make_shared<CancelToken>();
     std::unique_ptr<AiSseDecoder> decoder_;
+    // What a batch brought beyond the event next() handed out.
+    QList<AiStreamEvent> buffered_;
     bool opened_ = false;
     bool ended_ = false;
 };

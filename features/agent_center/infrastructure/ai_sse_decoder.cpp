@@ -2,50 +2,214 @@
 
 #include "core/error/app_exceptions.h"
 #include "core/json/json_text.h"
+#include "features/agent_center/infrastructure/ai_event_json.h"
 #include "features/agent_center/infrastructure/ai_stream_failure.h"
 
 #include <QCoroTimer>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace verdane {
 namespace {
 
 [[noreturn]] void networkFailure(const char* message) { throw NetworkException(QString::fromUtf8(message)); }
 
-const Json& member(const Json& object, const char* key) {
-    static const Json none;
-    const auto it = object.find(key);
-    return it == object.end() ? none : *it;
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+
+// The first CR or LF in [from, end), or end.
+const char* lineEnd(const char* from, const char* end) {
+    const auto* lf = static_cast<const char*>(std::memchr(from, '\n', std::size_t(end - from)));
+    const char* stop = lf ? lf : end;
+    const auto* cr = static_cast<const char*>(std::memchr(from, '\r', std::size_t(stop - from)));
+    return cr ? cr : stop;
 }
 
-std::optional<QString> textOf(const Json& value) {
-    return value.is_null() ? std::nullopt : std::optional(json::textForm(value));
+bool isAsciiSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// The event name without the white space around it, as QString::trimmed takes it away.
+std::string trimmedName(std::string_view raw) {
+    if (std::any_of(raw.begin(), raw.end(), [](char c) { return (unsigned char)(c) >= 0x80; })) {
+        return QString::fromUtf8(raw.data(), raw.size()).trimmed().toStdString();
+    }
+    while (!raw.empty() && isAsciiSpace(raw.front())) {
+        raw.remove_prefix(1);
+    }
+    while (!raw.empty() && isAsciiSpace(raw.back())) {
+        raw.remove_suffix(1);
+    }
+    return std::string(raw);
 }
 
-// The bytes a UTF-16 unit stands for in UTF-8 (a surrogate pair is four).
-qsizetype utf8Length(QChar unit) {
-    const char16_t code = unit.unicode();
-    return code < 0x80 ? 1 : (code < 0x800 || unit.isSurrogate()) ? 2 : 3;
-}
-
-bool thinkingActive(const Json& value) {
-    if (value.is_boolean()) {
-        return value.get<bool>();
+// The shared text of a type the stream knows; nullopt for any other.
+std::optional<QString> knownType(std::string_view type) {
+    if (type == "message") {
+        return QStringLiteral("message");
     }
-    if (value.is_string()) {
-        return QString::fromStdString(value.get<std::string>()).toLower() == QLatin1String("true");
+    if (type == "thinking") {
+        return QStringLiteral("thinking");
     }
-    if (value.is_number()) {
-        return value.get<double>() != 0;
+    if (type == "meta") {
+        return QStringLiteral("meta");
     }
-    return true;
+    if (type == "done") {
+        return QStringLiteral("done");
+    }
+    if (type == "error") {
+        return QStringLiteral("error");
+    }
+    return std::nullopt;
 }
 
 }  // namespace
 
+// One member of an event's object, as the small reader found it or as the
+// general parser made it; a missing one reads as null.
+class AiSseDecoder::EventValue {
+public:
+    EventValue() = default;
+    explicit EventValue(const FlatJsonValue& flat) {
+        switch (flat.kind) {
+            case FlatJsonValue::Kind::text:
+                kind_ = Kind::text;
+                text_ = flat.text;
+                break;
+            case FlatJsonValue::Kind::integer:
+                kind_ = Kind::integer;
+                magnitude_ = flat.magnitude;
+                negative_ = flat.negative && flat.magnitude != 0;
+                break;
+            case FlatJsonValue::Kind::flag:
+                kind_ = Kind::flag;
+                flag_ = flat.flag;
+                break;
+            case FlatJsonValue::Kind::null:
+                break;
+        }
+    }
+    explicit EventValue(const Json& value) {
+        if (value.is_string()) {
+            kind_ = Kind::text;
+            text_ = value.get_ref<const std::string&>();
+        } else if (value.is_boolean()) {
+            kind_ = Kind::flag;
+            flag_ = value.get<bool>();
+        } else if (value.is_number_unsigned()) {
+            kind_ = Kind::integer;
+            magnitude_ = value.get<std::uint64_t>();
+        } else if (value.is_number_integer()) {
+            const std::int64_t number = value.get<std::int64_t>();
+            kind_ = Kind::integer;
+            negative_ = number < 0;
+            magnitude_ = negative_ ? std::uint64_t(-(number + 1)) + 1 : std::uint64_t(number);
+        } else if (!value.is_null()) {
+            kind_ = Kind::other;
+            other_ = &value;
+        }
+    }
+
+    bool isNull() const { return kind_ == Kind::null; }
+    bool isString() const { return kind_ == Kind::text; }
+    bool isInteger() const { return kind_ == Kind::integer; }
+    bool isTrue() const { return kind_ == Kind::flag && flag_; }
+    const std::string& text() const { return text_; }
+
+    // The text form (json::textForm); nullopt for null.
+    std::optional<QString> textForm() const {
+        switch (kind_) {
+            case Kind::null:
+                return std::nullopt;
+            case Kind::text:
+                return QString::fromStdString(text_);
+            case Kind::integer:
+                return (negative_ ? QStringLiteral("-") : QString()) + QString::number(magnitude_);
+            case Kind::flag:
+                return flag_ ? QStringLiteral("true") : QStringLiteral("false");
+            case Kind::other:
+                break;
+        }
+        return json::textForm(*other_);
+    }
+
+    // Whether a "thinking" event says thinking goes on: a flag as it is, a
+    // text when it reads "true" in any case, a number unless zero, else yes.
+    bool thinkingActive() const {
+        switch (kind_) {
+            case Kind::flag:
+                return flag_;
+            case Kind::text:
+                return QString::fromStdString(text_).toLower() == QLatin1String("true");
+            case Kind::integer:
+                return magnitude_ != 0;
+            case Kind::other:
+                return !other_->is_number() || other_->get<double>() != 0;
+            case Kind::null:
+                break;
+        }
+        return true;
+    }
+
+    // The object's own "type" as text ("" when it has none).
+    std::string typeText() const {
+        if (kind_ == Kind::text) {
+            return text_;
+        }
+        return isNull() ? std::string() : textForm()->toStdString();
+    }
+
+private:
+    enum class Kind { null, text, integer, flag, other };
+    Kind kind_ = Kind::null;
+    std::string text_;
+    std::uint64_t magnitude_ = 0;
+    bool negative_ = false;
+    bool flag_ = false;
+    // A value of any other kind (a real, an object, an array) in the parsed object.
+    const Json* other_ = nullptr;
+};
+
+// The members an event is verified by.
+struct AiSseDecoder::EventMembers {
+    // Keeps `value` when `key` names a member the event is verified by.
+    template <typename Value>
+    void take(std::string_view key, const Value& value) {
+        static constexpr std::pair<std::string_view, EventValue EventMembers::*> kNames[] = {
+            {"type", &EventMembers::type},
+            {"content", &EventMembers::content},
+            {"invocationId", &EventMembers::invocationId},
+            {"requestId", &EventMembers::requestId},
+            {"conversationId", &EventMembers::conversationId},
+            {"agentCode", &EventMembers::agentCode},
+            {"active", &EventMembers::active},
+            {"done", &EventMembers::done},
+            {"releaseId", &EventMembers::releaseId},
+            {"promptTokens", &EventMembers::promptTokens},
+            {"completionTokens", &EventMembers::completionTokens},
+        };
+        for (const auto& [name, field] : kNames) {
+            if (key == name) {
+                this->*field = EventValue(value);
+                return;
+            }
+        }
+    }
+    EventValue type;
+    EventValue content;
+    EventValue invocationId;
+    EventValue requestId;
+    EventValue conversationId;
+    EventValue agentCode;
+    EventValue active;
+    EventValue done;
+    EventValue releaseId;
+    EventValue promptTokens;
+    EventValue completionTokens;
+};
+
 AiSseDecoder::AiSseDecoder(std::shared_ptr<ByteStream> body, std::shared_ptr<DiagnosticStore> diagnostics,
                            QString route)
-    : body_(std::move(body)),
-      reader_(std::make_unique<ByteStreamReader>(*body_)),
+    : body_(std::make_unique<AiStreamBody>(std::move(body))),
       diagnostics_(std::move(diagnostics)),
       route_(std::move(route)) {}
 
@@ -53,41 +217,44 @@ AiSseDecoder::~AiSseDecoder() { cancel(); }
 
 void AiSseDecoder::cancel() {
     finished_ = true;
-    if (body_) {
-        body_->cancel();
+    body_->cancel();
+}
+
+QCoro::Task<> AiSseDecoder::turn() {
+    if (!sinceTurn_.isValid()) {
+        sinceTurn_.start();
+    } else if (sinceTurn_.elapsed() >= kAiSseTurnMs) {
+        auto turning = QCoro::sleepFor(std::chrono::milliseconds(0));
+        co_await std::move(turning);
+        sinceTurn_.restart();
     }
 }
 
-QCoro::Task<std::optional<AiStreamEvent>> AiSseDecoder::next() {
+QCoro::Task<bool> AiSseDecoder::fill() {
     try {
-        // Buffered chunks and events are handed out without waiting: after a
-        // slice of such work the event loop gets a turn, so that a long answer
-        // never holds the UI thread.
-        if (!sinceTurn_.isValid()) {
-            sinceTurn_.start();
-        } else if (sinceTurn_.elapsed() >= kAiSseTurnMs) {
-            auto turning = QCoro::sleepFor(std::chrono::milliseconds(0));
-            co_await std::move(turning);
-            sinceTurn_.restart();
-        }
         while (ready_.empty()) {
             if (failure_) {
                 std::rethrow_exception(failure_);
             }
             if (finished_) {
-                co_return std::nullopt;
+                co_return false;
             }
-            auto reading = reader_->next();
+            auto reading = body_->next();
             std::optional<QByteArray> chunk = co_await std::move(reading);
             if (!chunk) {
+                if (body_->isCancelled()) {
+                    co_return false;
+                }
                 networkFailure("智能体连接意外中断");
             }
-            const QString text = utf8_.decode(*chunk);
+            // The whole chunk is checked before any of its lines is read.
+            checked_.resize(utf8_.requiredSpace(chunk->size()));
+            utf8_.appendToBuffer(checked_.data(), *chunk);
             if (utf8_.hasError()) {
                 networkFailure("智能体连接中断，请检查网络后重试");
             }
             try {
-                split(text);
+                split(withoutInitialBom(*chunk));
             } catch (...) {
                 // The events before the failure are handed out first.
                 failure_ = std::current_exception();
@@ -96,6 +263,19 @@ QCoro::Task<std::optional<AiStreamEvent>> AiSseDecoder::next() {
     } catch (...) {
         cancel();
         throw;
+    }
+    co_return true;
+}
+
+QCoro::Task<std::optional<AiStreamEvent>> AiSseDecoder::next() {
+    auto turning = turn();
+    co_await std::move(turning);
+    if (ready_.empty()) {
+        auto filling = fill();
+        const bool filled = co_await std::move(filling);
+        if (!filled) {
+            co_return std::nullopt;
+        }
     }
     AiStreamEvent event = std::move(ready_.front());
     ready_.pop_front();
@@ -106,92 +286,153 @@ QCoro::Task<std::optional<AiStreamEvent>> AiSseDecoder::next() {
     co_return event;
 }
 
-void AiSseDecoder::split(const QString& text) {
-    const QChar* at = text.constData();
-    const QChar* const end = at + text.size();
-    while (at < end && !finished_ && !failure_) {
+QCoro::Task<std::optional<QList<AiStreamEvent>>> AiSseDecoder::nextBatch() {
+    auto turning = turn();
+    co_await std::move(turning);
+    auto filling = fill();
+    const bool filled = co_await std::move(filling);
+    if (!filled) {
+        co_return std::nullopt;
+    }
+    QList<AiStreamEvent> batch;
+    batch.reserve(qsizetype(ready_.size()));
+    for (AiStreamEvent& event : ready_) {
+        batch.append(std::move(event));
+    }
+    ready_.clear();
+    if (batch.back().type == QLatin1String("done")) {
+        cancel();
+    }
+    co_return batch;
+}
+
+QByteArrayView AiSseDecoder::withoutInitialBom(QByteArrayView bytes) {
+    while (!bomDecided_ && !bytes.isEmpty()) {
+        if (bytes.front() != kBom[bomBytes_]) {
+            // Not a mark: the bytes held back so far are text after all.
+            bomDecided_ = true;
+            split(QByteArrayView(kBom.data(), bomBytes_));
+            break;
+        }
+        bytes = bytes.sliced(1);
+        bomDecided_ = ++bomBytes_ == int(kBom.size());
+    }
+    return bytes;
+}
+
+void AiSseDecoder::split(QByteArrayView bytes) {
+    const char* at = bytes.data();
+    const char* const end = at + bytes.size();
+    while (at < end && !finished_) {
         if (afterCr_) {
             afterCr_ = false;
-            if (*at == u'\n') {
+            if (*at == '\n') {
                 ++at;
                 continue;
             }
         }
-        const QChar* stop = at;
-        qsizetype bytes = 0;
-        while (stop < end && *stop != u'\r' && *stop != u'\n') {
-            bytes += utf8Length(*stop);
-            ++stop;
-        }
-        pending_.append(at, stop - at);
-        pendingBytes_ += bytes;
-        if (pendingBytes_ > kAiSseLimit) {
+        const char* stop = lineEnd(at, end);
+        const std::string_view segment(at, stop - at);
+        if (pending_.size() + segment.size() > std::size_t(kAiSseLimit)) {
             networkFailure("智能体连接中断，请检查网络后重试");
         }
         if (stop == end) {
+            pending_.append(segment);
             return;
         }
-        afterCr_ = *stop == u'\r';
+        afterCr_ = *stop == '\r';
         at = stop + 1;
-        const qsizetype lineBytes = std::exchange(pendingBytes_, 0);
-        line(std::exchange(pending_, {}), lineBytes);
+        if (pending_.empty()) {
+            line(segment);
+        } else {
+            pending_.append(segment);
+            line(pending_);
+            pending_.clear();
+        }
     }
 }
 
-void AiSseDecoder::line(const QString& text, qsizetype bytes) {
-    if (text.isEmpty()) {
+void AiSseDecoder::line(std::string_view text) {
+    if (text.empty()) {
         endEvent();
         return;
     }
-    if (text.startsWith(QLatin1String("event:"))) {
-        eventName_ = text.mid(6).trimmed();
+    if (text.starts_with("event:")) {
+        eventName_ = trimmedName(text.substr(6));
         return;
     }
-    if (text.startsWith(QLatin1String("data:"))) {
-        QString data = text.mid(5);
-        if (data.startsWith(u' ')) {
-            data.remove(0, 1);
+    if (text.starts_with("data:")) {
+        std::string_view data = text.substr(5);
+        if (data.starts_with(' ')) {
+            data.remove_prefix(1);
         }
-        // The field name and its space are one byte a character.
-        dataSize_ += bytes - (text.size() - data.size()) + 1;
+        // Each line counts with the line feed that joins it to the next.
+        dataSize_ += qsizetype(data.size()) + 1;
         if (dataSize_ > kAiSseLimit) {
             networkFailure("智能体连接中断，请检查网络后重试");
         }
-        data_.append(std::move(data));
+        if (hasData_) {
+            data_ += '\n';
+        }
+        data_.append(data);
+        hasData_ = true;
     }
 }
 
 void AiSseDecoder::endEvent() {
-    const std::optional<QString> name = std::exchange(eventName_, std::nullopt);
-    if (data_.isEmpty()) {
+    const std::optional<std::string> name = std::exchange(eventName_, std::nullopt);
+    if (!hasData_) {
         return;
     }
-    const QString text = data_.join(u'\n');
-    data_.clear();
+    hasData_ = false;
     dataSize_ = 0;
-    const std::optional<Json> parsed = json::parse(text);
-    if (!parsed) {
-        networkFailure("智能体响应格式无效，请查询原请求结果");
+    // A flat object is read member by member; any other goes through the general parser.
+    EventMembers members;
+    std::optional<Json> parsed;
+    const bool flat = readFlatJsonMembers(
+        data_, [&members](std::string_view key, const FlatJsonValue& value) { members.take(key, value); });
+    if (!flat) {
+        members = EventMembers();
+        parsed = json::parse(std::string_view(data_));
+        if (!parsed) {
+            networkFailure("智能体响应格式无效，请查询原请求结果");
+        }
+        if (!parsed->is_object()) {
+            networkFailure("智能体响应格式无效");
+        }
+        for (const auto& [key, value] : parsed->get_ref<const Json::object_t&>()) {
+            members.take(key, value);
+        }
     }
-    if (!parsed->is_object()) {
-        networkFailure("智能体响应格式无效");
-    }
-    const Json& object = *parsed;
-    const QString type = name ? *name : textOf(member(object, "type")).value_or(QString());
-    if (type != QLatin1String("meta") && type != QLatin1String("thinking") && type != QLatin1String("message") &&
-        type != QLatin1String("done") && type != QLatin1String("error")) {
+    const std::optional<QString> type = knownType(name ? *name : members.type.typeText());
+    if (!type) {
         networkFailure("智能体响应类型已变化，原请求已保留");
     }
-    emitEvent(object, type);
+    if (*type == QLatin1String("error")) {
+        throw aiStreamFailure(parsed ? *parsed : *parseAiEventJson(data_), route_, 200, diagnostics_);
+    }
+    data_.clear();
+    emitEvent(members, *type);
 }
 
-void AiSseDecoder::emitEvent(const Json& object, const QString& type) {
-    if (type == QLatin1String("error")) {
-        throw aiStreamFailure(object, route_, 200, diagnostics_);
+std::optional<QString> AiSseDecoder::cachedText(const EventValue& value, CachedText& cache) {
+    if (!value.isString()) {
+        return value.textForm();
     }
+    if (cache.text.isNull() || value.text() != cache.bytes) {
+        cache.bytes = value.text();
+        cache.text = QString::fromStdString(cache.bytes);
+    }
+    return cache.text;
+}
+
+void AiSseDecoder::emitEvent(const EventMembers& members, const QString& type) {
+    const std::optional<QString> invocation = cachedText(members.invocationId, invocationText_);
+    const std::optional<QString> conversation = cachedText(members.conversationId, conversationText_);
     if (type == QLatin1String("meta")) {
-        for (const char* key : {"invocationId", "requestId", "conversationId", "agentCode"}) {
-            if (!member(object, key).is_string()) {
+        for (const EventValue* identity :
+             {&members.invocationId, &members.requestId, &members.conversationId, &members.agentCode}) {
+            if (!identity->isString()) {
                 networkFailure("智能体响应身份无效");
             }
         }
@@ -199,45 +440,39 @@ void AiSseDecoder::emitEvent(const Json& object, const QString& type) {
             networkFailure("智能体响应身份无效");
         }
         metaSeen_ = true;
-        invocationId_ = textOf(member(object, "invocationId"));
-        conversationId_ = textOf(member(object, "conversationId"));
+        invocationId_ = invocation;
+        conversationId_ = conversation;
     } else if (!metaSeen_) {
         networkFailure("智能体响应缺少请求身份");
     }
-    if (type == QLatin1String("message") && !member(object, "content").is_string()) {
+    if (type == QLatin1String("message") && !members.content.isString()) {
         networkFailure("智能体回答格式无效");
     }
     if (type == QLatin1String("done")) {
-        const bool confirmed = member(object, "done") == true &&
-                               textOf(member(object, "invocationId")) == invocationId_ &&
-                               member(object, "invocationId").is_string() &&
-                               textOf(member(object, "conversationId")) == conversationId_;
+        const bool confirmed = members.done.isTrue() && invocation == invocationId_ &&
+                               members.invocationId.isString() && conversation == conversationId_;
         if (!confirmed) {
             networkFailure("完成回执与原请求不一致，请查询原请求结果");
         }
-        for (const char* key : {"promptTokens", "completionTokens"}) {
-            const Json& tokens = member(object, key);
-            if (!tokens.is_null() && !tokens.is_number_integer()) {
+        for (const EventValue* tokens : {&members.promptTokens, &members.completionTokens}) {
+            if (!tokens->isNull() && !tokens->isInteger()) {
                 networkFailure("智能体连接中断，请检查网络后重试");
             }
         }
-        ready_.push_back(AiStreamEvent{.type = type,
-                                       .invocationId = textOf(member(object, "invocationId")),
-                                       .conversationId = textOf(member(object, "conversationId"))});
+        ready_.push_back(AiStreamEvent{.type = type, .invocationId = invocation, .conversationId = conversation});
         finished_ = true;
         return;
     }
-    const Json& release = member(object, "releaseId");
-    if (!release.is_null() && !release.is_number_integer()) {
+    if (!members.releaseId.isNull() && !members.releaseId.isInteger()) {
         networkFailure("智能体连接中断，请检查网络后重试");
     }
     AiStreamEvent event{.type = type,
-                        .content = type == QLatin1String("thinking") ? std::nullopt : textOf(member(object, "content")),
-                        .invocationId = textOf(member(object, "invocationId")),
-                        .requestId = textOf(member(object, "requestId")),
-                        .conversationId = textOf(member(object, "conversationId"))};
+                        .content = type == QLatin1String("thinking") ? std::nullopt : members.content.textForm(),
+                        .invocationId = invocation,
+                        .requestId = cachedText(members.requestId, requestText_),
+                        .conversationId = conversation};
     if (type == QLatin1String("thinking")) {
-        event.active = thinkingActive(member(object, "active"));
+        event.active = members.active.thinkingActive();
     }
     ready_.push_back(std::move(event));
 }

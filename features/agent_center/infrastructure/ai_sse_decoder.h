@@ -1,21 +1,24 @@
 #pragma once
-// The agents' server-sent events, decoded and verified one at a time: the
-// body is pulled chunk by chunk only when the reader asks for the next event,
-// so a reader that waits also pauses the body. UTF-8 is decoded across chunk
-// boundaries and a CR LF split between chunks is one line end. After "done"
-// nothing more is read and the body is cancelled.
+// The agents' server-sent events, decoded and verified: the body is pulled
+// chunk by chunk (one ahead) only while the reader asks for events, so a
+// reader that waits also pauses the body. UTF-8 is checked across chunk
+// boundaries, a character or a CR LF split between chunks is one. After "done"
+// nothing more is decoded and the body is cancelled.
 #include "core/network/http/byte_stream.h"
 #include "features/agent_center/domain/entities/ai_stream_event.h"
+#include "features/agent_center/infrastructure/ai_stream_body.h"
 
 #include <QCoroTask>
 #include <QElapsedTimer>
+#include <QList>
 #include <QString>
 #include <QStringDecoder>
-#include <QStringList>
 
 #include <deque>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace verdane {
 
@@ -33,30 +36,57 @@ public:
                  QString route = QStringLiteral("/api/llm/agents/agent/chat/stream"));
     ~AiSseDecoder();
 
-    // The next event; nullopt after "done". Fails with NetworkException or
-    // AiStreamException, after which the body is cancelled.
+    // The next event; nullopt after "done" or a cancel. Fails with
+    // NetworkException or AiStreamException, after which the body is cancelled.
     QCoro::Task<std::optional<AiStreamEvent>> next();
-    // Stops reading for good and cancels the body.
+    // Every event decoded from the chunks that have come (at least one), in
+    // order; as next() otherwise. A failure met after events comes with the next call.
+    QCoro::Task<std::optional<QList<AiStreamEvent>>> nextBatch();
+    // Stops reading for good and cancels the body; a waiting call gives nullopt.
     void cancel();
 
 private:
-    // Handles one complete line of `bytes` bytes; may queue an event.
-    void line(const QString& text, qsizetype bytes);
-    void endEvent();
-    void emitEvent(const Json& object, const QString& type);
-    void split(const QString& text);
+    // A text field as the event gives it, kept so that the ids every event
+    // repeats are made once.
+    struct CachedText {
+        std::string bytes;
+        QString text;
+    };
 
-    std::shared_ptr<ByteStream> body_;
-    std::unique_ptr<ByteStreamReader> reader_;
+    // Decodes chunks until an event is ready; false when none will come.
+    QCoro::Task<bool> fill();
+    // Lets the event loop run after a slice of buffered work, so that a long
+    // answer never holds the UI thread.
+    QCoro::Task<> turn();
+    // Drops the one byte order mark a body may start with (as the UTF-8 decoder does).
+    QByteArrayView withoutInitialBom(QByteArrayView bytes);
+    void split(QByteArrayView bytes);
+    // Handles one complete line; may queue an event.
+    void line(std::string_view text);
+    void endEvent();
+    // One member of an event's object, and the members it is verified by.
+    class EventValue;
+    struct EventMembers;
+    void emitEvent(const EventMembers& members, const QString& type);
+    std::optional<QString> cachedText(const EventValue& value, CachedText& cache);
+
+    std::unique_ptr<AiStreamBody> body_;
     std::shared_ptr<DiagnosticStore> diagnostics_;
     QString route_;
+    // Checks each chunk as UTF-8 across chunk boundaries; the lines are split on the bytes.
     QStringDecoder utf8_{QStringDecoder::Utf8};
-    QString pending_;
-    qsizetype pendingBytes_ = 0;
+    QString checked_;
+    int bomBytes_ = 0;
+    bool bomDecided_ = false;
+    std::string pending_;
     bool afterCr_ = false;
-    QStringList data_;
+    std::string data_;
+    bool hasData_ = false;
     qsizetype dataSize_ = 0;
-    std::optional<QString> eventName_;
+    std::optional<std::string> eventName_;
+    CachedText invocationText_;
+    CachedText requestText_;
+    CachedText conversationText_;
     std::optional<QString> invocationId_;
     std::optional<QString> conversationId_;
     bool metaSeen_ = false;

@@ -27,6 +27,36 @@ TEST_F(AgentChatPageStateTest, ASentTurnStreamsThenShowsTheStoredConversation) {
     EXPECT_TRUE(fake.errors.isEmpty()) << fake.errors.join(u'\n').toStdString();
 }
 
+TEST_F(AgentChatPageStateTest, TheStreamedTextGrowsInOrderHoweverTheBodyIsCut) {
+    const QString reply = QStringLiteral("一 two 三 four five 六 seven");
+    for (const int chunkBytes : {0, 1, 37}) {
+        Json shape{{"reply", reply.toStdString()}};
+        if (chunkBytes > 0) {
+            shape["chunkBytes"] = chunkBytes;
+        }
+        plan(shape);
+        auto state = page();
+        QObject context;
+        QStringList shown;  // each text of the answer while it streamed
+        state->listen(&context, [&shown](const AgentChatState& s) {
+            for (const ChatUiMessage& message : s.messages) {
+                if (s.pendingAssistantId && message.id == *s.pendingAssistantId &&
+                    (shown.isEmpty() || shown.back() != message.content)) {
+                    shown.append(message.content);
+                }
+            }
+        });
+        fake.input = {QStringLiteral("hi"), 2, 2};
+        settle(state->sendMessage());
+        ASSERT_FALSE(shown.isEmpty()) << chunkBytes;
+        EXPECT_EQ(shown.back(), reply) << chunkBytes;
+        for (qsizetype i = 1; i < shown.size(); ++i) {
+            EXPECT_TRUE(shown[i].startsWith(shown[i - 1])) << chunkBytes << ": " << shown[i].toStdString();
+        }
+        EXPECT_TRUE(fake.errors.isEmpty()) << fake.errors.join(u'\n').toStdString();
+    }
+}
+
 TEST_F(AgentChatPageStateTest, ABreakAfterMetaIsSettledByItsInvocation) {
     // The lookup after the break and the first poll see it running; the poll 2 s later sees it done.
     plan(Json{{"cutAfterEvent", 1}, {"cutBytes", 3}, {"runningPolls", 2}});

@@ -255,6 +255,27 @@ TEST_F(AiAgentApiServiceTest, AStreamHasNoReceiveLimitWhereTheClientHasOne) {
         << "two silent seconds after the first event do not end the answer";
 }
 
+TEST_F(AiAgentApiServiceTest, ACancelEndsTheReadThatWaitsForTheAnswer) {
+    // The answer goes silent for a while after its first event.
+    plan(Json{{"gapMs", 3000}});
+    const std::shared_ptr<AiEventStream> stream = api->streamChat(
+        QStringLiteral("coach"), std::nullopt, std::nullopt, QStringLiteral("hi"), QStringLiteral("r-cancel"));
+    ASSERT_EQ(await(stream->next())->type, "meta");
+    auto waiting = startTask(stream->nextBatch());
+    ASSERT_FALSE(waiting.done());
+    stream->cancel();
+    finish(waiting);
+    ASSERT_TRUE(waiting.error()) << "the waiting read went on after the cancel";
+    try {
+        std::rethrow_exception(waiting.error());
+    } catch (const NetworkException& error) {
+        EXPECT_EQ(error.message(), "请求已取消");
+    } catch (...) {
+        ADD_FAILURE() << "the waiting read did not end as cancelled";
+    }
+    EXPECT_FALSE(await(stream->next()));
+}
+
 TEST_F(AiAgentApiServiceTest, AStreamForAnotherAccountIsRefusedBeforeSending) {
     const AiAgentApiService other(container().read(apiClientProvider), nullptr, QStringLiteral("u2"));
     try {

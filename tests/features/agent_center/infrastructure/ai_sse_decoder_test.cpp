@@ -7,6 +7,7 @@
 #include "features/agent_center/infrastructure/ai_stream_failure.h"
 #include "tests/support/async.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -82,6 +83,76 @@ TEST(AiSseDecoder, NothingIsReadAfterDone) {
     const Outcome outcome = decode(events({kMeta, "", kDone, "", "data: not json at all", ""}));
     EXPECT_EQ(outcome.events, (QStringList{"meta", "done"}));
     EXPECT_TRUE(outcome.failure.isEmpty());
+}
+
+TEST(AiSseDecoder, OneByteOrderMarkAtTheStartIsDropped) {
+    const QByteArray body = events({kMeta, "", R"(data: {"type":"message","content":"x"})", "", kDone, ""});
+    EXPECT_EQ(decode("\xEF\xBB\xBF" + body).events, (QStringList{"meta", "message:x", "done"}));
+    // A second mark is text: the line it starts is no data line.
+    EXPECT_EQ(decode("\xEF\xBB\xBF\xEF\xBB\xBF" + body).failure, "Network 智能体响应缺少请求身份");
+    // A character that only begins like the mark stays.
+    EXPECT_EQ(decode("\xEF\xBF\xBE\n" + body).events, (QStringList{"meta", "message:x", "done"}));
+}
+
+TEST(AiSseDecoder, ABatchHoldsTheEventsThatCameAndAFailureFollowsIt) {
+    const QByteArray message = R"(data: {"type":"message","content":"a"})";
+    {
+        std::shared_ptr<ByteStream> stream(makeByteStream(events({kMeta, "", message, "", message, "", "data: 42", ""})));
+        AiSseDecoder decoder(stream, nullptr);
+        const std::optional<QList<AiStreamEvent>> batch = await(decoder.nextBatch());
+        ASSERT_TRUE(batch);
+        QStringList types;
+        for (const AiStreamEvent& event : *batch) {
+            types.append(event.type);
+        }
+        EXPECT_EQ(types, (QStringList{"meta", "message", "message"}));
+        EXPECT_THROW(await(decoder.nextBatch()), NetworkException);
+    }
+    std::shared_ptr<ByteStream> stream(makeByteStream(events({kMeta, "", message, "", kDone, ""})));
+    AiSseDecoder decoder(stream, nullptr);
+    const std::optional<QList<AiStreamEvent>> batch = await(decoder.nextBatch());
+    ASSERT_TRUE(batch);
+    EXPECT_EQ(batch->size(), 3);
+    EXPECT_EQ(batch->back().type, "done");
+    EXPECT_FALSE(await(decoder.nextBatch()));
+}
+
+TEST(AiSseDecoder, AReaderThatStopsAskingLeavesTheBodyPaused) {
+    QByteArrayList lines{kMeta, ""};
+    for (int i = 0; i < 50; ++i) {
+        lines += {R"(data: {"type":"message","content":"m)" + QByteArray::number(i) + R"("})", ""};
+    }
+    lines += {kDone, ""};
+    const QByteArray body = lines.join('\n') + '\n';
+    constexpr qsizetype kSlice = 16;
+    std::shared_ptr<ByteStream> stream(makeByteStream(body, nullptr, kSlice));
+    qsizetype delivered = 0;
+    QObject::connect(stream.get(), &ByteStream::chunk, [&delivered](const QByteArray& bytes) { delivered += bytes.size(); });
+    AiSseDecoder decoder(stream, nullptr);
+    ASSERT_EQ(await(decoder.next())->type, "meta");
+    QCoreApplication::processEvents();
+    // The meta event's bytes and at most one chunk ahead.
+    EXPECT_TRUE(stream->isPaused());
+    EXPECT_LE(delivered, kMeta.size() + 2 + 2 * kSlice);
+    int messages = 0;
+    while (const std::optional<AiStreamEvent> event = await(decoder.next())) {
+        messages += event->type == QLatin1String("message");
+    }
+    EXPECT_EQ(messages, 50);
+}
+
+TEST(AiSseDecoder, ACancelEndsAWaitingRead) {
+    // A body that never sends anything.
+    std::shared_ptr<ByteStream> silent(new ByteStreamController);
+    AiSseDecoder decoder(silent, nullptr);
+    auto waiting = startTask(decoder.next());
+    ASSERT_FALSE(waiting.done());
+    decoder.cancel();
+    finish(waiting);
+    ASSERT_FALSE(waiting.error());
+    ASSERT_TRUE(waiting.value());
+    EXPECT_FALSE(waiting.value()->has_value()) << "the waiting read gives nothing";
+    EXPECT_FALSE(await(decoder.next()));
 }
 
 TEST(AiSseDecoder, FailureRows) {
