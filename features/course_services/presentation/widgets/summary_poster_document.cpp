@@ -210,6 +210,8 @@ SummaryPosterDocument::SummaryPosterDocument(QString title, QString metadata, QS
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout_->setTextOption(option);
+    // The shaped text stays with the layout: a page turn draws its lines without itemizing and shaping the text again.
+    layout_->setCacheEnabled(true);
     std::vector<QRectF> boxes;
     double y = 0;
     layout_->beginLayout();
