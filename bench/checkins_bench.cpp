@@ -3,9 +3,9 @@
 // - loadCheckinMilestone over a history of 5,000 records (25 pages of 200)
 //   from the test service, beside libcurl fetching the same 25 pages on one
 //   connection and nlohmann decoding them (goal: at most 1.5x);
-// - the "checkin-records" list with 2,000 loaded record cards scrolled from
-//   top to bottom offscreen, beside a bare QListView of the same rows as
-//   text. Each reports its longest frame ("max_frame_ms") and the mean; a
+// - the "checkin-records" list with 2,000 loaded record cards (painted rows,
+//   as the history page shows them) scrolled from top to bottom offscreen,
+//   beside a bare QListView of the same rows as text. Each reports its longest frame ("max_frame_ms") and the mean; a
 //   frame is one scroll step with the rows coming into view built and the
 //   viewport painted (goal: no frame over 16 ms).
 #include "core/diagnostics/diagnostic_store.h"
@@ -163,9 +163,7 @@ void BM_Checkin_ScrollRecordCards2000(benchmark::State& state) {
         AppPagedList<TavixCheckinRecord>::Params params;
         params.loadPage = [](int page) { return listPage(page); };
         params.itemKey = [](const TavixCheckinRecord& record) { return record.recordId; };
-        params.itemBuilder = [](QWidget* context, const TavixCheckinRecord& record) {
-            return makeTavixCheckinRecordCard(record, context);
-        };
+        params.itemPainter = tavixCheckinRecordRows([](QString) {});
         auto* list = new AppPagedList<TavixCheckinRecord>(std::move(params));
         list->setObjectName(QStringLiteral("checkin-records"));
         std::unique_ptr<QWidget> window = bench::scrollBenchWindow(list);

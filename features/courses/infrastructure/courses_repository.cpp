@@ -8,8 +8,10 @@
 #include "core/platform/logging.h"
 #include "features/courses/domain/course_rules.h"
 #include "features/tavix/domain/tavix_form_rejections.h"
+#include "features/tavix/infrastructure/page_read_ahead.h"
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 namespace verdane {
@@ -17,6 +19,8 @@ namespace {
 
 constexpr qint64 kCoursePageSize = 100;
 constexpr qint64 kCoursePageLimit = 10000;
+// Pages of one walk under way at once, outside a ReadSnapshot.
+constexpr int kCourseReadAhead = 4;
 
 QString coursePath(qint64 courseId) { return QStringLiteral("/courses/") + QString::number(courseId); }
 
@@ -53,6 +57,195 @@ std::optional<qint64> integerMember(const Json& page, const char* key) {
     return it->get<qint64>();
 }
 
+// One read's data, and whether the service gave it (a copy served from the cache is not kept again).
+struct CourseAnswer {
+    Json data;
+    bool fromService = false;
+};
+
+// The direct read: inside a ReadSnapshot (a cache-first read keeps its own
+// recording) only the service's answer; otherwise the service's answer, or
+// the cached copy when no answer arrived.
+QCoro::Task<CourseAnswer> readCourse(UserApi api, std::shared_ptr<AccountDocumentStore> store, QString path, Json query) {
+    if (ReadSnapshot::current()) {
+        auto reading = api.get(path, courseQuery(query));
+        Json data = co_await std::move(reading);
+        co_return CourseAnswer{std::move(data), false};
+    }
+    std::exception_ptr failure;
+    bool noAnswer = false;
+    try {
+        auto reading = api.get(path, courseQuery(query));
+        Json data = co_await std::move(reading);
+        co_return CourseAnswer{std::move(data), true};
+    } catch (const UserApiException& e) {
+        noAnswer = !e.statusCode().has_value();
+        failure = std::current_exception();
+    }
+    if (noAnswer) {
+        auto looking = store->get(kCourseCache, courseCacheDocumentId(path, query));
+        std::optional<Json> cached = co_await std::move(looking);
+        if (cached && cached->contains("data")) {
+            co_return CourseAnswer{std::move(cached->at("data")), false};
+        }
+    }
+    std::rethrow_exception(failure);
+}
+
+Json coursePageQuery(const Json& query, qint64 page) {
+    Json pageQuery = query;
+    pageQuery["page"] = page;
+    pageQuery["size"] = kCoursePageSize;
+    return pageQuery;
+}
+
+// A page a walk read, as the course cache keeps it: {"data": page}.
+struct CoursePage {
+    QString documentId;
+    Json document;
+    bool keep = false;  // the service gave it
+};
+
+// The pages of one walk, in order, and the items gathered from them.
+struct CourseWalk {
+    std::vector<CoursePage> pages;
+    Json items = Json::array();
+    bool gathered = false;
+};
+
+// Moves the items of the walk's pages, in order, into its items; the pages are left empty.
+void gatherWalkItems(CourseWalk& walk) {
+    std::size_t count = 0;
+    for (const CoursePage& page : walk.pages) {
+        count += page.document.at("data").at("content").size();
+    }
+    walk.items.get_ref<Json::array_t&>().reserve(count);
+    for (CoursePage& page : walk.pages) {
+        for (Json& item : page.document.at("data").at("content")) {
+            walk.items.push_back(std::move(item));
+        }
+    }
+    walk.pages.clear();
+    walk.gathered = true;
+}
+
+// Keeps every page of the walk that the service gave in the course cache, all
+// in one transaction once the walk ends (also when it failed), instead of one
+// write per page. The items of a whole walk are gathered from the pages there,
+// once they are written, so that the pages are neither copied nor freed on
+// this thread. A failed write is only logged.
+QCoro::Task<> keepCourseWalk(std::shared_ptr<AccountDocumentStore> store, std::shared_ptr<CourseWalk> walk, bool whole) {
+    if (std::none_of(walk->pages.begin(), walk->pages.end(), [](const CoursePage& page) { return page.keep; })) {
+        co_return;
+    }
+    try {
+        auto keeping = store->transaction([walk, whole](AccountDocumentTransaction& tx) {
+            for (const CoursePage& page : walk->pages) {
+                if (page.keep) {
+                    tx.put(kCourseCache, page.documentId, page.document);
+                }
+            }
+            if (whole) {
+                gatherWalkItems(*walk);
+            } else {
+                walk->pages.clear();
+            }
+        });
+        co_await std::move(keeping);
+    } catch (const std::exception& e) {
+        qCWarning(lcFeatures) << "course cache not written:" << e.what();
+    }
+}
+
+// Reads the pages of `path` a few at a time and checks each in order; every
+// page read goes to `walk`, also the one that failed a check.
+QCoro::Task<> walkCoursePages(UserApi api, std::shared_ptr<AccountDocumentStore> store, QString path, QString idMember,
+                              Json query, std::shared_ptr<CourseWalk> walk) {
+    const Json base = query.is_object() ? query : Json::object();
+    // Inside a ReadSnapshot every read is recorded: only the pages the walk reaches are asked for.
+    PageReadAhead<CourseAnswer> ahead(
+        [api, store, path, base](qint64 page) { return readCourse(api, store, path, coursePageQuery(base, page)); },
+        ReadSnapshot::current() ? 1 : kCourseReadAhead);
+    std::exception_ptr failure;
+    try {
+        std::set<std::string> seen;
+        std::optional<qint64> expectedTotal;
+        qint64 count = 0;
+        const std::string idKey = json::toStd(idMember);
+        for (qint64 page = 1;; ++page) {
+            if (page > kCoursePageLimit) {
+                throw coursePagingFailure("历史分页超出范围");
+            }
+            auto reading = ahead.next();
+            CourseAnswer answer = co_await std::move(reading);
+            CoursePage read{.documentId = answer.fromService ? courseCacheDocumentId(path, coursePageQuery(base, page))
+                                                             : QString(),
+                            .document = Json::object(),
+                            .keep = answer.fromService};
+            read.document["data"] = std::move(answer.data);
+            walk->pages.push_back(std::move(read));
+            const Json& data = walk->pages.back().document.at("data");
+            if (!data.is_object()) {
+                objectJson(data);  // the data-format failure of a page that is not an object
+            }
+            const auto contentAt = data.find("content");
+            if (contentAt == data.end() || !contentAt->is_array() ||
+                !std::all_of(contentAt->begin(), contentAt->end(), [](const Json& item) { return item.is_object(); })) {
+                objectList(contentAt == data.end() ? Json() : *contentAt);  // the list-data failure
+            }
+            const Json& content = *contentAt;
+            const std::optional<qint64> total = integerMember(data, "totalElements");
+            if (expectedTotal && total != expectedTotal) {
+                throw coursePagingFailure("历史在分页期间发生变化，请刷新重试");
+            }
+            if (!expectedTotal && total) {
+                expectedTotal = total;
+            }
+            if (const std::optional<qint64> number = integerMember(data, "number"); number && *number != page - 1) {
+                throw coursePagingFailure("历史在分页期间发生变化，请刷新重试");
+            }
+            for (const Json& item : content) {
+                const auto id = item.find(idKey);
+                if (id == item.end() || id->is_null()) {
+                    throw DataFormatException(QStringLiteral("缺少对象数据"), DataOperation::apiObject);
+                }
+                // Text ids are kept as they are behind "s", which no other value's JSON starts with.
+                if (!seen.insert(id->is_string() ? 's' + id->get_ref<const std::string&>() : id->dump()).second) {
+                    throw coursePagingFailure("历史分页含重复记录，请刷新重试");
+                }
+            }
+            count += qint64(content.size());
+            const auto last = data.find("last");
+            if (last != data.end() && last->is_boolean() && last->get<bool>()) {
+                break;
+            }
+            const auto pages = data.find("totalPages");
+            if (pages == data.end() || !pages->is_number()) {
+                throw DataFormatException(QStringLiteral("缺少对象数据"), DataOperation::apiObject);
+            }
+            const double totalPages = pages->get<double>();
+            if (double(page) >= totalPages) {
+                break;
+            }
+            if (content.empty()) {
+                throw coursePagingFailure("历史分页不完整，请刷新重试");
+            }
+            // The pages this one says are still to come may be read already.
+            ahead.allowThrough(qint64(std::min(std::ceil(totalPages), double(kCoursePageLimit))));
+        }
+        if (expectedTotal && *expectedTotal != count) {
+            throw coursePagingFailure("历史分页不完整，请刷新重试");
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    auto draining = ahead.drain();
+    co_await std::move(draining);
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
+
 }  // namespace
 
 bool isDefiniteCourseRefusal(const std::exception_ptr& error) {
@@ -72,63 +265,19 @@ bool isDefiniteCourseRefusal(const std::exception_ptr& error) {
 CoursesRepository::CoursesRepository(UserApi api, QString userId, std::shared_ptr<AccountDocumentStore> store)
     : api_(std::move(api)), userId_(std::move(userId)), store_(std::move(store)) {}
 
-QCoro::Task<Json> CoursesRepository::get(QString path, Json query, std::vector<CacheWrite>* deferred) const {
-    const UserApi api = api_;
+QCoro::Task<Json> CoursesRepository::get(QString path, Json query) const {
     const std::shared_ptr<AccountDocumentStore> store = store_;
-    // A cache-first read keeps its own recording.
-    if (ReadSnapshot::current()) {
-        auto reading = api.get(path, courseQuery(query));
-        co_return co_await std::move(reading);
-    }
-    const QString documentId = courseCacheDocumentId(path, query);
-    std::exception_ptr failure;
-    bool noAnswer = false;
-    try {
-        auto reading = api.get(path, courseQuery(query));
-        Json data = co_await std::move(reading);
-        if (deferred) {
-            // The cached document is made here, once: the write then stores it as it is.
-            Json document = Json::object();
-            document["data"] = data;
-            deferred->push_back({documentId, std::move(document)});
-            co_return data;
-        }
+    auto reading = readCourse(api_, store, path, query);
+    CourseAnswer answer = co_await std::move(reading);
+    if (answer.fromService) {
         try {
-            auto keeping = store->put(kCourseCache, documentId, Json{{"data", data}});
+            auto keeping = store->put(kCourseCache, courseCacheDocumentId(path, query), Json{{"data", answer.data}});
             co_await std::move(keeping);
         } catch (const std::exception& e) {
             qCWarning(lcFeatures) << "course cache not written:" << e.what();
         }
-        co_return data;
-    } catch (const UserApiException& e) {
-        noAnswer = !e.statusCode().has_value();
-        failure = std::current_exception();
     }
-    if (noAnswer) {
-        auto looking = store->get(kCourseCache, documentId);
-        const std::optional<Json> cached = co_await std::move(looking);
-        if (cached && cached->contains("data")) {
-            co_return cached->at("data");
-        }
-    }
-    std::rethrow_exception(failure);
-}
-
-QCoro::Task<> CoursesRepository::keepInCache(std::vector<CacheWrite> writes) const {
-    if (writes.empty()) {
-        co_return;
-    }
-    const std::shared_ptr<AccountDocumentStore> store = store_;
-    try {
-        auto keeping = store->transaction([&writes](AccountDocumentTransaction& tx) {
-            for (const CacheWrite& write : writes) {
-                tx.put(kCourseCache, write.documentId, write.document);
-            }
-        });
-        co_await std::move(keeping);
-    } catch (const std::exception& e) {
-        qCWarning(lcFeatures) << "course cache not written:" << e.what();
-    }
+    co_return std::move(answer.data);
 }
 
 QCoro::Task<Json> CoursesRepository::getList(QString path, Json query) const {
@@ -242,92 +391,24 @@ QCoro::Task<Json> CoursesRepository::comparison(qint64 courseId, QString left, Q
 }
 
 QCoro::Task<Json> CoursesRepository::allPages(QString path, QString idMember, Json query) const {
-    const CoursesRepository self = *this;
-    // Every page read is kept in the course cache, all in one transaction once
-    // the walk ends (also when it fails), instead of one write per page.
-    std::vector<CacheWrite> kept;
+    const std::shared_ptr<AccountDocumentStore> store = store_;
+    auto walk = std::make_shared<CourseWalk>();
     std::exception_ptr failure;
-    Json items;
     try {
-        auto walking = self.walkPages(std::move(path), std::move(idMember), std::move(query), &kept);
-        items = co_await std::move(walking);
+        auto walking = walkCoursePages(api_, store, std::move(path), std::move(idMember), std::move(query), walk);
+        co_await std::move(walking);
     } catch (...) {
         failure = std::current_exception();
     }
-    auto keeping = self.keepInCache(std::move(kept));
+    auto keeping = keepCourseWalk(store, walk, !failure);
     co_await std::move(keeping);
     if (failure) {
         std::rethrow_exception(failure);
     }
-    co_return items;
-}
-
-QCoro::Task<Json> CoursesRepository::walkPages(QString path, QString idMember, Json query,
-                                               std::vector<CacheWrite>* kept) const {
-    const CoursesRepository self = *this;
-    Json items = Json::array();
-    std::set<std::string> seen;
-    std::optional<qint64> expectedTotal;
-    const std::string idKey = json::toStd(idMember);
-    for (qint64 page = 1;; ++page) {
-        if (page > kCoursePageLimit) {
-            throw coursePagingFailure("历史分页超出范围");
-        }
-        Json pageQuery = query.is_object() ? query : Json::object();
-        pageQuery["page"] = page;
-        pageQuery["size"] = kCoursePageSize;
-        auto reading = self.get(path, pageQuery, kept);
-        Json answer = co_await std::move(reading);
-        if (!answer.is_object()) {
-            objectJson(answer);  // the data-format failure of a page that is not an object
-        }
-        const auto contentAt = answer.find("content");
-        Json content = contentAt != answer.end() ? std::move(*contentAt) : Json();
-        if (!content.is_array() ||
-            !std::all_of(content.begin(), content.end(), [](const Json& item) { return item.is_object(); })) {
-            objectList(content);  // the list-data failure
-        }
-        const std::optional<qint64> total = integerMember(answer, "totalElements");
-        if (expectedTotal && total != expectedTotal) {
-            throw coursePagingFailure("历史在分页期间发生变化，请刷新重试");
-        }
-        if (!expectedTotal && total) {
-            expectedTotal = total;
-        }
-        if (const std::optional<qint64> number = integerMember(answer, "number"); number && *number != page - 1) {
-            throw coursePagingFailure("历史在分页期间发生变化，请刷新重试");
-        }
-        const bool empty = content.empty();
-        for (Json& item : content) {
-            const auto id = item.find(idKey);
-            if (id == item.end() || id->is_null()) {
-                throw DataFormatException(QStringLiteral("缺少对象数据"), DataOperation::apiObject);
-            }
-            // Text ids are kept as they are behind "s", which no other value's JSON starts with.
-            if (!seen.insert(id->is_string() ? 's' + id->get_ref<const std::string&>() : id->dump()).second) {
-                throw coursePagingFailure("历史分页含重复记录，请刷新重试");
-            }
-            items.push_back(std::move(item));
-        }
-        const auto last = answer.find("last");
-        if (last != answer.end() && last->is_boolean() && last->get<bool>()) {
-            break;
-        }
-        const auto pages = answer.find("totalPages");
-        if (pages == answer.end() || !pages->is_number()) {
-            throw DataFormatException(QStringLiteral("缺少对象数据"), DataOperation::apiObject);
-        }
-        if (double(page) >= pages->get<double>()) {
-            break;
-        }
-        if (empty) {
-            throw coursePagingFailure("历史分页不完整，请刷新重试");
-        }
+    if (!walk->gathered) {
+        gatherWalkItems(*walk);
     }
-    if (expectedTotal && *expectedTotal != qint64(items.size())) {
-        throw coursePagingFailure("历史分页不完整，请刷新重试");
-    }
-    co_return items;
+    co_return std::move(walk->items);
 }
 
 QCoro::Task<std::optional<Json>> CoursesRepository::pendingSubmission(QString key) const {

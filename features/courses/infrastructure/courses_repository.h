@@ -12,7 +12,6 @@
 
 #include <memory>
 #include <optional>
-#include <vector>
 
 namespace verdane {
 
@@ -49,7 +48,8 @@ public:
     QCoro::Task<Json> termAssignment(qint64 courseId, qint64 stageId, qint64 termId, qint64 assignmentId) const;
     QCoro::Task<Json> comparison(qint64 courseId, QString left, QString right) const;
 
-    // Every item of a paged list, pages of 100 read one after another.
+    // Every item of a paged list, pages of 100 checked one after another while
+    // the next few are read; every page read is kept in the course cache.
     QCoro::Task<Json> allPages(QString path, QString idMember, Json query = Json::object()) const;
 
     // Sends one submission through the journal and gives the created submission.
@@ -63,17 +63,8 @@ public:
     QCoro::Task<bool> discardPending(QString key, Json record) const;
 
 private:
-    // A good answer waiting to be kept in the course cache, as its cached document.
-    struct CacheWrite {
-        QString documentId;
-        Json document;
-    };
-    // The direct read. With `deferred`, a good answer is handed to it to be
-    // kept later instead of being written at once.
-    QCoro::Task<Json> get(QString path, Json query = Json::object(), std::vector<CacheWrite>* deferred = nullptr) const;
-    QCoro::Task<Json> walkPages(QString path, QString idMember, Json query, std::vector<CacheWrite>* kept) const;
-    // Writes the deferred answers in one transaction; a failure is only logged.
-    QCoro::Task<> keepInCache(std::vector<CacheWrite> writes) const;
+    // The direct read: a good answer is kept in the course cache, and the cached copy serves when no answer arrives.
+    QCoro::Task<Json> get(QString path, Json query = Json::object()) const;
     QCoro::Task<Json> getList(QString path, Json query = Json::object()) const;
 
     UserApi api_;

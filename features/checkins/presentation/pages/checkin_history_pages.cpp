@@ -87,7 +87,7 @@ QString checkinRecordCountText(const AppLocalizations& texts, qint64 count) {
                       count == 1 ? QStringLiteral("1 record") : n + QStringLiteral(" records"));
 }
 
-QWidget* makeTavixCheckinRecordCard(const TavixCheckinRecord& record, const QWidget* context) {
+TavixRecordSummaryFace tavixCheckinRecordFace(const TavixCheckinRecord& record, const QWidget* context) {
     const AppLocalizations texts = AppLocalizations::of(context);
     QStringList lines;
     if (record.periodSequence) {
@@ -97,19 +97,20 @@ QWidget* makeTavixCheckinRecordCard(const TavixCheckinRecord& record, const QWid
                      ? texts.pick(QStringLiteral("AI 反馈："), QStringLiteral("AI 回饋："), QStringLiteral("AI feedback: ")) +
                            tavixFeedbackStatusText(texts, record.feedback->status)
                      : texts.pick(QStringLiteral("暂无 AI 反馈"), QStringLiteral("暫無 AI 回饋"), QStringLiteral("No AI feedback yet")));
-    const QString path = QStringLiteral("/practice/checkin-records/") + record.recordId;
-    auto holder = std::make_shared<QPointer<QWidget>>();
-    auto* card = new TavixRecordSummaryCard(formatTavixDateTime(texts, record.submittedAt), {}, lines,
-                                            [holder, path] {
-                                                if (*holder) {
-                                                    if (RouterView* view = RouterView::of(*holder)) {
-                                                        view->router().push(path);
-                                                    }
-                                                }
-                                            });
-    card->setObjectName(QStringLiteral("tavix-checkin-record-card"));
-    *holder = card;
-    return card;
+    return TavixRecordSummaryFace(formatTavixDateTime(texts, record.submittedAt), {}, lines);
+}
+
+AppPagedList<TavixCheckinRecord>::Params::ItemPainter tavixCheckinRecordRows(std::function<void(QString path)> open) {
+    auto rows = std::make_shared<TavixRecordSummaryRows>();
+    return {.height = [](const TavixCheckinRecord& record, int, const QWidget* list) {
+                return TavixRecordSummaryRows::height(tavixCheckinRecordFace(record, list), list);
+            },
+            .paint = [rows](QPainter& painter, const TavixCheckinRecord& record, const PagedListRowState& row) {
+                rows->paint(painter, tavixCheckinRecordFace(record, row.list), row.rect, row.list);
+            },
+            .activate = [open = std::move(open)](const TavixCheckinRecord& record, std::optional<QPoint>) {
+                open(QStringLiteral("/practice/checkin-records/") + record.recordId);
+            }};
 }
 
 TavixCheckinHistoryPage::TavixCheckinHistoryPage(ProviderContainer& container, QWidget* parent)
@@ -229,9 +230,11 @@ void TavixCheckinProjectHistoryPage::build() {
     };
     params.loadPage = [reads, checkinId](int page) { return checkinRecordsListPage(reads, checkinId, page); };
     params.itemKey = [](const TavixCheckinRecord& record) { return record.recordId; };
-    params.itemBuilder = [](QWidget* context, const TavixCheckinRecord& record) {
-        return makeTavixCheckinRecordCard(record, context);
-    };
+    params.itemPainter = tavixCheckinRecordRows([this](QString path) {
+        if (RouterView* view = RouterView::of(this)) {
+            view->router().push(path);
+        }
+    });
     params.emptyView = [this] {
         return new TavixEmptyView(QStringLiteral("history"),
                                   appInlineText(this, "还没有此项目的打卡记录", "還沒有此項目的打卡記錄", "No history for this activity"),

@@ -3,10 +3,14 @@
 // the latest time; and the records of one activity, 20 a page, each opening
 // its record page.
 #include "core/di/provider.h"
+#include "core/widgets/paged_list/paged_list.h"
+#include "features/tavix/domain/entities/tavix_entities.h"
+#include "features/tavix/presentation/widgets/tavix_record_summary_card.h"
 
 #include <QCoroTask>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 namespace verdane {
@@ -50,9 +54,12 @@ private:
     ProviderSubscription user_;
 };
 
-// A record's card: its time, its place in the period, and its feedback state; a tap opens the record page.
-// Its texts are in `context`'s language; it has no parent yet (a list's row takes it, and
-// reparenting a card made inside a full window walks that window's whole focus chain).
-QWidget* makeTavixCheckinRecordCard(const struct TavixCheckinRecord& record, const QWidget* context = nullptr);
+// A record's card: its time, its place in the period, and its feedback state,
+// in `context`'s language.
+TavixRecordSummaryFace tavixCheckinRecordFace(const TavixCheckinRecord& record, const QWidget* context);
+// The rows of a check-in's record list, painted as record cards: a list of
+// thousands scrolls without building a widget a row. A row's tap gives `open`
+// the record page's path.
+AppPagedList<TavixCheckinRecord>::Params::ItemPainter tavixCheckinRecordRows(std::function<void(QString path)> open);
 
 }  // namespace verdane

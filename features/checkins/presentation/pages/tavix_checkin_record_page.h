@@ -22,6 +22,7 @@ public:
     TavixCheckinRecordPage(ProviderContainer& container, QString recordId, bool followFeedback, QWidget* parent = nullptr);
     ~TavixCheckinRecordPage() override;
     CheckinRecordController* controller() const { return controller_.get(); }
+    const QString& recordId() const { return recordId_; }
     QCoro::Task<> reload();
 
 private:

@@ -14,6 +14,9 @@
 
 #include <md4c.h>
 
+#include <algorithm>
+#include <utility>
+
 namespace verdane {
 namespace {
 
@@ -55,11 +58,21 @@ public:
             return;
         }
         lastStyle = style;
+        formats.append({static_cast<int>(this->text.size()), static_cast<int>(text.size()), formatOf(style)});
+        this->text += text;
+    }
+    // One format a style: every run of a style shares its format and font, so
+    // the layout finds the font's engines once instead of once a run.
+    const QTextCharFormat& formatOf(const Style& style) {
+        const auto known = std::find_if(styleFormats.begin(), styleFormats.end(),
+                                        [&](const auto& entry) { return sameStyle(entry.first, style); });
+        if (known != styleFormats.end()) {
+            return known->second;
+        }
         QTextCharFormat format;
         format.setFont(posterFont(style.size, style.bold, style.italic));
         format.setForeground(style.color);
-        formats.append({static_cast<int>(this->text.size()), static_cast<int>(text.size()), format});
-        this->text += text;
+        return styleFormats.emplace_back(style, format).second;
     }
     void breaks(int count) { append(QString(count, kPosterBreak), current()); }
     Style current() const { return styles.empty() ? Style{} : styles.back(); }
@@ -76,6 +89,7 @@ public:
 
     QString text;
     QList<QTextLayout::FormatRange> formats;
+    std::vector<std::pair<Style, QTextCharFormat>> styleFormats;
     std::optional<Style> lastStyle;
     std::vector<Style> styles;
     // The counter of each open ordered list; none for a bullet list.
@@ -210,6 +224,8 @@ SummaryPosterDocument::SummaryPosterDocument(QString title, QString metadata, QS
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout_->setTextOption(option);
+    // The shaped text stays with the layout: a page turn draws its lines without itemizing and shaping the text again.
+    layout_->setCacheEnabled(true);
     std::vector<QRectF> boxes;
     double y = 0;
     layout_->beginLayout();

@@ -1,10 +1,12 @@
 // The milestone read over the test service: pages of 200 from page 1 until
-// the last, and a history that is not whole and consistent (a record of
+// the last, each asked for once, and a history that is not whole and consistent (a record of
 // another state, a repeated id, a page out of order) gives no milestone; a read
 // no longer wanted stops at its next page.
 #include "core/network/api/api_client_providers.h"
 #include "features/checkins/application/checkin_milestone_providers.h"
 #include "tests/support/signed_in_app.h"
+
+#include <algorithm>
 
 namespace verdane::test {
 namespace {
@@ -35,11 +37,13 @@ protected:
     QCoro::Task<CheckinMilestone> read(const QString& recordId, std::function<bool()> wanted = [] { return true; }) {
         return loadCheckinMilestone(container().read(apiClientProvider), CheckinMilestoneKey{1, recordId}, std::move(wanted));
     }
+    // The pages asked for, in page order: a few are read at once, so they may arrive in any order.
     QStringList pagesAsked() const {
         QStringList queries;
         for (const RecordedRequest& request : service().requests(QStringLiteral("GET"), QStringLiteral("/api/checkins/1/records"))) {
             queries.append(request.query);
         }
+        std::sort(queries.begin(), queries.end());
         return queries;
     }
 };

@@ -9,9 +9,11 @@
 #include "features/checkins/presentation/pages/tavix_checkin_record_page.h"
 #include "features/checkins/presentation/pages/tavix_checkins_page.h"
 #include "features/checkins/presentation/pages/tavix_feedback_tickets_page.h"
+#include "core/widgets/paged_list/paged_list.h"
 #include "core/widgets/share/share_canvas.h"
 #include "tests/features/checkins/presentation/checkin_app_fixture.h"
 
+#include <QListView>
 #include <QPushButton>
 
 namespace verdane::test {
@@ -49,6 +51,22 @@ TEST_F(CheckinPagesTest, TheEditorFinalizesIntoTheRecordPage) {
     }));
     QTest::mouseClick(primary, Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return editor->findChild<TavixCheckinRecordPage*>() != nullptr; }));
+}
+
+// The record list's rows are painted: a tap on one opens that record's page.
+TEST_F(CheckinPagesTest, ARecordRowOpensItsRecordPage) {
+    show();
+    auto* history = go<TavixCheckinProjectHistoryPage>(QStringLiteral("/practice/checkins/1/history?name=Daily"));
+    ASSERT_TRUE(history);
+    AppPagedListState* list = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        list = history->findChild<AppPagedListState*>(QStringLiteral("checkin-records"));
+        return list && list->model()->entries().size() > 0 && !list->itemRect(0).isEmpty();
+    }));
+    QTest::mouseClick(list->listView()->viewport(), Qt::LeftButton, {}, list->itemRect(0).center());
+    TavixCheckinRecordPage* record = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (record = root->findChild<TavixCheckinRecordPage*>()) && record->isVisible(); }));
+    EXPECT_EQ(record->recordId(), std::any_cast<const TavixCheckinRecord&>(list->itemAt(0)).recordId);
 }
 
 class CheckinPagesGalleryTest : public CheckinPagesTest {};

@@ -86,6 +86,14 @@ TEST_F(CoursesRepositoryTest, AllPagesChecksEveryPage) {
         {"fewer items than the total",
          {Json{{"content", Json::array({item(1), item(2), item(3), item(4)})}, {"totalElements", 5}, {"last", true}}},
          "历史分页不完整，请刷新重试"},
+        {"six pages of one, read a few at a time, in page order",
+         {Json{{"content", Json::array({item(1)})}, {"totalPages", 6}, {"last", false}},
+          Json{{"content", Json::array({item(2)})}, {"totalPages", 6}, {"last", false}},
+          Json{{"content", Json::array({item(3)})}, {"totalPages", 6}, {"last", false}},
+          Json{{"content", Json::array({item(4)})}, {"totalPages", 6}, {"last", false}},
+          Json{{"content", Json::array({item(5)})}, {"totalPages", 6}, {"last", false}},
+          Json{{"content", Json::array({item(6)})}, {"totalPages", 6}, {"last", true}}},
+         "1,2,3,4,5,6"},
         {"no total, four items",
          {Json{{"content", Json::array({item(1), item(2), item(3), item(4)})}, {"last", true}}},
          "1,2,3,4"},
@@ -112,17 +120,27 @@ TEST_F(CoursesRepositoryTest, AllPagesChecksEveryPage) {
 }
 
 // The pages of a walk reach the course cache together once the walk ends,
-// also the pages of a walk that failed on a later page.
+// also the pages of a walk that failed on a later page; a page read ahead of
+// the one that failed is not kept, and nothing is asked for past the pages
+// the service announced.
 TEST_F(CoursesRepositoryTest, AWalkKeepsEveryPageItReadAlsoWhenItFails) {
-    const Json first{{"content", Json::array({item(1), item(2)})}, {"totalPages", 2}, {"last", false}};
+    const Json first{{"content", Json::array({item(1), item(2)})}, {"totalPages", 3}, {"last", false}};
     scriptPage(QStringLiteral("page=1&size=100"), first);
-    scriptPage(QStringLiteral("page=2&size=100"), Json{{"content", Json::array({item(2)})}, {"last", true}});
+    scriptPage(QStringLiteral("page=2&size=100"), Json{{"content", Json::array({item(2)})}, {"totalPages", 3}, {"last", false}});
+    scriptPage(QStringLiteral("page=3&size=100"), Json{{"content", Json::array({item(3)})}, {"last", true}});
     EXPECT_EQ(failureOf([&] { await(repository->allPages(QStringLiteral("/paged"), QStringLiteral("id"))); }),
               QStringLiteral("历史分页含重复记录，请刷新重试"));
     const std::optional<Json> one = document(kCourseCache, QStringLiteral("/paged:{\"page\":1,\"size\":100}"));
     ASSERT_TRUE(one);
     EXPECT_EQ((*one)["data"], first);
     EXPECT_TRUE(document(kCourseCache, QStringLiteral("/paged:{\"page\":2,\"size\":100}")));
+    EXPECT_FALSE(document(kCourseCache, QStringLiteral("/paged:{\"page\":3,\"size\":100}")));
+
+    service().reset();
+    scriptPage(QStringLiteral("page=1&size=100"), Json{{"content", Json::array({item(1)})}, {"totalPages", 2}, {"last", false}});
+    scriptPage(QStringLiteral("page=2&size=100"), Json{{"content", Json::array({item(2)})}, {"totalPages", 2}, {"last", false}});
+    EXPECT_EQ(await(repository->allPages(QStringLiteral("/paged"), QStringLiteral("id"))).size(), 2u);
+    EXPECT_EQ(service().requests(QStringLiteral("GET"), QStringLiteral("/api/paged")).size(), 2);
 }
 
 TEST_F(CoursesRepositoryTest, ADirectReadServesItsCacheOnlyWithoutAnAnswer) {

@@ -1,14 +1,18 @@
 // The read-only Tavix views and the goal field: answers shown by their
-// schema, the readiness banner, and a goal chosen across an account switch.
+// schema, painted record rows, the readiness banner, and a goal chosen across
+// an account switch.
 #include "features/tavix/presentation/widgets/form_goal_field.h"
 #include "features/tavix/presentation/widgets/tavix_answer_list.h"
 #include "features/tavix/presentation/widgets/tavix_form_readiness.h"
 #include "features/tavix/presentation/widgets/tavix_long_text_editor.h"
+#include "features/tavix/presentation/widgets/tavix_record_summary_card.h"
 #include "features/tavix/presentation/widgets/tavix_ui.h"
 #include "tests/features/tavix/presentation/tavix_views_fixture.h"
 
 #include <QLabel>
+#include <QImage>
 #include <QListWidget>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -51,6 +55,39 @@ TEST_F(TavixViewsCases, AnswerListPanelsAndChangedChips) {
     auto* unusable = place(new TavixAnswerList(TavixFormSchema::fromJson(Json{{"schemaVersion", 3}}), Json{{"a", "x"}}));
     EXPECT_NE(unusable->findChild<QWidget*>(QStringLiteral("tavix-form-schema-notice")), nullptr);
     EXPECT_EQ(shownValue(unusable, "a"), QStringLiteral("<none>"));
+}
+
+// A list's painted record row is the card a widget shows, in the same pixels
+// and height; a row whose texts changed is drawn afresh, not from the picture
+// of other texts, also once pictures were let go for newer ones.
+TEST_F(TavixViewsCases, PaintedRecordRowsShowTheCardOfTheirTexts) {
+    const TavixRecordSummaryFace faces[] = {
+        {QStringLiteral("2026/1/1 00:00"), {}, {QStringLiteral("当日第 1 次打卡"), QStringLiteral("暂无 AI 反馈")}},
+        {QStringLiteral("2026/1/1 00:00"), {}, {QStringLiteral("当日第 1 次打卡"), QStringLiteral("AI 反馈：已完成")}},
+        {QStringLiteral("2026/1/2 08:30"), QStringLiteral("Week 2"), {QStringLiteral("Attempt 2")}},
+        {QStringLiteral("2026/1/2 08:30"), {}, {}},
+    };
+    TavixRecordSummaryRows rows(2);
+    for (int round = 0; round < 2; ++round) {
+        for (const TavixRecordSummaryFace& face : faces) {
+            SCOPED_TRACE((face.title() + u' ' + face.subtitle() + u' ' + face.details().join(u'|')).toStdString());
+            auto* card = place(new TavixRecordSummaryCard(face.title(), face.subtitle(), face.details(), {}));
+            card->setFixedSize(420, card->sizeHint().height());
+            runPendingEvents();
+            QImage shown(card->size(), QImage::Format_ARGB32_Premultiplied);
+            shown.fill(Qt::transparent);
+            card->render(&shown, {}, {}, QWidget::DrawChildren);
+            QImage painted(card->size(), QImage::Format_ARGB32_Premultiplied);
+            painted.fill(Qt::transparent);
+            {
+                QPainter painter(&painted);
+                rows.paint(painter, face, QRect(QPoint(0, 0), card->size()), card);
+            }
+            EXPECT_EQ(TavixRecordSummaryRows::height(face, card), card->sizeHint().height());
+            EXPECT_EQ(painted, shown);
+            delete card;
+        }
+    }
 }
 
 TEST_F(TavixViewsCases, ReadinessCountsAndListsThree) {
