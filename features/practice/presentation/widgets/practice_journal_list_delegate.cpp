@@ -175,25 +175,27 @@ void PracticeJournalListDelegate::measureInReach() {
     }
 }
 
-const PracticeJournalCardParts* PracticeJournalListDelegate::partsOf(const QModelIndex& index) const {
-    return entryOf(index) ? &laid(index).parts : nullptr;
+std::optional<PracticeJournalCardParts> PracticeJournalListDelegate::partsOf(const QModelIndex& index) const {
+    if (!entryOf(index)) {
+        return std::nullopt;
+    }
+    return laid(index).parts;
 }
 
 QRect PracticeJournalListDelegate::cardRect(const QModelIndex& index) const {
-    const PracticeJournalCardParts* parts = partsOf(index);
-    if (!parts) {
+    if (!entryOf(index)) {
         return {};
     }
     const QRect row = list_->visualRect(index);
-    return {row.topLeft() + QPoint(rowPadding.left(), rowPadding.top()), parts->size};
+    return {row.topLeft() + QPoint(rowPadding.left(), rowPadding.top()), laid(index).parts.size};
 }
 
 QRect PracticeJournalListDelegate::learningRect(const QModelIndex& index) const {
-    const PracticeJournalCardParts* parts = partsOf(index);
-    if (!parts || !parts->learning) {
+    if (!entryOf(index)) {
         return {};
     }
-    return parts->learning->translated(cardRect(index).topLeft());
+    const std::optional<QRect>& learning = laid(index).parts.learning;
+    return learning ? learning->translated(cardRect(index).topLeft()) : QRect();
 }
 
 void PracticeJournalListDelegate::setHovered(const QModelIndex& index, bool onLearning) {
@@ -212,7 +214,7 @@ void PracticeJournalListDelegate::setHovered(const QModelIndex& index, bool onLe
 }
 
 void PracticeJournalListDelegate::openLearning(const QModelIndex& index) {
-    const PracticeJournalCardParts* parts = partsOf(index);
+    const std::optional<PracticeJournalCardParts> parts = partsOf(index);
     if (!parts || !parts->learning) {
         return;
     }

@@ -22,6 +22,7 @@
 #include <QPersistentModelIndex>
 
 #include <functional>
+#include <optional>
 
 namespace verdane {
 
@@ -45,8 +46,8 @@ public:
     // A journal row's card in viewport coordinates, and its book button (empty when none).
     QRect cardRect(const QModelIndex& index) const;
     QRect learningRect(const QModelIndex& index) const;
-    // The parts the row's card is painted with; null for other rows.
-    const PracticeJournalCardParts* partsOf(const QModelIndex& index) const;
+    // The parts the row's card is painted with; none for other rows.
+    std::optional<PracticeJournalCardParts> partsOf(const QModelIndex& index) const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
