@@ -62,6 +62,29 @@ QPixmap journalIconPixmap(char32_t glyph, const QColor& color) {
     return pixmap;
 }
 
+// An elided label of the card that measures its text once per width and font:
+// laying the card out asks each label for its height at one width several times.
+class JournalElidedLabel : public GoalElidedLabel {
+public:
+    using GoalElidedLabel::GoalElidedLabel;
+
+    int heightForWidth(int width) const override {
+        if (width != measuredWidth_ || fullText() != measuredText_ || font() != measuredFont_) {
+            measuredHeight_ = GoalElidedLabel::heightForWidth(width);
+            measuredWidth_ = width;
+            measuredText_ = fullText();
+            measuredFont_ = font();
+        }
+        return measuredHeight_;
+    }
+
+private:
+    mutable int measuredWidth_ = -1;
+    mutable int measuredHeight_ = 0;
+    mutable QString measuredText_;
+    mutable QFont measuredFont_;
+};
+
 // Sets a label's own colour rule only when it changes: each new rule polishes the label again.
 void setJournalLabelSheet(QLabel* label, const QString& sheet) {
     if (label->styleSheet() != sheet) {
@@ -112,7 +135,7 @@ PracticeJournalCard::PracticeJournalCard(Json entry, QColor accent, std::functio
     auto* column = new QVBoxLayout(texts_);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
-    title_ = new GoalElidedLabel(QString(), titleLines);
+    title_ = new JournalElidedLabel(QString(), titleLines);
     title_->setObjectName(QStringLiteral("practice-journal-title"));
     setAppTextStyle(title_, AppTextStyle::titleSmall);
     column->addWidget(title_);
@@ -120,7 +143,7 @@ PracticeJournalCard::PracticeJournalCard(Json entry, QColor accent, std::functio
     time_->setObjectName(QStringLiteral("practice-journal-time"));
     setAppTextStyle(time_, AppTextStyle::bodySmall);
     column->addWidget(time_);
-    preview_ = new GoalElidedLabel(QString(), previewLines);
+    preview_ = new JournalElidedLabel(QString(), previewLines);
     preview_->setObjectName(QStringLiteral("practice-journal-preview"));
     setAppTextStyle(preview_, AppTextStyle::bodyMedium);
     column->addWidget(preview_);
@@ -181,9 +204,9 @@ void PracticeJournalCard::sync() {
     const char32_t glyph = pending() ? journalPendingGlyph : (isVoid ? journalVoidGlyph : journalDoneGlyph);
     const QColor iconColor = isVoid ? muted : accent_;
     const QString iconKey = QString::number(uint(glyph), 16) + u':' + iconColor.name(QColor::HexArgb);
-    if (icon_->property("iconKey").toString() != iconKey) {
+    if (iconKey_ != iconKey) {
+        iconKey_ = iconKey;
         icon_->setProperty("glyph", int(glyph));
-        icon_->setProperty("iconKey", iconKey);
         icon_->setPixmap(journalIconPixmap(glyph, iconColor));
     }
 
@@ -213,7 +236,7 @@ PracticeJournalCardParts PracticeJournalCard::parts() const {
     parts.surface = surface_->params();
     parts.icon = QRect(icon_->mapTo(this, QPoint(0, 0)), icon_->size());
     parts.iconPixmap = icon_->pixmap();
-    parts.iconKey = icon_->property("iconKey").toString();
+    parts.iconKey = iconKey_;
     parts.title = journalText(this, title_, titleLines);
     parts.time = journalText(this, time_);
     if (!preview_->isHidden()) {

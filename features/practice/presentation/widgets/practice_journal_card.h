@@ -86,6 +86,7 @@ private:
     PracticeCardSurface* surface_ = nullptr;
     QWidget* texts_ = nullptr;
     QLabel* icon_ = nullptr;
+    QString iconKey_;  // the glyph and colour the icon shows
     GoalElidedLabel* title_ = nullptr;
     QLabel* time_ = nullptr;
     GoalElidedLabel* preview_ = nullptr;
