@@ -114,29 +114,19 @@ PracticeHomeState derivePracticeHome(PracticeHomeInputs inputs) {
         }
     }
 
-    std::vector<PracticeOccurrence> open;
     if (state.activePlan) {
         for (const PracticeOccurrence& occurrence : inputs.schedule) {
             const QString status = practice_json::optionalText(occurrence.json(), "status").value_or(QString());
             if (status != QLatin1String("CANCELED") && !occurrence.completedEntryId() &&
                 !state.pendingByOccurrence.contains(occurrence.id())) {
-                open.push_back(occurrence);
+                state.open.push_back(occurrence);
             }
         }
     }
-    std::stable_sort(open.begin(), open.end(), [](const auto& a, const auto& b) {
+    std::stable_sort(state.open.begin(), state.open.end(), [](const auto& a, const auto& b) {
         return a.scheduledAt().value_or(0) < b.scheduledAt().value_or(0);
     });
-    for (const PracticeOccurrence& occurrence : open) {
-        (practiceOccurrenceOverdue(occurrence, inputs.now) ? state.missed : state.upcoming).push_back(occurrence);
-    }
-    std::reverse(state.missed.begin(), state.missed.end());
-    if (!state.upcoming.empty()) {
-        state.current = state.upcoming.front();
-        state.later.assign(state.upcoming.rbegin(), state.upcoming.rend() - 1);
-    }
-    state.canRecordCurrent = state.activePlan && state.current && !state.conflict &&
-                             practiceOccurrenceOpen(*state.current, inputs.now);
+    placePracticeHomeOccurrences(state, inputs.now);
 
     const PracticeHomeRead* reads[] = {&inputs.plansRead,         &inputs.scheduleRead,       &inputs.entriesRead,
                                        &inputs.remotePlansRead,   &inputs.remoteEntriesRead,  &inputs.remoteExecutionRead,
@@ -151,6 +141,37 @@ PracticeHomeState derivePracticeHome(PracticeHomeInputs inputs) {
     state.scheduleSettled = homeReadSettled(inputs.scheduleRead);
     state.anyCached = !inputs.plans.empty() || !state.entries.empty();
     return state;
+}
+
+void placePracticeHomeOccurrences(PracticeHomeState& state, qint64 now) {
+    state.upcoming.clear();
+    state.missed.clear();
+    state.current.reset();
+    state.later.clear();
+    for (const PracticeOccurrence& occurrence : state.open) {
+        (practiceOccurrenceOverdue(occurrence, now) ? state.missed : state.upcoming).push_back(occurrence);
+    }
+    std::reverse(state.missed.begin(), state.missed.end());
+    if (!state.upcoming.empty()) {
+        state.current = state.upcoming.front();
+        state.later.assign(state.upcoming.rbegin(), state.upcoming.rend() - 1);
+    }
+    state.canRecordCurrent = state.activePlan && state.current && !state.conflict &&
+                             practiceOccurrenceOpen(*state.current, now);
+}
+
+PracticeHomeClockFace practiceHomeClockFace(const PracticeHomeState& state, qint64 now) {
+    PracticeHomeClockFace face;
+    for (const PracticeOccurrence& occurrence : state.upcoming) {
+        face.upcoming.append(occurrence.id());
+        face.upcomingOpen.push_back(practiceOccurrenceOpen(occurrence, now));
+    }
+    for (const PracticeOccurrence& occurrence : state.missed) {
+        face.missed.append(occurrence.id());
+    }
+    face.currentOverdue = state.current && practiceOccurrenceOverdue(*state.current, now);
+    face.canRecordCurrent = state.canRecordCurrent;
+    return face;
 }
 
 PracticeHomeMainCard practiceHomeMainCard(const AppLocalizations& texts, const PracticeHomeState& state) {

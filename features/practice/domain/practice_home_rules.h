@@ -55,6 +55,9 @@ struct PracticeHomeState {
     // Pending local entries that are not void, by occurrence id ("" for none).
     std::map<QString, Json> pendingByOccurrence;
     int pendingOfShownPlan = 0;
+    // The active plan's occurrences of the day not cancelled, completed or
+    // waiting in a pending entry, by time: what the clock splits below.
+    std::vector<PracticeOccurrence> open;
     std::vector<PracticeOccurrence> upcoming;  // open, not overdue, by time
     std::vector<PracticeOccurrence> missed;    // overdue, most recent first
     std::optional<PracticeOccurrence> current;
@@ -69,6 +72,24 @@ struct PracticeHomeState {
 
 // Takes the inputs by value: the entries of the type move into the state.
 PracticeHomeState derivePracticeHome(PracticeHomeInputs inputs);
+
+// Splits the state's open occurrences at `now` into upcoming and missed and
+// chooses the current and later ones and whether the current one can be
+// recorded; the part of derivePracticeHome that follows the clock alone.
+void placePracticeHomeOccurrences(PracticeHomeState& state, qint64 now);
+
+// What the built home shows that changes with the clock alone: the occurrences
+// in each list, which of the upcoming ones can be recorded yet, whether the
+// current one is overdue and can be recorded. A tick whose reads are unchanged
+// builds the home again only when this changes.
+struct PracticeHomeClockFace {
+    QStringList upcoming, missed;
+    std::vector<bool> upcomingOpen;
+    bool currentOverdue = false;
+    bool canRecordCurrent = false;
+    bool operator==(const PracticeHomeClockFace&) const = default;
+};
+PracticeHomeClockFace practiceHomeClockFace(const PracticeHomeState& state, qint64 now);
 
 // Open from 15 minutes before the scheduled time; always without one.
 bool practiceOccurrenceOpen(const PracticeOccurrence& occurrence, qint64 now);

@@ -2,8 +2,6 @@
 
 #include "core/localization/app_inline_text.h"
 #include "core/widgets/controls/app_adaptive_controls.h"
-#include "core/widgets/paged_list/paged_list_delegate.h"
-#include "core/widgets/paged_list/paged_list_items.h"
 #include "core/widgets/paged_list/paged_list_model.h"
 #include "core/widgets/paged_list/paged_list_row.h"
 #include "core/widgets/paged_list/paged_list_view.h"
@@ -17,7 +15,7 @@
 #include "features/practice/presentation/pages/practice_entry_detail_page.h"
 #include "features/practice/presentation/widgets/practice_home_cards.h"
 #include "features/practice/presentation/widgets/practice_home_sliver.h"
-#include "features/practice/presentation/widgets/practice_journal_card.h"
+#include "features/practice/presentation/widgets/practice_journal_list_delegate.h"
 
 #include <QPointer>
 #include <QVBoxLayout>
@@ -47,28 +45,19 @@ PracticeHomePage::PracticeHomePage(ProviderContainer& container, PracticeType ty
         2, [](const std::any& a, const std::any& b) { return std::any_cast<const Json&>(a) == std::any_cast<const Json&>(b); },
         this);
     list_->setModel(model_);
-    delegate_ = new PagedListDelegate(model_, list_);
-    list_->setItemDelegate(delegate_);
-    items_ = new PagedListItems(list_, model_, delegate_, this, [this](QWidget*, const std::any& item) {
-        const Json entry = std::any_cast<const Json&>(item);
-        const QString entryId = practice_json::textForm(entry, "entryId").value_or(QString());
-        auto* card = new PracticeJournalCard(entry, practiceHomeBlue, [self = QPointer<PracticeHomePage>(this), entryId] {
+    delegate_ = new PracticeJournalListDelegate(
+        model_, list_, practiceHomeBlue, [self = QPointer<PracticeHomePage>(this)](const Json& entry) {
+            const QString entryId = practice_json::textForm(entry, "entryId").value_or(QString());
             if (self) {
                 ProviderContainer* container = &self->container_;
                 auto opening = self->sliver_->open([container, entryId] { return new PracticeEntryDetailPage(*container, entryId); });
                 Q_UNUSED(opening);
             }
         });
-        card->setObjectName(QStringLiteral("practice-home-entry-") + entryId);
-        auto* padded = new QWidget;
-        auto* layout = new QVBoxLayout(padded);
-        layout->setContentsMargins(16, 4, 16, 4);
-        layout->addWidget(card);
-        return padded;
-    });
-    list->changed = [items = QPointer<PagedListItems>(items_)] {
-        if (items) {
-            items->sync();
+    list_->setItemDelegate(delegate_);
+    list->changed = [delegate = QPointer<PracticeJournalListDelegate>(delegate_)] {
+        if (delegate) {
+            delegate->measureInReach();
         }
     };
     // Every rebuild of the home asks its row for a new layout; the list lays
@@ -122,7 +111,6 @@ void PracticeHomePage::syncJournal() {
         entries.push_back({practice_json::textForm(entry, "entryId").value_or(QString()), entry});
     }
     model_->replaceFrom(0, std::move(entries));
-    items_->sync();
 }
 
 QCoro::Task<> PracticeHomePage::refresh() {

@@ -1,7 +1,7 @@
 #pragma once
 // The practice home of one practice type as a page of its own: the offline
-// queue banner and the practice home above the journal of recorded entries,
-// in one list with pull-to-refresh. Its refresh shows the outcome only while
+// queue banner and the practice home above the journal of recorded entries
+// (painted rows), in one list with pull-to-refresh. Its refresh shows the outcome only while
 // the page is shown to the user who started it.
 #include "features/practice/domain/practice_type.h"
 
@@ -12,9 +12,8 @@ class QListView;
 
 namespace verdane {
 
-class PagedListDelegate;
-class PagedListItems;
 class PagedListModel;
+class PracticeJournalListDelegate;
 class PracticeHomeSliver;
 class ProviderContainer;
 
@@ -27,6 +26,7 @@ public:
     PracticeHomeSliver* sliver() const { return sliver_; }
     QListView* list() const { return list_; }
     PagedListModel* model() const { return model_; }
+    PracticeJournalListDelegate* journal() const { return delegate_; }
 
 private:
     void syncJournal();
@@ -36,8 +36,7 @@ private:
     PracticeHomeSliver* sliver_ = nullptr;
     QListView* list_ = nullptr;
     PagedListModel* model_ = nullptr;
-    PagedListDelegate* delegate_ = nullptr;
-    PagedListItems* items_ = nullptr;
+    PracticeJournalListDelegate* delegate_ = nullptr;
 };
 
 }  // namespace verdane

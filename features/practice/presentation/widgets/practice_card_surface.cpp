@@ -53,21 +53,23 @@ void PracticeCardSurface::setEmphasis(bool emphasis) {
     update();
 }
 
-AppAdaptiveShapeLook PracticeCardSurface::look() const {
+AppAdaptiveShapeLook PracticeCardSurface::look() const { return lookIn(this, params_); }
+
+AppAdaptiveShapeLook PracticeCardSurface::lookIn(const QWidget* context, const Params& params) {
     AppAdaptiveShapeLook look;
     look.radius = cornerRadius;
-    if (practiceCardGlass(this)) {
+    if (practiceCardGlass(context)) {
         look.superellipse = true;
-        look.fill = appThemeLiquidContentCardFill(this, params_.tint);
-        look.borderColor = appThemeLiquidContentCardBorder(this, params_.tint);
+        look.fill = appThemeLiquidContentCardFill(context, params.tint);
+        look.borderColor = appThemeLiquidContentCardBorder(context, params.tint);
         look.borderWidth = 1;
         return look;
     }
-    const AppColorScheme& scheme = AppTheme::of(this)->scheme;
-    look.borderWidth = params_.emphasis ? 1.5 : 1;
-    if (params_.tint) {
-        look.borderColor = withAlpha(*params_.tint, params_.emphasis ? 0.6 : 0.32);
-        look.fill = withAlpha(*params_.tint, params_.emphasis ? 0.14 : 0.06);
+    const AppColorScheme& scheme = AppTheme::of(context)->scheme;
+    look.borderWidth = params.emphasis ? 1.5 : 1;
+    if (params.tint) {
+        look.borderColor = withAlpha(*params.tint, params.emphasis ? 0.6 : 0.32);
+        look.fill = withAlpha(*params.tint, params.emphasis ? 0.14 : 0.06);
     } else {
         look.borderColor = withAlpha(scheme.outline, 0.2);
         look.fill = scheme.surfaceContainerLowest.isValid() ? scheme.surfaceContainerLowest : scheme.surface;
@@ -78,6 +80,31 @@ AppAdaptiveShapeLook PracticeCardSurface::look() const {
 QPainterPath PracticeCardSurface::shape(double inset) const {
     return appCornerShape(QRectF(rect()).adjusted(inset, inset, -inset, -inset), radii_->current(),
                           practiceCardGlass(this));
+}
+
+QPainterPath PracticeCardSurface::shapeAt(const QRectF& rect, double inset, bool glass) {
+    return appCornerShape(rect.adjusted(inset, inset, -inset, -inset), AppCornerRadii::all(cornerRadius), glass);
+}
+
+void PracticeCardSurface::paintFace(QPainter& painter, const QRectF& rect, const QWidget* context,
+                                    const Params& params, const std::optional<AppInteractionState>& state) {
+    const AppAdaptiveShapeLook l = lookIn(context, params);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPainterPath outline = shapeAt(rect, l.borderWidth / 2, practiceCardGlass(context));
+    painter.fillPath(outline, l.fill);
+    if (state) {
+        const QColor highlight = AppTheme::of(context)->overlayFor(*state);
+        if (highlight.alpha() > 0) {
+            painter.fillPath(outline, highlight);
+        }
+    }
+    if (l.borderWidth > 0 && l.borderColor.alpha() > 0) {
+        painter.setPen(QPen(l.borderColor, l.borderWidth));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(outline);
+    }
+    painter.restore();
 }
 
 void PracticeCardSurface::paintEvent(QPaintEvent*) {

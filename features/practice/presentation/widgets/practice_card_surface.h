@@ -2,9 +2,11 @@
 // The card of the practice and calendar screens: its content on a rounded
 // shape whose border and fill follow the theme family and an optional tint.
 // With a tap action the whole card is pressable, with press feedback.
+#include "core/theme/app_theme.h"
 #include "core/widgets/controls/app_adaptive_controls.h"
 
 #include <QColor>
+#include <QRectF>
 #include <QMargins>
 #include <QWidget>
 
@@ -37,6 +39,13 @@ public:
     void setEmphasis(bool emphasis);
     // What the card paints in the current theme.
     AppAdaptiveShapeLook look() const;
+    // The same for a card drawn without its widget in `context` (a list that paints its rows).
+    static AppAdaptiveShapeLook lookIn(const QWidget* context, const Params& params);
+    // A card's face drawn at `rect` without its widget: its fill, for a card
+    // that reacts the tint of `state` (hover, focus, press), and its border, as
+    // the widget paints them without its ripple's splash.
+    static void paintFace(QPainter& painter, const QRectF& rect, const QWidget* context, const Params& params,
+                          const std::optional<AppInteractionState>& state);
     AppInkRipple* ripple() const { return ripple_; }
 
 protected:
@@ -48,6 +57,7 @@ protected:
 
 private:
     QPainterPath shape(double inset = 0) const;
+    static QPainterPath shapeAt(const QRectF& rect, double inset, bool glass);
 
     Params params_;
     QWidget* child_;

@@ -112,6 +112,7 @@ void PracticeHomeSliver::watch() {
 }
 
 void PracticeHomeSliver::scheduleRender() {
+    readsChanged_ = true;
     if (renderQueued_) {
         return;
     }
@@ -129,7 +130,11 @@ void PracticeHomeSliver::updateTime(bool refresh) {
     const qint64 today = PracticeScheduleRules::dayStart(now());
     const bool dayChanged = today != lastBusinessDay_;
     lastBusinessDay_ = today;
-    render();
+    if (dayChanged) {
+        render();
+    } else {
+        renderForClock();
+    }
     if (refresh || dayChanged) {
         auto refreshing = refreshPracticeHome(container_, !dayChanged);
         Q_UNUSED(refreshing);
@@ -224,7 +229,7 @@ PracticeHomeInputs PracticeHomeSliver::readInputs() {
     return inputs;
 }
 
-void PracticeHomeSliver::render() {
+void PracticeHomeSliver::clearSections() {
     while (QLayoutItem* item = sections_->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
             widget->hide();
@@ -232,6 +237,27 @@ void PracticeHomeSliver::render() {
         }
         delete item;
     }
+}
+
+void PracticeHomeSliver::renderForClock() {
+    if (readsChanged_ || calendarShown_) {
+        render();
+        return;
+    }
+    const qint64 at = now();
+    placePracticeHomeOccurrences(shown_, at);
+    PracticeHomeClockFace face = practiceHomeClockFace(shown_, at);
+    if (face == clockFace_) {
+        return;
+    }
+    clockFace_ = std::move(face);
+    clearSections();
+    renderPlan(shown_);
+}
+
+void PracticeHomeSliver::render() {
+    readsChanged_ = false;
+    clearSections();
     const auto calendar = container_.read(practiceCalendarProvider)->state();
     const std::optional<PracticeCalendar>* shownCalendar = calendar.valueOrNull();
     calendarShown_ = false;
@@ -251,7 +277,10 @@ void PracticeHomeSliver::render() {
         setJournal({});
         return;
     }
-    shown_ = derivePracticeHome(readInputs());
+    PracticeHomeInputs inputs = readInputs();
+    const qint64 at = inputs.now;
+    shown_ = derivePracticeHome(std::move(inputs));
+    clockFace_ = practiceHomeClockFace(shown_, at);
     renderPlan(shown_);
     static const std::vector<Json> noJournal;
     setJournal(showJournal_ && !compact_ ? shown_.entries : noJournal);

@@ -69,6 +69,11 @@ private:
     void watchSchedule();
     void scheduleRender();
     void render();
+    // A tick: with the reads unchanged since the last build, the kept
+    // occurrences are placed at the new time and the home is built again only
+    // when what it shows changed.
+    void renderForClock();
+    void clearSections();
     PracticeHomeInputs readInputs();
     void renderPlan(const PracticeHomeState& state);
     QWidget* buildMenu(const std::optional<PracticePlan>& shownPlan);
@@ -96,6 +101,8 @@ private:
     std::shared_ptr<void> scheduleSubscription_;
     QString scheduleKey_;
     bool renderQueued_ = false;
+    bool readsChanged_ = true;  // a read, the language or a list toggle changed since the last build
+    PracticeHomeClockFace clockFace_;
     bool calendarShown_ = false;
     PracticeHomeState shown_;
     std::vector<Json> journal_;

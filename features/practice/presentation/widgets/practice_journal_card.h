@@ -3,18 +3,51 @@
 // was for, when it was recorded, a one-line preview of its content and
 // whether it still waits to be synced or was voided. It makes no request; a
 // tap hands over to the caller, which opens the entry's detail page.
+//
+// A list that paints its rows lays them out with one card shown another
+// entry after the other (setEntry) and paints the parts it reports.
 #include "core/json/json.h"
+#include "features/practice/presentation/widgets/practice_card_surface.h"
 
 #include <QColor>
+#include <QFont>
+#include <QPixmap>
+#include <QRect>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
 
+class QLabel;
+
 namespace verdane {
 
-class PracticeCardSurface;
+class GoalElidedLabel;
 class PracticeLearningButton;
+
+// One text of the card as its label draws it.
+struct PracticeJournalCardText {
+    QRect rect;  // in card coordinates
+    QString text;  // as shown (elided)
+    QFont font;
+    QColor color;
+    int flags = 0;  // the label's alignment and wrapping
+};
+
+// Where the card's parts are at its present size and what they show.
+struct PracticeJournalCardParts {
+    QSize size;
+    PracticeCardSurface::Params surface;  // tint and emphasis
+    QRect icon;
+    QPixmap iconPixmap;
+    QString iconKey;  // the glyph and colour the pixmap shows
+    PracticeJournalCardText title, time;
+    std::optional<PracticeJournalCardText> preview, status;
+    std::optional<QRect> learning;
+    // What the book button opens.
+    std::optional<qint64> learningSeed;
+    std::optional<QString> learningItemVersionId;
+};
 
 class PracticeJournalCard : public QWidget {
     Q_OBJECT
@@ -25,6 +58,8 @@ public:
     PracticeJournalCard(Json entry, QColor accent, std::function<void()> onTap, QWidget* parent = nullptr);
 
     const Json& entry() const { return entry_; }
+    // Shows another entry in the same views.
+    void setEntry(Json entry);
     // What the card shows, in the view's language.
     QString titleText() const;
     std::optional<QString> statusText() const;
@@ -32,17 +67,30 @@ public:
     bool voided() const;
     PracticeCardSurface* surface() const { return surface_; }
     PracticeLearningButton* learningButton() const { return learning_; }
+    // The parts as laid out at the card's present size.
+    PracticeJournalCardParts parts() const;
+    // Sizes the card to `width` and the height it takes there and reports its
+    // parts. It runs the layouts itself, so a card kept hidden for measuring
+    // is laid out as a shown one.
+    PracticeJournalCardParts layOut(int width);
 
 protected:
     bool event(QEvent* event) override;
 
 private:
     void build();
+    void sync();
 
     Json entry_;
     QColor accent_;
-    std::function<void()> onTap_;
     PracticeCardSurface* surface_ = nullptr;
+    QWidget* texts_ = nullptr;
+    QLabel* icon_ = nullptr;
+    QString iconKey_;  // the glyph and colour the icon shows
+    GoalElidedLabel* title_ = nullptr;
+    QLabel* time_ = nullptr;
+    GoalElidedLabel* preview_ = nullptr;
+    QLabel* status_ = nullptr;
     PracticeLearningButton* learning_ = nullptr;
 };
 

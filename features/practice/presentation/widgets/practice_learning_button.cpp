@@ -42,7 +42,7 @@ PracticeLearningButton::PracticeLearningButton(std::optional<qint64> seedId, std
     setCursor(Qt::PointingHandCursor);
     setAutoRaise(true);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    if (!seedId_ && !itemVersionId_) {
+    if (!shows(seedId_, itemVersionId_)) {
         // Takes no room: a hidden widget keeps none in its layout.
         hide();
         setEnabled(false);
@@ -54,8 +54,17 @@ PracticeLearningButton::PracticeLearningButton(std::optional<qint64> seedId, std
     syncTexts();
 }
 
+void PracticeLearningButton::setTarget(std::optional<qint64> seedId, std::optional<QString> itemVersionId) {
+    seedId_ = seedId;
+    itemVersionId_ = std::move(itemVersionId);
+    const bool shown = shows(seedId_, itemVersionId_);
+    setEnabled(shown);
+    setVisible(shown);
+    updateGeometry();
+}
+
 QSize PracticeLearningButton::sizeHint() const {
-    return (seedId_ || itemVersionId_) ? QSize(48, 48) : QSize(0, 0);
+    return shows(seedId_, itemVersionId_) ? QSize(48, 48) : QSize(0, 0);
 }
 
 void PracticeLearningButton::syncTexts() {
@@ -66,16 +75,22 @@ void PracticeLearningButton::syncTexts() {
 
 void PracticeLearningButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    paintFace(painter, rect(), this, underMouse() || isDown() || hasFocus(), isDown());
+}
+
+void PracticeLearningButton::paintFace(QPainter& painter, const QRect& rect, const QWidget* context, bool highlighted,
+                                       bool down) {
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    const auto theme = AppTheme::of(this);
-    const QRectF circle = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    if (underMouse() || isDown() || hasFocus()) {
+    const auto theme = AppTheme::of(context);
+    const QRectF circle = QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5);
+    if (highlighted) {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(withAlpha(theme->scheme.onSurfaceVariant, isDown() ? 0.12 : 0.08));
+        painter.setBrush(withAlpha(theme->scheme.onSurfaceVariant, down ? 0.12 : 0.08));
         painter.drawEllipse(circle);
     }
-    paintVerdaneIcon(painter, QRectF(rect()), VerdaneIcon{practiceLearningBookGlyph}, 24,
-                     theme->scheme.onSurfaceVariant);
+    paintVerdaneIcon(painter, QRectF(rect), VerdaneIcon{practiceLearningBookGlyph}, 24, theme->scheme.onSurfaceVariant);
+    painter.restore();
 }
 
 bool PracticeLearningButton::event(QEvent* event) {

@@ -7,6 +7,8 @@
 
 #include <optional>
 
+class QPainter;
+
 namespace verdane {
 
 // Pushes the learning page of the item version (or, without one, the seed)
@@ -22,7 +24,17 @@ public:
     PracticeLearningButton(std::optional<qint64> seedId, std::optional<QString> itemVersionId,
                            QWidget* parent = nullptr, QString labelSource = QStringLiteral("学习内容"));
 
+    // The button's glyph drawn at `rect` without its widget (a list that paints its rows); `highlighted`
+    // under the pointer or with the focus, `down` while pressed.
+    static void paintFace(QPainter& painter, const QRect& rect, const QWidget* context, bool highlighted, bool down);
+    // Whether a button for these shows at all.
+    static bool shows(const std::optional<qint64>& seedId, const std::optional<QString>& itemVersionId) {
+        return seedId || itemVersionId;
+    }
+
     std::optional<qint64> seedId() const { return seedId_; }
+    // Points the button at another item version or seed (it hides without either).
+    void setTarget(std::optional<qint64> seedId, std::optional<QString> itemVersionId);
     const std::optional<QString>& itemVersionId() const { return itemVersionId_; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

@@ -154,6 +154,46 @@ TEST(DerivePracticeHomeTest, ACurrentOccurrenceIsRecordableFromAQuarterBefore) {
     }
 }
 
+// A tick places the occurrences derived once at its own time: the same split as
+// deriving the whole home then, and a clock face that changes exactly where
+// an occurrence opens for recording or turns missed.
+TEST(DerivePracticeHomeTest, ATickPlacesTheKeptOccurrencesAsADerivationAtItsTime) {
+    const qint64 ten = at("2026-03-06T02:00:00.000Z");
+    PracticeHomeInputs inputs;
+    inputs.plans = {plan("p1", "STANDARD", "ACTIVE", 5)};
+    inputs.schedule = {occurrence("o10", ten), occurrence("o14", ten + 4 * kHour), occurrence("any", std::nullopt),
+                       occurrence("done", ten + kHour, {{"completedEntryId", "e0"}})};
+    inputs.now = ten - 2 * kHour;
+    const PracticeHomeState first = derivePracticeHome(inputs);
+    EXPECT_EQ(ids(first.open), (QStringList{"any", "o10", "o14"}));
+    struct Case {
+        qint64 now;
+        bool faceChanged;  // against the minute before
+    } cases[] = {
+        {ten - 16 * kMinute, false},     {ten - 15 * kMinute, true},       {ten + kHour, false},
+        {ten + kHour + 1000, true},      {ten + 3 * kHour + 44 * kMinute, false},
+        {ten + 3 * kHour + 45 * kMinute, true}, {ten + 5 * kHour + kMinute, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.now - ten);
+        PracticeHomeState placed = first;
+        placePracticeHomeOccurrences(placed, c.now);
+        inputs.now = c.now;
+        const PracticeHomeState derived = derivePracticeHome(inputs);
+        EXPECT_EQ(ids(placed.upcoming), ids(derived.upcoming));
+        EXPECT_EQ(ids(placed.missed), ids(derived.missed));
+        EXPECT_EQ(ids(placed.later), ids(derived.later));
+        ASSERT_EQ(placed.current.has_value(), derived.current.has_value());
+        EXPECT_EQ(placed.current->id(), derived.current->id());
+        EXPECT_EQ(placed.canRecordCurrent, derived.canRecordCurrent);
+
+        PracticeHomeState minuteBefore = first;
+        placePracticeHomeOccurrences(minuteBefore, c.now - kMinute);
+        EXPECT_EQ(practiceHomeClockFace(minuteBefore, c.now - kMinute) != practiceHomeClockFace(placed, c.now),
+                  c.faceChanged);
+    }
+}
+
 TEST(PracticeHomeMainCardTest, ChoosesTheCardByConflictPlansAndSchedule) {
     const AppLocalizations en = english();
     PracticeHomeInputs inputs;

@@ -1,0 +1,207 @@
+// The practice home's journal of painted rows: what a click, the book button,
+// the keyboard and the tool tip do on a row, that a row is laid out as the
+// journal card widget lays itself out, and the home's tick building again only
+// when the clock changed what it shows.
+#include "features/practice/presentation/pages/practice_entry_detail_page.h"
+#include "features/practice/presentation/pages/practice_home_page.h"
+#include "features/practice/presentation/pages/practice_learning_page.h"
+#include "features/practice/presentation/widgets/practice_home_cards.h"
+#include "features/practice/presentation/widgets/practice_home_sliver.h"
+#include "features/practice/presentation/widgets/practice_journal_card.h"
+#include "features/practice/presentation/widgets/practice_journal_list_delegate.h"
+
+#include "core/widgets/paged_list/paged_list_model.h"
+#include "tests/features/practice/presentation/practice_views_fixture.h"
+
+#include <QHelpEvent>
+#include <QListView>
+#include <QToolTip>
+
+namespace verdane::test {
+namespace practice_home_journal_test {
+namespace {
+
+constexpr qint64 kMinute = 60'000;
+constexpr qint64 kHour = 60 * kMinute;
+
+Json journalEntry(const std::string& id, qint64 createdAt, Json extra = Json::object()) {
+    Json entry{{"entryId", id},       {"type", "STANDARD"}, {"status", "ACTIVE"}, {"createdAt", createdAt},
+               {"version", 1},        {"note", "记下了 " + id}, {"actions", Json::array()},
+               {"commitments", Json::array()}};
+    entry.update(extra);
+    return entry;
+}
+
+class PracticeHomeJournalTest : public PracticeViewsTest {
+protected:
+    PracticeHomePage* showHome(Json entries) {
+        servePractice(Json{{"entries", std::move(entries)}});
+        window(AppThemePreset::classicLight, {720, 900});
+        auto* page = place(new PracticeHomePage(container(), PracticeType::standard));
+        EXPECT_TRUE(spinUntil([page] { return page->model()->itemCount() > 0; }));
+        viewsSettled();
+        return page;
+    }
+    static QModelIndex rowOf(PracticeHomePage* page, const QString& entryId) {
+        const QStringList keys = page->model()->keys();
+        const int position = int(keys.indexOf(entryId));
+        return position < 0 ? QModelIndex() : page->model()->index(page->model()->itemRow(position));
+    }
+    static void clickAt(PracticeHomePage* page, QPoint at) {
+        QTest::mouseClick(page->list()->viewport(), Qt::LeftButton, {}, at);
+    }
+    static QString detailEntryId() {
+        AppDialogRoute* route = routeShowing(QStringLiteral("practice-entry-detail-page"));
+        if (!route) {
+            return {};
+        }
+        auto* page = qobject_cast<PracticeEntryDetailPage*>(route->page());
+        page = page ? page : route->page()->findChild<PracticeEntryDetailPage*>();
+        return page ? page->controller().entryId() : QString();
+    }
+};
+
+TEST_F(PracticeHomeJournalTest, ARowOpensItsEntryItsBookOpensTheLearningAndEnterOpensTheCurrentRow) {
+    PracticeHomePage* page = showHome(Json{{"e1", journalEntry("e1", practiceViewsNow - kHour, {{"plannedSeedId", 3}})},
+                                           {"e2", journalEntry("e2", practiceViewsNow - 2 * kHour)}});
+    PracticeJournalListDelegate* journal = page->journal();
+    const QModelIndex seeded = rowOf(page, QStringLiteral("e1"));
+    const QModelIndex plain = rowOf(page, QStringLiteral("e2"));
+    ASSERT_TRUE(seeded.isValid() && plain.isValid());
+    EXPECT_EQ(page->list()->indexWidget(seeded), nullptr) << "journal rows have no widgets";
+    EXPECT_FALSE(journal->learningRect(seeded).isEmpty());
+    EXPECT_TRUE(journal->learningRect(plain).isEmpty()) << "no book without a seed or item version";
+
+    // The padding beside the card is not the card.
+    clickAt(page, QPoint(4, journal->cardRect(plain).center().y()));
+    viewsSettled();
+    EXPECT_EQ(routeShowing(QStringLiteral("practice-entry-detail-page")), nullptr);
+
+    clickAt(page, journal->cardRect(plain).center());
+    ASSERT_NE(waitForRoute(QStringLiteral("practice-entry-detail-page")), nullptr);
+    EXPECT_EQ(detailEntryId(), QStringLiteral("e2"));
+    routeShowing(QStringLiteral("practice-entry-detail-page"))->reject();
+    viewsSettled();
+
+    clickAt(page, journal->learningRect(seeded).center());
+    AppDialogRoute* learning = waitForRoute(QStringLiteral("practice-learning-page"));
+    ASSERT_NE(learning, nullptr);
+    EXPECT_EQ(routeShowing(QStringLiteral("practice-entry-detail-page")), nullptr) << "the book opens no entry";
+    learning->reject();
+    viewsSettled();
+
+    // A press on the book released on the card beside it opens nothing.
+    QTest::mousePress(page->list()->viewport(), Qt::LeftButton, {}, journal->learningRect(seeded).center());
+    QTest::mouseRelease(page->list()->viewport(), Qt::LeftButton, {}, journal->cardRect(seeded).topLeft() + QPoint(30, 10));
+    viewsSettled();
+    EXPECT_EQ(routeShowing(QStringLiteral("practice-entry-detail-page")), nullptr);
+    EXPECT_EQ(routeShowing(QStringLiteral("practice-learning-page")), nullptr);
+
+    page->list()->setFocus();
+    page->list()->setCurrentIndex(seeded);
+    QTest::keyClick(page->list(), Qt::Key_Return);
+    ASSERT_NE(waitForRoute(QStringLiteral("practice-entry-detail-page")), nullptr);
+    EXPECT_EQ(detailEntryId(), QStringLiteral("e1"));
+}
+
+TEST_F(PracticeHomeJournalTest, TheBookButtonHasItsToolTip) {
+    PracticeHomePage* page = showHome(Json{{"e1", journalEntry("e1", practiceViewsNow - kHour, {{"seedId", 2}})}});
+    const QModelIndex row = rowOf(page, QStringLiteral("e1"));
+    const QRect book = page->journal()->learningRect(row);
+    QListView* list = page->list();
+    QHelpEvent onBook(QEvent::ToolTip, book.center(), list->viewport()->mapToGlobal(book.center()));
+    QCoreApplication::sendEvent(list->viewport(), &onBook);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), appFeatureText(list, QStringLiteral("学习内容")));
+    QToolTip::hideText();
+}
+
+// A row is laid out as a shown journal card of the same entry and width: its
+// parts are where the card's views are, with the texts they show.
+TEST_F(PracticeHomeJournalTest, ARowIsLaidOutAsTheCardWidget) {
+    const Json entries{{"long", journalEntry("long", practiceViewsNow - kHour,
+                                             {{"item", {{"name", std::string(40, 'x') + " 一个很长很长的练习项目名称"}}},
+                                              {"localPending", true},
+                                              {"note", std::string(300, 'n')}})},
+                       {"void", journalEntry("void", practiceViewsNow - 2 * kHour, {{"status", "VOID"}, {"seedId", 4}})},
+                       {"bare", journalEntry("bare", practiceViewsNow - 3 * kHour, {{"note", nullptr}})}};
+    PracticeHomePage* page = showHome(entries);
+    for (const char* id : {"long", "void", "bare"}) {
+        SCOPED_TRACE(id);
+        const QModelIndex row = rowOf(page, QString::fromLatin1(id));
+        const std::optional<PracticeJournalCardParts> painted = page->journal()->partsOf(row);
+        ASSERT_TRUE(painted.has_value());
+        EXPECT_EQ(page->list()->visualRect(row).height(), painted->size.height() + 8);
+
+        auto* shown = new PracticeJournalCard(entries[id], practiceHomeBlue, [] {});
+        place(shown, 0);
+        shown->setFixedWidth(painted->size.width());
+        viewsSettled();
+        const PracticeJournalCardParts widget = shown->parts();
+        EXPECT_EQ(widget.size, painted->size);
+        EXPECT_EQ(widget.icon, painted->icon);
+        EXPECT_EQ(widget.iconKey, painted->iconKey);
+        for (const auto& [a, b] : {std::pair{&widget.title, &painted->title}, std::pair{&widget.time, &painted->time}}) {
+            EXPECT_EQ(a->rect, b->rect);
+            EXPECT_EQ(a->text, b->text);
+            EXPECT_EQ(a->color, b->color);
+            EXPECT_EQ(a->font, b->font);
+        }
+        ASSERT_EQ(widget.preview.has_value(), painted->preview.has_value());
+        if (widget.preview) {
+            EXPECT_EQ(widget.preview->rect, painted->preview->rect);
+            EXPECT_EQ(widget.preview->text, painted->preview->text);
+            EXPECT_EQ(widget.preview->color, painted->preview->color);
+        }
+        ASSERT_EQ(widget.status.has_value(), painted->status.has_value());
+        if (widget.status) {
+            EXPECT_EQ(widget.status->rect, painted->status->rect);
+            EXPECT_EQ(widget.status->color, painted->status->color);
+        }
+        EXPECT_EQ(widget.learning, painted->learning);
+        EXPECT_EQ(widget.surface.tint, painted->surface.tint);
+        delete shown;
+    }
+}
+
+// The home's tick with unchanged reads keeps the built cards until the clock
+// opens the next occurrence for recording.
+TEST_F(PracticeHomeJournalTest, ATickBuildsTheHomeAgainOnlyWhenTheClockChangesWhatItShows) {
+    const qint64 ten = practiceViewsNow + 2 * kHour;
+    Json steps = Json::array();
+    for (int i = 0; i < 3; ++i) {
+        steps.push_back(Json{{"stepId", "s" + std::to_string(i)}, {"occurrenceId", "s" + std::to_string(i)},
+                             {"stepNo", i + 1}, {"seedId", i + 1}, {"status", "OPEN"},
+                             {"scheduledAt", ten + i * 4 * kHour}});
+    }
+    servePractice(Json{{"plans",
+                        {{"p1", {{"planId", "p1"}, {"type", "STANDARD"}, {"status", "ACTIVE"}, {"version", 1},
+                                 {"name", "计划"}, {"createdAt", practiceViewsNow - 30 * kHour},
+                                 {"standardMode", "SEED_CYCLE"}, {"steps", steps}, {"scheduleMode", "DAILY"}}}}}});
+    auto* sliver = place(new PracticeHomeSliver(container(), PracticeType::standard, true, false));
+    ASSERT_TRUE(spinUntil([&] { return sliver->shown().current.has_value(); }));
+    viewsSettled();
+    const auto currentCard = [&] {
+        return sliver->findChild<PracticeOccurrenceCard*>(QStringLiteral("practice-home-occurrence-s0"));
+    };
+    QPointer<PracticeOccurrenceCard> before = currentCard();
+    ASSERT_TRUE(before);
+    ASSERT_FALSE(before->open());
+
+    now = ten - 16 * kMinute;  // still closed
+    sliver->updateTime(false);
+    viewsSettled();
+    EXPECT_EQ(currentCard(), before.data()) << "nothing the home shows changed";
+
+    now = ten - 15 * kMinute;  // open for recording from a quarter before
+    sliver->updateTime(false);
+    viewsSettled();
+    ASSERT_NE(currentCard(), nullptr);
+    EXPECT_NE(currentCard(), before.data());
+    EXPECT_TRUE(currentCard()->open());
+    EXPECT_TRUE(sliver->shown().canRecordCurrent);
+}
+
+}  // namespace
+}  // namespace practice_home_journal_test
+}  // namespace verdane::test
