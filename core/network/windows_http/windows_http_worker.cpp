@@ -95,14 +95,15 @@ private:
         }
     }
 
-    // The library reads the chunk where the message put it: no copy on the way.
+    // A chunk of any size crosses once; the library takes it a buffer's worth
+    // at a time, read where the message put it: no copy on the way.
     void write(const QByteArray& chunk) {
         stage_ = QStringLiteral("send");
-        if (chunk.size() > kBufferSize) {
-            throw WindowsHttpError(87, stage_, 0);
+        for (qsizetype offset = 0; offset < chunk.size(); offset += kBufferSize) {
+            const qsizetype count = std::min(kBufferSize, chunk.size() - offset);
+            check(bindings_->write(id_, reinterpret_cast<const quint8*>(chunk.constData() + offset),
+                                   static_cast<quint32>(count)));
         }
-        check(bindings_->write(id_, reinterpret_cast<const quint8*>(chunk.constData()),
-                               static_cast<quint32>(chunk.size())));
         written_ += chunk.size();
         mainPort_.send({QStringLiteral("written")});
         if (finishAfterBody_ && written_ == length_) {
