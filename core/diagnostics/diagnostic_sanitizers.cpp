@@ -21,8 +21,8 @@ bool isUpperOrUnderscore(QChar c) { return (c >= u'A' && c <= u'Z') || c == u'_'
 bool isHexDigit(QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
 
 bool isVersionCharacter(QChar c) {
-    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'.' ||
-           c == u'+' || c == u'_' || c == u'-';
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'.' || c == u'+' ||
+           c == u'_' || c == u'-';
 }
 
 // "[A-Z][A-Z_]{1,79}"

@@ -81,9 +81,7 @@ DiagnosticStore::~DiagnosticStore() {
 }
 
 // Ages only compare instants: the system clock's UTC time needs no zone conversion.
-QDateTime DiagnosticStore::now() const {
-    return options_.clock ? options_.clock() : QDateTime::currentDateTimeUtc();
-}
+QDateTime DiagnosticStore::now() const { return options_.clock ? options_.clock() : QDateTime::currentDateTimeUtc(); }
 
 QDateTime DiagnosticStore::localNow() const { return options_.clock ? options_.clock() : localTime::now(); }
 
@@ -224,8 +222,8 @@ void DiagnosticStore::prune() {
 
 void DiagnosticStore::dropExpiredAndSurplus() {
     const QDateTime oldestKept = now().addSecs(-kRetentionSeconds);
-    const auto firstKept = std::find_if(events_.cbegin(), events_.cend(),
-                                        [&](const auto& event) { return !(event->at < oldestKept); });
+    const auto firstKept =
+        std::find_if(events_.cbegin(), events_.cend(), [&](const auto& event) { return !(event->at < oldestKept); });
     const qsizetype expired = firstKept - events_.cbegin();
     const qsizetype dropped = std::max(expired, events_.size() - qsizetype{kMaximumEvents});
     if (dropped > 0) {

@@ -36,8 +36,8 @@ MultipartForm::Encoded MultipartForm::encode() const {
     for (const File& file : files_) {
         const QString type = file.contentType.isEmpty() ? QStringLiteral("application/octet-stream") : file.contentType;
         heads.append(delimiter + "\r\ncontent-disposition: form-data; name=" + quoted(file.name) +
-                     "; filename=" + quoted(file.fileName) + "\r\n" + "content-type: " +
-                     type.toUtf8().replace("\r", "").replace("\n", "") + "\r\n\r\n");
+                     "; filename=" + quoted(file.fileName) + "\r\n" +
+                     "content-type: " + type.toUtf8().replace("\r", "").replace("\n", "") + "\r\n\r\n");
         size += heads.last().size() + file.content.size() + 2;
     }
     QByteArray bytes;

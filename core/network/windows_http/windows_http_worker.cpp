@@ -36,7 +36,8 @@ public:
           finishAfterBody_(configuration.value(QStringLiteral("finish")).toBool()),
           collect_(configuration.value(QStringLiteral("collect")).toBool()),
           decodeJson_(configuration.value(QStringLiteral("decodeJson")).toBool()),
-          answerReader_(configuration.value(QStringLiteral("answerReader")).value<std::shared_ptr<const AnswerReader>>()) {
+          answerReader_(
+              configuration.value(QStringLiteral("answerReader")).value<std::shared_ptr<const AnswerReader>>()) {
         port_->setParent(this);
     }
     ~WorkerRun() override {
@@ -130,9 +131,8 @@ private:
     HttpWholeBody wholeBody(const QString& rawHeaders) {
         stage_ = QStringLiteral("read");
         QByteArray all;
-        const qint64 announced = windowsSingleHeader(rawHeaders, QStringLiteral("content-length"))
-                                     .value_or(QString())
-                                     .toLongLong();
+        const qint64 announced =
+            windowsSingleHeader(rawHeaders, QStringLiteral("content-length")).value_or(QString()).toLongLong();
         all.reserve(qsizetype(std::clamp<qint64>(announced, 0, 64 * 1024 * 1024)) + 1);
         while (true) {
             if (all.capacity() - all.size() < kBufferSize) {

@@ -76,7 +76,8 @@ TEST_F(DiagnosticStoreTest, KeepsTheNewestInTimeOrderWhateverTheAddOrder) {
         }
         std::stable_sort(added.begin(), added.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
         QStringList expected;
-        for (auto it = added.crbegin(); it != added.crend() && expected.size() < DiagnosticStore::kMaximumEvents; ++it) {
+        for (auto it = added.crbegin(); it != added.crend() && expected.size() < DiagnosticStore::kMaximumEvents;
+             ++it) {
             expected << it->second;
         }
         QStringList kept;
