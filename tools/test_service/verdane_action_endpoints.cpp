@@ -94,6 +94,15 @@ Answer listActions(const ServiceRequest& request, ServiceContext& context) {
     // Both branches lvalues: the index points into the document, never into a temporary copy.
     const Json noCommitments;
     const auto index = commitmentsByAction(userCommitments ? *userCommitments : noCommitments);
+    // Listing makes the user's (empty) map of actions, as it always has; only
+    // that first time does the document change.
+    struct Unused {};
+    const bool known = context.state.view<Unused>("actions", "", [&](const Json& document, Unused&) {
+        return document.is_object() && document.contains(*caller.userId) && document[*caller.userId].is_object();
+    });
+    if (!known) {
+        context.state.update("actions", [&](Json& document) { records::userRecords(document, *caller.userId); });
+    }
     // The order is worked out once per change of the actions, not once per page.
     struct ListOrder {
         bool made = false;
