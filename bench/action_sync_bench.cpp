@@ -205,12 +205,14 @@ void BM_Curl_FetchPages10k(benchmark::State& state) {
     state.counters["actions"] = kActions;
 }
 
-BENCHMARK(BM_Repository_SynchronizeActions10k)->Unit(benchmark::kMillisecond)->MinTime(5.0);
-BENCHMARK(BM_Curl_FetchPages10k)->Unit(benchmark::kMillisecond)->MinTime(5.0);
-BENCHMARK(BM_Curl_FetchPagesFreshConnections10k)->Unit(benchmark::kMillisecond)->MinTime(3.0);
-BENCHMARK(BM_ApiService_FetchPages10k)->Unit(benchmark::kMillisecond)->MinTime(3.0);
-BENCHMARK(BM_Transport_FetchPages10k)->Unit(benchmark::kMillisecond)->MinTime(3.0);
-BENCHMARK(BM_Cache_ReplaceWith10k)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+// Iterations are counted in wall time: these cases wait on the service and
+// the transport's worker, so the calling thread's own time says little.
+BENCHMARK(BM_Repository_SynchronizeActions10k)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5.0);
+BENCHMARK(BM_Curl_FetchPages10k)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5.0);
+BENCHMARK(BM_Curl_FetchPagesFreshConnections10k)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_ApiService_FetchPages10k)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_Transport_FetchPages10k)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_Cache_ReplaceWith10k)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
 }  // namespace
 

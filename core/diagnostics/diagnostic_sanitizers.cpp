@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 
+#include <algorithm>
+
 namespace verdane {
 
 namespace {
@@ -12,19 +14,48 @@ namespace {
 // Whole-text match. A plain "^...$" would also accept a trailing line feed.
 bool matchesFully(const QRegularExpression& pattern, const QString& text) { return pattern.match(text).hasMatch(); }
 
-const QRegularExpression& codePattern() {
-    static const QRegularExpression pattern = anchoredExpression("[A-Z][A-Z_]{1,79}");
-    return pattern;
+// The shapes below are checked character by character: they run for every
+// event of every request, where a regular expression costs several times more.
+bool isUpperOrUnderscore(QChar c) { return (c >= u'A' && c <= u'Z') || c == u'_'; }
+
+bool isHexDigit(QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
+
+bool isVersionCharacter(QChar c) {
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'.' || c == u'+' ||
+           c == u'_' || c == u'-';
 }
 
-const QRegularExpression& versionPattern() {
-    static const QRegularExpression pattern = anchoredExpression("(?:[0-9][0-9A-Za-z.+_-]{0,49}|unavailable)");
-    return pattern;
+// "[A-Z][A-Z_]{1,79}"
+bool isCode(const QString& text) {
+    if (text.size() < 2 || text.size() > 80 || text[0] < u'A' || text[0] > u'Z') {
+        return false;
+    }
+    return std::all_of(text.cbegin() + 1, text.cend(), isUpperOrUnderscore);
 }
 
-const QRegularExpression& idPattern() {
-    static const QRegularExpression pattern = anchoredExpression("[0-9a-fA-F]{8}(-[0-9a-fA-F]{4}){3}-[0-9a-fA-F]{12}");
-    return pattern;
+// "[0-9][0-9A-Za-z.+_-]{0,49}" or "unavailable"
+bool isVersion(const QString& text) {
+    if (text == QLatin1String("unavailable")) {
+        return true;
+    }
+    if (text.isEmpty() || text.size() > 50 || text[0] < u'0' || text[0] > u'9') {
+        return false;
+    }
+    return std::all_of(text.cbegin() + 1, text.cend(), isVersionCharacter);
+}
+
+// "[0-9a-fA-F]{8}(-[0-9a-fA-F]{4}){3}-[0-9a-fA-F]{12}"
+bool isUuid(const QString& text) {
+    if (text.size() != 36) {
+        return false;
+    }
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const bool hyphenPlace = i == 8 || i == 13 || i == 18 || i == 23;
+        if (hyphenPlace ? text[i] != u'-' : !isHexDigit(text[i])) {
+            return false;
+        }
+    }
+    return true;
 }
 
 #define VERDANE_STACK_LOCATION "verdane/[A-Za-z0-9_/]+(?:\\.g)?\\.(?:cpp|h):[0-9]{1,7}:[0-9]{1,5}"
@@ -111,7 +142,7 @@ std::optional<QStringList> pathSegments(const QUrl& uri) {
 }  // namespace
 
 std::optional<QString> safeCode(const QString& value) {
-    if (matchesFully(codePattern(), value)) {
+    if (isCode(value)) {
         return value;
     }
     return std::nullopt;
@@ -122,7 +153,7 @@ std::optional<QString> safeCode(const Json& value) {
 }
 
 std::optional<QString> safeVersion(const QString& value) {
-    if (matchesFully(versionPattern(), value)) {
+    if (isVersion(value)) {
         return value;
     }
     return std::nullopt;
@@ -139,10 +170,11 @@ QString safeMethod(const QString& method) {
 }
 
 std::optional<QString> validId(const QString& value) {
-    if (matchesFully(idPattern(), value)) {
-        return value.toLower();
+    if (!isUuid(value)) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    const bool lower = std::none_of(value.cbegin(), value.cend(), [](QChar c) { return c >= u'A' && c <= u'F'; });
+    return lower ? value : value.toLower();
 }
 
 std::optional<QString> validId(const Json& value) {

@@ -2,6 +2,7 @@
 
 #include "core/di/guard.h"
 #include "core/diagnostics/diagnostic_log_file.h"
+#include "core/diagnostics/diagnostic_log_texts.h"
 #include "core/platform/api_config.h"
 #include "core/platform/app_folders.h"
 #include "core/platform/local_time.h"
@@ -40,10 +41,10 @@ QString dumpIndented(const Json& value) {
     return json::toQt(value.dump(2, ' ', false, Json::error_handler_t::replace));
 }
 
-Json eventsJson(const QList<NetworkDiagnostic>& events) {
+Json eventsJson(const QList<std::shared_ptr<const NetworkDiagnostic>>& events) {
     Json array = Json::array();
-    for (const NetworkDiagnostic& event : events) {
-        array.push_back(event.toJson());
+    for (const auto& event : events) {
+        array.push_back(event->toJson());
     }
     return array;
 }
@@ -62,10 +63,8 @@ QString logFileIn(const QString& supportFolder) {
 
 }  // namespace
 
-DiagnosticStore::DiagnosticStore(DiagnosticStoreOptions options) : options_(std::move(options)) {
-    if (!options_.clock) {
-        options_.clock = [] { return localTime::now(); };
-    }
+DiagnosticStore::DiagnosticStore(DiagnosticStoreOptions options)
+    : options_(std::move(options)), logTexts_(std::make_shared<DiagnosticLogTexts>()) {
     if (!options_.supportFolder) {
         options_.supportFolder = [] { return AppFolders::applicationSupport(); };
     }
@@ -81,7 +80,28 @@ DiagnosticStore::~DiagnosticStore() {
     }
 }
 
-QDateTime DiagnosticStore::now() const { return options_.clock(); }
+// Ages only compare instants: the system clock's UTC time needs no zone conversion.
+QDateTime DiagnosticStore::now() const { return options_.clock ? options_.clock() : QDateTime::currentDateTimeUtc(); }
+
+QDateTime DiagnosticStore::localNow() const { return options_.clock ? options_.clock() : localTime::now(); }
+
+DiagnosticStore::InstallationFacts DiagnosticStore::sanitizedFacts(const DiagnosticEnvironment& environment) {
+    // The fields are checked one by one, so the facts pass the same checks in
+    // any event with a usable id, code and time, here a made-up one.
+    NetworkDiagnostic probe;
+    probe.id = QStringLiteral("00000000-0000-4000-8000-000000000000");
+    probe.at = QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
+    probe.code = QStringLiteral("OK");
+    probe.appVersion = environmentValue(environment, QStringLiteral("appVersion"));
+    probe.buildNumber = environmentValue(environment, QStringLiteral("buildNumber"));
+    probe.platform = environmentValue(environment, QStringLiteral("platform"));
+    probe.osVersion = environmentValue(environment, QStringLiteral("osVersion"));
+    const std::optional<NetworkDiagnostic> checked = probe.sanitized();
+    if (!checked) {
+        return {};
+    }
+    return {checked->appVersion, checked->buildNumber, checked->platform, checked->osVersion};
+}
 
 QString DiagnosticStore::logFilePath() const { return logFile_ ? logFile_->path() : QString(); }
 
@@ -97,6 +117,7 @@ QCoro::Task<> DiagnosticStore::initialize() {
     const auto guard = guardOf(this);
 
     environment_ = buildDiagnosticEnvironment(options_.environmentInput());
+    facts_ = sanitizedFacts(environment_);
     const QString path = logFileIn(options_.supportFolder());
     if (!path.isEmpty()) {
         // Adds during the read stay in memory; the file is used once loaded.
@@ -106,11 +127,11 @@ QCoro::Task<> DiagnosticStore::initialize() {
         if (!guard) {
             co_return;
         }
-        QList<NetworkDiagnostic> loaded;
+        QList<std::shared_ptr<const NetworkDiagnostic>> loaded;
         const auto readable = std::min<std::size_t>(stored.elements.size(), kMaximumEvents);
         for (std::size_t i = 0; i < readable; ++i) {
             if (auto event = NetworkDiagnostic::fromJson(stored.elements[i])) {
-                loaded.append(std::move(*event));
+                loaded.append(std::make_shared<const NetworkDiagnostic>(std::move(*event)));
             }
         }
         logFile_ = std::move(file);
@@ -138,25 +159,26 @@ QCoro::Task<> DiagnosticStore::initialize() {
 }
 
 void DiagnosticStore::add(const NetworkDiagnostic& event) {
-    NetworkDiagnostic filled = event;
-    const auto fill = [this](std::optional<QString>& field, const char* key) {
-        if (!field) {
-            field = environmentValue(environment_, QString::fromLatin1(key));
-        }
-    };
-    fill(filled.appVersion, "appVersion");
-    fill(filled.buildNumber, "buildNumber");
-    fill(filled.platform, "platform");
-    fill(filled.osVersion, "osVersion");
-    std::optional<NetworkDiagnostic> kept = filled.sanitized();
+    std::optional<NetworkDiagnostic> kept = event.sanitized();
     if (!kept) {
         return;
     }
+    // Each field is sanitised alone, so filling in the facts, already
+    // sanitised, gives what sanitising the filled event would.
+    const auto fill = [](std::optional<QString>& field, const std::optional<QString>& fact, bool given) {
+        if (!given) {
+            field = fact;
+        }
+    };
+    fill(kept->appVersion, facts_.appVersion, event.appVersion.has_value());
+    fill(kept->buildNumber, facts_.buildNumber, event.buildNumber.has_value());
+    fill(kept->platform, facts_.platform, event.platform.has_value());
+    fill(kept->osVersion, facts_.osVersion, event.osVersion.has_value());
     countConnectionHealth(*kept);
     // The list is in time order after every prune; an event not older than
     // the last one keeps it so, and the order need not be checked again.
-    const bool inOrder = events_.isEmpty() || !(kept->at < events_.constLast().at);
-    events_.append(std::move(*kept));
+    const bool inOrder = events_.isEmpty() || !(kept->at < events_.constLast()->at);
+    events_.append(std::make_shared<const NetworkDiagnostic>(std::move(*kept)));
     if (inOrder) {
         dropExpiredAndSurplus();
     } else {
@@ -170,21 +192,27 @@ void DiagnosticStore::add(const NetworkDiagnostic& event) {
 
 QList<NetworkDiagnostic> DiagnosticStore::events() {
     prune();
-    QList<NetworkDiagnostic> newestFirst(events_.crbegin(), events_.crend());
+    QList<NetworkDiagnostic> newestFirst;
+    newestFirst.reserve(events_.size());
+    for (auto event = events_.crbegin(); event != events_.crend(); ++event) {
+        newestFirst.append(**event);
+    }
     return newestFirst;
 }
 
 std::optional<NetworkDiagnostic> DiagnosticStore::findById(const QString& id) {
-    for (const NetworkDiagnostic& event : events()) {
-        if (event.id == id) {
-            return event;
+    prune();
+    for (auto event = events_.crbegin(); event != events_.crend(); ++event) {
+        if ((*event)->id == id) {
+            return **event;
         }
     }
     return std::nullopt;
 }
 
 void DiagnosticStore::prune() {
-    const auto byTime = [](const NetworkDiagnostic& a, const NetworkDiagnostic& b) { return a.at < b.at; };
+    const auto byTime = [](const std::shared_ptr<const NetworkDiagnostic>& a,
+                           const std::shared_ptr<const NetworkDiagnostic>& b) { return a->at < b->at; };
     // Events mostly arrive in time order; the const walks leave a shared list shared.
     if (!std::is_sorted(events_.cbegin(), events_.cend(), byTime)) {
         std::stable_sort(events_.begin(), events_.end(), byTime);
@@ -194,8 +222,8 @@ void DiagnosticStore::prune() {
 
 void DiagnosticStore::dropExpiredAndSurplus() {
     const QDateTime oldestKept = now().addSecs(-kRetentionSeconds);
-    const auto firstKept = std::find_if(events_.cbegin(), events_.cend(),
-                                        [&](const NetworkDiagnostic& event) { return !(event.at < oldestKept); });
+    const auto firstKept =
+        std::find_if(events_.cbegin(), events_.cend(), [&](const auto& event) { return !(event->at < oldestKept); });
     const qsizetype expired = firstKept - events_.cbegin();
     const qsizetype dropped = std::max(expired, events_.size() - qsizetype{kMaximumEvents});
     if (dropped > 0) {
@@ -256,10 +284,8 @@ std::optional<std::chrono::milliseconds> DiagnosticStore::connectionHelpRemainin
 
 QFuture<void> DiagnosticStore::scheduleWrite() {
     prune();
-    // A shared copy of the events, serialised on the log's own thread.
-    auto bytes = [events = events_] {
-        return QByteArray::fromStdString(eventsJson(events).dump(-1, ' ', false, Json::error_handler_t::replace));
-    };
+    // A shared copy of the events, put into text on the log's own thread.
+    auto bytes = [events = events_, texts = logTexts_] { return texts->logOf(events); };
     const auto guard = guardOf(this);
     return logFile_->write(std::move(bytes)).then(this, [guard](bool written) {
         if (guard) {
@@ -306,7 +332,7 @@ QCoro::Task<> DiagnosticStore::clear() {
 }
 
 Json DiagnosticStore::reportHeader(Json maximumEvents, Json retentionDays) {
-    const QDateTime current = now();
+    const QDateTime current = localNow();
     Json environment = Json::object();
     for (const auto& [key, value] : environment_) {
         environment[json::toStd(key)] = json::toStd(value);

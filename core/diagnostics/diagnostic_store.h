@@ -21,11 +21,13 @@
 namespace verdane {
 
 class DiagnosticLogFile;
+class DiagnosticLogTexts;
 
 struct DiagnosticStoreOptions {
     // The API base address named in reports.
     QString apiBaseAddress;
-    // The current local time, for ages of events and connection failures.
+    // The current local time, for ages of events and connection failures;
+    // the system's when none is given.
     std::function<QDateTime()> clock;
     // The application-support folder; an empty text when none is available.
     std::function<QString()> supportFolder;
@@ -79,7 +81,9 @@ private:
         QString id;
     };
 
+    // The current time for ages (in UTC unless a clock is given) and, for reports, in local time.
     QDateTime now() const;
+    QDateTime localNow() const;
     // Puts the events in time order, then drops the expired and the surplus.
     void prune();
     // The same for events already in time order.
@@ -91,10 +95,23 @@ private:
     void notifyLater();
     Json reportHeader(Json maximumEvents, Json retentionDays);
 
+    // The installation facts an event without its own takes, sanitised once.
+    struct InstallationFacts {
+        std::optional<QString> appVersion;
+        std::optional<QString> buildNumber;
+        std::optional<QString> platform;
+        std::optional<QString> osVersion;
+    };
+    static InstallationFacts sanitizedFacts(const DiagnosticEnvironment& environment);
+
     DiagnosticStoreOptions options_;
-    QList<NetworkDiagnostic> events_;  // oldest first
+    // Oldest first. Kept events never change: the log writer reads them
+    // shared and keeps each one's text while it stays.
+    QList<std::shared_ptr<const NetworkDiagnostic>> events_;
     QList<ConnectionFailure> connectionFailures_;
     DiagnosticEnvironment environment_;
+    InstallationFacts facts_;
+    std::shared_ptr<DiagnosticLogTexts> logTexts_;
     std::unique_ptr<DiagnosticLogFile> logFile_;
     std::optional<QFuture<void>> initialization_;
     bool persistentLogAvailable_ = false;

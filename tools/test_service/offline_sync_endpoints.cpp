@@ -22,6 +22,7 @@
 
 #include <set>
 #include <string>
+#include <unordered_map>
 
 namespace verdane::test_service {
 namespace {
@@ -160,25 +161,29 @@ Answer syncRecords(const ServiceRequest& request, ServiceContext& context) {
 
     Json errors = Json::array();
     for (const SyncKind& kind : kSyncKinds) {
-        for (const Json& record : body[kind.list]) {
-            const Json id = record.is_object() ? syncField(record, kind.idKey) : Json();
-            if (!id.is_string() || id.get<std::string>().empty() ||
-                !syncField(record, "createdAt").is_number_integer()) {
-                errors.push_back(
-                    {{"recordId", id}, {"errorCode", "RECORD_INVALID"}, {"message", "记录缺少 ID 或创建时间"}});
-                continue;
+        // Read in place: a copy of the document per record costs a batch of 1,000 a quadratic time.
+        struct Unused {};
+        context.state.view<Unused>(kind.document, "", [&](const Json& document, Unused&) {
+            for (const Json& record : body[kind.list]) {
+                const Json id = record.is_object() ? syncField(record, kind.idKey) : Json();
+                if (!id.is_string() || id.get<std::string>().empty() ||
+                    !syncField(record, "createdAt").is_number_integer()) {
+                    errors.push_back(
+                        {{"recordId", id}, {"errorCode", "RECORD_INVALID"}, {"message", "记录缺少 ID 或创建时间"}});
+                    continue;
+                }
+                const std::string text = id.get<std::string>();
+                if (faults.contains("rejectRecords") && faults["rejectRecords"].contains(text)) {
+                    errors.push_back(
+                        {{"recordId", text}, {"errorCode", faults["rejectRecords"][text]}, {"message", "记录被拒绝"}});
+                    continue;
+                }
+                if (heldByAnother(document, *user, text)) {
+                    errors.push_back(
+                        {{"recordId", text}, {"errorCode", "RECORD_ID_CONFLICT"}, {"message", "记录 ID 已被占用"}});
+                }
             }
-            const std::string text = id.get<std::string>();
-            if (faults.contains("rejectRecords") && faults["rejectRecords"].contains(text)) {
-                errors.push_back(
-                    {{"recordId", text}, {"errorCode", faults["rejectRecords"][text]}, {"message", "记录被拒绝"}});
-                continue;
-            }
-            if (heldByAnother(context.state.read(kind.document), *user, text)) {
-                errors.push_back(
-                    {{"recordId", text}, {"errorCode", "RECORD_ID_CONFLICT"}, {"message", "记录 ID 已被占用"}});
-            }
-        }
+        });
     }
     if (!errors.empty()) {
         return envelopeFailure(409, "同批记录校验失败", "SYNC_VALIDATION_FAILED",
@@ -198,13 +203,21 @@ Answer syncRecords(const ServiceRequest& request, ServiceContext& context) {
             if (!mine.is_object()) {
                 mine = Json::object();
             }
+            // Ids found by an index: the object's own lookups walk all its keys.
+            auto& records = static_cast<Json::object_t::Container&>(*mine.get_ptr<Json::object_t*>());
+            std::unordered_map<std::string, std::size_t> places;
+            places.reserve(records.size() + body[kind.list].size());
+            for (std::size_t i = 0; i < records.size(); ++i) {
+                places.emplace(records[i].first, i);
+            }
             for (const Json& record : body[kind.list]) {
                 const std::string id = record[kind.idKey].get<std::string>();
-                if (!mine.contains(id)) {
-                    mine[id] = syncedRecord(kind, record, *user, syncedAt);
+                auto [place, fresh] = places.emplace(id, records.size());
+                if (fresh) {
+                    records.emplace_back(id, syncedRecord(kind, record, *user, syncedAt));
                     ++created;
                 }
-                confirmed.push_back(mine[id]);
+                confirmed.push_back(records[place->second].second);
             }
         });
         receipt[kind.list] = std::move(confirmed);

@@ -10,12 +10,15 @@ ServiceState::Document ServiceState::read(const std::string& name) const {
 
 void ServiceState::write(const std::string& name, Document document) {
     std::lock_guard lock(mutex_);
+    versions_[name] = ++lastVersion_;
     root_[name] = std::move(document);
 }
 
 void ServiceState::clear() {
     std::lock_guard lock(mutex_);
     root_ = Document::object();
+    versions_.clear();
+    derived_.clear();
 }
 
 }  // namespace verdane::test_service

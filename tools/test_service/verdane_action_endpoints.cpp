@@ -61,6 +61,26 @@ std::multimap<std::string, const Json*> commitmentsByAction(const Json& userComm
     return index;
 }
 
+// The user's actions newest first, ties by id.
+std::vector<const Json*> newestActionsFirst(const Json& document, const std::string& userId) {
+    std::vector<const Json*> ordered;
+    if (!document.is_object() || !document.contains(userId) || !document[userId].is_object()) {
+        return ordered;
+    }
+    // Sort keys read once per action.
+    std::vector<std::tuple<std::int64_t, std::string, const Json*>> keyed;
+    keyed.reserve(document[userId].size());
+    for (const auto& [id, action] : document[userId].items()) {
+        keyed.emplace_back(-actionTime(action), id, &action);
+    }
+    std::sort(keyed.begin(), keyed.end());
+    ordered.reserve(keyed.size());
+    for (const auto& entry : keyed) {
+        ordered.push_back(std::get<2>(entry));
+    }
+    return ordered;
+}
+
 Answer listActions(const ServiceRequest& request, ServiceContext& context) {
     const records::Caller caller = records::callerOf(request);
     if (!caller.userId) {
@@ -74,26 +94,32 @@ Answer listActions(const ServiceRequest& request, ServiceContext& context) {
     // Both branches lvalues: the index points into the document, never into a temporary copy.
     const Json noCommitments;
     const auto index = commitmentsByAction(userCommitments ? *userCommitments : noCommitments);
-    Json data = context.state.update("actions", [&](Json& document) {
-        const Json& mine = records::userRecords(document, *caller.userId);
-        // Sort keys read once per action: newest first, ties by id.
-        std::vector<std::tuple<std::int64_t, std::string, const Json*>> keyed;
-        keyed.reserve(mine.size());
-        for (const auto& [id, action] : mine.items()) {
-            keyed.emplace_back(-actionTime(action), id, &action);
-        }
-        std::sort(keyed.begin(), keyed.end());
-        std::vector<const Json*> ordered;
-        ordered.reserve(keyed.size());
-        for (const auto& entry : keyed) {
-            ordered.push_back(std::get<2>(entry));
-        }
-        Json result = records::page(ordered, page, size);
-        for (Json& item : result["items"]) {
-            item = listedAction(item, index);
-        }
-        return result;
+    // Listing makes the user's (empty) map of actions, as it always has; only
+    // that first time does the document change.
+    struct Unused {};
+    const bool known = context.state.view<Unused>("actions", "", [&](const Json& document, Unused&) {
+        return document.is_object() && document.contains(*caller.userId) && document[*caller.userId].is_object();
     });
+    if (!known) {
+        context.state.update("actions", [&](Json& document) { records::userRecords(document, *caller.userId); });
+    }
+    // The order is worked out once per change of the actions, not once per page.
+    struct ListOrder {
+        bool made = false;
+        std::vector<const Json*> actions;
+    };
+    Json data = context.state.view<ListOrder>("actions", "list order of " + *caller.userId,
+                                              [&](const Json& document, ListOrder& order) {
+                                                  if (!order.made) {
+                                                      order.actions = newestActionsFirst(document, *caller.userId);
+                                                      order.made = true;
+                                                  }
+                                                  Json result = records::page(order.actions, page, size);
+                                                  for (Json& item : result["items"]) {
+                                                      item = listedAction(item, index);
+                                                  }
+                                                  return result;
+                                              });
     return records::listAnswer(context, std::move(data));
 }
 

@@ -8,9 +8,8 @@
 #include "core/error/data_format_exception.h"
 #include "core/network/api/request_extra.h"
 #include "core/network/windows_http/windows_http_error.h"
-#include "core/platform/local_time.h"
-
 #include <QElapsedTimer>
+#include <QHash>
 #include <QRegularExpression>
 #include <QUuid>
 
@@ -74,6 +73,26 @@ QString errorTypeName(const std::exception_ptr& error) {
     return name.remove(qualifier).remove(QStringLiteral("(anonymous namespace)::"));
 }
 
+// The route template of the request's address. It depends on the path alone,
+// never on the query, and a client's requests share a few paths, so each
+// thread keeps the templates of the addresses it met without their queries.
+QString requestRoute(const HttpRequestOptions& request) {
+    constexpr qsizetype kMostKept = 256;
+    thread_local QHash<QString, QString> known;
+    // The base's length in front keeps the key of each pair its own.
+    const QString key = QString::number(request.baseUrl.size()) + u':' + request.baseUrl + request.path;
+    if (const auto found = known.constFind(key); found != known.cend()) {
+        return *found;
+    }
+    if (known.size() >= kMostKept) {
+        known.clear();
+    }
+    HttpRequestOptions address;
+    address.baseUrl = request.baseUrl;
+    address.path = request.path;
+    return *known.insert(key, safeRoute(address.uri()));
+}
+
 RecordDetails failureDetails(const HttpClientException& failure, const NetworkErrorClassification& classified) {
     RecordDetails details;
     details.cause = classified.cause;
@@ -124,10 +143,11 @@ void record(DiagnosticStore& store, HttpRequestOptions& request, QString code, c
     }
     NetworkDiagnostic event;
     event.id = id;
-    event.at = localTime::now();
+    // Kept events hold their time in UTC, whatever the zone given here.
+    event.at = QDateTime::currentDateTimeUtc();
     event.code = std::move(code);
     event.method = safeMethod(request.method);
-    event.route = safeRoute(request.uri());
+    event.route = requestRoute(request);
     event.elapsedMs = elapsedMs;
     event.serverId = serverId;
     event.status = response != nullptr ? std::optional(response->statusCode) : std::nullopt;
@@ -165,7 +185,7 @@ QString answerCode(const HttpResponse& response) {
     if (request.responseType == ResponseType::json && response.statusCode != 204) {
         const bool codeIsNumber = body != nullptr && body->contains("code") && (*body)["code"].is_number();
         if (body == nullptr || (body->contains("code") && !codeIsNumber) ||
-            (request.uri().path().endsWith(QLatin1String("/auth/sendVerificationCode")) && !codeIsNumber)) {
+            (!codeIsNumber && request.uri().path().endsWith(QLatin1String("/auth/sendVerificationCode")))) {
             return QStringLiteral("NET_RESPONSE_INVALID");
         }
     }

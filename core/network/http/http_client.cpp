@@ -9,7 +9,8 @@ namespace verdane {
 namespace {
 
 // Gives the transport a stream for the body and declares its length and type
-// in the headers; a stream body goes as it is.
+// in the headers; a stream body goes as it is. A body in memory is handed
+// over as one chunk, shared, never copied or cut.
 std::shared_ptr<ByteStream> encodeBody(HttpRequestOptions& options) {
     QByteArray bytes;
     if (std::holds_alternative<std::monostate>(options.body)) {
@@ -31,7 +32,8 @@ std::shared_ptr<ByteStream> encodeBody(HttpRequestOptions& options) {
         bytes = std::move(encoded.bytes);
     }
     options.headers.set(QStringLiteral("content-length"), QString::number(bytes.size()));
-    return std::shared_ptr<ByteStream>(makeByteStream(bytes));
+    const qsizetype whole = std::max<qsizetype>(bytes.size(), 1);
+    return std::shared_ptr<ByteStream>(makeByteStream(bytes, nullptr, whole));
 }
 
 // The most of a refused streamed answer's body that is read for its failure.

@@ -25,17 +25,29 @@ void MultipartForm::addFile(File file) { files_.append(std::move(file)); }
 
 MultipartForm::Encoded MultipartForm::encode() const {
     const QByteArray delimiter = "--" + boundary_.toUtf8();
-    QByteArray bytes;
+    // The part heads are small; the files' contents are copied once, into a body made to fit.
+    QList<QByteArray> heads;
+    qsizetype size = delimiter.size() + 4;
     for (const Field& field : fields_) {
-        bytes += delimiter + "\r\ncontent-disposition: form-data; name=" + quoted(field.name) + "\r\n\r\n";
-        bytes += field.value.toUtf8() + "\r\n";
+        heads.append(delimiter + "\r\ncontent-disposition: form-data; name=" + quoted(field.name) + "\r\n\r\n" +
+                     field.value.toUtf8() + "\r\n");
+        size += heads.last().size();
     }
     for (const File& file : files_) {
-        bytes += delimiter + "\r\ncontent-disposition: form-data; name=" + quoted(file.name) +
-                 "; filename=" + quoted(file.fileName) + "\r\n";
         const QString type = file.contentType.isEmpty() ? QStringLiteral("application/octet-stream") : file.contentType;
-        bytes += "content-type: " + type.toUtf8().replace("\r", "").replace("\n", "") + "\r\n\r\n";
-        bytes += file.content + "\r\n";
+        heads.append(delimiter + "\r\ncontent-disposition: form-data; name=" + quoted(file.name) +
+                     "; filename=" + quoted(file.fileName) + "\r\n" +
+                     "content-type: " + type.toUtf8().replace("\r", "").replace("\n", "") + "\r\n\r\n");
+        size += heads.last().size() + file.content.size() + 2;
+    }
+    QByteArray bytes;
+    bytes.reserve(size);
+    for (qsizetype i = 0; i < heads.size(); ++i) {
+        bytes += heads[i];
+        if (i >= fields_.size()) {
+            bytes += files_[i - fields_.size()].content;
+            bytes += "\r\n";
+        }
     }
     bytes += delimiter + "--\r\n";
     return {QStringLiteral("multipart/form-data; boundary=") + boundary_, bytes};

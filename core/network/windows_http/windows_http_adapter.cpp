@@ -141,18 +141,21 @@ std::shared_ptr<ByteStreamController> responseStream(const std::shared_ptr<Reque
     return controller;
 }
 
-QCoro::Task<> writeSlices(WindowsHttpExchange& exchange, const Request& request, const QByteArray& chunk,
-                          qint64& written, qint64 length) {
-    for (qsizetype offset = 0; offset < chunk.size(); offset += windowsHttpLimits::sliceSize) {
-        const QByteArray slice = chunk.mid(offset, windowsHttpLimits::sliceSize);
-        request.checkRunning();
-        if (written + slice.size() > length) {
-            throw invalidLength();
-        }
-        auto writing = exchange.write(slice);
-        co_await std::move(writing);
-        written += slice.size();
+// Each chunk goes to the exchange whole, in one crossing to the worker,
+// and is refused before it would pass the declared length.
+QCoro::Task<> writeChunk(WindowsHttpExchange& exchange, const Request& request, QByteArray chunk, qint64& written,
+                         qint64 length) {
+    if (chunk.isEmpty()) {
+        co_return;
     }
+    request.checkRunning();
+    const qsizetype size = chunk.size();
+    if (written + size > length) {
+        throw invalidLength();
+    }
+    auto writing = exchange.write(std::move(chunk));
+    co_await std::move(writing);
+    written += size;
 }
 
 }  // namespace
@@ -258,7 +261,7 @@ QCoro::Task<HttpResponseBody> WindowsHttpAdapter::fetch(HttpRequestOptions optio
 
         qint64 written = 0;
         if (buffered) {
-            auto writing = writeSlices(exchange, *request, *buffered, written, length);
+            auto writing = writeChunk(exchange, *request, std::move(*buffered), written, length);
             co_await std::move(writing);
         } else if (reader) {
             while (true) {
@@ -268,7 +271,7 @@ QCoro::Task<HttpResponseBody> WindowsHttpAdapter::fetch(HttpRequestOptions optio
                 if (!chunk) {
                     break;
                 }
-                auto writing = writeSlices(exchange, *request, *chunk, written, length);
+                auto writing = writeChunk(exchange, *request, std::move(*chunk), written, length);
                 co_await std::move(writing);
             }
         }

@@ -34,7 +34,7 @@ public:
     // Completes once the request headers have been sent; with "finish" and a
     // length of 0, once the head has arrived (so its failures end open).
     virtual QCoro::Task<> open(QVariantMap configuration) = 0;
-    // One chunk of at most 65536 bytes; completes once written.
+    // One chunk of any size, handed over without a copy; completes once all of it is written.
     virtual QCoro::Task<> write(QByteArray chunk) = 0;
     virtual QCoro::Task<WindowsHttpHead> finish() = 0;
     // Single subscription; reads from the native side only while listened and not paused.

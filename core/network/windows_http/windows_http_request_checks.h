@@ -19,7 +19,6 @@ using OutgoingHeaders = QList<std::pair<QString, QStringList>>;
 namespace windowsHttpLimits {
 inline constexpr qint64 maxLength = 4294967294;
 inline constexpr qsizetype maxBufferedBody = 67108864;
-inline constexpr qsizetype sliceSize = 65536;
 }  // namespace windowsHttpLimits
 
 // https, a host, no user information, no fragment; the method all upper-case

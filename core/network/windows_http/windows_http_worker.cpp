@@ -36,7 +36,8 @@ public:
           finishAfterBody_(configuration.value(QStringLiteral("finish")).toBool()),
           collect_(configuration.value(QStringLiteral("collect")).toBool()),
           decodeJson_(configuration.value(QStringLiteral("decodeJson")).toBool()),
-          answerReader_(configuration.value(QStringLiteral("answerReader")).value<std::shared_ptr<const AnswerReader>>()) {
+          answerReader_(
+              configuration.value(QStringLiteral("answerReader")).value<std::shared_ptr<const AnswerReader>>()) {
         port_->setParent(this);
     }
     ~WorkerRun() override {
@@ -95,14 +96,15 @@ private:
         }
     }
 
-    // The library reads the chunk where the message put it: no copy on the way.
+    // A chunk of any size crosses once; the library takes it a buffer's worth
+    // at a time, read where the message put it: no copy on the way.
     void write(const QByteArray& chunk) {
         stage_ = QStringLiteral("send");
-        if (chunk.size() > kBufferSize) {
-            throw WindowsHttpError(87, stage_, 0);
+        for (qsizetype offset = 0; offset < chunk.size(); offset += kBufferSize) {
+            const qsizetype count = std::min(kBufferSize, chunk.size() - offset);
+            check(bindings_->write(id_, reinterpret_cast<const quint8*>(chunk.constData() + offset),
+                                   static_cast<quint32>(count)));
         }
-        check(bindings_->write(id_, reinterpret_cast<const quint8*>(chunk.constData()),
-                               static_cast<quint32>(chunk.size())));
         written_ += chunk.size();
         mainPort_.send({QStringLiteral("written")});
         if (finishAfterBody_ && written_ == length_) {
@@ -129,9 +131,8 @@ private:
     HttpWholeBody wholeBody(const QString& rawHeaders) {
         stage_ = QStringLiteral("read");
         QByteArray all;
-        const qint64 announced = windowsSingleHeader(rawHeaders, QStringLiteral("content-length"))
-                                     .value_or(QString())
-                                     .toLongLong();
+        const qint64 announced =
+            windowsSingleHeader(rawHeaders, QStringLiteral("content-length")).value_or(QString()).toLongLong();
         all.reserve(qsizetype(std::clamp<qint64>(announced, 0, 64 * 1024 * 1024)) + 1);
         while (true) {
             if (all.capacity() - all.size() < kBufferSize) {

@@ -8,7 +8,8 @@
 // (with a whole body as a fourth element when the configuration says
 // "collect"), ["data", bytes], ["done"], ["error", code, stage, secure flags];
 // then the exit notice (empty list).
-// Main to worker: ["write", bytes], ["finish"], ["read"], ["close"].
+// Main to worker: ["write", bytes] (any size: the worker hands the library a
+// buffer's worth at a time), ["finish"], ["read"], ["close"].
 //
 // With "finish" in the configuration the worker receives the answer as soon
 // as the declared body is written, without waiting for "finish"; a request

@@ -76,7 +76,8 @@ TEST_F(DiagnosticStoreTest, KeepsTheNewestInTimeOrderWhateverTheAddOrder) {
         }
         std::stable_sort(added.begin(), added.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
         QStringList expected;
-        for (auto it = added.crbegin(); it != added.crend() && expected.size() < DiagnosticStore::kMaximumEvents; ++it) {
+        for (auto it = added.crbegin(); it != added.crend() && expected.size() < DiagnosticStore::kMaximumEvents;
+             ++it) {
             expected << it->second;
         }
         QStringList kept;
@@ -160,6 +161,56 @@ TEST_F(DiagnosticStoreTest, AStartRewritesTheLogOnlyWhenWhatIsKeptChanged) {
     const Json kept = logAfterClosing(later);
     ASSERT_TRUE(kept.is_array());
     EXPECT_EQ(kept.size(), 1u);
+}
+
+// The log keeps each event's text between writes: after adds, drops and a
+// second event under an id already logged, every write still says exactly
+// what a dump of all kept events says.
+TEST_F(DiagnosticStoreTest, EveryWriteIsTheDumpOfWhatIsKept) {
+    auto store = initializedStore();
+    const auto dumpOfKept = [&] {
+        Json all = Json::array();
+        const QList<NetworkDiagnostic> newestFirst = store->events();
+        for (auto event = newestFirst.crbegin(); event != newestFirst.crend(); ++event) {
+            all.push_back(event->toJson());
+        }
+        return QByteArray::fromStdString(all.dump());
+    };
+    const auto written = [&] {
+        const QByteArray expected = dumpOfKept();
+        return QTest::qWaitFor([&] { return logBytes() == expected; }, 5000);
+    };
+    for (int i = 0; i < 390; ++i) {
+        store->add(event(now.addSecs(-2000 + i)));
+    }
+    ASSERT_TRUE(written());
+
+    NetworkDiagnostic first = event(now.addSecs(-10));
+    store->add(first);
+    NetworkDiagnostic again = first;  // the same request's later failure: same id, other code
+    again.at = now.addSecs(-9);
+    again.code = QStringLiteral("NET_RECEIVE_TIMEOUT");
+    again.status.reset();
+    store->add(again);
+    for (int i = 0; i < 20; ++i) {
+        store->add(event(now.addSecs(-8 + i % 8), QStringLiteral("HTTP_ERROR")));
+    }
+    ASSERT_EQ(store->events().size(), 400);
+    ASSERT_TRUE(written());
+    const Json stored = Json::parse(logBytes().toStdString());
+    ASSERT_EQ(stored.size(), 400u);
+    std::vector<std::string> codesOfFirst;
+    for (const Json& kept : stored) {
+        if (kept["id"] == first.id.toStdString()) {
+            codesOfFirst.push_back(kept["code"].get<std::string>());
+        }
+    }
+    EXPECT_EQ(codesOfFirst, (std::vector<std::string>{"OK", "NET_RECEIVE_TIMEOUT"}));
+
+    now = now.addSecs(604800 - 5);  // the older events expire
+    store->add(event(now));
+    ASSERT_TRUE(written());
+    EXPECT_LT(store->events().size(), 400);
 }
 
 TEST_F(DiagnosticStoreTest, InitializesOnce) {

@@ -129,6 +129,7 @@ TEST_F(NativeWindowsHttpExchangeTest, GetStreamsTheBodyInBoundedChunks) {
     EXPECT_GT(largest, 0);
 }
 
+// Chunks larger than the library's buffer are written by the worker a buffer's worth at a time.
 TEST_F(NativeWindowsHttpExchangeTest, WritesReachTheServiceInOrder) {
     QByteArray body(150000, '\0');
     for (qsizetype i = 0; i < body.size(); ++i) {
@@ -138,8 +139,8 @@ TEST_F(NativeWindowsHttpExchangeTest, WritesReachTheServiceInOrder) {
     QVariantMap config = configuration(service().url("/echo"), "POST", body.size());
     config["headers"] = "content-type: application/octet-stream\r\n";
     await(exchange.open(config));
-    for (qsizetype offset = 0; offset < body.size(); offset += 65536) {
-        await(exchange.write(body.mid(offset, 65536)));
+    for (const auto& [offset, size] : {std::pair<qsizetype, qsizetype>{0, 1}, {1, 131073}, {131074, 18926}}) {
+        await(exchange.write(body.mid(offset, size)));
     }
     EXPECT_EQ(await(exchange.finish()).statusCode, 200);
     await(readAll(exchange.body()));
@@ -148,10 +149,11 @@ TEST_F(NativeWindowsHttpExchangeTest, WritesReachTheServiceInOrder) {
     EXPECT_EQ(recorded[0].body, body);
 }
 
-TEST_F(NativeWindowsHttpExchangeTest, OversizedWriteFailsWithTheSendStage) {
+// A chunk passing the declared length fails where its slice passes it, however large the chunk.
+TEST_F(NativeWindowsHttpExchangeTest, AWritePastTheDeclaredLengthFailsWithTheSendStage) {
     NativeWindowsHttpExchange exchange;
     await(exchange.open(configuration(service().url("/echo"), "POST", 100000)));
-    expectError(failureOf(exchange.write(QByteArray(65537, 'x'))), 87, "send");
+    expectError(failureOf(exchange.write(QByteArray(100001, 'x'))), 87, "send");
     expectError(failureOf(exchange.finish()), 87, "send");
 }
 

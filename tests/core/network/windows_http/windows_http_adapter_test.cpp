@@ -190,7 +190,9 @@ TEST_F(WindowsHttpAdapterTest, NullHeaderIsLeftOutAndZeroLengthWithoutBodyIsSent
     EXPECT_FALSE(received.hasHeader("x-absent"));
 }
 
-TEST_F(WindowsHttpAdapterTest, BodiesGoInSlicesOfAtMost64KiB) {
+// Each chunk of the body crosses to the worker whole, however large; a body
+// of unknown length is gathered first and crosses as one.
+TEST_F(WindowsHttpAdapterTest, BodyChunksReachTheExchangeWhole) {
     struct Case {
         qsizetype size;
         qsizetype chunk;
@@ -198,8 +200,9 @@ TEST_F(WindowsHttpAdapterTest, BodiesGoInSlicesOfAtMost64KiB) {
         std::vector<qsizetype> writes;
     };
     const Case cases[] = {
-        {150000, 150000, true, {65536, 65536, 18928}},
-        {150000, 150000, false, {65536, 65536, 18928}},
+        {150000, 150000, true, {150000}},
+        {150000, 150000, false, {150000}},
+        {150000, 40000, false, {150000}},
         {70000, 1000, true, std::vector<qsizetype>(70, 1000)},
         {65536, 65536, true, {65536}},
         {0, 1, false, {}},
