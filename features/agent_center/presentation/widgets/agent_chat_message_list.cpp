@@ -106,7 +106,7 @@ void AgentChatMessageList::syncLater() {
 // height), so the end moves without a jump: a list that was at its end follows.
 void AgentChatMessageList::keepToEnd() {
     QScrollBar* bar = view_->verticalScrollBar();
-    if (atEnd_ && followsEnd && followsEnd() && bar->value() != bar->maximum()) {
+    if (atEnd_ && (!followsEnd || followsEnd()) && bar->value() != bar->maximum()) {
         bar->setValue(bar->maximum());
     }
     atEnd_ = distanceToEnd() <= 0.5;

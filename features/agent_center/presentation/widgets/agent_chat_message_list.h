@@ -36,7 +36,8 @@ public:
     // Any change of the offset, with the distance to the end.
     std::function<void(double distanceToEnd)> onOffsetChanged;
     // Whether a list that is at its end stays there when its extent changes
-    // (a streamed answer grows, a guessed height gives way to the measured one).
+    // (a streamed answer grows, a guessed height gives way to the measured one);
+    // unset, it always does.
     std::function<bool()> followsEnd;
 
 protected:
