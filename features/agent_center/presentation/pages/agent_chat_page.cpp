@@ -137,6 +137,7 @@ AgentChatPage::AgentChatPage(ProviderContainer& container, AgentChatPageOptions 
     list_ = new AgentChatMessageList(container_, bodyBox);
     list_->onUserScroll = [this](bool older, double below) { state_->handleUserScroll(older, below); };
     list_->onOffsetChanged = [this](double distance) { state_->updateAutoFollowPreference(distance); };
+    list_->followsEnd = [this] { return state_->state().autoFollow; };
     body_->addWidget(list_);
     footer_ = new QWidget;
     auto* footerColumn = new QVBoxLayout(footer_);

@@ -49,10 +49,12 @@ AgentChatMessageList::AgentChatMessageList(ProviderContainer& container, QWidget
     view_->setIndexWidget(model_->index(model_->footerRow()), footer_);
     view_->viewport()->installEventFilter(this);
     connect(view_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        atEnd_ = distanceToEnd() <= 0.5;
         if (onOffsetChanged) {
             onOffsetChanged(distanceToEnd());
         }
     });
+    connect(view_->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { keepToEnd(); });
     column->addWidget(view_);
 }
 
@@ -97,6 +99,17 @@ void AgentChatMessageList::syncLater() {
             items->sync();
         }
     });
+}
+
+// Rows take their heights after the jump to the end that asked for them (a
+// bubble lays out its new text later, a built bubble replaces the guess of its
+// height), so the end moves without a jump: a list that was at its end follows.
+void AgentChatMessageList::keepToEnd() {
+    QScrollBar* bar = view_->verticalScrollBar();
+    if (atEnd_ && (!followsEnd || followsEnd()) && bar->value() != bar->maximum()) {
+        bar->setValue(bar->maximum());
+    }
+    atEnd_ = distanceToEnd() <= 0.5;
 }
 
 int AgentChatMessageList::builtCount() const { return items_->builtCount(); }

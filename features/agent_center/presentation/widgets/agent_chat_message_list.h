@@ -35,12 +35,17 @@ public:
     std::function<void(bool towardsOlder, double extentBelow)> onUserScroll;
     // Any change of the offset, with the distance to the end.
     std::function<void(double distanceToEnd)> onOffsetChanged;
+    // Whether a list that is at its end stays there when its extent changes
+    // (a streamed answer grows, a guessed height gives way to the measured one);
+    // unset, it always does.
+    std::function<bool()> followsEnd;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void syncLater();
+    void keepToEnd();
     void showStreamedAnswers(const std::vector<ChatBubbleParams>& turns);
 
     ProviderContainer& container_;
@@ -50,6 +55,8 @@ private:
     PagedListItems* items_;
     PagedListRow* footer_;
     bool replacing_ = false;
+    // The offset was at the end when it last moved (an extent that changes leaves it).
+    bool atEnd_ = true;
 };
 
 }  // namespace verdane

@@ -23,6 +23,7 @@
 #include "features/profile/application/invitation_providers.h"
 
 #include <QBuffer>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -159,7 +160,6 @@ QWidget* milestoneNumber(const QString& label, const QString& value) {
 QWidget* makeCheckinPosterInvitation(const QString& invitationCode, QWidget* context) {
     auto* panel = new RoundedFill(QColor(0xE9EEDF), 22);
     panel->setObjectName(QStringLiteral("checkin-poster-invitation"));
-    panel->setFixedHeight(178);
     auto* row = new QHBoxLayout(panel);
     row->setContentsMargins(18, 18, 18, 18);
     row->setSpacing(14);
@@ -169,6 +169,13 @@ QWidget* makeCheckinPosterInvitation(const QString& invitationCode, QWidget* con
                                           "I'm building a habit with Verdane. Join me!"),
                             14, QFont::DemiBold, kInk);
     invite->setWordWrap(true);
+    // The panel is laid out for a one-line invitation; further lines (the
+    // Chinese one has two) make it taller by their height, and the text keeps
+    // all its lines when the panel's content is squeezed.
+    const QFontMetrics metrics(invite->font());
+    const int textHeight = metrics.size(0, invite->text()).height();
+    panel->setFixedHeight(178 + textHeight - metrics.size(0, invite->text().section(u'\n', 0, 0)).height());
+    invite->setMinimumHeight(textHeight);
     left->addWidget(invite);
     left->addSpacing(8);
     left->addWidget(cardText(kCheckinPosterWebAddress, 12, QFont::Normal, kGrey));

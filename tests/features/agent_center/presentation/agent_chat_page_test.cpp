@@ -2,7 +2,9 @@
 // replaced by the stored conversation; one code point over the limit refuses
 // sending; archiving brings the restore button; the window at 840 turns the
 // stand-alone page into the agent centre; deleting the open conversation in
-// the centre goes back to the agents. Pictures of its states for the gallery.
+// the centre goes back to the agents; a long streamed answer keeps a chat at
+// its end and leaves a user who scrolled up in place. Pictures of its states
+// for the gallery.
 #include "core/theme/app_theme.h"
 #include "core/widgets/controls/app_copy_button.h"
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
@@ -22,7 +24,9 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTextBrowser>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -261,6 +265,104 @@ TEST_F(AgentChatPageTest, ALongConversationOpenedAtItsEndBuildsOnlyTheBubblesNea
         ++compared;
     }
     EXPECT_GT(compared, 0);
+}
+
+// A long answer streamed in small pieces, as a slow network brings it. The
+// bubble takes its new heights after each jump to the end, and the stored
+// turn that replaces it starts from a guessed height.
+class AgentChatFollowTest : public AgentChatPageTest {
+protected:
+    static constexpr int kSegments = 300;
+    AgentChatPage* page = nullptr;
+
+    void startLongAnswer() {
+        QStringList segments;
+        for (int i = 0; i < kSegments; ++i) {
+            segments.append(QStringLiteral("第%1段 今天 练了 一会儿，感觉 很好。").arg(i));
+        }
+        plan(Json{{"reply", segments.join(QStringLiteral("\n\n")).toStdString()}, {"chunkBytes", 700}, {"dripMs", 5}});
+        page = chat();
+        type(page, QStringLiteral("tell me a long story"));
+        ASSERT_TRUE(spinUntil([this] { return page->input()->sendButton()->isEnabled(); }));
+        QTest::mouseClick(page->input()->sendButton(), Qt::LeftButton);
+        ASSERT_TRUE(spinUntil([this] { return page->state()->state().sending; }));
+    }
+    QString streamed() const {
+        const QList<ChatUiMessage>& turns = page->state()->state().messages;
+        return turns.isEmpty() || turns.back().role != u"ASSISTANT" ? QString() : turns.back().content;
+    }
+    bool finished() const {
+        const AgentChatState& s = page->state()->state();
+        return !s.sending && s.conversation.has_value() && !s.loading;
+    }
+    // Spins until the answer shows segment `segment` or the turn is stored; false once stored.
+    bool streamUntil(int segment) {
+        EXPECT_TRUE(spinUntil([&] { return finished() || streamed().contains(QStringLiteral("第%1段").arg(segment)); }, 15000));
+        return !finished();
+    }
+    void finish() {
+        ASSERT_TRUE(spinUntil([this] { return finished(); }, 15000));
+        ASSERT_TRUE(viewsSettled());
+    }
+    // The text view showing `text` in the last turn's bubble, if one is built.
+    QTextBrowser* lastTurnView(const QString& text) const {
+        PagedListModel* model = page->messageList()->model();
+        auto* row = qobject_cast<PagedListRow*>(
+            page->messageList()->view()->indexWidget(model->index(model->itemRow(int(model->entries().size()) - 1))));
+        for (QTextBrowser* view : row ? row->findChildren<QTextBrowser*>() : QList<QTextBrowser*>()) {
+            if (view->toPlainText().contains(text)) {
+                return view;
+            }
+        }
+        return nullptr;
+    }
+};
+
+TEST_F(AgentChatFollowTest, AChatAtItsEndStaysThereWhileALongAnswerStreamsAndOnceItIsStored) {
+    startLongAnswer();
+    AgentChatMessageList* list = page->messageList();
+    // Looked at between the steps of the event loop, wherever the answer has got to.
+    int sampled = 0;
+    for (int segment = 10; segment < kSegments && streamUntil(segment); segment += 10) {
+        EXPECT_EQ(list->distanceToEnd(), 0) << "at segment " << segment;
+        ++sampled;
+    }
+    EXPECT_GE(sampled, 10) << "the answer is checked while it streams";
+    finish();
+    EXPECT_TRUE(page->state()->state().autoFollow);
+    EXPECT_EQ(list->distanceToEnd(), 0);
+    QTextBrowser* last = lastTurnView(QStringLiteral("第%1段").arg(kSegments - 1));
+    ASSERT_TRUE(last) << "the stored answer's bubble is built and ends with the last segment";
+    QWidget* viewport = list->view()->viewport();
+    const int bottom = last->mapTo(viewport, QPoint(0, last->height())).y();
+    EXPECT_TRUE(bottom > 0 && bottom <= viewport->height())
+        << "the answer's end shows, at " << bottom << " of " << viewport->height();
+}
+
+TEST_F(AgentChatFollowTest, AUserWhoScrolledUpWhileTheAnswerStreamsStaysWhereTheyAre) {
+    startLongAnswer();
+    AgentChatMessageList* list = page->messageList();
+    ASSERT_TRUE(streamUntil(80));
+    runPendingEvents();
+    ASSERT_GT(list->view()->verticalScrollBar()->maximum(), 600) << "the answer is taller than the list";
+    QWidget* viewport = list->view()->viewport();
+    const QPoint at = viewport->rect().center();
+    for (int step = 0; step < 3; ++step) {
+        QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &wheel);
+    }
+    runPendingEvents();
+    EXPECT_FALSE(page->state()->state().autoFollow);
+    const int offset = list->view()->verticalScrollBar()->value();
+    ASSERT_GT(list->distanceToEnd(), 0);
+    for (int segment = 100; segment < kSegments && streamUntil(segment); segment += 40) {
+        runPendingEvents();
+        EXPECT_EQ(list->view()->verticalScrollBar()->value(), offset) << "at segment " << segment;
+    }
+    finish();
+    EXPECT_EQ(list->view()->verticalScrollBar()->value(), offset);
+    EXPECT_GT(list->distanceToEnd(), 0);
 }
 
 TEST(StreamedMarkdownPieces, SplitsAtBlankLinesOutsideFencedCode) {
