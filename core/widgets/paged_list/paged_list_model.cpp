@@ -48,8 +48,12 @@ QVariant PagedListModel::data(const QModelIndex& index, int role) const {
         case KindRole:
             return int(kind);
         case KeyRole:
-        case Qt::AccessibleTextRole:
             return kind == RowKind::item ? QVariant(entryAt(index.row()).key) : QVariant();
+        case Qt::AccessibleTextRole:
+            if (kind != RowKind::item) {
+                return {};
+            }
+            return accessibleText_ ? accessibleText_(entryAt(index.row()).item) : entryAt(index.row()).key;
         default:
             return {};
     }
