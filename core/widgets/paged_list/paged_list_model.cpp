@@ -53,7 +53,13 @@ QVariant PagedListModel::data(const QModelIndex& index, int role) const {
             if (kind != RowKind::item) {
                 return {};
             }
-            return accessibleText_ ? accessibleText_(entryAt(index.row()).item) : entryAt(index.row()).key;
+            if (accessibleText_) {
+                QString text = accessibleText_(entryAt(index.row()).item);
+                if (!text.isEmpty()) {
+                    return text;
+                }
+            }
+            return entryAt(index.row()).key;
         default:
             return {};
     }

@@ -26,7 +26,7 @@ public:
     // Whether two values of one key show the same; without it every reload
     // counts a staying item as changed.
     using SameItem = std::function<bool(const std::any&, const std::any&)>;
-    // What an item row is read as by assistive technology (Qt::AccessibleTextRole).
+    // What an item row is read as by assistive technology (Qt::AccessibleTextRole); an empty text reads the key.
     using AccessibleText = std::function<QString(const std::any& item)>;
 
     PagedListModel(int headerCount, SameItem sameItem, QObject* parent = nullptr);
