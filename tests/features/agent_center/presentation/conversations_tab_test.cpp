@@ -111,7 +111,7 @@ TEST_F(ConversationsTabTest, CardsArePaintedAndOpenTheirConversation) {
     ASSERT_TRUE(spinUntil([this] { return router->location().contains(u"conversation=c1"); })) << "Enter opens the current card";
 }
 
-// A screen reader reads each painted card as its title, agent and time, not its id.
+// A screen reader reads each painted card as its title, agent and time (as the card shows them), not its id.
 TEST_F(ConversationsTabTest, ACardIsReadAsItsTitleAgentAndTime) {
     QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view());
     ASSERT_TRUE(list && list->tableInterface());
@@ -119,8 +119,8 @@ TEST_F(ConversationsTabTest, ACardIsReadAsItsTitleAgentAndTime) {
         const QString& id = summary.conversationId;
         QAccessibleInterface* cell = list->tableInterface()->cellAt(indexOf(id).row(), 0);
         ASSERT_TRUE(cell) << id.toStdString();
-        const QString expected = summary.title + QStringLiteral(", Coach · ") +
-                                 formatAiDateTime(AppLocalizations::of(tab), summary.updatedAt);
+        const QString expected = summary.title + QStringLiteral(", ") + tab->list()->agentName(summary.agentCode) +
+                                 QStringLiteral(" · ") + formatAiDateTime(AppLocalizations::of(tab), summary.updatedAt);
         EXPECT_EQ(cell->text(QAccessible::Name), expected) << id.toStdString();
         EXPECT_EQ(indexOf(id).data(Qt::AccessibleTextRole).toString(), expected) << id.toStdString();
     }

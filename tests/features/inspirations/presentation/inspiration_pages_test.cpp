@@ -174,7 +174,7 @@ TEST_F(InspirationPagesTest, ADraftCardOpensItsEditorOnAClickOrEnterButNotAfterA
 }
 
 // A painted card is read as what it shows: its date (or a draft's state), its
-// title, its excerpt as plain text and, in the pinned section, that it is pinned.
+// title, its excerpt as plain text (its list bullet too) and, once pinned, that it is.
 TEST_F(InspirationPagesTest, ACardIsReadAsItsDateTitleExcerptAndPin) {
     const InspirationRecord record = seedRecord(QStringLiteral("Walk **every** day\n\n- *slowly*"), QStringLiteral("Habit"));
     await(repository()->saveDraft(QStringLiteral("an unsent draft"), QStringLiteral("g1"), std::nullopt, {},
@@ -185,7 +185,7 @@ TEST_F(InspirationPagesTest, ACardIsReadAsItsDateTitleExcerptAndPin) {
     const auto spoken = [&](const QString& key) { return cardIndex(page, key).data(Qt::AccessibleTextRole).toString(); };
     const QString idea = QStringLiteral("idea:") + record.id();
     ASSERT_TRUE(spinUntil([&] { return cardIndex(page, idea).isValid() && cardIndex(page, QStringLiteral("local:g1")).isValid(); }));
-    EXPECT_EQ(spoken(idea), date + QStringLiteral(", Habit, Walk every day slowly"));
+    EXPECT_EQ(spoken(idea), date + QStringLiteral(", Habit, Walk every day • slowly")) << spoken(idea).toStdString();
     const QString draft = spoken(QStringLiteral("local:g1"));
     EXPECT_TRUE(draft.endsWith(QStringLiteral(", Draft, an unsent draft"))) << draft.toStdString();
     EXPECT_FALSE(draft.startsWith(date) || draft.contains(pinned)) << "a draft reads its state, and it has no pin";
@@ -193,7 +193,8 @@ TEST_F(InspirationPagesTest, ACardIsReadAsItsDateTitleExcerptAndPin) {
     clickCard(page, page->cards()->pinRect(cardIndex(page, idea)).center());
     const QString pinnedKey = QStringLiteral("pinned:") + record.id();
     ASSERT_TRUE(spinUntil([&] { return cardIndex(page, pinnedKey).isValid(); }));
-    EXPECT_EQ(spoken(pinnedKey), date + QStringLiteral(", Habit, Walk every day slowly, ") + pinned);
+    EXPECT_EQ(spoken(pinnedKey), date + QStringLiteral(", Habit, Walk every day • slowly, ") + pinned)
+        << spoken(pinnedKey).toStdString();
     // The rows that keep their widgets (the pinned fold, the heading) read as their keys.
     int widgetRows = 0;
     for (int row = 0; row < page->model()->rowCount(); ++row) {
