@@ -34,7 +34,8 @@
 //           p.setPen(AppTheme::of(row.list)->scheme.onSurface);
 //           p.drawText(row.rect.adjusted(16, 0, -16, 0), Qt::AlignVCenter, e.title);
 //       },
-//       .activate = [this](const Entry& e, std::optional<QPoint>) { open(e); }};
+//       .activate = [this](const Entry& e, std::optional<QPoint>) { open(e); },
+//       .accessibleText = [](const Entry& e, const QWidget* list) { return e.title; }};
 //   // or, with a widget a row: params.itemBuilder = [](QWidget* list, const Entry& e) { return new EntryRow(e); };
 //   auto* list = new AppPagedList<Entry>(std::move(params));
 #include "core/di/guard.h"

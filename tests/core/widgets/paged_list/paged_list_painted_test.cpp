@@ -8,6 +8,8 @@
 #include "tests/support/async.h"
 
 #include <QAbstractItemModelTester>
+#include <QAccessible>
+#include <QAccessibleTableInterface>
 #include <QApplication>
 #include <QHelpEvent>
 #include <QLabel>
@@ -395,8 +397,8 @@ TEST_F(PagedListPaintedTest, ATargetIsPaintedHoveredAndPressedAndShowsItsToolTip
     QToolTip::hideText();
 }
 
-// Assistive technology reads a painted row as its painter's accessible text
-// says (asked with the list the row is painted in), as its key without one,
+// Assistive technology (here the view's accessible table) reads a painted row
+// as its painter's accessible text says (asked with the list the row is painted in), as its key without one,
 // as its key once the rows are widgets again, and header and footer rows as
 // nothing of an item.
 TEST_F(PagedListPaintedTest, APaintedRowIsReadAsItsAccessibleText) {
@@ -430,10 +432,15 @@ TEST_F(PagedListPaintedTest, APaintedRowIsReadAsItsAccessibleText) {
         }
         p.headers = {};
         list->setParams(std::move(p));
+        QAccessibleInterface* view = QAccessible::queryAccessibleInterface(list->listView());
+        ASSERT_TRUE(view && view->tableInterface()) << c.name;
         for (int i = 0; i < model->itemCount(); ++i) {
-            EXPECT_EQ(model->index(model->itemRow(i)).data(Qt::AccessibleTextRole).toString(),
-                      c.expected(list->item(i)))
+            const QString expected = c.expected(list->item(i));
+            EXPECT_EQ(model->index(model->itemRow(i)).data(Qt::AccessibleTextRole).toString(), expected)
                 << c.name << " " << list->item(i).id.toStdString();
+            QAccessibleInterface* cell = view->tableInterface()->cellAt(model->itemRow(i), 0);
+            ASSERT_TRUE(cell) << c.name;
+            EXPECT_EQ(cell->text(QAccessible::Name), expected) << c.name << " " << list->item(i).id.toStdString();
         }
         EXPECT_FALSE(model->index(0).data(Qt::AccessibleTextRole).isValid()) << c.name << ": the header";
         EXPECT_FALSE(model->index(model->footerRow()).data(Qt::AccessibleTextRole).isValid()) << c.name << ": the footer";
