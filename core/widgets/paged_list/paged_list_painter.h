@@ -52,7 +52,8 @@ struct PagedListPainter {
     std::function<QList<PagedListRowTarget>(const std::any& item, const QRect& row, const QWidget* list)> targets;
     // An enabled target was clicked (or the menu key reached the row's menu); `target.rect` is where it is now.
     std::function<void(const std::any& item, const PagedListRowTarget& target)> activateTarget;
-    // What the row is read as (the words it paints, in the list's language). May be empty: the item's key.
+    // What the row is read as (the words it paints, in the list's language). May be empty, or give
+    // an empty text: the row is read as its item's key.
     std::function<QString(const std::any& item, const QWidget* list)> accessibleText;
 
     explicit operator bool() const { return bool(height) && bool(paint); }
