@@ -169,6 +169,9 @@ TEST_F(ConversationsTabTest, TheMenuKeyArchivesTheCurrentCardIntoTheArchivedView
     ASSERT_TRUE(spinUntil([this] { return paging()->showArchived() && paging()->view().filtered.size() == 1; }));
     EXPECT_EQ(paging()->view().filtered.front().conversationId, QStringLiteral("c2"));
     EXPECT_TRUE(paging()->view().filtered.front().isArchived());
+    const QString spoken = indexOf(QStringLiteral("c2")).data(Qt::AccessibleTextRole).toString();
+    EXPECT_TRUE(spoken.startsWith(QStringLiteral("Talk 2, ")) && spoken.endsWith(QStringLiteral(", Archived")))
+        << "an archived card reads its archived line: " << spoken.toStdString();
 }
 
 TEST_F(ConversationsTabTest, OnTheGlassFamilyTheMenuButtonOpensTheGlassMenu) {
