@@ -14,7 +14,8 @@
 //   changed. A click released on the row it was pressed on, or Enter/Space on
 //   the keyboard's current row, calls `activate`; a row's painted controls
 //   (`targets`, a menu button say) take their own clicks (`activateTarget`)
-//   and show their tool tips. Take colours from
+//   and show their tool tips; `accessibleText` says what assistive technology
+//   reads a row as (its key when absent). Take colours from
 //   `AppTheme::of(row.list)` and fonts from `appTextFont(row.list, ...)` or
 //   `row.list->font()`, so the rows follow the theme and the text scale.
 // - Widgets (`itemBuilder`), for rows that hold real controls: built only for
@@ -33,7 +34,8 @@
 //           p.setPen(AppTheme::of(row.list)->scheme.onSurface);
 //           p.drawText(row.rect.adjusted(16, 0, -16, 0), Qt::AlignVCenter, e.title);
 //       },
-//       .activate = [this](const Entry& e, std::optional<QPoint>) { open(e); }};
+//       .activate = [this](const Entry& e, std::optional<QPoint>) { open(e); },
+//       .accessibleText = [](const Entry& e, const QWidget* list) { return e.title; }};
 //   // or, with a widget a row: params.itemBuilder = [](QWidget* list, const Entry& e) { return new EntryRow(e); };
 //   auto* list = new AppPagedList<Entry>(std::move(params));
 #include "core/di/guard.h"
@@ -193,6 +195,8 @@ public:
             // May be empty: rows without painted controls.
             std::function<QList<PagedListRowTarget>(const T& item, const QRect& row, const QWidget* list)> targets;
             std::function<void(const T& item, const PagedListRowTarget& target)> activateTarget;
+            // May be empty: a row is read as its key.
+            std::function<QString(const T& item, const QWidget* list)> accessibleText;
         };
         ItemPainter itemPainter;  // with `height` and `paint`: painted rows instead of `itemBuilder`'s widgets
         std::function<QWidget*()> emptyView;
@@ -243,6 +247,11 @@ private:
             erased.activateTarget = [activate = std::move(p.activateTarget)](const std::any& item,
                                                                              const PagedListRowTarget& target) {
                 activate(std::any_cast<const T&>(item), target);
+            };
+        }
+        if (p.accessibleText) {
+            erased.accessibleText = [text = std::move(p.accessibleText)](const std::any& item, const QWidget* list) {
+                return text(std::any_cast<const T&>(item), list);
             };
         }
         return erased;

@@ -7,6 +7,7 @@
 #include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QToolTip>
 
@@ -79,6 +80,13 @@ void PagedListDelegate::setPainter(PagedListPainter painter) {
         return;  // widget rows stay as they are
     }
     painter_ = std::move(painter);
+    PagedListModel::AccessibleText text;
+    if (painter_.accessibleText) {
+        text = [read = painter_.accessibleText, list = QPointer<const QWidget>(list_)](const std::any& item) {
+            return list ? read(item, list.data()) : QString();
+        };
+    }
+    model_->setAccessibleText(std::move(text));
     hovered_ = QPersistentModelIndex();
     hoveredTarget_ = -1;
     // Hover reaches the rows' state only through hover events.

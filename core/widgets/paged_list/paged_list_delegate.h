@@ -39,7 +39,8 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     // The row's widget changed its size hint.
     void rowWidgetResized(const QModelIndex& index);
-    // Item rows are painted from now on (an empty painter gives them back to their widgets).
+    // Item rows are painted from now on (an empty painter gives them back to their widgets),
+    // and the model reads them as the painter's accessible text says.
     void setPainter(PagedListPainter painter);
     bool painted() const { return bool(painter_); }
     // What a painted row shows changed beside its item (an owner's state): it is measured and painted again.

@@ -48,8 +48,18 @@ QVariant PagedListModel::data(const QModelIndex& index, int role) const {
         case KindRole:
             return int(kind);
         case KeyRole:
-        case Qt::AccessibleTextRole:
             return kind == RowKind::item ? QVariant(entryAt(index.row()).key) : QVariant();
+        case Qt::AccessibleTextRole:
+            if (kind != RowKind::item) {
+                return {};
+            }
+            if (accessibleText_) {
+                QString text = accessibleText_(entryAt(index.row()).item);
+                if (!text.isEmpty()) {
+                    return text;
+                }
+            }
+            return entryAt(index.row()).key;
         default:
             return {};
     }

@@ -26,6 +26,8 @@ public:
     // Whether two values of one key show the same; without it every reload
     // counts a staying item as changed.
     using SameItem = std::function<bool(const std::any&, const std::any&)>;
+    // What an item row is read as by assistive technology (Qt::AccessibleTextRole); an empty text reads the key.
+    using AccessibleText = std::function<QString(const std::any& item)>;
 
     PagedListModel(int headerCount, SameItem sameItem, QObject* parent = nullptr);
 
@@ -42,6 +44,8 @@ public:
     const std::vector<PagedListEntry>& entries() const { return entries_; }
     int itemCount() const { return int(entries_.size()); }
     QStringList keys() const;
+    // Item rows are read as `text` gives from now on; an empty function reads them as their keys.
+    void setAccessibleText(AccessibleText text) { accessibleText_ = std::move(text); }
 
     // Appends the entries whose key is new (also among themselves).
     void appendNew(std::vector<PagedListEntry> entries);
@@ -58,6 +62,7 @@ private:
 
     int headerCount_;
     SameItem sameItem_;
+    AccessibleText accessibleText_;
     std::vector<PagedListEntry> entries_;
 };
 

@@ -3,7 +3,9 @@
 // the owner sizes and paints each row from its item with QPainter and is told
 // when a row is activated (clicked, tapped, or Enter/Space on the current row).
 // A row may hold painted controls of its own (a menu button, a pin): its
-// targets, which take the presses made on them instead of the row.
+// targets, which take the presses made on them instead of the row. What a
+// row is read as by assistive technology comes from the owner too, asked for
+// only when a reader asks, never while painting.
 #include <QList>
 #include <QRect>
 #include <QString>
@@ -50,6 +52,9 @@ struct PagedListPainter {
     std::function<QList<PagedListRowTarget>(const std::any& item, const QRect& row, const QWidget* list)> targets;
     // An enabled target was clicked (or the menu key reached the row's menu); `target.rect` is where it is now.
     std::function<void(const std::any& item, const PagedListRowTarget& target)> activateTarget;
+    // What the row is read as (the words it paints, in the list's language). May be empty, or give
+    // an empty text: the row is read as its item's key.
+    std::function<QString(const std::any& item, const QWidget* list)> accessibleText;
 
     explicit operator bool() const { return bool(height) && bool(paint); }
 };

@@ -325,7 +325,9 @@ ConversationsTab::ConversationsTab(ProviderContainer& container, QWidget* parent
                                                const QWidget*) { return QList{cards->menu(summaryOf(item), row)}; },
         .activateTarget = [this, summaryOf](const std::any& item, const PagedListRowTarget& target) {
             openMenu(summaryOf(item), target.rect).then([] {});
-        }};
+        },
+        .accessibleText = [cards = cards_, summaryOf](const std::any& item,
+                                                      const QWidget*) { return cards->spoken(summaryOf(item)); }};
     params.forgetRows = [cards = cards_] { cards->forget(); };
     params.empty = [](bool archived, QWidget* context) -> QWidget* {
         auto* box = new QWidget(context);

@@ -154,6 +154,13 @@ ConversationCardLayout ConversationCardPainter::layout(const AiConversationSumma
     return row(summary, width).layout;
 }
 
+QString ConversationCardPainter::spoken(const AiConversationSummary& summary) const {
+    const ConversationCardTexts texts = texts_(summary);
+    QStringList spoken{texts.title};
+    spoken.append(texts.subtitle.split(QLatin1Char('\n'), Qt::SkipEmptyParts));
+    return spoken.join(QStringLiteral(", "));
+}
+
 PagedListRowTarget ConversationCardPainter::menu(const AiConversationSummary& summary, const QRect& row) {
     return {.id = menuTarget,
             .rect = this->row(summary, row.width()).layout.menu.translated(row.topLeft()),

@@ -64,6 +64,8 @@ public:
     int height(const AiConversationSummary& summary, int width);
     ConversationCardLayout layout(const AiConversationSummary& summary, int width);
     void paint(QPainter& painter, const AiConversationSummary& summary, const PagedListRowState& row);
+    // What the card is read as: its title and the lines under it (agent and time, "archived").
+    QString spoken(const AiConversationSummary& summary) const;
     // The menu button as a target of the row at `row`.
     PagedListRowTarget menu(const AiConversationSummary& summary, const QRect& row);
     // The texts of every card may read differently now (the agents' names).

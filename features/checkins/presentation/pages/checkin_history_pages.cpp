@@ -100,6 +100,21 @@ TavixRecordSummaryFace tavixCheckinRecordFace(const TavixCheckinRecord& record, 
     return TavixRecordSummaryFace(formatTavixDateTime(texts, record.submittedAt), {}, lines);
 }
 
+namespace {
+
+// What a record's row is read as: the words its card paints, as the widget card was read.
+QString recordSpoken(const TavixCheckinRecord& record, const QWidget* context) {
+    const TavixRecordSummaryFace face = tavixCheckinRecordFace(record, context);
+    QStringList spoken{face.title()};
+    if (!face.subtitle().isEmpty()) {
+        spoken.append(face.subtitle());
+    }
+    spoken.append(face.details());
+    return spoken.join(QStringLiteral(", "));
+}
+
+}  // namespace
+
 AppPagedList<TavixCheckinRecord>::Params::ItemPainter tavixCheckinRecordRows(std::function<void(QString path)> open) {
     auto rows = std::make_shared<TavixRecordSummaryRows>();
     return {.height = [](const TavixCheckinRecord& record, int, const QWidget* list) {
@@ -110,7 +125,8 @@ AppPagedList<TavixCheckinRecord>::Params::ItemPainter tavixCheckinRecordRows(std
             },
             .activate = [open = std::move(open)](const TavixCheckinRecord& record, std::optional<QPoint>) {
                 open(QStringLiteral("/practice/checkin-records/") + record.recordId);
-            }};
+            },
+            .accessibleText = recordSpoken};
 }
 
 TavixCheckinHistoryPage::TavixCheckinHistoryPage(ProviderContainer& container, QWidget* parent)

@@ -58,7 +58,8 @@ private:
 // in `context`'s language.
 TavixRecordSummaryFace tavixCheckinRecordFace(const TavixCheckinRecord& record, const QWidget* context);
 // The rows of a check-in's record list, painted as record cards: a list of
-// thousands scrolls without building a widget a row. A row's tap gives `open`
+// thousands scrolls without building a widget a row. A row reads as its card
+// does (its time, sequence and feedback state); its tap gives `open`
 // the record page's path.
 AppPagedList<TavixCheckinRecord>::Params::ItemPainter tavixCheckinRecordRows(std::function<void(QString path)> open);
 

@@ -10,12 +10,18 @@
 #include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 
 namespace verdane {
 
 InspirationListDelegate::InspirationListDelegate(PagedListModel* model, QListView* list, Actions actions)
     : PagedListDelegate(model, list), model_(model), list_(list), actions_(std::move(actions)) {
     list_->viewport()->setMouseTracking(true);
+    // A card is read as what it shows; the other rows keep their widgets' names and read as their keys.
+    model_->setAccessibleText([list = QPointer<QListView>(list_)](const std::any& any) {
+        const auto* item = std::any_cast<InspirationListItem>(&any);
+        return list && item && paintsItem(*item) ? InspirationCardPainter::spokenText(list, cardOf(*item)) : QString();
+    });
 }
 
 bool InspirationListDelegate::paintsItem(const InspirationListItem& item) {

@@ -4,7 +4,8 @@
 // load buttons, the heading, the error and the empty state) keep their
 // widgets. A click released on the card it was pressed on opens the card, or
 // changes its pin when pressed and released on the pin button; Enter or Space
-// opens the keyboard's current card; the pin button has its tool tip.
+// opens the keyboard's current card; the pin button has its tool tip. A card
+// is read by assistive technology as the words it shows.
 #include "core/widgets/paged_list/paged_list_delegate.h"
 #include "features/inspirations/presentation/pages/inspiration_list_items.h"
 #include "features/inspirations/presentation/widgets/inspiration_card_painter.h"

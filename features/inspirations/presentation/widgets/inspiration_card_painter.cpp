@@ -1,5 +1,6 @@
 #include "features/inspirations/presentation/widgets/inspiration_card_painter.h"
 
+#include "core/localization/app_inline_text.h"
 #include "core/theme/app_color_scheme.h"
 #include "core/theme/app_shapes.h"
 #include "core/theme/app_theme.h"
@@ -40,6 +41,11 @@ QString cardText(const Json& data, const char* key) {
 }
 
 QString syncState(const InspirationCard& card) { return cardText(*card.data, "syncState"); }
+
+// The markdown the card's excerpt is made from.
+QString excerptSource(const InspirationCard& card) {
+    return card.data->contains("preview") ? cardText(*card.data, "preview") : cardText(*card.data, "content");
+}
 
 const char* headerIcon(const InspirationCard& card) {
     if (!card.local) {
@@ -149,9 +155,26 @@ bool InspirationCardPainter::pinned(const InspirationCard& card) {
     return !card.data->value("pinnedAt", Json()).is_null();
 }
 
+QString InspirationCardPainter::spokenText(const QWidget* list, const InspirationCard& card) {
+    QStringList spoken{headerText(list, card)};
+    const QString title = cardText(*card.data, "title").trimmed();
+    if (!title.isEmpty()) {
+        spoken.append(title);
+    }
+    const QString excerpt = inspirationMarkdownExcerpt(excerptSource(card)).plainText().simplified();
+    spoken.append(excerpt.isEmpty() ? inspirationText(list, QStringLiteral("untitled")) : excerpt);
+    for (const InspirationTag& tag : inspirationItemTags(*card.data)) {
+        spoken.append(inspirationTagName(list, tag));
+    }
+    if (!card.local && pinned(card)) {
+        spoken.append(appInlineText(list, "置顶", "置頂", "Pinned"));
+    }
+    return spoken.join(QStringLiteral(", "));
+}
+
 const QTextDocument& InspirationCardPainter::excerpt(const QString& key, const InspirationCard& card, int width,
                                                      const QWidget* list) {
-    const QString source = card.data->contains("preview") ? cardText(*card.data, "preview") : cardText(*card.data, "content");
+    const QString source = excerptSource(card);
     const QFont font = appTextFont(list, AppTextStyle::bodyLarge);
     const QString stamp = source + QChar(0) + QString::number(width) + QChar(0) + font.key() + QChar(0) +
                           appThemeAccentColor(list).name(QColor::HexArgb) +

@@ -36,6 +36,8 @@ public:
     // The pin button's place in a card painted at `card`; empty when the card has none.
     static QRect pinRect(const QWidget* list, const InspirationCard& card, const QRect& cardRect);
     static QString headerText(const QWidget* list, const InspirationCard& card);
+    // What the card is read as: its date or draft state, title, excerpt, tags and whether it is pinned.
+    static QString spokenText(const QWidget* list, const InspirationCard& card);
     // Whether the card's pin button shows the record as pinned (a pin time present and not null).
     static bool pinned(const InspirationCard& card);
 

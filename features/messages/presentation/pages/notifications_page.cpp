@@ -144,6 +144,18 @@ InboxRowTexts inboxRowTexts(const QWidget* context, const MessageInboxItem& item
             .subtitle = NotificationsPage::subtitle(context, item)};
 }
 
+QString inboxRowSpoken(const QWidget* context, const MessageInboxItem& item) {
+    const InboxRowTexts texts = inboxRowTexts(context, item);
+    QStringList spoken{texts.title, texts.time};
+    if (!texts.subtitle.isEmpty()) {
+        spoken.append(texts.subtitle);
+    }
+    if (item.unread) {
+        spoken.append(appInlineText(context, "未读", "未讀", "Unread"));
+    }
+    return spoken.join(QStringLiteral(", "));
+}
+
 PagedListPainter inboxRowPainter(const QWidget* context, std::function<void(const MessageInboxItem&)> open) {
     auto rows = std::make_shared<InboxRowPainter>(
         [context](const MessageInboxItem& item) { return inboxRowTexts(context, item); }, &sameInboxRow);
@@ -156,7 +168,11 @@ PagedListPainter inboxRowPainter(const QWidget* context, std::function<void(cons
                     rows->paint(painter, std::any_cast<const MessageInboxItem&>(entry), row);
                 },
             .activate = [open = std::move(open)](const std::any& entry,
-                                                 std::optional<QPoint>) { open(std::any_cast<const MessageInboxItem&>(entry)); }};
+                                                 std::optional<QPoint>) { open(std::any_cast<const MessageInboxItem&>(entry)); },
+            .accessibleText =
+                [](const std::any& entry, const QWidget* list) {
+                    return inboxRowSpoken(list, std::any_cast<const MessageInboxItem&>(entry));
+                }};
 }
 
 QString NotificationsPage::subtitle(const QWidget* context, const MessageInboxItem& item) {

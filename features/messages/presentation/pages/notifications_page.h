@@ -33,6 +33,8 @@ std::vector<PagedListEntry> messageInboxEntries(std::vector<MessageInboxItem> ro
 bool sameInboxRow(const MessageInboxItem& a, const MessageInboxItem& b);
 // What the row of `item` reads in the wording of `context`.
 InboxRowTexts inboxRowTexts(const QWidget* context, const MessageInboxItem& item);
+// What the row of `item` is read as: its title, time and subtitle, then "unread" while it is.
+QString inboxRowSpoken(const QWidget* context, const MessageInboxItem& item);
 // The inbox rows' painter; activating a row hands its item to `open`.
 PagedListPainter inboxRowPainter(const QWidget* context, std::function<void(const MessageInboxItem&)> open);
 

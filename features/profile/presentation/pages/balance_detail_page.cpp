@@ -182,7 +182,10 @@ void BalanceDetailPage::buildList() {
         },
         .paint = [this](QPainter& painter, const BalanceLedgerEntry& entry,
                         const PagedListRowState& row) { ledgerRows_.paint(painter, entry, entryOpen(entry.logId), row); },
-        .activate = [this](const BalanceLedgerEntry& entry, std::optional<QPoint>) { toggleEntry(entry.logId); }};
+        .activate = [this](const BalanceLedgerEntry& entry, std::optional<QPoint>) { toggleEntry(entry.logId); },
+        .accessibleText = [this](const BalanceLedgerEntry& entry, const QWidget* list) {
+            return balanceLedgerRowSpoken(list, entry, entryOpen(entry.logId));
+        }};
     params.emptyView = [this] {
         auto* text = balanceLabel(appInlineText(this, "暂无点数流水", "暫無點數流水", "No points activity yet"),
                                   QStringLiteral("balance-ledger-empty"));

@@ -52,6 +52,14 @@ int wrappedHeight(const QFontMetrics& metrics, int width, const QString& text) {
     return metrics.boundingRect(QRect(0, 0, std::max(1, width), INT_MAX), Qt::TextWordWrap, text).height();
 }
 
+QString titleText(const QWidget* list, const BalanceLedgerEntry& entry) {
+    return entry.description.value_or(appInlineText(list, "点数变动", "點數變動", "Points adjustment"));
+}
+
+QString timeText(const QWidget* list, const BalanceLedgerEntry& entry) {
+    return formatLocalizedDateTime(AppLocalizations::of(list), entry.createdAt);
+}
+
 std::vector<QString> detailTexts(const QWidget* list, const BalanceLedgerEntry& entry) {
     const AppLocalizations texts = AppLocalizations::of(list);
     std::vector<QString> lines;
@@ -73,15 +81,24 @@ std::vector<QString> detailTexts(const QWidget* list, const BalanceLedgerEntry& 
 
 }  // namespace
 
+QString balanceLedgerRowSpoken(const QWidget* list, const BalanceLedgerEntry& entry, bool open) {
+    QStringList spoken{titleText(list, entry), balanceAmountText(list, entry.amount, true), timeText(list, entry)};
+    if (open) {
+        for (QString& text : detailTexts(list, entry)) {
+            spoken.append(std::move(text));
+        }
+    }
+    return spoken.join(QStringLiteral(", "));
+}
+
 BalanceLedgerRowLayout balanceLedgerRowLayout(const QWidget* list, const BalanceLedgerEntry& entry, bool open,
                                               const QRect& rect) {
     BalanceLedgerRowLayout layout;
     const QFontMetrics body(list->font());
     const QFontMetrics small(appTextFont(list, AppTextStyle::bodySmall));
     const QFontMetrics bold(amountFont(list));
-    layout.title.text =
-        entry.description.value_or(appInlineText(list, "点数变动", "點數變動", "Points adjustment"));
-    layout.time.text = formatLocalizedDateTime(AppLocalizations::of(list), entry.createdAt);
+    layout.title.text = titleText(list, entry);
+    layout.time.text = timeText(list, entry);
     layout.amount.text = balanceAmountText(list, entry.amount, true);
 
     const int left = rect.left() + kPadding + kMargin;

@@ -37,6 +37,10 @@ struct BalanceLedgerRowLayout {
 BalanceLedgerRowLayout balanceLedgerRowLayout(const QWidget* list, const BalanceLedgerEntry& entry, bool open,
                                               const QRect& rect);
 
+// What the row of `entry` is read as: the words it paints (description, amount
+// and time, then the split, total and expiry days while it is open).
+QString balanceLedgerRowSpoken(const QWidget* list, const BalanceLedgerEntry& entry, bool open);
+
 // Sizes and paints ledger rows. A row's layout and its shaped texts are kept
 // while its entry, open state, width, font and wording stay, so scrolling
 // formats, measures and shapes no text again.

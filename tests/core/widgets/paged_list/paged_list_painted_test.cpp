@@ -8,6 +8,8 @@
 #include "tests/support/async.h"
 
 #include <QAbstractItemModelTester>
+#include <QAccessible>
+#include <QAccessibleTableInterface>
 #include <QApplication>
 #include <QHelpEvent>
 #include <QLabel>
@@ -393,6 +395,56 @@ TEST_F(PagedListPaintedTest, ATargetIsPaintedHoveredAndPressedAndShowsItsToolTip
     EXPECT_EQ(toolTipAt(menuRect(row).center()), QStringLiteral("More of r1"));
     EXPECT_EQ(toolTipAt(row.center()), QString()) << "the row itself has none";
     QToolTip::hideText();
+}
+
+// Assistive technology (here the view's accessible table) reads a painted row
+// as its painter's accessible text says (asked with the list the row is painted in), as its key without one,
+// as its key once the rows are widgets again, and header and footer rows as
+// nothing of an item.
+TEST_F(PagedListPaintedTest, APaintedRowIsReadAsItsAccessibleText) {
+    struct Case {
+        std::string name;
+        std::function<QString(const Row&, const QWidget*)> text;
+        std::function<QString(const Row&)> expected;
+        bool painted = true;
+    };
+    const QWidget* shownIn = list->listView();
+    const std::vector<Case> cases = {
+        {"text of the row",
+         [shownIn](const Row& row, const QWidget* in) {
+             return in == shownIn ? QStringLiteral("Row %1, %2 lines").arg(row.id).arg(row.lines) : QStringLiteral("?");
+         },
+         [](const Row& row) { return QStringLiteral("Row %1, %2 lines").arg(row.id).arg(row.lines); }},
+        {"no text: the key", nullptr, [](const Row& row) { return row.id; }},
+        {"another text", [](const Row&, const QWidget*) { return QStringLiteral("painted"); },
+         [](const Row&) { return QStringLiteral("painted"); }},
+        {"widget rows: the key", nullptr, [](const Row& row) { return row.id; }, false},
+        {"text again after none", [](const Row& row, const QWidget*) { return row.color.name(); },
+         [](const Row& row) { return row.color.name(); }},
+    };
+    const PagedListModel* model = list->model();
+    for (const Case& c : cases) {
+        Rows::Params p = params();
+        p.itemPainter.accessibleText = c.text;
+        if (!c.painted) {
+            p.itemPainter = {};
+            p.itemBuilder = [](QWidget*, const Row& row) { return new QLabel(row.id); };
+        }
+        p.headers = {};
+        list->setParams(std::move(p));
+        QAccessibleInterface* view = QAccessible::queryAccessibleInterface(list->listView());
+        ASSERT_TRUE(view && view->tableInterface()) << c.name;
+        for (int i = 0; i < model->itemCount(); ++i) {
+            const QString expected = c.expected(list->item(i));
+            EXPECT_EQ(model->index(model->itemRow(i)).data(Qt::AccessibleTextRole).toString(), expected)
+                << c.name << " " << list->item(i).id.toStdString();
+            QAccessibleInterface* cell = view->tableInterface()->cellAt(model->itemRow(i), 0);
+            ASSERT_TRUE(cell) << c.name;
+            EXPECT_EQ(cell->text(QAccessible::Name), expected) << c.name << " " << list->item(i).id.toStdString();
+        }
+        EXPECT_FALSE(model->index(0).data(Qt::AccessibleTextRole).isValid()) << c.name << ": the header";
+        EXPECT_FALSE(model->index(model->footerRow()).data(Qt::AccessibleTextRole).isValid()) << c.name << ": the footer";
+    }
 }
 
 TEST_F(PagedListPaintedTest, AnOwnerCanGoBackToWidgetRows) {

@@ -3,6 +3,7 @@
 // (a click on it, or the menu key on the current card) opens the card's menu,
 // whose archive and delete wait while a turn is generated and whose archive
 // moves the card to the archived view, on the classic and the glass family.
+#include "core/localization/ai_date_time.h"
 #include "core/navigation/app_router.h"
 #include "core/navigation/router_view.h"
 #include "core/widgets/menus/app_adaptive_popup_menu.h"
@@ -15,6 +16,8 @@
 #include "features/agent_center/presentation/widgets/conversation_card_painter.h"
 #include "tests/features/agent_center/presentation/agent_pages_fixture.h"
 
+#include <QAccessible>
+#include <QAccessibleTableInterface>
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
@@ -108,6 +111,22 @@ TEST_F(ConversationsTabTest, CardsArePaintedAndOpenTheirConversation) {
     ASSERT_TRUE(spinUntil([this] { return router->location().contains(u"conversation=c1"); })) << "Enter opens the current card";
 }
 
+// A screen reader reads each painted card as its title, agent and time (as the card shows them), not its id.
+TEST_F(ConversationsTabTest, ACardIsReadAsItsTitleAgentAndTime) {
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view());
+    ASSERT_TRUE(list && list->tableInterface());
+    for (const AiConversationSummary& summary : paging()->view().filtered) {
+        const QString& id = summary.conversationId;
+        QAccessibleInterface* cell = list->tableInterface()->cellAt(indexOf(id).row(), 0);
+        ASSERT_TRUE(cell) << id.toStdString();
+        const QString expected = summary.title + QStringLiteral(", ") + tab->list()->agentName(summary.agentCode) +
+                                 QStringLiteral(" · ") + formatAiDateTime(AppLocalizations::of(tab), summary.updatedAt);
+        EXPECT_EQ(cell->text(QAccessible::Name), expected) << id.toStdString();
+        EXPECT_EQ(indexOf(id).data(Qt::AccessibleTextRole).toString(), expected) << id.toStdString();
+    }
+    EXPECT_EQ(paging()->view().filtered[0].title, QStringLiteral("Talk 0"));
+}
+
 TEST_F(ConversationsTabTest, TheMenuButtonOffersTheActionsAGeneratingTurnAllows) {
     const struct {
         const char* id;
@@ -150,6 +169,9 @@ TEST_F(ConversationsTabTest, TheMenuKeyArchivesTheCurrentCardIntoTheArchivedView
     ASSERT_TRUE(spinUntil([this] { return paging()->showArchived() && paging()->view().filtered.size() == 1; }));
     EXPECT_EQ(paging()->view().filtered.front().conversationId, QStringLiteral("c2"));
     EXPECT_TRUE(paging()->view().filtered.front().isArchived());
+    const QString spoken = indexOf(QStringLiteral("c2")).data(Qt::AccessibleTextRole).toString();
+    EXPECT_TRUE(spoken.startsWith(QStringLiteral("Talk 2, ")) && spoken.endsWith(QStringLiteral(", Archived")))
+        << "an archived card reads its archived line: " << spoken.toStdString();
 }
 
 TEST_F(ConversationsTabTest, OnTheGlassFamilyTheMenuButtonOpensTheGlassMenu) {

@@ -11,6 +11,7 @@
 #include "features/checkins/presentation/pages/tavix_feedback_tickets_page.h"
 #include "core/widgets/paged_list/paged_list.h"
 #include "core/widgets/share/share_canvas.h"
+#include "features/tavix/domain/tavix_texts.h"
 #include "tests/features/checkins/presentation/checkin_app_fixture.h"
 
 #include <QListView>
@@ -67,6 +68,32 @@ TEST_F(CheckinPagesTest, ARecordRowOpensItsRecordPage) {
     TavixCheckinRecordPage* record = nullptr;
     ASSERT_TRUE(spinUntil([&] { return (record = root->findChild<TavixCheckinRecordPage*>()) && record->isVisible(); }));
     EXPECT_EQ(record->recordId(), std::any_cast<const TavixCheckinRecord&>(list->itemAt(0)).recordId);
+}
+
+// A painted record row is read as what its card shows: its time, its place in
+// the period and its feedback state, not its record id.
+TEST_F(CheckinPagesTest, ARecordRowIsReadAsItsCard) {
+    show();
+    auto* history = go<TavixCheckinProjectHistoryPage>(QStringLiteral("/practice/checkins/1/history?name=Daily"));
+    ASSERT_TRUE(history);
+    AppPagedListState* list = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        list = history->findChild<AppPagedListState*>(QStringLiteral("checkin-records"));
+        return list && list->model()->itemCount() > 0;
+    }));
+    const PagedListModel* model = list->model();
+    for (int i = 0; i < model->itemCount(); ++i) {
+        const auto& record = std::any_cast<const TavixCheckinRecord&>(list->itemAt(i));
+        const QString spoken = model->index(model->itemRow(i)).data(Qt::AccessibleTextRole).toString();
+        const TavixRecordSummaryFace face = tavixCheckinRecordFace(record, list->listView());
+        EXPECT_TRUE(spoken.startsWith(formatTavixDateTime(AppLocalizations::of(list), record.submittedAt)))
+            << spoken.toStdString();
+        ASSERT_FALSE(face.details().isEmpty());
+        for (const QString& detail : face.details()) {
+            EXPECT_TRUE(spoken.contains(detail)) << spoken.toStdString() << " lacks " << detail.toStdString();
+        }
+        EXPECT_FALSE(spoken.contains(record.recordId)) << spoken.toStdString();
+    }
 }
 
 class CheckinPagesGalleryTest : public CheckinPagesTest {};

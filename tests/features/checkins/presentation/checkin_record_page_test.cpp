@@ -16,6 +16,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace verdane::test {
 namespace {
 
@@ -134,7 +136,9 @@ TEST_F(CheckinRecordPageTest, FreeFeedbackIsOrderedAndFollowedUntilItIsShown) {
 
     ASSERT_TRUE(spinUntil([&] { return !checkinTimers->pendingDelays().empty(); })) << "generating feedback is polled";
     EXPECT_EQ(checkinTimers->pendingDelays(), std::vector<std::chrono::milliseconds>{seconds(2)});
-    EXPECT_FALSE(page->findChild<QPushButton*>(QStringLiteral("checkin-feedback-request")));
+    // The card shown before the order waits for its deferred deletion, hidden: no request button is shown.
+    const auto requests = page->findChildren<QPushButton*>(QStringLiteral("checkin-feedback-request"));
+    EXPECT_TRUE(std::none_of(requests.begin(), requests.end(), [](const QPushButton* b) { return b->isVisible(); }));
     checkinTimers->advance(seconds(2));
     ASSERT_TRUE(shownChild(page, QStringLiteral("checkin-feedback-report")));
     EXPECT_TRUE(shownText(page).contains(QStringLiteral("整体完成得很好")));

@@ -1,5 +1,6 @@
 // The inspiration pages in a themed window over the test service, and their
 // pictures in the gallery.
+#include "core/localization/app_inline_text.h"
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
 #include "core/widgets/paged_list/paged_list_model.h"
 #include "features/inspirations/application/inspirations_list_controller.h"
@@ -170,6 +171,42 @@ TEST_F(InspirationPagesTest, ADraftCardOpensItsEditorOnAClickOrEnterButNotAfterA
     list->setCurrentIndex(cardIndex(page, key));
     QTest::keyClick(list, Qt::Key_Return);
     EXPECT_TRUE(spinUntil([&] { return shownRoute() && shownRoute()->findChild<InspirationEditor*>(); }));
+}
+
+// A painted card is read as what it shows: its date (or a draft's state), its
+// title, its excerpt as plain text (its list bullet too) and, once pinned, that it is.
+TEST_F(InspirationPagesTest, ACardIsReadAsItsDateTitleExcerptAndPin) {
+    const InspirationRecord record = seedRecord(QStringLiteral("Walk **every** day\n\n- *slowly*"), QStringLiteral("Habit"));
+    await(repository()->saveDraft(QStringLiteral("an unsent draft"), QStringLiteral("g1"), std::nullopt, {},
+                                  QStringLiteral("Draft")));
+    InspirationsPage* page = showList();
+    const QString date = inspirationDate(page, 1767225600000);
+    const QString pinned = appInlineText(page, "置顶", "置頂", "Pinned");
+    const auto spoken = [&](const QString& key) { return cardIndex(page, key).data(Qt::AccessibleTextRole).toString(); };
+    const QString idea = QStringLiteral("idea:") + record.id();
+    ASSERT_TRUE(spinUntil([&] { return cardIndex(page, idea).isValid() && cardIndex(page, QStringLiteral("local:g1")).isValid(); }));
+    EXPECT_EQ(spoken(idea), date + QStringLiteral(", Habit, Walk every day • slowly")) << spoken(idea).toStdString();
+    const QString draft = spoken(QStringLiteral("local:g1"));
+    EXPECT_TRUE(draft.endsWith(QStringLiteral(", Draft, an unsent draft"))) << draft.toStdString();
+    EXPECT_FALSE(draft.startsWith(date) || draft.contains(pinned)) << "a draft reads its state, and it has no pin";
+
+    clickCard(page, page->cards()->pinRect(cardIndex(page, idea)).center());
+    const QString pinnedKey = QStringLiteral("pinned:") + record.id();
+    ASSERT_TRUE(spinUntil([&] { return cardIndex(page, pinnedKey).isValid(); }));
+    EXPECT_EQ(spoken(pinnedKey), date + QStringLiteral(", Habit, Walk every day • slowly, ") + pinned)
+        << spoken(pinnedKey).toStdString();
+    // The rows that keep their widgets (the pinned fold, the heading) read as their keys.
+    int widgetRows = 0;
+    for (int row = 0; row < page->model()->rowCount(); ++row) {
+        PagedListModel* model = page->model();
+        if (model->kindOf(row) != PagedListModel::RowKind::item ||
+            InspirationListDelegate::paintsItem(std::any_cast<const InspirationListItem&>(model->entryAt(row).item))) {
+            continue;
+        }
+        ++widgetRows;
+        EXPECT_EQ(model->index(row).data(Qt::AccessibleTextRole).toString(), model->entryAt(row).key);
+    }
+    EXPECT_GT(widgetRows, 0);
 }
 
 TEST_F(InspirationPagesTest, AChangeWhileScrolledDownOnlyOffersTheUpdate) {

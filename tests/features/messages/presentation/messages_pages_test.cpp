@@ -231,8 +231,20 @@ TEST_F(MessagesPagesTest, TheInboxFoldsAThreadAndMarksOpenedNotificationsRead) {
         const QImage shown = page->list()->viewport()->grab().toImage();
         return shown.pixelColor(layout.unreadDot->center()) == AppTheme::of(page)->scheme.error;
     };
+    // A row is read as its texts, and as unread while its dot shows.
+    const auto spoken = [&](int position) {
+        return page->model()->index(page->model()->itemRow(position)).data(Qt::AccessibleTextRole).toString();
+    };
+    const auto expectedSpoken = [&](int position, bool unread) {
+        const InboxRowTexts texts = page->rowTexts(page->rows()[position]);
+        EXPECT_FALSE(texts.title.isEmpty() || texts.time.isEmpty() || texts.subtitle.isEmpty());
+        return QStringList{texts.title, texts.time, texts.subtitle}.join(QStringLiteral(", ")) +
+               (unread ? QStringLiteral(", ") + appInlineText(page, "未读", "未讀", "Unread") : QString());
+    };
     EXPECT_TRUE(rows[0].unread && rows[1].unread);
     EXPECT_TRUE(dotShown(0) && dotShown(1));
+    EXPECT_EQ(spoken(0), expectedSpoken(0, true));
+    EXPECT_EQ(spoken(1), expectedSpoken(1, true));
     const auto welcome = std::find_if(rows.begin(), rows.end(), [](const MessageInboxItem& row) { return !row.isThread(); });
     ASSERT_NE(welcome, rows.end());
     // A click on the row opens it.
@@ -256,6 +268,8 @@ TEST_F(MessagesPagesTest, TheInboxFoldsAThreadAndMarksOpenedNotificationsRead) {
     ASSERT_TRUE(test::spinUntil([&] { return !page->rowRect(1).isEmpty(); }));
     EXPECT_TRUE(dotShown(0));
     EXPECT_FALSE(dotShown(1)) << "the read row is painted without its dot";
+    EXPECT_EQ(spoken(0), expectedSpoken(0, true));
+    EXPECT_EQ(spoken(1), expectedSpoken(1, false)) << "the read row is read without its unread state";
 }
 
 TEST(MessageInboxEntriesTest, RowsBecomeEntriesByIdAndChangedRowsAreNotTheSame) {

@@ -303,6 +303,13 @@ TEST_F(ProfilePagesTest, ALedgerEntryShowsItsDetailsWhileOpenAndAClickOrKeyOpens
     EXPECT_TRUE(layoutOf(3).details.empty());
     EXPECT_EQ(layoutOf(0).amount.text, QStringLiteral("-1")) << "the newest entry, spent";
     EXPECT_EQ(layoutOf(3).amount.text, QStringLiteral("+2"));
+    // Assistive technology reads a row as the words it paints, its details only while it is open.
+    const auto spoken = [&](int position) {
+        return list->model()->index(list->model()->itemRow(position)).data(Qt::AccessibleTextRole).toString();
+    };
+    const BalanceLedgerRowLayout closed = layoutOf(3);
+    EXPECT_EQ(spoken(3), closed.title.text + QStringLiteral(", +2, ") + closed.time.text);
+    EXPECT_FALSE(closed.time.text.isEmpty());
 
     QTest::mouseClick(list->listView()->viewport(), Qt::LeftButton, {}, list->itemRect(3).center());
     EXPECT_TRUE(page->entryOpen(entry(3).logId));
@@ -312,6 +319,8 @@ TEST_F(ProfilePagesTest, ALedgerEntryShowsItsDetailsWhileOpenAndAClickOrKeyOpens
     ASSERT_EQ(open.details.size(), 2u);
     EXPECT_EQ(open.details[0].text, QStringLiteral("Permanent 0 · limited 0"));
     EXPECT_EQ(open.details[1].text, QStringLiteral("Total after change: 0"));
+    EXPECT_EQ(spoken(3), closed.title.text + QStringLiteral(", +2, ") + closed.time.text +
+                             QStringLiteral(", Permanent 0 · limited 0, Total after change: 0"));
     EXPECT_FALSE(page->entryOpen(entry(2).logId)) << "only the clicked entry opens";
     EXPECT_EQ(list->itemRect(2).height(), closedHeight);
 
@@ -319,6 +328,7 @@ TEST_F(ProfilePagesTest, ALedgerEntryShowsItsDetailsWhileOpenAndAClickOrKeyOpens
     QTest::keyClick(list->listView(), Qt::Key_Space);
     EXPECT_FALSE(page->entryOpen(entry(3).logId));
     ASSERT_TRUE(spinUntil([&] { return list->itemRect(3).height() == closedHeight; }));
+    EXPECT_EQ(spoken(3), closed.title.text + QStringLiteral(", +2, ") + closed.time.text);
 }
 
 TEST_F(ProfilePagesTest, AFailedEditKeepsTheDialogAndItsValuesUntilASaveSucceeds) {
