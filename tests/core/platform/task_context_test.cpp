@@ -82,17 +82,20 @@ TEST(TaskContextTest, LaterResumptionsKeepTheWaitersContext) {
     }
 }
 
+// `value` once `done` completes.
+QCoro::Task<std::shared_ptr<int>> valueOnceDone(Completion& done, std::shared_ptr<int> value) {
+    auto waiting = done.wait();
+    co_await std::move(waiting);
+    co_return value;
+}
+
 // Every caller of a shared run gets its value, and the run keeps nothing once
 // the last has it: the next run does not free the previous one's value.
 TEST(SingleFlightTest, TheLastWaiterTakesTheValueAndTheRunKeepsNone) {
     SingleFlight<std::shared_ptr<int>> flight;
     Completion end;
     const auto value = std::make_shared<int>(7);
-    const auto start = [&]() -> QCoro::Task<std::shared_ptr<int>> {
-        auto waiting = end.wait();
-        co_await std::move(waiting);
-        co_return value;
-    };
+    const auto start = [&end, &value] { return valueOnceDone(end, value); };
     auto first = flight.run(start);
     auto second = flight.run(start);
     end.complete();

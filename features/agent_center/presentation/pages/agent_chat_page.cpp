@@ -378,7 +378,6 @@ void AgentChatPage::render() {
 }
 
 void AgentChatPage::renderHeaders(const AgentChatState& s, const std::optional<AiAgent>& agent, bool agentError) {
-    const AgentChatParameters& p = options_.parameters;
     const bool sources = agent && agent->isInspirationAssistant() &&
                          (!agent->selectableModules().isEmpty() || !s.selectedSources.isEmpty());
     const bool sourcesButton = sources && !s.conversationId && !s.pendingRequestId && !s.retryRequestId;
