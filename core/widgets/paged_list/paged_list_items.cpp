@@ -57,12 +57,10 @@ void PagedListItems::sync() {
     syncing_ = false;
 }
 
-// The first and last item rows within `buildMargin` of the viewport (first >
-// last when there are none); rows are laid out top to bottom.
-std::pair<int, int> PagedListItems::rowsInReach() const {
-    const int begin = model_->itemRow(0);
-    const int end = model_->footerRow();
-    const int height = list_->viewport()->height();
+std::pair<int, int> pagedListRowsInReach(const QListView& list, const PagedListModel& model, int margin) {
+    const int begin = model.itemRow(0);
+    const int end = model.footerRow();
+    const int height = list.viewport()->height();
     if (begin >= end || height <= 0) {
         return {0, -1};
     }
@@ -71,7 +69,7 @@ std::pair<int, int> PagedListItems::rowsInReach() const {
         int high = end;
         while (low < high) {
             const int middle = low + (high - low) / 2;
-            if (past(list_->visualRect(model_->index(middle)))) {
+            if (past(list.visualRect(model.index(middle)))) {
                 low = middle + 1;
             } else {
                 high = middle;
@@ -79,12 +77,14 @@ std::pair<int, int> PagedListItems::rowsInReach() const {
         }
         return low;
     };
-    const int top = -buildMargin;
-    const int bottom = height + buildMargin;
+    const int top = -margin;
+    const int bottom = height + margin;
     const int first = firstRow([top](const QRect& rect) { return rect.bottom() < top; });
     const int afterLast = firstRow([bottom](const QRect& rect) { return rect.top() <= bottom; });
     return {first, afterLast - 1};
 }
+
+std::pair<int, int> PagedListItems::rowsInReach() const { return pagedListRowsInReach(*list_, *model_, buildMargin); }
 
 void PagedListItems::build(const QModelIndex& index) {
     if (QWidget* old = list_->indexWidget(index)) {

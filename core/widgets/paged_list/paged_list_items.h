@@ -21,6 +21,11 @@ namespace verdane {
 class PagedListDelegate;
 class PagedListRow;
 
+// The first and last item rows of `model` shown in `list` within `margin`
+// pixels above and below its viewport (first > last when there are none);
+// rows are laid out top to bottom.
+std::pair<int, int> pagedListRowsInReach(const QListView& list, const PagedListModel& model, int margin);
+
 class PagedListItems : public QObject {
     Q_OBJECT
 public:

@@ -3,6 +3,7 @@
 #include "core/localization/app_inline_text.h"
 #include "core/theme/app_scope.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/paged_list/paged_list_items.h"
 #include "features/practice/presentation/widgets/practice_learning_button.h"
 
 #include <QApplication>
@@ -140,29 +141,12 @@ void PracticeJournalListDelegate::paint(QPainter* painter, const QStyleOptionVie
 }
 
 void PracticeJournalListDelegate::measureInReach() {
-    const int begin = model_->itemRow(0);
-    const int end = model_->footerRow();
-    const int height = list_->viewport()->height();
-    if (begin >= end || height <= 0 || !list_->isVisible()) {
+    if (!list_->isVisible()) {
         return;
     }
-    const auto firstRow = [&](auto past) {
-        int low = begin;
-        int high = end;
-        while (low < high) {
-            const int middle = low + (high - low) / 2;
-            if (past(list_->visualRect(model_->index(middle)))) {
-                low = middle + 1;
-            } else {
-                high = middle;
-            }
-        }
-        return low;
-    };
-    const int first = firstRow([](const QRect& rect) { return rect.bottom() < -buildMargin; });
-    const int afterLast = firstRow([bottom = height + buildMargin](const QRect& rect) { return rect.top() <= bottom; });
+    const auto [first, last] = pagedListRowsInReach(*list_, *model_, buildMargin);
     QModelIndex moved;
-    for (int row = first; row < afterLast; ++row) {
+    for (int row = first; row <= last; ++row) {
         const QModelIndex index = model_->index(row);
         const PracticeJournalCardParts& parts = laid(index).parts;
         if (!moved.isValid() &&
