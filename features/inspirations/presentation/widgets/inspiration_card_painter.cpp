@@ -20,7 +20,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 namespace verdane {
 namespace {
@@ -33,7 +32,6 @@ constexpr int pinHeight = 48;
 constexpr int chipMaxWidth = 180;
 constexpr int chipGap = 6;
 constexpr int maxKeptExcerpts = 96;  // a few screens of cards
-constexpr int maxKeptPictures = 24;  // the cards on screen and those just scrolled past
 
 QString cardText(const Json& data, const char* key) {
     const auto found = data.find(key);
@@ -224,8 +222,8 @@ void InspirationCardPainter::paint(QPainter& p, const QString& key, const Inspir
     const qreal scale = p.device() ? p.device()->devicePixelRatioF() : 1.0;
     const std::shared_ptr<const AppTheme> theme = AppTheme::of(list);
     QString stamp = cardPictureStamp(card, cardRect.size(), scale, list, pinHovered);
-    Picture& kept = pictures_[key];
-    if (kept.theme != theme || kept.stamp != stamp) {
+    const Picture* kept = pictures_.object(key);
+    if (!kept || kept->theme != theme || kept->stamp != stamp) {
         QImage image(QSize(int(std::ceil(cardRect.width() * scale)), int(std::ceil(cardRect.height() * scale))),
                      QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(scale);
@@ -233,24 +231,11 @@ void InspirationCardPainter::paint(QPainter& p, const QString& key, const Inspir
         QPainter drawing(&image);
         paintCard(drawing, key, card, QRect(QPoint(), cardRect.size()), list, pinHovered);
         drawing.end();
-        kept = {std::move(stamp), theme, std::move(image), 0};
+        p.drawImage(cardRect.topLeft(), image);
+        pictures_.insert(key, new Picture{std::move(stamp), theme, std::move(image)});
+        return;
     }
-    kept.used = ++paints_;
-    p.drawImage(cardRect.topLeft(), kept.image);
-    if (pictures_.size() > maxKeptPictures) {
-        trimPictures();
-    }
-}
-
-void InspirationCardPainter::trimPictures() {
-    std::vector<quint64> uses;
-    uses.reserve(size_t(pictures_.size()));
-    for (const Picture& picture : std::as_const(pictures_)) {
-        uses.push_back(picture.used);
-    }
-    std::nth_element(uses.begin(), uses.end() - maxKeptPictures, uses.end());
-    const quint64 oldestKept = *(uses.end() - maxKeptPictures);
-    pictures_.removeIf([oldestKept](const auto& entry) { return entry.value().used < oldestKept; });
+    p.drawImage(cardRect.topLeft(), kept->image);
 }
 
 void InspirationCardPainter::paintCard(QPainter& p, const QString& key, const InspirationCard& card,

@@ -6,6 +6,7 @@
 // and so is the card's picture, so a card already painted is copied, not drawn.
 #include "core/json/json.h"
 
+#include <QCache>
 #include <QHash>
 #include <QIcon>
 #include <QImage>
@@ -55,12 +56,9 @@ private:
         QString stamp;  // everything the card shows, its size and the device's scale
         std::shared_ptr<const AppTheme> theme;
         QImage image;
-        quint64 used = 0;
     };
     void paintCard(QPainter& painter, const QString& key, const InspirationCard& card, const QRect& cardRect,
                    const QWidget* list, bool pinHovered);
-    // Drops the least recently painted pictures beyond the kept number.
-    void trimPictures();
     struct Excerpt {
         QString stamp;  // the source, width, font and colours the document was made for
         std::shared_ptr<QTextDocument> document;
@@ -71,8 +69,7 @@ private:
 
     QHash<QString, Excerpt> excerpts_;
     QHash<QString, QIcon> icons_;
-    QHash<QString, Picture> pictures_;
-    quint64 paints_ = 0;
+    QCache<QString, Picture> pictures_{24};  // the cards on screen and those just scrolled past
 };
 
 }  // namespace verdane
