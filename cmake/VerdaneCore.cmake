@@ -4,9 +4,6 @@
 # new file needs no list edit; a folder claimed by a later library (EXCLUDE)
 # is left to that one.
 find_package(ICU REQUIRED COMPONENTS i18n uc)
-# Unity builds compile a library's files a dozen at a time, parsing the shared
-# headers once per dozen instead of once per file.
-option(VERDANE_UNITY_BUILD "Compile each library's files in batches" ON)
 # The test build links the libraries as shared objects: a change inside one
 # relinks that library alone, not every test executable.
 if(CMAKE_BUILD_TYPE STREQUAL "Testing")

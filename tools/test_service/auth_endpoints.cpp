@@ -19,7 +19,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-Json bodyOf(const ServiceRequest& request) {
+Json objectBodyOf(const ServiceRequest& request) {
     try {
         Json body = Json::parse(request.body);
         if (!body.is_object()) {
@@ -151,7 +151,7 @@ bool takeCode(Json& document, const std::string& phone, const std::string& code)
 }
 
 Answer login(const ServiceRequest& request, ServiceContext& context) {
-    const Json body = bodyOf(request);
+    const Json body = objectBodyOf(request);
     return context.state.update("auth", [&](Json& document) {
         Json* user = findUserByPhone(document, text(body, "phoneNumber"));
         if (!user || text(*user, "password").empty() || text(*user, "password") != text(body, "password")) {
@@ -162,7 +162,7 @@ Answer login(const ServiceRequest& request, ServiceContext& context) {
 }
 
 Answer loginByCode(const ServiceRequest& request, ServiceContext& context) {
-    const Json body = bodyOf(request);
+    const Json body = objectBodyOf(request);
     return context.state.update("auth", [&](Json& document) {
         const std::string phone = text(body, "phoneNumber");
         Json* user = findUserByPhone(document, phone);
@@ -177,7 +177,7 @@ Answer loginByCode(const ServiceRequest& request, ServiceContext& context) {
 }
 
 Answer registerAccount(const ServiceRequest& request, ServiceContext& context) {
-    const Json body = bodyOf(request);
+    const Json body = objectBodyOf(request);
     return context.state.update("auth", [&](Json& document) {
         const std::string phone = text(body, "phoneNumber");
         if (findUserByPhone(document, phone)) {
@@ -199,7 +199,7 @@ Answer registerAccount(const ServiceRequest& request, ServiceContext& context) {
 }
 
 Answer sendVerificationCode(const ServiceRequest& request, ServiceContext& context) {
-    const Json body = bodyOf(request);
+    const Json body = objectBodyOf(request);
     return context.state.update("auth", [&](Json& document) {
         const std::string phone = text(body, "phoneNumber");
         if (phone.size() != 11) {
@@ -211,7 +211,7 @@ Answer sendVerificationCode(const ServiceRequest& request, ServiceContext& conte
 }
 
 Answer resetPassword(const ServiceRequest& request, ServiceContext& context) {
-    const Json body = bodyOf(request);
+    const Json body = objectBodyOf(request);
     return context.state.update("auth", [&](Json& document) {
         const std::string phone = text(body, "phoneNumber");
         Json* user = findUserByPhone(document, phone);
@@ -247,7 +247,7 @@ void endSession(Json& session) {
 }
 
 Answer refresh(const ServiceRequest& request, ServiceContext& context) {
-    const Json body = bodyOf(request);
+    const Json body = objectBodyOf(request);
     return context.state.update("auth", [&](Json& document) -> Answer {
         Json* session = sessionOfBody(document, body);
         if (!session) {
@@ -282,7 +282,7 @@ Answer refresh(const ServiceRequest& request, ServiceContext& context) {
 }
 
 Answer logout(const ServiceRequest& request, ServiceContext& context, bool allDevices) {
-    const Json body = bodyOf(request);
+    const Json body = objectBodyOf(request);
     return context.state.update("auth", [&](Json& document) -> Answer {
         Json* session = sessionOfBody(document, body);
         if (!session) {

@@ -1,6 +1,7 @@
 #include "test_server.h"
 
 #include "answer_writer.h"
+#include "ascii_case.h"
 #include "endpoint_registry.h"
 #include "envelope.h"
 
@@ -14,11 +15,6 @@ namespace {
 const std::string controlPrefix = "/__control/";
 // Headers that httplib adds to each request for its own use; no client sent them.
 const std::set<std::string> httplibHeaders = {"remote_addr", "remote_port", "local_addr", "local_port"};
-
-std::string lowerCase(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
 
 ServiceRequest toServiceRequest(const httplib::Request& request, const httplib::ContentReader* reader) {
     ServiceRequest out;

@@ -1,6 +1,7 @@
 #include "update_release.h"
 
 #include "answer.h"
+#include "ascii_case.h"
 #include "base64.h"
 #include "update_signing_key.h"
 
@@ -19,11 +20,6 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 constexpr long long kThirtyDaysMs = 30LL * 24 * 3600 * 1000;
-
-std::string lowerCase(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
 
 std::string extensionOf(const std::string& platform) {
     if (platform == "ANDROID") {
