@@ -76,12 +76,13 @@ QCoro::Task<> startApplication(RunningApp& app, StartUpOptions options) {
         diagnosticOptions.apiBaseAddress = ApiConfig::fromEnvironment().apiBaseUrl();
         auto diagnostics = std::make_shared<DiagnosticStore>(std::move(diagnosticOptions));
         auto initializing = diagnostics->initialize();
-        // While the store reads its file: what the first page needs on first use.
+        // The preferences are read on a worker while the store reads its file,
+        // and this thread meanwhile loads what the first page needs on first use.
+        auto opening = PreferencesStore::open();
         prepareFirstPage();
         co_await std::move(initializing);
 
         step.begin("open the preferences");
-        auto opening = PreferencesStore::open();
         std::shared_ptr<PreferencesStore> preferences = co_await std::move(opening);
 
         step.begin("normalise the read-aloud preferences");

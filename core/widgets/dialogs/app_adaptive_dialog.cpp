@@ -649,14 +649,14 @@ void AppAdaptiveAlertDialog::build() {
         layout->addWidget(padded(titleView(params_.title, *theme),
                                  params_.titlePadding.value_or(glass ? QMargins(24, 22, 24, 0) : classicTitle)));
     }
+    DialogContentArea* scroll = nullptr;
+    QWidget* contentBox = nullptr;
     if (params_.content) {
-        auto* scroll = new DialogContentArea(params_.scrollable);
-        QWidget* contentBox =
+        scroll = new DialogContentArea(params_.scrollable);
+        contentBox =
             padded(params_.content, params_.contentPadding.value_or(glass ? QMargins(24, 20, 24, 24) : classicContent));
         // Body text of the content takes the on-surface colour unless it sets its own.
         contentBox->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(cssColor(theme->scheme.onSurface)));
-        scroll->setWidget(contentBox);
-        contentBox->setAutoFillBackground(false);
         layout->addWidget(scroll, 1);
     }
     const QMargins actionsPadding = params_.actionsPadding.value_or(glass ? QMargins(24, 0, 24, 20) : classicActions);
@@ -694,6 +694,13 @@ void AppAdaptiveAlertDialog::build() {
         panel_ = column;
     }
     outer->addWidget(panel_);
+    // The content goes into its scroll box last: the box measures and polishes
+    // what it takes, which in a dialog already shown under the window's style
+    // sheet is then done once, in the styles the content is shown in.
+    if (scroll) {
+        scroll->setWidget(contentBox);
+        contentBox->setAutoFillBackground(false);
+    }
 }
 
 bool AppAdaptiveAlertDialog::builtForOtherTheme() const {

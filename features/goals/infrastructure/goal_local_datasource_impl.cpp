@@ -16,7 +16,7 @@ namespace verdane {
 namespace {
 
 // The stored array, decoded; FormatException unless it is an array of objects.
-Json goalCacheDecodeArray(const QString& text) {
+Json goalCacheDecodeArray(std::string_view text) {
     std::optional<Json> decoded = json::parse(text);
     if (!decoded || !decoded->is_array()) {
         throw FormatException(QStringLiteral("The cache holds no JSON array"));
@@ -29,12 +29,11 @@ Json goalCacheDecodeArray(const QString& text) {
     return std::move(*decoded);
 }
 
-bool goalCacheBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
+bool goalCacheBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // One element of a stored array, decoded; FormatException unless it is an object.
-Json goalCacheDecodeElement(QStringView text) {
-    const QByteArray utf8 = text.toUtf8();
-    Json element = Json::parse(utf8.cbegin(), utf8.cend(), nullptr, false);
+Json goalCacheDecodeElement(std::string_view text) {
+    Json element = Json::parse(text.begin(), text.end(), nullptr, false);
     if (element.is_discarded()) {
         throw FormatException(QStringLiteral("The cache holds no JSON array"));
     }
@@ -44,56 +43,57 @@ Json goalCacheDecodeElement(QStringView text) {
     return element;
 }
 
-// The texts of the elements of a stored array, found by the commas between
-// them outside strings and nested values; none when the text is not plainly
-// an array. Each element is checked when it is decoded.
-std::optional<QList<QStringView>> goalCacheArrayElements(QStringView text) {
-    const qsizetype size = text.size();
-    const char16_t* chars = text.utf16();
-    qsizetype at = 0;
+// The texts of the elements of a stored array (UTF-8, where every byte of a
+// character beyond ASCII is above 0x7F, so none reads as a quote, bracket or
+// comma), found by the commas between them outside strings and nested values;
+// none when the text is not plainly an array. Each element is checked when it
+// is decoded.
+std::optional<std::vector<std::string_view>> goalCacheArrayElements(std::string_view text) {
+    const size_t size = text.size();
+    const char* chars = text.data();
+    size_t at = 0;
     while (at < size && goalCacheBlank(chars[at])) {
         ++at;
     }
-    if (at == size || chars[at] != u'[') {
+    if (at == size || chars[at] != '[') {
         return std::nullopt;
     }
-    QList<QStringView> elements;
-    qsizetype start = ++at;
+    std::vector<std::string_view> elements;
+    size_t start = ++at;
     int depth = 0;
     bool inString = false;
     for (; at < size; ++at) {
-        const char16_t c = chars[at];
+        const char c = chars[at];
         if (inString) {
-            if (c == u'\\') {
+            if (c == '\\') {
                 ++at;
-            } else if (c == u'"') {
+            } else if (c == '"') {
                 inString = false;
             }
             continue;
         }
-        if (c == u'"') {
+        if (c == '"') {
             inString = true;
-        } else if (c == u'{' || c == u'[') {
+        } else if (c == '{' || c == '[') {
             ++depth;
-        } else if ((c == u'}' || c == u']') && depth > 0) {
+        } else if ((c == '}' || c == ']') && depth > 0) {
             --depth;
-        } else if (c == u'}') {
+        } else if (c == '}') {
             return std::nullopt;
-        } else if (c == u']') {
+        } else if (c == ']') {
             break;
-        } else if (c == u',' && depth == 0) {
-            elements.append(text.sliced(start, at - start));
+        } else if (c == ',' && depth == 0) {
+            elements.push_back(text.substr(start, at - start));
             start = at + 1;
         }
     }
     if (at >= size) {
         return std::nullopt;
     }
-    const QStringView last = text.sliced(start, at - start);
-    const bool emptyArray =
-        elements.isEmpty() && std::all_of(last.begin(), last.end(), [](QChar c) { return goalCacheBlank(c.unicode()); });
+    const std::string_view last = text.substr(start, at - start);
+    const bool emptyArray = elements.empty() && std::all_of(last.begin(), last.end(), goalCacheBlank);
     if (!emptyArray) {
-        elements.append(last);
+        elements.push_back(last);
     }
     for (++at; at < size; ++at) {
         if (!goalCacheBlank(chars[at])) {
@@ -175,16 +175,19 @@ QCoro::Task<QList<T>> goalCacheRead(std::shared_ptr<StorageService> storage, QSt
         const bool large = stored.size() >= goalCacheDecodeThreshold;
         const auto decode = [stored, read, large, observer, caller = QThread::currentThread()] {
             goalCacheReport(observer, GoalCacheCodecStep::decode, caller);
-            // Each element is decoded and read where it is found, so a large
-            // text is decoded in parts at once; a text that is not plainly an
-            // array is decoded whole, which rejects it as before.
-            if (const std::optional<QList<QStringView>> elements = goalCacheArrayElements(stored)) {
-                const size_t count = size_t(elements->size());
+            // The text is turned into UTF-8 once; each element is decoded and
+            // read where it is found, so a large text is decoded in parts at
+            // once; a text that is not plainly an array is decoded whole,
+            // which rejects it as before.
+            const QByteArray utf8 = stored.toUtf8();
+            const std::string_view whole(utf8.constData(), size_t(utf8.size()));
+            if (const std::optional<std::vector<std::string_view>> elements = goalCacheArrayElements(whole)) {
+                const size_t count = elements->size();
                 return goalCacheReadRecords<T>(count, large ? goalCacheReadParts(count) : 1, [&](size_t index) {
-                    return read(goalCacheDecodeElement((*elements)[qsizetype(index)]));
+                    return read(goalCacheDecodeElement((*elements)[index]));
                 });
             }
-            const Json array = goalCacheDecodeArray(stored);
+            const Json array = goalCacheDecodeArray(whole);
             return goalCacheReadRecords<T>(array.size(), 1, [&](size_t index) { return read(array[index]); });
         };
         if (!large) {

@@ -148,6 +148,12 @@ QWidget* PrivacyConsentPage::buildNotice() {
     });
     connect(agree, &QPushButton::clicked, this, &PrivacyConsentPage::accept);
 
+    // Centred in the window, no taller than its content needs. The dialog is
+    // built in its place under the page, so that it is styled and measured
+    // once, in the window's styles, not again when the page takes it.
+    auto* centred = new QWidget(this);
+    auto* row = new QHBoxLayout(centred);
+    row->setContentsMargins(0, 0, 0, 0);
     AppAdaptiveAlertDialogParams params;
     params.icon = primaryGlyph(this, privacyTipCodePoint, 24);
     params.title = AppDialogTitle(text("noticeTitle"));
@@ -155,16 +161,12 @@ QWidget* PrivacyConsentPage::buildNotice() {
     params.actions = {decline, agree};
     params.maxWidth = contentMaximumWidth;
     params.scrollable = true;
-    auto* notice = new AppAdaptiveAlertDialog(std::move(params));
+    auto* notice = new AppAdaptiveAlertDialog(std::move(params), centred);
     notice->setObjectName(QStringLiteral("privacy-first-launch-notice"));
     notice->setMaximumWidth(contentMaximumWidth + 80);
     for (const auto& [label, paragraphText] : texts) {
         label->setText(paragraphText);
     }
-    // Centred in the window, no taller than its content needs.
-    auto* centred = new QWidget;
-    auto* row = new QHBoxLayout(centred);
-    row->setContentsMargins(0, 0, 0, 0);
     row->addStretch();
     row->addWidget(notice, 1, Qt::AlignVCenter);
     row->addStretch();

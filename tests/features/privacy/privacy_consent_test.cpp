@@ -1,3 +1,5 @@
+#include "core/theme/app_theme.h"
+#include "core/widgets/controls/app_wrapped_label.h"
 #include "features/privacy/application/privacy_consent_controller.h"
 #include "features/privacy/domain/privacy_notice.h"
 #include "features/privacy/presentation/privacy_consent_page.h"
@@ -11,6 +13,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -173,6 +176,32 @@ TEST_F(PrivacyConsentPageTest, FailedAgreeShowsTheErrorUntilTheNextAgree) {
     click("privacy-notice-agree");
     EXPECT_FALSE(showsSaveFailure());  // cleared as the new attempt starts
     ASSERT_TRUE(QTest::qWaitFor([&] { return consent->state(); }, 5000));
+}
+
+// The notice is drawn in the theme of the window it is shown in: the glass
+// panel for the glass family, body text in that theme's on-surface colour.
+TEST_F(PrivacyConsentPageTest, TheNoticeTakesTheThemeOfItsWindow) {
+    for (const AppThemePresetInfo& info : appThemePresets()) {
+        SCOPED_TRACE(info.storageValue);
+        const std::shared_ptr<const AppTheme> theme = AppThemeFactory::build(info.preset);
+        QWidget window;
+        AppTheme::apply(&window, theme);
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(new PrivacyConsentPage(controller(), LegalDocumentOpeners{}));
+        window.resize(800, 700);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        const auto* notice = window.findChild<QWidget*>(QStringLiteral("privacy-first-launch-notice"));
+        ASSERT_NE(notice, nullptr);
+        EXPECT_EQ(notice->findChild<QWidget*>(QStringLiteral("adaptive-liquid-dialog-surface")) != nullptr,
+                  info.family == AppThemeFamily::liquidGlass);
+        const auto paragraphs = notice->findChildren<AppWrappedLabel*>();
+        ASSERT_FALSE(paragraphs.isEmpty());
+        for (const AppWrappedLabel* paragraph : paragraphs) {
+            EXPECT_EQ(paragraph->palette().color(QPalette::WindowText), theme->scheme.onSurface)
+                << paragraph->text().toStdString();
+        }
+    }
 }
 
 }  // namespace

@@ -95,6 +95,8 @@ TEST_F(GoalLocalDatasourceTest, StoredTextsReadAsTheirWholeJsonDecodeWouldAtAnyS
     // Titles with the characters that separate and nest elements, inside strings.
     const QString a = json::dump(goal("g1", R"(x, [y] {z} "q" \)").toJson());
     const QString b = json::dump(goal("g2", R"(\\" ], {)").toJson());
+    // Characters beyond ASCII, one beyond the 16-bit plane, next to quotes, escapes and separators.
+    const QString c = json::dump(goal("g3", "\"每天\\😀, [读书] {笔记}\\").toJson());
     const QStringList both{QStringLiteral("g1"), QStringLiteral("g2")};
     const struct {
         QString text;
@@ -103,6 +105,8 @@ TEST_F(GoalLocalDatasourceTest, StoredTextsReadAsTheirWholeJsonDecodeWouldAtAnyS
         {u'[' + a + u',' + b + u']', both},
         {QStringLiteral(" \n\t[ ") + a + QStringLiteral(" ,\r\n") + b + QStringLiteral(" ]\r\n "), both},
         {QStringLiteral("\uFEFF[") + a + u']', {QStringLiteral("g1")}},
+        {u'[' + c + u',' + a + u',' + c + u']', {QStringLiteral("g3"), QStringLiteral("g1"), QStringLiteral("g3")}},
+        {u'[' + c + QStringLiteral(",]"), {}},
         {u'[' + a + QStringLiteral(",]"), {}},
         {QStringLiteral("[,") + a + u']', {}},
         {u'[' + a + QStringLiteral(",,") + b + u']', {}},
