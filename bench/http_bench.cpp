@@ -4,6 +4,11 @@
 // the same test service. libcurl is opened at run time so this benchmark
 // needs no link of its own.
 //
+// The 1 KiB cases also report "p50_us" and "p90_us": the median and the 90th
+// percentile of one request's wall time. On a shared machine the mean follows
+// the few requests whose threads waited for a processor; the median shows what
+// a request costs when none did.
+//
 // The streamed cases report "peak_KiB": the most heap the process held above
 // what it held when the request began, counted by the allocation hooks below,
 // and, for downloads, "largest_chunk": the largest piece of body the caller
@@ -29,9 +34,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 // Every allocation of the process (Qt, libcurl, OpenSSL and ours) passes
 // through these hooks, which count the bytes held and their peak.
@@ -266,6 +273,29 @@ size_t generate(char* buffer, size_t size, size_t count, void* source) {
     return taken;
 }
 
+// The wall time of each iteration, published as percentiles.
+class Latencies {
+public:
+    void start() { began_ = std::chrono::steady_clock::now(); }
+    void stop() {
+        samples_.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - began_).count());
+    }
+
+    void publish(benchmark::State& state) {
+        if (samples_.empty()) {
+            return;
+        }
+        std::sort(samples_.begin(), samples_.end());
+        const auto at = [this](double share) { return samples_[size_t(share * double(samples_.size() - 1))]; };
+        state.counters["p50_us"] = benchmark::Counter(at(0.5));
+        state.counters["p90_us"] = benchmark::Counter(at(0.9));
+    }
+
+private:
+    std::chrono::steady_clock::time_point began_;
+    std::vector<double> samples_;
+};
+
 // The memory figures of the streamed cases.
 struct PeakReport {
     int64_t peak = 0;
@@ -285,13 +315,17 @@ void chainGet(benchmark::State& state, const char* path, qint64 expected) {
     env.scriptDownloads();
     HttpOptions options;
     options.responseType = ResponseType::bytes;
+    Latencies latencies;
     for (auto _ : state) {
+        latencies.start();
         const HttpResponse response = test::await(env.api->get(QString::fromLatin1(path), {}, options));
+        latencies.stop();
         if (std::get<QByteArray>(response.data).size() != expected) {
             state.SkipWithError("short body");
             return;
         }
     }
+    latencies.publish(state);
     state.SetBytesProcessed(state.iterations() * expected);
 }
 
@@ -301,10 +335,14 @@ void BM_Transport_Get1KiB(benchmark::State& state) {
     env.scriptDownloads();
     const auto client =
         createPlatformClient(HttpBaseOptions{.baseUrl = env.service.baseUrl(), .responseType = ResponseType::bytes});
+    Latencies latencies;
     for (auto _ : state) {
+        latencies.start();
         const HttpResponse response = test::await(client->get(QStringLiteral("/api/small")));
+        latencies.stop();
         benchmark::DoNotOptimize(response.statusCode);
     }
+    latencies.publish(state);
 }
 
 // A fresh easy handle per request: a new connection and TLS handshake each time.
@@ -523,7 +561,9 @@ void BM_Bridge_Get1KiB(benchmark::State& state) {
     const QString url = env.service.url(QStringLiteral("/api/small"));
     const auto* url16 = reinterpret_cast<const char16_t*>(url.utf16());
     uint8_t buffer[VERDANE_HTTP_BUFFER_SIZE];
+    Latencies latencies;
     for (auto _ : state) {
+        latencies.start();
         const int64_t id = bridge.create(url16, u"GET", 0, 5000, 5000, 5000, 1);
         qint64 received = 0;
         int32_t count = 0;
@@ -533,11 +573,13 @@ void BM_Bridge_Get1KiB(benchmark::State& state) {
             }
         }
         bridge.release(id);
+        latencies.stop();
         if (count != 0 || received != kSmall) {
             state.SkipWithError("bridge request failed");
             return;
         }
     }
+    latencies.publish(state);
     state.SetBytesProcessed(state.iterations() * kSmall);
 }
 
@@ -558,13 +600,18 @@ void BM_Curl_Get1KiBOneConnection(benchmark::State& state) {
     curl->setopt(easy, CURLOPT_CAINFO, ca.constData());
     curl->setopt(easy, CURLOPT_WRITEFUNCTION, &collect);
     curl->setopt(easy, CURLOPT_WRITEDATA, &body);
+    Latencies latencies;
     for (auto _ : state) {
+        latencies.start();
         body.clear();
-        if (curl->perform(easy) != CURLE_OK || body.size() != kSmall) {
+        const CURLcode result = curl->perform(easy);
+        latencies.stop();
+        if (result != CURLE_OK || body.size() != kSmall) {
             state.SkipWithError("curl request failed");
             break;
         }
     }
+    latencies.publish(state);
     curl->cleanup(easy);
     state.SetBytesProcessed(state.iterations() * kSmall);
 }
