@@ -1,7 +1,9 @@
 // The coffee review history of a heavy account: 2,000 request documents and
 // 1,000 older daily summaries of the local analysis tables through
 // CoffeeRepository::history (both reads on the database worker, the summaries
-// checked and turned into entries, everything sorted newest first), beside
+// checked and turned into entries, everything sorted newest first; the entries
+// let go at the end of each read are freed by a job on the worker that runs
+// before the next read, so that cost stays inside the measured loop), beside
 // raw SQLite running the same two statements and nlohmann decoding the
 // documents, in one run (goal: at most 1.5x).
 #include "core/database/account_document_store.h"
@@ -80,8 +82,8 @@ CoffeeHistoryEnv& coffeeEnv() {
 void BM_Coffee_History(benchmark::State& state) {
     CoffeeHistoryEnv& env = coffeeEnv();
     for (auto _ : state) {
-        const std::vector<Json> entries = test::await(env.repository->history());
-        if (entries.size() != std::size_t(kDocuments + kLegacyRows)) {
+        const std::shared_ptr<const std::vector<Json>> entries = test::await(env.repository->history());
+        if (entries->size() != std::size_t(kDocuments + kLegacyRows)) {
             state.SkipWithError("entries missing");
             break;
         }

@@ -88,7 +88,7 @@ QCoro::Task<Json> prepareCoffee(ProviderContainer& container, std::optional<QStr
     co_return co_await std::move(preparing);
 }
 
-QCoro::Task<std::vector<Json>> readCoffeeHistory(ProviderContainer& container) {
+QCoro::Task<std::shared_ptr<const std::vector<Json>>> readCoffeeHistory(ProviderContainer& container) {
     const std::shared_ptr<CoffeeRepository> repository = container.read(coffeeRepositoryProvider);
     auto reading = repository->history();
     co_return co_await std::move(reading);

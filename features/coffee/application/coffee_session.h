@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -43,7 +44,8 @@ QCoro::Task<int> countUnsyncedCoffeeActions(ProviderContainer& container, std::o
 QCoro::Task<Json> prepareCoffee(ProviderContainer& container, std::optional<QStringList> selection,
                                 double maximumCharge);
 
-QCoro::Task<std::vector<Json>> readCoffeeHistory(ProviderContainer& container);
+// Newest first; see CoffeeRepository::history.
+QCoro::Task<std::shared_ptr<const std::vector<Json>>> readCoffeeHistory(ProviderContainer& container);
 
 // The cached actions matching `filters`, newest first; with `download` the
 // account's actions are fetched into the cache first.

@@ -3,6 +3,7 @@
 #include "core/database/account_document_store.h"
 #include "core/database/app_database.h"
 #include "core/database/database_session.h"
+#include "core/database/released_on_worker.h"
 #include "core/error/platform_errors.h"
 #include "core/json/json_text.h"
 #include "core/network/api/request_extra.h"
@@ -211,7 +212,7 @@ std::shared_ptr<CoffeeSendStream> CoffeeRepository::send(Json document) const {
     return std::make_shared<CoffeeSendStream>(shared_from_this(), std::move(document));
 }
 
-QCoro::Task<std::vector<Json>> CoffeeRepository::history() const {
+QCoro::Task<std::shared_ptr<const std::vector<Json>>> CoffeeRepository::history() const {
     const QString owner = store_->userId();
     if (owner.isEmpty()) {
         throw StateError(QStringLiteral("未登录"));
@@ -223,7 +224,7 @@ QCoro::Task<std::vector<Json>> CoffeeRepository::history() const {
         return std::make_shared<std::vector<Json>>(historyEntries(session, table, owner));
     });
     const std::shared_ptr<std::vector<Json>> entries = co_await std::move(reading);
-    co_return std::move(*entries);
+    co_return releasedOnDatabaseWorker(database, std::move(*entries));
 }
 
 }  // namespace verdane

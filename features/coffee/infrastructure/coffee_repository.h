@@ -45,8 +45,8 @@ public:
     // Document maps as the request moves on; starts when first read.
     std::shared_ptr<CoffeeSendStream> send(Json document) const;
     QCoro::Task<Json> recover(Json document) const;
-    // Newest first.
-    QCoro::Task<std::vector<Json>> history() const;
+    // Newest first. The entries are made on the database worker and, once let go, freed there again.
+    QCoro::Task<std::shared_ptr<const std::vector<Json>>> history() const;
 
     qint64 now() const { return clock_(); }
 

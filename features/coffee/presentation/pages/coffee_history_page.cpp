@@ -127,7 +127,7 @@ QCoro::Task<> CoffeeHistoryPage::reload() {
     const auto self = guardOf(this);
     const int token = ++generation_;
     render();
-    std::optional<std::vector<Json>> read;
+    std::shared_ptr<const std::vector<Json>> read;
     std::exception_ptr failure;
     try {
         auto reading = readCoffeeHistory(container_);
@@ -189,7 +189,7 @@ void CoffeeHistoryPage::render() {
     // While a new read runs, the previous result stays.
     std::vector<PagedListEntry> entries;
     for (CoffeeHistoryListItem& item :
-         coffeeHistoryListItems(AppLocalizations::of(this), {.entries = entries_ ? &*entries_ : nullptr,
+         coffeeHistoryListItems(AppLocalizations::of(this), {.entries = entries_.get(),
                                                              .failed = bool(failure_),
                                                              .kind = kind_,
                                                              .now = coffeeNow(container_)})) {

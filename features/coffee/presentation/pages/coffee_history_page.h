@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <exception>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -51,7 +52,8 @@ private:
     ProviderContainer& container_;
     QString user_;
     std::optional<QString> kind_;
-    std::optional<std::vector<Json>> entries_;
+    // Absent until a read ends, and after a read failed.
+    std::shared_ptr<const std::vector<Json>> entries_;
     std::exception_ptr failure_;
     int generation_ = 0;
     PagedListView* list_ = nullptr;

@@ -43,7 +43,7 @@ protected:
         request.seedIds = {1};
         return await(container().read(offlineDraftsProvider)->createAction(request));
     }
-    std::vector<Json> requests() { return await(repository()->history()); }
+    std::vector<Json> requests() { return *await(repository()->history()); }
     static CoffeeResultPage* findResultPage() {
         for (QWidget* top : QApplication::topLevelWidgets()) {
             if (auto* found = top->findChild<CoffeeResultPage*>()) {
