@@ -6,7 +6,8 @@
 //   (the data is in the container already, as on a return to the tab);
 // - one 30-second tick: the home derived and rebuilt, laid out and painted;
 // - ticking while the journal scrolls from top to bottom: "max_ui_ms" is the
-//   longest the UI thread was held by one step or one event of the loop.
+//   longest the UI thread was held by one step or one event of the loop;
+//   the label names the longest event and what inside it cost the most.
 // Goal: each within 1.5x of its bare list, nothing holding the UI thread over 16 ms.
 #include "bench/ui_thread_probe.h"
 #include "core/widgets/paged_list/paged_list_items.h"
@@ -18,8 +19,10 @@
 
 #include <QDateTime>
 #include <QListView>
+#include <QPointer>
 #include <QScrollBar>
 #include <QStringListModel>
+#include <QThread>
 
 #include <benchmark/benchmark.h>
 
@@ -148,9 +151,94 @@ bool homeShown(PracticeHomePage* page) {
 // Until the page shows its plan and journal, as one user-visible wait.
 bool waitForHome(PracticeHomePage* page) { return test::spinUntil([page] { return homeShown(page); }, 10000); }
 
+// The event that held the UI thread longest (wall time) since the last reset:
+// its receiver's class and name and the event's type, with its own wall and
+// processor time and the events it sent on that took over 1 ms of processor
+// time (a paint inside a window's update, say), so an outlier can be told
+// from the work of each step and a wait of a busy machine from our own work.
+struct LongestEvent {
+    double wallMs = 0;
+    double cpuMs = 0;
+    QString what;
+};
+
+LongestEvent& longestEvent() {
+    static LongestEvent longest;
+    return longest;
+}
+
+void resetLongest() {
+    resetLongestUiEvent();
+    longestEvent() = {};
+}
+
+// The object's name, else that of its nearest named ancestor.
+QString namedAncestor(const QObject* object) {
+    for (; object != nullptr; object = object->parent()) {
+        if (!object->objectName().isEmpty()) {
+            return object->objectName();
+        }
+    }
+    return {};
+}
+
+class HomeBenchApplication : public bench::Probed<QApplication> {
+public:
+    using Probed::Probed;
+
+    bool notify(QObject* receiver, QEvent* event) override {
+        if (QThread::currentThread() != thread()) {
+            return Probed::notify(receiver, event);
+        }
+        if (nested_ > 0) {
+            const char* nestedClass = receiver->metaObject()->className();
+            const QString nestedName = namedAncestor(receiver);
+            const int nestedType = int(event->type());
+            ++nested_;
+            bool nestedHandled = false;
+            const UiThreadHold inner = timeOnUiThread([&] { nestedHandled = Probed::notify(receiver, event); });
+            --nested_;
+            if (inner.cpuMs > 1.0) {
+                inside_.append(QStringLiteral("[%1 %2 in '%3' ev %4: %5 cpu]")
+                                   .arg(nested_)
+                                   .arg(QString::fromLatin1(nestedClass), nestedName)
+                                   .arg(nestedType)
+                                   .arg(inner.cpuMs, 0, 'f', 1));
+            }
+            return nestedHandled;
+        }
+        inside_.clear();
+        const char* className = receiver->metaObject()->className();
+        const int type = int(event->type());
+        const QPointer<QObject> alive(receiver);
+        bool handled = false;
+        ++nested_;
+        const UiThreadHold hold = timeOnUiThread([&] { handled = Probed::notify(receiver, event); });
+        --nested_;
+        if (hold.wallMs > longestEvent().wallMs) {
+            longestEvent() = {hold.wallMs, hold.cpuMs,
+                              QStringLiteral("%1 in '%2' event %3")
+                                  .arg(QString::fromLatin1(className), alive ? namedAncestor(alive) : QString())
+                                  .arg(type) +
+                                  QLatin1Char(' ') + inside_.join(QLatin1Char(' '))};
+        }
+        return handled;
+    }
+
+private:
+    thread_local static inline int nested_ = 0;
+    QStringList inside_;
+};
+
 void reportHold(benchmark::State& state, const UiThreadHold& hold) {
     state.counters["max_ui_ms"] = hold.wallMs;
     state.counters["max_ui_cpu_ms"] = hold.cpuMs;
+    const LongestEvent& event = longestEvent();
+    state.SetLabel(QStringLiteral("longest event %1 ms (cpu %2 ms): %3")
+                       .arg(event.wallMs, 0, 'f', 1)
+                       .arg(event.cpuMs, 0, 'f', 1)
+                       .arg(event.what)
+                       .toStdString());
 }
 
 void BM_PracticeHome_FirstShow(benchmark::State& state) {
@@ -161,7 +249,7 @@ void BM_PracticeHome_FirstShow(benchmark::State& state) {
     }
     UiThreadHold longest;
     for (auto _ : state) {
-        resetLongestUiEvent();
+        resetLongest();
         PracticeHomePage* page = nullptr;
         longest.merge(timeOnUiThread([&] {
             page = new PracticeHomePage(app.appContainer(), PracticeType::standard);
@@ -271,7 +359,7 @@ void BM_PracticeHome_TickWhileScrolling(benchmark::State& state) {
     for (auto _ : state) {
         bar->setValue(0);
         settleAndPaint(app.shownWindow());
-        resetLongestUiEvent();
+        resetLongest();
         const int stride = std::max(1, page->list()->viewport()->height() / 2);
         for (int at = stride; at <= bar->maximum() + stride; at += stride, ++steps) {
             longest.merge(timeOnUiThread([&] {
@@ -332,7 +420,7 @@ BENCHMARK(BM_BareListView_TickWhileScrolling)->Unit(benchmark::kMillisecond)->Us
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    verdane::bench::Probed<QApplication> app(argc, argv);
+    HomeBenchApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     verdane::installAppButtonRipples();
     benchmark::Initialize(&argc, argv);

@@ -2,10 +2,19 @@
 
 #include "core/error/data_format_exception.h"
 #include "core/localization/feature_text.h"
+#include "features/practice/domain/practice_configuration_text.h"
 
 #include <QUrl>
 
 namespace verdane {
+namespace {
+
+// A file's text goes as it is, in the field "json".
+PracticeConfigurationImport fileImport(const QByteArray& utf8) {
+    return {QStringLiteral("/practice/configurations/import-file"), Json{{"json", utf8.toStdString()}}};
+}
+
+}  // namespace
 
 PracticeConfigurationImport checkPracticeConfigurationImport(const AppLocalizations& texts, const QString& source,
                                                              const QString& text) {
@@ -20,6 +29,11 @@ PracticeConfigurationImport checkPracticeConfigurationImport(const AppLocalizati
         }
         return {QStringLiteral("/practice/configurations/import-url"),
                 Json{{"url", url.toString(QUrl::FullyEncoded).toStdString()}}};
+    }
+    // The common file needs no document: its text is sent as it is.
+    if (source == QLatin1String("file") &&
+        plainVersionOneConfiguration(std::string_view(utf8.constData(), std::size_t(utf8.size())))) {
+        return fileImport(utf8);
     }
     Json document;
     try {
@@ -37,7 +51,7 @@ PracticeConfigurationImport checkPracticeConfigurationImport(const AppLocalizati
         throw FormatException(featureText(texts, QStringLiteral("不是有效的 v1 练习配置")));
     }
     if (source == QLatin1String("file")) {
-        return {QStringLiteral("/practice/configurations/import-file"), Json{{"json", utf8.toStdString()}}};
+        return fileImport(utf8);
     }
     return {QStringLiteral("/practice/configurations/import-json"), std::move(document)};
 }
