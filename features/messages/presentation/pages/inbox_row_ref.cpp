@@ -38,8 +38,12 @@ InboxRowRef& InboxRowRef::operator=(InboxRowRef other) noexcept {
 }
 
 InboxRowRef::~InboxRowRef() {
-    if (link_ && (*link_)->references.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-        delete *link_;
+    if (!link_) {
+        return;
+    }
+    Block* block = *link_;  // read before the block goes: the link is in it
+    if (block->references.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        delete block;
     }
 }
 
