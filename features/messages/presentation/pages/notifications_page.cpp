@@ -117,8 +117,9 @@ std::vector<PagedListEntry> messageInboxEntries(std::vector<MessageInboxItem> ro
     std::vector<PagedListEntry> entries;
     entries.reserve(shared.size());
     for (InboxRowRef& row : shared) {
-        QString key = row->id;
-        entries.push_back({std::move(key), std::move(row)});
+        PagedListEntry& entry = entries.emplace_back();
+        entry.key = row->id;
+        entry.item.emplace<InboxRowRef>(std::move(row));
     }
     return entries;
 }
