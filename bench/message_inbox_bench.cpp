@@ -138,7 +138,7 @@ struct VerdaneInboxList {
         model = new PagedListModel(
             0,
             [](const std::any& a, const std::any& b) {
-                return sameInboxRow(std::any_cast<const MessageInboxItem&>(a), std::any_cast<const MessageInboxItem&>(b));
+                return sameInboxRow(inboxEntryItem(a), inboxEntryItem(b));
             },
             &view);
         view.setModel(model);

@@ -1,29 +1,11 @@
 #include "core/widgets/paged_list/paged_list_model.h"
 
-#include <QHash>
-#include <QSet>
+#include "core/widgets/paged_list/paged_list_keys.h"
 
 #include <algorithm>
 #include <numeric>
 
 namespace verdane {
-namespace {
-
-// The entries whose key is neither in `seen` nor earlier among them.
-std::vector<PagedListEntry> unseen(std::vector<PagedListEntry> entries, QSet<QString> seen) {
-    std::vector<PagedListEntry> fresh;
-    fresh.reserve(entries.size());
-    seen.reserve(seen.size() + qsizetype(entries.size()));
-    for (PagedListEntry& entry : entries) {
-        if (!seen.contains(entry.key)) {
-            seen.insert(entry.key);
-            fresh.push_back(std::move(entry));
-        }
-    }
-    return fresh;
-}
-
-}  // namespace
 
 PagedListModel::PagedListModel(int headerCount, SameItem sameItem, QObject* parent)
     : QAbstractListModel(parent), headerCount_(headerCount), sameItem_(std::move(sameItem)) {}
@@ -87,67 +69,71 @@ void PagedListModel::truncate(int position) {
 
 void PagedListModel::replaceFrom(int position, std::vector<PagedListEntry> entries) {
     position = std::clamp(position, 0, itemCount());
-    QSet<QString> before;
+    // Places below `position` are the items before it, the others the fresh entries (`position` + their index).
+    PagedListKeys keys(std::size_t(position) + entries.size());
     for (int i = 0; i < position; ++i) {
-        before.insert(entries_[i].key);
+        keys.file(entries_[i].key, i);
     }
-    std::vector<PagedListEntry> fresh = unseen(std::move(entries), std::move(before));
-    if (position == itemCount()) {
-        mergeFresh(position, std::move(fresh));  // nothing to remove or reorder: an append
-        return;
+    // The fresh entries close up over the dropped ones; a key is filed where its entry stays.
+    std::size_t fresh = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (fresh != i) {
+            entries[fresh] = std::move(entries[i]);
+        }
+        if (keys.file(entries[fresh].key, position + int(fresh)) < 0) {
+            ++fresh;
+        }
     }
-    QSet<QString> kept;
-    for (const PagedListEntry& entry : fresh) {
-        kept.insert(entry.key);
+    entries.erase(entries.begin() + std::ptrdiff_t(fresh), entries.end());
+    // The place among the fresh entries of each item from `position` on, -1 for one not among them.
+    std::vector<int> placeOf(std::size_t(itemCount() - position));
+    for (std::size_t i = 0; i < placeOf.size(); ++i) {
+        const int place = keys.find(entries_[std::size_t(position) + i].key);
+        placeOf[i] = place >= position ? place : -1;
     }
-    removeMissing(position, kept);
-    reorder(position, fresh);
-    mergeFresh(position, std::move(fresh));
+    removeMissing(position, placeOf);
+    reorder(position, placeOf);
+    mergeFresh(position, std::move(entries));
 }
 
-void PagedListModel::removeMissing(int position, const QSet<QString>& kept) {
+// Removes the items from `position` on whose place is -1, and their places.
+void PagedListModel::removeMissing(int position, std::vector<int>& placeOf) {
     int end = itemCount();
     while (end > position) {
-        if (kept.contains(entries_[end - 1].key)) {
+        if (placeOf[std::size_t(end - 1 - position)] >= 0) {
             --end;
             continue;
         }
         int begin = end - 1;
-        while (begin > position && !kept.contains(entries_[begin - 1].key)) {
+        while (begin > position && placeOf[std::size_t(begin - 1 - position)] < 0) {
             --begin;
         }
         beginRemoveRows({}, itemRow(begin), itemRow(end - 1));
         entries_.erase(entries_.begin() + begin, entries_.begin() + end);
+        placeOf.erase(placeOf.begin() + (begin - position), placeOf.begin() + (end - position));
         endRemoveRows();
         end = begin;
     }
 }
 
-// Puts the items from `position` on (all of them keys of `fresh`) into the
-// order of `fresh`, carrying their rows' persistent indexes along.
-void PagedListModel::reorder(int position, const std::vector<PagedListEntry>& fresh) {
-    QHash<QString, int> rank;
-    for (int i = 0; i < int(fresh.size()); ++i) {
-        rank.insert(fresh[i].key, i);
+// Puts the items from `position` on into the order of their places,
+// carrying their rows' persistent indexes along.
+void PagedListModel::reorder(int position, const std::vector<int>& placeOf) {
+    if (std::is_sorted(placeOf.begin(), placeOf.end())) {
+        return;
     }
     const int count = itemCount() - position;
     std::vector<int> order(count);
     std::iota(order.begin(), order.end(), 0);
-    const auto byRank = [&](int a, int b) {
-        return rank.value(entries_[position + a].key) < rank.value(entries_[position + b].key);
-    };
-    if (std::is_sorted(order.begin(), order.end(), byRank)) {
-        return;
-    }
-    std::sort(order.begin(), order.end(), byRank);
+    std::sort(order.begin(), order.end(), [&](int a, int b) { return placeOf[a] < placeOf[b]; });
 
     Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     std::vector<PagedListEntry> sorted;
     sorted.reserve(count);
-    std::vector<int> placeOf(count);
+    std::vector<int> movedTo(count);
     for (int i = 0; i < count; ++i) {
         sorted.push_back(std::move(entries_[position + order[i]]));
-        placeOf[order[i]] = i;
+        movedTo[order[i]] = i;
     }
     std::move(sorted.begin(), sorted.end(), entries_.begin() + position);
     const QModelIndexList from = persistentIndexList();
@@ -156,7 +142,7 @@ void PagedListModel::reorder(int position, const std::vector<PagedListEntry>& fr
     const int first = itemRow(position);
     for (const QModelIndex& index : from) {
         const int row = index.row();
-        to.append(row >= first && row < footerRow() ? this->index(first + placeOf[row - first]) : index);
+        to.append(row >= first && row < footerRow() ? this->index(first + movedTo[row - first]) : index);
     }
     changePersistentIndexList(from, to);
     Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
@@ -186,8 +172,12 @@ void PagedListModel::mergeFresh(int position, std::vector<PagedListEntry> fresh)
         }
         const int count = int(end - i);
         beginInsertRows({}, itemRow(at), itemRow(at + count - 1));
-        entries_.insert(entries_.begin() + at, std::make_move_iterator(fresh.begin() + i),
-                        std::make_move_iterator(fresh.begin() + end));
+        if (entries_.empty()) {
+            entries_.swap(fresh);  // all of them: nothing to move
+        } else {
+            entries_.insert(entries_.begin() + at, std::make_move_iterator(fresh.begin() + i),
+                            std::make_move_iterator(fresh.begin() + end));
+        }
         endInsertRows();
         at += count;
         i = end;

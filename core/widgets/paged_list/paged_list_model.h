@@ -56,8 +56,8 @@ public:
     void replaceFrom(int position, std::vector<PagedListEntry> entries);
 
 private:
-    void removeMissing(int position, const QSet<QString>& kept);
-    void reorder(int position, const std::vector<PagedListEntry>& fresh);
+    void removeMissing(int position, std::vector<int>& placeOf);
+    void reorder(int position, const std::vector<int>& placeOf);
     void mergeFresh(int position, std::vector<PagedListEntry> fresh);
 
     int headerCount_;

@@ -21,19 +21,46 @@ std::string_view inboxRawText(const Json& record, const char* key) {
                                                        : std::string_view();
 }
 
+constexpr std::uint32_t kNoNotice = UINT32_MAX;
+
 // The message thread of an inbox row: its id, its record when listed, and the
-// notifications that point at it, in the order they were first seen.
+// notifications that point at it, in the order they were first seen: a chain
+// through the merge's notices, from `first` on by their next links.
 struct ThreadSlot {
     const QString* id = nullptr;
     const InboxThread* thread = nullptr;
-    std::vector<const InboxNotification*> notifications;
+    std::uint32_t first = kNoNotice;
+    std::uint32_t last = kNoNotice;
+    std::uint32_t count = 0;
+    qint64 newestAt = 0;  // of its notifications, 0 without any
+    bool unreadNotice = false;
+};
+
+// The notices of one merge, each kind in first-seen order, with the chains of the threads they point at.
+struct InboxNotices {
+    std::vector<const InboxNotification*> notices;
+    std::vector<std::uint32_t> next;  // the notice after each in its thread's chain
+
+    void chain(ThreadSlot& slot, std::uint32_t notice) {
+        const InboxNotification& notification = *notices[notice];
+        if (slot.count == 0) {
+            slot.first = notice;
+            slot.newestAt = notification.createdAt;
+        } else {
+            next[slot.last] = notice;
+            slot.newestAt = std::max(slot.newestAt, notification.createdAt);
+        }
+        slot.last = notice;
+        ++slot.count;
+        slot.unreadNotice = slot.unreadNotice || notification.unread;
+    }
 };
 
 // Where a row goes: its sort keys and what it is made of, a notification's
-// index or a thread's slot.
+// index or a thread's slot. Of one time, notification rows come first, each
+// kind in the order of its sources.
 struct RowPlace {
     qint64 timestamp = 0;
-    std::uint32_t order = 0;  // notification rows first, each kind in its own order
     std::uint32_t source = 0;
     bool unread = false;
     bool thread = false;
@@ -56,45 +83,40 @@ std::vector<const InboxNotification*> inboxIndexed(const std::vector<InboxNotifi
     return ordered;
 }
 
-// The first of the newest, as a stable sort by time from the newest would put it first.
-const InboxNotification* inboxNewest(const std::vector<const InboxNotification*>& notifications) {
-    const InboxNotification* newest = nullptr;
-    for (const InboxNotification* notification : notifications) {
-        if (!newest || notification->createdAt > newest->createdAt) {
-            newest = notification;
-        }
+// Fills `row` as the thread row of `slot`, its notifications from the newest
+// on (those of one time in first-seen order), sorted in `scratch`.
+void inboxThreadRow(MessageInboxItem& row, const ThreadSlot& slot, const InboxNotices& notices,
+                    std::vector<std::uint32_t>& scratch) {
+    scratch.clear();
+    for (std::uint32_t at = slot.first, left = slot.count; left > 0; at = notices.next[at], --left) {
+        scratch.push_back(at);
     }
-    return newest;
-}
-
-MessageInboxItem inboxThreadRow(ThreadSlot& slot, qint64 timestamp, bool unread) {
-    std::vector<const InboxNotification*>& group = slot.notifications;
-    std::stable_sort(group.begin(), group.end(), [](const InboxNotification* a, const InboxNotification* b) {
-        return a->createdAt > b->createdAt;
+    std::sort(scratch.begin(), scratch.end(), [&](std::uint32_t a, std::uint32_t b) {
+        const qint64 atA = notices.notices[a]->createdAt;
+        const qint64 atB = notices.notices[b]->createdAt;
+        return atA != atB ? atA > atB : a < b;
     });
-    const InboxNotification* newest = group.empty() ? nullptr : group.front();
-    QString title = slot.thread ? slot.thread->subject : QString();
-    if (title.isEmpty() && newest) {
-        title = newest->title;
-    }
-    if (title.isEmpty()) {
-        title = QStringLiteral("客服消息");
-    }
-    MessageInboxItem row{.id = slot.thread ? slot.thread->rowId : QStringLiteral("thread:") + *slot.id,
-                         .title = std::move(title),
-                         .timestamp = timestamp,
-                         .unread = unread};
+    const InboxNotification* newest = scratch.empty() ? nullptr : notices.notices[scratch.front()];
     if (slot.thread) {
+        row.id = slot.thread->rowId;
+        row.title = slot.thread->subject;
         row.thread = slot.thread->record;
+    } else {
+        row.id = QStringLiteral("thread:") + *slot.id;
+    }
+    if (row.title.isEmpty() && newest) {
+        row.title = newest->title;
+    }
+    if (row.title.isEmpty()) {
+        row.title = QStringLiteral("客服消息");
     }
     if (newest) {
         row.notification = newest->record;
     }
-    row.notifications.reserve(group.size());
-    for (const InboxNotification* notification : group) {
-        row.notifications.push_back(notification->record);
+    row.notifications.reserve(scratch.size());
+    for (const std::uint32_t at : scratch) {
+        row.notifications.push_back(notices.notices[at]->record);
     }
-    return row;
 }
 
 }  // namespace
@@ -160,9 +182,11 @@ QString MessageInboxItem::threadId() const {
 
 std::vector<MessageInboxItem> mergeMessageInbox(const std::vector<InboxNotification>& notifications,
                                                 const std::vector<InboxThread>& threads) {
-    const std::vector<const InboxNotification*> notices = inboxIndexed(notifications);
-    const auto threadNotices = std::size_t(std::count_if(
-        notices.begin(), notices.end(), [](const InboxNotification* notification) { return notification->toThread; }));
+    InboxNotices notices{.notices = inboxIndexed(notifications)};
+    notices.next.resize(notices.notices.size(), kNoNotice);
+    const auto threadNotices =
+        std::size_t(std::count_if(notices.notices.begin(), notices.notices.end(),
+                                  [](const InboxNotification* notification) { return notification->toThread; }));
     // The threads by id, each listed one in its first place, then those only notifications point at.
     std::vector<ThreadSlot> slots;
     slots.reserve(threads.size() + threadNotices);
@@ -177,59 +201,53 @@ std::vector<MessageInboxItem> mergeMessageInbox(const std::vector<InboxNotificat
         }
     }
     std::vector<RowPlace> places;
-    places.reserve(notices.size() - threadNotices + slots.size());
-    for (std::size_t i = 0; i < notices.size(); ++i) {
-        const InboxNotification* notification = notices[i];
+    places.reserve(notices.notices.size() - threadNotices + slots.size());
+    for (std::size_t i = 0; i < notices.notices.size(); ++i) {
+        const InboxNotification* notification = notices.notices[i];
         if (notification->toThread) {
             std::uint32_t& slot = slotOf(notification->threadId, notification->threadIdHash);
             if (slot == 0) {
                 slots.push_back({.id = &notification->threadId});
                 slot = std::uint32_t(slots.size());
             }
-            slots[slot - 1].notifications.push_back(notification);
+            notices.chain(slots[slot - 1], std::uint32_t(i));
             continue;
         }
-        places.push_back({.timestamp = notification->createdAt,
-                          .order = std::uint32_t(places.size()),
-                          .source = std::uint32_t(i),
-                          .unread = notification->unread});
+        places.push_back({.timestamp = notification->createdAt, .source = std::uint32_t(i), .unread = notification->unread});
     }
     for (std::size_t i = 0; i < slots.size(); ++i) {
         const ThreadSlot& slot = slots[i];
-        const InboxNotification* newest = inboxNewest(slot.notifications);
-        const qint64 timestamp = slot.thread && slot.thread->updatedAt ? *slot.thread->updatedAt
-                                                                       : (newest ? newest->createdAt : 0);
-        const bool unread = (slot.thread && slot.thread->unread) ||
-                            std::any_of(slot.notifications.begin(), slot.notifications.end(),
-                                        [](const InboxNotification* notification) { return notification->unread; });
-        places.push_back({.timestamp = timestamp,
-                          .order = std::uint32_t(places.size()),
+        const bool listed = slot.thread != nullptr;
+        places.push_back({.timestamp = listed && slot.thread->updatedAt ? *slot.thread->updatedAt : slot.newestAt,
                           .source = std::uint32_t(i),
-                          .unread = unread,
+                          .unread = (listed && slot.thread->unread) || slot.unreadNotice,
                           .thread = true});
     }
-    std::sort(places.begin(), places.end(), [](const RowPlace& a, const RowPlace& b) {
-        if (a.unread != b.unread) {
-            return a.unread;
-        }
+    // Unread rows first; no two places sort alike, so neither step needs to keep an order.
+    const auto read = std::partition(places.begin(), places.end(), [](const RowPlace& place) { return place.unread; });
+    const auto newestFirst = [](const RowPlace& a, const RowPlace& b) {
         if (a.timestamp != b.timestamp) {
             return a.timestamp > b.timestamp;
         }
-        return a.order < b.order;
-    });
-    std::vector<MessageInboxItem> rows;
-    rows.reserve(places.size());
-    for (const RowPlace& place : places) {
+        return a.thread != b.thread ? b.thread : a.source < b.source;
+    };
+    std::sort(places.begin(), read, newestFirst);
+    std::sort(read, places.end(), newestFirst);
+    std::vector<MessageInboxItem> rows(places.size());
+    std::vector<std::uint32_t> scratch;
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        const RowPlace& place = places[i];
+        MessageInboxItem& row = rows[i];
+        row.timestamp = place.timestamp;
+        row.unread = place.unread;
         if (place.thread) {
-            rows.push_back(inboxThreadRow(slots[place.source], place.timestamp, place.unread));
+            inboxThreadRow(row, slots[place.source], notices, scratch);
             continue;
         }
-        const InboxNotification* notification = notices[place.source];
-        rows.push_back({.id = notification->id,
-                        .title = notification->title.isEmpty() ? QStringLiteral("消息") : notification->title,
-                        .timestamp = notification->createdAt,
-                        .unread = notification->unread,
-                        .notification = notification->record});
+        const InboxNotification* notification = notices.notices[place.source];
+        row.id = notification->id;
+        row.title = notification->title.isEmpty() ? QStringLiteral("消息") : notification->title;
+        row.notification = notification->record;
     }
     return rows;
 }

@@ -21,6 +21,7 @@
 #include "features/messages/application/communication_providers.h"
 #include "features/messages/application/message_inbox_reads.h"
 #include "features/messages/presentation/pages/analysis_result_view.h"
+#include "features/messages/presentation/pages/inbox_row_ref.h"
 #include "features/messages/presentation/pages/message_compose_page.h"
 #include "features/messages/presentation/pages/message_thread_page.h"
 #include "features/messages/presentation/widgets/inbox_row.h"
@@ -70,7 +71,7 @@ NotificationsPage::NotificationsPage(ProviderContainer& container, QWidget* pare
     model_ = new PagedListModel(
         0,
         [](const std::any& a, const std::any& b) {
-            return sameInboxRow(std::any_cast<const MessageInboxItem&>(a), std::any_cast<const MessageInboxItem&>(b));
+            return sameInboxRow(inboxEntryItem(a), inboxEntryItem(b));
         },
         this);
     list_->setModel(model_);
@@ -112,14 +113,18 @@ NotificationsPage::NotificationsPage(ProviderContainer& container, QWidget* pare
 }
 
 std::vector<PagedListEntry> messageInboxEntries(std::vector<MessageInboxItem> rows) {
+    std::vector<InboxRowRef> shared = InboxRowRef::share(std::move(rows));
     std::vector<PagedListEntry> entries;
-    entries.reserve(rows.size());
-    for (MessageInboxItem& row : rows) {
-        QString key = row.id;
-        entries.push_back({std::move(key), std::move(row)});
+    entries.reserve(shared.size());
+    for (InboxRowRef& row : shared) {
+        PagedListEntry& entry = entries.emplace_back();
+        entry.key = row->id;
+        entry.item.emplace<InboxRowRef>(std::move(row));
     }
     return entries;
 }
+
+const MessageInboxItem& inboxEntryItem(const std::any& item) { return *std::any_cast<const InboxRowRef&>(item); }
 
 bool sameInboxRow(const MessageInboxItem& a, const MessageInboxItem& b) {
     return a.id == b.id && a.title == b.title && a.timestamp == b.timestamp && a.unread == b.unread &&
@@ -161,17 +166,17 @@ PagedListPainter inboxRowPainter(const QWidget* context, std::function<void(cons
         [context](const MessageInboxItem& item) { return inboxRowTexts(context, item); }, &sameInboxRow);
     return {.height =
                 [rows](const std::any& entry, int width, const QWidget* list) {
-                    return rows->height(list, std::any_cast<const MessageInboxItem&>(entry), width);
+                    return rows->height(list, inboxEntryItem(entry), width);
                 },
             .paint =
                 [rows](QPainter& painter, const std::any& entry, const PagedListRowState& row) {
-                    rows->paint(painter, std::any_cast<const MessageInboxItem&>(entry), row);
+                    rows->paint(painter, inboxEntryItem(entry), row);
                 },
             .activate = [open = std::move(open)](const std::any& entry,
-                                                 std::optional<QPoint>) { open(std::any_cast<const MessageInboxItem&>(entry)); },
+                                                 std::optional<QPoint>) { open(inboxEntryItem(entry)); },
             .accessibleText =
                 [](const std::any& entry, const QWidget* list) {
-                    return inboxRowSpoken(list, std::any_cast<const MessageInboxItem&>(entry));
+                    return inboxRowSpoken(list, inboxEntryItem(entry));
                 }};
 }
 

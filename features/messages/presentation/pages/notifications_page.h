@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QWidget>
 
+#include <any>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -29,6 +30,8 @@ struct PagedListEntry;
 
 // The inbox rows as list entries, keyed by the row's id, in the merged order.
 std::vector<PagedListEntry> messageInboxEntries(std::vector<MessageInboxItem> rows);
+// The inbox row of an entry's item.
+const MessageInboxItem& inboxEntryItem(const std::any& item);
 // Whether two values of one inbox row show the same.
 bool sameInboxRow(const MessageInboxItem& a, const MessageInboxItem& b);
 // What the row of `item` reads in the wording of `context`.

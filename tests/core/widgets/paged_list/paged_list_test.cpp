@@ -497,7 +497,7 @@ TEST(PagedListModelTest, FreshEntriesAreAppliedByKey) {
         QStringList fresh;
         QStringList after;
     };
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {{"a", "b", "c"}, 0, {"x", "a", "b", "c"}, {"x", "a", "b", "c"}},
         {{"a", "b", "c"}, 0, {"c", "a"}, {"c", "a"}},
         {{"a", "b", "c", "d"}, 2, {"b", "d", "e", "c", "e"}, {"a", "b", "d", "e", "c"}},
@@ -505,6 +505,15 @@ TEST(PagedListModelTest, FreshEntriesAreAppliedByKey) {
         {{}, 0, {"a", "a", "b"}, {"a", "b"}},
         {{"a", "b", "c"}, 3, {"a", "d"}, {"a", "b", "c", "d"}},
     };
+    // Enough keys that many share a start in the key table: the first 50 stay, the rest come back reversed.
+    const auto numbered = [](int from, int to) {
+        QStringList keys;
+        for (int i = from; from <= to ? i <= to : i >= to; i += from <= to ? 1 : -1) {
+            keys.append(QStringLiteral("k%1").arg(i));
+        }
+        return keys;
+    };
+    cases.push_back({numbered(0, 199), 50, numbered(249, 0) + numbered(120, 130), numbered(0, 49) + numbered(249, 50)});
     for (const Case& c : cases) {
         const QString name = c.before.join(',') + QStringLiteral(" from %1 + ").arg(c.from) + c.fresh.join(',');
         PagedListModel model(

@@ -79,6 +79,25 @@ TEST(MergeMessageInboxTest, AThreadIsUnreadByItsCountOrAnyUnreadNotification) {
     EXPECT_TRUE(mergeMessageInbox({}, {}).empty());
 }
 
+TEST(MergeMessageInboxTest, AThreadHoldsItsNotificationsNewestFirstThoseOfOneTimeInTheOrderSeen) {
+    const auto rows = mergeMessageInbox({inboxNotification("a", 10, true, "t1"), inboxNotification("b", 30, true, "t1"),
+                                         inboxNotification("x", 40, true, "t2"), inboxNotification("c", 20, false, "t1"),
+                                         inboxNotification("d", 30, true, "t1")},
+                                        {inboxThread("t1", std::nullopt, 0)});
+    EXPECT_EQ(inboxIds(rows), (QStringList{"thread:t1*", "thread:t2"}));
+    ASSERT_EQ(rows.size(), 2u);
+    const MessageInboxItem& thread = rows[0];
+    QStringList held;
+    for (const std::shared_ptr<const Json>& notification : thread.notifications) {
+        held.append(QString::fromStdString(notification->value("notificationId", std::string())));
+    }
+    EXPECT_EQ(held, (QStringList{"b", "d", "c", "a"}));
+    EXPECT_EQ(thread.notification, thread.notifications.front()) << "the first of the newest represents";
+    EXPECT_EQ(thread.timestamp, 30) << "an unlisted time gives way to the newest notification's";
+    ASSERT_EQ(rows[1].notifications.size(), 1u);
+    EXPECT_EQ(rows[1].timestamp, 40);
+}
+
 TEST(MergeMessageInboxTest, ALaterCopyDecidesWhereANotificationGoes) {
     // n1 came first as a notice and again, on a later page, as a reply in t1: it shows once, in t1.
     const auto rows = mergeMessageInbox(

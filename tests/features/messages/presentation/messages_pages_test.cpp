@@ -224,7 +224,7 @@ TEST_F(MessagesPagesTest, TheInboxFoldsAThreadAndMarksOpenedNotificationsRead) {
     ASSERT_TRUE(test::spinUntil([&] { return !page->rowRect(0).isEmpty() && !page->rowRect(1).isEmpty(); }));
     // Whether the row at `position` is painted with the unread dot where an unread row has it.
     const auto dotShown = [&](int position) {
-        const auto& row = std::any_cast<const MessageInboxItem&>(page->model()->entries()[position].item);
+        const auto& row = inboxEntryItem(page->model()->entries()[position].item);
         MessageInboxItem unreadLook = row;
         unreadLook.unread = true;
         const InboxRowLayout layout = inboxRowLayout(page->list(), unreadLook, page->rowTexts(row), page->rowRect(position));
@@ -281,10 +281,19 @@ TEST(MessageInboxEntriesTest, RowsBecomeEntriesByIdAndChangedRowsAreNotTheSame) 
         item.unread = unread;
         return item;
     };
-    const std::vector<PagedListEntry> entries = messageInboxEntries({row("thread:7", 5, true), row("n1", 9, false)});
+    std::vector<PagedListEntry> entries = messageInboxEntries({row("thread:7", 5, true), row("n1", 9, false)});
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].key, QStringLiteral("thread:7"));
     EXPECT_EQ(entries[1].key, QStringLiteral("n1"));
+    EXPECT_EQ(inboxEntryItem(entries[1].item).timestamp, 9) << "each entry holds its own row";
+    // A copy of an item outlives the entries it came from, as the list's moves and replaces need.
+    const std::any kept = entries[1].item;
+    std::any assigned = entries[0].item;
+    assigned = entries[1].item;
+    entries.clear();
+    EXPECT_EQ(inboxEntryItem(kept).id, QStringLiteral("n1"));
+    EXPECT_EQ(inboxEntryItem(assigned).timestamp, 9);
+    EXPECT_TRUE(messageInboxEntries({}).empty());
     struct Case {
         const char* what;
         MessageInboxItem other;
