@@ -221,16 +221,16 @@ TEST_F(OfflineQueueStoreTest, ABatchLargerThanOneStatementIsFrozenAndAcknowledge
         EXPECT_EQ(answered.operationId, backwards[qsizetype(i)]);
         EXPECT_EQ(answered.state, OfflineOperationState::frozen);
         EXPECT_EQ(answered.updatedAtMs, now);
-        EXPECT_EQ(answered.attemptedAtMs, answered.operationId == "g1000" ? kStart : now) << answered.operationId;
-        EXPECT_FALSE(answered.errorMessage) << answered.operationId;
+        EXPECT_EQ(answered.attemptedAtMs, answered.operationId == "g1000" ? kStart : now) << answered.operationId.toStdString();
+        EXPECT_FALSE(answered.errorMessage) << answered.operationId.toStdString();
         EXPECT_EQ(answered.diagnostic.has_value(), answered.operationId == "g1000" || answered.operationId == "g0600")
-            << answered.operationId;
+            << answered.operationId.toStdString();
         const OfflineOperation stored = operation(answered.operationId);
         EXPECT_EQ(std::tie(answered.payloadJson, answered.projectionJson, answered.createdAtMs, answered.updatedAtMs,
                            answered.attemptedAtMs, answered.retryAtMs, answered.dependencyIds, answered.attachments),
                   std::tie(stored.payloadJson, stored.projectionJson, stored.createdAtMs, stored.updatedAtMs,
                            stored.attemptedAtMs, stored.retryAtMs, stored.dependencyIds, stored.attachments))
-            << "answered as stored: " << answered.operationId;
+            << "answered as stored: " << answered.operationId.toStdString();
         EXPECT_EQ(answered.state, stored.state);
         EXPECT_EQ(answered.errorMessage, stored.errorMessage);
     }
