@@ -68,6 +68,9 @@ Condition offlineDocumentKey(const QString& userId, const QString& collection, c
 }
 
 QStringList offlineTextList(const QString& text) {
+    if (text == QLatin1String("[]")) {
+        return {};  // what most rows hold, read without the parser
+    }
     const std::optional<Json> value = json::parse(text);
     if (!value || !value->is_array()) {
         throw FormatException(QStringLiteral("Offline operation list is not a JSON list"));
