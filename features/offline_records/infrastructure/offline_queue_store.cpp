@@ -138,8 +138,8 @@ std::map<QString, OfflineOperationRow> readOfflineRows(DatabaseSession& s, const
                                                        const QStringList& operationIds) {
     std::map<QString, OfflineOperationRow> rows;
     for (const SqlArgs& chunk : idChunks(operationIds)) {
-        for (OfflineOperationRow& row : s.select(t.operations, Query{equals("user_id", t.userId) &&
-                                                                      isIn("operation_id", chunk)})) {
+        for (OfflineOperationRow& row :
+             s.select(t.operations, Query{equals("user_id", t.userId) && isIn("operation_id", chunk)})) {
             QString id = row.operationId;
             rows.insert_or_assign(std::move(id), std::move(row));
         }
@@ -157,7 +157,8 @@ std::map<QString, NetworkDiagnostic> readOfflineDiagnostics(DatabaseSession& s, 
                                                {t.userId, offlineDiagnosticsCollection}) &&
                                          isIn("document_id", chunk)})) {
             const std::optional<Json> document = json::parse(row.json);
-            if (std::optional<NetworkDiagnostic> diagnostic = document ? offlineDiagnosticOf(*document) : std::nullopt) {
+            if (std::optional<NetworkDiagnostic> diagnostic =
+                    document ? offlineDiagnosticOf(*document) : std::nullopt) {
                 diagnostics.insert_or_assign(row.documentId, std::move(*diagnostic));
             }
         }
@@ -345,10 +346,10 @@ std::vector<OfflineOperation> freezeOfflineOperations(DatabaseSession& s, const 
 // image copies in queue order.
 void acknowledgeOfflineOperations(DatabaseSession& s, const OfflineQueueTables& t, const QStringList& operationIds) {
     const QSet<QString> acknowledged(operationIds.begin(), operationIds.end());
-    const SqlRows queued = s.customSelect(
-        QStringLiteral("SELECT operation_id, attachments_json FROM offline_operations WHERE user_id = ? "
-                       "ORDER BY created_at_ms ASC, operation_id ASC"),
-        {t.userId});
+    const SqlRows queued =
+        s.customSelect(QStringLiteral("SELECT operation_id, attachments_json FROM offline_operations WHERE user_id = ? "
+                                      "ORDER BY created_at_ms ASC, operation_id ASC"),
+                       {t.userId});
     QStringList present;
     for (const std::vector<SqlValue>& row : queued.rows) {
         const QString& id = std::get<QString>(row.at(0));
@@ -358,9 +359,9 @@ void acknowledgeOfflineOperations(DatabaseSession& s, const OfflineQueueTables& 
         }
     }
     for (const SqlArgs& chunk : idChunks(present)) {
-        s.remove(t.documents, where(QStringLiteral("user_id = ? AND collection = ?"),
-                                    {t.userId, offlineDiagnosticsCollection}) &&
-                                  isIn("document_id", chunk));
+        s.remove(t.documents,
+                 where(QStringLiteral("user_id = ? AND collection = ?"), {t.userId, offlineDiagnosticsCollection}) &&
+                     isIn("document_id", chunk));
     }
     SqlArgs ids;
     for (const QString& id : operationIds) {

@@ -61,7 +61,8 @@ QCoro::Task<> beforeActionSnapshotBatch(std::shared_ptr<ActionParts> parts, qint
 }
 
 // The reads of one batch awaited in page order; the first failure once all have ended.
-QCoro::Task<std::vector<ActionsPageResponse>> awaitActionPageBatch(std::vector<QCoro::Task<ActionsPageResponse>> running) {
+QCoro::Task<std::vector<ActionsPageResponse>> awaitActionPageBatch(
+    std::vector<QCoro::Task<ActionsPageResponse>> running) {
     std::vector<ActionsPageResponse> pages;
     std::exception_ptr failure;
     for (auto& task : running) {
@@ -158,8 +159,7 @@ QCoro::Task<QList<ActionEntity>> downloadConsistentSnapshot(std::shared_ptr<Acti
     collector.add(1, firstPage);
     // Page n of the walk is page n + 1 of the list.
     auto ahead = std::make_shared<PageReadAhead<ActionsPageResponse>>(
-        [remote, pageSize](qint64 page) { return remote->getActions(int(page) + 1, pageSize); },
-        kActionReadAhead);
+        [remote, pageSize](qint64 page) { return remote->getActions(int(page) + 1, pageSize); }, kActionReadAhead);
     std::exception_ptr failure;
     try {
         for (int batchStart = 2; batchStart <= pageCount; batchStart += kActionBatchPages) {

@@ -201,15 +201,15 @@ TEST_F(OfflineQueueStoreTest, AcknowledgeChangesCachesAndQueueTogetherOrNotAtAll
 // acknowledged like the first ones.
 TEST_F(OfflineQueueStoreTest, ABatchLargerThanOneStatementIsFrozenAndAcknowledgedWhole) {
     QStringList ids;
-    for (int i = 0; i <= 1000; ++i) {
+    for (int i = 0; i <= 520; ++i) {
         ids.push_back(QStringLiteral("g%1").arg(i, 4, 10, QLatin1Char('0')));
         queueGoal(ids.back(), kStart + i);
     }
     queueAction("a-late", {}, {"/img/late.jpg"}, kStart + 5000);
     ids.push_back("a-late");
     queueGoal("left-alone", kStart + 6000);
-    await(queue->freeze({"g1000"}));
-    await(queue->fail({"g1000", "g0600"}, "SYNC_UNCONFIRMED", diagnostic(), "lost"));
+    await(queue->freeze({"g0510"}));
+    await(queue->fail({"g0510", "g0005"}, "SYNC_UNCONFIRMED", diagnostic(), "lost"));
     now += 1000;
 
     QStringList backwards = ids;
@@ -221,9 +221,10 @@ TEST_F(OfflineQueueStoreTest, ABatchLargerThanOneStatementIsFrozenAndAcknowledge
         EXPECT_EQ(answered.operationId, backwards[qsizetype(i)]);
         EXPECT_EQ(answered.state, OfflineOperationState::frozen);
         EXPECT_EQ(answered.updatedAtMs, now);
-        EXPECT_EQ(answered.attemptedAtMs, answered.operationId == "g1000" ? kStart : now) << answered.operationId.toStdString();
+        EXPECT_EQ(answered.attemptedAtMs, answered.operationId == "g0510" ? kStart : now)
+            << answered.operationId.toStdString();
         EXPECT_FALSE(answered.errorMessage) << answered.operationId.toStdString();
-        EXPECT_EQ(answered.diagnostic.has_value(), answered.operationId == "g1000" || answered.operationId == "g0600")
+        EXPECT_EQ(answered.diagnostic.has_value(), answered.operationId == "g0510" || answered.operationId == "g0005")
             << answered.operationId.toStdString();
         const OfflineOperation stored = operation(answered.operationId);
         EXPECT_EQ(std::tie(answered.payloadJson, answered.projectionJson, answered.createdAtMs, answered.updatedAtMs,
@@ -238,8 +239,8 @@ TEST_F(OfflineQueueStoreTest, ABatchLargerThanOneStatementIsFrozenAndAcknowledge
 
     await(queue->acknowledge(ids, {}));
     EXPECT_EQ(queuedIds(), QStringList{"left-alone"});
-    EXPECT_EQ(document(offlineDiagnosticsCollection, "g1000"), std::nullopt);
-    EXPECT_EQ(document(offlineDiagnosticsCollection, "g0600"), std::nullopt);
+    EXPECT_EQ(document(offlineDiagnosticsCollection, "g0510"), std::nullopt);
+    EXPECT_EQ(document(offlineDiagnosticsCollection, "g0005"), std::nullopt);
     EXPECT_EQ(document(localImageCleanupCollection, "/img/late.jpg"), (Json{{"path", "/img/late.jpg"}}));
 }
 

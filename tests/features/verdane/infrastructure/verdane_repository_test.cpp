@@ -223,7 +223,8 @@ TEST_F(VerdaneRepositoryTest, ALongListIsReadAheadOncePerPageAndNeverPastItsEnd)
         service().script({.path = QString("/api/actions/all?page=%1&size=100").arg(c.failingPage),
                           .envelope = Envelope{.code = 500, .message = "忙"}});
         const QString failure = repositoryFailure(actionRepository()->synchronizeActions(100));
-        EXPECT_TRUE(failure.startsWith("获取行为列表失败: AppException: 忙")) << c.name << ": " << failure.toStdString();
+        EXPECT_TRUE(failure.startsWith("获取行为列表失败: AppException: 忙"))
+            << c.name << ": " << failure.toStdString();
         EXPECT_EQ(cachedIds().size(), 950) << c.name;
         const QStringList asked = pagesAskedFor();
         EXPECT_EQ(QSet<QString>(asked.begin(), asked.end()).size(), asked.size()) << c.name << ": a page asked twice";
