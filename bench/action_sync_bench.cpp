@@ -1,6 +1,7 @@
 // A complete snapshot synchronisation of 10,000 actions from the test service
-// through ActionRepositoryImpl (pages of 100, three at a time after the first,
-// each checked, then one transaction replacing the cache) and, side by side,
+// through ActionRepositoryImpl (pages of 100, after the first in batches of
+// three, each batch checked while the next one is read, then one transaction
+// replacing the cache) and, side by side,
 // the same 100 pages fetched one after another with plain libcurl, over one
 // reused connection (what the service takes just to serve them) and with a
 // fresh connection per page (what the client's transport does). The parts of
@@ -10,6 +11,7 @@
 #include "features/verdane/infrastructure/action_repository_impl.h"
 #include "features/verdane/infrastructure/verdane_remote_datasource_impl.h"
 #include "core/network/http/platform_client.h"
+#include "features/tavix/infrastructure/page_read_ahead.h"
 #include "tests/support/async.h"
 #include "tests/support/service_chain.h"
 #include "tests/support/test_service.h"
@@ -29,6 +31,8 @@ using namespace verdane;
 
 constexpr int kActions = 10000;
 constexpr int kPageSize = 100;
+// Pages in flight at once, as in the synchronisation: one batch of three and the next.
+constexpr int kReadAhead = 6;
 
 struct SyncEnvironment {
     SyncEnvironment() {
@@ -92,7 +96,28 @@ void BM_Repository_SynchronizeActions10k(benchmark::State& state) {
     database->close();
 }
 
-// The parts of the synchronisation: the pages through the client chain, one after another ...
+// The parts of the synchronisation: the pages through the client chain, read a
+// few ahead as the synchronisation reads them ...
+void BM_ApiService_FetchPagesReadAhead10k(benchmark::State& state) {
+    SyncEnvironment& env = syncEnvironment();
+    auto api = std::make_shared<domain::VerdaneApiService>(env.chain->client, QStringLiteral("u1"));
+    constexpr int kPages = kActions / kPageSize;
+    for (auto _ : state) {
+        PageReadAhead<domain::ActionsPageResponse> ahead(
+            [api](qint64 page) { return api->getActions(int(page), kPageSize); }, kReadAhead);
+        ahead.allowThrough(kPages);
+        qint64 read = 0;
+        for (int page = 1; page <= kPages; ++page) {
+            read += test::await(ahead.next()).actions.size();
+        }
+        if (read != kActions) {
+            state.SkipWithError("incomplete pages");
+            return;
+        }
+    }
+}
+
+// ... one after another ...
 void BM_ApiService_FetchPages10k(benchmark::State& state) {
     SyncEnvironment& env = syncEnvironment();
     auto api = std::make_shared<domain::VerdaneApiService>(env.chain->client, QStringLiteral("u1"));
@@ -210,6 +235,7 @@ void BM_Curl_FetchPages10k(benchmark::State& state) {
 BENCHMARK(BM_Repository_SynchronizeActions10k)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5.0);
 BENCHMARK(BM_Curl_FetchPages10k)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5.0);
 BENCHMARK(BM_Curl_FetchPagesFreshConnections10k)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_ApiService_FetchPagesReadAhead10k)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK(BM_ApiService_FetchPages10k)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK(BM_Transport_FetchPages10k)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK(BM_Cache_ReplaceWith10k)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);

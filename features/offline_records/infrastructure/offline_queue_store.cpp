@@ -1,5 +1,6 @@
 #include "features/offline_records/infrastructure/offline_queue_store.h"
 
+#include "core/database/id_chunks.h"
 #include "core/error/platform_errors.h"
 #include "features/offline_records/domain/offline_operation_conflict.h"
 
@@ -67,6 +68,9 @@ Condition offlineDocumentKey(const QString& userId, const QString& collection, c
 }
 
 QStringList offlineTextList(const QString& text) {
+    if (text == QLatin1String("[]")) {
+        return {};  // what most rows hold, read without the parser
+    }
     const std::optional<Json> value = json::parse(text);
     if (!value || !value->is_array()) {
         throw FormatException(QStringLiteral("Offline operation list is not a JSON list"));
@@ -127,6 +131,39 @@ std::optional<OfflineOperation> readOfflineOperation(DatabaseSession& s, const O
         return std::nullopt;
     }
     return offlineOperationOf(*row, readOfflineDiagnostic(s, t, operationId));
+}
+
+// The rows of these operations of the user, by id, read a chunk of ids per statement.
+std::map<QString, OfflineOperationRow> readOfflineRows(DatabaseSession& s, const OfflineQueueTables& t,
+                                                       const QStringList& operationIds) {
+    std::map<QString, OfflineOperationRow> rows;
+    for (const SqlArgs& chunk : idChunks(operationIds)) {
+        for (OfflineOperationRow& row :
+             s.select(t.operations, Query{equals("user_id", t.userId) && isIn("operation_id", chunk)})) {
+            QString id = row.operationId;
+            rows.insert_or_assign(std::move(id), std::move(row));
+        }
+    }
+    return rows;
+}
+
+// The diagnostics kept for these operations, by operation id, as readOfflineDiagnostic reads one.
+std::map<QString, NetworkDiagnostic> readOfflineDiagnostics(DatabaseSession& s, const OfflineQueueTables& t,
+                                                            const QStringList& operationIds) {
+    std::map<QString, NetworkDiagnostic> diagnostics;
+    for (const SqlArgs& chunk : idChunks(operationIds)) {
+        for (const AccountDocumentRow& row :
+             s.select(t.documents, Query{where(QStringLiteral("user_id = ? AND collection = ?"),
+                                               {t.userId, offlineDiagnosticsCollection}) &&
+                                         isIn("document_id", chunk)})) {
+            const std::optional<Json> document = json::parse(row.json);
+            if (std::optional<NetworkDiagnostic> diagnostic =
+                    document ? offlineDiagnosticOf(*document) : std::nullopt) {
+                diagnostics.insert_or_assign(row.documentId, std::move(*diagnostic));
+            }
+        }
+    }
+    return diagnostics;
 }
 
 std::vector<OfflineOperation> listOfflineOperations(DatabaseSession& s, const OfflineQueueTables& t) {
@@ -266,6 +303,73 @@ void saveOfflineDraft(DatabaseSession& s, const OfflineQueueTables& t, const Off
     removeOfflineDocument(s, t, offlineDiagnosticsCollection, draft.recordId);
 }
 
+// Marks the operations FROZEN, a chunk of ids per statement, and answers them
+// in the given order as they now stand.
+std::vector<OfflineOperation> freezeOfflineOperations(DatabaseSession& s, const OfflineQueueTables& t,
+                                                      const QStringList& operationIds) {
+    std::map<QString, OfflineOperationRow> rows = readOfflineRows(s, t, operationIds);
+    for (const QString& id : operationIds) {
+        const auto row = rows.find(id);
+        if (row == rows.end() || parseOfflineOperationState(row->second.state) == OfflineOperationState::blocked) {
+            throwQueueChanged();
+        }
+    }
+    const QString frozenState = storedName(OfflineOperationState::frozen);
+    for (const SqlArgs& chunk : idChunks(operationIds)) {
+        SqlArgs args{frozenState, t.now, t.now, t.userId};
+        args.insert(args.end(), chunk.begin(), chunk.end());
+        s.customStatement(QStringLiteral("UPDATE offline_operations SET state = ?, attempted_at_ms = "
+                                         "COALESCE(attempted_at_ms, ?), updated_at_ms = ?, error_code = NULL, "
+                                         "error_message = NULL WHERE user_id = ? AND ") +
+                              isIn("operation_id", chunk).sql,
+                          args, {offlineQueueTableName});
+    }
+    for (auto& [id, row] : rows) {
+        row.state = frozenState;
+        row.attemptedAtMs = row.attemptedAtMs.value_or(t.now);
+        row.updatedAtMs = t.now;
+        row.errorCode = std::nullopt;
+        row.errorMessage = std::nullopt;
+    }
+    const std::map<QString, NetworkDiagnostic> diagnostics = readOfflineDiagnostics(s, t, operationIds);
+    std::vector<OfflineOperation> frozen;
+    frozen.reserve(std::size_t(operationIds.size()));
+    for (const QString& id : operationIds) {
+        const auto diagnostic = diagnostics.find(id);
+        frozen.push_back(offlineOperationOf(
+            rows.at(id), diagnostic == diagnostics.end() ? std::nullopt : std::optional(diagnostic->second)));
+    }
+    return frozen;
+}
+
+// Removes the acknowledged operations with their diagnostics, releasing their
+// image copies in queue order.
+void acknowledgeOfflineOperations(DatabaseSession& s, const OfflineQueueTables& t, const QStringList& operationIds) {
+    const QSet<QString> acknowledged(operationIds.begin(), operationIds.end());
+    const SqlRows queued =
+        s.customSelect(QStringLiteral("SELECT operation_id, attachments_json FROM offline_operations WHERE user_id = ? "
+                                      "ORDER BY created_at_ms ASC, operation_id ASC"),
+                       {t.userId});
+    QStringList present;
+    for (const std::vector<SqlValue>& row : queued.rows) {
+        const QString& id = std::get<QString>(row.at(0));
+        if (acknowledged.contains(id)) {
+            releaseOfflineImages(s, t, offlineTextList(std::get<QString>(row.at(1))));
+            present.push_back(id);
+        }
+    }
+    for (const SqlArgs& chunk : idChunks(present)) {
+        s.remove(t.documents,
+                 where(QStringLiteral("user_id = ? AND collection = ?"), {t.userId, offlineDiagnosticsCollection}) &&
+                     isIn("document_id", chunk));
+    }
+    SqlArgs ids;
+    for (const QString& id : operationIds) {
+        ids.push_back(id);
+    }
+    s.remove(t.operations, equals("user_id", t.userId) && isIn("operation_id", ids));
+}
+
 void checkOfflineDraft(const Json& payload, const QString& recordId, OfflineEntityType type) {
     const std::string key = json::toStd(recordIdKey(type));
     const bool idMatches = !recordId.isEmpty() && payload.is_object() && payload.contains(key) &&
@@ -322,22 +426,7 @@ QCoro::Task<> OfflineQueueStore::saveDraft(Json payload, Json projection, QStrin
 
 QCoro::Task<std::vector<OfflineOperation>> OfflineQueueStore::freeze(QStringList operationIds) {
     auto writing = database_->transaction([t = VERDANE_OFFLINE_TABLES, operationIds](DatabaseSession& s) {
-        std::vector<OfflineOperation> frozen;
-        for (const QString& id : operationIds) {
-            const std::optional<OfflineOperation> operation = readOfflineOperation(s, t, id);
-            if (!operation || operation->state == OfflineOperationState::blocked) {
-                throwQueueChanged();
-            }
-            OfflineOperationsTableCompanion update;
-            update.state = storedName(OfflineOperationState::frozen);
-            update.attemptedAtMs = OptInt(operation->attemptedAtMs.value_or(t.now));
-            update.updatedAtMs = t.now;
-            update.errorCode = OptText{};
-            update.errorMessage = OptText{};
-            s.update(t.operations, update, offlineOperationKey(t.userId, id));
-            frozen.push_back(*readOfflineOperation(s, t, id));
-        }
-        return frozen;
+        return freezeOfflineOperations(s, t, operationIds);
     });
     co_return co_await std::move(writing);
 }
@@ -405,17 +494,7 @@ QCoro::Task<> OfflineQueueStore::acknowledge(QStringList operationIds, ApplyActi
             if (apply) {
                 apply(s);
             }
-            for (const OfflineOperation& operation : listOfflineOperations(s, t)) {
-                if (operationIds.contains(operation.operationId)) {
-                    releaseOfflineImages(s, t, operation.attachments);
-                    removeOfflineDocument(s, t, offlineDiagnosticsCollection, operation.operationId);
-                }
-            }
-            SqlArgs ids;
-            for (const QString& id : operationIds) {
-                ids.push_back(id);
-            }
-            s.remove(t.operations, equals("user_id", t.userId) && isIn("operation_id", ids));
+            acknowledgeOfflineOperations(s, t, operationIds);
         });
     co_await std::move(writing);
 }

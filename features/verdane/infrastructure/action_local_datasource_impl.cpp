@@ -4,6 +4,7 @@
 #include "features/verdane/infrastructure/verdane_cache_rows.h"
 
 #include "core/database/database_session.h"
+#include "core/database/id_chunks.h"
 #include "core/error/app_exceptions.h"
 #include "core/error/platform_errors.h"
 
@@ -42,7 +43,7 @@ QStringList cachedActionIds(const QList<ActionEntity>& actions) {
 
 // Refuses ids that another account's cached rows hold.
 void assertActionIdsAvailable(DatabaseSession& session, const QString& userId, const QStringList& ids) {
-    for (SqlArgs chunk : cache::idChunks(ids)) {
+    for (SqlArgs chunk : idChunks(ids)) {
         const QString sql =
             QStringLiteral("SELECT action_id FROM actions WHERE user_id <> ? AND action_id IN (%1) LIMIT 1")
                 .arg(cache::placeholders(chunk.size()));
@@ -97,7 +98,7 @@ void insertActionLinks(DatabaseSession& session, const CachedActionTables& table
 }
 
 void deleteActionLinks(DatabaseSession& session, const CachedActionTables& tables, const QStringList& ids) {
-    for (const SqlArgs& chunk : cache::idChunks(ids)) {
+    for (const SqlArgs& chunk : idChunks(ids)) {
         session.remove(tables.seeds, isIn("action_id", chunk));
         session.remove(tables.customSeeds, isIn("action_id", chunk));
         session.remove(tables.goals, isIn("action_id", chunk));
@@ -149,7 +150,7 @@ QList<ActionEntity> buildActionEntities(DatabaseSession& session, const CachedAc
     QHash<QString, QStringList> customSeeds;
     QHash<QString, QStringList> goals;
     QHash<QString, QList<CommitmentEntity>> commitments;
-    for (const SqlArgs& chunk : cache::idChunks(ids)) {
+    for (const SqlArgs& chunk : idChunks(ids)) {
         for (const ActionSeedEntity& link : session.select(tables.seeds, {isIn("action_id", chunk)})) {
             seeds[link.actionId].append(link.seedId);
         }
@@ -226,11 +227,29 @@ QCoro::Task<> upsertCachedAction(std::shared_ptr<AppDatabase> database, QString 
 
 const QString kMergeFailed = QStringLiteral("合并行为数据失败: ");
 
+// Upserts the actions with their links, the links of all of them replaced a
+// chunk of ids per statement. An id given twice ends as upserting them one by
+// one leaves it: in its first place, in its last form.
 void mergeCachedActionRows(DatabaseSession& session, const CachedActionTables& tables, const QString& userId,
                            const QList<ActionEntity>& actions) {
-    assertActionIdsAvailable(session, userId, cachedActionIds(actions));
+    const QStringList ids = cachedActionIds(actions);
+    assertActionIdsAvailable(session, userId, ids);
+    QHash<QString, qsizetype> placeOf;
+    std::vector<const ActionEntity*> merged;
+    merged.reserve(std::size_t(actions.size()));
     for (const ActionEntity& action : actions) {
-        upsertCachedActionRow(session, tables, userId, action);
+        const auto place = placeOf.constFind(action.id);
+        if (place == placeOf.constEnd()) {
+            placeOf.insert(action.id, qsizetype(merged.size()));
+            merged.push_back(&action);
+        } else {
+            merged[std::size_t(*place)] = &action;
+        }
+    }
+    deleteActionLinks(session, tables, ids);
+    for (const ActionEntity* action : merged) {
+        session.upsert(tables.actions, actionColumns(*action, userId));
+        insertActionLinks(session, tables, *action);
     }
 }
 
@@ -281,7 +300,7 @@ void replaceActions(DatabaseSession& session, const CachedActionTables& tables, 
             gone.append(id);
         }
     }
-    for (SqlArgs chunk : cache::idChunks(gone)) {
+    for (SqlArgs chunk : idChunks(gone)) {
         session.remove(tables.actions, equals("user_id", userId) && isIn("action_id", chunk));
     }
 }

@@ -2,10 +2,9 @@
 
 #include "core/error/app_exceptions.h"
 #include "core/error/platform_errors.h"
+#include "features/tavix/infrastructure/page_read_ahead.h"
 
 #include <QSet>
-
-#include <map>
 
 namespace verdane::domain {
 
@@ -22,6 +21,8 @@ using ActionParts = ActionRepositoryImpl::Parts;
 
 constexpr int kActionCachePageSize = 50;
 constexpr int kActionBatchPages = 3;
+// Pages read at once: those of the batch being read and of the next one.
+constexpr int kActionReadAhead = 2 * kActionBatchPages;
 constexpr qint64 kMaxActionSnapshotPages = 10000;
 const QString kActionSyncSuperseded = QStringLiteral("历史同步已由较新的刷新取代，本机记录已保留");
 
@@ -59,13 +60,9 @@ QCoro::Task<> beforeActionSnapshotBatch(std::shared_ptr<ActionParts> parts, qint
     }
 }
 
-// Pages first..last fetched at the same time; the first failure once all have ended.
-QCoro::Task<std::vector<ActionsPageResponse>> fetchActionPageBatch(std::shared_ptr<ActionRemoteDatasource> remote,
-                                                                   int first, int last, int pageSize) {
-    std::vector<QCoro::Task<ActionsPageResponse>> running;
-    for (int page = first; page <= last; ++page) {
-        running.push_back(remote->getActions(page, pageSize));
-    }
+// The reads of one batch awaited in page order; the first failure once all have ended.
+QCoro::Task<std::vector<ActionsPageResponse>> awaitActionPageBatch(
+    std::vector<QCoro::Task<ActionsPageResponse>> running) {
     std::vector<ActionsPageResponse> pages;
     std::exception_ptr failure;
     for (auto& task : running) {
@@ -92,7 +89,59 @@ QString actionPageMetadataChanged(qint64 index, const ActionsPageResponse& page)
         .arg(page.totalItems);
 }
 
+// The pages of one snapshot checked in page order as they arrive. The first
+// disagreement is kept and reported once every page has been read, so a page
+// that fails to download later still wins over it.
+class ActionSnapshotCollector {
+public:
+    ActionSnapshotCollector(qint64 pageCount, qint64 itemCount) : pageCount_(pageCount), itemCount_(itemCount) {}
+
+    void add(qint64 index, ActionsPageResponse& page) {
+        if (inconsistency_) {
+            return;
+        }
+        const bool emptyFirst = index == 1 && itemCount_ == 0 && page.currentPage == 0;
+        if ((page.currentPage != index && !emptyFirst) || page.totalPages != pageCount_ ||
+            page.totalItems != itemCount_) {
+            inconsistency_ = actionPageMetadataChanged(index, page);
+            return;
+        }
+        for (ActionEntity& action : page.actions) {
+            if (action.id.isEmpty()) {
+                inconsistency_ = QStringLiteral("服务端返回空行为 ID");
+                return;
+            }
+            if (seen_.contains(action.id)) {
+                inconsistency_ = QStringLiteral("行为 ID 重复: ") + action.id;
+                return;
+            }
+            seen_.insert(action.id);
+            collected_.append(std::move(action));
+        }
+    }
+
+    QList<ActionEntity> take() {
+        if (inconsistency_) {
+            throw InconsistentSnapshotException(*inconsistency_);
+        }
+        if (collected_.size() != itemCount_) {
+            throw InconsistentSnapshotException(
+                QStringLiteral("完整分页应有 %1 条，实际得到 %2 条").arg(itemCount_).arg(collected_.size()));
+        }
+        return std::move(collected_);
+    }
+
+private:
+    qint64 pageCount_;
+    qint64 itemCount_;
+    QList<ActionEntity> collected_;
+    QSet<QString> seen_;
+    std::optional<QString> inconsistency_;
+};
+
 // Every page of the list, refused unless all pages agree with each other.
+// After the first page, the pages are read a few ahead of the batch being
+// checked; each batch still waits for the gate and counts against the budget.
 QCoro::Task<QList<ActionEntity>> downloadConsistentSnapshot(std::shared_ptr<ActionParts> parts, int pageSize,
                                                             std::shared_ptr<SnapshotReadBudget> budget) {
     std::shared_ptr<ActionRemoteDatasource> remote = parts->remote;
@@ -106,48 +155,48 @@ QCoro::Task<QList<ActionEntity>> downloadConsistentSnapshot(std::shared_ptr<Acti
     if (itemCount < 0) {
         throw InconsistentSnapshotException(QStringLiteral("非法总记录数: %1").arg(itemCount));
     }
-    std::map<qint64, ActionsPageResponse> pages;
-    pages.emplace(1, std::move(firstPage));
-    for (int batchStart = 2; batchStart <= pageCount; batchStart += kActionBatchPages) {
-        budget->checkActive();
-        const int batchEnd = int(std::min<qint64>(pageCount, batchStart + kActionBatchPages - 1));
-        auto batch = budget->read([remote, batchStart, batchEnd, pageSize] {
-            return fetchActionPageBatch(remote, batchStart, batchEnd, pageSize);
-        });
-        std::vector<ActionsPageResponse> fetched = co_await std::move(batch);
-        for (int i = 0; i < int(fetched.size()); ++i) {
-            pages.emplace(batchStart + i, std::move(fetched[std::size_t(i)]));
-        }
-    }
-    QList<ActionEntity> collected;
-    QSet<QString> seen;
-    for (qint64 index = 1; index <= std::max<qint64>(pageCount, 1); ++index) {
-        const auto found = pages.find(index);
-        if (found == pages.end()) {
-            throw InconsistentSnapshotException(QStringLiteral("缺少第 %1 页").arg(index));
-        }
-        const ActionsPageResponse& page = found->second;
-        const bool emptyFirst = index == 1 && itemCount == 0 && page.currentPage == 0;
-        if ((page.currentPage != index && !emptyFirst) || page.totalPages != pageCount ||
-            page.totalItems != itemCount) {
-            throw InconsistentSnapshotException(actionPageMetadataChanged(index, page));
-        }
-        for (const ActionEntity& action : page.actions) {
-            if (action.id.isEmpty()) {
-                throw InconsistentSnapshotException(QStringLiteral("服务端返回空行为 ID"));
+    ActionSnapshotCollector collector(pageCount, itemCount);
+    collector.add(1, firstPage);
+    // Page n of the walk is page n + 1 of the list.
+    auto ahead = std::make_shared<PageReadAhead<ActionsPageResponse>>(
+        [remote, pageSize](qint64 page) { return remote->getActions(int(page) + 1, pageSize); }, kActionReadAhead);
+    std::exception_ptr failure;
+    try {
+        for (int batchStart = 2; batchStart <= pageCount; batchStart += kActionBatchPages) {
+            budget->checkActive();
+            const int batchEnd = int(std::min<qint64>(pageCount, batchStart + kActionBatchPages - 1));
+            auto batch = budget->read([ahead, batchStart, batchEnd, pageCount] {
+                // This batch and the next are read; the next one's pages arrive while this one is checked.
+                ahead->allowThrough(std::min<qint64>(pageCount, batchEnd + kActionBatchPages) - 1);
+                std::vector<QCoro::Task<ActionsPageResponse>> running;
+                for (int page = batchStart; page <= batchEnd; ++page) {
+                    running.push_back(ahead->next());
+                }
+                return awaitActionPageBatch(std::move(running));
+            });
+            std::vector<ActionsPageResponse> fetched = co_await std::move(batch);
+            for (int i = 0; i < int(fetched.size()); ++i) {
+                collector.add(batchStart + i, fetched[std::size_t(i)]);
             }
-            if (seen.contains(action.id)) {
-                throw InconsistentSnapshotException(QStringLiteral("行为 ID 重复: ") + action.id);
-            }
-            seen.insert(action.id);
-            collected.append(action);
         }
+    } catch (...) {
+        failure = std::current_exception();
     }
-    if (collected.size() != itemCount) {
-        throw InconsistentSnapshotException(
-            QStringLiteral("完整分页应有 %1 条，实际得到 %2 条").arg(itemCount).arg(collected.size()));
+    if (failure) {
+        // A spent budget answers at once; any other failure first lets the reads under way end.
+        bool budgetSpent = false;
+        try {
+            budget->checkActive();
+        } catch (const NetworkException&) {
+            budgetSpent = true;
+        }
+        if (!budgetSpent) {
+            auto draining = ahead->drain();
+            co_await std::move(draining);
+        }
+        std::rethrow_exception(failure);
     }
-    co_return collected;
+    co_return collector.take();
 }
 
 struct ActionSnapshotAttempt {

@@ -3,6 +3,7 @@
 #include "features/verdane/infrastructure/verdane_cache_rows.h"
 
 #include "core/database/database_session.h"
+#include "core/database/id_chunks.h"
 #include "core/error/app_exceptions.h"
 #include "core/error/platform_errors.h"
 
@@ -12,7 +13,7 @@ namespace verdane::domain {
 namespace {
 
 void assertCommitmentIdsAvailable(DatabaseSession& session, const QString& userId, const QStringList& ids) {
-    for (SqlArgs chunk : cache::idChunks(ids)) {
+    for (SqlArgs chunk : idChunks(ids)) {
         const QString sql =
             QStringLiteral("SELECT commitment_id FROM commitments WHERE user_id <> ? AND commitment_id IN (%1) LIMIT 1")
                 .arg(cache::placeholders(chunk.size()));
@@ -50,7 +51,7 @@ void upsertCommitmentRows(DatabaseSession& session, const CommitmentsTable& tabl
     }
     assertCommitmentIdsAvailable(session, userId, ids);
     QSet<QString> cachedActions;
-    for (SqlArgs chunk : cache::idChunks(actionIds)) {
+    for (SqlArgs chunk : idChunks(actionIds)) {
         const QString sql = QStringLiteral("SELECT action_id FROM actions WHERE user_id = ? AND action_id IN (%1)")
                                 .arg(cache::placeholders(chunk.size()));
         chunk.insert(chunk.begin(), userId);

@@ -3,27 +3,9 @@
 #include "core/error/platform_errors.h"
 #include "core/platform/local_time.h"
 
-#include <QSet>
-
 namespace verdane::domain::cache {
 namespace {
 constexpr qint64 kMaxEpochMillis = 8'640'000'000'000'000;
-}
-
-std::vector<SqlArgs> idChunks(const QStringList& ids) {
-    std::vector<SqlArgs> chunks;
-    QSet<QString> seen;
-    for (const QString& id : ids) {
-        if (seen.contains(id)) {
-            continue;
-        }
-        seen.insert(id);
-        if (chunks.empty() || chunks.back().size() >= std::size_t(kIdChunk)) {
-            chunks.emplace_back();
-        }
-        chunks.back().push_back(id);
-    }
-    return chunks;
 }
 
 QString placeholders(std::size_t count) {

@@ -1,7 +1,6 @@
 #pragma once
 // Conversions between the cache's rows and the domain values, shared by the
-// action and commitment stores, and the id chunks their statements take
-// (well below SQLite's limit on bound parameters).
+// action and commitment stores.
 #include "features/verdane/domain/entities/verdane_entities.h"
 
 #include "core/database/sql_value.h"
@@ -16,10 +15,6 @@
 
 namespace verdane::domain::cache {
 
-inline constexpr int kIdChunk = 500;
-
-// The ids in chunks of at most kIdChunk, repeats dropped, order kept.
-std::vector<SqlArgs> idChunks(const QStringList& ids);
 // "?, ?, ?" for `count` parameters.
 QString placeholders(std::size_t count);
 

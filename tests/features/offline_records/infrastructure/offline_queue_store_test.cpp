@@ -196,6 +196,54 @@ TEST_F(OfflineQueueStoreTest, AcknowledgeChangesCachesAndQueueTogetherOrNotAtAll
     EXPECT_EQ(document(offlineDiagnosticsCollection, "g1"), std::nullopt);
 }
 
+// A batch of the engine's size is read and written a chunk of ids per
+// statement: the records at the far end of it are frozen, answered and
+// acknowledged like the first ones.
+TEST_F(OfflineQueueStoreTest, ABatchLargerThanOneStatementIsFrozenAndAcknowledgedWhole) {
+    QStringList ids;
+    for (int i = 0; i <= 520; ++i) {
+        ids.push_back(QStringLiteral("g%1").arg(i, 4, 10, QLatin1Char('0')));
+        queueGoal(ids.back(), kStart + i);
+    }
+    queueAction("a-late", {}, {"/img/late.jpg"}, kStart + 5000);
+    ids.push_back("a-late");
+    queueGoal("left-alone", kStart + 6000);
+    await(queue->freeze({"g0510"}));
+    await(queue->fail({"g0510", "g0005"}, "SYNC_UNCONFIRMED", diagnostic(), "lost"));
+    now += 1000;
+
+    QStringList backwards = ids;
+    std::reverse(backwards.begin(), backwards.end());
+    const std::vector<OfflineOperation> frozen = await(queue->freeze(backwards));
+    ASSERT_EQ(frozen.size(), std::size_t(backwards.size()));
+    for (std::size_t i = 0; i < frozen.size(); ++i) {
+        const OfflineOperation& answered = frozen[i];
+        EXPECT_EQ(answered.operationId, backwards[qsizetype(i)]);
+        EXPECT_EQ(answered.state, OfflineOperationState::frozen);
+        EXPECT_EQ(answered.updatedAtMs, now);
+        EXPECT_EQ(answered.attemptedAtMs, answered.operationId == "g0510" ? kStart : now)
+            << answered.operationId.toStdString();
+        EXPECT_FALSE(answered.errorMessage) << answered.operationId.toStdString();
+        EXPECT_EQ(answered.diagnostic.has_value(), answered.operationId == "g0510" || answered.operationId == "g0005")
+            << answered.operationId.toStdString();
+        const OfflineOperation stored = operation(answered.operationId);
+        EXPECT_EQ(std::tie(answered.payloadJson, answered.projectionJson, answered.createdAtMs, answered.updatedAtMs,
+                           answered.attemptedAtMs, answered.retryAtMs, answered.dependencyIds, answered.attachments),
+                  std::tie(stored.payloadJson, stored.projectionJson, stored.createdAtMs, stored.updatedAtMs,
+                           stored.attemptedAtMs, stored.retryAtMs, stored.dependencyIds, stored.attachments))
+            << "answered as stored: " << answered.operationId.toStdString();
+        EXPECT_EQ(answered.state, stored.state);
+        EXPECT_EQ(answered.errorMessage, stored.errorMessage);
+    }
+    EXPECT_EQ(operation("left-alone").state, OfflineOperationState::queued);
+
+    await(queue->acknowledge(ids, {}));
+    EXPECT_EQ(queuedIds(), QStringList{"left-alone"});
+    EXPECT_EQ(document(offlineDiagnosticsCollection, "g0510"), std::nullopt);
+    EXPECT_EQ(document(offlineDiagnosticsCollection, "g0005"), std::nullopt);
+    EXPECT_EQ(document(localImageCleanupCollection, "/img/late.jpg"), (Json{{"path", "/img/late.jpg"}}));
+}
+
 TEST_F(OfflineQueueStoreTest, AnUploadedImageJoinsOnlyTheDraftThatDidNotChangeMeanwhile) {
     queueAction("a1", {}, {"/img/1.jpg", "/img/2.jpg"});
     const OfflineOperation before = operation("a1");

@@ -186,6 +186,54 @@ TEST_F(VerdaneRepositoryTest, AFailedSynchronisationLeavesTheCacheAsItWas) {
     }
 }
 
+// Ten pages: the first alone, then three batches whose pages are read while
+// the batch before them is checked. Every page is asked for once, none past
+// the last, and a page refused late leaves the cache as it was.
+TEST_F(VerdaneRepositoryTest, ALongListIsReadAheadOncePerPageAndNeverPastItsEnd) {
+    const auto pagesAskedFor = [this] {
+        QStringList queries;
+        for (const RecordedRequest& request : service().requests("GET", "/api/actions/all")) {
+            queries.append(request.query);
+        }
+        std::sort(queries.begin(), queries.end());
+        return queries;
+    };
+    QStringList everyPage;
+    for (int page = 1; page <= 10; ++page) {
+        everyPage.append(QString("page=%1&size=100").arg(page));
+    }
+    std::sort(everyPage.begin(), everyPage.end());
+    seedActions(950);
+    cacheStale({"old"});
+    const QList<ActionEntity> synced = await(actionRepository()->synchronizeActions(100));
+    ASSERT_EQ(synced.size(), 950);
+    for (int i = 0; i < synced.size(); ++i) {
+        ASSERT_EQ(synced[i].id, QString("a%1").arg(i + 1)) << "in list order";
+    }
+    EXPECT_EQ(cachedIds(), repositoryIds(synced));
+    EXPECT_EQ(pagesAskedFor(), everyPage);
+
+    const struct {
+        const char* name;
+        int failingPage;
+    } cases[] = {{"in the second batch", 6}, {"the last page", 10}};
+    for (const auto& c : cases) {
+        resetService();
+        seedActions(950);
+        service().script({.path = QString("/api/actions/all?page=%1&size=100").arg(c.failingPage),
+                          .envelope = Envelope{.code = 500, .message = "忙"}});
+        const QString failure = repositoryFailure(actionRepository()->synchronizeActions(100));
+        EXPECT_TRUE(failure.startsWith("获取行为列表失败: AppException: 忙"))
+            << c.name << ": " << failure.toStdString();
+        EXPECT_EQ(cachedIds().size(), 950) << c.name;
+        const QStringList asked = pagesAskedFor();
+        EXPECT_EQ(QSet<QString>(asked.begin(), asked.end()).size(), asked.size()) << c.name << ": a page asked twice";
+        for (const QString& query : asked) {
+            EXPECT_TRUE(everyPage.contains(query)) << c.name << ": " << query.toStdString();
+        }
+    }
+}
+
 TEST_F(VerdaneRepositoryTest, AnInconsistentFirstAttemptIsTriedOnceMore) {
     seedActions(250);
     service().script(
