@@ -26,6 +26,25 @@ std::optional<QString> draftTextOf(const Json& draft, const char* key) {
     throw DataFormatException(QString::fromUtf8(message), DataOperation::inspirationRecord);
 }
 
+// The draft and its journal entry as the delivery found them.
+struct DraftDelivery {
+    std::optional<Json> draft;
+    std::optional<Json> entry;
+};
+
+// The journal's attempt count of `entry` raised by one inside a batch, and read back as stored.
+Json countAttemptIn(AccountDocumentTransaction& batch, const PendingOperationStore& journal, const QString& key,
+                    Json entry) {
+    const auto attempts = entry.find("attempts");
+    entry["attempts"] = (attempts != entry.end() && attempts->is_number_integer() ? attempts->get<qint64>() : 0) + 1;
+    journal.putIn(batch, key, entry);
+    const std::optional<Json> stored = journal.getIn(batch, key);
+    if (!stored || json::dump(*stored) != json::dump(entry)) {
+        throw DataFormatException(QStringLiteral("本机请求保存未确认，请保留原稿后重试"), DataOperation::pendingRecord);
+    }
+    return entry;
+}
+
 }  // namespace
 
 QCoro::Task<std::vector<Json>> InspirationRepository::drafts() const {
@@ -184,18 +203,33 @@ QCoro::Task<> InspirationRepository::queueDraftHeld(QString localId) const {
 QCoro::Task<InspirationRecord> InspirationRepository::syncDraftHeld(QString localId,
                                                                     std::shared_ptr<CancelToken> cancelToken) const {
     const QString key = saveKey(localId);
-    auto reading = draft(localId);
-    const std::optional<Json> draft = co_await std::move(reading);
+    // A queued draft is read, and its attempt counted, in one transaction before anything is sent.
+    auto starting = documents_->transaction([journal = journal_, key, localId](AccountDocumentTransaction& batch) {
+        DraftDelivery delivery{batch.get(inspiration_collections::drafts, localId), std::nullopt};
+        if (delivery.draft) {
+            delivery.entry = journal->getIn(batch, key);
+        }
+        if (delivery.entry && delivery.entry->value("rejected", Json()) != Json(true)) {
+            delivery.entry = countAttemptIn(batch, *journal, key, *delivery.entry);
+        }
+        return delivery;
+    });
+    DraftDelivery delivery = co_await std::move(starting);
+    const std::optional<Json>& draft = delivery.draft;
     if (!draft) {
         refuseDraft("本机原稿不存在");
     }
-    auto recording = saveOperation(localId, *draft);
-    Json entry = co_await std::move(recording);
+    if (!delivery.entry) {
+        // A draft that was never queued gets its entry now.
+        auto recording = saveOperation(localId, *draft);
+        const Json recorded = co_await std::move(recording);
+        auto counting = journal_->attempted(key, recorded);
+        delivery.entry = co_await std::move(counting);
+    }
+    Json entry = std::move(*delivery.entry);
     if (entry["rejected"] == Json(true)) {
         refuseDraft("请先核对最新状态再修改原稿");
     }
-    auto counting = journal_->attempted(key, entry);
-    entry = co_await std::move(counting);
     std::exception_ptr failure;
     std::optional<InspirationRecord> saved;
     try {
