@@ -32,19 +32,6 @@ struct DraftDelivery {
     std::optional<Json> entry;
 };
 
-// The journal's attempt count of `entry` raised by one inside a batch, and read back as stored.
-Json countAttemptIn(AccountDocumentTransaction& batch, const PendingOperationStore& journal, const QString& key,
-                    Json entry) {
-    const auto attempts = entry.find("attempts");
-    entry["attempts"] = (attempts != entry.end() && attempts->is_number_integer() ? attempts->get<qint64>() : 0) + 1;
-    journal.putIn(batch, key, entry);
-    const std::optional<Json> stored = journal.getIn(batch, key);
-    if (!stored || json::dump(*stored) != json::dump(entry)) {
-        throw DataFormatException(QStringLiteral("本机请求保存未确认，请保留原稿后重试"), DataOperation::pendingRecord);
-    }
-    return entry;
-}
-
 }  // namespace
 
 QCoro::Task<std::vector<Json>> InspirationRepository::drafts() const {
@@ -210,7 +197,7 @@ QCoro::Task<InspirationRecord> InspirationRepository::syncDraftHeld(QString loca
             delivery.entry = journal->getIn(batch, key);
         }
         if (delivery.entry && delivery.entry->value("rejected", Json()) != Json(true)) {
-            delivery.entry = countAttemptIn(batch, *journal, key, *delivery.entry);
+            delivery.entry = journal->attemptedIn(batch, key, *delivery.entry);
         }
         return delivery;
     });

@@ -363,11 +363,9 @@ void acknowledgeOfflineOperations(DatabaseSession& s, const OfflineQueueTables& 
                  where(QStringLiteral("user_id = ? AND collection = ?"), {t.userId, offlineDiagnosticsCollection}) &&
                      isIn("document_id", chunk));
     }
-    SqlArgs ids;
-    for (const QString& id : operationIds) {
-        ids.push_back(id);
+    for (const SqlArgs& chunk : idChunks(operationIds)) {
+        s.remove(t.operations, equals("user_id", t.userId) && isIn("operation_id", chunk));
     }
-    s.remove(t.operations, equals("user_id", t.userId) && isIn("operation_id", ids));
 }
 
 void checkOfflineDraft(const Json& payload, const QString& recordId, OfflineEntityType type) {

@@ -24,6 +24,20 @@ QSet<QString>& pendingOperationLocks() {
     throw DataFormatException(QStringLiteral("本机原请求已变化，请重新核对状态"), DataOperation::pendingRecord);
 }
 
+// Raises the record's attempt count by one (a missing or odd count is none yet).
+void countAttempt(Json& record) {
+    const qint64 attempts =
+        record.contains("attempts") && record["attempts"].is_number_integer() ? record["attempts"].get<qint64>() : 0;
+    record["attempts"] = attempts + 1;
+}
+
+// Raises the local-save error unless the record reads back exactly as written.
+void confirmStored(const std::optional<Json>& stored, const Json& record) {
+    if (!stored || json::dump(*stored) != json::dump(record)) {
+        throw DataFormatException(QStringLiteral("本机请求保存未确认，请保留原稿后重试"), DataOperation::pendingRecord);
+    }
+}
+
 bool validPendingRecord(const Json& record, const QString& key) {
     return record.is_object() && record.contains("schema") && record["schema"].is_number_integer() &&
            record["schema"].get<qint64>() == 1 && record.contains("key") && record["key"].is_string() &&
@@ -106,9 +120,7 @@ QCoro::Task<Json> PendingOperationStore::begin(QString key, QString kind, Json b
 }
 
 QCoro::Task<Json> PendingOperationStore::attempted(QString key, Json record) const {
-    const qint64 attempts =
-        record.contains("attempts") && record["attempts"].is_number_integer() ? record["attempts"].get<qint64>() : 0;
-    record["attempts"] = attempts + 1;
+    countAttempt(record);
     auto storing = put(key, record);
     co_await std::move(storing);
     co_return record;
@@ -126,9 +138,7 @@ QCoro::Task<> PendingOperationStore::put(QString key, Json record) const {
     co_await std::move(storing);
     auto reading = documents_->get(collection_, key);
     const std::optional<Json> stored = co_await std::move(reading);
-    if (!stored || json::dump(*stored) != json::dump(record)) {
-        throw DataFormatException(QStringLiteral("本机请求保存未确认，请保留原稿后重试"), DataOperation::pendingRecord);
-    }
+    confirmStored(stored, record);
 }
 
 QCoro::Task<> PendingOperationStore::complete(QString key, Json record) const {
@@ -149,6 +159,13 @@ std::optional<Json> PendingOperationStore::getIn(AccountDocumentTransaction& bat
 
 void PendingOperationStore::putIn(AccountDocumentTransaction& batch, const QString& key, const Json& record) const {
     batch.put(collection_, key, record);
+}
+
+Json PendingOperationStore::attemptedIn(AccountDocumentTransaction& batch, const QString& key, Json record) const {
+    countAttempt(record);
+    batch.put(collection_, key, record);
+    confirmStored(batch.get(collection_, key), record);
+    return record;
 }
 
 void PendingOperationStore::completeIn(AccountDocumentTransaction& batch, const QString& key,

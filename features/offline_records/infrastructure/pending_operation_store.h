@@ -48,6 +48,7 @@ public:
     // batch back.
     std::optional<Json> getIn(AccountDocumentTransaction& batch, const QString& key) const;
     void putIn(AccountDocumentTransaction& batch, const QString& key, const Json& record) const;
+    Json attemptedIn(AccountDocumentTransaction& batch, const QString& key, Json record) const;
     void completeIn(AccountDocumentTransaction& batch, const QString& key, const Json& record) const;
 
     const std::shared_ptr<AccountDocumentStore>& documents() const { return documents_; }
