@@ -11,7 +11,7 @@
 #include "features/verdane/infrastructure/action_repository_impl.h"
 #include "features/verdane/infrastructure/verdane_remote_datasource_impl.h"
 #include "core/network/http/platform_client.h"
-#include "features/tavix/infrastructure/page_read_ahead.h"
+#include "core/utils/page_read_ahead.h"
 #include "tests/support/async.h"
 #include "tests/support/service_chain.h"
 #include "tests/support/test_service.h"

@@ -6,7 +6,7 @@
 #include "features/profile/infrastructure/user_api_service.h"
 #include "core/network/api/api_client_providers.h"
 #include "features/checkins/infrastructure/checkin_history_reader.h"
-#include "features/tavix/infrastructure/page_read_ahead.h"
+#include "core/utils/page_read_ahead.h"
 
 #include <QSet>
 

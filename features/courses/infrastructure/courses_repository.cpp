@@ -6,9 +6,9 @@
 #include "core/network/api/user_api_exception.h"
 #include "core/network/snapshots/read_snapshot.h"
 #include "core/platform/logging.h"
+#include "core/utils/page_read_ahead.h"
 #include "features/courses/domain/course_rules.h"
 #include "features/tavix/domain/tavix_form_rejections.h"
-#include "features/tavix/infrastructure/page_read_ahead.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 
 #include "core/error/app_exceptions.h"
 #include "core/error/platform_errors.h"
-#include "features/tavix/infrastructure/page_read_ahead.h"
+#include "core/utils/page_read_ahead.h"
 
 #include <QSet>
 
