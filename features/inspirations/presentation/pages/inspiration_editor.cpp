@@ -286,10 +286,11 @@ QCoro::Task<> InspirationEditor::open() {
         availableTags_ = tags;
         tags_->setSelection(tags, tagIds);
         auto readingLimits = actions->cachedMetadata();
-        metadata_ = co_await std::move(readingLimits);
+        std::optional<InspirationMetadata> metadata = co_await std::move(readingLimits);
         if (!self) {
             co_return;
         }
+        metadata_ = std::move(metadata);
         refreshCounter();
         loaded_ = true;
     } catch (...) {
