@@ -10,7 +10,9 @@
 
 #include <QSet>
 
+#include <algorithm>
 #include <map>
+#include <string>
 
 namespace verdane::domain {
 namespace {
@@ -53,6 +55,23 @@ void assertActionIdsAvailable(DatabaseSession& session, const QString& userId, c
             throw CacheException(QStringLiteral("检测到跨账号行为缓存主键冲突，已拒绝覆盖: ") +
                                  std::get<QString>(found.rows.front().front()));
         }
+    }
+}
+
+// As assertActionIdsAvailable for a whole snapshot, in one pass over the other accounts' rows.
+void assertSnapshotIdsAvailable(DatabaseSession& session, const QString& userId, const QSet<QString>& ids) {
+    std::optional<QString> taken;
+    session.forEachRow(QStringLiteral("SELECT action_id FROM actions WHERE user_id <> ?"), {userId},
+                       [&](const SqliteStatement& row) {
+                           if (!taken) {
+                               QString id = std::get<QString>(row.column(0));
+                               if (ids.contains(id)) {
+                                   taken = std::move(id);
+                               }
+                           }
+                       });
+    if (taken) {
+        throw CacheException(QStringLiteral("检测到跨账号行为缓存主键冲突，已拒绝覆盖: ") + *taken);
     }
 }
 
@@ -267,37 +286,169 @@ QCoro::Task<> mergeCachedActions(std::shared_ptr<AppDatabase> database, QString 
     }
 }
 
-// The whole replace in one transaction; rows written after the download began stay as they are.
+// Link values as the link tables hold them: each value once, in no particular order.
+using ActionLinkValues = std::vector<SqlValue>;
+
+bool actionLinkBefore(const SqlValue& a, const SqlValue& b) {
+    if (a.index() != b.index()) {
+        return a.index() < b.index();
+    }
+    if (const auto* number = std::get_if<qint64>(&a)) {
+        return *number < std::get<qint64>(b);
+    }
+    if (const auto* text = std::get_if<QString>(&a)) {
+        return *text < std::get<QString>(b);
+    }
+    if (const auto* real = std::get_if<double>(&a)) {
+        return *real < std::get<double>(b);
+    }
+    return false;
+}
+
+void makeActionLinkSet(ActionLinkValues& values) {
+    std::sort(values.begin(), values.end(), actionLinkBefore);
+    values.erase(std::unique(values.begin(), values.end()), values.end());
+}
+
+template <typename List>
+ActionLinkValues actionLinkSet(const List& values) {
+    ActionLinkValues set(values.begin(), values.end());
+    makeActionLinkSet(set);
+    return set;
+}
+
+// Clears `same` for the snapshot rows whose links in `links` differ from the
+// cached ones. The link rows are read in id order, a group of one id at a time.
+template <typename List>
+void markChangedActionLinks(DatabaseSession& session, const TableBase& links, const char* valueColumn,
+                            const QList<ActionEntity>& snapshot, List ActionEntity::*field,
+                            const QHash<QString, qsizetype>& placeOf, std::vector<bool>& same) {
+    std::vector<bool> linked(same.size(), false);
+    std::string currentId;
+    qsizetype place = -1;
+    ActionLinkValues cached;
+    const auto endGroup = [&] {
+        if (place >= 0 && same[std::size_t(place)]) {
+            makeActionLinkSet(cached);
+            same[std::size_t(place)] = cached == actionLinkSet(snapshot[place].*field);
+        }
+        cached.clear();
+    };
+    const QString sql = QStringLiteral("SELECT action_id, %2 FROM %1 ORDER BY action_id")
+                            .arg(quoted(QStringView(links.aliasedName())), QString::fromLatin1(valueColumn));
+    bool first = true;
+    session.forEachRow(sql, {}, [&](const SqliteStatement& row) {
+        const std::string_view id = row.columnUtf8(0);
+        if (first || id != currentId) {
+            endGroup();
+            first = false;
+            currentId.assign(id);
+            const auto found = placeOf.constFind(QString::fromUtf8(id.data(), qsizetype(id.size())));
+            place = found == placeOf.constEnd() ? -1 : *found;
+            if (place >= 0) {
+                linked[std::size_t(place)] = true;
+            }
+        }
+        if (place >= 0 && same[std::size_t(place)]) {
+            cached.push_back(row.column(1));
+        }
+    });
+    endGroup();
+    for (qsizetype i = 0; i < snapshot.size(); ++i) {
+        if (same[std::size_t(i)] && !linked[std::size_t(i)] && !(snapshot[i].*field).isEmpty()) {
+            same[std::size_t(i)] = false;
+        }
+    }
+}
+
+// Which snapshot rows the cache already holds exactly as they would be
+// written, links included; the ids of the user's cached rows come with it.
+std::vector<bool> actionsAlreadyCached(DatabaseSession& session, const CachedActionTables& tables,
+                                       const QString& userId, const QList<ActionEntity>& snapshot,
+                                       const std::vector<std::optional<ColumnValues>>& rows,
+                                       QStringList& cachedIds) {
+    QHash<QString, qsizetype> placeOf;
+    placeOf.reserve(snapshot.size());
+    for (qsizetype i = 0; i < snapshot.size(); ++i) {
+        placeOf.insert(snapshot[i].id, i);
+    }
+    const std::vector<ColumnInfo>& columns = tables.actions.info().columns();
+    QString sql = QStringLiteral("SELECT ");
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (i > 0) {
+            sql += QStringLiteral(", ");
+        }
+        appendQuoted(sql, columns[i].sqlName);
+    }
+    sql += QStringLiteral(" FROM ");
+    appendQuoted(sql, QStringView(tables.actions.aliasedName()));
+    sql += QStringLiteral(" WHERE user_id = ?");
+    const auto idColumn = std::find_if(columns.begin(), columns.end(),
+                                       [](const ColumnInfo& column) { return column.sqlName == "action_id"; });
+    const int idAt = int(idColumn - columns.begin());
+    std::vector<bool> same(std::size_t(snapshot.size()), false);
+    session.forEachRow(sql, {userId}, [&](const SqliteStatement& row) {
+        const QString id = std::get<QString>(row.column(idAt));
+        cachedIds.append(id);
+        const auto place = placeOf.constFind(id);
+        if (place == placeOf.constEnd() || !rows[std::size_t(*place)]) {
+            return;
+        }
+        bool equal = true;
+        for (const ColumnValue& value : *rows[std::size_t(*place)]) {
+            if (row.column(int(value.column - columns.data())) != value.value) {
+                equal = false;
+                break;
+            }
+        }
+        same[std::size_t(*place)] = equal;
+    });
+    // Link rows of an id are that action's, whichever account holds it: the
+    // snapshot's ids are refused above when another account's rows hold them.
+    markChangedActionLinks(session, tables.seeds, "seed_id", snapshot, &ActionEntity::seedIds, placeOf, same);
+    markChangedActionLinks(session, tables.customSeeds, "custom_seed_id", snapshot, &ActionEntity::customSeedIds,
+                           placeOf, same);
+    markChangedActionLinks(session, tables.goals, "goal_id", snapshot, &ActionEntity::goalIds, placeOf, same);
+    return same;
+}
+
+// The whole replace in one transaction; rows written after the download began
+// stay as they are. Rows the cache already holds as the snapshot has them are
+// left alone: a synchronisation that finds little changed writes little.
 void replaceActions(DatabaseSession& session, const CachedActionTables& tables, const QString& userId,
                     const QList<ActionEntity>& snapshot, const QSet<QString>& keep) {
     const QStringList snapshotIds = cachedActionIds(snapshot);
-    assertActionIdsAvailable(session, userId, snapshotIds);
-    QStringList cachedIds;
-    for (const auto& row :
-         session.customSelect(QStringLiteral("SELECT action_id FROM actions WHERE user_id = ?"), {userId}).rows) {
-        cachedIds.append(std::get<QString>(row.front()));
-    }
     const QSet<QString> inSnapshot(snapshotIds.begin(), snapshotIds.end());
+    assertSnapshotIdsAvailable(session, userId, inSnapshot);
     if (inSnapshot.size() != snapshotIds.size() || inSnapshot.contains(QString())) {
         throw CacheException(QStringLiteral("行为完整快照包含空 ID 或重复 ID"));
     }
-    QStringList replaced;
-    for (const QString& id : cachedIds + snapshotIds) {
-        if (!keep.contains(id)) {
-            replaced.append(id);
+    // The columns each action is written with; none for the rows kept as they are.
+    std::vector<std::optional<ColumnValues>> rows(std::size_t(snapshot.size()));
+    for (qsizetype i = 0; i < snapshot.size(); ++i) {
+        if (!keep.contains(snapshot[i].id)) {
+            rows[std::size_t(i)] = columnMap(actionColumns(snapshot[i], userId));
         }
     }
-    deleteActionLinks(session, tables, replaced);
-    for (const ActionEntity& action : snapshot) {
-        if (!keep.contains(action.id)) {
-            session.upsert(tables.actions, actionColumns(action, userId));
-            insertActionLinks(session, tables, action);
+    QStringList cachedIds;
+    const std::vector<bool> unchanged = actionsAlreadyCached(session, tables, userId, snapshot, rows, cachedIds);
+    QStringList replaced;
+    for (qsizetype i = 0; i < snapshot.size(); ++i) {
+        if (rows[std::size_t(i)] && !unchanged[std::size_t(i)]) {
+            replaced.append(snapshot[i].id);
         }
     }
     QStringList gone;
-    for (const QString& id : cachedIds) {
+    for (const QString& id : std::as_const(cachedIds)) {
         if (!inSnapshot.contains(id) && !keep.contains(id)) {
             gone.append(id);
+        }
+    }
+    deleteActionLinks(session, tables, replaced + gone);
+    for (qsizetype i = 0; i < snapshot.size(); ++i) {
+        if (rows[std::size_t(i)] && !unchanged[std::size_t(i)]) {
+            session.upsert(tables.actions, *rows[std::size_t(i)]);
+            insertActionLinks(session, tables, snapshot[i]);
         }
     }
     for (SqlArgs chunk : idChunks(gone)) {

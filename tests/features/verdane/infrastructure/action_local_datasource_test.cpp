@@ -5,6 +5,10 @@
 #include "core/error/app_exceptions.h"
 #include "tests/support/qt_printers.h"
 
+#include <QTemporaryDir>
+
+#include <functional>
+
 namespace verdane::test {
 namespace {
 
@@ -138,6 +142,76 @@ TEST_F(ActionLocalDatasourceTest, ASnapshotReplacesTheUsersCacheWhollyOrNotAtAll
     EXPECT_EQ(await(actions.getCachedActionsCount()), 0);
     EXPECT_EQ(await(database->count(database->actionGoalsTable())), 0);
     EXPECT_EQ(await(otherActions.getCachedActionsCount()), 1);
+}
+
+// A replace over a cache that already holds most of the snapshot skips the
+// rows it finds equal; whatever differs in one row or its links must still end
+// exactly as the same snapshot written into an empty cache.
+TEST_F(ActionLocalDatasourceTest, AReplaceOverANearlyEqualCacheEndsAsOneOverAnEmptyCache) {
+    const auto base = [] {
+        QList<ActionEntity> snapshot;
+        for (int i = 0; i < 4; ++i) {
+            ActionEntity action = cachedAction(QString("a%1").arg(i), kBase - i * 1000);
+            action.description = "what happened";
+            action.actionRank = 2;
+            action.seedIds = {1, 2};
+            action.customSeedIds = {"c1"};
+            action.goalIds = {"g1", "g2"};
+            action.imageNames = {"actions/a.png"};
+            action.pluginName = "p";
+            action.pluginContent = Json::parse(R"({"k":1})");
+            snapshot.append(action);
+        }
+        return snapshot;
+    }();
+    using Edit = std::function<void(QList<ActionEntity>&)>;
+    const struct {
+        const char* name;
+        Edit edit;
+    } cases[] = {
+        {"nothing", [](QList<ActionEntity>&) {}},
+        {"a title", [](QList<ActionEntity>& s) { s[1].title = "renamed"; }},
+        {"a description gone", [](QList<ActionEntity>& s) { s[1].description.reset(); }},
+        {"a rank gone", [](QList<ActionEntity>& s) { s[2].actionRank.reset(); }},
+        {"the type", [](QList<ActionEntity>& s) { s[0].type = ActionType::negative; }},
+        {"the time", [](QList<ActionEntity>& s) { s[3].createdAt = QDateTime::fromMSecsSinceEpoch(kBase + 7); }},
+        {"the plugin content", [](QList<ActionEntity>& s) { s[1].pluginContent = Json::parse(R"({"k":2})"); }},
+        {"the images", [](QList<ActionEntity>& s) { s[1].imageNames.clear(); }},
+        {"one seed swapped", [](QList<ActionEntity>& s) { s[2].seedIds = {2, 3}; }},
+        {"one seed dropped", [](QList<ActionEntity>& s) { s[2].seedIds = {1}; }},
+        {"all seeds dropped", [](QList<ActionEntity>& s) { s[2].seedIds.clear(); }},
+        {"seeds reordered and repeated", [](QList<ActionEntity>& s) { s[2].seedIds = {2, 1, 2}; }},
+        {"a custom seed added", [](QList<ActionEntity>& s) { s[0].customSeedIds.append("c2"); }},
+        {"a goal dropped", [](QList<ActionEntity>& s) { s[3].goalIds = {"g2"}; }},
+        {"a row gone", [](QList<ActionEntity>& s) { s.removeAt(1); }},
+        {"a row new", [](QList<ActionEntity>& s) { s.append(cachedAction("new", kBase + 1)); }},
+        {"every row different", [](QList<ActionEntity>& s) {
+             for (ActionEntity& action : s) {
+                 action.title += " again";
+             }
+         }},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir scratch;
+        auto overCache = std::make_shared<AppDatabase>(DatabaseConnection::atPath(scratch.filePath("over.db")));
+        auto overEmpty = std::make_shared<AppDatabase>(DatabaseConnection::atPath(scratch.filePath("empty.db")));
+        domain::ActionLocalDatasourceImpl replaced(overCache, "u1");
+        domain::ActionLocalDatasourceImpl written(overEmpty, "u1");
+        QList<ActionEntity> snapshot = base;
+        c.edit(snapshot);
+        await(replaced.cacheActions(base, std::nullopt));
+        await(replaced.cacheActions(snapshot, std::nullopt));
+        await(written.cacheActions(snapshot, std::nullopt));
+        EXPECT_EQ(await(replaced.getCachedActions()), await(written.getCachedActions())) << c.name;
+        const auto rowsOf = [](AppDatabase& db, const QString& table) {
+            return std::get<qint64>(await(db.customSelect("SELECT COUNT(*) FROM " + table)).rows.front().front());
+        };
+        for (const QString table : {"action_seeds", "action_custom_seeds", "action_goals"}) {
+            EXPECT_EQ(rowsOf(*overCache, table), rowsOf(*overEmpty, table)) << c.name << ": " << table.toStdString();
+        }
+        overCache->close();
+        overEmpty->close();
+    }
 }
 
 TEST_F(ActionLocalDatasourceTest, AnOlderSnapshotNeverRevertsLaterWrites) {
