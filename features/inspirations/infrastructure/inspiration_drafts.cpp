@@ -65,6 +65,9 @@ std::optional<DraftDelivery> startAheadIn(AccountDocumentTransaction& batch, con
 }  // namespace
 
 QCoro::Task<std::vector<Json>> InspirationRepository::drafts() const {
+    // Held until the read is back: the batch's copy of the journal, let go on the database worker, must
+    // never be the last owner of the documents, a UI-thread object.
+    const auto self = shared_from_this();
     // The drafts and the journal as one transaction saw them: a delivery settling meanwhile is either
     // wholly before the read or wholly after it.
     auto listing = documents_->transaction([journal = journal_](AccountDocumentTransaction& batch) {

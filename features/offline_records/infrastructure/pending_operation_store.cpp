@@ -108,6 +108,27 @@ Json storeRecordIn(AccountDocumentTransaction& batch, const QString& collection,
     return std::move(*stored);
 }
 
+std::optional<Json> recordIn(AccountDocumentTransaction& batch, const QString& collection, const QString& key) {
+    std::optional<Json> record = batch.get(collection, key);
+    if (record && !validPendingRecord(*record, key)) {
+        throwUnreadablePendingRecord();
+    }
+    return record;
+}
+
+std::vector<Json> recordsIn(AccountDocumentTransaction& batch, const QString& collection) {
+    std::vector<Json> records = batch.list(collection);
+    for (const Json& record : records) {
+        // Each record must also be the one stored under its own key.
+        const auto key = record.is_object() ? record.find("key") : record.end();
+        if (key == record.end() || !key->is_string() ||
+            recordIn(batch, collection, json::toQt(key->get<std::string>())) != record) {
+            throwUnreadablePendingRecord();
+        }
+    }
+    return records;
+}
+
 }  // namespace
 
 PendingOperationStore::PendingOperationStore(std::shared_ptr<AccountDocumentStore> documents, QString collection)
@@ -125,16 +146,21 @@ PendingOperationStore::Release PendingOperationStore::acquire(const QString& key
 }
 
 QCoro::Task<std::optional<Json>> PendingOperationStore::get(QString key) const {
-    // Decoded and checked on the database worker, so a large body costs the UI thread nothing.
-    auto reading = documents_->transaction(
-        [journal = *this, key = std::move(key)](AccountDocumentTransaction& batch) { return journal.getIn(batch, key); });
+    // Decoded and checked on the database worker, so a large body costs the UI thread nothing. The
+    // batch holds no owner of the documents: the worker never lets the last one go.
+    const std::shared_ptr<AccountDocumentStore> documents = documents_;
+    auto reading = documents->transaction(
+        [collection = collection_, key = std::move(key)](AccountDocumentTransaction& batch) {
+            return recordIn(batch, collection, key);
+        });
     co_return co_await std::move(reading);
 }
 
 QCoro::Task<std::vector<Json>> PendingOperationStore::list() const {
     // One transaction: a record settled meanwhile cannot come between the listing and its checks.
-    auto listing = documents_->transaction(
-        [journal = *this](AccountDocumentTransaction& batch) { return journal.listIn(batch); });
+    const std::shared_ptr<AccountDocumentStore> documents = documents_;
+    auto listing = documents->transaction(
+        [collection = collection_](AccountDocumentTransaction& batch) { return recordsIn(batch, collection); });
     co_return co_await std::move(listing);
 }
 
@@ -185,7 +211,8 @@ QCoro::Task<> PendingOperationStore::put(QString key, Json record) const {
 QCoro::Task<Json> PendingOperationStore::store(QString key, Json record) const {
     // Written and read back in one trip to the database worker, where the record
     // is encoded, decoded, compared and freed: a large body costs the UI thread nothing.
-    auto storing = documents_->transaction(
+    const std::shared_ptr<AccountDocumentStore> documents = documents_;
+    auto storing = documents->transaction(
         [collection = collection_, key = std::move(key), record = std::move(record)](AccountDocumentTransaction& batch) {
             return storeRecordIn(batch, collection, key, record);
         });
@@ -201,23 +228,11 @@ QCoro::Task<> PendingOperationStore::complete(QString key, Json record) const {
 }
 
 std::optional<Json> PendingOperationStore::getIn(AccountDocumentTransaction& batch, const QString& key) const {
-    std::optional<Json> record = batch.get(collection_, key);
-    if (record && !validPendingRecord(*record, key)) {
-        throwUnreadablePendingRecord();
-    }
-    return record;
+    return recordIn(batch, collection_, key);
 }
 
 std::vector<Json> PendingOperationStore::listIn(AccountDocumentTransaction& batch) const {
-    std::vector<Json> records = batch.list(collection_);
-    for (const Json& record : records) {
-        // Each record must also be the one stored under its own key.
-        const auto key = record.is_object() ? record.find("key") : record.end();
-        if (key == record.end() || !key->is_string() || getIn(batch, json::toQt(key->get<std::string>())) != record) {
-            throwUnreadablePendingRecord();
-        }
-    }
-    return records;
+    return recordsIn(batch, collection_);
 }
 
 void PendingOperationStore::putIn(AccountDocumentTransaction& batch, const QString& key, const Json& record) const {
