@@ -116,19 +116,29 @@ QCoro::Task<> InspirationSync::drain() {
         for (auto it = failures_.begin(); it != failures_.end();) {
             it = queued.contains(it.key()) ? std::next(it) : failures_.erase(it);
         }
-        for (const QString& localId : queued) {
+        const auto due = [this](const QString& localId) {
+            const auto at = retryAt(localId);
+            return !at || *at <= now();
+        };
+        // The next due draft's delivery, begun by the commit that settled the one before it.
+        std::shared_ptr<StartedDraftDelivery> started;
+        for (qsizetype index = 0; index < queued.size(); ++index) {
+            const QString localId = queued[index];
             if (!active_ || disposed_) {
                 break;
             }
-            if (const auto at = retryAt(localId); at && *at > now()) {
+            if (!due(localId)) {
                 continue;
             }
+            const auto later = std::find_if(queued.cbegin() + index + 1, queued.cend(), due);
+            const std::optional<QString> next = later == queued.cend() ? std::nullopt : std::optional(*later);
             const auto token = std::make_shared<CancelToken>();
             inFlight_ = token;
             std::exception_ptr failure;
             try {
-                auto syncing = repository->syncDraft(localId, token);
-                co_await std::move(syncing);
+                auto syncing = repository->syncDraftThen(localId, token, std::move(started), next);
+                DraftDelivered delivered = co_await std::move(syncing);
+                started = std::move(delivered.next);
             } catch (...) {
                 failure = std::current_exception();
             }

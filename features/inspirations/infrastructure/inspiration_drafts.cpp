@@ -32,13 +32,46 @@ struct DraftDelivery {
     std::optional<Json> entry;
 };
 
+bool refusedForGood(const Json& entry) { return entry.value("rejected", Json()) == Json(true); }
+
+// Reads a draft and its entry inside a batch; the entry only while the draft exists.
+DraftDelivery readDeliveryIn(AccountDocumentTransaction& batch, const PendingOperationStore& journal,
+                             const QString& key, const QString& localId) {
+    DraftDelivery delivery{batch.get(inspiration_collections::drafts, localId), std::nullopt};
+    if (delivery.draft) {
+        delivery.entry = journal.getIn(batch, key);
+    }
+    return delivery;
+}
+
+// Begins the next draft's delivery inside the batch that settles the one before, when it is queued and
+// pending: its attempt is counted there. A draft or entry that cannot be read is left to its own
+// delivery, which reports it; the batch goes on without it.
+std::optional<DraftDelivery> startAheadIn(AccountDocumentTransaction& batch, const PendingOperationStore& journal,
+                                          const QString& key, const QString& localId) {
+    DraftDelivery delivery;
+    try {
+        delivery = readDeliveryIn(batch, journal, key, localId);
+    } catch (const DataFormatException&) {
+        return std::nullopt;
+    }
+    if (!delivery.entry || refusedForGood(*delivery.entry)) {
+        return std::nullopt;
+    }
+    delivery.entry = journal.attemptedIn(batch, key, *delivery.entry);
+    return delivery;
+}
+
 }  // namespace
 
 QCoro::Task<std::vector<Json>> InspirationRepository::drafts() const {
+    // Held until the read is back: the batch's copy of the journal, let go on the database worker, must
+    // never be the last owner of the documents, a UI-thread object.
+    const auto self = shared_from_this();
     // The drafts and the journal as one transaction saw them: a delivery settling meanwhile is either
     // wholly before the read or wholly after it.
     auto listing = documents_->transaction([journal = journal_](AccountDocumentTransaction& batch) {
-        return std::pair(batch.list(inspiration_collections::drafts), journalIn(batch, *journal));
+        return std::pair(batch.list(inspiration_collections::drafts), journal->listIn(batch));
     });
     auto [drafts, entries] = co_await std::move(listing);
     QHash<QString, bool> rejectedByKey;
@@ -111,9 +144,26 @@ QCoro::Task<Json> InspirationRepository::saveOperation(QString localId, Json dra
 
 QCoro::Task<InspirationRecord> InspirationRepository::syncDraft(QString localId,
                                                                 std::shared_ptr<CancelToken> cancelToken) const {
+    auto syncing = syncDraftThen(std::move(localId), std::move(cancelToken), nullptr, std::nullopt);
+    DraftDelivered delivered = co_await std::move(syncing);
+    co_return std::move(delivered.record);
+}
+
+QCoro::Task<DraftDelivered> InspirationRepository::syncDraftThen(QString localId,
+                                                                 std::shared_ptr<CancelToken> cancelToken,
+                                                                 std::shared_ptr<StartedDraftDelivery> started,
+                                                                 std::optional<QString> nextLocalId) const {
     auto self = shared_from_this();
-    auto syncing = journal_->exclusive<InspirationRecord>(
-        saveKey(localId), [self, localId, cancelToken] { return self->syncDraftHeld(localId, cancelToken); });
+    if (started && started->localId() == localId) {
+        // The started delivery holds the key's lock until this call ends.
+        auto syncing = syncDraftHeld(localId, cancelToken, std::move(started), nextLocalId);
+        co_return co_await std::move(syncing);
+    }
+    started.reset();
+    auto syncing = journal_->exclusive<DraftDelivered>(
+        saveKey(localId), [self, localId, cancelToken, nextLocalId] {
+            return self->syncDraftHeld(localId, cancelToken, nullptr, nextLocalId);
+        });
     co_return co_await std::move(syncing);
 }
 
@@ -187,21 +237,26 @@ QCoro::Task<> InspirationRepository::queueDraftHeld(QString localId) const {
     co_await std::move(recording);
 }
 
-QCoro::Task<InspirationRecord> InspirationRepository::syncDraftHeld(QString localId,
-                                                                    std::shared_ptr<CancelToken> cancelToken) const {
+QCoro::Task<DraftDelivered> InspirationRepository::syncDraftHeld(QString localId,
+                                                                 std::shared_ptr<CancelToken> cancelToken,
+                                                                 std::shared_ptr<StartedDraftDelivery> started,
+                                                                 std::optional<QString> nextLocalId) const {
     const QString key = saveKey(localId);
-    // A queued draft is read, and its attempt counted, in one transaction before anything is sent.
-    auto starting = documents_->transaction([journal = journal_, key, localId](AccountDocumentTransaction& batch) {
-        DraftDelivery delivery{batch.get(inspiration_collections::drafts, localId), std::nullopt};
-        if (delivery.draft) {
-            delivery.entry = journal->getIn(batch, key);
-        }
-        if (delivery.entry && delivery.entry->value("rejected", Json()) != Json(true)) {
-            delivery.entry = journal->attemptedIn(batch, key, *delivery.entry);
-        }
-        return delivery;
-    });
-    DraftDelivery delivery = co_await std::move(starting);
+    DraftDelivery delivery;
+    if (started) {
+        delivery = DraftDelivery{std::move(started->draft_), std::move(started->entry_)};
+    } else {
+        // A queued draft is read, and its attempt counted, in one transaction before anything is sent.
+        auto starting =
+            documents_->transaction([journal = journal_, key, localId](AccountDocumentTransaction& batch) {
+                DraftDelivery found = readDeliveryIn(batch, *journal, key, localId);
+                if (found.entry && !refusedForGood(*found.entry)) {
+                    found.entry = journal->attemptedIn(batch, key, *found.entry);
+                }
+                return found;
+            });
+        delivery = co_await std::move(starting);
+    }
     const std::optional<Json>& draft = delivery.draft;
     if (!draft) {
         refuseDraft("本机原稿不存在");
@@ -214,11 +269,11 @@ QCoro::Task<InspirationRecord> InspirationRepository::syncDraftHeld(QString loca
         delivery.entry = co_await std::move(counting);
     }
     Json entry = std::move(*delivery.entry);
-    if (entry["rejected"] == Json(true)) {
+    if (refusedForGood(entry)) {
         refuseDraft("请先核对最新状态再修改原稿");
     }
     std::exception_ptr failure;
-    std::optional<InspirationRecord> saved;
+    std::optional<DraftDelivered> delivered;
     try {
         Json body = entry["body"];
         const std::optional<QString> serverId = draftTextOf(body, "serverId");
@@ -237,16 +292,36 @@ QCoro::Task<InspirationRecord> InspirationRepository::syncDraftHeld(QString loca
         if (record.deleted() || (serverId && record.id() != *serverId)) {
             refuseDraftFormat("保存回执身份或状态不一致，原请求已保留");
         }
+        // The next draft's key is taken before the commit that may begin its delivery; a key in use
+        // (its draft being edited, say) leaves that draft to its own delivery.
+        std::shared_ptr<StartedDraftDelivery> next;
+        if (nextLocalId && *nextLocalId != localId) {
+            try {
+                next = std::make_shared<StartedDraftDelivery>(*nextLocalId, journal_->acquire(saveKey(*nextLocalId)));
+            } catch (const UserApiException&) {
+            }
+        }
+        std::optional<QString> aheadId = next ? std::optional(next->localId()) : std::nullopt;
         auto finishing = documents_->transaction([journal = journal_, key, entry, localId, draft = *draft,
+                                                  aheadId = std::move(aheadId),
                                                   arriving = record.json()](AccountDocumentTransaction& batch) {
-            const Json kept = cacheRecordIn(batch, arriving);
+            Json kept = cacheRecordIn(batch, arriving);
             journal->completeIn(batch, key, entry);
             if (!batch.removeIfUnchanged(inspiration_collections::drafts, localId, draft)) {
                 refuseDraftFormat("本机原稿已变化，不能覆盖");
             }
-            return kept;
+            std::optional<DraftDelivery> ahead =
+                aheadId ? startAheadIn(batch, *journal, saveKey(*aheadId), *aheadId) : std::nullopt;
+            return std::pair(std::move(kept), std::move(ahead));
         });
-        saved = InspirationRecord::fromJson(co_await std::move(finishing));
+        auto [kept, ahead] = co_await std::move(finishing);
+        if (ahead) {
+            next->draft_ = std::move(*ahead->draft);
+            next->entry_ = std::move(*ahead->entry);
+        } else {
+            next.reset();
+        }
+        delivered.emplace(DraftDelivered{InspirationRecord::fromJson(kept), std::move(next)});
     } catch (...) {
         failure = std::current_exception();
     }
@@ -254,7 +329,7 @@ QCoro::Task<InspirationRecord> InspirationRepository::syncDraftHeld(QString loca
         auto settling = settleFailure(key, entry, failure);
         co_await std::move(settling);
     }
-    co_return *saved;
+    co_return std::move(*delivered);
 }
 
 QCoro::Task<> InspirationRepository::unlockRejectedDraftHeld(QString localId,

@@ -192,24 +192,8 @@ QCoro::Task<> InspirationRepository::setPinnedCollapsed(bool collapsed) const {
     co_await std::move(storing);
 }
 
-std::vector<Json> InspirationRepository::journalIn(AccountDocumentTransaction& batch, const PendingOperationStore& journal) {
-    std::vector<Json> records = batch.list(journal.collection());
-    for (const Json& record : records) {
-        // Each record must also be the one stored under its own key.
-        const auto key = record.is_object() ? record.find("key") : record.end();
-        if (key == record.end() || !key->is_string() ||
-            journal.getIn(batch, json::toQt(key->get<std::string>())) != record) {
-            throw DataFormatException(defaultDataOperationMessage(DataOperation::pendingRecord),
-                                      DataOperation::pendingRecord);
-        }
-    }
-    return records;
-}
-
 QCoro::Task<std::vector<Json>> InspirationRepository::pendingWrites() const {
-    // One transaction: the sync completing entries meanwhile cannot come between the listing and its checks.
-    auto listing = documents_->transaction(
-        [journal = journal_](AccountDocumentTransaction& batch) { return journalIn(batch, *journal); });
+    auto listing = journal_->list();
     co_return co_await std::move(listing);
 }
 

@@ -39,6 +39,33 @@ inline const QString drafts = QStringLiteral("inspirations.drafts.v149");
 inline const QString operations = QStringLiteral("inspirations.operations.v149");
 }  // namespace inspiration_collections
 
+// A queued draft's delivery begun by the commit that settled the draft before
+// it: the draft's journal key stays locked and its attempt is already counted
+// on disk, so the request can leave at once. Dropping it frees the key.
+class StartedDraftDelivery {
+public:
+    StartedDraftDelivery(QString localId, std::function<void()> release)
+        : localId_(std::move(localId)), release_(std::move(release)) {}
+    ~StartedDraftDelivery() { release_(); }
+    StartedDraftDelivery(const StartedDraftDelivery&) = delete;
+    StartedDraftDelivery& operator=(const StartedDraftDelivery&) = delete;
+
+    const QString& localId() const { return localId_; }
+
+private:
+    friend class InspirationRepository;
+    QString localId_;
+    std::function<void()> release_;
+    Json draft_;
+    Json entry_;
+};
+
+// A delivered draft's record, and the next draft's delivery when its commit began one.
+struct DraftDelivered {
+    InspirationRecord record;
+    std::shared_ptr<StartedDraftDelivery> next;
+};
+
 class InspirationRepository : public std::enable_shared_from_this<InspirationRepository> {
 public:
     InspirationRepository(std::shared_ptr<UserApi> api, std::shared_ptr<AccountDocumentStore> documents,
@@ -73,6 +100,12 @@ public:
                                    QStringList tagIds, QString title) const;
     QCoro::Task<> queueDraft(QString localId) const;
     QCoro::Task<InspirationRecord> syncDraft(QString localId, std::shared_ptr<CancelToken> cancelToken) const;
+    // syncDraft for a run of drafts: `started`, begun by the delivery before for this draft, stands in for
+    // its first transaction, and the commit that settles this draft also begins the delivery of
+    // `nextLocalId` when that draft is queued and its key is free, saving a commit per draft.
+    QCoro::Task<DraftDelivered> syncDraftThen(QString localId, std::shared_ptr<CancelToken> cancelToken,
+                                              std::shared_ptr<StartedDraftDelivery> started,
+                                              std::optional<QString> nextLocalId) const;
     QCoro::Task<> unlockRejectedDraft(QString localId, std::optional<InspirationRecord> reviewed) const;
     QCoro::Task<std::optional<InspirationRecord>> cachedDraftSource(Json draft) const;
 
@@ -98,8 +131,6 @@ public:
     static Json cacheRecordIn(AccountDocumentTransaction& batch, const Json& arriving);
 
 private:
-    // Every journal entry, inside a batch; an entry not stored under its own key is unreadable.
-    static std::vector<Json> journalIn(AccountDocumentTransaction& batch, const PendingOperationStore& journal);
     QCoro::Task<InspirationRecord> cacheRecord(InspirationRecord record) const;
     QCoro::Task<Json> saveOperation(QString localId, Json draft) const;
     QCoro::Task<Json> simpleWrite(QString key, std::optional<QString> kind, Json body,
@@ -111,7 +142,9 @@ private:
     QCoro::Task<QString> saveDraftHeld(QString content, QString localId, std::optional<InspirationRecord> record,
                                        QStringList tagIds, QString title) const;
     QCoro::Task<> queueDraftHeld(QString localId) const;
-    QCoro::Task<InspirationRecord> syncDraftHeld(QString localId, std::shared_ptr<CancelToken> cancelToken) const;
+    QCoro::Task<DraftDelivered> syncDraftHeld(QString localId, std::shared_ptr<CancelToken> cancelToken,
+                                              std::shared_ptr<StartedDraftDelivery> started,
+                                              std::optional<QString> nextLocalId) const;
     QCoro::Task<> unlockRejectedDraftHeld(QString localId, std::optional<InspirationRecord> reviewed) const;
     QCoro::Task<Json> simpleWriteHeld(QString key, std::optional<QString> kind, Json body,
                                       std::optional<qint64> version) const;

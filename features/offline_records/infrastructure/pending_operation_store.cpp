@@ -7,6 +7,9 @@
 #include <QSet>
 #include <QUuid>
 
+#include <algorithm>
+#include <cmath>
+
 namespace verdane {
 namespace {
 
@@ -31,9 +34,55 @@ void countAttempt(Json& record) {
     record["attempts"] = attempts + 1;
 }
 
+// True when `stored` is what reading back the text of `written` gives, as
+// comparing the two texts would find, without writing either out (a large
+// body is compared in place): the same kinds with object members in the same
+// order, integers apart from reals, a real that has no text (NaN, infinity)
+// read back as null.
+bool readsBackAs(const Json& stored, const Json& written) {
+    if (written.is_number_float() && !std::isfinite(written.get<double>())) {
+        return stored.is_null();
+    }
+    if (written.is_number_integer()) {
+        // Signed and unsigned integers of one value have one text.
+        return stored.is_number_integer() && stored == written;
+    }
+    if (stored.type() != written.type()) {
+        return false;
+    }
+    switch (written.type()) {
+        case Json::value_t::object: {
+            if (stored.size() != written.size()) {
+                return false;
+            }
+            auto s = stored.begin();
+            for (auto w = written.begin(); w != written.end(); ++w, ++s) {
+                if (s.key() != w.key() || !readsBackAs(*s, *w)) {
+                    return false;
+                }
+            }
+            return true;
+        }
+        case Json::value_t::array:
+            return std::equal(stored.begin(), stored.end(), written.begin(), written.end(), readsBackAs);
+        case Json::value_t::number_float: {
+            const double s = stored.get<double>();
+            const double w = written.get<double>();
+            return s == w && std::signbit(s) == std::signbit(w);
+        }
+        case Json::value_t::string:
+        case Json::value_t::boolean:
+        case Json::value_t::null:
+            return stored == written;
+        default:
+            // No text reads back as a binary or discarded value.
+            return false;
+    }
+}
+
 // Raises the local-save error unless the record reads back exactly as written.
 void confirmStored(const std::optional<Json>& stored, const Json& record) {
-    if (!stored || json::dump(*stored) != json::dump(record)) {
+    if (!stored || !readsBackAs(*stored, record)) {
         throw DataFormatException(QStringLiteral("本机请求保存未确认，请保留原稿后重试"), DataOperation::pendingRecord);
     }
 }
@@ -47,6 +96,37 @@ bool validPendingRecord(const Json& record, const QString& key) {
            record["body"].is_object() && record.contains("kind") && record["kind"].is_string() &&
            record.contains("attempts") && record["attempts"].is_number_integer() &&
            record["attempts"].get<qint64>() >= 0;
+}
+
+// Writes the record and gives it back as the database now holds it; raises the
+// local-save error unless it reads back exactly as written.
+Json storeRecordIn(AccountDocumentTransaction& batch, const QString& collection, const QString& key,
+                   const Json& record) {
+    batch.put(collection, key, record);
+    std::optional<Json> stored = batch.get(collection, key);
+    confirmStored(stored, record);
+    return std::move(*stored);
+}
+
+std::optional<Json> recordIn(AccountDocumentTransaction& batch, const QString& collection, const QString& key) {
+    std::optional<Json> record = batch.get(collection, key);
+    if (record && !validPendingRecord(*record, key)) {
+        throwUnreadablePendingRecord();
+    }
+    return record;
+}
+
+std::vector<Json> recordsIn(AccountDocumentTransaction& batch, const QString& collection) {
+    std::vector<Json> records = batch.list(collection);
+    for (const Json& record : records) {
+        // Each record must also be the one stored under its own key.
+        const auto key = record.is_object() ? record.find("key") : record.end();
+        if (key == record.end() || !key->is_string() ||
+            recordIn(batch, collection, json::toQt(key->get<std::string>())) != record) {
+            throwUnreadablePendingRecord();
+        }
+    }
+    return records;
 }
 
 }  // namespace
@@ -66,29 +146,22 @@ PendingOperationStore::Release PendingOperationStore::acquire(const QString& key
 }
 
 QCoro::Task<std::optional<Json>> PendingOperationStore::get(QString key) const {
-    auto reading = documents_->get(collection_, key);
-    std::optional<Json> record = co_await std::move(reading);
-    if (record && !validPendingRecord(*record, key)) {
-        throwUnreadablePendingRecord();
-    }
-    co_return record;
+    // Decoded and checked on the database worker, so a large body costs the UI thread nothing. The
+    // batch holds no owner of the documents: the worker never lets the last one go.
+    const std::shared_ptr<AccountDocumentStore> documents = documents_;
+    auto reading = documents->transaction(
+        [collection = collection_, key = std::move(key)](AccountDocumentTransaction& batch) {
+            return recordIn(batch, collection, key);
+        });
+    co_return co_await std::move(reading);
 }
 
 QCoro::Task<std::vector<Json>> PendingOperationStore::list() const {
-    auto listing = documents_->list(collection_);
-    std::vector<Json> records = co_await std::move(listing);
-    for (const Json& record : records) {
-        if (!record.is_object() || !record.contains("key") || !record["key"].is_string()) {
-            throwUnreadablePendingRecord();
-        }
-        // The record must also be the one stored under its own key.
-        auto reading = get(json::toQt(record["key"].get<std::string>()));
-        const std::optional<Json> stored = co_await std::move(reading);
-        if (!stored || *stored != record) {
-            throwUnreadablePendingRecord();
-        }
-    }
-    co_return records;
+    // One transaction: a record settled meanwhile cannot come between the listing and its checks.
+    const std::shared_ptr<AccountDocumentStore> documents = documents_;
+    auto listing = documents->transaction(
+        [collection = collection_](AccountDocumentTransaction& batch) { return recordsIn(batch, collection); });
+    co_return co_await std::move(listing);
 }
 
 QCoro::Task<Json> PendingOperationStore::begin(QString key, QString kind, Json body,
@@ -112,18 +185,15 @@ QCoro::Task<Json> PendingOperationStore::begin(QString key, QString kind, Json b
     record["attempts"] = 0;
     record["rejected"] = false;
     record["createdAt"] = QDateTime::currentMSecsSinceEpoch();
-    // Plain JSON values only: the stored record is its own deep copy.
-    Json plain = Json::parse(record.dump());
-    auto storing = put(key, plain);
-    co_await std::move(storing);
-    co_return plain;
+    // The record as read back: plain JSON values only, the caller's own copy.
+    auto storing = store(std::move(key), std::move(record));
+    co_return co_await std::move(storing);
 }
 
 QCoro::Task<Json> PendingOperationStore::attempted(QString key, Json record) const {
     countAttempt(record);
-    auto storing = put(key, record);
-    co_await std::move(storing);
-    co_return record;
+    auto storing = store(std::move(key), std::move(record));
+    co_return co_await std::move(storing);
 }
 
 QCoro::Task<> PendingOperationStore::rejected(QString key, Json record, UserApiException error) const {
@@ -134,11 +204,19 @@ QCoro::Task<> PendingOperationStore::rejected(QString key, Json record, UserApiE
 }
 
 QCoro::Task<> PendingOperationStore::put(QString key, Json record) const {
-    auto storing = documents_->put(collection_, key, record);
+    auto storing = store(std::move(key), std::move(record));
     co_await std::move(storing);
-    auto reading = documents_->get(collection_, key);
-    const std::optional<Json> stored = co_await std::move(reading);
-    confirmStored(stored, record);
+}
+
+QCoro::Task<Json> PendingOperationStore::store(QString key, Json record) const {
+    // Written and read back in one trip to the database worker, where the record
+    // is encoded, decoded, compared and freed: a large body costs the UI thread nothing.
+    const std::shared_ptr<AccountDocumentStore> documents = documents_;
+    auto storing = documents->transaction(
+        [collection = collection_, key = std::move(key), record = std::move(record)](AccountDocumentTransaction& batch) {
+            return storeRecordIn(batch, collection, key, record);
+        });
+    co_return co_await std::move(storing);
 }
 
 QCoro::Task<> PendingOperationStore::complete(QString key, Json record) const {
@@ -150,11 +228,11 @@ QCoro::Task<> PendingOperationStore::complete(QString key, Json record) const {
 }
 
 std::optional<Json> PendingOperationStore::getIn(AccountDocumentTransaction& batch, const QString& key) const {
-    std::optional<Json> record = batch.get(collection_, key);
-    if (record && !validPendingRecord(*record, key)) {
-        throwUnreadablePendingRecord();
-    }
-    return record;
+    return recordIn(batch, collection_, key);
+}
+
+std::vector<Json> PendingOperationStore::listIn(AccountDocumentTransaction& batch) const {
+    return recordsIn(batch, collection_);
 }
 
 void PendingOperationStore::putIn(AccountDocumentTransaction& batch, const QString& key, const Json& record) const {
@@ -163,9 +241,7 @@ void PendingOperationStore::putIn(AccountDocumentTransaction& batch, const QStri
 
 Json PendingOperationStore::attemptedIn(AccountDocumentTransaction& batch, const QString& key, Json record) const {
     countAttempt(record);
-    batch.put(collection_, key, record);
-    confirmStored(batch.get(collection_, key), record);
-    return record;
+    return storeRecordIn(batch, collection_, key, record);
 }
 
 void PendingOperationStore::completeIn(AccountDocumentTransaction& batch, const QString& key,

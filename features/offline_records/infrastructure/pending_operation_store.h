@@ -47,6 +47,8 @@ public:
     // run on the database worker and raise the same errors, which roll the whole
     // batch back.
     std::optional<Json> getIn(AccountDocumentTransaction& batch, const QString& key) const;
+    // Every record, in the order they were first written; one not stored under its own key is unreadable.
+    std::vector<Json> listIn(AccountDocumentTransaction& batch) const;
     void putIn(AccountDocumentTransaction& batch, const QString& key, const Json& record) const;
     Json attemptedIn(AccountDocumentTransaction& batch, const QString& key, Json record) const;
     void completeIn(AccountDocumentTransaction& batch, const QString& key, const Json& record) const;
@@ -55,6 +57,9 @@ public:
     const QString& collection() const { return collection_; }
 
 private:
+    // Writes the record and gives it back as read from the database.
+    QCoro::Task<Json> store(QString key, Json record) const;
+
     std::shared_ptr<AccountDocumentStore> documents_;
     QString collection_;
 };

@@ -205,6 +205,68 @@ TEST_F(InspirationDraftsTest, AChangedDraftIsNeverOverwrittenByItsSave) {
               QStringLiteral("这条记录尚未下载到本机"));
 }
 
+TEST_F(InspirationDraftsTest, ARunOfDraftsBeginsEachNextDeliveryWithTheCommitBeforeIt) {
+    const QStringList ids{QStringLiteral("r1"), QStringLiteral("r2"), QStringLiteral("r3"), QStringLiteral("r4")};
+    for (const QString& id : ids) {
+        await(repository()->saveDraft(QStringLiteral("text ") + id, id, std::nullopt, {}, {}));
+        await(repository()->queueDraft(id));
+    }
+    await(repository()->saveDraft(QStringLiteral("not queued"), QStringLiteral("plain"), std::nullopt, {}, {}));
+    const auto attempts = [this](const QString& id) { return (*entry(QStringLiteral("save:") + id))["attempts"]; };
+    const auto posts = [] { return service().requests(QStringLiteral("POST"), QStringLiteral("/api/inspirations")); };
+
+    // r1's commit counts r2's attempt and keeps r2's key until r2 is sent.
+    DraftDelivered first = await(repository()->syncDraftThen(ids[0], nullptr, nullptr, ids[1]));
+    ASSERT_TRUE(first.next);
+    EXPECT_EQ(first.next->localId(), ids[1]);
+    EXPECT_FALSE(entry(QStringLiteral("save:r1")));
+    EXPECT_EQ(attempts(ids[1]), 1);
+    EXPECT_EQ(attempts(ids[2]), 0);
+    EXPECT_EQ(failureMessage([&] { await(repository()->syncDraft(ids[1], nullptr)); }),
+              QStringLiteral("上次操作正在处理中，请稍候"));
+
+    // r2 leaves on that count: a failed send leaves it counted once, and r3 is not begun.
+    service().script({.method = QStringLiteral("POST"),
+                      .path = QStringLiteral("/api/inspirations"),
+                      .times = 1,
+                      .status = 500,
+                      .envelope = Envelope{.code = 500, .message = "busy"}});
+    EXPECT_FALSE(
+        failureMessage([&] { await(repository()->syncDraftThen(ids[1], nullptr, std::move(first.next), ids[2])); })
+            .isEmpty());
+    EXPECT_EQ(attempts(ids[1]), 1);
+    EXPECT_EQ(attempts(ids[2]), 0);
+    EXPECT_EQ(posts().size(), 2);
+
+    // A next draft whose key is in use, or that was never queued, is left to its own delivery.
+    {
+        const PendingOperationStore::Release busy = repository()->journal()->acquire(QStringLiteral("save:r3"));
+        const DraftDelivered second = await(repository()->syncDraftThen(ids[1], nullptr, nullptr, ids[2]));
+        EXPECT_FALSE(second.next);
+        EXPECT_EQ(attempts(ids[2]), 0);
+        busy();
+    }
+    EXPECT_FALSE(await(repository()->syncDraftThen(ids[2], nullptr, nullptr, QStringLiteral("plain"))).next);
+    EXPECT_FALSE(entry(QStringLiteral("save:plain")));
+
+    // A started delivery dropped unused frees its key; the draft goes on its own with its next attempt.
+    await(repository()->saveDraft(QStringLiteral("text r5"), QStringLiteral("r5"), std::nullopt, {}, {}));
+    await(repository()->queueDraft(QStringLiteral("r5")));
+    DraftDelivered last = await(repository()->syncDraftThen(QStringLiteral("r5"), nullptr, nullptr, ids[3]));
+    ASSERT_TRUE(last.next);
+    EXPECT_EQ(attempts(ids[3]), 1);
+    last.next.reset();
+    EXPECT_EQ(await(repository()->syncDraft(ids[3], nullptr)).content(), QStringLiteral("text r4"));
+
+    // One record per draft on the service, each under its draft's one request id.
+    ASSERT_EQ(serviceRecords().size(), 5u);
+    QStringList contents;
+    for (const Json& record : serviceRecords()) {
+        contents << json::toQt(record["content"].get<std::string>());
+    }
+    EXPECT_EQ(contents, (QStringList{"text r1", "text r2", "text r3", "text r5", "text r4"}));
+}
+
 TEST_F(InspirationDraftsTest, ListingsWhileEntriesChangeSeeOneConsistentJournal) {
     QStringList keys;
     for (int i = 0; i < 12; ++i) {

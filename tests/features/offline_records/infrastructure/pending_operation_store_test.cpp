@@ -3,6 +3,8 @@
 #include "features/offline_records/infrastructure/pending_operation_store.h"
 #include "tests/features/offline_records/offline_queue_fixture.h"
 
+#include <cmath>
+
 namespace verdane {
 namespace {
 
@@ -79,6 +81,41 @@ TEST_F(PendingOperationStoreTest, BeginWritesTheRecordInItsFieldOrderOnce) {
         EXPECT_EQ(error.data(), (Json{{"recovery", "RECOVER_ORIGINAL"}, {"fieldErrors", Json::array()}}));
     }
     EXPECT_EQ(await(store.get("k1")), plain);
+}
+
+TEST_F(PendingOperationStoreTest, ARecordIsGivenBackAsItsStoredTextReadsBack) {
+    struct Case {
+        const char* name;
+        Json body;
+        std::string text;
+    };
+    const std::vector<Case> cases{
+        {"integers of either sign", Json{{"n", 7}, {"m", -7}, {"big", 9007199254740993LL}},
+         R"({"n":7,"m":-7,"big":9007199254740993})"},
+        {"reals stay reals", Json{{"two", 2.0}, {"zero", -0.0}, {"tenth", 0.1}, {"huge", 1e300}},
+         R"({"two":2.0,"zero":-0.0,"tenth":0.1,"huge":1e+300})"},
+        {"a real without text is null", Json{{"nan", std::nan("")}, {"list", {1.5, HUGE_VAL}}},
+         R"({"nan":null,"list":[1.5,null]})"},
+        {"members keep their order", Json{{"z", Json{{"b", 1}, {"a", Json::array({"x", true, nullptr})}}}, {"a", ""}},
+         R"({"z":{"b":1,"a":["x",true,null]},"a":""})"},
+        {"text of every script", Json{{"t", "灵感 🙂 \"quoted\"\n"}}, R"({"t":"灵感 🙂 \"quoted\"\n"})"},
+        {"a body of 2 MiB", Json{{"file", std::string(2 << 20, 'a')}},
+         R"({"file":")" + std::string(2 << 20, 'a') + R"("})"},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString key = QStringLiteral("r%1").arg(++number);
+        const Json begun = await(store.begin(key, "IMPORT", c.body));
+        EXPECT_EQ(begun["body"].dump(), c.text);
+        const Json counted = await(store.attempted(key, begun));
+        EXPECT_EQ(counted["attempts"], 1);
+        EXPECT_EQ(counted["body"].dump(), c.text);
+        const std::optional<Json> stored = await(documents->get(kCollection, key));
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->dump(), counted.dump());
+        await(store.complete(key, counted));
+    }
 }
 
 TEST_F(PendingOperationStoreTest, CompleteRemovesOnlyTheRecordAsLastStored) {
