@@ -34,7 +34,19 @@ QUrl HttpRequestOptions::uri() const {
     if (!query.isEmpty()) {
         url += (url.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?')) + query;
     }
-    return QUrl(url, QUrl::StrictMode);
+    // A request's address is asked for by several steps and the transport,
+    // and a client's requests share a few: the last one parsed on this thread
+    // is kept (a QUrl copy only shares its data).
+    struct Parsed {
+        QString text;
+        QUrl url;
+    };
+    thread_local Parsed last;
+    if (last.text != url || last.text.isNull()) {
+        last.url = QUrl(url, QUrl::StrictMode);
+        last.text = std::move(url);
+    }
+    return last.url;
 }
 
 }  // namespace verdane

@@ -154,9 +154,10 @@ void NativeWindowsHttpExchange::handleMessage(const QVariantList& message) {
         readPending_ = false;
         const auto alive = guardOf(this);
         body_->add(message.value(1).toByteArray());
+        // The consumer has had the chunk and paused, if it wanted to, while
+        // handling it: a consumer that goes on gets the next read at once.
         if (alive) {
-            QMetaObject::invokeMethod(
-                port_.get(), [this] { askForData(); }, Qt::QueuedConnection);
+            askForData();
         }
     } else if (tag == QLatin1String("done")) {
         close();
@@ -170,6 +171,9 @@ void NativeWindowsHttpExchange::onHead(const QVariantList& message) {
     headersReceived_ = true;
     WindowsHttpHead head{message.value(1).toInt(), message.value(2).toString(),
                          message.value(3).value<std::shared_ptr<HttpWholeBody>>()};
+    if (const QVariant parsed = message.value(4); parsed.isValid()) {
+        head.headers = parsed.value<HttpResponseHeaders>();
+    }
     const bool whole = head.body != nullptr;
     const auto alive = guardOf(this);
     if (pending_ && finishing_) {

@@ -22,6 +22,10 @@ constexpr int kDefaultReceiveMs = 60000;
 
 WindowsHttpError invalidLength() { return WindowsHttpError(-1002, QStringLiteral("length")); }
 
+bool isRedirectStatus(int status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
 }  // namespace
 
 struct WindowsHttpAdapter::State {
@@ -283,7 +287,8 @@ QCoro::Task<HttpResponseBody> WindowsHttpAdapter::fetch(HttpRequestOptions optio
 
         auto pendingHead = exchange.finish();
         WindowsHttpHead head = co_await std::move(pendingHead);
-        HttpResponseHeaders responseHeaders = parseWindowsHeaders(head.rawHeaders);
+        HttpResponseHeaders responseHeaders =
+            head.headers ? std::move(*head.headers) : parseWindowsHeaders(head.rawHeaders);
         if (decompress) {
             const QString encoding = responseHeaders.value(QStringLiteral("content-encoding")).value(0).toLower();
             if (encoding == QLatin1String("gzip") || encoding == QLatin1String("deflate")) {
@@ -306,7 +311,7 @@ QCoro::Task<HttpResponseBody> WindowsHttpAdapter::fetch(HttpRequestOptions optio
         }
         response.statusCode = head.statusCode;
         response.headers = std::move(responseHeaders);
-        response.isRedirect = QList<int>{301, 302, 303, 307, 308}.contains(head.statusCode);
+        response.isRedirect = isRedirectStatus(head.statusCode);
         response.statusMessage = windowsStatusMessage(head.rawHeaders);
         response.close = [weak = std::weak_ptr<Request>(request)] {
             if (auto alive = weak.lock()) {

@@ -2,6 +2,7 @@
 // One HTTPS request as the adapter drives it: open, write the body in slices,
 // finish to get the head, then stream the body. Every failure is a WindowsHttpError.
 #include "core/network/http/byte_stream.h"
+#include "core/network/http/http_response.h"
 #include "core/network/http/http_whole_body.h"
 
 #include <QString>
@@ -10,15 +11,19 @@
 #include <QCoroTask>
 
 #include <memory>
+#include <optional>
 
 namespace verdane {
 
 // Status code and raw header text (status line + CRLF header lines), and
-// the whole body when the configuration asked for it to be collected.
+// the whole body when the configuration asked for it to be collected. The
+// header lines come parsed too when the worker could parse them, so that the
+// UI thread does not.
 struct WindowsHttpHead {
     int statusCode = 0;
     QString rawHeaders;
     std::shared_ptr<HttpWholeBody> body;
+    std::optional<HttpResponseHeaders> headers;
 };
 
 class WindowsHttpExchange {

@@ -90,10 +90,20 @@ void removeOutgoingHeader(OutgoingHeaders& headers, const QString& name) {
 }
 
 QString headerLines(const OutgoingHeaders& headers) {
-    QString lines;
+    constexpr QStringView separator = u": ";
+    constexpr QStringView lineEnd = u"\r\n";
+    qsizetype size = 0;
     for (const auto& [name, values] : headers) {
         for (const QString& value : values) {
-            lines += name + QStringLiteral(": ") + value + QStringLiteral("\r\n");
+            size += name.size() + separator.size() + value.size() + lineEnd.size();
+        }
+    }
+    // Every request passes here: one allocation for all the lines.
+    QString lines;
+    lines.reserve(size);
+    for (const auto& [name, values] : headers) {
+        for (const QString& value : values) {
+            lines.append(name).append(separator).append(value).append(lineEnd);
         }
     }
     return lines;

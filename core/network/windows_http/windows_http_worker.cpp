@@ -118,13 +118,23 @@ private:
         const qint32 status = bindings_->status(id_);
         const char16_t* text = bindings_->headers(id_);
         const QString rawHeaders = text != nullptr ? QString::fromUtf16(text) : QString();
+        const QVariant parsed = parsedHeaders(rawHeaders);
         if (!collect_) {
-            mainPort_.send({QStringLiteral("headers"), status, rawHeaders});
+            mainPort_.send({QStringLiteral("headers"), status, rawHeaders, QVariant(), parsed});
             return;
         }
         auto body = std::make_shared<HttpWholeBody>(wholeBody(rawHeaders));
         // Released before the answer leaves, so a request the answer starts finds the connection free.
-        end({QStringLiteral("headers"), status, rawHeaders, QVariant::fromValue(std::move(body))});
+        end({QStringLiteral("headers"), status, rawHeaders, QVariant::fromValue(std::move(body)), parsed});
+    }
+
+    // Header text that does not parse goes without: the main thread's parse then fails as it would have.
+    static QVariant parsedHeaders(const QString& rawHeaders) {
+        try {
+            return QVariant::fromValue(parseWindowsHeaders(rawHeaders));
+        } catch (...) {
+            return {};
+        }
     }
 
     // Read straight into the growing body, so each byte is copied once, out of the library.

@@ -4,9 +4,10 @@
 // through message ports; the main thread reaches into the library only to
 // cancel (WindowsHttpCancel).
 //
-// Worker to main: ["sent"], ["written"], ["headers", status, raw header text]
-// (with a whole body as a fourth element when the configuration says
-// "collect"), ["data", bytes], ["done"], ["error", code, stage, secure flags];
+// Worker to main: ["sent"], ["written"], ["headers", status, raw header text,
+// the whole body when the configuration says "collect" (else nothing), the
+// parsed headers (nothing when they do not parse)], ["data", bytes], ["done"],
+// ["error", code, stage, secure flags];
 // then the exit notice (empty list).
 // Main to worker: ["write", bytes] (any size: the worker hands the library a
 // buffer's worth at a time), ["finish"], ["read"], ["close"].

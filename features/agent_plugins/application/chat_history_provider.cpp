@@ -27,11 +27,10 @@ QCoro::Task<> ChatHistoryNotifier::loadHistory() {
     const auto self = guardOf(this);
     const auto storage = storage_;
     const auto done = done_;
-    const bool signedIn = userId_.has_value();
     try {
         auto reading = storage->get<QStringList>(storageKey());
         const std::optional<QStringList> texts = co_await std::move(reading);
-        if (signedIn) {
+        if (userId_) {
             auto removing = storage->remove(kSharedOlderKey);
             co_await std::move(removing);
         }

@@ -383,12 +383,10 @@ QCoro::Task<> CheckinEditorController::drainDrafts() {
 
 QCoro::Task<bool> CheckinEditorController::refreshDefinition() {
     const auto self = guardOf(this);
-    const auto repository = services_.repository;
-    const QString id = QString::number(checkinId_);
-    auto reading = repository->api()->get(QStringLiteral("/checkins/") + id);
+    auto reading = services_.repository->api()->get(QStringLiteral("/checkins/") + QString::number(checkinId_));
     const Json answer = co_await std::move(reading);
     const Json object = objectJson(answer);
-    auto storing = repository->store()->put(kDefinitions, id, object);
+    auto storing = services_.repository->store()->put(kDefinitions, QString::number(checkinId_), object);
     co_await std::move(storing);
     if (!self) {
         co_return false;

@@ -223,13 +223,12 @@ QCoro::Task<> AiFeedbackController::reconcile() {
     }
     const auto self = guardOf(this);
     const std::shared_ptr<CourseServiceRepository> repository = repository_;
-    const QString pendingKey = key();
     update([](AiFeedbackState& s) { s.sending = true; });
     std::exception_ptr failure;
     try {
         auto targetRead = repository->target(subject_.conversationId, subject_.invocationId);
         Json target = co_await std::move(targetRead);
-        auto releasing = repository->releaseRejected(pendingKey);
+        auto releasing = repository->releaseRejected(key());
         co_await std::move(releasing);
         if (!self) {
             co_return;

@@ -275,7 +275,6 @@ void ConversationListView::renderFooter() {
 
 QCoro::Task<> ConversationListView::runChange(std::function<QCoro::Task<>()> change, QString success) {
     const auto self = guardOf(this);
-    ProviderContainer& container = container_;
     try {
         auto running = change();
         co_await std::move(running);
@@ -286,7 +285,7 @@ QCoro::Task<> ConversationListView::runChange(std::function<QCoro::Task<>()> cha
         }
         co_return;
     }
-    aiConversationsProvider.invalidateAll(container);
+    aiConversationsProvider.invalidateAll(container_);
     if (self) {
         RefreshSnackBar::show(this, success, std::chrono::milliseconds(4000));
     }
