@@ -27,10 +27,11 @@ QCoro::Task<> ChatHistoryNotifier::loadHistory() {
     const auto self = guardOf(this);
     const auto storage = storage_;
     const auto done = done_;
+    const bool signedIn = userId_.has_value();
     try {
         auto reading = storage->get<QStringList>(storageKey());
         const std::optional<QStringList> texts = co_await std::move(reading);
-        if (userId_) {
+        if (signedIn) {
             auto removing = storage->remove(kSharedOlderKey);
             co_await std::move(removing);
         }

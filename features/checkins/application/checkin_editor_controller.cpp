@@ -383,10 +383,12 @@ QCoro::Task<> CheckinEditorController::drainDrafts() {
 
 QCoro::Task<bool> CheckinEditorController::refreshDefinition() {
     const auto self = guardOf(this);
-    auto reading = services_.repository->api()->get(QStringLiteral("/checkins/") + QString::number(checkinId_));
+    const auto repository = services_.repository;
+    const QString id = QString::number(checkinId_);
+    auto reading = repository->api()->get(QStringLiteral("/checkins/") + id);
     const Json answer = co_await std::move(reading);
     const Json object = objectJson(answer);
-    auto storing = services_.repository->store()->put(kDefinitions, QString::number(checkinId_), object);
+    auto storing = repository->store()->put(kDefinitions, id, object);
     co_await std::move(storing);
     if (!self) {
         co_return false;

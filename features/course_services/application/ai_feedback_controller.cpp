@@ -223,12 +223,13 @@ QCoro::Task<> AiFeedbackController::reconcile() {
     }
     const auto self = guardOf(this);
     const std::shared_ptr<CourseServiceRepository> repository = repository_;
+    const QString pendingKey = key();
     update([](AiFeedbackState& s) { s.sending = true; });
     std::exception_ptr failure;
     try {
         auto targetRead = repository->target(subject_.conversationId, subject_.invocationId);
         Json target = co_await std::move(targetRead);
-        auto releasing = repository->releaseRejected(key());
+        auto releasing = repository->releaseRejected(pendingKey);
         co_await std::move(releasing);
         if (!self) {
             co_return;

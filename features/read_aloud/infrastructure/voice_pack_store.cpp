@@ -261,6 +261,8 @@ QCoro::Task<> VoicePackStore::runDownload(VoicePackDefinition pack, std::shared_
     const QString root = this->root();
     const qint64 archiveCap = options_.archiveBytes;
     const VoicePackLimits limits = options_.packLimits;
+    const QList<CantonesePackFile> cantoneseFiles = options_.cantoneseFiles;
+    const CantonesePackLimits cantoneseLimits = options_.cantoneseLimits;
     const std::optional<VoiceRuntimeBundle> bundle = runtimeFor(pack);
     VoiceRuntimeStore runtimes = runtimeStore();
     const auto setProgress = [self](double progress) {
@@ -275,8 +277,6 @@ QCoro::Task<> VoicePackStore::runDownload(VoicePackDefinition pack, std::shared_
     if (!bundle || !bundle->pinned()) {
         failInstall("VOICE_RUNTIME_CHECKSUM");
     }
-    const QList<CantonesePackFile> cantoneseFiles = options_.cantoneseFiles;
-    const CantonesePackLimits cantoneseLimits = options_.cantoneseLimits;
     if (pack.sha256.isEmpty() || (pack.archivePack() ? pack.archiveUrl.isEmpty() : !cantonesePackPinned(cantoneseFiles))) {
         failInstall("VOICE_PACK_CHECKSUM");
     }

@@ -275,6 +275,7 @@ void ConversationListView::renderFooter() {
 
 QCoro::Task<> ConversationListView::runChange(std::function<QCoro::Task<>()> change, QString success) {
     const auto self = guardOf(this);
+    ProviderContainer& container = container_;
     try {
         auto running = change();
         co_await std::move(running);
@@ -285,7 +286,7 @@ QCoro::Task<> ConversationListView::runChange(std::function<QCoro::Task<>()> cha
         }
         co_return;
     }
-    aiConversationsProvider.invalidateAll(container_);
+    aiConversationsProvider.invalidateAll(container);
     if (self) {
         RefreshSnackBar::show(this, success, std::chrono::milliseconds(4000));
     }

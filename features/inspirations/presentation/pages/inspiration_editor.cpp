@@ -221,27 +221,37 @@ void InspirationEditor::showState(const QString& state) {
 QCoro::Task<> InspirationEditor::open() {
     const auto self = guardOf(this);
     const std::shared_ptr<InspirationPageActions> actions = actions_;
+    const std::optional<QString> serverId = serverId_;
     try {
         auto readingTags = actions->tags(true);
         std::vector<InspirationTag> tags = co_await std::move(readingTags);
+        if (!self) {
+            co_return;
+        }
         std::optional<Json> draft;
-        if (serverId_) {
-            auto readingRecord = actions->record(*serverId_, true);
+        if (serverId) {
+            auto readingRecord = actions->record(*serverId, true);
             std::optional<InspirationRecord> record;
             try {
                 record = co_await std::move(readingRecord);
             } catch (...) {
             }
+            if (!self) {
+                co_return;
+            }
             if (!record) {
-                auto loading = actions->record(*serverId_, false);
+                auto loading = actions->record(*serverId, false);
                 record = co_await std::move(loading);
             }
             if (!self) {
                 co_return;
             }
             record_ = record;
-            auto findingDraft = actions->draftOf(*serverId_);
+            auto findingDraft = actions->draftOf(*serverId);
             draft = co_await std::move(findingDraft);
+            if (!self) {
+                co_return;
+            }
             if (draft) {
                 localId_ = draftText(*draft, "localId");
             }
@@ -276,10 +286,11 @@ QCoro::Task<> InspirationEditor::open() {
         availableTags_ = tags;
         tags_->setSelection(tags, tagIds);
         auto readingLimits = actions->cachedMetadata();
-        metadata_ = co_await std::move(readingLimits);
+        std::optional<InspirationMetadata> metadata = co_await std::move(readingLimits);
         if (!self) {
             co_return;
         }
+        metadata_ = std::move(metadata);
         refreshCounter();
         loaded_ = true;
     } catch (...) {

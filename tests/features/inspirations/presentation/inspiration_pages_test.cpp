@@ -269,6 +269,21 @@ TEST_F(InspirationPagesTest, AnEditorClosedWithinTheAutosaveDelayStillWritesTheD
     EXPECT_EQ(syncState(QStringLiteral("d1")), QStringLiteral("queued"));
 }
 
+TEST_F(InspirationPagesTest, AnEditorClosedWhileOpeningARecordFetchesNothingMore) {
+    // Only on the service: the editor's cached read misses, and a live editor would fetch it next.
+    const InspirationRecord record = seedRecord(QStringLiteral("not downloaded"));
+    const std::shared_ptr<InspirationRepository> repository = this->repository();
+    const long idle = repository.use_count();
+    // Closed while its first cached read is still on its way.
+    delete new InspirationEditor(container(), std::nullopt, record.id(), window());
+    // Every read the editor started holds the repository until it has settled.
+    ASSERT_TRUE(spinUntil([&] { return repository.use_count() == idle; }));
+    for (const RecordedRequest& request : service().requests()) {
+        EXPECT_FALSE(request.method == QLatin1String("GET") && request.path.startsWith(QLatin1String("/api/inspirations")))
+            << request.path.toStdString();
+    }
+}
+
 TEST_F(InspirationPagesTest, ARefusedSaveIsReviewedBesideTheServiceTextAndOnlyEditUnlocksIt) {
     const InspirationRecord record = seedRecord(QStringLiteral("first text"));
     const QString localId = QStringLiteral("refused");
