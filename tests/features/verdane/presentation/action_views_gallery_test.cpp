@@ -17,6 +17,7 @@
 #include "tests/support/gallery.h"
 #include "tests/support/widget_fixture.h"
 
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QWheelEvent>
 #include <QScrollArea>
@@ -349,6 +350,61 @@ TEST_F(ActionViewsGalleryTest, ACardPaintedOverOtherPixelsShowsThemThroughItsRim
         first.setGeometry(card->QWidget::geometry());
         first.show();
         EXPECT_EQ(paintedOver(card, under), paintedOver(&first, under));
+    }
+}
+
+// Cards of one size and surface share the rims they painted: a card coming
+// into view over the pixels another card's rim was painted over copies that
+// rim, whole or the part in view. What it shows is what painting in place
+// shows, over every backdrop and for each type's surface, never the rim of
+// another surface or one painted over other pixels.
+TEST_F(ActionViewsGalleryTest, ACardCopyingAKeptRimShowsWhatPaintingInPlaceShows) {
+    auto window = page(AppThemePreset::classicLight, {460, 300});
+    window->show();
+    const QRect place(10, 10, 420, 150);
+    const QRect topHalf(0, 0, place.width(), place.height() / 2);
+    const auto makeCard = [&](domain::ActionType type) {
+        domain::ActionEntity shown = action("s1", type, "开会时打断了别人说话");
+        shown.actionRank = 2;
+        auto* card = new ActionCard(container(), shown, {.prefetchedHasUnreadAnalysis = false}, window.get());
+        card->setGeometry(place);
+        card->show();
+        return card;
+    };
+    // A pixmap is no image: the card paints every part in place there.
+    const auto inPlace = [](QWidget* card, QColor under) {
+        QPixmap pixmap(card->size());
+        pixmap.fill(under);
+        card->render(&pixmap);
+        return pixmap.toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    const auto paintedOver = [](QWidget* card, QColor under, QRect part) {
+        QImage image(card->size(), QImage::Format_RGB32);
+        image.fill(under);
+        card->render(&image, part.topLeft(), QRegion(part));
+        return image.copy(part);
+    };
+    struct Case {
+        QColor under;
+        domain::ActionType type;
+    };
+    const Case cases[] = {{QColor(Qt::white), domain::ActionType::positive},
+                          {QColor(Qt::white), domain::ActionType::negative},
+                          {QColor(0x20, 0x24, 0x30), domain::ActionType::negative},
+                          {QColor(0x20, 0x24, 0x30), domain::ActionType::negative},
+                          {QColor(0xFF, 0xC1, 0x07), domain::ActionType::positive},
+                          {QColor(Qt::white), domain::ActionType::positive}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.under.name().toStdString() + (c.type == domain::ActionType::positive ? " positive" : " negative"));
+        std::unique_ptr<ActionCard> keeper(makeCard(c.type));
+        spinUntil([] { return false; }, 50);
+        const QImage expected = inPlace(keeper.get(), c.under);
+        EXPECT_EQ(paintedOver(keeper.get(), c.under, keeper->rect()), expected);
+        for (const QRect part : {QRect(QPoint(), place.size()), topHalf, topHalf.translated(0, topHalf.height())}) {
+            std::unique_ptr<ActionCard> coming(makeCard(c.type));
+            spinUntil([] { return false; }, 50);
+            EXPECT_EQ(paintedOver(coming.get(), c.under, part), expected.copy(part));
+        }
     }
 }
 
