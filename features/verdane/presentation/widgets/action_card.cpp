@@ -600,7 +600,15 @@ void ActionCard::paintEvent(QPaintEvent* event) {
     }
     QList<QRect> copied;
     if (rimOnly) {
-        paintActionCardRim(painter, size(), look);
+        // Another card of this surface over the same pixels has painted this rim already.
+        const QRegion& region = event->region();
+        const QRect visible = region.rectCount() == 1 ? region.boundingRect() & rect() : QRect();
+        if (visible.isEmpty() || !ActionCardRimCache::reuse(painter, visible, size(), key)) {
+            paintActionCardRim(painter, size(), look);
+            if (onDevice) {
+                ActionCardRimCache::keep(painter, *onDevice, backdrop_.backdrop(), key);
+            }
+        }
         copied = actionCardInside(size());
     } else {
         paintActionCardSurface(painter, size(), look);

@@ -29,11 +29,29 @@ public:
     // Keeps what the card painted at `onDevice` over the kept backdrop, for `key`.
     void keepPainted(QPainter& painter, QRect onDevice, QString key);
     void clear();
+    // The pixels kept by keepBackdrop; null before.
+    const QImage& backdrop() const { return backdrop_; }
 
 private:
     QImage backdrop_;
     QImage painted_;
     QString key_;
+};
+
+// The rims that cards of one size and surface painted over one backdrop,
+// shared by every card: the cards of a list lie over the same background, so
+// a card that comes into view copies its rim instead of filling the rounded
+// surface through it, which is most of what painting a new card costs. The
+// rim's pixels depend only on the surface and the pixels under the rim, so a
+// copy is what filling would paint.
+class ActionCardRimCache {
+public:
+    // Copies the part in `visible` (in the card, where it paints now) of the
+    // rim kept for a card of `size` and `key`, when the pixels under that part
+    // are those it was painted over; false (and nothing painted) otherwise.
+    static bool reuse(QPainter& painter, QRect visible, QSize size, const QString& key);
+    // Keeps the rim just painted at `onDevice` over `backdrop`, for `key`.
+    static void keep(QPainter& painter, QRect onDevice, const QImage& backdrop, const QString& key);
 };
 
 }  // namespace verdane

@@ -84,6 +84,9 @@ int ActionCardLayout::previewWidth() const {
 }
 
 ActionCardLayout::Box ActionCardLayout::header() const {
+    if (header_) {
+        return *header_;
+    }
     const LabelHints title = labelHints(titleMetrics_, content_.title, true);
     int fixed = 0;
     int height = 0;
@@ -96,7 +99,8 @@ ActionCardLayout::Box ActionCardLayout::header() const {
         height = rankSide;
     }
     const QSize min(title.min.width() + fixed, std::max(title.min.height(), height));
-    return {min, QSize(title.hint.width() + fixed, std::max(title.hint.height(), height)).expandedTo(min)};
+    header_ = Box{min, QSize(title.hint.width() + fixed, std::max(title.hint.height(), height)).expandedTo(min)};
+    return *header_;
 }
 
 ActionCardLayout::Box ActionCardLayout::description() const {
@@ -120,14 +124,19 @@ ActionCardLayout::Box ActionCardLayout::left() const {
 }
 
 ActionCardLayout::Box ActionCardLayout::footer() const {
+    if (footer_) {
+        return *footer_;
+    }
     const Box column = left();
     const int preview = previewWidth();
     if (preview == 0) {
+        footer_ = column;
         return column;
     }
     const QSize min(column.min.width() + cardSpacing + preview, std::max(column.min.height(), int(frameSide)));
     const QSize hint(column.hint.width() + cardSpacing + preview, std::max(column.hint.height(), int(frameSide)));
-    return {min, hint.expandedTo(min)};
+    footer_ = Box{min, hint.expandedTo(min)};
+    return *footer_;
 }
 
 int ActionCardLayout::titleWidth(int headerWidth) const {
@@ -142,6 +151,9 @@ int ActionCardLayout::titleWidth(int headerWidth) const {
 }
 
 int ActionCardLayout::headerHeight(int width) const {
+    if (headerHeight_ && headerHeight_->first == width) {
+        return headerHeight_->second;
+    }
     int height = labelSize(titleMetrics_, content_.title, true, titleWidth(width)).height();
     if (content_.unreadDot) {
         height = std::max(height, dotSide);
@@ -149,6 +161,7 @@ int ActionCardLayout::headerHeight(int width) const {
     if (!content_.rankLetter.isEmpty()) {
         height = std::max(height, rankSide);
     }
+    headerHeight_ = {width, height};
     return height;
 }
 
@@ -190,6 +203,9 @@ QSize ActionCardLayout::sizeHint() const {
 }
 
 int ActionCardLayout::heightForWidth(int width) const {
+    if (heightForWidth_ && heightForWidth_->first == width) {
+        return heightForWidth_->second;
+    }
     const int inner = width - margins.left() - margins.right();
     int height = headerHeight(inner);
     if (!content_.description.isEmpty()) {
@@ -199,7 +215,8 @@ int ActionCardLayout::heightForWidth(int width) const {
         height += cardSpacing + status().hint.height();
     }
     height += cardSpacing + footer().hint.height();
-    return height + margins.top() + margins.bottom();
+    heightForWidth_ = {width, height + margins.top() + margins.bottom()};
+    return heightForWidth_->second;
 }
 
 ActionCardGeometry ActionCardLayout::place(QSize size) const {

@@ -16,6 +16,9 @@
 #include <QSize>
 #include <QString>
 
+#include <optional>
+#include <utility>
+
 namespace verdane {
 
 struct ActionCardChip {
@@ -81,6 +84,9 @@ private:
     ActionCardContent content_;
     QFont font_;
     QFontMetrics metrics_, titleMetrics_;
+    // Measured once: a list asks for the hints and the height of a width many times.
+    mutable std::optional<Box> header_, footer_;
+    mutable std::optional<std::pair<int, int>> headerHeight_, heightForWidth_;  // width, height
 };
 
 }  // namespace verdane

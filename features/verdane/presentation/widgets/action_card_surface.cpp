@@ -78,6 +78,13 @@ QList<QRect> actionCardInside(QSize size) {
     return {QRect(1, c, w - 2, h - 2 * c), QRect(c, 1, w - 2 * c, c - 1), QRect(c, h - c, w - 2 * c, c - 1)};
 }
 
+QList<QRect> actionCardRim(QSize size) {
+    const int w = size.width();
+    const int h = size.height();
+    constexpr int c = actionCardRimCorner;
+    return {QRect(0, 0, w, c), QRect(0, h - c, w, c), QRect(0, c, 1, h - 2 * c), QRect(w - 1, c, 1, h - 2 * c)};
+}
+
 void paintActionCardRim(QPainter& painter, QSize size, const ActionCardSurface& surface) {
     const int w = size.width();
     const int h = size.height();

@@ -41,6 +41,9 @@ inline constexpr int actionCardRimCorner = 17;
 bool hasActionCardInside(QSize size);
 // The rectangles of a card of `size` inside its rim.
 QList<QRect> actionCardInside(QSize size);
+// The rectangles of a card of `size` that make its rim: the top and bottom
+// strips of the corners' height and the outer column of pixels between them.
+QList<QRect> actionCardRim(QSize size);
 // Fills the surface of a card of `size` at its rim only, as the whole fill would.
 void paintActionCardRim(QPainter& painter, QSize size, const ActionCardSurface& surface);
 // Fills all of `size` with the surface's fills as they lie inside the rim.

@@ -17,6 +17,8 @@
 #include "tests/support/gallery.h"
 #include "tests/support/widget_fixture.h"
 
+#include <QPainter>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QWheelEvent>
 #include <QScrollArea>
@@ -349,6 +351,76 @@ TEST_F(ActionViewsGalleryTest, ACardPaintedOverOtherPixelsShowsThemThroughItsRim
         first.setGeometry(card->QWidget::geometry());
         first.show();
         EXPECT_EQ(paintedOver(card, under), paintedOver(&first, under));
+    }
+}
+
+// Fills itself with one colour: what lies under the cards on it.
+class FilledBackdrop : public QWidget {
+public:
+    using QWidget::QWidget;
+    QColor colour;
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), colour); }
+};
+
+// Cards of one size and surface share the rims they painted: a card coming
+// into view over the pixels another card's rim was painted over copies that
+// rim, whole or the part in view. What it shows is what painting in place
+// shows, over every backdrop and for each type's surface, never the rim of
+// another surface or one painted over other pixels.
+TEST_F(ActionViewsGalleryTest, ACardCopyingAKeptRimShowsWhatPaintingInPlaceShows) {
+    auto window = page(AppThemePreset::classicLight, {460, 300});
+    auto* backdrop = new FilledBackdrop(window.get());
+    backdrop->setGeometry(10, 10, 420, 150);
+    window->show();
+    const QRect whole(QPoint(), backdrop->size());
+    const QRect topHalf(0, 0, whole.width(), whole.height() / 2);
+    const auto makeCard = [&](domain::ActionType type) {
+        domain::ActionEntity shown = action("s1", type, "开会时打断了别人说话");
+        shown.actionRank = 2;
+        auto card = std::make_unique<ActionCard>(container(), shown, ActionCardOptions{.prefetchedHasUnreadAnalysis = false},
+                                                 backdrop);
+        card->setGeometry(whole);
+        card->show();
+        spinUntil([] { return false; }, 50);
+        return card;
+    };
+    // A pixmap is no image: the card paints every part in place there.
+    const auto inPlace = [&] {
+        QPixmap pixmap(backdrop->size());
+        backdrop->render(&pixmap);
+        return pixmap.toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    const auto painted = [&](QRect part) {
+        QImage image(backdrop->size(), QImage::Format_RGB32);
+        image.fill(Qt::black);
+        backdrop->render(&image, part.topLeft(), QRegion(part));
+        return image.copy(part);
+    };
+    struct Case {
+        QColor under;
+        domain::ActionType type;
+    };
+    const Case cases[] = {{QColor(Qt::white), domain::ActionType::positive},
+                          {QColor(Qt::white), domain::ActionType::negative},
+                          {QColor(0x20, 0x24, 0x30), domain::ActionType::negative},
+                          {QColor(0x20, 0x24, 0x30), domain::ActionType::negative},
+                          {QColor(0xFF, 0xC1, 0x07), domain::ActionType::positive},
+                          {QColor(Qt::white), domain::ActionType::positive}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.under.name().toStdString() + (c.type == domain::ActionType::positive ? " positive" : " negative"));
+        backdrop->colour = c.under;
+        const std::unique_ptr<ActionCard> keeper = makeCard(c.type);
+        const QImage expected = inPlace();
+        ASSERT_EQ(expected.pixelColor(0, 0), c.under);  // the rim shows what lies under the card
+        EXPECT_EQ(painted(whole), expected);
+        for (const QRect part : {whole, topHalf, topHalf.translated(0, topHalf.height())}) {
+            const std::unique_ptr<ActionCard> coming = makeCard(c.type);
+            keeper->hide();
+            EXPECT_EQ(painted(part), expected.copy(part));
+            keeper->show();
+        }
     }
 }
 
