@@ -7,7 +7,6 @@
 #include "core/network/http/http_client.h"
 #include "core/network/upload/file_api_service.h"
 #include "features/offline_records/application/offline_sync_engine_receipt.h"
-#include "features/offline_records/domain/offline_operation_conflict.h"
 #include "features/offline_records/infrastructure/offline_queue_store.h"
 
 #include <QCoroSignal>
@@ -211,31 +210,35 @@ QCoro::Task<> OfflineSyncEngine::run() {
     const auto self = guardOf(this);
     const std::shared_ptr<OfflineQueueStore> store = store_;
     const std::shared_ptr<CancelToken> token = cancelToken_;
-    auto listing = store->list();
-    std::vector<OfflineOperation> listed = co_await std::move(listing);
-    if (!self || listed.empty()) {
+    auto checking = store->isEmpty();
+    const bool empty = co_await std::move(checking);
+    if (!self || empty) {
         co_return;
     }
-    auto probing = probe(listed);
+    auto probing = probe();
     const bool reachable = co_await std::move(probing);
     if (!self || !reachable) {
         co_return;
     }
     while (!token->isCancelled()) {
-        auto relisting = store->list();
-        listed = co_await std::move(relisting);
-        if (!self || token->isCancelled()) {
+        // The batch is chosen and frozen in one step on the database worker.
+        auto freezing = store->freezeNextBatch(&OfflineSyncEngine::selectBatch);
+        OfflineBatchFreeze next = co_await std::move(freezing);
+        if (!self) {
             co_return;
         }
-        std::vector<OfflineOperation> batch = selectBatch(listed, store->now());
-        if (!batch.empty()) {
-            auto sending = send(std::move(batch), listed);
+        if (!next.frozen.empty()) {
+            auto sending = send(std::move(next));
             const PassResult result = co_await std::move(sending);
             if (!self || result == PassResult::stop) {
                 co_return;
             }
             continue;
         }
+        if (token->isCancelled()) {
+            co_return;
+        }
+        const std::vector<OfflineOperation>& listed = next.listed;
         const auto pending = std::find_if(listed.begin(), listed.end(), [](const OfflineOperation& operation) {
             return !operation.attemptedAtMs && operation.state == OfflineOperationState::queued &&
                    !operation.attachments.isEmpty();
@@ -251,7 +254,7 @@ QCoro::Task<> OfflineSyncEngine::run() {
     }
 }
 
-QCoro::Task<bool> OfflineSyncEngine::probe(std::vector<OfflineOperation> listed) {
+QCoro::Task<bool> OfflineSyncEngine::probe() {
     const auto self = guardOf(this);
     const std::shared_ptr<OfflineQueueStore> store = store_;
     const std::shared_ptr<CancelToken> token = cancelToken_;
@@ -269,6 +272,11 @@ QCoro::Task<bool> OfflineSyncEngine::probe(std::vector<OfflineOperation> listed)
     if (!self || token->isCancelled()) {
         co_return false;
     }
+    auto listing = store->list();
+    const std::vector<OfflineOperation> listed = co_await std::move(listing);
+    if (!self) {
+        co_return false;
+    }
     // A refusal the user has to look at keeps its own code and message.
     QStringList ids;
     for (const OfflineOperation& operation : listed) {
@@ -282,30 +290,21 @@ QCoro::Task<bool> OfflineSyncEngine::probe(std::vector<OfflineOperation> listed)
     co_return false;
 }
 
-QCoro::Task<OfflineSyncEngine::PassResult> OfflineSyncEngine::send(std::vector<OfflineOperation> batch,
-                                                                   std::vector<OfflineOperation> listed) {
+QCoro::Task<OfflineSyncEngine::PassResult> OfflineSyncEngine::send(OfflineBatchFreeze batch) {
     const auto self = guardOf(this);
     const std::shared_ptr<OfflineQueueStore> store = store_;
     const std::shared_ptr<HttpClient> client = client_;
     const std::shared_ptr<CancelToken> token = cancelToken_;
     const OfflineSyncApply apply = apply_;
     QSet<QString> firstSend;
-    for (const OfflineOperation& operation : batch) {
+    for (const OfflineOperation& operation : batch.selected) {
         if (!operation.attemptedAtMs) {
             firstSend.insert(operation.operationId);
         }
     }
-    const QStringList ids = offlineSyncIds(batch);
-    std::vector<OfflineOperation> frozen;
-    try {
-        auto freezing = store->freeze(ids);
-        frozen = co_await std::move(freezing);
-    } catch (const OfflineOperationConflict&) {
-        co_return PassResult::next;
-    }
-    if (!self) {
-        co_return PassResult::stop;
-    }
+    std::vector<OfflineOperation> frozen = std::move(batch.frozen);
+    std::vector<OfflineOperation> listed = std::move(batch.listed);
+    const QStringList ids = offlineSyncIds(frozen);
     crashPoint("afterFreeze");
     const bool practiceEntry = frozen.size() == 1 && frozen.front().entityType == OfflineEntityType::practiceEntry;
     std::exception_ptr failure;
@@ -324,7 +323,7 @@ QCoro::Task<OfflineSyncEngine::PassResult> OfflineSyncEngine::send(std::vector<O
         options.answerReader = answerReader(
             [frozen, userId = store->userId(), practiceEntry, read = apply.read](const Json& answer) {
                 OfflineSyncReceipt receipt;
-                const Json accepted = acceptedOfflineSyncData(answer);
+                const Json& accepted = acceptedOfflineSyncData(answer);
                 validateOfflineSyncReceipt(accepted, frozen, userId, practiceEntry);
                 if (practiceEntry) {
                     receipt.entryDocument = json::dump(accepted);

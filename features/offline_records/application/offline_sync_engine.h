@@ -30,6 +30,7 @@ class DiagnosticStore;
 class FileApiService;
 class HttpClient;
 class OfflineQueueStore;
+struct OfflineBatchFreeze;
 
 // Writes the service's receipt (`data` of its answer) into the account's
 // caches: the goal cache, the action and commitment tables. `read` runs on the
@@ -81,8 +82,8 @@ private:
     enum class PassResult { next, stop };
 
     QCoro::Task<> run();
-    QCoro::Task<bool> probe(std::vector<OfflineOperation> listed);
-    QCoro::Task<PassResult> send(std::vector<OfflineOperation> batch, std::vector<OfflineOperation> listed);
+    QCoro::Task<bool> probe();
+    QCoro::Task<PassResult> send(OfflineBatchFreeze batch);
     QCoro::Task<PassResult> recordSendFailure(std::exception_ptr error, std::vector<OfflineOperation> batch,
                                               std::vector<OfflineOperation> listed, QSet<QString> firstSend);
     QCoro::Task<PassResult> upload(OfflineOperation operation);

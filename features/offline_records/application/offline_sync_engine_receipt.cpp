@@ -68,7 +68,7 @@ std::string offlineSyncListName(OfflineEntityType type) {
     return {};
 }
 
-Json acceptedOfflineSyncData(const Json& answer) {
+const Json& acceptedOfflineSyncData(const Json& answer) {
     if (!answer.is_object() || !answer.contains("code") || !answer["code"].is_number_integer() ||
         answer["code"].get<qint64>() != 200 || !answer.contains("data") || !answer["data"].is_object()) {
         throw FormatException(QStringLiteral("同步响应不完整，请保留原请求重试"));

@@ -20,7 +20,8 @@ std::string offlineSyncListName(OfflineEntityType type);
 
 // `data` of an answer whose `code` is the number 200 and whose `data` is an
 // object; anything else raises FormatException "同步响应不完整，请保留原请求重试".
-Json acceptedOfflineSyncData(const Json& answer);
+// The answer's own `data`, not a copy: a receipt of 1,000 records is a large tree.
+const Json& acceptedOfflineSyncData(const Json& answer);
 
 // Checks that the receipt confirms exactly the frozen records, for this user,
 // with integer times; raises FormatException otherwise.

@@ -303,17 +303,9 @@ void saveOfflineDraft(DatabaseSession& s, const OfflineQueueTables& t, const Off
     removeOfflineDocument(s, t, offlineDiagnosticsCollection, draft.recordId);
 }
 
-// Marks the operations FROZEN, a chunk of ids per statement, and answers them
-// in the given order as they now stand.
-std::vector<OfflineOperation> freezeOfflineOperations(DatabaseSession& s, const OfflineQueueTables& t,
-                                                      const QStringList& operationIds) {
-    std::map<QString, OfflineOperationRow> rows = readOfflineRows(s, t, operationIds);
-    for (const QString& id : operationIds) {
-        const auto row = rows.find(id);
-        if (row == rows.end() || parseOfflineOperationState(row->second.state) == OfflineOperationState::blocked) {
-            throwQueueChanged();
-        }
-    }
+// Sets the operations' rows FROZEN, a chunk of ids per statement: first send
+// time kept or set to now, error cleared.
+void markOfflineFrozen(DatabaseSession& s, const OfflineQueueTables& t, const QStringList& operationIds) {
     const QString frozenState = storedName(OfflineOperationState::frozen);
     for (const SqlArgs& chunk : idChunks(operationIds)) {
         SqlArgs args{frozenState, t.now, t.now, t.userId};
@@ -324,22 +316,58 @@ std::vector<OfflineOperation> freezeOfflineOperations(DatabaseSession& s, const 
                               isIn("operation_id", chunk).sql,
                           args, {offlineQueueTableName});
     }
-    for (auto& [id, row] : rows) {
-        row.state = frozenState;
-        row.attemptedAtMs = row.attemptedAtMs.value_or(t.now);
-        row.updatedAtMs = t.now;
-        row.errorCode = std::nullopt;
-        row.errorMessage = std::nullopt;
+}
+
+// An operation as markOfflineFrozen leaves it.
+OfflineOperation frozenOfflineOperation(OfflineOperation operation, qint64 now) {
+    operation.state = OfflineOperationState::frozen;
+    operation.attemptedAtMs = operation.attemptedAtMs.value_or(now);
+    operation.updatedAtMs = now;
+    operation.errorMessage = std::nullopt;
+    return operation;
+}
+
+// Marks the operations FROZEN and answers them in the given order as they now stand.
+std::vector<OfflineOperation> freezeOfflineOperations(DatabaseSession& s, const OfflineQueueTables& t,
+                                                      const QStringList& operationIds) {
+    const std::map<QString, OfflineOperationRow> rows = readOfflineRows(s, t, operationIds);
+    for (const QString& id : operationIds) {
+        const auto row = rows.find(id);
+        if (row == rows.end() || parseOfflineOperationState(row->second.state) == OfflineOperationState::blocked) {
+            throwQueueChanged();
+        }
     }
+    markOfflineFrozen(s, t, operationIds);
     const std::map<QString, NetworkDiagnostic> diagnostics = readOfflineDiagnostics(s, t, operationIds);
     std::vector<OfflineOperation> frozen;
     frozen.reserve(std::size_t(operationIds.size()));
     for (const QString& id : operationIds) {
         const auto diagnostic = diagnostics.find(id);
-        frozen.push_back(offlineOperationOf(
-            rows.at(id), diagnostic == diagnostics.end() ? std::nullopt : std::optional(diagnostic->second)));
+        frozen.push_back(frozenOfflineOperation(
+            offlineOperationOf(rows.at(id),
+                               diagnostic == diagnostics.end() ? std::nullopt : std::optional(diagnostic->second)),
+            t.now));
     }
     return frozen;
+}
+
+// The queue as it stands, the batch `select` picks from it and that batch frozen:
+// the rows are read once, and nothing can change between the choice and the freeze.
+OfflineBatchFreeze freezeSelectedBatch(DatabaseSession& s, const OfflineQueueTables& t,
+                                       const OfflineQueueStore::BatchSelector& select) {
+    OfflineBatchFreeze batch;
+    batch.listed = listOfflineOperations(s, t);
+    batch.selected = select(batch.listed, t.now);
+    QStringList ids;
+    for (const OfflineOperation& operation : batch.selected) {
+        ids.push_back(operation.operationId);
+    }
+    markOfflineFrozen(s, t, ids);
+    batch.frozen.reserve(batch.selected.size());
+    for (const OfflineOperation& operation : batch.selected) {
+        batch.frozen.push_back(frozenOfflineOperation(operation, t.now));
+    }
+    return batch;
 }
 
 // Removes the acknowledged operations with their diagnostics, releasing their
@@ -427,6 +455,21 @@ QCoro::Task<std::vector<OfflineOperation>> OfflineQueueStore::freeze(QStringList
         return freezeOfflineOperations(s, t, operationIds);
     });
     co_return co_await std::move(writing);
+}
+
+QCoro::Task<OfflineBatchFreeze> OfflineQueueStore::freezeNextBatch(BatchSelector select) {
+    auto writing = database_->transaction([t = VERDANE_OFFLINE_TABLES, select = std::move(select)](DatabaseSession& s) {
+        return freezeSelectedBatch(s, t, select);
+    });
+    co_return co_await std::move(writing);
+}
+
+QCoro::Task<bool> OfflineQueueStore::isEmpty() {
+    auto reading = database_->run([t = VERDANE_OFFLINE_TABLES](DatabaseSession& s) {
+        return s.customSelect(QStringLiteral("SELECT 1 FROM offline_operations WHERE user_id = ? LIMIT 1"), {t.userId})
+            .rows.empty();
+    });
+    co_return co_await std::move(reading);
 }
 
 QCoro::Task<> OfflineQueueStore::fail(QStringList operationIds, QString errorCode,

@@ -57,12 +57,23 @@ struct OfflineFailOptions {
     bool requeueNeverSent = false;
 };
 
+// One pass of the sync engine over the queue: the operations as listed, the
+// batch chosen from them (as they stood) and that batch as frozen.
+struct OfflineBatchFreeze {
+    std::vector<OfflineOperation> listed;
+    std::vector<OfflineOperation> selected;
+    std::vector<OfflineOperation> frozen;
+};
+
 class OfflineQueueStore : public QObject {
     Q_OBJECT
 public:
     using Clock = std::function<qint64()>;
     // Runs on the database worker inside the acknowledgement's transaction.
     using ApplyAction = std::function<void(DatabaseSession&)>;
+    // Picks a batch from the listed operations at `nowMs`; runs on the database worker.
+    using BatchSelector = std::function<std::vector<OfflineOperation>(const std::vector<OfflineOperation>& listed,
+                                                                      qint64 nowMs)>;
 
     // An empty user id raises ArgumentError naming `userId`. The clock gives epoch ms.
     OfflineQueueStore(std::shared_ptr<AppDatabase> database, QString userId, Clock clock = {},
@@ -80,6 +91,10 @@ public:
     // Marks them FROZEN, in the given order, and answers them as they now stand;
     // one of them gone or BLOCKED refuses all (OFFLINE_QUEUE_CHANGED).
     QCoro::Task<std::vector<OfflineOperation>> freeze(QStringList operationIds);
+    // Lists the queue, picks a batch with `select` and freezes it, in one transaction.
+    QCoro::Task<OfflineBatchFreeze> freezeNextBatch(BatchSelector select);
+    // True when the user has no queued operation at all.
+    QCoro::Task<bool> isEmpty();
     QCoro::Task<> fail(QStringList operationIds, QString errorCode, std::optional<NetworkDiagnostic> diagnostic,
                        QString message, OfflineFailOptions options = {});
     // Notes an error on operations that were not sent; state and times stay.

@@ -108,6 +108,64 @@ TEST_F(OfflineQueueStoreTest, FreezeIsAllOrNothingAndKeepsTheFirstSendTime) {
     EXPECT_EQ(operation("g1").state, OfflineOperationState::frozen);
 }
 
+TEST_F(OfflineQueueStoreTest, TheNextBatchIsChosenFromTheRowsAsTheyStandAndFrozenInTheSameStep) {
+    queueGoal("g1", kStart);
+    queueGoal("g2", kStart + 1);
+    queueGoal("g3", kStart + 2);
+    queueGoal("g4", kStart + 3);
+    await(queue->freeze({"g2"}));
+    await(queue->fail({"g2"}, "SYNC_UNCONFIRMED", diagnostic(), "lost"));
+    await(queue->fail({"g4"}, "X", std::nullopt, "refused", OfflineFailOptions{.blocked = true}));
+    now += 1000;
+    const std::vector<OfflineOperation> before = await(queue->list());
+
+    std::vector<qint64> asked;
+    const auto pickSecondAndThird = [&asked](const std::vector<OfflineOperation>& listed, qint64 nowMs) {
+        asked.push_back(nowMs);
+        return std::vector<OfflineOperation>{listed.at(1), listed.at(2)};
+    };
+    const OfflineBatchFreeze batch = await(queue->freezeNextBatch(pickSecondAndThird));
+    EXPECT_EQ(asked, std::vector<qint64>{now});
+    ASSERT_EQ(batch.listed.size(), before.size());
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        EXPECT_EQ(std::tie(batch.listed[i].operationId, batch.listed[i].state, batch.listed[i].attemptedAtMs),
+                  std::tie(before[i].operationId, before[i].state, before[i].attemptedAtMs));
+    }
+    ASSERT_EQ(batch.selected.size(), 2u);
+    EXPECT_EQ(batch.selected[0].state, OfflineOperationState::frozen) << "chosen as it stood";
+    EXPECT_EQ(batch.selected[1].attemptedAtMs, std::nullopt) << "chosen as it stood";
+    ASSERT_EQ(batch.frozen.size(), 2u);
+    for (const OfflineOperation& answered : batch.frozen) {
+        const OfflineOperation stored = operation(answered.operationId);
+        EXPECT_EQ(std::tie(answered.state, answered.updatedAtMs, answered.attemptedAtMs, answered.errorMessage,
+                           answered.payloadJson, answered.retryAtMs),
+                  std::tie(stored.state, stored.updatedAtMs, stored.attemptedAtMs, stored.errorMessage,
+                           stored.payloadJson, stored.retryAtMs))
+            << "answered as stored: " << answered.operationId.toStdString();
+        EXPECT_EQ(answered.diagnostic.has_value(), answered.operationId == "g2");
+    }
+    EXPECT_EQ(batch.frozen[0].operationId, "g2");
+    EXPECT_EQ(batch.frozen[0].attemptedAtMs, kStart) << "the first send time stays";
+    EXPECT_EQ(batch.frozen[1].operationId, "g3");
+    EXPECT_EQ(batch.frozen[1].attemptedAtMs, now);
+    EXPECT_EQ(batch.frozen[1].state, OfflineOperationState::frozen);
+    for (const std::size_t untouched : {std::size_t(0), std::size_t(3)}) {
+        EXPECT_EQ(operation(before[untouched].operationId).updatedAtMs, before[untouched].updatedAtMs)
+            << before[untouched].operationId.toStdString();
+    }
+    EXPECT_EQ(operation("g4").state, OfflineOperationState::blocked);
+
+    now += 1000;
+    const OfflineBatchFreeze none = await(queue->freezeNextBatch(
+        [](const std::vector<OfflineOperation>&, qint64) { return std::vector<OfflineOperation>{}; }));
+    EXPECT_EQ(none.listed.size(), 4u);
+    EXPECT_TRUE(none.frozen.empty());
+    EXPECT_EQ(operation("g1").state, OfflineOperationState::queued);
+    EXPECT_FALSE(await(queue->isEmpty()));
+    await(queue->acknowledge(queuedIds(), {}));
+    EXPECT_TRUE(await(queue->isEmpty()));
+}
+
 TEST_F(OfflineQueueStoreTest, FailuresAndRetriesMoveOperationsBetweenStates) {
     queueGoal("g1");
     queueGoal("g2");
