@@ -208,10 +208,14 @@ void BM_Curl_FetchEntryPages5k(benchmark::State& state) {
     state.counters["entries"] = kEntries;
 }
 
-BENCHMARK(BM_PracticeRepository_RefreshEntries5k)->Unit(benchmark::kMillisecond)->MinTime(5.0);
-BENCHMARK(BM_Curl_FetchEntryPages5k)->Unit(benchmark::kMillisecond)->MinTime(5.0);
-BENCHMARK(BM_PracticePages_Fetch5k)->Unit(benchmark::kMillisecond)->MinTime(3.0);
-BENCHMARK(BM_PracticeCache_ReplaceAndListEntries5k)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+// Iterations are counted in wall time: these cases wait on the service, the
+// transport's worker and the database's, so the calling thread's own time says
+// little (libcurl waiting on the socket uses next to none of it, and a minimum
+// of five seconds of it took thousands of iterations).
+BENCHMARK(BM_PracticeRepository_RefreshEntries5k)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5.0);
+BENCHMARK(BM_Curl_FetchEntryPages5k)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5.0);
+BENCHMARK(BM_PracticePages_Fetch5k)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_PracticeCache_ReplaceAndListEntries5k)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
 }  // namespace
 

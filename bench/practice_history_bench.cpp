@@ -144,9 +144,11 @@ void BM_PracticeAchievements_CalculateHistory(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_PracticeHistory_LoadWithoutRefresh)->Unit(benchmark::kMillisecond)->MinTime(5.0);
-BENCHMARK(BM_RawSqlite_ReadAndDecodeHistory)->Unit(benchmark::kMillisecond)->MinTime(5.0);
-BENCHMARK(BM_PracticeAchievements_CalculateHistory)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+// Iterations are counted in wall time: the load runs on the database worker,
+// so the calling thread's own time would leave out nearly all of it.
+BENCHMARK(BM_PracticeHistory_LoadWithoutRefresh)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5.0);
+BENCHMARK(BM_RawSqlite_ReadAndDecodeHistory)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5.0);
+BENCHMARK(BM_PracticeAchievements_CalculateHistory)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
 }  // namespace
 

@@ -233,7 +233,7 @@ QCoro::Task<> sendPracticeConfigurationImport(ProviderContainer& container, AppL
     // Decoding a document of up to 2 MiB would hold the UI thread.
     auto checking = runBlocking(
         [texts, source, text] { return checkPracticeConfigurationImport(texts, source, text); });
-    const PracticeConfigurationImport request = co_await std::move(checking);
+    PracticeConfigurationImport request = co_await std::move(checking);
     if (!alive) {
         co_return;  // the container closed during the check: nothing is sent
     }
@@ -241,7 +241,8 @@ QCoro::Task<> sendPracticeConfigurationImport(ProviderContainer& container, AppL
     const QString requestId = hubNewRequestId();
     std::exception_ptr failure;
     try {
-        auto sending = repository->durableRequest(QStringLiteral("POST"), request.path, requestId, request.body);
+        auto sending =
+            repository->durableRequest(QStringLiteral("POST"), request.path, requestId, std::move(request.body));
         co_await std::move(sending);
     } catch (...) {
         failure = std::current_exception();

@@ -30,16 +30,23 @@ bool isDefinitiveCalendarFailure(const UserApiException& failure) {
 }
 
 // Puts the record unless another one is journalled under its id; an identical record goes on as a repetition.
-QCoro::Task<> journalRecord(std::shared_ptr<AccountDocumentStore> documents, Json record) {
-    const QString requestId = practice_json::requiredText(record, "requestId");
+// The job shares the record with the caller, which sends it next: a record holding a file's text is not copied.
+QCoro::Task<> journalRecord(std::shared_ptr<AccountDocumentStore> documents, std::shared_ptr<const Json> record) {
+    const QString requestId = practice_json::requiredText(*record, "requestId");
     auto journalling = documents->transaction([record, requestId](AccountDocumentTransaction& tx) {
         const std::optional<Json> stored = tx.get(collection::pendingRequests, requestId);
-        if (stored && json::dump(*stored) != json::dump(record)) {
+        if (stored && json::dump(*stored) != json::dump(*record)) {
             throw UserApiException(reusedRequestMessage);
         }
-        tx.put(collection::pendingRequests, requestId, record);
+        tx.put(collection::pendingRequests, requestId, *record);
     });
     co_await std::move(journalling);
+}
+
+// The writes whose answer the cache keeps; the others' answers are not handed to the acknowledgement.
+bool storesPracticeAnswer(const QString& path) {
+    return path == practiceCalendarPath || isCalendarPlanCancelPath(path) || path == practiceCalendarPlansPath ||
+           isPlanAnswerPath(path);
 }
 
 }  // namespace
@@ -47,14 +54,15 @@ QCoro::Task<> journalRecord(std::shared_ptr<AccountDocumentStore> documents, Jso
 QCoro::Task<Json> PracticeRepositoryImpl::durableRequest(QString method, QString path, QString requestId,
                                                          std::optional<Json> body, std::optional<qint64> version) {
     const auto self = shared_from_this();
-    const Json record = practicePendingRecord(method, path, requestId, body, version);
+    const auto record =
+        std::make_shared<const Json>(practicePendingRecord(method, path, requestId, std::move(body), version));
     auto journalling = journalRecord(documents_, record);
     co_await std::move(journalling);
     self->crashPoint("afterJournal");
-    auto sending = sendPracticeRecord(self->api_, record);
+    auto sending = sendPracticeRecord(self->api_, *record);
     Json data = co_await std::move(sending);
     self->crashPoint("afterAnswer");
-    auto acknowledging = self->acknowledgeRequest(path, requestId, data);
+    auto acknowledging = self->acknowledgeRequest(path, requestId, storesPracticeAnswer(path) ? data : Json());
     co_await std::move(acknowledging);
     co_return data;
 }
@@ -75,13 +83,13 @@ QCoro::Task<> PracticeRepositoryImpl::resumeRequest(Json record) {
 }
 
 QCoro::Task<> PracticeRepositoryImpl::acknowledgeRequest(QString path, QString requestId, Json data) {
-    const bool storesAnswer = path == practiceCalendarPath || isCalendarPlanCancelPath(path) ||
-                              path == practiceCalendarPlansPath || isPlanAnswerPath(path);
-    if (storesAnswer) {
+    if (storesPracticeAnswer(path)) {
         data = objectJson(data);
+    } else {
+        data = Json();
     }
     // The answer and the end of the record land together: a record never goes without its answer stored.
-    auto applying = documents_->transaction([path, requestId, data](AccountDocumentTransaction& tx) {
+    auto applying = documents_->transaction([path, requestId, data = std::move(data)](AccountDocumentTransaction& tx) {
         if (path == practiceCalendarPath) {
             tx.put(collection::calendar, collection::currentCalendar, data);
             const std::optional<Json> draft = tx.get(collection::calendarEdit, collection::calendarDraft);
@@ -159,7 +167,8 @@ QCoro::Task<Json> PracticeRepositoryImpl::calendarWriteUnlocked(QString method, 
                                                                 Json body, std::optional<qint64> version) {
     const auto self = shared_from_this();
     // Journalled before the older writes are recovered, so a failed recovery never loses this one.
-    const Json record = practicePendingRecord(method, path, requestId, body, version);
+    const auto record =
+        std::make_shared<const Json>(practicePendingRecord(method, path, requestId, std::move(body), version));
     auto journalling = journalRecord(documents_, record);
     co_await std::move(journalling);
     self->crashPoint("afterJournal");
@@ -168,7 +177,7 @@ QCoro::Task<Json> PracticeRepositoryImpl::calendarWriteUnlocked(QString method, 
     bool refused = false;
     std::exception_ptr failure;
     try {
-        auto sending = sendPracticeRecord(self->api_, record);
+        auto sending = sendPracticeRecord(self->api_, *record);
         Json data = co_await std::move(sending);
         self->crashPoint("afterAnswer");
         auto acknowledging = self->acknowledgeRequest(path, requestId, data);

@@ -7,7 +7,7 @@
 namespace verdane {
 
 Json practicePendingRecord(const QString& method, const QString& path, const QString& requestId,
-                           const std::optional<Json>& body, std::optional<qint64> version) {
+                           std::optional<Json> body, std::optional<qint64> version) {
     Json headers = Json::object();
     headers["Idempotency-Key"] = json::toStd(requestId);
     if (version) {
@@ -16,13 +16,13 @@ Json practicePendingRecord(const QString& method, const QString& path, const QSt
     Json record = Json::object();
     record["method"] = json::toStd(method);
     record["path"] = json::toStd(path);
-    record["body"] = body ? *body : Json();
+    record["body"] = body ? std::move(*body) : Json();
     record["headers"] = std::move(headers);
     record["requestId"] = json::toStd(requestId);
     return record;
 }
 
-QCoro::Task<Json> sendPracticeRecord(UserApi api, Json record) {
+QCoro::Task<Json> sendPracticeRecord(const UserApi& api, const Json& record) {
     const QString method = practice_json::requiredText(record, "method");
     const QString path = practice_json::requiredText(record, "path");
     UserApiRequest request;
@@ -48,8 +48,7 @@ QCoro::Task<Json> sendPracticeRecord(UserApi api, Json record) {
     } else if (body != nullptr) {
         request.body = *body;
     }
-    auto sending = api.request(method, path, std::move(request));
-    co_return co_await std::move(sending);
+    return api.request(method, path, std::move(request));
 }
 
 }  // namespace verdane

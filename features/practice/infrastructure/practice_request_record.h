@@ -12,11 +12,14 @@
 namespace verdane {
 
 // headers = {"Idempotency-Key": requestId, then "If-Match": the version's text when given}.
+// The body moves into the record: an imported file's text is not copied.
 Json practicePendingRecord(const QString& method, const QString& path, const QString& requestId,
-                           const std::optional<Json>& body, std::optional<qint64> version);
+                           std::optional<Json> body, std::optional<qint64> version);
 
 // Sends the record with its stored headers; "/practice/configurations/import-file"
 // goes as multipart form data with one file part "file" ("practice.json") holding body.json.
-QCoro::Task<Json> sendPracticeRecord(UserApi api, Json record);
+// The request is made from the record at the call (throwing then when the
+// record cannot be sent), so the record need not outlive it and is not copied.
+QCoro::Task<Json> sendPracticeRecord(const UserApi& api, const Json& record);
 
 }  // namespace verdane
