@@ -2,6 +2,7 @@
 
 #include <QHashFunctions>
 
+#include <algorithm>
 #include <bit>
 
 namespace verdane {
@@ -12,26 +13,11 @@ std::size_t inboxIdHash(const QString& id) {
     return qHash(id, seed);
 }
 
-InboxIdIndex::InboxIdIndex(std::size_t count) {
+void InboxIdIndex::reset(std::size_t count) {
     // At most two thirds full, so a probe ends soon.
     const std::size_t size = std::bit_ceil(std::max<std::size_t>(count + count / 2 + 1, 8));
-    slots_.resize(size);
+    slots_.assign(size, Slot{});
     mask_ = size - 1;
-}
-
-std::uint32_t& InboxIdIndex::operator()(const QString& id, std::size_t hash) {
-    const auto shortHash = static_cast<std::uint32_t>(hash);
-    for (std::size_t at = hash & mask_;; at = (at + 1) & mask_) {
-        Slot& slot = slots_[at];
-        if (!slot.id) {
-            slot.id = &id;
-            slot.hash = shortHash;
-            return slot.value;
-        }
-        if (slot.hash == shortHash && *slot.id == id) {
-            return slot.value;
-        }
-    }
 }
 
 }  // namespace verdane

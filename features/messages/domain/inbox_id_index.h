@@ -1,7 +1,8 @@
 #pragma once
 // The ids of one inbox merge, each with a number the merge keeps for it: an
 // open-addressed table over hashes worked out once when the records were
-// decoded, so a merge hashes no text and allocates one block.
+// decoded, so a merge hashes no text; its one block is kept from one merge to
+// the next.
 #include <QString>
 
 #include <cstddef>
@@ -15,12 +16,26 @@ std::size_t inboxIdHash(const QString& id);
 
 class InboxIdIndex {
 public:
-    // Room for `count` ids.
-    explicit InboxIdIndex(std::size_t count);
+    // Empty, with room for `count` ids; the ids filed before are forgotten.
+    void reset(std::size_t count);
 
     // The number kept for `id`, whose hash is `hash`: 0 for an id not filed
     // before, which is filed from now on. `id` must outlive the index.
-    std::uint32_t& operator()(const QString& id, std::size_t hash);
+    // Here, so that the merge's loops take it in.
+    std::uint32_t& operator()(const QString& id, std::size_t hash) {
+        const auto shortHash = static_cast<std::uint32_t>(hash);
+        for (std::size_t at = hash & mask_;; at = (at + 1) & mask_) {
+            Slot& slot = slots_[at];
+            if (!slot.id) {
+                slot.id = &id;
+                slot.hash = shortHash;
+                return slot.value;
+            }
+            if (slot.hash == shortHash && *slot.id == id) {
+                return slot.value;
+            }
+        }
+    }
 
 private:
     struct Slot {

@@ -57,8 +57,7 @@ struct InboxNotices {
 };
 
 // Where a row goes: its sort keys and what it is made of, a notification's
-// index or a thread's slot. Of one time, notification rows come first, each
-// kind in the order of its sources.
+// index or a thread's slot.
 struct RowPlace {
     qint64 timestamp = 0;
     std::uint32_t source = 0;
@@ -66,11 +65,57 @@ struct RowPlace {
     bool thread = false;
 };
 
-// Records by id, in first-seen order; a later record with a seen id replaces its data in place.
-std::vector<const InboxNotification*> inboxIndexed(const std::vector<InboxNotification>& records) {
-    std::vector<const InboxNotification*> ordered;
-    ordered.reserve(records.size());
-    InboxIdIndex at(records.size());  // place + 1 of each id seen
+// Unread rows first, then the newest; of one time, notification rows come
+// first, each kind in the order of its sources. No two places sort alike.
+bool inboxRowBefore(const RowPlace& a, const RowPlace& b) {
+    if (a.unread != b.unread) {
+        return a.unread;
+    }
+    if (a.timestamp != b.timestamp) {
+        return a.timestamp > b.timestamp;
+    }
+    return a.thread != b.thread ? b.thread : a.source < b.source;
+}
+
+// Sorts the places of one kind and read state, which come in the order of
+// their sources. Records mostly come in time order (the service lists its
+// pages newest first), so a run already in either order is kept or turned
+// round; only another is sorted.
+void inboxSortRun(std::vector<RowPlace>& run) {
+    if (std::is_sorted(run.begin(), run.end(), inboxRowBefore)) {
+        return;
+    }
+    if (std::is_sorted(run.rbegin(), run.rend(), inboxRowBefore)) {
+        std::reverse(run.begin(), run.end());
+        return;
+    }
+    std::sort(run.begin(), run.end(), inboxRowBefore);
+}
+
+// The working blocks of a merge, kept from one merge to the next on each
+// thread: the inbox merges again on every redraw, and blocks taken afresh
+// each time cost their memory pages anew.
+struct InboxMergeScratch {
+    InboxNotices notices;
+    std::vector<ThreadSlot> slots;
+    // The places of the notification rows and of the thread rows, each unread and read apart.
+    std::vector<RowPlace> noticePlaces[2];
+    std::vector<RowPlace> threadPlaces[2];
+    std::vector<std::uint32_t> threadNotices;  // of the thread row being listed
+    InboxIdIndex noticeIds;  // place + 1 of each notification id seen
+    InboxIdIndex slotOf;     // slot + 1 of each thread id
+};
+
+InboxMergeScratch& inboxMergeScratch() {
+    thread_local InboxMergeScratch scratch;
+    return scratch;
+}
+
+// Records by id into `ordered`, in first-seen order; a later record with a seen id replaces its data in place.
+void inboxIndexed(const std::vector<InboxNotification>& records, std::vector<const InboxNotification*>& ordered,
+                  InboxIdIndex& at) {
+    ordered.clear();
+    at.reset(records.size());
     for (const InboxNotification& record : records) {
         std::uint32_t& place = at(record.id, record.idHash);
         if (place == 0) {
@@ -80,13 +125,12 @@ std::vector<const InboxNotification*> inboxIndexed(const std::vector<InboxNotifi
             ordered[place - 1] = &record;
         }
     }
-    return ordered;
 }
 
-// Fills `row` as the thread row of `slot`, its notifications from the newest
-// on (those of one time in first-seen order), sorted in `scratch`.
-void inboxThreadRow(MessageInboxItem& row, const ThreadSlot& slot, const InboxNotices& notices,
-                    std::vector<std::uint32_t>& scratch) {
+// Lists the thread row of `place`, its notifications from the newest on
+// (those of one time in first-seen order), sorted in `scratch`.
+void listInboxThreadRow(std::vector<MessageInboxItem>& rows, const RowPlace& place, const ThreadSlot& slot,
+                        const InboxNotices& notices, std::vector<std::uint32_t>& scratch) {
     scratch.clear();
     for (std::uint32_t at = slot.first, left = slot.count; left > 0; at = notices.next[at], --left) {
         scratch.push_back(at);
@@ -97,13 +141,10 @@ void inboxThreadRow(MessageInboxItem& row, const ThreadSlot& slot, const InboxNo
         return atA != atB ? atA > atB : a < b;
     });
     const InboxNotification* newest = scratch.empty() ? nullptr : notices.notices[scratch.front()];
-    if (slot.thread) {
-        row.id = slot.thread->rowId;
-        row.title = slot.thread->subject;
-        row.thread = slot.thread->record;
-    } else {
-        row.id = QStringLiteral("thread:") + *slot.id;
-    }
+    MessageInboxItem& row = slot.thread ? rows.emplace_back(slot.thread->rowId, slot.thread->subject, place.timestamp,
+                                                            place.unread, slot.thread->record)
+                                        : rows.emplace_back(QStringLiteral("thread:") + *slot.id, QString(),
+                                                            place.timestamp, place.unread);
     if (row.title.isEmpty() && newest) {
         row.title = newest->title;
     }
@@ -182,15 +223,18 @@ QString MessageInboxItem::threadId() const {
 
 std::vector<MessageInboxItem> mergeMessageInbox(const std::vector<InboxNotification>& notifications,
                                                 const std::vector<InboxThread>& threads) {
-    InboxNotices notices{.notices = inboxIndexed(notifications)};
-    notices.next.resize(notices.notices.size(), kNoNotice);
+    InboxMergeScratch& scratch = inboxMergeScratch();
+    InboxNotices& notices = scratch.notices;
+    inboxIndexed(notifications, notices.notices, scratch.noticeIds);
+    notices.next.assign(notices.notices.size(), kNoNotice);
     const auto threadNotices =
         std::size_t(std::count_if(notices.notices.begin(), notices.notices.end(),
                                   [](const InboxNotification* notification) { return notification->toThread; }));
     // The threads by id, each listed one in its first place, then those only notifications point at.
-    std::vector<ThreadSlot> slots;
-    slots.reserve(threads.size() + threadNotices);
-    InboxIdIndex slotOf(threads.size() + threadNotices);  // slot + 1 of each thread id
+    std::vector<ThreadSlot>& slots = scratch.slots;
+    slots.clear();
+    InboxIdIndex& slotOf = scratch.slotOf;
+    slotOf.reset(threads.size() + threadNotices);
     for (const InboxThread& thread : threads) {
         std::uint32_t& slot = slotOf(thread.id, thread.idHash);
         if (slot == 0) {
@@ -200,8 +244,12 @@ std::vector<MessageInboxItem> mergeMessageInbox(const std::vector<InboxNotificat
             slots[slot - 1].thread = &thread;
         }
     }
-    std::vector<RowPlace> places;
-    places.reserve(notices.notices.size() - threadNotices + slots.size());
+    for (std::vector<RowPlace>& run : scratch.noticePlaces) {
+        run.clear();
+    }
+    for (std::vector<RowPlace>& run : scratch.threadPlaces) {
+        run.clear();
+    }
     for (std::size_t i = 0; i < notices.notices.size(); ++i) {
         const InboxNotification* notification = notices.notices[i];
         if (notification->toThread) {
@@ -213,41 +261,41 @@ std::vector<MessageInboxItem> mergeMessageInbox(const std::vector<InboxNotificat
             notices.chain(slots[slot - 1], std::uint32_t(i));
             continue;
         }
-        places.push_back({.timestamp = notification->createdAt, .source = std::uint32_t(i), .unread = notification->unread});
+        scratch.noticePlaces[notification->unread ? 0 : 1].push_back(
+            {.timestamp = notification->createdAt, .source = std::uint32_t(i), .unread = notification->unread});
     }
     for (std::size_t i = 0; i < slots.size(); ++i) {
         const ThreadSlot& slot = slots[i];
         const bool listed = slot.thread != nullptr;
-        places.push_back({.timestamp = listed && slot.thread->updatedAt ? *slot.thread->updatedAt : slot.newestAt,
-                          .source = std::uint32_t(i),
-                          .unread = (listed && slot.thread->unread) || slot.unreadNotice,
-                          .thread = true});
+        const bool unread = (listed && slot.thread->unread) || slot.unreadNotice;
+        scratch.threadPlaces[unread ? 0 : 1].push_back(
+            {.timestamp = listed && slot.thread->updatedAt ? *slot.thread->updatedAt : slot.newestAt,
+             .source = std::uint32_t(i),
+             .unread = unread,
+             .thread = true});
     }
-    // Unread rows first; no two places sort alike, so neither step needs to keep an order.
-    const auto read = std::partition(places.begin(), places.end(), [](const RowPlace& place) { return place.unread; });
-    const auto newestFirst = [](const RowPlace& a, const RowPlace& b) {
-        if (a.timestamp != b.timestamp) {
-            return a.timestamp > b.timestamp;
+    std::vector<MessageInboxItem> rows;
+    rows.reserve(notices.notices.size() - threadNotices + slots.size());
+    // The unread rows, then the read: each the notification and thread rows merged by time.
+    for (int read = 0; read < 2; ++read) {
+        std::vector<RowPlace>& noticeRun = scratch.noticePlaces[read];
+        std::vector<RowPlace>& threadRun = scratch.threadPlaces[read];
+        inboxSortRun(noticeRun);
+        inboxSortRun(threadRun);
+        auto notice = noticeRun.cbegin();
+        auto thread = threadRun.cbegin();
+        while (notice != noticeRun.cend() || thread != threadRun.cend()) {
+            if (thread == threadRun.cend() || (notice != noticeRun.cend() && inboxRowBefore(*notice, *thread))) {
+                const InboxNotification* notification = notices.notices[notice->source];
+                rows.emplace_back(notification->id,
+                                  notification->title.isEmpty() ? QStringLiteral("消息") : notification->title,
+                                  notice->timestamp, notice->unread, nullptr, notification->record);
+                ++notice;
+            } else {
+                listInboxThreadRow(rows, *thread, slots[thread->source], notices, scratch.threadNotices);
+                ++thread;
+            }
         }
-        return a.thread != b.thread ? b.thread : a.source < b.source;
-    };
-    std::sort(places.begin(), read, newestFirst);
-    std::sort(read, places.end(), newestFirst);
-    std::vector<MessageInboxItem> rows(places.size());
-    std::vector<std::uint32_t> scratch;
-    for (std::size_t i = 0; i < places.size(); ++i) {
-        const RowPlace& place = places[i];
-        MessageInboxItem& row = rows[i];
-        row.timestamp = place.timestamp;
-        row.unread = place.unread;
-        if (place.thread) {
-            inboxThreadRow(row, slots[place.source], notices, scratch);
-            continue;
-        }
-        const InboxNotification* notification = notices.notices[place.source];
-        row.id = notification->id;
-        row.title = notification->title.isEmpty() ? QStringLiteral("消息") : notification->title;
-        row.notification = notification->record;
     }
     return rows;
 }

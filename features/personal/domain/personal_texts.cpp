@@ -107,8 +107,8 @@ QString personalText(const AppLocalizations& context, const QString& key) {
     return QString::fromUtf8((*row)[personalColumn(context)]);
 }
 
-QString partnerMessageText(const AppLocalizations& context, const std::optional<Json>& message,
-                           const QString& fallback, bool body) {
+QString partnerMessageText(const AppLocalizations& context, const Json* message, const QString& fallback,
+                           bool body) {
     if (!message || !message->is_object()) {
         return fallback;
     }

@@ -18,9 +18,13 @@ QString personalText(const AppLocalizations& context, const QString& key);
 bool isPersonalTextKey(const QString& key);
 
 // The partner title (or, with `body`, the partner notice) of a seed-partner
-// thread or inbox item; `fallback` for every other message.
-QString partnerMessageText(const AppLocalizations& context, const std::optional<Json>& message,
-                           const QString& fallback, bool body = false);
+// thread or inbox item; `fallback` for every other message (and for none).
+QString partnerMessageText(const AppLocalizations& context, const Json* message, const QString& fallback,
+                           bool body = false);
+inline QString partnerMessageText(const AppLocalizations& context, const std::optional<Json>& message,
+                                  const QString& fallback, bool body = false) {
+    return partnerMessageText(context, message ? &*message : nullptr, fallback, body);
+}
 
 // The text for a failed personal operation: the VIP refusal, "not available"
 // (404/405), "conflict" (409), else the generic text.

@@ -1,5 +1,7 @@
 #include "features/messages/presentation/pages/inbox_row_ref.h"
 
+#include "core/widgets/paged_list/paged_list_model.h"
+
 #include <atomic>
 #include <utility>
 
@@ -11,19 +13,19 @@ struct InboxRowRef::Block {
     std::vector<Block*> links;  // one for each row, all to this block
 };
 
-std::vector<InboxRowRef> InboxRowRef::share(std::vector<MessageInboxItem> rows) {
-    std::vector<InboxRowRef> references;
+std::vector<PagedListEntry> InboxRowRef::entries(std::vector<MessageInboxItem> rows) {
+    std::vector<PagedListEntry> entries;
     if (rows.empty()) {
-        return references;
+        return entries;
     }
     const std::size_t count = rows.size();
     auto* block = new Block{.references{count}, .rows = std::move(rows), .links = {}};
     block->links.assign(count, block);
-    references.reserve(count);
-    for (Block* const& link : block->links) {
-        references.push_back(InboxRowRef(&link));
+    entries.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        entries.emplace_back(block->rows[i].id).item.emplace<InboxRowRef>(InboxRowRef(&block->links[i]));
     }
-    return references;
+    return entries;
 }
 
 InboxRowRef::InboxRowRef(const InboxRowRef& other) noexcept : link_(other.link_) {

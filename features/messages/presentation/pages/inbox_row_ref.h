@@ -9,10 +9,12 @@
 
 namespace verdane {
 
+struct PagedListEntry;
+
 class InboxRowRef {
 public:
-    // A reference to each of `rows`, in their order.
-    static std::vector<InboxRowRef> share(std::vector<MessageInboxItem> rows);
+    // An entry for each of `rows`, in their order, keyed by the row's id and holding a reference to it.
+    static std::vector<PagedListEntry> entries(std::vector<MessageInboxItem> rows);
 
     InboxRowRef(const InboxRowRef& other) noexcept;
     InboxRowRef(InboxRowRef&& other) noexcept : link_(other.link_) { other.link_ = nullptr; }

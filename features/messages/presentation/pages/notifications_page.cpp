@@ -113,15 +113,7 @@ NotificationsPage::NotificationsPage(ProviderContainer& container, QWidget* pare
 }
 
 std::vector<PagedListEntry> messageInboxEntries(std::vector<MessageInboxItem> rows) {
-    std::vector<InboxRowRef> shared = InboxRowRef::share(std::move(rows));
-    std::vector<PagedListEntry> entries;
-    entries.reserve(shared.size());
-    for (InboxRowRef& row : shared) {
-        PagedListEntry& entry = entries.emplace_back();
-        entry.key = row->id;
-        entry.item.emplace<InboxRowRef>(std::move(row));
-    }
-    return entries;
+    return InboxRowRef::entries(std::move(rows));
 }
 
 const MessageInboxItem& inboxEntryItem(const std::any& item) { return *std::any_cast<const InboxRowRef&>(item); }
@@ -143,8 +135,7 @@ QRect NotificationsPage::rowRect(int position) const {
 InboxRowTexts NotificationsPage::rowTexts(const MessageInboxItem& item) const { return inboxRowTexts(this, item); }
 
 InboxRowTexts inboxRowTexts(const QWidget* context, const MessageInboxItem& item) {
-    const std::optional<Json> thread = item.thread ? std::optional<Json>(*item.thread) : std::nullopt;
-    return {.title = partnerMessageText(AppLocalizations::of(context), thread, item.title),
+    return {.title = partnerMessageText(AppLocalizations::of(context), item.thread.get(), item.title),
             .time = inboxTime(item.timestamp, QDateTime::currentDateTime()),
             .subtitle = NotificationsPage::subtitle(context, item)};
 }

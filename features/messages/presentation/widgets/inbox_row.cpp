@@ -154,10 +154,11 @@ void InboxRowPainter::paint(QPainter& painter, const MessageInboxItem& item, con
     painter.drawStaticText(centred(layout.subtitle, kept.subtitle), kept.subtitle);
     painter.setPen(theme->scheme.onSurfaceVariant);
     painter.drawStaticText(centred(layout.time, kept.time), kept.time);
-    painter.setPen(theme->scheme.outlineVariant);
+    // The divider's one-pixel line, filled as a rectangle: the same pixels as
+    // drawing it, without stroking it a pixel at a time.
     const QRect divider = layout.divider.translated(origin);
     const int middle = divider.top() + divider.height() / 2;
-    painter.drawLine(divider.left(), middle, divider.right(), middle);
+    painter.fillRect(QRect(divider.left(), middle, divider.width(), 1), theme->scheme.outlineVariant);
 }
 
 }  // namespace verdane

@@ -98,6 +98,35 @@ TEST(MergeMessageInboxTest, AThreadHoldsItsNotificationsNewestFirstThoseOfOneTim
     EXPECT_EQ(rows[1].timestamp, 40);
 }
 
+// Records come in time order either way, or in none; rows of one time keep the order their records came in.
+TEST(MergeMessageInboxTest, RowsAreInTimeOrderWhateverOrderTheRecordsCameIn) {
+    struct Case {
+        const char* what;
+        std::vector<qint64> times;  // of read notifications "a", "b", ...; beside them a read thread at 25
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"oldest first", {10, 20, 30}, {"c", "thread:t1", "b", "a"}},
+        {"newest first", {30, 20, 10}, {"a", "thread:t1", "b", "c"}},
+        {"no order", {20, 30, 10}, {"b", "thread:t1", "a", "c"}},
+        {"oldest first with a tie", {10, 20, 20, 30}, {"d", "thread:t1", "b", "c", "a"}},
+        {"newest first with a tie", {30, 25, 25, 10}, {"a", "b", "c", "thread:t1", "d"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<InboxNotification> notifications;
+        for (std::size_t i = 0; i < c.times.size(); ++i) {
+            const std::string id(1, char('a' + i));
+            notifications.push_back(inboxNotification(id.c_str(), c.times[i], true));
+        }
+        EXPECT_EQ(inboxIds(mergeMessageInbox(notifications, {inboxThread("t1", 25, 0)})), c.expected) << c.what;
+    }
+    // Unread rows of each kind stay above every read one, whatever order either came in.
+    const auto mixed = mergeMessageInbox({inboxNotification("a", 10, false), inboxNotification("b", 40, true),
+                                          inboxNotification("c", 30, false), inboxNotification("d", 20, true)},
+                                         {inboxThread("t2", 5, 0), inboxThread("t1", 15, 1), inboxThread("t3", 35, 0)});
+    EXPECT_EQ(inboxIds(mixed), (QStringList{"c*", "thread:t1*", "a*", "b", "thread:t3", "d", "thread:t2"}));
+}
+
 TEST(MergeMessageInboxTest, ALaterCopyDecidesWhereANotificationGoes) {
     // n1 came first as a notice and again, on a later page, as a reply in t1: it shows once, in t1.
     const auto rows = mergeMessageInbox(
