@@ -474,6 +474,7 @@ QCoro::Task<> MessageComposePage::upload() {
     const std::shared_ptr<CommunicationRepository> repository = repository_;
     const std::shared_ptr<DraftWriteChain> chain = draftChain_;
     const std::shared_ptr<FeatureFileService> files = container_.read(featureFileServiceProvider);
+    const QString draftKey = key();
     busy_ = true;
     errorText_.clear();
     sync();
@@ -511,7 +512,7 @@ QCoro::Task<> MessageComposePage::upload() {
                 record["diagnostic"] = diagnostic->toJson();
             }
             record["attachments"] = Json(self ? self->attachments_ : std::vector<Json>{});
-            auto remembering = repository->remember(key(), record);
+            auto remembering = repository->remember(draftKey, record);
             co_await std::move(remembering);
             try {
                 auto again = repository->attachmentUsage();
