@@ -43,6 +43,10 @@ QStringList cachedActionIds(const QList<ActionEntity>& actions) {
     return ids;
 }
 
+[[noreturn]] void refuseActionIdOfAnotherAccount(const QString& id) {
+    throw CacheException(QStringLiteral("检测到跨账号行为缓存主键冲突，已拒绝覆盖: ") + id);
+}
+
 // Refuses ids that another account's cached rows hold.
 void assertActionIdsAvailable(DatabaseSession& session, const QString& userId, const QStringList& ids) {
     for (SqlArgs chunk : idChunks(ids)) {
@@ -52,8 +56,7 @@ void assertActionIdsAvailable(DatabaseSession& session, const QString& userId, c
         chunk.insert(chunk.begin(), userId);
         const SqlRows found = session.customSelect(sql, chunk);
         if (!found.rows.empty()) {
-            throw CacheException(QStringLiteral("检测到跨账号行为缓存主键冲突，已拒绝覆盖: ") +
-                                 std::get<QString>(found.rows.front().front()));
+            refuseActionIdOfAnotherAccount(std::get<QString>(found.rows.front().front()));
         }
     }
 }
@@ -71,7 +74,7 @@ void assertSnapshotIdsAvailable(DatabaseSession& session, const QString& userId,
                            }
                        });
     if (taken) {
-        throw CacheException(QStringLiteral("检测到跨账号行为缓存主键冲突，已拒绝覆盖: ") + *taken);
+        refuseActionIdOfAnotherAccount(*taken);
     }
 }
 
