@@ -76,15 +76,35 @@ std::string validUtf8(std::string_view text) {
     return bytes.isValidUtf8() ? std::string(text) : QString::fromUtf8(bytes).toStdString();
 }
 
-// The account's requests and its older daily summaries, newest first.
-std::vector<Json> historyEntries(DatabaseSession& session, const AccountDocumentsTable& table, const QString& owner) {
-    struct Dated {
-        qint64 createdAt;
-        Json entry;
-    };
-    std::vector<Dated> dated;
+struct DatedEntry {
+    qint64 createdAt;
+    Json entry;
+};
+
+// An older daily summary as a history entry, its members written in place.
+Json legacyEntry(std::string_view actionId, qint64 createdAt, std::string_view response) {
+    Json result(Json::value_t::object);
+    result.get_ref<Json::object_t&>().emplace("output", validUtf8(response));
+    Json entry(Json::value_t::object);
+    Json::object_t& fields = entry.get_ref<Json::object_t&>();
+    fields.reserve(6);
+    fields.emplace("requestId", std::string(actionId));
+    fields.emplace("createdAt", createdAt);
+    fields.emplace("status", "SUCCEEDED");
+    fields.emplace("legacyLocal", true);
+    fields.emplace("body", Json::object());
+    fields.emplace("result", std::move(result));
+    return entry;
+}
+
+// The account's requests and its older daily summaries, in the order read;
+// one transaction, so both reads see the same state.
+std::vector<DatedEntry> readHistory(DatabaseSession& session, const AccountDocumentsTable& table, const QString& owner) {
     AccountDocumentTransaction documents(session, table, owner);
-    for (Json& document : documents.list(kCoffeeRequests)) {
+    std::vector<Json> requests = documents.list(kCoffeeRequests);
+    std::vector<DatedEntry> dated;
+    dated.reserve(requests.size());
+    for (Json& document : requests) {
         const Json& createdAt = member(document, "createdAt");
         dated.push_back({createdAt.is_number() ? createdAt.get<qint64>() : qint64(0), std::move(document)});
     }
@@ -104,17 +124,18 @@ std::vector<Json> historyEntries(DatabaseSession& session, const AccountDocument
             if (!createdAt) {
                 return;
             }
-            dated.push_back({*createdAt, Json{{"requestId", std::string(actionId)},
-                                              {"createdAt", *createdAt},
-                                              {"status", "SUCCEEDED"},
-                                              {"legacyLocal", true},
-                                              {"body", Json::object()},
-                                              {"result", {{"output", validUtf8(row.columnUtf8(1))}}}}});
+            dated.push_back({*createdAt, legacyEntry(actionId, *createdAt, row.columnUtf8(1))});
         });
-    std::stable_sort(dated.begin(), dated.end(), [](const Dated& a, const Dated& b) { return a.createdAt > b.createdAt; });
+    return dated;
+}
+
+// The entries newest first; entries of the same time keep the order they were read in.
+std::vector<Json> newestFirst(std::vector<DatedEntry> dated) {
+    std::stable_sort(dated.begin(), dated.end(),
+                     [](const DatedEntry& a, const DatedEntry& b) { return a.createdAt > b.createdAt; });
     std::vector<Json> entries;
     entries.reserve(dated.size());
-    for (Dated& each : dated) {
+    for (DatedEntry& each : dated) {
         entries.push_back(std::move(each.entry));
     }
     return entries;
@@ -217,11 +238,13 @@ QCoro::Task<std::shared_ptr<const std::vector<Json>>> CoffeeRepository::history(
     if (owner.isEmpty()) {
         throw StateError(QStringLiteral("未登录"));
     }
-    // Both reads, the checks of the older summaries and the sort run in one visit to the database worker.
+    // Both reads, the checks of the older summaries and the sort run in one visit to the database worker;
+    // the sort after the read transaction has ended.
     const auto database = database_;
     // The entries come back as a pointer, so that they are not copied on their way to this thread.
-    auto reading = database->transaction([table = database->accountDocumentsTable(), owner](DatabaseSession& session) {
-        return std::make_shared<std::vector<Json>>(historyEntries(session, table, owner));
+    auto reading = database->run([table = database->accountDocumentsTable(), owner](DatabaseSession& session) {
+        std::vector<DatedEntry> dated = session.transaction([&] { return readHistory(session, table, owner); });
+        return std::make_shared<std::vector<Json>>(newestFirst(std::move(dated)));
     });
     const std::shared_ptr<std::vector<Json>> entries = co_await std::move(reading);
     co_return releasedOnDatabaseWorker(database, std::move(*entries));
