@@ -4,8 +4,8 @@
 // checked and turned into entries, everything sorted newest first; the entries
 // let go at the end of each read are freed by a job on the worker that runs
 // before the next read, so that cost stays inside the measured loop), beside
-// raw SQLite running the same two statements and nlohmann decoding the
-// documents, in one run (goal: at most 1.5x).
+// raw SQLite and nlohmann making the same entries from the same two
+// statements, in one run (goal: at most 1.5x).
 #include "core/database/account_document_store.h"
 #include "core/database/app_database.h"
 #include "features/coffee/infrastructure/coffee_repository.h"
@@ -19,7 +19,13 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -90,7 +96,29 @@ void BM_Coffee_History(benchmark::State& state) {
     }
 }
 
-// The same statements with the SQLite C interface on this thread, the documents decoded by nlohmann.
+// The start of a "yyyyMMdd" day at UTC+8 in ms, as the history dates an older summary; none unless it is a real day.
+std::optional<qint64> rawDayStart(std::string_view digits) {
+    if (digits.size() != 8 || digits.find_first_not_of("0123456789") != std::string_view::npos) {
+        return std::nullopt;
+    }
+    const auto number = [digits](std::size_t from, std::size_t count) {
+        int value = 0;
+        for (std::size_t i = from; i < from + count; ++i) {
+            value = value * 10 + (digits[i] - '0');
+        }
+        return value;
+    };
+    const std::chrono::year_month_day day{std::chrono::year(number(0, 4)), std::chrono::month(unsigned(number(4, 2))),
+                                          std::chrono::day(unsigned(number(6, 2)))};
+    if (!day.ok()) {
+        return std::nullopt;
+    }
+    return std::chrono::sys_days(day).time_since_epoch().count() * qint64(86'400'000) - qint64(28'800'000);
+}
+
+// The same history with the SQLite C interface and nlohmann on this thread: the same two statements, the
+// documents decoded and dated by "createdAt", each older summary checked and made into the same entry,
+// everything sorted newest first, and the entries freed at the end of each round.
 void BM_RawSqlite_CoffeeHistory(benchmark::State& state) {
     CoffeeHistoryEnv& env = coffeeEnv();
     sqlite3* db = nullptr;
@@ -109,22 +137,53 @@ void BM_RawSqlite_CoffeeHistory(benchmark::State& state) {
                        "ON a.analysis_id = m.analysis_id WHERE m.action_id LIKE 'user!_u1::daily!_%' ESCAPE '!' "
                        "AND a.system_prompt = 'daily_summary'",
                        -1, &legacy, nullptr);
-    for (auto _ : state) {
-        std::vector<Json> decoded;
-        decoded.reserve(kDocuments);
+    constexpr std::string_view prefix = "user_u1::daily_";
+    const auto read = [&] {
+        std::vector<std::pair<qint64, Json>> dated;
+        dated.reserve(kDocuments);
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
         while (sqlite3_step(documents) == SQLITE_ROW) {
             const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(documents, 0));
-            decoded.push_back(Json::parse(text, text + sqlite3_column_bytes(documents, 0)));
+            Json document = Json::parse(text, text + sqlite3_column_bytes(documents, 0));
+            const auto createdAt = document.find("createdAt");
+            const qint64 at = createdAt != document.end() && createdAt->is_number() ? createdAt->get<qint64>() : 0;
+            dated.emplace_back(at, std::move(document));
         }
         sqlite3_reset(documents);
-        std::vector<std::pair<std::string, std::string>> rows;
-        rows.reserve(kLegacyRows);
         while (sqlite3_step(legacy) == SQLITE_ROW) {
-            rows.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(legacy, 0)),
-                              reinterpret_cast<const char*>(sqlite3_column_text(legacy, 1)));
+            const std::string_view actionId(reinterpret_cast<const char*>(sqlite3_column_text(legacy, 0)),
+                                            std::size_t(sqlite3_column_bytes(legacy, 0)));
+            const std::optional<qint64> at =
+                actionId.starts_with(prefix) ? rawDayStart(actionId.substr(prefix.size())) : std::nullopt;
+            if (!at) {
+                continue;
+            }
+            Json entry = Json::object();
+            entry["requestId"] = std::string(actionId);
+            entry["createdAt"] = *at;
+            entry["status"] = "SUCCEEDED";
+            entry["legacyLocal"] = true;
+            entry["body"] = Json::object();
+            entry["result"]["output"] = std::string(reinterpret_cast<const char*>(sqlite3_column_text(legacy, 1)),
+                                                    std::size_t(sqlite3_column_bytes(legacy, 1)));
+            dated.emplace_back(*at, std::move(entry));
         }
         sqlite3_reset(legacy);
-        if (decoded.size() != std::size_t(kDocuments) || rows.size() != std::size_t(kLegacyRows)) {
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        std::stable_sort(dated.begin(), dated.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        std::vector<Json> entries;
+        entries.reserve(dated.size());
+        for (auto& [at, entry] : dated) {
+            entries.push_back(std::move(entry));
+        }
+        return entries;
+    };
+    // Before the measured rounds: both sides make the same entries.
+    if (read() != *test::await(env.repository->history())) {
+        state.SkipWithError("the entries differ from the repository's");
+    }
+    for (auto _ : state) {
+        if (read().size() != std::size_t(kDocuments + kLegacyRows)) {
             state.SkipWithError("rows missing");
             break;
         }
