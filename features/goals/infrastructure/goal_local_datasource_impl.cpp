@@ -3,6 +3,7 @@
 #include "core/platform/blocking_work.h"
 #include "core/platform/logging.h"
 #include "core/storage/storage_service.h"
+#include "features/goals/infrastructure/goal_cache_element_reader.h"
 #include "features/goals/infrastructure/goal_cache_writes.h"
 
 #include <QDateTime>
@@ -10,6 +11,8 @@
 #include <QtConcurrent>
 
 #include <algorithm>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 namespace verdane {
@@ -159,12 +162,31 @@ void goalCacheReport(const GoalCacheCodecObserver& observer, GoalCacheCodecStep 
     }
 }
 
-// The stored records read with `read`; the empty list for anything unreadable.
-// A large text is decoded and its records read on a worker, which hands back
-// the finished list.
+// How the records of one cache are read: `read` from a decoded element, and,
+// when given, `readWritten` straight from an element's text in the form the
+// cache is written in (none for any other text, which `read` then reads).
+template <typename T>
+struct GoalCacheReader {
+    T (*read)(const Json&);
+    std::optional<T> (*readWritten)(std::string_view) = nullptr;
+
+    T operator()(std::string_view element) const {
+        if (readWritten) {
+            if (std::optional<T> record = readWritten(element)) {
+                return std::move(*record);
+            }
+        }
+        return read(goalCacheDecodeElement(element));
+    }
+};
+
+const GoalCacheReader<Goal> goalReader{&Goal::fromJson, &readWrittenGoal};
+
+// The stored records; the empty list for anything unreadable. A large text is
+// decoded and its records read on a worker, which hands back the finished list.
 template <typename T>
 QCoro::Task<QList<T>> goalCacheRead(std::shared_ptr<StorageService> storage, QString key,
-                                    GoalCacheCodecObserver observer, T (*read)(const Json&)) {
+                                    GoalCacheCodecObserver observer, GoalCacheReader<T> read) {
     try {
         auto reading = storage->get<QString>(key);
         const std::optional<QString> text = co_await std::move(reading);
@@ -183,12 +205,11 @@ QCoro::Task<QList<T>> goalCacheRead(std::shared_ptr<StorageService> storage, QSt
             const std::string_view whole(utf8.constData(), size_t(utf8.size()));
             if (const std::optional<std::vector<std::string_view>> elements = goalCacheArrayElements(whole)) {
                 const size_t count = elements->size();
-                return goalCacheReadRecords<T>(count, large ? goalCacheReadParts(count) : 1, [&](size_t index) {
-                    return read(goalCacheDecodeElement((*elements)[index]));
-                });
+                return goalCacheReadRecords<T>(count, large ? goalCacheReadParts(count) : 1,
+                                               [&](size_t index) { return read((*elements)[index]); });
             }
             const Json array = goalCacheDecodeArray(whole);
-            return goalCacheReadRecords<T>(array.size(), 1, [&](size_t index) { return read(array[index]); });
+            return goalCacheReadRecords<T>(array.size(), 1, [&](size_t index) { return read.read(array[index]); });
         };
         if (!large) {
             co_return decode();
@@ -245,7 +266,7 @@ QCoro::Task<> goalCacheReplace(GoalCacheWrites::Turn turn, GoalCacheSlot slot, Q
 QCoro::Task<> goalCacheEdit(GoalCacheWrites::Turn turn, GoalCacheSlot slot, std::function<void(QList<Goal>&)> change) {
     auto myTurn = turn.ready();
     co_await myTurn;
-    auto reading = goalCacheRead<Goal>(slot.storage, slot.key, slot.observer, &Goal::fromJson);
+    auto reading = goalCacheRead<Goal>(slot.storage, slot.key, slot.observer, goalReader);
     QList<Goal> goals = co_await std::move(reading);
     change(goals);
     auto writing = goalCacheWriteStamped(std::move(slot), std::move(goals));
@@ -292,7 +313,7 @@ QString GoalLocalDatasourceImpl::lastSyncKey() const {
 }
 
 QCoro::Task<QList<Goal>> GoalLocalDatasourceImpl::getCachedGoals() {
-    return goalCacheRead<Goal>(access_.storage, goalsKey(), access_.observer, &Goal::fromJson);
+    return goalCacheRead<Goal>(access_.storage, goalsKey(), access_.observer, goalReader);
 }
 
 GoalCacheSlot GoalLocalDatasourceImpl::slot() const {
@@ -333,7 +354,8 @@ QString CustomSeedLocalDatasourceImpl::seedsKey() const {
 }
 
 QCoro::Task<QList<CustomSeed>> CustomSeedLocalDatasourceImpl::getCachedCustomSeeds() {
-    return goalCacheRead<CustomSeed>(access_.storage, seedsKey(), access_.observer, &CustomSeed::fromJson);
+    return goalCacheRead<CustomSeed>(access_.storage, seedsKey(), access_.observer,
+                                     GoalCacheReader<CustomSeed>{&CustomSeed::fromJson});
 }
 
 QCoro::Task<> CustomSeedLocalDatasourceImpl::cacheCustomSeeds(QList<CustomSeed> seeds) {

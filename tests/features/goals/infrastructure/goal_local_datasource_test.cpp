@@ -1,6 +1,7 @@
 // The per-user goal and custom-seed caches over the real key-value store:
 // where large texts are decoded and large lists encoded, damaged caches,
 // per-user keys, and overlapping read-modify-writes.
+#include "core/platform/local_time.h"
 #include "core/storage/preferences_store.h"
 #include "core/storage/shared_preferences_storage_service.h"
 #include "core/storage/storage_service.h"
@@ -8,6 +9,8 @@
 #include "tests/features/goals/goal_service_fixture.h"
 
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -127,6 +130,38 @@ TEST_F(GoalLocalDatasourceTest, StoredTextsReadAsTheirWholeJsonDecodeWouldAtAnyS
             await(storage_->set(QStringLiteral("user_u1_goals_cache"), stored));
             EXPECT_EQ(idsOf(await(cache()->getCachedGoals())), ids) << text.toStdString();
         }
+    }
+}
+
+TEST_F(GoalLocalDatasourceTest, ElementsWrittenElsewhereReadAsTheirDecodedJsonReads) {
+    // Elements in the form the cache writes, between ones it never writes but
+    // reads (an older writer's numeric id, a real deadline, a missing key, a
+    // milestone list kept as text), in a cache small and large.
+    const std::vector<Json> others = {
+        GoalServiceTest::goalJson("n", "Numeric id", [](Json& g) { g["goalId"] = 42; }),
+        GoalServiceTest::goalJson("r", "Real deadline", [](Json& g) { g["deadline"] = 1780000000000.5; }),
+        GoalServiceTest::goalJson("m", "No sync time", [](Json& g) { g.erase("syncedAt"); }),
+        GoalServiceTest::goalJson("t", "Milestones as text",
+                                  [](Json& g) { g["milestones"] = R"([{"date":"2026-02-01","content":"a"}])"; }),
+    };
+    for (const int written : {3, 900}) {
+        Json stored = Json::array();
+        QList<Goal> expected;
+        std::size_t next = 0;
+        for (int i = 0; i < written; ++i) {
+            Goal g = goal("w" + std::to_string(i), "目标 \"" + std::to_string(i) + "\"");
+            g.deadline = localTime::fromMSecsSinceEpoch(1780000000000 + qint64(i) * 86400000);
+            g.milestones = {{QStringLiteral("2026-03-0%1").arg(i % 9 + 1), QStringLiteral("第 %1 步").arg(i)}};
+            stored.push_back(g.toJson());
+            expected.append(g);
+            if (i % std::max(written / 5, 1) == 0) {
+                const Json& other = others[next++ % others.size()];
+                stored.push_back(other);
+                expected.append(Goal::fromJson(other));
+            }
+        }
+        await(storage_->set(QStringLiteral("user_u1_goals_cache"), json::dump(stored)));
+        EXPECT_EQ(await(cache()->getCachedGoals()), expected) << written;
     }
 }
 
