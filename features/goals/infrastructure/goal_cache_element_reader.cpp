@@ -3,7 +3,7 @@
 #include "core/network/api/user_api.h"
 
 #include <cstdint>
-#include <limits>
+#include <string>
 
 namespace verdane {
 namespace {
@@ -39,14 +39,12 @@ std::optional<GoalKey> goalKeyOf(std::string_view key) {
     return std::nullopt;
 }
 
-// Takes the parser's events of one element. Every handler answers false for
-// anything outside the written form, which stops the parse; nothing here
-// throws for a value Goal::fromJson would refuse, so the caller's fallback is
-// the one place that refuses.
+// Takes the events of one element. Every handler answers false for anything
+// outside the written form, which stops the scan; nothing here throws for a
+// value Goal::fromJson would refuse, so the caller's fallback is the one place
+// that refuses.
 class WrittenGoalEvents {
 public:
-    using Json = verdane::Json;
-
     bool null() {
         if (depth_ != 1) {
             return false;
@@ -79,22 +77,17 @@ public:
         return true;
     }
 
-    bool number_integer(Json::number_integer_t value) { return integer(Json(value)); }
-    bool number_unsigned(Json::number_unsigned_t value) { return integer(Json(value)); }
-    bool number_float(Json::number_float_t, const Json::string_t&) { return false; }
-    bool binary(Json::binary_t&) { return false; }
-
-    bool string(Json::string_t& value) {
+    bool string(std::string_view value) {
         if (depth_ == 3) {
             MilestoneItem& item = goal_.milestones.back();
-            (milestoneKey_ == MilestoneKey::date ? item.date : item.content) = QString::fromStdString(value);
+            (milestoneKey_ == MilestoneKey::date ? item.date : item.content) = text(value);
             return true;
         }
         if (depth_ == 2) {
             if (key_ != GoalKey::customSeedIds) {
                 return false;
             }
-            goal_.customSeedIds.append(QString::fromStdString(value));
+            goal_.customSeedIds.append(text(value));
             return true;
         }
         if (depth_ != 1) {
@@ -102,23 +95,59 @@ public:
         }
         switch (key_) {
             case GoalKey::goalId:
-                goal_.id = QString::fromStdString(value);
+                goal_.id = text(value);
                 return true;
             case GoalKey::title:
-                goal_.name = QString::fromStdString(value);
+                goal_.name = text(value);
                 return true;
             case GoalKey::description:
-                goal_.description = QString::fromStdString(value);
+                goal_.description = text(value);
                 return true;
             case GoalKey::status:
-                goal_.status = goalStatusFromString(QString::fromStdString(value));
+                goal_.status = goalStatusFromString(text(value));
                 return true;
             default:
                 return false;
         }
     }
 
-    bool start_object(std::size_t) {
+    // An integer: a seed id inside "seedIds", or an epoch-ms time, read by the
+    // same conversions as Goal::fromJson; a time they refuse is left to it.
+    bool number(qint64 value) {
+        if (depth_ == 2) {
+            if (key_ != GoalKey::seedIds) {
+                return false;
+            }
+            goal_.seedIds.append(int(value));
+            return true;
+        }
+        if (depth_ != 1) {
+            return false;
+        }
+        switch (key_) {
+            case GoalKey::deadline:
+            case GoalKey::syncedAt:
+            case GoalKey::lastUpdated:
+            case GoalKey::completedAt:
+            case GoalKey::createdAt:
+                break;
+            default:
+                return false;
+        }
+        try {
+            QDateTime time = dateTimeFromEpochMillis(Json(value));
+            if (key_ == GoalKey::createdAt) {
+                goal_.createdAt = std::move(time);
+            } else {
+                optionalTime() = std::move(time);
+            }
+            return true;
+        } catch (...) {
+            return false;
+        }
+    }
+
+    bool start_object() {
         if (depth_ == 0) {
             depth_ = 1;
             return true;
@@ -132,7 +161,7 @@ public:
         return false;
     }
 
-    bool key(Json::string_t& name) {
+    bool key(std::string_view name) {
         if (depth_ == 3) {
             if (name == "date") {
                 milestoneKey_ = MilestoneKey::date;
@@ -164,7 +193,7 @@ public:
         return false;
     }
 
-    bool start_array(std::size_t) {
+    bool start_array() {
         if (depth_ != 1 || (key_ != GoalKey::seedIds && key_ != GoalKey::customSeedIds && key_ != GoalKey::milestones)) {
             return false;
         }
@@ -179,8 +208,6 @@ public:
         depth_ = 1;
         return true;
     }
-
-    bool parse_error(std::size_t, const std::string&, const Json::exception&) { return false; }
 
     // The goal once the whole element was read in the written form.
     std::optional<Goal> take() && { return complete_ ? std::optional<Goal>(std::move(goal_)) : std::nullopt; }
@@ -198,6 +225,8 @@ private:
         return true;
     }
 
+    static QString text(std::string_view value) { return QString::fromUtf8(value.data(), qsizetype(value.size())); }
+
     std::optional<QDateTime>& optionalTime() {
         switch (key_) {
             case GoalKey::deadline:
@@ -211,44 +240,6 @@ private:
         }
     }
 
-    // An integer: a seed id inside "seedIds", or an epoch-ms time, read by the
-    // same conversions as Goal::fromJson; one they refuse is left to it.
-    bool integer(const Json& value) {
-        if (depth_ == 2) {
-            if (key_ != GoalKey::seedIds ||
-                (value.is_number_unsigned() &&
-                 value.get<std::uint64_t>() > std::uint64_t(std::numeric_limits<qint64>::max()))) {
-                return false;
-            }
-            goal_.seedIds.append(int(value.get<qint64>()));
-            return true;
-        }
-        if (depth_ != 1) {
-            return false;
-        }
-        switch (key_) {
-            case GoalKey::deadline:
-            case GoalKey::syncedAt:
-            case GoalKey::lastUpdated:
-            case GoalKey::completedAt:
-            case GoalKey::createdAt:
-                break;
-            default:
-                return false;
-        }
-        try {
-            QDateTime time = dateTimeFromEpochMillis(value);
-            if (key_ == GoalKey::createdAt) {
-                goal_.createdAt = std::move(time);
-            } else {
-                optionalTime() = std::move(time);
-            }
-            return true;
-        } catch (...) {
-            return false;
-        }
-    }
-
     Goal goal_;
     GoalKey key_ = GoalKey::count;
     MilestoneKey milestoneKey_ = MilestoneKey::date;
@@ -259,11 +250,287 @@ private:
     bool complete_ = false;
 };
 
+// The JSON subset the cache writer produces, scanned straight from the text:
+// objects, arrays, texts with the short escapes, integers of up to 18 digits,
+// true, false and null, blanks between them. A text it accepts is valid JSON
+// and gives the events a full parser would; anything else (an escaped code
+// point, a real number, bytes that are not UTF-8, a syntax error) stops it,
+// and the caller decodes the element whole.
+template <typename Events>
+class WrittenFormScanner {
+public:
+    WrittenFormScanner(std::string_view text, Events& events)
+        : at_(text.data()), end_(text.data() + text.size()), events_(events) {}
+
+    // True when the text is one value of the subset and every event was taken.
+    bool run() {
+        skipBlanks();
+        if (!value()) {
+            return false;
+        }
+        skipBlanks();
+        return at_ == end_;
+    }
+
+private:
+    bool value() {
+        if (at_ == end_) {
+            return false;
+        }
+        switch (*at_) {
+            case '{':
+                return object();
+            case '[':
+                return array();
+            case '"': {
+                std::string_view read;
+                return text(read) && events_.string(read);
+            }
+            case 't':
+                return word("true") && events_.boolean(true);
+            case 'f':
+                return word("false") && events_.boolean(false);
+            case 'n':
+                return word("null") && events_.null();
+            default:
+                return number();
+        }
+    }
+
+    bool object() {
+        ++at_;
+        if (!events_.start_object()) {
+            return false;
+        }
+        skipBlanks();
+        if (at_ != end_ && *at_ == '}') {
+            ++at_;
+            return events_.end_object();
+        }
+        while (true) {
+            std::string_view name;
+            if (at_ == end_ || *at_ != '"' || !text(name) || !events_.key(name)) {
+                return false;
+            }
+            skipBlanks();
+            if (at_ == end_ || *at_ != ':') {
+                return false;
+            }
+            ++at_;
+            skipBlanks();
+            if (!value()) {
+                return false;
+            }
+            skipBlanks();
+            if (at_ == end_) {
+                return false;
+            }
+            if (*at_ == '}') {
+                ++at_;
+                return events_.end_object();
+            }
+            if (*at_ != ',') {
+                return false;
+            }
+            ++at_;
+            skipBlanks();
+        }
+    }
+
+    bool array() {
+        ++at_;
+        if (!events_.start_array()) {
+            return false;
+        }
+        skipBlanks();
+        if (at_ != end_ && *at_ == ']') {
+            ++at_;
+            return events_.end_array();
+        }
+        while (true) {
+            if (!value()) {
+                return false;
+            }
+            skipBlanks();
+            if (at_ == end_) {
+                return false;
+            }
+            if (*at_ == ']') {
+                ++at_;
+                return events_.end_array();
+            }
+            if (*at_ != ',') {
+                return false;
+            }
+            ++at_;
+            skipBlanks();
+        }
+    }
+
+    // A text from its opening quote; `read` stays valid until the next text is scanned.
+    bool text(std::string_view& read) {
+        const char* start = ++at_;
+        bool ascii = true;
+        while (at_ != end_) {
+            const auto c = static_cast<unsigned char>(*at_);
+            if (c == '"') {
+                read = std::string_view(start, std::size_t(at_ - start));
+                ++at_;
+                return ascii || validUtf8(read);
+            }
+            if (c == '\\') {
+                break;
+            }
+            if (c < 0x20) {
+                return false;
+            }
+            ascii = ascii && c < 0x80;
+            ++at_;
+        }
+        // Escapes: the text is copied out with them replaced.
+        unescaped_.assign(start, at_);
+        while (at_ != end_) {
+            const auto c = static_cast<unsigned char>(*at_);
+            if (c == '"') {
+                read = unescaped_;
+                ++at_;
+                return ascii || validUtf8(read);
+            }
+            if (c < 0x20) {
+                return false;
+            }
+            if (c == '\\') {
+                if (++at_ == end_) {
+                    return false;
+                }
+                switch (*at_) {
+                    case '"':
+                    case '\\':
+                    case '/':
+                        unescaped_.push_back(*at_);
+                        break;
+                    case 'b':
+                        unescaped_.push_back('\b');
+                        break;
+                    case 'f':
+                        unescaped_.push_back('\f');
+                        break;
+                    case 'n':
+                        unescaped_.push_back('\n');
+                        break;
+                    case 'r':
+                        unescaped_.push_back('\r');
+                        break;
+                    case 't':
+                        unescaped_.push_back('\t');
+                        break;
+                    default:
+                        return false;
+                }
+            } else {
+                ascii = ascii && c < 0x80;
+                unescaped_.push_back(char(c));
+            }
+            ++at_;
+        }
+        return false;
+    }
+
+    // Well-formed UTF-8 as RFC 3629 has it: no overlong forms, no surrogates, nothing past U+10FFFF.
+    static bool validUtf8(std::string_view bytes) {
+        const auto* at = reinterpret_cast<const unsigned char*>(bytes.data());
+        const auto* end = at + bytes.size();
+        const auto within = [&end](const unsigned char* byte, unsigned char low, unsigned char high) {
+            return byte < end && *byte >= low && *byte <= high;
+        };
+        while (at < end) {
+            const unsigned char lead = *at;
+            int trailing = 0;
+            unsigned char low = 0x80;
+            unsigned char high = 0xBF;
+            if (lead < 0x80) {
+                ++at;
+                continue;
+            }
+            if (lead >= 0xC2 && lead <= 0xDF) {
+                trailing = 1;
+            } else if (lead >= 0xE0 && lead <= 0xEF) {
+                trailing = 2;
+                low = lead == 0xE0 ? 0xA0 : 0x80;
+                high = lead == 0xED ? 0x9F : 0xBF;
+            } else if (lead >= 0xF0 && lead <= 0xF4) {
+                trailing = 3;
+                low = lead == 0xF0 ? 0x90 : 0x80;
+                high = lead == 0xF4 ? 0x8F : 0xBF;
+            } else {
+                return false;
+            }
+            if (!within(at + 1, low, high)) {
+                return false;
+            }
+            for (int i = 2; i <= trailing; ++i) {
+                if (!within(at + i, 0x80, 0xBF)) {
+                    return false;
+                }
+            }
+            at += trailing + 1;
+        }
+        return true;
+    }
+
+    // An integer of up to 18 digits, exact in 64 bits; a fraction, an exponent or more digits stop the scan.
+    bool number() {
+        const bool negative = *at_ == '-';
+        if (negative) {
+            ++at_;
+        }
+        const char* digits = at_;
+        if (at_ == end_ || *at_ < '0' || *at_ > '9') {
+            return false;
+        }
+        qint64 value = 0;
+        if (*at_ == '0') {
+            ++at_;
+        } else {
+            while (at_ != end_ && *at_ >= '0' && *at_ <= '9') {
+                if (at_ - digits == 18) {
+                    return false;
+                }
+                value = value * 10 + (*at_ - '0');
+                ++at_;
+            }
+        }
+        if (at_ != end_ && (*at_ == '.' || *at_ == 'e' || *at_ == 'E')) {
+            return false;
+        }
+        return events_.number(negative ? -value : value);
+    }
+
+    bool word(std::string_view expected) {
+        if (std::size_t(end_ - at_) < expected.size() || std::string_view(at_, expected.size()) != expected) {
+            return false;
+        }
+        at_ += expected.size();
+        return true;
+    }
+
+    void skipBlanks() {
+        while (at_ != end_ && (*at_ == ' ' || *at_ == '\t' || *at_ == '\n' || *at_ == '\r')) {
+            ++at_;
+        }
+    }
+
+    const char* at_;
+    const char* end_;
+    Events& events_;
+    std::string unescaped_;
+};
+
 }  // namespace
 
 std::optional<Goal> readWrittenGoal(std::string_view element) {
     WrittenGoalEvents events;
-    if (!Json::sax_parse(element.begin(), element.end(), &events)) {
+    if (!WrittenFormScanner<WrittenGoalEvents>(element, events).run()) {
         return std::nullopt;
     }
     return std::move(events).take();

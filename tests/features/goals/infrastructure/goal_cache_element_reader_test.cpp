@@ -58,6 +58,14 @@ std::string writtenWith(const std::function<void(Json&)>& change) {
     return element.dump();
 }
 
+// The full goal's element with the value of `key` written as `raw`, as typed.
+std::string withRaw(const std::string& key, const std::string& raw) {
+    const std::string marker = "\"@value@\"";
+    std::string text = writtenWith([&key](Json& g) { g[key] = "@value@"; });
+    text.replace(text.find(marker), marker.size(), raw);
+    return text;
+}
+
 struct ElementCase {
     const char* name;
     std::string text;
@@ -89,7 +97,16 @@ TEST(GoalCacheElementReader, ReadsTheWrittenFormAsTheTreeDoesAndLeavesTheRestToI
                                R"("seedIds":[],"customSeedIds":[],"status":"PAUSED","syncedAt":null,)"
                                R"("lastUpdated":null,"completedAt":null,"deleted":false,"createdAt":5})",
          true},
+        {"everyShortEscape", withRaw("title", R"("a\"b\\c\/d\be\ff\ng\rh\ti")"), true},
+        {"negativeZeroAndBlanks", R"( {"goalId":"g1" , "title":"T","description":null,"deadline":-0,)"
+                                  R"("seedIds":[ 2 , -7 ],"customSeedIds":[],"status":"COMPLETED","createdAt":0,)"
+                                  R"("syncedAt":null,"lastUpdated":null,"completedAt":null,"deleted":true,)"
+                                  R"("milestones":[ {"content":"c","date":"d"} ]} )" "\r\n",
+         true},
         // Forms the cache does not write, which the tree reads.
+        {"escapedCodePoints", withRaw("title", R"("caf\u00e9 \ud83d\ude00")"), false},
+        {"exponent", withRaw("createdAt", "17e11"), false},
+        {"seedIdOfNineteenDigits", withRaw("seedIds", "[1234567890123456789]"), false},
         {"numericId", writtenWith([](Json& g) { g["goalId"] = 42; }), false},
         {"realDeadline", writtenWith([](Json& g) { g["deadline"] = 1780000000000.0; }), false},
         {"textCreationTime", writtenWith([](Json& g) { g["createdAt"] = "2024-03-01T08:00:00Z"; }), false},
@@ -112,6 +129,16 @@ TEST(GoalCacheElementReader, ReadsTheWrittenFormAsTheTreeDoesAndLeavesTheRestToI
         {"noSeedIds", writtenWith([](Json& g) { g["seedIds"] = nullptr; }), false, false},
         {"seedIdBeyondAnInteger", writtenWith([](Json& g) { g["seedIds"] = Json::array({UINT64_MAX}); }), false, false},
         {"deletedAsNumber", writtenWith([](Json& g) { g["deleted"] = 1; }), false, false},
+        {"creationTimeOfEighteenDigits", withRaw("createdAt", "999999999999999999"), false, false},
+        {"leadingZero", withRaw("createdAt", "017"), false, false},
+        {"cutLiteral", withRaw("deleted", "tru"), false, false},
+        {"notUtf8", withRaw("title", "\"a\xFF b\""), false, false},
+        {"overlongUtf8", withRaw("title", "\"\xC0\xAF\""), false, false},
+        {"surrogateInUtf8", withRaw("title", "\"\xED\xA0\x80\""), false, false},
+        {"beyondTheLastCodePoint", withRaw("title", "\"\xF4\x90\x80\x80\""), false, false},
+        {"cutUtf8Sequence", withRaw("title", "\"\xE6\x97\""), false, false},
+        {"rawLineBreakInText", withRaw("title", "\"a\nb\""), false, false},
+        {"comment", "/* kept */" + plain, false, false},
         {"anArray", "[" + plain + "]", false, false},
         {"aText", R"("g1")", false, false},
         {"cutShort", plain.substr(0, plain.size() - 1), false, false},
