@@ -11,6 +11,7 @@
 #include <QtConcurrent>
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -64,19 +65,29 @@ std::optional<std::vector<std::string_view>> goalCacheArrayElements(std::string_
     std::vector<std::string_view> elements;
     size_t start = ++at;
     int depth = 0;
-    bool inString = false;
     for (; at < size; ++at) {
         const char c = chars[at];
-        if (inString) {
-            if (c == '\\') {
-                ++at;
-            } else if (c == '"') {
-                inString = false;
-            }
-            continue;
-        }
         if (c == '"') {
-            inString = true;
+            // On to the closing quote, the first one after an even run of
+            // backslashes; texts are most of a cache, so they are searched
+            // for quotes rather than read byte by byte.
+            size_t from = at + 1;
+            while (true) {
+                const void* found = std::memchr(chars + from, '"', size - from);
+                if (found == nullptr) {
+                    return std::nullopt;
+                }
+                const size_t quote = size_t(static_cast<const char*>(found) - chars);
+                size_t backslashes = 0;
+                while (quote - backslashes > from && chars[quote - backslashes - 1] == '\\') {
+                    ++backslashes;
+                }
+                from = quote + 1;
+                if (backslashes % 2 == 0) {
+                    break;
+                }
+            }
+            at = from - 1;
         } else if (c == '{' || c == '[') {
             ++depth;
         } else if ((c == '}' || c == ']') && depth > 0) {
