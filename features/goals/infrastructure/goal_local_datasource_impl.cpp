@@ -162,8 +162,12 @@ QList<T> goalCacheReadRecords(size_t count, size_t parts, const ReadAt& readAt) 
     return records;
 }
 
+// A part is given a thread of its own only when it holds about a thousand
+// records: read from their text they take a few microseconds each, and on a
+// busy machine each extra thread can wait a scheduler slice before it runs,
+// while the whole read waits for its slowest part.
 size_t goalCacheReadParts(size_t count) {
-    return std::clamp<size_t>(count / 128, 1, size_t(std::clamp(QThread::idealThreadCount(), 1, 8)));
+    return std::clamp<size_t>(count / 1024, 1, size_t(std::clamp(QThread::idealThreadCount(), 1, 8)));
 }
 
 // Tells the observer where a step runs: on the thread that asked, or on another.
