@@ -77,7 +77,8 @@ TEST_F(GoalLocalDatasourceTest, LargeTextsAreDecodedOnAWorkerFromTheThreshold) {
 }
 
 TEST_F(GoalLocalDatasourceTest, ALargeCacheReadsInOrderAndOneBadRecordEmptiesIt) {
-    const QList<Goal> many = goals(900);
+    // Enough records to be read in more than one part; the bad one lies in the last.
+    const QList<Goal> many = goals(2100);
     await(cache()->cacheGoals(many));
     ASSERT_GE(await(storage_->get<QString>(QStringLiteral("user_u1_goals_cache")))->size(), goalCacheDecodeThreshold);
     EXPECT_EQ(await(cache()->getCachedGoals()), many);
@@ -86,10 +87,10 @@ TEST_F(GoalLocalDatasourceTest, ALargeCacheReadsInOrderAndOneBadRecordEmptiesIt)
     for (const Goal& g : many) {
         stored.push_back(g.toJson());
     }
-    stored[700].erase("createdAt");
+    stored[1900].erase("createdAt");
     await(storage_->set(QStringLiteral("user_u1_goals_cache"), json::dump(stored)));
     EXPECT_TRUE(await(cache()->getCachedGoals()).isEmpty());
-    stored[700] = 7;
+    stored[1900] = 7;
     await(storage_->set(QStringLiteral("user_u1_goals_cache"), json::dump(stored)));
     EXPECT_TRUE(await(cache()->getCachedGoals()).isEmpty());
 }
