@@ -66,9 +66,14 @@ int goalFilterSeedId(GoalFilter filter) {
 }
 
 QList<Goal> filterGoals(const QList<Goal>& goals, GoalFilter filter) {
-    QList<Goal> kept;
     const int seedId = goalFilterSeedId(filter);
-    for (const Goal& goal : goals) {
+    // The kept goals' positions with their deadlines' instants (each turned
+    // into its instant once, not at every comparison), so that only the goals
+    // shown are copied, once, in their order.
+    std::vector<std::pair<qint64, qsizetype>> order;
+    order.reserve(size_t(goals.size()));
+    for (qsizetype index = 0; index < goals.size(); ++index) {
+        const Goal& goal = goals[index];
         bool keep = false;
         switch (filter) {
             case GoalFilter::completed:
@@ -83,21 +88,15 @@ QList<Goal> filterGoals(const QList<Goal>& goals, GoalFilter filter) {
                 break;
         }
         if (keep) {
-            kept.append(goal);
+            order.emplace_back(goal.deadline ? goal.deadline->toMSecsSinceEpoch() : std::numeric_limits<qint64>::max(),
+                               index);
         }
-    }
-    // Each deadline is turned into its instant once, not at every comparison.
-    std::vector<std::pair<qint64, qsizetype>> order;
-    order.reserve(size_t(kept.size()));
-    for (qsizetype index = 0; index < kept.size(); ++index) {
-        const auto& deadline = kept[index].deadline;
-        order.emplace_back(deadline ? deadline->toMSecsSinceEpoch() : std::numeric_limits<qint64>::max(), index);
     }
     std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     QList<Goal> sorted;
-    sorted.reserve(kept.size());
+    sorted.reserve(qsizetype(order.size()));
     for (const auto& [instant, index] : order) {
-        sorted.append(kept[index]);
+        sorted.append(goals[index]);
     }
     return sorted;
 }
