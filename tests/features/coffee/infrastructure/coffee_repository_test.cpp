@@ -146,6 +146,14 @@ TEST_F(CoffeeRepositoryTest, HistoryListsOwnLegacySummariesNewestFirst) {
     EXPECT_EQ(entries[1]["createdAt"], 1709222400000);
     EXPECT_EQ(entries[1]["result"]["output"], "march");
     EXPECT_EQ(entries[1]["legacyLocal"], true);
+    // The whole entry, its members in their order.
+    EXPECT_EQ(entries[1].dump(), Json({{"requestId", "user_u1::daily_20240301"},
+                                       {"createdAt", 1709222400000},
+                                       {"status", "SUCCEEDED"},
+                                       {"legacyLocal", true},
+                                       {"body", Json::object()},
+                                       {"result", {{"output", "march"}}}})
+                                     .dump());
 }
 
 }  // namespace
