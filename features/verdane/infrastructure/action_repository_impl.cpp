@@ -20,9 +20,11 @@ namespace {
 using ActionParts = ActionRepositoryImpl::Parts;
 
 constexpr int kActionCachePageSize = 50;
+// Pages checked between two looks at the gate and the refresh generation.
 constexpr int kActionBatchPages = 3;
-// Pages read at once: those of the batch being read and of the next one.
-constexpr int kActionReadAhead = 2 * kActionBatchPages;
+// Reads under way at once, and how far past the page being checked they may go.
+constexpr int kActionReadAhead = 6;
+constexpr int kActionReadWindow = 2 * kActionReadAhead;
 constexpr qint64 kMaxActionSnapshotPages = 10000;
 const QString kActionSyncSuperseded = QStringLiteral("历史同步已由较新的刷新取代，本机记录已保留");
 
@@ -60,10 +62,16 @@ QCoro::Task<> beforeActionSnapshotBatch(std::shared_ptr<ActionParts> parts, qint
     }
 }
 
-// The reads of one batch awaited in page order; the first failure once all have ended.
+// The next `count` pages of the walk awaited in page order; the first failure once all have ended.
 QCoro::Task<std::vector<ActionsPageResponse>> awaitActionPageBatch(
-    std::vector<QCoro::Task<ActionsPageResponse>> running) {
+    std::shared_ptr<PageReadAhead<ActionsPageResponse>> ahead, int count) {
+    std::vector<QCoro::Task<ActionsPageResponse>> running;
+    running.reserve(std::size_t(count));
+    for (int i = 0; i < count; ++i) {
+        running.push_back(ahead->next());
+    }
     std::vector<ActionsPageResponse> pages;
+    pages.reserve(std::size_t(count));
     std::exception_ptr failure;
     for (auto& task : running) {
         try {
@@ -140,8 +148,9 @@ private:
 };
 
 // Every page of the list, refused unless all pages agree with each other.
-// After the first page, the pages are read a few ahead of the batch being
-// checked; each batch still waits for the gate and counts against the budget.
+// After the first page, a steady number of reads stays under way ahead of the
+// page being checked; the pages are checked in batches, each of which waits
+// for the gate and counts against the budget.
 QCoro::Task<QList<ActionEntity>> downloadConsistentSnapshot(std::shared_ptr<ActionParts> parts, int pageSize,
                                                             std::shared_ptr<SnapshotReadBudget> budget) {
     std::shared_ptr<ActionRemoteDatasource> remote = parts->remote;
@@ -159,20 +168,17 @@ QCoro::Task<QList<ActionEntity>> downloadConsistentSnapshot(std::shared_ptr<Acti
     collector.add(1, firstPage);
     // Page n of the walk is page n + 1 of the list.
     auto ahead = std::make_shared<PageReadAhead<ActionsPageResponse>>(
-        [remote, pageSize](qint64 page) { return remote->getActions(int(page) + 1, pageSize); }, kActionReadAhead);
+        [remote, pageSize](qint64 page) { return remote->getActions(int(page) + 1, pageSize); }, kActionReadAhead,
+        kActionReadWindow);
     std::exception_ptr failure;
     try {
         for (int batchStart = 2; batchStart <= pageCount; batchStart += kActionBatchPages) {
             budget->checkActive();
-            const int batchEnd = int(std::min<qint64>(pageCount, batchStart + kActionBatchPages - 1));
-            auto batch = budget->read([ahead, batchStart, batchEnd, pageCount] {
-                // This batch and the next are read; the next one's pages arrive while this one is checked.
-                ahead->allowThrough(std::min<qint64>(pageCount, batchEnd + kActionBatchPages) - 1);
-                std::vector<QCoro::Task<ActionsPageResponse>> running;
-                for (int page = batchStart; page <= batchEnd; ++page) {
-                    running.push_back(ahead->next());
-                }
-                return awaitActionPageBatch(std::move(running));
+            const int count = int(std::min<qint64>(pageCount, batchStart + kActionBatchPages - 1)) - batchStart + 1;
+            auto batch = budget->read([ahead, pageCount, count] {
+                // Once the first batch is under way, every page of the list may be read.
+                ahead->allowThrough(pageCount - 1);
+                return awaitActionPageBatch(ahead, count);
             });
             std::vector<ActionsPageResponse> fetched = co_await std::move(batch);
             for (int i = 0; i < int(fetched.size()); ++i) {
@@ -184,6 +190,7 @@ QCoro::Task<QList<ActionEntity>> downloadConsistentSnapshot(std::shared_ptr<Acti
     }
     if (failure) {
         // A spent budget answers at once; any other failure first lets the reads under way end.
+        ahead->stop();
         bool budgetSpent = false;
         try {
             budget->checkActive();
