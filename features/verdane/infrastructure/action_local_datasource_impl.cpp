@@ -364,6 +364,18 @@ void markChangedActionLinks(DatabaseSession& session, const TableBase& links, co
     }
 }
 
+// Whether the row's column holds `value`. A text is compared with the UTF-8
+// SQLite holds, without decoding it; an empty one (or NULL) is read as a value.
+bool cachedColumnEquals(const SqliteStatement& row, int index, const SqlValue& value) {
+    if (const auto* text = std::get_if<QString>(&value)) {
+        const std::string_view held = row.columnUtf8(index);
+        if (!held.empty()) {
+            return QAnyStringView::equal(QUtf8StringView(held.data(), qsizetype(held.size())), *text);
+        }
+    }
+    return row.column(index) == value;
+}
+
 // Which snapshot rows the cache already holds exactly as they would be
 // written, links included; the ids of the user's cached rows come with it.
 std::vector<bool> actionsAlreadyCached(DatabaseSession& session, const CachedActionTables& tables,
@@ -399,7 +411,7 @@ std::vector<bool> actionsAlreadyCached(DatabaseSession& session, const CachedAct
         }
         bool equal = true;
         for (const ColumnValue& value : *rows[std::size_t(*place)]) {
-            if (row.column(int(value.column - columns.data())) != value.value) {
+            if (!cachedColumnEquals(row, int(value.column - columns.data()), value.value)) {
                 equal = false;
                 break;
             }

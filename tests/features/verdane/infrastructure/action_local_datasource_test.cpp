@@ -172,6 +172,8 @@ TEST_F(ActionLocalDatasourceTest, AReplaceOverANearlyEqualCacheEndsAsOneOverAnEm
         {"nothing", [](QList<ActionEntity>&) {}},
         {"a title", [](QList<ActionEntity>& s) { s[1].title = "renamed"; }},
         {"a description gone", [](QList<ActionEntity>& s) { s[1].description.reset(); }},
+        {"a description emptied", [](QList<ActionEntity>& s) { s[1].description = QString(""); }},
+        {"a letter of another script", [](QList<ActionEntity>& s) { s[2].description = "what happenéd"; }},
         {"a rank gone", [](QList<ActionEntity>& s) { s[2].actionRank.reset(); }},
         {"the type", [](QList<ActionEntity>& s) { s[0].type = ActionType::negative; }},
         {"the time", [](QList<ActionEntity>& s) { s[3].createdAt = QDateTime::fromMSecsSinceEpoch(kBase + 7); }},
