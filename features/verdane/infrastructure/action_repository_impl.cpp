@@ -147,12 +147,29 @@ private:
     std::optional<QString> inconsistency_;
 };
 
+// The cache as it is, read while the pages download; none when it cannot be read.
+QCoro::Task<std::shared_ptr<const CachedActionsBaseline>> actionsBaselineOrNone(
+    std::shared_ptr<ActionLocalDatasource> local) {
+    try {
+        auto reading = local->readCachedActionsBaseline();
+        co_return co_await std::move(reading);
+    } catch (const std::exception&) {
+        co_return std::shared_ptr<const CachedActionsBaseline>();
+    }
+}
+
+// A complete snapshot, with the read of the cache it will replace.
+struct DownloadedActions {
+    QList<ActionEntity> actions;
+    QCoro::Task<std::shared_ptr<const CachedActionsBaseline>> baseline;
+};
+
 // Every page of the list, refused unless all pages agree with each other.
 // After the first page, a steady number of reads stays under way ahead of the
 // page being checked; the pages are checked in batches, each of which waits
 // for the gate and counts against the budget.
-QCoro::Task<QList<ActionEntity>> downloadConsistentSnapshot(std::shared_ptr<ActionParts> parts, int pageSize,
-                                                            std::shared_ptr<SnapshotReadBudget> budget) {
+QCoro::Task<DownloadedActions> downloadConsistentSnapshot(std::shared_ptr<ActionParts> parts, int pageSize,
+                                                          std::shared_ptr<SnapshotReadBudget> budget) {
     std::shared_ptr<ActionRemoteDatasource> remote = parts->remote;
     auto first = budget->read([remote, pageSize] { return remote->getActions(1, pageSize); });
     ActionsPageResponse firstPage = co_await std::move(first);
@@ -166,6 +183,8 @@ QCoro::Task<QList<ActionEntity>> downloadConsistentSnapshot(std::shared_ptr<Acti
     }
     ActionSnapshotCollector collector(pageCount, itemCount);
     collector.add(1, firstPage);
+    // The other pages take a while: the database worker reads the cache meanwhile.
+    auto baselineReading = actionsBaselineOrNone(parts->local);
     // Page n of the walk is page n + 1 of the list.
     auto ahead = std::make_shared<PageReadAhead<ActionsPageResponse>>(
         [remote, pageSize](qint64 page) { return remote->getActions(int(page) + 1, pageSize); }, kActionReadAhead,
@@ -203,7 +222,7 @@ QCoro::Task<QList<ActionEntity>> downloadConsistentSnapshot(std::shared_ptr<Acti
         }
         std::rethrow_exception(failure);
     }
-    co_return collector.take();
+    co_return DownloadedActions{collector.take(), std::move(baselineReading)};
 }
 
 struct ActionSnapshotAttempt {
@@ -218,9 +237,12 @@ QCoro::Task<ActionSnapshotAttempt> tryActionSnapshot(std::shared_ptr<ActionParts
         .beforeBatch = [parts, remembered] { return beforeActionSnapshotBatch(parts, remembered); },
         .limit = parts->settings.snapshotBudget});
     QList<ActionEntity> snapshot;
+    QCoro::Task<std::shared_ptr<const CachedActionsBaseline>> baselineReading;
     try {
         auto downloading = downloadConsistentSnapshot(parts, pageSize, budget);
-        snapshot = co_await std::move(downloading);
+        DownloadedActions downloaded = co_await std::move(downloading);
+        snapshot = std::move(downloaded.actions);
+        baselineReading = std::move(downloaded.baseline);
     } catch (const InconsistentSnapshotException& inconsistent) {
         co_return ActionSnapshotAttempt{std::nullopt, inconsistent.reason()};
     }
@@ -230,8 +252,9 @@ QCoro::Task<ActionSnapshotAttempt> tryActionSnapshot(std::shared_ptr<ActionParts
     if (parts->refreshGeneration != remembered) {
         throw NetworkException(kActionSyncSuperseded);
     }
+    const std::shared_ptr<const CachedActionsBaseline> baseline = co_await std::move(baselineReading);
     const bool writtenMeanwhile = parts->local->writeMark() != started;
-    auto replacing = parts->local->cacheActions(snapshot, started);
+    auto replacing = parts->local->cacheActions(snapshot, started, baseline);
     co_await std::move(replacing);
     if (writtenMeanwhile) {
         // Rows written during the download stayed as they were; hand out what the cache now holds.
