@@ -25,9 +25,10 @@ public:
     using Read = std::function<QCoro::Task<Page>(qint64 page)>;
 
     // `read` starts the read of one page (numbered from 1). At most `depth`
-    // reads run at once, and no page is asked for more than `window` pages
-    // (`depth` when not given) from the one the walk waits for: a window wider
-    // than the depth lets the reads go on past a slow page.
+    // reads run at once, and the pages asked for span at most `window` pages
+    // (`depth` when not given) from the last one the walk took, that one
+    // included: a window wider than the depth lets the reads go on past a
+    // slow page.
     PageReadAhead(Read read, int depth, int window = 0)
         : state_(std::make_shared<State>(std::move(read), std::max(1, depth),
                                          std::max(std::max(1, depth), window))) {}
