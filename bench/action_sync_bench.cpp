@@ -1,7 +1,7 @@
 // A complete snapshot synchronisation of 10,000 actions from the test service
-// through ActionRepositoryImpl (pages of 100, after the first in batches of
-// three, each batch checked while the next one is read, then one transaction
-// replacing the cache) and, side by side,
+// through ActionRepositoryImpl (pages of 100; after the first, six reads stay
+// under way ahead of the page being checked, then one transaction replaces
+// the cache) and, side by side,
 // the same 100 pages fetched one after another with plain libcurl, over one
 // reused connection (what the service takes just to serve them) and with a
 // fresh connection per page (what the client's transport does). The parts of
@@ -31,8 +31,9 @@ using namespace verdane;
 
 constexpr int kActions = 10000;
 constexpr int kPageSize = 100;
-// Pages in flight at once, as in the synchronisation: one batch of three and the next.
+// As in the synchronisation: reads under way at once, and how far past the page being checked they may go.
 constexpr int kReadAhead = 6;
+constexpr int kReadWindow = 2 * kReadAhead;
 
 struct SyncEnvironment {
     SyncEnvironment() {
@@ -104,7 +105,7 @@ void BM_ApiService_FetchPagesReadAhead10k(benchmark::State& state) {
     constexpr int kPages = kActions / kPageSize;
     for (auto _ : state) {
         PageReadAhead<domain::ActionsPageResponse> ahead(
-            [api](qint64 page) { return api->getActions(int(page), kPageSize); }, kReadAhead);
+            [api](qint64 page) { return api->getActions(int(page), kPageSize); }, kReadAhead, kReadWindow);
         ahead.allowThrough(kPages);
         qint64 read = 0;
         for (int page = 1; page <= kPages; ++page) {

@@ -5,12 +5,14 @@
 
 #include "core/database/database_session.h"
 #include "core/database/id_chunks.h"
+#include "core/database/released_on_worker.h"
 #include "core/error/app_exceptions.h"
 #include "core/error/platform_errors.h"
 
 #include <QSet>
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <string>
 
@@ -320,61 +322,32 @@ ActionLinkValues actionLinkSet(const List& values) {
     return set;
 }
 
-// Clears `same` for the snapshot rows whose links in `links` differ from the
-// cached ones. The link rows are read in id order, a group of one id at a time.
-template <typename List>
-void markChangedActionLinks(DatabaseSession& session, const TableBase& links, const char* valueColumn,
-                            const QList<ActionEntity>& snapshot, List ActionEntity::*field,
-                            const QHash<QString, qsizetype>& placeOf, std::vector<bool>& same) {
-    std::vector<bool> linked(same.size(), false);
-    std::string currentId;
-    qsizetype place = -1;
-    ActionLinkValues cached;
-    const auto endGroup = [&] {
-        if (place >= 0 && same[std::size_t(place)]) {
-            makeActionLinkSet(cached);
-            same[std::size_t(place)] = cached == actionLinkSet(snapshot[place].*field);
-        }
-        cached.clear();
-    };
-    const QString sql = QStringLiteral("SELECT action_id, %2 FROM %1 ORDER BY action_id")
-                            .arg(quoted(QStringView(links.aliasedName())), QString::fromLatin1(valueColumn));
-    bool first = true;
-    session.forEachRow(sql, {}, [&](const SqliteStatement& row) {
-        const std::string_view id = row.columnUtf8(0);
-        if (first || id != currentId) {
-            endGroup();
-            first = false;
-            currentId.assign(id);
-            const auto found = placeOf.constFind(QString::fromUtf8(id.data(), qsizetype(id.size())));
-            place = found == placeOf.constEnd() ? -1 : *found;
-            if (place >= 0) {
-                linked[std::size_t(place)] = true;
-            }
-        }
-        if (place >= 0 && same[std::size_t(place)]) {
-            cached.push_back(row.column(1));
-        }
-    });
-    endGroup();
-    for (qsizetype i = 0; i < snapshot.size(); ++i) {
-        if (same[std::size_t(i)] && !linked[std::size_t(i)] && !(snapshot[i].*field).isEmpty()) {
-            same[std::size_t(i)] = false;
-        }
-    }
+}  // namespace
+
+// The user's cached rows and every link row, as they stood at `mark`.
+struct CachedActionsBaseline {
+    // total_changes() of the worker's connection and the file's data_version:
+    // both stay the same only while nothing at all is written to the database.
+    std::pair<qint64, qint64> mark{-1, -1};
+    QStringList ids;                               // the user's cached ids, in row order
+    QHash<QString, std::vector<SqlValue>> rows;    // by id: every column, in declared order
+    std::array<QHash<QString, ActionLinkValues>, 3> links;  // by id: seeds, custom seeds, goals (as sets)
+};
+
+namespace {
+
+std::pair<qint64, qint64> databaseChangeMark(DatabaseSession& session) {
+    const SqlRows changes = session.customSelect(QStringLiteral("SELECT total_changes()"));
+    const SqlRows version = session.customSelect(QStringLiteral("PRAGMA data_version"));
+    return {std::get<qint64>(changes.rows.front().front()), std::get<qint64>(version.rows.front().front())};
 }
 
-// Which snapshot rows the cache already holds exactly as they would be
-// written, links included; the ids of the user's cached rows come with it.
-std::vector<bool> actionsAlreadyCached(DatabaseSession& session, const CachedActionTables& tables,
-                                       const QString& userId, const QList<ActionEntity>& snapshot,
-                                       const std::vector<std::optional<ColumnValues>>& rows,
-                                       QStringList& cachedIds) {
-    QHash<QString, qsizetype> placeOf;
-    placeOf.reserve(snapshot.size());
-    for (qsizetype i = 0; i < snapshot.size(); ++i) {
-        placeOf.insert(snapshot[i].id, i);
-    }
+// Reads the user's rows and all link rows; the mark is kept only when no other
+// connection wrote between the statements.
+CachedActionsBaseline readActionsBaseline(DatabaseSession& session, const CachedActionTables& tables,
+                                          const QString& userId) {
+    CachedActionsBaseline baseline;
+    const std::pair<qint64, qint64> before = databaseChangeMark(session);
     const std::vector<ColumnInfo>& columns = tables.actions.info().columns();
     QString sql = QStringLiteral("SELECT ");
     for (std::size_t i = 0; i < columns.size(); ++i) {
@@ -389,37 +362,72 @@ std::vector<bool> actionsAlreadyCached(DatabaseSession& session, const CachedAct
     const auto idColumn = std::find_if(columns.begin(), columns.end(),
                                        [](const ColumnInfo& column) { return column.sqlName == "action_id"; });
     const int idAt = int(idColumn - columns.begin());
-    std::vector<bool> same(std::size_t(snapshot.size()), false);
     session.forEachRow(sql, {userId}, [&](const SqliteStatement& row) {
-        const QString id = std::get<QString>(row.column(idAt));
-        cachedIds.append(id);
-        const auto place = placeOf.constFind(id);
-        if (place == placeOf.constEnd() || !rows[std::size_t(*place)]) {
-            return;
+        std::vector<SqlValue> values;
+        values.reserve(columns.size());
+        for (int i = 0; i < int(columns.size()); ++i) {
+            values.push_back(row.column(i));
+        }
+        const QString id = std::get<QString>(values[std::size_t(idAt)]);
+        baseline.ids.append(id);
+        baseline.rows.insert(id, std::move(values));
+    });
+    const std::pair<const TableBase*, const char*> linkTables[] = {
+        {&tables.seeds, "seed_id"}, {&tables.customSeeds, "custom_seed_id"}, {&tables.goals, "goal_id"}};
+    for (std::size_t t = 0; t < std::size(linkTables); ++t) {
+        const QString linkSql = QStringLiteral("SELECT action_id, %2 FROM %1")
+                                    .arg(quoted(QStringView(linkTables[t].first->aliasedName())),
+                                         QString::fromLatin1(linkTables[t].second));
+        QHash<QString, ActionLinkValues>& links = baseline.links[t];
+        session.forEachRow(linkSql, {}, [&](const SqliteStatement& row) {
+            links[std::get<QString>(row.column(0))].push_back(row.column(1));
+        });
+        for (ActionLinkValues& values : links) {
+            makeActionLinkSet(values);
+        }
+    }
+    if (databaseChangeMark(session) == before) {
+        baseline.mark = before;
+    }
+    return baseline;
+}
+
+// Which snapshot rows the cache already holds exactly as they would be written, links included.
+std::vector<bool> actionsAlreadyCached(const CachedActionsBaseline& cached, const QList<ActionEntity>& snapshot,
+                                       const std::vector<std::optional<ColumnValues>>& rows,
+                                       const std::vector<ColumnInfo>& columns) {
+    std::vector<bool> same(std::size_t(snapshot.size()), false);
+    for (qsizetype i = 0; i < snapshot.size(); ++i) {
+        const std::optional<ColumnValues>& written = rows[std::size_t(i)];
+        const auto found = cached.rows.constFind(snapshot[i].id);
+        if (!written || found == cached.rows.constEnd()) {
+            continue;
         }
         bool equal = true;
-        for (const ColumnValue& value : *rows[std::size_t(*place)]) {
-            if (row.column(int(value.column - columns.data())) != value.value) {
+        for (const ColumnValue& value : *written) {
+            if ((*found)[std::size_t(value.column - columns.data())] != value.value) {
                 equal = false;
                 break;
             }
         }
-        same[std::size_t(*place)] = equal;
-    });
-    // Link rows of an id are that action's, whichever account holds it: the
-    // snapshot's ids are refused above when another account's rows hold them.
-    markChangedActionLinks(session, tables.seeds, "seed_id", snapshot, &ActionEntity::seedIds, placeOf, same);
-    markChangedActionLinks(session, tables.customSeeds, "custom_seed_id", snapshot, &ActionEntity::customSeedIds,
-                           placeOf, same);
-    markChangedActionLinks(session, tables.goals, "goal_id", snapshot, &ActionEntity::goalIds, placeOf, same);
+        // Link rows of an id are that action's, whichever account holds it: the
+        // snapshot's ids are refused above when another account's rows hold them.
+        const ActionEntity& action = snapshot[i];
+        same[std::size_t(i)] = equal && cached.links[0].value(action.id) == actionLinkSet(action.seedIds) &&
+                               cached.links[1].value(action.id) == actionLinkSet(action.customSeedIds) &&
+                               cached.links[2].value(action.id) == actionLinkSet(action.goalIds);
+    }
     return same;
 }
 
 // The whole replace in one transaction; rows written after the download began
 // stay as they are. Rows the cache already holds as the snapshot has them are
-// left alone: a synchronisation that finds little changed writes little.
+// left alone: a synchronisation that finds little changed writes little. The
+// cache is compared as `baseline` holds it when nothing was written since it
+// was read, and read again otherwise.
 void replaceActions(DatabaseSession& session, const CachedActionTables& tables, const QString& userId,
-                    const QList<ActionEntity>& snapshot, const QSet<QString>& keep) {
+                    const QList<ActionEntity>& snapshot, const QSet<QString>& keep,
+                    const std::shared_ptr<const CachedActionsBaseline>& baseline) {
     const QStringList snapshotIds = cachedActionIds(snapshot);
     const QSet<QString> inSnapshot(snapshotIds.begin(), snapshotIds.end());
     assertSnapshotIdsAvailable(session, userId, inSnapshot);
@@ -433,8 +441,12 @@ void replaceActions(DatabaseSession& session, const CachedActionTables& tables, 
             rows[std::size_t(i)] = columnMap(actionColumns(snapshot[i], userId));
         }
     }
-    QStringList cachedIds;
-    const std::vector<bool> unchanged = actionsAlreadyCached(session, tables, userId, snapshot, rows, cachedIds);
+    std::optional<CachedActionsBaseline> reread;
+    if (!baseline || baseline->mark.first < 0 || baseline->mark != databaseChangeMark(session)) {
+        reread = readActionsBaseline(session, tables, userId);
+    }
+    const CachedActionsBaseline& cached = reread ? *reread : *baseline;
+    const std::vector<bool> unchanged = actionsAlreadyCached(cached, snapshot, rows, tables.actions.info().columns());
     QStringList replaced;
     for (qsizetype i = 0; i < snapshot.size(); ++i) {
         if (rows[std::size_t(i)] && !unchanged[std::size_t(i)]) {
@@ -442,7 +454,7 @@ void replaceActions(DatabaseSession& session, const CachedActionTables& tables, 
         }
     }
     QStringList gone;
-    for (const QString& id : std::as_const(cachedIds)) {
+    for (const QString& id : cached.ids) {
         if (!inSnapshot.contains(id) && !keep.contains(id)) {
             gone.append(id);
         }
@@ -460,18 +472,32 @@ void replaceActions(DatabaseSession& session, const CachedActionTables& tables, 
 }
 
 QCoro::Task<> replaceCachedActions(std::shared_ptr<AppDatabase> database, QString userId, QList<ActionEntity> snapshot,
-                                   QStringList keep) {
+                                   QStringList keep, std::shared_ptr<const CachedActionsBaseline> baseline) {
     try {
         const CachedActionTables tables = cachedActionTablesOf(*database);
         const QSet<QString> kept(keep.begin(), keep.end());
-        auto writing = database->transaction([tables, userId, snapshot, kept](DatabaseSession& session) {
-            replaceActions(session, tables, userId, snapshot, kept);
+        auto writing = database->transaction([tables, userId, snapshot, kept, baseline](DatabaseSession& session) {
+            replaceActions(session, tables, userId, snapshot, kept, baseline);
         });
         co_await std::move(writing);
     } catch (const CacheException&) {
         throw;
     } catch (const std::exception& failure) {
         throw CacheException(QStringLiteral("缓存行为完整快照失败: ") + errorText(failure));
+    }
+}
+
+QCoro::Task<std::shared_ptr<const CachedActionsBaseline>> readCachedActionsBaselineOf(
+    std::shared_ptr<AppDatabase> database, QString userId) {
+    try {
+        const CachedActionTables tables = cachedActionTablesOf(*database);
+        auto reading = database->run(
+            [tables, userId](DatabaseSession& session) { return readActionsBaseline(session, tables, userId); });
+        CachedActionsBaseline baseline = co_await std::move(reading);
+        // Thousands of values: the worker that made them frees them.
+        co_return releasedOnDatabaseWorker(database, std::move(baseline));
+    } catch (const std::exception& failure) {
+        throw CacheException(QStringLiteral("读取行为缓存失败: ") + errorText(failure));
     }
 }
 
@@ -610,10 +636,15 @@ QCoro::Task<QList<ActionEntity>> ActionLocalDatasourceImpl::getCachedActionsPage
 }
 
 QCoro::Task<> ActionLocalDatasourceImpl::cacheActions(QList<ActionEntity> snapshot,
-                                                      std::optional<CacheWriteMark> downloadStarted) {
+                                                      std::optional<CacheWriteMark> downloadStarted,
+                                                      std::shared_ptr<const CachedActionsBaseline> baseline) {
     const QStringList keep = writtenSince(downloadStarted);
     ++writes_;
-    return replaceCachedActions(database_, userId_, std::move(snapshot), keep);
+    return replaceCachedActions(database_, userId_, std::move(snapshot), keep, std::move(baseline));
+}
+
+QCoro::Task<std::shared_ptr<const CachedActionsBaseline>> ActionLocalDatasourceImpl::readCachedActionsBaseline() {
+    return readCachedActionsBaselineOf(database_, userId_);
 }
 
 QCoro::Task<> ActionLocalDatasourceImpl::cacheActionDetail(ActionEntity action) {

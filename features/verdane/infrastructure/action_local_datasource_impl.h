@@ -21,7 +21,9 @@ public:
     CacheWriteStep mergeActionsStep(QList<ActionEntity> actions) override;
     QCoro::Task<qint64> getCachedActionsCount() override;
     QCoro::Task<QList<ActionEntity>> getCachedActionsPaged(int page) override;
-    QCoro::Task<> cacheActions(QList<ActionEntity> snapshot, std::optional<CacheWriteMark> downloadStarted) override;
+    QCoro::Task<> cacheActions(QList<ActionEntity> snapshot, std::optional<CacheWriteMark> downloadStarted,
+                               std::shared_ptr<const CachedActionsBaseline> baseline = nullptr) override;
+    QCoro::Task<std::shared_ptr<const CachedActionsBaseline>> readCachedActionsBaseline() override;
     QCoro::Task<> cacheActionDetail(ActionEntity action) override;
     QCoro::Task<std::optional<ActionEntity>> getCachedActionDetail(QString actionId) override;
     QCoro::Task<QList<ActionEntity>> searchCachedActions(ActionSearchFilters filters) override;

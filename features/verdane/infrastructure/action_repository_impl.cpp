@@ -20,9 +20,11 @@ namespace {
 using ActionParts = ActionRepositoryImpl::Parts;
 
 constexpr int kActionCachePageSize = 50;
+// Pages checked between two looks at the gate and the refresh generation.
 constexpr int kActionBatchPages = 3;
-// Pages read at once: those of the batch being read and of the next one.
-constexpr int kActionReadAhead = 2 * kActionBatchPages;
+// Reads under way at once, and how far past the page being checked they may go.
+constexpr int kActionReadAhead = 6;
+constexpr int kActionReadWindow = 2 * kActionReadAhead;
 constexpr qint64 kMaxActionSnapshotPages = 10000;
 const QString kActionSyncSuperseded = QStringLiteral("历史同步已由较新的刷新取代，本机记录已保留");
 
@@ -60,10 +62,16 @@ QCoro::Task<> beforeActionSnapshotBatch(std::shared_ptr<ActionParts> parts, qint
     }
 }
 
-// The reads of one batch awaited in page order; the first failure once all have ended.
+// The next `count` pages of the walk awaited in page order; the first failure once all have ended.
 QCoro::Task<std::vector<ActionsPageResponse>> awaitActionPageBatch(
-    std::vector<QCoro::Task<ActionsPageResponse>> running) {
+    std::shared_ptr<PageReadAhead<ActionsPageResponse>> ahead, int count) {
+    std::vector<QCoro::Task<ActionsPageResponse>> running;
+    running.reserve(std::size_t(count));
+    for (int i = 0; i < count; ++i) {
+        running.push_back(ahead->next());
+    }
     std::vector<ActionsPageResponse> pages;
+    pages.reserve(std::size_t(count));
     std::exception_ptr failure;
     for (auto& task : running) {
         try {
@@ -139,11 +147,29 @@ private:
     std::optional<QString> inconsistency_;
 };
 
+// The cache as it is, read while the pages download; none when it cannot be read.
+QCoro::Task<std::shared_ptr<const CachedActionsBaseline>> actionsBaselineOrNone(
+    std::shared_ptr<ActionLocalDatasource> local) {
+    try {
+        auto reading = local->readCachedActionsBaseline();
+        co_return co_await std::move(reading);
+    } catch (const std::exception&) {
+        co_return std::shared_ptr<const CachedActionsBaseline>();
+    }
+}
+
+// A complete snapshot, with the read of the cache it will replace.
+struct DownloadedActions {
+    QList<ActionEntity> actions;
+    QCoro::Task<std::shared_ptr<const CachedActionsBaseline>> baseline;
+};
+
 // Every page of the list, refused unless all pages agree with each other.
-// After the first page, the pages are read a few ahead of the batch being
-// checked; each batch still waits for the gate and counts against the budget.
-QCoro::Task<QList<ActionEntity>> downloadConsistentSnapshot(std::shared_ptr<ActionParts> parts, int pageSize,
-                                                            std::shared_ptr<SnapshotReadBudget> budget) {
+// After the first page, a steady number of reads stays under way ahead of the
+// page being checked; the pages are checked in batches, each of which waits
+// for the gate and counts against the budget.
+QCoro::Task<DownloadedActions> downloadConsistentSnapshot(std::shared_ptr<ActionParts> parts, int pageSize,
+                                                          std::shared_ptr<SnapshotReadBudget> budget) {
     std::shared_ptr<ActionRemoteDatasource> remote = parts->remote;
     auto first = budget->read([remote, pageSize] { return remote->getActions(1, pageSize); });
     ActionsPageResponse firstPage = co_await std::move(first);
@@ -157,22 +183,21 @@ QCoro::Task<QList<ActionEntity>> downloadConsistentSnapshot(std::shared_ptr<Acti
     }
     ActionSnapshotCollector collector(pageCount, itemCount);
     collector.add(1, firstPage);
+    // The other pages take a while: the database worker reads the cache meanwhile.
+    auto baselineReading = actionsBaselineOrNone(parts->local);
     // Page n of the walk is page n + 1 of the list.
     auto ahead = std::make_shared<PageReadAhead<ActionsPageResponse>>(
-        [remote, pageSize](qint64 page) { return remote->getActions(int(page) + 1, pageSize); }, kActionReadAhead);
+        [remote, pageSize](qint64 page) { return remote->getActions(int(page) + 1, pageSize); }, kActionReadAhead,
+        kActionReadWindow);
     std::exception_ptr failure;
     try {
         for (int batchStart = 2; batchStart <= pageCount; batchStart += kActionBatchPages) {
             budget->checkActive();
-            const int batchEnd = int(std::min<qint64>(pageCount, batchStart + kActionBatchPages - 1));
-            auto batch = budget->read([ahead, batchStart, batchEnd, pageCount] {
-                // This batch and the next are read; the next one's pages arrive while this one is checked.
-                ahead->allowThrough(std::min<qint64>(pageCount, batchEnd + kActionBatchPages) - 1);
-                std::vector<QCoro::Task<ActionsPageResponse>> running;
-                for (int page = batchStart; page <= batchEnd; ++page) {
-                    running.push_back(ahead->next());
-                }
-                return awaitActionPageBatch(std::move(running));
+            const int count = int(std::min<qint64>(pageCount, batchStart + kActionBatchPages - 1)) - batchStart + 1;
+            auto batch = budget->read([ahead, pageCount, count] {
+                // Once the first batch is under way, every page of the list may be read.
+                ahead->allowThrough(pageCount - 1);
+                return awaitActionPageBatch(ahead, count);
             });
             std::vector<ActionsPageResponse> fetched = co_await std::move(batch);
             for (int i = 0; i < int(fetched.size()); ++i) {
@@ -184,6 +209,7 @@ QCoro::Task<QList<ActionEntity>> downloadConsistentSnapshot(std::shared_ptr<Acti
     }
     if (failure) {
         // A spent budget answers at once; any other failure first lets the reads under way end.
+        ahead->stop();
         bool budgetSpent = false;
         try {
             budget->checkActive();
@@ -196,7 +222,7 @@ QCoro::Task<QList<ActionEntity>> downloadConsistentSnapshot(std::shared_ptr<Acti
         }
         std::rethrow_exception(failure);
     }
-    co_return collector.take();
+    co_return DownloadedActions{collector.take(), std::move(baselineReading)};
 }
 
 struct ActionSnapshotAttempt {
@@ -211,9 +237,12 @@ QCoro::Task<ActionSnapshotAttempt> tryActionSnapshot(std::shared_ptr<ActionParts
         .beforeBatch = [parts, remembered] { return beforeActionSnapshotBatch(parts, remembered); },
         .limit = parts->settings.snapshotBudget});
     QList<ActionEntity> snapshot;
+    QCoro::Task<std::shared_ptr<const CachedActionsBaseline>> baselineReading;
     try {
         auto downloading = downloadConsistentSnapshot(parts, pageSize, budget);
-        snapshot = co_await std::move(downloading);
+        DownloadedActions downloaded = co_await std::move(downloading);
+        snapshot = std::move(downloaded.actions);
+        baselineReading = std::move(downloaded.baseline);
     } catch (const InconsistentSnapshotException& inconsistent) {
         co_return ActionSnapshotAttempt{std::nullopt, inconsistent.reason()};
     }
@@ -223,8 +252,9 @@ QCoro::Task<ActionSnapshotAttempt> tryActionSnapshot(std::shared_ptr<ActionParts
     if (parts->refreshGeneration != remembered) {
         throw NetworkException(kActionSyncSuperseded);
     }
+    const std::shared_ptr<const CachedActionsBaseline> baseline = co_await std::move(baselineReading);
     const bool writtenMeanwhile = parts->local->writeMark() != started;
-    auto replacing = parts->local->cacheActions(snapshot, started);
+    auto replacing = parts->local->cacheActions(snapshot, started, baseline);
     co_await std::move(replacing);
     if (writtenMeanwhile) {
         // Rows written during the download stayed as they were; hand out what the cache now holds.

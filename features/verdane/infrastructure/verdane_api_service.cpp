@@ -12,6 +12,7 @@
 #include "core/network/http/response_decoding.h"
 
 #include <QSet>
+#include <QThreadPool>
 
 #include <cmath>
 
@@ -127,15 +128,25 @@ QCoro::Task<HttpResponse> verdaneBoundedRead(VerdaneServiceCall call, QString pa
     }
 }
 
+// A decoded page is thousands of small blocks: a pool thread frees them, not the caller's.
+void releaseDocumentOffThread(HttpResponse& response) {
+    if (Json* document = std::get_if<Json>(&response.data)) {
+        QThreadPool::globalInstance()->start([held = std::move(*document)]() mutable { Json released = std::move(held); });
+    }
+}
+
 QCoro::Task<ActionsPageResponse> fetchActionsPage(VerdaneServiceCall call, int page, int size) {
     try {
+        // The page is read into a block of its own, so that its actions move out instead of being copied.
         auto reading = verdaneBoundedRead(call, QStringLiteral("/actions/all"), verdanePageQuery(page, size),
                                           answerReader([](const Json& body) {
-                                              return ActionsPageData::fromJson(verdaneSuccessData(body, true));
+                                              return std::make_shared<ActionsPageData>(
+                                                  ActionsPageData::fromJson(verdaneSuccessData(body, true)));
                                           }));
-        const HttpResponse response = co_await std::move(reading);
-        ActionsPageData data = response.readAnswer<ActionsPageData>();
-        co_return ActionsPageResponse{std::move(data.actions), data.currentPage, data.totalPages, data.totalItems};
+        HttpResponse response = co_await std::move(reading);
+        const auto data = response.readAnswer<std::shared_ptr<ActionsPageData>>();
+        releaseDocumentOffThread(response);
+        co_return ActionsPageResponse{std::move(data->actions), data->currentPage, data->totalPages, data->totalItems};
     } catch (...) {
         rethrowVerdaneFailure(QStringLiteral("获取行为列表失败: "));
     }

@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace verdane {
@@ -25,6 +26,11 @@ namespace verdane::domain {
 
 // The number of a store's writes so far.
 using CacheWriteMark = qint64;
+
+// What a store's cached actions were when a download began, read while the
+// download runs. A replace uses it instead of reading the cache again when
+// nothing at all was written to the database since it was read.
+struct CachedActionsBaseline;
 
 // Writes that run on the database worker inside a transaction their caller
 // opens, so they commit or roll back together with the caller's own.
@@ -45,7 +51,10 @@ public:
     virtual QCoro::Task<QList<ActionEntity>> getCachedActionsPaged(int page) = 0;
     // Replaces the user's whole cache by a complete snapshot in one transaction; CacheException on failure.
     virtual QCoro::Task<> cacheActions(QList<ActionEntity> snapshot,
-                                       std::optional<CacheWriteMark> downloadStarted = std::nullopt) = 0;
+                                       std::optional<CacheWriteMark> downloadStarted = std::nullopt,
+                                       std::shared_ptr<const CachedActionsBaseline> baseline = nullptr) = 0;
+    // The user's cached actions as they are now, for a later cacheActions; CacheException on failure.
+    virtual QCoro::Task<std::shared_ptr<const CachedActionsBaseline>> readCachedActionsBaseline() = 0;
     // Upserts one action with its links; never fails.
     virtual QCoro::Task<> cacheActionDetail(ActionEntity action) = 0;
     // Absent when not cached for this user, or on any failure.

@@ -172,6 +172,8 @@ TEST_F(ActionLocalDatasourceTest, AReplaceOverANearlyEqualCacheEndsAsOneOverAnEm
         {"nothing", [](QList<ActionEntity>&) {}},
         {"a title", [](QList<ActionEntity>& s) { s[1].title = "renamed"; }},
         {"a description gone", [](QList<ActionEntity>& s) { s[1].description.reset(); }},
+        {"a description emptied", [](QList<ActionEntity>& s) { s[1].description = QString(""); }},
+        {"a letter of another script", [](QList<ActionEntity>& s) { s[2].description = "what happenéd"; }},
         {"a rank gone", [](QList<ActionEntity>& s) { s[2].actionRank.reset(); }},
         {"the type", [](QList<ActionEntity>& s) { s[0].type = ActionType::negative; }},
         {"the time", [](QList<ActionEntity>& s) { s[3].createdAt = QDateTime::fromMSecsSinceEpoch(kBase + 7); }},
@@ -211,6 +213,55 @@ TEST_F(ActionLocalDatasourceTest, AReplaceOverANearlyEqualCacheEndsAsOneOverAnEm
         }
         overCache->close();
         overEmpty->close();
+    }
+}
+
+// A replace trusts the cache it read while the pages downloaded only while
+// nothing was written since: a write of this store, of another store on the
+// same connection or of another connection makes it read the cache again.
+TEST_F(ActionLocalDatasourceTest, AReplaceTrustsItsEarlierReadOnlyWhileNothingWasWritten) {
+    QList<ActionEntity> snapshot;
+    for (int i = 0; i < 3; ++i) {
+        ActionEntity action = cachedAction(QString("a%1").arg(i), kBase - i * 1000);
+        action.seedIds = {1, 2};
+        snapshot.append(action);
+    }
+    using Write = std::function<void(domain::ActionLocalDatasourceImpl& store, const QString& path)>;
+    const struct {
+        const char* name;
+        Write write;
+    } cases[] = {
+        {"nothing", [](domain::ActionLocalDatasourceImpl&, const QString&) {}},
+        {"a row renamed by this store",
+         [](domain::ActionLocalDatasourceImpl& store, const QString&) {
+             ActionEntity renamed = cachedAction("a1", kBase - 1000);
+             renamed.title = "renamed behind the download";
+             await(store.cacheActionDetail(renamed));
+         }},
+        {"a row removed by this store",
+         [](domain::ActionLocalDatasourceImpl& store, const QString&) { await(store.removeActionFromCache("a2")); }},
+        {"a link changed by another connection",
+         [](domain::ActionLocalDatasourceImpl&, const QString& path) {
+             auto other = std::make_shared<AppDatabase>(DatabaseConnection::atPath(path));
+             await(other->customStatement("DELETE FROM action_seeds WHERE action_id = 'a0' AND seed_id = 2"));
+             other->close();
+         }},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir scratch;
+        const QString path = scratch.filePath("replaced.db");
+        auto database = std::make_shared<AppDatabase>(DatabaseConnection::atPath(path));
+        auto empty = std::make_shared<AppDatabase>(DatabaseConnection::atPath(scratch.filePath("empty.db")));
+        domain::ActionLocalDatasourceImpl store(database, "u1");
+        domain::ActionLocalDatasourceImpl written(empty, "u1");
+        await(store.cacheActions(snapshot, std::nullopt));
+        const auto baseline = await(store.readCachedActionsBaseline());
+        c.write(store, path);
+        await(store.cacheActions(snapshot, std::nullopt, baseline));
+        await(written.cacheActions(snapshot, std::nullopt));
+        EXPECT_EQ(await(store.getCachedActions()), await(written.getCachedActions())) << c.name;
+        database->close();
+        empty->close();
     }
 }
 
