@@ -79,7 +79,9 @@ void appendText(std::string& out, const std::string& text) {
     const unsigned char* run = at;
     while (at != end) {
         const unsigned char byte = *at;
-        if (byte >= 0x80) {
+        if (byte >= 0xE1 && byte <= 0xEC && end - at >= 3 && (at[1] & 0xC0) == 0x80 && (at[2] & 0xC0) == 0x80) {
+            at += 3;  // the common three-byte form (most of CJK), well formed with any two continuation bytes
+        } else if (byte >= 0x80) {
             const std::size_t length = sequenceLength(at, end);
             if (length == 0) {
                 // Not UTF-8: the library replaces what it cannot decode by its own rules.
