@@ -1,5 +1,6 @@
 #include "core/database/account_document_store.h"
 
+#include "core/database/document_text.h"
 #include "core/error/data_format_exception.h"
 
 #include <QDateTime>
@@ -10,6 +11,9 @@ namespace {
 const QString documentsTable =
     QString::fromUtf8(AccountDocumentsTable::tableName.data(), AccountDocumentsTable::tableName.size());
 
+// A document's stored text, handed to SQLite in the UTF-8 the encoder wrote.
+SqlUtf8 encodeDocument(const Json& document) { return {documentText(document)}; }
+
 Condition documentKey(const QString& userId, const QString& collection, const QString& documentId) {
     return where(QStringLiteral("user_id = ? AND collection = ? AND document_id = ?"),
                  {userId, collection, documentId});
@@ -19,7 +23,7 @@ Condition unchangedDocument(const QString& userId, const QString& collection, co
                             const Json& document) {
     Condition unchanged = documentKey(userId, collection, documentId);
     unchanged.sql += QStringLiteral(" AND json = ?");
-    unchanged.args.push_back(json::dump(document));
+    unchanged.args.push_back(encodeDocument(document));
     return unchanged;
 }
 
@@ -35,7 +39,30 @@ Json decodeDocument(std::string_view text) {
     return std::move(*value);
 }
 
-Json decodeDocument(const QString& text) { return decodeDocument(std::string_view(text.toStdString())); }
+// The row of one document: the companion's columns, with the text bound as UTF-8.
+ColumnValues documentRow(const QString& userId, const QString& collection, const QString& documentId,
+                         const Json& document, qint64 writtenAt) {
+    ColumnValues values =
+        columnMap(AccountDocumentsTableCompanion::insert(userId, collection, documentId, QString(), writtenAt));
+    for (ColumnValue& value : values) {
+        if (value.column->sqlName == "json") {
+            value.value = encodeDocument(document);
+        }
+    }
+    return values;
+}
+
+// The stored document under its key, decoded from SQLite's own UTF-8; none when never written.
+std::optional<Json> readDocument(DatabaseSession& session, const QString& userId, const QString& collection,
+                                 const QString& documentId) {
+    static const QString sql = QStringLiteral("SELECT json FROM ") + documentsTable +
+                               QStringLiteral(" WHERE user_id = ? AND collection = ? AND document_id = ?");
+    std::optional<Json> document;
+    session.forEachRow(sql, {userId, collection, documentId}, [&document](const SqliteStatement& row) {
+        document = decodeDocument(row.columnUtf8(0));
+    });
+    return document;
+}
 
 // The collection's documents in written order (a document keeps its row when
 // it is written again, so rowid is the order of first writing): only their
@@ -101,8 +128,7 @@ std::set<QString> replaceCollection(DatabaseSession& session, const AccountDocum
             keptOut.insert(documentId);
             continue;
         }
-        session.upsert(table,
-                       AccountDocumentsTableCompanion::insert(userId, collection, documentId, json::dump(document), now));
+        session.upsert(table, documentRow(userId, collection, documentId, document, now));
     }
     return keptOut;
 }
@@ -135,7 +161,7 @@ std::set<QString> replaceChangedCollection(DatabaseSession& session, const Accou
         } else if (recent) {
             keptOut.insert(documentId);
             untouched.insert(std::move(documentId));
-        } else if (given->second.dump(-1, ' ', false, Json::error_handler_t::replace) == row.columnUtf8(1)) {
+        } else if (documentText(given->second) == row.columnUtf8(1)) {
             untouched.insert(std::move(documentId));
         }
     });
@@ -145,8 +171,7 @@ std::set<QString> replaceChangedCollection(DatabaseSession& session, const Accou
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     for (const auto& [documentId, document] : documents) {
         if (!untouched.contains(documentId)) {
-            session.upsert(table, AccountDocumentsTableCompanion::insert(userId, collection, documentId,
-                                                                         json::dump(document), now));
+            session.upsert(table, documentRow(userId, collection, documentId, document, now));
         }
     }
     return keptOut;
@@ -159,11 +184,7 @@ AccountDocumentTransaction::AccountDocumentTransaction(DatabaseSession& session,
     : session_(session), table_(std::move(table)), userId_(std::move(userId)) {}
 
 std::optional<Json> AccountDocumentTransaction::get(const QString& collection, const QString& documentId) {
-    const std::optional<AccountDocumentRow> row = session_.selectOne(table_, documentKey(userId_, collection, documentId));
-    if (!row) {
-        return std::nullopt;
-    }
-    return decodeDocument(row->json);
+    return readDocument(session_, userId_, collection, documentId);
 }
 
 std::vector<Json> AccountDocumentTransaction::list(const QString& collection) {
@@ -177,8 +198,7 @@ std::vector<Json> AccountDocumentTransaction::listKnown(const QString& collectio
 void AccountDocumentTransaction::put(const QString& collection, const QString& documentId, const Json& document) {
     requireDocumentUser(userId_);
     written_.insert(collection);
-    session_.upsert(table_, AccountDocumentsTableCompanion::insert(userId_, collection, documentId, json::dump(document),
-                                                                   QDateTime::currentMSecsSinceEpoch()));
+    session_.upsert(table_, documentRow(userId_, collection, documentId, document, QDateTime::currentMSecsSinceEpoch()));
 }
 
 void AccountDocumentTransaction::remove(const QString& collection, const QString& documentId) {
@@ -249,27 +269,25 @@ QMetaObject::Connection AccountDocumentStore::watch(QSet<QString> collections, c
                    });
 }
 
-Json AccountDocumentStore::decode(const QString& text) { return decodeDocument(text); }
-
-QString AccountDocumentStore::encode(const Json& document) { return json::dump(document); }
-
 void AccountDocumentStore::requireUser() const { requireDocumentUser(userId_); }
 
+// Read and decoded on the database worker, like `list`.
 QCoro::Task<std::optional<Json>> AccountDocumentStore::get(QString collection, QString documentId) {
-    auto read = database_->selectOne(database_->accountDocumentsTable(), documentKey(userId_, collection, documentId));
-    const std::optional<AccountDocumentRow> row = co_await std::move(read);
-    if (!row) {
-        co_return std::nullopt;
-    }
-    co_return decode(row->json);
+    auto read = database_->run([userId = userId_, collection = std::move(collection),
+                                documentId = std::move(documentId)](DatabaseSession& session) {
+        return readDocument(session, userId, collection, documentId);
+    });
+    co_return co_await std::move(read);
 }
 
+// Encoded on the database worker: a large document costs the UI thread nothing.
 QCoro::Task<> AccountDocumentStore::put(QString collection, QString documentId, Json document) {
     requireUser();
-    auto write = database_->upsert(
-        database_->accountDocumentsTable(),
-        AccountDocumentsTableCompanion::insert(userId_, collection, std::move(documentId), encode(document),
-                                               QDateTime::currentMSecsSinceEpoch()));
+    auto write = database_->run([table = database_->accountDocumentsTable(), userId = userId_, collection,
+                                 documentId = std::move(documentId), document = std::move(document),
+                                 writtenAt = QDateTime::currentMSecsSinceEpoch()](DatabaseSession& session) {
+        session.upsert(table, documentRow(userId, collection, documentId, document, writtenAt));
+    });
     co_await std::move(write);
     announce(collection);
 }

@@ -109,8 +109,6 @@ Q_SIGNALS:
     void collectionsChanged(const QSet<QString>& collections);
 
 private:
-    static Json decode(const QString& text);
-    static QString encode(const Json& document);
     void requireUser() const;
     void announce(const QString& collection) const;
     void announce(const QSet<QString>& collections) const;

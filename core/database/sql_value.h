@@ -6,12 +6,22 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <variant>
 #include <vector>
 
 namespace verdane {
 
-using SqlValue = std::variant<std::nullptr_t, qint64, double, QString>;
+// Text that is already UTF-8 (a JSON encoder's output, say), bound to SQLite as
+// it is: a large document is neither widened to UTF-16 nor encoded again. It is
+// stored as TEXT exactly like a QString holding the same characters. Only for
+// bound arguments; results always give texts as QString.
+struct SqlUtf8 {
+    std::string bytes;
+    bool operator==(const SqlUtf8&) const = default;
+};
+
+using SqlValue = std::variant<std::nullptr_t, qint64, double, QString, SqlUtf8>;
 using SqlArgs = std::vector<SqlValue>;
 
 inline bool isNull(const SqlValue& value) { return std::holds_alternative<std::nullptr_t>(value); }

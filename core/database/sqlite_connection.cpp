@@ -82,6 +82,11 @@ void SqliteStatement::bindAt(int position, const SqlValue& value) {
         }
         code = sqlite3_bind_text(statement_, position, utf8.isEmpty() ? "" : utf8.constData(), int(utf8.size()),
                                  SQLITE_STATIC);
+    } else if (const auto* utf8 = std::get_if<SqlUtf8>(&value)) {
+        // Bound in place: the caller's value outlives the statement's run, and
+        // the next binding or reset replaces the pointer before any later run.
+        code = sqlite3_bind_text64(statement_, position, utf8->bytes.data(), sqlite3_uint64(utf8->bytes.size()),
+                                   SQLITE_STATIC, SQLITE_UTF8);
     } else {
         code = sqlite3_bind_null(statement_, position);
     }

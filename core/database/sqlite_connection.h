@@ -26,7 +26,8 @@ public:
     // Resets the statement and clears its arguments, for binding one at a time.
     void reset();
     // Binds ?position (from 1). Texts are kept in the statement's own buffers
-    // until they are bound again, so SQLite does not copy them.
+    // until they are bound again, so SQLite does not copy them; UTF-8 text
+    // (SqlUtf8) is bound where it lies and must live until the statement ran.
     void bindAt(int position, const SqlValue& value);
     // Advances; true when a row is ready. Throws SqliteException on failure.
     bool step();

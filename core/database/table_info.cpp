@@ -157,11 +157,16 @@ void TableInfo::validate(const ColumnValues& values, bool isInsert) const {
             }
             continue;
         }
-        const auto* text = std::get_if<QString>(&given[qsizetype(i)]->value);
-        if (text == nullptr) {
+        const SqlValue& value = given[qsizetype(i)]->value;
+        const auto* text = std::get_if<QString>(&value);
+        const auto* utf8 = std::get_if<SqlUtf8>(&value);
+        if (text == nullptr && (utf8 == nullptr || (column.minUnits < 0 && column.maxUnits < 0))) {
             continue;
         }
-        const auto length = text->size();
+        // Bounds count UTF-16 units, whichever form the text came in.
+        const qsizetype length =
+            text != nullptr ? text->size()
+                            : QString::fromUtf8(utf8->bytes.data(), qsizetype(utf8->bytes.size())).size();
         if (column.minUnits >= 0 && length < column.minUnits) {
             failures
                 << field +

@@ -12,6 +12,8 @@
 
 #include <QUuid>
 
+#include <memory>
+
 namespace verdane {
 namespace {
 
@@ -230,10 +232,13 @@ QCoro::Task<Json> createPracticeConfiguration(ProviderContainer& container, QStr
 QCoro::Task<> sendPracticeConfigurationImport(ProviderContainer& container, AppLocalizations texts, QString source,
                                               QString text) {
     const auto alive = guardOf(&container);
-    // Decoding a document of up to 2 MiB would hold the UI thread.
-    auto checking = runBlocking(
-        [texts, source, text] { return checkPracticeConfigurationImport(texts, source, text); });
-    PracticeConfigurationImport request = co_await std::move(checking);
+    // Decoding a document of up to 2 MiB would hold the UI thread. The checked
+    // request comes back behind a pointer: the finished work keeps its own copy
+    // of what it gave, and a pointer is all that copy costs.
+    auto checking = runBlocking([texts, source, text] {
+        return std::make_shared<PracticeConfigurationImport>(checkPracticeConfigurationImport(texts, source, text));
+    });
+    const std::shared_ptr<PracticeConfigurationImport> request = co_await std::move(checking);
     if (!alive) {
         co_return;  // the container closed during the check: nothing is sent
     }
@@ -242,7 +247,7 @@ QCoro::Task<> sendPracticeConfigurationImport(ProviderContainer& container, AppL
     std::exception_ptr failure;
     try {
         auto sending =
-            repository->durableRequest(QStringLiteral("POST"), request.path, requestId, std::move(request.body));
+            repository->durableRequest(QStringLiteral("POST"), request->path, requestId, std::move(request->body));
         co_await std::move(sending);
     } catch (...) {
         failure = std::current_exception();

@@ -4,22 +4,42 @@
 #include "core/localization/feature_text.h"
 #include "features/practice/domain/practice_configuration_text.h"
 
+#include <QStringEncoder>
 #include <QUrl>
+
+#include <string>
 
 namespace verdane {
 namespace {
 
+// The text in UTF-8 exactly as QString::toUtf8 gives it, written straight into
+// the string the request keeps.
+std::string utf8Of(const QString& text) {
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+    std::string utf8(std::size_t(encoder.requiredSpace(text.size())), '\0');
+    const char* const end = encoder.appendToBuffer(utf8.data(), text);
+    if (encoder.hasError()) {
+        // A lone surrogate: the encoder writes U+FFFD for it, QString::toUtf8 "?".
+        const QByteArray replaced = text.toUtf8();
+        return std::string(replaced.constData(), std::size_t(replaced.size()));
+    }
+    utf8.resize(std::size_t(end - utf8.data()));
+    return utf8;
+}
+
 // A file's text goes as it is, in the field "json".
-PracticeConfigurationImport fileImport(const QByteArray& utf8) {
-    return {QStringLiteral("/practice/configurations/import-file"), Json{{"json", utf8.toStdString()}}};
+PracticeConfigurationImport fileImport(std::string utf8) {
+    Json body = Json::object();
+    body["json"] = std::move(utf8);
+    return {QStringLiteral("/practice/configurations/import-file"), std::move(body)};
 }
 
 }  // namespace
 
 PracticeConfigurationImport checkPracticeConfigurationImport(const AppLocalizations& texts, const QString& source,
                                                              const QString& text) {
-    const QByteArray utf8 = text.toUtf8();
-    if (utf8.size() > practiceConfigurationMaxBytes) {
+    std::string utf8 = utf8Of(text);
+    if (qint64(utf8.size()) > practiceConfigurationMaxBytes) {
         throw FormatException(featureText(texts, QStringLiteral("配置超过 2 MiB")));
     }
     if (source == QLatin1String("url")) {
@@ -32,8 +52,8 @@ PracticeConfigurationImport checkPracticeConfigurationImport(const AppLocalizati
     }
     // The common file needs no document: its text is sent as it is.
     if (source == QLatin1String("file") &&
-        plainVersionOneConfiguration(std::string_view(utf8.constData(), std::size_t(utf8.size())))) {
-        return fileImport(utf8);
+        plainVersionOneConfiguration(utf8)) {
+        return fileImport(std::move(utf8));
     }
     Json document;
     try {
@@ -51,7 +71,7 @@ PracticeConfigurationImport checkPracticeConfigurationImport(const AppLocalizati
         throw FormatException(featureText(texts, QStringLiteral("不是有效的 v1 练习配置")));
     }
     if (source == QLatin1String("file")) {
-        return fileImport(utf8);
+        return fileImport(std::move(utf8));
     }
     return {QStringLiteral("/practice/configurations/import-json"), std::move(document)};
 }

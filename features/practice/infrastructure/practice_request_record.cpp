@@ -14,6 +14,9 @@ Json practicePendingRecord(const QString& method, const QString& path, const QSt
         headers["If-Match"] = json::toStd(QString::number(*version));
     }
     Json record = Json::object();
+    // Room for every member first: a member list that grew would copy the body
+    // (its names are const, so its elements are copied, not moved).
+    record.get_ref<Json::object_t&>().reserve(5);
     record["method"] = json::toStd(method);
     record["path"] = json::toStd(path);
     record["body"] = body ? std::move(*body) : Json();

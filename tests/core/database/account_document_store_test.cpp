@@ -100,6 +100,56 @@ TEST_F(AccountDocumentStoreTest, WithoutAUserWritesAreRefusedAndReplaceRollsBack
     EXPECT_EQ(await(signedOut.list(collection)), (std::vector<Json>{Json{{"v", 1}}}));
 }
 
+TEST_F(AccountDocumentStoreTest, EveryWriteStoresTheCompactJsonTextAsUtf8) {
+    // Multi-byte and four-byte characters, escapes, a control character and
+    // bytes that are not UTF-8 (stored as U+FFFD), in a key and in values.
+    Json document = Json::object();
+    document["名"] = "护生 🙂";
+    document["escapes"] = "quote \" backslash \\ line\n tab\t bell\x07 del\x7f";
+    document["broken"] = std::string("a\xff" "b\xc3");
+    document["n"] = Json::array({1, 2.5, -0.0, nullptr, true});
+    const std::string expected = "{\"名\":\"护生 🙂\","
+                                 "\"escapes\":\"quote \\\" backslash \\\\ line\\n tab\\t bell\\u0007 del\x7f\","
+                                 "\"broken\":\"a\xef\xbf\xbd" "b\xef\xbf\xbd\","
+                                 "\"n\":[1,2.5,-0.0,null,true]}";
+    struct Case {
+        const char* name;
+        std::function<void(const QString& documentId)> write;
+    };
+    const Case cases[] = {
+        {"put", [&](const QString& id) { await(store.put(collection, id, document)); }},
+        {"put in a batch",
+         [&](const QString& id) {
+             await(store.transaction(
+                 [id, document](AccountDocumentTransaction& batch) { batch.put(collection, id, document); }));
+         }},
+        {"replace", [&](const QString& id) { await(store.replace(collection, {{id, document}})); }},
+        {"replace of changed documents",
+         [&](const QString& id) {
+             await(store.transaction([id, document](AccountDocumentTransaction& batch) {
+                 batch.replaceChanged(collection, {{id, document}});
+             }));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString id = QString::fromLatin1(c.name);
+        c.write(id);
+        const SqlRows rows = await(database->customSelect(
+            "SELECT hex(json), typeof(json) FROM account_documents WHERE document_id = ?", {id}));
+        ASSERT_EQ(rows.rows.size(), 1u);
+        EXPECT_EQ(std::get<QString>(rows.rows[0][0]),
+                  QString::fromLatin1(QByteArray::fromStdString(expected).toHex().toUpper()));
+        EXPECT_EQ(std::get<QString>(rows.rows[0][1]), "text");
+        const std::optional<Json> read = await(store.get(collection, id));
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->dump(), expected);
+        // The text compared on a conditional delete is the same encoding.
+        EXPECT_TRUE(await(store.deleteIfUnchanged(collection, id, document)));
+        await(store.replace(collection, {}));
+    }
+}
+
 TEST_F(AccountDocumentStoreTest, DeleteIfUnchangedComparesTheExactText) {
     const Json stored = Json::parse(R"({"attempts":1,"id":"r1"})");
     struct Case {

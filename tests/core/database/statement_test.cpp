@@ -110,6 +110,40 @@ TEST_F(StatementTest, TextsBoundOneAfterAnotherKeepTheirOwnValues) {
     EXPECT_EQ(select("SELECT id FROM texts WHERE body = ?", {texts[1]}).rows.size(), 1u);
 }
 
+TEST_F(StatementTest, TextsGivenAsUtf8AreStoredExactlyAsTheSameTextsGivenAsQString) {
+    await(db.customStatement("CREATE TABLE texts (id INTEGER PRIMARY KEY, body TEXT)"));
+    // Each text twice through the same kept INSERT, once as QString and once as
+    // its UTF-8 bytes, the two forms taking turns at the same position.
+    const QStringList texts{QStringLiteral("plain"),
+                            QString(),
+                            QStringLiteral("护生 保护生命"),
+                            QStringLiteral("🙂 mixed 🙃"),
+                            QStringLiteral("{\"json\":\"line\\n\"}"),
+                            QString(100000, QChar(0x751F)) + QStringLiteral("终"),
+                            QStringLiteral("after the large one")};
+    const QString insert = QStringLiteral("INSERT INTO texts (id, body) VALUES (?, ?)");
+    for (int i = 0; i < int(texts.size()); ++i) {
+        await(db.customStatement(insert, {qint64(2 * i), texts[i]}));
+        await(db.customStatement(insert, {qint64(2 * i + 1), SqlUtf8{texts[i].toStdString()}}));
+    }
+    const SqlRows rows = select("SELECT hex(body) AS bytes, typeof(body) AS kind, body FROM texts ORDER BY id");
+    ASSERT_EQ(rows.rows.size(), std::size_t(2 * texts.size()));
+    for (int i = 0; i < int(texts.size()); ++i) {
+        SCOPED_TRACE(i);
+        const std::size_t asQString = std::size_t(2 * i);
+        const std::size_t asUtf8 = asQString + 1;
+        EXPECT_EQ(std::get<QString>(rows.at(asUtf8, "bytes")), QString::fromLatin1(texts[i].toUtf8().toHex().toUpper()));
+        EXPECT_EQ(std::get<QString>(rows.at(asUtf8, "bytes")), std::get<QString>(rows.at(asQString, "bytes")));
+        EXPECT_EQ(std::get<QString>(rows.at(asUtf8, "kind")), "text");  // an empty text is not NULL either
+        EXPECT_EQ(std::get<QString>(rows.at(asUtf8, "body")), texts[i]);
+    }
+    // A UTF-8 argument matches both rows of its text, and only those.
+    const SqlRows matched = select("SELECT id FROM texts WHERE body = ? ORDER BY id", {SqlUtf8{"护生 保护生命"}});
+    ASSERT_EQ(matched.rows.size(), 2u);
+    EXPECT_EQ(std::get<qint64>(matched.rows[0][0]), 4);
+    EXPECT_EQ(std::get<qint64>(matched.rows[1][0]), 5);
+}
+
 TEST_F(StatementTest, WrongArgumentCountFailsAndTheStatementStaysUsable) {
     await(db.customStatement("CREATE TABLE pairs (a TEXT, b TEXT)"));
     const QString insert = QStringLiteral("INSERT INTO pairs (a, b) VALUES (?, ?)");

@@ -157,6 +157,31 @@ TEST_F(TableTest, LengthLimitsAreEnforcedBeforeTheWrite) {
                                                                                {"change_type", units(51)}}));
          },
          "changeType"},
+        // Text given as UTF-8 bytes is measured in UTF-16 units all the same.
+        {"image name of 255 Chinese characters as UTF-8",
+         [&](AppDatabase& d, DatabaseSession& s) {
+             s.insert(d.imageCacheTable(),
+                      ImageCacheTable::schema().values(
+                          {{"image_name", SqlUtf8{units(255, QChar(0x751F)).toStdString()}}, {"local_path", "p"}}));
+         },
+         {}},
+        {"image name of 256 Chinese characters as UTF-8",
+         [&](AppDatabase& d, DatabaseSession& s) {
+             s.insert(d.imageCacheTable(),
+                      ImageCacheTable::schema().values(
+                          {{"image_name", SqlUtf8{units(256, QChar(0x751F)).toStdString()}}, {"local_path", "p"}}));
+         },
+         "imageName"},
+        {"image name of 128 emoji (two units each) as UTF-8",
+         [&](AppDatabase& d, DatabaseSession& s) {
+             QString emoji;
+             for (int i = 0; i < 128; ++i) {
+                 emoji += QStringLiteral("🙂");
+             }
+             s.insert(d.imageCacheTable(), ImageCacheTable::schema().values(
+                                               {{"image_name", SqlUtf8{emoji.toStdString()}}, {"local_path", "p"}}));
+         },
+         "imageName"},
         {"missing required values",
          [&](AppDatabase& d, DatabaseSession& s) {
              s.insert(d.actionsTable(), ActionsTableCompanion{.type = ActionType::positive});

@@ -282,6 +282,11 @@ TEST(PracticeConfigurationImportTest, ChecksSizeAddressAndVersion) {
     EXPECT_EQ(checkPracticeConfigurationImport(zh, "json", ok).body, Json::parse(R"({"schemaVersion":1,"items":[]})"));
     const PracticeConfigurationImport file = checkPracticeConfigurationImport(zh, "file", ok);
     EXPECT_EQ(file.body, (Json{{"json", ok.toStdString()}}));
+    // A file's text goes in UTF-8 exactly as QString::toUtf8 gives it: multi-byte
+    // and four-byte characters as they are, a lone surrogate as "?".
+    const QString mixed = QString::fromUtf8(R"({"schemaVersion":1,"items":[],"name":"护生 🙂 )") + QChar(0xD800) +
+                          QStringLiteral(" ") + QChar(0xDC00) + QStringLiteral("\"}");
+    EXPECT_EQ(checkPracticeConfigurationImport(zh, "file", mixed).body, (Json{{"json", mixed.toUtf8().toStdString()}}));
     EXPECT_EQ(checkPracticeConfigurationImport(zh, "url", "  https://example.com/a b.json ").body,
               (Json{{"url", "https://example.com/a%20b.json"}}));
     struct Refusal {

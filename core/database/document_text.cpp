@@ -1,0 +1,171 @@
+#include "core/database/document_text.h"
+
+#include <charconv>
+#include <string_view>
+
+namespace verdane {
+namespace {
+
+constexpr char hexDigits[] = "0123456789abcdef";
+
+// The length of the well-formed UTF-8 sequence of two to four bytes at `at`
+// (no overlong form, no surrogate, nothing past U+10FFFF), or 0.
+std::size_t sequenceLength(const unsigned char* at, const unsigned char* end) {
+    const auto continuation = [at, end](std::size_t offset, unsigned char low = 0x80, unsigned char high = 0xBF) {
+        return std::size_t(end - at) > offset && at[offset] >= low && at[offset] <= high;
+    };
+    const unsigned char lead = *at;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        return continuation(1) ? 2 : 0;
+    }
+    if (lead == 0xE0) {
+        return continuation(1, 0xA0) && continuation(2) ? 3 : 0;
+    }
+    if ((lead >= 0xE1 && lead <= 0xEC) || lead == 0xEE || lead == 0xEF) {
+        return continuation(1) && continuation(2) ? 3 : 0;
+    }
+    if (lead == 0xED) {
+        return continuation(1, 0x80, 0x9F) && continuation(2) ? 3 : 0;
+    }
+    if (lead == 0xF0) {
+        return continuation(1, 0x90) && continuation(2) && continuation(3) ? 4 : 0;
+    }
+    if (lead >= 0xF1 && lead <= 0xF3) {
+        return continuation(1) && continuation(2) && continuation(3) ? 4 : 0;
+    }
+    if (lead == 0xF4) {
+        return continuation(1, 0x80, 0x8F) && continuation(2) && continuation(3) ? 4 : 0;
+    }
+    return 0;
+}
+
+void appendEscape(std::string& out, unsigned char byte) {
+    out.push_back('\\');
+    switch (byte) {
+        case '"':
+            out.push_back('"');
+            return;
+        case '\\':
+            out.push_back('\\');
+            return;
+        case 0x08:
+            out.push_back('b');
+            return;
+        case 0x09:
+            out.push_back('t');
+            return;
+        case 0x0A:
+            out.push_back('n');
+            return;
+        case 0x0C:
+            out.push_back('f');
+            return;
+        case 0x0D:
+            out.push_back('r');
+            return;
+        default:
+            out += "u00";
+            out.push_back(hexDigits[byte >> 4]);
+            out.push_back(hexDigits[byte & 0x0F]);
+    }
+}
+
+// The text quoted and escaped; runs that need no escape are copied whole.
+void appendText(std::string& out, const std::string& text) {
+    const auto* at = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* const end = at + text.size();
+    const std::size_t start = out.size();
+    out.push_back('"');
+    const unsigned char* run = at;
+    while (at != end) {
+        const unsigned char byte = *at;
+        if (byte >= 0xE1 && byte <= 0xEC && end - at >= 3 && (at[1] & 0xC0) == 0x80 && (at[2] & 0xC0) == 0x80) {
+            at += 3;  // the common three-byte form (most of CJK), well formed with any two continuation bytes
+        } else if (byte >= 0x80) {
+            const std::size_t length = sequenceLength(at, end);
+            if (length == 0) {
+                // Not UTF-8: the library replaces what it cannot decode by its own rules.
+                out.resize(start);
+                out += Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
+                return;
+            }
+            at += length;
+        } else if (byte >= 0x20 && byte != '"' && byte != '\\') {
+            ++at;
+        } else {
+            out.append(reinterpret_cast<const char*>(run), std::size_t(at - run));
+            appendEscape(out, byte);
+            run = ++at;
+        }
+    }
+    out.append(reinterpret_cast<const char*>(run), std::size_t(at - run));
+    out.push_back('"');
+}
+
+template <typename Integer>
+void appendInteger(std::string& out, Integer value) {
+    char digits[24];
+    const auto written = std::to_chars(digits, digits + sizeof digits, value);
+    out.append(digits, std::size_t(written.ptr - digits));
+}
+
+void appendValue(std::string& out, const Json& value) {
+    switch (value.type()) {
+        case Json::value_t::object: {
+            out.push_back('{');
+            bool first = true;
+            for (const auto& [name, member] : value.get_ref<const Json::object_t&>()) {
+                if (!first) {
+                    out.push_back(',');
+                }
+                first = false;
+                appendText(out, name);
+                out.push_back(':');
+                appendValue(out, member);
+            }
+            out.push_back('}');
+            return;
+        }
+        case Json::value_t::array: {
+            out.push_back('[');
+            bool first = true;
+            for (const Json& element : value.get_ref<const Json::array_t&>()) {
+                if (!first) {
+                    out.push_back(',');
+                }
+                first = false;
+                appendValue(out, element);
+            }
+            out.push_back(']');
+            return;
+        }
+        case Json::value_t::string:
+            appendText(out, value.get_ref<const std::string&>());
+            return;
+        case Json::value_t::null:
+            out += "null";
+            return;
+        case Json::value_t::boolean:
+            out += value.get<bool>() ? "true" : "false";
+            return;
+        case Json::value_t::number_integer:
+            appendInteger(out, value.get<Json::number_integer_t>());
+            return;
+        case Json::value_t::number_unsigned:
+            appendInteger(out, value.get<Json::number_unsigned_t>());
+            return;
+        default:
+            // Reals (shortest round-trip form, "-0.0", null for NaN) and the rest: the library's own forms.
+            out += value.dump(-1, ' ', false, Json::error_handler_t::replace);
+    }
+}
+
+}  // namespace
+
+std::string documentText(const Json& document) {
+    std::string text;
+    appendValue(text, document);
+    return text;
+}
+
+}  // namespace verdane
