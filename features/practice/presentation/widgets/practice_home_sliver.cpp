@@ -60,6 +60,33 @@ char32_t homeCardGlyph(PracticeHomeMainCard::Icon icon) {
     return practice_glyph::leaf;
 }
 
+bool samePlans(const std::optional<PracticePlan>& a, const std::optional<PracticePlan>& b) {
+    return a.has_value() == b.has_value() && (!a || a->json() == b->json());
+}
+
+template <typename T>
+bool sameJsonItems(const std::vector<T>& a, const std::vector<T>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const T& x, const T& y) { return x.json() == y.json(); });
+}
+
+// Whether sections built for `built` show `next` unchanged: everything the
+// build reads of the state is the same, of the journal's entries only whether
+// there are any (the list shows those).
+bool showsTheSame(const PracticeHomeState& built, bool builtWithEntries, const PracticeHomeState& next) {
+    return builtWithEntries == !next.entries.empty() && sameJsonItems(built.plansOfType, next.plansOfType) &&
+           samePlans(built.activePlan, next.activePlan) && samePlans(built.shownPlan, next.shownPlan) &&
+           samePlans(built.otherActivePlan, next.otherActivePlan) && built.conflict == next.conflict &&
+           built.pendingByOccurrence == next.pendingByOccurrence && built.pendingOfShownPlan == next.pendingOfShownPlan &&
+           sameJsonItems(built.open, next.open) && sameJsonItems(built.upcoming, next.upcoming) &&
+           sameJsonItems(built.missed, next.missed) && sameJsonItems(built.later, next.later) &&
+           built.current.has_value() == next.current.has_value() &&
+           (!built.current || built.current->json() == next.current->json()) &&
+           built.canRecordCurrent == next.canRecordCurrent && built.readError == next.readError &&
+           built.loading == next.loading && built.plansSettled == next.plansSettled &&
+           built.scheduleSettled == next.scheduleSettled && built.anyCached == next.anyCached;
+}
+
 }  // namespace
 
 PracticeHomeSliver::PracticeHomeSliver(ProviderContainer& container, PracticeType type, bool showJournal, bool compact,
@@ -103,7 +130,12 @@ void PracticeHomeSliver::watch() {
         subscriptions_.push_back(std::make_shared<ProviderSubscription>(std::move(subscription)));
     };
     keep(container_.listen(practicePlansProvider, queue));
-    keep(container_.listen(practiceEntriesProvider, queue));
+    keep(container_.listen(practiceEntriesProvider, [self = QPointer<PracticeHomeSliver>(this)] {
+        if (self) {
+            self->entriesChanged_ = true;
+            self->scheduleRender();
+        }
+    }));
     keep(container_.listen(practiceExecutionStatusProvider, queue));
     keep(container_.listen(practiceCalendarProvider, queue));
     keep(container_.listen(practiceRemotePlansProvider, queue));
@@ -131,6 +163,7 @@ void PracticeHomeSliver::updateTime(bool refresh) {
     const bool dayChanged = today != lastBusinessDay_;
     lastBusinessDay_ = today;
     if (dayChanged) {
+        rebuildSections_ = true;
         render();
     } else {
         renderForClock();
@@ -153,7 +186,7 @@ void PracticeHomeSliver::updateTime(bool refresh) {
     }
 }
 
-PracticeHomeInputs PracticeHomeSliver::readInputs() {
+PracticeHomeInputs PracticeHomeSliver::readInputs(bool withEntries) {
     PracticeHomeInputs inputs;
     inputs.type = type_;
     inputs.now = now();
@@ -171,7 +204,7 @@ PracticeHomeInputs PracticeHomeSliver::readInputs() {
     }
     const auto entriesSource = container_.read(practiceEntriesProvider);
     const auto& entries = entriesSource->state();
-    if (const auto* list = entries.valueOrNull()) {
+    if (const auto* list = entries.valueOrNull(); list && withEntries) {
         inputs.entries = *list;
     }
     inputs.entriesRead = homeReadOf(entries);
@@ -253,11 +286,11 @@ void PracticeHomeSliver::renderForClock() {
     clockFace_ = std::move(face);
     clearSections();
     renderPlan(shown_);
+    builtWithEntries_ = !shown_.entries.empty();
 }
 
 void PracticeHomeSliver::render() {
     readsChanged_ = false;
-    clearSections();
     const auto calendar = container_.read(practiceCalendarProvider)->state();
     const std::optional<PracticeCalendar>* shownCalendar = calendar.valueOrNull();
     calendarShown_ = false;
@@ -270,18 +303,36 @@ void PracticeHomeSliver::render() {
         calendarShown_ = value.enabled() || value.definition().has_value() || assignedOpen;
     }
     if (calendarShown_) {
+        clearSections();
         if (QWidget* list = practiceCalendarScheduleList(container_, **shownCalendar, compact_)) {
             list->setObjectName(QStringLiteral("calendar-home-content"));
             sections_->addWidget(list);
         }
+        rebuildSections_ = true;
         setJournal({});
         return;
     }
-    PracticeHomeInputs inputs = readInputs();
+    // Unchanged entries since the last derivation: their journal is taken over, not copied and sorted again.
+    const bool entriesKept = !entriesChanged_;
+    PracticeHomeInputs inputs = readInputs(!entriesKept);
+    if (entriesKept) {
+        inputs.journal = PracticeHomeJournal{std::move(shown_.entries), std::move(shown_.pendingByOccurrence)};
+    }
+    entriesChanged_ = false;
     const qint64 at = inputs.now;
-    shown_ = derivePracticeHome(std::move(inputs));
-    clockFace_ = practiceHomeClockFace(shown_, at);
-    renderPlan(shown_);
+    PracticeHomeState derived = derivePracticeHome(std::move(inputs));
+    PracticeHomeClockFace face = practiceHomeClockFace(derived, at);
+    // A change of reads that leaves what the sections show as it was (a
+    // refresh that brought the same records) keeps the built sections.
+    const bool keepSections = !rebuildSections_ && face == clockFace_ && showsTheSame(shown_, builtWithEntries_, derived);
+    shown_ = std::move(derived);
+    clockFace_ = std::move(face);
+    if (!keepSections) {
+        clearSections();
+        renderPlan(shown_);
+        builtWithEntries_ = !shown_.entries.empty();
+        rebuildSections_ = false;
+    }
     static const std::vector<Json> noJournal;
     setJournal(showJournal_ && !compact_ ? shown_.entries : noJournal);
 }
@@ -526,6 +577,7 @@ QWidget* PracticeHomeSliver::buildList(const PracticeHomeState& state, bool miss
                                            : QStringLiteral("practice-home-expand-pending"));
         connect(toggle, &QPushButton::clicked, this, [this, missed] {
             (missed ? expandMissed_ : expandPending_) = !(missed ? expandMissed_ : expandPending_);
+            rebuildSections_ = true;
             scheduleRender();
         });
     }
@@ -643,6 +695,7 @@ QCoro::Task<> PracticeHomeSliver::pickDay() {
 
 void PracticeHomeSliver::applyPickedDay(qint64 pickedUtcMidnight) {
     selectedDay_ = practiceHomeSelectedDay(pickedUtcMidnight, now());
+    rebuildSections_ = true;
     render();
 }
 
@@ -706,6 +759,7 @@ void PracticeHomeSliver::resizeEvent(QResizeEvent* event) {
 bool PracticeHomeSliver::event(QEvent* event) {
     const bool handled = QWidget::event(event);
     if (event->type() == QEvent::LocaleChange) {
+        rebuildSections_ = true;
         scheduleRender();
     }
     return handled;

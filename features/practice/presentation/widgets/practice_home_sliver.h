@@ -74,7 +74,8 @@ private:
     // when what it shows changed.
     void renderForClock();
     void clearSections();
-    PracticeHomeInputs readInputs();
+    // The reads behind the home; the entries only `withEntries`.
+    PracticeHomeInputs readInputs(bool withEntries);
     void renderPlan(const PracticeHomeState& state);
     QWidget* buildMenu(const std::optional<PracticePlan>& shownPlan);
     QWidget* buildHeader(const PracticeHomeState& state);
@@ -102,6 +103,12 @@ private:
     QString scheduleKey_;
     bool renderQueued_ = false;
     bool readsChanged_ = true;  // a read, the language or a list toggle changed since the last build
+    bool entriesChanged_ = true;  // the entries changed since the last derivation
+    // The sections are built again by the next build even when the home shows
+    // the same: the language, a list toggle, the day or the business day changed,
+    // or the calendar's schedule stands in their place.
+    bool rebuildSections_ = true;
+    bool builtWithEntries_ = false;  // the sections were built with recorded entries
     PracticeHomeClockFace clockFace_;
     bool calendarShown_ = false;
     PracticeHomeState shown_;
