@@ -60,31 +60,17 @@ char32_t homeCardGlyph(PracticeHomeMainCard::Icon icon) {
     return practice_glyph::leaf;
 }
 
-bool samePlans(const std::optional<PracticePlan>& a, const std::optional<PracticePlan>& b) {
-    return a.has_value() == b.has_value() && (!a || a->json() == b->json());
-}
+Json homePlanKey(const std::optional<PracticePlan>& plan) { return plan ? plan->json() : Json(); }
 
-template <typename T>
-bool sameJsonItems(const std::vector<T>& a, const std::vector<T>& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](const T& x, const T& y) { return x.json() == y.json(); });
-}
-
-// Whether sections built for `built` show `next` unchanged: everything the
-// build reads of the state is the same, of the journal's entries only whether
-// there are any (the list shows those).
-bool showsTheSame(const PracticeHomeState& built, bool builtWithEntries, const PracticeHomeState& next) {
-    return builtWithEntries == !next.entries.empty() && sameJsonItems(built.plansOfType, next.plansOfType) &&
-           samePlans(built.activePlan, next.activePlan) && samePlans(built.shownPlan, next.shownPlan) &&
-           samePlans(built.otherActivePlan, next.otherActivePlan) && built.conflict == next.conflict &&
-           built.pendingByOccurrence == next.pendingByOccurrence && built.pendingOfShownPlan == next.pendingOfShownPlan &&
-           sameJsonItems(built.open, next.open) && sameJsonItems(built.upcoming, next.upcoming) &&
-           sameJsonItems(built.missed, next.missed) && sameJsonItems(built.later, next.later) &&
-           built.current.has_value() == next.current.has_value() &&
-           (!built.current || built.current->json() == next.current->json()) &&
-           built.canRecordCurrent == next.canRecordCurrent && built.readError == next.readError &&
-           built.loading == next.loading && built.plansSettled == next.plansSettled &&
-           built.scheduleSettled == next.scheduleSettled && built.anyCached == next.anyCached;
+// The occurrences as their cards show them at `now`.
+Json homeOccurrencesKey(const std::vector<PracticeOccurrence>& occurrences, qint64 now) {
+    Json key = Json::array();
+    for (const PracticeOccurrence& occurrence : occurrences) {
+        key.push_back(Json{{"occurrence", occurrence.json()},
+                           {"open", practiceOccurrenceOpen(occurrence, now)},
+                           {"overdue", practiceOccurrenceOverdue(occurrence, now)}});
+    }
+    return key;
 }
 
 }  // namespace
@@ -270,6 +256,7 @@ void PracticeHomeSliver::clearSections() {
         }
         delete item;
     }
+    built_.clear();
 }
 
 void PracticeHomeSliver::renderForClock() {
@@ -284,9 +271,7 @@ void PracticeHomeSliver::renderForClock() {
         return;
     }
     clockFace_ = std::move(face);
-    clearSections();
     renderPlan(shown_);
-    builtWithEntries_ = !shown_.entries.empty();
 }
 
 void PracticeHomeSliver::render() {
@@ -321,18 +306,13 @@ void PracticeHomeSliver::render() {
     entriesChanged_ = false;
     const qint64 at = inputs.now;
     PracticeHomeState derived = derivePracticeHome(std::move(inputs));
-    PracticeHomeClockFace face = practiceHomeClockFace(derived, at);
-    // A change of reads that leaves what the sections show as it was (a
-    // refresh that brought the same records) keeps the built sections.
-    const bool keepSections = !rebuildSections_ && face == clockFace_ && showsTheSame(shown_, builtWithEntries_, derived);
     shown_ = std::move(derived);
-    clockFace_ = std::move(face);
-    if (!keepSections) {
+    clockFace_ = practiceHomeClockFace(shown_, at);
+    if (rebuildSections_) {
         clearSections();
-        renderPlan(shown_);
-        builtWithEntries_ = !shown_.entries.empty();
         rebuildSections_ = false;
     }
+    renderPlan(shown_);
     static const std::vector<Json> noJournal;
     setJournal(showJournal_ && !compact_ ? shown_.entries : noJournal);
 }
@@ -346,33 +326,110 @@ void PracticeHomeSliver::setJournal(const std::vector<Json>& entries) {
 }
 
 void PracticeHomeSliver::renderPlan(const PracticeHomeState& state) {
+    // The sections in their order, each with what it shows: a section whose
+    // key is the one built last is kept, the others are built again.
+    struct Wanted {
+        Json key;
+        std::function<QWidget*()> build;  // none: the loading gap
+    };
+    std::vector<Wanted> wanted;
+    const qint64 at = now();
+    const AppLocalizations texts = AppLocalizations::of(this);
     if (!compact_) {
-        sections_->addWidget(buildHeader(state));
+        wanted.push_back({Json{{"section", "header"},
+                               {"plan", homePlanKey(state.shownPlan)},
+                               {"pending", state.pendingOfShownPlan}},
+                          [this, &state] { return buildHeader(state); }});
     } else {
-        sections_->addWidget(buildCompactRow(state));
+        wanted.push_back({Json{{"section", "compact"},
+                               {"missed", homeOccurrencesKey(state.missed, at)},
+                               {"upcoming", homeOccurrencesKey(state.upcoming, at)},
+                               {"conflict", state.conflict},
+                               {"active", homePlanKey(state.activePlan)},
+                               {"plan", homePlanKey(state.shownPlan)}},
+                          [this, &state] { return buildCompactRow(state); }});
     }
     if (state.loading) {
-        sections_->addSpacing(12);
+        wanted.push_back({Json{{"section", "loading"}}, nullptr});
     }
     if (state.readError) {
-        sections_->addWidget(buildReadError(state));
+        wanted.push_back(
+            {Json{{"section", "error"},
+                  {"cached", state.anyCached},
+                  {"text", state.anyCached ? std::string() : featureError(texts, state.readError).toStdString()}},
+             [this, &state] { return buildReadError(state); }});
     }
     if (state.activePlan && state.activePlan->isLegacyContinuous()) {
-        sections_->addWidget(buildDayRow());
+        wanted.push_back({Json{{"section", "day"}, {"day", day()}}, [this] { return buildDayRow(); }});
     }
     if (!compact_ && !state.later.empty() && !state.conflict) {
-        sections_->addWidget(buildList(state, false));
+        wanted.push_back({Json{{"section", "later"},
+                               {"occurrences", homeOccurrencesKey(state.later, at)},
+                               {"expanded", expandPending_},
+                               {"plan", homePlanKey(state.activePlan)}},
+                          [this, &state] { return buildList(state, false); }});
     }
-    if (QWidget* card = buildMainCard(state)) {
-        sections_->addWidget(card);
+    const PracticeHomeMainCard card = practiceHomeMainCard(texts, state);
+    if (card.kind != PracticeHomeMainCard::Kind::nothing) {
+        wanted.push_back(
+            {Json{{"section", "main"},
+                  {"kind", int(card.kind)},
+                  {"icon", int(card.icon)},
+                  {"title", card.title.toStdString()},
+                  {"message", card.message.toStdString()},
+                  {"actionLabel", card.actionLabel.toStdString()},
+                  {"action", int(card.action)},
+                  {"current", state.current ? homeOccurrencesKey({*state.current}, at) : Json()},
+                  {"canRecord", state.canRecordCurrent},
+                  {"plan", homePlanKey(state.activePlan)}},
+             [this, &state] { return buildMainCard(state); }});
     }
     if (!compact_ && !state.missed.empty() && !state.conflict) {
-        sections_->addWidget(buildList(state, true));
+        wanted.push_back({Json{{"section", "missed"},
+                               {"occurrences", homeOccurrencesKey(state.missed, at)},
+                               {"expanded", expandMissed_},
+                               {"plan", homePlanKey(state.activePlan)}},
+                          [this, &state] { return buildList(state, true); }});
     }
     if (showJournal_ && !compact_ && !state.entries.empty()) {
-        auto* heading = homeSectionHeading(appInlineText(this, "已填写", "已填寫", "Recorded"));
-        heading->setObjectName(QStringLiteral("practice-home-journal"));
-        sections_->addWidget(heading);
+        wanted.push_back({Json{{"section", "journal"}}, [this] {
+                              auto* heading = homeSectionHeading(appInlineText(this, "已填写", "已填寫", "Recorded"));
+                              heading->setObjectName(QStringLiteral("practice-home-journal"));
+                              return static_cast<QWidget*>(heading);
+                          }});
+    }
+
+    // Sections keep their order, so the kept ones stand where they belong once the others are gone.
+    std::vector<BuiltSection> kept;
+    for (BuiltSection& section : built_) {
+        const bool same = std::any_of(wanted.begin(), wanted.end(), [&](const Wanted& w) { return w.key == section.key; });
+        if (same) {
+            kept.push_back(std::move(section));
+            continue;
+        }
+        delete sections_->takeAt(sections_->indexOf(section.item));
+        if (QWidget* widget = section.widget) {
+            widget->hide();
+            widget->deleteLater();
+        }
+    }
+    built_.clear();
+    auto next = kept.begin();
+    for (int position = 0; position < int(wanted.size()); ++position) {
+        Wanted& w = wanted[size_t(position)];
+        if (next != kept.end() && next->key == w.key) {
+            built_.push_back(std::move(*next));
+            ++next;
+            continue;
+        }
+        QWidget* widget = nullptr;
+        if (w.build) {
+            widget = w.build();
+            sections_->insertWidget(position, widget);
+        } else {
+            sections_->insertSpacing(position, 12);
+        }
+        built_.push_back({std::move(w.key), sections_->itemAt(position), widget});
     }
 }
 

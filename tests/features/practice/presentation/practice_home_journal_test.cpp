@@ -176,7 +176,7 @@ TEST_F(PracticeHomeJournalTest, ARowIsLaidOutAsTheCardWidget) {
 }
 
 // The home's tick with unchanged reads keeps the built cards until the clock
-// opens the next occurrence for recording.
+// opens the next occurrence for recording, and then builds only that card again.
 TEST_F(PracticeHomeJournalTest, ATickBuildsTheHomeAgainOnlyWhenTheClockChangesWhatItShows) {
     const qint64 ten = practiceViewsNow + 2 * kHour;
     Json steps = Json::array();
@@ -199,6 +199,9 @@ TEST_F(PracticeHomeJournalTest, ATickBuildsTheHomeAgainOnlyWhenTheClockChangesWh
     QPointer<PracticeOccurrenceCard> before = currentCard();
     ASSERT_TRUE(before);
     ASSERT_FALSE(before->open());
+    QPointer<QWidget> header = sliver->findChild<QWidget*>(QStringLiteral("practice-home-header"));
+    QPointer<PracticeOccurrenceCard> later = sliver->findChild<PracticeOccurrenceCard*>(QStringLiteral("practice-home-occurrence-s1"));
+    ASSERT_TRUE(header && later);
 
     now = ten - 16 * kMinute;  // still closed
     sliver->updateTime(false);
@@ -212,6 +215,11 @@ TEST_F(PracticeHomeJournalTest, ATickBuildsTheHomeAgainOnlyWhenTheClockChangesWh
     EXPECT_NE(currentCard(), before.data());
     EXPECT_TRUE(currentCard()->open());
     EXPECT_TRUE(sliver->shown().canRecordCurrent);
+    // Only the card the clock changed is new, in its place below the header and the later ones.
+    EXPECT_EQ(sliver->findChild<QWidget*>(QStringLiteral("practice-home-header")), header.data());
+    EXPECT_EQ(sliver->findChild<PracticeOccurrenceCard*>(QStringLiteral("practice-home-occurrence-s1")), later.data());
+    EXPECT_EQ(sliver->layout()->indexOf(header), 0);
+    EXPECT_EQ(sliver->layout()->indexOf(currentCard()), 2);
 }
 
 // A change of reads that leaves what the home shows as it was keeps the built
