@@ -60,9 +60,32 @@ bool practiceOccurrenceOverdue(const PracticeOccurrence& occurrence, qint64 now)
     return at && *at + homeMissedAfterMs < now;
 }
 
+PracticeHomeJournal derivePracticeHomeJournal(PracticeType type, std::vector<Json> entries) {
+    const QString wire = practiceTypeWireText(type);
+    // Each entry's time is read once: the sort compares the kept times.
+    std::vector<std::pair<qint64, Json*>> ofType;
+    for (Json& entry : entries) {
+        if (practice_json::optionalText(entry, "type").value_or(QString()) == wire) {
+            ofType.emplace_back(homeCreatedAt(entry), &entry);
+        }
+    }
+    std::stable_sort(ofType.begin(), ofType.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    PracticeHomeJournal journal;
+    journal.entries.reserve(ofType.size());
+    for (const auto& [createdAt, entry] : ofType) {
+        journal.entries.push_back(std::move(*entry));
+    }
+    for (const Json& entry : journal.entries) {
+        const bool pending = practice_json::optionalBool(entry, "localPending").value_or(false);
+        if (pending && practice_json::optionalText(entry, "status").value_or(QString()) != QLatin1String("VOID")) {
+            journal.pendingByOccurrence[practice_json::optionalText(entry, "occurrenceId").value_or(QString())] = entry;
+        }
+    }
+    return journal;
+}
+
 PracticeHomeState derivePracticeHome(PracticeHomeInputs inputs) {
     PracticeHomeState state;
-    const QString wire = practiceTypeWireText(inputs.type);
     for (const PracticePlan& plan : inputs.plans) {
         if (plan.type() == inputs.type) {
             state.plansOfType.push_back(plan);
@@ -93,19 +116,10 @@ PracticeHomeState derivePracticeHome(PracticeHomeInputs inputs) {
     }
     state.conflict = (inputs.execution && inputs.execution->hasConflict) || activeCount > 1;
 
-    for (Json& entry : inputs.entries) {
-        if (practice_json::optionalText(entry, "type").value_or(QString()) == wire) {
-            state.entries.push_back(std::move(entry));
-        }
-    }
-    std::stable_sort(state.entries.begin(), state.entries.end(),
-                     [](const Json& a, const Json& b) { return homeCreatedAt(a) > homeCreatedAt(b); });
-    for (const Json& entry : state.entries) {
-        const bool pending = practice_json::optionalBool(entry, "localPending").value_or(false);
-        if (pending && practice_json::optionalText(entry, "status").value_or(QString()) != QLatin1String("VOID")) {
-            state.pendingByOccurrence[practice_json::optionalText(entry, "occurrenceId").value_or(QString())] = entry;
-        }
-    }
+    PracticeHomeJournal journal = inputs.journal ? std::move(*inputs.journal)
+                                                 : derivePracticeHomeJournal(inputs.type, std::move(inputs.entries));
+    state.entries = std::move(journal.entries);
+    state.pendingByOccurrence = std::move(journal.pendingByOccurrence);
     const std::optional<QString> shownPlanId =
         state.shownPlan ? std::optional<QString>(state.shownPlan->id()) : std::nullopt;
     for (const auto& [key, entry] : state.pendingByOccurrence) {

@@ -34,11 +34,24 @@ struct PracticeHomeRead {
     std::exception_ptr error;
 };
 
+// What the home derives from the entries alone: the entries of the type,
+// newest first, and the pending local ones that are not void, by occurrence
+// id ("" for none).
+struct PracticeHomeJournal {
+    std::vector<Json> entries;
+    std::map<QString, Json> pendingByOccurrence;
+};
+// Takes the entries by value: those of the type move into the journal.
+PracticeHomeJournal derivePracticeHomeJournal(PracticeType type, std::vector<Json> entries);
+
 struct PracticeHomeInputs {
     PracticeType type = PracticeType::standard;
     std::vector<PracticePlan> plans;  // all plans, any type
     std::optional<PracticeExecutionStatus> execution;
     std::vector<Json> entries;  // all entries
+    // The journal an earlier derivation made from the same entries and type
+    // (a build after a change of other reads): used instead of `entries`.
+    std::optional<PracticeHomeJournal> journal;
     std::vector<PracticeOccurrence> schedule;  // the active plan's occurrences of the chosen day
     qint64 now = 0;
     // In the order the read error is looked for: all plans, schedule, entries,

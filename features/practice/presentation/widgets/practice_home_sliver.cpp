@@ -60,6 +60,19 @@ char32_t homeCardGlyph(PracticeHomeMainCard::Icon icon) {
     return practice_glyph::leaf;
 }
 
+Json homePlanKey(const std::optional<PracticePlan>& plan) { return plan ? plan->json() : Json(); }
+
+// The occurrences as their cards show them at `now`.
+Json homeOccurrencesKey(const std::vector<PracticeOccurrence>& occurrences, qint64 now) {
+    Json key = Json::array();
+    for (const PracticeOccurrence& occurrence : occurrences) {
+        key.push_back(Json{{"occurrence", occurrence.json()},
+                           {"open", practiceOccurrenceOpen(occurrence, now)},
+                           {"overdue", practiceOccurrenceOverdue(occurrence, now)}});
+    }
+    return key;
+}
+
 }  // namespace
 
 PracticeHomeSliver::PracticeHomeSliver(ProviderContainer& container, PracticeType type, bool showJournal, bool compact,
@@ -103,7 +116,12 @@ void PracticeHomeSliver::watch() {
         subscriptions_.push_back(std::make_shared<ProviderSubscription>(std::move(subscription)));
     };
     keep(container_.listen(practicePlansProvider, queue));
-    keep(container_.listen(practiceEntriesProvider, queue));
+    keep(container_.listen(practiceEntriesProvider, [self = QPointer<PracticeHomeSliver>(this)] {
+        if (self) {
+            self->entriesChanged_ = true;
+            self->scheduleRender();
+        }
+    }));
     keep(container_.listen(practiceExecutionStatusProvider, queue));
     keep(container_.listen(practiceCalendarProvider, queue));
     keep(container_.listen(practiceRemotePlansProvider, queue));
@@ -131,6 +149,7 @@ void PracticeHomeSliver::updateTime(bool refresh) {
     const bool dayChanged = today != lastBusinessDay_;
     lastBusinessDay_ = today;
     if (dayChanged) {
+        rebuildSections_ = true;
         render();
     } else {
         renderForClock();
@@ -153,7 +172,7 @@ void PracticeHomeSliver::updateTime(bool refresh) {
     }
 }
 
-PracticeHomeInputs PracticeHomeSliver::readInputs() {
+PracticeHomeInputs PracticeHomeSliver::readInputs(bool withEntries) {
     PracticeHomeInputs inputs;
     inputs.type = type_;
     inputs.now = now();
@@ -171,7 +190,7 @@ PracticeHomeInputs PracticeHomeSliver::readInputs() {
     }
     const auto entriesSource = container_.read(practiceEntriesProvider);
     const auto& entries = entriesSource->state();
-    if (const auto* list = entries.valueOrNull()) {
+    if (const auto* list = entries.valueOrNull(); list && withEntries) {
         inputs.entries = *list;
     }
     inputs.entriesRead = homeReadOf(entries);
@@ -237,6 +256,7 @@ void PracticeHomeSliver::clearSections() {
         }
         delete item;
     }
+    built_.clear();
 }
 
 void PracticeHomeSliver::renderForClock() {
@@ -251,13 +271,11 @@ void PracticeHomeSliver::renderForClock() {
         return;
     }
     clockFace_ = std::move(face);
-    clearSections();
     renderPlan(shown_);
 }
 
 void PracticeHomeSliver::render() {
     readsChanged_ = false;
-    clearSections();
     const auto calendar = container_.read(practiceCalendarProvider)->state();
     const std::optional<PracticeCalendar>* shownCalendar = calendar.valueOrNull();
     calendarShown_ = false;
@@ -270,17 +288,30 @@ void PracticeHomeSliver::render() {
         calendarShown_ = value.enabled() || value.definition().has_value() || assignedOpen;
     }
     if (calendarShown_) {
+        clearSections();
         if (QWidget* list = practiceCalendarScheduleList(container_, **shownCalendar, compact_)) {
             list->setObjectName(QStringLiteral("calendar-home-content"));
             sections_->addWidget(list);
         }
+        rebuildSections_ = true;
         setJournal({});
         return;
     }
-    PracticeHomeInputs inputs = readInputs();
+    // Unchanged entries since the last derivation: their journal is taken over, not copied and sorted again.
+    const bool entriesKept = !entriesChanged_;
+    PracticeHomeInputs inputs = readInputs(!entriesKept);
+    if (entriesKept) {
+        inputs.journal = PracticeHomeJournal{std::move(shown_.entries), std::move(shown_.pendingByOccurrence)};
+    }
+    entriesChanged_ = false;
     const qint64 at = inputs.now;
-    shown_ = derivePracticeHome(std::move(inputs));
+    PracticeHomeState derived = derivePracticeHome(std::move(inputs));
+    shown_ = std::move(derived);
     clockFace_ = practiceHomeClockFace(shown_, at);
+    if (rebuildSections_) {
+        clearSections();
+        rebuildSections_ = false;
+    }
     renderPlan(shown_);
     static const std::vector<Json> noJournal;
     setJournal(showJournal_ && !compact_ ? shown_.entries : noJournal);
@@ -295,33 +326,110 @@ void PracticeHomeSliver::setJournal(const std::vector<Json>& entries) {
 }
 
 void PracticeHomeSliver::renderPlan(const PracticeHomeState& state) {
+    // The sections in their order, each with what it shows: a section whose
+    // key is the one built last is kept, the others are built again.
+    struct Wanted {
+        Json key;
+        std::function<QWidget*()> build;  // none: the loading gap
+    };
+    std::vector<Wanted> wanted;
+    const qint64 at = now();
+    const AppLocalizations texts = AppLocalizations::of(this);
     if (!compact_) {
-        sections_->addWidget(buildHeader(state));
+        wanted.push_back({Json{{"section", "header"},
+                               {"plan", homePlanKey(state.shownPlan)},
+                               {"pending", state.pendingOfShownPlan}},
+                          [this, &state] { return buildHeader(state); }});
     } else {
-        sections_->addWidget(buildCompactRow(state));
+        wanted.push_back({Json{{"section", "compact"},
+                               {"missed", homeOccurrencesKey(state.missed, at)},
+                               {"upcoming", homeOccurrencesKey(state.upcoming, at)},
+                               {"conflict", state.conflict},
+                               {"active", homePlanKey(state.activePlan)},
+                               {"plan", homePlanKey(state.shownPlan)}},
+                          [this, &state] { return buildCompactRow(state); }});
     }
     if (state.loading) {
-        sections_->addSpacing(12);
+        wanted.push_back({Json{{"section", "loading"}}, nullptr});
     }
     if (state.readError) {
-        sections_->addWidget(buildReadError(state));
+        wanted.push_back(
+            {Json{{"section", "error"},
+                  {"cached", state.anyCached},
+                  {"text", state.anyCached ? std::string() : featureError(texts, state.readError).toStdString()}},
+             [this, &state] { return buildReadError(state); }});
     }
     if (state.activePlan && state.activePlan->isLegacyContinuous()) {
-        sections_->addWidget(buildDayRow());
+        wanted.push_back({Json{{"section", "day"}, {"day", day()}}, [this] { return buildDayRow(); }});
     }
     if (!compact_ && !state.later.empty() && !state.conflict) {
-        sections_->addWidget(buildList(state, false));
+        wanted.push_back({Json{{"section", "later"},
+                               {"occurrences", homeOccurrencesKey(state.later, at)},
+                               {"expanded", expandPending_},
+                               {"plan", homePlanKey(state.activePlan)}},
+                          [this, &state] { return buildList(state, false); }});
     }
-    if (QWidget* card = buildMainCard(state)) {
-        sections_->addWidget(card);
+    const PracticeHomeMainCard card = practiceHomeMainCard(texts, state);
+    if (card.kind != PracticeHomeMainCard::Kind::nothing) {
+        wanted.push_back(
+            {Json{{"section", "main"},
+                  {"kind", int(card.kind)},
+                  {"icon", int(card.icon)},
+                  {"title", card.title.toStdString()},
+                  {"message", card.message.toStdString()},
+                  {"actionLabel", card.actionLabel.toStdString()},
+                  {"action", int(card.action)},
+                  {"current", state.current ? homeOccurrencesKey({*state.current}, at) : Json()},
+                  {"canRecord", state.canRecordCurrent},
+                  {"plan", homePlanKey(state.activePlan)}},
+             [this, &state] { return buildMainCard(state); }});
     }
     if (!compact_ && !state.missed.empty() && !state.conflict) {
-        sections_->addWidget(buildList(state, true));
+        wanted.push_back({Json{{"section", "missed"},
+                               {"occurrences", homeOccurrencesKey(state.missed, at)},
+                               {"expanded", expandMissed_},
+                               {"plan", homePlanKey(state.activePlan)}},
+                          [this, &state] { return buildList(state, true); }});
     }
     if (showJournal_ && !compact_ && !state.entries.empty()) {
-        auto* heading = homeSectionHeading(appInlineText(this, "已填写", "已填寫", "Recorded"));
-        heading->setObjectName(QStringLiteral("practice-home-journal"));
-        sections_->addWidget(heading);
+        wanted.push_back({Json{{"section", "journal"}}, [this] {
+                              auto* heading = homeSectionHeading(appInlineText(this, "已填写", "已填寫", "Recorded"));
+                              heading->setObjectName(QStringLiteral("practice-home-journal"));
+                              return static_cast<QWidget*>(heading);
+                          }});
+    }
+
+    // Sections keep their order, so the kept ones stand where they belong once the others are gone.
+    std::vector<BuiltSection> kept;
+    for (BuiltSection& section : built_) {
+        const bool same = std::any_of(wanted.begin(), wanted.end(), [&](const Wanted& w) { return w.key == section.key; });
+        if (same) {
+            kept.push_back(std::move(section));
+            continue;
+        }
+        delete sections_->takeAt(sections_->indexOf(section.item));
+        if (QWidget* widget = section.widget) {
+            widget->hide();
+            widget->deleteLater();
+        }
+    }
+    built_.clear();
+    auto next = kept.begin();
+    for (int position = 0; position < int(wanted.size()); ++position) {
+        Wanted& w = wanted[size_t(position)];
+        if (next != kept.end() && next->key == w.key) {
+            built_.push_back(std::move(*next));
+            ++next;
+            continue;
+        }
+        QWidget* widget = nullptr;
+        if (w.build) {
+            widget = w.build();
+            sections_->insertWidget(position, widget);
+        } else {
+            sections_->insertSpacing(position, 12);
+        }
+        built_.push_back({std::move(w.key), sections_->itemAt(position), widget});
     }
 }
 
@@ -526,6 +634,7 @@ QWidget* PracticeHomeSliver::buildList(const PracticeHomeState& state, bool miss
                                            : QStringLiteral("practice-home-expand-pending"));
         connect(toggle, &QPushButton::clicked, this, [this, missed] {
             (missed ? expandMissed_ : expandPending_) = !(missed ? expandMissed_ : expandPending_);
+            rebuildSections_ = true;
             scheduleRender();
         });
     }
@@ -643,6 +752,7 @@ QCoro::Task<> PracticeHomeSliver::pickDay() {
 
 void PracticeHomeSliver::applyPickedDay(qint64 pickedUtcMidnight) {
     selectedDay_ = practiceHomeSelectedDay(pickedUtcMidnight, now());
+    rebuildSections_ = true;
     render();
 }
 
@@ -706,6 +816,7 @@ void PracticeHomeSliver::resizeEvent(QResizeEvent* event) {
 bool PracticeHomeSliver::event(QEvent* event) {
     const bool handled = QWidget::event(event);
     if (event->type() == QEvent::LocaleChange) {
+        rebuildSections_ = true;
         scheduleRender();
     }
     return handled;

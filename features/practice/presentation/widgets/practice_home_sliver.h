@@ -19,6 +19,7 @@
 #include <optional>
 #include <vector>
 
+class QLayoutItem;
 class QVBoxLayout;
 
 namespace verdane {
@@ -74,7 +75,9 @@ private:
     // when what it shows changed.
     void renderForClock();
     void clearSections();
-    PracticeHomeInputs readInputs();
+    // The reads behind the home; the entries only `withEntries`.
+    PracticeHomeInputs readInputs(bool withEntries);
+    // Builds the sections of `state` whose content changed since they were built.
     void renderPlan(const PracticeHomeState& state);
     QWidget* buildMenu(const std::optional<PracticePlan>& shownPlan);
     QWidget* buildHeader(const PracticeHomeState& state);
@@ -102,6 +105,18 @@ private:
     QString scheduleKey_;
     bool renderQueued_ = false;
     bool readsChanged_ = true;  // a read, the language or a list toggle changed since the last build
+    bool entriesChanged_ = true;  // the entries changed since the last derivation
+    // Every section is built again by the next build, even one that shows the
+    // same: the language, a list toggle, the day or the business day changed,
+    // or the calendar's schedule stands in their place.
+    bool rebuildSections_ = true;
+    // The built sections in their order: what each shows and its place in `sections_`.
+    struct BuiltSection {
+        Json key;
+        QLayoutItem* item = nullptr;
+        QWidget* widget = nullptr;  // none for the loading gap
+    };
+    std::vector<BuiltSection> built_;
     PracticeHomeClockFace clockFace_;
     bool calendarShown_ = false;
     PracticeHomeState shown_;

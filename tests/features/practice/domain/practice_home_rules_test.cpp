@@ -194,6 +194,62 @@ TEST(DerivePracticeHomeTest, ATickPlacesTheKeptOccurrencesAsADerivationAtItsTime
     }
 }
 
+// The journal orders the entries of the type newest first, entries of one time
+// in the order read, and keeps the pending ones that are not void; a build
+// that passes the journal of an earlier one derives the same home.
+TEST(DerivePracticeHomeTest, AKeptJournalDerivesTheSameHomeAsItsEntries) {
+    const qint64 ten = at("2026-03-06T02:00:00.000Z");
+    const auto entry = [](const char* id, const char* type, std::optional<qint64> createdAt, Json extra = Json::object()) {
+        Json json{{"entryId", id}, {"type", type}, {"status", "ACTIVE"}, {"planId", "p1"}};
+        if (createdAt) {
+            json["createdAt"] = *createdAt;
+        }
+        json.update(extra);
+        return json;
+    };
+    PracticeHomeInputs inputs;
+    inputs.now = ten - kHour;
+    inputs.plans = {plan("p1", "STANDARD", "ACTIVE", 5)};
+    inputs.schedule = {occurrence("o10", ten), occurrence("o12", ten + 2 * kHour), occurrence("o14", ten + 4 * kHour)};
+    inputs.entries = {entry("old", "STANDARD", 1),
+                      entry("tieA", "STANDARD", 7),
+                      entry("custom", "CUSTOM", 9),
+                      entry("queued", "STANDARD", 5, {{"localPending", true}, {"occurrenceId", "o12"}}),
+                      entry("tieB", "STANDARD", 7),
+                      entry("undated", "STANDARD", std::nullopt),
+                      entry("voided", "STANDARD", 8, {{"localPending", true}, {"occurrenceId", "o14"}, {"status", "VOID"}}),
+                      entry("newest", "STANDARD", 12)};
+    const auto entryIds = [](const std::vector<Json>& entries) {
+        QStringList out;
+        for (const Json& e : entries) {
+            out << QString::fromStdString(e["entryId"].get<std::string>());
+        }
+        return out;
+    };
+
+    const PracticeHomeJournal journal = derivePracticeHomeJournal(PracticeType::standard, inputs.entries);
+    EXPECT_EQ(entryIds(journal.entries), (QStringList{"newest", "voided", "tieA", "tieB", "queued", "old", "undated"}));
+    ASSERT_EQ(journal.pendingByOccurrence.size(), 1u);
+    EXPECT_EQ(journal.pendingByOccurrence.begin()->first, "o12");
+
+    const PracticeHomeState fromEntries = derivePracticeHome(inputs);
+    PracticeHomeInputs kept = inputs;
+    kept.entries.clear();
+    kept.journal = journal;
+    const PracticeHomeState fromJournal = derivePracticeHome(kept);
+    for (const PracticeHomeState* state : {&fromEntries, &fromJournal}) {
+        EXPECT_EQ(entryIds(state->entries), entryIds(journal.entries));
+        EXPECT_EQ(state->pendingByOccurrence, journal.pendingByOccurrence);
+        EXPECT_EQ(state->pendingOfShownPlan, 1);
+        // The queued entry hides its occurrence; the void one does not.
+        EXPECT_EQ(ids(state->open), (QStringList{"o10", "o14"}));
+        EXPECT_TRUE(state->anyCached);
+    }
+
+    // Another practice's journal leaves the standard entries out.
+    EXPECT_EQ(entryIds(derivePracticeHomeJournal(PracticeType::custom, inputs.entries).entries), QStringList{"custom"});
+}
+
 TEST(PracticeHomeMainCardTest, ChoosesTheCardByConflictPlansAndSchedule) {
     const AppLocalizations en = english();
     PracticeHomeInputs inputs;

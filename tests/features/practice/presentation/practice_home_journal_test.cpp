@@ -1,7 +1,8 @@
 // The practice home's journal of painted rows: what a click, the book button,
 // the keyboard and the tool tip do on a row, that a row is laid out as the
-// journal card widget lays itself out, and the home's tick building again only
-// when the clock changed what it shows.
+// journal card widget lays itself out, and the home's tick or a change of its
+// reads building again only when that changed what it shows.
+#include "features/practice/application/practice_refresh_gate.h"
 #include "features/practice/presentation/pages/practice_entry_detail_page.h"
 #include "features/practice/presentation/pages/practice_home_page.h"
 #include "features/practice/presentation/pages/practice_learning_page.h"
@@ -14,6 +15,7 @@
 #include "tests/features/practice/presentation/practice_views_fixture.h"
 
 #include <QHelpEvent>
+#include <QPointer>
 #include <QListView>
 #include <QToolTip>
 
@@ -41,6 +43,15 @@ protected:
         EXPECT_TRUE(spinUntil([page] { return page->model()->itemCount() > 0; }));
         viewsSettled();
         return page;
+    }
+    // Until the reads behind the home have settled: a read that settles later
+    // changes what the home shows (it stops loading) and builds it again.
+    bool readsSettled(PracticeHomeSliver* sliver) {
+        return spinUntil([&] {
+            return container().read(practiceRemotePlansProvider)->settled() &&
+                   !container().read(practiceRefreshGateProvider)->running() &&
+                   !container().read(practiceCalendarProvider)->state().isLoading() && !sliver->shown().loading;
+        });
     }
     static QModelIndex rowOf(PracticeHomePage* page, const QString& entryId) {
         const QStringList keys = page->model()->keys();
@@ -165,7 +176,7 @@ TEST_F(PracticeHomeJournalTest, ARowIsLaidOutAsTheCardWidget) {
 }
 
 // The home's tick with unchanged reads keeps the built cards until the clock
-// opens the next occurrence for recording.
+// opens the next occurrence for recording, and then builds only that card again.
 TEST_F(PracticeHomeJournalTest, ATickBuildsTheHomeAgainOnlyWhenTheClockChangesWhatItShows) {
     const qint64 ten = practiceViewsNow + 2 * kHour;
     Json steps = Json::array();
@@ -180,6 +191,7 @@ TEST_F(PracticeHomeJournalTest, ATickBuildsTheHomeAgainOnlyWhenTheClockChangesWh
                                  {"standardMode", "SEED_CYCLE"}, {"steps", steps}, {"scheduleMode", "DAILY"}}}}}});
     auto* sliver = place(new PracticeHomeSliver(container(), PracticeType::standard, true, false));
     ASSERT_TRUE(spinUntil([&] { return sliver->shown().current.has_value(); }));
+    ASSERT_TRUE(readsSettled(sliver));
     viewsSettled();
     const auto currentCard = [&] {
         return sliver->findChild<PracticeOccurrenceCard*>(QStringLiteral("practice-home-occurrence-s0"));
@@ -187,6 +199,9 @@ TEST_F(PracticeHomeJournalTest, ATickBuildsTheHomeAgainOnlyWhenTheClockChangesWh
     QPointer<PracticeOccurrenceCard> before = currentCard();
     ASSERT_TRUE(before);
     ASSERT_FALSE(before->open());
+    QPointer<QWidget> header = sliver->findChild<QWidget*>(QStringLiteral("practice-home-header"));
+    QPointer<PracticeOccurrenceCard> later = sliver->findChild<PracticeOccurrenceCard*>(QStringLiteral("practice-home-occurrence-s1"));
+    ASSERT_TRUE(header && later);
 
     now = ten - 16 * kMinute;  // still closed
     sliver->updateTime(false);
@@ -200,6 +215,72 @@ TEST_F(PracticeHomeJournalTest, ATickBuildsTheHomeAgainOnlyWhenTheClockChangesWh
     EXPECT_NE(currentCard(), before.data());
     EXPECT_TRUE(currentCard()->open());
     EXPECT_TRUE(sliver->shown().canRecordCurrent);
+    // Only the card the clock changed is new, in its place below the header and the later ones.
+    EXPECT_EQ(sliver->findChild<QWidget*>(QStringLiteral("practice-home-header")), header.data());
+    EXPECT_EQ(sliver->findChild<PracticeOccurrenceCard*>(QStringLiteral("practice-home-occurrence-s1")), later.data());
+    EXPECT_EQ(sliver->layout()->indexOf(header), 0);
+    EXPECT_EQ(sliver->layout()->indexOf(currentCard()), 2);
+}
+
+// A change of reads that leaves what the home shows as it was keeps the built
+// cards and the journal; one that changes an occurrence builds them again, and
+// new entries reach the journal in their order.
+TEST_F(PracticeHomeJournalTest, AChangeOfReadsBuildsTheCardsAgainOnlyWhenWhatTheHomeShowsChanged) {
+    const qint64 ten = practiceViewsNow + 2 * kHour;
+    const auto practice = [ten](bool firstDone, Json entries) {
+        Json steps = Json::array();
+        for (int i = 0; i < 3; ++i) {
+            Json step{{"stepId", "s" + std::to_string(i)}, {"occurrenceId", "s" + std::to_string(i)},
+                      {"stepNo", i + 1}, {"seedId", i + 1}, {"status", "OPEN"}, {"scheduledAt", ten + i * 4 * kHour}};
+            if (i == 0 && firstDone) {
+                step["status"] = "COMPLETED";
+                step["completedEntryId"] = "e2";
+            }
+            steps.push_back(std::move(step));
+        }
+        return Json{{"plans",
+                     {{"p1", {{"planId", "p1"}, {"type", "STANDARD"}, {"status", "ACTIVE"}, {"version", 1},
+                              {"name", "计划"}, {"createdAt", practiceViewsNow - 30 * kHour},
+                              {"standardMode", "SEED_CYCLE"}, {"steps", steps}, {"scheduleMode", "DAILY"}}}}},
+                    {"entries", std::move(entries)}};
+    };
+    Json entries{{"e1", journalEntry("e1", practiceViewsNow - 3 * kHour)}};
+    servePractice(practice(false, entries));
+    auto* sliver = place(new PracticeHomeSliver(container(), PracticeType::standard, true, false));
+    const auto journalIds = [&] {
+        QStringList ids;
+        for (const Json& entry : sliver->journalEntries()) {
+            ids << QString::fromStdString(entry["entryId"].get<std::string>());
+        }
+        return ids;
+    };
+    const auto card = [&](const char* id) {
+        return sliver->findChild<PracticeOccurrenceCard*>(QStringLiteral("practice-home-occurrence-") +
+                                                          QString::fromLatin1(id));
+    };
+    ASSERT_TRUE(spinUntil([&] { return sliver->shown().current.has_value() && journalIds().size() == 1; }));
+    ASSERT_TRUE(readsSettled(sliver));
+    viewsSettled();
+    QPointer<PracticeOccurrenceCard> before = card("s0");
+    ASSERT_TRUE(before);
+
+    // The calendar read again (there is none): the same home.
+    container().invalidate(practiceCalendarProvider);
+    ASSERT_TRUE(readsSettled(sliver));
+    viewsSettled();
+    EXPECT_EQ(card("s0"), before.data()) << "nothing the home shows changed";
+    EXPECT_EQ(journalIds(), QStringList{"e1"});
+
+    // A newer entry that completed the current step.
+    entries["e2"] = journalEntry("e2", practiceViewsNow - kHour, {{"planId", "p1"}, {"occurrenceId", "s0"}});
+    servePractice(practice(true, entries));
+    ASSERT_TRUE(await(refreshPracticeHome(container(), false)));
+    ASSERT_TRUE(spinUntil([&] { return journalIds().size() == 2 && card("s0") == nullptr; }));
+    viewsSettled();
+    EXPECT_EQ(journalIds(), (QStringList{"e2", "e1"}));
+    ASSERT_TRUE(sliver->shown().current.has_value());
+    EXPECT_EQ(sliver->shown().current->id(), "s1");
+    EXPECT_NE(card("s1"), nullptr);
 }
 
 }  // namespace
