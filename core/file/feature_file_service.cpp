@@ -57,17 +57,20 @@ QCoro::Task<std::optional<QString>> FeatureFileService::pickConfiguration() {
 }
 
 QCoro::Task<QString> FeatureFileService::readConfigurationFile(QString path) {
-    auto reading = runBlocking([path] { return readLimited(path, kMaximumConfigurationBytes, kTooLarge); });
-    const QByteArray bytes = co_await std::move(reading);
-    if (bytes.isEmpty()) {
-        throw FormatException(QStringLiteral("配置文件不能为空"));
-    }
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError()) {
-        throw FormatException(QStringLiteral("Unexpected extension byte"));
-    }
-    co_return text;
+    // Read and decoded off the UI thread: a configuration may be 2 MiB of text.
+    auto reading = runBlocking([path] {
+        const QByteArray bytes = readLimited(path, kMaximumConfigurationBytes, kTooLarge);
+        if (bytes.isEmpty()) {
+            throw FormatException(QStringLiteral("配置文件不能为空"));
+        }
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QString text = decoder.decode(bytes);
+        if (decoder.hasError()) {
+            throw FormatException(QStringLiteral("Unexpected extension byte"));
+        }
+        return text;
+    });
+    co_return co_await std::move(reading);
 }
 
 QCoro::Task<bool> FeatureFileService::savePng(QByteArray bytes) {
