@@ -8,6 +8,27 @@ namespace verdane {
 
 namespace {
 
+// Collects the serializer's output straight into the body's bytes.
+class ByteArrayOutput : public nlohmann::detail::output_adapter_protocol<char> {
+public:
+    explicit ByteArrayOutput(QByteArray& bytes) : bytes_(bytes) {}
+    void write_character(char c) override { bytes_.append(c); }
+    void write_characters(const char* s, std::size_t length) override { bytes_.append(s, qsizetype(length)); }
+
+private:
+    QByteArray& bytes_;
+};
+
+// The document as compact UTF-8, written once into the bytes that are sent
+// (the same text json::dump gives, without its round trip through UTF-16).
+QByteArray utf8Json(const Json& document) {
+    QByteArray bytes;
+    nlohmann::detail::serializer<Json> writer(std::make_shared<ByteArrayOutput>(bytes), ' ',
+                                              Json::error_handler_t::replace);
+    writer.dump(document, false, false, 0);
+    return bytes;
+}
+
 // Gives the transport a stream for the body and declares its length and type
 // in the headers; a stream body goes as it is. A body in memory is handed
 // over as one chunk, shared, never copied or cut.
@@ -20,7 +41,7 @@ std::shared_ptr<ByteStream> encodeBody(HttpRequestOptions& options) {
         return *stream;
     }
     if (const auto* document = std::get_if<Json>(&options.body)) {
-        bytes = json::dump(*document).toUtf8();
+        bytes = utf8Json(*document);
         if (!options.headers.contains(QStringLiteral("content-type"))) {
             options.headers.set(QStringLiteral("content-type"), QStringLiteral("application/json"));
         }
