@@ -1,5 +1,6 @@
 #include "core/network/http/http_client.h"
 
+#include "core/network/api/interceptor_phases.h"
 #include "core/network/http/response_decoding.h"
 
 #include <algorithm>
@@ -55,6 +56,21 @@ std::shared_ptr<ByteStream> encodeBody(HttpRequestOptions& options) {
     options.headers.set(QStringLiteral("content-length"), QString::number(bytes.size()));
     const qsizetype whole = std::max<qsizetype>(bytes.size(), 1);
     return std::shared_ptr<ByteStream>(makeByteStream(bytes, nullptr, whole));
+}
+
+// A step of the chain with the phases its type declared.
+struct ChainStep {
+    std::shared_ptr<Interceptor> step;
+    unsigned phases;
+};
+
+std::vector<ChainStep> chainOf(const std::vector<std::shared_ptr<Interceptor>>& interceptors) {
+    std::vector<ChainStep> steps;
+    steps.reserve(interceptors.size());
+    for (const std::shared_ptr<Interceptor>& step : interceptors) {
+        steps.push_back({step, interceptorPhases::of(*step)});
+    }
+    return steps;
 }
 
 // The most of a refused streamed answer's body that is read for its failure.
@@ -136,10 +152,13 @@ QCoro::Task<HttpResponse> HttpClient::head(QString path, QueryParameters queryPa
 
 QCoro::Task<HttpResponse> HttpClient::fetch(HttpRequestOptions options) {
     const auto self = shared_from_this();
-    const auto steps = interceptors_;
+    const std::vector<ChainStep> steps = chainOf(interceptors_);
     std::optional<HttpClientException> failure;
 
-    for (const auto& step : steps) {
+    for (const auto& [step, phases] : steps) {
+        if (!(phases & interceptorPhases::request)) {
+            continue;
+        }
         std::optional<Interceptor::RequestResult> result;
         try {
             auto pendingResult = step->onRequest(options);
@@ -172,7 +191,10 @@ QCoro::Task<HttpResponse> HttpClient::fetch(HttpRequestOptions options) {
     }
 
     if (response) {
-        for (const auto& step : steps) {
+        for (const auto& [step, phases] : steps) {
+            if (!(phases & interceptorPhases::response)) {
+                continue;
+            }
             std::optional<Interceptor::ResponseResult> result;
             // The response (with its decoded body) moves through the steps; only the request stays behind.
             const HttpRequestOptions answered = response->requestOptions;
@@ -196,7 +218,10 @@ QCoro::Task<HttpResponse> HttpClient::fetch(HttpRequestOptions options) {
         }
     }
 
-    for (const auto& step : steps) {
+    for (const auto& [step, phases] : steps) {
+        if (!(phases & interceptorPhases::error)) {
+            continue;
+        }
         std::optional<Interceptor::FailureResult> result;
         const HttpRequestOptions failed = failure->requestOptions();
         try {
