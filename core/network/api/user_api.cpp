@@ -93,7 +93,7 @@ QCoro::Task<Json> send(std::shared_ptr<HttpClient> client, QString userId, QStri
     }
     HttpOptions options;
     options.method = method;
-    options.headers = arguments.headers;
+    options.headers = std::move(arguments.headers);
     options.extra.insert(requestExtra::expectedUserId, userId);
     if (method != QLatin1String("GET")) {
         options.extra.insert(requestExtra::disableRetry, true);
@@ -112,10 +112,11 @@ QCoro::Task<Json> send(std::shared_ptr<HttpClient> client, QString userId, QStri
         } else {
             options.cancelToken = arguments.cancelToken;
             RequestBody body;
+            // The body moves on: a large document or form is never copied here.
             if (arguments.form) {
-                body = *arguments.form;
+                body = std::move(*arguments.form);
             } else if (arguments.body) {
-                body = *arguments.body;
+                body = std::move(*arguments.body);
             }
             auto pendingResponse = client->request(path, std::move(body), arguments.query, options);
             response = co_await std::move(pendingResponse);

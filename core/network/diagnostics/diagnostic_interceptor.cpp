@@ -126,8 +126,9 @@ void record(DiagnosticStore& store, HttpRequestOptions& request, QString code, c
             serverId = validId(*header);
         }
     }
-    const QString id =
-        validId(request.headers.text(kClientRequestIdHeader).value_or(QString())).value_or(newRequestId());
+    // A fresh id only when the request carries no usable one (value_or would make one every time).
+    std::optional<QString> sentId = validId(request.headers.text(kClientRequestIdHeader).value_or(QString()));
+    const QString id = sentId ? std::move(*sentId) : newRequestId();
     const Json* body = bodyMap(response);
     if (code == QLatin1String("HTTP_ERROR") && body != nullptr && body->contains("message") &&
         (*body)["message"].is_string()) {

@@ -101,13 +101,15 @@ void ByteStreamController::cancel() {
 ByteStreamController* makeByteStream(const QByteArray& bytes, QObject* parent, qsizetype sliceSize) {
     auto* stream = new ByteStreamController(parent);
     // Slices are cut as they are asked for, so the stream never holds a
-    // second copy of the whole buffer.
+    // second copy of the whole buffer. A slice that is the whole buffer is the
+    // buffer itself, shared: sliced() would copy it.
     auto offset = std::make_shared<qsizetype>(0);
     auto feed = [stream, bytes, offset, sliceSize] {
         while (!stream->isPaused() && *offset < bytes.size()) {
             const qsizetype start = *offset;
+            const qsizetype count = std::min(sliceSize, bytes.size() - start);
             *offset += sliceSize;
-            stream->add(bytes.sliced(start, std::min(sliceSize, bytes.size() - start)));
+            stream->add(count == bytes.size() ? bytes : bytes.sliced(start, count));
         }
         if (*offset >= bytes.size()) {
             stream->close();

@@ -1,5 +1,6 @@
 #include "core/network/http/http_client.h"
 
+#include "core/network/api/interceptor_phases.h"
 #include "core/network/http/response_decoding.h"
 
 #include <algorithm>
@@ -7,6 +8,27 @@
 namespace verdane {
 
 namespace {
+
+// Collects the serializer's output straight into the body's bytes.
+class ByteArrayOutput : public nlohmann::detail::output_adapter_protocol<char> {
+public:
+    explicit ByteArrayOutput(QByteArray& bytes) : bytes_(bytes) {}
+    void write_character(char c) override { bytes_.append(c); }
+    void write_characters(const char* s, std::size_t length) override { bytes_.append(s, qsizetype(length)); }
+
+private:
+    QByteArray& bytes_;
+};
+
+// The document as compact UTF-8, written once into the bytes that are sent
+// (the same text json::dump gives, without its round trip through UTF-16).
+QByteArray utf8Json(const Json& document) {
+    QByteArray bytes;
+    nlohmann::detail::serializer<Json> writer(std::make_shared<ByteArrayOutput>(bytes), ' ',
+                                              Json::error_handler_t::replace);
+    writer.dump(document, false, false, 0);
+    return bytes;
+}
 
 // Gives the transport a stream for the body and declares its length and type
 // in the headers; a stream body goes as it is. A body in memory is handed
@@ -20,7 +42,7 @@ std::shared_ptr<ByteStream> encodeBody(HttpRequestOptions& options) {
         return *stream;
     }
     if (const auto* document = std::get_if<Json>(&options.body)) {
-        bytes = json::dump(*document).toUtf8();
+        bytes = utf8Json(*document);
         if (!options.headers.contains(QStringLiteral("content-type"))) {
             options.headers.set(QStringLiteral("content-type"), QStringLiteral("application/json"));
         }
@@ -34,6 +56,21 @@ std::shared_ptr<ByteStream> encodeBody(HttpRequestOptions& options) {
     options.headers.set(QStringLiteral("content-length"), QString::number(bytes.size()));
     const qsizetype whole = std::max<qsizetype>(bytes.size(), 1);
     return std::shared_ptr<ByteStream>(makeByteStream(bytes, nullptr, whole));
+}
+
+// A step of the chain with the phases its type declared.
+struct ChainStep {
+    std::shared_ptr<Interceptor> step;
+    unsigned phases;
+};
+
+std::vector<ChainStep> chainOf(const std::vector<std::shared_ptr<Interceptor>>& interceptors) {
+    std::vector<ChainStep> steps;
+    steps.reserve(interceptors.size());
+    for (const std::shared_ptr<Interceptor>& step : interceptors) {
+        steps.push_back({step, interceptorPhases::of(*step)});
+    }
+    return steps;
 }
 
 // The most of a refused streamed answer's body that is read for its failure.
@@ -115,10 +152,13 @@ QCoro::Task<HttpResponse> HttpClient::head(QString path, QueryParameters queryPa
 
 QCoro::Task<HttpResponse> HttpClient::fetch(HttpRequestOptions options) {
     const auto self = shared_from_this();
-    const auto steps = interceptors_;
+    const std::vector<ChainStep> steps = chainOf(interceptors_);
     std::optional<HttpClientException> failure;
 
-    for (const auto& step : steps) {
+    for (const auto& [step, phases] : steps) {
+        if (!(phases & interceptorPhases::request)) {
+            continue;
+        }
         std::optional<Interceptor::RequestResult> result;
         try {
             auto pendingResult = step->onRequest(options);
@@ -151,7 +191,10 @@ QCoro::Task<HttpResponse> HttpClient::fetch(HttpRequestOptions options) {
     }
 
     if (response) {
-        for (const auto& step : steps) {
+        for (const auto& [step, phases] : steps) {
+            if (!(phases & interceptorPhases::response)) {
+                continue;
+            }
             std::optional<Interceptor::ResponseResult> result;
             // The response (with its decoded body) moves through the steps; only the request stays behind.
             const HttpRequestOptions answered = response->requestOptions;
@@ -175,7 +218,10 @@ QCoro::Task<HttpResponse> HttpClient::fetch(HttpRequestOptions options) {
         }
     }
 
-    for (const auto& step : steps) {
+    for (const auto& [step, phases] : steps) {
+        if (!(phases & interceptorPhases::error)) {
+            continue;
+        }
         std::optional<Interceptor::FailureResult> result;
         const HttpRequestOptions failed = failure->requestOptions();
         try {

@@ -50,7 +50,7 @@ MultipartForm::Encoded MultipartForm::encode() const {
         }
     }
     bytes += delimiter + "--\r\n";
-    return {QStringLiteral("multipart/form-data; boundary=") + boundary_, bytes};
+    return {QStringLiteral("multipart/form-data; boundary=") + boundary_, std::move(bytes)};
 }
 
 }  // namespace verdane

@@ -1,8 +1,16 @@
 #include "core/network/interceptors/expected_api_endpoint_interceptor.h"
 
+#include "core/network/api/interceptor_phases.h"
 #include "core/network/api/request_extra.h"
 
 namespace verdane {
+
+namespace {
+
+[[maybe_unused]] const bool endpointPhasesDeclared =
+    interceptorPhases::declare(typeid(ExpectedApiEndpointInterceptor), interceptorPhases::request);
+
+}  // namespace
 
 QCoro::Task<Interceptor::RequestResult> ExpectedApiEndpointInterceptor::onRequest(HttpRequestOptions options) {
     if (config_.isExpectedApiUri(options.uri())) {

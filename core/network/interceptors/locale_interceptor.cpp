@@ -1,11 +1,19 @@
 #include "core/network/interceptors/locale_interceptor.h"
 
 #include "core/localization/localization_service.h"
+#include "core/network/api/interceptor_phases.h"
 #include "core/storage/storage_service.h"
 
 #include <QLocale>
 
 namespace verdane {
+
+namespace {
+
+[[maybe_unused]] const bool localePhasesDeclared =
+    interceptorPhases::declare(typeid(LocaleInterceptor), interceptorPhases::request);
+
+}  // namespace
 
 QString resolveAcceptLanguage(const std::optional<QString>& languageCode, const std::optional<QString>& countryCode,
                               const AppLocale& systemLocale) {

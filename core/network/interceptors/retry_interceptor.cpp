@@ -1,6 +1,7 @@
 #include "core/network/interceptors/retry_interceptor.h"
 
 #include "core/error/platform_errors.h"
+#include "core/network/api/interceptor_phases.h"
 #include "core/network/http/http_client.h"
 
 #include <QTimer>
@@ -13,6 +14,9 @@
 namespace verdane {
 
 namespace {
+
+[[maybe_unused]] const bool retryPhasesDeclared =
+    interceptorPhases::declare(typeid(RetryInterceptor), interceptorPhases::error);
 
 constexpr std::array<int, 18> kTransientStatuses{408, 429, 440, 460, 499, 500, 502, 503, 504,
                                                  520, 521, 522, 523, 524, 525, 527, 598, 599};

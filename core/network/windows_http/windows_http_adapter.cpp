@@ -171,14 +171,17 @@ WindowsHttpAdapter::WindowsHttpAdapter(WindowsHttpExchangeFactory exchangeFactor
 
 WindowsHttpAdapter::~WindowsHttpAdapter() = default;
 
-QCoro::Task<HttpResponseBody> WindowsHttpAdapter::fetch(HttpRequestOptions options, std::shared_ptr<ByteStream> body,
+QCoro::Task<HttpResponseBody> WindowsHttpAdapter::fetch(HttpRequestOptions requestOptions,
+                                                        std::shared_ptr<ByteStream> body,
                                                         std::shared_ptr<CancelToken> cancel) {
     const std::shared_ptr<State> state = state_;
     if (state->closed) {
         throw StateError(QStringLiteral("HTTP adapter is closed"));
     }
     const quint64 id = state->nextId++;
-    auto request = std::make_shared<Request>(state, id, exchangeFactory_(), options);
+    // The request keeps the one copy of the options (its failures name them).
+    auto request = std::make_shared<Request>(state, id, exchangeFactory_(), std::move(requestOptions));
+    const HttpRequestOptions& options = request->options;
     state->active.emplace(id, request);
     if (cancel) {
         auto onCancel = [weak = std::weak_ptr<Request>(request)] {

@@ -1,6 +1,6 @@
 #pragma once
 // The real native exchange with a record of what the adapter handed it: the
-// configuration and the size of every written slice.
+// configuration and the size and bytes' address of every written slice.
 #include "core/network/windows_http/native_windows_http_exchange.h"
 
 #include <QVariantMap>
@@ -13,6 +13,8 @@ namespace verdane::test {
 struct ExchangeRecord {
     QVariantMap configuration;
     std::vector<qsizetype> writes;
+    // Where each slice's bytes were: the caller's own buffer when nothing copied it.
+    std::vector<const char*> writtenData;
 };
 
 class RecordingExchange : public WindowsHttpExchange {
@@ -25,6 +27,7 @@ public:
     }
     QCoro::Task<> write(QByteArray chunk) override {
         record_->writes.push_back(chunk.size());
+        record_->writtenData.push_back(chunk.constData());
         return inner_.write(std::move(chunk));
     }
     QCoro::Task<WindowsHttpHead> finish() override { return inner_.finish(); }

@@ -223,6 +223,29 @@ TEST_F(WindowsHttpAdapterTest, BodyChunksReachTheExchangeWhole) {
     }
 }
 
+// A body the caller holds in memory, bytes or a form, goes to the exchange
+// as one buffer that nothing between copied: the caller's own for bytes.
+TEST_F(WindowsHttpAdapterTest, ABodyInMemoryReachesTheExchangeAsOneUncopiedBuffer) {
+    const QByteArray bytes(2'000'000, 'b');
+    record->writtenData.clear();
+    record->writes.clear();
+    ASSERT_TRUE(settle(client->post("/echo", bytes)).response);
+    ASSERT_EQ(record->writtenData.size(), 1u);
+    EXPECT_EQ(record->writtenData[0], bytes.constData()) << "the bytes were copied on the way";
+
+    MultipartForm form;
+    form.addFile({.name = "file", .fileName = "practice.json", .contentType = "application/json", .content = bytes});
+    record->writes.clear();
+    const Outcome sent = settle(client->post("/echo", form));
+    ASSERT_TRUE(sent.response);
+    const MultipartForm::Encoded encoded = form.encode();
+    EXPECT_EQ(record->writes, std::vector<qsizetype>{encoded.bytes.size()});
+    const auto received = service().requests("POST", "/echo");
+    ASSERT_FALSE(received.isEmpty());
+    ASSERT_EQ(received.last().parts.size(), 1);
+    EXPECT_EQ(received.last().parts[0].content, bytes);
+}
+
 TEST_F(WindowsHttpAdapterTest, UnknownLengthBodyUpTo64MiB) {
     EXPECT_EQ(windowsHttpLimits::maxBufferedBody, 67108864);
     // The same rule at a limit a test can fill quickly.
