@@ -98,6 +98,7 @@ QCoro::Task<Json> send(std::shared_ptr<HttpClient> client, QString userId, QStri
     if (method != QLatin1String("GET")) {
         options.extra.insert(requestExtra::disableRetry, true);
     }
+    options.skipSucceededData = arguments.dataUnread;
     if (path == kMemoryEditsPath) {
         options.receiveTimeout = kMemoryEditsReceiveTimeout;
     }

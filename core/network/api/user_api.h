@@ -25,6 +25,9 @@ struct UserApiRequest {
     QueryParameters query = {};
     HttpHeaders headers = {};
     std::shared_ptr<CancelToken> cancelToken = nullptr;
+    // The caller reads nothing of a successful answer: its "data" is not
+    // decoded and the request gives null (a refusal keeps its details).
+    bool dataUnread = false;
 };
 
 class UserApi {

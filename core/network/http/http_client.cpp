@@ -291,7 +291,8 @@ QCoro::Task<HttpResponse> HttpClient::dispatch(HttpRequestOptions options) {
         } else if (whole.json) {
             response.data = std::move(*whole.json);
         } else {
-            response.data = decodeJsonBody(whole.bytes, response.singleHeader(QStringLiteral("content-type")));
+            response.data = decodeJsonBody(whole.bytes, response.singleHeader(QStringLiteral("content-type")),
+                                           response.requestOptions.skipSucceededData);
         }
     } else {
         QByteArray bytes;
@@ -310,7 +311,8 @@ QCoro::Task<HttpResponse> HttpClient::dispatch(HttpRequestOptions options) {
         if (type == ResponseType::bytes) {
             response.data = std::move(bytes);
         } else {
-            response.data = decodeJsonBody(bytes, response.singleHeader(QStringLiteral("content-type")));
+            response.data = decodeJsonBody(bytes, response.singleHeader(QStringLiteral("content-type")),
+                                           response.requestOptions.skipSucceededData);
         }
     }
     // A transport that read the body on the UI thread leaves the reading to here.

@@ -20,6 +20,7 @@ HttpRequestOptions composeRequest(const HttpBaseOptions& base, QString path, Req
     request.cancelToken = options.cancelToken;
     request.responseType = options.responseType.value_or(base.responseType);
     request.answerReader = options.answerReader;
+    request.skipSucceededData = options.skipSucceededData;
     request.validateStatus = options.validateStatus;
     return request;
 }

@@ -39,6 +39,8 @@ struct HttpOptions {
     std::shared_ptr<CancelToken> cancelToken;
     // Reads a JSON answer on the transport's worker (HttpResponse::readAnswer).
     std::shared_ptr<const AnswerReader> answerReader;
+    // The caller reads nothing of a successful answer's "data" (see HttpRequestOptions).
+    bool skipSucceededData = false;
 };
 
 HttpRequestOptions composeRequest(const HttpBaseOptions& base, QString path, RequestBody body,

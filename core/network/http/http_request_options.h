@@ -53,6 +53,10 @@ struct HttpRequestOptions {
     HttpStatusRule validateStatus;
     // With a JSON response: reads the decoded body where it was decoded.
     std::shared_ptr<const AnswerReader> answerReader;
+    // With a JSON response: a successful service envelope ("code" 200) is
+    // decoded without its "data", which the caller does not read; any other
+    // answer is decoded whole, so a refusal keeps its details.
+    bool skipSucceededData = false;
 
     // The base address and the path joined (an absolute http(s) path stands
     // alone) and the query appended. The path is neither collapsed nor

@@ -14,6 +14,9 @@ bool isJsonContentType(const QString& contentType);
 
 // JSON when the content type says so (a FormatException when it does not parse),
 // else the body's UTF-8 text as a JSON string; a null document for no bytes.
-Json decodeJsonBody(const QByteArray& bytes, const std::optional<QString>& contentType);
+// With `skipSucceededData`, a successful service envelope comes back without
+// its "data" (only its members that are no object or array are kept).
+Json decodeJsonBody(const QByteArray& bytes, const std::optional<QString>& contentType,
+                    bool skipSucceededData = false);
 
 }  // namespace verdane

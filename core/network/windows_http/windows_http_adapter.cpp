@@ -256,6 +256,7 @@ QCoro::Task<HttpResponseBody> WindowsHttpAdapter::fetch(HttpRequestOptions reque
             {QStringLiteral("finish"), true},
             {QStringLiteral("collect"), options.responseType != ResponseType::stream},
             {QStringLiteral("decodeJson"), options.responseType == ResponseType::json},
+            {QStringLiteral("skipSucceededData"), options.skipSucceededData},
         };
         if (options.answerReader && options.responseType == ResponseType::json) {
             configuration.insert(QStringLiteral("answerReader"), QVariant::fromValue(options.answerReader));

@@ -34,7 +34,8 @@ public:
     // "sendMs", "receiveMs", "decompress" and optionally "libraryPath";
     // "finish": the answer is received as soon as the body is written (finish
     // then only waits for it); "collect": the whole body comes with the head
-    // (the body stream stays unused), decoded when "decodeJson" is set too,
+    // (the body stream stays unused), decoded when "decodeJson" is set too
+    // (without a successful envelope's "data" with "skipSucceededData"),
     // and then read by the "answerReader" when one is given.
     // Completes once the request headers have been sent; with "finish" and a
     // length of 0, once the head has arrived (so its failures end open).

@@ -36,6 +36,7 @@ public:
           finishAfterBody_(configuration.value(QStringLiteral("finish")).toBool()),
           collect_(configuration.value(QStringLiteral("collect")).toBool()),
           decodeJson_(configuration.value(QStringLiteral("decodeJson")).toBool()),
+          skipSucceededData_(configuration.value(QStringLiteral("skipSucceededData")).toBool()),
           answerReader_(
               configuration.value(QStringLiteral("answerReader")).value<std::shared_ptr<const AnswerReader>>()) {
         port_->setParent(this);
@@ -165,7 +166,8 @@ private:
             return body;
         }
         try {
-            body.json = decodeJsonBody(all, windowsSingleHeader(rawHeaders, QStringLiteral("content-type")));
+            body.json = decodeJsonBody(all, windowsSingleHeader(rawHeaders, QStringLiteral("content-type")),
+                                       skipSucceededData_);
         } catch (...) {
             body.failure = std::current_exception();
             return body;
@@ -250,6 +252,7 @@ private:
     const bool finishAfterBody_;
     const bool collect_;
     const bool decodeJson_;
+    const bool skipSucceededData_;
     const std::shared_ptr<const AnswerReader> answerReader_;
     qint64 written_ = 0;
     QString stage_ = QStringLiteral("load");

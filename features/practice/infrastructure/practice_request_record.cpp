@@ -48,6 +48,8 @@ QCoro::Task<Json> sendPracticeRecord(const UserApi& api, const Json& record) {
                       .contentType = QStringLiteral("application/json"),
                       .content = QByteArray::fromStdString(text->get_ref<const std::string&>())});
         request.form = std::move(form);
+        // The service answers with the whole imported version, which nothing here reads.
+        request.dataUnread = true;
     } else if (body != nullptr) {
         request.body = *body;
     }

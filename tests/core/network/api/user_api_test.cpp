@@ -129,6 +129,59 @@ TEST_F(UserApiTest, UnwrapsTheEnvelopeAndMapsEveryFailure) {
     }
 }
 
+// A caller that reads nothing of a successful answer gets it without its
+// "data"; every other answer comes out as it does for a caller that reads it.
+TEST_F(UserApiTest, AnUnreadAnswerLosesItsDataOnlyWhenItSucceeded) {
+    Json page = Json::array();
+    for (int id = 0; id < 50; ++id) {
+        page.push_back(Json{{"id", id}, {"title", "第" + std::to_string(id) + "条"}, {"tags", Json::array({"a", "b"})}});
+    }
+    const Json conflictData = {{"v", 2}};
+    struct UnreadCase {
+        const char* name;
+        Script script;
+        bool dataSkipped;
+    };
+    const QList<UnreadCase> cases = {
+        {"success with a page of records", {.envelope = Envelope{.data = Json{{"items", page}}}}, true},
+        {"success with an array", {.envelope = Envelope{.data = page}}, true},
+        {"success with text data", {.envelope = Envelope{.data = "made"}}, false},
+        {"refusal carried in a 200",
+         {.envelope = Envelope{.code = 409, .message = "版本冲突", .data = conflictData, .errorCode = "GOAL_CONFLICT"}},
+         false},
+        {"HTTP 404 envelope",
+         {.status = 404,
+          .envelope = Envelope{.code = 404, .message = "不存在", .data = conflictData, .errorCode = "NOT_FOUND"}},
+         false},
+        {"code 200 as text", {.envelope = Envelope{.code = "200", .data = conflictData}}, false},
+        {"broken JSON after a success code",
+         {.body = R"({"code":200,"message":"success","data":{"items":[1,)", .contentType = "application/json"},
+         false},
+        {"array body", {.body = "[1,2]", .contentType = "application/json"}, false},
+    };
+    auto client = chain();
+    const UserApi api(client->client, QStringLiteral("u1"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        service().reset();
+        Script script = c.script;
+        script.method = "POST";
+        script.path = "/api/imports";
+        service().script(script);
+        const Outcome whole = outcomeOf(api.request(QStringLiteral("POST"), QStringLiteral("/imports")));
+        const Outcome unread =
+            outcomeOf(api.request(QStringLiteral("POST"), QStringLiteral("/imports"), {.dataUnread = true}));
+        if (c.dataSkipped) {
+            ASSERT_TRUE(whole.data);
+            EXPECT_EQ(*whole.data, c.script.envelope->data);
+            EXPECT_EQ(unread.data, Json());
+            EXPECT_TRUE(unread.message.isEmpty());
+        } else {
+            expectOutcome(unread, whole);
+        }
+    }
+}
+
 TEST_F(UserApiTest, FailedEnvelopeMessageCarriesTheDiagnosticReference) {
     service().script(
         {.path = "/api/goals", .envelope = Envelope{.code = 409, .message = "版本冲突", .errorCode = "GOAL_CONFLICT"}});
