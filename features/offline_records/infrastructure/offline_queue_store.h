@@ -92,7 +92,9 @@ public:
     // one of them gone or BLOCKED refuses all (OFFLINE_QUEUE_CHANGED).
     QCoro::Task<std::vector<OfflineOperation>> freeze(QStringList operationIds);
     // Lists the queue, picks a batch with `select` and freezes it, in one transaction.
-    QCoro::Task<OfflineBatchFreeze> freezeNextBatch(BatchSelector select);
+    // The operations of `leftOut` (a batch the service holds, whose acknowledgement
+    // is still to be written) are left out of the listing, as if acknowledged.
+    QCoro::Task<OfflineBatchFreeze> freezeNextBatch(BatchSelector select, QStringList leftOut = {});
     // True when the user has no queued operation at all.
     QCoro::Task<bool> isEmpty();
     QCoro::Task<> fail(QStringList operationIds, QString errorCode, std::optional<NetworkDiagnostic> diagnostic,
