@@ -344,7 +344,7 @@ QCoro::Task<bool> OfflineSyncEngine::probe() {
 }
 
 QCoro::Task<OfflineSyncEngine::SendOutcome> OfflineSyncEngine::send(OfflineBatchFreeze batch,
-                                                                   std::shared_ptr<Acknowledging> previous) {
+                                                                    std::shared_ptr<Acknowledging> previous) {
     const auto self = guardOf(this);
     const std::shared_ptr<OfflineQueueStore> store = store_;
     const std::shared_ptr<HttpClient> client = client_;
@@ -376,8 +376,8 @@ QCoro::Task<OfflineSyncEngine::SendOutcome> OfflineSyncEngine::send(OfflineBatch
         options.headers.set(QStringLiteral("Content-Type"), QStringLiteral("application/json; charset=utf-8"));
         // A receipt of 1,000 records is decoded, checked and read into the
         // caches' records on the transport's worker, away from the UI thread.
-        options.answerReader = answerReader(
-            [frozen, userId = store->userId(), practiceEntry, read = apply.read](const Json& answer) {
+        options.answerReader =
+            answerReader([frozen, userId = store->userId(), practiceEntry, read = apply.read](const Json& answer) {
                 OfflineSyncReceipt checked;
                 const Json& accepted = acceptedOfflineSyncData(answer);
                 validateOfflineSyncReceipt(accepted, frozen, userId, practiceEntry);

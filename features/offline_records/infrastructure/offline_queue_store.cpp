@@ -468,8 +468,8 @@ QCoro::Task<std::vector<OfflineOperation>> OfflineQueueStore::freeze(QStringList
 }
 
 QCoro::Task<OfflineBatchFreeze> OfflineQueueStore::freezeNextBatch(BatchSelector select, QStringList leftOut) {
-    auto writing = database_->transaction(
-        [t = VERDANE_OFFLINE_TABLES, select = std::move(select), leftOut](DatabaseSession& s) {
+    auto writing =
+        database_->transaction([t = VERDANE_OFFLINE_TABLES, select = std::move(select), leftOut](DatabaseSession& s) {
             return freezeSelectedBatch(s, t, select, leftOut);
         });
     co_return co_await std::move(writing);

@@ -72,8 +72,8 @@ public:
     // Runs on the database worker inside the acknowledgement's transaction.
     using ApplyAction = std::function<void(DatabaseSession&)>;
     // Picks a batch from the listed operations at `nowMs`; runs on the database worker.
-    using BatchSelector = std::function<std::vector<OfflineOperation>(const std::vector<OfflineOperation>& listed,
-                                                                      qint64 nowMs)>;
+    using BatchSelector =
+        std::function<std::vector<OfflineOperation>(const std::vector<OfflineOperation>& listed, qint64 nowMs)>;
 
     // An empty user id raises ArgumentError naming `userId`. The clock gives epoch ms.
     OfflineQueueStore(std::shared_ptr<AppDatabase> database, QString userId, Clock clock = {},

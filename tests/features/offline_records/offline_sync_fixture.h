@@ -122,7 +122,8 @@ protected:
         QStringList goals;
         for (const Goal& goal : await(goalCache->getCachedGoals())) {
             goals.push_back(goal.id);
-            EXPECT_EQ(goal.name, QString::fromStdString(servedGoals[goal.id.toStdString()]["title"].get<std::string>()));
+            EXPECT_EQ(goal.name,
+                      QString::fromStdString(servedGoals[goal.id.toStdString()]["title"].get<std::string>()));
         }
         goals.sort();
         EXPECT_EQ(goals, servedIds("goals"));
