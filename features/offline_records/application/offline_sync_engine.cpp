@@ -92,6 +92,20 @@ struct OfflineSyncReceipt {
     std::optional<QString> entryDocument;
 };
 
+// How a write ended: its failure, if any (a task cannot give an exception_ptr itself).
+struct OfflineSyncWritten {
+    std::exception_ptr failure;
+};
+
+QCoro::Task<OfflineSyncWritten> offlineSyncWritten(QCoro::Task<> writing) {
+    try {
+        co_await std::move(writing);
+    } catch (...) {
+        co_return OfflineSyncWritten{std::current_exception()};
+    }
+    co_return OfflineSyncWritten{};
+}
+
 bool offlineSyncAccountChanged(const HttpClientException& failure) {
     if (failure.kind() != HttpFailureKind::cancel || failure.response()) {
         return false;
@@ -101,6 +115,19 @@ bool offlineSyncAccountChanged(const HttpClientException& failure) {
 }
 
 }  // namespace
+
+struct OfflineSyncEngine::Acknowledging {
+    std::vector<OfflineOperation> frozen;
+    QCoro::Task<> writing;
+};
+
+struct OfflineSyncEngine::SendOutcome {
+    PassResult result = PassResult::stop;
+    // Set with `next`: this batch's acknowledgement, still being written.
+    std::shared_ptr<Acknowledging> acknowledging;
+    // The next batch, frozen while this one was acknowledged.
+    std::optional<OfflineBatchFreeze> next;
+};
 
 OfflineSyncEngine::OfflineSyncEngine(std::shared_ptr<OfflineQueueStore> store, std::shared_ptr<HttpClient> client,
                                      std::shared_ptr<FileApiService> files, OfflineSyncApply apply,
@@ -220,20 +247,42 @@ QCoro::Task<> OfflineSyncEngine::run() {
     if (!self || !reachable) {
         co_return;
     }
-    while (!token->isCancelled()) {
-        // The batch is chosen and frozen in one step on the database worker.
-        auto freezing = store->freezeNextBatch(&OfflineSyncEngine::selectBatch);
-        OfflineBatchFreeze next = co_await std::move(freezing);
-        if (!self) {
-            co_return;
-        }
-        if (!next.frozen.empty()) {
-            auto sending = send(std::move(next));
-            const PassResult result = co_await std::move(sending);
-            if (!self || result == PassResult::stop) {
+    // The batch frozen while the one before it was being acknowledged, and that acknowledgement.
+    std::optional<OfflineBatchFreeze> prefrozen;
+    std::shared_ptr<Acknowledging> acknowledging;
+    // A frozen batch is always sent: a cancelled send puts back what never left.
+    while (prefrozen || !token->isCancelled()) {
+        OfflineBatchFreeze next;
+        if (prefrozen) {
+            next = std::move(*prefrozen);
+            prefrozen.reset();
+        } else {
+            // The batch is chosen and frozen in one step on the database worker.
+            auto freezing = store->freezeNextBatch(&OfflineSyncEngine::selectBatch);
+            next = co_await std::move(freezing);
+            if (!self) {
                 co_return;
             }
+        }
+        if (!next.frozen.empty()) {
+            auto sending = send(std::move(next), std::move(acknowledging));
+            SendOutcome sent = co_await std::move(sending);
+            if (!self) {
+                co_return;
+            }
+            prefrozen = std::move(sent.next);
+            acknowledging = std::move(sent.acknowledging);
+            if (sent.result == PassResult::stop) {
+                break;
+            }
             continue;
+        }
+        if (acknowledging) {
+            auto finishing = finishAcknowledging(std::move(acknowledging));
+            const bool written = co_await std::move(finishing);
+            if (!self || !written) {
+                co_return;
+            }
         }
         if (token->isCancelled()) {
             co_return;
@@ -251,6 +300,10 @@ QCoro::Task<> OfflineSyncEngine::run() {
         if (!self || result == PassResult::stop) {
             co_return;
         }
+    }
+    if (acknowledging) {
+        auto finishing = finishAcknowledging(std::move(acknowledging));
+        co_await std::move(finishing);
     }
 }
 
@@ -290,12 +343,14 @@ QCoro::Task<bool> OfflineSyncEngine::probe() {
     co_return false;
 }
 
-QCoro::Task<OfflineSyncEngine::PassResult> OfflineSyncEngine::send(OfflineBatchFreeze batch) {
+QCoro::Task<OfflineSyncEngine::SendOutcome> OfflineSyncEngine::send(OfflineBatchFreeze batch,
+                                                                    std::shared_ptr<Acknowledging> previous) {
     const auto self = guardOf(this);
     const std::shared_ptr<OfflineQueueStore> store = store_;
     const std::shared_ptr<HttpClient> client = client_;
     const std::shared_ptr<CancelToken> token = cancelToken_;
     const OfflineSyncApply apply = apply_;
+    const OfflineSyncCrashHook hook = crashHook_;
     QSet<QString> firstSend;
     for (const OfflineOperation& operation : batch.selected) {
         if (!operation.attemptedAtMs) {
@@ -308,6 +363,7 @@ QCoro::Task<OfflineSyncEngine::PassResult> OfflineSyncEngine::send(OfflineBatchF
     crashPoint("afterFreeze");
     const bool practiceEntry = frozen.size() == 1 && frozen.front().entityType == OfflineEntityType::practiceEntry;
     std::exception_ptr failure;
+    std::optional<OfflineSyncReceipt> receipt;
     try {
         // The payloads are sent as stored: the body is put together from their texts.
         QByteArray body;
@@ -320,63 +376,141 @@ QCoro::Task<OfflineSyncEngine::PassResult> OfflineSyncEngine::send(OfflineBatchF
         options.headers.set(QStringLiteral("Content-Type"), QStringLiteral("application/json; charset=utf-8"));
         // A receipt of 1,000 records is decoded, checked and read into the
         // caches' records on the transport's worker, away from the UI thread.
-        options.answerReader = answerReader(
-            [frozen, userId = store->userId(), practiceEntry, read = apply.read](const Json& answer) {
-                OfflineSyncReceipt receipt;
+        options.answerReader =
+            answerReader([frozen, userId = store->userId(), practiceEntry, read = apply.read](const Json& answer) {
+                OfflineSyncReceipt checked;
                 const Json& accepted = acceptedOfflineSyncData(answer);
                 validateOfflineSyncReceipt(accepted, frozen, userId, practiceEntry);
                 if (practiceEntry) {
-                    receipt.entryDocument = json::dump(accepted);
+                    checked.entryDocument = json::dump(accepted);
                 }
                 if (read) {
-                    receipt.records = read(accepted, practiceEntry);
+                    checked.records = read(accepted, practiceEntry);
                 }
-                return receipt;
+                return checked;
             });
         auto posting =
             client->post(practiceEntry ? QStringLiteral("/practice/entries") : QStringLiteral("/offline-records/sync"),
                          std::move(body), std::move(options));
         const HttpResponse response = co_await std::move(posting);
         if (!self) {
-            co_return PassResult::stop;
+            co_return SendOutcome{};
         }
-        OfflineSyncReceipt receipt = response.readAnswer<OfflineSyncReceipt>();
+        receipt = response.readAnswer<OfflineSyncReceipt>();
         crashPoint("afterServiceCommit");
-        std::function<void(DatabaseSession&)> cacheWrites;
-        if (apply.write) {
-            auto caching = apply.write(std::move(receipt.records));
-            cacheWrites = co_await std::move(caching);
-            if (!self) {
-                co_return PassResult::stop;
-            }
-        }
-        // The caches' rows change in the acknowledgement's transaction: all of them with the queue, or none.
-        auto acknowledging = store->acknowledge(ids, [cacheWrites, documents = store->database()->accountDocumentsTable(),
-                                                      userId = store->userId(), entryId = frozen.front().recordId,
-                                                      entryDocument = receipt.entryDocument,
-                                                      hook = crashHook_](DatabaseSession& session) {
-            if (cacheWrites) {
-                cacheWrites(session);
-            }
-            if (entryDocument) {
-                session.upsert(documents, AccountDocumentsTableCompanion::insert(userId, practiceEntriesCollection,
-                                                                                 entryId, *entryDocument,
-                                                                                 QDateTime::currentMSecsSinceEpoch()));
-            }
-            if (hook) {
-                hook("insideAcknowledge");
-            }
-        });
-        co_await std::move(acknowledging);
-        co_return PassResult::next;
     } catch (...) {
         failure = std::current_exception();
     }
     if (!self) {
-        co_return PassResult::stop;
+        co_return SendOutcome{};
     }
-    auto recording = recordSendFailure(failure, std::move(frozen), std::move(listed), std::move(firstSend));
-    co_return co_await std::move(recording);
+    // The batch before this one gets its outcome first, so the queue changes in its order.
+    if (previous) {
+        auto finishing = offlineSyncWritten(std::move(previous->writing));
+        const OfflineSyncWritten end = co_await std::move(finishing);
+        const std::exception_ptr unwritten = end.failure;
+        if (!self) {
+            co_return SendOutcome{};
+        }
+        if (unwritten && !failure) {
+            // This receipt builds on the one that could not be written: both batches are sent again.
+            std::vector<OfflineOperation> both = std::move(previous->frozen);
+            both.insert(both.end(), frozen.begin(), frozen.end());
+            auto recording = recordSendFailure(unwritten, std::move(both), {}, {});
+            co_await std::move(recording);
+            co_return SendOutcome{};
+        }
+        if (unwritten) {
+            auto recording = recordSendFailure(unwritten, std::move(previous->frozen), {}, {});
+            co_await std::move(recording);
+            if (!self) {
+                co_return SendOutcome{};
+            }
+        }
+    }
+    // This receipt goes into the caches only once the one before it is written.
+    std::function<void(DatabaseSession&)> cacheWrites;
+    if (!failure && apply.write) {
+        try {
+            auto caching = apply.write(std::move(receipt->records));
+            cacheWrites = co_await std::move(caching);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self) {
+            co_return SendOutcome{};
+        }
+    }
+    if (failure) {
+        auto recording = recordSendFailure(failure, std::move(frozen), std::move(listed), std::move(firstSend));
+        const PassResult result = co_await std::move(recording);
+        co_return SendOutcome{.result = result};
+    }
+    // While this batch's acknowledgement is written, the next batch is frozen
+    // (ahead of it on the database worker) and sent: the service holds this
+    // batch, so the next one may depend on it. A crash in between leaves both
+    // frozen, and frozen records are sent again unchanged.
+    const QSet<QString> confirmed(ids.begin(), ids.end());
+    const bool more = std::any_of(listed.begin(), listed.end(), [&](const OfflineOperation& operation) {
+        return operation.state != OfflineOperationState::blocked && !confirmed.contains(operation.operationId);
+    });
+    // The caches' rows change in the acknowledgement's transaction: all of them with the queue, or none.
+    OfflineQueueStore::ApplyAction applying = [cacheWrites, documents = store->database()->accountDocumentsTable(),
+                                               userId = store->userId(), entryId = frozen.front().recordId,
+                                               entryDocument = receipt->entryDocument, hook](DatabaseSession& session) {
+        if (cacheWrites) {
+            cacheWrites(session);
+        }
+        if (entryDocument) {
+            session.upsert(documents,
+                           AccountDocumentsTableCompanion::insert(userId, practiceEntriesCollection, entryId,
+                                                                  *entryDocument, QDateTime::currentMSecsSinceEpoch()));
+        }
+        if (hook) {
+            hook("insideAcknowledge");
+        }
+    };
+    if (!more || token->isCancelled()) {
+        auto acknowledging = store->acknowledge(ids, std::move(applying));
+        auto written = std::make_shared<Acknowledging>(Acknowledging{std::move(frozen), std::move(acknowledging)});
+        auto finishing = finishAcknowledging(std::move(written));
+        const bool done = co_await std::move(finishing);
+        co_return SendOutcome{.result = done ? PassResult::next : PassResult::stop};
+    }
+    auto freezing = store->freezeNextBatch(&OfflineSyncEngine::selectBatch, ids);
+    auto acknowledging = store->acknowledge(ids, std::move(applying));
+    auto written = std::make_shared<Acknowledging>(Acknowledging{std::move(frozen), std::move(acknowledging)});
+    std::exception_ptr freezeFailure;
+    OfflineBatchFreeze next;
+    try {
+        next = co_await std::move(freezing);
+    } catch (...) {
+        freezeFailure = std::current_exception();
+    }
+    if (!self) {
+        co_return SendOutcome{};
+    }
+    if (freezeFailure) {
+        auto finishing = finishAcknowledging(std::move(written));
+        co_await std::move(finishing);
+        std::rethrow_exception(freezeFailure);
+    }
+    co_return SendOutcome{.result = PassResult::next, .acknowledging = std::move(written), .next = std::move(next)};
+}
+
+QCoro::Task<bool> OfflineSyncEngine::finishAcknowledging(std::shared_ptr<Acknowledging> acknowledging) {
+    const auto self = guardOf(this);
+    auto finishing = offlineSyncWritten(std::move(acknowledging->writing));
+    const OfflineSyncWritten end = co_await std::move(finishing);
+    const std::exception_ptr unwritten = end.failure;
+    if (!unwritten) {
+        co_return true;
+    }
+    if (self) {
+        auto recording = recordSendFailure(unwritten, std::move(acknowledging->frozen), {}, {});
+        co_await std::move(recording);
+    }
+    co_return false;
 }
 
 QCoro::Task<OfflineSyncEngine::PassResult> OfflineSyncEngine::recordSendFailure(std::exception_ptr error,

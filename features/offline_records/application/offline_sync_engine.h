@@ -80,10 +80,16 @@ Q_SIGNALS:
 
 private:
     enum class PassResult { next, stop };
+    // A confirmed batch whose acknowledgement is being written while the next batch is on its way.
+    struct Acknowledging;
+    struct SendOutcome;
 
     QCoro::Task<> run();
     QCoro::Task<bool> probe();
-    QCoro::Task<PassResult> send(OfflineBatchFreeze batch);
+    // Sends a frozen batch. `previous`, the batch before it, is written before this one's outcome is.
+    QCoro::Task<SendOutcome> send(OfflineBatchFreeze batch, std::shared_ptr<Acknowledging> previous);
+    // Waits for an acknowledgement; when it failed, records its batch as unconfirmed and answers false.
+    QCoro::Task<bool> finishAcknowledging(std::shared_ptr<Acknowledging> acknowledging);
     QCoro::Task<PassResult> recordSendFailure(std::exception_ptr error, std::vector<OfflineOperation> batch,
                                               std::vector<OfflineOperation> listed, QSet<QString> firstSend);
     QCoro::Task<PassResult> upload(OfflineOperation operation);

@@ -166,7 +166,9 @@ std::map<QString, NetworkDiagnostic> readOfflineDiagnostics(DatabaseSession& s, 
     return diagnostics;
 }
 
-std::vector<OfflineOperation> listOfflineOperations(DatabaseSession& s, const OfflineQueueTables& t) {
+// The user's operations in queue order, but those of `leftOut`: they are not even read.
+std::vector<OfflineOperation> listOfflineOperations(DatabaseSession& s, const OfflineQueueTables& t,
+                                                    const QStringList& leftOut = {}) {
     std::map<QString, NetworkDiagnostic> diagnostics;
     for (const AccountDocumentRow& row :
          s.select(t.documents, Query{where(QStringLiteral("user_id = ? AND collection = ?"),
@@ -180,9 +182,14 @@ std::vector<OfflineOperation> listOfflineOperations(DatabaseSession& s, const Of
                                          std::move(*diagnostic));
         }
     }
+    Condition listed = equals("user_id", t.userId);
+    for (const SqlArgs& chunk : idChunks(leftOut)) {
+        const Condition in = isIn("operation_id", chunk);
+        listed = listed && where(QStringLiteral("NOT (%1)").arg(in.sql), in.args);
+    }
     std::vector<OfflineOperation> operations;
-    for (const OfflineOperationRow& row : s.select(
-             t.operations, Query{equals("user_id", t.userId), QStringLiteral("created_at_ms ASC, operation_id ASC")})) {
+    for (const OfflineOperationRow& row :
+         s.select(t.operations, Query{listed, QStringLiteral("created_at_ms ASC, operation_id ASC")})) {
         const auto diagnostic = diagnostics.find(row.operationId);
         operations.push_back(offlineOperationOf(
             row, diagnostic == diagnostics.end() ? std::nullopt : std::optional(diagnostic->second)));
@@ -354,9 +361,9 @@ std::vector<OfflineOperation> freezeOfflineOperations(DatabaseSession& s, const 
 // The queue as it stands, the batch `select` picks from it and that batch frozen:
 // the rows are read once, and nothing can change between the choice and the freeze.
 OfflineBatchFreeze freezeSelectedBatch(DatabaseSession& s, const OfflineQueueTables& t,
-                                       const OfflineQueueStore::BatchSelector& select) {
+                                       const OfflineQueueStore::BatchSelector& select, const QStringList& leftOut) {
     OfflineBatchFreeze batch;
-    batch.listed = listOfflineOperations(s, t);
+    batch.listed = listOfflineOperations(s, t, leftOut);
     batch.selected = select(batch.listed, t.now);
     QStringList ids;
     for (const OfflineOperation& operation : batch.selected) {
@@ -374,17 +381,20 @@ OfflineBatchFreeze freezeSelectedBatch(DatabaseSession& s, const OfflineQueueTab
 // image copies in queue order.
 void acknowledgeOfflineOperations(DatabaseSession& s, const OfflineQueueTables& t, const QStringList& operationIds) {
     const QSet<QString> acknowledged(operationIds.begin(), operationIds.end());
-    const SqlRows queued =
-        s.customSelect(QStringLiteral("SELECT operation_id, attachments_json FROM offline_operations WHERE user_id = ? "
-                                      "ORDER BY created_at_ms ASC, operation_id ASC"),
-                       {t.userId});
+    // The queue is read in place: only the acknowledged rows' attachments are taken out of it.
     QStringList present;
-    for (const std::vector<SqlValue>& row : queued.rows) {
-        const QString& id = std::get<QString>(row.at(0));
-        if (acknowledged.contains(id)) {
-            releaseOfflineImages(s, t, offlineTextList(std::get<QString>(row.at(1))));
-            present.push_back(id);
-        }
+    QStringList attachmentTexts;
+    s.forEachRow(QStringLiteral("SELECT operation_id, attachments_json FROM offline_operations WHERE user_id = ? "
+                                "ORDER BY created_at_ms ASC, operation_id ASC"),
+                 {t.userId}, [&](const SqliteStatement& row) {
+                     QString id = std::get<QString>(row.column(0));
+                     if (acknowledged.contains(id)) {
+                         attachmentTexts.push_back(std::get<QString>(row.column(1)));
+                         present.push_back(std::move(id));
+                     }
+                 });
+    for (const QString& attachments : attachmentTexts) {
+        releaseOfflineImages(s, t, offlineTextList(attachments));
     }
     for (const SqlArgs& chunk : idChunks(present)) {
         s.remove(t.documents,
@@ -457,10 +467,11 @@ QCoro::Task<std::vector<OfflineOperation>> OfflineQueueStore::freeze(QStringList
     co_return co_await std::move(writing);
 }
 
-QCoro::Task<OfflineBatchFreeze> OfflineQueueStore::freezeNextBatch(BatchSelector select) {
-    auto writing = database_->transaction([t = VERDANE_OFFLINE_TABLES, select = std::move(select)](DatabaseSession& s) {
-        return freezeSelectedBatch(s, t, select);
-    });
+QCoro::Task<OfflineBatchFreeze> OfflineQueueStore::freezeNextBatch(BatchSelector select, QStringList leftOut) {
+    auto writing =
+        database_->transaction([t = VERDANE_OFFLINE_TABLES, select = std::move(select), leftOut](DatabaseSession& s) {
+            return freezeSelectedBatch(s, t, select, leftOut);
+        });
     co_return co_await std::move(writing);
 }
 

@@ -72,8 +72,8 @@ public:
     // Runs on the database worker inside the acknowledgement's transaction.
     using ApplyAction = std::function<void(DatabaseSession&)>;
     // Picks a batch from the listed operations at `nowMs`; runs on the database worker.
-    using BatchSelector = std::function<std::vector<OfflineOperation>(const std::vector<OfflineOperation>& listed,
-                                                                      qint64 nowMs)>;
+    using BatchSelector =
+        std::function<std::vector<OfflineOperation>(const std::vector<OfflineOperation>& listed, qint64 nowMs)>;
 
     // An empty user id raises ArgumentError naming `userId`. The clock gives epoch ms.
     OfflineQueueStore(std::shared_ptr<AppDatabase> database, QString userId, Clock clock = {},
@@ -92,7 +92,9 @@ public:
     // one of them gone or BLOCKED refuses all (OFFLINE_QUEUE_CHANGED).
     QCoro::Task<std::vector<OfflineOperation>> freeze(QStringList operationIds);
     // Lists the queue, picks a batch with `select` and freezes it, in one transaction.
-    QCoro::Task<OfflineBatchFreeze> freezeNextBatch(BatchSelector select);
+    // The operations of `leftOut` (a batch the service holds, whose acknowledgement
+    // is still to be written) are left out of the listing, as if acknowledged.
+    QCoro::Task<OfflineBatchFreeze> freezeNextBatch(BatchSelector select, QStringList leftOut = {});
     // True when the user has no queued operation at all.
     QCoro::Task<bool> isEmpty();
     QCoro::Task<> fail(QStringList operationIds, QString errorCode, std::optional<NetworkDiagnostic> diagnostic,

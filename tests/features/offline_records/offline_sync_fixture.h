@@ -118,28 +118,31 @@ protected:
 
     // The local caches hold exactly the records the service holds for the user.
     void expectCachesMatchService() {
+        Json servedGoals = served("goals");
         QStringList goals;
         for (const Goal& goal : await(goalCache->getCachedGoals())) {
             goals.push_back(goal.id);
             EXPECT_EQ(goal.name,
-                      QString::fromStdString(served("goals")[goal.id.toStdString()]["title"].get<std::string>()));
+                      QString::fromStdString(servedGoals[goal.id.toStdString()]["title"].get<std::string>()));
         }
         goals.sort();
         EXPECT_EQ(goals, servedIds("goals"));
+        Json servedActions = served("actions");
         QStringList actions;
         for (const domain::ActionEntity& action : await(actionCache->getCachedActions())) {
             actions.push_back(action.id);
-            const Json record = served("actions")[action.id.toStdString()];
+            Json& record = servedActions[action.id.toStdString()];
             EXPECT_EQ(action.createdAt->toMSecsSinceEpoch(), record["createdAt"].get<qint64>());
             EXPECT_EQ(json::fromStringList(action.goalIds), record["goalIds"]);
         }
         actions.sort();
         EXPECT_EQ(actions, servedIds("actions"));
+        Json servedCommitments = served("commitments");
         QStringList commitments;
         for (const domain::CommitmentEntity& commitment : await(commitmentCache->getCachedCommitments())) {
             commitments.push_back(commitment.id);
             EXPECT_EQ(commitment.deadline->toMSecsSinceEpoch(),
-                      served("commitments")[commitment.id.toStdString()]["deadline"].get<qint64>());
+                      servedCommitments[commitment.id.toStdString()]["deadline"].get<qint64>());
         }
         commitments.sort();
         EXPECT_EQ(commitments, servedIds("commitments"));

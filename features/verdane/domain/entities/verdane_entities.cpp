@@ -27,10 +27,19 @@ constexpr std::array<std::pair<CommitmentStatus, const char*>, 4> kCommitmentSta
     {CommitmentStatus::unfulfilled, "UNFULFILLED"},
 }};
 
-// A record is filed under its creation time when it has one, whatever its "timestamp" says.
-QDateTime entityFiledTime(const Json& json) {
-    const Json& createdAt = fields::at(json, "createdAt");
-    return dateTimeFromEpochMillis(createdAt.is_null() ? fields::at(json, "timestamp") : createdAt);
+// A record's creation time, and the time it is filed under: its creation time
+// when it has one, whatever its "timestamp" says. The creation time is read into
+// local time once for both, a conversion that costs as much as the rest of the record.
+struct EntityTimes {
+    QDateTime filed;
+    std::optional<QDateTime> createdAt;
+};
+
+EntityTimes entityTimes(const Json& json) {
+    EntityTimes times;
+    times.createdAt = fields::optionalTime(json, "createdAt");
+    times.filed = times.createdAt ? *times.createdAt : fields::requireTime(json, "timestamp");
+    return times;
 }
 
 // A string unchanged, a number in decimal, a truth value as its word.
@@ -152,8 +161,9 @@ CommitmentEntity CommitmentEntity::fromJson(const Json& input) {
     commitment.actionId = fields::nullableLenientText(json, "actionId");
     commitment.userId = fields::lenientText(json, "userId");
     commitment.content = fields::requireText(json, "content");
-    commitment.timestamp = entityFiledTime(json);
-    commitment.createdAt = fields::optionalTime(json, "createdAt");
+    EntityTimes times = entityTimes(json);
+    commitment.timestamp = std::move(times.filed);
+    commitment.createdAt = std::move(times.createdAt);
     commitment.syncedAt = fields::optionalTime(json, "syncedAt");
     commitment.practiceEntryId = fields::optionalText(json, "practiceEntryId");
     commitment.itemVersionId = fields::optionalText(json, "itemVersionId");
@@ -207,8 +217,9 @@ ActionEntity ActionEntity::fromJson(const Json& input) {
     action.userId = fields::lenientText(json, "userId");
     action.title = fields::requireText(json, "title");
     action.description = fields::optionalText(json, "description");
-    action.timestamp = entityFiledTime(json);
-    action.createdAt = fields::optionalTime(json, "createdAt");
+    EntityTimes times = entityTimes(json);
+    action.timestamp = std::move(times.filed);
+    action.createdAt = std::move(times.createdAt);
     action.syncedAt = fields::optionalTime(json, "syncedAt");
     action.practiceEntryId = fields::optionalText(json, "practiceEntryId");
     action.itemVersionId = fields::optionalText(json, "itemVersionId");

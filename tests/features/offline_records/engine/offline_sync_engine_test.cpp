@@ -6,7 +6,25 @@ namespace {
 
 using test::await;
 
-class OfflineSyncEngineTest : public test::OfflineSyncFixture {};
+class OfflineSyncEngineTest : public test::OfflineSyncFixture {
+protected:
+    // Two batches: 500 actions with a commitment on the first, then the 501st
+    // action with the commitment that needs it, which can only follow the first batch.
+    void queueTwoBatches() {
+        for (int i = 0; i < 501; ++i) {
+            queueAction(QStringLiteral("a%1").arg(i, 3, 10, QLatin1Char('0')), {}, {}, kStart + i);
+        }
+        queueCommitment("c-first", "a000", kStart + 1000);
+        queueCommitment("c-last", "a500", kStart + 1000);
+    }
+    QList<Json> postedBodies() const {
+        QList<Json> bodies;
+        for (const test::RecordedRequest& post : service().requests("POST", "/api/offline-records/sync")) {
+            bodies.push_back(post.json());
+        }
+        return bodies;
+    }
+};
 
 TEST_F(OfflineSyncEngineTest, AnEmptyQueueMakesNoRequest) {
     synchronize();
@@ -164,6 +182,59 @@ TEST_F(OfflineSyncEngineTest, AnAnswerLostAfterTheServiceCommittedIsConfirmedByT
     synchronize();
     EXPECT_TRUE(queuedIds().isEmpty());
     EXPECT_EQ(servedIds("actions"), QStringList{"a1"});
+    expectCachesMatchService();
+}
+
+TEST_F(OfflineSyncEngineTest, ABatchThatNeedsTheOneBeforeItIsSentWithoutItAndBothAreAcknowledgedInOrder) {
+    queueTwoBatches();
+    synchronize();
+
+    EXPECT_TRUE(queuedIds().isEmpty());
+    const QList<Json> bodies = postedBodies();
+    ASSERT_EQ(bodies.size(), 2);
+    EXPECT_EQ(bodies[0]["actions"].size(), 500u);
+    ASSERT_EQ(bodies[0]["commitments"].size(), 1u);
+    EXPECT_EQ(bodies[0]["commitments"][0]["commitmentId"], "c-first");
+    ASSERT_EQ(bodies[1]["actions"].size(), 1u) << "nothing of the first batch again";
+    EXPECT_EQ(bodies[1]["actions"][0]["actionId"], "a500");
+    ASSERT_EQ(bodies[1]["commitments"].size(), 1u);
+    EXPECT_EQ(bodies[1]["commitments"][0]["commitmentId"], "c-last");
+    EXPECT_EQ(servedIds("actions").size(), 501);
+    EXPECT_EQ(servedIds("commitments"), (QStringList{"c-first", "c-last"}));
+    expectCachesMatchService();
+}
+
+TEST_F(OfflineSyncEngineTest, WhenAnAcknowledgementFailsItsBatchAndTheOneSentBehindItStayQueuedAndAreResent) {
+    queueTwoBatches();
+    // Another account's cached action with the id of one in the first batch: that batch's cache write is refused.
+    domain::ActionLocalDatasourceImpl otherAccount(database, "u2");
+    domain::ActionEntity taken;
+    taken.id = "a499";
+    taken.userId = "u2";
+    taken.title = "Theirs";
+    taken.timestamp = QDateTime::fromMSecsSinceEpoch(kStart);
+    await(otherAccount.addActionToCache(taken));
+    synchronize();
+
+    EXPECT_EQ(syncRequests(), 2) << "the second batch went out while the first was being written";
+    EXPECT_EQ(queuedIds().size(), 503);
+    for (const char* id : {"a000", "a499", "c-first", "a500", "c-last"}) {
+        EXPECT_EQ(operation(id).state, OfflineOperationState::frozen) << id;
+        EXPECT_EQ(errorCodeOf(id), "SYNC_UNCONFIRMED") << id;
+    }
+    EXPECT_EQ(cachedActionCount(), 0) << "the second receipt is not written over the unwritten first";
+    EXPECT_TRUE(await(commitmentCache->getCachedCommitments()).isEmpty());
+    const Json created = service().state("offline_sync")["created"];
+
+    await(otherAccount.removeActionFromCache("a499"));
+    now += 30000;
+    synchronize();
+    EXPECT_TRUE(queuedIds().isEmpty());
+    EXPECT_EQ(service().state("offline_sync")["created"], created) << "the resent batches create nothing new";
+    const QList<Json> bodies = postedBodies();
+    ASSERT_EQ(bodies.size(), 4);
+    EXPECT_EQ(bodies[2], bodies[0]) << "resent unchanged";
+    EXPECT_EQ(bodies[3], bodies[1]);
     expectCachesMatchService();
 }
 

@@ -160,6 +160,13 @@ TEST_F(OfflineQueueStoreTest, TheNextBatchIsChosenFromTheRowsAsTheyStandAndFroze
         [](const std::vector<OfflineOperation>&, qint64) { return std::vector<OfflineOperation>{}; }));
     EXPECT_EQ(none.listed.size(), 4u);
     EXPECT_TRUE(none.frozen.empty());
+    // A batch the service holds, its acknowledgement still to be written, is listed as if it were gone.
+    const OfflineBatchFreeze rest = await(queue->freezeNextBatch(
+        [](const std::vector<OfflineOperation>&, qint64) { return std::vector<OfflineOperation>{}; }, {"g2", "g3"}));
+    ASSERT_EQ(rest.listed.size(), 2u);
+    EXPECT_EQ(rest.listed[0].operationId, "g1");
+    EXPECT_EQ(rest.listed[1].operationId, "g4");
+    EXPECT_EQ(operation("g3").state, OfflineOperationState::frozen);
     EXPECT_EQ(operation("g1").state, OfflineOperationState::queued);
     EXPECT_FALSE(await(queue->isEmpty()));
     await(queue->acknowledge(queuedIds(), {}));
