@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+template class nlohmann::basic_json<nlohmann::ordered_map>;
+
 namespace verdane::json {
 namespace {
 

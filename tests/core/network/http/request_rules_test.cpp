@@ -88,7 +88,7 @@ TEST(TransportChecks, LineBreaksPassNoMethodHeaderNameOrLength) {
         {.name = "X Trace", .refusedAt = "headers"},
         {.name = "X-Trace:Id", .refusedAt = "headers"},
         {.name = "X-Trace\"Id", .refusedAt = "headers"},
-        {.name = "X-Tr\xc3\xa4ce", .refusedAt = "headers"},
+        {.name = "X-Tr\xc3\xa4" "ce", .refusedAt = "headers"},
         {.length = "", .refusedAt = "length"},
         {.length = "+5", .refusedAt = "length"},
         {.length = " 5", .refusedAt = "length"},
