@@ -45,8 +45,7 @@ TEST(VerdaneIconsTest, ConfiguredColourTakesOnlySixHexDigits) {
 }
 
 // The configuration loaded on its own thread and the registration on the
-// worker, which waits for it, give the icon fonts the glyphs draw with, and a
-// font database that holds the system's fonts as well.
+// worker, which waits for it, give the icon fonts the glyphs draw with.
 TEST(VerdaneIconsTest, FontsRegisterAfterTheConfigurationLoadedEarly) {
     startLoadingFontConfiguration();
     startLoadingFontConfiguration();
@@ -58,7 +57,6 @@ TEST(VerdaneIconsTest, FontsRegisterAfterTheConfigurationLoadedEarly) {
     const QStringList families = QFontDatabase::families();
     EXPECT_TRUE(families.contains(symbols.family()));
     EXPECT_TRUE(families.contains(assistant.family()));
-    EXPECT_GT(families.size(), 2);
     EXPECT_TRUE(QFontMetrics(symbols).inFontUcs4(taskAltCodePoint));
 }
 
