@@ -67,6 +67,10 @@ QCoro::Task<> startApplication(RunningApp& app, StartUpOptions options) {
     StepTracker step;
     std::exception_ptr failure;
     try {
+        // The first page waits for the font configuration, which the icon
+        // fonts' worker loads: it starts before anything else on this thread.
+        prepareFirstPage();
+
         // 1. The UI binding is the running QApplication.
         step.begin("register licence notices");
         app.licenses.addSource(bundledLicenseSource());
@@ -76,10 +80,8 @@ QCoro::Task<> startApplication(RunningApp& app, StartUpOptions options) {
         diagnosticOptions.apiBaseAddress = ApiConfig::fromEnvironment().apiBaseUrl();
         auto diagnostics = std::make_shared<DiagnosticStore>(std::move(diagnosticOptions));
         auto initializing = diagnostics->initialize();
-        // The preferences are read on a worker while the store reads its file,
-        // and this thread meanwhile loads what the first page needs on first use.
+        // The preferences are read on a worker while the store reads its file.
         auto opening = PreferencesStore::open();
-        prepareFirstPage();
         co_await std::move(initializing);
 
         step.begin("open the preferences");

@@ -5,6 +5,7 @@
 #include "app/app_start_up.h"
 #include "app/my_app.h"
 #include "core/di/provider.h"
+#include "core/icons/verdane_icons.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -42,10 +43,15 @@ private:
 };
 
 int runChild(int argc, char** argv, const char* mode) {
+    const bool bare = std::strcmp(mode, "bare") == 0;
+    if (!bare) {
+        // As the app's entry does, before its QApplication.
+        verdane::startLoadingFontConfiguration();
+    }
     QApplication application(argc, argv);
     FirstPaint probe;
     application.installEventFilter(&probe);
-    if (std::strcmp(mode, "bare") == 0) {
+    if (bare) {
         QWidget window;
         window.resize(1280, 800);
         window.show();

@@ -1,6 +1,7 @@
 // Process entry of the desktop client.
 #include "app/app_endpoint_options.h"
 #include "app/app_main.h"
+#include "core/icons/verdane_icons.h"
 #include "core/widgets/automation/app_ui_probe.h"
 #include "core/platform/local_notifications.h"
 #include "runner/desktop_notifications.h"
@@ -12,6 +13,7 @@
 #include <cstdio>
 
 int main(int argc, char** argv) {
+    verdane::startLoadingFontConfiguration();
     QApplication application(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Verdane"));
     QApplication::setApplicationName(QStringLiteral("Verdane"));

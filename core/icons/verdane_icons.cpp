@@ -10,6 +10,12 @@
 #include <QRegularExpression>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <future>
+
+#if __has_include(<dlfcn.h>)
+#include <dlfcn.h>
+#endif
+
 // Resources of a static library are only registered when something asks for them.
 static void registerIconResources() { Q_INIT_RESOURCE(verdane_assets); }
 
@@ -58,15 +64,28 @@ struct IconFamilies {
     QString assistant;
 };
 
-// Registers both icon fonts. The first registration fills the font database,
-// the largest cost of the first text the app shows.
-IconFamilies registerIconFamilies() {
-    return {registeredFamily(QStringLiteral(":/fonts/MaterialSymbolsOutlined.ttf")),
-            registeredFamily(QStringLiteral(":/fonts/VerdaneAssistant.ttf"))};
-}
-
 QMutex iconFamiliesMutex;
 std::optional<QFuture<IconFamilies>> iconFamiliesLoad;
+std::optional<std::shared_future<void>> configurationLoad;
+
+// Registers both icon fonts, then fills the font database with the system's
+// fonts: the largest costs of the first text the app shows. The registration
+// reads the font configuration: one started before waits to be done first, as
+// a second reader would read it again.
+IconFamilies registerIconFamilies() {
+    std::optional<std::shared_future<void>> configuration;
+    {
+        const QMutexLocker lock(&iconFamiliesMutex);
+        configuration = configurationLoad;
+    }
+    if (configuration) {
+        configuration->wait();
+    }
+    IconFamilies families{registeredFamily(QStringLiteral(":/fonts/MaterialSymbolsOutlined.ttf")),
+                          registeredFamily(QStringLiteral(":/fonts/VerdaneAssistant.ttf"))};
+    QFontDatabase::families();
+    return families;
+}
 
 const IconFamilies& iconFamilies() {
     static const IconFamilies families = [] {
@@ -81,6 +100,22 @@ const IconFamilies& iconFamilies() {
 }
 
 }  // namespace
+
+void startLoadingFontConfiguration() {
+#if __has_include(<dlfcn.h>)
+    // The font configuration belongs to the library Qt's font database reads
+    // it with, when Qt uses one; without it there is nothing to load early.
+    using Load = int (*)();
+    const auto load = reinterpret_cast<Load>(dlsym(RTLD_DEFAULT, "FcInit"));
+    if (load == nullptr) {
+        return;
+    }
+    const QMutexLocker lock(&iconFamiliesMutex);
+    if (!configurationLoad) {
+        configurationLoad = std::async(std::launch::async, [load] { load(); }).share();
+    }
+#endif
+}
 
 void preloadVerdaneIconFonts() {
     const QMutexLocker lock(&iconFamiliesMutex);

@@ -35,8 +35,12 @@ const std::vector<std::pair<const char*, char32_t>>& verdaneIconTable();
 VerdaneIcon resolveVerdaneIcon(const std::optional<QString>& name);
 // "#RRGGBB" as an opaque colour; nothing for any other text.
 std::optional<QColor> configuredIconColor(const std::optional<QString>& text);
-// Registers the icon fonts on a worker, so that the font database fills while
-// the app starts; the first icon font asked for waits for it.
+// Loads the system's font configuration on a thread of its own. Called before
+// the QApplication exists, the load overlaps the application's construction;
+// the icon fonts' registration waits for it, so the configuration loads once.
+void startLoadingFontConfiguration();
+// Registers the icon fonts and fills the font database on a worker, while the
+// app starts; the first icon font asked for waits for it.
 void preloadVerdaneIconFonts();
 // The icon font at a pixel size (registered from the app's resources once).
 QFont verdaneIconFont(double pixelSize);

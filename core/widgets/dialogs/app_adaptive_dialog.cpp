@@ -10,6 +10,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/app_theme_surface.h"
 #include "core/theme/app_typography.h"
+#include "core/widgets/controls/app_wrapped_label.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -539,9 +540,7 @@ int toPixels(double value) { return value >= QWIDGETSIZE_MAX ? QWIDGETSIZE_MAX :
 QWidget* titleView(const AppDialogTitle& title, const AppTheme& theme) {
     QWidget* view = title.view;
     if (!view) {
-        auto* label = new QLabel(title.text);
-        label->setWordWrap(true);
-        view = label;
+        view = new AppWrappedLabel(title.text);
     }
     view->setObjectName(view->objectName().isEmpty() ? QStringLiteral("app-adaptive-dialog-title")
                                                      : view->objectName());

@@ -2,6 +2,8 @@
 #include "core/widgets/icons/verdane_app_icon.h"
 
 #include <QAccessible>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetrics>
 
 #include <gtest/gtest.h>
@@ -40,6 +42,22 @@ TEST(VerdaneIconsTest, ConfiguredColourTakesOnlySixHexDigits) {
         EXPECT_FALSE(configuredIconColor(QString::fromLatin1(text)).has_value()) << text;
     }
     EXPECT_FALSE(configuredIconColor(std::nullopt).has_value());
+}
+
+// The configuration loaded on its own thread and the registration on the
+// worker, which waits for it, give the icon fonts the glyphs draw with.
+TEST(VerdaneIconsTest, FontsRegisterAfterTheConfigurationLoadedEarly) {
+    startLoadingFontConfiguration();
+    startLoadingFontConfiguration();
+    preloadVerdaneIconFonts();
+    const QFont symbols = verdaneIconFont(24);
+    const QFont assistant = verdaneIconFont(verdaneAssistantIcon, 24);
+    EXPECT_EQ(QFontInfo(symbols).family(), QStringLiteral("Material Symbols Outlined"));
+    EXPECT_NE(QFontInfo(assistant).family(), QFontInfo(symbols).family());
+    const QStringList families = QFontDatabase::families();
+    EXPECT_TRUE(families.contains(symbols.family()));
+    EXPECT_TRUE(families.contains(assistant.family()));
+    EXPECT_TRUE(QFontMetrics(symbols).inFontUcs4(taskAltCodePoint));
 }
 
 TEST(VerdaneAppIconTest, CornerRadiusIsAFifthOfTheSize) {
