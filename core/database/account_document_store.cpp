@@ -1,6 +1,6 @@
 #include "core/database/account_document_store.h"
 
-#include "core/database/document_text.h"
+#include "core/json/compact_json.h"
 #include "core/error/data_format_exception.h"
 
 #include <QDateTime>
@@ -12,7 +12,7 @@ const QString documentsTable =
     QString::fromUtf8(AccountDocumentsTable::tableName.data(), AccountDocumentsTable::tableName.size());
 
 // A document's stored text, handed to SQLite in the UTF-8 the encoder wrote.
-SqlUtf8 encodeDocument(const Json& document) { return {documentText(document)}; }
+SqlUtf8 encodeDocument(const Json& document) { return {compactJson(document)}; }
 
 Condition documentKey(const QString& userId, const QString& collection, const QString& documentId) {
     return where(QStringLiteral("user_id = ? AND collection = ? AND document_id = ?"),
@@ -161,7 +161,7 @@ std::set<QString> replaceChangedCollection(DatabaseSession& session, const Accou
         } else if (recent) {
             keptOut.insert(documentId);
             untouched.insert(std::move(documentId));
-        } else if (documentText(given->second) == row.columnUtf8(1)) {
+        } else if (compactJson(given->second) == row.columnUtf8(1)) {
             untouched.insert(std::move(documentId));
         }
     });

@@ -71,7 +71,8 @@ public:
     virtual QCoro::Task<> discardCalendarDraft(QString requestId) = 0;
 
     // ---- durable requests
-    // Journals {method, path, body, headers, requestId} and sends it; the envelope's data.
+    // Journals {method, path, body, headers, requestId} and sends it; the envelope's data
+    // (null for a configuration file import: its answer, the whole imported version, is not read).
     virtual QCoro::Task<Json> durableRequest(QString method, QString path, QString requestId,
                                              std::optional<Json> body = std::nullopt,
                                              std::optional<qint64> version = std::nullopt) = 0;

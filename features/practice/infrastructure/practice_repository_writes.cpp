@@ -4,7 +4,7 @@
 #include "features/practice/infrastructure/practice_repository_impl.h"
 
 #include "core/database/account_document_store.h"
-#include "core/database/document_text.h"
+#include "core/json/compact_json.h"
 #include "core/error/data_format_exception.h"
 #include "core/network/api/api_path_segment.h"
 #include "features/practice/domain/practice_json_fields.h"
@@ -36,7 +36,7 @@ QCoro::Task<> journalRecord(std::shared_ptr<AccountDocumentStore> documents, std
     const QString requestId = practice_json::requiredText(*record, "requestId");
     auto journalling = documents->transaction([record, requestId](AccountDocumentTransaction& tx) {
         const std::optional<Json> stored = tx.get(collection::pendingRequests, requestId);
-        if (stored && documentText(*stored) != documentText(*record)) {
+        if (stored && compactJson(*stored) != compactJson(*record)) {
             throw UserApiException(reusedRequestMessage);
         }
         tx.put(collection::pendingRequests, requestId, *record);

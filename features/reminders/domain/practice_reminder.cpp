@@ -150,7 +150,7 @@ std::optional<qint64> reminderNumber(const Json& value) {
 class ReminderBuilder {
 public:
     explicit ReminderBuilder(const PracticeReminderInputs& inputs)
-        : in_(inputs), userField_("\"userId\":" + jsonText(Json(json::toStd(inputs.userId)))) {
+        : in_(inputs), userField_("\"userId\":" + compactJson(Json(json::toStd(inputs.userId)))) {
         for (const auto& [version, name] : in_.itemNames) {
             itemNames_.emplace(json::toStd(version), &name);
         }
@@ -163,9 +163,9 @@ public:
         // Read in place: a plan's steps are most of the input, and a copy would cost as much as the decoding.
         const PracticeType type = practicePlanType(json);
         const std::optional<QString> mode = practicePlanStandardMode(json);
-        typeText_ = jsonText(Json(json::toStd(practiceTypeWireText(type))));
+        typeText_ = compactJson(Json(json::toStd(practiceTypeWireText(type))));
         planId_ = json::toStd(requireReminderText(json, "planId"));
-        head_ = userField_ + ",\"planId\":" + jsonText(Json(planId_));
+        head_ = userField_ + ",\"planId\":" + compactJson(Json(planId_));
         if (type == PracticeType::custom || mode == QLatin1String("SEED_CYCLE")) {
             steps(json, mode == QLatin1String("SEED_CYCLE"));
         } else if (mode == QLatin1String("LEGACY_CONTINUOUS")) {

@@ -3,16 +3,12 @@
 // what json::dump gives for the same ordered object. Twenty thousand payloads
 // made as object trees first cost several allocations each; written as text
 // a payload is one.
-#include "core/json/json.h"
+#include "core/json/compact_json.h"
 
 #include <string>
 #include <string_view>
 
 namespace verdane {
-
-// The compact JSON text of a value as json::dump writes it (UTF-8 kept, invalid bytes replaced).
-void appendJsonText(std::string& out, const Json& value);
-std::string jsonText(const Json& value);
 
 // One object's fields in order, written into a buffer that is reused from payload to payload.
 class ReminderPayloadText {

@@ -176,9 +176,10 @@ TEST_F(PracticeRepositoryJournalTest, CalendarWritesRunOneAfterAnother) {
 
 TEST_F(PracticeRepositoryJournalTest, AConfigurationFileGoesAsOneFilePart) {
     const Json body{{"json", R"({"name":"Mindful mornings"})"}};
+    // The answer echoes the imported version, which nobody reads: it is not decoded.
     const Json answer =
         await(repository->durableRequest("POST", "/practice/configurations/import-file", "r-file", body));
-    EXPECT_EQ(answer["name"], "Mindful mornings");
+    EXPECT_TRUE(answer.is_null());
     const QList<RecordedRequest> sent = service().requests("POST", "/api/practice/configurations/import-file");
     ASSERT_EQ(sent.size(), 1);
     ASSERT_EQ(sent[0].parts.size(), 1);

@@ -1,4 +1,4 @@
-#include "core/database/document_text.h"
+#include "core/json/compact_json.h"
 
 #include <charconv>
 #include <string_view>
@@ -162,9 +162,11 @@ void appendValue(std::string& out, const Json& value) {
 
 }  // namespace
 
-std::string documentText(const Json& document) {
+void appendCompactJson(std::string& out, const Json& value) { appendValue(out, value); }
+
+std::string compactJson(const Json& value) {
     std::string text;
-    appendValue(text, document);
+    appendValue(text, value);
     return text;
 }
 

@@ -1,4 +1,4 @@
-#include "core/database/document_text.h"
+#include "core/json/compact_json.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +33,7 @@ std::string utf8Of(char32_t codePoint) {
     return out;
 }
 
-TEST(DocumentText, DocumentsOfEveryKindAreWrittenAsTheLibraryWritesThem) {
+TEST(CompactJson, DocumentsOfEveryKindAreWrittenAsTheLibraryWritesThem) {
     Json controls = Json::object();
     for (int byte = 0; byte < 0x20; ++byte) {
         controls[std::string(1, char(byte)) + "key"] = std::string("a") + char(byte) + "b";
@@ -53,11 +53,11 @@ TEST(DocumentText, DocumentsOfEveryKindAreWrittenAsTheLibraryWritesThem) {
     };
     for (const Json& value : cases) {
         SCOPED_TRACE(libraryText(value));
-        EXPECT_EQ(documentText(value), libraryText(value));
+        EXPECT_EQ(compactJson(value), libraryText(value));
     }
 }
 
-TEST(DocumentText, EveryCodePointIsWrittenAsTheLibraryWritesIt) {
+TEST(CompactJson, EveryCodePointIsWrittenAsTheLibraryWritesIt) {
     // In blocks of 4,096, each block once alone and once inside a document.
     for (char32_t first = 0; first <= 0x10FFFF; first += 0x1000) {
         std::string text;
@@ -67,19 +67,19 @@ TEST(DocumentText, EveryCodePointIsWrittenAsTheLibraryWritesIt) {
             }
         }
         SCOPED_TRACE(std::to_string(first));
-        ASSERT_EQ(documentText(Json(text)), libraryText(Json(text)));
+        ASSERT_EQ(compactJson(Json(text)), libraryText(Json(text)));
         const Json document{{text, Json::array({text, 1})}};
-        ASSERT_EQ(documentText(document), libraryText(document));
+        ASSERT_EQ(compactJson(document), libraryText(document));
     }
 }
 
-TEST(DocumentText, BytesThatAreNotUtf8AreReplacedAsTheLibraryReplacesThem) {
+TEST(CompactJson, BytesThatAreNotUtf8AreReplacedAsTheLibraryReplacesThem) {
     // Every pair of bytes, alone and between plain and multi-byte text.
     for (int high = 0; high < 256; ++high) {
         for (int low = 0; low < 256; ++low) {
             const std::string pair{char(high), char(low)};
             for (const std::string& text : {pair, "a" + pair + "中", "中" + pair}) {
-                ASSERT_EQ(documentText(Json(text)), libraryText(Json(text))) << high << " " << low;
+                ASSERT_EQ(compactJson(Json(text)), libraryText(Json(text))) << high << " " << low;
             }
         }
     }
@@ -97,10 +97,10 @@ TEST(DocumentText, BytesThatAreNotUtf8AreReplacedAsTheLibraryReplacesThem) {
                         text.push_back(char(fourth));
                     }
                     for (const std::string& placed : {text, text + "z", "\"" + text + "\\"}) {
-                        ASSERT_EQ(documentText(Json(placed)), libraryText(Json(placed)))
+                        ASSERT_EQ(compactJson(Json(placed)), libraryText(Json(placed)))
                             << int(lead) << " " << int(second) << " " << int(third) << " " << fourth;
                         const Json keyed{{placed, placed}};
-                        ASSERT_EQ(documentText(keyed), libraryText(keyed));
+                        ASSERT_EQ(compactJson(keyed), libraryText(keyed));
                     }
                 }
             }
