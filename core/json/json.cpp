@@ -4,8 +4,6 @@
 
 #include <cmath>
 
-template class nlohmann::basic_json<nlohmann::ordered_map>;
-
 namespace verdane::json {
 namespace {
 

@@ -15,14 +15,6 @@ namespace verdane {
 
 using Json = nlohmann::ordered_json;
 
-}  // namespace verdane
-
-// json.cpp compiles the member functions of Json once; without this every file
-// that uses Json instantiates and compiles its own copy of them.
-extern template class nlohmann::basic_json<nlohmann::ordered_map>;
-
-namespace verdane {
-
 enum class DataOperation;
 
 namespace json {
