@@ -1,5 +1,7 @@
 #include "core/json/compact_json.h"
 
+#include "core/json/utf8_sequence.h"
+
 #include <charconv>
 #include <string_view>
 
@@ -7,37 +9,6 @@ namespace verdane {
 namespace {
 
 constexpr char hexDigits[] = "0123456789abcdef";
-
-// The length of the well-formed UTF-8 sequence of two to four bytes at `at`
-// (no overlong form, no surrogate, nothing past U+10FFFF), or 0.
-std::size_t sequenceLength(const unsigned char* at, const unsigned char* end) {
-    const auto continuation = [at, end](std::size_t offset, unsigned char low = 0x80, unsigned char high = 0xBF) {
-        return std::size_t(end - at) > offset && at[offset] >= low && at[offset] <= high;
-    };
-    const unsigned char lead = *at;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        return continuation(1) ? 2 : 0;
-    }
-    if (lead == 0xE0) {
-        return continuation(1, 0xA0) && continuation(2) ? 3 : 0;
-    }
-    if ((lead >= 0xE1 && lead <= 0xEC) || lead == 0xEE || lead == 0xEF) {
-        return continuation(1) && continuation(2) ? 3 : 0;
-    }
-    if (lead == 0xED) {
-        return continuation(1, 0x80, 0x9F) && continuation(2) ? 3 : 0;
-    }
-    if (lead == 0xF0) {
-        return continuation(1, 0x90) && continuation(2) && continuation(3) ? 4 : 0;
-    }
-    if (lead >= 0xF1 && lead <= 0xF3) {
-        return continuation(1) && continuation(2) && continuation(3) ? 4 : 0;
-    }
-    if (lead == 0xF4) {
-        return continuation(1, 0x80, 0x8F) && continuation(2) && continuation(3) ? 4 : 0;
-    }
-    return 0;
-}
 
 void appendEscape(std::string& out, unsigned char byte) {
     out.push_back('\\');
@@ -82,7 +53,7 @@ void appendText(std::string& out, const std::string& text) {
         if (byte >= 0xE1 && byte <= 0xEC && end - at >= 3 && (at[1] & 0xC0) == 0x80 && (at[2] & 0xC0) == 0x80) {
             at += 3;  // the common three-byte form (most of CJK), well formed with any two continuation bytes
         } else if (byte >= 0x80) {
-            const std::size_t length = sequenceLength(at, end);
+            const std::size_t length = utf8SequenceLength(at, end);
             if (length == 0) {
                 // Not UTF-8: the library replaces what it cannot decode by its own rules.
                 out.resize(start);

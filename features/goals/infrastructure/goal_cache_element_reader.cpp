@@ -1,5 +1,6 @@
 #include "features/goals/infrastructure/goal_cache_element_reader.h"
 
+#include "core/json/utf8_sequence.h"
 #include "core/network/api/user_api.h"
 
 #include <cstdint>
@@ -439,41 +440,15 @@ private:
     // Well-formed UTF-8 as RFC 3629 has it: no overlong forms, no surrogates, nothing past U+10FFFF.
     static bool validUtf8(std::string_view bytes) {
         const auto* at = reinterpret_cast<const unsigned char*>(bytes.data());
-        const auto* end = at + bytes.size();
-        const auto within = [&end](const unsigned char* byte, unsigned char low, unsigned char high) {
-            return byte < end && *byte >= low && *byte <= high;
-        };
+        const auto* const end = at + bytes.size();
         while (at < end) {
-            const unsigned char lead = *at;
-            int trailing = 0;
-            unsigned char low = 0x80;
-            unsigned char high = 0xBF;
-            if (lead < 0x80) {
+            if (*at < 0x80) {
                 ++at;
-                continue;
-            }
-            if (lead >= 0xC2 && lead <= 0xDF) {
-                trailing = 1;
-            } else if (lead >= 0xE0 && lead <= 0xEF) {
-                trailing = 2;
-                low = lead == 0xE0 ? 0xA0 : 0x80;
-                high = lead == 0xED ? 0x9F : 0xBF;
-            } else if (lead >= 0xF0 && lead <= 0xF4) {
-                trailing = 3;
-                low = lead == 0xF0 ? 0x90 : 0x80;
-                high = lead == 0xF4 ? 0x8F : 0xBF;
+            } else if (const std::size_t length = utf8SequenceLength(at, end)) {
+                at += length;
             } else {
                 return false;
             }
-            if (!within(at + 1, low, high)) {
-                return false;
-            }
-            for (int i = 2; i <= trailing; ++i) {
-                if (!within(at + i, 0x80, 0xBF)) {
-                    return false;
-                }
-            }
-            at += trailing + 1;
         }
         return true;
     }

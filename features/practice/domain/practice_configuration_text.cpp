@@ -1,5 +1,7 @@
 #include "features/practice/domain/practice_configuration_text.h"
 
+#include "core/json/utf8_sequence.h"
+
 #include <vector>
 
 namespace verdane {
@@ -187,29 +189,9 @@ private:
         }
     }
 
-    bool continuation(std::size_t offset, unsigned char low = 0x80, unsigned char high = 0xBF) const {
-        return std::size_t(end_ - at_) > offset && at_[offset] >= low && at_[offset] <= high;
-    }
-
     // One well-formed UTF-8 sequence of two to four bytes (no overlong form, no surrogate, nothing past U+10FFFF).
     bool utf8Sequence() {
-        const unsigned char lead = *at_;
-        std::size_t length = 0;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = continuation(1) ? 2 : 0;
-        } else if (lead == 0xE0) {
-            length = continuation(1, 0xA0) && continuation(2) ? 3 : 0;
-        } else if ((lead >= 0xE1 && lead <= 0xEC) || lead == 0xEE || lead == 0xEF) {
-            length = continuation(1) && continuation(2) ? 3 : 0;
-        } else if (lead == 0xED) {
-            length = continuation(1, 0x80, 0x9F) && continuation(2) ? 3 : 0;
-        } else if (lead == 0xF0) {
-            length = continuation(1, 0x90) && continuation(2) && continuation(3) ? 4 : 0;
-        } else if (lead >= 0xF1 && lead <= 0xF3) {
-            length = continuation(1) && continuation(2) && continuation(3) ? 4 : 0;
-        } else if (lead == 0xF4) {
-            length = continuation(1, 0x80, 0x8F) && continuation(2) && continuation(3) ? 4 : 0;
-        }
+        const std::size_t length = utf8SequenceLength(at_, end_);
         at_ += length;
         return length != 0;
     }
