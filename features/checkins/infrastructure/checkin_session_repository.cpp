@@ -136,6 +136,7 @@ QString CheckinSessionRepository::recordPath(const QString& recordId, const QStr
 }
 
 QCoro::Task<CheckinSession> CheckinSessionRepository::get(QString sessionId) {
+    const auto self = shared_from_this();
     auto read = api_->get(sessionPath(sessionId));
     const Json answer = co_await std::move(read);
     const CheckinSession session = CheckinSession::fromJson(answer);
@@ -163,6 +164,7 @@ QCoro::Task<> CheckinSessionRepository::requireNoPending(qint64 checkinId) {
 
 QCoro::Task<Json> CheckinSessionRepository::operation(qint64 checkinId, QString path, Json fields, bool versioned,
                                                       qint64 version) {
+    const auto self = shared_from_this();
     Json body{{"requestId", json::toStd(newRequestId())}};
     for (auto it = fields.begin(); it != fields.end(); ++it) {
         body[it.key()] = it.value();
@@ -276,6 +278,7 @@ QCoro::Task<CheckinSession> CheckinSessionRepository::revise(CheckinSession sess
 }
 
 QCoro::Task<CheckinAdviceQuote> CheckinSessionRepository::quote(CheckinSession session) {
+    const auto self = shared_from_this();
     auto checking = requireNoPending(session.checkinId());
     co_await std::move(checking);
     auto request = api_->post(sessionPath(session.id(), QStringLiteral("advice-quote")), std::nullopt,
@@ -312,6 +315,7 @@ QCoro::Task<CheckinSession> CheckinSessionRepository::cancel(CheckinSession sess
 
 QCoro::Task<std::optional<CheckinSession>> CheckinSessionRepository::cachedSession(qint64 checkinId,
                                                                                     std::optional<QString> sessionId) {
+    const auto self = shared_from_this();
     if (!sessionId) {
         auto pointer = store_->get(checkin_collections::openSession, checkinKey(checkinId));
         const std::optional<Json> stored = co_await std::move(pointer);
@@ -335,6 +339,7 @@ QCoro::Task<std::optional<CheckinSession>> CheckinSessionRepository::cachedSessi
 }
 
 QCoro::Task<std::optional<CheckinSession>> CheckinSessionRepository::openDraft(qint64 checkinId) {
+    const auto self = shared_from_this();
     SnapshotReadBudget budget;
     OpenDraftWalk walk{checkinId, std::nullopt, {}};
     for (qint64 page = 1;; ++page) {
@@ -379,6 +384,7 @@ QCoro::Task<std::optional<Json>> CheckinSessionRepository::pending(qint64 checki
 }
 
 QCoro::Task<Json> CheckinSessionRepository::recover(qint64 checkinId) {
+    const auto self = shared_from_this();
     Lock lock(locks_, checkinId);
     auto reading = store_->get(checkin_collections::pending, checkinKey(checkinId));
     const std::optional<Json> record = co_await std::move(reading);
@@ -390,6 +396,7 @@ QCoro::Task<Json> CheckinSessionRepository::recover(qint64 checkinId) {
 }
 
 QCoro::Task<std::optional<CheckinSession>> CheckinSessionRepository::reviewRejected(qint64 checkinId) {
+    const auto self = shared_from_this();
     Lock lock(locks_, checkinId);
     auto reading = store_->get(checkin_collections::pending, checkinKey(checkinId));
     const std::optional<Json> record = co_await std::move(reading);
@@ -413,6 +420,7 @@ QCoro::Task<std::optional<CheckinSession>> CheckinSessionRepository::reviewRejec
 
 QCoro::Task<> CheckinSessionRepository::feedback(QString recordId, std::optional<QString> quoteId,
                                                  std::optional<QString> requestId) {
+    const auto self = shared_from_this();
     auto reading = store_->get(checkin_collections::feedbackPending, recordId);
     std::optional<Json> record = co_await std::move(reading);
     if (!record) {
@@ -458,6 +466,7 @@ QCoro::Task<std::optional<Json>> CheckinSessionRepository::pendingFeedback(QStri
 }
 
 QCoro::Task<> CheckinSessionRepository::clearRejectedFeedback(QString recordId) {
+    const auto self = shared_from_this();
     auto reading = store_->get(checkin_collections::feedbackPending, recordId);
     const std::optional<Json> record = co_await std::move(reading);
     if (!record || !flagOf(*record, "rejected")) {

@@ -37,7 +37,9 @@ struct CheckinSessionRepositoryOptions {
     std::function<void(const char*)> crashHook = {};
 };
 
-class CheckinSessionRepository : public CheckinFeedbackGateway {
+// Held by shared pointer: a call that has started keeps the repository until it ends.
+class CheckinSessionRepository : public CheckinFeedbackGateway,
+                                 public std::enable_shared_from_this<CheckinSessionRepository> {
 public:
     using Options = CheckinSessionRepositoryOptions;
 

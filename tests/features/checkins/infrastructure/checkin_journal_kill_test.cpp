@@ -28,17 +28,17 @@ const char* const kSessionVariable = "VERDANE_CHECKIN_KILL_SESSION";
     const QString base = qEnvironmentVariable(kServiceVariable);
     ServiceChain chain(base);
     chain.client->addInterceptor(std::make_shared<AuthInterceptor>(session, chain.store));
-    CheckinSessionRepository repository(
+    const auto repository = std::make_shared<CheckinSessionRepository>(
         std::make_shared<UserApi>(chain.client, QStringLiteral("u1")),
         std::make_shared<AccountDocumentStore>(database, readAccountScope(base, QStringLiteral("u1"))),
-        {.crashHook = [point](const char* reached) {
+        CheckinSessionRepository::Options{.crashHook = [point](const char* reached) {
             if (point == reached) {
                 ::kill(::getpid(), SIGKILL);
             }
         }});
     try {
         const CheckinSession stored = CheckinSession::fromJson(*json::parse(qEnvironmentVariable(kSessionVariable)));
-        await(repository.revise(stored, Json{{"mood", "good"}, {"note", "killed"}}));
+        await(repository->revise(stored, Json{{"mood", "good"}, {"note", "killed"}}));
     } catch (...) {
     }
     database->close();

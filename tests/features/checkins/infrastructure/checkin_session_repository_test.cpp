@@ -135,14 +135,35 @@ TEST_F(CheckinSessionRepositoryTest, AStaleReplayRefusedByTheVersionCanBeReviewe
                       .envelope = Envelope{.code = 503, .message = "busy", .errorCode = "SERVICE_BUSY"}});
     failureOf(repository->revise(created, answers("b")));
     // Another device moves the session on.
-    CheckinSessionRepository otherDevice(std::make_shared<UserApi>(chain.client, QStringLiteral("u1")),
-                                         std::make_shared<AccountDocumentStore>(database, QStringLiteral("device-2")));
-    await(otherDevice.revise(created, answers("elsewhere")));
+    const auto otherDevice = std::make_shared<CheckinSessionRepository>(
+        std::make_shared<UserApi>(chain.client, QStringLiteral("u1")),
+        std::make_shared<AccountDocumentStore>(database, QStringLiteral("device-2")));
+    await(otherDevice->revise(created, answers("elsewhere")));
     EXPECT_EQ(failureOf(repository->recover(1)).errorCode(), QStringLiteral("CHECKIN_SESSION_VERSION_CONFLICT"));
     const std::optional<CheckinSession> reviewed = await(repository->reviewRejected(1));
     ASSERT_TRUE(reviewed);
     EXPECT_EQ(reviewed->answers(), answers("elsewhere"));
     EXPECT_FALSE(journal(1));
+}
+
+// A page that started a write and then went lets its repository go before
+// the answer arrives; the write still ends as it would have, journal and all.
+TEST_F(CheckinSessionRepositoryTest, AWriteOutlivesTheRepositoryThatStartedIt) {
+    auto creating = makeRepository()->create(1, 1, answers("a"));
+    auto created = startTask(std::move(creating));
+    finish(created);
+    ASSERT_FALSE(created.error());
+    EXPECT_EQ(created.value()->answers(), answers("a"));
+    EXPECT_FALSE(journal(1));
+    EXPECT_TRUE(await(documents->get(checkin_collections::receipts, "1")));
+    EXPECT_TRUE(await(documents->get(checkin_collections::sessions, created.value()->id())));
+
+    auto ordering = makeRepository()->feedback("r-1", QStringLiteral("q-1"), QStringLiteral("req-1"));
+    auto ordered = startTask(std::move(ordering));
+    finish(ordered);
+    ASSERT_FALSE(ordered.error());
+    EXPECT_EQ(posts(QStringLiteral("/api/checkins/records/r-1/feedback")).size(), 1);
+    EXPECT_FALSE(await(repository->pendingFeedback("r-1")));
 }
 
 TEST_F(CheckinSessionRepositoryTest, TheLockRefusesASecondOperationAtOnce) {
