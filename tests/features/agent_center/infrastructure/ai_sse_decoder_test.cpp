@@ -131,9 +131,9 @@ TEST(AiSseDecoder, AReaderThatStopsAskingLeavesTheBodyPaused) {
     AiSseDecoder decoder(stream, nullptr);
     ASSERT_EQ(await(decoder.next())->type, "meta");
     QCoreApplication::processEvents();
-    // The meta event's bytes and at most one chunk ahead.
+    // The meta event's bytes and at most the chunks read ahead.
     EXPECT_TRUE(stream->isPaused());
-    EXPECT_LE(delivered, kMeta.size() + 2 + 2 * kSlice);
+    EXPECT_LE(delivered, kMeta.size() + 2 + (kAiStreamChunksAhead + 1) * kSlice);
     int messages = 0;
     while (const std::optional<AiStreamEvent> event = await(decoder.next())) {
         messages += event->type == QLatin1String("message");
