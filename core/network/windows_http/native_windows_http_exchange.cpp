@@ -151,13 +151,14 @@ void NativeWindowsHttpExchange::handleMessage(const QVariantList& message) {
     } else if (tag == QLatin1String("headers")) {
         onHead(message);
     } else if (tag == QLatin1String("data")) {
-        readPending_ = false;
+        --readsPending_;
         const auto alive = guardOf(this);
         body_->add(message.value(1).toByteArray());
         // The consumer has had the chunk and paused, if it wanted to, while
-        // handling it: a consumer that goes on gets the next read at once.
+        // handling it: a consumer that goes on gets the next reads at once,
+        // more than one, so that the worker reads on while this thread is busy.
         if (alive) {
-            askForData();
+            askForData(kReadsAhead);
         }
     } else if (tag == QLatin1String("done")) {
         close();
@@ -205,12 +206,13 @@ void NativeWindowsHttpExchange::fail(const WindowsHttpError& error) {
     close();
 }
 
-void NativeWindowsHttpExchange::askForData() {
-    if (closed_ || paused_ || readPending_ || !headersReceived_ || !body_->isListened()) {
+void NativeWindowsHttpExchange::askForData(int reads) {
+    if (closed_ || paused_ || !headersReceived_ || !body_->isListened()) {
         return;
     }
-    readPending_ = true;
-    workerPort_.send({QStringLiteral("read")});
+    for (; readsPending_ < reads; ++readsPending_) {
+        workerPort_.send({QStringLiteral("read")});
+    }
 }
 
 }  // namespace verdane

@@ -42,7 +42,10 @@ private:
     void handleMessage(const QVariantList& message);
     void onHead(const QVariantList& message);
     void fail(const WindowsHttpError& error);
-    void askForData();
+    // Keeps `reads` reads on their way unless paused; a listen or a resume
+    // asks for one chunk, a consumer that took a chunk without pausing for more.
+    void askForData(int reads = 1);
+    static constexpr int kReadsAhead = 3;
 
     std::unique_ptr<WindowsHttpReceivePort> port_;
     std::shared_ptr<Step> pending_;
@@ -50,7 +53,7 @@ private:
     std::shared_ptr<WindowsHttpCancel> cancel_;
     bool started_ = false;
     bool closed_ = false;
-    bool readPending_ = false;
+    int readsPending_ = 0;
     bool paused_ = false;
     bool headersReceived_ = false;
     // The worker receives the answer by itself once the body is written.

@@ -42,22 +42,33 @@ std::string trimmedName(std::string_view raw) {
     return std::string(raw);
 }
 
-// The shared text of a type the stream knows; nullopt for any other.
-std::optional<QString> knownType(std::string_view type) {
+}  // namespace
+
+// A type the stream knows, and its shared text.
+struct AiSseDecoder::EventType {
+    enum Kind { message, thinking, meta, done, error } kind;
+    QString text;
+};
+
+namespace {
+
+// The type the stream knows by that name; nullopt for any other.
+std::optional<AiSseDecoder::EventType> knownType(std::string_view type) {
+    using Type = AiSseDecoder::EventType;
     if (type == "message") {
-        return QStringLiteral("message");
+        return Type{Type::message, QStringLiteral("message")};
     }
     if (type == "thinking") {
-        return QStringLiteral("thinking");
+        return Type{Type::thinking, QStringLiteral("thinking")};
     }
     if (type == "meta") {
-        return QStringLiteral("meta");
+        return Type{Type::meta, QStringLiteral("meta")};
     }
     if (type == "done") {
-        return QStringLiteral("done");
+        return Type{Type::done, QStringLiteral("done")};
     }
     if (type == "error") {
-        return QStringLiteral("error");
+        return Type{Type::error, QStringLiteral("error")};
     }
     return std::nullopt;
 }
@@ -68,12 +79,13 @@ std::optional<QString> knownType(std::string_view type) {
 // general parser made it; a missing one reads as null.
 class AiSseDecoder::EventValue {
 public:
-    EventValue() = default;
-    explicit EventValue(const FlatJsonValue& flat) {
+    // Takes the member's value; the text's storage is kept from event to event.
+    void assign(const FlatJsonValue& flat) {
+        clear();
         switch (flat.kind) {
             case FlatJsonValue::Kind::text:
                 kind_ = Kind::text;
-                text_ = flat.text;
+                text_.assign(flat.text);
                 break;
             case FlatJsonValue::Kind::integer:
                 kind_ = Kind::integer;
@@ -88,10 +100,11 @@ public:
                 break;
         }
     }
-    explicit EventValue(const Json& value) {
+    void assign(const Json& value) {
+        clear();
         if (value.is_string()) {
             kind_ = Kind::text;
-            text_ = value.get_ref<const std::string&>();
+            text_.assign(value.get_ref<const std::string&>());
         } else if (value.is_boolean()) {
             kind_ = Kind::flag;
             flag_ = value.get<bool>();
@@ -107,6 +120,15 @@ public:
             kind_ = Kind::other;
             other_ = &value;
         }
+    }
+
+    // Null again, as a missing member reads.
+    void clear() {
+        kind_ = Kind::null;
+        negative_ = false;
+        flag_ = false;
+        magnitude_ = 0;
+        other_ = nullptr;
     }
 
     bool isNull() const { return kind_ == Kind::null; }
@@ -169,8 +191,15 @@ private:
     const Json* other_ = nullptr;
 };
 
-// The members an event is verified by.
+// The members an event is verified by; one set serves every event in turn.
 struct AiSseDecoder::EventMembers {
+    // Every member null, as before an event's first.
+    void clear() {
+        for (EventValue* value : {&type, &content, &invocationId, &requestId, &conversationId, &agentCode, &active,
+                                  &done, &releaseId, &promptTokens, &completionTokens}) {
+            value->clear();
+        }
+    }
     // Keeps `value` when `key` names a member the event is verified by.
     template <typename Value>
     void take(std::string_view key, const Value& value) {
@@ -189,7 +218,7 @@ struct AiSseDecoder::EventMembers {
         };
         for (const auto& [name, field] : kNames) {
             if (key == name) {
-                this->*field = EventValue(value);
+                (this->*field).assign(value);
                 return;
             }
         }
@@ -211,7 +240,8 @@ AiSseDecoder::AiSseDecoder(std::shared_ptr<ByteStream> body, std::shared_ptr<Dia
                            QString route)
     : body_(std::make_unique<AiStreamBody>(std::move(body))),
       diagnostics_(std::move(diagnostics)),
-      route_(std::move(route)) {}
+      route_(std::move(route)),
+      members_(std::make_unique<EventMembers>()) {}
 
 AiSseDecoder::~AiSseDecoder() { cancel(); }
 
@@ -277,8 +307,7 @@ QCoro::Task<std::optional<AiStreamEvent>> AiSseDecoder::next() {
             co_return std::nullopt;
         }
     }
-    AiStreamEvent event = std::move(ready_.front());
-    ready_.pop_front();
+    AiStreamEvent event = ready_.takeFirst();
     if (event.type == QLatin1String("done")) {
         ready_.clear();
         cancel();
@@ -294,12 +323,9 @@ QCoro::Task<std::optional<QList<AiStreamEvent>>> AiSseDecoder::nextBatch() {
     if (!filled) {
         co_return std::nullopt;
     }
-    QList<AiStreamEvent> batch;
-    batch.reserve(qsizetype(ready_.size()));
-    for (AiStreamEvent& event : ready_) {
-        batch.append(std::move(event));
-    }
-    ready_.clear();
+    QList<AiStreamEvent> batch = std::exchange(ready_, {});
+    // The next batch is about as long as this one.
+    ready_.reserve(batch.size());
     if (batch.back().type == QLatin1String("done")) {
         cancel();
     }
@@ -387,12 +413,13 @@ void AiSseDecoder::endEvent() {
     hasData_ = false;
     dataSize_ = 0;
     // A flat object is read member by member; any other goes through the general parser.
-    EventMembers members;
+    EventMembers& members = *members_;
+    members.clear();
     std::optional<Json> parsed;
     const bool flat = readFlatJsonMembers(
         data_, [&members](std::string_view key, const FlatJsonValue& value) { members.take(key, value); });
     if (!flat) {
-        members = EventMembers();
+        members.clear();
         parsed = json::parse(std::string_view(data_));
         if (!parsed) {
             networkFailure("智能体响应格式无效，请查询原请求结果");
@@ -404,11 +431,11 @@ void AiSseDecoder::endEvent() {
             members.take(key, value);
         }
     }
-    const std::optional<QString> type = knownType(name ? *name : members.type.typeText());
+    const std::optional<EventType> type = knownType(name ? *name : members.type.typeText());
     if (!type) {
         networkFailure("智能体响应类型已变化，原请求已保留");
     }
-    if (*type == QLatin1String("error")) {
+    if (type->kind == EventType::error) {
         throw aiStreamFailure(parsed ? *parsed : *parseAiEventJson(data_), route_, 200, diagnostics_);
     }
     data_.clear();
@@ -426,10 +453,11 @@ std::optional<QString> AiSseDecoder::cachedText(const EventValue& value, CachedT
     return cache.text;
 }
 
-void AiSseDecoder::emitEvent(const EventMembers& members, const QString& type) {
+void AiSseDecoder::emitEvent(const EventMembers& members, const EventType& eventType) {
+    const QString& type = eventType.text;
     const std::optional<QString> invocation = cachedText(members.invocationId, invocationText_);
     const std::optional<QString> conversation = cachedText(members.conversationId, conversationText_);
-    if (type == QLatin1String("meta")) {
+    if (eventType.kind == EventType::meta) {
         for (const EventValue* identity :
              {&members.invocationId, &members.requestId, &members.conversationId, &members.agentCode}) {
             if (!identity->isString()) {
@@ -445,10 +473,10 @@ void AiSseDecoder::emitEvent(const EventMembers& members, const QString& type) {
     } else if (!metaSeen_) {
         networkFailure("智能体响应缺少请求身份");
     }
-    if (type == QLatin1String("message") && !members.content.isString()) {
+    if (eventType.kind == EventType::message && !members.content.isString()) {
         networkFailure("智能体回答格式无效");
     }
-    if (type == QLatin1String("done")) {
+    if (eventType.kind == EventType::done) {
         const bool confirmed = members.done.isTrue() && invocation == invocationId_ &&
                                members.invocationId.isString() && conversation == conversationId_;
         if (!confirmed) {
@@ -467,11 +495,11 @@ void AiSseDecoder::emitEvent(const EventMembers& members, const QString& type) {
         networkFailure("智能体连接中断，请检查网络后重试");
     }
     AiStreamEvent event{.type = type,
-                        .content = type == QLatin1String("thinking") ? std::nullopt : members.content.textForm(),
+                        .content = eventType.kind == EventType::thinking ? std::nullopt : members.content.textForm(),
                         .invocationId = invocation,
                         .requestId = cachedText(members.requestId, requestText_),
                         .conversationId = conversation};
-    if (type == QLatin1String("thinking")) {
+    if (eventType.kind == EventType::thinking) {
         event.active = members.active.thinkingActive();
     }
     ready_.push_back(std::move(event));

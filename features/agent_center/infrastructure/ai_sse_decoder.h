@@ -14,7 +14,6 @@
 #include <QString>
 #include <QStringDecoder>
 
-#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,6 +30,9 @@ inline constexpr qint64 kAiSseTurnMs = 8;
 
 class AiSseDecoder {
 public:
+    // A type of event the stream knows.
+    struct EventType;
+
     // `route` names the request in the diagnostic record of an "error" event.
     AiSseDecoder(std::shared_ptr<ByteStream> body, std::shared_ptr<DiagnosticStore> diagnostics,
                  QString route = QStringLiteral("/api/llm/agents/agent/chat/stream"));
@@ -67,7 +69,7 @@ private:
     // One member of an event's object, and the members it is verified by.
     class EventValue;
     struct EventMembers;
-    void emitEvent(const EventMembers& members, const QString& type);
+    void emitEvent(const EventMembers& members, const EventType& type);
     std::optional<QString> cachedText(const EventValue& value, CachedText& cache);
 
     std::unique_ptr<AiStreamBody> body_;
@@ -91,7 +93,9 @@ private:
     std::optional<QString> conversationId_;
     bool metaSeen_ = false;
     bool finished_ = false;
-    std::deque<AiStreamEvent> ready_;
+    QList<AiStreamEvent> ready_;
+    // The members of the event being read (kept for their texts' storage).
+    std::unique_ptr<EventMembers> members_;
     QElapsedTimer sinceTurn_;
     // A failure met after events still to be handed out.
     std::exception_ptr failure_;

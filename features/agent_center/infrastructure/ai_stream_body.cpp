@@ -9,7 +9,9 @@ namespace verdane {
 AiStreamBody::AiStreamBody(std::shared_ptr<ByteStream> body) : body_(std::move(body)) {
     connect(body_.get(), &ByteStream::chunk, this, [this](const QByteArray& bytes) {
         chunks_.push_back(bytes);
-        body_->pause();
+        if (qsizetype(chunks_.size()) >= kAiStreamChunksAhead) {
+            body_->pause();
+        }
         wake();
     });
     connect(body_.get(), &ByteStream::failed, this, [this](std::exception_ptr error) {
@@ -72,7 +74,7 @@ QCoro::Task<std::optional<QByteArray>> AiStreamBody::next() {
     if (!chunks_.empty()) {
         QByteArray bytes = std::move(chunks_.front());
         chunks_.pop_front();
-        // The next chunk comes while this one is decoded.
+        // The next chunks come while this one is decoded.
         askForMore();
         co_return bytes;
     }

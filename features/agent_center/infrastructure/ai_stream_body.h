@@ -1,7 +1,8 @@
 #pragma once
-// An answer body read one chunk ahead: the chunk after the one being decoded
-// is already on its way, and a reader that stops asking leaves the body paused
-// after it. A cancel wakes a waiting next().
+// An answer body read a few chunks ahead: the chunks after the one being
+// decoded are already on their way, so the transport reads on while the reader
+// decodes, and a reader that stops asking leaves the body paused once that
+// many have come. A cancel wakes a waiting next().
 #include "core/network/http/byte_stream.h"
 
 #include <QByteArray>
@@ -15,6 +16,9 @@
 #include <optional>
 
 namespace verdane {
+
+// The most chunks a body holds for its reader before it is paused.
+inline constexpr qsizetype kAiStreamChunksAhead = 4;
 
 class AiStreamBody : public QObject {
     Q_OBJECT

@@ -219,6 +219,64 @@ TEST_F(NativeWindowsHttpExchangeTest, PausedBodyReadsNothingAndResumeAsksForOneC
     EXPECT_GE(chunks, 4);
 }
 
+// A consumer that never pauses has several reads on their way at once: the
+// chunks still come each once and in order, and a failure comes after the
+// bytes received before it, followed by nothing but the end.
+TEST_F(NativeWindowsHttpExchangeTest, AConsumerThatNeverPausesGetsTheBodyInOrder) {
+    service().script({.path = "/dropped", .body = QByteArray(200000, 'd'), .dropAfterBytes = 150000});
+    struct Case {
+        const char* name;
+        QString path;
+        qsizetype size;  // of the whole body
+        bool fails;
+    };
+    const Case cases[] = {
+        {"a whole body", "/bytes/700000", 700000, false},
+        {"a body cut mid-way", "/dropped", 200000, true},
+    };
+    for (const Case& c : cases) {
+        NativeWindowsHttpExchange exchange;
+        await(exchange.open(configuration(service().url(c.path))));
+        await(exchange.finish());
+        ByteStream& body = exchange.body();
+        QByteArray received;
+        int chunks = 0;
+        int ends = 0;
+        bool chunkAfterFailure = false;
+        std::optional<WindowsHttpError> failure;
+        QObject::connect(&body, &ByteStream::chunk, [&](const QByteArray& chunk) {
+            chunkAfterFailure = chunkAfterFailure || failure.has_value();
+            received += chunk;
+            ++chunks;
+        });
+        QObject::connect(&body, &ByteStream::failed, [&](std::exception_ptr error) {
+            try {
+                std::rethrow_exception(error);
+            } catch (const WindowsHttpError& e) {
+                failure = e;
+            }
+        });
+        QObject::connect(&body, &ByteStream::done, [&] { ++ends; });
+        body.listen();
+        ASSERT_TRUE(spinUntil([&] { return ends > 0; })) << c.name;
+        spinUntil([] { return false; }, 100);
+        EXPECT_EQ(ends, 1) << c.name;
+        EXPECT_FALSE(chunkAfterFailure) << c.name;
+        EXPECT_GE(chunks, 2) << c.name;
+        if (c.fails) {
+            expectError(failure, 12030, "read", 0, c.name);
+            EXPECT_LE(received.size(), 150000) << c.name;
+            EXPECT_EQ(received, QByteArray(received.size(), 'd')) << c.name;
+        } else {
+            EXPECT_FALSE(failure) << c.name;
+            ASSERT_EQ(received.size(), c.size) << c.name;
+            for (qsizetype i = 0; i < received.size(); ++i) {
+                ASSERT_EQ(received[i], TestService::generatedByte(i)) << c.name << " " << i;
+            }
+        }
+    }
+}
+
 TEST_F(NativeWindowsHttpExchangeTest, CollectedAnswersComeWholeWithTheirHeadAfterTheRelease) {
     service().script({.path = "/broken-json", .body = QByteArray("{\"code\": 2"), .contentType = "application/json"});
     service().script({.path = "/text", .body = QByteArray("plain words"), .contentType = "text/plain"});

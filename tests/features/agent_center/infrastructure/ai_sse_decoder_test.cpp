@@ -131,9 +131,9 @@ TEST(AiSseDecoder, AReaderThatStopsAskingLeavesTheBodyPaused) {
     AiSseDecoder decoder(stream, nullptr);
     ASSERT_EQ(await(decoder.next())->type, "meta");
     QCoreApplication::processEvents();
-    // The meta event's bytes and at most one chunk ahead.
+    // The meta event's bytes and at most the chunks read ahead.
     EXPECT_TRUE(stream->isPaused());
-    EXPECT_LE(delivered, kMeta.size() + 2 + 2 * kSlice);
+    EXPECT_LE(delivered, kMeta.size() + 2 + (kAiStreamChunksAhead + 1) * kSlice);
     int messages = 0;
     while (const std::optional<AiStreamEvent> event = await(decoder.next())) {
         messages += event->type == QLatin1String("message");
@@ -177,6 +177,17 @@ TEST(AiSseDecoder, FailureRows) {
         {"message before meta", events({R"(data: {"type":"message","content":"x"})", ""}),
          "Network 智能体响应缺少请求身份"},
         {"message without text", events({kMeta, "", R"(data: {"type":"message","content":5})", ""}),
+         "Network 智能体回答格式无效"},
+        // Each event is read on its own: nothing of the event before it stays.
+        {"a message without content after one with it",
+         events({kMeta, "", R"(data: {"type":"message","content":"x"})", "", R"(data: {"type":"message"})", ""}),
+         "Network 智能体回答格式无效"},
+        {"an event without a type after a message",
+         events({kMeta, "", R"(data: {"type":"message","content":"x"})", "", R"(data: {"content":"y"})", ""}),
+         "Network 智能体响应类型已变化，原请求已保留"},
+        {"a message without content after a parsed one",
+         events({kMeta, "", R"(data: {"type":"message","content":"x","extra":[1]})", "", R"(data: {"type":"message"})",
+                 ""}),
          "Network 智能体回答格式无效"},
         {"done as text", events({kMeta, "", R"(data: {"type":"done","done":"true","invocationId":"i1","conversationId":"c1"})", ""}),
          "Network 完成回执与原请求不一致，请查询原请求结果"},
