@@ -122,7 +122,7 @@ void PracticeJournalListDelegate::paint(QPainter* painter, const QStyleOptionVie
                                     .focused = option.state.testFlag(QStyle::State_HasFocus),
                                     .hovered = hovered_.isValid() && hovered_ == index};
     }
-    PracticeCardSurface::paintFace(*painter, QRectF(QRect(origin, parts.size)), list_, parts.surface, state);
+    PracticeCardSurface::paintFace(*painter, QRect(origin, parts.size), list_, parts.surface, state);
     list_->style()->drawItemPixmap(painter, parts.icon.translated(origin), Qt::AlignLeft | Qt::AlignVCenter, icon(parts));
     paintJournalText(*painter, origin, parts.title);
     paintJournalText(*painter, origin, parts.time);
