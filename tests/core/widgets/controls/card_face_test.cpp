@@ -1,7 +1,8 @@
 // A card face painted in parts (its inside as rectangles, its rim through its
 // shape or copied from a face painted before over the same pixels) gives the
-// pixels of its shape filled and stroked whole, over plain and graded
-// backdrops, at any place, partly outside the image or the painter's clip.
+// pixels of its shape filled and stroked whole, over plain, graded and
+// translucent backdrops, at any place, partly outside the image or the
+// painter's clip.
 #include "core/widgets/controls/app_card_face.h"
 
 #include <QImage>
@@ -16,16 +17,19 @@
 namespace verdane {
 namespace {
 
-QImage backdrop(QImage::Format format, bool graded) {
+enum class Backdrop { plain, graded, translucent };
+
+QImage backdrop(QImage::Format format, Backdrop kind) {
     QImage image(360, 300, format);
-    if (!graded) {
+    if (kind == Backdrop::plain) {
         image.fill(QColor::fromRgba(0xFFF7F4EE));
         return image;
     }
+    image.fill(Qt::transparent);
     QPainter painter(&image);
     QLinearGradient gradient(0, 0, 90, 300);
-    gradient.setColorAt(0, QColor(20, 40, 90));
-    gradient.setColorAt(1, QColor(230, 200, 120));
+    gradient.setColorAt(0, kind == Backdrop::graded ? QColor(20, 40, 90) : QColor(20, 40, 90, 60));
+    gradient.setColorAt(1, kind == Backdrop::graded ? QColor(230, 200, 120) : QColor(230, 200, 120, 200));
     painter.fillRect(image.rect(), gradient);
     return image;
 }
@@ -86,11 +90,11 @@ TEST(AppCardFaceTest, PaintsTheSamePixelsAsItsShapeFilledAndStroked) {
     const Paint parts = [](QPainter& p, QPoint at, const AppCardFace& face) { paintAppCardFace(p, at, face); };
     const Paint whole = [](QPainter& p, QPoint at, const AppCardFace& face) { paintAppCardFaceThroughShape(p, at, face); };
     for (const QImage::Format format : {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB32}) {
-        for (const bool graded : {false, true}) {
-            const QImage under = backdrop(format, graded);
+        for (const Backdrop kind : {Backdrop::plain, Backdrop::graded, Backdrop::translucent}) {
+            const QImage under = backdrop(format, kind);
             for (const Face& f : faces) {
                 for (const Place& place : places) {
-                    SCOPED_TRACE(std::string(f.name) + ", " + place.name + (graded ? ", graded" : ", plain") +
+                    SCOPED_TRACE(std::string(f.name) + ", " + place.name + (kind == Backdrop::plain ? ", plain" : kind == Backdrop::graded ? ", graded" : ", translucent") +
                                  (format == QImage::Format_RGB32 ? ", opaque image" : ""));
                     forgetAppCardFaceRims();
                     const QImage first = painted(under, place.first, f.face, {}, parts);
