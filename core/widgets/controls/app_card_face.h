@@ -11,7 +11,7 @@
 // and copied where a face of the same size and look lies over the same pixels
 // (the cards of a list lie over one background). Elsewhere, or when the
 // painter does not paint into an image unscaled, the face is painted through
-// its shape.
+// its shape. The kept rims are the UI thread's: paint faces on it only.
 #include <QColor>
 #include <QList>
 #include <QPoint>
