@@ -2,6 +2,7 @@
 
 #include "core/theme/app_theme.h"
 #include "core/theme/app_theme_surface.h"
+#include "core/widgets/controls/app_card_face.h"
 #include "core/widgets/ripples/app_ink_ripple.h"
 
 #include <QKeyEvent>
@@ -82,29 +83,19 @@ QPainterPath PracticeCardSurface::shape(double inset) const {
                           practiceCardGlass(this));
 }
 
-QPainterPath PracticeCardSurface::shapeAt(const QRectF& rect, double inset, bool glass) {
-    return appCornerShape(rect.adjusted(inset, inset, -inset, -inset), AppCornerRadii::all(cornerRadius), glass);
-}
-
-void PracticeCardSurface::paintFace(QPainter& painter, const QRectF& rect, const QWidget* context,
+void PracticeCardSurface::paintFace(QPainter& painter, const QRect& rect, const QWidget* context,
                                     const Params& params, const std::optional<AppInteractionState>& state) {
     const AppAdaptiveShapeLook l = lookIn(context, params);
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QPainterPath outline = shapeAt(rect, l.borderWidth / 2, practiceCardGlass(context));
-    painter.fillPath(outline, l.fill);
+    AppCardFace face{.size = rect.size(),
+                     .radius = cornerRadius,
+                     .superellipse = practiceCardGlass(context),
+                     .fills = {l.fill},
+                     .border = l.borderColor,
+                     .borderWidth = l.borderWidth};
     if (state) {
-        const QColor highlight = AppTheme::of(context)->overlayFor(*state);
-        if (highlight.alpha() > 0) {
-            painter.fillPath(outline, highlight);
-        }
+        face.fills.append(AppTheme::of(context)->overlayFor(*state));
     }
-    if (l.borderWidth > 0 && l.borderColor.alpha() > 0) {
-        painter.setPen(QPen(l.borderColor, l.borderWidth));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(outline);
-    }
-    painter.restore();
+    paintAppCardFace(painter, rect.topLeft(), face);
 }
 
 void PracticeCardSurface::paintEvent(QPaintEvent*) {

@@ -44,7 +44,7 @@ public:
     // A card's face drawn at `rect` without its widget: its fill, for a card
     // that reacts the tint of `state` (hover, focus, press), and its border, as
     // the widget paints them without its ripple's splash.
-    static void paintFace(QPainter& painter, const QRectF& rect, const QWidget* context, const Params& params,
+    static void paintFace(QPainter& painter, const QRect& rect, const QWidget* context, const Params& params,
                           const std::optional<AppInteractionState>& state);
     AppInkRipple* ripple() const { return ripple_; }
 
@@ -57,7 +57,6 @@ protected:
 
 private:
     QPainterPath shape(double inset = 0) const;
-    static QPainterPath shapeAt(const QRectF& rect, double inset, bool glass);
 
     Params params_;
     QWidget* child_;

@@ -294,7 +294,7 @@ void PracticeHomeSliver::render() {
             sections_->addWidget(list);
         }
         rebuildSections_ = true;
-        setJournal({});
+        showJournal(false, false);
         return;
     }
     // Unchanged entries since the last derivation: their journal is taken over, not copied and sorted again.
@@ -313,15 +313,19 @@ void PracticeHomeSliver::render() {
         rebuildSections_ = false;
     }
     renderPlan(shown_);
-    static const std::vector<Json> noJournal;
-    setJournal(showJournal_ && !compact_ ? shown_.entries : noJournal);
+    showJournal(showJournal_ && !compact_, !entriesKept);
 }
 
-void PracticeHomeSliver::setJournal(const std::vector<Json>& entries) {
-    if (entries == journal_) {
+const std::vector<Json>& PracticeHomeSliver::journalEntries() const {
+    static const std::vector<Json> noJournal;
+    return journalShown_ ? shown_.entries : noJournal;
+}
+
+void PracticeHomeSliver::showJournal(bool shown, bool entriesDerived) {
+    if (shown == journalShown_ && !(shown && entriesDerived)) {
         return;
     }
-    journal_ = entries;
+    journalShown_ = shown;
     Q_EMIT journalChanged();
 }
 

@@ -54,8 +54,9 @@ public:
     bool calendarShown() const { return calendarShown_; }
     bool expandPending() const { return expandPending_; }
     bool expandMissed() const { return expandMissed_; }
-    // The entries the journal lists (none unless the journal is shown).
-    const std::vector<Json>& journalEntries() const { return journal_; }
+    // The entries the journal lists (none unless the journal is shown): the
+    // journal of the home's last build, not a copy.
+    const std::vector<Json>& journalEntries() const;
 
 Q_SIGNALS:
     void journalChanged();
@@ -89,7 +90,9 @@ private:
     // Tapping a later or next occurrence: its learning before it opens, else the composer.
     void tapUpcoming(const PracticeOccurrence& occurrence);
     void refreshForced();
-    void setJournal(const std::vector<Json>& entries);
+    // The journal is shown (or not) from this build on; `entriesDerived`: this
+    // build derived it from changed entries. Either change tells the owner.
+    void showJournal(bool shown, bool entriesDerived);
 
     ProviderContainer& container_;
     PracticeType type_;
@@ -120,7 +123,7 @@ private:
     PracticeHomeClockFace clockFace_;
     bool calendarShown_ = false;
     PracticeHomeState shown_;
-    std::vector<Json> journal_;
+    bool journalShown_ = false;
     QVBoxLayout* sections_ = nullptr;
     int marginWidth_ = -1;
 };

@@ -122,7 +122,7 @@ void PracticeJournalListDelegate::paint(QPainter* painter, const QStyleOptionVie
                                     .focused = option.state.testFlag(QStyle::State_HasFocus),
                                     .hovered = hovered_.isValid() && hovered_ == index};
     }
-    PracticeCardSurface::paintFace(*painter, QRectF(QRect(origin, parts.size)), list_, parts.surface, state);
+    PracticeCardSurface::paintFace(*painter, QRect(origin, parts.size), list_, parts.surface, state);
     list_->style()->drawItemPixmap(painter, parts.icon.translated(origin), Qt::AlignLeft | Qt::AlignVCenter, icon(parts));
     paintJournalText(*painter, origin, parts.title);
     paintJournalText(*painter, origin, parts.time);
@@ -145,14 +145,22 @@ void PracticeJournalListDelegate::measureInReach() {
         return;
     }
     const auto [first, last] = pagedListRowsInReach(*list_, *model_, buildMargin);
+    if (first > last) {
+        return;
+    }
+    // The rows below the first one stand where their laid-out heights put
+    // them: the places of rows not laid out yet (the estimate) would reach
+    // rows that their neighbours' real heights push out of reach.
+    const int bottom = list_->viewport()->height() + buildMargin;
+    int top = list_->visualRect(model_->index(first)).top();
     QModelIndex moved;
-    for (int row = first; row <= last; ++row) {
+    for (int row = first; row < model_->footerRow() && top <= bottom; ++row) {
         const QModelIndex index = model_->index(row);
-        const PracticeJournalCardParts& parts = laid(index).parts;
-        if (!moved.isValid() &&
-            parts.size.height() + rowPadding.top() + rowPadding.bottom() != list_->visualRect(index).height()) {
+        const int height = laid(index).parts.size.height() + rowPadding.top() + rowPadding.bottom();
+        if (!moved.isValid() && height != list_->visualRect(index).height()) {
             moved = index;
         }
+        top += height;
     }
     if (moved.isValid()) {
         Q_EMIT sizeHintChanged(moved);

@@ -9,6 +9,7 @@
 #include "features/practice/presentation/pages/practice_poster_page.h"
 #include "features/practice/presentation/pages/seed_cycle_plan_page.h"
 #include "features/practice/presentation/widgets/practice_home_sliver.h"
+#include "core/widgets/paged_list/paged_list_model.h"
 #include "tests/features/practice/presentation/practice_views_fixture.h"
 #include "tests/support/gallery.h"
 
@@ -87,7 +88,11 @@ TEST_F(PracticeHomeGalleryTest, RendersTheHome) {
         const QString s = QString::fromLatin1(suffix);
         shoot(preset, {900, 1100}, QStringLiteral("page-") + s,
               [this] { return new PracticeHomePage(container(), PracticeType::standard); },
-              [](QWidget* view) { return static_cast<PracticeHomePage*>(view)->sliver()->shown().activePlan.has_value(); });
+              [](QWidget* view) {
+                  // The journal too: its entries may be read after the plan.
+                  auto* page = static_cast<PracticeHomePage*>(view);
+                  return page->sliver()->shown().activePlan.has_value() && page->model()->itemCount() == 1;
+              });
         shoot(preset, {720, 260}, QStringLiteral("compact-") + s,
               [this] { return new PracticeHomeSliver(container(), PracticeType::standard, false, true); },
               [](QWidget* view) { return static_cast<PracticeHomeSliver*>(view)->shown().activePlan.has_value(); });
