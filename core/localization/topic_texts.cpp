@@ -33,18 +33,18 @@ struct TopicRow {
 
 using TopicTable = QHash<QString, TopicRow>;
 
-// The document is parsed once; each table's rows become texts the first time
-// the table is asked for, so the first page builds only the table it shows.
+// Each table is parsed and its rows become texts the first time the table is
+// asked for, so the first page parses and builds only the table it shows.
 const TopicTable& table(const QString& name) {
-    static const Json document = readResourceJson(QStringLiteral(":/l10n/topics.json"));
+    static const ResourceJsonMembers document(QStringLiteral(":/l10n/topics.json"));
     static QMutex mutex;
     static QHash<QString, std::shared_ptr<const TopicTable>> built;
     const QMutexLocker lock(&mutex);
     if (const auto found = built.constFind(name); found != built.cend()) {
         return **found;
     }
-    const auto rows = document.find(name.toStdString());
-    if (rows == document.end()) {
+    const std::optional<Json> rows = document.parse(name.toStdString());
+    if (!rows) {
         throw StateError(QStringLiteral("Missing text table ") + name);
     }
     auto text = [](const Json& value) { return QString::fromStdString(value.get<std::string>()); };
