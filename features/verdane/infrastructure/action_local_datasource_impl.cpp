@@ -332,6 +332,10 @@ struct CachedActionsBaseline {
     QStringList ids;                               // the user's cached ids, in row order
     QHash<QString, std::vector<SqlValue>> rows;    // by id: every column, in declared order
     std::array<QHash<QString, ActionLinkValues>, 3> links;  // by id: seeds, custom seeds, goals (as sets)
+    // Snapshot rows compared with the rows above before the replace, by id:
+    // whether the cache holds them exactly as they would be written. Filled
+    // and read only on the database worker, whose jobs run one at a time.
+    mutable QHash<QString, bool> compared;
 };
 
 namespace {
@@ -375,12 +379,21 @@ CachedActionsBaseline readActionsBaseline(DatabaseSession& session, const Cached
     const std::pair<const TableBase*, const char*> linkTables[] = {
         {&tables.seeds, "seed_id"}, {&tables.customSeeds, "custom_seed_id"}, {&tables.goals, "goal_id"}};
     for (std::size_t t = 0; t < std::size(linkTables); ++t) {
-        const QString linkSql = QStringLiteral("SELECT action_id, %2 FROM %1")
+        // In the order of the table's key, so that the links of one action come
+        // together and its id is decoded and looked up once for all of them.
+        const QString linkSql = QStringLiteral("SELECT action_id, %2 FROM %1 ORDER BY action_id")
                                     .arg(quoted(QStringView(linkTables[t].first->aliasedName())),
                                          QString::fromLatin1(linkTables[t].second));
         QHash<QString, ActionLinkValues>& links = baseline.links[t];
+        std::string lastId;
+        ActionLinkValues* values = nullptr;
         session.forEachRow(linkSql, {}, [&](const SqliteStatement& row) {
-            links[std::get<QString>(row.column(0))].push_back(row.column(1));
+            const std::string_view id = row.columnUtf8(0);
+            if (values == nullptr || id != lastId) {
+                values = &links[std::get<QString>(row.column(0))];
+                lastId.assign(id);
+            }
+            values->push_back(row.column(1));
         });
         for (ActionLinkValues& values : links) {
             makeActionLinkSet(values);
@@ -392,32 +405,36 @@ CachedActionsBaseline readActionsBaseline(DatabaseSession& session, const Cached
     return baseline;
 }
 
-// Which snapshot rows the cache already holds exactly as they would be written, links included.
-std::vector<bool> actionsAlreadyCached(const CachedActionsBaseline& cached, const QList<ActionEntity>& snapshot,
-                                       const std::vector<std::optional<ColumnValues>>& rows,
-                                       const std::vector<ColumnInfo>& columns) {
-    std::vector<bool> same(std::size_t(snapshot.size()), false);
-    for (qsizetype i = 0; i < snapshot.size(); ++i) {
-        const std::optional<ColumnValues>& written = rows[std::size_t(i)];
-        const auto found = cached.rows.constFind(snapshot[i].id);
-        if (!written || found == cached.rows.constEnd()) {
-            continue;
-        }
-        bool equal = true;
-        for (const ColumnValue& value : *written) {
-            if ((*found)[std::size_t(value.column - columns.data())] != value.value) {
-                equal = false;
-                break;
-            }
-        }
-        // Link rows of an id are that action's, whichever account holds it: the
-        // snapshot's ids are refused above when another account's rows hold them.
-        const ActionEntity& action = snapshot[i];
-        same[std::size_t(i)] = equal && cached.links[0].value(action.id) == actionLinkSet(action.seedIds) &&
-                               cached.links[1].value(action.id) == actionLinkSet(action.customSeedIds) &&
-                               cached.links[2].value(action.id) == actionLinkSet(action.goalIds);
+// Whether the cache holds the action exactly as `written` would write it, links included.
+bool actionAlreadyCached(const CachedActionsBaseline& cached, const ActionEntity& action, const ColumnValues& written,
+                         const std::vector<ColumnInfo>& columns) {
+    const auto found = cached.rows.constFind(action.id);
+    if (found == cached.rows.constEnd()) {
+        return false;
     }
-    return same;
+    for (const ColumnValue& value : written) {
+        if ((*found)[std::size_t(value.column - columns.data())] != value.value) {
+            return false;
+        }
+    }
+    // Link rows of an id are that action's, whichever account holds it: the
+    // snapshot's ids are refused by the replace when another account's rows hold them.
+    static const ActionLinkValues none;
+    const auto linksOf = [&](std::size_t table) -> const ActionLinkValues& {
+        const auto held = cached.links[table].constFind(action.id);
+        return held == cached.links[table].constEnd() ? none : *held;
+    };
+    return linksOf(0) == actionLinkSet(action.seedIds) && linksOf(1) == actionLinkSet(action.customSeedIds) &&
+           linksOf(2) == actionLinkSet(action.goalIds);
+}
+
+void compareActionsWithBaseline(const CachedActionsBaseline& baseline, const QString& userId,
+                                const QList<ActionEntity>& part, const std::vector<ColumnInfo>& columns) {
+    baseline.compared.reserve(baseline.compared.size() + part.size());
+    for (const ActionEntity& action : part) {
+        baseline.compared.insert(action.id,
+                                 actionAlreadyCached(baseline, action, columnMap(actionColumns(action, userId)), columns));
+    }
 }
 
 // The whole replace in one transaction; rows written after the download began
@@ -434,24 +451,32 @@ void replaceActions(DatabaseSession& session, const CachedActionTables& tables, 
     if (inSnapshot.size() != snapshotIds.size() || inSnapshot.contains(QString())) {
         throw CacheException(QStringLiteral("行为完整快照包含空 ID 或重复 ID"));
     }
-    // The columns each action is written with; none for the rows kept as they are.
-    std::vector<std::optional<ColumnValues>> rows(std::size_t(snapshot.size()));
-    for (qsizetype i = 0; i < snapshot.size(); ++i) {
-        if (!keep.contains(snapshot[i].id)) {
-            rows[std::size_t(i)] = columnMap(actionColumns(snapshot[i], userId));
-        }
-    }
     std::optional<CachedActionsBaseline> reread;
     if (!baseline || baseline->mark.first < 0 || baseline->mark != databaseChangeMark(session)) {
         reread = readActionsBaseline(session, tables, userId);
     }
     const CachedActionsBaseline& cached = reread ? *reread : *baseline;
-    const std::vector<bool> unchanged = actionsAlreadyCached(cached, snapshot, rows, tables.actions.info().columns());
+    const std::vector<ColumnInfo>& columns = tables.actions.info().columns();
+    // The columns each action is written with; none for the rows kept as they
+    // are, whether written since the download began or already cached as the
+    // snapshot has them (compared here, or before when the baseline held).
+    std::vector<std::optional<ColumnValues>> rows(std::size_t(snapshot.size()));
     QStringList replaced;
     for (qsizetype i = 0; i < snapshot.size(); ++i) {
-        if (rows[std::size_t(i)] && !unchanged[std::size_t(i)]) {
-            replaced.append(snapshot[i].id);
+        const ActionEntity& action = snapshot[i];
+        if (keep.contains(action.id)) {
+            continue;
         }
+        const auto compared = cached.compared.constFind(action.id);
+        if (compared != cached.compared.constEnd() && *compared) {
+            continue;
+        }
+        ColumnValues written = columnMap(actionColumns(action, userId));
+        if (compared == cached.compared.constEnd() && actionAlreadyCached(cached, action, written, columns)) {
+            continue;
+        }
+        rows[std::size_t(i)] = std::move(written);
+        replaced.append(action.id);
     }
     QStringList gone;
     for (const QString& id : cached.ids) {
@@ -461,7 +486,7 @@ void replaceActions(DatabaseSession& session, const CachedActionTables& tables, 
     }
     deleteActionLinks(session, tables, replaced + gone);
     for (qsizetype i = 0; i < snapshot.size(); ++i) {
-        if (rows[std::size_t(i)] && !unchanged[std::size_t(i)]) {
+        if (rows[std::size_t(i)]) {
             session.upsert(tables.actions, *rows[std::size_t(i)]);
             insertActionLinks(session, tables, snapshot[i]);
         }
@@ -498,6 +523,22 @@ QCoro::Task<std::shared_ptr<const CachedActionsBaseline>> readCachedActionsBasel
         co_return releasedOnDatabaseWorker(database, std::move(baseline));
     } catch (const std::exception& failure) {
         throw CacheException(QStringLiteral("读取行为缓存失败: ") + errorText(failure));
+    }
+}
+
+QCoro::Task<> compareWithActionsBaseline(std::shared_ptr<AppDatabase> database, QString userId,
+                                         std::shared_ptr<const CachedActionsBaseline> baseline,
+                                         QList<ActionEntity> part) {
+    if (!baseline || part.isEmpty()) {
+        co_return;
+    }
+    try {
+        const std::vector<ColumnInfo>* columns = &database->actionsTable().info().columns();
+        auto comparing = database->run([userId, baseline, part, columns](DatabaseSession&) {
+            compareActionsWithBaseline(*baseline, userId, part, *columns);
+        });
+        co_await std::move(comparing);
+    } catch (const std::exception&) {
     }
 }
 
@@ -645,6 +686,11 @@ QCoro::Task<> ActionLocalDatasourceImpl::cacheActions(QList<ActionEntity> snapsh
 
 QCoro::Task<std::shared_ptr<const CachedActionsBaseline>> ActionLocalDatasourceImpl::readCachedActionsBaseline() {
     return readCachedActionsBaselineOf(database_, userId_);
+}
+
+QCoro::Task<> ActionLocalDatasourceImpl::compareWithBaseline(std::shared_ptr<const CachedActionsBaseline> baseline,
+                                                             QList<ActionEntity> part) {
+    return compareWithActionsBaseline(database_, userId_, std::move(baseline), std::move(part));
 }
 
 QCoro::Task<> ActionLocalDatasourceImpl::cacheActionDetail(ActionEntity action) {

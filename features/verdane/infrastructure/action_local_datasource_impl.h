@@ -24,6 +24,8 @@ public:
     QCoro::Task<> cacheActions(QList<ActionEntity> snapshot, std::optional<CacheWriteMark> downloadStarted,
                                std::shared_ptr<const CachedActionsBaseline> baseline = nullptr) override;
     QCoro::Task<std::shared_ptr<const CachedActionsBaseline>> readCachedActionsBaseline() override;
+    QCoro::Task<> compareWithBaseline(std::shared_ptr<const CachedActionsBaseline> baseline,
+                                      QList<ActionEntity> part) override;
     QCoro::Task<> cacheActionDetail(ActionEntity action) override;
     QCoro::Task<std::optional<ActionEntity>> getCachedActionDetail(QString actionId) override;
     QCoro::Task<QList<ActionEntity>> searchCachedActions(ActionSearchFilters filters) override;

@@ -26,6 +26,7 @@ constexpr int kActionBatchPages = 3;
 constexpr int kActionReadAhead = 6;
 constexpr int kActionReadWindow = 2 * kActionReadAhead;
 constexpr qint64 kMaxActionSnapshotPages = 10000;
+constexpr qint64 kMaxReservedActions = 100000;
 const QString kActionSyncSuperseded = QStringLiteral("历史同步已由较新的刷新取代，本机记录已保留");
 
 // A snapshot whose pages disagree; the synchronisation tries once more.
@@ -102,7 +103,12 @@ QString actionPageMetadataChanged(qint64 index, const ActionsPageResponse& page)
 // that fails to download later still wins over it.
 class ActionSnapshotCollector {
 public:
-    ActionSnapshotCollector(qint64 pageCount, qint64 itemCount) : pageCount_(pageCount), itemCount_(itemCount) {}
+    ActionSnapshotCollector(qint64 pageCount, qint64 itemCount) : pageCount_(pageCount), itemCount_(itemCount) {
+        // As many as the first page promises, within reason: a wrong count only costs a regrowth.
+        const qsizetype expected = qsizetype(std::min<qint64>(itemCount, kMaxReservedActions));
+        collected_.reserve(expected);
+        seen_.reserve(expected);
+    }
 
     void add(qint64 index, ActionsPageResponse& page) {
         if (inconsistency_) {
@@ -128,6 +134,13 @@ public:
         }
     }
 
+    // The actions added since the last call, for comparing with the cache while the rest downloads.
+    QList<ActionEntity> sinceLastLook() {
+        QList<ActionEntity> added = collected_.mid(looked_);
+        looked_ = collected_.size();
+        return added;
+    }
+
     QList<ActionEntity> take() {
         if (inconsistency_) {
             throw InconsistentSnapshotException(*inconsistency_);
@@ -145,24 +158,43 @@ private:
     QList<ActionEntity> collected_;
     QSet<QString> seen_;
     std::optional<QString> inconsistency_;
+    qsizetype looked_ = 0;
 };
 
 // The cache as it is, read while the pages download; none when it cannot be read.
-QCoro::Task<std::shared_ptr<const CachedActionsBaseline>> actionsBaselineOrNone(
-    std::shared_ptr<ActionLocalDatasource> local) {
+struct ActionsBaselineSlot {
+    bool read = false;
+    std::shared_ptr<const CachedActionsBaseline> baseline;
+};
+
+QCoro::Task<> readActionsBaselineInto(std::shared_ptr<ActionLocalDatasource> local,
+                                      std::shared_ptr<ActionsBaselineSlot> slot) {
     try {
         auto reading = local->readCachedActionsBaseline();
-        co_return co_await std::move(reading);
+        slot->baseline = co_await std::move(reading);
     } catch (const std::exception&) {
-        co_return std::shared_ptr<const CachedActionsBaseline>();
     }
+    slot->read = true;
 }
 
-// A complete snapshot, with the read of the cache it will replace.
+// A complete snapshot, with the read of the cache it will replace and the
+// comparisons of the snapshot's rows with it that began during the download.
 struct DownloadedActions {
     QList<ActionEntity> actions;
-    QCoro::Task<std::shared_ptr<const CachedActionsBaseline>> baseline;
+    QCoro::Task<> baselineReading;
+    std::shared_ptr<ActionsBaselineSlot> baseline;
+    std::vector<QCoro::Task<>> comparisons;
 };
+
+// Once the cache has been read, the rows collected since the last look are
+// compared with it on the database worker while the next pages download.
+void compareCollectedActions(const ActionParts& parts, ActionSnapshotCollector& collector,
+                             DownloadedActions& downloaded) {
+    if (downloaded.baseline->read && downloaded.baseline->baseline) {
+        downloaded.comparisons.push_back(
+            parts.local->compareWithBaseline(downloaded.baseline->baseline, collector.sinceLastLook()));
+    }
+}
 
 // Every page of the list, refused unless all pages agree with each other.
 // After the first page, a steady number of reads stays under way ahead of the
@@ -171,6 +203,10 @@ struct DownloadedActions {
 QCoro::Task<DownloadedActions> downloadConsistentSnapshot(std::shared_ptr<ActionParts> parts, int pageSize,
                                                           std::shared_ptr<SnapshotReadBudget> budget) {
     std::shared_ptr<ActionRemoteDatasource> remote = parts->remote;
+    // The pages take a while: the database worker reads the cache meanwhile.
+    DownloadedActions downloaded;
+    downloaded.baseline = std::make_shared<ActionsBaselineSlot>();
+    downloaded.baselineReading = readActionsBaselineInto(parts->local, downloaded.baseline);
     auto first = budget->read([remote, pageSize] { return remote->getActions(1, pageSize); });
     ActionsPageResponse firstPage = co_await std::move(first);
     const qint64 pageCount = firstPage.totalPages;
@@ -183,8 +219,6 @@ QCoro::Task<DownloadedActions> downloadConsistentSnapshot(std::shared_ptr<Action
     }
     ActionSnapshotCollector collector(pageCount, itemCount);
     collector.add(1, firstPage);
-    // The other pages take a while: the database worker reads the cache meanwhile.
-    auto baselineReading = actionsBaselineOrNone(parts->local);
     // Page n of the walk is page n + 1 of the list.
     auto ahead = std::make_shared<PageReadAhead<ActionsPageResponse>>(
         [remote, pageSize](qint64 page) { return remote->getActions(int(page) + 1, pageSize); }, kActionReadAhead,
@@ -203,6 +237,7 @@ QCoro::Task<DownloadedActions> downloadConsistentSnapshot(std::shared_ptr<Action
             for (int i = 0; i < int(fetched.size()); ++i) {
                 collector.add(batchStart + i, fetched[std::size_t(i)]);
             }
+            compareCollectedActions(*parts, collector, downloaded);
         }
     } catch (...) {
         failure = std::current_exception();
@@ -222,7 +257,8 @@ QCoro::Task<DownloadedActions> downloadConsistentSnapshot(std::shared_ptr<Action
         }
         std::rethrow_exception(failure);
     }
-    co_return DownloadedActions{collector.take(), std::move(baselineReading)};
+    downloaded.actions = collector.take();
+    co_return downloaded;
 }
 
 struct ActionSnapshotAttempt {
@@ -236,23 +272,27 @@ QCoro::Task<ActionSnapshotAttempt> tryActionSnapshot(std::shared_ptr<ActionParts
     auto budget = std::make_shared<SnapshotReadBudget>(SnapshotReadBudgetOptions{
         .beforeBatch = [parts, remembered] { return beforeActionSnapshotBatch(parts, remembered); },
         .limit = parts->settings.snapshotBudget});
-    QList<ActionEntity> snapshot;
-    QCoro::Task<std::shared_ptr<const CachedActionsBaseline>> baselineReading;
+    DownloadedActions downloaded;
     try {
         auto downloading = downloadConsistentSnapshot(parts, pageSize, budget);
-        DownloadedActions downloaded = co_await std::move(downloading);
-        snapshot = std::move(downloaded.actions);
-        baselineReading = std::move(downloaded.baseline);
+        downloaded = co_await std::move(downloading);
     } catch (const InconsistentSnapshotException& inconsistent) {
         co_return ActionSnapshotAttempt{std::nullopt, inconsistent.reason()};
     }
+    QList<ActionEntity> snapshot = std::move(downloaded.actions);
     auto waiting = waitForActionGate(parts);
     co_await std::move(waiting);
     budget->checkActive();
     if (parts->refreshGeneration != remembered) {
         throw NetworkException(kActionSyncSuperseded);
     }
-    const std::shared_ptr<const CachedActionsBaseline> baseline = co_await std::move(baselineReading);
+    auto baselineReading = std::move(downloaded.baselineReading);
+    co_await std::move(baselineReading);
+    const std::shared_ptr<const CachedActionsBaseline> baseline = downloaded.baseline->baseline;
+    // Ended before the replace, which they precede on the database worker.
+    for (QCoro::Task<>& comparing : downloaded.comparisons) {
+        co_await std::move(comparing);
+    }
     const bool writtenMeanwhile = parts->local->writeMark() != started;
     auto replacing = parts->local->cacheActions(snapshot, started, baseline);
     co_await std::move(replacing);

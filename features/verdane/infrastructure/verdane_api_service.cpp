@@ -186,8 +186,8 @@ struct VerdaneNoData {
 
 Json verdaneIdBody(const char* key, const QString& id) { return Json{{key, json::toStd(id)}}; }
 
-qint64 verdanePageNumber(const Json& data, std::string_view key, qint64 whenNull) {
-    const Json& value = fields::at(data, key);
+// A page number as the envelope gave it under `key`: null reads as `whenNull`, a real number is truncated.
+qint64 verdanePageNumber(const Json& value, std::string_view key, qint64 whenNull) {
     if (value.is_null()) {
         return whenNull;
     }
@@ -198,52 +198,72 @@ qint64 verdanePageNumber(const Json& data, std::string_view key, qint64 whenNull
     return value.is_number_float() ? qint64(std::trunc(value.get<double>())) : value.get<qint64>();
 }
 
+// One page of commitments as the transport's worker read it: its records, and
+// its page numbers as they came, which the walk checks in its own order.
+struct CommitmentPageRead {
+    QList<CommitmentEntity> items;
+    Json currentPage;
+    Json totalPages;
+    Json totalItems;
+};
+
+CommitmentPageRead readCommitmentPage(const Json& body) {
+    const ServiceEnvelope envelope = ServiceEnvelope::read(body);
+    if (envelope.code != 200 || !envelope.data.is_object()) {
+        throw ServerException(envelope.message);
+    }
+    const Json& data = envelope.data;
+    const Json& items = fields::at(data, "items");
+    if (!items.is_array()) {
+        throw TypeError(QStringLiteral("type '%1' is not a subtype of type 'List<dynamic>' of 'items'")
+                            .arg(json::jsonKindName(items)));
+    }
+    CommitmentPageRead page;
+    page.items.reserve(qsizetype(items.size()));
+    for (const Json& item : items) {
+        if (!item.is_object()) {
+            throw DataFormatException(QStringLiteral("缺少对象数据"), DataOperation::apiObject);
+        }
+        page.items.append(CommitmentEntity::fromJson(item));
+    }
+    page.currentPage = fields::at(data, "currentPage");
+    page.totalPages = fields::at(data, "totalPages");
+    page.totalItems = fields::at(data, "totalItems");
+    return page;
+}
+
 // Every page of commitments, refused as a whole when the list changed while it was read.
 QCoro::Task<QList<CommitmentEntity>> downloadCommitmentPages(VerdaneServiceCall call, CompleteReadCheck check) {
     QList<CommitmentEntity> commitments;
     QSet<QString> seen;
     std::optional<qint64> expectedTotal;
+    const auto reader = answerReader(
+        [](const Json& body) { return std::make_shared<CommitmentPageRead>(readCommitmentPage(body)); });
     for (int page = 1; page <= kMaxCommitmentPages; ++page) {
         check();
-        auto reading =
-            verdaneBoundedRead(call, QStringLiteral("/commitments/all"), verdanePageQuery(page, kCommitmentPageSize));
-        const HttpResponse response = co_await std::move(reading);
-        const ServiceEnvelope envelope = ServiceEnvelope::read(response.json());
-        if (envelope.code != 200 || !envelope.data.is_object()) {
-            throw ServerException(envelope.message);
-        }
-        const Json& data = envelope.data;
-        const Json& items = fields::at(data, "items");
-        if (!items.is_array()) {
-            throw TypeError(QStringLiteral("type '%1' is not a subtype of type 'List<dynamic>' of 'items'")
-                                .arg(json::jsonKindName(items)));
-        }
-        QList<CommitmentEntity> pageItems;
-        for (const Json& item : items) {
-            if (!item.is_object()) {
-                throw DataFormatException(QStringLiteral("缺少对象数据"), DataOperation::apiObject);
-            }
-            pageItems.append(CommitmentEntity::fromJson(item));
-        }
-        const qint64 total = verdanePageNumber(data, "totalItems", qint64(pageItems.size()));
+        auto reading = verdaneBoundedRead(call, QStringLiteral("/commitments/all"),
+                                          verdanePageQuery(page, kCommitmentPageSize), reader);
+        HttpResponse response = co_await std::move(reading);
+        const auto read = response.readAnswer<std::shared_ptr<CommitmentPageRead>>();
+        releaseDocumentOffThread(response);
+        const qint64 total = verdanePageNumber(read->totalItems, "totalItems", qint64(read->items.size()));
         if (!expectedTotal) {
             expectedTotal = total;
         }
         if (total != *expectedTotal) {
             throw ServerException(kCommitmentListChanged);
         }
-        const Json& currentPage = fields::at(data, "currentPage");
-        if (!currentPage.is_null() && verdanePageNumber(data, "currentPage", page) != page) {
+        if (!read->currentPage.is_null() && verdanePageNumber(read->currentPage, "currentPage", page) != page) {
             throw ServerException(kCommitmentListChanged);
         }
-        for (CommitmentEntity& commitment : pageItems) {
+        for (CommitmentEntity& commitment : read->items) {
             if (seen.contains(commitment.id)) {
                 throw ServerException(QStringLiteral("承诺分页重复，请重试"));
             }
             seen.insert(commitment.id);
             commitments.append(std::move(commitment));
         }
-        if (page >= verdanePageNumber(data, "totalPages", 1)) {
+        if (page >= verdanePageNumber(read->totalPages, "totalPages", 1)) {
             if (commitments.size() != *expectedTotal) {
                 throw ServerException(QStringLiteral("承诺分页不完整"));
             }

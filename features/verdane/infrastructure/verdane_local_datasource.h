@@ -55,6 +55,14 @@ public:
                                        std::shared_ptr<const CachedActionsBaseline> baseline = nullptr) = 0;
     // The user's cached actions as they are now, for a later cacheActions; CacheException on failure.
     virtual QCoro::Task<std::shared_ptr<const CachedActionsBaseline>> readCachedActionsBaseline() = 0;
+    // Compares `part` of the snapshot that a later cacheActions(…, baseline)
+    // is given with the baseline, on the database worker while the rest
+    // downloads, so that the replace finds those rows compared already. It
+    // writes nothing and never fails: a row it could not compare is compared
+    // by the replace, as is every row once anything was written since the
+    // baseline was read.
+    virtual QCoro::Task<> compareWithBaseline(std::shared_ptr<const CachedActionsBaseline> baseline,
+                                              QList<ActionEntity> part) = 0;
     // Upserts one action with its links; never fails.
     virtual QCoro::Task<> cacheActionDetail(ActionEntity action) = 0;
     // Absent when not cached for this user, or on any failure.

@@ -145,8 +145,10 @@ TEST_F(ActionLocalDatasourceTest, ASnapshotReplacesTheUsersCacheWhollyOrNotAtAll
 }
 
 // A replace over a cache that already holds most of the snapshot skips the
-// rows it finds equal; whatever differs in one row or its links must still end
-// exactly as the same snapshot written into an empty cache.
+// rows it finds equal, whether it compares them itself or finds them compared
+// with its baseline while the snapshot downloaded; whatever differs in one row
+// or its links must still end exactly as the same snapshot written into an
+// empty cache.
 TEST_F(ActionLocalDatasourceTest, AReplaceOverANearlyEqualCacheEndsAsOneOverAnEmptyCache) {
     const auto base = [] {
         QList<ActionEntity> snapshot;
@@ -196,29 +198,43 @@ TEST_F(ActionLocalDatasourceTest, AReplaceOverANearlyEqualCacheEndsAsOneOverAnEm
     for (const auto& c : cases) {
         QTemporaryDir scratch;
         auto overCache = std::make_shared<AppDatabase>(DatabaseConnection::atPath(scratch.filePath("over.db")));
+        auto overCompared = std::make_shared<AppDatabase>(DatabaseConnection::atPath(scratch.filePath("compared.db")));
         auto overEmpty = std::make_shared<AppDatabase>(DatabaseConnection::atPath(scratch.filePath("empty.db")));
         domain::ActionLocalDatasourceImpl replaced(overCache, "u1");
+        domain::ActionLocalDatasourceImpl compared(overCompared, "u1");
         domain::ActionLocalDatasourceImpl written(overEmpty, "u1");
         QList<ActionEntity> snapshot = base;
         c.edit(snapshot);
         await(replaced.cacheActions(base, std::nullopt));
         await(replaced.cacheActions(snapshot, std::nullopt));
+        // Compared in two parts as they arrive; the replace is given the whole snapshot.
+        await(compared.cacheActions(base, std::nullopt));
+        const auto baseline = await(compared.readCachedActionsBaseline());
+        await(compared.compareWithBaseline(baseline, snapshot.mid(0, 2)));
+        await(compared.compareWithBaseline(baseline, snapshot.mid(2)));
+        await(compared.cacheActions(snapshot, std::nullopt, baseline));
         await(written.cacheActions(snapshot, std::nullopt));
-        EXPECT_EQ(await(replaced.getCachedActions()), await(written.getCachedActions())) << c.name;
+        const QList<ActionEntity> expected = await(written.getCachedActions());
+        EXPECT_EQ(await(replaced.getCachedActions()), expected) << c.name;
+        EXPECT_EQ(await(compared.getCachedActions()), expected) << c.name << " (compared before)";
         const auto rowsOf = [](AppDatabase& db, const QString& table) {
             return std::get<qint64>(await(db.customSelect("SELECT COUNT(*) FROM " + table)).rows.front().front());
         };
         for (const QString table : {"action_seeds", "action_custom_seeds", "action_goals"}) {
             EXPECT_EQ(rowsOf(*overCache, table), rowsOf(*overEmpty, table)) << c.name << ": " << table.toStdString();
+            EXPECT_EQ(rowsOf(*overCompared, table), rowsOf(*overEmpty, table))
+                << c.name << " (compared before): " << table.toStdString();
         }
         overCache->close();
+        overCompared->close();
         overEmpty->close();
     }
 }
 
-// A replace trusts the cache it read while the pages downloaded only while
-// nothing was written since: a write of this store, of another store on the
-// same connection or of another connection makes it read the cache again.
+// A replace trusts the cache it read while the pages downloaded, and the rows
+// compared with it, only while nothing was written since: a write of this
+// store, of another store on the same connection or of another connection
+// makes it read and compare the cache again.
 TEST_F(ActionLocalDatasourceTest, AReplaceTrustsItsEarlierReadOnlyWhileNothingWasWritten) {
     QList<ActionEntity> snapshot;
     for (int i = 0; i < 3; ++i) {
@@ -256,6 +272,7 @@ TEST_F(ActionLocalDatasourceTest, AReplaceTrustsItsEarlierReadOnlyWhileNothingWa
         domain::ActionLocalDatasourceImpl written(empty, "u1");
         await(store.cacheActions(snapshot, std::nullopt));
         const auto baseline = await(store.readCachedActionsBaseline());
+        await(store.compareWithBaseline(baseline, snapshot));
         c.write(store, path);
         await(store.cacheActions(snapshot, std::nullopt, baseline));
         await(written.cacheActions(snapshot, std::nullopt));

@@ -242,8 +242,17 @@ TEST_F(VerdaneApiServiceTest, CommitmentsAreReadAsOneConsistentSnapshot) {
     EXPECT_EQ(service().requests("GET", "/api/commitments/all").size(), 1);
 }
 
-TEST_F(VerdaneApiServiceTest, ACommitmentListThatChangesWhileReadIsRefused) {
-    const QString prefix = "获取承诺列表失败: AppException: ";
+// Pages are read on the transport's worker; what is wrong with one is refused
+// as the walk checks it, a change of the total before a bad current page.
+TEST_F(VerdaneApiServiceTest, ACommitmentListThatChangesWhileReadOrIsMalformedIsRefused) {
+    const QString failed = "获取承诺列表失败: ";
+    const QString prefix = failed + "AppException: ";
+    Json notAList = commitmentPage({}, 1, 1, 1);
+    notAList["items"] = "c1";
+    Json notAnObject = commitmentPage({}, 1, 1, 1);
+    notAnObject["items"] = Json::array({"c1"});
+    Json badCurrentPage = commitmentPage({"c2"}, 2, 2, 3);
+    badCurrentPage["currentPage"] = "second";
     const struct {
         const char* name;
         Json page1;
@@ -260,6 +269,13 @@ TEST_F(VerdaneApiServiceTest, ACommitmentListThatChangesWhileReadIsRefused) {
          prefix + "承诺在分页读取期间发生变化，请重试；本地缓存保留"},
         {"no current page is fine", commitmentPage({"c1"}, nullptr, 1, 1), std::nullopt, {}},
         {"no total pages ends the read", commitmentPage({"c1"}, 1, nullptr, 1), std::nullopt, {}},
+        {"items no list", notAList, std::nullopt,
+         failed + "TypeError: type 'String' is not a subtype of type 'List<dynamic>' of 'items'"},
+        {"an item no object", notAnObject, std::nullopt, failed + "FormatException: 缺少对象数据"},
+        {"a total that is no number", commitmentPage({"c1"}, 1, 1, "one"), std::nullopt,
+         failed + "TypeError: type 'String' is not a subtype of type 'num' of 'totalItems'"},
+        {"a changed total before a bad current page", commitmentPage({"c1"}, 1, 2, 2), badCurrentPage,
+         prefix + "承诺在分页读取期间发生变化，请重试；本地缓存保留"},
     };
     for (const auto& c : cases) {
         resetService();
