@@ -151,6 +151,13 @@ SqliteConnection::SqliteConnection(const QString& path) {
         throw SqliteException(code, message + QStringLiteral(" (") + path + QLatin1Char(')'));
     }
     sqlite3_extended_result_codes(db_, 1);
+    // Deleted content is overwritten only where that costs no extra write. The
+    // system library overwrites every freed page by default, so removing a
+    // 2 MiB document (a file import's journal record) journalled, wrote and
+    // synced 4 MiB of zeros.
+    // The page cache holds a transaction that writes a document of a few MiB,
+    // which would otherwise spill to the file, and sync, before its commit.
+    execute(QStringLiteral("PRAGMA secure_delete = FAST; PRAGMA cache_size = -8192"));
 }
 
 SqliteConnection::~SqliteConnection() { sqlite3_close_v2(db_); }

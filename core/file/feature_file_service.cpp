@@ -1,12 +1,12 @@
 #include "core/file/feature_file_service.h"
 
+#include "core/file/utf8_text.h"
 #include "core/network/upload/file_system_exception.h"
 #include "core/platform/blocking_work.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStringDecoder>
 
 namespace verdane {
 namespace {
@@ -63,12 +63,11 @@ QCoro::Task<QString> FeatureFileService::readConfigurationFile(QString path) {
         if (bytes.isEmpty()) {
             throw FormatException(QStringLiteral("配置文件不能为空"));
         }
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        QString text = decoder.decode(bytes);
-        if (decoder.hasError()) {
+        std::optional<QString> text = decodeUtf8Text(bytes);
+        if (!text) {
             throw FormatException(QStringLiteral("Unexpected extension byte"));
         }
-        return text;
+        return std::move(*text);
     });
     co_return co_await std::move(reading);
 }

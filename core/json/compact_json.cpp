@@ -49,10 +49,12 @@ void appendText(std::string& out, const std::string& text) {
     out.push_back('"');
     const unsigned char* run = at;
     while (at != end) {
+        at = plainJsonTextEnd(at, end);
+        if (at == end) {
+            break;
+        }
         const unsigned char byte = *at;
-        if (byte >= 0xE1 && byte <= 0xEC && end - at >= 3 && (at[1] & 0xC0) == 0x80 && (at[2] & 0xC0) == 0x80) {
-            at += 3;  // the common three-byte form (most of CJK), well formed with any two continuation bytes
-        } else if (byte >= 0x80) {
+        if (byte >= 0x80) {
             const std::size_t length = utf8SequenceLength(at, end);
             if (length == 0) {
                 // Not UTF-8: the library replaces what it cannot decode by its own rules.
@@ -61,9 +63,8 @@ void appendText(std::string& out, const std::string& text) {
                 return;
             }
             at += length;
-        } else if (byte >= 0x20 && byte != '"' && byte != '\\') {
-            ++at;
         } else {
+            // A quote, a backslash or a control.
             out.append(reinterpret_cast<const char*>(run), std::size_t(at - run));
             appendEscape(out, byte);
             run = ++at;

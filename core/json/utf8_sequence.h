@@ -1,6 +1,7 @@
 #pragma once
 // Well-formed UTF-8 as RFC 3629 has it, for the readers and writers that walk
 // JSON text byte by byte.
+#include <array>
 #include <cstddef>
 
 namespace verdane {
@@ -34,6 +35,46 @@ inline std::size_t utf8SequenceLength(const unsigned char* at, const unsigned ch
         return continuation(1, 0x80, 0x8F) && continuation(2) && continuation(3) ? 4 : 0;
     }
     return 0;
+}
+
+namespace detail {
+
+// What a byte of JSON string text asks of a reader: nothing (printable ASCII
+// but the quote and the backslash), a look at the two bytes after it (the
+// leads E1–EC, EE and EF, whose continuation bytes may be any of 80–BF), or a
+// closer look (the quote, the backslash, a control, any other UTF-8 form).
+enum class JsonTextByte : unsigned char { closer, plain, commonLead };
+
+inline constexpr std::array<JsonTextByte, 256> jsonTextBytes = [] {
+    std::array<JsonTextByte, 256> kinds{};
+    for (int byte = 0x20; byte < 0x80; ++byte) {
+        kinds[std::size_t(byte)] = byte == '"' || byte == '\\' ? JsonTextByte::closer : JsonTextByte::plain;
+    }
+    for (int byte = 0xE1; byte <= 0xEF; ++byte) {
+        kinds[std::size_t(byte)] = byte == 0xED ? JsonTextByte::closer : JsonTextByte::commonLead;
+    }
+    return kinds;
+}();
+
+}  // namespace detail
+
+// The end of the run from `at` of JSON string text that needs no escape and no
+// closer check: printable ASCII but the quote and the backslash, and the common
+// three-byte form (most of CJK and its punctuation). What stops it is a quote,
+// a backslash, a control, another UTF-8 form or a broken one, or `end`.
+inline const unsigned char* plainJsonTextEnd(const unsigned char* at, const unsigned char* end) {
+    while (at != end) {
+        const detail::JsonTextByte kind = detail::jsonTextBytes[*at];
+        if (kind == detail::JsonTextByte::plain) {
+            ++at;
+        } else if (kind == detail::JsonTextByte::commonLead && end - at >= 3 &&
+                   ((unsigned(at[1]) | unsigned(at[2]) << 8) & 0xC0C0u) == 0x8080u) {
+            at += 3;
+        } else {
+            break;
+        }
+    }
+    return at;
 }
 
 }  // namespace verdane

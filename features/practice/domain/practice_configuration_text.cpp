@@ -41,6 +41,10 @@ public:
         }
         const unsigned char* start = at_;
         while (at_ != end_) {
+            at_ = plainJsonTextEnd(at_, end_);
+            if (at_ == end_) {
+                break;
+            }
             const unsigned char byte = *at_;
             if (byte == '"') {
                 if (raw) {
@@ -69,12 +73,7 @@ public:
                         return false;  // \u (its surrogate rules are the parser's) or no escape at all
                 }
             }
-            if (byte < 0x20) {
-                return false;
-            }
-            if (byte < 0x80) {
-                ++at_;
-            } else if (!utf8Sequence()) {
+            if (byte < 0x20 || !utf8Sequence()) {
                 return false;
             }
         }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace verdane {
 namespace practice_configuration_text_test {
@@ -154,6 +155,42 @@ TEST(PracticeConfigurationTextTest, NeverVouchesForWhatTheParserRefuses) {
         }
     }
     EXPECT_GT(vouched, 0);
+}
+
+// Text made only of plain structure and strings holds nothing the quick look
+// leaves to the parser, so there the two agree exactly: sequences of two to
+// four bytes around the edges of well-formed UTF-8 (overlong forms,
+// surrogates, past U+10FFFF, cut short by the closing quote or the text's end),
+// in a value and in a key, between plain and common three-byte text.
+TEST(PracticeConfigurationTextTest, AgreesWithTheParserOnEveryEdgeOfUtf8) {
+    const std::vector<unsigned char> leads{0x7F, 0xC0, 0xC1, 0xC2, 0xDF, 0xE0, 0xE1, 0xE4, 0xEC, 0xED,
+                                           0xEE, 0xEF, 0xF0, 0xF1, 0xF3, 0xF4, 0xF5, 0xFF};
+    const std::vector<int> nexts{-1, 0x22, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0};
+    int accepted = 0;
+    for (const unsigned char lead : leads) {
+        for (const int second : nexts) {
+            for (const int third : nexts) {
+                std::string sequence{char(lead)};
+                for (const int next : {second, third}) {
+                    if (next >= 0) {
+                        sequence.push_back(char(next));
+                    }
+                }
+                for (const std::string& text : {sequence, "中" + sequence + "，", "a" + sequence + "\x80\x80"}) {
+                    for (const std::string& configuration :
+                         {R"({"schemaVersion":1,"items":[")" + text + R"("]})",
+                          R"({"schemaVersion":1,"items":[{")" + text + R"(":"x"}]})",
+                          R"({"schemaVersion":1,"items":[],"name":")" + text}) {
+                        const bool parsed = parserAccepts(configuration);
+                        ASSERT_EQ(plainVersionOneConfiguration(configuration), parsed)
+                            << int(lead) << " " << second << " " << third << ": " << configuration;
+                        accepted += parsed ? 1 : 0;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(accepted, 0);
 }
 
 }  // namespace
