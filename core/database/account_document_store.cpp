@@ -252,12 +252,6 @@ AccountDocumentStore::AccountDocumentStore(std::shared_ptr<AppDatabase> database
             });
 }
 
-void AccountDocumentStore::announce(const QString& collection) const { announce(QSet<QString>{collection}); }
-
-void AccountDocumentStore::announce(const QSet<QString>& collections) const {
-    AccountDocumentWrites::instance().announce(userId_, collections);
-}
-
 QMetaObject::Connection AccountDocumentStore::watch(QSet<QString> collections, const QObject* context,
                                                     std::function<void()> onChange) {
     return connect(this, &AccountDocumentStore::collectionsChanged, context,
@@ -281,21 +275,27 @@ QCoro::Task<std::optional<Json>> AccountDocumentStore::get(QString collection, Q
 }
 
 // Encoded on the database worker: a large document costs the UI thread nothing.
+// Like every write here, it needs nothing of the store once it has started: the
+// store may be gone when the write is done, and the owner is announced from a copy.
 QCoro::Task<> AccountDocumentStore::put(QString collection, QString documentId, Json document) {
     requireUser();
-    auto write = database_->run([table = database_->accountDocumentsTable(), userId = userId_, collection,
-                                 documentId = std::move(documentId), document = std::move(document),
-                                 writtenAt = QDateTime::currentMSecsSinceEpoch()](DatabaseSession& session) {
+    const QString owner = userId_;
+    const std::shared_ptr<AppDatabase> database = database_;
+    auto write = database->run([table = database->accountDocumentsTable(), userId = owner, collection,
+                                documentId = std::move(documentId), document = std::move(document),
+                                writtenAt = QDateTime::currentMSecsSinceEpoch()](DatabaseSession& session) {
         session.upsert(table, documentRow(userId, collection, documentId, document, writtenAt));
     });
     co_await std::move(write);
-    announce(collection);
+    AccountDocumentWrites::instance().announce(owner, {collection});
 }
 
 QCoro::Task<> AccountDocumentStore::remove(QString collection, QString documentId) {
-    auto write = database_->remove(database_->accountDocumentsTable(), documentKey(userId_, collection, documentId));
+    const QString owner = userId_;
+    const std::shared_ptr<AppDatabase> database = database_;
+    auto write = database->remove(database->accountDocumentsTable(), documentKey(owner, collection, documentId));
     co_await std::move(write);
-    announce(collection);
+    AccountDocumentWrites::instance().announce(owner, {collection});
 }
 
 // Decoded on the database worker, so a large collection costs the UI thread nothing.
@@ -316,11 +316,13 @@ QCoro::Task<> AccountDocumentStore::replace(QString collection, std::map<QString
 }
 
 QCoro::Task<bool> AccountDocumentStore::deleteIfUnchanged(QString collection, QString documentId, Json document) {
-    auto write = database_->remove(database_->accountDocumentsTable(),
-                                   unchangedDocument(userId_, collection, documentId, document));
+    const QString owner = userId_;
+    const std::shared_ptr<AppDatabase> database = database_;
+    auto write = database->remove(database->accountDocumentsTable(),
+                                  unchangedDocument(owner, collection, documentId, document));
     const int deleted = co_await std::move(write);
     if (deleted == 1) {
-        announce(collection);
+        AccountDocumentWrites::instance().announce(owner, {collection});
     }
     co_return deleted == 1;
 }

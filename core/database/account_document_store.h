@@ -110,8 +110,6 @@ Q_SIGNALS:
 
 private:
     void requireUser() const;
-    void announce(const QString& collection) const;
-    void announce(const QSet<QString>& collections) const;
 
     std::shared_ptr<AppDatabase> database_;
     QString userId_;
@@ -122,14 +120,17 @@ auto AccountDocumentStore::transaction(Batch batch)
     -> QCoro::Task<std::invoke_result_t<Batch&, AccountDocumentTransaction&>> {
     using Result = std::invoke_result_t<Batch&, AccountDocumentTransaction&>;
     requireUser();
+    // The store may be gone when the batch has run: the owner is announced from a copy.
+    const QString owner = userId_;
+    const std::shared_ptr<AppDatabase> database = database_;
     // The batch and what it holds (a downloaded snapshot, say) are released on
     // the worker once it ran, and the result comes back as a pointer: neither
     // is copied or freed on this thread, whatever copies of the call are made.
     auto held = std::make_shared<std::optional<Batch>>(std::move(batch));
     // Filled on the worker once the batch ran, read here after the commit.
     auto written = std::make_shared<QSet<QString>>();
-    auto running = database_->transaction([table = database_->accountDocumentsTable(), userId = userId_, held,
-                                           written](DatabaseSession& session) {
+    auto running = database->transaction([table = database->accountDocumentsTable(), userId = owner, held,
+                                          written](DatabaseSession& session) {
         struct Release {
             std::shared_ptr<std::optional<Batch>> held;
             ~Release() { held->reset(); }
@@ -146,10 +147,10 @@ auto AccountDocumentStore::transaction(Batch batch)
     });
     if constexpr (std::is_void_v<Result>) {
         co_await std::move(running);
-        announce(*written);
+        AccountDocumentWrites::instance().announce(owner, *written);
     } else {
         const std::shared_ptr<Result> result = co_await std::move(running);
-        announce(*written);
+        AccountDocumentWrites::instance().announce(owner, *written);
         co_return std::move(*result);
     }
 }

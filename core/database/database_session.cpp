@@ -2,12 +2,16 @@
 
 #include "core/database/database_errors.h"
 
+#include <algorithm>
+#include <bit>
 #include <utility>
 
 namespace verdane {
 namespace {
 
 constexpr std::size_t statementCacheLimit = 256;
+// What one statement of many rows binds at most: SQLite's smallest limit of bound parameters.
+constexpr std::size_t boundValuesLimit = 999;
 
 void appendColumnList(QString& sql, const ColumnValues& values) {
     for (std::size_t i = 0; i < values.size(); ++i) {
@@ -22,6 +26,11 @@ void appendPlaceholders(QString& sql, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
         sql += i == 0 ? QStringLiteral("?") : QStringLiteral(", ?");
     }
+}
+
+bool sameColumns(const ColumnValues& a, const ColumnValues& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const ColumnValue& x, const ColumnValue& y) { return x.column == y.column; });
 }
 
 void appendWhere(QString& sql, const Condition& condition) {
@@ -119,25 +128,64 @@ void DatabaseSession::upsert(const TableBase& table, const ColumnValues& values)
     noteWrite(table.sqlName());
 }
 
-SqliteStatement& DatabaseSession::writeStatement(const TableBase& table, WriteKind kind, const ColumnValues& values) {
+void DatabaseSession::insertMany(const TableBase& table, const std::vector<ColumnValues>& rows, InsertMode mode) {
+    writeMany(table, WriteKind(int(mode)), rows);
+}
+
+void DatabaseSession::upsertMany(const TableBase& table, const std::vector<ColumnValues>& rows) {
+    writeMany(table, WriteKind::upsert, rows);
+}
+
+void DatabaseSession::writeMany(const TableBase& table, WriteKind kind, const std::vector<ColumnValues>& rows) {
+    for (const ColumnValues& values : rows) {
+        table.info().validate(values, true);
+    }
+    std::size_t first = 0;
+    while (first < rows.size()) {
+        const ColumnValues& shape = rows[first];
+        const std::size_t most = shape.empty() ? 1 : std::max<std::size_t>(1, boundValuesLimit / shape.size());
+        std::size_t end = first + 1;
+        while (end < rows.size() && end - first < most && sameColumns(rows[end], shape)) {
+            ++end;
+        }
+        // A power of two rows per statement: the kept statements of one shape stay few.
+        end = first + std::bit_floor(end - first);
+        SqliteStatement& statement = writeStatement(table, kind, shape, int(end - first));
+        statement.reset();
+        int position = 0;
+        for (std::size_t row = first; row < end; ++row) {
+            for (const ColumnValue& value : rows[row]) {
+                statement.bindAt(++position, value.value);
+            }
+        }
+        runToEnd(statement);
+        first = end;
+    }
+    if (!rows.empty()) {
+        noteWrite(table.sqlName());
+    }
+}
+
+SqliteStatement& DatabaseSession::writeStatement(const TableBase& table, WriteKind kind, const ColumnValues& values,
+                                                 int rows) {
     const auto& columns = table.info().columns();
     if (table.aliasedName() != table.sqlName() || columns.size() > 64) {
-        return prepared(writeSql(table, kind, values));
+        return prepared(writeSql(table, kind, values, rows));
     }
     quint64 mask = 0;
     for (const ColumnValue& value : values) {
         mask |= quint64(1) << (value.column - columns.data());
     }
-    const WriteKey key{&table.info(), kind, mask};
+    const WriteKey key{&table.info(), kind, mask, rows};
     auto found = writeStatements_.find(key);
     if (found == writeStatements_.end()) {
-        auto statement = std::make_unique<SqliteStatement>(connection_.handle(), writeSql(table, kind, values));
+        auto statement = std::make_unique<SqliteStatement>(connection_.handle(), writeSql(table, kind, values, rows));
         found = writeStatements_.emplace(key, std::move(statement)).first;
     }
     return *found->second;
 }
 
-QString DatabaseSession::writeSql(const TableBase& table, WriteKind kind, const ColumnValues& values) const {
+QString DatabaseSession::writeSql(const TableBase& table, WriteKind kind, const ColumnValues& values, int rows) const {
     static const QString verbs[] = {QStringLiteral("INSERT"), QStringLiteral("INSERT OR IGNORE"),
                                     QStringLiteral("INSERT OR REPLACE"), QStringLiteral("INSERT")};
     QString sql = verbs[int(kind)] + QStringLiteral(" INTO ");
@@ -147,9 +195,12 @@ QString DatabaseSession::writeSql(const TableBase& table, WriteKind kind, const 
     }
     sql += QStringLiteral(" (");
     appendColumnList(sql, values);
-    sql += QStringLiteral(") VALUES (");
-    appendPlaceholders(sql, values.size());
-    sql += QLatin1Char(')');
+    sql += QStringLiteral(") VALUES ");
+    for (int row = 0; row < rows; ++row) {
+        sql += row == 0 ? QStringLiteral("(") : QStringLiteral(", (");
+        appendPlaceholders(sql, values.size());
+        sql += QLatin1Char(')');
+    }
     if (kind != WriteKind::upsert) {
         return sql;
     }
@@ -247,15 +298,15 @@ int DatabaseSession::write(SqliteStatement& statement, const QString& table) {
     return connection_.changes();
 }
 
-SqlArgs DatabaseSession::queryArgs(const Query& query) {
-    SqlArgs args = query.where.args;
+void DatabaseSession::bindQuery(SqliteStatement& statement, const Query& query) {
+    statement.bind(query.where.args);
     if (query.limit) {
-        args.push_back(*query.limit);
+        int position = int(query.where.args.size());
+        statement.bindAt(++position, *query.limit);
         if (query.offset) {
-            args.push_back(*query.offset);
+            statement.bindAt(++position, *query.offset);
         }
     }
-    return args;
 }
 
 void DatabaseSession::noteWrite(const QString& table) {
@@ -308,6 +359,15 @@ void DatabaseSession::rollback() {
     } catch (const SqliteException&) {
         // SQLite may already have ended the transaction after the failure.
     }
+}
+
+WriteMark DatabaseSession::writeMark() {
+    WriteMark mark;
+    forEachRow(QStringLiteral("SELECT total_changes()"), {},
+               [&mark](const SqliteStatement& row) { mark.ownChanges = std::get<qint64>(row.column(0)); });
+    forEachRow(QStringLiteral("PRAGMA data_version"), {},
+               [&mark](const SqliteStatement& row) { mark.dataVersion = std::get<qint64>(row.column(0)); });
+    return mark;
 }
 
 int DatabaseSession::userVersion() {

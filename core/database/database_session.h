@@ -14,6 +14,14 @@
 
 namespace verdane {
 
+// Where the file's writes stand: the rows this connection changed and the commits
+// of other connections. Two equal marks mean nothing was written in between.
+struct WriteMark {
+    qint64 ownChanges = -1;
+    qint64 dataVersion = -1;
+    bool operator==(const WriteMark&) const = default;
+};
+
 class DatabaseSession {
 public:
     explicit DatabaseSession(SqliteConnection& connection);
@@ -38,9 +46,28 @@ public:
         }
     }
 
+    // The rows are built straight from the statement, each text moved into its row.
     template <typename T>
     std::vector<typename T::Row> select(const T& table, const Query& query = {}) {
-        return table.mapRows(customSelect(selectSql(table, query), queryArgs(query)));
+        SqliteStatement& statement = prepared(selectSql(table, query));
+        bindQuery(statement, query);
+        std::vector<typename T::Row> rows;
+        try {
+            if (!statement.step()) {
+                return rows;
+            }
+            // Read after the first step: a kept statement that SQLite prepares again
+            // after a schema change reports its new columns only from then on.
+            const std::vector<int> indexes = T::columnIndexesOf(
+                statement.columnCount(), [&statement](int i) { return statement.columnNameUtf8(i); });
+            do {
+                rows.push_back(T::readRow(statement, indexes));
+            } while (statement.step());
+        } catch (...) {
+            statement.reset();
+            throw;
+        }
+        return rows;
     }
     // None or one row; more than one is an error.
     template <typename T>
@@ -56,6 +83,11 @@ public:
     qint64 insert(const TableBase& table, const ColumnValues& values, InsertMode mode = InsertMode::insert);
     // Inserts, or on a primary-key conflict overwrites the given columns and keeps the others.
     void upsert(const TableBase& table, const ColumnValues& values);
+    // Many rows at once, each as insert or upsert writes it, in order: rows that
+    // follow one another with the same columns go in one statement, as many as
+    // it can bind. Every row is checked before any is written.
+    void insertMany(const TableBase& table, const std::vector<ColumnValues>& rows, InsertMode mode = InsertMode::insert);
+    void upsertMany(const TableBase& table, const std::vector<ColumnValues>& rows);
     int update(const TableBase& table, const ColumnValues& values, const Condition& condition);
     int remove(const TableBase& table, const Condition& condition);
     qint64 count(const TableBase& table, const Condition& condition = {});
@@ -99,6 +131,8 @@ public:
         }
     }
 
+    WriteMark writeMark();
+
     int userVersion();
     void setUserVersion(int version);
 
@@ -109,14 +143,17 @@ private:
     SqliteStatement& prepared(const QString& sql);
     enum class WriteKind { insert, insertOrIgnore, insertOrReplace, upsert };
     // The statement of a write of these columns, made once per table, kind and column set.
-    SqliteStatement& writeStatement(const TableBase& table, WriteKind kind, const ColumnValues& values);
-    QString writeSql(const TableBase& table, WriteKind kind, const ColumnValues& values) const;
+    // `rows` rows of these columns in one statement.
+    SqliteStatement& writeStatement(const TableBase& table, WriteKind kind, const ColumnValues& values, int rows = 1);
+    QString writeSql(const TableBase& table, WriteKind kind, const ColumnValues& values, int rows) const;
+    void writeMany(const TableBase& table, WriteKind kind, const std::vector<ColumnValues>& rows);
     // SQL built for one statement, in a buffer reused from one statement to the next.
     QString& sqlText();
     const QString& selectSql(const TableBase& table, const Query& query);
     // Runs a bound write to its end and notes its table; returns the changed rows.
     int write(SqliteStatement& statement, const QString& table);
-    static SqlArgs queryArgs(const Query& query);
+    // Binds the condition's arguments, then the limit and offset.
+    static void bindQuery(SqliteStatement& statement, const Query& query);
     void noteWrite(const QString& table);
     void begin();
     void commit();
@@ -131,11 +168,12 @@ private:
         const TableInfo* table;
         WriteKind kind;
         quint64 columns;  // bit i: the i-th declared column is written
+        int rows;
         bool operator==(const WriteKey&) const = default;
     };
     struct WriteKeyHash {
         std::size_t operator()(const WriteKey& key) const {
-            return qHashMulti(0, key.table, int(key.kind), key.columns);
+            return qHashMulti(0, key.table, int(key.kind), key.columns, key.rows);
         }
     };
     std::unordered_map<WriteKey, std::unique_ptr<SqliteStatement>, WriteKeyHash> writeStatements_;

@@ -117,6 +117,11 @@ QString SqliteStatement::columnName(int index) const {
     return QString::fromUtf8(sqlite3_column_name(statement_, index));
 }
 
+std::string_view SqliteStatement::columnNameUtf8(int index) const {
+    const char* name = sqlite3_column_name(statement_, index);
+    return name != nullptr ? std::string_view(name) : std::string_view();
+}
+
 SqlValue SqliteStatement::column(int index) const {
     switch (sqlite3_column_type(statement_, index)) {
         case SQLITE_INTEGER:

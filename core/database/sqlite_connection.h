@@ -33,6 +33,8 @@ public:
     bool step();
     int columnCount() const;
     QString columnName(int index) const;
+    // The column's name as SQLite gives it (UTF-8), valid until the statement is prepared again.
+    std::string_view columnNameUtf8(int index) const;
     SqlValue column(int index) const;
     // The column's text as SQLite holds it (UTF-8), valid until the next step;
     // empty for NULL.

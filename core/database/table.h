@@ -96,6 +96,34 @@ public:
         return indexes;
     }
 
+    // Positions of this table's columns among `count` result columns, the name
+    // of the i-th given by `nameOf(i)` as UTF-8; -1 for a column the result lacks.
+    template <typename NameOf>
+    static std::vector<int> columnIndexesOf(int count, NameOf&& nameOf) {
+        const auto& columnInfos = schema().columns();
+        std::vector<int> indexes;
+        indexes.reserve(columnInfos.size());
+        for (std::size_t i = 0; i < columnInfos.size(); ++i) {
+            const std::string_view name = columnInfos[i].sqlName;
+            // "SELECT *" gives the declared order unless the table was rebuilt.
+            int found = int(i) < count && nameOf(int(i)) == name ? int(i) : -1;
+            for (int j = 0; found < 0 && j < count; ++j) {
+                if (nameOf(j) == name) {
+                    found = j;
+                }
+            }
+            indexes.push_back(found);
+        }
+        return indexes;
+    }
+
+    // The row from `current`, anything whose `column(i)` gives the i-th result
+    // column's value (a statement's current row): texts are moved into the row.
+    template <typename Current>
+    static Row readRow(const Current& current, const std::vector<int>& indexes) {
+        return readFrom(current, indexes, std::make_index_sequence<std::tuple_size_v<decltype(Derived::columns)>>{});
+    }
+
     Row mapRow(const std::vector<SqlValue>& values, const std::vector<int>& indexes) const {
         return build(values, indexes, std::make_index_sequence<std::tuple_size_v<decltype(Derived::columns)>>{});
     }
@@ -152,6 +180,25 @@ private:
     static typename C::Type read(const C& c, const std::vector<SqlValue>& values, int index) {
         static const SqlValue missing = nullptr;
         return Codec<typename C::Type>::fromSql(index < 0 ? missing : values[std::size_t(index)], c.columnInfo);
+    }
+    template <typename C, typename Current>
+    static typename C::Type take(const C& c, const Current& current, int index) {
+        using T = typename C::Type;
+        if (index < 0) {
+            static const SqlValue missing = nullptr;
+            return Codec<T>::fromSql(missing, c.columnInfo);
+        }
+        SqlValue value = current.column(index);
+        if constexpr (std::is_same_v<T, QString> || std::is_same_v<T, OptText>) {
+            if (auto* text = std::get_if<QString>(&value)) {
+                return T(std::move(*text));
+            }
+        }
+        return Codec<T>::fromSql(value, c.columnInfo);
+    }
+    template <typename Current, std::size_t... I>
+    static Row readFrom(const Current& current, const std::vector<int>& indexes, std::index_sequence<I...>) {
+        return Row{take(std::get<I>(Derived::columns), current, indexes[I])...};
     }
     template <std::size_t... I>
     static Row build(const std::vector<SqlValue>& values, const std::vector<int>& indexes, std::index_sequence<I...>) {

@@ -65,7 +65,13 @@ int offlineSyncImageHolders(const OfflineOperation& operation, const QString& pa
 
 // The batch {"goals", "actions", "commitments"} from the frozen payload texts, in frozen order.
 QByteArray offlineSyncBatchBody(const std::vector<OfflineOperation>& frozen) {
+    // Room for the texts at three UTF-8 bytes per UTF-16 unit: the body is allocated once.
+    qsizetype room = 64;
+    for (const OfflineOperation& operation : frozen) {
+        room += 3 * operation.payloadJson.size() + 1;
+    }
     QByteArray body;
+    body.reserve(room);
     for (const OfflineEntityType type :
          {OfflineEntityType::goal, OfflineEntityType::action, OfflineEntityType::commitment}) {
         body += body.isEmpty() ? "{\"" : "],\"";
@@ -104,6 +110,16 @@ QCoro::Task<OfflineSyncWritten> offlineSyncWritten(QCoro::Task<> writing) {
         co_return OfflineSyncWritten{std::current_exception()};
     }
     co_return OfflineSyncWritten{};
+}
+
+// A listing read ahead, or none when the read failed: the freeze then reads the queue itself.
+QCoro::Task<std::shared_ptr<OfflineQueueListing>> offlineSyncListedAhead(
+    QCoro::Task<std::shared_ptr<OfflineQueueListing>> listing) {
+    try {
+        co_return co_await std::move(listing);
+    } catch (...) {
+        co_return std::shared_ptr<OfflineQueueListing>();
+    }
 }
 
 bool offlineSyncAccountChanged(const HttpClientException& failure) {
@@ -242,9 +258,17 @@ QCoro::Task<> OfflineSyncEngine::run() {
     if (!self || empty) {
         co_return;
     }
+    // The queue is read on the database worker while the probe is out; the first
+    // freeze takes that read unless anything was written in between.
+    auto listing = store->listAhead();
     auto probing = probe();
     const bool reachable = co_await std::move(probing);
     if (!self || !reachable) {
+        co_return;
+    }
+    auto listed = offlineSyncListedAhead(std::move(listing));
+    std::shared_ptr<OfflineQueueListing> listedAhead = co_await std::move(listed);
+    if (!self) {
         co_return;
     }
     // The batch frozen while the one before it was being acknowledged, and that acknowledgement.
@@ -258,7 +282,7 @@ QCoro::Task<> OfflineSyncEngine::run() {
             prefrozen.reset();
         } else {
             // The batch is chosen and frozen in one step on the database worker.
-            auto freezing = store->freezeNextBatch(&OfflineSyncEngine::selectBatch);
+            auto freezing = store->freezeNextBatch(&OfflineSyncEngine::selectBatch, {}, std::move(listedAhead));
             next = co_await std::move(freezing);
             if (!self) {
                 co_return;
@@ -362,6 +386,16 @@ QCoro::Task<OfflineSyncEngine::SendOutcome> OfflineSyncEngine::send(OfflineBatch
     const QStringList ids = offlineSyncIds(frozen);
     crashPoint("afterFreeze");
     const bool practiceEntry = frozen.size() == 1 && frozen.front().entityType == OfflineEntityType::practiceEntry;
+    // Whether the queue holds more than this batch; if so, what remains is read
+    // while this batch is out, for the freeze of the next one.
+    const QSet<QString> confirmed(ids.begin(), ids.end());
+    const bool more = std::any_of(listed.begin(), listed.end(), [&](const OfflineOperation& operation) {
+        return operation.state != OfflineOperationState::blocked && !confirmed.contains(operation.operationId);
+    });
+    std::optional<QCoro::Task<std::shared_ptr<OfflineQueueListing>>> listingNext;
+    if (more) {
+        listingNext = offlineSyncListedAhead(store->listAhead(ids));
+    }
     std::exception_ptr failure;
     std::optional<OfflineSyncReceipt> receipt;
     try {
@@ -450,12 +484,9 @@ QCoro::Task<OfflineSyncEngine::SendOutcome> OfflineSyncEngine::send(OfflineBatch
     // (ahead of it on the database worker) and sent: the service holds this
     // batch, so the next one may depend on it. A crash in between leaves both
     // frozen, and frozen records are sent again unchanged.
-    const QSet<QString> confirmed(ids.begin(), ids.end());
-    const bool more = std::any_of(listed.begin(), listed.end(), [&](const OfflineOperation& operation) {
-        return operation.state != OfflineOperationState::blocked && !confirmed.contains(operation.operationId);
-    });
     // The caches' rows change in the acknowledgement's transaction: all of them with the queue, or none.
-    OfflineQueueStore::ApplyAction applying = [cacheWrites, documents = store->database()->accountDocumentsTable(),
+    // The cache writes move into the step (the records they hold are freed on the database worker).
+    OfflineQueueStore::ApplyAction applying = [cacheWrites = std::move(cacheWrites), documents = store->database()->accountDocumentsTable(),
                                                userId = store->userId(), entryId = frozen.front().recordId,
                                                entryDocument = receipt->entryDocument, hook](DatabaseSession& session) {
         if (cacheWrites) {
@@ -477,7 +508,15 @@ QCoro::Task<OfflineSyncEngine::SendOutcome> OfflineSyncEngine::send(OfflineBatch
         const bool done = co_await std::move(finishing);
         co_return SendOutcome{.result = done ? PassResult::next : PassResult::stop};
     }
-    auto freezing = store->freezeNextBatch(&OfflineSyncEngine::selectBatch, ids);
+    std::shared_ptr<OfflineQueueListing> listedAhead;
+    if (listingNext) {
+        auto listedNext = std::move(*listingNext);
+        listedAhead = co_await std::move(listedNext);
+        if (!self) {
+            co_return SendOutcome{};
+        }
+    }
+    auto freezing = store->freezeNextBatch(&OfflineSyncEngine::selectBatch, ids, std::move(listedAhead));
     auto acknowledging = store->acknowledge(ids, std::move(applying));
     auto written = std::make_shared<Acknowledging>(Acknowledging{std::move(frozen), std::move(acknowledging)});
     std::exception_ptr freezeFailure;

@@ -13,16 +13,10 @@ const Json& offlineReceiptList(const Json& data, const char* name) {
     return list != data.end() && list->is_array() ? *list : none;
 }
 
-// The receipt's record with its creation time as its timestamp.
-Json offlineReceiptTimestamped(Json record) {
-    if (record.contains("createdAt") && !record["createdAt"].is_null()) {
-        record["timestamp"] = record["createdAt"];
-    }
-    return record;
-}
-
 // The receipt read into cache records, on the transport's worker: a receipt of
 // 1,000 records is too much JSON to read on the UI thread between two frames.
+// Each record is filed under its creation time (the check of the receipt
+// requires one), so its "timestamp" is never read and the record is read in place.
 struct OfflineReceiptRecords {
     QList<Goal> goals;
     QList<domain::ActionEntity> actions;
@@ -35,10 +29,10 @@ OfflineReceiptRecords readOfflineReceipt(const Json& data) {
         records.goals.push_back(Goal::fromJson(goal));
     }
     for (const Json& action : offlineReceiptList(data, "actions")) {
-        records.actions.push_back(domain::ActionEntity::fromJson(offlineReceiptTimestamped(action)));
+        records.actions.push_back(domain::ActionEntity::fromJson(action));
     }
     for (const Json& commitment : offlineReceiptList(data, "commitments")) {
-        records.commitments.push_back(domain::CommitmentEntity::fromJson(offlineReceiptTimestamped(commitment)));
+        records.commitments.push_back(domain::CommitmentEntity::fromJson(commitment));
     }
     return records;
 }

@@ -28,6 +28,13 @@ QStringList offlineNestedRecordIds(const OfflineOperation& operation) {
     return ids;
 }
 
+struct OfflineQueueListing {
+    QStringList leftOut;
+    // Of the read; none (the default) when a write came between its statements.
+    WriteMark mark;
+    std::vector<OfflineOperation> operations;
+};
+
 namespace offline_queue_detail {
 
 // The two tables one queue transaction touches, copied onto the worker.
@@ -67,9 +74,49 @@ Condition offlineDocumentKey(const QString& userId, const QString& collection, c
                  {userId, collection, documentId});
 }
 
+// The list when `text` is a compact JSON list of plain strings (no escapes, no
+// control characters, no spaces), as offlineListText writes most lists; none
+// for anything else, which the parser reads.
+std::optional<QStringList> offlinePlainTextList(QStringView text) {
+    if (text.size() < 2 || text.front() != u'[' || text.back() != u']') {
+        return std::nullopt;
+    }
+    QStringList list;
+    qsizetype at = 1;
+    const qsizetype end = text.size() - 1;
+    while (at < end) {
+        if (text[at] != u'"') {
+            return std::nullopt;
+        }
+        const qsizetype first = at + 1;
+        qsizetype last = first;
+        while (last < end && text[last] != u'"') {
+            if (text[last] == u'\\' || text[last].unicode() < 0x20) {
+                return std::nullopt;
+            }
+            ++last;
+        }
+        if (last == end) {
+            return std::nullopt;
+        }
+        list.push_back(text.sliced(first, last - first).toString());
+        at = last + 1;
+        if (at < end) {
+            if (text[at] != u',' || at + 1 == end) {
+                return std::nullopt;
+            }
+            ++at;
+        }
+    }
+    return list;
+}
+
 QStringList offlineTextList(const QString& text) {
     if (text == QLatin1String("[]")) {
         return {};  // what most rows hold, read without the parser
+    }
+    if (std::optional<QStringList> plain = offlinePlainTextList(text)) {
+        return std::move(*plain);
     }
     const std::optional<Json> value = json::parse(text);
     if (!value || !value->is_array()) {
@@ -360,10 +407,18 @@ std::vector<OfflineOperation> freezeOfflineOperations(DatabaseSession& s, const 
 
 // The queue as it stands, the batch `select` picks from it and that batch frozen:
 // the rows are read once, and nothing can change between the choice and the freeze.
+// A listing read ahead counts only while nothing at all was written since, which
+// the mark shows; the freeze's transaction holds the file from that check on.
 OfflineBatchFreeze freezeSelectedBatch(DatabaseSession& s, const OfflineQueueTables& t,
-                                       const OfflineQueueStore::BatchSelector& select, const QStringList& leftOut) {
+                                       const OfflineQueueStore::BatchSelector& select, const QStringList& leftOut,
+                                       OfflineQueueListing* listedAhead) {
     OfflineBatchFreeze batch;
-    batch.listed = listOfflineOperations(s, t, leftOut);
+    if (listedAhead && listedAhead->mark != WriteMark{} && listedAhead->leftOut == leftOut &&
+        listedAhead->mark == s.writeMark()) {
+        batch.listed = std::move(listedAhead->operations);
+    } else {
+        batch.listed = listOfflineOperations(s, t, leftOut);
+    }
     batch.selected = select(batch.listed, t.now);
     QStringList ids;
     for (const OfflineOperation& operation : batch.selected) {
@@ -467,12 +522,27 @@ QCoro::Task<std::vector<OfflineOperation>> OfflineQueueStore::freeze(QStringList
     co_return co_await std::move(writing);
 }
 
-QCoro::Task<OfflineBatchFreeze> OfflineQueueStore::freezeNextBatch(BatchSelector select, QStringList leftOut) {
-    auto writing =
-        database_->transaction([t = VERDANE_OFFLINE_TABLES, select = std::move(select), leftOut](DatabaseSession& s) {
-            return freezeSelectedBatch(s, t, select, leftOut);
-        });
+QCoro::Task<OfflineBatchFreeze> OfflineQueueStore::freezeNextBatch(BatchSelector select, QStringList leftOut,
+                                                                   std::shared_ptr<OfflineQueueListing> listedAhead) {
+    auto writing = database_->transaction([t = VERDANE_OFFLINE_TABLES, select = std::move(select), leftOut,
+                                           listedAhead = std::move(listedAhead)](DatabaseSession& s) {
+        return freezeSelectedBatch(s, t, select, leftOut, listedAhead.get());
+    });
     co_return co_await std::move(writing);
+}
+
+QCoro::Task<std::shared_ptr<OfflineQueueListing>> OfflineQueueStore::listAhead(QStringList leftOut) {
+    auto reading = database_->run([t = VERDANE_OFFLINE_TABLES, leftOut = std::move(leftOut)](DatabaseSession& s) {
+        auto listing = std::make_shared<OfflineQueueListing>();
+        const WriteMark before = s.writeMark();
+        listing->operations = listOfflineOperations(s, t, leftOut);
+        if (s.writeMark() == before) {
+            listing->mark = before;
+        }
+        listing->leftOut = leftOut;
+        return listing;
+    });
+    co_return co_await std::move(reading);
 }
 
 QCoro::Task<bool> OfflineQueueStore::isEmpty() {

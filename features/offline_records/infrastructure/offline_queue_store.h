@@ -65,6 +65,9 @@ struct OfflineBatchFreeze {
     std::vector<OfflineOperation> frozen;
 };
 
+// The queue listed ahead of a freeze (see `listAhead`), with the write mark it was read at.
+struct OfflineQueueListing;
+
 class OfflineQueueStore : public QObject {
     Q_OBJECT
 public:
@@ -94,7 +97,13 @@ public:
     // Lists the queue, picks a batch with `select` and freezes it, in one transaction.
     // The operations of `leftOut` (a batch the service holds, whose acknowledgement
     // is still to be written) are left out of the listing, as if acknowledged.
-    QCoro::Task<OfflineBatchFreeze> freezeNextBatch(BatchSelector select, QStringList leftOut = {});
+    // A listing from `listAhead` with the same `leftOut` is taken instead of reading
+    // the queue again when nothing at all was written to the database since it was read.
+    QCoro::Task<OfflineBatchFreeze> freezeNextBatch(BatchSelector select, QStringList leftOut = {},
+                                                    std::shared_ptr<OfflineQueueListing> listedAhead = {});
+    // Lists the queue as freezeNextBatch would, without changing it, so that the
+    // read can be done while the caller waits for something else.
+    QCoro::Task<std::shared_ptr<OfflineQueueListing>> listAhead(QStringList leftOut = {});
     // True when the user has no queued operation at all.
     QCoro::Task<bool> isEmpty();
     QCoro::Task<> fail(QStringList operationIds, QString errorCode, std::optional<NetworkDiagnostic> diagnostic,

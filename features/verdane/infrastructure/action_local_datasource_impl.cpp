@@ -251,11 +251,38 @@ QCoro::Task<> upsertCachedAction(std::shared_ptr<AppDatabase> database, QString 
 
 const QString kMergeFailed = QStringLiteral("合并行为数据失败: ");
 
+// The links of these actions, a statement per table for many links at a time;
+// each table gets its rows in the order inserting them action by action gives.
+void insertMergedActionLinks(DatabaseSession& session, const CachedActionTables& tables,
+                             const std::vector<const ActionEntity*>& merged) {
+    std::vector<ColumnValues> seeds;
+    std::vector<ColumnValues> customSeeds;
+    std::vector<ColumnValues> goals;
+    for (const ActionEntity* action : merged) {
+        for (const qint64 seedId : action->seedIds) {
+            seeds.push_back(columnMap(ActionSeedsTableCompanion{.actionId = action->id, .seedId = seedId}));
+        }
+        for (const QString& customSeedId : action->customSeedIds) {
+            customSeeds.push_back(
+                columnMap(ActionCustomSeedsTableCompanion{.actionId = action->id, .customSeedId = customSeedId}));
+        }
+        for (const QString& goalId : action->goalIds) {
+            goals.push_back(columnMap(ActionGoalsTableCompanion{.actionId = action->id, .goalId = goalId}));
+        }
+    }
+    session.insertMany(tables.seeds, seeds, InsertMode::insertOrIgnore);
+    session.insertMany(tables.customSeeds, customSeeds, InsertMode::insertOrIgnore);
+    session.insertMany(tables.goals, goals, InsertMode::insertOrIgnore);
+}
+
 // Upserts the actions with their links, the links of all of them replaced a
 // chunk of ids per statement. An id given twice ends as upserting them one by
-// one leaves it: in its first place, in its last form.
+// one leaves it: in its first place, in its last form. No action, no statement.
 void mergeCachedActionRows(DatabaseSession& session, const CachedActionTables& tables, const QString& userId,
                            const QList<ActionEntity>& actions) {
+    if (actions.isEmpty()) {
+        return;
+    }
     const QStringList ids = cachedActionIds(actions);
     assertActionIdsAvailable(session, userId, ids);
     QHash<QString, qsizetype> placeOf;
@@ -271,10 +298,13 @@ void mergeCachedActionRows(DatabaseSession& session, const CachedActionTables& t
         }
     }
     deleteActionLinks(session, tables, ids);
+    std::vector<ColumnValues> rows;
+    rows.reserve(merged.size());
     for (const ActionEntity* action : merged) {
-        session.upsert(tables.actions, actionColumns(*action, userId));
-        insertActionLinks(session, tables, *action);
+        rows.push_back(columnMap(actionColumns(*action, userId)));
     }
+    session.upsertMany(tables.actions, rows);
+    insertMergedActionLinks(session, tables, merged);
 }
 
 QCoro::Task<> mergeCachedActions(std::shared_ptr<AppDatabase> database, QString userId, QList<ActionEntity> actions) {

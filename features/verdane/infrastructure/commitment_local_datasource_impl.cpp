@@ -38,9 +38,12 @@ std::optional<QString> cachedOwnerActionId(DatabaseSession& session, const QStri
 }
 
 // The commitments over rows of the same ids, in order, each tied to its action
-// when that action is cached for this user.
+// when that action is cached for this user. No commitment, no statement.
 void upsertCommitmentRows(DatabaseSession& session, const CommitmentsTable& table, const QString& userId,
                           const QList<CommitmentEntity>& commitments) {
+    if (commitments.isEmpty()) {
+        return;
+    }
     QStringList ids;
     QStringList actionIds;
     for (const CommitmentEntity& commitment : commitments) {
@@ -55,14 +58,18 @@ void upsertCommitmentRows(DatabaseSession& session, const CommitmentsTable& tabl
         const QString sql = QStringLiteral("SELECT action_id FROM actions WHERE user_id = ? AND action_id IN (%1)")
                                 .arg(cache::placeholders(chunk.size()));
         chunk.insert(chunk.begin(), userId);
-        for (const auto& row : session.customSelect(sql, chunk).rows) {
-            cachedActions.insert(std::get<QString>(row.front()));
-        }
+        session.forEachRow(sql, chunk, [&cachedActions](const SqliteStatement& row) {
+            cachedActions.insert(std::get<QString>(row.column(0)));
+        });
     }
+    std::vector<ColumnValues> rows;
+    rows.reserve(std::size_t(commitments.size()));
     for (const CommitmentEntity& commitment : commitments) {
         const bool owned = commitment.actionId && cachedActions.contains(*commitment.actionId);
-        session.upsert(table, cache::commitmentColumns(commitment, userId, owned ? commitment.actionId : std::nullopt));
+        rows.push_back(
+            columnMap(cache::commitmentColumns(commitment, userId, owned ? commitment.actionId : std::nullopt)));
     }
+    session.upsertMany(table, rows);
 }
 
 // Runs `write` on the worker; a CacheException passes, anything else is one under `prefix`.

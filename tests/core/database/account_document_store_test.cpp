@@ -268,6 +268,49 @@ TEST_F(AccountDocumentStoreTest, AWatchHearsOnlyItsOwnersWritesToItsCollections)
     }
 }
 
+// A write that has started finishes on its own copies: the store that began it
+// may be gone (its account's providers rebuilt) when the database answers, and
+// every other store of the owner still hears the write.
+TEST_F(AccountDocumentStoreTest, AWriteWhoseStoreIsGoneStillAnnouncesItsOwner) {
+    await(store.put(collection, "e1", Json::object()));
+    await(store.put(collection, "e2", Json::object()));
+    QObject context;
+    int heard = 0;
+    store.watch({collection}, &context, [&heard] { ++heard; });
+    struct Case {
+        const char* what;
+        std::function<QCoro::Task<>(AccountDocumentStore&)> write;
+    };
+    const std::vector<Case> cases = {
+        {"put", [](AccountDocumentStore& s) { return s.put(collection, "e3", Json::object()); }},
+        {"remove", [](AccountDocumentStore& s) { return s.remove(collection, "e3"); }},
+        {"delete if unchanged",
+         [](AccountDocumentStore& s) -> QCoro::Task<> {
+             auto deleting = s.deleteIfUnchanged(collection, "e1", Json::object());
+             co_await std::move(deleting);
+         }},
+        {"batch",
+         [](AccountDocumentStore& s) {
+             return s.transaction([](AccountDocumentTransaction& batch) { batch.remove(collection, "e2"); });
+         }},
+    };
+    for (const Case& c : cases) {
+        const int before = heard;
+        // The owner's text belongs to the gone store alone, and its memory is taken again.
+        auto gone = std::make_unique<AccountDocumentStore>(database, QStringLiteral("u") + QString::number(1));
+        auto writing = test::startTask(c.write(*gone));
+        gone.reset();
+        std::vector<QString> reuse;
+        for (int i = 0; i < 64; ++i) {
+            reuse.push_back(QStringLiteral("x") + QString::number(i % 10));
+        }
+        test::finish(writing);
+        EXPECT_FALSE(writing.error()) << c.what;
+        EXPECT_EQ(heard, before + 1) << c.what;
+    }
+    EXPECT_TRUE(await(store.list(collection)).empty());
+}
+
 TEST_F(AccountDocumentStoreTest, ABatchRemovesADocumentOnlyWhileItsTextIsUnchanged) {
     await(store.put(collection, "e1", Json{{"a", 1}, {"b", 2}}));
     const bool reordered = await(store.transaction([](AccountDocumentTransaction& batch) {

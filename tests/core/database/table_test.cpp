@@ -4,6 +4,7 @@
 #include "tests/core/database/raw_file.h"
 #include "tests/support/async.h"
 
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -285,6 +286,79 @@ TEST_F(TableTest, UpsertOverwritesOnlyPresentColumns) {
     EXPECT_EQ(await(db.count(db.actionsTable())), 1);
 }
 
+// Writing many rows at once leaves the table exactly as writing them one by one
+// does: the same rows under the same rowids, whatever the mode, duplicates,
+// column sets or number of statements the rows need.
+TEST_F(TableTest, ManyRowsAtOnceWriteWhatOneByOneWrites) {
+    std::vector<ColumnValues> links;
+    for (int i = 0; i < 1100; ++i) {  // more than one statement binds
+        links.push_back(columnMap(ActionSeedsTableCompanion{.actionId = QString::number(i % 7), .seedId = i}));
+    }
+    std::vector<ColumnValues> repeatedLinks = links;
+    repeatedLinks.insert(repeatedLinks.begin() + 300, links.begin(), links.begin() + 40);
+    std::vector<ColumnValues> actions;
+    for (int i = 0; i < 90; ++i) {
+        auto action = ActionsTableCompanion::insert(QString::number(i % 60), QStringLiteral("t%1").arg(i),
+                                                    ActionType(i % 3), "u");
+        if (i % 4 == 0) {  // another column set, in runs of one
+            action.description = OptText(QStringLiteral("d%1").arg(i));
+        }
+        actions.push_back(columnMap(action));
+    }
+    struct Case {
+        const char* name;
+        const TableBase* table;
+        std::optional<InsertMode> mode;  // none: upsert
+        std::vector<ColumnValues> stored;
+        std::vector<ColumnValues> rows;
+    };
+    const std::vector<Case> cases{
+        {"insert", &db.actionSeedsTable(), InsertMode::insert, {}, links},
+        {"insert or ignore", &db.actionSeedsTable(), InsertMode::insertOrIgnore, {links[5], links[900]}, repeatedLinks},
+        {"insert or replace", &db.actionsTable(), InsertMode::insertOrReplace, {actions[70]}, actions},
+        {"upsert", &db.actionsTable(), std::nullopt, {actions[1], actions[8]}, actions},
+        {"nothing", &db.actionsTable(), std::nullopt, {actions[3]}, {}},
+    };
+    int file = 0;
+    for (const Case& c : cases) {
+        AppDatabase oneByOne(DatabaseConnection::atPath(dir.filePath(QStringLiteral("one%1.db").arg(file))));
+        AppDatabase many(DatabaseConnection::atPath(dir.filePath(QStringLiteral("many%1.db").arg(file++))));
+        const auto contents = [&c](AppDatabase& database) {
+            return await(database.customSelect(QStringLiteral("SELECT rowid, * FROM ") + c.table->sqlName() +
+                                               QStringLiteral(" ORDER BY rowid")))
+                .rows;
+        };
+        for (AppDatabase* database : {&oneByOne, &many}) {
+            await(database->run([&c](DatabaseSession& s) { s.insertMany(*c.table, c.stored); }));
+        }
+        await(oneByOne.transaction([&c](DatabaseSession& s) {
+            for (const ColumnValues& row : c.rows) {
+                c.mode ? void(s.insert(*c.table, row, *c.mode)) : s.upsert(*c.table, row);
+            }
+        }));
+        QSignalSpy updated(&many, &AppDatabase::tablesUpdated);
+        await(many.transaction([&c](DatabaseSession& s) {
+            c.mode ? s.insertMany(*c.table, c.rows, *c.mode) : s.upsertMany(*c.table, c.rows);
+        }));
+        const auto expected = contents(oneByOne);
+        EXPECT_EQ(contents(many), expected) << c.name;
+        EXPECT_EQ(expected.size() > c.stored.size(), !c.rows.empty()) << c.name;
+        EXPECT_EQ(updated.size(), c.rows.empty() ? 0 : 1) << c.name;
+    }
+}
+
+TEST_F(TableTest, ManyRowsAreAllCheckedBeforeAnyIsWritten) {
+    std::vector<ColumnValues> rows;
+    for (int i = 0; i < 5; ++i) {
+        rows.push_back(columnMap(ImageCacheTableCompanion::insert(QStringLiteral("user_u::%1.png").arg(i),
+                                                                  i == 3 ? units(501) : QStringLiteral("/c"))));
+    }
+    const ImageCacheTable table = db.imageCacheTable();
+    EXPECT_THROW(await(db.run([&rows, table](DatabaseSession& s) { s.insertMany(table, rows); })),
+                 InvalidDataException);
+    EXPECT_EQ(await(db.count(db.imageCacheTable())), 0);
+}
+
 TEST_F(TableTest, InsertOrReplaceRestartsTheDefaults) {
     auto old = ImageCacheTableCompanion::insert("user_u::a.png", "/cache/a.png");
     old.cachedAt = QDateTime::fromSecsSinceEpoch(1000);
@@ -317,8 +391,12 @@ TEST_F(TableTest, TimesKeepWholeSecondsTruncatedTowardsZero) {
 
 TEST_F(TableTest, UnreadableRowsFailTheQuery) {
     await(db.insert(db.actionsTable(), ActionsTableCompanion::insert("a", "t", ActionType::neutral, "u")));
-    await(db.customStatement("UPDATE actions SET type = 3"));
+    await(db.insert(db.actionsTable(), ActionsTableCompanion::insert("b", "t", ActionType::neutral, "u")));
+    await(db.customStatement("UPDATE actions SET type = 3 WHERE action_id = 'a'"));
     EXPECT_THROW(await(db.select(db.actionsTable())), UnreadableRowException);
+    // The query that failed on its first row holds no read of the file: another connection can write.
+    RawFile(path()).exec("UPDATE actions SET type = 0");
+    EXPECT_EQ(await(db.select(db.actionsTable())).size(), 2u);
 
     await(db.customStatement("INSERT INTO goal_history (goal_id, title, status) VALUES ('g', 't', 4)"));
     EXPECT_THROW(await(db.select(db.goalHistoryTable())), UnreadableRowException);

@@ -1,5 +1,6 @@
 #include "core/error/platform_errors.h"
 #include "features/offline_records/domain/offline_operation_conflict.h"
+#include "tests/core/database/raw_file.h"
 #include "tests/features/offline_records/offline_queue_fixture.h"
 
 #include <QUuid>
@@ -171,6 +172,49 @@ TEST_F(OfflineQueueStoreTest, TheNextBatchIsChosenFromTheRowsAsTheyStandAndFroze
     EXPECT_FALSE(await(queue->isEmpty()));
     await(queue->acknowledge(queuedIds(), {}));
     EXPECT_TRUE(await(queue->isEmpty()));
+}
+
+// A freeze takes a listing read ahead only while it is what the freeze would
+// read itself: after any write in between, by this connection or another, or
+// for another set of left-out operations, it reads the queue again.
+TEST_F(OfflineQueueStoreTest, AListingReadAheadStandsInOnlyWhileNothingWasWritten) {
+    struct Case {
+        const char* what;
+        std::function<void()> meanwhile;
+        QStringList leftOutAhead;
+        QStringList listed;  // what the freeze then chooses from
+    };
+    const std::vector<Case> cases = {
+        {"nothing", [] {}, {"g0"}, {"g1", "g2"}},
+        {"a draft saved", [this] { queueGoal("g3", kStart + 3); }, {"g0"}, {"g1", "g2", "g3"}},
+        {"a write to another table",
+         [this] { await(database->customStatement("DELETE FROM image_cache", {}, {"image_cache"})); }, {"g0"},
+         {"g1", "g2"}},
+        {"another connection's write",
+         [this] {
+             test::RawFile(dir.filePath(QStringLiteral("verdane_app.db")))
+                 .exec("UPDATE offline_operations SET record_id = 'r2' WHERE operation_id = 'g2'");
+         },
+         {"g0"}, {"g1", "g2"}},
+        {"another batch left out", [] {}, {}, {"g1", "g2"}},
+    };
+    for (const Case& c : cases) {
+        await(queue->acknowledge(queuedIds(), {}));
+        queueGoal("g0", kStart);
+        queueGoal("g1", kStart + 1);
+        queueGoal("g2", kStart + 2);
+        const auto listing = await(queue->listAhead(c.leftOutAhead));
+        c.meanwhile();
+        const OfflineBatchFreeze batch = await(queue->freezeNextBatch(
+            [](const std::vector<OfflineOperation>&, qint64) { return std::vector<OfflineOperation>{}; }, {"g0"},
+            listing));
+        QStringList listed;
+        for (const OfflineOperation& operation : batch.listed) {
+            listed.push_back(operation.operationId);
+            EXPECT_EQ(operation.recordId, this->operation(operation.operationId).recordId) << c.what;
+        }
+        EXPECT_EQ(listed, c.listed) << c.what;
+    }
 }
 
 TEST_F(OfflineQueueStoreTest, FailuresAndRetriesMoveOperationsBetweenStates) {
@@ -369,6 +413,40 @@ TEST_F(OfflineQueueStoreTest, ExpiryCountsOnlyRecordsNeverSent) {
     EXPECT_TRUE(op.isExpiredAt(kStart + offlineOperationExpiryMs + 1));
     op.attemptedAtMs = kStart;
     EXPECT_FALSE(op.isExpiredAt(kStart + 10 * offlineOperationExpiryMs));
+}
+
+TEST_F(OfflineQueueStoreTest, StoredIdListsReadAsTheJsonTheyHold) {
+    // Lists the store writes itself, with the characters that need care.
+    const QStringList written{"a\"b", "c\\d", ",", "]", "[\"x\"]", QString::fromUtf8("中文 e\u0301"), "", "tab\there"};
+    queueAction("a1", written);
+    EXPECT_EQ(await(queue->get("a1"))->dependencyIds, written);
+
+    struct Case {
+        const char* stored;
+        std::optional<QStringList> read;  // none: the read fails
+    };
+    const Case cases[] = {
+        {R"([])", QStringList{}},
+        {R"(["g1","g2"])", QStringList{"g1", "g2"}},
+        {R"([ "g1" , "g2" ])", QStringList{"g1", "g2"}},
+        {R"(["g\u0031","\"q\""])", QStringList{"g1", "\"q\""}},
+        {R"([""])", QStringList{""}},
+        {R"(["a",])", std::nullopt},
+        {R"(["a""b"])", std::nullopt},
+        {R"(["a)", std::nullopt},
+        {R"([1])", std::nullopt},
+        {"[\"line\nbreak\"]", std::nullopt},
+        {R"({})", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        await(database->customStatement("UPDATE offline_operations SET dependency_ids_json = ?",
+                                         {QString::fromUtf8(c.stored)}, {"offline_operations"}));
+        if (c.read) {
+            EXPECT_EQ(await(queue->get("a1"))->dependencyIds, *c.read) << c.stored;
+        } else {
+            EXPECT_THROW(await(queue->get("a1")), FormatException) << c.stored;
+        }
+    }
 }
 
 TEST_F(OfflineQueueStoreTest, AnUnknownStoredStateMakesTheReadFail) {
