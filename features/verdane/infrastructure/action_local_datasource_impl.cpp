@@ -356,9 +356,8 @@ ActionLinkValues actionLinkSet(const List& values) {
 
 // The user's cached rows and every link row, as they stood at `mark`.
 struct CachedActionsBaseline {
-    // total_changes() of the worker's connection and the file's data_version:
-    // both stay the same only while nothing at all is written to the database.
-    std::pair<qint64, qint64> mark{-1, -1};
+    // Stays the same only while nothing at all is written to the database.
+    WriteMark mark;
     QStringList ids;                               // the user's cached ids, in row order
     QHash<QString, std::vector<SqlValue>> rows;    // by id: every column, in declared order
     std::array<QHash<QString, ActionLinkValues>, 3> links;  // by id: seeds, custom seeds, goals (as sets)
@@ -370,18 +369,12 @@ struct CachedActionsBaseline {
 
 namespace {
 
-std::pair<qint64, qint64> databaseChangeMark(DatabaseSession& session) {
-    const SqlRows changes = session.customSelect(QStringLiteral("SELECT total_changes()"));
-    const SqlRows version = session.customSelect(QStringLiteral("PRAGMA data_version"));
-    return {std::get<qint64>(changes.rows.front().front()), std::get<qint64>(version.rows.front().front())};
-}
-
 // Reads the user's rows and all link rows; the mark is kept only when no other
 // connection wrote between the statements.
 CachedActionsBaseline readActionsBaseline(DatabaseSession& session, const CachedActionTables& tables,
                                           const QString& userId) {
     CachedActionsBaseline baseline;
-    const std::pair<qint64, qint64> before = databaseChangeMark(session);
+    const WriteMark before = session.writeMark();
     const std::vector<ColumnInfo>& columns = tables.actions.info().columns();
     QString sql = QStringLiteral("SELECT ");
     for (std::size_t i = 0; i < columns.size(); ++i) {
@@ -429,7 +422,7 @@ CachedActionsBaseline readActionsBaseline(DatabaseSession& session, const Cached
             makeActionLinkSet(values);
         }
     }
-    if (databaseChangeMark(session) == before) {
+    if (session.writeMark() == before) {
         baseline.mark = before;
     }
     return baseline;
@@ -482,7 +475,7 @@ void replaceActions(DatabaseSession& session, const CachedActionTables& tables, 
         throw CacheException(QStringLiteral("行为完整快照包含空 ID 或重复 ID"));
     }
     std::optional<CachedActionsBaseline> reread;
-    if (!baseline || baseline->mark.first < 0 || baseline->mark != databaseChangeMark(session)) {
+    if (!baseline || baseline->mark.ownChanges < 0 || baseline->mark != session.writeMark()) {
         reread = readActionsBaseline(session, tables, userId);
     }
     const CachedActionsBaseline& cached = reread ? *reread : *baseline;
