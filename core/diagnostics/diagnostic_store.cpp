@@ -9,6 +9,7 @@
 
 #include <QCoroFuture>
 #include <QDir>
+#include <QMetaMethod>
 #include <QPromise>
 #include <QTimer>
 
@@ -305,8 +306,10 @@ void DiagnosticStore::writeSoon() {
     });
 }
 
+// Only a listener is told, once per turn of the event loop; one that
+// connects later reads the events as they are by then.
 void DiagnosticStore::notifyLater() {
-    if (notificationPending_) {
+    if (notificationPending_ || !isSignalConnected(QMetaMethod::fromSignal(&DiagnosticStore::changed))) {
         return;
     }
     notificationPending_ = true;

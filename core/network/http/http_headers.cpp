@@ -1,5 +1,7 @@
 #include "core/network/http/http_headers.h"
 
+#include "core/network/http/header_names.h"
+
 namespace verdane {
 
 HttpHeaders::HttpHeaders(std::initializer_list<std::pair<QString, QVariant>> entries) {
@@ -10,7 +12,7 @@ HttpHeaders::HttpHeaders(std::initializer_list<std::pair<QString, QVariant>> ent
 
 qsizetype HttpHeaders::indexOf(const QString& name) const {
     for (qsizetype i = 0; i < entries_.size(); ++i) {
-        if (entries_[i].name.compare(name, Qt::CaseInsensitive) == 0) {
+        if (sameHeaderName(entries_[i].name, name)) {
             return i;
         }
     }
@@ -27,7 +29,7 @@ void HttpHeaders::set(const QString& name, QVariant value) {
 }
 
 void HttpHeaders::remove(const QString& name) {
-    entries_.removeIf([&](const Entry& entry) { return entry.name.compare(name, Qt::CaseInsensitive) == 0; });
+    entries_.removeIf([&](const Entry& entry) { return sameHeaderName(entry.name, name); });
 }
 
 bool HttpHeaders::contains(const QString& name) const { return indexOf(name) >= 0; }

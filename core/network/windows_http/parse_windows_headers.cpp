@@ -1,6 +1,7 @@
 #include "core/network/windows_http/parse_windows_headers.h"
 
 #include "core/error/data_format_exception.h"
+#include "core/network/http/header_names.h"
 
 #include <algorithm>
 
@@ -64,7 +65,7 @@ void forEachHeaderLine(QStringView raw, Visit visit) {
 HttpResponseHeaders parseWindowsHeaders(const QString& raw) {
     HttpResponseHeaders headers;
     forEachHeaderLine(raw, [&headers](QStringView name, QStringView value) {
-        headers[name.toString().toLower()].append(value.toString());
+        headers[lowerHeaderName(name)].append(value.toString());
     });
     const auto length = headers.find(QStringLiteral("content-length"));
     if (length != headers.end()) {
@@ -77,7 +78,7 @@ std::optional<QString> windowsSingleHeader(const QString& raw, const QString& na
     std::optional<QString> found;
     int seen = 0;
     forEachHeaderLine(raw, [&](QStringView lineName, QStringView value) {
-        if (lineName.compare(name, Qt::CaseInsensitive) == 0 && ++seen == 1) {
+        if (sameHeaderName(lineName, name) && ++seen == 1) {
             found = value.toString();
         }
     });

@@ -1,5 +1,6 @@
 #include "core/network/windows_http/windows_http_port.h"
 
+#include <QMetaMethod>
 #include <QMetaObject>
 
 #include <mutex>
@@ -9,23 +10,41 @@ namespace verdane {
 struct WindowsHttpPort::Core {
     std::mutex mutex;
     WindowsHttpReceivePort* receiver = nullptr;  // null once closed
+    // Something listens for sendersGone. A receiver that does not is spared
+    // the notice, since each queued call costs its thread a wake-up; when it
+    // connects after the senders have gone, it is told then.
+    bool sendersWatched = false;
+    bool sendersLeft = false;
 
     // Queues `delivery(receiver)` on the receiver's thread, unless closed.
     template <typename Delivery>
     void post(Delivery delivery) {
         std::lock_guard lock(mutex);
+        postLocked(std::move(delivery));
+    }
+
+    template <typename Delivery>
+    void postLocked(Delivery delivery) {
         if (receiver != nullptr) {
             QMetaObject::invokeMethod(
                 receiver, [target = receiver, delivery = std::move(delivery)] { delivery(target); },
                 Qt::QueuedConnection);
         }
     }
+
+    void postSendersGone() {
+        postLocked([](WindowsHttpReceivePort* target) { Q_EMIT target->sendersGone(); });
+    }
 };
 
 struct WindowsHttpPort::Sender {
     explicit Sender(std::shared_ptr<Core> core) : core(std::move(core)) {}
     ~Sender() {
-        core->post([](WindowsHttpReceivePort* receiver) { Q_EMIT receiver->sendersGone(); });
+        std::lock_guard lock(core->mutex);
+        core->sendersLeft = true;
+        if (core->sendersWatched) {
+            core->postSendersGone();
+        }
     }
     std::shared_ptr<Core> core;
 };
@@ -48,6 +67,8 @@ WindowsHttpPort WindowsHttpReceivePort::sendPort() {
     if (!sender) {
         sender = std::make_shared<WindowsHttpPort::Sender>(core_);
         sender_ = sender;
+        std::lock_guard lock(core_->mutex);
+        core_->sendersLeft = false;
     }
     return WindowsHttpPort(std::move(sender));
 }
@@ -55,6 +76,16 @@ WindowsHttpPort WindowsHttpReceivePort::sendPort() {
 void WindowsHttpReceivePort::close() {
     std::lock_guard lock(core_->mutex);
     core_->receiver = nullptr;
+}
+
+void WindowsHttpReceivePort::connectNotify(const QMetaMethod& signal) {
+    if (signal == QMetaMethod::fromSignal(&WindowsHttpReceivePort::sendersGone)) {
+        std::lock_guard lock(core_->mutex);
+        if (!core_->sendersWatched && core_->sendersLeft) {
+            core_->postSendersGone();
+        }
+        core_->sendersWatched = true;
+    }
 }
 
 bool WindowsHttpReceivePort::isClosed() const {

@@ -44,8 +44,11 @@ public:
 
 Q_SIGNALS:
     void received(const QVariantList& message);
-    // Every copy of the sending end is gone.
+    // Every copy of the sending end is gone; sent only once something has connected to it.
     void sendersGone();
+
+protected:
+    void connectNotify(const QMetaMethod& signal) override;
 
 private:
     std::shared_ptr<WindowsHttpPort::Core> core_;

@@ -1,5 +1,6 @@
 #include "core/network/windows_http/windows_http_request_checks.h"
 
+#include "core/network/http/header_names.h"
 #include "core/network/windows_http/windows_http_error.h"
 
 #include <algorithm>
@@ -45,7 +46,7 @@ OutgoingHeaders outgoingHeaders(const HttpHeaders& headers) {
         if (entry.value.isNull()) {
             continue;
         }
-        const QString name = entry.name.toLower();
+        const QString name = lowerHeaderName(entry.name);
         const QStringList texts = headerValueTexts(entry.value);
         if (!nonEmptyAndAll(name, isNameCharacter) ||
             std::any_of(texts.begin(), texts.end(), hasLineBreakOrNul) || name == QLatin1String("host") ||
