@@ -62,10 +62,10 @@ TEST(CalendarScheduleSetsTest, TheWindowEdgesDecideMissedAndCurrent) {
     const qint64 at = kNow - 60'000;
     const Json open = slot("s", at);
     const qint64 closes = at + 3'600'000;
-    const CalendarScheduleSets before = calendarScheduleSets(calendarOf({open}), {}, {}, closes - 1);
+    const CalendarScheduleSets before = calendarScheduleSets(calendarOf(Json::array({open})), {}, {}, closes - 1);
     ASSERT_TRUE(before.current.has_value());
     EXPECT_TRUE(before.missed.empty());
-    const CalendarScheduleSets at_close = calendarScheduleSets(calendarOf({open}), {}, {}, closes);
+    const CalendarScheduleSets at_close = calendarScheduleSets(calendarOf(Json::array({open})), {}, {}, closes);
     EXPECT_FALSE(at_close.current.has_value());
     EXPECT_EQ(ids(at_close.missed), (std::vector<std::string>{"s"}));
 }

@@ -48,15 +48,15 @@ TEST_F(FormGoalPagesTest, PageShapes) {
     const auto page = [](Json items, Json current, Json total) {
         return Json{{"items", std::move(items)}, {"currentPage", current}, {"totalPages", total}};
     };
-    scriptPage(page(Json{goal("g1", "IN_PROGRESS", {{"userId", nullptr}})}, 2, 2));
+    scriptPage(page(Json::array({goal("g1", "IN_PROGRESS", {{"userId", nullptr}})}), 2, 2));
     EXPECT_TRUE(load(2).last) << "page 2 of 2";
     service().reset();
     scriptPage(page(Json::array(), 1, 0));
     EXPECT_TRUE(load(1).last) << "page 1 of none";
 
     const Json invalid[] = {page(Json::array(), "1", 1), page(Json::array(), 1, "1"),
-                            page(Json{goal("g1", "IN_PROGRESS", {{"userId", "u2"}})}, 1, 1),
-                            page(Json{Json{{"goalId", 5}, {"title", "x"}}}, 1, 1)};
+                            page(Json::array({goal("g1", "IN_PROGRESS", {{"userId", "u2"}})}), 1, 1),
+                            page(Json::array({Json{{"goalId", 5}, {"title", "x"}}}), 1, 1)};
     for (const Json& data : invalid) {
         service().reset();
         scriptPage(data);

@@ -80,7 +80,7 @@ TEST_F(TavixProvidersTest, ScoresWalkStopsAtOneHundredPages) {
                                                                      {"assignments", {Json{{"assignmentId", 9}, {"maxCredits", 3}}}}}})}});
     for (int page = 1; page <= 101; ++page) {
         service().script({.path = QStringLiteral("/api/tavix/assignments/9/submissions?page=%1&size=100").arg(page),
-                          .envelope = Envelope{.data = submissionsPage(page, 300, page == 1 ? Json{graded} : Json::array())}});
+                          .envelope = Envelope{.data = submissionsPage(page, 300, page == 1 ? Json::array({graded}) : Json::array())}});
     }
     const AsyncValue<QList<TavixAssignmentScoreItem>> scores = settledValue(tavixAssignmentScoresProvider);
     ASSERT_TRUE(scores.hasValue());

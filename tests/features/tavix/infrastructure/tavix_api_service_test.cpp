@@ -131,8 +131,8 @@ TEST_F(TavixApiServiceTest, HistoryWalkCountsRepeatsOnce) {
     const QString base = QStringLiteral("/api/checkins/records/timeline?page=%1&size=200");
     scriptData(base.arg(1), page({record("a", 1, "One", 100), record("b", 2, "Two")}, 1, 3, false));
     scriptData(base.arg(2), page({record("b", 2, "Two"), record("c", 1, "Later", 50)}, 2, 3, false));
-    scriptData(base.arg(3), page({record("d", 2, "Two")}, 3, 3, false));
-    scriptData(base.arg(4), page({record("e", 3)}, 4, 3, false));
+    scriptData(base.arg(3), page(Json::array({record("d", 2, "Two")}), 3, 3, false));
+    scriptData(base.arg(4), page(Json::array({record("e", 3)}), 4, 3, false));
     const QList<TavixCheckinHistoryCategory> categories = await(api->listCheckinHistoryCategories());
     EXPECT_EQ(timelineRequests(), 3) << "stops at totalPages";
     ASSERT_EQ(categories.size(), 2);
@@ -150,7 +150,7 @@ TEST_F(TavixApiServiceTest, HistoryWalkStopsOnAnEmptyFirstPageAndFailsWhole) {
     EXPECT_TRUE(await(api->listCheckinHistoryCategories()).isEmpty());
     EXPECT_EQ(timelineRequests(), 1);
 
-    scriptData(base.arg(1), page({record("a", 1)}, 1, 2, false));
+    scriptData(base.arg(1), page(Json::array({record("a", 1)}), 1, 2, false));
     service().script({.path = base.arg(2), .status = 500, .envelope = Envelope{.code = 500, .message = "busy"}});
     EXPECT_THROW(await(api->listCheckinHistoryCategories()), ServerException);
 }
