@@ -162,6 +162,8 @@ QCoro::Task<> AuthSessionService::createDocument() {
 }
 
 QCoro::Task<std::optional<AuthCredentials>> AuthSessionService::credentials() {
+    // The document is read after the wait: the service stays until then.
+    const auto self = shared_from_this();
     auto initializing = initialize();
     co_await std::move(initializing);
     co_return current();

@@ -96,6 +96,7 @@ GoalRepositoryImpl::GoalRepositoryImpl(std::shared_ptr<GoalRemoteDatasource> rem
     : remote_(std::move(remote)), local_(std::move(local)) {}
 
 QCoro::Task<QList<Goal>> GoalRepositoryImpl::getCachedGoals() {
+    const auto self = shared_from_this();
     try {
         auto reading = local_->getCachedGoals();
         co_return co_await std::move(reading);
@@ -169,6 +170,7 @@ QCoro::Task<QList<Goal>> GoalRepositoryImpl::downloadAndCache() {
 }
 
 QCoro::Task<QList<Goal>> GoalRepositoryImpl::getAllGoals() {
+    const auto self = shared_from_this();
     std::exception_ptr failure;
     try {
         auto downloading = downloadAndCache();
@@ -185,6 +187,7 @@ QCoro::Task<QList<Goal>> GoalRepositoryImpl::getAllGoals() {
 }
 
 QCoro::Task<QList<Goal>> GoalRepositoryImpl::refreshGoals() {
+    const auto self = shared_from_this();
     try {
         auto downloading = downloadAndCache();
         co_return co_await std::move(downloading);
@@ -194,6 +197,7 @@ QCoro::Task<QList<Goal>> GoalRepositoryImpl::refreshGoals() {
 }
 
 QCoro::Task<Goal> GoalRepositoryImpl::createGoal(CreateGoalRequest request) {
+    const auto self = shared_from_this();
     try {
         auto creating = remote_->createGoal(std::move(request));
         Goal goal = co_await std::move(creating);
@@ -206,6 +210,7 @@ QCoro::Task<Goal> GoalRepositoryImpl::createGoal(CreateGoalRequest request) {
 }
 
 QCoro::Task<Goal> GoalRepositoryImpl::updateGoal(UpdateGoalRequest request) {
+    const auto self = shared_from_this();
     try {
         auto updating = remote_->updateGoal(std::move(request));
         Goal goal = co_await std::move(updating);
@@ -226,6 +231,7 @@ QCoro::Task<Goal> GoalRepositoryImpl::completeGoal(QString goalId) {
 }
 
 QCoro::Task<> GoalRepositoryImpl::deleteGoal(QString goalId) {
+    const auto self = shared_from_this();
     try {
         auto deleting = remote_->deleteGoal(std::move(goalId));
         co_await std::move(deleting);
@@ -237,6 +243,7 @@ QCoro::Task<> GoalRepositoryImpl::deleteGoal(QString goalId) {
 }
 
 QCoro::Task<> GoalRepositoryImpl::restoreGoal(QString goalId) {
+    const auto self = shared_from_this();
     try {
         auto restoring = remote_->restoreGoal(std::move(goalId));
         co_await std::move(restoring);
@@ -248,6 +255,7 @@ QCoro::Task<> GoalRepositoryImpl::restoreGoal(QString goalId) {
 }
 
 QCoro::Task<> GoalRepositoryImpl::permanentlyDeleteGoal(QString goalId) {
+    const auto self = shared_from_this();
     try {
         auto deleting = remote_->permanentlyDeleteGoal(goalId);
         co_await std::move(deleting);
@@ -263,6 +271,7 @@ CustomSeedRepositoryImpl::CustomSeedRepositoryImpl(std::shared_ptr<CustomSeedRem
     : remote_(std::move(remote)), local_(std::move(local)) {}
 
 QCoro::Task<QList<CustomSeed>> CustomSeedRepositoryImpl::getAllCustomSeeds() {
+    const auto self = shared_from_this();
     std::exception_ptr failure;
     try {
         auto fetching = remote_->getAllCustomSeeds();
@@ -283,6 +292,7 @@ QCoro::Task<QList<CustomSeed>> CustomSeedRepositoryImpl::getAllCustomSeeds() {
 
 QCoro::Task<CustomSeed> CustomSeedRepositoryImpl::createCustomSeed(QString positiveName,
                                                                    std::optional<QString> negativeName) {
+    const auto self = shared_from_this();
     try {
         auto creating = remote_->createCustomSeed(std::move(positiveName), std::move(negativeName));
         CustomSeed seed = co_await std::move(creating);
@@ -295,6 +305,7 @@ QCoro::Task<CustomSeed> CustomSeedRepositoryImpl::createCustomSeed(QString posit
 }
 
 QCoro::Task<> CustomSeedRepositoryImpl::deleteCustomSeed(QString seedId) {
+    const auto self = shared_from_this();
     try {
         auto deleting = remote_->deleteCustomSeed(std::move(seedId));
         co_await std::move(deleting);

@@ -23,7 +23,9 @@ public:
     QString toString() const override { return QStringLiteral("InconsistentGoalSnapshot: ") + message(); }
 };
 
-class GoalRepositoryImpl : public GoalRepository {
+// Held by shared_ptr only: a call that has started keeps the repository (and
+// its data sources) until it ends, though the provider that made it has gone.
+class GoalRepositoryImpl : public GoalRepository, public std::enable_shared_from_this<GoalRepositoryImpl> {
 public:
     GoalRepositoryImpl(std::shared_ptr<GoalRemoteDatasource> remote, std::shared_ptr<GoalLocalDatasource> local);
 
@@ -50,7 +52,9 @@ private:
     std::shared_ptr<GoalLocalDatasource> local_;
 };
 
-class CustomSeedRepositoryImpl : public CustomSeedRepository {
+// Held by shared_ptr only, as GoalRepositoryImpl.
+class CustomSeedRepositoryImpl : public CustomSeedRepository,
+                                 public std::enable_shared_from_this<CustomSeedRepositoryImpl> {
 public:
     CustomSeedRepositoryImpl(std::shared_ptr<CustomSeedRemoteDatasource> remote,
                              std::shared_ptr<CustomSeedLocalDatasource> local);

@@ -88,6 +88,7 @@ QCoro::Task<> InspirationRepository::runAnalysis(QString id, std::function<void(
 }
 
 QCoro::Task<std::optional<InspirationDiscussion>> InspirationRepository::recoverAnalysis(QString id) const {
+    const auto self = shared_from_this();
     const QString key = analysisKey(id);
     auto reading = journal_->get(key);
     const std::optional<Json> entry = co_await std::move(reading);
@@ -123,6 +124,7 @@ QCoro::Task<> InspirationRepository::releaseRejectedAnalysis(QString id) const {
 }
 
 QCoro::Task<Json> InspirationRepository::discussions(QString id, int page) const {
+    const auto self = shared_from_this();
     auto loading = api_->get(QStringLiteral("/inspirations/") + apiPathSegment(id) + QStringLiteral("/discussions"),
                              {{QStringLiteral("page"), QString::number(page)},
                               {QStringLiteral("size"), QString::number(inspirationPageSize)}});

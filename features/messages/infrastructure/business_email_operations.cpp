@@ -31,6 +31,7 @@ QCoro::Task<Json> RestCommunicationRepository::email() const {
 QCoro::Task<Json> RestCommunicationRepository::requestVerification(QString address, bool newRequest) const {
     const UserApi api = api_;
     const std::shared_ptr<AccountDocumentStore> documents = documents_;
+    const std::function<qint64()> now = now_;
     const QString trimmed = address.trimmed();
     if (!validBusinessEmail(trimmed)) {
         throw emailRefusal("请输入有效邮箱地址");
@@ -54,7 +55,7 @@ QCoro::Task<Json> RestCommunicationRepository::requestVerification(QString addre
                       {"body",
                        {{"requestId", json::toStd(QUuid::createUuid().toString(QUuid::WithoutBraces))},
                         {"email", json::toStd(trimmed)}}},
-                      {"requestedAt", now_()}};
+                      {"requestedAt", now()}};
     }
     auto storing = documents->put(kCommunicationPending, kEmailVerificationKey, *record);
     co_await std::move(storing);
@@ -81,6 +82,7 @@ QCoro::Task<Json> RestCommunicationRepository::requestVerification(QString addre
 }
 
 QCoro::Task<Json> RestCommunicationRepository::recoverVerification() const {
+    const auto self = shared_from_this();
     auto reading = documents_->get(kCommunicationPending, kEmailVerificationKey);
     const std::optional<Json> record = co_await std::move(reading);
     if (!record) {

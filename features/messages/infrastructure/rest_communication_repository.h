@@ -6,12 +6,15 @@
 #include "features/messages/infrastructure/attachment_downloader.h"
 
 #include <functional>
+#include <memory>
 
 namespace verdane {
 
 class AccountDocumentStore;
 
-class RestCommunicationRepository : public CommunicationRepository {
+// Held by shared_ptr only: a recovery that has started keeps the repository.
+class RestCommunicationRepository : public CommunicationRepository,
+                                    public std::enable_shared_from_this<RestCommunicationRepository> {
 public:
     // `now` gives epoch milliseconds (the e-mail records' times and expiry checks).
     RestCommunicationRepository(UserApi api, std::shared_ptr<AccountDocumentStore> documents, QString baseUrl,

@@ -31,26 +31,35 @@ QCoro::Task<std::shared_ptr<SpeechPlatformClient>> SystemReadAloudEngine::client
     if (client_) {
         co_return std::shared_ptr<SpeechPlatformClient>(client_);
     }
+    // A speak that is under way does not keep the engine: the engine may go
+    // while the client is made, and is then left alone.
+    const std::weak_ptr<bool> alive = alive_;
     if (!creation_) {
         creation_ = std::make_shared<OneShotSignal>();
         auto pending = creation_;
+        std::shared_ptr<SpeechPlatformClient> made;
         try {
             auto creating = create();
-            auto made = co_await std::move(creating);
-            client_ = std::move(made);
-            pending->complete();
+            made = co_await std::move(creating);
         } catch (...) {
             // Forgotten, so that the next use tries again.
-            if (creation_ == pending) {
+            if (!alive.expired() && creation_ == pending) {
                 creation_.reset();
             }
             pending->fail(std::current_exception());
             throw;
         }
-        co_return std::shared_ptr<SpeechPlatformClient>(client_);
+        if (!alive.expired()) {
+            client_ = made;
+        }
+        pending->complete();
+        co_return made;
     }
     auto waiting = firstOf({creation_});
     co_await std::move(waiting);
+    if (alive.expired()) {
+        co_return std::shared_ptr<SpeechPlatformClient>();  // the speak that waited sees the engine gone and ends
+    }
     co_return std::shared_ptr<SpeechPlatformClient>(client_);
 }
 

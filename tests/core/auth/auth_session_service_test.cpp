@@ -169,6 +169,18 @@ TEST_F(AuthSessionServiceTest, OnlyTheNewestAttemptIsStoredAndALogoutWinsOverAnA
     Q_UNUSED(second);
 }
 
+// A caller that let the service go while its document loaded still gets the
+// signed-in credentials, not what is left of a freed document.
+TEST_F(AuthSessionServiceTest, ReadingTheCredentialsOutlivesTheServiceThatStartedIt) {
+    signIn();
+    open();
+    auto reading = startTask(std::exchange(sessions_, nullptr)->credentials());
+    finish(reading);
+    ASSERT_FALSE(reading.error());
+    ASSERT_TRUE(reading.value()->has_value());
+    EXPECT_EQ(reading.value()->value().userId(), QStringLiteral("u1"));
+}
+
 TEST_F(AuthSessionServiceTest, RefreshIsDueFromSixtySecondsBeforeExpiry) {
     signIn();
     const qint64 expiry = sessions_->current()->localAccessExpiresAt();

@@ -21,6 +21,8 @@ public:
     QList<double> rates;
     int stops = 0;
     QString lastVoice;
+    // When set, making the client waits until the test calls releaseCreation().
+    bool holdsCreation = false;
 
     // Ends the utterance in progress with `result` (0 is a failure).
     void endUtterance(int result = 1) {
@@ -29,9 +31,23 @@ public:
         }
     }
     bool speaking() const { return utterance_ != nullptr; }
+    bool creating() const { return creation_ != nullptr; }
+    void releaseCreation() {
+        if (auto pending = std::exchange(creation_, nullptr)) {
+            pending->settle(1, nullptr);
+        }
+    }
     void reportError(const QString& message) { error_(message); }
 
-    QCoro::Task<> awaitSpeakCompletion(bool) override { co_return; }
+    QCoro::Task<> awaitSpeakCompletion(bool) override {
+        if (!holdsCreation) {
+            co_return;
+        }
+        auto pending = std::make_shared<verdane::detail::Completion<int>>();
+        creation_ = pending;
+        auto waiting = pending->wait();
+        co_await waiting;
+    }
     void setStartHandler(std::function<void()> handler) override { start_ = std::move(handler); }
     void setErrorHandler(std::function<void(QString)> handler) override { error_ = std::move(handler); }
     QCoro::Task<QVariant> voices() override { co_return QVariant(voiceList); }
@@ -71,6 +87,7 @@ public:
 
 private:
     std::shared_ptr<verdane::detail::Completion<int>> utterance_;
+    std::shared_ptr<verdane::detail::Completion<int>> creation_;
     std::function<void()> start_;
     std::function<void(QString)> error_;
 };

@@ -186,5 +186,31 @@ TEST_F(GoalRepositoryTest, CustomSeedsFallBackOnTheirCacheAndRefreshItAfterChang
     }
 }
 
+// A page that started a call and then went lets its repository go before the
+// answer arrives; the call still ends as it would have, cache and all.
+TEST_F(GoalRepositoryTest, ACallOutlivesTheRepositoryThatStartedIt) {
+    seedGoals(numberedGoals(1, 21));
+    auto downloading = startTask(goalRepository()->getAllGoals());
+    finish(downloading);
+    ASSERT_FALSE(downloading.error());
+    EXPECT_EQ(downloading.value()->size(), 21);
+    EXPECT_EQ(await(goalCache()->getCachedGoals()).size(), 21);
+
+    CreateGoalRequest request;
+    request.name = QStringLiteral("Swim");
+    auto creating = startTask(goalRepository()->createGoal(request));
+    finish(creating);
+    ASSERT_FALSE(creating.error());
+    EXPECT_EQ(await(goalCache()->getCachedGoals()).size(), 22);
+
+    auto seeding = startTask(seedRepository()->createCustomSeed(QStringLiteral("Calm"), std::nullopt));
+    finish(seeding);
+    ASSERT_FALSE(seeding.error());
+    EXPECT_EQ(await(storage_->get<QString>(QStringLiteral("user_u1_custom_seeds_cache")))
+                  .value_or(QString())
+                  .count(QStringLiteral("Calm")),
+              1);
+}
+
 }  // namespace
 }  // namespace verdane::test

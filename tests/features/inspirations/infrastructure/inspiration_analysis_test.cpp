@@ -2,12 +2,27 @@
 // against the test service's inspiration assistant.
 #include "tests/features/inspirations/inspiration_fixture.h"
 
+#include "core/database/database_provider.h"
+#include "core/diagnostics/diagnostic_store.h"
+#include "core/network/api/api_client.h"
+#include "core/network/api/api_client_providers.h"
 #include "features/agent_center/domain/entities/ai_stream_event.h"
+#include "features/agent_center/infrastructure/ai_agent_api_service.h"
 
 namespace verdane::test {
 namespace {
 
-using InspirationAnalysisTest = InspirationTest;
+class InspirationAnalysisTest : public InspirationTest {
+protected:
+    // A repository of u1 over the container's database that nothing else
+    // holds, its assistant client included: what a page lets go of.
+    std::shared_ptr<InspirationRepository> unheldRepository() {
+        const std::shared_ptr<ApiClient> client = container().read(apiClientProvider);
+        return InspirationRepository::make(
+            client->httpClient(), QStringLiteral("u1"), container().read(databaseProvider),
+            std::make_shared<AiAgentApiService>(client, container().read(diagnosticStoreProvider), QStringLiteral("u1")));
+    }
+};
 
 TEST_F(InspirationAnalysisTest, AConfirmedAnalysisStreamsOpensADiscussionAndCompletes) {
     const InspirationRecord record = seedRecord(QStringLiteral("an idea to analyse"), QStringLiteral("Idea"));
@@ -92,6 +107,30 @@ TEST_F(InspirationAnalysisTest, ABrokenStreamIsRecoveredFromTheInvocation) {
     EXPECT_EQ(recovered->sourceId(), record.id());
     EXPECT_FALSE(entry(QStringLiteral("analysis:") + record.id()));
     EXPECT_FALSE(await(repository()->recoverAnalysis(record.id())));
+}
+
+// A page that asked and then went lets its repository go before the answers
+// arrive; the reads still end as they would have, journal and all.
+TEST_F(InspirationAnalysisTest, AReadOutlivesTheRepositoryThatStartedIt) {
+    const InspirationRecord record = seedRecord(QStringLiteral("cut me"));
+    const InspirationMetadata metadata = await(repository()->metadata());
+    await(repository()->startAnalysis(record, metadata));
+    service().setState(QStringLiteral("ai_stream_plan"), Json{{"times", 1}, {"cutAfterEvent", 2}, {"cutBytes", 3}});
+    EXPECT_FALSE(
+        failureMessage([&] { await(repository()->runAnalysis(record.id(), [](const AiStreamEvent&) {})); }).isEmpty());
+    ASSERT_TRUE(entry(QStringLiteral("analysis:") + record.id()));
+
+    auto recovering = startTask(unheldRepository()->recoverAnalysis(record.id()));
+    finish(recovering);
+    ASSERT_FALSE(recovering.error());
+    ASSERT_TRUE(recovering.value()->has_value());
+    EXPECT_EQ(recovering.value()->value().sourceId(), record.id());
+    EXPECT_FALSE(entry(QStringLiteral("analysis:") + record.id()));
+
+    auto listing = startTask(unheldRepository()->discussions(record.id(), 1));
+    finish(listing);
+    ASSERT_FALSE(listing.error());
+    EXPECT_EQ((*listing.value())["content"].size(), 1u);
 }
 
 }  // namespace

@@ -10,8 +10,10 @@
 #include "features/messages/infrastructure/rest_communication_repository.h"
 #include "core/database/account_document_store.h"
 #include "core/database/database_provider.h"
+#include "core/network/api/api_client_providers.h"
 #include "core/network/api/user_api.h"
 #include "core/network/http/http_client_exception.h"
+#include "core/network/snapshots/read_snapshot_store.h"
 #include "tests/support/signed_in_app.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +32,17 @@ protected:
         openApp({.signIn = QStringLiteral("u1")});
     }
     std::shared_ptr<CommunicationRepository> repository() { return container().read(communicationRepositoryProvider); }
+    // A repository of u1 over the container's client and database that
+    // nothing else holds: what a page lets go of.
+    std::shared_ptr<CommunicationRepository> unheldRepository() {
+        const std::shared_ptr<HttpClient> client = container().read(httpClientProvider);
+        const QString baseUrl = client->options().baseUrl;
+        return std::make_shared<RestCommunicationRepository>(
+            UserApi(client, QStringLiteral("u1")),
+            std::make_shared<AccountDocumentStore>(container().read(databaseProvider),
+                                                   readAccountScope(baseUrl, QStringLiteral("u1"))),
+            baseUrl);
+    }
     int threadCount() {
         const Json state = service().state(QStringLiteral("messages"));
         return state.contains("u1") ? int(state["u1"]["threads"].size()) : 0;
@@ -310,6 +323,20 @@ TEST_F(CommunicationRepositoryTest, VerificationRequestsAreJournaledAndReplayed)
     EXPECT_EQ(posts[0].json()["email"], "a@b.co");
     // A second request for the same address answers the first challenge and sends no new code.
     EXPECT_EQ(await(repo->requestVerification(QStringLiteral("a@b.co")))["challengeId"], challenge["challengeId"]);
+}
+
+// A page that asked for a recovery and then went lets its repository go while
+// the journal is read; the replay still runs and keeps its challenge.
+TEST_F(CommunicationRepositoryTest, ARecoveryOutlivesTheRepositoryThatStartedIt) {
+    service().script({.method = "POST", .path = "/api/users/me/business-email/verification", .times = 1, .dropAfterBytes = 0});
+    EXPECT_ANY_THROW(await(repository()->requestVerification(QStringLiteral("a@b.co"))));
+    auto recovering = test::startTask(unheldRepository()->recoverVerification());
+    test::finish(recovering);
+    ASSERT_FALSE(recovering.error());
+    EXPECT_EQ((*recovering.value())["status"], "SENT");
+    const std::optional<Json> kept = await(repository()->pending(kEmailVerificationKey));
+    ASSERT_TRUE(kept);
+    EXPECT_EQ((*kept)["challenge"], *recovering.value());
 }
 
 TEST_F(CommunicationRepositoryTest, ALostConfirmationIsRecoveredBeforeTheCodeIsSentAgain) {

@@ -105,6 +105,22 @@ TEST_F(SystemEngineTest, AnUtteranceThatStartedMayTakeThreeMinutes) {
     EXPECT_TRUE(isSpeechError(speaking.error(), speech_error_codes::timedOut));
 }
 
+// The reading page went, and its engine with it, while the engine was still
+// making its speech client: the speak ends quietly and the gone engine keeps
+// nothing of the client it made.
+TEST_F(SystemEngineTest, AnEngineThatGoesWhileItsClientIsMadeKeepsNothingOfIt) {
+    client->holdsCreation = true;
+    auto going = std::make_unique<SystemReadAloudEngine>([this] { return client; }, timers);
+    auto speaking = startTask(going->speak(QStringLiteral("hello")));
+    ASSERT_TRUE(spinUntil([&] { return client->creating(); }));
+    going.reset();
+    client->releaseCreation();
+    finish(speaking);
+    EXPECT_FALSE(speaking.error());
+    EXPECT_TRUE(client->spoken.isEmpty());
+    EXPECT_EQ(client.use_count(), 1) << "no copy of the client is left behind";
+}
+
 TEST(SelectableEngineTest, SpeakingNeedsASelectedVoice) {
     auto client = std::make_shared<ScriptedSpeechClient>();
     client->voiceList = QVariantList{
