@@ -13,9 +13,9 @@ else()
   set(VERDANE_LIBRARY_TYPE STATIC)
 endif()
 
-# verdane_library(<target> DIRS <folders> [EXCLUDE <folders>] [RESOURCES <qrc>] LINKS <targets>)
+# verdane_library(<target> DIRS <folders> [EXCLUDE <folders>] [RESOURCES <qrc>] LINKS <targets> [PCH <level>])
 function(verdane_library target)
-  cmake_parse_arguments(ARG "" "" "DIRS;EXCLUDE;RESOURCES;LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "" "PCH" "DIRS;EXCLUDE;RESOURCES;LINKS" ${ARGN})
   set(sources)
   foreach(dir ${ARG_DIRS})
     file(GLOB_RECURSE found CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/*.cpp ${PROJECT_SOURCE_DIR}/${dir}/*.h)
@@ -36,6 +36,10 @@ function(verdane_library target)
   target_compile_definitions(${target} PUBLIC QT_NO_KEYWORDS)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
   target_link_libraries(${target} PUBLIC ${ARG_LINKS})
+  if(NOT ARG_PCH)
+    set(ARG_PCH widgets)
+  endif()
+  verdane_precompiled_headers(${target} ${ARG_PCH})
   set_property(GLOBAL APPEND PROPERTY VERDANE_LIBRARIES ${target})
 endfunction()
 
@@ -45,11 +49,11 @@ function(verdane_feature name)
   verdane_library(verdane_feature_${name} DIRS features/${name} LINKS verdane_ui ${ARG_LINKS})
 endfunction()
 
-verdane_library(verdane_base DIRS core/error core/di core/json
+verdane_library(verdane_base DIRS core/error core/di core/json PCH core
   LINKS Qt6::Core QCoro6::Core nlohmann_json::nlohmann_json)
-verdane_library(verdane_platform DIRS core/platform core/storage core/utils
+verdane_library(verdane_platform DIRS core/platform core/storage core/utils PCH core
   LINKS verdane_base Qt6::Concurrent PkgConfig::SODIUM Threads::Threads ${CMAKE_DL_LIBS})
-verdane_library(verdane_database DIRS core/database
+verdane_library(verdane_database DIRS core/database PCH core
   LINKS verdane_platform SQLite::SQLite3)
 verdane_library(verdane_localization DIRS core/localization generated RESOURCES assets/l10n/l10n.qrc
   LINKS verdane_platform Qt6::Widgets ICU::i18n ICU::uc)
