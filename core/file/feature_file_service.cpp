@@ -45,7 +45,7 @@ QByteArray readLimited(const QString& path, qint64 limit, const QString& tooLarg
 FeatureFileService::FeatureFileService(std::shared_ptr<FileDialogs> dialogs, PlatformChannel features)
     : dialogs_(std::move(dialogs)), features_(std::move(features)) {}
 
-QCoro::Task<std::optional<QString>> FeatureFileService::pickConfiguration() {
+QCoro::Task<std::optional<QByteArray>> FeatureFileService::pickConfiguration() {
     auto choosing = dialogs_->openFile(
         {FileTypeGroup{QStringLiteral("JSON"), {QStringLiteral("application/json")}, {QStringLiteral("json")}}});
     const std::optional<QString> path = co_await std::move(choosing);
@@ -56,14 +56,14 @@ QCoro::Task<std::optional<QString>> FeatureFileService::pickConfiguration() {
     co_return co_await std::move(reading);
 }
 
-QCoro::Task<QString> FeatureFileService::readConfigurationFile(QString path) {
-    // Read and decoded off the UI thread: a configuration may be 2 MiB of text.
+QCoro::Task<QByteArray> FeatureFileService::readConfigurationFile(QString path) {
+    // Read and checked off the UI thread: a configuration may be 2 MiB of text.
     auto reading = runBlocking([path] {
-        const QByteArray bytes = readLimited(path, kMaximumConfigurationBytes, kTooLarge);
+        QByteArray bytes = readLimited(path, kMaximumConfigurationBytes, kTooLarge);
         if (bytes.isEmpty()) {
             throw FormatException(QStringLiteral("配置文件不能为空"));
         }
-        std::optional<QString> text = decodeUtf8Text(bytes);
+        std::optional<QByteArray> text = checkedUtf8Text(std::move(bytes));
         if (!text) {
             throw FormatException(QStringLiteral("Unexpected extension byte"));
         }

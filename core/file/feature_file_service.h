@@ -27,10 +27,12 @@ public:
 
     FeatureFileService(std::shared_ptr<FileDialogs> dialogs, PlatformChannel features);
 
-    // The chosen JSON file's text; nullopt when the user cancels.
-    QCoro::Task<std::optional<QString>> pickConfiguration();
-    // Throws FormatException "配置文件超过 2 MiB", "配置文件不能为空" or on malformed UTF-8.
-    QCoro::Task<QString> readConfigurationFile(QString path);
+    // The chosen JSON file's text as its UTF-8 bytes; nullopt when the user cancels.
+    QCoro::Task<std::optional<QByteArray>> pickConfiguration();
+    // The file's bytes, checked as UTF-8 text, a byte-order mark at the start
+    // dropped. Throws FormatException "配置文件超过 2 MiB", "配置文件不能为空"
+    // or on malformed UTF-8.
+    QCoro::Task<QByteArray> readConfigurationFile(QString path);
     // The runner's answer; false when it answers nothing.
     QCoro::Task<bool> savePng(QByteArray bytes);
     QCoro::Task<> sharePng(QByteArray bytes, QString suggestedName);

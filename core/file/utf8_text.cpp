@@ -11,85 +11,68 @@
 namespace verdane {
 namespace {
 
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+
 // The system decoder's verdict, for what the one pass leaves to it.
-std::optional<QString> systemDecoded(const QByteArray& bytes) {
+bool systemDecodes(const QByteArray& bytes) {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError()) {
-        return std::nullopt;
-    }
-    return text;
+    // The decoding happens when its result becomes a QString.
+    const QString text = decoder.decode(bytes);
+    return !decoder.hasError();
 }
 
-char16_t threeByteUnit(const unsigned char* at) {
-    return char16_t((at[0] & 0x0F) << 12 | (at[1] & 0x3F) << 6 | (at[2] & 0x3F));
-}
-
-// Widens the ASCII run at `at`, sixteen bytes at a time where the machine can,
-// up to its first byte of another kind (or less than sixteen from the end).
-void copyAscii(const unsigned char*& at, const unsigned char* end, char16_t*& out) {
+// Steps over the ASCII run at `at`, sixteen bytes at a time where the machine
+// can, up to its first byte of another kind (or less than sixteen from the end).
+const unsigned char* skipAscii(const unsigned char* at, const unsigned char* end) {
 #if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
     while (end - at >= 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
         if (_mm_movemask_epi8(bytes) != 0) {
-            return;
+            return at;
         }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(bytes, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(bytes, zero));
         at += 16;
-        out += 16;
     }
 #else
-    (void)at;
     (void)end;
-    (void)out;
 #endif
+    return at;
 }
 
-}  // namespace
-
-std::optional<QString> decodeUtf8Text(const QByteArray& bytes) {
-    // A byte-order mark at the start and anything not well formed are the system decoder's to judge.
-    if (bytes.startsWith("\xEF\xBB\xBF")) {
-        return systemDecoded(bytes);
-    }
+// Whether the whole of [at, end) is well-formed UTF-8 as the system decoder
+// has it (noncharacters included); anything this pass does not take is left
+// to that decoder.
+bool wellFormed(const QByteArray& bytes) {
     const auto* at = reinterpret_cast<const unsigned char*>(bytes.constData());
     const auto* const end = at + bytes.size();
-    // Never more UTF-16 units than UTF-8 bytes.
-    QString text(bytes.size(), Qt::Uninitialized);
-    auto* const first = reinterpret_cast<char16_t*>(text.data());
-    char16_t* out = first;
     while (at != end) {
         const unsigned char lead = *at;
         if (lead < 0x80) {
-            *out++ = lead;
-            ++at;
-            copyAscii(at, end, out);
+            at = skipAscii(at + 1, end);
         } else if (lead >= 0xE1 && lead <= 0xEF && lead != 0xED && end - at >= 3 &&
                    ((unsigned(at[1]) | unsigned(at[2]) << 8) & 0xC0C0u) == 0x8080u) {
-            *out++ = threeByteUnit(at);
             at += 3;
         } else {
             const std::size_t length = utf8SequenceLength(at, end);
-            if (length == 2) {
-                *out++ = char16_t((lead & 0x1F) << 6 | (at[1] & 0x3F));
-            } else if (length == 3) {
-                *out++ = threeByteUnit(at);
-            } else if (length == 4) {
-                const char32_t beyond = (char32_t(lead & 0x07) << 18 | char32_t(at[1] & 0x3F) << 12 |
-                                         char32_t(at[2] & 0x3F) << 6 | char32_t(at[3] & 0x3F)) -
-                                        0x10000;
-                *out++ = char16_t(0xD800 + (beyond >> 10));
-                *out++ = char16_t(0xDC00 + (beyond & 0x3FF));
-            } else {
-                return systemDecoded(bytes);
+            if (length == 0) {
+                return systemDecodes(bytes);
             }
             at += length;
         }
     }
-    text.resize(out - first);
-    return text;
+    return true;
+}
+
+}  // namespace
+
+std::optional<QByteArray> checkedUtf8Text(QByteArray bytes) {
+    if (!wellFormed(bytes)) {
+        return std::nullopt;
+    }
+    // Only the first mark: a second one is text (U+FEFF) to the decoder.
+    if (bytes.startsWith(kByteOrderMark)) {
+        bytes.remove(0, 3);
+    }
+    return bytes;
 }
 
 }  // namespace verdane

@@ -1,16 +1,17 @@
 #pragma once
-// UTF-8 file text as a QString, decoded in one pass that takes ASCII and the
-// common three-byte form (most of CJK) without a call: the system decoder
-// spends several times as long on a file of Chinese text.
+// UTF-8 file text checked in one pass that takes ASCII and the common
+// three-byte form (most of CJK) without a call, and kept as its bytes: a file
+// that is only sent on needs no UTF-16 copy, and the system decoder spends
+// several times as long on a file of Chinese text.
 #include <QByteArray>
-#include <QString>
 
 #include <optional>
 
 namespace verdane {
 
-// The text exactly as a stateless UTF-8 QStringDecoder gives it (a byte-order
-// mark at the start dropped); none where that decoder reports an error.
-std::optional<QString> decodeUtf8Text(const QByteArray& bytes);
+// The bytes of the text a stateless UTF-8 QStringDecoder gives for `bytes`:
+// `bytes` with a byte-order mark at the start dropped. None where that
+// decoder reports an error.
+std::optional<QByteArray> checkedUtf8Text(QByteArray bytes);
 
 }  // namespace verdane

@@ -191,7 +191,7 @@ QCoro::Task<std::vector<CalendarContentItem>> PracticeCalendarPageController::ve
     co_return items;
 }
 
-QCoro::Task<std::optional<QString>> PracticeCalendarPageController::pickConfiguration() {
+QCoro::Task<std::optional<QByteArray>> PracticeCalendarPageController::pickConfiguration() {
     const std::shared_ptr<FeatureFileService> files = container_.read(featureFileServiceProvider);
     auto picking = files->pickConfiguration();
     co_return co_await std::move(picking);

@@ -68,8 +68,8 @@ public:
     // The items of a configuration version: `imported`, else the version of the
     // configuration whose current version is `versionId`.
     QCoro::Task<std::vector<CalendarContentItem>> versionItems(QString versionId, std::optional<Json> imported);
-    // The text of the JSON file the user picks, or none when cancelled.
-    QCoro::Task<std::optional<QString>> pickConfiguration();
+    // The text of the JSON file the user picks as its UTF-8 bytes, or none when cancelled.
+    QCoro::Task<std::optional<QByteArray>> pickConfiguration();
     // Imports and answers the import's version object (with its name, version id and items).
     QCoro::Task<Json> importFile(Json configuration);
     QCoro::Task<Json> importUrl(QString url);

@@ -12,7 +12,9 @@
 
 #include <QUuid>
 
+#include <functional>
 #include <memory>
+#include <string>
 
 namespace verdane {
 namespace {
@@ -229,15 +231,16 @@ QCoro::Task<Json> createPracticeConfiguration(ProviderContainer& container, QStr
     co_return objectJson(data);
 }
 
-QCoro::Task<> sendPracticeConfigurationImport(ProviderContainer& container, AppLocalizations texts, QString source,
-                                              QString text) {
+namespace {
+
+// Checks with `check` off the UI thread, then sends the import under a fresh request id.
+QCoro::Task<> sendCheckedImport(ProviderContainer& container, std::function<PracticeConfigurationImport()> check) {
     const auto alive = guardOf(&container);
     // Decoding a document of up to 2 MiB would hold the UI thread. The checked
     // request comes back behind a pointer: the finished work keeps its own copy
     // of what it gave, and a pointer is all that copy costs.
-    auto checking = runBlocking([texts, source, text] {
-        return std::make_shared<PracticeConfigurationImport>(checkPracticeConfigurationImport(texts, source, text));
-    });
+    auto checking = runBlocking(
+        [check = std::move(check)] { return std::make_shared<PracticeConfigurationImport>(check()); });
     const std::shared_ptr<PracticeConfigurationImport> request = co_await std::move(checking);
     if (!alive) {
         co_return;  // the container closed during the check: nothing is sent
@@ -266,6 +269,24 @@ QCoro::Task<> sendPracticeConfigurationImport(ProviderContainer& container, AppL
     if (alive) {
         container.invalidate(practiceConfigurationsProvider);
     }
+}
+
+}  // namespace
+
+QCoro::Task<> sendPracticeConfigurationImport(ProviderContainer& container, AppLocalizations texts, QString source,
+                                              QString text) {
+    auto sending = sendCheckedImport(
+        container, [texts, source, text] { return checkPracticeConfigurationImport(texts, source, text); });
+    co_await std::move(sending);
+}
+
+QCoro::Task<> sendPracticeConfigurationFileImport(ProviderContainer& container, AppLocalizations texts,
+                                                  QByteArray utf8) {
+    // The bytes are shared with the check, not copied, until it builds the request's text.
+    auto sending = sendCheckedImport(container, [texts, utf8] {
+        return checkPracticeConfigurationFileImport(texts, std::string(utf8.constData(), std::size_t(utf8.size())));
+    });
+    co_await std::move(sending);
 }
 
 QCoro::Task<std::vector<Json>> practicePendingRequests(ProviderContainer& container) {

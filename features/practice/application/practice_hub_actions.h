@@ -6,6 +6,7 @@
 #include "core/localization/app_localizations.h"
 #include "features/practice/domain/practice_plan.h"
 
+#include <QByteArray>
 #include <QCoroTask>
 #include <QString>
 
@@ -60,6 +61,8 @@ bool practiceCreationRefusedForContent(const std::exception_ptr& failure);
 // Checks `text` for `source` and sends the import under a fresh request id.
 QCoro::Task<> sendPracticeConfigurationImport(ProviderContainer& container, AppLocalizations texts, QString source,
                                               QString text);
+// The same for a picked file's text, given as its UTF-8 bytes.
+QCoro::Task<> sendPracticeConfigurationFileImport(ProviderContainer& container, AppLocalizations texts, QByteArray utf8);
 
 // ---- unconfirmed requests
 QCoro::Task<std::vector<Json>> practicePendingRequests(ProviderContainer& container);

@@ -31,33 +31,34 @@ int jsonNestingDepth(const Json& value) {
     return deepest;
 }
 
-Json decodeConfigurationFile(const QString& text) {
-    // Counting brackets first keeps a hostile file from being built as a deep tree at all.
+Json decodeConfigurationFile(const QByteArray& utf8) {
+    // Counting brackets first keeps a hostile file from being built as a deep
+    // tree at all. Byte by byte: no byte of a multi-byte UTF-8 form is ASCII.
     int depth = 0;
     bool inString = false;
     bool escaped = false;
-    for (const QChar c : text) {
+    for (const char c : utf8) {
         if (inString) {
             if (escaped) {
                 escaped = false;
-            } else if (c == QLatin1Char('\\')) {
+            } else if (c == '\\') {
                 escaped = true;
-            } else if (c == QLatin1Char('"')) {
+            } else if (c == '"') {
                 inString = false;
             }
             continue;
         }
-        if (c == QLatin1Char('"')) {
+        if (c == '"') {
             inString = true;
-        } else if (c == QLatin1Char('{') || c == QLatin1Char('[')) {
+        } else if (c == '{' || c == '[') {
             if (++depth > kMaximumConfigurationDepth) {
                 refuseConfigurationFile();
             }
-        } else if (c == QLatin1Char('}') || c == QLatin1Char(']')) {
+        } else if (c == '}' || c == ']') {
             --depth;
         }
     }
-    std::optional<Json> parsed = json::parse(text);
+    std::optional<Json> parsed = json::parse(std::string_view(utf8.constData(), std::size_t(utf8.size())));
     if (!parsed || !parsed->is_object() || jsonNestingDepth(*parsed) > kMaximumConfigurationDepth) {
         refuseConfigurationFile();
     }

@@ -34,25 +34,16 @@ PracticeConfigurationImport fileImport(std::string utf8) {
     return {QStringLiteral("/practice/configurations/import-file"), std::move(body)};
 }
 
-}  // namespace
-
-PracticeConfigurationImport checkPracticeConfigurationImport(const AppLocalizations& texts, const QString& source,
-                                                             const QString& text) {
-    std::string utf8 = utf8Of(text);
+void checkImportSize(const AppLocalizations& texts, const std::string& utf8) {
     if (qint64(utf8.size()) > practiceConfigurationMaxBytes) {
         throw FormatException(featureText(texts, QStringLiteral("配置超过 2 MiB")));
     }
-    if (source == QLatin1String("url")) {
-        const QUrl url(text.trimmed(), QUrl::TolerantMode);
-        if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty()) {
-            throw FormatException(featureText(texts, QStringLiteral("请输入有效的 HTTPS 配置地址")));
-        }
-        return {QStringLiteral("/practice/configurations/import-url"),
-                Json{{"url", url.toString(QUrl::FullyEncoded).toStdString()}}};
-    }
+}
+
+// A pasted document or a file's text: a v1 configuration object.
+PracticeConfigurationImport documentImport(const AppLocalizations& texts, bool file, std::string utf8) {
     // The common file needs no document: its text is sent as it is.
-    if (source == QLatin1String("file") &&
-        plainVersionOneConfiguration(utf8)) {
+    if (file && plainVersionOneConfiguration(utf8)) {
         return fileImport(std::move(utf8));
     }
     Json document;
@@ -70,10 +61,32 @@ PracticeConfigurationImport checkPracticeConfigurationImport(const AppLocalizati
         items == document.end() || !items->is_array()) {
         throw FormatException(featureText(texts, QStringLiteral("不是有效的 v1 练习配置")));
     }
-    if (source == QLatin1String("file")) {
+    if (file) {
         return fileImport(std::move(utf8));
     }
     return {QStringLiteral("/practice/configurations/import-json"), std::move(document)};
+}
+
+}  // namespace
+
+PracticeConfigurationImport checkPracticeConfigurationImport(const AppLocalizations& texts, const QString& source,
+                                                             const QString& text) {
+    std::string utf8 = utf8Of(text);
+    checkImportSize(texts, utf8);
+    if (source == QLatin1String("url")) {
+        const QUrl url(text.trimmed(), QUrl::TolerantMode);
+        if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty()) {
+            throw FormatException(featureText(texts, QStringLiteral("请输入有效的 HTTPS 配置地址")));
+        }
+        return {QStringLiteral("/practice/configurations/import-url"),
+                Json{{"url", url.toString(QUrl::FullyEncoded).toStdString()}}};
+    }
+    return documentImport(texts, source == QLatin1String("file"), std::move(utf8));
+}
+
+PracticeConfigurationImport checkPracticeConfigurationFileImport(const AppLocalizations& texts, std::string utf8) {
+    checkImportSize(texts, utf8);
+    return documentImport(texts, true, std::move(utf8));
 }
 
 void movePracticeConfigurationItem(std::vector<Json>& items, int from, int to) {

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace verdane {
@@ -26,6 +27,9 @@ struct PracticeConfigurationImport {
 // "缺少对象数据" for a document that is not an object.
 PracticeConfigurationImport checkPracticeConfigurationImport(const AppLocalizations& texts, const QString& source,
                                                              const QString& text);
+// The same checks of a picked file's text, given as its UTF-8 bytes: what
+// `checkPracticeConfigurationImport(texts, "file", text)` does with that text.
+PracticeConfigurationImport checkPracticeConfigurationFileImport(const AppLocalizations& texts, std::string utf8);
 
 // Moves the item at `from` to the drop position `to` (a gap index before the move).
 void movePracticeConfigurationItem(std::vector<Json>& items, int from, int to);

@@ -34,7 +34,7 @@ protected:
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
-    QString formatFailure(QCoro::Task<QString> task) {
+    QString formatFailure(QCoro::Task<QByteArray> task) {
         try {
             await(std::move(task));
             return QStringLiteral("no failure");
@@ -57,12 +57,15 @@ TEST_F(FeatureFileServiceTest, ReadsConfigurationsUpToTwoMebibytes) {
     EXPECT_EQ(formatFailure(files.readConfigurationFile(write("empty.json", {}))), QStringLiteral("配置文件不能为空"));
     EXPECT_NE(formatFailure(files.readConfigurationFile(write("bad.json", QByteArray("{\"a\":\"\xC3\x28\"}")))),
               QStringLiteral("no failure"));
-    EXPECT_EQ(await(files.readConfigurationFile(write("ok.json", "{\"名\":1}"))), QStringLiteral("{\"名\":1}"));
+    // The bytes come as they are, but for a byte-order mark at the start.
+    EXPECT_EQ(await(files.readConfigurationFile(write("ok.json", "{\"名\":1}"))), QByteArray("{\"名\":1}"));
+    EXPECT_EQ(await(files.readConfigurationFile(write("mark.json", "\xEF\xBB\xBF{\"名\":1}"))), QByteArray("{\"名\":1}"));
+    EXPECT_EQ(await(files.readConfigurationFile(write("mark-only.json", "\xEF\xBB\xBF"))), QByteArray());
 }
 
 TEST_F(FeatureFileServiceTest, PicksAJsonConfigurationOrNothingWhenCancelled) {
     dialogs->answers = {write("plan.json", "{}"), std::nullopt};
-    EXPECT_EQ(await(files.pickConfiguration()), std::optional<QString>(QStringLiteral("{}")));
+    EXPECT_EQ(await(files.pickConfiguration()), std::optional<QByteArray>("{}"));
     EXPECT_EQ(await(files.pickConfiguration()), std::nullopt);
     ASSERT_EQ(dialogs->asked.size(), 2);
     EXPECT_EQ(dialogs->asked[0].groups.value(0).extensions, QStringList{"json"});

@@ -1,5 +1,6 @@
-// The one-pass decoder against the system decoder it stands in for: the same
-// text for every code point, the same verdict on every broken form.
+// The one-pass check against the system decoder it stands in for: the same
+// verdict on every code point and every broken form, and bytes kept that are
+// exactly the text that decoder gives.
 #include "core/file/utf8_text.h"
 
 #include <QStringDecoder>
@@ -18,12 +19,24 @@ std::optional<QString> systemDecoded(const QByteArray& bytes) {
     return decoder.hasError() ? std::nullopt : std::optional<QString>(text);
 }
 
+// What the kept bytes are as text, a byte-order mark included.
+QString asIs(const QByteArray& bytes) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(bytes);
+}
+
+// The check's answer as the text it stands for.
+std::optional<QString> checkedText(const QByteArray& bytes) {
+    const std::optional<QByteArray> kept = checkedUtf8Text(bytes);
+    return kept ? std::optional<QString>(asIs(*kept)) : std::nullopt;
+}
+
 QByteArray utf8Of(char32_t codePoint) { return QString::fromUcs4(&codePoint, 1).toUtf8(); }
 
 // Long enough for the sixteen-byte ASCII steps on either side.
 const QByteArray asciiRun = "{\"markdown\": \"breathe slowly\", \"n\": 1}";
 
-TEST(Utf8Text, EveryCodePointDecodesAsTheSystemDecoderHasIt) {
+TEST(Utf8Text, EveryCodePointIsKeptAsItIs) {
     // In blocks of 4,096, each alone and between ASCII runs and CJK text.
     for (char32_t first = 0; first <= 0x10FFFF; first += 0x1000) {
         QByteArray block;
@@ -33,12 +46,11 @@ TEST(Utf8Text, EveryCodePointDecodesAsTheSystemDecoderHasIt) {
             }
         }
         for (const QByteArray& text : {block, asciiRun + block + asciiRun, "中文" + block + "，"}) {
-            const std::optional<QString> decoded = decodeUtf8Text(text);
-            ASSERT_TRUE(decoded) << int(first);
-            ASSERT_EQ(*decoded, *systemDecoded(text)) << int(first);
+            ASSERT_EQ(checkedUtf8Text(text), std::optional<QByteArray>(text)) << int(first);
+            ASSERT_TRUE(systemDecoded(text)) << int(first);
         }
     }
-    EXPECT_EQ(decodeUtf8Text({}), QString());
+    EXPECT_EQ(checkedUtf8Text({}), std::optional<QByteArray>(QByteArray()));
 }
 
 TEST(Utf8Text, BrokenFormsAndByteOrderMarksAreJudgedAsTheSystemDecoderJudgesThem) {
@@ -58,7 +70,7 @@ TEST(Utf8Text, BrokenFormsAndByteOrderMarksAreJudgedAsTheSystemDecoderJudgesThem
                         }
                     }
                     for (const QByteArray& text : {sequence, asciiRun + sequence + asciiRun, "中" + sequence + "z"}) {
-                        ASSERT_EQ(decodeUtf8Text(text), systemDecoded(text))
+                        ASSERT_EQ(checkedText(text), systemDecoded(text))
                             << int(lead) << " " << second << " " << third << " " << fourth;
                     }
                 }
@@ -68,9 +80,17 @@ TEST(Utf8Text, BrokenFormsAndByteOrderMarksAreJudgedAsTheSystemDecoderJudgesThem
     // A byte-order mark is dropped at the start only; a broken one is an error.
     for (const QByteArray& text : {QByteArray("\xEF\xBB\xBF{}"), QByteArray("{}\xEF\xBB\xBF"), QByteArray("\xEF\xBB\xBF"),
                                    QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF"), QByteArray("\xEF\xBB{}")}) {
-        EXPECT_EQ(decodeUtf8Text(text), systemDecoded(text)) << text.toHex().toStdString();
+        EXPECT_EQ(checkedText(text), systemDecoded(text)) << text.toHex().toStdString();
     }
-    EXPECT_EQ(decodeUtf8Text("\xEF\xBB\xBF{}"), QStringLiteral("{}"));
+    EXPECT_EQ(checkedUtf8Text("\xEF\xBB\xBF{}"), std::optional<QByteArray>("{}"));
+    EXPECT_EQ(checkedUtf8Text("\xEF\xBB\xBF"), std::optional<QByteArray>(QByteArray()));
+    EXPECT_EQ(checkedUtf8Text("\xEF\xBB\xBF\xEF\xBB\xBF{}"), std::optional<QByteArray>("\xEF\xBB\xBF{}"));
+    // Broken after a mark, far from the start, or cut short at the very end.
+    for (const QByteArray& text : {QByteArray("\xEF\xBB\xBF{\"a\":\"\xC3\x28\"}"),
+                                   QByteArray(QByteArray(100, 'x') + "\xED\xA0\x80" + QByteArray(100, 'x')),
+                                   QByteArray("{\"名\":\"\xE5\x90")}) {
+        EXPECT_EQ(checkedUtf8Text(text), std::nullopt) << text.toHex().toStdString();
+    }
 }
 
 }  // namespace

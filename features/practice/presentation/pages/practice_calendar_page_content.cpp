@@ -129,9 +129,9 @@ QCoro::Task<> PracticeCalendarPage::import(bool fromUrl) {
             url = co_await std::move(asking);
         } else {
             auto picking = controller->pickConfiguration();
-            const std::optional<QString> text = co_await std::move(picking);
-            if (text && self) {
-                configuration = decodeConfigurationFile(*text);
+            const std::optional<QByteArray> utf8 = co_await std::move(picking);
+            if (utf8 && self) {
+                configuration = decodeConfigurationFile(*utf8);
             }
         }
     } catch (const std::exception& failure) {

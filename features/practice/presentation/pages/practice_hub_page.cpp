@@ -89,15 +89,20 @@ QCoro::Task<std::optional<QString>> askPracticeImportText(QWidget* context, QStr
 QCoro::Task<> importPracticeConfiguration(QWidget* context, ProviderContainer& container, QString source) {
     const QPointer<QWidget> page(context);
     ProviderContainer* where = &container;
-    std::optional<QString> text;
     if (source == QLatin1String("file")) {
+        // The file's UTF-8 bytes are what is checked and sent: no UTF-16 copy is made.
         const std::shared_ptr<FeatureFileService> files = where->read(featureFileServiceProvider);
         auto picking = files->pickConfiguration();
-        text = co_await std::move(picking);
-    } else {
-        auto asking = askPracticeImportText(context, source);
-        text = co_await std::move(asking);
+        const std::optional<QByteArray> utf8 = co_await std::move(picking);
+        if (!utf8 || !page) {
+            co_return;
+        }
+        auto sending = sendPracticeConfigurationFileImport(*where, AppLocalizations::of(page), *utf8);
+        co_await std::move(sending);
+        co_return;
     }
+    auto asking = askPracticeImportText(context, source);
+    const std::optional<QString> text = co_await std::move(asking);
     if (!text || !page) {
         co_return;
     }

@@ -8,21 +8,20 @@ namespace verdane {
 namespace practice_configuration_file_test {
 namespace {
 
-QString nested(int depth) { return QString(depth, QLatin1Char('[')) + QString(depth, QLatin1Char(']')); }
+QByteArray nested(int depth) { return QByteArray(depth, '[') + QByteArray(depth, ']'); }
 
 TEST(PracticeConfigurationFileTest, OnlyAnObjectWithinTheNestingLimitIsSent) {
-    const Json decoded = decodeConfigurationFile(
-        QStringLiteral(R"({"name":"N","items":[{"name":"a"}],"defaultPlan":{"name":"x"}})"));
+    const Json decoded = decodeConfigurationFile(R"({"name":"N","items":[{"name":"a"}],"defaultPlan":{"name":"x"}})");
     EXPECT_EQ(decoded, (Json{{"name", "N"}, {"items", {{{"name", "a"}}}}}));
 
-    const QString refused[] = {
-        QStringLiteral("[1, 2]"),
-        QStringLiteral("\"text\""),
-        QStringLiteral("{\"name\": "),
-        QStringLiteral("{\"deep\": ") + nested(64) + QStringLiteral("}"),
-        QStringLiteral("{\"deep\": ") + nested(100000) + QStringLiteral("}"),
+    const QByteArray refused[] = {
+        "[1, 2]",
+        "\"text\"",
+        "{\"name\": ",
+        "{\"deep\": " + nested(64) + "}",
+        "{\"deep\": " + nested(100000) + "}",
     };
-    for (const QString& text : refused) {
+    for (const QByteArray& text : refused) {
         try {
             decodeConfigurationFile(text);
             ADD_FAILURE() << text.left(40).toStdString();
@@ -31,9 +30,11 @@ TEST(PracticeConfigurationFileTest, OnlyAnObjectWithinTheNestingLimitIsSent) {
         }
     }
     // 64 levels in all (the object and 63 arrays) pass; brackets inside texts do not count.
-    EXPECT_NO_THROW(decodeConfigurationFile(QStringLiteral("{\"deep\": ") + nested(63) + QStringLiteral("}")));
-    EXPECT_NO_THROW(decodeConfigurationFile(QStringLiteral("{\"name\": \"") + QString(100, QLatin1Char('[')) +
-                                            QStringLiteral("\\\"\"}")));
+    EXPECT_NO_THROW(decodeConfigurationFile("{\"deep\": " + nested(63) + "}"));
+    EXPECT_NO_THROW(decodeConfigurationFile("{\"name\": \"" + QByteArray(100, '[') + "\\\"\"}"));
+    // Non-ASCII text, an escape before it and brackets inside it are text too.
+    EXPECT_EQ(decodeConfigurationFile("{\"name\": \"晨[\\\"练{\", \"items\": [\"\\\\\", \"习]\"]}"),
+              (Json{{"name", "晨[\"练{"}, {"items", Json::array({"\\", "习]"})}}));
     EXPECT_EQ(jsonNestingDepth(Json::parse("{\"a\":[[1]]}")), 3);
 }
 

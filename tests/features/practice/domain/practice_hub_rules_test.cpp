@@ -320,6 +320,39 @@ TEST(PracticeConfigurationImportTest, ChecksSizeAddressAndVersion) {
     EXPECT_THROW(checkPracticeConfigurationImport(zh, "file", QString(700'000, QChar(0x4E2D))), FormatException);
 }
 
+TEST(PracticeConfigurationImportTest, AFilesBytesAreCheckedAsItsTextIs) {
+    const AppLocalizations zh = simplified();
+    const QByteArray cases[] = {
+        R"({"schemaVersion":1,"items":[]})",
+        "{\"schemaVersion\":1,\"items\":[],\"name\":\"护生 🙂 \xEF\xBB\xBF\"}",
+        " {\"items\":[{\"name\":\"练习\"}], \"schemaVersion\":1.0}\n",
+        R"({"schemaVersion":2,"items":[]})",
+        "[1]",
+        "{",
+        "",
+        QByteArray(QByteArray("{\"schemaVersion\":1,\"items\":[],\"pad\":\"") + QByteArray(699'990, 'x') +
+                   QString(2, QChar(0x4E2D)).toUtf8().repeated(233'340) + "\"}"),
+    };
+    // What was checked is what is sent, or the same refusal with the same message.
+    const auto outcome = [](const auto& check) -> std::pair<QString, Json> {
+        try {
+            const PracticeConfigurationImport request = check();
+            return {request.path, request.body};
+        } catch (const TextFormError& error) {
+            return {QStringLiteral("refused: ") + error.message(), Json()};
+        }
+    };
+    for (const QByteArray& bytes : cases) {
+        const auto fromBytes = outcome([&] { return checkPracticeConfigurationFileImport(zh, bytes.toStdString()); });
+        const auto fromText =
+            outcome([&] { return checkPracticeConfigurationImport(zh, "file", QString::fromUtf8(bytes)); });
+        EXPECT_EQ(fromBytes, fromText) << bytes.left(60).toStdString();
+        if (fromBytes.second.is_object()) {
+            EXPECT_EQ(fromBytes.second, (Json{{"json", bytes.toStdString()}}));
+        }
+    }
+}
+
 TEST(PracticeConfigurationDocumentTest, MovesBuildsAndItemEditor) {
     std::vector<Json> items{{{"key", "1"}}, {{"key", "2"}}, {{"key", "3"}}};
     movePracticeConfigurationItem(items, 0, 3);

@@ -194,6 +194,49 @@ TEST_F(PracticeHomeHubTest, EachImportIsItsOwnRequest) {
     EXPECT_EQ(service().requests("POST", "/api/practice/configurations/import-json").size(), 2);
 }
 
+TEST_F(PracticeHomeHubTest, APickedFileIsSentAsItsBytesAndABrokenOneNotAtAll) {
+    servePractice(Json::object());
+    QTemporaryDir folder;
+    const auto pick = [&](const char* name, const QByteArray& content) {
+        QFile file(folder.filePath(QString::fromLatin1(name)));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        fileDialogs().answers.append(file.fileName());
+    };
+    // Non-ASCII and four-byte text, a mark at the start dropped, one inside kept.
+    const QByteArray text = "{\"schemaVersion\":1,\"name\":\"晨间 🙂 \xEF\xBB\xBF\",\"items\":[]}";
+    pick("marked.json", "\xEF\xBB\xBF" + text);
+    await(importPracticeConfiguration(window(), container(), "file"));
+    const QList<RecordedRequest> sent = service().requests("POST", "/api/practice/configurations/import-file");
+    ASSERT_EQ(sent.size(), 1);
+    ASSERT_EQ(sent[0].parts.size(), 1);
+    EXPECT_EQ(sent[0].parts[0].content, text);
+    EXPECT_TRUE(await(practicePendingRequests(container())).empty());
+
+    const struct {
+        const char* name;
+        QByteArray content;
+        const char* message;
+    } refused[] = {
+        {"broken.json", "{\"schemaVersion\":1,\"name\":\"\xE6\x99\",\"items\":[]}", "Unexpected extension byte"},
+        {"empty.json", "", "配置文件不能为空"},
+    };
+    for (const auto& file : refused) {
+        pick(file.name, file.content);
+        try {
+            await(importPracticeConfiguration(window(), container(), "file"));
+            ADD_FAILURE() << file.name;
+        } catch (const FormatException& failure) {
+            EXPECT_EQ(failure.message(), QString::fromUtf8(file.message)) << file.name;
+        }
+    }
+    // Only a mark: no text, which is no JSON document.
+    pick("mark-only.json", "\xEF\xBB\xBF");
+    EXPECT_THROW(await(importPracticeConfiguration(window(), container(), "file")), FormatException);
+    EXPECT_EQ(service().requests("POST", "/api/practice/configurations/import-file").size(), 1);
+    EXPECT_TRUE(await(practicePendingRequests(container())).empty());
+}
+
 TEST_F(PracticeHomeHubTest, ALostCreationIsResentUnchangedAndMakesOneConfiguration) {
     servePractice(Json::object());
     service().setState("practice_faults", Json{{"dropAnswers", 1}});
