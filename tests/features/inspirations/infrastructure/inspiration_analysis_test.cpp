@@ -22,6 +22,18 @@ protected:
             client->httpClient(), QStringLiteral("u1"), container().read(databaseProvider),
             std::make_shared<AiAgentApiService>(client, container().read(diagnosticStoreProvider), QStringLiteral("u1")));
     }
+
+    // A record whose confirmed analysis stream broke off: its journal entry stays for a recovery.
+    InspirationRecord analysisCutMidStream() {
+        const InspirationRecord record = seedRecord(QStringLiteral("cut me"));
+        const InspirationMetadata metadata = await(repository()->metadata());
+        await(repository()->startAnalysis(record, metadata));
+        service().setState(QStringLiteral("ai_stream_plan"), Json{{"times", 1}, {"cutAfterEvent", 2}, {"cutBytes", 3}});
+        EXPECT_FALSE(
+            failureMessage([&] { await(repository()->runAnalysis(record.id(), [](const AiStreamEvent&) {})); }).isEmpty());
+        EXPECT_TRUE(entry(QStringLiteral("analysis:") + record.id()));
+        return record;
+    }
 };
 
 TEST_F(InspirationAnalysisTest, AConfirmedAnalysisStreamsOpensADiscussionAndCompletes) {
@@ -95,13 +107,7 @@ TEST_F(InspirationAnalysisTest, AStaleRunThatStartedNothingIsKeptForReviewAndRel
 }
 
 TEST_F(InspirationAnalysisTest, ABrokenStreamIsRecoveredFromTheInvocation) {
-    const InspirationRecord record = seedRecord(QStringLiteral("cut me"));
-    const InspirationMetadata metadata = await(repository()->metadata());
-    await(repository()->startAnalysis(record, metadata));
-    service().setState(QStringLiteral("ai_stream_plan"), Json{{"times", 1}, {"cutAfterEvent", 2}, {"cutBytes", 3}});
-    EXPECT_FALSE(
-        failureMessage([&] { await(repository()->runAnalysis(record.id(), [](const AiStreamEvent&) {})); }).isEmpty());
-    ASSERT_TRUE(entry(QStringLiteral("analysis:") + record.id()));
+    const InspirationRecord record = analysisCutMidStream();
     const std::optional<InspirationDiscussion> recovered = await(repository()->recoverAnalysis(record.id()));
     ASSERT_TRUE(recovered);
     EXPECT_EQ(recovered->sourceId(), record.id());
@@ -112,13 +118,7 @@ TEST_F(InspirationAnalysisTest, ABrokenStreamIsRecoveredFromTheInvocation) {
 // A page that asked and then went lets its repository go before the answers
 // arrive; the reads still end as they would have, journal and all.
 TEST_F(InspirationAnalysisTest, AReadOutlivesTheRepositoryThatStartedIt) {
-    const InspirationRecord record = seedRecord(QStringLiteral("cut me"));
-    const InspirationMetadata metadata = await(repository()->metadata());
-    await(repository()->startAnalysis(record, metadata));
-    service().setState(QStringLiteral("ai_stream_plan"), Json{{"times", 1}, {"cutAfterEvent", 2}, {"cutBytes", 3}});
-    EXPECT_FALSE(
-        failureMessage([&] { await(repository()->runAnalysis(record.id(), [](const AiStreamEvent&) {})); }).isEmpty());
-    ASSERT_TRUE(entry(QStringLiteral("analysis:") + record.id()));
+    const InspirationRecord record = analysisCutMidStream();
 
     auto recovering = startTask(unheldRepository()->recoverAnalysis(record.id()));
     finish(recovering);
