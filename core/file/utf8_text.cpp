@@ -48,8 +48,7 @@ bool wellFormed(const QByteArray& bytes) {
         const unsigned char lead = *at;
         if (lead < 0x80) {
             at = skipAscii(at + 1, end);
-        } else if (lead >= 0xE1 && lead <= 0xEF && lead != 0xED && end - at >= 3 &&
-                   ((unsigned(at[1]) | unsigned(at[2]) << 8) & 0xC0C0u) == 0x8080u) {
+        } else if (lead >= 0xE1 && lead <= 0xEF && lead != 0xED && commonThreeByteTail(at, end)) {
             at += 3;
         } else {
             const std::size_t length = utf8SequenceLength(at, end);

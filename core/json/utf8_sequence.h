@@ -37,6 +37,12 @@ inline std::size_t utf8SequenceLength(const unsigned char* at, const unsigned ch
     return 0;
 }
 
+// Whether the two bytes after a common three-byte lead (E1–EC, EE, EF) at `at`
+// are there and are continuation bytes: that sequence is then well-formed.
+inline bool commonThreeByteTail(const unsigned char* at, const unsigned char* end) {
+    return end - at >= 3 && ((unsigned(at[1]) | unsigned(at[2]) << 8) & 0xC0C0u) == 0x8080u;
+}
+
 namespace detail {
 
 // What a byte of JSON string text asks of a reader: nothing (printable ASCII
@@ -67,8 +73,7 @@ inline const unsigned char* plainJsonTextEnd(const unsigned char* at, const unsi
         const detail::JsonTextByte kind = detail::jsonTextBytes[*at];
         if (kind == detail::JsonTextByte::plain) {
             ++at;
-        } else if (kind == detail::JsonTextByte::commonLead && end - at >= 3 &&
-                   ((unsigned(at[1]) | unsigned(at[2]) << 8) & 0xC0C0u) == 0x8080u) {
+        } else if (kind == detail::JsonTextByte::commonLead && commonThreeByteTail(at, end)) {
             at += 3;
         } else {
             break;
