@@ -160,12 +160,15 @@ Answer reviseEntry(const ServiceRequest& request, ServiceContext& context, const
             return *refusal;
         }
         entry["version"] = entry["version"].get<std::int64_t>() + 1;
+        // Answered before the revision is noted: adding the user's first revision may move
+        // the user's maps, and `entry` with them.
+        Answer answer = practice::practiceAnswer(entry);
         Json& revisions = practice::userMap(document, *caller.userId, "revisions")[entryId];
         if (!revisions.is_array()) {
             revisions = Json::array();
         }
         revisions.push_back(Json{{"operation", operation}, {"createdAt", nowMs()}, {"beforeSnapshot", before}});
-        return practice::practiceAnswer(entry);
+        return answer;
     });
 }
 
