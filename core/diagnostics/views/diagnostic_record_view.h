@@ -17,7 +17,7 @@ class DiagnosticRecordView : public QWidget {
 public:
     DiagnosticRecordView(NetworkDiagnostic event, std::shared_ptr<DiagnosticStore> store, QWidget* parent = nullptr);
 
-    const NetworkDiagnostic& event() const { return event_; }
+    const NetworkDiagnostic& record() const { return event_; }
     // The time as the page shows it: compact local date, a space, 24-hour time.
     static QString timeText(const QLocale& locale, const QDateTime& time);
     static QString detailText(const NetworkDiagnostic& event);

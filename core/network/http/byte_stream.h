@@ -58,7 +58,7 @@ public:
     void resume() override;
     void cancel() override;
     bool isListened() const override { return listened_; }
-    bool isPaused() const { return paused_; }
+    bool isPaused() const override { return paused_; }
 
 private:
     struct Event {

@@ -23,7 +23,7 @@ class QVariantAnimation;
 namespace verdane {
 
 class AppScaleFadeEffect;
-class AppTheme;
+struct AppTheme;
 
 // Records the last pointer press anywhere in the app (process-wide), so a
 // glass dialog can grow from the place the user clicked.

@@ -155,9 +155,9 @@ TEST_F(DiagnosticPageTest, TechnicalRecordsShowTheCheckThenTheNewest30Others) {
     click("diagnostic-technical");
     const QList<DiagnosticRecordView*> records = root->findChildren<DiagnosticRecordView*>();
     ASSERT_EQ(records.size(), 3 + 30);
-    EXPECT_EQ(records[0]->event().method, QStringLiteral("DNS"));
-    EXPECT_EQ(records[2]->event().method, QStringLiteral("GET"));
-    EXPECT_EQ(records[3]->event().id, stored.last().id);
+    EXPECT_EQ(records[0]->record().method, QStringLiteral("DNS"));
+    EXPECT_EQ(records[2]->record().method, QStringLiteral("GET"));
+    EXPECT_EQ(records[3]->record().id, stored.last().id);
     // Failed events offer their error details.
     EXPECT_NE(records[3]->findChild<QPushButton*>("diagnostic-record-details-button"), nullptr);
     EXPECT_EQ(records[0]->findChild<QPushButton*>("diagnostic-record-details-button"), nullptr);
