@@ -115,6 +115,11 @@ TEST_F(PracticeHomeHubTest, AStartIsRefusedWhileAnotherPlanRunsAndTheHubReadsAga
                         {{"run", practicePlanJson("run", "ACTIVE")},
                          {"draft", practicePlanJson("draft", "DRAFT", {{"scheduledAt", {practiceViewsNow}}})}}}});
     auto* hub = place(new PracticeHubPage(container(), PracticeType::standard));
+    // The hub's first reads end before the start, so that the start's check does not join them.
+    ASSERT_TRUE(spinUntil([&] {
+        return container().read(practiceRemoteExecutionProvider)->settled() &&
+               container().read(practiceRemotePlansProvider)->settled();
+    }));
     const PracticePlan draft(practicePlanJson("draft", "DRAFT", {{"scheduledAt", {practiceViewsNow}}}));
     const int executionReads = requestCount("GET", "/api/practice/plans/execution-status");
     await(hub->startPlan(draft));
@@ -126,7 +131,8 @@ TEST_F(PracticeHomeHubTest, AStartIsRefusedWhileAnotherPlanRunsAndTheHubReadsAga
     }
     EXPECT_FALSE(hub->busy());
     EXPECT_EQ(requestCount("POST", "/api/practice/plans/draft/activate"), 0);
-    spinUntil([&] { return requestCount("GET", "/api/practice/plans/execution-status") > executionReads + 1; });
+    // One read for the check before the start, one more as the hub reads again after the refusal.
+    EXPECT_TRUE(spinUntil([&] { return requestCount("GET", "/api/practice/plans/execution-status") == executionReads + 2; }));
 
     // Times closer than 75 minutes in a daily plan stop the start before any request.
     const PracticePlan close(practicePlanJson(
