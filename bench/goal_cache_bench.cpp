@@ -92,18 +92,10 @@ GoalBenchFixture& goalBenchFixture() {
     return fixture;
 }
 
-// Argument 1 runs with TZ naming the zone file. Without TZ the C library
-// re-reads /etc/localtime on every local-time conversion Qt asks for (three
-// per goal here), under one lock shared by every thread; with TZ it reads it once.
+// Local times go through the one zone core/platform/local_time reads once,
+// so TZ does not change the figure.
 void BM_GoalControllerFirstFilteredList(benchmark::State& state) {
     GoalBenchFixture& fixture = goalBenchFixture();
-    const QByteArray previousTz = qgetenv("TZ");
-    const bool hadTz = qEnvironmentVariableIsSet("TZ");
-    if (state.range(0) == 1) {
-        qputenv("TZ", ":/etc/localtime");
-    } else {
-        qunsetenv("TZ");
-    }
     qsizetype shown = 0;
     for (auto _ : state) {
         bool ready = false;
@@ -123,11 +115,6 @@ void BM_GoalControllerFirstFilteredList(benchmark::State& state) {
         controller.reset();
         state.ResumeTiming();
     }
-    if (hadTz) {
-        qputenv("TZ", previousTz);
-    } else {
-        qunsetenv("TZ");
-    }
     state.counters["goalsShown"] = double(shown);
     state.counters["decodesOnUiThread"] = fixture.decodesOnUiThread;
     state.counters["decodesOnWorker"] = fixture.decodesOnWorker;
@@ -145,12 +132,7 @@ void BM_NlohmannDecodeOfTheSameCache(benchmark::State& state) {
 }  // namespace
 }  // namespace verdane
 
-BENCHMARK(verdane::BM_GoalControllerFirstFilteredList)
-    ->ArgName("tzSet")
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(verdane::BM_GoalControllerFirstFilteredList)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(verdane::BM_NlohmannDecodeOfTheSameCache)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {

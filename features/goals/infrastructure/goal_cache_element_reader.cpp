@@ -4,6 +4,7 @@
 #include "core/network/api/user_api.h"
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace verdane {
@@ -38,6 +39,57 @@ std::optional<GoalKey> goalKeyOf(std::string_view key) {
         }
     }
     return std::nullopt;
+}
+
+// The text of well-formed UTF-8 bytes, as QString::fromUtf8 reads them (a
+// leading byte-order mark dropped): the scanner has checked every text it
+// hands on, so each sequence is decoded from its lead without checks again.
+QString utf16OfWellFormed(std::string_view bytes) {
+    const auto* at = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* const end = at + bytes.size();
+    if (bytes.size() >= 3 && at[0] == 0xEF && at[1] == 0xBB && at[2] == 0xBF) {
+        at += 3;
+    }
+    // No more UTF-16 units than bytes.
+    QString text(qsizetype(end - at), Qt::Uninitialized);
+    auto* const first = reinterpret_cast<char16_t*>(text.data());
+    char16_t* to = first;
+    while (at != end) {
+        const unsigned lead = *at;
+        if (lead < 0x80) {
+            *to++ = char16_t(lead);
+            at += 1;
+        } else if (lead < 0xE0) {
+            *to++ = char16_t((lead & 0x1Fu) << 6 | (at[1] & 0x3Fu));
+            at += 2;
+        } else if (lead < 0xF0) {
+            *to++ = char16_t((lead & 0x0Fu) << 12 | (at[1] & 0x3Fu) << 6 | (at[2] & 0x3Fu));
+            at += 3;
+        } else {
+            const unsigned point =
+                ((lead & 0x07u) << 18 | (at[1] & 0x3Fu) << 12 | (at[2] & 0x3Fu) << 6 | (at[3] & 0x3Fu)) - 0x10000u;
+            *to++ = char16_t(0xD800u + (point >> 10));
+            *to++ = char16_t(0xDC00u + (point & 0x3FFu));
+            at += 4;
+        }
+    }
+    text.resize(qsizetype(to - first));
+    return text;
+}
+
+// Whether the eight bytes at `at` are printable ASCII other than the quote and
+// the backslash: text a scanner passes over without a look at each byte.
+bool plainAsciiBlock(const char* at) {
+    constexpr std::uint64_t ones = 0x0101010101010101u;
+    constexpr std::uint64_t highs = 0x8080808080808080u;
+    std::uint64_t block = 0;
+    std::memcpy(&block, at, sizeof block);
+    // Set in some byte exactly when a byte of `bytes` is below `limit` (up to 0x80).
+    const auto anyBelow = [](std::uint64_t bytes, std::uint64_t limit) {
+        return (bytes - ones * limit) & ~bytes & highs;
+    };
+    return ((block & highs) | anyBelow(block, 0x20) | anyBelow(block ^ (ones * '"'), 1) |
+            anyBelow(block ^ (ones * '\\'), 1)) == 0;
 }
 
 // Takes the events of one element. Every handler answers false for anything
@@ -226,7 +278,7 @@ private:
         return true;
     }
 
-    static QString text(std::string_view value) { return QString::fromUtf8(value.data(), qsizetype(value.size())); }
+    static QString text(std::string_view value) { return utf16OfWellFormed(value); }
 
     std::optional<QDateTime>& optionalTime() {
         switch (key_) {
@@ -371,13 +423,25 @@ private:
     // A text from its opening quote; `read` stays valid until the next text is scanned.
     bool text(std::string_view& read) {
         const char* start = ++at_;
-        bool ascii = true;
+        // Whether a byte beyond ASCII was passed that is not in the common
+        // three-byte form: the whole text is then checked at its end.
+        bool check = false;
         while (at_ != end_) {
+            // Texts are most of a cache: runs of plain ASCII are passed eight
+            // bytes at a time, then the run that needs no closer look.
+            while (end_ - at_ >= 8 && plainAsciiBlock(at_)) {
+                at_ += 8;
+            }
+            at_ = reinterpret_cast<const char*>(plainJsonTextEnd(reinterpret_cast<const unsigned char*>(at_),
+                                                                 reinterpret_cast<const unsigned char*>(end_)));
+            if (at_ == end_) {
+                break;
+            }
             const auto c = static_cast<unsigned char>(*at_);
             if (c == '"') {
                 read = std::string_view(start, std::size_t(at_ - start));
                 ++at_;
-                return ascii || validUtf8(read);
+                return !check || validUtf8(read);
             }
             if (c == '\\') {
                 break;
@@ -385,7 +449,7 @@ private:
             if (c < 0x20) {
                 return false;
             }
-            ascii = ascii && c < 0x80;
+            check = true;
             ++at_;
         }
         // Escapes: the text is copied out with them replaced.
@@ -395,7 +459,7 @@ private:
             if (c == '"') {
                 read = unescaped_;
                 ++at_;
-                return ascii || validUtf8(read);
+                return !check || validUtf8(read);
             }
             if (c < 0x20) {
                 return false;
@@ -429,7 +493,7 @@ private:
                         return false;
                 }
             } else {
-                ascii = ascii && c < 0x80;
+                check = check || c >= 0x80;
                 unescaped_.push_back(char(c));
             }
             ++at_;

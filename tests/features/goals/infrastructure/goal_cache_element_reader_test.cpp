@@ -98,6 +98,12 @@ TEST(GoalCacheElementReader, ReadsTheWrittenFormAsTheTreeDoesAndLeavesTheRestToI
                                R"("lastUpdated":null,"completedAt":null,"deleted":false,"createdAt":5})",
          true},
         {"everyShortEscape", withRaw("title", R"("a\"b\\c\/d\be\ff\ng\rh\ti")"), true},
+        // Texts are passed in runs: what ends or breaks one sits past a run's first bytes.
+        {"everyUtf8LengthBetweenLongRuns",
+         withRaw("title", "\"plain ascii run é plain ascii run 每天 plain 😀 z\""), true},
+        {"escapeAfterALongRun", withRaw("title", R"("abcdefghijklmnopq\"r")"), true},
+        {"byteOrderMarksOpeningAndInsideATitle",
+         withRaw("title", "\"\xEF\xBB\xBFopens, inside \xEF\xBB\xBF too\""), true},
         {"negativeZeroAndBlanks", R"( {"goalId":"g1" , "title":"T","description":null,"deadline":-0,)"
                                   R"("seedIds":[ 2 , -7 ],"customSeedIds":[],"status":"COMPLETED","createdAt":0,)"
                                   R"("syncedAt":null,"lastUpdated":null,"completedAt":null,"deleted":true,)"
@@ -138,6 +144,10 @@ TEST(GoalCacheElementReader, ReadsTheWrittenFormAsTheTreeDoesAndLeavesTheRestToI
         {"beyondTheLastCodePoint", withRaw("title", "\"\xF4\x90\x80\x80\""), false, false},
         {"cutUtf8Sequence", withRaw("title", "\"\xE6\x97\""), false, false},
         {"rawLineBreakInText", withRaw("title", "\"a\nb\""), false, false},
+        {"notUtf8AfterALongRun", withRaw("title", "\"abcdefghijklmnopq\xFF rst\""), false, false},
+        {"surrogateAfterLongRuns", withRaw("title", "\"abcdefghijklmnop 每天阅读每天 \xED\xA0\x80\""), false, false},
+        {"rawTabAfterALongRun", withRaw("title", "\"abcdefghijklmnop\tq\""), false, false},
+        {"cutShortInsideALongText", withRaw("title", "\"abcdefghijklmnopqrstuvwxyz\"").substr(0, 40), false, false},
         {"comment", "/* kept */" + plain, false, false},
         {"anArray", "[" + plain + "]", false, false},
         {"aText", R"("g1")", false, false},
