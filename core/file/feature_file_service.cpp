@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
+
 namespace verdane {
 namespace {
 
@@ -18,25 +20,33 @@ QByteArray readLimited(const QString& path, qint64 limit, const QString& tooLarg
     if (!file.open(QIODevice::ReadOnly)) {
         throw FileSystemException(QStringLiteral("Cannot open file"), path);
     }
-    if (file.size() > limit) {
+    const qint64 expected = file.size();
+    if (expected > limit) {
         throw FormatException(tooLarge);
     }
-    QByteArray bytes;
-    // Chunk by chunk, so a file that grows while it is read stops at the limit.
+    // Read in place, chunk by chunk, into room for the size the file had when it
+    // was opened and one byte more: the bytes are copied once, and a file that
+    // grows while it is read stops at the limit.
+    QByteArray bytes(qsizetype(expected) + 1, Qt::Uninitialized);
+    qsizetype size = 0;
     constexpr qint64 kChunk = 64 * 1024;
     while (true) {
-        const QByteArray chunk = file.read(kChunk);
-        if (chunk.isEmpty()) {
-            if (file.error() != QFileDevice::NoError) {
-                throw FileSystemException(QStringLiteral("Cannot read file"), path);
-            }
+        if (size == bytes.size()) {
+            bytes.resize(qsizetype(std::min(2 * qint64(size), limit + 1)));
+        }
+        const qint64 read = file.read(bytes.data() + size, std::min(kChunk, qint64(bytes.size() - size)));
+        if (read < 0) {
+            throw FileSystemException(QStringLiteral("Cannot read file"), path);
+        }
+        if (read == 0) {
             break;
         }
-        if (bytes.size() + chunk.size() > limit) {
+        size += qsizetype(read);
+        if (size > limit) {
             throw FormatException(tooLarge);
         }
-        bytes += chunk;
     }
+    bytes.resize(size);
     return bytes;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// UTF-8 file text checked in one pass that takes ASCII and the common
-// three-byte form (most of CJK) without a call, and kept as its bytes: a file
+// UTF-8 file text checked in one pass that takes runs of ASCII and of the
+// common three-byte form (most of CJK) a block at a time, without a call, and
+// kept as its bytes: a file
 // that is only sent on needs no UTF-16 copy, and the system decoder spends
 // several times as long on a file of Chinese text.
 #include <QByteArray>

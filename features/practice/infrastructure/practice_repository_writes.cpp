@@ -7,6 +7,7 @@
 #include "core/json/compact_json.h"
 #include "core/error/data_format_exception.h"
 #include "core/network/api/api_path_segment.h"
+#include "core/platform/logging.h"
 #include "features/practice/domain/practice_json_fields.h"
 #include "features/practice/domain/practice_plan_editor_rules.h"
 #include "features/practice/domain/practice_request_paths.h"
@@ -50,6 +51,22 @@ bool storesPracticeAnswer(const QString& path) {
            isPlanAnswerPath(path);
 }
 
+// The end of a confirmed request's record when no answer is stored with it.
+// Nobody waits for its commit: a record whose removal is lost (the process ends
+// first) is resent under its request id, which the service answers as that same
+// request, and every later statement of the journal runs after it on the
+// database worker, so no read sees the record again.
+QCoro::Task<> endConfirmedRecord(std::shared_ptr<AccountDocumentStore> documents, QString requestId) {
+    try {
+        auto removing = documents->remove(collection::pendingRequests, requestId);
+        co_await std::move(removing);
+    } catch (const std::exception& error) {
+        qCWarning(lcFeatures) << "A confirmed practice request stays journalled until it is resent:" << error.what();
+    } catch (...) {
+        qCWarning(lcFeatures) << "A confirmed practice request stays journalled until it is resent";
+    }
+}
+
 }  // namespace
 
 QCoro::Task<Json> PracticeRepositoryImpl::durableRequest(QString method, QString path, QString requestId,
@@ -84,11 +101,12 @@ QCoro::Task<> PracticeRepositoryImpl::resumeRequest(Json record) {
 }
 
 QCoro::Task<> PracticeRepositoryImpl::acknowledgeRequest(QString path, QString requestId, Json data) {
-    if (storesPracticeAnswer(path)) {
-        data = objectJson(data);
-    } else {
-        data = Json();
+    if (!storesPracticeAnswer(path)) {
+        auto ending = endConfirmedRecord(documents_, std::move(requestId));
+        Q_UNUSED(ending);
+        co_return;
     }
+    data = objectJson(data);
     // The answer and the end of the record land together: a record never goes without its answer stored.
     auto applying = documents_->transaction([path, requestId, data = std::move(data)](AccountDocumentTransaction& tx) {
         if (path == practiceCalendarPath) {

@@ -61,6 +61,10 @@ TEST_F(FeatureFileServiceTest, ReadsConfigurationsUpToTwoMebibytes) {
     EXPECT_EQ(await(files.readConfigurationFile(write("ok.json", "{\"名\":1}"))), QByteArray("{\"名\":1}"));
     EXPECT_EQ(await(files.readConfigurationFile(write("mark.json", "\xEF\xBB\xBF{\"名\":1}"))), QByteArray("{\"名\":1}"));
     EXPECT_EQ(await(files.readConfigurationFile(write("mark-only.json", "\xEF\xBB\xBF"))), QByteArray());
+    // A file that shows no size until it is read (as one that grew since it was opened) is read whole.
+    const QByteArray status = await(files.readConfigurationFile(QStringLiteral("/proc/self/status")));
+    EXPECT_TRUE(status.startsWith("Name:\t")) << status.left(40).toStdString();
+    EXPECT_TRUE(status.contains("\nPid:\t")) << status.size();
 }
 
 TEST_F(FeatureFileServiceTest, PicksAJsonConfigurationOrNothingWhenCancelled) {

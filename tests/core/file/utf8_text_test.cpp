@@ -35,6 +35,8 @@ QByteArray utf8Of(char32_t codePoint) { return QString::fromUcs4(&codePoint, 1).
 
 // Long enough for the sixteen-byte ASCII steps on either side.
 const QByteArray asciiRun = "{\"markdown\": \"breathe slowly\", \"n\": 1}";
+// Long enough for several steps over the common three-byte form.
+const QByteArray cjkRun = "慢慢呼吸，留意身体的感受，然后写下";
 
 TEST(Utf8Text, EveryCodePointIsKeptAsItIs) {
     // In blocks of 4,096, each alone and between ASCII runs and CJK text.
@@ -72,6 +74,15 @@ TEST(Utf8Text, BrokenFormsAndByteOrderMarksAreJudgedAsTheSystemDecoderJudgesThem
                     for (const QByteArray& text : {sequence, asciiRun + sequence + asciiRun, "中" + sequence + "z"}) {
                         ASSERT_EQ(checkedText(text), systemDecoded(text))
                             << int(lead) << " " << second << " " << third << " " << fourth;
+                    }
+                    // Inside CJK text, which is taken five characters at a time: the sequence
+                    // at each place of such a step, and cut off at the end.
+                    for (int before = 1; before <= 6; ++before) {
+                        for (const QByteArray& text :
+                             {cjkRun.left(3 * before) + sequence + cjkRun, cjkRun.left(3 * before) + sequence}) {
+                            ASSERT_EQ(checkedText(text), systemDecoded(text)) << before << " " << int(lead) << " "
+                                                                               << second << " " << third << " " << fourth;
+                        }
                     }
                 }
             }

@@ -1,8 +1,9 @@
 // A durable practice write stopped dead (SIGKILL) after its journal record was
-// put, and after the service answered but before the answer was applied: the
-// test runs the write in a child process (this executable again, in its child
-// mode) that kills itself there, then restarts over the same files. The next
-// recovery resends the record under the same key and the service applies it once.
+// put, and after the service answered but before the answer was applied or the
+// record removed: the test runs the write in a child process (this executable
+// again, in its child mode) that kills itself there, then restarts over the same
+// files. The next recovery resends the record under the same key and the service
+// applies it once, answering the resent request as the first one.
 #include "tests/features/practice/practice_repository_fixture.h"
 
 #include <QCoreApplication>
@@ -21,6 +22,7 @@ const char* const kDatabaseVariable = "VERDANE_PRACTICE_KILL_DATABASE";
 const char* const kServiceVariable = "VERDANE_PRACTICE_KILL_SERVICE";
 const char* const kLoginVariable = "VERDANE_PRACTICE_KILL_LOGIN";
 
+const Json kImportBody{{"json", R"({"schemaVersion":1,"name":"Mindful mornings","items":[]})"}};
 const Json kAppendBody{{"requestId", "r-kill"},
                        {"actions", {{{"actionId", "a-kill"}, {"createdAt", 5}, {"title", "Helped"}}}},
                        {"commitments", Json::array()},
@@ -43,8 +45,11 @@ const Json kAppendBody{{"requestId", "r-kill"},
         UserApi(chain.client, QStringLiteral("u1")), std::make_shared<AccountDocumentStore>(database, "u1"),
         std::make_shared<OfflineQueueStore>(database, "u1"), options);
     try {
-        if (qgetenv(kWriteVariable) == "calendar") {
+        const QByteArray write = qgetenv(kWriteVariable);
+        if (write == "calendar") {
             await(repository->addCalendarPlan("Evening", std::nullopt, "r-kill", Json::array()));
+        } else if (write == "import") {
+            await(repository->durableRequest("POST", "/practice/configurations/import-file", "r-kill", kImportBody));
         } else {
             await(repository->durableRequest("POST", "/practice/entries/e1/records", "r-kill", kAppendBody, 1));
         }
@@ -100,7 +105,8 @@ TEST_P(PracticeJournalKillTest, TheNextRecoveryResendsUnderTheSameKeyAndTheServi
     EXPECT_EQ(left[0]["requestId"], "r-kill");
 
     const std::shared_ptr<PracticeRepositoryImpl> restarted = makeRepository();
-    const bool calendar = std::string(c.write) == "calendar";
+    const std::string write = c.write;
+    const bool calendar = write == "calendar";
     if (calendar) {
         await(restarted->calendar());
     } else {
@@ -108,7 +114,9 @@ TEST_P(PracticeJournalKillTest, TheNextRecoveryResendsUnderTheSameKeyAndTheServi
         await(restarted->resumeRequest(left[0]));
     }
     EXPECT_TRUE(await(restarted->pendingRequests()).empty());
-    const char* path = calendar ? "/api/practice/calendar/plans" : "/api/practice/entries/e1/records";
+    const char* path = calendar            ? "/api/practice/calendar/plans"
+                       : write == "import" ? "/api/practice/configurations/import-file"
+                                           : "/api/practice/entries/e1/records";
     const QList<RecordedRequest> sent = service().requests("POST", path);
     for (const RecordedRequest& request : sent) {
         EXPECT_EQ(request.header("Idempotency-Key"), QByteArray("r-kill"));
@@ -117,6 +125,10 @@ TEST_P(PracticeJournalKillTest, TheNextRecoveryResendsUnderTheSameKeyAndTheServi
     if (calendar) {
         EXPECT_EQ(servedPractice()["calendar"]["plans"].size(), 1u);
         EXPECT_EQ(cachedIds(practice_collection::calendarPlans, "planId").size(), 1);
+    } else if (write == "import") {
+        ASSERT_EQ(servedPractice()["configurations"].size(), 1u);
+        EXPECT_EQ(servedPractice()["configurations"].begin().value()["name"], "Mindful mornings");
+        EXPECT_EQ(sent.last().parts.size(), 1) << "resent as the same file part";
     } else {
         EXPECT_EQ(servedPractice()["entries"]["e1"]["actions"].size(), 1u);
         EXPECT_EQ(servedPractice()["entries"]["e1"]["version"], 2);
@@ -125,7 +137,8 @@ TEST_P(PracticeJournalKillTest, TheNextRecoveryResendsUnderTheSameKeyAndTheServi
 
 INSTANTIATE_TEST_SUITE_P(KillPoints, PracticeJournalKillTest,
                          ::testing::Values(KillCase{"afterJournal", "append"}, KillCase{"afterAnswer", "append"},
-                                           KillCase{"afterJournal", "calendar"}, KillCase{"afterAnswer", "calendar"}),
+                                           KillCase{"afterJournal", "calendar"}, KillCase{"afterAnswer", "calendar"},
+                                           KillCase{"afterJournal", "import"}, KillCase{"afterAnswer", "import"}),
                          [](const ::testing::TestParamInfo<KillCase>& info) {
                              return std::string(info.param.point) + "_" + info.param.write;
                          });

@@ -187,10 +187,15 @@ TEST_F(PracticeRepositoryJournalTest, AConfigurationFileGoesAsOneFilePart) {
     EXPECT_EQ(sent[0].parts[0].filename, QStringLiteral("practice.json"));
     EXPECT_EQ(sent[0].parts[0].content, QByteArray(R"({"name":"Mindful mornings"})"));
     EXPECT_EQ(sent[0].header("Idempotency-Key"), QByteArray("r-file"));
-    // A stored record is resent the same way.
-    await(repository->resumeRequest(practicePendingRecord("POST", "/practice/configurations/import-file",
-                                                                  "r-file", body, std::nullopt)));
+    // The answer needs no waiting for the record's end, but every later read of the journal comes after it.
+    EXPECT_TRUE(journal().empty());
+    // A stored record is resent the same way, and ends the same way.
+    const Json record = practicePendingRecord("POST", "/practice/configurations/import-file", "r-file", body,
+                                              std::nullopt);
+    await(documents->put(collection::pendingRequests, "r-file", record));
+    await(repository->resumeRequest(record));
     EXPECT_EQ(service().requests("POST", "/api/practice/configurations/import-file").last().parts.size(), 1);
+    EXPECT_TRUE(journal().empty());
 }
 
 TEST_F(PracticeRepositoryJournalTest, PlanWritesCheckTheirRulesBeforeAnyRequest) {
