@@ -81,7 +81,7 @@ IconFamilies registerIconFamilies() {
     if (configuration) {
         configuration->wait();
     }
-    IconFamilies families{registeredFamily(QStringLiteral(":/fonts/MaterialSymbolsOutlined.ttf")),
+    IconFamilies families{registeredFamily(QStringLiteral(":/fonts/MaterialSymbolsOutlined-Subset.ttf")),
                           registeredFamily(QStringLiteral(":/fonts/VerdaneAssistant.ttf"))};
     QFontDatabase::families();
     return families;

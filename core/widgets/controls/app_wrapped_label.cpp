@@ -102,6 +102,8 @@ const AppWrappedLabel::Lines& AppWrappedLabel::linesAt(int width) const {
         line.setPosition(QPointF(0, height));
         height += line.ascent() + line.descent();
         widest = std::max(widest, line.naturalTextWidth());
+        made.ascent = std::max(made.ascent, line.ascent());
+        made.descent = std::max(made.descent, line.descent());
     }
     made.layout->endLayout();
     made.box = QRectF(0, 0, widest, height).toAlignedRect().size();
@@ -166,7 +168,7 @@ QSize AppWrappedLabel::minimumSizeHint() const {
     if (!minimumSizeHint_) {
         if (laysOutItself()) {
             const QSize preferred = sizeHint();
-            QSize minimum(0, std::min(preferred.height(), sizeForWidth(QWIDGETSIZE_MAX).height()));
+            QSize minimum(0, std::min(preferred.height(), oneLineHeight()));
             if (minimumWidth() > 0) {
                 minimum.setWidth(sizeForWidth(0).width());
             } else {
@@ -183,6 +185,21 @@ QSize AppWrappedLabel::minimumSizeHint() const {
         }
     }
     return *minimumSizeHint_;
+}
+
+// The height at no limit of width, where a plain label lays its text out once
+// more. Without a forced break the text is then one line, whose height comes
+// from any lines laid out already.
+int AppWrappedLabel::oneLineHeight() const {
+    const QString shown = text();
+    if (lines_.empty() || shown.contains(QChar::LineSeparator) || shown.contains(QChar::ParagraphSeparator)) {
+        return sizeForWidth(QWIDGETSIZE_MAX).height();
+    }
+    const Lines& lines = lines_.front();
+    const QMargins contents = contentsMargins();
+    const int around = textExtra().height() + contents.top() + contents.bottom();
+    const int text = QRectF(0, 0, 1, lines.ascent + lines.descent).toAlignedRect().height();
+    return std::max(text + around, minimumSize().height());
 }
 
 int AppWrappedLabel::heightForWidth(int width) const {

@@ -52,6 +52,9 @@ private:
         std::unique_ptr<QTextLayout> layout;
         QSize box;      // the whole pixels the lines cover
         qreal narrowest = 0;  // the widest piece that cannot be broken
+        // The tallest ascent and descent of its lines: every piece of the text is
+        // on one of them, so these are the ascent and descent of the whole text on one line.
+        qreal ascent = 0, descent = 0;
     };
 
     Basis basis() const;
@@ -61,6 +64,8 @@ private:
     const Lines& linesAt(int width) const;
     // The label's size when it is `width` wide (-1: the width it prefers), as a plain label answers it.
     QSize sizeForWidth(int width) const;
+    // The label's height at no limit of width, from the lines already laid out where it can.
+    int oneLineHeight() const;
     // The extra room around the text: margin and indent, horizontally and vertically.
     QSize textExtra() const;
 

@@ -1,10 +1,18 @@
 #include "core/icons/verdane_icons.h"
 #include "core/widgets/icons/verdane_app_icon.h"
+#include "core/widgets/icons/verdane_glyph_icon.h"
 
 #include <QAccessible>
+#include <QDirIterator>
+#include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QImage>
+#include <QRawFont>
+#include <QRegularExpression>
+
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -33,6 +41,64 @@ TEST(VerdaneIconsTest, ResolvesConfiguredNamesToTheirGlyphs) {
     const QFontMetrics metrics(verdaneIconFont(24));
     for (const auto& [name, code] : verdaneIconTable()) {
         EXPECT_TRUE(metrics.inFontUcs4(code)) << name;
+    }
+}
+
+// The private-use code points (U+E000 to U+F8FF, written 0xE000) in the
+// sources, each with the first file that names it.
+std::map<char32_t, QString> codePointsNamedInTheSources() {
+    static const QRegularExpression literal(QStringLiteral("\\b0[xX]([eEfF][0-9a-fA-F]{3})\\b"));
+    std::map<char32_t, QString> named;
+    for (const char* folder : {"app", "core", "features", "plugins", "runner"}) {
+        QDirIterator files(QStringLiteral(VERDANE_SOURCE_DIR "/") + QLatin1String(folder),
+                           {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString path = files.next();
+            QFile file(path);
+            EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+            const QString text = QString::fromUtf8(file.readAll());
+            for (auto match = literal.globalMatch(text); match.hasNext();) {
+                const char32_t code = match.next().captured(1).toUInt(nullptr, 16);
+                if (code <= 0xF8FF) {
+                    named.emplace(code, path);
+                }
+            }
+        }
+    }
+    return named;
+}
+
+// The app loads a subset of Material Symbols: every icon the code names, by a
+// code point in the sources or by a name of the table, is in it (a new one
+// needs assets/fonts/make_verdane_icon_subset.py run again), and each is drawn
+// with the pixels of the whole font.
+TEST(VerdaneIconsTest, TheIconFontHoldsEveryIconTheCodeNamesDrawnAsTheWholeFontDrawsIt) {
+    std::map<char32_t, QString> named = codePointsNamedInTheSources();
+    ASSERT_TRUE(named.contains(privacyTipCodePoint)) << "the sources were not read";
+    for (const auto& [name, code] : verdaneIconTable()) {
+        named.emplace(code, QStringLiteral("the icon table: ") + QLatin1String(name));
+    }
+    const QString whole = QStringLiteral(VERDANE_SOURCE_DIR "/assets/fonts/MaterialSymbolsOutlined.ttf");
+    for (const int size : {20, 24, 48}) {
+        const QRawFont loaded = QRawFont::fromFont(verdaneIconFont(size));
+        const QRawFont reference(whole, size);
+        ASSERT_TRUE(loaded.isValid());
+        ASSERT_TRUE(reference.isValid());
+        ASSERT_EQ(loaded.familyName(), reference.familyName());
+        EXPECT_EQ(loaded.ascent(), reference.ascent());
+        EXPECT_EQ(loaded.descent(), reference.descent());
+        for (const auto& [code, where] : named) {
+            SCOPED_TRACE(QStringLiteral("U+%1 (%2) at %3 px").arg(uint(code), 4, 16).arg(where).arg(size).toStdString());
+            if (!reference.supportsCharacter(uint(code))) {
+                continue;  // a private-use literal that is not an icon
+            }
+            ASSERT_TRUE(loaded.supportsCharacter(uint(code)));
+            const QString text = QString::fromUcs4(&code, 1);
+            const quint32 glyph = loaded.glyphIndexesForString(text).value(0);
+            const quint32 referenceGlyph = reference.glyphIndexesForString(text).value(0);
+            EXPECT_EQ(loaded.advancesForGlyphIndexes({glyph}), reference.advancesForGlyphIndexes({referenceGlyph}));
+            EXPECT_TRUE(loaded.alphaMapForGlyph(glyph) == reference.alphaMapForGlyph(referenceGlyph));
+        }
     }
 }
 

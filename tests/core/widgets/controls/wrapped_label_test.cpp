@@ -69,7 +69,8 @@ TEST(AppWrappedLabelTest, MeasuresAsAPlainWrappedLabelAfterEveryChange) {
 }
 
 // Texts whose lines break in different ways: at spaces, between ideographs,
-// not before closing punctuation, inside a word longer than the line.
+// not before closing punctuation, inside a word longer than the line, at a
+// forced break.
 TEST(AppWrappedLabelTest, MeasuresEveryKindOfTextAsAPlainLabel) {
     ThemedWindow window(AppThemePreset::classicDark);
     const QString texts[] = {
@@ -79,6 +80,7 @@ TEST(AppWrappedLabelTest, MeasuresEveryKindOfTextAsAPlainLabel) {
         QStringLiteral("  leading and trailing spaces   "),
         QStringLiteral("Averyveryverylongwordthatcannotbebrokenanywhere followed by short ones"),
         QStringLiteral("x"),
+        QStringLiteral("A forced break\u2028between two lines of their own"),
         QStringLiteral("點擊「同意」後繼續。選擇「拒絕」不會啟用帳號、雲同步或 AI 服務。"),
     };
     for (const QString& text : texts) {
