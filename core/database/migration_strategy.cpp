@@ -154,7 +154,14 @@ void MigrationStrategy::onUpgrade(DatabaseSession& session, int from, int to) {
         step(session, 10, [] {});
     }
     if (applies(11)) {
-        step(session, 11, [&] { run(session, offlineQueueIndex); });
+        // A file an older client upgraded without the queue's table keeps going without it.
+        step(session, 11, [&] {
+            if (!session.customSelect(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND "
+                                                     "name = 'offline_operations'"))
+                     .rows.empty()) {
+                run(session, offlineQueueIndex);
+            }
+        });
     }
 }
 

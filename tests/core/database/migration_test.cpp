@@ -277,8 +277,8 @@ TEST_F(MigrationTest, Version10FileGainsTheQueueOrderIndex) {
     const QString plan = file.queryPlan("SELECT operation_id, attachments_json FROM offline_operations "
                                         "WHERE user_id = 'u1' ORDER BY created_at_ms ASC, operation_id ASC")
                              .join(QLatin1Char('\n'));
-    EXPECT_TRUE(plan.contains("USING INDEX idx_offline_operations_user_created")) << plan;
-    EXPECT_FALSE(plan.contains("TEMP B-TREE")) << plan;
+    EXPECT_TRUE(plan.contains("USING INDEX idx_offline_operations_user_created")) << plan.toStdString();
+    EXPECT_FALSE(plan.contains("TEMP B-TREE")) << plan.toStdString();
 }
 
 }  // namespace

@@ -300,6 +300,9 @@ TEST_F(TableTest, ManyRowsAtOnceWriteWhatOneByOneWrites) {
     for (int i = 0; i < 90; ++i) {
         auto action = ActionsTableCompanion::insert(QString::number(i % 60), QStringLiteral("t%1").arg(i),
                                                     ActionType(i % 3), "u");
+        // A time of its own: the column's default is the clock at the write, and
+        // the two files are written a moment apart, a second apart under load.
+        action.timestamp = QDateTime::fromSecsSinceEpoch(1700000000 + i);
         if (i % 4 == 0) {  // another column set, in runs of one
             action.description = OptText(QStringLiteral("d%1").arg(i));
         }
