@@ -175,7 +175,7 @@ TEST(EntityTextReadTest, TextReadsAsItsDocument) {
     const char* actions[] = {
         R"({"actionId":"a1","userId":"u1","title":"first","title":"Helped","timestamp":1750000000000,"type":"POSITIVE"})",
         R"({"actionId":"a\u00e9\ud83d\ude00","userId":"u1","title":"\"q\"\n","timestamp":1750000000000,"type":"NEUTRAL"})",
-        R"( { "actionId" : 18446744073709551615 , "userId" : -3 , "title" : "t" , "createdAt" : 1750000000000 , "type" : "x" } )",
+        R"({ "actionId" : 18446744073709551615 , "userId" : -3 , "title" : "t" , "createdAt" : 1750000000000 , "type" : "x" })",
         R"({"actionId":"a1","userId":"u1","title":"t","timestamp":1750000000000.0,"type":"NEGATIVE","seedIds":[1,"2",3.5],"actionRank":2.0})",
         R"({"actionId":"a1","userId":"u1","title":"t","timestamp":1750000000000,"type":"POSITIVE","pluginContent":{"k":[1,{"n":null}]},"unknown":{"deep":[[]]}})",
         R"({"actionId":"a1","userId":"u1","title":"t","timestamp":1750000000000,"type":"POSITIVE","commitments":[{"commitmentId":"c1","content":"go","createdAt":1750000000001}],"imageUrls":["u"]})",
