@@ -91,7 +91,9 @@ void BM_OpenAndCreate_Raw(benchmark::State& state) {
     const char* const indexes[] = {
         "CREATE INDEX IF NOT EXISTS idx_actions_user_timestamp ON actions(user_id, timestamp DESC)",
         "CREATE INDEX IF NOT EXISTS idx_commitments_user_status_deadline ON commitments(user_id, status, deadline)",
-        "CREATE INDEX IF NOT EXISTS idx_commitments_user_action ON commitments(user_id, action_id)"};
+        "CREATE INDEX IF NOT EXISTS idx_commitments_user_action ON commitments(user_id, action_id)",
+        "CREATE INDEX IF NOT EXISTS idx_offline_operations_user_created ON offline_operations(user_id, created_at_ms, "
+        "operation_id)"};
     for (auto _ : state) {
         const QString path = freshPath("create-raw");
         {
@@ -118,7 +120,7 @@ void BM_OpenAndCreate_Raw(benchmark::State& state) {
             for (const char* sql : indexes) {
                 raw.exec(QString::fromLatin1(sql));
             }
-            raw.exec("PRAGMA user_version = 10");
+            raw.exec("PRAGMA user_version = 11");
             raw.exec("COMMIT");
             sqlite3_stmt* count = raw.prepare("SELECT COUNT(*) FROM \"seeds\"");
             sqlite3_step(count);

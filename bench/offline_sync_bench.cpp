@@ -5,6 +5,10 @@
 //
 // The engine case reports "max_stall_ms": the longest gap beyond its interval
 // between two firings of a 1 ms timer on the UI thread during the run.
+//
+// The receipt of one batch (500 actions, 500 commitments) read into cache
+// records straight from its text, beside the bare parse of that text into a
+// document with nlohmann, which the reading used to begin with.
 #include "core/diagnostics/diagnostic_store.h"
 #include "core/network/api/request_extra.h"
 #include "core/network/upload/file_api_service.h"
@@ -13,6 +17,7 @@
 #include "features/goals/infrastructure/goal_local_datasource_impl.h"
 #include "features/offline_records/application/offline_sync_engine.h"
 #include "features/offline_records/application/offline_sync_engine_apply.h"
+#include "features/offline_records/application/offline_sync_engine_receipt.h"
 #include "features/offline_records/infrastructure/offline_queue_store.h"
 #include "features/verdane/infrastructure/action_local_datasource_impl.h"
 #include "features/verdane/infrastructure/commitment_local_datasource_impl.h"
@@ -221,6 +226,68 @@ void BM_Curl_Post1000ActionsWithCommitments(benchmark::State& state) {
     }
 }
 
+// One batch's receipt as the test service answers it, and the records it confirms.
+struct ReceiptBenchEnv {
+    ReceiptBenchEnv() {
+        Json data{{"goals", Json::array()}, {"actions", Json::array()}, {"commitments", Json::array()}};
+        for (int i = 0; i < OfflineSyncEngine::maxRecordsPerType; ++i) {
+            Json action = benchAction(i);
+            action["userId"] = "u1";
+            action["timestamp"] = action["createdAt"];
+            action["syncedAt"] = kCreatedAt + kActions;
+            action["commitmentCount"] = 0;
+            action["commitments"] = Json::array();
+            data["actions"].push_back(std::move(action));
+            Json commitment = benchCommitment(i);
+            commitment["userId"] = "u1";
+            commitment["timestamp"] = commitment["createdAt"];
+            commitment["syncedAt"] = kCreatedAt + kActions;
+            commitment["deadline"] = commitment["deadlineAt"];
+            commitment["timeFrame"] = 1440;
+            commitment["status"] = "PENDING";
+            commitment["completedAt"] = nullptr;
+            data["commitments"].push_back(std::move(commitment));
+            for (const auto& [type, id] : {std::pair{OfflineEntityType::action, benchActionId(i)},
+                                           std::pair{OfflineEntityType::commitment, benchCommitmentId(i)}}) {
+                OfflineOperation operation;
+                operation.operationId = id;
+                operation.recordId = id;
+                operation.entityType = type;
+                frozen.push_back(std::move(operation));
+            }
+        }
+        text = json::dump(Json{{"code", 200}, {"message", "ok"}, {"data", std::move(data)}}).toStdString();
+    }
+    std::string text;
+    std::vector<OfflineOperation> frozen;
+};
+
+void BM_Engine_ReadReceiptOf500ActionsWithCommitments(benchmark::State& state) {
+    const ReceiptBenchEnv env;
+    const OfflineSyncApply apply = offlineSyncCacheApply(nullptr, nullptr, nullptr);
+    for (auto _ : state) {
+        const std::optional<OfflineReceiptLists> lists = checkedOfflineSyncText(env.text, env.frozen, "u1");
+        std::optional<std::any> records = lists ? apply.readText(*lists) : std::nullopt;
+        if (!records) {
+            state.SkipWithError("the receipt was not read from its text");
+            return;
+        }
+        benchmark::DoNotOptimize(records);
+    }
+    state.SetBytesProcessed(state.iterations() * std::int64_t(env.text.size()));
+}
+
+void BM_Nlohmann_ParseReceiptOf500ActionsWithCommitments(benchmark::State& state) {
+    const ReceiptBenchEnv env;
+    for (auto _ : state) {
+        Json parsed = Json::parse(env.text);
+        benchmark::DoNotOptimize(parsed);
+    }
+    state.SetBytesProcessed(state.iterations() * std::int64_t(env.text.size()));
+}
+
+BENCHMARK(BM_Engine_ReadReceiptOf500ActionsWithCommitments)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Nlohmann_ParseReceiptOf500ActionsWithCommitments)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Engine_Sync1000ActionsWithCommitments)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Curl_Post1000ActionsWithCommitments)->Unit(benchmark::kMillisecond)->Iterations(5);
 

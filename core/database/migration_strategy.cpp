@@ -28,6 +28,11 @@ constexpr const char* cacheIndexes[] = {
     "CREATE INDEX IF NOT EXISTS idx_commitments_user_action ON commitments(user_id, action_id)",
 };
 
+// The queue is read in its order, per account: oldest first, ties by id.
+constexpr const char* offlineQueueIndex =
+    "CREATE INDEX IF NOT EXISTS idx_offline_operations_user_created ON offline_operations(user_id, created_at_ms, "
+    "operation_id)";
+
 void run(DatabaseSession& session, const char* sql) { session.customStatement(QString::fromUtf8(sql)); }
 
 // One upgrade step: its statements and the version stamp commit together.
@@ -59,6 +64,7 @@ void MigrationStrategy::onCreate(DatabaseSession& session, int targetVersion) {
         }
         insertDefaultSeeds(session);
         createCacheIndexes(session);
+        run(session, offlineQueueIndex);
         session.setUserVersion(targetVersion);
     });
 }
@@ -146,6 +152,16 @@ void MigrationStrategy::onUpgrade(DatabaseSession& session, int from, int to) {
     }
     if (applies(10)) {
         step(session, 10, [] {});
+    }
+    if (applies(11)) {
+        // A file an older client upgraded without the queue's table keeps going without it.
+        step(session, 11, [&] {
+            if (!session.customSelect(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND "
+                                                     "name = 'offline_operations'"))
+                     .rows.empty()) {
+                run(session, offlineQueueIndex);
+            }
+        });
     }
 }
 

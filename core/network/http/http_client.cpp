@@ -259,6 +259,8 @@ QCoro::Task<HttpResponse> HttpClient::dispatch(HttpRequestOptions options) {
     response.requestOptions = std::move(options);
 
     const bool accepted = statusAccepted(response.requestOptions, response.statusCode);
+    // The text a JSON answer was decoded from here, for its answer reader.
+    QByteArray text;
     if (type == ResponseType::stream && !accepted && answer.stream) {
         // A refused stream is failed with its decoded body, read up to a bound.
         QByteArray bytes;
@@ -291,6 +293,7 @@ QCoro::Task<HttpResponse> HttpClient::dispatch(HttpRequestOptions options) {
         } else if (whole.json) {
             response.data = std::move(*whole.json);
         } else {
+            text = whole.bytes;
             response.data = decodeJsonBody(whole.bytes, response.singleHeader(QStringLiteral("content-type")),
                                            response.requestOptions.skipSucceededData);
         }
@@ -313,11 +316,13 @@ QCoro::Task<HttpResponse> HttpClient::dispatch(HttpRequestOptions options) {
         } else {
             response.data = decodeJsonBody(bytes, response.singleHeader(QStringLiteral("content-type")),
                                            response.requestOptions.skipSucceededData);
+            text = std::move(bytes);
         }
     }
     // A transport that read the body on the UI thread leaves the reading to here.
     if (type == ResponseType::json && response.requestOptions.answerReader && !response.answerRead) {
-        response.answerRead = readAnswerWith(*response.requestOptions.answerReader, response.json());
+        response.answerRead = readAnswerWith(*response.requestOptions.answerReader, response.json(),
+                                             std::string_view(text.constData(), std::size_t(text.size())));
     }
     if (!accepted) {
         throw statusFailure(std::move(response));

@@ -173,7 +173,8 @@ private:
             return body;
         }
         if (answerReader_) {
-            body.read = readAnswerWith(*answerReader_, *body.json);
+            body.read =
+                readAnswerWith(*answerReader_, *body.json, std::string_view(all.constData(), std::size_t(all.size())));
         }
         return body;
     }

@@ -408,21 +408,40 @@ QCoro::Task<OfflineSyncEngine::SendOutcome> OfflineSyncEngine::send(OfflineBatch
         }
         HttpOptions options = offlineSyncOptions(store->userId(), token);
         options.headers.set(QStringLiteral("Content-Type"), QStringLiteral("application/json; charset=utf-8"));
-        // A receipt of 1,000 records is decoded, checked and read into the
-        // caches' records on the transport's worker, away from the UI thread.
-        options.answerReader =
-            answerReader([frozen, userId = store->userId(), practiceEntry, read = apply.read](const Json& answer) {
-                OfflineSyncReceipt checked;
-                const Json& accepted = acceptedOfflineSyncData(answer);
-                validateOfflineSyncReceipt(accepted, frozen, userId, practiceEntry);
-                if (practiceEntry) {
-                    checked.entryDocument = json::dump(accepted);
+        // A receipt of 1,000 records is checked and read into the caches'
+        // records on the transport's worker, away from the UI thread. A batch's
+        // successful answer is read straight from its text: no tree of its data
+        // is built unless the text reader leaves the answer to the full reader.
+        options.skipSucceededData = !practiceEntry && apply.readText != nullptr;
+        options.answerReader = answerReader([frozen, userId = store->userId(), practiceEntry, read = apply.read,
+                                             readText = apply.readText](const Json& answer, std::string_view text) {
+            OfflineSyncReceipt checked;
+            const bool dataSkipped = !practiceEntry && readText && answer.is_object() && !answer.contains("data");
+            if (dataSkipped) {
+                std::optional<std::any> records;
+                try {
+                    if (std::optional<OfflineReceiptLists> lists = checkedOfflineSyncText(text, frozen, userId)) {
+                        records = readText(*lists);
+                    }
+                } catch (...) {
+                    // The full read below gives this answer's verdict.
                 }
-                if (read) {
-                    checked.records = read(accepted, practiceEntry);
+                if (records) {
+                    checked.records = std::move(*records);
+                    return checked;
                 }
-                return checked;
-            });
+            }
+            const Json whole = dataSkipped ? json::parse(text).value_or(Json()) : Json();
+            const Json& accepted = acceptedOfflineSyncData(dataSkipped ? whole : answer);
+            validateOfflineSyncReceipt(accepted, frozen, userId, practiceEntry);
+            if (practiceEntry) {
+                checked.entryDocument = json::dump(accepted);
+            }
+            if (read) {
+                checked.records = read(accepted, practiceEntry);
+            }
+            return checked;
+        });
         auto posting =
             client->post(practiceEntry ? QStringLiteral("/practice/entries") : QStringLiteral("/offline-records/sync"),
                          std::move(body), std::move(options));

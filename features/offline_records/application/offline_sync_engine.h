@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace verdane {
@@ -40,8 +41,18 @@ struct OfflineBatchFreeze;
 // own transaction, so the tables change together with the queue. A failure of
 // either leaves the records queued. The caches upsert by record id, so a
 // receipt applied again after a crash changes nothing.
+// `readText` gives the same as `read` straight from the texts of the batch
+// receipt's elements (goals, actions, commitments), or nothing to leave the
+// receipt to `read`.
+struct OfflineReceiptLists {
+    std::vector<std::string_view> goals;
+    std::vector<std::string_view> actions;
+    std::vector<std::string_view> commitments;
+};
+
 struct OfflineSyncApply {
     std::function<std::any(const Json& data, bool practiceEntry)> read;
+    std::function<std::optional<std::any>(const OfflineReceiptLists& receipt)> readText;
     std::function<QCoro::Task<std::function<void(DatabaseSession&)>>(std::any records)> write;
 };
 

@@ -1,5 +1,6 @@
 #include "features/offline_records/application/offline_sync_engine_apply.h"
 
+#include "core/json/json_text_reader.h"
 #include "features/goals/domain/entities/goal_entities.h"
 #include "features/goals/infrastructure/goal_datasources.h"
 #include "features/verdane/infrastructure/verdane_local_datasource.h"
@@ -33,6 +34,36 @@ OfflineReceiptRecords readOfflineReceipt(const Json& data) {
     }
     for (const Json& commitment : offlineReceiptList(data, "commitments")) {
         records.commitments.push_back(domain::CommitmentEntity::fromJson(commitment));
+    }
+    return records;
+}
+
+// The same records read from the texts of the receipt's elements; nothing
+// when an element is one to leave to the document's reader.
+std::optional<OfflineReceiptRecords> readOfflineReceiptText(const OfflineReceiptLists& receipt) {
+    OfflineReceiptRecords records;
+    for (const std::string_view goal : receipt.goals) {
+        std::optional<Json> document = json::parse(goal);
+        if (!document) {
+            return std::nullopt;
+        }
+        records.goals.push_back(Goal::fromJson(*document));
+    }
+    json_text::ObjectFields action(domain::ActionEntity::fieldKeys());
+    records.actions.reserve(qsizetype(receipt.actions.size()));
+    for (const std::string_view text : receipt.actions) {
+        if (action.read(json_text::bytesOf(text), json_text::bytesOf(text) + text.size()) == nullptr) {
+            return std::nullopt;
+        }
+        records.actions.push_back(domain::ActionEntity::fromFields(action));
+    }
+    json_text::ObjectFields commitment(domain::CommitmentEntity::fieldKeys());
+    records.commitments.reserve(qsizetype(receipt.commitments.size()));
+    for (const std::string_view text : receipt.commitments) {
+        if (commitment.read(json_text::bytesOf(text), json_text::bytesOf(text) + text.size()) == nullptr) {
+            return std::nullopt;
+        }
+        records.commitments.push_back(domain::CommitmentEntity::fromFields(commitment));
     }
     return records;
 }
@@ -71,6 +102,10 @@ OfflineSyncApply offlineSyncCacheApply(std::shared_ptr<GoalLocalDatasource> goal
                                        std::shared_ptr<domain::CommitmentLocalDatasource> commitments) {
     return OfflineSyncApply{
         .read = [](const Json& data, bool) -> std::any { return readOfflineReceipt(data); },
+        .readText = [](const OfflineReceiptLists& receipt) -> std::optional<std::any> {
+            std::optional<OfflineReceiptRecords> records = readOfflineReceiptText(receipt);
+            return records ? std::optional<std::any>(std::move(*records)) : std::nullopt;
+        },
         .write =
             [goals, actions, commitments](std::any read) {
                 auto* records = std::any_cast<OfflineReceiptRecords>(&read);

@@ -1,7 +1,11 @@
 #include "features/offline_records/application/offline_sync_engine_receipt.h"
 
 #include "core/error/platform_errors.h"
+#include "core/json/json_text_reader.h"
 #include "core/network/http/http_client_exception.h"
+
+#include <algorithm>
+#include <span>
 
 namespace verdane {
 namespace {
@@ -18,14 +22,54 @@ QString offlineReceiptText(const Json& value) {
     return json::toQt(value.dump());
 }
 
-void validateOfflineReceiptList(const Json& data, OfflineEntityType type, const std::vector<OfflineOperation>& frozen,
-                                const QString& userId) {
+// A receipt's element as the checks read it, from a document.
+class OfflineReceiptElement {
+public:
+    explicit OfflineReceiptElement(const Json& element) : element_(element) {}
+    bool contains(std::string_view key) const { return element_.contains(key); }
+    const Json& value(std::string_view key) const {
+        static const Json null;
+        const auto found = element_.find(key);
+        return found == element_.end() ? null : *found;
+    }
+
+private:
+    const Json& element_;
+};
+
+QSet<QString> offlineSentIds(OfflineEntityType type, const std::vector<OfflineOperation>& frozen) {
     QSet<QString> sent;
     for (const OfflineOperation& operation : frozen) {
         if (operation.entityType == type) {
             sent.insert(operation.recordId);
         }
     }
+    return sent;
+}
+
+// The sent record an element confirms: its id, with integer times, owned by
+// this user (a goal may leave its owner out); nothing otherwise.
+template <typename Element>
+std::optional<QString> offlineConfirmedId(const Element& element, OfflineEntityType type, std::string_view idKey,
+                                          const QSet<QString>& sent, const QString& userId) {
+    const Json& idValue = element.value(idKey);
+    if (!idValue.is_string()) {
+        return std::nullopt;
+    }
+    QString id = json::toQt(idValue.get<std::string>());
+    const bool timesValid = element.value("createdAt").is_number_integer() && element.value("syncedAt").is_number_integer();
+    const bool goalWithoutUser = type == OfflineEntityType::goal && !element.contains("userId");
+    const bool ownerValid = goalWithoutUser || (element.contains("userId") && !element.value("userId").is_null() &&
+                                                offlineReceiptText(element.value("userId")) == userId);
+    if (!sent.contains(id) || !timesValid || !ownerValid) {
+        return std::nullopt;
+    }
+    return id;
+}
+
+void validateOfflineReceiptList(const Json& data, OfflineEntityType type, const std::vector<OfflineOperation>& frozen,
+                                const QString& userId) {
+    const QSet<QString> sent = offlineSentIds(type, frozen);
     const auto list = data.find(offlineSyncListName(type));
     if (list == data.end() || !list->is_array() || list->size() != std::size_t(sent.size())) {
         throw FormatException(kReceiptIncomplete);
@@ -33,23 +77,54 @@ void validateOfflineReceiptList(const Json& data, OfflineEntityType type, const 
     const std::string idKey = json::toStd(recordIdKey(type));
     QSet<QString> confirmed;
     for (const Json& element : *list) {
-        if (!element.is_object() || !element.contains(idKey) || !element[idKey].is_string()) {
+        std::optional<QString> id;
+        if (element.is_object()) {
+            id = offlineConfirmedId(OfflineReceiptElement(element), type, idKey, sent, userId);
+        }
+        if (!id) {
             throw FormatException(kReceiptIncomplete);
         }
-        const QString id = json::toQt(element[idKey].get<std::string>());
-        const bool timesValid = element.contains("createdAt") && element["createdAt"].is_number_integer() &&
-                                element.contains("syncedAt") && element["syncedAt"].is_number_integer();
-        const bool goalWithoutUser = type == OfflineEntityType::goal && !element.contains("userId");
-        const bool ownerValid = goalWithoutUser || (element.contains("userId") && !element["userId"].is_null() &&
-                                                    offlineReceiptText(element["userId"]) == userId);
-        if (!sent.contains(id) || !timesValid || !ownerValid) {
-            throw FormatException(kReceiptIncomplete);
-        }
-        confirmed.insert(id);
+        confirmed.insert(*id);
     }
     if (confirmed.size() != sent.size()) {
         throw FormatException(kReceiptIncomplete);
     }
+}
+
+// A receipt's list read from the text at `at` into `elements`, each element
+// confirming a different sent record; past the list, or null when the checks
+// would refuse it.
+const json_text::Byte* offlineCheckedListText(const json_text::Byte* at, const json_text::Byte* end,
+                                              OfflineEntityType type, const std::vector<OfflineOperation>& frozen,
+                                              const QString& userId, std::vector<std::string_view>& elements) {
+    using namespace json_text;
+    if (*at != '[') {
+        return nullptr;
+    }
+    const QSet<QString> sent = offlineSentIds(type, frozen);
+    const std::string idKey = json::toStd(recordIdKey(type));
+    const std::string_view keys[] = {idKey, "createdAt", "syncedAt", "userId"};
+    ObjectFields fields(keys);
+    elements.clear();
+    elements.reserve(std::size_t(sent.size()));
+    QSet<QString> confirmed;
+    const Byte* past = arrayElements(at, end, [&](const Byte* element) -> const Byte* {
+        const Byte* elementEnd = fields.read(element, end);
+        if (elementEnd == nullptr) {
+            return nullptr;
+        }
+        std::optional<QString> id = offlineConfirmedId(fields, type, idKey, sent, userId);
+        if (!id) {
+            return nullptr;
+        }
+        confirmed.insert(*id);
+        elements.emplace_back(reinterpret_cast<const char*>(element), std::size_t(elementEnd - element));
+        return elementEnd;
+    });
+    if (past == nullptr || elements.size() != std::size_t(sent.size()) || confirmed.size() != sent.size()) {
+        return nullptr;
+    }
+    return past;
 }
 
 }  // namespace
@@ -91,6 +166,67 @@ void validateOfflineSyncReceipt(const Json& data, const std::vector<OfflineOpera
          {OfflineEntityType::goal, OfflineEntityType::action, OfflineEntityType::commitment}) {
         validateOfflineReceiptList(data, type, frozen, userId);
     }
+}
+
+std::optional<OfflineReceiptLists> checkedOfflineSyncText(std::string_view answer,
+                                                          const std::vector<OfflineOperation>& frozen,
+                                                          const QString& userId) {
+    using namespace json_text;
+    const Byte* const end = bytesOf(answer) + answer.size();
+    const Byte* at = skipSpace(bytesOf(answer), end);
+    if (at == end || *at != '{') {
+        return std::nullopt;
+    }
+    // One walk over the answer: its "code" kept, its "data" and the lists in it
+    // checked where they stand. A repeated key counts by its last value, so a
+    // later "data" or list starts over.
+    std::pair<const Byte*, const Byte*> code;
+    bool dataObject = false;
+    OfflineReceiptLists receipt;
+    bool listed[3] = {};
+    std::vector<std::string_view>* lists[] = {&receipt.goals, &receipt.actions, &receipt.commitments};
+    const std::string_view listKeys[] = {"goals", "actions", "commitments"};
+    const OfflineEntityType types[] = {OfflineEntityType::goal, OfflineEntityType::action,
+                                       OfflineEntityType::commitment};
+    const auto dataMember = [&](std::string_view key, const Byte* value) -> const Byte* {
+        if (key.find('\\') != std::string_view::npos) {
+            return nullptr;
+        }
+        const auto found = std::find(std::begin(listKeys), std::end(listKeys), key);
+        if (found == std::end(listKeys)) {
+            return valueEnd(value, end);
+        }
+        const std::size_t index = std::size_t(found - std::begin(listKeys));
+        listed[index] = true;
+        return offlineCheckedListText(value, end, types[index], frozen, userId, *lists[index]);
+    };
+    at = objectMembers(at, end, [&](std::string_view key, const Byte* value) -> const Byte* {
+        if (key.find('\\') != std::string_view::npos) {
+            return nullptr;
+        }
+        if (key == "data") {
+            dataObject = *value == '{';
+            if (!dataObject) {
+                return valueEnd(value, end);
+            }
+            std::fill(std::begin(listed), std::end(listed), false);
+            return objectMembers(value, end, dataMember);
+        }
+        const Byte* past = valueEnd(value, end);
+        if (key == "code") {
+            code = {value, past};
+        }
+        return past;
+    });
+    if (at == nullptr || skipSpace(at, end) != end || code.first == nullptr || code.second == nullptr ||
+        !dataObject || !(listed[0] && listed[1] && listed[2])) {
+        return std::nullopt;
+    }
+    const std::optional<Json> codeValue = valueOf(code.first, code.second);
+    if (!codeValue || !codeValue->is_number_integer() || codeValue->get<qint64>() != 200) {
+        return std::nullopt;
+    }
+    return receipt;
 }
 
 OfflineSyncFailure judgeOfflineSyncFailure(const HttpClientException& failure) {

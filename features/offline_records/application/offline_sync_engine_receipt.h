@@ -2,6 +2,7 @@
 // What the sync engine makes of the service's answers: the receipt it accepts,
 // and how a failed send is judged (error code, message, blocking, rollback).
 #include "core/json/json.h"
+#include "features/offline_records/application/offline_sync_engine.h"
 #include "features/offline_records/domain/offline_operation.h"
 
 #include <QSet>
@@ -27,6 +28,14 @@ const Json& acceptedOfflineSyncData(const Json& answer);
 // with integer times; raises FormatException otherwise.
 void validateOfflineSyncReceipt(const Json& data, const std::vector<OfflineOperation>& frozen, const QString& userId,
                                 bool practiceEntry);
+
+// The same checks of a batch's answer read straight from its text, giving the
+// receipt's record lists; nothing when the text is not an answer these checks
+// accept, or one the walk leaves to the full reader: the checks above then
+// give the verdict.
+std::optional<OfflineReceiptLists> checkedOfflineSyncText(std::string_view answer,
+                                                          const std::vector<OfflineOperation>& frozen,
+                                                          const QString& userId);
 
 struct OfflineSyncFailure {
     QString code;

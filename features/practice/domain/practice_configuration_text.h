@@ -4,8 +4,9 @@
 // whose top level is an object with "schemaVersion" written as 1 and an
 // "items" list) without building the document. It vouches only where the
 // full parser would certainly agree, and stays silent otherwise, for the
-// parser to judge: a \u escape, an exponent, a byte-order mark, an escaped
-// key at the top level, a version written other than as 1.
+// parser to judge: a byte-order mark, an escaped key at the top level, a
+// version written other than as 1, a number that might overflow a double, a
+// lone surrogate escape (core/json/json_text_reader.h walks the text).
 #include <string_view>
 
 namespace verdane {

@@ -31,7 +31,7 @@ TEST_F(DatabaseConnectionTest, FirstStatementCreatesTheWholeSchema) {
     db->close();
 
     RawFile file(path());
-    EXPECT_EQ(file.userVersion(), 10);
+    EXPECT_EQ(file.userVersion(), 11);
     EXPECT_EQ(file.tables(), (QStringList{"users",
                                           "user_profiles",
                                           "balance_logs",
@@ -55,7 +55,7 @@ TEST_F(DatabaseConnectionTest, FirstStatementCreatesTheWholeSchema) {
                                           "offline_operations",
                                           "account_documents"}));
     EXPECT_EQ(file.indexes(), (QStringList{"idx_actions_user_timestamp", "idx_commitments_user_status_deadline",
-                                           "idx_commitments_user_action"}));
+                                           "idx_commitments_user_action", "idx_offline_operations_user_created"}));
     EXPECT_EQ(
         file.column("SELECT id || ' ' || name || ' ' || full_name || ' ' || negative_name FROM seeds ORDER BY id"),
         (QStringList{"1 护生 保护生命 杀生", "2 舍财 尊重他人财物 偷盗", "3 守礼 尊重他人的伴侣关系 邪淫",
@@ -75,7 +75,7 @@ TEST_F(DatabaseConnectionTest, RepeatedCreationKeepsTheTenSeedsUnchanged) {
     ASSERT_TRUE(seed);
     EXPECT_EQ(seed->name, "changed");
     db->close();
-    EXPECT_EQ(RawFile(path()).userVersion(), 10);
+    EXPECT_EQ(RawFile(path()).userVersion(), 11);
 }
 
 TEST_F(DatabaseConnectionTest, CurrentFileIsOpenedWithoutAnyAction) {
@@ -84,7 +84,7 @@ TEST_F(DatabaseConnectionTest, CurrentFileIsOpenedWithoutAnyAction) {
     auto db = open();
     EXPECT_EQ(await(db->count(db->seedsTable())), 9);
     db->close();
-    EXPECT_EQ(RawFile(path()).indexes().size(), 2);
+    EXPECT_EQ(RawFile(path()).indexes().size(), 3);
 }
 
 TEST_F(DatabaseConnectionTest, NewerFileIsRefusedAndLeftUntouched) {
@@ -92,22 +92,22 @@ TEST_F(DatabaseConnectionTest, NewerFileIsRefusedAndLeftUntouched) {
     {
         RawFile file(path());
         file.exec(
-            "CREATE TABLE actions (action_id TEXT NOT NULL PRIMARY KEY, future_column TEXT); PRAGMA user_version = 11;");
+            "CREATE TABLE actions (action_id TEXT NOT NULL PRIMARY KEY, future_column TEXT); PRAGMA user_version = 12;");
         schemaBefore = file.schema();
     }
     auto db = open();
     for (int attempt = 0; attempt < 2; ++attempt) {
         try {
             await(db->count(db->actionsTable()));
-            FAIL() << "a file of version 11 was opened";
+            FAIL() << "a file of version 12 was opened";
         } catch (const NewerSchemaException& error) {
-            EXPECT_EQ(error.storedVersion(), 11);
-            EXPECT_TRUE(error.message().contains("11"));
+            EXPECT_EQ(error.storedVersion(), 12);
+            EXPECT_TRUE(error.message().contains("12"));
         }
     }
     db->close();
     RawFile file(path());
-    EXPECT_EQ(file.userVersion(), 11);
+    EXPECT_EQ(file.userVersion(), 12);
     EXPECT_EQ(file.schema(), schemaBefore);
 }
 

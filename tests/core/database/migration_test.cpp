@@ -131,7 +131,7 @@ TEST_F(MigrationTest, Version1FileGetsTitlesThenLosesItsCachedActions) {
 
     openAndWait();
     RawFile file(path());
-    EXPECT_EQ(file.userVersion(), 10);
+    EXPECT_EQ(file.userVersion(), 11);
     EXPECT_EQ(file.columnsOf("actions"), currentActionColumns);
     EXPECT_EQ(file.number("SELECT COUNT(*) FROM commitments"), 0);
     EXPECT_FALSE(file.tables().contains("invitation_codes"));
@@ -140,7 +140,7 @@ TEST_F(MigrationTest, Version1FileGetsTitlesThenLosesItsCachedActions) {
         EXPECT_TRUE(file.tables().contains(table)) << table;
     }
     EXPECT_EQ(file.columnsOf("action_llm_analyses_map"), (QStringList{"action_id", "analysis_id"}));
-    EXPECT_EQ(file.indexes().size(), 3);
+    EXPECT_EQ(file.indexes().size(), 4);
     const QStringList users = file.columnsOf("users");
     EXPECT_TRUE(users.contains("vip_expire_time") && users.contains("avatar_name"));
 }
@@ -152,7 +152,7 @@ TEST_F(MigrationTest, UpgradeStoppedAfterAnyStepResumesToTheSameSchema) {
     openAndWait();
     const QStringList straight = RawFile(path()).schema();
 
-    for (int stoppedAt = 2; stoppedAt <= 9; ++stoppedAt) {
+    for (int stoppedAt = 2; stoppedAt <= 10; ++stoppedAt) {
         SCOPED_TRACE(stoppedAt);
         QFile::remove(path());
         write(version1Schema);
@@ -160,7 +160,7 @@ TEST_F(MigrationTest, UpgradeStoppedAfterAnyStepResumesToTheSameSchema) {
         EXPECT_EQ(RawFile(path()).userVersion(), stoppedAt);
         openAndWait();
         RawFile file(path());
-        EXPECT_EQ(file.userVersion(), 10);
+        EXPECT_EQ(file.userVersion(), 11);
         EXPECT_EQ(file.schema(), straight);
     }
 }
@@ -183,7 +183,7 @@ TEST_F(MigrationTest, FailingStepIsRolledBackAndRunsAgainAtTheNextStart) {
     }
     openAndWait();
     RawFile file(path());
-    EXPECT_EQ(file.userVersion(), 10);
+    EXPECT_EQ(file.userVersion(), 11);
     EXPECT_TRUE(file.columnsOf("users").contains("vip_expire_time"));
 }
 
@@ -191,7 +191,7 @@ TEST_F(MigrationTest, Version8FileKeepsItsRowsAndGainsMillisecondColumns) {
     write(QString::fromUtf8(version8Actions) + QString::fromUtf8(version8Commitments) + "PRAGMA user_version = 8;");
     openAndWait();
     RawFile file(path());
-    EXPECT_EQ(file.userVersion(), 10);
+    EXPECT_EQ(file.userVersion(), 11);
     EXPECT_EQ(file.columnsOf("actions"),
               (QStringList{"action_id", "title", "description", "timestamp", "type", "action_rank", "user_id",
                            "commitment_count", "image_names", "plugin_name", "plugin_content", "seed_partner",
@@ -245,7 +245,7 @@ TEST_F(MigrationTest, Version9FileGainsOnlyTheMissingSeedPartnerColumns) {
         write(sql + "PRAGMA user_version = 9;");
         openAndWait();
         RawFile file(path());
-        EXPECT_EQ(file.userVersion(), 10);
+        EXPECT_EQ(file.userVersion(), 11);
         QStringList expected = version9Columns + c.present;
         for (const char* column : {"seed_partner_user_id", "seed_partner_permission"}) {
             if (!expected.contains(column)) {
@@ -255,6 +255,30 @@ TEST_F(MigrationTest, Version9FileGainsOnlyTheMissingSeedPartnerColumns) {
         EXPECT_EQ(file.columnsOf("actions"), expected);
         EXPECT_FALSE(file.tables().contains("offline_operations"));  // step 9 does not run again
     }
+}
+
+// A version 10 file keeps its queue and gains the index its ordered reads
+// walk: the queue's order then needs no sort of its own.
+TEST_F(MigrationTest, Version10FileGainsTheQueueOrderIndex) {
+    openAndWait();
+    write("DROP INDEX idx_offline_operations_user_created; PRAGMA user_version = 10;"
+          "INSERT INTO offline_operations (user_id, operation_id, entity_type, record_id, payload_json, "
+          "projection_json, state, dependency_ids_json, attachments_json, created_at_ms, updated_at_ms) VALUES "
+          "('u1', 'op-b', 'action', 'a2', '{}', '{}', 'queued', '[]', '[]', 5, 5), "
+          "('u1', 'op-a', 'action', 'a1', '{}', '{}', 'queued', '[]', '[]', 5, 5), "
+          "('u2', 'op-c', 'action', 'a3', '{}', '{}', 'queued', '[]', '[]', 1, 1);");
+    openAndWait();
+    RawFile file(path());
+    EXPECT_EQ(file.userVersion(), 11);
+    EXPECT_TRUE(file.indexes().contains("idx_offline_operations_user_created"));
+    EXPECT_EQ(file.column("SELECT operation_id FROM offline_operations WHERE user_id = 'u1' "
+                          "ORDER BY created_at_ms ASC, operation_id ASC"),
+              (QStringList{"op-a", "op-b"}));
+    const QString plan = file.queryPlan("SELECT operation_id, attachments_json FROM offline_operations "
+                                        "WHERE user_id = 'u1' ORDER BY created_at_ms ASC, operation_id ASC")
+                             .join(QLatin1Char('\n'));
+    EXPECT_TRUE(plan.contains("USING INDEX idx_offline_operations_user_created")) << plan.toStdString();
+    EXPECT_FALSE(plan.contains("TEMP B-TREE")) << plan.toStdString();
 }
 
 }  // namespace

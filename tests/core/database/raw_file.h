@@ -31,15 +31,15 @@ public:
             throw std::runtime_error(text + " in " + sql.toStdString());
         }
     }
-    // Every value of the first column of the result, as text ("NULL" for NULL).
-    QStringList column(const QString& sql) {
+    // Every value of the result's first column (or the one at `index`), as text ("NULL" for NULL).
+    QStringList column(const QString& sql, int index = 0) {
         sqlite3_stmt* statement = nullptr;
         if (sqlite3_prepare_v2(db_, sql.toUtf8().constData(), -1, &statement, nullptr) != SQLITE_OK) {
             throw std::runtime_error(std::string(sqlite3_errmsg(db_)) + " in " + sql.toStdString());
         }
         QStringList values;
         while (sqlite3_step(statement) == SQLITE_ROW) {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, index));
             values << (text == nullptr ? QStringLiteral("NULL") : QString::fromUtf8(text));
         }
         sqlite3_finalize(statement);
@@ -49,6 +49,8 @@ public:
         const QStringList values = column(sql);
         return values.isEmpty() ? QString() : values.front();
     }
+    // The steps of the plan SQLite picks for `sql`, one detail text each.
+    QStringList queryPlan(const QString& sql) { return column(QStringLiteral("EXPLAIN QUERY PLAN ") + sql, 3); }
     qint64 number(const QString& sql) { return value(sql).toLongLong(); }
     int userVersion() { return int(number(QStringLiteral("PRAGMA user_version"))); }
     QStringList columnsOf(const QString& table) {

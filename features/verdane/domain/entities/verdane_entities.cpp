@@ -3,6 +3,7 @@
 #include "features/verdane/domain/entities/verdane_json_fields.h"
 
 #include "core/error/platform_errors.h"
+#include "core/json/json_text_reader.h"
 #include "core/json/lenient_json.h"
 #include "core/network/api/user_api.h"
 #include "core/utils/value_text.h"
@@ -35,10 +36,11 @@ struct EntityTimes {
     std::optional<QDateTime> createdAt;
 };
 
-EntityTimes entityTimes(const Json& json) {
+template <typename Record>
+EntityTimes entityTimes(const Record& record) {
     EntityTimes times;
-    times.createdAt = fields::optionalTime(json, "createdAt");
-    times.filed = times.createdAt ? *times.createdAt : fields::requireTime(json, "timestamp");
+    times.createdAt = fields::optionalTime(fields::field(record, "createdAt"));
+    times.filed = times.createdAt ? *times.createdAt : fields::requireTime(fields::field(record, "timestamp"));
     return times;
 }
 
@@ -154,25 +156,41 @@ std::optional<Json> parsePluginContent(const Json& value) {
     return std::nullopt;
 }
 
-CommitmentEntity CommitmentEntity::fromJson(const Json& input) {
-    const Json& json = input;
+namespace {
+
+// A commitment from a document or from its text's members: the same reads either way.
+template <typename Record>
+CommitmentEntity readCommitment(const Record& record) {
+    const auto field = [&record](std::string_view key) { return fields::field(record, key); };
     CommitmentEntity commitment;
-    commitment.id = fields::lenientText(json, "commitmentId");
-    commitment.actionId = fields::nullableLenientText(json, "actionId");
-    commitment.userId = fields::lenientText(json, "userId");
-    commitment.content = fields::requireText(json, "content");
-    EntityTimes times = entityTimes(json);
+    commitment.id = fields::lenientText(field("commitmentId"));
+    commitment.actionId = fields::nullableLenientText(field("actionId"));
+    commitment.userId = fields::lenientText(field("userId"));
+    commitment.content = fields::requireText(field("content"));
+    EntityTimes times = entityTimes(record);
     commitment.timestamp = std::move(times.filed);
     commitment.createdAt = std::move(times.createdAt);
-    commitment.syncedAt = fields::optionalTime(json, "syncedAt");
-    commitment.practiceEntryId = fields::optionalText(json, "practiceEntryId");
-    commitment.itemVersionId = fields::optionalText(json, "itemVersionId");
-    commitment.deadline = fields::optionalTime(json, "deadline");
-    commitment.timeFrame = fields::lenientInt(json, "timeFrame", 0);
-    commitment.status = commitmentStatusFromJsonValue(fields::requireText(json, "status"));
-    commitment.completedAt = fields::optionalTime(json, "completedAt");
+    commitment.syncedAt = fields::optionalTime(field("syncedAt"));
+    commitment.practiceEntryId = fields::optionalText(field("practiceEntryId"));
+    commitment.itemVersionId = fields::optionalText(field("itemVersionId"));
+    commitment.deadline = fields::optionalTime(field("deadline"));
+    commitment.timeFrame = fields::lenientInt(field("timeFrame"), 0);
+    commitment.status = commitmentStatusFromJsonValue(fields::requireText(field("status")));
+    commitment.completedAt = fields::optionalTime(field("completedAt"));
     return commitment;
 }
+
+constexpr std::string_view kCommitmentKeys[] = {
+    "commitmentId",    "actionId",      "userId",   "content",   "createdAt", "timestamp",  "syncedAt",
+    "practiceEntryId", "itemVersionId", "deadline", "timeFrame", "status",    "completedAt"};
+
+}  // namespace
+
+CommitmentEntity CommitmentEntity::fromJson(const Json& json) { return readCommitment(json); }
+
+CommitmentEntity CommitmentEntity::fromFields(const json_text::ObjectFields& fields) { return readCommitment(fields); }
+
+std::span<const std::string_view> CommitmentEntity::fieldKeys() { return kCommitmentKeys; }
 
 Json CommitmentEntity::toJson() const {
     Json json = Json::object();
@@ -210,37 +228,56 @@ QString CommitmentEntity::toString() const {
                                                });
 }
 
-ActionEntity ActionEntity::fromJson(const Json& input) {
-    const Json& json = input;
+namespace {
+
+// An action from a document or from its text's members: the same reads either way.
+template <typename Record>
+ActionEntity readAction(const Record& record) {
+    const auto field = [&record](std::string_view key) { return fields::field(record, key); };
     ActionEntity action;
-    action.id = fields::lenientText(json, "actionId");
-    action.userId = fields::lenientText(json, "userId");
-    action.title = fields::requireText(json, "title");
-    action.description = fields::optionalText(json, "description");
-    EntityTimes times = entityTimes(json);
+    action.id = fields::lenientText(field("actionId"));
+    action.userId = fields::lenientText(field("userId"));
+    action.title = fields::requireText(field("title"));
+    action.description = fields::optionalText(field("description"));
+    EntityTimes times = entityTimes(record);
     action.timestamp = std::move(times.filed);
     action.createdAt = std::move(times.createdAt);
-    action.syncedAt = fields::optionalTime(json, "syncedAt");
-    action.practiceEntryId = fields::optionalText(json, "practiceEntryId");
-    action.itemVersionId = fields::optionalText(json, "itemVersionId");
-    action.localImagePaths = fields::textArray(json, "localImagePaths");
-    action.type = actionTypeFromJsonValue(fields::requireText(json, "type"));
-    action.actionRank = fields::nullableLenientInt(json, "actionRank");
-    action.seedIds = fields::lenientIntList(json, "seedIds");
-    action.customSeedIds = fields::lenientTextList(json, "customSeedIds");
-    action.goalIds = fields::lenientTextList(json, "goalIds");
-    action.imageNames = fields::lenientTextList(json, "imageNames");
-    action.pluginName = fields::optionalText(json, "pluginName");
-    action.pluginContent = parsePluginContent(fields::at(json, "pluginContent"));
-    action.commitmentCount = fields::lenientInt(json, "commitmentCount", 0);
-    action.commitments = parseNestedCommitments(fields::at(json, "commitments"));
-    action.seedPartnerUserId = fields::optionalText(json, "seedPartnerUserId");
-    action.seedPartnerPermission = fields::optionalText(json, "seedPartnerPermission");
-    action.seedPartner = fields::optionalText(json, "seedPartner");
-    action.content = fields::optionalText(json, "content");
-    action.imageUrls = fields::lenientTextList(json, "imageUrls");
+    action.syncedAt = fields::optionalTime(field("syncedAt"));
+    action.practiceEntryId = fields::optionalText(field("practiceEntryId"));
+    action.itemVersionId = fields::optionalText(field("itemVersionId"));
+    action.localImagePaths = fields::textArray(field("localImagePaths"));
+    action.type = actionTypeFromJsonValue(fields::requireText(field("type")));
+    action.actionRank = fields::nullableLenientInt(field("actionRank"));
+    action.seedIds = fields::lenientIntList(field("seedIds"));
+    action.customSeedIds = fields::lenientTextList(field("customSeedIds"));
+    action.goalIds = fields::lenientTextList(field("goalIds"));
+    action.imageNames = fields::lenientTextList(field("imageNames"));
+    action.pluginName = fields::optionalText(field("pluginName"));
+    action.pluginContent = parsePluginContent(field("pluginContent").value);
+    action.commitmentCount = fields::lenientInt(field("commitmentCount"), 0);
+    action.commitments = parseNestedCommitments(field("commitments").value);
+    action.seedPartnerUserId = fields::optionalText(field("seedPartnerUserId"));
+    action.seedPartnerPermission = fields::optionalText(field("seedPartnerPermission"));
+    action.seedPartner = fields::optionalText(field("seedPartner"));
+    action.content = fields::optionalText(field("content"));
+    action.imageUrls = fields::lenientTextList(field("imageUrls"));
     return action;
 }
+
+constexpr std::string_view kActionKeys[] = {
+    "actionId",         "userId",          "title",          "description",       "createdAt",
+    "timestamp",        "syncedAt",        "practiceEntryId", "itemVersionId",    "localImagePaths",
+    "type",             "actionRank",      "seedIds",        "customSeedIds",     "goalIds",
+    "imageNames",       "pluginName",      "pluginContent",  "commitmentCount",   "commitments",
+    "seedPartnerUserId", "seedPartnerPermission", "seedPartner", "content",       "imageUrls"};
+
+}  // namespace
+
+ActionEntity ActionEntity::fromJson(const Json& json) { return readAction(json); }
+
+ActionEntity ActionEntity::fromFields(const json_text::ObjectFields& fields) { return readAction(fields); }
+
+std::span<const std::string_view> ActionEntity::fieldKeys() { return kActionKeys; }
 
 Json ActionEntity::toJson() const {
     Json json = Json::object();

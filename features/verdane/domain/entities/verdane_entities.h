@@ -18,6 +18,12 @@
 #include <QStringList>
 
 #include <optional>
+#include <span>
+#include <string_view>
+
+namespace verdane::json_text {
+class ObjectFields;
+}
 
 namespace verdane::domain {
 
@@ -52,6 +58,10 @@ struct CommitmentEntity {
 
     // Throws ArgumentError, FormatException, TypeError or DataFormatException for an unusable record.
     static CommitmentEntity fromJson(const Json& json);
+    // The same record read from the members of its text under fieldKeys().
+    static CommitmentEntity fromFields(const json_text::ObjectFields& fields);
+    // Every key the readers look at.
+    static std::span<const std::string_view> fieldKeys();
     // All 13 keys in declaration order; absent values as null.
     Json toJson() const;
     QString toString() const;
@@ -89,6 +99,10 @@ struct ActionEntity {
 
     // Throws ArgumentError, FormatException, TypeError or DataFormatException for an unusable record.
     static ActionEntity fromJson(const Json& json);
+    // The same record read from the members of its text under fieldKeys().
+    static ActionEntity fromFields(const json_text::ObjectFields& fields);
+    // Every key the readers look at.
+    static std::span<const std::string_view> fieldKeys();
     // All 25 keys in declaration order; absent values as null, plugin content as an object.
     Json toJson() const;
     QString toString() const;

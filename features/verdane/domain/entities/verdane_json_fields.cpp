@@ -24,79 +24,71 @@ const Json& at(const Json& object, std::string_view key) {
     return found == object.end() ? null : *found;
 }
 
-QString requireText(const Json& object, std::string_view key) {
-    const Json& value = at(object, key);
-    if (!value.is_string()) {
-        wrongKind(key, "String", value);
+QString requireText(const Field& field) {
+    if (!field.value.is_string()) {
+        wrongKind(field.key, "String", field.value);
     }
-    return json::toQt(value.get<std::string>());
+    return json::toQt(field.value.get<std::string>());
 }
 
-std::optional<QString> optionalText(const Json& object, std::string_view key) {
-    const Json& value = at(object, key);
-    if (value.is_null()) {
+std::optional<QString> optionalText(const Field& field) {
+    if (field.value.is_null()) {
         return std::nullopt;
     }
-    if (!value.is_string()) {
-        wrongKind(key, "String?", value);
+    if (!field.value.is_string()) {
+        wrongKind(field.key, "String?", field.value);
     }
-    return json::toQt(value.get<std::string>());
+    return json::toQt(field.value.get<std::string>());
 }
 
-QString lenientText(const Json& object, std::string_view key) { return json::safeStringFromJson(at(object, key)); }
+QString lenientText(const Field& field) { return json::safeStringFromJson(field.value); }
 
-std::optional<QString> nullableLenientText(const Json& object, std::string_view key) {
-    const Json& value = at(object, key);
+std::optional<QString> nullableLenientText(const Field& field) {
+    const Json& value = field.value;
     if (value.is_null() || (value.is_string() && value.get_ref<const std::string&>().empty())) {
         return std::nullopt;
     }
     return json::safeStringFromJson(value);
 }
 
-qint64 lenientInt(const Json& object, std::string_view key, qint64 whenNull) {
-    const Json& value = at(object, key);
-    return value.is_null() ? whenNull : json::safeIntFromJson(value);
+qint64 lenientInt(const Field& field, qint64 whenNull) {
+    return field.value.is_null() ? whenNull : json::safeIntFromJson(field.value);
 }
 
-std::optional<qint64> nullableLenientInt(const Json& object, std::string_view key) {
-    const Json& value = at(object, key);
-    return value.is_null() ? std::nullopt : std::optional(json::safeIntFromJson(value));
+std::optional<qint64> nullableLenientInt(const Field& field) {
+    return field.value.is_null() ? std::nullopt : std::optional(json::safeIntFromJson(field.value));
 }
 
-QList<qint64> lenientIntList(const Json& object, std::string_view key) {
-    const Json& value = at(object, key);
-    return value.is_null() ? QList<qint64>{} : json::safeIntListFromJson(value);
+QList<qint64> lenientIntList(const Field& field) {
+    return field.value.is_null() ? QList<qint64>{} : json::safeIntListFromJson(field.value);
 }
 
-QStringList lenientTextList(const Json& object, std::string_view key) {
-    const Json& value = at(object, key);
-    return value.is_null() ? QStringList{} : json::safeStringListFromJson(value);
+QStringList lenientTextList(const Field& field) {
+    return field.value.is_null() ? QStringList{} : json::safeStringListFromJson(field.value);
 }
 
-QStringList textArray(const Json& object, std::string_view key) {
-    const Json& value = at(object, key);
+QStringList textArray(const Field& field) {
+    const Json& value = field.value;
     if (value.is_null()) {
         return {};
     }
     if (!value.is_array()) {
-        wrongKind(key, "List<String>?", value);
+        wrongKind(field.key, "List<String>?", value);
     }
     QStringList texts;
     texts.reserve(qsizetype(value.size()));
     for (const Json& element : value) {
         if (!element.is_string()) {
-            wrongKind(key, "String", element);
+            wrongKind(field.key, "String", element);
         }
         texts.append(json::toQt(element.get<std::string>()));
     }
     return texts;
 }
 
-QDateTime requireTime(const Json& object, std::string_view key) { return dateTimeFromEpochMillis(at(object, key)); }
+QDateTime requireTime(const Field& field) { return dateTimeFromEpochMillis(field.value); }
 
-std::optional<QDateTime> optionalTime(const Json& object, std::string_view key) {
-    return nullableDateTimeFromEpochMillis(at(object, key));
-}
+std::optional<QDateTime> optionalTime(const Field& field) { return nullableDateTimeFromEpochMillis(field.value); }
 
 Json nullable(const std::optional<QString>& text) { return text ? Json(json::toStd(*text)) : Json(); }
 

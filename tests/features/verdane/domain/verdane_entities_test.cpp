@@ -2,12 +2,15 @@
 
 #include "core/error/data_format_exception.h"
 #include "core/error/platform_errors.h"
+#include "core/json/json_text_reader.h"
 #include "core/platform/local_time.h"
 #include "tests/support/qt_printers.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
+#include <string>
 
 namespace verdane::domain {
 namespace {
@@ -44,17 +47,38 @@ struct ActionReadCase {
 
 class ActionEntityReadTest : public ::testing::TestWithParam<ActionReadCase> {};
 
+// A record read from the members of its text, as a batch receipt's records are read.
+template <typename Entity>
+Entity fromText(const std::string& text) {
+    json_text::ObjectFields fields(Entity::fieldKeys());
+    const json_text::Byte* at = json_text::bytesOf(text);
+    if (fields.read(at, at + text.size()) != at + text.size()) {
+        throw std::runtime_error("the text was left to the full reader: " + text);
+    }
+    return Entity::fromFields(fields);
+}
+
+// Read from the document and from its text: the same record or the same refusal.
 TEST_P(ActionEntityReadTest, ReadsOrRefuses) {
     const ActionReadCase& c = GetParam();
-    if (c.error == nullptr) {
-        c.check(ActionEntity::fromJson(c.input));
-        return;
+    const std::function<ActionEntity()> readers[] = {
+        [&c] { return ActionEntity::fromJson(c.input); },
+        [&c] { return fromText<ActionEntity>(c.input.dump()); },
+    };
+    for (const auto& read : readers) {
+        if (c.error == nullptr) {
+            c.check(read());
+            continue;
+        }
+        try {
+            read();
+            ADD_FAILURE() << "read without error: " << c.input.dump();
+        } catch (const TextFormError& error) {
+            EXPECT_TRUE(error.toString().startsWith(QString::fromUtf8(c.error))) << error.toString().toStdString();
+        }
     }
-    try {
-        ActionEntity::fromJson(c.input);
-        ADD_FAILURE() << "read without error: " << c.input.dump();
-    } catch (const TextFormError& error) {
-        EXPECT_TRUE(error.toString().startsWith(QString::fromUtf8(c.error))) << error.toString().toStdString();
+    if (c.error == nullptr) {
+        EXPECT_EQ(fromText<ActionEntity>(c.input.dump()), ActionEntity::fromJson(c.input));
     }
 }
 
@@ -143,6 +167,34 @@ INSTANTIATE_TEST_SUITE_P(
         ActionReadCase{
             "localImagePathsMustBeTexts", actionWith("localImagePaths", entityJson("[1]")), {}, "TypeError: "}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// What only a text can hold: a repeated key (the last one counts), escapes,
+// numbers beyond 64 bits or with a fraction, white space. Read from the text
+// or from the document it parses to, a record is the same.
+TEST(EntityTextReadTest, TextReadsAsItsDocument) {
+    const char* actions[] = {
+        R"({"actionId":"a1","userId":"u1","title":"first","title":"Helped","timestamp":1750000000000,"type":"POSITIVE"})",
+        R"({"actionId":"a\u00e9\ud83d\ude00","userId":"u1","title":"\"q\"\n","timestamp":1750000000000,"type":"NEUTRAL"})",
+        R"({ "actionId" : 18446744073709551615 , "userId" : -3 , "title" : "t" , "createdAt" : 1750000000000 , "type" : "x" })",
+        R"({"actionId":"a1","userId":"u1","title":"t","timestamp":1750000000000.0,"type":"NEGATIVE","seedIds":[1,"2",3.5],"actionRank":2.0})",
+        R"({"actionId":"a1","userId":"u1","title":"t","timestamp":1750000000000,"type":"POSITIVE","pluginContent":{"k":[1,{"n":null}]},"unknown":{"deep":[[]]}})",
+        R"({"actionId":"a1","userId":"u1","title":"t","timestamp":1750000000000,"type":"POSITIVE","commitments":[{"commitmentId":"c1","content":"go","createdAt":1750000000001}],"imageUrls":["u"]})",
+    };
+    for (const char* text : actions) {
+        EXPECT_EQ(fromText<ActionEntity>(text), ActionEntity::fromJson(Json::parse(text))) << text;
+    }
+    const char* commitments[] = {
+        R"({"commitmentId":"c1","actionId":"","userId":"u1","content":"call","createdAt":1750000000000,"status":"fulfilled","timeFrame":"90","deadline":1750000100000})",
+        R"({"commitmentId":7,"actionId":8,"userId":"u1","content":"a","content":"b\u4e2d","timestamp":1750000000000,"status":"PENDING","completedAt":null})",
+    };
+    for (const char* text : commitments) {
+        EXPECT_EQ(fromText<CommitmentEntity>(text), CommitmentEntity::fromJson(Json::parse(text))) << text;
+    }
+    // A key written with an escape is left to the full reader.
+    const std::string escapedKey = R"({"action\u0049d":"a1"})";
+    json_text::ObjectFields fields(ActionEntity::fieldKeys());
+    EXPECT_EQ(fields.read(json_text::bytesOf(escapedKey), json_text::bytesOf(escapedKey) + escapedKey.size()), nullptr);
+}
 
 TEST(CommitmentEntityReadTest, StatusMatchesInAnyCaseAndEmptyActionIdIsAbsent) {
     const struct {
