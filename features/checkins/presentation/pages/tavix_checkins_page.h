@@ -26,7 +26,7 @@ private:
 };
 
 // The card of one definition on the check-ins page.
-QWidget* makeCheckinCard(ProviderContainer& container, const class TavixCheckin& checkin, QWidget* parent = nullptr);
+QWidget* makeCheckinCard(ProviderContainer& container, const struct TavixCheckin& checkin, QWidget* parent = nullptr);
 // A tool button with the history icon that opens "/practice/checkins/history".
 QWidget* checkinHistoryAction(QWidget* context);
 
