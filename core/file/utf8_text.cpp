@@ -38,38 +38,6 @@ const unsigned char* skipAscii(const unsigned char* at, const unsigned char* end
     return at;
 }
 
-// Steps over the common three-byte forms from `at`, five of them (fifteen
-// bytes) at a time where the machine can, up to the first step that holds
-// anything else (or less than sixteen bytes from the end). Each form is taken
-// exactly as the one-byte-at-a-time pass takes it: a lead E1–EC, EE or EF and
-// two continuation bytes.
-const unsigned char* skipCommonThreeByteForms(const unsigned char* at, const unsigned char* end) {
-#if defined(__SSE2__)
-    // The leads at bytes 0, 3, 6, 9 and 12 of a step, the continuation bytes between them.
-    constexpr int kLeads = 0x1249;
-    constexpr int kContinuations = 0x6DB6;
-    constexpr int kStep = 0x7FFF;
-    while (end - at >= 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-        const __m128i continuation =
-            _mm_cmpeq_epi8(_mm_and_si128(bytes, _mm_set1_epi8(char(0xC0))), _mm_set1_epi8(char(0x80)));
-        const __m128i otherLead =
-            _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(char(0xE0))), _mm_cmpeq_epi8(bytes, _mm_set1_epi8(char(0xED))));
-        const __m128i threeByteLead =
-            _mm_cmpeq_epi8(_mm_and_si128(bytes, _mm_set1_epi8(char(0xF0))), _mm_set1_epi8(char(0xE0)));
-        const __m128i commonLead = _mm_andnot_si128(otherLead, threeByteLead);
-        if ((_mm_movemask_epi8(continuation) & kStep) != kContinuations ||
-            (_mm_movemask_epi8(commonLead) & kStep) != kLeads) {
-            return at;
-        }
-        at += 15;
-    }
-#else
-    (void)end;
-#endif
-    return at;
-}
-
 // Whether the whole of [at, end) is well-formed UTF-8 as the system decoder
 // has it (noncharacters included); anything this pass does not take is left
 // to that decoder.

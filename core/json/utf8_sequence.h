@@ -4,6 +4,10 @@
 #include <array>
 #include <cstddef>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace verdane {
 
 // The length of the well-formed UTF-8 sequence of two to four bytes at `at`
@@ -43,6 +47,60 @@ inline bool commonThreeByteTail(const unsigned char* at, const unsigned char* en
     return end - at >= 3 && ((unsigned(at[1]) | unsigned(at[2]) << 8) & 0xC0C0u) == 0x8080u;
 }
 
+// Steps over the common three-byte forms from `at`, five of them (fifteen
+// bytes) at a time where the machine can, up to the first step that holds
+// anything else (or less than sixteen bytes from the end). Each form is taken
+// exactly as a byte-at-a-time walk takes it: a lead E1–EC, EE or EF and two
+// continuation bytes.
+inline const unsigned char* skipCommonThreeByteForms(const unsigned char* at, const unsigned char* end) {
+#if defined(__SSE2__)
+    // The leads at bytes 0, 3, 6, 9 and 12 of a step, the continuation bytes between them.
+    constexpr int kLeads = 0x1249;
+    constexpr int kContinuations = 0x6DB6;
+    constexpr int kStep = 0x7FFF;
+    while (end - at >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const __m128i continuation =
+            _mm_cmpeq_epi8(_mm_and_si128(bytes, _mm_set1_epi8(char(0xC0))), _mm_set1_epi8(char(0x80)));
+        const __m128i otherLead =
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(char(0xE0))), _mm_cmpeq_epi8(bytes, _mm_set1_epi8(char(0xED))));
+        const __m128i threeByteLead =
+            _mm_cmpeq_epi8(_mm_and_si128(bytes, _mm_set1_epi8(char(0xF0))), _mm_set1_epi8(char(0xE0)));
+        const __m128i commonLead = _mm_andnot_si128(otherLead, threeByteLead);
+        if ((_mm_movemask_epi8(continuation) & kStep) != kContinuations ||
+            (_mm_movemask_epi8(commonLead) & kStep) != kLeads) {
+            return at;
+        }
+        at += 15;
+    }
+#else
+    (void)end;
+#endif
+    return at;
+}
+
+// Steps over JSON string text of printable ASCII but the quote and the
+// backslash from `at`, sixteen bytes at a time where the machine can, up to the
+// first sixteen that hold anything else (or less than sixteen from the end).
+inline const unsigned char* skipPlainJsonAscii(const unsigned char* at, const unsigned char* end) {
+#if defined(__SSE2__)
+    while (end - at >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        // Compared as signed bytes, a control and every byte from 80 on are below the space.
+        const __m128i other = _mm_or_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20)),
+                                           _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
+                                                        _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))));
+        if (_mm_movemask_epi8(other) != 0) {
+            return at;
+        }
+        at += 16;
+    }
+#else
+    (void)end;
+#endif
+    return at;
+}
+
 namespace detail {
 
 // What a byte of JSON string text asks of a reader: nothing (printable ASCII
@@ -72,9 +130,9 @@ inline const unsigned char* plainJsonTextEnd(const unsigned char* at, const unsi
     while (at != end) {
         const detail::JsonTextByte kind = detail::jsonTextBytes[*at];
         if (kind == detail::JsonTextByte::plain) {
-            ++at;
+            at = skipPlainJsonAscii(at + 1, end);
         } else if (kind == detail::JsonTextByte::commonLead && commonThreeByteTail(at, end)) {
-            at += 3;
+            at = skipCommonThreeByteForms(at + 3, end);
         } else {
             break;
         }
