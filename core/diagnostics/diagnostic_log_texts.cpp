@@ -3,7 +3,7 @@
 namespace verdane {
 
 QByteArray diagnosticEventText(const NetworkDiagnostic& event) {
-    return QByteArray::fromStdString(event.toJson().dump(-1, ' ', false, Json::error_handler_t::replace));
+    return event.toJsonText();
 }
 
 QByteArray DiagnosticLogTexts::logOf(const QList<Event>& events) {

@@ -296,6 +296,131 @@ Json NetworkDiagnostic::toJson() const {
     return object;
 }
 
+namespace {
+
+// A JSON string as the dump writes it without ASCII escapes: quote, backslash
+// and control characters escaped, every other character as its UTF-8. A
+// QString's UTF-8 is always well formed, so nothing needs replacing.
+void appendJsonString(QByteArray& out, const QString& text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    const QByteArray utf8 = text.toUtf8();
+    out += '"';
+    for (const char c : utf8) {
+        const auto byte = static_cast<unsigned char>(c);
+        switch (byte) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                if (byte < 0x20) {
+                    out += "\\u00";
+                    out += kHex[byte >> 4];
+                    out += kHex[byte & 0xF];
+                } else {
+                    out += c;
+                }
+        }
+    }
+    out += '"';
+}
+
+void appendMember(QByteArray& out, const char* key) {
+    if (out.size() > 1) {
+        out += ',';
+    }
+    out += '"';
+    out += key;
+    out += "\":";
+}
+
+void appendText(QByteArray& out, const char* key, const QString& value) {
+    appendMember(out, key);
+    appendJsonString(out, value);
+}
+
+void appendText(QByteArray& out, const char* key, const std::optional<QString>& value) {
+    appendMember(out, key);
+    if (value) {
+        appendJsonString(out, *value);
+    } else {
+        out += "null";
+    }
+}
+
+template <typename Number>
+void appendNumber(QByteArray& out, const char* key, const std::optional<Number>& value) {
+    appendMember(out, key);
+    if (value) {
+        out += QByteArray::number(qint64(*value));
+    } else {
+        out += "null";
+    }
+}
+
+}  // namespace
+
+QByteArray NetworkDiagnostic::toJsonText() const {
+    QByteArray out;
+    out.reserve(512);
+    out += '{';
+    appendText(out, "id", id);
+    appendText(out, "at", at.isValid() ? std::optional<QString>(isoUtc(at)) : std::nullopt);
+    appendText(out, "code", code);
+    appendText(out, "method", method);
+    appendText(out, "route", route);
+    appendNumber(out, "elapsedMs", std::optional<qint64>(elapsedMs));
+    appendText(out, "serverId", serverId);
+    appendNumber(out, "status", status);
+    appendText(out, "businessCode", businessCode);
+    appendNumber(out, "osCode", osCode);
+    appendText(out, "tlsReason", tlsReason);
+    appendText(out, "appVersion", appVersion);
+    appendText(out, "buildNumber", buildNumber);
+    appendText(out, "platform", platform);
+    appendText(out, "osVersion", osVersion);
+    appendText(out, "errorType", errorType);
+    if (transportPhase) {
+        appendText(out, "transportPhase", *transportPhase);
+    }
+    if (localOperation) {
+        appendText(out, "localOperation", dataOperationName(*localOperation));
+    }
+    if (displaySection && kDisplaySections.contains(*displaySection)) {
+        appendText(out, "displaySection", *displaySection);
+    }
+    appendMember(out, "frames");
+    out += '[';
+    for (qsizetype i = 0; i < frames.size(); ++i) {
+        if (i > 0) {
+            out += ',';
+        }
+        appendJsonString(out, frames[i]);
+    }
+    out += ']';
+    appendText(out, "cause", cause);
+    appendText(out, "responseSource", responseSource);
+    out += '}';
+    return out;
+}
+
 NetworkDiagnostic NetworkDiagnostic::local(const QString& code, const QString& errorType) {
     NetworkDiagnostic event;
     event.id = QUuid::createUuid().toString(QUuid::WithoutBraces);

@@ -4,6 +4,7 @@
 #include "core/error/data_format_exception.h"
 #include "core/json/json.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -44,6 +45,9 @@ struct NetworkDiagnostic {
     // Every key in its fixed order; transportPhase, localOperation and
     // displaySection only when present.
     Json toJson() const;
+    // The compact text of toJson() (as its dump with invalid UTF-8 replaced
+    // gives it), written straight from the fields without building the JSON.
+    QByteArray toJsonText() const;
     // Neither "OK" nor "REQUEST_CANCELLED".
     bool failed() const;
     // A fresh event for a failure decided on this device: a new id, the current

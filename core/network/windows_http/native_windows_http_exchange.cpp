@@ -16,11 +16,11 @@ NativeWindowsHttpExchange::NativeWindowsHttpExchange()
 
 NativeWindowsHttpExchange::~NativeWindowsHttpExchange() { close(); }
 
-QCoro::Task<> NativeWindowsHttpExchange::open(QVariantMap configuration) {
+QCoro::Task<> NativeWindowsHttpExchange::open(WindowsHttpConfiguration configuration) {
     if (started_ && !closed_) {
         throw StateError(QStringLiteral("The exchange is already open"));
     }
-    finishAfterBody_ = configuration.value(QStringLiteral("finish")).toBool();
+    finishAfterBody_ = configuration.finish;
     body_->setHandlers({
         .onListen = [this] { askForData(); },
         .onPause = [this] { paused_ = true; },
@@ -34,7 +34,7 @@ QCoro::Task<> NativeWindowsHttpExchange::open(QVariantMap configuration) {
     const std::shared_ptr<Step> step = beginStep();
     if (!closed_) {
         try {
-            workerPort_ = spawnWindowsHttpWorker(std::move(configuration), port_->sendPort(), cancel_);
+            worker_ = spawnWindowsHttpWorker(std::move(configuration), port_->sendPort(), cancel_);
             started_ = true;
         } catch (...) {
             failStep(std::current_exception());
@@ -55,7 +55,7 @@ QCoro::Task<> NativeWindowsHttpExchange::open(QVariantMap configuration) {
 QCoro::Task<> NativeWindowsHttpExchange::write(QByteArray chunk) {
     const std::shared_ptr<Step> step = beginStep();
     if (!closed_) {
-        workerPort_.send({QStringLiteral("write"), std::move(chunk)});
+        worker_.send(WindowsHttpWorker::Step::write, std::move(chunk));
     }
     auto stepping = awaitStep(step);
     co_await std::move(stepping);
@@ -70,7 +70,7 @@ QCoro::Task<WindowsHttpHead> NativeWindowsHttpExchange::finish() {
     const std::shared_ptr<Step> step = beginStep();
     finishing_ = true;
     if (!closed_ && !finishAfterBody_) {
-        workerPort_.send({QStringLiteral("finish")});
+        worker_.send(WindowsHttpWorker::Step::finish);
     }
     auto stepping = awaitStep(step);
     co_return co_await std::move(stepping);
@@ -90,7 +90,7 @@ void NativeWindowsHttpExchange::close() {
     }
     if (started_) {
         cancel_->cancel();
-        workerPort_.send({QStringLiteral("close")});
+        worker_.send(WindowsHttpWorker::Step::close);
     }
     port_->close();
     body_->close();
@@ -211,7 +211,7 @@ void NativeWindowsHttpExchange::askForData(int reads) {
         return;
     }
     for (; readsPending_ < reads; ++readsPending_) {
-        workerPort_.send({QStringLiteral("read")});
+        worker_.send(WindowsHttpWorker::Step::read);
     }
 }
 

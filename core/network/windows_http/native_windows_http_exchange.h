@@ -9,6 +9,7 @@
 #include "core/network/windows_http/windows_http_error.h"
 #include "core/network/windows_http/windows_http_exchange.h"
 #include "core/network/windows_http/windows_http_port.h"
+#include "core/network/windows_http/windows_http_worker.h"
 
 #include <memory>
 #include <optional>
@@ -22,7 +23,7 @@ public:
     NativeWindowsHttpExchange();
     ~NativeWindowsHttpExchange() override;
 
-    QCoro::Task<> open(QVariantMap configuration) override;
+    QCoro::Task<> open(WindowsHttpConfiguration configuration) override;
     QCoro::Task<> write(QByteArray chunk) override;
     QCoro::Task<WindowsHttpHead> finish() override;
     ByteStream& body() override;
@@ -49,7 +50,7 @@ private:
 
     std::unique_ptr<WindowsHttpReceivePort> port_;
     std::shared_ptr<Step> pending_;
-    WindowsHttpPort workerPort_;
+    WindowsHttpWorker worker_;
     std::shared_ptr<WindowsHttpCancel> cancel_;
     bool started_ = false;
     bool closed_ = false;

@@ -8,7 +8,6 @@
 #include "core/network/windows_http/windows_http_request_checks.h"
 
 #include <QCoreApplication>
-#include <QVariantMap>
 
 #include <map>
 
@@ -236,6 +235,31 @@ QCoro::Task<HttpResponseBody> WindowsHttpAdapter::fetch(HttpRequestOptions reque
         if (length < 0 || length > windowsHttpLimits::maxLength) {
             throw invalidLength();
         }
+        // A declared body whose first chunk is all of it (a body the caller
+        // holds in memory) goes with the open too, once the stream has ended.
+        std::optional<QByteArray> first;
+        if (reader && declared) {
+            request->checkRunning();
+            auto pendingChunk = reader->next();
+            first = co_await std::move(pendingChunk);
+            request->checkRunning();
+            if (first && first->size() > length) {
+                throw invalidLength();
+            }
+            if (first && first->size() == length) {
+                std::optional<QByteArray> more;
+                do {
+                    auto pendingMore = reader->next();
+                    more = co_await std::move(pendingMore);
+                    request->checkRunning();
+                } while (more && more->isEmpty());
+                if (more) {
+                    throw invalidLength();
+                }
+                buffered = std::move(first);
+                first.reset();
+            }
+        }
 
         removeOutgoingHeader(headers, QStringLiteral("content-length"));
         const bool decompress = !requestExtra::holdsBool(options.extra, requestExtra::nativeAutoDecompress, false);
@@ -244,34 +268,40 @@ QCoro::Task<HttpResponseBody> WindowsHttpAdapter::fetch(HttpRequestOptions reque
         }
         // The worker receives the answer as soon as the body is written and,
         // unless the caller streams the body, reads (and decodes) all of it.
-        QVariantMap configuration{
-            {QStringLiteral("url"), uri.toString(QUrl::FullyEncoded)},
-            {QStringLiteral("method"), options.method},
-            {QStringLiteral("length"), length},
-            {QStringLiteral("headers"), headerLines(headers)},
-            {QStringLiteral("connectMs"), timeoutMs(options.connectTimeout, kDefaultConnectMs)},
-            {QStringLiteral("sendMs"), sendMs},
-            {QStringLiteral("receiveMs"), receiveTimeoutMs(options.receiveTimeout, kDefaultReceiveMs)},
-            {QStringLiteral("decompress"), decompress},
-            {QStringLiteral("finish"), true},
-            {QStringLiteral("collect"), options.responseType != ResponseType::stream},
-            {QStringLiteral("decodeJson"), options.responseType == ResponseType::json},
-            {QStringLiteral("skipSucceededData"), options.skipSucceededData},
+        WindowsHttpConfiguration configuration{
+            .url = uri.toString(QUrl::FullyEncoded),
+            .method = options.method,
+            .length = length,
+            .headers = headerLines(headers),
+            .connectMs = timeoutMs(options.connectTimeout, kDefaultConnectMs),
+            .sendMs = sendMs,
+            .receiveMs = receiveTimeoutMs(options.receiveTimeout, kDefaultReceiveMs),
+            .decompress = decompress,
+            .finish = true,
+            .collect = options.responseType != ResponseType::stream,
+            .decodeJson = options.responseType == ResponseType::json,
+            .skipSucceededData = options.skipSucceededData,
         };
-        if (options.answerReader && options.responseType == ResponseType::json) {
-            configuration.insert(QStringLiteral("answerReader"), QVariant::fromValue(options.answerReader));
+        if (options.responseType == ResponseType::json) {
+            configuration.answerReader = options.answerReader;
+        }
+        // The whole body crosses with the open, uncopied.
+        const qint64 carried = buffered ? buffered->size() : 0;
+        if (carried > 0) {
+            configuration.body = std::move(*buffered);
         }
 
         request->checkRunning();
         WindowsHttpExchange& exchange = *request->exchange;
-        auto opening = exchange.open(configuration);
+        auto opening = exchange.open(std::move(configuration));
         co_await std::move(opening);
 
-        qint64 written = 0;
-        if (buffered) {
-            auto writing = writeChunk(exchange, *request, std::move(*buffered), written, length);
+        qint64 written = carried;
+        if (first) {
+            auto writing = writeChunk(exchange, *request, std::move(*first), written, length);
             co_await std::move(writing);
-        } else if (reader) {
+        }
+        if (reader && !buffered) {
             while (true) {
                 request->checkRunning();
                 auto pendingChunk = reader->next();

@@ -5,8 +5,8 @@
 #include "core/network/http/http_response.h"
 #include "core/network/http/http_whole_body.h"
 
+#include <QByteArray>
 #include <QString>
-#include <QVariantMap>
 
 #include <QCoroTask>
 
@@ -26,20 +26,42 @@ struct WindowsHttpHead {
     std::optional<HttpResponseHeaders> headers;
 };
 
+// What the worker of one request is told when the exchange opens.
+struct WindowsHttpConfiguration {
+    QString url;
+    QString method;
+    qint64 length = 0;
+    // The request header lines, CRLF-separated.
+    QString headers;
+    int connectMs = 0;
+    int sendMs = 0;
+    int receiveMs = 0;
+    bool decompress = false;
+    // The native library; empty for the default one.
+    QString libraryPath;
+    // The answer is received as soon as the body is written (finish then only waits for it).
+    bool finish = false;
+    // The whole body comes with the head (the body stream stays unused),
+    // decoded when decodeJson is set too (without a successful envelope's
+    // "data" with skipSucceededData), and then read by the answerReader when
+    // one is given.
+    bool collect = false;
+    bool decodeJson = false;
+    bool skipSucceededData = false;
+    std::shared_ptr<const AnswerReader> answerReader;
+    // The whole body, when it is in memory: the worker writes it right after
+    // the headers, so that the request crosses to the worker once.
+    std::optional<QByteArray> body;
+};
+
 class WindowsHttpExchange {
 public:
     virtual ~WindowsHttpExchange() = default;
 
-    // Configuration keys: "url", "method", "length", "headers", "connectMs",
-    // "sendMs", "receiveMs", "decompress" and optionally "libraryPath";
-    // "finish": the answer is received as soon as the body is written (finish
-    // then only waits for it); "collect": the whole body comes with the head
-    // (the body stream stays unused), decoded when "decodeJson" is set too
-    // (without a successful envelope's "data" with "skipSucceededData"),
-    // and then read by the "answerReader" when one is given.
-    // Completes once the request headers have been sent; with "finish" and a
-    // length of 0, once the head has arrived (so its failures end open).
-    virtual QCoro::Task<> open(QVariantMap configuration) = 0;
+    // Completes once the request headers (and a body given with them) have
+    // been sent; with finish and the whole body given or a length of 0, once
+    // the head has arrived (so its failures end open).
+    virtual QCoro::Task<> open(WindowsHttpConfiguration configuration) = 0;
     // One chunk of any size, handed over without a copy; completes once all of it is written.
     virtual QCoro::Task<> write(QByteArray chunk) = 0;
     virtual QCoro::Task<WindowsHttpHead> finish() = 0;
@@ -54,4 +76,3 @@ using WindowsHttpExchangeFactory = std::function<std::unique_ptr<WindowsHttpExch
 }  // namespace verdane
 
 Q_DECLARE_METATYPE(std::shared_ptr<verdane::HttpWholeBody>)
-Q_DECLARE_METATYPE(std::shared_ptr<const verdane::AnswerReader>)

@@ -10,8 +10,12 @@
 #include "core/network/windows_http/windows_http_worker_threads.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <utility>
 
 namespace verdane {
@@ -22,51 +26,114 @@ constexpr qsizetype kBufferSize = VERDANE_HTTP_BUFFER_SIZE;
 
 const char16_t* native(const QString& text) { return reinterpret_cast<const char16_t*>(text.utf16()); }
 
-// One request's run on the worker thread, from loading the library to release.
-class WorkerRun : public QObject {
-public:
-    WorkerRun(WindowsHttpReceivePort* port, const QVariantMap& configuration, WindowsHttpPort mainPort,
-              std::shared_ptr<WindowsHttpCancel> cancel, std::function<void()> handOn)
-        : port_(port),
-          mainPort_(std::move(mainPort)),
-          configuration_(configuration),
-          cancel_(std::move(cancel)),
-          handOn_(std::move(handOn)),
-          length_(configuration.value(QStringLiteral("length")).toLongLong()),
-          finishAfterBody_(configuration.value(QStringLiteral("finish")).toBool()),
-          collect_(configuration.value(QStringLiteral("collect")).toBool()),
-          decodeJson_(configuration.value(QStringLiteral("decodeJson")).toBool()),
-          skipSucceededData_(configuration.value(QStringLiteral("skipSucceededData")).toBool()),
-          answerReader_(
-              configuration.value(QStringLiteral("answerReader")).value<std::shared_ptr<const AnswerReader>>()) {
-        port_->setParent(this);
+}  // namespace
+
+struct WindowsHttpWorker::Inbox {
+    struct Message {
+        Step step;
+        QByteArray bytes;
+    };
+
+    // The next message, or nullopt once every sender is gone and none is left.
+    std::optional<Message> take() {
+        std::unique_lock lock(mutex);
+        wake.wait(lock, [this] { return !messages.empty() || sendersGone; });
+        if (messages.empty()) {
+            return std::nullopt;
+        }
+        Message message = std::move(messages.front());
+        messages.pop_front();
+        return message;
     }
-    ~WorkerRun() override {
+
+    void put(Message message) {
+        {
+            std::lock_guard lock(mutex);
+            messages.push_back(std::move(message));
+        }
+        wake.notify_one();
+    }
+
+    void sendersLeft() {
+        {
+            std::lock_guard lock(mutex);
+            sendersGone = true;
+        }
+        wake.notify_one();
+    }
+
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<Message> messages;
+    bool sendersGone = false;
+};
+
+struct WindowsHttpWorker::Sender {
+    explicit Sender(std::shared_ptr<Inbox> target) : inbox(std::move(target)) {}
+    ~Sender() { inbox->sendersLeft(); }
+    std::shared_ptr<Inbox> inbox;
+};
+
+void WindowsHttpWorker::send(Step step, QByteArray bytes) const {
+    if (sender_) {
+        sender_->inbox->put({step, std::move(bytes)});
+    }
+}
+
+namespace {
+
+using Step = WindowsHttpWorker::Step;
+using Inbox = WindowsHttpWorker::Inbox;
+
+// One request's run on the worker thread, from loading the library to release.
+class WorkerRun {
+public:
+    WorkerRun(Inbox& inbox, WindowsHttpConfiguration configuration, WindowsHttpPort mainPort,
+              std::shared_ptr<WindowsHttpCancel> cancel, WindowsHttpThreadHandOn handOn)
+        : inbox_(inbox),
+          mainPort_(std::move(mainPort)),
+          configuration_(std::move(configuration)),
+          cancel_(std::move(cancel)),
+          handOn_(std::move(handOn)) {}
+    ~WorkerRun() {
         if (exitNotice_) {
             mainPort_.send({});
         }
     }
+    WorkerRun(const WorkerRun&) = delete;
+    WorkerRun& operator=(const WorkerRun&) = delete;
 
+    // Begins the request, then takes the inbox's messages until the run ends.
+    void run() {
+        begin();
+        while (!finished_) {
+            std::optional<Inbox::Message> message = inbox_.take();
+            if (!message) {
+                end({});
+            } else {
+                handle(*message);
+            }
+        }
+    }
+
+private:
     void begin() {
         try {
-            connect(port_, &WindowsHttpReceivePort::received, this, &WorkerRun::handle);
-            connect(port_, &WindowsHttpReceivePort::sendersGone, this, [this] { end({}); });
-            bindings_ = WindowsHttpBindings::shared(configuration_.value(QStringLiteral("libraryPath")).toString());
-            const QString url = configuration_.value(QStringLiteral("url")).toString();
-            const QString method = configuration_.value(QStringLiteral("method")).toString();
-            id_ = bindings_->create(native(url), native(method), length_,
-                                    configuration_.value(QStringLiteral("connectMs")).toInt(),
-                                    configuration_.value(QStringLiteral("sendMs")).toInt(),
-                                    configuration_.value(QStringLiteral("receiveMs")).toInt(),
-                                    configuration_.value(QStringLiteral("decompress")).toBool() ? 1 : 0);
+            bindings_ = WindowsHttpBindings::shared(configuration_.libraryPath);
+            id_ = bindings_->create(native(configuration_.url), native(configuration_.method), configuration_.length,
+                                    configuration_.connectMs, configuration_.sendMs, configuration_.receiveMs,
+                                    configuration_.decompress ? 1 : 0);
             if (id_ == 0) {
                 throw WindowsHttpError(87, QStringLiteral("create"), 0);
             }
             cancel_->enter(bindings_, id_);
             stage_ = QStringLiteral("connect");
-            const QString headers = configuration_.value(QStringLiteral("headers")).toString();
-            check(bindings_->send(id_, native(headers)));
-            if (finishAfterBody_ && length_ == 0) {
+            check(bindings_->send(id_, native(configuration_.headers)));
+            if (configuration_.body) {
+                writeToLibrary(*configuration_.body);
+                configuration_.body.reset();
+            }
+            if (configuration_.finish && written_ == configuration_.length) {
                 finish();
             } else {
                 mainPort_.send({QStringLiteral("sent")});
@@ -76,21 +143,21 @@ public:
         }
     }
 
-private:
-    void handle(const QVariantList& message) {
-        if (finished_) {
-            return;
-        }
-        const QString tag = message.value(0).toString();
+    void handle(const Inbox::Message& message) {
         try {
-            if (tag == QLatin1String("write")) {
-                write(message.value(1).toByteArray());
-            } else if (tag == QLatin1String("finish")) {
-                finish();
-            } else if (tag == QLatin1String("read")) {
-                read();
-            } else if (tag == QLatin1String("close")) {
-                end({});
+            switch (message.step) {
+                case Step::write:
+                    write(message.bytes);
+                    break;
+                case Step::finish:
+                    finish();
+                    break;
+                case Step::read:
+                    read();
+                    break;
+                case Step::close:
+                    end({});
+                    break;
             }
         } catch (...) {
             failWith(std::current_exception());
@@ -100,6 +167,14 @@ private:
     // A chunk of any size crosses once; the library takes it a buffer's worth
     // at a time, read where the message put it: no copy on the way.
     void write(const QByteArray& chunk) {
+        writeToLibrary(chunk);
+        mainPort_.send({QStringLiteral("written")});
+        if (configuration_.finish && written_ == configuration_.length) {
+            finish();
+        }
+    }
+
+    void writeToLibrary(const QByteArray& chunk) {
         stage_ = QStringLiteral("send");
         for (qsizetype offset = 0; offset < chunk.size(); offset += kBufferSize) {
             const qsizetype count = std::min(kBufferSize, chunk.size() - offset);
@@ -107,10 +182,6 @@ private:
                                    static_cast<quint32>(count)));
         }
         written_ += chunk.size();
-        mainPort_.send({QStringLiteral("written")});
-        if (finishAfterBody_ && written_ == length_) {
-            finish();
-        }
     }
 
     void finish() {
@@ -120,7 +191,7 @@ private:
         const char16_t* text = bindings_->headers(id_);
         const QString rawHeaders = text != nullptr ? QString::fromUtf16(text) : QString();
         const QVariant parsed = parsedHeaders(rawHeaders);
-        if (!collect_) {
+        if (!configuration_.collect) {
             mainPort_.send({QStringLiteral("headers"), status, rawHeaders, QVariant(), parsed});
             return;
         }
@@ -161,20 +232,20 @@ private:
             }
         }
         HttpWholeBody body;
-        if (!decodeJson_) {
+        if (!configuration_.decodeJson) {
             body.bytes = std::move(all);
             return body;
         }
         try {
             body.json = decodeJsonBody(all, windowsSingleHeader(rawHeaders, QStringLiteral("content-type")),
-                                       skipSucceededData_);
+                                       configuration_.skipSucceededData);
         } catch (...) {
             body.failure = std::current_exception();
             return body;
         }
-        if (answerReader_) {
-            body.read =
-                readAnswerWith(*answerReader_, *body.json, std::string_view(all.constData(), std::size_t(all.size())));
+        if (configuration_.answerReader) {
+            body.read = readAnswerWith(*configuration_.answerReader, *body.json,
+                                       std::string_view(all.constData(), std::size_t(all.size())));
         }
         return body;
     }
@@ -231,30 +302,22 @@ private:
                 // The library that created the id lacks release; nothing is left to free here.
             }
         }
-        port_->close();
         std::exchange(handOn_, {})();
         if (!last.isEmpty()) {
             mainPort_.send(last);
             exitNotice_ = false;
         }
-        deleteLater();
     }
 
-    WindowsHttpReceivePort* port_;
+    Inbox& inbox_;
     WindowsHttpPort mainPort_;
-    QVariantMap configuration_;
+    WindowsHttpConfiguration configuration_;  // its body is let go once written
     std::shared_ptr<WindowsHttpCancel> cancel_;
     // Gives the thread back to the pool of worker threads.
-    std::function<void()> handOn_;
+    WindowsHttpThreadHandOn handOn_;
     bool exitNotice_ = true;
     std::shared_ptr<WindowsHttpBindings> bindings_;
     QByteArray buffer_;  // the native buffer of a streamed body, made at its first read
-    const qint64 length_;
-    const bool finishAfterBody_;
-    const bool collect_;
-    const bool decodeJson_;
-    const bool skipSucceededData_;
-    const std::shared_ptr<const AnswerReader> answerReader_;
     qint64 written_ = 0;
     QString stage_ = QStringLiteral("load");
     qint64 id_ = 0;
@@ -263,24 +326,19 @@ private:
 
 }  // namespace
 
-WindowsHttpPort spawnWindowsHttpWorker(QVariantMap configuration, WindowsHttpPort mainPort,
-                                       std::shared_ptr<WindowsHttpCancel> cancel) {
-    QObject* host = takeWindowsHttpWorkerThread();
-    // The worker's port lives on its thread from the start, so the main side can
-    // post to it at once; what it posts is delivered after the start below.
-    auto* port = new WindowsHttpReceivePort();
-    port->moveToThread(host->thread());
-    WindowsHttpPort workerPort = port->sendPort();
-    QMetaObject::invokeMethod(
-        host,
-        [host, port, configuration = std::move(configuration), mainPort = std::move(mainPort),
-         cancel = std::move(cancel)] {
-            auto* run =
-                new WorkerRun(port, configuration, mainPort, cancel, [host] { giveBackWindowsHttpWorkerThread(host); });
-            run->begin();
-        },
-        Qt::QueuedConnection);
-    return workerPort;
+WindowsHttpWorker spawnWindowsHttpWorker(WindowsHttpConfiguration configuration, WindowsHttpPort mainPort,
+                                         std::shared_ptr<WindowsHttpCancel> cancel) {
+    auto inbox = std::make_shared<Inbox>();
+    WindowsHttpWorker worker;
+    worker.sender_ = std::make_shared<WindowsHttpWorker::Sender>(inbox);
+    // The job keeps the inbox: what the main side posts before the run begins waits there.
+    runOnWindowsHttpWorkerThread([inbox = std::move(inbox), configuration = std::move(configuration),
+                                  mainPort = std::move(mainPort),
+                                  cancel = std::move(cancel)](WindowsHttpThreadHandOn handOn) mutable {
+        WorkerRun run(*inbox, std::move(configuration), std::move(mainPort), std::move(cancel), std::move(handOn));
+        run.run();
+    });
+    return worker;
 }
 
 }  // namespace verdane

@@ -2,18 +2,21 @@
 // The threads the request workers run on. A worker's thread, once its
 // request has ended, waits for the next worker instead of ending: a new
 // thread starts behind everything already runnable, which on a busy machine
-// costs more than a small request. A few idle threads are kept; they end
-// when the application object is destroyed.
-#include <QObject>
+// costs more than a small request. A thread waits on a condition variable of
+// its own, not on an event loop, so handing it a worker costs one wake-up. A
+// few idle threads are kept; they end when the application object is
+// destroyed.
+#include <functional>
 
 namespace verdane {
 
-// An object living on an idle worker thread, or on a new one, whose event
-// loop runs until the object is given back. Main thread only.
-QObject* takeWindowsHttpWorkerThread();
+// Gives the thread a job back to the pool of idle threads, or lets it end when
+// enough are idle; the thread takes its next job once the current one returns.
+using WindowsHttpThreadHandOn = std::function<void()>;
 
-// Hands the thread of `host` (taken above) to the next worker, or ends it
-// when enough threads are idle. Called on that thread, from its event loop.
-void giveBackWindowsHttpWorkerThread(QObject* host);
+// Runs `job` on an idle worker thread, or on a new one. The job is handed the
+// call that gives its thread back; it must make that call exactly once,
+// before it returns. Main thread only.
+void runOnWindowsHttpWorkerThread(std::function<void(WindowsHttpThreadHandOn)> job);
 
 }  // namespace verdane

@@ -238,9 +238,9 @@ struct EventCase {
 
 // The direct sanitiser must keep, drop and rewrite exactly what the JSON
 // round trip does, including for texts that UTF-8 conversion alters.
-TEST(NetworkDiagnosticSanitized, GivesWhatTheJsonRoundTripGives) {
+std::vector<EventCase> eventCases() {
     const QString loneSurrogate(QChar(0xD800));
-    const std::vector<EventCase> cases{
+    return {
         {"every field allowed", [](NetworkDiagnostic&) {}},
         {"defaults only", [](NetworkDiagnostic& e) { e = NetworkDiagnostic{.id = e.id, .at = e.at, .code = e.code}; }},
         {"upper-case id", [](NetworkDiagnostic& e) { e.id = QStringLiteral("3F2504E0-4F89-41D3-9A0C-0305E82C3301"); }},
@@ -266,7 +266,7 @@ TEST(NetworkDiagnosticSanitized, GivesWhatTheJsonRoundTripGives) {
         {"other route", [](NetworkDiagnostic& e) { e.route = QStringLiteral("<other>"); }},
         {"unknown family", [](NetworkDiagnostic& e) { e.route = QStringLiteral("/api/secrets/*"); }},
         {"route of non-ASCII text", [](NetworkDiagnostic& e) { e.route = QStringLiteral("/api/goals/\u4f60\u597d"); }},
-        {"route with a lone surrogate", [&](NetworkDiagnostic& e) { e.route = "/api/goals/" + loneSurrogate; }},
+        {"route with a lone surrogate", [loneSurrogate](NetworkDiagnostic& e) { e.route = "/api/goals/" + loneSurrogate; }},
         {"empty route", [](NetworkDiagnostic& e) { e.route.clear(); }},
         {"elapsed below zero", [](NetworkDiagnostic& e) { e.elapsedMs = -1; }},
         {"elapsed of a day", [](NetworkDiagnostic& e) { e.elapsedMs = 86400000; }},
@@ -287,7 +287,7 @@ TEST(NetworkDiagnosticSanitized, GivesWhatTheJsonRoundTripGives) {
         {"unknown platform", [](NetworkDiagnostic& e) { e.platform = QStringLiteral("amiga"); }},
         {"os version with a name", [](NetworkDiagnostic& e) { e.osVersion = QStringLiteral("Debian 12"); }},
         {"error type with a question mark", [](NetworkDiagnostic& e) { e.errorType = QStringLiteral("Result<int?>"); }},
-        {"error type with a lone surrogate", [&](NetworkDiagnostic& e) { e.errorType = "Error" + loneSurrogate; }},
+        {"error type with a lone surrogate", [loneSurrogate](NetworkDiagnostic& e) { e.errorType = "Error" + loneSurrogate; }},
         {"error type with an address", [](NetworkDiagnostic& e) { e.errorType = QStringLiteral("a@b.example"); }},
         {"unknown phase", [](NetworkDiagnostic& e) { e.transportPhase = QStringLiteral("wait"); }},
         {"no local operation", [](NetworkDiagnostic& e) { e.localOperation.reset(); }},
@@ -304,7 +304,10 @@ TEST(NetworkDiagnosticSanitized, GivesWhatTheJsonRoundTripGives) {
         {"unknown cause", [](NetworkDiagnostic& e) { e.cause = QStringLiteral("gremlins"); }},
         {"unknown source", [](NetworkDiagnostic& e) { e.responseSource = QStringLiteral("proxy"); }},
     };
-    for (const EventCase& c : cases) {
+}
+
+TEST(NetworkDiagnosticSanitized, GivesWhatTheJsonRoundTripGives) {
+    for (const EventCase& c : eventCases()) {
         SCOPED_TRACE(c.name);
         NetworkDiagnostic event = fullEvent();
         c.change(event);
@@ -316,6 +319,55 @@ TEST(NetworkDiagnosticSanitized, GivesWhatTheJsonRoundTripGives) {
             EXPECT_EQ(direct->at, roundTrip->at);
             EXPECT_EQ(direct->at.timeSpec(), roundTrip->at.timeSpec());
             EXPECT_EQ(direct->displaySection, roundTrip->displaySection);
+        }
+    }
+}
+
+// The log's text of an event is written field by field; it must be byte for
+// byte the dump of its JSON, for kept events and for raw ones whose texts
+// need escaping or carry characters the dump writes as they are.
+TEST(NetworkDiagnosticToJsonText, IsTheCompactDumpOfToJson) {
+    std::vector<EventCase> cases = eventCases();
+    const std::vector<EventCase> texts{
+        {"quote and backslash", [](NetworkDiagnostic& e) { e.route = QStringLiteral("/api/\"quoted\"\\path"); }},
+        {"every control character",
+         [](NetworkDiagnostic& e) {
+             e.errorType = QString();
+             for (char16_t c = 0; c < 0x20; ++c) {
+                 e.errorType->append(QChar(c));
+             }
+             e.errorType->append(QChar(0x7F));
+         }},
+        {"line and paragraph separators", [](NetworkDiagnostic& e) { e.cause = QStringLiteral("a\u2028b\u2029c"); }},
+        {"character beyond the basic plane", [](NetworkDiagnostic& e) { e.code = QStringLiteral("NET_\U0001F600"); }},
+        {"lone low surrogate at the end", [](NetworkDiagnostic& e) { e.frames = {QStringLiteral("f"), QString(QChar(0xDC00))}; }},
+        {"extreme numbers",
+         [](NetworkDiagnostic& e) {
+             e.elapsedMs = std::numeric_limits<qint64>::min();
+             e.osCode = std::numeric_limits<qint64>::max();
+             e.status = std::numeric_limits<int>::min();
+         }},
+        {"no frames", [](NetworkDiagnostic& e) { e.frames.clear(); }},
+        {"no optional texts",
+         [](NetworkDiagnostic& e) {
+             e.transportPhase.reset();
+             e.displaySection.reset();
+             e.localOperation.reset();
+             e.serverId.reset();
+             e.osCode.reset();
+         }},
+    };
+    cases.insert(cases.end(), texts.begin(), texts.end());
+    for (const EventCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        NetworkDiagnostic event = fullEvent();
+        c.change(event);
+        const auto dump = [](const NetworkDiagnostic& e) {
+            return e.toJson().dump(-1, ' ', false, Json::error_handler_t::replace);
+        };
+        EXPECT_EQ(event.toJsonText().toStdString(), dump(event));
+        if (const std::optional<NetworkDiagnostic> kept = event.sanitized()) {
+            EXPECT_EQ(kept->toJsonText().toStdString(), dump(*kept));
         }
     }
 }

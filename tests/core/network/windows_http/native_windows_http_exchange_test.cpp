@@ -23,17 +23,22 @@ uint32_t activeNativeRequests() {
     return active != nullptr ? active() : 0xFFFFFFFF;
 }
 
-QVariantMap configuration(const QString& url, const QString& method = QStringLiteral("GET"), qint64 length = 0,
-                          int receiveMs = 5000) {
-    return {{"url", url},        {"method", method}, {"length", length},       {"headers", QString()},
-            {"connectMs", 5000}, {"sendMs", 5000},   {"receiveMs", receiveMs}, {"decompress", true}};
+WindowsHttpConfiguration configuration(const QString& url, const QString& method = QStringLiteral("GET"),
+                                       qint64 length = 0, int receiveMs = 5000) {
+    return {.url = url,
+            .method = method,
+            .length = length,
+            .connectMs = 5000,
+            .sendMs = 5000,
+            .receiveMs = receiveMs,
+            .decompress = true};
 }
 
 // The worker receives by itself and hands the whole body over with the head.
-QVariantMap collecting(QVariantMap configuration, bool decodeJson) {
-    configuration["finish"] = true;
-    configuration["collect"] = true;
-    configuration["decodeJson"] = decodeJson;
+WindowsHttpConfiguration collecting(WindowsHttpConfiguration configuration, bool decodeJson) {
+    configuration.finish = true;
+    configuration.collect = true;
+    configuration.decodeJson = decodeJson;
     return configuration;
 }
 
@@ -76,18 +81,18 @@ protected:
 TEST_F(NativeWindowsHttpExchangeTest, OpenFailuresCarryCodeStageAndFlags) {
     struct Case {
         const char* name;
-        QVariantMap configuration;
+        WindowsHttpConfiguration configuration;
         bool trustServiceCa;
         qint64 code;
         QString stage;
         qint64 flags;
     };
-    QVariantMap missingLibrary = configuration(service().url("/echo"));
-    missingLibrary["libraryPath"] = "/nonexistent/libverdane_http.so";
-    QVariantMap foreignLibrary = configuration(service().url("/echo"));
-    foreignLibrary["libraryPath"] = QLibraryInfo::path(QLibraryInfo::LibrariesPath) + "/libQt6Core.so.6";
-    QVariantMap zeroTimeout = configuration(service().url("/echo"));
-    zeroTimeout["connectMs"] = 0;
+    WindowsHttpConfiguration missingLibrary = configuration(service().url("/echo"));
+    missingLibrary.libraryPath = "/nonexistent/libverdane_http.so";
+    WindowsHttpConfiguration foreignLibrary = configuration(service().url("/echo"));
+    foreignLibrary.libraryPath = QLibraryInfo::path(QLibraryInfo::LibrariesPath) + "/libQt6Core.so.6";
+    WindowsHttpConfiguration zeroTimeout = configuration(service().url("/echo"));
+    zeroTimeout.connectMs = 0;
     const QString port = QString::number(service().port());
     const Case cases[] = {
         {"library missing", missingLibrary, true, -1000, "load", 0},
@@ -136,8 +141,8 @@ TEST_F(NativeWindowsHttpExchangeTest, WritesReachTheServiceInOrder) {
         body[i] = static_cast<char>(i % 253);
     }
     NativeWindowsHttpExchange exchange;
-    QVariantMap config = configuration(service().url("/echo"), "POST", body.size());
-    config["headers"] = "content-type: application/octet-stream\r\n";
+    WindowsHttpConfiguration config = configuration(service().url("/echo"), "POST", body.size());
+    config.headers = "content-type: application/octet-stream\r\n";
     await(exchange.open(config));
     for (const auto& [offset, size] : {std::pair<qsizetype, qsizetype>{0, 1}, {1, 131073}, {131074, 18926}}) {
         await(exchange.write(body.mid(offset, size)));
@@ -287,8 +292,14 @@ TEST_F(NativeWindowsHttpExchangeTest, CollectedAnswersComeWholeWithTheirHeadAfte
         QByteArray upload;
         bool decodeJson;
         std::function<void(const HttpWholeBody&)> check;
+        bool uploadWithOpen = false;  // the body given with the open instead of written after it
     };
     const QByteArray upload = QByteArray("posted ").repeated(20000);  // more than one write
+    const auto uploadReceived = [&](const HttpWholeBody& body) {
+        ASSERT_TRUE(body.json);
+        EXPECT_EQ((*body.json)["data"]["bodySize"].get<qint64>(), upload.size());
+        EXPECT_TRUE(body.bytes.isEmpty());
+    };
     const Case cases[] = {
         {"bytes over several reads", "/bytes/300000", "GET", {}, false,
          [](const HttpWholeBody& body) {
@@ -298,12 +309,8 @@ TEST_F(NativeWindowsHttpExchangeTest, CollectedAnswersComeWholeWithTheirHeadAfte
              }
              EXPECT_FALSE(body.json);
          }},
-        {"JSON decoded by the worker after a body", "/echo", "POST", upload, true,
-         [&](const HttpWholeBody& body) {
-             ASSERT_TRUE(body.json);
-             EXPECT_EQ((*body.json)["data"]["bodySize"].get<qint64>(), upload.size());
-             EXPECT_TRUE(body.bytes.isEmpty());
-         }},
+        {"JSON decoded by the worker after a body", "/echo", "POST", upload, true, uploadReceived},
+        {"a body given with the open", "/echo", "POST", upload, true, uploadReceived, true},
         {"text that is not JSON", "/text", "GET", {}, true,
          [](const HttpWholeBody& body) { EXPECT_EQ(body.json, Json("plain words")); }},
         {"JSON that does not parse", "/broken-json", "GET", {}, true,
@@ -314,8 +321,13 @@ TEST_F(NativeWindowsHttpExchangeTest, CollectedAnswersComeWholeWithTheirHeadAfte
     };
     for (const Case& c : cases) {
         NativeWindowsHttpExchange exchange;
-        await(exchange.open(collecting(configuration(service().url(c.path), c.method, c.upload.size()), c.decodeJson)));
-        for (qsizetype offset = 0; offset < c.upload.size(); offset += 65536) {
+        WindowsHttpConfiguration config =
+            collecting(configuration(service().url(c.path), c.method, c.upload.size()), c.decodeJson);
+        if (c.uploadWithOpen) {
+            config.body = c.upload;
+        }
+        await(exchange.open(std::move(config)));
+        for (qsizetype offset = 0; !c.uploadWithOpen && offset < c.upload.size(); offset += 65536) {
             await(exchange.write(c.upload.mid(offset, 65536)));
         }
         const WindowsHttpHead head = await(exchange.finish());

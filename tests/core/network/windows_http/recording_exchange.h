@@ -1,9 +1,8 @@
 #pragma once
 // The real native exchange with a record of what the adapter handed it: the
-// configuration and the size and bytes' address of every written slice.
+// configuration and the size and bytes' address of every slice of the body,
+// the one given with the open first.
 #include "core/network/windows_http/native_windows_http_exchange.h"
-
-#include <QVariantMap>
 
 #include <memory>
 #include <vector>
@@ -11,7 +10,7 @@
 namespace verdane::test {
 
 struct ExchangeRecord {
-    QVariantMap configuration;
+    WindowsHttpConfiguration configuration;
     std::vector<qsizetype> writes;
     // Where each slice's bytes were: the caller's own buffer when nothing copied it.
     std::vector<const char*> writtenData;
@@ -21,8 +20,12 @@ class RecordingExchange : public WindowsHttpExchange {
 public:
     explicit RecordingExchange(std::shared_ptr<ExchangeRecord> record) : record_(std::move(record)) {}
 
-    QCoro::Task<> open(QVariantMap configuration) override {
+    QCoro::Task<> open(WindowsHttpConfiguration configuration) override {
         record_->configuration = configuration;
+        if (configuration.body) {
+            record_->writes.push_back(configuration.body->size());
+            record_->writtenData.push_back(configuration.body->constData());
+        }
         return inner_.open(std::move(configuration));
     }
     QCoro::Task<> write(QByteArray chunk) override {

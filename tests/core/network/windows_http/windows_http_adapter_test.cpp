@@ -181,31 +181,33 @@ TEST_F(WindowsHttpAdapterTest, NullHeaderIsLeftOutAndZeroLengthWithoutBodyIsSent
     options.headers.set("X-Listed", QStringList{"a", "b"});
     const Outcome outcome = run(options);
     ASSERT_TRUE(outcome.response) << (outcome.failure ? outcome.failure->message().toStdString() : "");
-    const QString lines = record->configuration.value("headers").toString();
+    const QString lines = record->configuration.headers;
     EXPECT_FALSE(lines.contains("x-absent"));
     EXPECT_FALSE(lines.contains("content-length"));
     EXPECT_TRUE(lines.contains("x-listed: a\r\nx-listed: b\r\n"));
-    EXPECT_EQ(record->configuration.value("length").toLongLong(), 0);
+    EXPECT_EQ(record->configuration.length, 0);
     const test::RecordedRequest received = service().requests().value(0);
     EXPECT_FALSE(received.hasHeader("x-absent"));
 }
 
 // Each chunk of the body crosses to the worker whole, however large; a body
-// of unknown length is gathered first and crosses as one.
+// of unknown length is gathered first and crosses as one. A body that is whole
+// in memory (gathered, or one chunk of the declared length) crosses with the open.
 TEST_F(WindowsHttpAdapterTest, BodyChunksReachTheExchangeWhole) {
     struct Case {
         qsizetype size;
         qsizetype chunk;
         bool declared;
         std::vector<qsizetype> writes;
+        bool withOpen;
     };
     const Case cases[] = {
-        {150000, 150000, true, {150000}},
-        {150000, 150000, false, {150000}},
-        {150000, 40000, false, {150000}},
-        {70000, 1000, true, std::vector<qsizetype>(70, 1000)},
-        {65536, 65536, true, {65536}},
-        {0, 1, false, {}},
+        {150000, 150000, true, {150000}, true},
+        {150000, 150000, false, {150000}, true},
+        {150000, 40000, false, {150000}, true},
+        {70000, 1000, true, std::vector<qsizetype>(70, 1000), false},
+        {65536, 65536, true, {65536}, true},
+        {0, 1, false, {}, false},
     };
     for (const Case& c : cases) {
         record->writes.clear();
@@ -218,7 +220,8 @@ TEST_F(WindowsHttpAdapterTest, BodyChunksReachTheExchangeWhole) {
         const Outcome outcome = run(options);
         ASSERT_TRUE(outcome.response) << c.size << " " << outcome.failure->message().toStdString();
         EXPECT_EQ(record->writes, c.writes) << c.size << " chunk " << c.chunk;
-        EXPECT_EQ(record->configuration.value("length").toLongLong(), c.size);
+        EXPECT_EQ(record->configuration.body.has_value(), c.withOpen) << c.size << " chunk " << c.chunk;
+        EXPECT_EQ(record->configuration.length, c.size);
         EXPECT_EQ(outcome.response->json()["data"]["bodySize"].get<qint64>(), c.size);
     }
 }
@@ -258,7 +261,7 @@ TEST_F(WindowsHttpAdapterTest, UnknownLengthBodyUpTo64MiB) {
     exact.body = streamOf(QByteArray(limit, 'u'));
     const Outcome sent = run(exact);
     ASSERT_TRUE(sent.response) << sent.failure->message().toStdString();
-    EXPECT_EQ(record->configuration.value("length").toLongLong(), limit);
+    EXPECT_EQ(record->configuration.length, limit);
 
     HttpRequestOptions over = request("POST", "/upload");
     over.body = streamOf(QByteArray(limit + 1, 'u'));
@@ -299,9 +302,9 @@ TEST_F(WindowsHttpAdapterTest, TimeoutsHandedToTheExchange) {
         HttpRequestOptions options = request("GET", "/echo");
         options.connectTimeout = options.sendTimeout = options.receiveTimeout = c.timeout;
         run(options);  // with 1 ms it may well time out; only the configuration counts here
-        EXPECT_EQ(record->configuration.value("connectMs").toInt(), c.connect);
-        EXPECT_EQ(record->configuration.value("sendMs").toInt(), c.send);
-        EXPECT_EQ(record->configuration.value("receiveMs").toInt(), c.receive);
+        EXPECT_EQ(record->configuration.connectMs, c.connect);
+        EXPECT_EQ(record->configuration.sendMs, c.send);
+        EXPECT_EQ(record->configuration.receiveMs, c.receive);
     }
 }
 
@@ -337,7 +340,7 @@ TEST_F(WindowsHttpAdapterTest, GzipWithAndWithoutNativeDecompression) {
     EXPECT_EQ(std::get<QByteArray>(on.response->data), text);
     EXPECT_FALSE(on.response->headers.contains("content-encoding"));
     EXPECT_FALSE(on.response->headers.contains("content-length"));
-    EXPECT_TRUE(record->configuration.value("decompress").toBool());
+    EXPECT_TRUE(record->configuration.decompress);
 
     HttpRequestOptions raw = request("GET", "/zipped");
     raw.responseType = ResponseType::bytes;
@@ -348,7 +351,7 @@ TEST_F(WindowsHttpAdapterTest, GzipWithAndWithoutNativeDecompression) {
     EXPECT_TRUE(compressed.startsWith("\x1f\x8b"));
     EXPECT_EQ(off.response->header("content-encoding"), QStringList{"gzip"});
     EXPECT_EQ(off.response->header("content-length"), QStringList{QString::number(compressed.size())});
-    EXPECT_FALSE(record->configuration.value("decompress").toBool());
+    EXPECT_FALSE(record->configuration.decompress);
     const auto received = service().requests("GET", "/zipped");
     ASSERT_EQ(received.size(), 2);
     EXPECT_EQ(received[1].header("accept-encoding"), QByteArray("identity"));
