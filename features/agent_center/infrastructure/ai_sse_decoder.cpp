@@ -6,6 +6,7 @@
 #include "features/agent_center/infrastructure/ai_stream_failure.h"
 
 #include <QCoroTimer>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <cstdint>
@@ -79,13 +80,20 @@ std::optional<AiSseDecoder::EventType> knownType(std::string_view type) {
 // general parser made it; a missing one reads as null.
 class AiSseDecoder::EventValue {
 public:
-    // Takes the member's value; the text's storage is kept from event to event.
+    // Takes the member's value. A text is a view of the event's data (or of
+    // the parsed object) while the event is read; only an escaped one is
+    // copied, into storage kept from event to event.
     void assign(const FlatJsonValue& flat) {
         clear();
         switch (flat.kind) {
             case FlatJsonValue::Kind::text:
                 kind_ = Kind::text;
-                text_.assign(flat.text);
+                if (flat.copied) {
+                    unescaped_.assign(flat.text);
+                    text_ = unescaped_;
+                } else {
+                    text_ = flat.text;
+                }
                 break;
             case FlatJsonValue::Kind::integer:
                 kind_ = Kind::integer;
@@ -104,7 +112,7 @@ public:
         clear();
         if (value.is_string()) {
             kind_ = Kind::text;
-            text_.assign(value.get_ref<const std::string&>());
+            text_ = value.get_ref<const std::string&>();
         } else if (value.is_boolean()) {
             kind_ = Kind::flag;
             flag_ = value.get<bool>();
@@ -125,6 +133,7 @@ public:
     // Null again, as a missing member reads.
     void clear() {
         kind_ = Kind::null;
+        text_ = {};
         negative_ = false;
         flag_ = false;
         magnitude_ = 0;
@@ -135,7 +144,7 @@ public:
     bool isString() const { return kind_ == Kind::text; }
     bool isInteger() const { return kind_ == Kind::integer; }
     bool isTrue() const { return kind_ == Kind::flag && flag_; }
-    const std::string& text() const { return text_; }
+    std::string_view text() const { return text_; }
 
     // The text form (json::textForm); nullopt for null.
     std::optional<QString> textForm() const {
@@ -143,7 +152,7 @@ public:
             case Kind::null:
                 return std::nullopt;
             case Kind::text:
-                return QString::fromStdString(text_);
+                return QString::fromUtf8(text_.data(), qsizetype(text_.size()));
             case Kind::integer:
                 return (negative_ ? QStringLiteral("-") : QString()) + QString::number(magnitude_);
             case Kind::flag:
@@ -161,7 +170,7 @@ public:
             case Kind::flag:
                 return flag_;
             case Kind::text:
-                return QString::fromStdString(text_).toLower() == QLatin1String("true");
+                return QString::fromUtf8(text_.data(), qsizetype(text_.size())).toLower() == QLatin1String("true");
             case Kind::integer:
                 return magnitude_ != 0;
             case Kind::other:
@@ -175,7 +184,7 @@ public:
     // The object's own "type" as text ("" when it has none).
     std::string typeText() const {
         if (kind_ == Kind::text) {
-            return text_;
+            return std::string(text_);
         }
         return isNull() ? std::string() : textForm()->toStdString();
     }
@@ -183,7 +192,8 @@ public:
 private:
     enum class Kind { null, text, integer, flag, other };
     Kind kind_ = Kind::null;
-    std::string text_;
+    std::string_view text_;
+    std::string unescaped_;
     std::uint64_t magnitude_ = 0;
     bool negative_ = false;
     bool flag_ = false;
@@ -412,6 +422,8 @@ void AiSseDecoder::endEvent() {
     }
     hasData_ = false;
     dataSize_ = 0;
+    // The members' texts are views of the data until the event is made.
+    const auto clearData = qScopeGuard([this] { data_.clear(); });
     // A flat object is read member by member; any other goes through the general parser.
     EventMembers& members = *members_;
     members.clear();
@@ -438,7 +450,6 @@ void AiSseDecoder::endEvent() {
     if (type->kind == EventType::error) {
         throw aiStreamFailure(parsed ? *parsed : *parseAiEventJson(data_), route_, 200, diagnostics_);
     }
-    data_.clear();
     emitEvent(members, *type);
 }
 
