@@ -27,6 +27,12 @@ const char* lineEnd(const char* from, const char* end) {
     return cr ? cr : stop;
 }
 
+// Whether `text` starts with the field name `field`; a comparison of fixed length the compiler inlines.
+template <std::size_t N>
+bool startsWithField(std::string_view text, const char (&field)[N]) {
+    return text.size() >= N - 1 && std::memcmp(text.data(), field, N - 1) == 0;
+}
+
 bool isAsciiSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // The event name without the white space around it, as QString::trimmed takes it away.
@@ -393,13 +399,10 @@ void AiSseDecoder::line(std::string_view text) {
         endEvent();
         return;
     }
-    if (text.starts_with("event:")) {
-        eventName_ = trimmedName(text.substr(6));
-        return;
-    }
-    if (text.starts_with("data:")) {
-        std::string_view data = text.substr(5);
-        if (data.starts_with(' ')) {
+    if (startsWithField(text, "data:")) {
+        std::string_view data = text;
+        data.remove_prefix(5);
+        if (!data.empty() && data.front() == ' ') {
             data.remove_prefix(1);
         }
         // Each line counts with the line feed that joins it to the next.
@@ -412,6 +415,8 @@ void AiSseDecoder::line(std::string_view text) {
         }
         data_.append(data);
         hasData_ = true;
+    } else if (startsWithField(text, "event:")) {
+        eventName_ = trimmedName(text.substr(6));
     }
 }
 
@@ -443,7 +448,11 @@ void AiSseDecoder::endEvent() {
             members.take(key, value);
         }
     }
-    const std::optional<EventType> type = knownType(name ? *name : members.type.typeText());
+    // The "event:" name, else the object's own "type"; a copy only when that is no text.
+    const std::string typeForm = name || members.type.isString() ? std::string() : members.type.typeText();
+    const std::optional<EventType> type = knownType(name                    ? std::string_view(*name)
+                                                    : members.type.isString() ? members.type.text()
+                                                                              : std::string_view(typeForm));
     if (!type) {
         networkFailure("智能体响应类型已变化，原请求已保留");
     }
