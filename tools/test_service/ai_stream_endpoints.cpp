@@ -49,12 +49,13 @@ std::string eventText(const std::string& name, const AiJson& data) {
     return "event: " + name + "\n" + "data: " + data.dump() + "\n\n";
 }
 
-std::string withLineEnds(std::string text, const std::string& lineEnd) {
+// Appends `text` with its line feeds written as `lineEnd` says.
+void appendWithLineEnds(std::string& out, const std::string& text, const std::string& lineEnd) {
     if (lineEnd != "CRLF" && lineEnd != "CR") {
-        return text;
+        out += text;
+        return;
     }
     const std::string replacement = lineEnd == "CRLF" ? "\r\n" : "\r";
-    std::string out;
     for (const char c : text) {
         if (c == '\n') {
             out += replacement;
@@ -62,7 +63,6 @@ std::string withLineEnds(std::string text, const std::string& lineEnd) {
             out += c;
         }
     }
-    return out;
 }
 
 // The events as one body, shaped by the plan.
@@ -71,8 +71,14 @@ Answer sseAnswer(const std::vector<std::string>& events, const AiJson& plan) {
     answer.contentType = "text/event-stream";
     const std::string lineEnd = plan.is_object() ? plan.value("lineEnd", "LF") : "LF";
     std::vector<std::size_t> ends;
+    ends.reserve(events.size());
+    std::size_t bytes = 0;
     for (const std::string& event : events) {
-        answer.body += withLineEnds(event, lineEnd);
+        bytes += event.size();
+    }
+    answer.body.reserve(bytes);
+    for (const std::string& event : events) {
+        appendWithLineEnds(answer.body, event, lineEnd);
         ends.push_back(answer.body.size());
     }
     answer.wire.chunked = true;
@@ -185,13 +191,16 @@ std::vector<std::string> chatEvents(const PaidRun& run, const std::string& reque
     AiJson thinking = ids;
     thinking["active"] = true;
     events.push_back(eventText("thinking", thinking));
+    // Every message event is the ids' object with "content" last, as dumping
+    // the ids with "content" added gives it; the ids are dumped once.
+    std::string idsText = ids.dump();
+    idsText.pop_back();
+    const std::string messageHead = "event: message\ndata: " + idsText + ",\"content\":";
     std::size_t at = 0;
     while (at < run.reply.size()) {
         const std::size_t space = run.reply.find(' ', at + 1);
         const std::size_t end = space == std::string::npos ? run.reply.size() : space;
-        AiJson message = ids;
-        message["content"] = run.reply.substr(at, end - at);
-        events.push_back(eventText("message", message));
+        events.push_back(messageHead + AiJson(run.reply.substr(at, end - at)).dump() + "}\n\n");
         at = end;
     }
     events.push_back(eventText("done", {{"done", true}, {"invocationId", run.invocationId},

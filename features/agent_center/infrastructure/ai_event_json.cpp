@@ -1,7 +1,9 @@
 #include "features/agent_center/infrastructure/ai_event_json.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace verdane {
 namespace {
@@ -15,6 +17,19 @@ constexpr std::array<bool, 256> kPlain = [] {
     }
     return plain;
 }();
+// The bytes of `word` (eight of the text, the first lowest) that a text does not
+// take as they are, as their top bits: the quote, the backslash, controls and
+// every byte of a multi-byte character. A byte above a flagged one may be
+// flagged wrongly (a borrow), the lowest flagged one never is.
+constexpr std::uint64_t specialBytes(std::uint64_t word) {
+    constexpr std::uint64_t ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t tops = 0x8080808080808080ULL;
+    const auto zeroBytes = [](std::uint64_t x) { return (x - ones) & ~x; };
+    const std::uint64_t quote = zeroBytes(word ^ (ones * '"'));
+    const std::uint64_t backslash = zeroBytes(word ^ (ones * '\\'));
+    const std::uint64_t control = (word - ones * 0x20) & ~word;
+    return (quote | backslash | control | word) & tops;
+}
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool inRange(unsigned char c, unsigned char low, unsigned char high) { return c >= low && c <= high; }
 
@@ -126,7 +141,7 @@ private:
             case '"':
                 ++at_;
                 value.kind = FlatJsonValue::Kind::text;
-                return text(value.text, valueCopy_);
+                return text(value.text, valueCopy_, &value.copied);
             case 't':
                 value.kind = FlatJsonValue::Kind::flag;
                 value.flag = true;
@@ -167,14 +182,12 @@ private:
 
     // The rest of a text after its opening quote: a view of the source when it
     // has no escapes, else of `copy` with them resolved.
-    bool text(std::string_view& out, std::string& copy) {
+    bool text(std::string_view& out, std::string& copy, bool* copied = nullptr) {
         const char* const start = at_;
         const char* run = at_;
         bool copying = false;
         while (true) {
-            while (at_ < end_ && kPlain[(unsigned char)(*at_)]) {
-                ++at_;
-            }
+            skipPlain();
             if (at_ == end_) {
                 return false;
             }
@@ -183,6 +196,9 @@ private:
                 if (copying) {
                     copy.append(run, at_ - run);
                     out = copy;
+                    if (copied) {
+                        *copied = true;
+                    }
                 } else {
                     out = std::string_view(start, at_ - start);
                 }
@@ -203,6 +219,24 @@ private:
             } else if (c < 0x20 || !wellFormed()) {
                 return false;
             }
+        }
+    }
+
+    // Past the bytes a text takes as they are, eight at a time while eight are left.
+    void skipPlain() {
+        if constexpr (std::endian::native == std::endian::little) {
+            while (end_ - at_ >= 8) {
+                std::uint64_t word = 0;
+                std::memcpy(&word, at_, sizeof word);
+                if (const std::uint64_t special = specialBytes(word)) {
+                    at_ += std::countr_zero(special) / 8;
+                    return;
+                }
+                at_ += 8;
+            }
+        }
+        while (at_ < end_ && kPlain[(unsigned char)(*at_)]) {
+            ++at_;
         }
     }
 

@@ -15,11 +15,13 @@
 namespace verdane {
 
 // One value of a flat object as the small reader found it: a text (escapes
-// resolved; it lives only for the call it is handed to), an integer, a flag or null.
+// resolved), an integer, a flag or null. A text without escapes is a view of
+// the source; one with escapes (`copied`) lives only for the call it is handed to.
 struct FlatJsonValue {
     enum class Kind { text, integer, flag, null };
     Kind kind = Kind::null;
     std::string_view text;
+    bool copied = false;
     std::uint64_t magnitude = 0;
     bool negative = false;
     bool flag = false;

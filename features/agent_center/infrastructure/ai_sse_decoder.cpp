@@ -6,6 +6,7 @@
 #include "features/agent_center/infrastructure/ai_stream_failure.h"
 
 #include <QCoroTimer>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <cstdint>
@@ -24,6 +25,12 @@ const char* lineEnd(const char* from, const char* end) {
     const char* stop = lf ? lf : end;
     const auto* cr = static_cast<const char*>(std::memchr(from, '\r', std::size_t(stop - from)));
     return cr ? cr : stop;
+}
+
+// Whether `text` starts with the field name `field`; a comparison of fixed length the compiler inlines.
+template <std::size_t N>
+bool startsWithField(std::string_view text, const char (&field)[N]) {
+    return text.size() >= N - 1 && std::memcmp(text.data(), field, N - 1) == 0;
 }
 
 bool isAsciiSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
@@ -79,13 +86,20 @@ std::optional<AiSseDecoder::EventType> knownType(std::string_view type) {
 // general parser made it; a missing one reads as null.
 class AiSseDecoder::EventValue {
 public:
-    // Takes the member's value; the text's storage is kept from event to event.
+    // Takes the member's value. A text is a view of the event's data (or of
+    // the parsed object) while the event is read; only an escaped one is
+    // copied, into storage kept from event to event.
     void assign(const FlatJsonValue& flat) {
         clear();
         switch (flat.kind) {
             case FlatJsonValue::Kind::text:
                 kind_ = Kind::text;
-                text_.assign(flat.text);
+                if (flat.copied) {
+                    unescaped_.assign(flat.text);
+                    text_ = unescaped_;
+                } else {
+                    text_ = flat.text;
+                }
                 break;
             case FlatJsonValue::Kind::integer:
                 kind_ = Kind::integer;
@@ -104,7 +118,7 @@ public:
         clear();
         if (value.is_string()) {
             kind_ = Kind::text;
-            text_.assign(value.get_ref<const std::string&>());
+            text_ = value.get_ref<const std::string&>();
         } else if (value.is_boolean()) {
             kind_ = Kind::flag;
             flag_ = value.get<bool>();
@@ -125,6 +139,7 @@ public:
     // Null again, as a missing member reads.
     void clear() {
         kind_ = Kind::null;
+        text_ = {};
         negative_ = false;
         flag_ = false;
         magnitude_ = 0;
@@ -135,7 +150,7 @@ public:
     bool isString() const { return kind_ == Kind::text; }
     bool isInteger() const { return kind_ == Kind::integer; }
     bool isTrue() const { return kind_ == Kind::flag && flag_; }
-    const std::string& text() const { return text_; }
+    std::string_view text() const { return text_; }
 
     // The text form (json::textForm); nullopt for null.
     std::optional<QString> textForm() const {
@@ -143,7 +158,7 @@ public:
             case Kind::null:
                 return std::nullopt;
             case Kind::text:
-                return QString::fromStdString(text_);
+                return QString::fromUtf8(text_.data(), qsizetype(text_.size()));
             case Kind::integer:
                 return (negative_ ? QStringLiteral("-") : QString()) + QString::number(magnitude_);
             case Kind::flag:
@@ -161,7 +176,7 @@ public:
             case Kind::flag:
                 return flag_;
             case Kind::text:
-                return QString::fromStdString(text_).toLower() == QLatin1String("true");
+                return QString::fromUtf8(text_.data(), qsizetype(text_.size())).toLower() == QLatin1String("true");
             case Kind::integer:
                 return magnitude_ != 0;
             case Kind::other:
@@ -175,7 +190,7 @@ public:
     // The object's own "type" as text ("" when it has none).
     std::string typeText() const {
         if (kind_ == Kind::text) {
-            return text_;
+            return std::string(text_);
         }
         return isNull() ? std::string() : textForm()->toStdString();
     }
@@ -183,7 +198,8 @@ public:
 private:
     enum class Kind { null, text, integer, flag, other };
     Kind kind_ = Kind::null;
-    std::string text_;
+    std::string_view text_;
+    std::string unescaped_;
     std::uint64_t magnitude_ = 0;
     bool negative_ = false;
     bool flag_ = false;
@@ -383,13 +399,10 @@ void AiSseDecoder::line(std::string_view text) {
         endEvent();
         return;
     }
-    if (text.starts_with("event:")) {
-        eventName_ = trimmedName(text.substr(6));
-        return;
-    }
-    if (text.starts_with("data:")) {
-        std::string_view data = text.substr(5);
-        if (data.starts_with(' ')) {
+    if (startsWithField(text, "data:")) {
+        std::string_view data = text;
+        data.remove_prefix(5);
+        if (!data.empty() && data.front() == ' ') {
             data.remove_prefix(1);
         }
         // Each line counts with the line feed that joins it to the next.
@@ -402,6 +415,8 @@ void AiSseDecoder::line(std::string_view text) {
         }
         data_.append(data);
         hasData_ = true;
+    } else if (startsWithField(text, "event:")) {
+        eventName_ = trimmedName(text.substr(6));
     }
 }
 
@@ -412,6 +427,8 @@ void AiSseDecoder::endEvent() {
     }
     hasData_ = false;
     dataSize_ = 0;
+    // The members' texts are views of the data until the event is made.
+    const auto clearData = qScopeGuard([this] { data_.clear(); });
     // A flat object is read member by member; any other goes through the general parser.
     EventMembers& members = *members_;
     members.clear();
@@ -431,14 +448,17 @@ void AiSseDecoder::endEvent() {
             members.take(key, value);
         }
     }
-    const std::optional<EventType> type = knownType(name ? *name : members.type.typeText());
+    // The "event:" name, else the object's own "type"; a copy only when that is no text.
+    const std::string typeForm = name || members.type.isString() ? std::string() : members.type.typeText();
+    const std::optional<EventType> type = knownType(name                    ? std::string_view(*name)
+                                                    : members.type.isString() ? members.type.text()
+                                                                              : std::string_view(typeForm));
     if (!type) {
         networkFailure("智能体响应类型已变化，原请求已保留");
     }
     if (type->kind == EventType::error) {
         throw aiStreamFailure(parsed ? *parsed : *parseAiEventJson(data_), route_, 200, diagnostics_);
     }
-    data_.clear();
     emitEvent(members, *type);
 }
 

@@ -72,6 +72,46 @@ TEST(AiSseDecoder, LineEndsSplitCharactersAndFieldsOnOneByteChunks) {
     EXPECT_TRUE(joined.failure.isEmpty()) << joined.failure.toStdString();
 }
 
+// Texts read as views of the event's data, escaped ones copied, parsed ones
+// from the general parser: each member gives the same value either way, and
+// nothing of one event's texts shows in the next.
+TEST(AiSseDecoder, MessageTextsWhicheverWayTheObjectIsRead) {
+    struct Case {
+        const char* name;
+        QByteArray data;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"escapes", R"({"type":"message","content":"a\"b\\c\/d\n\te"})", "message:a\"b\\c/d\n\te"},
+        {"an escaped pair and characters", R"({"type":"message","content":"\ud83d\ude00 \u4f60\u00e9 你"})",
+         "message:😀 你é 你"},
+        {"an escaped type", R"({"type":"mess\u0061ge","content":"x"})", "message:x"},
+        {"members in another order", R"({"content":"late type","releaseId":7,"type":"message"})",
+         "message:late type"},
+        {"a repeated content, escaped first", R"({"type":"message","content":"\u0041","content":"plain"})",
+         "message:plain"},
+        {"a repeated content, escaped last", R"({"type":"message","content":"plain","content":"\u0042b"})",
+         "message:Bb"},
+        {"a long text with an escape past eight bytes",
+         R"({"type":"message","content":"abcdefghijklmnop\u0021qrstuvwxyz0123456789"})",
+         "message:abcdefghijklmnop!qrstuvwxyz0123456789"},
+        {"a nested member (the general parser)", R"({"type":"message","extra":{"a":[1,2]},"content":"ne\u0073ted"})",
+         "message:nested"},
+        {"a real (the general parser)", R"({"type":"message","content":"real","score":0.5})", "message:real"},
+    };
+    // An escaped invocation id that reads as the meta's still confirms done.
+    const QByteArray done = R"(data: {"type":"done","done":true,"invocationId":"i\u0031","conversationId":"c1"})";
+    for (const Case& c : cases) {
+        const QByteArray body =
+            events({kMeta, "", "data: " + c.data, "", R"(data: {"type":"message","content":"next"})", "", done, ""});
+        for (const qsizetype slice : {qsizetype(1), body.size()}) {
+            const Outcome outcome = decode(body, slice);
+            EXPECT_EQ(outcome.events, (QStringList{"meta", c.shown, "message:next", "done"})) << c.name << " " << slice;
+            EXPECT_TRUE(outcome.failure.isEmpty()) << c.name << ": " << outcome.failure.toStdString();
+        }
+    }
+}
+
 TEST(AiSseDecoder, EventsWithoutDataAndThinkingFlags) {
     const Outcome outcome = decode(events({kMeta, "", "event: message", "", R"(data: {"type":"thinking"})", "",
                                            R"(data: {"type":"thinking","active":0})", "",
