@@ -66,7 +66,7 @@ QList<QRect> insidePieces(const AppCardFace& face) {
 
 bool sameFace(const AppCardFace& a, const AppCardFace& b) {
     return a.size == b.size && a.radius == b.radius && a.superellipse == b.superellipse && a.fills == b.fills &&
-           a.border == b.border && a.borderWidth == b.borderWidth;
+           a.border == b.border && a.borderWidth == b.borderWidth && a.overlays == b.overlays;
 }
 
 struct KeptRim {
@@ -204,6 +204,11 @@ void paintAppCardFaceThroughShape(QPainter& painter, QPoint at, const AppCardFac
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(shape);
     }
+    for (const QColor& overlay : face.overlays) {
+        if (paints(overlay)) {
+            painter.fillPath(shape, overlay);
+        }
+    }
     painter.restore();
 }
 
@@ -218,7 +223,8 @@ void paintAppCardFace(QPainter& painter, QPoint at, const AppCardFace& face) {
     if (!onDevice.intersects(placement->paintable)) {
         return;
     }
-    for (const QColor& fill : face.fills) {
+    // Off the border, the overlays lie over the fills alone.
+    for (const QColor& fill : face.fills + face.overlays) {
         if (paints(fill)) {
             for (const QRect& inside : insidePieces(face)) {
                 fillInBands(painter, inside.translated(at), fill);

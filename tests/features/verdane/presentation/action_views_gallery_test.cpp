@@ -325,9 +325,8 @@ TEST_F(ActionViewsGalleryTest, TheKeptPartsGiveThePixelsOfPaintingInPlace) {
     }
 }
 
-// A card painted whole into an image copies what it painted there last while
-// the pixels under it are the same; its rounded rim shows what lies under it,
-// so over other pixels it paints again, as a card painting there first does.
+// A card's rounded rim shows what lies under it: painted again over other
+// pixels, it shows them as a card painting there first does.
 TEST_F(ActionViewsGalleryTest, ACardPaintedOverOtherPixelsShowsThemThroughItsRim) {
     auto window = page(AppThemePreset::classicLight, {460, 300});
     auto* layout = new QVBoxLayout(window.get());
