@@ -188,6 +188,30 @@ void fillInBands(QPainter& painter, const QRect& rect, const QColor& color) {
     }
 }
 
+// The colours filled inside the rim into an image of `format`, in order. Over
+// a first fill that hides what lies under it, every pixel there is the same:
+// the fills are composed once, in a pixel of that format so that blending
+// rounds as it would over the whole inside, and the inside takes that colour
+// without a blend.
+QList<QColor> insideFills(const AppCardFace& face, QImage::Format format) {
+    QList<QColor> fills;
+    for (const QColor& fill : face.fills + face.overlays) {
+        if (paints(fill)) {
+            fills.append(fill);
+        }
+    }
+    if (fills.size() < 2 || fills.first().alpha() != 255) {
+        return fills;
+    }
+    QImage pixel(1, 1, format);
+    QPainter composing(&pixel);
+    for (const QColor& fill : fills) {
+        composing.fillRect(pixel.rect(), fill);
+    }
+    composing.end();
+    return {QColor::fromRgb(pixel.pixel(0, 0))};
+}
+
 }  // namespace
 
 void paintAppCardFaceThroughShape(QPainter& painter, QPoint at, const AppCardFace& face) {
@@ -224,11 +248,9 @@ void paintAppCardFace(QPainter& painter, QPoint at, const AppCardFace& face) {
         return;
     }
     // Off the border, the overlays lie over the fills alone.
-    for (const QColor& fill : face.fills + face.overlays) {
-        if (paints(fill)) {
-            for (const QRect& inside : insidePieces(face)) {
-                fillInBands(painter, inside.translated(at), fill);
-            }
+    for (const QColor& fill : insideFills(face, placement->device->format())) {
+        for (const QRect& inside : insidePieces(face)) {
+            fillInBands(painter, inside.translated(at), fill);
         }
     }
     if (copyKeptRim(painter, *placement, at, face, pieces)) {
