@@ -12,6 +12,8 @@
 #include "features/courses/domain/course_rules.h"
 #include "features/courses/presentation/pages/course_detail_page.h"
 #include "features/main_scaffold/presentation/main_scaffold_page.h"
+#include "features/profile/application/invitation_providers.h"
+#include "features/profile/application/service_points_provider.h"
 #include "features/verdane/application/verdane_controller.h"
 #include "features/verdane/application/verdane_providers.h"
 #include "tests/support/gallery.h"
@@ -45,6 +47,11 @@ bool readsSettled(ProviderContainer& container, const QString& path) {
         // The first page of actions and the sync behind it, which ends the loading placeholder.
         const VerdaneState& state = container.read(verdaneControllerProvider)->state();
         return !state.isLoadingActions && !state.isSyncingInBackground;
+    }
+    if (path == QLatin1String("/profile")) {
+        // The invitation code and the service points the profile's tiles show.
+        return !container.read(myInvitationCodeProvider)->state().isLoading() &&
+               !container.read(servicePointsProvider)->state().isLoading();
     }
     if (path == QLatin1String("/practice/credits")) {
         // The courses and the credit summary of each one the overview shows.
