@@ -203,13 +203,23 @@ QList<QColor> insideFills(const AppCardFace& face, QImage::Format format) {
     if (fills.size() < 2 || fills.first().alpha() != 255) {
         return fills;
     }
+    // The cards of a list share a few looks: the last one composed is kept.
+    static QList<QColor> lastFills;
+    static QImage::Format lastFormat = QImage::Format_Invalid;
+    static QColor lastComposed;
+    if (fills == lastFills && format == lastFormat) {
+        return {lastComposed};
+    }
     QImage pixel(1, 1, format);
     QPainter composing(&pixel);
     for (const QColor& fill : fills) {
         composing.fillRect(pixel.rect(), fill);
     }
     composing.end();
-    return {QColor::fromRgb(pixel.pixel(0, 0))};
+    lastFills = fills;
+    lastFormat = format;
+    lastComposed = QColor::fromRgb(pixel.pixel(0, 0));
+    return {lastComposed};
 }
 
 }  // namespace
