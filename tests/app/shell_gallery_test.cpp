@@ -8,7 +8,14 @@
 #include "core/storage/preferences_store.h"
 #include "core/storage/storage_providers.h"
 #include "features/auth/application/auth_providers.h"
+#include "features/courses/application/courses_providers.h"
+#include "features/courses/domain/course_rules.h"
+#include "features/courses/presentation/pages/course_detail_page.h"
 #include "features/main_scaffold/presentation/main_scaffold_page.h"
+#include "features/profile/application/invitation_providers.h"
+#include "features/profile/application/service_points_provider.h"
+#include "features/verdane/application/verdane_controller.h"
+#include "features/verdane/application/verdane_providers.h"
 #include "tests/support/gallery.h"
 #include "tests/support/signed_in_app.h"
 #include "tests/support/widget_fixture.h"
@@ -31,6 +38,36 @@ struct Shot {
 };
 
 using ShellGalleryTest = test::SignedInAppTest;
+
+// What a page at `path` reads has come in, so that its picture shows what was
+// read rather than whichever reads had answered by then; true for pages that
+// read nothing they show.
+bool readsSettled(ProviderContainer& container, const QString& path) {
+    if (path == QLatin1String("/verdane")) {
+        // The first page of actions and the sync behind it, which ends the loading placeholder.
+        const VerdaneState& state = container.read(verdaneControllerProvider)->state();
+        return !state.isLoadingActions && !state.isSyncingInBackground;
+    }
+    if (path == QLatin1String("/profile")) {
+        // The invitation code and the service points the profile's tiles show.
+        return !container.read(myInvitationCodeProvider)->state().isLoading() &&
+               !container.read(servicePointsProvider)->state().isLoading();
+    }
+    if (path == QLatin1String("/practice/credits")) {
+        // The courses and the credit summary of each one the overview shows.
+        const AsyncValue<Json> courses = container.read(myCoursesProvider)->state();
+        if (courses.isLoading() || !courses.hasValue()) {
+            return false;
+        }
+        for (const Json& course : *courses.valueOrNull()) {
+            if (CourseAccess::canEnterCourse(course) &&
+                container.read(courseCreditsProvider(courseIdOf(course, "courseId")))->state().isLoading()) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
 
 TEST_F(ShellGalleryTest, RendersTheShellPages) {
     const QString folder = test::galleryFolder();
@@ -77,6 +114,8 @@ TEST_F(ShellGalleryTest, RendersTheShellPages) {
             if (shot.consent) {
                 container.read(goRouterProvider)->go(QString::fromLatin1(shot.path));
             }
+            EXPECT_TRUE(test::viewsSettled());
+            EXPECT_TRUE(test::spinUntil([&] { return readsSettled(container, QString::fromLatin1(shot.path)); }, 8000));
             EXPECT_TRUE(test::viewsSettled());
             if (QString::fromLatin1(shot.name).startsWith(QLatin1String("drawer"))) {
                 root.findChild<MainScaffoldPage*>()->openDrawer();

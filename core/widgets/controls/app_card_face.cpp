@@ -66,7 +66,7 @@ QList<QRect> insidePieces(const AppCardFace& face) {
 
 bool sameFace(const AppCardFace& a, const AppCardFace& b) {
     return a.size == b.size && a.radius == b.radius && a.superellipse == b.superellipse && a.fills == b.fills &&
-           a.border == b.border && a.borderWidth == b.borderWidth;
+           a.border == b.border && a.borderWidth == b.borderWidth && a.overlays == b.overlays;
 }
 
 struct KeptRim {
@@ -188,6 +188,40 @@ void fillInBands(QPainter& painter, const QRect& rect, const QColor& color) {
     }
 }
 
+// The colours filled inside the rim into an image of `format`, in order. Over
+// a first fill that hides what lies under it, every pixel there is the same:
+// the fills are composed once, in a pixel of that format so that blending
+// rounds as it would over the whole inside, and the inside takes that colour
+// without a blend.
+QList<QColor> insideFills(const AppCardFace& face, QImage::Format format) {
+    QList<QColor> fills;
+    for (const QColor& fill : face.fills + face.overlays) {
+        if (paints(fill)) {
+            fills.append(fill);
+        }
+    }
+    if (fills.size() < 2 || fills.first().alpha() != 255) {
+        return fills;
+    }
+    // The cards of a list share a few looks: the last one composed is kept.
+    static QList<QColor> lastFills;
+    static QImage::Format lastFormat = QImage::Format_Invalid;
+    static QColor lastComposed;
+    if (fills == lastFills && format == lastFormat) {
+        return {lastComposed};
+    }
+    QImage pixel(1, 1, format);
+    QPainter composing(&pixel);
+    for (const QColor& fill : fills) {
+        composing.fillRect(pixel.rect(), fill);
+    }
+    composing.end();
+    lastFills = fills;
+    lastFormat = format;
+    lastComposed = QColor::fromRgb(pixel.pixel(0, 0));
+    return {lastComposed};
+}
+
 }  // namespace
 
 void paintAppCardFaceThroughShape(QPainter& painter, QPoint at, const AppCardFace& face) {
@@ -204,6 +238,11 @@ void paintAppCardFaceThroughShape(QPainter& painter, QPoint at, const AppCardFac
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(shape);
     }
+    for (const QColor& overlay : face.overlays) {
+        if (paints(overlay)) {
+            painter.fillPath(shape, overlay);
+        }
+    }
     painter.restore();
 }
 
@@ -218,11 +257,10 @@ void paintAppCardFace(QPainter& painter, QPoint at, const AppCardFace& face) {
     if (!onDevice.intersects(placement->paintable)) {
         return;
     }
-    for (const QColor& fill : face.fills) {
-        if (paints(fill)) {
-            for (const QRect& inside : insidePieces(face)) {
-                fillInBands(painter, inside.translated(at), fill);
-            }
+    // Off the border, the overlays lie over the fills alone.
+    for (const QColor& fill : insideFills(face, placement->device->format())) {
+        for (const QRect& inside : insidePieces(face)) {
+            fillInBands(painter, inside.translated(at), fill);
         }
     }
     if (copyKeptRim(painter, *placement, at, face, pieces)) {

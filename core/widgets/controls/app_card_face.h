@@ -1,7 +1,7 @@
 #pragma once
 // A rounded card's face painted without its widget (a list that paints its
-// rows): its fills and its border over what lies under it, with the same
-// pixels as filling and stroking its rounded shape.
+// rows): its fills, its border and the shades over it, over what lies under
+// it, with the same pixels as filling and stroking its rounded shape.
 //
 // Most of what that costs is the border's stroke and the fills' rasterised
 // edges, and both only reach the face's rim: its outer columns and the rows
@@ -29,6 +29,7 @@ struct AppCardFace {
     QList<QColor> fills;  // filled over the shape in this order; invalid or transparent ones are skipped
     QColor border;
     double borderWidth = 0;  // the shape lies borderWidth / 2 inside the face's rect, under the border's middle
+    QList<QColor> overlays;  // filled over the shape after the border (a shade that tints the border too)
 };
 
 // Paints `face` with its top-left corner at `at` (in the painter's coordinates).

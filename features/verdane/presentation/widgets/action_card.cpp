@@ -9,15 +9,14 @@
 #include "core/network/media/media_providers.h"
 #include "core/theme/app_motion.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/controls/app_card_face.h"
 #include "features/goals/application/custom_seed_controller.h"
 #include "features/goals/application/goal_providers.h"
 #include "features/plugins/application/plugin_providers.h"
 #include "features/preferences/application/personalization_providers.h"
 #include "features/verdane/application/verdane_controller.h"
 #include "features/verdane/application/verdane_providers.h"
-#include "features/verdane/presentation/widgets/action_card_backdrop_cache.h"
 #include "features/verdane/presentation/widgets/action_card_layout.h"
-#include "features/verdane/presentation/widgets/action_card_surface.h"
 #include "features/verdane/presentation/widgets/action_colors.h"
 #include "features/verdane/presentation/widgets/action_form_painting.h"
 #include "features/verdane/presentation/widgets/action_image_loading.h"
@@ -29,10 +28,9 @@
 #include <QEasingCurve>
 #include <QFileInfo>
 #include <QMouseEvent>
-#include <QPaintEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
-#include <QRegion>
 #include <QTimer>
 #include <QVariantAnimation>
 #include <QWheelEvent>
@@ -84,6 +82,16 @@ void paintLabel(QPainter& painter, QRect at, const QFont& font, const QColor& co
         painter.setPen(QPen(QBrush(color), 1));
         painter.drawText(box, flags | Qt::TextForceLeftToRight, text);
     });
+}
+
+// The format of the image a raster painter paints into; none for other devices.
+std::optional<QImage::Format> rasterImageFormat(QPainter& painter) {
+    QPaintEngine* engine = painter.paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster || !engine->paintDevice() ||
+        engine->paintDevice()->devType() != QInternal::Image) {
+        return std::nullopt;
+    }
+    return static_cast<QImage*>(engine->paintDevice())->format();
 }
 
 }  // namespace
@@ -507,8 +515,7 @@ void ActionCard::rebuild() {
 }
 
 void ActionCard::changed() {
-    insideKey_.clear();
-    backdrop_.clear();
+    insideKey_.reset();
     update();
 }
 
@@ -536,52 +543,41 @@ int ActionCard::frameAt(QPoint point) const {
     return -1;
 }
 
-ActionCardSurface ActionCard::surface() const {
-    ActionCardSurface look;
+AppCardFace ActionCard::face() const {
+    AppCardFace face{.size = size(), .radius = 16, .borderWidth = 1};
     const bool glass = AppThemeVisuals::of(this).family == AppThemeFamily::liquidGlass;
     const std::optional<QColor> tint = actionSurfaceTint(action_, glass);
     if (glass) {
-        look.fill = appThemeLiquidContentCardFill(this, tint);
-        look.border = appThemeLiquidContentCardBorder(this, tint);
+        // No surface of its own: the fill lies on the list itself.
+        face.fills = {appThemeLiquidContentCardFill(this, tint)};
+        face.border = appThemeLiquidContentCardBorder(this, tint);
     } else {
         const bool dark = AppTheme::of(this)->dark();
-        look.surface = AppTheme::of(this)->scheme.surface;
-        look.fill = actionTint(*tint, dark ? 0.16 : 0.07);
-        look.border = actionTint(*tint, dark ? 0.55 : 0.35);
+        face.fills = {AppTheme::of(this)->scheme.surface, actionTint(*tint, dark ? 0.16 : 0.07)};
+        face.border = actionTint(*tint, dark ? 0.55 : 0.35);
     }
     if (options_.onTap && underMouse()) {
-        look.hover = actionTint(appThemePrimaryTextColor(this), 0.03);
+        face.overlays = {actionTint(appThemePrimaryTextColor(this), 0.03)};
     }
-    return look;
+    return face;
 }
 
-void ActionCard::paintEvent(QPaintEvent* event) {
+void ActionCard::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const ActionCardSurface look = surface();
+    const AppCardFace face = this->face();
+    paintAppCardFace(painter, QPoint(), face);
     const std::optional<QImage::Format> format = rasterImageFormat(painter);
     const bool fading = std::any_of(frames_.cbegin(), frames_.cend(), [](const Frame& f) { return f.progress < 1.0; });
-    if (!format || fading || !look.opaqueUnderneath() || devicePixelRatioF() != 1.0) {
-        paintActionCardSurface(painter, size(), look);
+    const bool opaque = face.fills.first().alpha() == 255;
+    if (!format || fading || !opaque || devicePixelRatioF() != 1.0) {
         paintParts(painter);
         return;
     }
-    // Inside its rim the card covers what lies under it, so what it shows
-    // there is painted once into an image of the device's format and copied
-    // from it; only the rim, where the list shows through, is filled in place.
-    const QString key = QString::number(int(*format)) + QLatin1Char('|') + look.key() + QLatin1Char('|') +
-                        QString::number(quintptr(AppTheme::of(this).get()), 16);
-    // A card painted whole over the pixels it was last painted over (a list
-    // moved it, or painted it again unchanged) copies what it painted then.
-    const bool whole = (QRegion(rect()) - event->region()).isEmpty();
-    const std::optional<QRect> onDevice = whole ? ActionCardBackdropCache::placeOnDevice(painter, rect()) : std::nullopt;
-    if (onDevice && backdrop_.reuse(painter, *onDevice, key)) {
-        return;
-    }
-    if (onDevice) {
-        backdrop_.keepBackdrop(painter, *onDevice);
-    }
-    const bool rimOnly = hasActionCardInside(size());
+    // Inside its shape the card covers what lies under it, so its parts are
+    // painted once over its fills into an image of the device's format and
+    // copied from it while the card and its look stay the same.
+    InsideKey key{*format, face.fills + face.overlays, AppTheme::of(this).get()};
     if (inside_.size() != size() || insideKey_ != key) {
         inside_ = QImage(size(), *format);
         inside_.fill(Qt::transparent);
@@ -590,40 +586,22 @@ void ActionCard::paintEvent(QPaintEvent* event) {
         inside.setFont(font());
         inside.setPen(palette().color(foregroundRole()));
         inside.setLayoutDirection(layoutDirection());
-        if (rimOnly) {
-            paintActionCardInsideFill(inside, size(), look);
-        } else {
-            paintActionCardSurface(inside, size(), look);
-        }
-        paintParts(inside);
-        insideKey_ = key;
-    }
-    QList<QRect> copied;
-    if (rimOnly) {
-        // Another card of this surface over the same pixels has painted this rim already.
-        const QRegion& region = event->region();
-        const QRect visible = region.rectCount() == 1 ? region.boundingRect() & rect() : QRect();
-        if (visible.isEmpty() || !ActionCardRimCache::reuse(painter, visible, size(), key)) {
-            paintActionCardRim(painter, size(), look);
-            if (onDevice) {
-                ActionCardRimCache::keep(painter, *onDevice, backdrop_.backdrop(), key);
+        for (const QColor& fill : key.fills) {
+            if (fill.isValid()) {
+                inside.fillRect(inside_.rect(), fill);
             }
         }
-        copied = actionCardInside(size());
-    } else {
-        paintActionCardSurface(painter, size(), look);
+        paintParts(inside);
+        insideKey_ = std::move(key);
     }
     // The parts reach into the corners' squares of the rim.
     const ActionCardGeometry& at = geometry();
-    copied << at.title << at.dot << at.rank << at.description << at.status << at.chips << at.time;
-    copied.append(at.frames);
-    for (const QRect& part : copied) {
+    QList<QRect> parts{at.title, at.dot, at.rank, at.description, at.status, at.chips, at.time};
+    parts.append(at.frames);
+    for (const QRect& part : parts) {
         if (!part.isEmpty()) {
             painter.drawImage(part.topLeft(), inside_, part);
         }
-    }
-    if (onDevice) {
-        backdrop_.keepPainted(painter, *onDevice, key);
     }
 }
 
@@ -806,8 +784,7 @@ void ActionCard::hideEvent(QHideEvent* event) {
     tickerEnabled_ = false;
     syncCarousel();
     inside_ = QImage();
-    insideKey_.clear();
-    backdrop_.clear();
+    insideKey_.reset();
 }
 
 }  // namespace verdane

@@ -10,10 +10,11 @@
 // builds nothing else per card; its accessible name is the title and its
 // description the other texts it shows.
 #include "features/verdane/domain/entities/verdane_entities.h"
-#include "features/verdane/presentation/widgets/action_card_backdrop_cache.h"
 
+#include <QColor>
 #include <QCoroTask>
 #include <QImage>
+#include <QList>
 #include <QStringList>
 #include <QWidget>
 
@@ -30,7 +31,7 @@ class ProviderContainer;
 class ProviderSubscription;
 class ActionCardLayout;
 struct ActionCardGeometry;
-struct ActionCardSurface;
+struct AppCardFace;
 
 struct ActionCardOptions {
     std::function<void()> onTap;
@@ -114,7 +115,7 @@ private:
     int frameAt(QPoint point) const;
     bool analysisPluginEnabled() const;
     bool expandedLandscape() const;
-    ActionCardSurface surface() const;
+    AppCardFace face() const;
     void paintParts(QPainter& painter) const;
     void paintFrame(QPainter& painter, const Frame& frame, QRect at) const;
     // What the card shows changed: its kept parts are painted again.
@@ -138,9 +139,15 @@ private:
     mutable std::unique_ptr<ActionCardGeometry> placed_;  // for placedSize_
     mutable QSize placedSize_;
     QList<Frame> frames_;
-    QImage inside_;  // the card as last painted whole, whose parts are copied while insideKey_ holds
-    QString insideKey_;
-    ActionCardBackdropCache backdrop_;
+    // The parts as last painted over the face's inside, copied while insideKey_ holds.
+    struct InsideKey {
+        QImage::Format format = QImage::Format_Invalid;
+        QList<QColor> fills;
+        const void* theme = nullptr;
+        bool operator==(const InsideKey&) const = default;
+    };
+    QImage inside_;
+    std::optional<InsideKey> insideKey_;
     int chipOffset_ = 0;
     int pressedFrame_ = -1;
     std::unique_ptr<ProviderSubscription> imagePreviewOption_;

@@ -75,6 +75,8 @@ TEST(AppCardFaceTest, PaintsTheSamePixelsAsItsShapeFilledAndStroked) {
          {.size = {251, 133}, .radius = 20, .fills = {alpha(tint, 0.14), QColor(0, 0, 0, 31)}, .border = alpha(tint, 0.6), .borderWidth = 1.5}},
         {"glass", {.size = {288, 120}, .radius = 20, .superellipse = true, .fills = {QColor(255, 255, 255, 140)}, .border = QColor(255, 255, 255, 90), .borderWidth = 1}},
         {"opaque, no border", {.size = {200, 70}, .radius = 12, .fills = {QColor(250, 250, 250)}, .border = QColor(), .borderWidth = 0}},
+        {"opaque and hovered, the shade over the border",
+         {.size = {300, 110}, .radius = 16, .fills = {QColor(255, 255, 255), alpha(tint, 0.07)}, .border = alpha(tint, 0.35), .borderWidth = 1, .overlays = {QColor(0, 0, 0, 8)}}},
         {"too small for a rim", {.size = {40, 30}, .radius = 20, .fills = {alpha(tint, 0.06)}, .border = alpha(tint, 0.32), .borderWidth = 1}},
     };
     struct Place {

@@ -29,6 +29,9 @@ protected:
     void render(AppThemePreset preset, QSize size, const QString& name, const std::function<QWidget*()>& build,
                 const std::function<bool(QWidget*)>& ready = {}) {
         window(preset, size);
+        // Without animation lengths, as the app's window publishes them: a
+        // picture never catches a view easing to its look.
+        publishApp(window_.get());
         QWidget* view = place(build());
         ASSERT_TRUE(spinUntil([&] { return !ready || ready(view); }, 8000)) << name.toStdString();
         EXPECT_TRUE(viewsSettled());

@@ -17,11 +17,13 @@
 #include "tests/support/gallery.h"
 #include "tests/support/widget_fixture.h"
 
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QWheelEvent>
 #include <QScrollArea>
+#include <QStyleHints>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -36,7 +38,16 @@ protected:
         extraOverrides_.push_back(enabledPluginsProvider.overrideWithValue(
             std::make_shared<AppPluginList>(AppPluginList{std::make_shared<SingleActionAnalysisPlugin>()})));
         ActionViewsTest::SetUp();
+        // A focused field's caret stays shown: a blinking one is shown or not
+        // by the time a picture is taken.
+        flashTime_ = QGuiApplication::styleHints()->cursorFlashTime();
+        QGuiApplication::styleHints()->setCursorFlashTime(0);
     }
+    void TearDown() override {
+        QGuiApplication::styleHints()->setCursorFlashTime(flashTime_);
+        ActionViewsTest::TearDown();
+    }
+    int flashTime_ = 0;
     domain::ActionEntity action(const char* id, domain::ActionType type, const char* title) {
         domain::ActionEntity a;
         a.id = QString::fromLatin1(id);
@@ -325,9 +336,8 @@ TEST_F(ActionViewsGalleryTest, TheKeptPartsGiveThePixelsOfPaintingInPlace) {
     }
 }
 
-// A card painted whole into an image copies what it painted there last while
-// the pixels under it are the same; its rounded rim shows what lies under it,
-// so over other pixels it paints again, as a card painting there first does.
+// A card's rounded rim shows what lies under it: painted again over other
+// pixels, it shows them as a card painting there first does.
 TEST_F(ActionViewsGalleryTest, ACardPaintedOverOtherPixelsShowsThemThroughItsRim) {
     auto window = page(AppThemePreset::classicLight, {460, 300});
     auto* layout = new QVBoxLayout(window.get());
