@@ -38,6 +38,21 @@ OfflineReceiptRecords readOfflineReceipt(const Json& data) {
     return records;
 }
 
+// Each element's text read into an `Entity` through one field set used again
+// for every element; false at the first that the walk leaves to the document's reader.
+template <typename Entity>
+bool readEntityTexts(const std::vector<std::string_view>& texts, QList<Entity>& entities) {
+    json_text::ObjectFields fields(Entity::fieldKeys());
+    entities.reserve(qsizetype(texts.size()));
+    for (const std::string_view text : texts) {
+        if (fields.read(json_text::bytesOf(text), json_text::bytesOf(text) + text.size()) == nullptr) {
+            return false;
+        }
+        entities.push_back(Entity::fromFields(fields));
+    }
+    return true;
+}
+
 // The same records read from the texts of the receipt's elements; nothing
 // when an element is one to leave to the document's reader.
 std::optional<OfflineReceiptRecords> readOfflineReceiptText(const OfflineReceiptLists& receipt) {
@@ -49,21 +64,8 @@ std::optional<OfflineReceiptRecords> readOfflineReceiptText(const OfflineReceipt
         }
         records.goals.push_back(Goal::fromJson(*document));
     }
-    json_text::ObjectFields action(domain::ActionEntity::fieldKeys());
-    records.actions.reserve(qsizetype(receipt.actions.size()));
-    for (const std::string_view text : receipt.actions) {
-        if (action.read(json_text::bytesOf(text), json_text::bytesOf(text) + text.size()) == nullptr) {
-            return std::nullopt;
-        }
-        records.actions.push_back(domain::ActionEntity::fromFields(action));
-    }
-    json_text::ObjectFields commitment(domain::CommitmentEntity::fieldKeys());
-    records.commitments.reserve(qsizetype(receipt.commitments.size()));
-    for (const std::string_view text : receipt.commitments) {
-        if (commitment.read(json_text::bytesOf(text), json_text::bytesOf(text) + text.size()) == nullptr) {
-            return std::nullopt;
-        }
-        records.commitments.push_back(domain::CommitmentEntity::fromFields(commitment));
+    if (!readEntityTexts(receipt.actions, records.actions) || !readEntityTexts(receipt.commitments, records.commitments)) {
+        return std::nullopt;
     }
     return records;
 }
