@@ -1,9 +1,9 @@
 #include "features/agent_center/infrastructure/ai_event_json.h"
 
+#include "core/json/utf8_sequence.h"
+
 #include <array>
-#include <bit>
 #include <cstdint>
-#include <cstring>
 
 namespace verdane {
 namespace {
@@ -17,19 +17,6 @@ constexpr std::array<bool, 256> kPlain = [] {
     }
     return plain;
 }();
-// The bytes of `word` (eight of the text, the first lowest) that a text does not
-// take as they are, as their top bits: the quote, the backslash, controls and
-// every byte of a multi-byte character. A byte above a flagged one may be
-// flagged wrongly (a borrow), the lowest flagged one never is.
-constexpr std::uint64_t specialBytes(std::uint64_t word) {
-    constexpr std::uint64_t ones = 0x0101010101010101ULL;
-    constexpr std::uint64_t tops = 0x8080808080808080ULL;
-    const auto zeroBytes = [](std::uint64_t x) { return (x - ones) & ~x; };
-    const std::uint64_t quote = zeroBytes(word ^ (ones * '"'));
-    const std::uint64_t backslash = zeroBytes(word ^ (ones * '\\'));
-    const std::uint64_t control = (word - ones * 0x20) & ~word;
-    return (quote | backslash | control | word) & tops;
-}
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool inRange(unsigned char c, unsigned char low, unsigned char high) { return c >= low && c <= high; }
 
@@ -222,22 +209,14 @@ private:
         }
     }
 
-    // Past the bytes a text takes as they are, eight at a time while eight are left.
+    // Past the bytes a text takes as they are: sixteen at a time where they can be, then one by one.
     void skipPlain() {
-        if constexpr (std::endian::native == std::endian::little) {
-            while (end_ - at_ >= 8) {
-                std::uint64_t word = 0;
-                std::memcpy(&word, at_, sizeof word);
-                if (const std::uint64_t special = specialBytes(word)) {
-                    at_ += std::countr_zero(special) / 8;
-                    return;
-                }
-                at_ += 8;
-            }
+        const auto* const end = reinterpret_cast<const unsigned char*>(end_);
+        const auto* at = skipPlainJsonAscii(reinterpret_cast<const unsigned char*>(at_), end);
+        while (at < end && kPlain[*at]) {
+            ++at;
         }
-        while (at_ < end_ && kPlain[(unsigned char)(*at_)]) {
-            ++at_;
-        }
+        at_ = reinterpret_cast<const char*>(at);
     }
 
     // One UTF-8 sequence as Unicode defines a well-formed one.

@@ -4,7 +4,6 @@
 #include "core/network/api/user_api.h"
 
 #include <cstdint>
-#include <cstring>
 #include <string>
 
 namespace verdane {
@@ -75,21 +74,6 @@ QString utf16OfWellFormed(std::string_view bytes) {
     }
     text.resize(qsizetype(to - first));
     return text;
-}
-
-// Whether the eight bytes at `at` are printable ASCII other than the quote and
-// the backslash: text a scanner passes over without a look at each byte.
-bool plainAsciiBlock(const char* at) {
-    constexpr std::uint64_t ones = 0x0101010101010101u;
-    constexpr std::uint64_t highs = 0x8080808080808080u;
-    std::uint64_t block = 0;
-    std::memcpy(&block, at, sizeof block);
-    // Set in some byte exactly when a byte of `bytes` is below `limit` (up to 0x80).
-    const auto anyBelow = [](std::uint64_t bytes, std::uint64_t limit) {
-        return (bytes - ones * limit) & ~bytes & highs;
-    };
-    return ((block & highs) | anyBelow(block, 0x20) | anyBelow(block ^ (ones * '"'), 1) |
-            anyBelow(block ^ (ones * '\\'), 1)) == 0;
 }
 
 // Takes the events of one element. Every handler answers false for anything
@@ -427,11 +411,7 @@ private:
         // three-byte form: the whole text is then checked at its end.
         bool check = false;
         while (at_ != end_) {
-            // Texts are most of a cache: runs of plain ASCII are passed eight
-            // bytes at a time, then the run that needs no closer look.
-            while (end_ - at_ >= 8 && plainAsciiBlock(at_)) {
-                at_ += 8;
-            }
+            // Texts are most of a cache: the run that needs no closer look is passed whole.
             at_ = reinterpret_cast<const char*>(plainJsonTextEnd(reinterpret_cast<const unsigned char*>(at_),
                                                                  reinterpret_cast<const unsigned char*>(end_)));
             if (at_ == end_) {
