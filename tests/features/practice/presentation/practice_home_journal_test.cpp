@@ -37,12 +37,20 @@ Json journalEntry(const std::string& id, qint64 createdAt, Json extra = Json::ob
 class PracticeHomeJournalTest : public PracticeViewsTest {
 protected:
     PracticeHomePage* showHome(Json entries) {
+        const int count = int(entries.size());
         servePractice(Json{{"entries", std::move(entries)}});
         window(AppThemePreset::classicLight, {720, 900});
         auto* page = place(new PracticeHomePage(container(), PracticeType::standard));
-        EXPECT_TRUE(spinUntil([page] { return page->model()->itemCount() > 0; }));
-        viewsSettled();
+        EXPECT_TRUE(spinUntil([page, count] { return page->model()->itemCount() == count; }))
+            << page->model()->keys().join(u',').toStdString();
+        EXPECT_TRUE(homeSettled(page));
         return page;
+    }
+    // The home's routes and reads are still: opening and closing a page reads the home again.
+    bool homeSettled(PracticeHomePage* page) {
+        const bool settled = viewsSettled() && readsSettled(page->sliver());
+        viewsSettled();
+        return settled;
     }
     // Until the reads behind the home have settled: a read that settles later
     // changes what the home shows (it stops loading) and builds it again.
@@ -78,7 +86,7 @@ TEST_F(PracticeHomeJournalTest, ARowOpensItsEntryItsBookOpensTheLearningAndEnter
     PracticeJournalListDelegate* journal = page->journal();
     const QModelIndex seeded = rowOf(page, QStringLiteral("e1"));
     const QModelIndex plain = rowOf(page, QStringLiteral("e2"));
-    ASSERT_TRUE(seeded.isValid() && plain.isValid());
+    ASSERT_TRUE(seeded.isValid() && plain.isValid()) << page->model()->keys().join(u',').toStdString();
     EXPECT_EQ(page->list()->indexWidget(seeded), nullptr) << "journal rows have no widgets";
     EXPECT_FALSE(journal->learningRect(seeded).isEmpty());
     EXPECT_TRUE(journal->learningRect(plain).isEmpty()) << "no book without a seed or item version";
@@ -92,14 +100,14 @@ TEST_F(PracticeHomeJournalTest, ARowOpensItsEntryItsBookOpensTheLearningAndEnter
     ASSERT_NE(waitForRoute(QStringLiteral("practice-entry-detail-page")), nullptr);
     EXPECT_EQ(detailEntryId(), QStringLiteral("e2"));
     routeShowing(QStringLiteral("practice-entry-detail-page"))->reject();
-    viewsSettled();
+    ASSERT_TRUE(homeSettled(page));
 
     clickAt(page, journal->learningRect(seeded).center());
     AppDialogRoute* learning = waitForRoute(QStringLiteral("practice-learning-page"));
     ASSERT_NE(learning, nullptr);
     EXPECT_EQ(routeShowing(QStringLiteral("practice-entry-detail-page")), nullptr) << "the book opens no entry";
     learning->reject();
-    viewsSettled();
+    ASSERT_TRUE(homeSettled(page));
 
     // A press on the book released on the card beside it opens nothing.
     QTest::mousePress(page->list()->viewport(), Qt::LeftButton, {}, journal->learningRect(seeded).center());
