@@ -110,7 +110,7 @@ TEST(ThemeTextStylesTest, SharedViewsFollowTheTextScaleAndBoldTextLive) {
         const int heightBefore = view->sizeHint().height();
 
         AppMediaData::publish(&window.widget, scaled(1.5));
-        QTest::qWait(10);  // layouts settle
+        test::runPendingEvents();  // layouts settle
         EXPECT_EQ(c.font(view).pixelSize(), int(std::lround(c.pixelSize * 1.5)));
         if (c.grows) {
             EXPECT_GT(view->sizeHint().height(), heightBefore) << "the view makes room for the larger text";
@@ -130,12 +130,12 @@ TEST(ThemeTextStylesTest, ChipLinesAndElisionFollowTheScaledText) {
     auto* chip = new AppAssociationChip(name, AppColorSwatch::blue(), false, 180, &window.widget);
     layout->addWidget(chip);
     layout->addStretch();
-    QTest::qWait(10);
+    test::runPendingEvents();
     const QString shownBefore = chip->shownText();
     EXPECT_DOUBLE_EQ(AppAssociationChip::labelLineHeight(chip, false), 12 * 1.3);
 
     AppMediaData::publish(&window.widget, scaled(1.8));
-    QTest::qWait(10);
+    test::runPendingEvents();
     EXPECT_DOUBLE_EQ(AppAssociationChip::labelLineHeight(chip, false), 22 * 1.3);
     EXPECT_EQ(chip->height(), 4 + 4 + int(std::ceil(22 * 1.3)));
     // Larger text in the same maximum width: less of the name fits.
