@@ -1,7 +1,11 @@
 #include "core/widgets/dialogs/app_window_compositing.h"
 
 #include <QByteArray>
+#include <QEvent>
 #include <QGuiApplication>
+#include <QPainter>
+#include <QPixmap>
+#include <QWidget>
 
 #include <xcb/xcb.h>
 
@@ -41,7 +45,36 @@ bool x11CompositorRuns(xcb_connection_t* connection) {
     return !owner || owner->owner != XCB_NONE;
 }
 
+// Paints the copy of the window below before the popup paints itself.
+class PopupBackdrop : public QObject {
+public:
+    PopupBackdrop(QPixmap below, QWidget* popup) : QObject(popup), below_(std::move(below)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            auto* popup = static_cast<QWidget*>(watched);
+            QPainter painter(popup);
+            painter.fillRect(popup->rect(), popup->palette().window());
+            painter.drawPixmap(0, 0, below_);
+        }
+        return false;
+    }
+
+private:
+    QPixmap below_;
+};
+
 }  // namespace
+
+void appBackPopupWithWindow(QWidget* popup, QWidget* window) {
+    if (!popup || !window || appWindowsBlend()) {
+        return;
+    }
+    popup->setAttribute(Qt::WA_TranslucentBackground, false);
+    const QRect below(window->mapFromGlobal(popup->geometry().topLeft()), popup->size());
+    popup->installEventFilter(new PopupBackdrop(window->grab(below), popup));
+}
 
 bool appWindowsBlend() {
     if (fixedAnswer) {

@@ -6,9 +6,16 @@
 // layers paint an opaque copy of their window under the scrim instead.
 #include <optional>
 
+class QWidget;
+
 namespace verdane {
 
 bool appWindowsBlend();
+
+// A popup window whose panel leaves parts of it clear (rounded corners, room
+// for a shadow): where windows do not blend, it paints a copy of `window`
+// below it there instead. Call once the popup is placed, before it is shown.
+void appBackPopupWithWindow(QWidget* popup, QWidget* window);
 
 // Fixes the answer for tests; nullopt asks the platform again.
 void setAppWindowsBlendForTesting(std::optional<bool> blend);

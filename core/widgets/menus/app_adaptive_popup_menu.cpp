@@ -1,5 +1,7 @@
 #include "core/widgets/icons/verdane_glyph_icon.h"
 #include "core/widgets/menus/app_adaptive_popup_menu.h"
+
+#include "core/widgets/dialogs/app_window_compositing.h"
 #include "core/widgets/menus/menu_metrics.h"
 
 #include "core/di/guard.h"
@@ -291,6 +293,7 @@ AppContextMenuRoute::AppContextMenuRoute(QWidget* window, std::chrono::milliseco
     setAccessibleName(appDismissLabel(window));  // the barrier's
     setAttribute(Qt::WA_TranslucentBackground);
     setGeometry(QRect(window->mapToGlobal(QPoint(0, 0)), window->size()));
+    appBackPopupWithWindow(this, window);
     layer_->setGeometry(rect());
     markAppStableFrostScope(this);
 }
@@ -447,6 +450,7 @@ void AppAdaptivePopupMenuButton::toggle() {
     menu.moveTop(std::clamp(menu.top(), inside.top(), std::max(inside.top(), inside.bottom() + 1 - menu.height())));
     const QRect geometry = menu.marginsRemoved(padding).marginsAdded(panel->shadowMargins());
     popup->setGeometry(geometry);
+    appBackPopupWithWindow(popup, window);
     popup->show();
 }
 

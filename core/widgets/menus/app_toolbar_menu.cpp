@@ -4,6 +4,7 @@
 #include "core/navigation/app_local_history.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/app_theme_surface.h"
+#include "core/widgets/dialogs/app_window_compositing.h"
 
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
@@ -147,6 +148,7 @@ void AppToolbarMenu::openPanel() {
     const int height = popup->sizeHint().height() - around.top() - around.bottom();
     const QRect placed = appToolbarMenuPlacement(windowRect, anchorRect, options_.alignment, width, height);
     popup->setGeometry(placed.marginsAdded(around));
+    appBackPopupWithWindow(popup, window);
     popup->installEventFilter(this);
     popup_ = popup;
     // While open, a back step closes the menu instead of leaving the page.

@@ -1,5 +1,6 @@
 #include "core/navigation/app_local_history.h"
 #include "core/widgets/menus/app_toolbar_menu.h"
+#include "core/widgets/dialogs/app_window_compositing.h"
 #include "tests/support/widget_fixture.h"
 
 #include <QHBoxLayout>
@@ -110,6 +111,31 @@ TEST_P(AppToolbarMenuTest, OpensInsideTheWindowAtTheCallersWidth) {
     QTest::mouseClick(page.anchor, Qt::LeftButton);
     EXPECT_FALSE(page.menu->controller()->isOpen());
     EXPECT_EQ(page.menu->panel(), nullptr);
+}
+
+// Where windows do not blend, the room around the rounded panel shows the
+// window below it instead of black; where they do, the popup stays translucent.
+TEST(AppToolbarMenuBackdropTest, TheRoomAroundThePanelShowsTheWindowWhereWindowsDoNotBlend) {
+    for (const bool blend : {false, true}) {
+        SCOPED_TRACE(blend ? "blending" : "not blending");
+        setAppWindowsBlendForTesting(blend);
+        MenuPage page(AppThemePreset::classicLight);
+        page.window.widget.setAutoFillBackground(true);
+        QPalette palette = page.window.widget.palette();
+        palette.setColor(QPalette::Window, QColor(200, 40, 40));
+        page.window.widget.setPalette(palette);
+        test::runPendingEvents();
+        page.menu->controller()->open();
+        QWidget* popup = page.menu->panel();
+        ASSERT_NE(popup, nullptr);
+        EXPECT_EQ(popup->testAttribute(Qt::WA_TranslucentBackground), blend);
+        if (!blend) {
+            const QColor corner = popup->grab().toImage().pixelColor(0, 0);
+            EXPECT_EQ(corner, QColor(200, 40, 40)) << corner.name(QColor::HexArgb).toStdString();
+        }
+        page.menu->controller()->close();
+    }
+    setAppWindowsBlendForTesting(std::nullopt);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothFamilies, AppToolbarMenuTest,
