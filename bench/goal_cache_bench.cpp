@@ -4,6 +4,7 @@
 // includes the key-value read, the decode on a worker (the text is far above
 // the worker threshold; the counter "decodesOnUiThread" must stay 0), reading
 // every goal, and filtering and sorting them.
+#include "bench/process_usage.h"
 #include "core/error/app_exceptions.h"
 #include "core/storage/preferences_store.h"
 #include "core/storage/shared_preferences_storage_service.h"
@@ -97,6 +98,7 @@ GoalBenchFixture& goalBenchFixture() {
 void BM_GoalControllerFirstFilteredList(benchmark::State& state) {
     GoalBenchFixture& fixture = goalBenchFixture();
     qsizetype shown = 0;
+    const bench::ProcessUsage usage;
     for (auto _ : state) {
         bool ready = false;
         bool settled = false;
@@ -115,6 +117,7 @@ void BM_GoalControllerFirstFilteredList(benchmark::State& state) {
         controller.reset();
         state.ResumeTiming();
     }
+    usage.report(state);
     state.counters["goalsShown"] = double(shown);
     state.counters["decodesOnUiThread"] = fixture.decodesOnUiThread;
     state.counters["decodesOnWorker"] = fixture.decodesOnWorker;
@@ -123,10 +126,12 @@ void BM_GoalControllerFirstFilteredList(benchmark::State& state) {
 
 void BM_NlohmannDecodeOfTheSameCache(benchmark::State& state) {
     const std::string& text = goalBenchFixture().cacheText;
+    const bench::ProcessUsage usage;
     for (auto _ : state) {
         nlohmann::ordered_json decoded = nlohmann::ordered_json::parse(text);
         benchmark::DoNotOptimize(decoded);
     }
+    usage.report(state);
 }
 
 }  // namespace

@@ -49,10 +49,14 @@ QString utf16OfWellFormed(std::string_view bytes) {
     if (bytes.size() >= 3 && at[0] == 0xEF && at[1] == 0xBB && at[2] == 0xBF) {
         at += 3;
     }
-    // No more UTF-16 units than bytes.
-    QString text(qsizetype(end - at), Qt::Uninitialized);
-    auto* const first = reinterpret_cast<char16_t*>(text.data());
-    char16_t* to = first;
+    // One UTF-16 unit for each character, two for one of four bytes: the
+    // texts a goal list keeps hold no room they do not use.
+    qsizetype units = 0;
+    for (const unsigned char* byte = at; byte != end; ++byte) {
+        units += qsizetype((*byte & 0xC0u) != 0x80u) + qsizetype(*byte >= 0xF0u);
+    }
+    QString text(units, Qt::Uninitialized);
+    auto* to = reinterpret_cast<char16_t*>(text.data());
     while (at != end) {
         const unsigned lead = *at;
         if (lead < 0x80) {
@@ -72,7 +76,6 @@ QString utf16OfWellFormed(std::string_view bytes) {
             at += 4;
         }
     }
-    text.resize(qsizetype(to - first));
     return text;
 }
 

@@ -7,11 +7,11 @@
 #include "features/goals/infrastructure/goal_cache_writes.h"
 
 #include <QDateTime>
+#include <QStringEncoder>
 #include <QThread>
 #include <QtConcurrent>
 
 #include <algorithm>
-#include <cstring>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -33,7 +33,7 @@ Json goalCacheDecodeArray(std::string_view text) {
     return std::move(*decoded);
 }
 
-bool goalCacheBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool goalCacheBlank(QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
 
 // One element of a stored array, decoded; FormatException unless it is an object.
 Json goalCacheDecodeElement(std::string_view text) {
@@ -47,39 +47,38 @@ Json goalCacheDecodeElement(std::string_view text) {
     return element;
 }
 
-// The texts of the elements of a stored array (UTF-8, where every byte of a
-// character beyond ASCII is above 0x7F, so none reads as a quote, bracket or
-// comma), found by the commas between them outside strings and nested values;
-// none when the text is not plainly an array. Each element is checked when it
-// is decoded.
-std::optional<std::vector<std::string_view>> goalCacheArrayElements(std::string_view text) {
-    const size_t size = text.size();
-    const char* chars = text.data();
-    size_t at = 0;
+// The places of the elements of a stored array in its text, found by the
+// commas between them outside strings and nested values; none when the text
+// is not plainly an array. Every character that separates or nests is ASCII,
+// so each element's UTF-8 is the part of the whole text's UTF-8 between the
+// same commas. Each element is checked when it is decoded.
+std::optional<std::vector<QStringView>> goalCacheArrayElements(QStringView text) {
+    const qsizetype size = text.size();
+    const char16_t* chars = text.utf16();
+    qsizetype at = 0;
     while (at < size && goalCacheBlank(chars[at])) {
         ++at;
     }
-    if (at == size || chars[at] != '[') {
+    if (at == size || chars[at] != u'[') {
         return std::nullopt;
     }
-    std::vector<std::string_view> elements;
-    size_t start = ++at;
+    std::vector<QStringView> elements;
+    qsizetype start = ++at;
     int depth = 0;
     for (; at < size; ++at) {
-        const char c = chars[at];
-        if (c == '"') {
+        const char16_t c = chars[at];
+        if (c == u'"') {
             // On to the closing quote, the first one after an even run of
             // backslashes; texts are most of a cache, so they are searched
-            // for quotes rather than read byte by byte.
-            size_t from = at + 1;
+            // for quotes rather than read character by character.
+            qsizetype from = at + 1;
             while (true) {
-                const void* found = std::memchr(chars + from, '"', size - from);
-                if (found == nullptr) {
+                const qsizetype quote = text.indexOf(u'"', from);
+                if (quote < 0) {
                     return std::nullopt;
                 }
-                const size_t quote = size_t(static_cast<const char*>(found) - chars);
-                size_t backslashes = 0;
-                while (quote - backslashes > from && chars[quote - backslashes - 1] == '\\') {
+                qsizetype backslashes = 0;
+                while (quote - backslashes > from && chars[quote - backslashes - 1] == u'\\') {
                     ++backslashes;
                 }
                 from = quote + 1;
@@ -88,23 +87,23 @@ std::optional<std::vector<std::string_view>> goalCacheArrayElements(std::string_
                 }
             }
             at = from - 1;
-        } else if (c == '{' || c == '[') {
+        } else if (c == u'{' || c == u'[') {
             ++depth;
-        } else if ((c == '}' || c == ']') && depth > 0) {
+        } else if ((c == u'}' || c == u']') && depth > 0) {
             --depth;
-        } else if (c == '}') {
+        } else if (c == u'}') {
             return std::nullopt;
-        } else if (c == ']') {
+        } else if (c == u']') {
             break;
-        } else if (c == ',' && depth == 0) {
-            elements.push_back(text.substr(start, at - start));
+        } else if (c == u',' && depth == 0) {
+            elements.push_back(text.sliced(start, at - start));
             start = at + 1;
         }
     }
     if (at >= size) {
         return std::nullopt;
     }
-    const std::string_view last = text.substr(start, at - start);
+    const QStringView last = text.sliced(start, at - start);
     const bool emptyArray = elements.empty() && std::all_of(last.begin(), last.end(), goalCacheBlank);
     if (!emptyArray) {
         elements.push_back(last);
@@ -117,15 +116,34 @@ std::optional<std::vector<std::string_view>> goalCacheArrayElements(std::string_
     return elements;
 }
 
-// `count` records, the one at each index made by `readAt`, in `parts` parts
-// read at once on as many threads (the caller's among them); the first failure
-// of any part fails the whole.
-template <typename T, typename ReadAt>
-QList<T> goalCacheReadRecords(size_t count, size_t parts, const ReadAt& readAt) {
+// Turns elements into UTF-8 one after another in one buffer, which keeps the
+// room of the largest: a read holds one element's UTF-8 at a time instead of
+// the whole text's.
+class GoalCacheElementText {
+public:
+    // Valid until the next call. Without state, as QString::toUtf8 converts.
+    std::string_view operator()(QStringView element) {
+        QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        buffer_.resize(encoder.requiredSpace(element.size()));
+        const char* end = encoder.appendToBuffer(buffer_.data(), element);
+        return {buffer_.constData(), size_t(end - buffer_.constData())};
+    }
+
+private:
+    QByteArray buffer_;
+};
+
+// `count` records in `parts` parts read at once on as many threads (the
+// caller's among them); each part reads its records with its own reader from
+// `makeReader` (a callable from an index to a record). The first failure of
+// any part fails the whole.
+template <typename T, typename MakeReader>
+QList<T> goalCacheReadRecords(size_t count, size_t parts, const MakeReader& makeReader) {
     std::vector<QList<T>> results(parts);
     const auto readPart = [&](size_t part) {
         const size_t begin = count * part / parts;
         const size_t end = count * (part + 1) / parts;
+        auto readAt = makeReader();
         results[part].reserve(qsizetype(end - begin));
         for (size_t index = begin; index < end; ++index) {
             results[part].append(readAt(index));
@@ -153,6 +171,9 @@ QList<T> goalCacheReadRecords(size_t count, size_t parts, const ReadAt& readAt) 
     }
     if (failure) {
         std::rethrow_exception(failure);
+    }
+    if (parts == 1) {
+        return std::move(results.front());
     }
     QList<T> records;
     records.reserve(qsizetype(count));
@@ -212,19 +233,23 @@ QCoro::Task<QList<T>> goalCacheRead(std::shared_ptr<StorageService> storage, QSt
         const bool large = stored.size() >= goalCacheDecodeThreshold;
         const auto decode = [stored, read, large, observer, caller = QThread::currentThread()] {
             goalCacheReport(observer, GoalCacheCodecStep::decode, caller);
-            // The text is turned into UTF-8 once; each element is decoded and
-            // read where it is found, so a large text is decoded in parts at
-            // once; a text that is not plainly an array is decoded whole,
-            // which rejects it as before.
-            const QByteArray utf8 = stored.toUtf8();
-            const std::string_view whole(utf8.constData(), size_t(utf8.size()));
-            if (const std::optional<std::vector<std::string_view>> elements = goalCacheArrayElements(whole)) {
+            // Each element is turned into UTF-8, decoded and read where it is
+            // found, so a large text is decoded in parts at once; a text that
+            // is not plainly an array is decoded whole, which rejects it as
+            // before.
+            if (const std::optional<std::vector<QStringView>> elements = goalCacheArrayElements(stored)) {
                 const size_t count = elements->size();
-                return goalCacheReadRecords<T>(count, large ? goalCacheReadParts(count) : 1,
-                                               [&](size_t index) { return read((*elements)[index]); });
+                return goalCacheReadRecords<T>(count, large ? goalCacheReadParts(count) : 1, [&] {
+                    return [&, utf8 = GoalCacheElementText()](size_t index) mutable {
+                        return read(utf8((*elements)[index]));
+                    };
+                });
             }
-            const Json array = goalCacheDecodeArray(whole);
-            return goalCacheReadRecords<T>(array.size(), 1, [&](size_t index) { return read.read(array[index]); });
+            const QByteArray utf8 = stored.toUtf8();
+            const Json array = goalCacheDecodeArray(std::string_view(utf8.constData(), size_t(utf8.size())));
+            return goalCacheReadRecords<T>(array.size(), 1, [&] {
+                return [&](size_t index) { return read.read(array[index]); };
+            });
         };
         if (!large) {
             co_return decode();

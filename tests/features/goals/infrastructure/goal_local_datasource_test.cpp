@@ -101,6 +101,10 @@ TEST_F(GoalLocalDatasourceTest, StoredTextsReadAsTheirWholeJsonDecodeWouldAtAnyS
     const QString b = json::dump(goal("g2", R"(\\" ], {)").toJson());
     // Characters beyond ASCII, one beyond the 16-bit plane, next to quotes, escapes and separators.
     const QString c = json::dump(goal("g3", "\"每天\\😀, [读书] {笔记}\\").toJson());
+    // A UTF-16 unit without its pair, inside a title and after an element:
+    // each element is turned into UTF-8 as the whole text would be.
+    const QString lone(QChar(0xD83D));
+    const QString aWithLone = QString(a).replace(QStringLiteral("[y]"), u'[' + lone + QStringLiteral("y]"));
     const QStringList both{QStringLiteral("g1"), QStringLiteral("g2")};
     const struct {
         QString text;
@@ -110,6 +114,9 @@ TEST_F(GoalLocalDatasourceTest, StoredTextsReadAsTheirWholeJsonDecodeWouldAtAnyS
         {QStringLiteral(" \n\t[ ") + a + QStringLiteral(" ,\r\n") + b + QStringLiteral(" ]\r\n "), both},
         {QStringLiteral("\uFEFF[") + a + u']', {QStringLiteral("g1")}},
         {u'[' + c + u',' + a + u',' + c + u']', {QStringLiteral("g3"), QStringLiteral("g1"), QStringLiteral("g3")}},
+        {u'[' + aWithLone + u',' + b + u']', both},
+        {u'[' + a + lone + u',' + b + u']', {}},
+        {u'[' + a + u',' + b + lone + u']', {}},
         {u'[' + c + QStringLiteral(",]"), {}},
         {u'[' + a + QStringLiteral(",]"), {}},
         {QStringLiteral("[,") + a + u']', {}},
