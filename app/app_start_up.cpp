@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QDebug>
+#include <QFontMetricsF>
 #include <QMessageBox>
 #include <QThreadPool>
 
@@ -45,6 +46,17 @@ void prepareFirstPage() {
     preloadVerdaneIconFonts();
     QThreadPool::globalInstance()->start(
         [] { privacyNoticeText(lookupAppLocalizations(supported_locales::english), QStringLiteral("noticeTitle")); });
+    // The first text in the app's font, Latin or Chinese, asks the font
+    // configuration for the families that draw what the font lacks. The font
+    // database keeps those lists for the whole process, so a worker asks first,
+    // once the icon font's load (which waits for the font configuration) has
+    // filled the database.
+    QThreadPool::globalInstance()->start([] {
+        verdaneIconFont(1);
+        const QFontMetricsF metrics(QGuiApplication::font());
+        metrics.averageCharWidth();
+        metrics.horizontalAdvance(QStringLiteral("中"));
+    });
 }
 
 void showFailure(RunningApp& app, const StartUpOptions& options, const QString& step, const QString& error) {

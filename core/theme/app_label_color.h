@@ -8,13 +8,16 @@
 
 namespace verdane {
 
-inline void setAppLabelColor(QLabel* label, const QColor& color) {
-    label->setStyleSheet(QStringLiteral("color: rgba(%1,%2,%3,%4);")
-                             .arg(color.red())
-                             .arg(color.green())
-                             .arg(color.blue())
-                             .arg(color.alphaF(), 0, 'f', 3));
+// The rule that draws a label's text in `color`.
+inline QString appLabelColorRule(const QColor& color) {
+    return QStringLiteral("color: rgba(%1,%2,%3,%4);")
+        .arg(color.red())
+        .arg(color.green())
+        .arg(color.blue())
+        .arg(color.alphaF(), 0, 'f', 3);
 }
+
+inline void setAppLabelColor(QLabel* label, const QColor& color) { label->setStyleSheet(appLabelColorRule(color)); }
 
 // Draws the label in the theme's secondary text colour (on-surface-variant),
 // following every later preset change.

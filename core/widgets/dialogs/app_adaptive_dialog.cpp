@@ -535,9 +535,15 @@ QString cssColor(const QColor& c) {
 
 int toPixels(double value) { return value >= QWIDGETSIZE_MAX ? QWIDGETSIZE_MAX : int(std::max(0.0, value)); }
 
+// The style rules of the dialog's own parts, given once the parts are in
+// their places: a widget with a rule of its own that is given a parent is
+// polished again with everything it holds, and every style rule worked out
+// so far, for any widget, is dropped and worked out again.
+using PartRules = QList<std::pair<QWidget*, QString>>;
+
 // The title view in the dialog theme's title style: title-large at its weight,
 // on-surface.
-QWidget* titleView(const AppDialogTitle& title, const AppTheme& theme) {
+QWidget* titleView(const AppDialogTitle& title, const AppTheme& theme, PartRules& rules) {
     QWidget* view = title.view;
     if (!view) {
         view = new AppWrappedLabel(title.text);
@@ -545,15 +551,15 @@ QWidget* titleView(const AppDialogTitle& title, const AppTheme& theme) {
     view->setObjectName(view->objectName().isEmpty() ? QStringLiteral("app-adaptive-dialog-title")
                                                      : view->objectName());
     setAppTextStyle(view, AppTextStyle::titleLarge, {.weight = theme.dialogTitleWeight});
-    if (auto* label = qobject_cast<QLabel*>(view)) {
-        setAppLabelColor(label, theme.scheme.onSurface);
+    if (qobject_cast<QLabel*>(view)) {
+        rules.append({view, appLabelColorRule(theme.scheme.onSurface)});
     }
     return view;
 }
 
 // The glass icon is painted in the primary colour: labels through a style
 // rule, painted views through their palette.
-QWidget* glassIcon(QWidget* icon, const AppTheme& theme) {
+QWidget* glassIcon(QWidget* icon, const AppTheme& theme, PartRules& rules) {
     QPalette palette = icon->palette();
     for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
         palette.setColor(role, theme.scheme.primary);
@@ -561,7 +567,7 @@ QWidget* glassIcon(QWidget* icon, const AppTheme& theme) {
     icon->setPalette(palette);
     auto* box = padded(icon, QMargins(24, 20, 24, 0));
     box->setObjectName(QStringLiteral("app-adaptive-dialog-icon"));
-    box->setStyleSheet(QStringLiteral("QLabel, QAbstractButton { color: %1; }").arg(cssColor(theme.scheme.primary)));
+    rules.append({box, QStringLiteral("QLabel, QAbstractButton { color: %1; }").arg(cssColor(theme.scheme.primary))});
     return box;
 }
 
@@ -640,12 +646,13 @@ void AppAdaptiveAlertDialog::build() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     const QMargins classicTitle(24, 24, 24, 0), classicContent(24, 16, 24, 24), classicActions(24, 0, 24, 24);
+    PartRules rules;
     if (params_.icon) {
-        layout->addWidget(glass ? glassIcon(params_.icon, *theme) : padded(params_.icon, QMargins(24, 20, 24, 0)), 0,
-                          Qt::AlignHCenter);
+        layout->addWidget(glass ? glassIcon(params_.icon, *theme, rules) : padded(params_.icon, QMargins(24, 20, 24, 0)),
+                          0, Qt::AlignHCenter);
     }
     if (!params_.title.isEmpty()) {
-        layout->addWidget(padded(titleView(params_.title, *theme),
+        layout->addWidget(padded(titleView(params_.title, *theme, rules),
                                  params_.titlePadding.value_or(glass ? QMargins(24, 22, 24, 0) : classicTitle)));
     }
     DialogContentArea* scroll = nullptr;
@@ -655,7 +662,7 @@ void AppAdaptiveAlertDialog::build() {
         contentBox =
             padded(params_.content, params_.contentPadding.value_or(glass ? QMargins(24, 20, 24, 24) : classicContent));
         // Body text of the content takes the on-surface colour unless it sets its own.
-        contentBox->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(cssColor(theme->scheme.onSurface)));
+        rules.append({contentBox, QStringLiteral("QLabel { color: %1; }").arg(cssColor(theme->scheme.onSurface))});
         layout->addWidget(scroll, 1);
     }
     const QMargins actionsPadding = params_.actionsPadding.value_or(glass ? QMargins(24, 0, 24, 20) : classicActions);
@@ -695,7 +702,14 @@ void AppAdaptiveAlertDialog::build() {
     outer->addWidget(panel_);
     // The content goes into its scroll box last: the box measures and polishes
     // what it takes, which in a dialog already shown under the window's style
-    // sheet is then done once, in the styles the content is shown in.
+    // sheet is then done once, in the styles the content is shown in. It is
+    // placed in the box before its rule is given and measured once given.
+    if (scroll) {
+        contentBox->setParent(scroll->viewport());
+    }
+    for (const auto& [part, rule] : std::as_const(rules)) {
+        part->setStyleSheet(rule);
+    }
     if (scroll) {
         scroll->setWidget(contentBox);
         contentBox->setAutoFillBackground(false);

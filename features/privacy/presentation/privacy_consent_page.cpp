@@ -24,15 +24,26 @@ namespace {
 
 constexpr int contentMaximumWidth = 560;
 
-// A Material Symbols glyph in the theme's primary colour.
-QLabel* primaryGlyph(QWidget* context, char32_t codePoint, double size) {
+// A Material Symbols glyph, to be drawn in the theme's primary colour.
+QLabel* glyph(QWidget* context, char32_t codePoint, double size) {
     auto* label = new QLabel(VerdaneIcon{codePoint}.text());
     label->setFont(verdaneIconFont(size));
     label->setAlignment(Qt::AlignCenter);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, AppTheme::of(context)->scheme.primary);
     label->setPalette(palette);
+    return label;
+}
+
+// The glyph's colour rule. A label that has a rule of its own when it is given
+// a parent is polished again, so a glyph that a dialog places gets it once placed.
+void colourPrimary(QLabel* label, QWidget* context) {
     label->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::of(context)->scheme.primary.name()));
+}
+
+QLabel* primaryGlyph(QWidget* context, char32_t codePoint, double size) {
+    QLabel* label = glyph(context, codePoint, size);
+    colourPrimary(label, context);
     return label;
 }
 
@@ -155,7 +166,8 @@ QWidget* PrivacyConsentPage::buildNotice() {
     auto* row = new QHBoxLayout(centred);
     row->setContentsMargins(0, 0, 0, 0);
     AppAdaptiveAlertDialogParams params;
-    params.icon = primaryGlyph(this, privacyTipCodePoint, 24);
+    QLabel* icon = glyph(this, privacyTipCodePoint, 24);
+    params.icon = icon;
     params.title = AppDialogTitle(text("noticeTitle"));
     params.content = content;
     params.actions = {decline, agree};
@@ -163,6 +175,7 @@ QWidget* PrivacyConsentPage::buildNotice() {
     params.scrollable = true;
     auto* notice = new AppAdaptiveAlertDialog(std::move(params), centred);
     notice->setObjectName(QStringLiteral("privacy-first-launch-notice"));
+    colourPrimary(icon, this);
     notice->setMaximumWidth(contentMaximumWidth + 80);
     for (const auto& [label, paragraphText] : texts) {
         label->setText(paragraphText);
