@@ -6,8 +6,8 @@
 // The engine case reports "max_stall_ms": the longest gap beyond its interval
 // between two firings of a 1 ms timer on the UI thread during the run.
 //
-// The receipt of one batch (500 actions, 500 commitments) read into cache
-// records straight from its text, beside the bare parse of that text into a
+// The receipt of one batch (500 actions, 500 commitments) checked and read into
+// cache records straight from its text, in one walk, beside the bare parse of that text into a
 // document with nlohmann, which the reading used to begin with.
 #include "core/diagnostics/diagnostic_store.h"
 #include "core/network/api/request_extra.h"
@@ -266,8 +266,10 @@ void BM_Engine_ReadReceiptOf500ActionsWithCommitments(benchmark::State& state) {
     const ReceiptBenchEnv env;
     const OfflineSyncApply apply = offlineSyncCacheApply(nullptr, nullptr, nullptr);
     for (auto _ : state) {
-        const std::optional<OfflineReceiptLists> lists = checkedOfflineSyncText(env.text, env.frozen, "u1");
-        std::optional<std::any> records = lists ? apply.readText(*lists) : std::nullopt;
+        const std::unique_ptr<OfflineReceiptTextReader> reader = apply.textReader();
+        std::optional<std::any> records =
+            checkedOfflineSyncText(env.text, env.frozen, "u1", reader.get()) ? std::optional(reader->records())
+                                                                              : std::nullopt;
         if (!records) {
             state.SkipWithError("the receipt was not read from its text");
             return;

@@ -412,16 +412,17 @@ QCoro::Task<OfflineSyncEngine::SendOutcome> OfflineSyncEngine::send(OfflineBatch
         // records on the transport's worker, away from the UI thread. A batch's
         // successful answer is read straight from its text: no tree of its data
         // is built unless the text reader leaves the answer to the full reader.
-        options.skipSucceededData = !practiceEntry && apply.readText != nullptr;
+        options.skipSucceededData = !practiceEntry && apply.textReader != nullptr;
         options.answerReader = answerReader([frozen, userId = store->userId(), practiceEntry, read = apply.read,
-                                             readText = apply.readText](const Json& answer, std::string_view text) {
+                                             textReader = apply.textReader](const Json& answer, std::string_view text) {
             OfflineSyncReceipt checked;
-            const bool dataSkipped = !practiceEntry && readText && answer.is_object() && !answer.contains("data");
+            const bool dataSkipped = !practiceEntry && textReader && answer.is_object() && !answer.contains("data");
             if (dataSkipped) {
                 std::optional<std::any> records;
                 try {
-                    if (std::optional<OfflineReceiptLists> lists = checkedOfflineSyncText(text, frozen, userId)) {
-                        records = readText(*lists);
+                    const std::unique_ptr<OfflineReceiptTextReader> reader = textReader();
+                    if (checkedOfflineSyncText(text, frozen, userId, reader.get())) {
+                        records = reader->records();
                     }
                 } catch (...) {
                     // The full read below gives this answer's verdict.

@@ -20,8 +20,13 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
+
+namespace verdane::json_text {
+class ObjectFields;
+}
 
 namespace verdane {
 
@@ -41,18 +46,33 @@ struct OfflineBatchFreeze;
 // own transaction, so the tables change together with the queue. A failure of
 // either leaves the records queued. The caches upsert by record id, so a
 // receipt applied again after a crash changes nothing.
-// `readText` gives the same as `read` straight from the texts of the batch
-// receipt's elements (goals, actions, commitments), or nothing to leave the
-// receipt to `read`.
+// `textReader` gives a reader that takes the same records straight from the
+// batch receipt's text, each element in the walk that checks it.
 struct OfflineReceiptLists {
     std::vector<std::string_view> goals;
     std::vector<std::string_view> actions;
     std::vector<std::string_view> commitments;
 };
 
+// Reads a batch receipt's elements as the check walks them, once each. The
+// members under `keys(type)` are read for each element of that list (none: the
+// check reads its own); they must include what the check reads (the record's
+// id, "createdAt", "syncedAt", "userId"), or the check leaves the receipt to
+// `read`. `element` takes a checked element (its members and its text), false
+// to leave the receipt to `read`; `restart` drops a list's elements when the
+// answer repeats the list. `records` gives what `write` takes.
+class OfflineReceiptTextReader {
+public:
+    virtual ~OfflineReceiptTextReader() = default;
+    virtual std::span<const std::string_view> keys(OfflineEntityType type) const = 0;
+    virtual bool element(OfflineEntityType type, const json_text::ObjectFields& fields, std::string_view text) = 0;
+    virtual void restart(OfflineEntityType type) = 0;
+    virtual std::any records() = 0;
+};
+
 struct OfflineSyncApply {
     std::function<std::any(const Json& data, bool practiceEntry)> read;
-    std::function<std::optional<std::any>(const OfflineReceiptLists& receipt)> readText;
+    std::function<std::unique_ptr<OfflineReceiptTextReader>()> textReader;
     std::function<QCoro::Task<std::function<void(DatabaseSession&)>>(std::any records)> write;
 };
 

@@ -38,37 +38,64 @@ OfflineReceiptRecords readOfflineReceipt(const Json& data) {
     return records;
 }
 
-// Each element's text read into an `Entity` through one field set used again
-// for every element; false at the first that the walk leaves to the document's reader.
-template <typename Entity>
-bool readEntityTexts(const std::vector<std::string_view>& texts, QList<Entity>& entities) {
-    json_text::ObjectFields fields(Entity::fieldKeys());
-    entities.reserve(qsizetype(texts.size()));
-    for (const std::string_view text : texts) {
-        if (fields.read(json_text::bytesOf(text), json_text::bytesOf(text) + text.size()) == nullptr) {
-            return false;
+// The records taken from the receipt's elements as the check walks them: an
+// action or a commitment from the members the walk read, a goal from its text.
+class OfflineReceiptTextRecords : public OfflineReceiptTextReader {
+public:
+    std::span<const std::string_view> keys(OfflineEntityType type) const override {
+        switch (type) {
+            case OfflineEntityType::action:
+                return domain::ActionEntity::fieldKeys();
+            case OfflineEntityType::commitment:
+                return domain::CommitmentEntity::fieldKeys();
+            default:
+                return {};
         }
-        entities.push_back(Entity::fromFields(fields));
     }
-    return true;
-}
 
-// The same records read from the texts of the receipt's elements; nothing
-// when an element is one to leave to the document's reader.
-std::optional<OfflineReceiptRecords> readOfflineReceiptText(const OfflineReceiptLists& receipt) {
-    OfflineReceiptRecords records;
-    for (const std::string_view goal : receipt.goals) {
-        std::optional<Json> document = json::parse(goal);
-        if (!document) {
-            return std::nullopt;
+    bool element(OfflineEntityType type, const json_text::ObjectFields& fields, std::string_view text) override {
+        switch (type) {
+            case OfflineEntityType::action:
+                records_.actions.push_back(domain::ActionEntity::fromFields(fields));
+                return true;
+            case OfflineEntityType::commitment:
+                records_.commitments.push_back(domain::CommitmentEntity::fromFields(fields));
+                return true;
+            case OfflineEntityType::goal: {
+                const std::optional<Json> document = json::parse(text);
+                if (!document) {
+                    return false;
+                }
+                records_.goals.push_back(Goal::fromJson(*document));
+                return true;
+            }
+            case OfflineEntityType::practiceEntry:
+                break;
         }
-        records.goals.push_back(Goal::fromJson(*document));
+        return false;
     }
-    if (!readEntityTexts(receipt.actions, records.actions) || !readEntityTexts(receipt.commitments, records.commitments)) {
-        return std::nullopt;
+
+    void restart(OfflineEntityType type) override {
+        switch (type) {
+            case OfflineEntityType::action:
+                records_.actions.clear();
+                break;
+            case OfflineEntityType::commitment:
+                records_.commitments.clear();
+                break;
+            case OfflineEntityType::goal:
+                records_.goals.clear();
+                break;
+            case OfflineEntityType::practiceEntry:
+                break;
+        }
     }
-    return records;
-}
+
+    std::any records() override { return std::move(records_); }
+
+private:
+    OfflineReceiptRecords records_;
+};
 
 // The goals go into their cache now; the actions, then the commitments, are
 // written by the step the acknowledgement's transaction runs.
@@ -104,9 +131,8 @@ OfflineSyncApply offlineSyncCacheApply(std::shared_ptr<GoalLocalDatasource> goal
                                        std::shared_ptr<domain::CommitmentLocalDatasource> commitments) {
     return OfflineSyncApply{
         .read = [](const Json& data, bool) -> std::any { return readOfflineReceipt(data); },
-        .readText = [](const OfflineReceiptLists& receipt) -> std::optional<std::any> {
-            std::optional<OfflineReceiptRecords> records = readOfflineReceiptText(receipt);
-            return records ? std::optional<std::any>(std::move(*records)) : std::nullopt;
+        .textReader = []() -> std::unique_ptr<OfflineReceiptTextReader> {
+            return std::make_unique<OfflineReceiptTextRecords>();
         },
         .write =
             [goals, actions, commitments](std::any read) {

@@ -92,21 +92,28 @@ void validateOfflineReceiptList(const Json& data, OfflineEntityType type, const 
 }
 
 // A receipt's list read from the text at `at` into `elements`, each element
-// confirming a different sent record; past the list, or null when the checks
-// would refuse it.
+// confirming a different sent record and handed to `reader` (when given) in the
+// same walk; past the list, or null when the checks would refuse it or the
+// reader leaves it.
 const json_text::Byte* offlineCheckedListText(const json_text::Byte* at, const json_text::Byte* end,
                                               OfflineEntityType type, const std::vector<OfflineOperation>& frozen,
-                                              const QString& userId, std::vector<std::string_view>& elements) {
+                                              const QString& userId, std::vector<std::string_view>& elements,
+                                              OfflineReceiptTextReader* reader) {
     using namespace json_text;
     if (*at != '[') {
         return nullptr;
     }
     const QSet<QString> sent = offlineSentIds(type, frozen);
     const std::string idKey = json::toStd(recordIdKey(type));
-    const std::string_view keys[] = {idKey, "createdAt", "syncedAt", "userId"};
-    ObjectFields fields(keys);
+    const std::string_view checkKeys[] = {idKey, "createdAt", "syncedAt", "userId"};
+    const std::span<const std::string_view> readKeys =
+        reader != nullptr ? reader->keys(type) : std::span<const std::string_view>();
+    ObjectFields fields(readKeys.empty() ? std::span<const std::string_view>(checkKeys) : readKeys);
     elements.clear();
     elements.reserve(std::size_t(sent.size()));
+    if (reader != nullptr) {
+        reader->restart(type);
+    }
     QSet<QString> confirmed;
     const Byte* past = arrayElements(at, end, [&](const Byte* element) -> const Byte* {
         const Byte* elementEnd = fields.read(element, end);
@@ -118,7 +125,11 @@ const json_text::Byte* offlineCheckedListText(const json_text::Byte* at, const j
             return nullptr;
         }
         confirmed.insert(*id);
-        elements.emplace_back(reinterpret_cast<const char*>(element), std::size_t(elementEnd - element));
+        const std::string_view text(reinterpret_cast<const char*>(element), std::size_t(elementEnd - element));
+        if (reader != nullptr && !reader->element(type, fields, text)) {
+            return nullptr;
+        }
+        elements.push_back(text);
         return elementEnd;
     });
     if (past == nullptr || elements.size() != std::size_t(sent.size()) || confirmed.size() != sent.size()) {
@@ -170,7 +181,7 @@ void validateOfflineSyncReceipt(const Json& data, const std::vector<OfflineOpera
 
 std::optional<OfflineReceiptLists> checkedOfflineSyncText(std::string_view answer,
                                                           const std::vector<OfflineOperation>& frozen,
-                                                          const QString& userId) {
+                                                          const QString& userId, OfflineReceiptTextReader* reader) {
     using namespace json_text;
     const Byte* const end = bytesOf(answer) + answer.size();
     const Byte* at = skipSpace(bytesOf(answer), end);
@@ -198,7 +209,7 @@ std::optional<OfflineReceiptLists> checkedOfflineSyncText(std::string_view answe
         }
         const std::size_t index = std::size_t(found - std::begin(listKeys));
         listed[index] = true;
-        return offlineCheckedListText(value, end, types[index], frozen, userId, *lists[index]);
+        return offlineCheckedListText(value, end, types[index], frozen, userId, *lists[index], reader);
     };
     at = objectMembers(at, end, [&](std::string_view key, const Byte* value) -> const Byte* {
         if (key.find('\\') != std::string_view::npos) {

@@ -32,10 +32,12 @@ void validateOfflineSyncReceipt(const Json& data, const std::vector<OfflineOpera
 // The same checks of a batch's answer read straight from its text, giving the
 // receipt's record lists; nothing when the text is not an answer these checks
 // accept, or one the walk leaves to the full reader: the checks above then
-// give the verdict.
+// give the verdict. Each checked element goes to `reader`, when given, in the
+// same walk; nothing as well when the reader leaves one.
 std::optional<OfflineReceiptLists> checkedOfflineSyncText(std::string_view answer,
                                                           const std::vector<OfflineOperation>& frozen,
-                                                          const QString& userId);
+                                                          const QString& userId,
+                                                          OfflineReceiptTextReader* reader = nullptr);
 
 struct OfflineSyncFailure {
     QString code;

@@ -4,6 +4,7 @@
 #include "features/offline_records/application/offline_sync_engine_receipt.h"
 
 #include "core/error/platform_errors.h"
+#include "core/json/json_text_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -47,6 +48,38 @@ Json elementsOf(const OfflineReceiptLists& lists) {
     return all;
 }
 
+// A reader that keeps each element it is handed, with the members it asked
+// for, and refuses the element at `refuseAt` (counted over the whole walk).
+class KeepingReader : public OfflineReceiptTextReader {
+public:
+    explicit KeepingReader(int refuseAt = -1) : refuseAt_(refuseAt) {}
+    std::span<const std::string_view> keys(OfflineEntityType type) const override {
+        return type == OfflineEntityType::goal ? std::span<const std::string_view>() : std::span(keys_);
+    }
+    bool element(OfflineEntityType type, const json_text::ObjectFields& fields, std::string_view text) override {
+        if (handed_++ == refuseAt_) {
+            return false;
+        }
+        kept_[listOf(type)].push_back(Json::parse(text));
+        if (type != OfflineEntityType::goal) {
+            EXPECT_EQ(fields.value("title"), kept_[listOf(type)].back().value("title", Json())) << text;
+        }
+        return true;
+    }
+    void restart(OfflineEntityType type) override { kept_[listOf(type)] = Json::array(); }
+    std::any records() override { return kept_; }
+
+private:
+    static std::size_t listOf(OfflineEntityType type) {
+        return type == OfflineEntityType::goal ? 0 : type == OfflineEntityType::action ? 1 : 2;
+    }
+    static constexpr std::string_view keys_[] = {"actionId", "commitmentId", "userId", "createdAt", "syncedAt",
+                                                 "title"};
+    int refuseAt_;
+    int handed_ = 0;
+    Json kept_ = Json::array({Json::array(), Json::array(), Json::array()});
+};
+
 TEST(OfflineSyncReceiptText, VouchesOnlyForWhatTheChecksAccept) {
     const std::vector<OfflineOperation> frozen{sent(OfflineEntityType::goal, "g1"),
                                                sent(OfflineEntityType::action, "a1"),
@@ -79,6 +112,11 @@ TEST(OfflineSyncReceiptText, VouchesOnlyForWhatTheChecksAccept) {
         {"a repeated code, the last counts", R"({"code":500,)" + answer(goal, action, commitment).substr(1), true,
          true},
         {"a repeated code ending on a refusal", last(answer(goal, action, commitment), R"("code":404)"), false, false},
+        {"a repeated list, the last counts",
+         R"({"code":200,"data":{"goals":[)" + goal +
+             R"(],"actions":[{"actionId":"a1","userId":"u1","createdAt":1,"syncedAt":2,"title":"old"}],"commitments":[)" +
+             commitment + R"(],"actions":[)" + action + "]}}",
+         true, true},
         {"a repeated user, the last counts",
          answer(goal, R"({"actionId":"a1","userId":"u2","createdAt":1,"syncedAt":2,"userId":"u1"})", commitment), true,
          true},
@@ -122,6 +160,17 @@ TEST(OfflineSyncReceiptText, VouchesOnlyForWhatTheChecksAccept) {
         if (lists) {
             ASSERT_TRUE(tree) << c.text;
             EXPECT_EQ(elementsOf(*lists), *tree);
+        }
+        // A reader handed the elements in the same walk gets each checked one once, or the walk vouches for nothing.
+        KeepingReader reader;
+        const bool read = checkedOfflineSyncText(c.text, frozen, QStringLiteral("u1"), &reader).has_value();
+        EXPECT_EQ(read, c.vouched) << c.text;
+        if (read && tree) {
+            EXPECT_EQ(std::any_cast<Json>(reader.records()), *tree);
+        }
+        for (int refused = 0; refused < 3 && c.vouched; ++refused) {
+            KeepingReader refusing(refused);
+            EXPECT_FALSE(checkedOfflineSyncText(c.text, frozen, QStringLiteral("u1"), &refusing)) << refused;
         }
     }
 }
