@@ -5,6 +5,7 @@
 #include "core/icons/verdane_icons.h"
 #include "core/localization/app_inline_text.h"
 #include "core/localization/topic_texts.h"
+#include "core/theme/app_label_color.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/app_typography.h"
 #include "core/widgets/controls/app_wrapped_label.h"
@@ -37,9 +38,7 @@ QLabel* glyph(QWidget* context, char32_t codePoint, double size) {
 
 // The glyph's colour rule. A label that has a rule of its own when it is given
 // a parent is polished again, so a glyph that a dialog places gets it once placed.
-void colourPrimary(QLabel* label, QWidget* context) {
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::of(context)->scheme.primary.name()));
-}
+void colourPrimary(QLabel* label, QWidget* context) { setAppLabelColor(label, AppTheme::of(context)->scheme.primary); }
 
 QLabel* primaryGlyph(QWidget* context, char32_t codePoint, double size) {
     QLabel* label = glyph(context, codePoint, size);
