@@ -4,6 +4,7 @@
 #include "core/network/api/user_api.h"
 
 #include <cstdint>
+#include <iterator>
 #include <string>
 
 namespace verdane {
@@ -40,15 +41,20 @@ std::optional<GoalKey> goalKeyOf(std::string_view key) {
     return std::nullopt;
 }
 
+constexpr std::string_view utf8ByteOrderMark = "\xEF\xBB\xBF";
+
+// The bytes without a leading byte-order mark, which QString::fromUtf8 drops.
+std::string_view withoutByteOrderMark(std::string_view bytes) {
+    return bytes.starts_with(utf8ByteOrderMark) ? bytes.substr(utf8ByteOrderMark.size()) : bytes;
+}
+
 // The text of well-formed UTF-8 bytes, as QString::fromUtf8 reads them (a
 // leading byte-order mark dropped): the scanner has checked every text it
 // hands on, so each sequence is decoded from its lead without checks again.
 QString utf16OfWellFormed(std::string_view bytes) {
+    bytes = withoutByteOrderMark(bytes);
     const auto* at = reinterpret_cast<const unsigned char*>(bytes.data());
     const auto* const end = at + bytes.size();
-    if (bytes.size() >= 3 && at[0] == 0xEF && at[1] == 0xBB && at[2] == 0xBF) {
-        at += 3;
-    }
     // One UTF-16 unit for each character, two for one of four bytes: the
     // texts a goal list keeps hold no room they do not use.
     qsizetype units = 0;
@@ -85,6 +91,9 @@ QString utf16OfWellFormed(std::string_view bytes) {
 // that refuses.
 class WrittenGoalEvents {
 public:
+    WrittenGoalEvents(QHash<qint64, QDateTime>& localTimes, std::vector<MilestoneItem>& milestones)
+        : localTimes_(localTimes), milestones_(milestones) {}
+
     bool null() {
         if (depth_ != 1) {
             return false;
@@ -119,7 +128,7 @@ public:
 
     bool string(std::string_view value) {
         if (depth_ == 3) {
-            MilestoneItem& item = goal_.milestones.back();
+            MilestoneItem& item = milestones_.back();
             (milestoneKey_ == MilestoneKey::date ? item.date : item.content) = text(value);
             return true;
         }
@@ -143,9 +152,13 @@ public:
             case GoalKey::description:
                 goal_.description = text(value);
                 return true;
-            case GoalKey::status:
-                goal_.status = goalStatusFromString(text(value));
+            case GoalKey::status: {
+                // The status names are ASCII: bytes taken as Latin-1 match one
+                // exactly when the text they encode does, without making the text.
+                const std::string_view name = withoutByteOrderMark(value);
+                goal_.status = goalStatusFromString(QLatin1StringView(name.data(), qsizetype(name.size())));
                 return true;
+            }
             default:
                 return false;
         }
@@ -174,17 +187,16 @@ public:
             default:
                 return false;
         }
-        try {
-            QDateTime time = dateTimeFromEpochMillis(Json(value));
-            if (key_ == GoalKey::createdAt) {
-                goal_.createdAt = std::move(time);
-            } else {
-                optionalTime() = std::move(time);
-            }
-            return true;
-        } catch (...) {
+        const QDateTime* time = localTime(value);
+        if (time == nullptr) {
             return false;
         }
+        if (key_ == GoalKey::createdAt) {
+            goal_.createdAt = *time;
+        } else {
+            optionalTime() = *time;
+        }
+        return true;
     }
 
     bool start_object() {
@@ -193,7 +205,7 @@ public:
             return true;
         }
         if (depth_ == 2 && key_ == GoalKey::milestones) {
-            goal_.milestones.append(MilestoneItem{});
+            milestones_.emplace_back();
             milestoneSeen_ = 0;
             depth_ = 3;
             return true;
@@ -237,6 +249,7 @@ public:
         if (depth_ != 1 || (key_ != GoalKey::seedIds && key_ != GoalKey::customSeedIds && key_ != GoalKey::milestones)) {
             return false;
         }
+        milestones_.clear();
         depth_ = 2;
         return true;
     }
@@ -244,6 +257,10 @@ public:
     bool end_array() {
         if (depth_ != 2) {
             return false;
+        }
+        if (key_ == GoalKey::milestones) {
+            goal_.milestones = QList<MilestoneItem>(std::make_move_iterator(milestones_.begin()),
+                                                    std::make_move_iterator(milestones_.end()));
         }
         depth_ = 1;
         return true;
@@ -267,6 +284,19 @@ private:
 
     static QString text(std::string_view value) { return utf16OfWellFormed(value); }
 
+    // The local time of an epoch-ms instant, as Goal::fromJson converts it, once
+    // per reader; null for one it refuses. Valid until the next conversion.
+    const QDateTime* localTime(qint64 millis) {
+        if (const auto met = localTimes_.constFind(millis); met != localTimes_.cend()) {
+            return &*met;
+        }
+        try {
+            return &*localTimes_.insert(millis, dateTimeFromEpochMillis(Json(millis)));
+        } catch (...) {
+            return nullptr;
+        }
+    }
+
     std::optional<QDateTime>& optionalTime() {
         switch (key_) {
             case GoalKey::deadline:
@@ -280,6 +310,8 @@ private:
         }
     }
 
+    QHash<qint64, QDateTime>& localTimes_;
+    std::vector<MilestoneItem>& milestones_;
     Goal goal_;
     GoalKey key_ = GoalKey::count;
     MilestoneKey milestoneKey_ = MilestoneKey::date;
@@ -550,8 +582,8 @@ private:
 
 }  // namespace
 
-std::optional<Goal> readWrittenGoal(std::string_view element) {
-    WrittenGoalEvents events;
+std::optional<Goal> WrittenGoalReader::operator()(std::string_view element) {
+    WrittenGoalEvents events(localTimes_, milestones_);
     if (!WrittenFormScanner<WrittenGoalEvents>(element, events).run()) {
         return std::nullopt;
     }

@@ -4,15 +4,33 @@
 // once each, with the kinds it writes) is read as its events come. Any other
 // text is left to Goal::fromJson over the decoded tree, which reads or refuses
 // it as it always has.
+//
+// One reader reads the elements of one part of a read, one after another on
+// one thread. An instant that several elements hold (goals share deadline
+// days) is turned into local time once and shared by their goals, so a read
+// converts each distinct time once, in the zone current at its first.
 #include "features/goals/domain/entities/goal_entities.h"
+
+#include <QDateTime>
+#include <QHash>
 
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace verdane {
 
-// The goal Goal::fromJson would read from this element's decoded text; none
-// when the text is not in the written form (the caller then decodes it whole).
-std::optional<Goal> readWrittenGoal(std::string_view element);
+class WrittenGoalReader {
+public:
+    // The goal Goal::fromJson would read from this element's decoded text; none
+    // when the text is not in the written form (the caller then decodes it whole).
+    std::optional<Goal> operator()(std::string_view element);
+
+private:
+    QHash<qint64, QDateTime> localTimes_;
+    // The milestones of the element being read, kept apart until they are all
+    // read so that the goal's list is made once at its full size.
+    std::vector<MilestoneItem> milestones_;
+};
 
 }  // namespace verdane

@@ -198,25 +198,42 @@ void goalCacheReport(const GoalCacheCodecObserver& observer, GoalCacheCodecStep 
     }
 }
 
+// Reads one element's record straight from its text in the form the cache is
+// written in; none for any other text.
+template <typename T>
+using GoalCacheWrittenForm = std::function<std::optional<T>(std::string_view)>;
+
 // How the records of one cache are read: `read` from a decoded element, and,
-// when given, `readWritten` straight from an element's text in the form the
-// cache is written in (none for any other text, which `read` then reads).
+// when given, by what `writtenForm` makes for each part of a read.
 template <typename T>
 struct GoalCacheReader {
     T (*read)(const Json&);
-    std::optional<T> (*readWritten)(std::string_view) = nullptr;
+    GoalCacheWrittenForm<T> (*writtenForm)() = nullptr;
+};
 
-    T operator()(std::string_view element) const {
-        if (readWritten) {
-            if (std::optional<T> record = readWritten(element)) {
+// Reads the elements of one part of a read, one after another: in the written
+// form where there is one, else decoded and read by `read`.
+template <typename T>
+class GoalCachePartReader {
+public:
+    explicit GoalCachePartReader(const GoalCacheReader<T>& reader)
+        : read_(reader.read), written_(reader.writtenForm ? reader.writtenForm() : nullptr) {}
+
+    T operator()(std::string_view element) {
+        if (written_) {
+            if (std::optional<T> record = written_(element)) {
                 return std::move(*record);
             }
         }
-        return read(goalCacheDecodeElement(element));
+        return read_(goalCacheDecodeElement(element));
     }
+
+private:
+    T (*read_)(const Json&);
+    GoalCacheWrittenForm<T> written_;
 };
 
-const GoalCacheReader<Goal> goalReader{&Goal::fromJson, &readWrittenGoal};
+const GoalCacheReader<Goal> goalReader{&Goal::fromJson, [] { return GoalCacheWrittenForm<Goal>(WrittenGoalReader()); }};
 
 // The stored records; the empty list for anything unreadable. A large text is
 // decoded and its records read on a worker, which hands back the finished list.
@@ -240,9 +257,8 @@ QCoro::Task<QList<T>> goalCacheRead(std::shared_ptr<StorageService> storage, QSt
             if (const std::optional<std::vector<QStringView>> elements = goalCacheArrayElements(stored)) {
                 const size_t count = elements->size();
                 return goalCacheReadRecords<T>(count, large ? goalCacheReadParts(count) : 1, [&] {
-                    return [&, utf8 = GoalCacheElementText()](size_t index) mutable {
-                        return read(utf8((*elements)[index]));
-                    };
+                    return [&, utf8 = GoalCacheElementText(), part = GoalCachePartReader<T>(read)](
+                               size_t index) mutable { return part(utf8((*elements)[index])); };
                 });
             }
             const QByteArray utf8 = stored.toUtf8();

@@ -89,11 +89,11 @@ QList<MilestoneItem> goalEntityMilestonesOf(const Json& array) {
 
 }  // namespace
 
-GoalStatus goalStatusFromString(const QString& text) {
-    if (text == QLatin1String("COMPLETED")) {
+GoalStatus goalStatusFromString(QAnyStringView text) {
+    if (QAnyStringView::equal(text, QLatin1StringView("COMPLETED"))) {
         return GoalStatus::completed;
     }
-    if (text == QLatin1String("DELETED")) {
+    if (QAnyStringView::equal(text, QLatin1StringView("DELETED"))) {
         return GoalStatus::deleted;
     }
     return GoalStatus::inProgress;

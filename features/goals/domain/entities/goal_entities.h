@@ -6,6 +6,7 @@
 #include "core/error/platform_errors.h"
 #include "core/json/json.h"
 
+#include <QAnyStringView>
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -26,7 +27,7 @@ public:
 enum class GoalStatus { inProgress, completed, deleted };
 
 // "IN_PROGRESS", "COMPLETED", "DELETED"; any other text reads as inProgress.
-GoalStatus goalStatusFromString(const QString& text);
+GoalStatus goalStatusFromString(QAnyStringView text);
 QString goalStatusToString(GoalStatus status);
 QString goalStatusName(GoalStatus status);
 

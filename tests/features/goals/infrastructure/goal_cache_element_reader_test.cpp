@@ -1,6 +1,7 @@
 // Reading a cached goal straight from its text: every element in the form the
 // cache writes is read by it, to exactly the goal Goal::fromJson reads from
-// the decoded text, and every other element is left to Goal::fromJson.
+// the decoded text, and every other element is left to Goal::fromJson. The
+// times a reader shares between elements are those of the zone it met them in.
 #include "core/platform/local_time.h"
 #include "features/goals/infrastructure/goal_cache_element_reader.h"
 
@@ -104,6 +105,8 @@ TEST(GoalCacheElementReader, ReadsTheWrittenFormAsTheTreeDoesAndLeavesTheRestToI
         {"escapeAfterALongRun", withRaw("title", R"("abcdefghijklmnopq\"r")"), true},
         {"byteOrderMarksOpeningAndInsideATitle",
          withRaw("title", "\"\xEF\xBB\xBFopens, inside \xEF\xBB\xBF too\""), true},
+        {"byteOrderMarkOpeningTheStatus", withRaw("status", "\"\xEF\xBB\xBF" "COMPLETED\""), true},
+        {"statusInAnotherCase", withRaw("status", R"("completed")"), true},
         {"negativeZeroAndBlanks", R"( {"goalId":"g1" , "title":"T","description":null,"deadline":-0,)"
                                   R"("seedIds":[ 2 , -7 ],"customSeedIds":[],"status":"COMPLETED","createdAt":0,)"
                                   R"("syncedAt":null,"lastUpdated":null,"completedAt":null,"deleted":true,)"
@@ -155,9 +158,12 @@ TEST(GoalCacheElementReader, ReadsTheWrittenFormAsTheTreeDoesAndLeavesTheRestToI
         {"textAfterTheElement", plain + " x", false, false},
         {"empty", "", false, false},
     };
+    // One reader for every case, as for the elements of one read: the times
+    // the cases share are converted once.
+    WrittenGoalReader reader;
     for (const ElementCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::optional<Goal> fromText = readWrittenGoal(c.text);
+        const std::optional<Goal> fromText = reader(c.text);
         const std::optional<Goal> fromTree = readFromTree(c.text);
         EXPECT_EQ(fromText.has_value(), c.readFromText);
         EXPECT_EQ(fromTree.has_value(), c.treeReads);
@@ -168,6 +174,25 @@ TEST(GoalCacheElementReader, ReadsTheWrittenFormAsTheTreeDoesAndLeavesTheRestToI
             EXPECT_EQ(fromText->toString(), fromTree->toString());
         }
     }
+}
+
+TEST(GoalCacheElementReader, AReadAfterAZoneChangeGivesTheTimesOfTheNewZone) {
+    const std::string text = written(fullGoal());
+    localTime::setZoneSource([] { return QTimeZone("Asia/Shanghai"); });
+    WrittenGoalReader before;
+    const std::optional<Goal> inShanghai = before(text);
+    localTime::setZoneSource([] { return QTimeZone("America/New_York"); });
+    WrittenGoalReader after;
+    const std::optional<Goal> inNewYork = after(text);
+    localTime::setZoneSource({});
+
+    ASSERT_TRUE(inShanghai && inNewYork);
+    // The deadline 1780000000000 is 2026-05-28 20:26:40 UTC.
+    EXPECT_EQ(inShanghai->deadline->timeZone().id(), QByteArray("Asia/Shanghai"));
+    EXPECT_EQ(inShanghai->deadline->time(), QTime(4, 26, 40));
+    EXPECT_EQ(inNewYork->deadline->timeZone().id(), QByteArray("America/New_York"));
+    EXPECT_EQ(inNewYork->deadline->time(), QTime(16, 26, 40));
+    EXPECT_EQ(*inShanghai->deadline, *inNewYork->deadline);  // the same instant
 }
 
 }  // namespace
