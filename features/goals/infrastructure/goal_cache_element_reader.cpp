@@ -91,8 +91,7 @@ QString utf16OfWellFormed(std::string_view bytes) {
 // that refuses.
 class WrittenGoalEvents {
 public:
-    WrittenGoalEvents(QHash<qint64, QDateTime>& localTimes, std::vector<MilestoneItem>& milestones)
-        : localTimes_(localTimes), milestones_(milestones) {}
+    explicit WrittenGoalEvents(WrittenGoalReader::Kept& kept) : kept_(kept) {}
 
     bool null() {
         if (depth_ != 1) {
@@ -128,15 +127,19 @@ public:
 
     bool string(std::string_view value) {
         if (depth_ == 3) {
-            MilestoneItem& item = milestones_.back();
-            (milestoneKey_ == MilestoneKey::date ? item.date : item.content) = text(value);
+            MilestoneItem& item = kept_.milestones.back();
+            if (milestoneKey_ == MilestoneKey::date) {
+                item.date = sharedText(value);
+            } else {
+                item.content = text(value);
+            }
             return true;
         }
         if (depth_ == 2) {
             if (key_ != GoalKey::customSeedIds) {
                 return false;
             }
-            goal_.customSeedIds.append(text(value));
+            goal_.customSeedIds.append(sharedText(value));
             return true;
         }
         if (depth_ != 1) {
@@ -205,7 +208,7 @@ public:
             return true;
         }
         if (depth_ == 2 && key_ == GoalKey::milestones) {
-            milestones_.emplace_back();
+            kept_.milestones.emplace_back();
             milestoneSeen_ = 0;
             depth_ = 3;
             return true;
@@ -249,7 +252,7 @@ public:
         if (depth_ != 1 || (key_ != GoalKey::seedIds && key_ != GoalKey::customSeedIds && key_ != GoalKey::milestones)) {
             return false;
         }
-        milestones_.clear();
+        kept_.milestones.clear();
         depth_ = 2;
         return true;
     }
@@ -259,8 +262,8 @@ public:
             return false;
         }
         if (key_ == GoalKey::milestones) {
-            goal_.milestones = QList<MilestoneItem>(std::make_move_iterator(milestones_.begin()),
-                                                    std::make_move_iterator(milestones_.end()));
+            goal_.milestones = QList<MilestoneItem>(std::make_move_iterator(kept_.milestones.begin()),
+                                                    std::make_move_iterator(kept_.milestones.end()));
         }
         depth_ = 1;
         return true;
@@ -284,14 +287,23 @@ private:
 
     static QString text(std::string_view value) { return utf16OfWellFormed(value); }
 
+    // The text, made once per reader.
+    QString sharedText(std::string_view value) {
+        auto met = kept_.sharedTexts.find(value);
+        if (met == kept_.sharedTexts.end()) {
+            met = kept_.sharedTexts.emplace(std::string(value), text(value)).first;
+        }
+        return met->second;
+    }
+
     // The local time of an epoch-ms instant, as Goal::fromJson converts it, once
     // per reader; null for one it refuses. Valid until the next conversion.
     const QDateTime* localTime(qint64 millis) {
-        if (const auto met = localTimes_.constFind(millis); met != localTimes_.cend()) {
+        if (const auto met = kept_.localTimes.constFind(millis); met != kept_.localTimes.cend()) {
             return &*met;
         }
         try {
-            return &*localTimes_.insert(millis, dateTimeFromEpochMillis(Json(millis)));
+            return &*kept_.localTimes.insert(millis, dateTimeFromEpochMillis(Json(millis)));
         } catch (...) {
             return nullptr;
         }
@@ -310,8 +322,7 @@ private:
         }
     }
 
-    QHash<qint64, QDateTime>& localTimes_;
-    std::vector<MilestoneItem>& milestones_;
+    WrittenGoalReader::Kept& kept_;
     Goal goal_;
     GoalKey key_ = GoalKey::count;
     MilestoneKey milestoneKey_ = MilestoneKey::date;
@@ -583,7 +594,7 @@ private:
 }  // namespace
 
 std::optional<Goal> WrittenGoalReader::operator()(std::string_view element) {
-    WrittenGoalEvents events(localTimes_, milestones_);
+    WrittenGoalEvents events(kept_);
     if (!WrittenFormScanner<WrittenGoalEvents>(element, events).run()) {
         return std::nullopt;
     }
