@@ -7,12 +7,15 @@
 // The 1 KiB cases also report "p50_us" and "p90_us": the median and the 90th
 // percentile of one request's wall time. On a shared machine the mean follows
 // the few requests whose threads waited for a processor; the median shows what
-// a request costs when none did.
+// a request costs when none did. Their "contextSwitches" per request count the
+// times a thread of the process slept on another (each hop between threads is
+// at least one).
 //
 // The streamed cases report "peak_KiB": the most heap the process held above
 // what it held when the request began, counted by the allocation hooks below,
 // and, for downloads, "largest_chunk": the largest piece of body the caller
 // was handed at once.
+#include "bench/process_usage.h"
 #include "core/diagnostics/diagnostic_store.h"
 #include "core/network/api/api_client.h"
 #include "core/network/http/platform_client.h"
@@ -273,7 +276,8 @@ size_t generate(char* buffer, size_t size, size_t count, void* source) {
     return taken;
 }
 
-// The wall time of each iteration, published as percentiles.
+// The wall time of each iteration, published as percentiles, and what the
+// rounds cost the process beyond processor time.
 class Latencies {
 public:
     void start() { began_ = std::chrono::steady_clock::now(); }
@@ -282,6 +286,7 @@ public:
     }
 
     void publish(benchmark::State& state) {
+        usage_.report(state);
         if (samples_.empty()) {
             return;
         }
@@ -292,6 +297,7 @@ public:
     }
 
 private:
+    bench::ProcessUsage usage_;
     std::chrono::steady_clock::time_point began_;
     std::vector<double> samples_;
 };

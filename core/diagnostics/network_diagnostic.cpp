@@ -124,7 +124,31 @@ std::optional<QDateTime> parseIsoDateTime(const QString& text) {
     return parsed;
 }
 
-QString isoUtc(const QDateTime& time) { return time.toUTC().toString(Qt::ISODateWithMs); }
+// The log writes one for every event: the digits are put in place for the
+// years of four digits, Qt's formatting (which this agrees with) writes any other.
+QString isoUtc(const QDateTime& time) {
+    const QDateTime utc = time.toUTC();
+    const QDate date = utc.date();
+    if (!utc.isValid() || date.year() < 1 || date.year() > 9999) {
+        return utc.toString(Qt::ISODateWithMs);
+    }
+    const QTime clock = utc.time();
+    std::array<char16_t, 24> text{u'0', u'0', u'0', u'0', u'-', u'0', u'0', u'-', u'0', u'0', u'T', u'0',
+                                  u'0', u':', u'0', u'0', u':', u'0', u'0', u'.', u'0', u'0', u'0', u'Z'};
+    const auto put = [&text](size_t at, int value, int width) {
+        for (int digit = width - 1; digit >= 0; --digit, value /= 10) {
+            text[at + size_t(digit)] = char16_t(u'0' + value % 10);
+        }
+    };
+    put(0, date.year(), 4);
+    put(5, date.month(), 2);
+    put(8, date.day(), 2);
+    put(11, clock.hour(), 2);
+    put(14, clock.minute(), 2);
+    put(17, clock.second(), 2);
+    put(20, clock.msec(), 3);
+    return QString(reinterpret_cast<const QChar*>(text.data()), qsizetype(text.size()));
+}
 
 std::optional<NetworkDiagnostic> NetworkDiagnostic::fromJson(const Json& value) {
     if (!value.is_object()) {

@@ -1,6 +1,6 @@
 #include "core/platform/api_config.h"
 
-#include <QStringList>
+#include <QStringTokenizer>
 
 namespace verdane {
 
@@ -89,8 +89,10 @@ QString ApiConfig::apiBaseUrl() const { return apiOrigin_.toString() + QStringLi
 bool ApiConfig::isExpectedApiUri(const QUrl& uri) const {
     const QString path = uri.path();
     // The transport resolves "." and ".." segments (encoded ones too) before sending.
-    const QStringList segments = path.split(QLatin1Char('/'));
-    const bool dotSegment = segments.contains(QLatin1String(".")) || segments.contains(QLatin1String(".."));
+    bool dotSegment = false;
+    for (const QStringView segment : QStringView(path).tokenize(u'/')) {
+        dotSegment = dotSegment || segment == QLatin1String(".") || segment == QLatin1String("..");
+    }
     return isHttpsAt(uri, apiOrigin_) && !dotSegment &&
            (path == QLatin1String("/api") || path.startsWith(QLatin1String("/api/")));
 }

@@ -4,7 +4,9 @@
 // leaves to the base (which passes on) costs nothing, not even a copy of what
 // it would be handed. A type that declared nothing takes part in every phase,
 // and the declaration holds for that exact type only, never for a subclass
-// (which may add handlers of its own).
+// (which may add handlers of its own). A client reads a step's phases when
+// the step is added, so a type declares them before any client takes a step
+// of it (a static constant beside the step does).
 #include <typeinfo>
 
 namespace verdane {

@@ -78,9 +78,9 @@ QString errorTypeName(const std::exception_ptr& error) {
 // thread keeps the templates of the addresses it met without their queries.
 QString requestRoute(const HttpRequestOptions& request) {
     constexpr qsizetype kMostKept = 256;
-    thread_local QHash<QString, QString> known;
-    // The base's length in front keeps the key of each pair its own.
-    const QString key = QString::number(request.baseUrl.size()) + u':' + request.baseUrl + request.path;
+    thread_local QHash<std::pair<QString, QString>, QString> known;
+    // Shares the texts of the request: looking up makes no string.
+    const std::pair<QString, QString> key{request.baseUrl, request.path};
     if (const auto found = known.constFind(key); found != known.cend()) {
         return *found;
     }

@@ -58,21 +58,6 @@ std::shared_ptr<ByteStream> encodeBody(HttpRequestOptions& options) {
     return std::shared_ptr<ByteStream>(makeByteStream(bytes, nullptr, whole));
 }
 
-// A step of the chain with the phases its type declared.
-struct ChainStep {
-    std::shared_ptr<Interceptor> step;
-    unsigned phases;
-};
-
-std::vector<ChainStep> chainOf(const std::vector<std::shared_ptr<Interceptor>>& interceptors) {
-    std::vector<ChainStep> steps;
-    steps.reserve(interceptors.size());
-    for (const std::shared_ptr<Interceptor>& step : interceptors) {
-        steps.push_back({step, interceptorPhases::of(*step)});
-    }
-    return steps;
-}
-
 // The most of a refused streamed answer's body that is read for its failure.
 constexpr qsizetype kRefusedBodyLimit = 1024 * 1024;
 
@@ -109,10 +94,21 @@ HttpClient::HttpClient(HttpBaseOptions options, std::shared_ptr<HttpClientAdapte
 
 void HttpClient::addInterceptor(std::shared_ptr<Interceptor> interceptor) {
     interceptors_.push_back(std::move(interceptor));
+    rebuildChain();
 }
 
 void HttpClient::removeInterceptor(const std::shared_ptr<Interceptor>& interceptor) {
     std::erase(interceptors_, interceptor);
+    rebuildChain();
+}
+
+void HttpClient::rebuildChain() {
+    auto chain = std::make_shared<Chain>();
+    chain->reserve(interceptors_.size());
+    for (const std::shared_ptr<Interceptor>& step : interceptors_) {
+        chain->push_back({step, interceptorPhases::of(*step)});
+    }
+    chain_ = std::move(chain);
 }
 
 QCoro::Task<HttpResponse> HttpClient::request(QString path, RequestBody body, QueryParameters queryParameters,
@@ -152,7 +148,8 @@ QCoro::Task<HttpResponse> HttpClient::head(QString path, QueryParameters queryPa
 
 QCoro::Task<HttpResponse> HttpClient::fetch(HttpRequestOptions options) {
     const auto self = shared_from_this();
-    const std::vector<ChainStep> steps = chainOf(interceptors_);
+    const std::shared_ptr<const Chain> chain = chain_;
+    const Chain& steps = *chain;
     std::optional<HttpClientException> failure;
 
     for (const auto& [step, phases] : steps) {

@@ -51,9 +51,20 @@ private:
     QCoro::Task<HttpResponse> withMethod(QString method, QString path, RequestBody body, QueryParameters query,
                                          HttpOptions options);
 
+    // A step of the chain with the phases its type declared.
+    struct ChainStep {
+        std::shared_ptr<Interceptor> step;
+        unsigned phases;
+    };
+    using Chain = std::vector<ChainStep>;
+    void rebuildChain();
+
     HttpBaseOptions options_;
     std::shared_ptr<HttpClientAdapter> adapter_;
     std::vector<std::shared_ptr<Interceptor>> interceptors_;
+    // The steps with their phases, made again only when the steps change;
+    // a request holds the one it started with.
+    std::shared_ptr<const Chain> chain_ = std::make_shared<const Chain>();
 };
 
 }  // namespace verdane

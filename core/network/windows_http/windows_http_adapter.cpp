@@ -2,12 +2,11 @@
 
 #include "core/error/platform_errors.h"
 #include "core/network/http/paced_body_reader.h"
+#include "core/network/windows_http/delivery_scope.h"
 #include "core/network/windows_http/parse_windows_headers.h"
 #include "core/network/api/request_extra.h"
 #include "core/network/windows_http/windows_http_failure.h"
 #include "core/network/windows_http/windows_http_request_checks.h"
-
-#include <QCoreApplication>
 
 #include <map>
 
@@ -42,11 +41,9 @@ struct WindowsHttpAdapter::Request {
 
     ~Request() {
         close();
-        // Deleted from the event loop, never inside one of its own callbacks.
-        if (auto* app = QCoreApplication::instance()) {
-            QMetaObject::invokeMethod(
-                app, [doomed = exchange.release()] { delete doomed; }, Qt::QueuedConnection);
-        }
+        // Never deleted inside one of its own callbacks: the answer it
+        // delivers is what ends a request.
+        DeliveryScope::deleteLater([doomed = exchange.release()] { delete doomed; });
     }
 
     // Runs at most once: marks the request closed, fires the closed signal,

@@ -1,5 +1,7 @@
 #include "core/network/windows_http/windows_http_port.h"
 
+#include "core/network/windows_http/delivery_scope.h"
+
 #include <QMetaMethod>
 #include <QMetaObject>
 
@@ -17,6 +19,7 @@ struct WindowsHttpPort::Core {
     bool sendersLeft = false;
 
     // Queues `delivery(receiver)` on the receiver's thread, unless closed.
+    // What the delivery lets go of is deleted once it has returned.
     template <typename Delivery>
     void post(Delivery delivery) {
         std::lock_guard lock(mutex);
@@ -27,7 +30,11 @@ struct WindowsHttpPort::Core {
     void postLocked(Delivery delivery) {
         if (receiver != nullptr) {
             QMetaObject::invokeMethod(
-                receiver, [target = receiver, delivery = std::move(delivery)] { delivery(target); },
+                receiver,
+                [target = receiver, delivery = std::move(delivery)] {
+                    const DeliveryScope scope;
+                    delivery(target);
+                },
                 Qt::QueuedConnection);
         }
     }

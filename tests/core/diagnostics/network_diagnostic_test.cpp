@@ -7,6 +7,8 @@
 
 #include <functional>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace verdane {
 namespace {
@@ -370,6 +372,28 @@ TEST(NetworkDiagnosticToJsonText, IsTheCompactDumpOfToJson) {
             EXPECT_EQ(kept->toJsonText().toStdString(), dump(*kept));
         }
     }
+}
+
+// The event's time is written without Qt's formatting for the usual years:
+// the text must be what Qt's ISO form with milliseconds gives, in UTC.
+TEST(NetworkDiagnosticIsoUtc, WritesQtsIsoTextOfTheTimeInUtc) {
+    const QTimeZone east(8 * 3600);
+    const std::vector<std::pair<const char*, QDateTime>> times{
+        {"the epoch", QDateTime::fromMSecsSinceEpoch(0, Qt::UTC)},
+        {"the last millisecond of a leap day", QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59, 999), Qt::UTC)},
+        {"a zone ahead of UTC, the day before there",
+         QDateTime(QDate(2026, 1, 1), QTime(3, 4, 5, 60), east)},
+        {"the first year", QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC)},
+        {"the last four-digit year", QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 1), Qt::UTC)},
+        {"a five-digit year", QDateTime(QDate(10000, 1, 1), QTime(0, 0), Qt::UTC)},
+        {"a year before the first", QDateTime(QDate(-1, 6, 15), QTime(12, 0), Qt::UTC)},
+        {"no time", QDateTime()},
+    };
+    for (const auto& [name, time] : times) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(isoUtc(time), time.toUTC().toString(Qt::ISODateWithMs));
+    }
+    EXPECT_EQ(isoUtc(QDateTime(QDate(2026, 1, 1), QTime(3, 4, 5, 60), east)), QStringLiteral("2025-12-31T19:04:05.060Z"));
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 // Messages between the main thread and a request's worker: in order, and the
 // end of the sending side reaches a receiver that listens for it, even one
-// that starts listening after the senders have gone.
+// that starts listening after the senders have gone. What a delivery lets go
+// of is deleted as soon as the delivery has returned, before the next one.
 #include "core/network/windows_http/windows_http_port.h"
+
+#include "core/network/windows_http/delivery_scope.h"
 
 #include "tests/support/async.h"
 
@@ -54,6 +57,29 @@ TEST(WindowsHttpPort, AClosedPortHearsNothingMore) {
     EXPECT_TRUE(port.isClosed());
     EXPECT_EQ(received.count(), 0);
     EXPECT_EQ(gone.count(), 0);
+}
+
+TEST(WindowsHttpPort, WhatADeliveryLetsGoIsDeletedOnceTheDeliveryHasReturned) {
+    WindowsHttpReceivePort port;
+    QStringList steps;
+    QObject::connect(&port, &WindowsHttpReceivePort::received, [&steps](const QVariantList& message) {
+        const QString tag = message.first().toString();
+        DeliveryScope::deleteLater([&steps, tag] { steps.append(tag + QStringLiteral(" deleted")); });
+        steps.append(tag + QStringLiteral(" delivered"));
+    });
+    const WindowsHttpPort sender = port.sendPort();
+    sender.send({QStringLiteral("first")});
+    sender.send({QStringLiteral("second")});
+    test::runPendingEvents();
+    EXPECT_EQ(steps, (QStringList{"first delivered", "first deleted", "second delivered", "second deleted"}));
+}
+
+TEST(WindowsHttpPort, WhatIsLetGoOutsideADeliveryIsDeletedFromTheEventLoop) {
+    bool deleted = false;
+    DeliveryScope::deleteLater([&deleted] { deleted = true; });
+    EXPECT_FALSE(deleted);
+    test::runPendingEvents();
+    EXPECT_TRUE(deleted);
 }
 
 }  // namespace
