@@ -31,18 +31,18 @@ using BlockingValue = std::optional<std::conditional_t<std::is_void_v<Result>, b
 // Where the work leaves its outcome for the waiter. Whichever of the two comes
 // second goes on: a waiter that finds the outcome there does not suspend, and
 // work that finds the waiter suspended resumes it through the event loop of
-// the waiter's thread (whose dispatcher lives as long as that thread's loop).
+// the waiter's thread, by a call queued on that thread's event dispatcher.
 template <typename Result>
 class BlockingHandoff {
 public:
-    explicit BlockingHandoff(QObject* waiterThread) : waiterThread_(waiterThread) {}
+    explicit BlockingHandoff(QAbstractEventDispatcher* waiterLoop) : waiterLoop_(waiterLoop) {}
 
     // On the worker, once: the outcome of the work.
     void finish(BlockingValue<Result> value, std::exception_ptr error) {
         value_ = std::move(value);
         error_ = std::move(error);
         if (stage_.exchange(Stage::finished, std::memory_order_acq_rel) == Stage::waiting) {
-            QMetaObject::invokeMethod(waiterThread_, [waiter = waiter_] { waiter.resume(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(waiterLoop_, [waiter = waiter_] { waiter.resume(); }, Qt::QueuedConnection);
         }
     }
 
@@ -76,7 +76,7 @@ public:
 private:
     enum class Stage { working, waiting, finished };
 
-    QObject* waiterThread_;
+    QAbstractEventDispatcher* waiterLoop_;
     std::atomic<Stage> stage_{Stage::working};
     std::coroutine_handle<> waiter_;
     BlockingValue<Result> value_;
@@ -125,7 +125,8 @@ QCoro::Task<Result> awaitBlocking(std::shared_ptr<BlockingHandoff<Result>> hando
 
 // Not a coroutine itself: the work is handed to the pool before the caller
 // suspends, so nothing of the caller's frame is captured by reference. The
-// caller's thread runs an event loop (the UI thread does).
+// caller's thread runs its event loop until the work has ended (the UI
+// thread does).
 template <typename Work>
 QCoro::Task<std::invoke_result_t<Work>> runBlocking(Work work, QThreadPool* pool = nullptr) {
     using Result = std::invoke_result_t<Work>;
