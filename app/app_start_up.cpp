@@ -11,15 +11,18 @@
 #include "core/localization/topic_texts.h"
 #include "core/platform/api_config.h"
 #include "core/platform/logging.h"
+#include "core/platform/start_up_heap.h"
 #include "core/storage/preferences_store.h"
 #include "core/theme/app_system_ui.h"
 #include "features/read_aloud/application/read_aloud_start_up.h"
 
 #include <QApplication>
 #include <QDebug>
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QMessageBox>
 #include <QThreadPool>
+#include <QTimer>
 
 namespace verdane {
 namespace {
@@ -59,6 +62,26 @@ void prepareFirstPage() {
     });
 }
 
+// Ends the heap's start-up reserve once the window has painted its first frame.
+class FirstFrameWatch : public QObject {
+public:
+    static void install(QWidget* window) { window->installEventFilter(new FirstFrameWatch(window)); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            deleteLater();
+            // After the frame: the paint still draws into memory the reserve holds.
+            QTimer::singleShot(0, &endStartUpHeapReserve);
+        }
+        return false;
+    }
+
+private:
+    using QObject::QObject;
+};
+
 void showFailure(RunningApp& app, const StartUpOptions& options, const QString& step, const QString& error) {
     qCDebug(lcApp).noquote() << "Unable to start: " + step + ": " + error;
     // Closing the last window must not end the process with success.
@@ -71,6 +94,7 @@ void showFailure(RunningApp& app, const StartUpOptions& options, const QString& 
     QObject::connect(box, &QMessageBox::finished, box, [exit = options.exit] { exit(1); });
     app.failure = box;
     box->open();
+    endStartUpHeapReserve();
 }
 
 }  // namespace
@@ -125,6 +149,7 @@ QCoro::Task<> startApplication(RunningApp& app, StartUpOptions options) {
             appOverrides({.preferences = preferences, .values = values, .diagnostics = diagnostics}));
         app.window = std::make_unique<MyApp>(*app.container, appLegalDocumentOpeners());
         app.window->resize(1280, 800);
+        FirstFrameWatch::install(app.window.get());
         app.window->show();
 
         // Nothing on the first page needs it, so it runs behind the first frame.

@@ -6,6 +6,7 @@
 #include "app/my_app.h"
 #include "core/di/provider.h"
 #include "core/icons/verdane_icons.h"
+#include "core/platform/start_up_heap.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -46,6 +47,7 @@ int runChild(int argc, char** argv, const char* mode) {
     const bool bare = std::strcmp(mode, "bare") == 0;
     if (!bare) {
         // As the app's entry does, before its QApplication.
+        verdane::reserveStartUpHeap();
         verdane::startLoadingFontConfiguration();
     }
     QApplication application(argc, argv);

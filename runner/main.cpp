@@ -2,6 +2,7 @@
 #include "app/app_endpoint_options.h"
 #include "app/app_main.h"
 #include "core/icons/verdane_icons.h"
+#include "core/platform/start_up_heap.h"
 #include "core/widgets/automation/app_ui_probe.h"
 #include "core/platform/local_notifications.h"
 #include "runner/desktop_notifications.h"
@@ -13,6 +14,7 @@
 #include <cstdio>
 
 int main(int argc, char** argv) {
+    verdane::reserveStartUpHeap();
     verdane::startLoadingFontConfiguration();
     QApplication application(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Verdane"));
