@@ -56,8 +56,9 @@ TEST(StartUpHeap, ServesTheFirstFramesBlocksFromHugePagesThenTrimsAsUsual) {
     EXPECT_GE(mallinfo2().keepcost, std::size_t(16) << 20) << "the heap keeps the reserve as its free top";
 
     // A window's backing store, larger than glibc's usual threshold for a mapping of its own.
+    // Its start may fall in the heap's last small pages before a huge page's boundary.
     void* volatile store = std::malloc(windowBackingStore);
-    const Mapping mapping = mappingOf(store);
+    const Mapping mapping = mappingOf(static_cast<const char*>(store) + windowBackingStore - 1);
     EXPECT_EQ(mapping.name, QStringLiteral("[heap]"));
     EXPECT_TRUE(mapping.flags.split(QLatin1Char(' ')).contains(QStringLiteral("hg"))) << mapping.flags.toStdString();
     std::free(store);
