@@ -109,12 +109,6 @@ std::shared_ptr<NativeWindowsHttpExchange::Step> NativeWindowsHttpExchange::begi
     return step;
 }
 
-QCoro::Task<WindowsHttpHead> NativeWindowsHttpExchange::awaitStep(std::shared_ptr<Step> step) {
-    auto waiting = step->wait();
-    co_await waiting;
-    co_return step->take();
-}
-
 void NativeWindowsHttpExchange::completeStep(WindowsHttpHead head) {
     if (auto step = std::move(pending_)) {
         step->settle(std::move(head), nullptr);

@@ -89,7 +89,8 @@ std::optional<QString> windowsSingleHeader(const QString& raw, const QString& na
 // and joining all but the first two parts again would give.
 QString windowsStatusMessage(const QString& raw) {
     const QStringView text(raw);
-    const QStringView statusLine = text.first(text.indexOf(kLineBreak) < 0 ? text.size() : text.indexOf(kLineBreak));
+    const qsizetype lineEnd = text.indexOf(kLineBreak);
+    const QStringView statusLine = text.first(lineEnd < 0 ? text.size() : lineEnd);
     const qsizetype first = statusLine.indexOf(u' ');
     const qsizetype second = first < 0 ? -1 : statusLine.indexOf(u' ', first + 1);
     return second < 0 ? QString() : statusLine.sliced(second + 1).toString();

@@ -42,6 +42,7 @@ void checkTarget(const QUrl& uri, const QString& method) {
 
 OutgoingHeaders outgoingHeaders(const HttpHeaders& headers) {
     OutgoingHeaders outgoing;
+    outgoing.reserve(headers.entries().size());
     for (const HttpHeaders::Entry& entry : headers.entries()) {
         if (entry.value.isNull()) {
             continue;
