@@ -37,21 +37,28 @@ QString addressText(const HttpRequestOptions& options) {
 }
 
 // A request's address is asked for by several steps and the transport, and a
-// client's requests share a few: the last one parsed on this thread is kept
+// client's requests share a few: the last one parsed on this thread is kept,
+// found again by the parts it was made of (comparing them makes no text),
 // with its encoded text, made when first asked for (a copy only shares them).
 struct ParsedAddress {
-    QString text;
+    bool made = false;
+    QString baseUrl;
+    QString path;
+    QueryParameters queryParameters;
     QUrl url;
     std::optional<QString> encoded;
 };
 
 ParsedAddress& parsedAddress(const HttpRequestOptions& options) {
     thread_local ParsedAddress last;
-    QString url = addressText(options);
-    if (last.text != url || last.text.isNull()) {
-        last.url = QUrl(url, QUrl::StrictMode);
-        last.text = std::move(url);
+    if (!last.made || last.baseUrl != options.baseUrl || last.path != options.path ||
+        last.queryParameters != options.queryParameters) {
+        last.url = QUrl(addressText(options), QUrl::StrictMode);
+        last.baseUrl = options.baseUrl;
+        last.path = options.path;
+        last.queryParameters = options.queryParameters;
         last.encoded.reset();
+        last.made = true;
     }
     return last;
 }

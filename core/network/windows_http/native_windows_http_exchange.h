@@ -68,6 +68,8 @@ private:
     WindowsHttpWorker worker_;
     std::shared_ptr<WindowsHttpCancel> cancel_;
     bool started_ = false;
+    // The worker has sent its last word ("error", "done", or a head with the whole body).
+    bool workerEnded_ = false;
     bool closed_ = false;
     int readsPending_ = 0;
     bool paused_ = false;

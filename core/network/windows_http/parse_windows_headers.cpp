@@ -19,7 +19,15 @@ bool isDecimal(QStringView text) {
     return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
+// The one length the values give; a single plain decimal value is kept as it is.
 QString singleLength(const QStringList& values) {
+    if (values.size() == 1 && isDecimal(values.first()) && (values.first().size() == 1 || values.first()[0] != u'0')) {
+        bool ok = false;
+        values.first().toLongLong(&ok);
+        if (ok) {
+            return values.first();
+        }
+    }
     std::optional<qint64> length;
     for (const QString& value : values) {
         for (const QStringView raw : QStringView(value).split(u',')) {
@@ -69,7 +77,10 @@ HttpResponseHeaders parseWindowsHeaders(const QString& raw) {
     });
     const auto length = headers.find(QStringLiteral("content-length"));
     if (length != headers.end()) {
-        *length = QStringList{singleLength(*length)};
+        QString single = singleLength(*length);
+        if (length->size() != 1 || length->first() != single) {
+            *length = QStringList{std::move(single)};
+        }
     }
     return headers;
 }

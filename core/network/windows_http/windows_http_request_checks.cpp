@@ -13,7 +13,7 @@ namespace {
 WindowsHttpError invalid(const char* stage) { return WindowsHttpError(-1002, QString::fromLatin1(stage)); }
 
 bool hasLineBreakOrNul(const QString& text) {
-    return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n')) || text.contains(QChar(u'\0'));
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c == u'\r' || c == u'\n' || c == u'\0'; });
 }
 
 // Character checks instead of expressions: every request passes them.
