@@ -100,12 +100,16 @@ QString headerLines(const OutgoingHeaders& headers) {
             size += name.size() + separator.size() + value.size() + lineEnd.size();
         }
     }
-    // Every request passes here: one allocation for all the lines.
-    QString lines;
-    lines.reserve(size);
+    // Every request passes here: one allocation for all the lines, each part copied straight into it.
+    QString lines(size, Qt::Uninitialized);
+    QChar* out = lines.data();
+    const auto put = [&out](QStringView part) { out = std::copy(part.begin(), part.end(), out); };
     for (const auto& [name, values] : headers) {
         for (const QString& value : values) {
-            lines.append(name).append(separator).append(value).append(lineEnd);
+            put(name);
+            put(separator);
+            put(value);
+            put(lineEnd);
         }
     }
     return lines;
