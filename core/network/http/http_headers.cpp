@@ -40,9 +40,14 @@ QVariant HttpHeaders::value(const QString& name) const {
 }
 
 std::optional<QString> HttpHeaders::text(const QString& name) const {
-    const QVariant found = value(name);
-    if (found.isNull()) {
+    const qsizetype index = indexOf(name);
+    if (index < 0 || entries_[index].value.isNull()) {
         return std::nullopt;
+    }
+    const QVariant& found = entries_[index].value;
+    // A text is its own first text: no list is made for it.
+    if (found.typeId() == QMetaType::QString) {
+        return found.toString();
     }
     const QStringList texts = headerValueTexts(found);
     if (texts.isEmpty()) {

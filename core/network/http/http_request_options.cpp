@@ -21,32 +21,58 @@ QString encodedQuery(const QueryParameters& parameters) {
     return pairs.join(QLatin1Char('&'));
 }
 
-}  // namespace
-
-QUrl HttpRequestOptions::uri() const {
-    QString url = path;
+// The address text of the options: base and path joined, the query appended.
+QString addressText(const HttpRequestOptions& options) {
+    QString url = options.path;
     if (!isAbsolute(url)) {
         // One slash where base and path meet; the path itself is kept as it is.
-        const bool doubled = baseUrl.endsWith(QLatin1Char('/')) && path.startsWith(QLatin1Char('/'));
-        url = (doubled ? baseUrl.chopped(1) : baseUrl) + path;
+        const bool doubled = options.baseUrl.endsWith(QLatin1Char('/')) && options.path.startsWith(QLatin1Char('/'));
+        url = (doubled ? options.baseUrl.chopped(1) : options.baseUrl) + options.path;
     }
-    const QString query = encodedQuery(queryParameters);
+    const QString query = encodedQuery(options.queryParameters);
     if (!query.isEmpty()) {
         url += (url.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?')) + query;
     }
-    // A request's address is asked for by several steps and the transport,
-    // and a client's requests share a few: the last one parsed on this thread
-    // is kept (a QUrl copy only shares its data).
-    struct Parsed {
-        QString text;
-        QUrl url;
-    };
-    thread_local Parsed last;
-    if (last.text != url || last.text.isNull()) {
-        last.url = QUrl(url, QUrl::StrictMode);
-        last.text = std::move(url);
+    return url;
+}
+
+// A request's address is asked for by several steps and the transport, and a
+// client's requests share a few: the last one parsed on this thread is kept,
+// found again by the parts it was made of (comparing them makes no text),
+// with its encoded text, made when first asked for (a copy only shares them).
+struct ParsedAddress {
+    bool made = false;
+    QString baseUrl;
+    QString path;
+    QueryParameters queryParameters;
+    QUrl url;
+    std::optional<QString> encoded;
+};
+
+ParsedAddress& parsedAddress(const HttpRequestOptions& options) {
+    thread_local ParsedAddress last;
+    if (!last.made || last.baseUrl != options.baseUrl || last.path != options.path ||
+        last.queryParameters != options.queryParameters) {
+        last.url = QUrl(addressText(options), QUrl::StrictMode);
+        last.baseUrl = options.baseUrl;
+        last.path = options.path;
+        last.queryParameters = options.queryParameters;
+        last.encoded.reset();
+        last.made = true;
     }
-    return last.url;
+    return last;
+}
+
+}  // namespace
+
+QUrl HttpRequestOptions::uri() const { return parsedAddress(*this).url; }
+
+QString HttpRequestOptions::encodedUri() const {
+    ParsedAddress& parsed = parsedAddress(*this);
+    if (!parsed.encoded) {
+        parsed.encoded = parsed.url.toString(QUrl::FullyEncoded);
+    }
+    return *parsed.encoded;
 }
 
 }  // namespace verdane

@@ -62,6 +62,8 @@ struct HttpRequestOptions {
     // alone) and the query appended. The path is neither collapsed nor
     // normalised: ids reach it through apiPathSegment.
     QUrl uri() const;
+    // uri() as fully encoded text.
+    QString encodedUri() const;
     bool isCancelled() const { return cancelToken && cancelToken->isCancelled(); }
 };
 

@@ -40,8 +40,15 @@ QCoro::Task<Interceptor::RequestResult> LocaleInterceptor::onRequest(HttpRequest
     } catch (...) {
         co_return options;
     }
-    options.headers.set(QStringLiteral("Accept-Language"),
-                        resolveAcceptLanguage(languageCode, countryCode, systemLocale_()));
+    AppLocale systemLocale = systemLocale_();
+    // The stored codes and the platform's locale rarely change: what they gave last time is kept.
+    if (!lastHeader_ || lastHeader_->languageCode != languageCode || lastHeader_->countryCode != countryCode ||
+        lastHeader_->systemLocale != systemLocale) {
+        QString text = resolveAcceptLanguage(languageCode, countryCode, systemLocale);
+        lastHeader_ = ResolvedHeader{std::move(languageCode), std::move(countryCode), std::move(systemLocale),
+                                     std::move(text)};
+    }
+    options.headers.set(QStringLiteral("Accept-Language"), lastHeader_->text);
     co_return options;
 }
 

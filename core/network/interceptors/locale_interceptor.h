@@ -32,8 +32,16 @@ public:
     static AppLocale platformLocale();
 
 private:
+    struct ResolvedHeader {
+        std::optional<QString> languageCode;
+        std::optional<QString> countryCode;
+        AppLocale systemLocale;
+        QString text;
+    };
+
     std::shared_ptr<StorageService> storage_;
     SystemLocale systemLocale_;
+    std::optional<ResolvedHeader> lastHeader_;
 };
 
 }  // namespace verdane

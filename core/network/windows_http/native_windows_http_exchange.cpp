@@ -78,8 +78,9 @@ QCoro::Task<WindowsHttpHead> NativeWindowsHttpExchange::finish() {
 
 ByteStream& NativeWindowsHttpExchange::body() { return *body_; }
 
-// The worker ends by itself on the cancel or on "close"; nothing it says
-// afterwards is needed, so the port closes too.
+// The worker ends by itself on the cancel or on "close" (a worker that has
+// ended is told nothing); nothing it says afterwards is needed, so the port
+// closes too.
 void NativeWindowsHttpExchange::close() {
     if (closed_) {
         return;
@@ -88,7 +89,7 @@ void NativeWindowsHttpExchange::close() {
     if (pending_) {
         failStep(closedFailure());
     }
-    if (started_) {
+    if (started_ && !workerEnded_) {
         cancel_->cancel();
         worker_.send(WindowsHttpWorker::Step::close);
     }
@@ -107,12 +108,6 @@ std::shared_ptr<NativeWindowsHttpExchange::Step> NativeWindowsHttpExchange::begi
         failStep(closedFailure());
     }
     return step;
-}
-
-QCoro::Task<WindowsHttpHead> NativeWindowsHttpExchange::awaitStep(std::shared_ptr<Step> step) {
-    auto waiting = step->wait();
-    co_await waiting;
-    co_return step->take();
 }
 
 void NativeWindowsHttpExchange::completeStep(WindowsHttpHead head) {
@@ -143,6 +138,11 @@ void NativeWindowsHttpExchange::handleMessage(const QVariantList& message) {
         return;
     }
     const QString tag = message.first().toString();
+    // The worker's last word: it has released the request and ended its run.
+    if (tag == QLatin1String("error") || tag == QLatin1String("done") ||
+        (tag == QLatin1String("headers") && message.value(3).isValid())) {
+        workerEnded_ = true;
+    }
     if (tag == QLatin1String("error")) {
         fail(WindowsHttpError(message.value(1).toLongLong(), message.value(2).toString(),
                               message.value(3).toLongLong()));

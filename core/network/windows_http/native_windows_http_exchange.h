@@ -11,6 +11,7 @@
 #include "core/network/windows_http/windows_http_port.h"
 #include "core/network/windows_http/windows_http_worker.h"
 
+#include <coroutine>
 #include <memory>
 #include <optional>
 
@@ -33,9 +34,23 @@ public:
 private:
     using Step = detail::Completion<WindowsHttpHead>;
 
+    // The wait for a step, awaited in the step's own coroutine (no coroutine
+    // of its own): resumes with the step's head or throws its failure.
+    class StepWait {
+    public:
+        explicit StepWait(std::shared_ptr<Step> step) : step_(std::move(step)), waiting_(step_->wait()) {}
+        bool await_ready() const noexcept { return waiting_.await_ready(); }
+        void await_suspend(std::coroutine_handle<> waiter) noexcept { waiting_.await_suspend(waiter); }
+        WindowsHttpHead await_resume() { return step_->take(); }
+
+    private:
+        std::shared_ptr<Step> step_;
+        decltype(std::declval<Step&>().wait()) waiting_;
+    };
+
     // Creates the pending step; a step on a closed exchange fails at once.
     std::shared_ptr<Step> beginStep();
-    static QCoro::Task<WindowsHttpHead> awaitStep(std::shared_ptr<Step> step);
+    static StepWait awaitStep(std::shared_ptr<Step> step) { return StepWait(std::move(step)); }
     void completeStep(WindowsHttpHead head);
     void failStep(const std::exception_ptr& error);
     std::exception_ptr closedFailure() const;
@@ -53,6 +68,8 @@ private:
     WindowsHttpWorker worker_;
     std::shared_ptr<WindowsHttpCancel> cancel_;
     bool started_ = false;
+    // The worker has sent its last word ("error", "done", or a head with the whole body).
+    bool workerEnded_ = false;
     bool closed_ = false;
     int readsPending_ = 0;
     bool paused_ = false;

@@ -53,7 +53,9 @@ struct WindowsHttpAdapter::Request {
             return;
         }
         closed = true;
-        closedSignal->cancel();
+        if (closedSignal) {
+            closedSignal->cancel();
+        }
         exchange->close();
         if (auto owner = state.lock()) {
             owner->active.erase(id);
@@ -71,7 +73,8 @@ struct WindowsHttpAdapter::Request {
     quint64 id;
     std::unique_ptr<WindowsHttpExchange> exchange;
     HttpRequestOptions options;
-    std::shared_ptr<CancelToken> closedSignal = std::make_shared<CancelToken>();
+    // Fires on close; made only for a request with a body to pace or a cancel token to follow.
+    std::shared_ptr<CancelToken> closedSignal;
     bool cancelled = false;
     bool closed = false;
     bool noBody = false;
@@ -179,6 +182,9 @@ QCoro::Task<HttpResponseBody> WindowsHttpAdapter::fetch(HttpRequestOptions reque
     auto request = std::make_shared<Request>(state, id, exchangeFactory_(), std::move(requestOptions));
     const HttpRequestOptions& options = request->options;
     state->active.emplace(id, request);
+    if (cancel || body) {
+        request->closedSignal = std::make_shared<CancelToken>();
+    }
     if (cancel) {
         auto onCancel = [weak = std::weak_ptr<Request>(request)] {
             if (auto alive = weak.lock()) {
@@ -266,7 +272,7 @@ QCoro::Task<HttpResponseBody> WindowsHttpAdapter::fetch(HttpRequestOptions reque
         // The worker receives the answer as soon as the body is written and,
         // unless the caller streams the body, reads (and decodes) all of it.
         WindowsHttpConfiguration configuration{
-            .url = uri.toString(QUrl::FullyEncoded),
+            .url = options.encodedUri(),
             .method = options.method,
             .length = length,
             .headers = headerLines(headers),

@@ -13,7 +13,7 @@ namespace {
 WindowsHttpError invalid(const char* stage) { return WindowsHttpError(-1002, QString::fromLatin1(stage)); }
 
 bool hasLineBreakOrNul(const QString& text) {
-    return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n')) || text.contains(QChar(u'\0'));
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c == u'\r' || c == u'\n' || c == u'\0'; });
 }
 
 // Character checks instead of expressions: every request passes them.
@@ -42,6 +42,7 @@ void checkTarget(const QUrl& uri, const QString& method) {
 
 OutgoingHeaders outgoingHeaders(const HttpHeaders& headers) {
     OutgoingHeaders outgoing;
+    outgoing.reserve(headers.entries().size());
     for (const HttpHeaders::Entry& entry : headers.entries()) {
         if (entry.value.isNull()) {
             continue;
@@ -99,12 +100,16 @@ QString headerLines(const OutgoingHeaders& headers) {
             size += name.size() + separator.size() + value.size() + lineEnd.size();
         }
     }
-    // Every request passes here: one allocation for all the lines.
-    QString lines;
-    lines.reserve(size);
+    // Every request passes here: one allocation for all the lines, each part copied straight into it.
+    QString lines(size, Qt::Uninitialized);
+    QChar* out = lines.data();
+    const auto put = [&out](QStringView part) { out = std::copy(part.begin(), part.end(), out); };
     for (const auto& [name, values] : headers) {
         for (const QString& value : values) {
-            lines.append(name).append(separator).append(value).append(lineEnd);
+            put(name);
+            put(separator);
+            put(value);
+            put(lineEnd);
         }
     }
     return lines;

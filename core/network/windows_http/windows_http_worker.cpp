@@ -11,12 +11,12 @@
 
 #include <algorithm>
 #include <condition_variable>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace verdane {
 
@@ -42,7 +42,7 @@ struct WindowsHttpWorker::Inbox {
             return std::nullopt;
         }
         Message message = std::move(messages.front());
-        messages.pop_front();
+        messages.erase(messages.begin());
         return message;
     }
 
@@ -64,7 +64,9 @@ struct WindowsHttpWorker::Inbox {
 
     std::mutex mutex;
     std::condition_variable wake;
-    std::deque<Message> messages;
+    // Few at a time (a write, or the reads kept ahead); unlike a deque, it
+    // allocates nothing until the first message.
+    std::vector<Message> messages;
     bool sendersGone = false;
 };
 
@@ -190,39 +192,58 @@ private:
         const qint32 status = bindings_->status(id_);
         const char16_t* text = bindings_->headers(id_);
         const QString rawHeaders = text != nullptr ? QString::fromUtf16(text) : QString();
-        const QVariant parsed = parsedHeaders(rawHeaders);
+        const std::optional<HttpResponseHeaders> parsed = parsedHeaders(rawHeaders);
+        const QVariant parsedValue = parsed ? QVariant::fromValue(*parsed) : QVariant();
         if (!configuration_.collect) {
-            mainPort_.send({QStringLiteral("headers"), status, rawHeaders, QVariant(), parsed});
+            mainPort_.send({QStringLiteral("headers"), status, rawHeaders, QVariant(), parsedValue});
             return;
         }
-        auto body = std::make_shared<HttpWholeBody>(wholeBody(rawHeaders));
+        auto body = std::make_shared<HttpWholeBody>(wholeBody(parsed, rawHeaders));
         // Released before the answer leaves, so a request the answer starts finds the connection free.
-        end({QStringLiteral("headers"), status, rawHeaders, QVariant::fromValue(std::move(body)), parsed});
+        end({QStringLiteral("headers"), status, rawHeaders, QVariant::fromValue(std::move(body)), parsedValue});
     }
 
     // Header text that does not parse goes without: the main thread's parse then fails as it would have.
-    static QVariant parsedHeaders(const QString& rawHeaders) {
+    static std::optional<HttpResponseHeaders> parsedHeaders(const QString& rawHeaders) {
         try {
-            return QVariant::fromValue(parseWindowsHeaders(rawHeaders));
+            return parseWindowsHeaders(rawHeaders);
         } catch (...) {
-            return {};
+            return std::nullopt;
         }
     }
 
+    // The only value of a lower-cased header, from the parsed head, or from
+    // its text when it did not parse.
+    static std::optional<QString> singleHeader(const std::optional<HttpResponseHeaders>& parsed,
+                                               const QString& rawHeaders, const QString& name) {
+        if (!parsed) {
+            return windowsSingleHeader(rawHeaders, name);
+        }
+        const auto found = parsed->constFind(name);
+        if (found == parsed->cend() || found->size() != 1) {
+            return std::nullopt;
+        }
+        return found->first();
+    }
+
     // Read straight into the growing body, so each byte is copied once, out of the library.
-    HttpWholeBody wholeBody(const QString& rawHeaders) {
+    // Reads into the room the announced length made, so that a body of that
+    // length is one allocation of its size; it grows only past it.
+    HttpWholeBody wholeBody(const std::optional<HttpResponseHeaders>& parsed, const QString& rawHeaders) {
         stage_ = QStringLiteral("read");
         QByteArray all;
         const qint64 announced =
-            windowsSingleHeader(rawHeaders, QStringLiteral("content-length")).value_or(QString()).toLongLong();
+            singleHeader(parsed, rawHeaders, QStringLiteral("content-length")).value_or(QString()).toLongLong();
         all.reserve(qsizetype(std::clamp<qint64>(announced, 0, 64 * 1024 * 1024)) + 1);
         while (true) {
-            if (all.capacity() - all.size() < kBufferSize) {
+            if (all.capacity() == all.size()) {
                 all.reserve(std::max(all.capacity() * 2, all.size() + kBufferSize));
             }
             const qsizetype at = all.size();
-            all.resize(at + kBufferSize);
-            const qint32 count = bindings_->read(id_, reinterpret_cast<quint8*>(all.data() + at), kBufferSize);
+            const qsizetype room = std::min(kBufferSize, all.capacity() - at);
+            all.resize(at + room);
+            const qint32 count =
+                bindings_->read(id_, reinterpret_cast<quint8*>(all.data() + at), static_cast<quint32>(room));
             if (count < 0) {
                 throw WindowsHttpError(bindings_->error(id_), stage_, bindings_->secureFlags(id_));
             }
@@ -237,7 +258,7 @@ private:
             return body;
         }
         try {
-            body.json = decodeJsonBody(all, windowsSingleHeader(rawHeaders, QStringLiteral("content-type")),
+            body.json = decodeJsonBody(all, singleHeader(parsed, rawHeaders, QStringLiteral("content-type")),
                                        configuration_.skipSucceededData);
         } catch (...) {
             body.failure = std::current_exception();
