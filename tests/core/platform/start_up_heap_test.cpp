@@ -60,7 +60,10 @@ TEST(StartUpHeap, ServesTheFirstFramesBlocksFromHugePagesThenTrimsAsUsual) {
     void* volatile store = std::malloc(windowBackingStore);
     const Mapping mapping = mappingOf(static_cast<const char*>(store) + windowBackingStore - 1);
     EXPECT_EQ(mapping.name, QStringLiteral("[heap]"));
-    EXPECT_TRUE(mapping.flags.split(QLatin1Char(' ')).contains(QStringLiteral("hg"))) << mapping.flags.toStdString();
+    // A kernel built without huge pages refuses the advice; the reserve serves with small pages then.
+    if (QFile::exists(QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled"))) {
+        EXPECT_TRUE(mapping.flags.split(QLatin1Char(' ')).contains(QStringLiteral("hg"))) << mapping.flags.toStdString();
+    }
     std::free(store);
 
     endStartUpHeapReserve();
