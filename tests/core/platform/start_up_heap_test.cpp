@@ -62,7 +62,8 @@ TEST(StartUpHeap, ServesTheFirstFramesBlocksFromHugePagesThenTrimsAsUsual) {
     EXPECT_EQ(mapping.name, QStringLiteral("[heap]"));
     // A kernel built without huge pages refuses the advice; the reserve serves with small pages then.
     if (QFile::exists(QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled"))) {
-        EXPECT_TRUE(mapping.flags.split(QLatin1Char(' ')).contains(QStringLiteral("hg"))) << mapping.flags.toStdString();
+        EXPECT_TRUE(mapping.flags.split(QLatin1Char(' ')).contains(QStringLiteral("hg")))
+            << mapping.flags.toStdString();
     }
     std::free(store);
 
