@@ -45,8 +45,8 @@ QCoro::Task<Interceptor::RequestResult> LocaleInterceptor::onRequest(HttpRequest
     if (!lastHeader_ || lastHeader_->languageCode != languageCode || lastHeader_->countryCode != countryCode ||
         lastHeader_->systemLocale != systemLocale) {
         QString text = resolveAcceptLanguage(languageCode, countryCode, systemLocale);
-        lastHeader_ = ResolvedHeader{std::move(languageCode), std::move(countryCode), std::move(systemLocale),
-                                     std::move(text)};
+        lastHeader_ =
+            ResolvedHeader{std::move(languageCode), std::move(countryCode), std::move(systemLocale), std::move(text)};
     }
     options.headers.set(QStringLiteral("Accept-Language"), lastHeader_->text);
     co_return options;

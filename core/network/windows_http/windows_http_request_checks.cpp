@@ -49,9 +49,9 @@ OutgoingHeaders outgoingHeaders(const HttpHeaders& headers) {
         }
         const QString name = lowerHeaderName(entry.name);
         const QStringList texts = headerValueTexts(entry.value);
-        if (!nonEmptyAndAll(name, isNameCharacter) ||
-            std::any_of(texts.begin(), texts.end(), hasLineBreakOrNul) || name == QLatin1String("host") ||
-            name == QLatin1String("transfer-encoding") || name == QLatin1String("proxy-authorization")) {
+        if (!nonEmptyAndAll(name, isNameCharacter) || std::any_of(texts.begin(), texts.end(), hasLineBreakOrNul) ||
+            name == QLatin1String("host") || name == QLatin1String("transfer-encoding") ||
+            name == QLatin1String("proxy-authorization")) {
             throw invalid("headers");
         }
         outgoing.append({name, texts});
