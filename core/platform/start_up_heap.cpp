@@ -34,12 +34,10 @@ void reserveStartUpHeap() {
     void* volatile grown = malloc(startUpReserve / 2);
     free(grown);
     const auto end = reinterpret_cast<std::uintptr_t>(sbrk(0));
+    // The free top ends where the heap does.
     const std::size_t freeTop = mallinfo2().keepcost;
-    if (freeTop < hugePageSize || freeTop > end) {
-        return;
-    }
     const std::uintptr_t start = (end - freeTop + hugePageSize - 1) & ~(hugePageSize - 1);
-    if (start < end) {
+    if (freeTop >= hugePageSize && start < end) {
         // Only advice: where the kernel has no huge page to give, small pages serve.
         madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
     }
