@@ -234,9 +234,13 @@ std::vector<OfflineOperation> listOfflineOperations(DatabaseSession& s, const Of
         const Condition in = isIn("operation_id", chunk);
         listed = listed && where(QStringLiteral("NOT (%1)").arg(in.sql), in.args);
     }
+    const std::vector<OfflineOperationRow> rows =
+        s.select(t.operations, Query{listed, QStringLiteral("created_at_ms ASC, operation_id ASC")});
+    // Reserved up front: an operation is large, and a growing vector would move
+    // the listing and touch fresh memory at every doubling.
     std::vector<OfflineOperation> operations;
-    for (const OfflineOperationRow& row :
-         s.select(t.operations, Query{listed, QStringLiteral("created_at_ms ASC, operation_id ASC")})) {
+    operations.reserve(rows.size());
+    for (const OfflineOperationRow& row : rows) {
         const auto diagnostic = diagnostics.find(row.operationId);
         operations.push_back(offlineOperationOf(
             row, diagnostic == diagnostics.end() ? std::nullopt : std::optional(diagnostic->second)));
