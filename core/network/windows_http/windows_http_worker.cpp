@@ -226,8 +226,8 @@ private:
         return found->first();
     }
 
-    // Read straight into the growing body, so each byte is copied once, out of the library.
-    // Reads into the room the announced length made, so that a body of that
+    // Read straight into the body, so each byte is copied once, out of the
+    // library: into the room the announced length made, so that a body of that
     // length is one allocation of its size; it grows only past it.
     HttpWholeBody wholeBody(const std::optional<HttpResponseHeaders>& parsed, const QString& rawHeaders) {
         stage_ = QStringLiteral("read");
