@@ -20,7 +20,7 @@ namespace verdane {
 class AppDatabase : public QObject {
     Q_OBJECT
 public:
-    static constexpr int schemaVersion = 11;
+    static constexpr int schemaVersion = 10;
 
     // Opens nothing; the first statement does.
     explicit AppDatabase(DatabaseConnection connection, QObject* parent = nullptr);

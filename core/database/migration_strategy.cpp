@@ -35,6 +35,19 @@ constexpr const char* offlineQueueIndex =
 
 void run(DatabaseSession& session, const char* sql) { session.customStatement(QString::fromUtf8(sql)); }
 
+// The stamp that earlier builds wrote once they had added the queue's index.
+constexpr int queueIndexStamp = 11;
+
+// The index is kept without a version of its own, so that every file that has the queue's table
+// gets it at open; a file an older client upgraded without that table keeps going without it.
+void ensureOfflineQueueIndex(DatabaseSession& session) {
+    if (!session.customSelect(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND "
+                                             "name = 'offline_operations'"))
+             .rows.empty()) {
+        run(session, offlineQueueIndex);
+    }
+}
+
 // One upgrade step: its statements and the version stamp commit together.
 template <typename F>
 void step(DatabaseSession& session, int version, F&& apply) {
@@ -50,11 +63,16 @@ void MigrationStrategy::prepare(DatabaseSession& session, int targetVersion) {
     const int stored = session.userVersion();
     if (stored == 0) {
         onCreate(session, targetVersion);
+    } else if (stored == queueIndexStamp && targetVersion == AppDatabase::schemaVersion) {
+        // Earlier builds stamped the file one higher when they added the queue's index; the
+        // schema is the current one, only the stamp goes back.
+        session.setUserVersion(targetVersion);
     } else if (stored > targetVersion) {
         throw NewerSchemaException(stored, targetVersion);
     } else if (stored < targetVersion) {
         onUpgrade(session, stored, targetVersion);
     }
+    ensureOfflineQueueIndex(session);
 }
 
 void MigrationStrategy::onCreate(DatabaseSession& session, int targetVersion) {
@@ -152,16 +170,6 @@ void MigrationStrategy::onUpgrade(DatabaseSession& session, int from, int to) {
     }
     if (applies(10)) {
         step(session, 10, [] {});
-    }
-    if (applies(11)) {
-        // A file an older client upgraded without the queue's table keeps going without it.
-        step(session, 11, [&] {
-            if (!session.customSelect(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND "
-                                                     "name = 'offline_operations'"))
-                     .rows.empty()) {
-                run(session, offlineQueueIndex);
-            }
-        });
     }
 }
 

@@ -15,7 +15,8 @@ class TableInfo;
 class MigrationStrategy {
 public:
     // Reads the stored version and creates, upgrades or refuses the file.
-    // A version above `targetVersion` is refused with NewerSchemaException.
+    // A version above `targetVersion` is refused with NewerSchemaException, but for the stamp
+    // earlier builds wrote for the queue index, which is set back to the current version.
     static void prepare(DatabaseSession& session, int targetVersion);
     // The new-database action: 22 tables, default seeds, cache indexes; stamps the version.
     static void onCreate(DatabaseSession& session, int targetVersion);

@@ -31,7 +31,7 @@ TEST_F(DatabaseConnectionTest, FirstStatementCreatesTheWholeSchema) {
     db->close();
 
     RawFile file(path());
-    EXPECT_EQ(file.userVersion(), 11);
+    EXPECT_EQ(file.userVersion(), 10);
     EXPECT_EQ(file.tables(), (QStringList{"users",
                                           "user_profiles",
                                           "balance_logs",
@@ -75,7 +75,7 @@ TEST_F(DatabaseConnectionTest, RepeatedCreationKeepsTheTenSeedsUnchanged) {
     ASSERT_TRUE(seed);
     EXPECT_EQ(seed->name, "changed");
     db->close();
-    EXPECT_EQ(RawFile(path()).userVersion(), 11);
+    EXPECT_EQ(RawFile(path()).userVersion(), 10);
 }
 
 TEST_F(DatabaseConnectionTest, CurrentFileIsOpenedWithoutAnyAction) {
@@ -85,6 +85,20 @@ TEST_F(DatabaseConnectionTest, CurrentFileIsOpenedWithoutAnyAction) {
     EXPECT_EQ(await(db->count(db->seedsTable())), 9);
     db->close();
     EXPECT_EQ(RawFile(path()).indexes().size(), 3);
+}
+
+// Earlier builds stamped a current file 11 when they added the queue's index: such a file
+// opens with its rows, gets its stamp back and keeps (or regains) the index.
+TEST_F(DatabaseConnectionTest, FileStampedByTheQueueIndexBuildOpensAsCurrent) {
+    await(open()->count(open()->seedsTable()));
+    RawFile(path()).exec("DROP INDEX idx_offline_operations_user_created; DELETE FROM seeds WHERE id = 10; "
+                         "PRAGMA user_version = 11;");
+    auto db = open();
+    EXPECT_EQ(await(db->count(db->seedsTable())), 9);
+    db->close();
+    RawFile file(path());
+    EXPECT_EQ(file.userVersion(), 10);
+    EXPECT_TRUE(file.indexes().contains("idx_offline_operations_user_created"));
 }
 
 TEST_F(DatabaseConnectionTest, NewerFileIsRefusedAndLeftUntouched) {

@@ -131,7 +131,7 @@ TEST_F(MigrationTest, Version1FileGetsTitlesThenLosesItsCachedActions) {
 
     openAndWait();
     RawFile file(path());
-    EXPECT_EQ(file.userVersion(), 11);
+    EXPECT_EQ(file.userVersion(), 10);
     EXPECT_EQ(file.columnsOf("actions"), currentActionColumns);
     EXPECT_EQ(file.number("SELECT COUNT(*) FROM commitments"), 0);
     EXPECT_FALSE(file.tables().contains("invitation_codes"));
@@ -160,7 +160,7 @@ TEST_F(MigrationTest, UpgradeStoppedAfterAnyStepResumesToTheSameSchema) {
         EXPECT_EQ(RawFile(path()).userVersion(), stoppedAt);
         openAndWait();
         RawFile file(path());
-        EXPECT_EQ(file.userVersion(), 11);
+        EXPECT_EQ(file.userVersion(), 10);
         EXPECT_EQ(file.schema(), straight);
     }
 }
@@ -183,7 +183,7 @@ TEST_F(MigrationTest, FailingStepIsRolledBackAndRunsAgainAtTheNextStart) {
     }
     openAndWait();
     RawFile file(path());
-    EXPECT_EQ(file.userVersion(), 11);
+    EXPECT_EQ(file.userVersion(), 10);
     EXPECT_TRUE(file.columnsOf("users").contains("vip_expire_time"));
 }
 
@@ -191,7 +191,7 @@ TEST_F(MigrationTest, Version8FileKeepsItsRowsAndGainsMillisecondColumns) {
     write(QString::fromUtf8(version8Actions) + QString::fromUtf8(version8Commitments) + "PRAGMA user_version = 8;");
     openAndWait();
     RawFile file(path());
-    EXPECT_EQ(file.userVersion(), 11);
+    EXPECT_EQ(file.userVersion(), 10);
     EXPECT_EQ(file.columnsOf("actions"),
               (QStringList{"action_id", "title", "description", "timestamp", "type", "action_rank", "user_id",
                            "commitment_count", "image_names", "plugin_name", "plugin_content", "seed_partner",
@@ -245,7 +245,7 @@ TEST_F(MigrationTest, Version9FileGainsOnlyTheMissingSeedPartnerColumns) {
         write(sql + "PRAGMA user_version = 9;");
         openAndWait();
         RawFile file(path());
-        EXPECT_EQ(file.userVersion(), 11);
+        EXPECT_EQ(file.userVersion(), 10);
         QStringList expected = version9Columns + c.present;
         for (const char* column : {"seed_partner_user_id", "seed_partner_permission"}) {
             if (!expected.contains(column)) {
@@ -269,7 +269,7 @@ TEST_F(MigrationTest, Version10FileGainsTheQueueOrderIndex) {
           "('u2', 'op-c', 'action', 'a3', '{}', '{}', 'queued', '[]', '[]', 1, 1);");
     openAndWait();
     RawFile file(path());
-    EXPECT_EQ(file.userVersion(), 11);
+    EXPECT_EQ(file.userVersion(), 10);
     EXPECT_TRUE(file.indexes().contains("idx_offline_operations_user_created"));
     EXPECT_EQ(file.column("SELECT operation_id FROM offline_operations WHERE user_id = 'u1' "
                           "ORDER BY created_at_ms ASC, operation_id ASC"),
