@@ -2,7 +2,6 @@
 
 #include "app/app_not_found_page.h"
 #include "app/route_pages.h"
-#include "core/diagnostics/views/open_diagnostics.h"
 #include "core/navigation/route_view_builder.h"
 #include "features/agent_center/presentation/agent_center_routes.h"
 #include "features/auth/presentation/auth_routes.h"
@@ -12,7 +11,6 @@
 #include "features/goals/presentation/goals_routes.h"
 #include "features/inspirations/presentation/inspiration_routes.h"
 #include "features/profile/presentation/profile_routes.h"
-#include "features/updates/presentation/open_app_updates.h"
 #include "features/settings/presentation/settings_routes.h"
 #include "features/verdane/presentation/pages/verdane_home.h"
 #include "core/widgets/feedback/app_placeholder_page.h"
@@ -67,18 +65,6 @@ GoRoute practicePageRoute() {
     return route;
 }
 
-// A personal page opened with a ready-made view; without one it is the profile.
-GoRoute profilePersonalPageRoute() {
-    GoRoute route = secondaryRoute(QStringLiteral("/profile/personal/:pageId"), {}, personalPageRouteView);
-    route.redirect = [](const RouteState& state) -> std::optional<QString> {
-        if (routeViewBuilderOf(state.extra)) {
-            return std::nullopt;
-        }
-        return QStringLiteral("/profile");
-    };
-    return route;
-}
-
 std::vector<GoRoute> shellRoutes() {
     return {
         secondaryRoute(QStringLiteral("/practice/service-points"), {},
@@ -109,7 +95,6 @@ std::vector<GoRoute> shellRoutes() {
                        [](const RouteState& state) { return profileRouteView(state); }),
         secondaryRoute(QStringLiteral("/profile/points"), QStringLiteral("balanceDetails"),
                        [](const RouteState& state) { return balanceDetailRouteView(state); }),
-        profilePersonalPageRoute(),
         sectionRoute(QStringLiteral("/practice"), QStringLiteral("practice"), practiceCoursesRouteView),
         practicePageRoute(),
         redirectRoute(QStringLiteral("/home"), QStringLiteral("home"), QStringLiteral("/verdane")),
@@ -153,7 +138,7 @@ std::optional<QString> appTopLevelRedirect(bool signedIn, const QString& path) {
         return QStringLiteral("/verdane");
     }
     if (!signedIn && path != loginPath && path != QLatin1String("/register") &&
-        path != QLatin1String("/reset-password") && path != kDiagnosticsRoutePath && path != kAppUpdatesRoutePath) {
+        path != QLatin1String("/reset-password")) {
         return loginPath;
     }
     return std::nullopt;
@@ -175,10 +160,6 @@ RouterConfig appRouterConfig(AppRouteInputs inputs) {
     config.routes.push_back(loginRoute());
     config.routes.push_back(registerRoute());
     config.routes.push_back(resetPasswordRoute());
-    // Connection help is pushed over whatever is shown, signed in or not.
-    config.routes.push_back(GoRoute{kDiagnosticsRoutePath, QStringLiteral("diagnostics"), diagnosticPageBuilder(), {}});
-    // So is the update page, which a forced update prompt opens before sign-in too.
-    config.routes.push_back(appUpdatesRoute());
     ShellRoute shell;
     shell.builder = std::move(inputs.shell);
     shell.routes = shellRoutes();

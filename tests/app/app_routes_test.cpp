@@ -32,10 +32,9 @@ TEST(AppRoutesTest, EveryPathEndsOnItsRouteOrItsRedirectTarget) {
         {false, "/register", "/register", "/register"},
         {false, "/reset-password", "/reset-password", "/reset-password"},
         {false, "/no/such/page", "/login", "/login"},
-        {false, "/diagnostics", "/diagnostics", "/diagnostics"},
-        {true, "/diagnostics", "/diagnostics", "/diagnostics"},
-        {false, "/app-updates?minimumBuild=120", "/app-updates", "/app-updates"},
-        {true, "/app-updates", "/app-updates", "/app-updates"},
+        // Connection help and the update page are pushed as pages, not reached by a location.
+        {false, "/diagnostics", "/login", "/login"},
+        {false, "/app-updates?minimumBuild=120", "/login", "/login"},
         {true, "/login", "/verdane", "/verdane"},
         {true, "/register", "/register", "/register"},
         {true, "/reset-password", "/reset-password", "/reset-password"},
@@ -74,17 +73,17 @@ TEST(AppRoutesTest, EveryPathEndsOnItsRouteOrItsRedirectTarget) {
     }
 }
 
-TEST(AppRoutesTest, ShellHoldsTheThirtyNineRoutesInTableOrderAfterThePublicPagesConnectionHelpAndUpdates) {
+TEST(AppRoutesTest, ShellHoldsTheThirtyEightRoutesInTableOrderAfterTheThreePublicPages) {
     bool signedIn = true;
     const RouterConfig config = appRouterConfig({[&] { return signedIn; }, [](QWidget* c) { return c; }, {}});
-    ASSERT_EQ(config.routes.size(), 6u);
+    ASSERT_EQ(config.routes.size(), 4u);
     EXPECT_EQ(std::get<GoRoute>(config.routes[0]).path, QStringLiteral("/login"));
-    EXPECT_EQ(std::get<GoRoute>(config.routes[3]).path, QStringLiteral("/diagnostics"));
-    EXPECT_EQ(std::get<GoRoute>(config.routes[4]).path, QStringLiteral("/app-updates"));
-    const auto& shell = std::get<ShellRoute>(config.routes[5]);
-    ASSERT_EQ(shell.routes.size(), 39u);
+    EXPECT_EQ(std::get<GoRoute>(config.routes[1]).path, QStringLiteral("/register"));
+    EXPECT_EQ(std::get<GoRoute>(config.routes[2]).path, QStringLiteral("/reset-password"));
+    const auto& shell = std::get<ShellRoute>(config.routes[3]);
+    ASSERT_EQ(shell.routes.size(), 38u);
     EXPECT_EQ(shell.routes.front().path, QStringLiteral("/practice/service-points"));
-    EXPECT_EQ(shell.routes[20].path, QStringLiteral("/practice/page/:pageId"));
+    EXPECT_EQ(shell.routes[19].path, QStringLiteral("/practice/page/:pageId"));
     EXPECT_EQ(shell.routes.back().path, QStringLiteral("/practice/feedback"));
     const int pureRedirects = int(std::count_if(shell.routes.begin(), shell.routes.end(),
                                                 [](const GoRoute& r) { return !r.builder && r.redirect; }));

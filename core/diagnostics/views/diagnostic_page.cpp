@@ -14,13 +14,13 @@
 #include "core/file/dialogs/file_service_providers.h"
 #include "core/file/feature_file_service.h"
 #include "core/navigation/app_router.h"
-#include "core/navigation/router_view.h"
 #include "core/platform/local_time.h"
 #include "core/theme/app_label_color.h"
 #include "core/theme/app_scope.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/app_typography.h"
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
+#include "core/widgets/dialogs/app_bar_route.h"
 #include "core/widgets/feedback/network_status_title.h"
 #include "core/widgets/icons/verdane_glyph_icon.h"
 #include "core/widgets/refresh/refresh_snack_bar.h"
@@ -168,9 +168,10 @@ void DiagnosticPage::build() {
     back->setObjectName(QStringLiteral("diagnostic-back"));
     back->setAutoRaise(true);
     back->setText(QStringLiteral("\u2190"));
+    // Pushed over a page or a dialog, or reached through the router: back closes whichever holds it.
     connect(back, &QToolButton::clicked, this, [this] {
-        if (RouterView* view = RouterView::of(this); view && view->router().canPop()) {
-            view->router().pop();
+        if (const std::optional<AppBarRoute> route = appBarRouteOf(this); route && route->maybeClose) {
+            route->maybeClose();
         }
     });
     barRow->addWidget(back);

@@ -1,31 +1,20 @@
 #include "features/profile/presentation/personal_page.h"
 
-#include "core/di/guard.h"
 #include "core/di/provider.h"
 #include "core/localization/app_inline_text.h"
 #include "features/personal/domain/personal_texts.h"
-#include "core/navigation/app_router.h"
-#include "core/navigation/router_view.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/app_typography.h"
+#include "core/widgets/dialogs/app_page_route.h"
 #include "core/widgets/icons/verdane_glyph_icon.h"
 #include "features/profile/presentation/profile_page_hooks.h"
 #include "features/profile/presentation/widgets/profile_icons.h"
 
-#include <QCoroSignal>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QUuid>
-
-#include <algorithm>
 
 namespace verdane {
 namespace {
-
-bool personalPageShown(const AppRouter& router, const QString& location) {
-    return std::any_of(router.stack().begin(), router.stack().end(),
-                       [&location](const RouteMatch& match) { return match.state.location == location; });
-}
 
 void openPersonalHook(QWidget* from, ProviderContainer& container, const Provider<PersonalPageBuilder>& hook) {
     const PersonalPageBuilder build = *container.read(hook);
@@ -35,19 +24,11 @@ void openPersonalHook(QWidget* from, ProviderContainer& container, const Provide
 }  // namespace
 
 QCoro::Task<> pushPersonalRoute(QWidget* context, RouteViewBuilder page) {
-    RouterView* view = RouterView::of(context);
-    if (!view) {
+    if (!context || !page) {
         co_return;
     }
-    AppRouter* router = &view->router();
-    const auto alive = guardOf(router);
-    const QString location =
-        QStringLiteral("/profile/personal/") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    router->push(location, QVariant::fromValue(std::move(page)));
-    while (alive && personalPageShown(*router, location)) {
-        auto changing = qCoro(router, &AppRouter::changed);
-        co_await std::move(changing);
-    }
+    auto shown = pushAppPage(context, page());
+    co_await std::move(shown);
 }
 
 PersonalListEntry::PersonalListEntry(char32_t icon, const QString& title, const QString& key, QWidget* parent)

@@ -1,8 +1,6 @@
 #include "features/profile/presentation/profile_routes.h"
 
-#include "core/navigation/route_view_builder.h"
 #include "core/theme/app_scope.h"
-#include "core/widgets/feedback/app_placeholder_page.h"
 #include "features/profile/presentation/pages/balance_detail_page.h"
 #include "features/profile/presentation/pages/profile_page.h"
 
@@ -18,11 +16,6 @@ QWidget* profileRouteView(const RouteState&, ProviderContainer* container) {
 QWidget* balanceDetailRouteView(const RouteState&, ProviderContainer* container) {
     ProviderContainer* shown = container ? container : publishedAppProviderContainer();
     return shown ? static_cast<QWidget*>(new BalanceDetailPage(*shown)) : new QWidget;
-}
-
-QWidget* personalPageRouteView(const RouteState& state) {
-    const RouteViewBuilder build = routeViewBuilderOf(state.extra);
-    return build ? build() : new AppPlaceholderPage(true);
 }
 
 }  // namespace verdane

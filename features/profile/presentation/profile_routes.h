@@ -1,6 +1,5 @@
 #pragma once
-// The profile's pages in the app's route table: "/profile", "/profile/points"
-// and the pages opened with a ready-made view ("/profile/personal/:pageId").
+// The profile's pages in the app's route table: "/profile" and "/profile/points".
 #include "core/navigation/route.h"
 
 class QWidget;
@@ -11,7 +10,5 @@ class ProviderContainer;
 
 QWidget* profileRouteView(const RouteState& state, ProviderContainer* container = nullptr);
 QWidget* balanceDetailRouteView(const RouteState& state, ProviderContainer* container = nullptr);
-// The view the navigation carries; none (opened by its path alone) leads back to "/profile".
-QWidget* personalPageRouteView(const RouteState& state);
 
 }  // namespace verdane

@@ -12,6 +12,7 @@
 #include "core/theme/app_scope.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/app_typography.h"
+#include "core/widgets/dialogs/app_bar_route.h"
 #include "core/widgets/feedback/network_status_title.h"
 #include "core/widgets/icons/verdane_glyph_icon.h"
 #include "features/updates/application/update_controller.h"
@@ -155,9 +156,10 @@ void AppUpdatePage::build() {
     back->setObjectName(QStringLiteral("app-update-back"));
     back->setAutoRaise(true);
     back->setText(QStringLiteral("\u2190"));
+    // Pushed over a page or a dialog, or reached through the router: back closes whichever holds it.
     connect(back, &QToolButton::clicked, this, [this] {
-        if (RouterView* view = RouterView::of(this); view && view->router().canPop()) {
-            view->router().pop();
+        if (const std::optional<AppBarRoute> route = appBarRouteOf(this); route && route->maybeClose) {
+            route->maybeClose();
         }
     });
     barRow->addWidget(back);

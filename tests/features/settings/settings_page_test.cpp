@@ -35,9 +35,10 @@ TEST_F(SettingsPageTest, EveryRowLeadsToItsPage) {
         const char* key;
         const char* path;        // the router's path after the tap
         const char* pushedPage;  // the page pushed over the settings page instead, if any
+        const char* back = "desktop-back-button";
     };
     const Case cases[] = {
-        {"settings-diagnostics-entry", "/diagnostics", nullptr},
+        {"settings-diagnostics-entry", "/settings", "diagnostic-page", "diagnostic-back"},
         {"notification-management-entry", "/settings", "notification-management-page"},
         {"settings-personalization-entry", "/settings/personalization", nullptr},
         {"text-settings-entry", "/settings", "text-settings-page"},
@@ -54,7 +55,7 @@ TEST_F(SettingsPageTest, EveryRowLeadsToItsPage) {
             ASSERT_TRUE(pushed);
             EXPECT_EQ(pushed->objectName(), QString::fromLatin1(c.pushedPage));
             // Its back button returns to the settings page.
-            click(QStringLiteral("desktop-back-button"));
+            click(QString::fromLatin1(c.back));
             EXPECT_FALSE(pushedPage());
         } else {
             EXPECT_FALSE(pushed);
