@@ -1,10 +1,12 @@
 #include "core/navigation/router_view.h"
 
 #include "core/navigation/app_router.h"
+#include "core/navigation/modal_route_page.h"
 #include "core/navigation/page_transition.h"
 #include "core/navigation/page_transition_rule.h"
 
 #include <QLabel>
+#include <QResizeEvent>
 #include <QStackedLayout>
 #include <QStackedWidget>
 
@@ -62,6 +64,15 @@ RouterView::Shell& RouterView::shellFor(int index) {
     return shell;
 }
 
+void RouterView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    for (const Page& page : pages_) {
+        if (page.widget && page.widget->parentWidget() == this && ModalRoutePage::is(page.widget)) {
+            page.widget->setGeometry(rect());
+        }
+    }
+}
+
 void RouterView::sync() {
     const auto& stack = router_.stack();
     // The page leaving the top, and a picture of what shows now, for the transition.
@@ -94,10 +105,18 @@ void RouterView::sync() {
     }
     pages_ = std::move(next);
 
-    const RouteMatch& top = stack.back();
-    QWidget* page = pages_.back().widget;
+    // Modal pages on top lie over the page below them, which stays the shown page of the stack.
+    size_t shown = pages_.size() - 1;
+    while (shown > 0 && ModalRoutePage::is(pages_[shown].widget)) {
+        --shown;
+    }
+    const RouteMatch& top = stack[shown];
+    QWidget* page = pages_[shown].widget;
     for (size_t i = 0; i < stack.size(); ++i) {
         QWidget* widget = pages_[i].widget;
+        if (i > shown) {
+            continue;
+        }
         const int shellIndex = stack[i].matched() ? stack[i].shellIndex : -1;
         if (shellIndex >= 0) {
             Shell& shell = shellFor(shellIndex);
@@ -117,9 +136,20 @@ void RouterView::sync() {
         layout_->setCurrentWidget(page);
     }
     shownShell_ = topShell;
+    for (size_t i = shown + 1; i < pages_.size(); ++i) {
+        QWidget* overlay = pages_[i].widget;
+        if (overlay->parentWidget() != this) {
+            overlay->setParent(this);
+        }
+        overlay->setGeometry(rect());
+        overlay->show();
+        overlay->raise();
+    }
     const bool backwards = pages_.size() < leavingDepth;
+    const bool modalMoves = ModalRoutePage::is(leavingTop) || pages_.size() - 1 > shown;
     // A page's own rule decides its arrival, and its departure when it is popped.
-    if (!leavingPicture.isNull() && page != leavingTop && PageTransitionRule::animates(backwards ? leavingTop : page)) {
+    if (!leavingPicture.isNull() && !modalMoves && page != leavingTop &&
+        PageTransitionRule::animates(backwards ? leavingTop : page)) {
         QWidget* area = sameShell ? static_cast<QWidget*>(shells_[topShell].content.data()) : this;
         QWidget* arriving = sameShell ? page : layout_->currentWidget();
         const auto direction = backwards ? PageTransition::Direction::backwards : PageTransition::Direction::forwards;

@@ -2,6 +2,7 @@
 // Shows the router's top page. Pages of a shell route are shown inside that
 // shell's scaffold, which is built once and kept while its pages are shown.
 // Page widgets of the stack are kept, so popping reveals the page as it was.
+// Modal pages (ModalRoutePage) lie over the whole view, above the page below them.
 #include <QPointer>
 #include <QWidget>
 
@@ -28,6 +29,9 @@ public:
     // The stack index of the page holding `inside`, or -1.
     int pageIndexOf(const QWidget* inside) const;
     AppRouter& router() const { return router_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     struct Shell {

@@ -1,5 +1,6 @@
 #include "core/navigation/app_router.h"
 #include "core/navigation/desktop_back_shortcut.h"
+#include "core/navigation/modal_route_page.h"
 #include "core/navigation/route_path_sync.h"
 #include "core/navigation/page_transition.h"
 #include "core/navigation/route_pop_guard.h"
@@ -24,6 +25,19 @@ QWidget* labelPage(const RouteState& state) {
 }
 
 GoRoute page(QString path, QString name = {}) { return GoRoute{std::move(path), std::move(name), labelPage, {}}; }
+
+class ModalLabel : public QLabel, public ModalRoutePage {
+public:
+    using QLabel::QLabel;
+};
+
+GoRoute modalPage(QString path) {
+    return GoRoute{std::move(path), {}, [](const RouteState& state) -> QWidget* {
+                       auto* label = new ModalLabel(state.pattern);
+                       label->setObjectName(QStringLiteral("modal:") + state.pattern);
+                       return label;
+                   }, {}};
+}
 
 GoRoute redirectRoute(QString path, QString target) {
     return GoRoute{std::move(path), {}, {}, [target](const RouteState&) { return std::optional<QString>(target); }};
@@ -53,6 +67,7 @@ struct RouterFixture {
             page(QStringLiteral("/practice/checkins/history")),
             page(QStringLiteral("/practice/checkins/:checkinId/history")),
             page(QStringLiteral("/practice/checkins/:checkinId")),
+            modalPage(QStringLiteral("/inspirations/new")),
             page(QStringLiteral("/inspirations/:id/discussions/:conversationId")),
             page(QStringLiteral("/inspirations/:id")),
             redirectRoute(QStringLiteral("/tavix/:legacyPath(.*)"), QStringLiteral("/practice")),
@@ -287,6 +302,45 @@ TEST(RouterView, ShellWrapsItsPagesAndPopKeepsPageState) {
     EXPECT_FALSE(scaffold->isAncestorOf(view.currentPage()));
     test::spinUntil([&] { return view.findChild<QWidget*>(QStringLiteral("scaffold")) == nullptr; });
     EXPECT_EQ(view.findChild<QWidget*>(QStringLiteral("scaffold")), nullptr);
+}
+
+// A modal page lies over the whole view while the page below stays shown under it;
+// a page pushed over the modal one covers both, and popping brings them back in turn.
+TEST(RouterView, ModalPageLiesOverThePageBelowIt) {
+    RouterFixture fixture;
+    AppRouter router(fixture.config());
+    RouterView view(router);
+    view.resize(400, 300);
+    view.show();
+    auto* home = view.findChild<QLabel*>(QStringLiteral("page:/verdane"));
+    ASSERT_NE(home, nullptr);
+
+    router.push(QStringLiteral("/inspirations/new"));
+    QWidget* modal = view.currentPage();
+    ASSERT_NE(modal, nullptr);
+    EXPECT_EQ(modal->objectName(), QStringLiteral("modal:/inspirations/new"));
+    EXPECT_TRUE(modal->isVisible());
+    EXPECT_TRUE(home->isVisible());
+    EXPECT_EQ(modal->geometry(), view.rect());
+    EXPECT_EQ(view.pageIndexOf(modal), 1);
+    view.resize(500, 360);
+    EXPECT_EQ(modal->geometry(), view.rect());
+
+    router.push(QStringLiteral("/inspirations/4"));
+    EXPECT_EQ(view.currentPage()->objectName(), QStringLiteral("page:/inspirations/:id"));
+    EXPECT_TRUE(view.currentPage()->isVisible());
+    EXPECT_FALSE(modal->isVisible());
+    EXPECT_FALSE(home->isVisible());
+
+    router.pop();
+    EXPECT_EQ(view.currentPage(), modal);
+    EXPECT_TRUE(modal->isVisible());
+    EXPECT_TRUE(home->isVisible());
+    EXPECT_EQ(modal->geometry(), view.rect());
+
+    router.pop();
+    EXPECT_EQ(view.currentPage(), home);
+    EXPECT_FALSE(modal->isVisible());
 }
 
 // Which transition a page change starts, and over which area.
