@@ -3,7 +3,6 @@
 #include "core/di/container_wiring.h"
 #include "core/json/json.h"
 #include "core/json/lenient_json.h"
-#include "core/widgets/controls/settings_action_tile.h"
 #include "features/checkins/application/checkin_editor_providers.h"
 #include "features/checkins/presentation/pages/public_checkins_page.h"
 #include "features/checkins/presentation/widgets/course_checkin_tile.h"
@@ -12,33 +11,16 @@
 #include "features/agent_center/presentation/widgets/course_chat_views.h"
 #include "features/course_services/presentation/pages/ai_feedback_page.h"
 #include "features/course_services/presentation/pages/course_ai_consent_pages.h"
-#include "features/course_services/presentation/pages/course_summary_pages.h"
-#include "features/course_services/presentation/pages/team_summaries_page.h"
-#include "features/course_services/presentation/widgets/course_service_views.h"
+#include "features/course_services/presentation/widgets/term_course_service_sections.h"
 #include "features/courses/application/courses_providers.h"
 #include "features/courses/presentation/course_page_hooks.h"
-#include "features/courses/presentation/push_practice_page.h"
 
-#include <QPointer>
 
 namespace verdane {
 namespace {
 
 qint64 courseArgument(const Json& arguments, const char* key) {
     return arguments.is_object() && arguments.contains(key) ? json::safeIntFromJson(arguments[key]) : 0;
-}
-
-// A row of the term page that opens a course page of its own.
-QWidget* coursePageEntry(const QString& objectName, VerdaneIcon icon, const QString& title, RouteViewBuilder page) {
-    auto shown = std::make_shared<QPointer<QWidget>>();
-    auto* entry = new SettingsActionTile(icon, title, std::nullopt, [shown, page = std::move(page)] {
-        if (*shown) {
-            pushPracticePage(*shown, page).then([](QVariant) {});
-        }
-    });
-    *shown = entry;
-    entry->setObjectName(objectName);
-    return entry;
 }
 
 std::shared_ptr<CourseViewHook> courseViewHook(CourseViewHook hook) {
@@ -54,23 +36,13 @@ void coursePagesWiring(ContainerWiring& wiring) {
         })));
     wiring.addOverride(termTeamSummariesHookProvider.overrideWithValue(
         courseViewHook([](ProviderContainer& container, const Json& arguments) -> QWidget* {
-            const qint64 courseId = courseArgument(arguments, "courseId");
-            const qint64 termId = courseArgument(arguments, "termId");
-            return coursePageEntry(QStringLiteral("course-term-team-summaries"), VerdaneIcon{0xF233},  // groups
-                                   courseServiceTextOf(nullptr, QStringLiteral("team")),
-                                   [&container, courseId, termId]() -> QWidget* {
-                                       return new TeamSummariesPage(container, courseId, termId);
-                                   });
+            return new TermTeamSummariesSection(container, courseArgument(arguments, "courseId"),
+                                                courseArgument(arguments, "termId"));
         })));
     wiring.addOverride(termPracticeSummaryHookProvider.overrideWithValue(
         courseViewHook([](ProviderContainer& container, const Json& arguments) -> QWidget* {
-            const qint64 courseId = courseArgument(arguments, "courseId");
-            const qint64 termId = courseArgument(arguments, "termId");
-            return coursePageEntry(QStringLiteral("course-term-summaries"), VerdaneIcon{0xF071},  // summarize
-                                   v149TextOf(nullptr, QStringLiteral("courseReports")),
-                                   [&container, courseId, termId]() -> QWidget* {
-                                       return new CourseSummariesPage(container, courseId, termId);
-                                   });
+            return new TermPracticeSummaryEntry(container, courseArgument(arguments, "courseId"),
+                                                courseArgument(arguments, "termId"));
         })));
     wiring.addOverride(courseAiConsentPageHookProvider.overrideWithValue(
         courseViewHook([](ProviderContainer& container, const Json& arguments) -> QWidget* {

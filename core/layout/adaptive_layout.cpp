@@ -5,6 +5,8 @@
 
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace verdane {
 bool AppAdaptiveLayout::isExpandedLandscape(QSize window, bool allowsExpandedLayout) {
     return allowsExpandedLayout && window.width() >= 840 && window.width() > window.height();
@@ -15,8 +17,38 @@ bool AppAdaptiveLayout::isExpandedLandscape(const QWidget* widget) {
 }
 
 AdaptiveContentFrame::AdaptiveContentFrame(QWidget* child, int maxWidth, QWidget* parent)
-    : QWidget(parent), child_(child), maxWidth_(maxWidth) {
+    : AdaptiveContentFrame(child, maxWidth, Height::FillsParent, parent) {}
+
+AdaptiveContentFrame::AdaptiveContentFrame(QWidget* child, int maxWidth, Height height, QWidget* parent)
+    : QWidget(parent), child_(child), maxWidth_(maxWidth), height_(height) {
     child_->setParent(this);
+    if (height_ == Height::FollowsContent) {
+        // A resizable scroll area reads this from the size policy.
+        QSizePolicy policy = sizePolicy();
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+}
+
+int AdaptiveContentFrame::childWidth(int width) const {
+    return AppAdaptiveLayout::isExpandedLandscape(this) ? std::min(maxWidth_, width) : width;
+}
+
+QSize AdaptiveContentFrame::sizeHint() const {
+    if (height_ == Height::FillsParent) {
+        return QWidget::sizeHint();
+    }
+    const QSize hint = child_->sizeHint();
+    return {hint.width(), heightForWidth(hint.width())};
+}
+
+int AdaptiveContentFrame::heightForWidth(int width) const {
+    if (height_ == Height::FillsParent) {
+        return QWidget::heightForWidth(width);
+    }
+    const int inner = childWidth(width);
+    const int wanted = child_->hasHeightForWidth() ? child_->heightForWidth(inner) : child_->sizeHint().height();
+    return std::max(wanted, child_->minimumSizeHint().height());
 }
 
 void AdaptiveContentFrame::resizeEvent(QResizeEvent*) { place(); }
@@ -25,15 +57,16 @@ bool AdaptiveContentFrame::event(QEvent* event) {
     if (event->type() == AppScopeChangedEvent::eventType() || event->type() == QEvent::Show) {
         place();
     }
+    if (event->type() == QEvent::LayoutRequest && height_ == Height::FollowsContent) {
+        // The child's content changed: the scroll area around re-reads our height.
+        updateGeometry();
+        place();
+    }
     return QWidget::event(event);
 }
 
 void AdaptiveContentFrame::place() {
-    if (!AppAdaptiveLayout::isExpandedLandscape(this)) {
-        child_->setGeometry(rect());
-        return;
-    }
-    const int width = std::min(maxWidth_, this->width());
+    const int width = childWidth(this->width());
     child_->setGeometry((this->width() - width) / 2, 0, width, height());
 }
 

@@ -14,11 +14,21 @@ struct AppAdaptiveLayout {
 };
 
 // Centres page content at a maximum width (top-centre) in the expanded layout.
+// By default the child fills the frame's height (a list or a scroll area
+// inside). A frame that is itself the widget of a resizable scroll area
+// follows its content instead: it asks for the child's height at the width
+// the child gets, so tall content scrolls rather than being squeezed.
 class AdaptiveContentFrame : public QWidget {
     Q_OBJECT
 public:
+    enum class Height { FillsParent, FollowsContent };
+
     AdaptiveContentFrame(QWidget* child, int maxWidth, QWidget* parent = nullptr);
+    AdaptiveContentFrame(QWidget* child, int maxWidth, Height height, QWidget* parent = nullptr);
     QWidget* child() const { return child_; }
+
+    QSize sizeHint() const override;
+    int heightForWidth(int width) const override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -26,8 +36,10 @@ protected:
 
 private:
     void place();
+    int childWidth(int width) const;
     QWidget* child_;
     int maxWidth_;
+    Height height_;
 };
 
 // Caps a dialog's width (no minimum).

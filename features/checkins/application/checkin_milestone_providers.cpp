@@ -6,15 +6,11 @@
 #include "features/profile/infrastructure/user_api_service.h"
 #include "core/network/api/api_client_providers.h"
 #include "features/checkins/infrastructure/checkin_history_reader.h"
-#include "core/utils/page_read_ahead.h"
 
 #include <QSet>
 
 namespace verdane {
 namespace {
-
-// History pages under way at once.
-constexpr int kCheckinMilestoneReadAhead = 3;
 
 template <typename T>
 QCoro::Task<> publishMilestoneRead(std::shared_ptr<TavixLiveRead<T>> read, QCoro::Task<T> task,
@@ -47,68 +43,46 @@ QString familyKeyText(const CheckinMilestoneKey& key) {
 
 QCoro::Task<CheckinMilestone> loadCheckinMilestone(std::shared_ptr<ApiClient> client, CheckinMilestoneKey key,
                                                    std::function<bool()> stillWanted) {
-    // Each page is asked for only while the milestone is still wanted, and
-    // checked in order while the next few are read.
-    PageReadAhead<CheckinHistoryPage> ahead(
-        [client, checkinId = key.checkinId](qint64 page) {
-            return readCheckinHistoryPage(client, checkinId, page, kCheckinMilestonePageSize);
-        },
-        kCheckinMilestoneReadAhead);
-    std::optional<CheckinMilestone> milestone;
-    std::exception_ptr failure;
-    try {
+    // One page at a time: the next is asked for only once this one has been
+    // checked, and only while the milestone is still wanted.
+    std::optional<qint64> expectedTotal;
+    QList<CheckinStamp> stamps;
+    QSet<QString> ids;
+    for (qint64 page = 1;; ++page) {
         if (!stillWanted()) {
             throw CheckinMilestoneUnavailable();
         }
-        std::optional<qint64> expectedTotal;
-        QList<CheckinStamp> stamps;
-        QSet<QString> ids;
-        for (qint64 page = 1;; ++page) {
-            auto read = ahead.next();
-            const CheckinHistoryPage answer = co_await std::move(read);
-            if (!stillWanted()) {
-                throw CheckinMilestoneUnavailable();
-            }
-            const qint64 total = expectedTotal.value_or(answer.totalElements);
-            if (answer.totalElements != total || answer.number != page - 1) {
-                throw CheckinMilestoneUnavailable();
-            }
-            stamps.reserve(qsizetype(total));
-            for (const CheckinHistoryEntry& record : answer.content) {
-                if (record.checkinId != key.checkinId || record.status != QStringLiteral("ACTIVE") ||
-                    !record.submittedAtMs || record.recordId.isEmpty() || ids.contains(record.recordId)) {
-                    throw CheckinMilestoneUnavailable();
-                }
-                ids.insert(record.recordId);
-                // The business day is counted at UTC+8: the instant is all that matters.
-                stamps.append(CheckinStamp{record.recordId, record.checkinName,
-                                           QDateTime::fromMSecsSinceEpoch(*record.submittedAtMs, Qt::UTC)});
-            }
-            if (answer.last) {
-                if (stamps.size() != total) {
-                    throw CheckinMilestoneUnavailable();
-                }
-                milestone = CheckinMilestone::fromHistory(stamps, key.recordId);
-                break;
-            }
-            if (answer.content.isEmpty() || page >= answer.totalPages || stamps.size() >= total) {
-                throw CheckinMilestoneUnavailable();
-            }
-            expectedTotal = total;
-            if (!stillWanted()) {
-                throw CheckinMilestoneUnavailable();
-            }
-            ahead.allowThrough(answer.totalPages);
+        auto read = readCheckinHistoryPage(client, key.checkinId, page, kCheckinMilestonePageSize);
+        const CheckinHistoryPage answer = co_await std::move(read);
+        if (!stillWanted()) {
+            throw CheckinMilestoneUnavailable();
         }
-    } catch (...) {
-        failure = std::current_exception();
+        const qint64 total = expectedTotal.value_or(answer.totalElements);
+        if (answer.totalElements != total || answer.number != page - 1) {
+            throw CheckinMilestoneUnavailable();
+        }
+        stamps.reserve(qsizetype(total));
+        for (const CheckinHistoryEntry& record : answer.content) {
+            if (record.checkinId != key.checkinId || record.status != QStringLiteral("ACTIVE") ||
+                !record.submittedAtMs || record.recordId.isEmpty() || ids.contains(record.recordId)) {
+                throw CheckinMilestoneUnavailable();
+            }
+            ids.insert(record.recordId);
+            // The business day is counted at UTC+8: the instant is all that matters.
+            stamps.append(CheckinStamp{record.recordId, record.checkinName,
+                                       QDateTime::fromMSecsSinceEpoch(*record.submittedAtMs, Qt::UTC)});
+        }
+        if (answer.last) {
+            if (stamps.size() != total) {
+                throw CheckinMilestoneUnavailable();
+            }
+            co_return CheckinMilestone::fromHistory(stamps, key.recordId);
+        }
+        if (answer.content.isEmpty() || page >= answer.totalPages || stamps.size() >= total) {
+            throw CheckinMilestoneUnavailable();
+        }
+        expectedTotal = total;
     }
-    auto draining = ahead.drain();
-    co_await std::move(draining);
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
-    co_return std::move(*milestone);
 }
 
 const ProviderFamily<TavixLiveRead<CheckinMilestone>, CheckinMilestoneKey> checkinMilestoneProvider{

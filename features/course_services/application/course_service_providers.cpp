@@ -1,10 +1,12 @@
 #include "features/course_services/application/course_service_providers.h"
 
 #include "core/database/database_provider.h"
+#include "core/error/data_format_exception.h"
 #include "core/network/api/api_client.h"
 #include "core/network/api/api_client_providers.h"
 #include "core/network/snapshots/read_snapshot_store.h"
 #include "features/auth/application/auth_providers.h"
+#include "features/course_services/domain/course_service_page.h"
 
 #include <QDateTime>
 
@@ -14,6 +16,22 @@ namespace {
 QCoro::Task<std::vector<Json>> readTeamSummaries(std::shared_ptr<CourseServiceRepository> repository) {
     auto reading = repository->available();
     co_return co_await std::move(reading);
+}
+
+// The pages one after another until the last; a list that never ends is refused.
+QCoro::Task<std::vector<Json>> readTeamSummaryHistory(std::shared_ptr<CourseServiceRepository> repository) {
+    constexpr int kHistoryPageLimit = 1000;
+    std::vector<Json> submissions;
+    for (int number = 1; number <= kHistoryPageLimit; ++number) {
+        auto reading = repository->submissions(number);
+        const Json read = co_await std::move(reading);
+        const CourseServicePageItems page = courseServicePageItems(read);
+        submissions.insert(submissions.end(), page.items.begin(), page.items.end());
+        if (page.last || page.items.isEmpty()) {
+            co_return submissions;
+        }
+    }
+    throw DataFormatException(QStringLiteral("缺少对象数据"), DataOperation::apiObject);
 }
 
 }  // namespace
@@ -54,6 +72,23 @@ const Provider<TeamSummariesRead> teamSummariesProvider{
         auto handle = std::make_shared<TeamSummariesRead>(
             [userId, baseUrl, database] { return CacheFirstAccount{userId, baseUrl, database}; });
         handle->load(QStringLiteral("service-summaries"), [repository] { return readTeamSummaries(repository); })
+            .then([] {});
+        return handle;
+    },
+    Lifetime::autoDispose};
+
+const Provider<TeamSummariesRead> teamSummaryHistoryProvider{
+    "teamSummaryHistoryProvider",
+    [](Ref& ref) {
+        const std::shared_ptr<CourseServiceRepository> repository = ref.watch(courseServiceRepositoryProvider);
+        ref.watch(courseServiceRefreshProvider);
+        const std::shared_ptr<ApiClient> client = ref.read(apiClientProvider);
+        const QString baseUrl = client->httpClient()->options().baseUrl;
+        const QString userId = repository->api().userId();
+        const std::shared_ptr<AppDatabase> database = ref.read(databaseProvider);
+        auto handle = std::make_shared<TeamSummariesRead>(
+            [userId, baseUrl, database] { return CacheFirstAccount{userId, baseUrl, database}; });
+        handle->load(QStringLiteral("service-summary-history"), [repository] { return readTeamSummaryHistory(repository); })
             .then([] {});
         return handle;
     },

@@ -22,6 +22,8 @@ extern const Provider<CourseServiceRepository> courseServiceRepositoryProvider;
 extern const Provider<CourseAiConsentRepository> courseAiConsentRepositoryProvider;
 // The summaries open or known to the user, cache-first under "service-summaries".
 extern const Provider<TeamSummariesRead> teamSummariesProvider;
+// Every team-summary submission of the user, all pages, cache-first under "service-summary-history".
+extern const Provider<TeamSummariesRead> teamSummaryHistoryProvider;
 // Bumped after every team-summary write or recovery and on AI-feedback changes.
 extern const Provider<RefreshCounter> courseServiceRefreshProvider;
 // The timers of the editors' draft writes and of the consent page's poll.

@@ -6,12 +6,10 @@
 #include "core/network/api/user_api_exception.h"
 #include "core/network/snapshots/read_snapshot.h"
 #include "core/platform/logging.h"
-#include "core/utils/page_read_ahead.h"
 #include "features/courses/domain/course_rules.h"
 #include "features/tavix/domain/tavix_form_rejections.h"
 
 #include <algorithm>
-#include <cmath>
 #include <set>
 
 namespace verdane {
@@ -19,8 +17,6 @@ namespace {
 
 constexpr qint64 kCoursePageSize = 100;
 constexpr qint64 kCoursePageLimit = 10000;
-// Pages of one walk under way at once, outside a ReadSnapshot.
-constexpr int kCourseReadAhead = 4;
 
 QString coursePath(qint64 courseId) { return QStringLiteral("/courses/") + QString::number(courseId); }
 
@@ -157,92 +153,77 @@ QCoro::Task<> keepCourseWalk(std::shared_ptr<AccountDocumentStore> store, std::s
     }
 }
 
-// Reads the pages of `path` a few at a time and checks each in order; every
-// page read goes to `walk`, also the one that failed a check.
+// Reads the pages of `path` one after another, each only once the one before
+// has passed its checks; every page read goes to `walk`, also the one that
+// failed a check.
 QCoro::Task<> walkCoursePages(UserApi api, std::shared_ptr<AccountDocumentStore> store, QString path, QString idMember,
                               Json query, std::shared_ptr<CourseWalk> walk) {
     const Json base = query.is_object() ? query : Json::object();
-    // Inside a ReadSnapshot every read is recorded: only the pages the walk reaches are asked for.
-    PageReadAhead<CourseAnswer> ahead(
-        [api, store, path, base](qint64 page) { return readCourse(api, store, path, coursePageQuery(base, page)); },
-        ReadSnapshot::current() ? 1 : kCourseReadAhead);
-    std::exception_ptr failure;
-    try {
-        std::set<std::string> seen;
-        std::optional<qint64> expectedTotal;
-        qint64 count = 0;
-        const std::string idKey = json::toStd(idMember);
-        for (qint64 page = 1;; ++page) {
-            if (page > kCoursePageLimit) {
-                throw coursePagingFailure("历史分页超出范围");
-            }
-            auto reading = ahead.next();
-            CourseAnswer answer = co_await std::move(reading);
-            CoursePage read{.documentId = answer.fromService ? courseCacheDocumentId(path, coursePageQuery(base, page))
-                                                             : QString(),
-                            .document = Json::object(),
-                            .keep = answer.fromService};
-            read.document["data"] = std::move(answer.data);
-            walk->pages.push_back(std::move(read));
-            const Json& data = walk->pages.back().document.at("data");
-            if (!data.is_object()) {
-                objectJson(data);  // the data-format failure of a page that is not an object
-            }
-            const auto contentAt = data.find("content");
-            if (contentAt == data.end() || !contentAt->is_array() ||
-                !std::all_of(contentAt->begin(), contentAt->end(), [](const Json& item) { return item.is_object(); })) {
-                objectList(contentAt == data.end() ? Json() : *contentAt);  // the list-data failure
-            }
-            const Json& content = *contentAt;
-            const std::optional<qint64> total = integerMember(data, "totalElements");
-            if (expectedTotal && total != expectedTotal) {
-                throw coursePagingFailure("历史在分页期间发生变化，请刷新重试");
-            }
-            if (!expectedTotal && total) {
-                expectedTotal = total;
-            }
-            if (const std::optional<qint64> number = integerMember(data, "number"); number && *number != page - 1) {
-                throw coursePagingFailure("历史在分页期间发生变化，请刷新重试");
-            }
-            for (const Json& item : content) {
-                const auto id = item.find(idKey);
-                if (id == item.end() || id->is_null()) {
-                    throw DataFormatException(QStringLiteral("缺少对象数据"), DataOperation::apiObject);
-                }
-                // Text ids are kept as they are behind "s", which no other value's JSON starts with.
-                if (!seen.insert(id->is_string() ? 's' + id->get_ref<const std::string&>() : id->dump()).second) {
-                    throw coursePagingFailure("历史分页含重复记录，请刷新重试");
-                }
-            }
-            count += qint64(content.size());
-            const auto last = data.find("last");
-            if (last != data.end() && last->is_boolean() && last->get<bool>()) {
-                break;
-            }
-            const auto pages = data.find("totalPages");
-            if (pages == data.end() || !pages->is_number()) {
+    std::set<std::string> seen;
+    std::optional<qint64> expectedTotal;
+    qint64 count = 0;
+    const std::string idKey = json::toStd(idMember);
+    for (qint64 page = 1;; ++page) {
+        if (page > kCoursePageLimit) {
+            throw coursePagingFailure("历史分页超出范围");
+        }
+        auto reading = readCourse(api, store, path, coursePageQuery(base, page));
+        CourseAnswer answer = co_await std::move(reading);
+        CoursePage read{.documentId = answer.fromService ? courseCacheDocumentId(path, coursePageQuery(base, page))
+                                                         : QString(),
+                        .document = Json::object(),
+                        .keep = answer.fromService};
+        read.document["data"] = std::move(answer.data);
+        walk->pages.push_back(std::move(read));
+        const Json& data = walk->pages.back().document.at("data");
+        if (!data.is_object()) {
+            objectJson(data);  // the data-format failure of a page that is not an object
+        }
+        const auto contentAt = data.find("content");
+        if (contentAt == data.end() || !contentAt->is_array() ||
+            !std::all_of(contentAt->begin(), contentAt->end(), [](const Json& item) { return item.is_object(); })) {
+            objectList(contentAt == data.end() ? Json() : *contentAt);  // the list-data failure
+        }
+        const Json& content = *contentAt;
+        const std::optional<qint64> total = integerMember(data, "totalElements");
+        if (expectedTotal && total != expectedTotal) {
+            throw coursePagingFailure("历史在分页期间发生变化，请刷新重试");
+        }
+        if (!expectedTotal && total) {
+            expectedTotal = total;
+        }
+        if (const std::optional<qint64> number = integerMember(data, "number"); number && *number != page - 1) {
+            throw coursePagingFailure("历史在分页期间发生变化，请刷新重试");
+        }
+        for (const Json& item : content) {
+            const auto id = item.find(idKey);
+            if (id == item.end() || id->is_null()) {
                 throw DataFormatException(QStringLiteral("缺少对象数据"), DataOperation::apiObject);
             }
-            const double totalPages = pages->get<double>();
-            if (double(page) >= totalPages) {
-                break;
+            // Text ids are kept as they are behind "s", which no other value's JSON starts with.
+            if (!seen.insert(id->is_string() ? 's' + id->get_ref<const std::string&>() : id->dump()).second) {
+                throw coursePagingFailure("历史分页含重复记录，请刷新重试");
             }
-            if (content.empty()) {
-                throw coursePagingFailure("历史分页不完整，请刷新重试");
-            }
-            // The pages this one says are still to come may be read already.
-            ahead.allowThrough(qint64(std::min(std::ceil(totalPages), double(kCoursePageLimit))));
         }
-        if (expectedTotal && *expectedTotal != count) {
+        count += qint64(content.size());
+        const auto last = data.find("last");
+        if (last != data.end() && last->is_boolean() && last->get<bool>()) {
+            break;
+        }
+        const auto pages = data.find("totalPages");
+        if (pages == data.end() || !pages->is_number()) {
+            throw DataFormatException(QStringLiteral("缺少对象数据"), DataOperation::apiObject);
+        }
+        const double totalPages = pages->get<double>();
+        if (double(page) >= totalPages) {
+            break;
+        }
+        if (content.empty()) {
             throw coursePagingFailure("历史分页不完整，请刷新重试");
         }
-    } catch (...) {
-        failure = std::current_exception();
     }
-    auto draining = ahead.drain();
-    co_await std::move(draining);
-    if (failure) {
-        std::rethrow_exception(failure);
+    if (expectedTotal && *expectedTotal != count) {
+        throw coursePagingFailure("历史分页不完整，请刷新重试");
     }
 }
 

@@ -12,6 +12,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/controls/ai_read_aloud_button_hook.h"
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
+#include "core/widgets/icons/verdane_glyph_icon.h"
 #include "core/widgets/paged_list/quiet_read_placeholder.h"
 #include "features/agent_center/presentation/agent_plugin.h"
 #include "features/auth/application/auth_providers.h"
@@ -38,6 +39,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
+#include <QUrlQuery>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -165,10 +167,15 @@ void CheckinEditorPage::start() {
     controller_ = makeCheckinEditorController(container_, checkinId_);
     const QPointer<CheckinEditorPage> page(this);
     controller_->setConfirm([page](CheckinConfirmRequest request) { return askCheckinConfirm(page, std::move(request)); });
-    frame_ = new CheckinPageFrame([this]() -> AppRefreshAppBar::Params { return {.title = appInlineText(this, "打卡", "打卡", "Check-ins"),
-                                   .refresh = [this] { return controller_->refresh(); },
-                                   .refreshTooltip = appInlineText(this, "刷新", "重新整理", "Refresh")}; },
-                                  800, [this] { return controller_->refresh(); });
+    shownTitle_ = title();
+    frame_ = new CheckinPageFrame(
+        [this]() -> AppRefreshAppBar::Params {
+            return {.title = shownTitle_,
+                    .refresh = [this] { return controller_->refresh(); },
+                    .refreshTooltip = appInlineText(this, "刷新", "重新整理", "Refresh"),
+                    .actions = {historyAction()}};
+        },
+        800, [this] { return controller_->refresh(); });
     layout()->addWidget(frame_);
     connect(frame_, &CheckinPageFrame::localeChanged, this, [this] { render(); });
     stateConnection_ = connect(controller_.get(), &StateNotifierBase::stateChanged, this, [this] { render(); });
@@ -176,8 +183,62 @@ void CheckinEditorPage::start() {
     controller_->load().then([] {});
 }
 
+QString CheckinEditorPage::title() const {
+    const CheckinEditorState& s = controller_->state();
+    if (s.session && !s.session->name().isEmpty()) {
+        return s.session->name();
+    }
+    if (s.definition && !s.definition->checkinName.isEmpty()) {
+        return s.definition->checkinName;
+    }
+    return appInlineText(this, "打卡", "打卡", "Check-ins");
+}
+
+QWidget* CheckinEditorPage::historyAction() {
+    auto* button = new QToolButton;
+    button->setObjectName(QStringLiteral("checkin-editor-history"));
+    button->setAutoRaise(true);
+    button->setIcon(verdaneGlyphIcon(0xE8B3, AppTheme::of(this)->scheme.onSurface, 22));
+    button->setToolTip(appInlineText(this, "提交记录", "提交記錄", "Submissions"));
+    button->setAccessibleName(button->toolTip());
+    button->setEnabled(!controller_->state().busy);
+    connect(button, &QToolButton::clicked, this, [this] { openHistory().then([] {}); });
+    history_ = button;
+    return button;
+}
+
+// The records of this check-in over the editor; back on the editor, it reads again.
+QCoro::Task<> CheckinEditorPage::openHistory() {
+    RouterView* view = RouterView::of(this);
+    if (!view) {
+        co_return;
+    }
+    const CheckinEditorState& s = controller_->state();
+    QUrlQuery query;
+    if (s.definition && !s.definition->checkinName.isEmpty()) {
+        query.addQueryItem(QStringLiteral("name"), s.definition->checkinName);
+    }
+    QString location = QStringLiteral("/practice/checkins/") + QString::number(checkinId_) + QStringLiteral("/history");
+    if (!query.isEmpty()) {
+        location += QStringLiteral("?") + query.toString(QUrl::FullyEncoded);
+    }
+    const auto self = guardOf(this);
+    auto showing = view->router().pushForResult(location);
+    co_await std::move(showing);
+    if (self && controller_ && isVisible()) {
+        controller_->refresh().then([] {});
+    }
+}
+
 void CheckinEditorPage::render() {
     const CheckinEditorState& s = controller_->state();
+    if (const QString now = title(); now != shownTitle_) {
+        shownTitle_ = now;
+        frame_->rebuildBar();
+    }
+    if (history_) {
+        history_->setEnabled(!s.busy);
+    }
     if (s.finalRecordId) {
         if (!recordPage_) {
             frame_->hide();
@@ -502,6 +563,7 @@ void CheckinEditorPage::addFormSection(QVBoxLayout* list) {
     if (s.hasAdvice() && !s.hasAdviceResult()) {
         auto* advice = new QPushButton(adviceLabel("requestCheckinAdvice"));
         advice->setObjectName(QStringLiteral("checkin-advice-action"));
+        advice->setProperty("buttonRole", QStringLiteral("filled"));
         advice->setEnabled(adviceReady && !s.needsUpdatedAdviceFlow() && (!s.session || s.session->remainingRounds() != 0));
         connect(advice, &QPushButton::clicked, this, [this] { controller_->requestAdvice().then([] {}); });
         auto* row = new QHBoxLayout;
@@ -512,6 +574,7 @@ void CheckinEditorPage::addFormSection(QVBoxLayout* list) {
     if (!s.hasAdvice() || s.hasAdviceResult()) {
         auto* primary = new QPushButton(v149Text(texts, QStringLiteral("directSubmit")));
         primary->setObjectName(QStringLiteral("checkin-primary-action"));
+        primary->setProperty("buttonRole", QStringLiteral("filled"));
         primary->setDefault(true);
         primary->setEnabled(!s.locked() && !s.loading && s.definition && s.canFinalize() && !serverIssues &&
                             validation.schema.isUsable() && validation.issues.isEmpty());

@@ -8,6 +8,7 @@
 #include "core/json/json.h"
 #include "features/tavix/presentation/widgets/tavix_dynamic_form.h"
 
+#include <QCoroTask>
 #include <QPointer>
 #include <QWidget>
 
@@ -17,6 +18,7 @@ namespace verdane {
 
 class CheckinEditorController;
 class CheckinPageFrame;
+struct CheckinEditorState;
 class TavixDynamicForm;
 
 }  // namespace verdane
@@ -35,6 +37,10 @@ public:
 private:
     void start();
     void render();
+    // The session's name, else the definition's, else the generic one.
+    QString title() const;
+    QWidget* historyAction();
+    QCoro::Task<> openHistory();
     void showOutcomes();
     QWidget* quotaCard();
     QWidget* updatedFormCard();
@@ -60,6 +66,8 @@ private:
     int seenInsufficient_ = 0;
     int seenReveal_ = 0;
     QPointer<QWidget> adviceBlock_;
+    QPointer<QWidget> history_;
+    QString shownTitle_;
     ProviderSubscription user_;
     QMetaObject::Connection stateConnection_;
 };

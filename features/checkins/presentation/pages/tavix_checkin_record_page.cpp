@@ -40,6 +40,8 @@ namespace verdane {
 namespace {
 
 constexpr char32_t kShareGlyph = 0xE80D;
+constexpr char32_t kRecordReportGlyph = 0xE868;  // bug_report
+constexpr char32_t kRecordHistoryGlyph = 0xE8B3;  // history
 
 QFrame* recordCard(const char* key, QWidget* content, const QColor& fill) {
     auto* card = new QFrame;
@@ -244,11 +246,17 @@ QWidget* TavixCheckinRecordPage::feedbackCard(const TavixCheckinRecord& record, 
         layout->addWidget(new AiGeneratedNotice(AiReadAloudRequest{.text = content}, *container_.read(aiReadAloudButtonFactoryProvider)));
         layout->addWidget(tavixMarkdownBody(content));
         layout->addWidget(checkinSectionLabel(checkinFeedbackChargeLine(texts, *feedback)));
-        auto* reportButton = new QPushButton(appFeatureText(this, QStringLiteral("报告这个反馈的错误")));
+        auto* reportButton = new QPushButton(
+            appInlineText(this, "报告这个反馈的错误", "報告這個回饋的錯誤", "Report an error in this response"));
         reportButton->setObjectName(QStringLiteral("checkin-feedback-report"));
+        reportButton->setProperty("buttonRole", QStringLiteral("outlined"));
+        reportButton->setIcon(verdaneGlyphIcon(kRecordReportGlyph, scheme.primary, 18));
         const TavixCheckinRecord copy = record;
         connect(reportButton, &QPushButton::clicked, this, [this, copy] { report(copy); });
-        auto* track = checkinTextButton(appFeatureText(this, QStringLiteral("查看错误报告的处理进度")), "checkin-feedback-track");
+        auto* track = checkinTextButton(
+            appInlineText(this, "查看错误报告的处理进度", "查看錯誤報告的處理進度", "Track this error report"),
+            "checkin-feedback-track");
+        track->setIcon(verdaneGlyphIcon(kRecordHistoryGlyph, scheme.primary, 18));
         connect(track, &QPushButton::clicked, this, [this] {
             if (RouterView* view = RouterView::of(this)) {
                 view->router().push(QStringLiteral("/practice/feedback"));

@@ -45,12 +45,17 @@ void CheckinPageFrame::changeEvent(QEvent* event) {
     if (event->type() != QEvent::LocaleChange) {
         return;
     }
+    rebuildBar();
+    Q_EMIT localeChanged();
+}
+
+void CheckinPageFrame::rebuildBar() {
     auto* layout = static_cast<QVBoxLayout*>(this->layout());
     QWidget* fresh = new AppRefreshAppBar(barParams_());
     layout->replaceWidget(bar_, fresh);
+    bar_->hide();
     bar_->deleteLater();
     bar_ = fresh;
-    Q_EMIT localeChanged();
 }
 
 QVBoxLayout* CheckinPageFrame::resetColumn() {

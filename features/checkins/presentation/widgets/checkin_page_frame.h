@@ -26,6 +26,8 @@ public:
     QVBoxLayout* resetColumn();
     QVBoxLayout* column() const { return column_; }
     QScrollArea* scrollArea() const { return area_; }
+    // Makes the bar again from its parameters (its title or actions changed).
+    void rebuildBar();
 
 Q_SIGNALS:
     void localeChanged();

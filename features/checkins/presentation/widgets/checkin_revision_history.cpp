@@ -2,11 +2,13 @@
 
 #include "core/localization/app_inline_text.h"
 #include "core/localization/date_formatting.h"
+#include "core/widgets/controls/app_adaptive_controls.h"
 #include "core/widgets/paged_list/quiet_read_placeholder.h"
 #include "features/checkins/application/checkin_editor_providers.h"
 #include "features/checkins/application/checkin_session_read.h"
 #include "features/checkins/presentation/widgets/checkin_icons.h"
 #include "features/checkins/presentation/widgets/checkin_page_frame.h"
+#include "features/checkins/presentation/widgets/checkin_section_header.h"
 #include "features/messages/presentation/widgets/private_message_content.h"
 #include "features/tavix/presentation/widgets/tavix_answer_list.h"
 
@@ -14,10 +16,14 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace verdane {
+namespace {
+
+constexpr char32_t kNoteEditingGlyph = 0xE745;  // edit_note
+
+}  // namespace
 
 QString checkinRevisionTitle(const AppLocalizations& texts, qint64 revisionNo) {
     if (revisionNo == 1) {
@@ -35,21 +41,24 @@ CheckinRevisionHistory::CheckinRevisionHistory(ProviderContainer& container, QSt
     setObjectName(QStringLiteral("checkin-revision-history"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    header_ = new QToolButton;
+    auto* inside = new QWidget;
+    auto* column = new QVBoxLayout(inside);
+    column->setContentsMargins(0, 0, 0, 0);
+    header_ = new CheckinSectionHeader(
+        kNoteEditingGlyph, appInlineText(this, "本次提交的修改轨迹", "本次提交的修改軌跡", "Changes to this submission"),
+        appInlineText(this, "查看提交前的填写内容和建议", "查看提交前的填寫內容和建議",
+                      "Review answers and advice from before submission"));
     header_->setObjectName(QStringLiteral("checkin-revision-history-toggle"));
-    header_->setCheckable(true);
-    header_->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    header_->setText(appInlineText(this, "本次提交的修改轨迹", "本次提交的修改軌跡", "Changes to this submission") +
-                     u'\n' +
-                     appInlineText(this, "查看提交前的填写内容和建议", "查看提交前的填寫內容和建議",
-                                   "Review answers and advice from before submission"));
-    layout->addWidget(header_);
+    column->addWidget(header_);
     body_ = new QWidget;
     bodyLayout_ = new QVBoxLayout(body_);
     bodyLayout_->setContentsMargins(0, 0, 0, 0);
     body_->hide();
-    layout->addWidget(body_);
-    connect(header_, &QToolButton::toggled, this, [this](bool open) { setOpen(open); });
+    column->addWidget(body_);
+    auto* card = new AppAdaptiveContentPanel(inside, {.padding = QMargins(12, 4, 12, 8)});
+    card->setObjectName(QStringLiteral("checkin-revision-history-card"));
+    layout->addWidget(card);
+    connect(header_, &QAbstractButton::toggled, this, [this](bool open) { setOpen(open); });
     connection_ = connect(read_.get(), &StateNotifierBase::stateChanged, this, [this] { render(); });
 }
 
@@ -94,11 +103,9 @@ void CheckinRevisionHistory::render() {
         auto* entry = new QFrame;
         entry->setObjectName(QStringLiteral("checkin-revision-entry"));
         auto* entryLayout = new QVBoxLayout(entry);
-        auto* toggle = new QToolButton;
-        toggle->setCheckable(true);
-        toggle->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        toggle->setText(checkinRevisionTitle(texts, number) + u'\n' +
-                        formatLocalizedDateTime(texts, QDateTime::fromMSecsSinceEpoch(it->value("createdAt", qint64(0)))));
+        auto* toggle = new CheckinSectionHeader(
+            0, checkinRevisionTitle(texts, number),
+            formatLocalizedDateTime(texts, QDateTime::fromMSecsSinceEpoch(it->value("createdAt", qint64(0)))));
         toggle->setObjectName(QStringLiteral("checkin-revision-title"));
         entryLayout->addWidget(toggle);
         auto* content = new QWidget;
@@ -128,7 +135,7 @@ void CheckinRevisionHistory::render() {
             }
         }
         content->hide();
-        connect(toggle, &QToolButton::toggled, content, &QWidget::setVisible);
+        connect(toggle, &QAbstractButton::toggled, content, &QWidget::setVisible);
         entryLayout->addWidget(content);
         bodyLayout_->addWidget(entry);
     }

@@ -8,11 +8,11 @@
 
 #include <memory>
 
-class QToolButton;
 class QVBoxLayout;
 
 namespace verdane {
 
+class CheckinSectionHeader;
 class CheckinSessionRead;
 
 // "初次填写" for revision 1, else "第 N 次修改" / "Edit N" with N = revision − 1.
@@ -31,7 +31,7 @@ private:
     ProviderContainer& container_;
     qint64 checkinId_;
     std::shared_ptr<CheckinSessionRead> read_;
-    QToolButton* header_ = nullptr;
+    CheckinSectionHeader* header_ = nullptr;
     QWidget* body_ = nullptr;
     QVBoxLayout* bodyLayout_ = nullptr;
     QMetaObject::Connection connection_;

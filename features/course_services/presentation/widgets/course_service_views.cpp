@@ -33,7 +33,7 @@ QVBoxLayout* courseServiceScrollingColumn(QVBoxLayout* page, int maxWidth) {
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(16, 12, 16, 36);
     layout->setSpacing(12);
-    scroll->setWidget(new AdaptiveContentFrame(column, maxWidth));
+    scroll->setWidget(new AdaptiveContentFrame(column, maxWidth, AdaptiveContentFrame::Height::FollowsContent));
     page->addWidget(scroll, 1);
     return layout;
 }

@@ -107,14 +107,11 @@ QWidget* courseTile(CourseTileParams params) {
     if (const char32_t end = courseEndGlyph(params.end)) {
         row->addWidget(courseGlyphLabel(end, theme->scheme.onSurfaceVariant, 20), 0, Qt::AlignVCenter);
     }
-    PracticeCardSurface::Params surface;
+    PracticeCardSurface::Params surface{.fill = params.fill};
     if (params.enabled) {
         surface.onTap = std::move(params.onTap);
     }
     auto* card = new PracticeCardSurface(content, std::move(surface));
-    if (params.fill) {
-        card->setTint(*params.fill);
-    }
     card->setObjectName(params.objectName);
     card->setEnabled(params.enabled);
     return card;

@@ -290,6 +290,7 @@ QCoro::Task<bool> BusinessEmailPage::ask(QString title, QString message) {
         auto* cancel = new QPushButton(emailText(this, "取消"));
         auto* yes = new QPushButton(emailText(this, "确认"));
         yes->setObjectName(QStringLiteral("business-email-confirm-unlink"));
+        yes->setProperty("buttonRole", QStringLiteral("filled"));
         auto* dialog = new AppAdaptiveAlertDialog({.title = title, .content = content, .actions = {cancel, yes}});
         QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog] { closeAppDialog(dialog, false); });
         QObject::connect(yes, &QPushButton::clicked, dialog, [dialog] { closeAppDialog(dialog, true); });
@@ -373,6 +374,7 @@ void BusinessEmailPage::render() {
     auto* sendCode = new QPushButton(view.cooldown >= 1 ? QString::number(view.cooldown) + u's'
                                                         : emailText(this, verificationRecord_ ? "重新申请验证码" : "发送验证码"));
     sendCode->setObjectName(QStringLiteral("business-email-send-code"));
+    sendCode->setProperty("buttonRole", QStringLiteral("filled"));
     sendCode->setEnabled(!busy_ && view.cooldown == 0 && !view.awaitingOutcome);
     connect(sendCode, &QPushButton::clicked, this, [this] { requestCode().then([] {}); });
     buttons->addWidget(sendCode);
@@ -403,6 +405,7 @@ void BusinessEmailPage::render() {
             code_->setReadOnly(busy_);
             auto* confirmButton = new QPushButton(emailText(this, "确认验证"));
             confirmButton->setObjectName(QStringLiteral("business-email-confirm"));
+            confirmButton->setProperty("buttonRole", QStringLiteral("filled"));
             confirmButton->setEnabled(!busy_);
             connect(confirmButton, &QPushButton::clicked, this, [this] { confirm().then([] {}); });
             tail_->addWidget(confirmButton, 0, Qt::AlignLeft);

@@ -127,6 +127,7 @@ void SeedPartnerSettingsPage::render() {
         content_->addWidget(settingsNote(personalTextOf(this, "receiveNote")));
         auto* save = new QPushButton(personalTextOf(this, "saveSettings"));
         save->setObjectName(QStringLiteral("seed-partner-save-settings"));
+        save->setProperty("buttonRole", QStringLiteral("filled"));
         save->setEnabled(!busy_);
         connect(save, &QPushButton::clicked, this, [this] { this->save().then([] {}); });
         content_->addWidget(save);

@@ -292,6 +292,7 @@ void UserMemoryPage::render() {
     if (actions) {
         auto* send = new QPushButton(personalTextOf(this, "send"));
         send->setObjectName(QStringLiteral("memory-send"));
+        send->setProperty("buttonRole", QStringLiteral("filled"));
         send->setEnabled(!busy_ && enabled && available && !input_->toPlainText().trimmed().isEmpty());
         connect(send, &QPushButton::clicked, this, [this] { edit().then([] {}); });
         actions->addWidget(send);

@@ -61,14 +61,17 @@ AppAdaptiveShapeLook PracticeCardSurface::lookIn(const QWidget* context, const P
     look.radius = cornerRadius;
     if (practiceCardGlass(context)) {
         look.superellipse = true;
-        look.fill = appThemeLiquidContentCardFill(context, params.tint);
+        look.fill = params.fill ? *params.fill : appThemeLiquidContentCardFill(context, params.tint);
         look.borderColor = appThemeLiquidContentCardBorder(context, params.tint);
         look.borderWidth = 1;
         return look;
     }
     const AppColorScheme& scheme = AppTheme::of(context)->scheme;
     look.borderWidth = params.emphasis ? 1.5 : 1;
-    if (params.tint) {
+    if (params.fill) {
+        look.borderColor = withAlpha(scheme.outline, 0.2);
+        look.fill = *params.fill;
+    } else if (params.tint) {
         look.borderColor = withAlpha(*params.tint, params.emphasis ? 0.6 : 0.32);
         look.fill = withAlpha(*params.tint, params.emphasis ? 0.14 : 0.06);
     } else {

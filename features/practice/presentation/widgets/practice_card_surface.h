@@ -26,6 +26,8 @@ public:
 
     struct Params {
         std::optional<QColor> tint;
+        // An opaque fill in place of the theme's card fill and the tint.
+        std::optional<QColor> fill;
         // The selected look: a stronger border and fill.
         bool emphasis = false;
         std::function<void()> onTap;  // absent: the card does not react

@@ -118,8 +118,11 @@ ProfileHeaderCard::ProfileHeaderCard(ProviderContainer& container, const Profile
                                     QStringLiteral("profile-avatar-camera"),
                                     isClassicLightTheme(parent) ? QColor(Qt::white) : theme->scheme.onPrimary);
     camera->setParent(avatarBox);
-    camera->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius: 15px; }")
+    // Smaller than the theme's touch target, so that it sits on the avatar's edge whole.
+    camera->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius: 15px; padding: 0; "
+                                         "min-width: 30px; min-height: 30px; max-width: 30px; max-height: 30px; }")
                               .arg(theme->scheme.primary.name()));
+    camera->setFixedSize(30, 30);
     camera->setGeometry(70, 70, 30, 30);
     connect(camera, &QToolButton::clicked, this, [this] { openAvatarOptions().then([] {}); });
     column->addWidget(avatarBox, 0, Qt::AlignHCenter);

@@ -1,12 +1,11 @@
 // The milestone read over the test service: pages of 200 from page 1 until
-// the last, each asked for once, and a history that is not whole and consistent (a record of
+// the last, each asked for once and only after the one before passed its
+// checks, and a history that is not whole and consistent (a record of
 // another state, a repeated id, a page out of order) gives no milestone; a read
 // no longer wanted stops at its next page.
 #include "core/network/api/api_client_providers.h"
 #include "features/checkins/application/checkin_milestone_providers.h"
 #include "tests/support/signed_in_app.h"
-
-#include <algorithm>
 
 namespace verdane::test {
 namespace {
@@ -37,13 +36,13 @@ protected:
     QCoro::Task<CheckinMilestone> read(const QString& recordId, std::function<bool()> wanted = [] { return true; }) {
         return loadCheckinMilestone(container().read(apiClientProvider), CheckinMilestoneKey{1, recordId}, std::move(wanted));
     }
-    // The pages asked for, in page order: a few are read at once, so they may arrive in any order.
-    QStringList pagesAsked() const {
+    // The pages asked for since the `from`th request, in the order they came.
+    QStringList pagesAsked(qsizetype from = 0) const {
         QStringList queries;
-        for (const RecordedRequest& request : service().requests(QStringLiteral("GET"), QStringLiteral("/api/checkins/1/records"))) {
+        for (const RecordedRequest& request :
+             service().requests(QStringLiteral("GET"), QStringLiteral("/api/checkins/1/records")).mid(from)) {
             queries.append(request.query);
         }
-        std::sort(queries.begin(), queries.end());
         return queries;
     }
 };
@@ -60,6 +59,7 @@ TEST_F(CheckinMilestoneReadTest, AWholeHistoryIsWalkedPageByPage) {
     EXPECT_EQ(older.count, 150) << "records after it do not count";
 }
 
+// Every spoiled page is page 2 of three: page 3 is never asked for.
 TEST_F(CheckinMilestoneReadTest, AnIncompleteOrInconsistentHistoryGivesNone) {
     struct Case {
         const char* name;
@@ -73,7 +73,7 @@ TEST_F(CheckinMilestoneReadTest, AnIncompleteOrInconsistentHistoryGivesNone) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Json records = history(400);
+        Json records = history(600);
         if (c.spoil) {
             c.spoil(records);
         } else {
@@ -85,12 +85,15 @@ TEST_F(CheckinMilestoneReadTest, AnIncompleteOrInconsistentHistoryGivesNone) {
                               .times = 1,
                               .envelope = Envelope{.data = Json{{"content", first},
                                                                 {"number", 0},
-                                                                {"totalPages", 2},
-                                                                {"totalElements", 400},
+                                                                {"totalPages", 3},
+                                                                {"totalElements", 600},
                                                                 {"last", false}}}});
         }
         serve(records);
+        const qsizetype before = pagesAsked().size();
         EXPECT_THROW(await(read(QStringLiteral("r-0"))), CheckinMilestoneUnavailable);
+        EXPECT_EQ(pagesAsked(before), (QStringList{"page=1&size=200", "page=2&size=200"}))
+            << "no page is asked for before the one ahead of it has passed its checks";
     }
 }
 

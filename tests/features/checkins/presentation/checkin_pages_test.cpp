@@ -14,8 +14,10 @@
 #include "features/tavix/domain/tavix_texts.h"
 #include "tests/features/checkins/presentation/checkin_app_fixture.h"
 
+#include <QLabel>
 #include <QListView>
 #include <QPushButton>
+#include <QToolButton>
 
 namespace verdane::test {
 namespace {
@@ -52,6 +54,41 @@ TEST_F(CheckinPagesTest, TheEditorFinalizesIntoTheRecordPage) {
     }));
     QTest::mouseClick(primary, Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return editor->findChild<TavixCheckinRecordPage*>() != nullptr; }));
+}
+
+// The editor is named after its check-in and leads to that check-in's
+// records; back on the editor it reads its check-in again.
+TEST_F(CheckinPagesTest, TheEditorIsNamedAfterItsCheckinAndOpensItsRecords) {
+    show();
+    CheckinEditorPage* editor = go<CheckinEditorPage>(QStringLiteral("/practice/checkins/1"));
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(spinUntil([&] { return !editor->controller()->state().loading && editor->form(); }));
+    ASSERT_TRUE(viewsSettled());
+    auto* title = shownChild<QLabel>(editor, QStringLiteral("app-refresh-app-bar-title"));
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->text(), QStringLiteral("Daily reflection"));
+
+    auto* history = shownChild<QToolButton>(editor, QStringLiteral("checkin-editor-history"));
+    ASSERT_TRUE(history);
+    EXPECT_TRUE(history->isEnabled());
+    EXPECT_EQ(history->toolTip(), QStringLiteral("提交记录"));
+    QTest::mouseClick(history, Qt::LeftButton);
+    TavixCheckinProjectHistoryPage* records = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (records = root->findChild<TavixCheckinProjectHistoryPage*>()) && records->isVisible(); }));
+    EXPECT_TRUE(records->title().startsWith(QStringLiteral("Daily reflection"))) << records->title().toStdString();
+    ASSERT_TRUE(viewsSettled());
+
+    const qsizetype before = service().requests().size();
+    ASSERT_TRUE(container().read(goRouterProvider)->pop());
+    ASSERT_TRUE(spinUntil([&] { return editor->isVisible(); }));
+    EXPECT_TRUE(spinUntil([&] {
+        for (const RecordedRequest& request : service().requests().mid(before)) {
+            if (request.path.startsWith(QStringLiteral("/api/checkins"))) {
+                return true;
+            }
+        }
+        return false;
+    })) << "back on the editor, the check-in is read again";
 }
 
 // The record list's rows are painted: a tap on one opens that record's page.

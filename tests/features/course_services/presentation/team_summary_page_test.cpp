@@ -9,9 +9,10 @@
 #include "tests/support/signed_in_app.h"
 #include "tests/support/widget_fixture.h"
 
-#include <QPushButton>
-
 #include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -47,6 +48,34 @@ TEST_F(TeamSummaryPageTest, TypingKeepsTheFormAndEnablesSubmit) {
     EXPECT_EQ(page->findChild<QPushButton*>(QStringLiteral("team-summary-submit")), submit);
     EXPECT_TRUE(submit->isEnabled());
     EXPECT_FALSE(page->controller()->canPop()) << "the typed answers are not written yet";
+}
+
+// In a low window the form keeps its natural height and the page scrolls:
+// no card is squeezed and the last button can be reached.
+TEST_F(TeamSummaryPageTest, ALowWindowScrollsToTheLastControlInsteadOfSqueezing) {
+    const std::vector<Json> entries = await(container().read(courseServiceRepositoryProvider)->available());
+    ThemedWindow window(AppThemePreset::classicLight, {1280, 420});
+    publishApp(&window.widget);
+    auto* page = new TeamSummaryPage(container(), entries[0], std::nullopt, &window.widget);
+    page->resize(1280, 420);
+    page->show();
+    ASSERT_TRUE(spinUntil([&] { return page->form() != nullptr; }));
+    runPendingEvents();
+    auto* scroll = page->findChild<QScrollArea*>(QStringLiteral("course-service-scroll"));
+    ASSERT_TRUE(scroll);
+    QWidget* content = scroll->widget();
+    EXPECT_GE(content->height(), content->heightForWidth(content->width()));
+    TavixDynamicForm* form = page->form();
+    EXPECT_GE(form->height(), form->hasHeightForWidth() ? form->heightForWidth(form->width()) : form->sizeHint().height())
+        << "the question cards keep their height";
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+
+    auto* submit = page->findChild<QPushButton*>(QStringLiteral("team-summary-submit"));
+    ASSERT_TRUE(submit);
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    runPendingEvents();
+    const QRect inViewport(submit->mapTo(scroll->viewport(), QPoint(0, 0)), submit->size());
+    EXPECT_TRUE(scroll->viewport()->rect().contains(inViewport)) << "the submit button is reached at the bottom";
 }
 
 // An available summary's card is as tall as its rows: no line of it is cut off.

@@ -58,6 +58,8 @@ protected:
 
 Json item(int id) { return Json{{"id", id}}; }
 
+// Each page is asked for only once the one before has passed its checks: a
+// walk that fails on a page never asks for the pages announced after it.
 TEST_F(CoursesRepositoryTest, AllPagesChecksEveryPage) {
     struct Case {
         const char* name;
@@ -73,20 +75,21 @@ TEST_F(CoursesRepositoryTest, AllPagesChecksEveryPage) {
         {"number 1 for page 1",
          {Json{{"content", two}, {"number", 1}, {"last", true}}},
          "历史在分页期间发生变化，请刷新重试"},
-        {"total changes on page 2",
-         {Json{{"content", two}, {"totalElements", 3}, {"totalPages", 2}, {"last", false}},
-          Json{{"content", Json::array({item(3)})}, {"totalElements", 4}, {"last", true}}},
+        {"total changes on page 2 of 3",
+         {Json{{"content", two}, {"totalElements", 4}, {"totalPages", 3}, {"last", false}},
+          Json{{"content", Json::array({item(3)})}, {"totalElements", 5}, {"totalPages", 3}, {"last", false}}},
          "历史在分页期间发生变化，请刷新重试"},
         {"empty page before the end",
          {Json{{"content", two}, {"totalPages", 3}, {"last", false}}, Json{{"content", Json::array()}, {"totalPages", 3}, {"last", false}}},
          "历史分页不完整，请刷新重试"},
-        {"an id seen before",
-         {Json{{"content", two}, {"totalPages", 2}, {"last", false}}, Json{{"content", Json::array({item(2)})}, {"last", true}}},
+        {"an id seen before on page 2 of 3",
+         {Json{{"content", two}, {"totalPages", 3}, {"last", false}},
+          Json{{"content", Json::array({item(2)})}, {"totalPages", 3}, {"last", false}}},
          "历史分页含重复记录，请刷新重试"},
         {"fewer items than the total",
          {Json{{"content", Json::array({item(1), item(2), item(3), item(4)})}, {"totalElements", 5}, {"last", true}}},
          "历史分页不完整，请刷新重试"},
-        {"six pages of one, read a few at a time, in page order",
+        {"six pages of one, in page order",
          {Json{{"content", Json::array({item(1)})}, {"totalPages", 6}, {"last", false}},
           Json{{"content", Json::array({item(2)})}, {"totalPages", 6}, {"last", false}},
           Json{{"content", Json::array({item(3)})}, {"totalPages", 6}, {"last", false}},
@@ -116,13 +119,21 @@ TEST_F(CoursesRepositoryTest, AllPagesChecksEveryPage) {
             outcome = ids.join(u',');
         });
         EXPECT_EQ(outcome.isEmpty() ? failure : outcome, c.expected) << c.name;
+        QStringList asked;
+        for (const RecordedRequest& request : service().requests(QStringLiteral("GET"), QStringLiteral("/api/paged"))) {
+            asked << request.query;
+        }
+        QStringList reached;
+        for (size_t i = 0; i < c.pages.size(); ++i) {
+            reached << QStringLiteral("page=%1&size=100").arg(i + 1);
+        }
+        EXPECT_EQ(asked, reached) << c.name;
     }
 }
 
 // The pages of a walk reach the course cache together once the walk ends,
-// also the pages of a walk that failed on a later page; a page read ahead of
-// the one that failed is not kept, and nothing is asked for past the pages
-// the service announced.
+// also the pages of a walk that failed on a later page; nothing is asked for
+// past the page that failed, nor past the pages the service announced.
 TEST_F(CoursesRepositoryTest, AWalkKeepsEveryPageItReadAlsoWhenItFails) {
     const Json first{{"content", Json::array({item(1), item(2)})}, {"totalPages", 3}, {"last", false}};
     scriptPage(QStringLiteral("page=1&size=100"), first);
@@ -135,6 +146,7 @@ TEST_F(CoursesRepositoryTest, AWalkKeepsEveryPageItReadAlsoWhenItFails) {
     EXPECT_EQ((*one)["data"], first);
     EXPECT_TRUE(document(kCourseCache, QStringLiteral("/paged:{\"page\":2,\"size\":100}")));
     EXPECT_FALSE(document(kCourseCache, QStringLiteral("/paged:{\"page\":3,\"size\":100}")));
+    EXPECT_EQ(service().requests(QStringLiteral("GET"), QStringLiteral("/api/paged")).size(), 2) << "page 3 is never asked";
 
     service().reset();
     scriptPage(QStringLiteral("page=1&size=100"), Json{{"content", Json::array({item(1)})}, {"totalPages", 2}, {"last", false}});

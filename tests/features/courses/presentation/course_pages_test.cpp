@@ -10,6 +10,7 @@
 #include "features/courses/presentation/pages/course_detail_page.h"
 #include "features/courses/presentation/pages/course_term_page.h"
 #include "features/courses/presentation/pages/practice_courses_page.h"
+#include "features/practice/presentation/widgets/practice_card_surface.h"
 #include "tests/features/courses/presentation/course_pages_fixture.h"
 
 #include <QAbstractItemModelTester>
@@ -45,6 +46,27 @@ TEST_F(CoursePagesTest, TheHomeShowsRunningTermsAndWhichCoursesOpen) {
     container().invalidate(currentCourseTermsProvider);
     ASSERT_TRUE(spinUntil([&] { return !texts(page, QStringLiteral("practice-no-current-term")).isEmpty(); }));
     EXPECT_TRUE(tileTitles(page, QStringLiteral("practice-current-term")).isEmpty());
+}
+
+// The running term's card stands out from the page: its own opaque green in
+// every theme, not a faint tint of it.
+TEST_F(CoursePagesTest, TheRunningTermCardIsFilledWithItsOpaqueGreen) {
+    struct Case {
+        AppThemePreset preset;
+        QColor fill;
+    };
+    for (const Case& c : {Case{AppThemePreset::classicLight, QColor(0xB8, 0xE3, 0xA7)},
+                          Case{AppThemePreset::classicDark, QColor(0x1F, 0x54, 0x2F)},
+                          Case{AppThemePreset::liquidGlassLight, QColor(0xB8, 0xE3, 0xA7)}}) {
+        window(c.preset);
+        auto* page = place(new PracticeCoursesPage(container()));
+        PracticeCardSurface* card = nullptr;
+        ASSERT_TRUE(spinUntil([&] {
+            return (card = page->findChild<PracticeCardSurface*>(QStringLiteral("practice-current-term"))) != nullptr;
+        }));
+        EXPECT_EQ(card->look().fill, c.fill) << c.fill.name().toStdString();
+        EXPECT_EQ(card->look().fill.alpha(), 255);
+    }
 }
 
 TEST_F(CoursePagesTest, TheTermPageTakesItsTitleFromTheOverviewAndCountsOneAttemptWithoutALimit) {

@@ -120,6 +120,18 @@ TEST_F(ProfilePagesTest, TwoColumnsOnlyInTheExpandedLandscapeFrom900Wide) {
     }
 }
 
+// The camera badge lies whole inside the avatar's box, on its lower right edge.
+TEST_F(ProfilePagesTest, TheCameraBadgeIsWholeOnTheAvatar) {
+    openSignedIn();
+    auto* page = show(new ProfileRoutePage(container()), {1000, 700});
+    QWidget* camera = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (camera = page->findChild<QWidget*>(QStringLiteral("profile-avatar-camera"))); }));
+    runPendingEvents();
+    const QWidget* box = camera->parentWidget();
+    EXPECT_TRUE(box->rect().contains(camera->geometry())) << camera->width() << "x" << camera->height();
+    EXPECT_EQ(camera->geometry().bottomRight(), box->rect().bottomRight());
+}
+
 TEST_F(ProfilePagesTest, EveryMetricKeepsItsHelpOverTheIconsUpperRight) {
     openSignedIn();
     struct Case {

@@ -1,0 +1,199 @@
+#include "features/course_services/presentation/widgets/term_course_service_sections.h"
+
+#include "core/diagnostics/views/operation_error_panel.h"
+#include "core/error/data_format_exception.h"
+#include "core/localization/app_localizations.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/app_typography.h"
+#include "core/widgets/dialogs/app_page_route.h"
+#include "core/widgets/icons/verdane_glyph_icon.h"
+#include "features/course_services/application/course_service_providers.h"
+#include "features/course_services/application/course_summary_providers.h"
+#include "features/course_services/domain/team_summary_filter.h"
+#include "features/course_services/presentation/pages/course_summary_pages.h"
+#include "features/course_services/presentation/pages/team_summaries_page.h"
+#include "features/course_services/presentation/pages/team_summary_page.h"
+#include "features/course_services/presentation/widgets/course_service_views.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace verdane {
+namespace {
+
+constexpr char32_t kTermSummaryGlyph = 0xF071;   // summarize
+constexpr char32_t kTermChevronGlyph = 0xE5CC;   // chevron_right
+constexpr char32_t kTermHistoryGlyph = 0xE8B3;   // history
+
+QString termSectionText(const Json& object, const char* key) {
+    const auto found = object.find(key);
+    return found != object.end() && found->is_string() ? json::toQt(found->get<std::string>()) : QString();
+}
+
+QLabel* termGlyph(char32_t glyph, const QColor& color, int size) {
+    auto* label = new QLabel;
+    label->setPixmap(verdaneGlyphIcon(glyph, color, size).pixmap(size, size));
+    return label;
+}
+
+// A card row: an optional icon, a title over a subtitle, a chevron.
+CourseServiceTapArea* termCardRow(QWidget* context, char32_t glyph, QLabel* title, QLabel* subtitle) {
+    const auto theme = AppTheme::of(context);
+    auto* area = new CourseServiceTapArea;
+    auto* row = new QHBoxLayout(area);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    if (glyph) {
+        row->addWidget(termGlyph(glyph, theme->scheme.primary, 24), 0, Qt::AlignVCenter);
+    }
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    setAppTextStyle(title, AppTextStyle::titleSmall, AppTextStyleChange{.weight = 700});
+    texts->addWidget(title);
+    if (subtitle) {
+        setAppTextStyle(subtitle, AppTextStyle::bodySmall);
+        texts->addWidget(subtitle);
+    }
+    row->addLayout(texts, 1);
+    row->addWidget(termGlyph(kTermChevronGlyph, theme->scheme.onSurfaceVariant, 20), 0, Qt::AlignVCenter);
+    return area;
+}
+
+}  // namespace
+
+TermTeamSummariesSection::TermTeamSummariesSection(ProviderContainer& container, qint64 courseId, qint64 termId,
+                                                   QWidget* parent)
+    : QWidget(parent), container_(container), courseId_(courseId), termId_(termId) {
+    setObjectName(QStringLiteral("course-term-team-summaries"));
+    column_ = new QVBoxLayout(this);
+    column_->setContentsMargins(0, 0, 0, 0);
+    column_->setSpacing(8);
+    available_ = container_.listen(teamSummariesProvider, [this] { render(); });
+    history_ = container_.listen(teamSummaryHistoryProvider, [this] { render(); });
+    render();
+}
+
+void TermTeamSummariesSection::render() {
+    while (QLayoutItem* item = column_->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const TeamSummaryFilter filter{courseId_, termId_};
+    const AsyncValue<std::vector<Json>> available = container_.read(teamSummariesProvider)->state();
+    const AsyncValue<std::vector<Json>> history = container_.read(teamSummaryHistoryProvider)->state();
+    std::vector<Json> entries;
+    std::exception_ptr failure = available.hasError() ? available.error() : history.error();
+    try {
+        if (const std::vector<Json>* known = available.valueOrNull()) {
+            for (const Json& entry : *known) {
+                if (filter.keepsAvailable(entry)) {
+                    entries.push_back(entry);
+                }
+            }
+        }
+    } catch (const DataFormatException&) {
+        entries.clear();
+        failure = std::current_exception();
+    }
+    bool submitted = false;
+    if (const std::vector<Json>* known = history.valueOrNull()) {
+        submitted = std::any_of(known->begin(), known->end(), [&](const Json& item) { return filter.keepsSubmission(item); });
+    }
+    if (entries.empty() && !submitted) {
+        if (failure) {
+            ProviderContainer* container = &container_;
+            column_->addWidget(new OperationErrorPanel(failure, [container] {
+                container->invalidate(teamSummariesProvider);
+                container->invalidate(teamSummaryHistoryProvider);
+            }));
+        }
+        return;
+    }
+    auto* heading = courseServiceLabel(courseServiceTextOf(this, QStringLiteral("team")));
+    setAppTextStyle(heading, AppTextStyle::titleMedium, AppTextStyleChange{.weight = 700});
+    column_->addWidget(heading);
+    for (const Json& entry : entries) {
+        column_->addWidget(entryCard(entry));
+    }
+    auto* all = new QPushButton(verdaneGlyphIcon(kTermHistoryGlyph, AppTheme::of(this)->scheme.primary, 18),
+                                courseServiceTextOf(this, QStringLiteral("teamHistory")));
+    all->setObjectName(QStringLiteral("course-term-team-history"));
+    all->setFlat(true);
+    connect(all, &QPushButton::clicked, this, [this] {
+        pushAppPage(this, new TeamSummariesPage(container_, courseId_, termId_)).then([] {});
+    });
+    column_->addWidget(all, 0, Qt::AlignLeading);
+}
+
+QWidget* TermTeamSummariesSection::entryCard(const Json& entry) {
+    const Json& definition = entry["definition"];
+    auto* title = courseServiceLabel(termSectionText(definition, "name"));
+    const QString description = termSectionText(definition, "description").trimmed();
+    QLabel* subtitle = nullptr;
+    if (!description.isEmpty()) {
+        subtitle = courseServiceLabel(description, QStringLiteral("course-term-team-summary-description"));
+    }
+    CourseServiceTapArea* row = termCardRow(this, 0, title, subtitle);
+    row->setObjectName(QStringLiteral("course-term-team-summary-%1").arg(definition.value("summaryId", 0)));
+    const std::optional<QString> submissionId = entry.contains("submissionId") && entry["submissionId"].is_string()
+                                                    ? std::optional<QString>(termSectionText(entry, "submissionId"))
+                                                    : std::nullopt;
+    connect(row, &CourseServiceTapArea::clicked, this, [this, entry, submissionId] {
+        pushAppPage(this, new TeamSummaryPage(container_, entry, submissionId)).then([] {});
+    });
+    return courseServiceCard(row);
+}
+
+TermPracticeSummaryEntry::TermPracticeSummaryEntry(ProviderContainer& container, qint64 courseId, qint64 termId,
+                                                   QWidget* parent)
+    : QWidget(parent), container_(container), courseId_(courseId), termId_(termId) {
+    setObjectName(QStringLiteral("course-term-summaries"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    subtitle_ = new QLabel;
+    subtitle_->setObjectName(QStringLiteral("course-term-summaries-subtitle"));
+    subtitle_->setWordWrap(true);
+    CourseServiceTapArea* row =
+        termCardRow(this, kTermSummaryGlyph, courseServiceLabel(v149TextOf(this, QStringLiteral("courseReports"))), subtitle_);
+    connect(row, &CourseServiceTapArea::clicked, this, [this] { open(); });
+    layout->addWidget(courseServiceCard(row));
+    summaries_ = container_.listen(courseSummariesProvider, [this] { render(); });
+    render();
+}
+
+QString TermPracticeSummaryEntry::subtitle() const { return subtitle_->text(); }
+
+void TermPracticeSummaryEntry::render() {
+    const AsyncValue<std::vector<Json>> value = container_.read(courseSummariesProvider)->state();
+    qint64 count = 0;
+    if (const std::vector<Json>* known = value.valueOrNull()) {
+        count = std::count_if(known->begin(), known->end(), [this](const Json& summary) {
+            return summary.value("courseId", Json()) == Json(courseId_) && summary.value("termId", Json()) == Json(termId_);
+        });
+    }
+    QString text;
+    if (value.isLoading()) {
+        text = v149TextOf(this, QStringLiteral("summaryLoading"));
+    } else if (value.hasError()) {
+        text = v149TextOf(this, QStringLiteral("summaryLoadFailed"));
+    } else if (count == 0) {
+        text = v149TextOf(this, QStringLiteral("summaryAwaiting"));
+    } else {
+        text = v149TextOf(this, QStringLiteral("summaryDelivered"), {QString::number(count)});
+    }
+    subtitle_->setText(text);
+}
+
+void TermPracticeSummaryEntry::open() {
+    if (container_.read(courseSummariesProvider)->state().hasError()) {
+        container_.invalidate(courseSummariesProvider);
+        return;
+    }
+    pushAppPage(this, new CourseSummariesPage(container_, courseId_, termId_)).then([] {});
+}
+
+}  // namespace verdane

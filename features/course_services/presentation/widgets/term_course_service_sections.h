@@ -1,0 +1,49 @@
+#pragma once
+// The two course-service sections of a term page: the term's team summaries
+// with the way to their submissions, and the entry to the practice summaries
+// of an ended term. Each watches its own reads and shows their state.
+#include "core/di/provider.h"
+#include "core/json/json.h"
+
+#include <QWidget>
+
+class QLabel;
+class QVBoxLayout;
+
+namespace verdane {
+
+class TermTeamSummariesSection : public QWidget {
+    Q_OBJECT
+public:
+    TermTeamSummariesSection(ProviderContainer& container, qint64 courseId, qint64 termId, QWidget* parent = nullptr);
+
+private:
+    void render();
+    QWidget* entryCard(const Json& entry);
+
+    ProviderContainer& container_;
+    qint64 courseId_;
+    qint64 termId_;
+    QVBoxLayout* column_;
+    ProviderSubscription available_;
+    ProviderSubscription history_;
+};
+
+class TermPracticeSummaryEntry : public QWidget {
+    Q_OBJECT
+public:
+    TermPracticeSummaryEntry(ProviderContainer& container, qint64 courseId, qint64 termId, QWidget* parent = nullptr);
+    QString subtitle() const;
+
+private:
+    void render();
+    void open();
+
+    ProviderContainer& container_;
+    qint64 courseId_;
+    qint64 termId_;
+    QLabel* subtitle_;
+    ProviderSubscription summaries_;
+};
+
+}  // namespace verdane
