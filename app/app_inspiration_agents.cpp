@@ -3,8 +3,9 @@
 #include "core/di/container_wiring.h"
 #include "features/agent_center/presentation/pages/agent_chat_page.h"
 #include "features/agent_center/presentation/pages/inspiration_source_picker.h"
+#include "features/inspirations/application/inspiration_locations.h"
 #include "features/inspirations/domain/inspiration_entities.h"
-#include "features/inspirations/presentation/pages/inspiration_detail_page.h"
+#include "features/inspirations/presentation/pages/inspiration_discussion_page.h"
 #include "features/inspirations/presentation/widgets/inspiration_views.h"
 
 #include <QLabel>
@@ -18,7 +19,7 @@ QWidget* inspirationDiscussionChat(ProviderContainer& container, const Inspirati
     options.parameters.conversationId = discussion.id();
     options.parameters.inspirationId = discussion.sourceId();
     options.parameters.sourceContent = discussion.sourceContent();
-    options.parameters.embedded = true;
+    options.backLocation = inspirationLocation(discussion.sourceId());
     return new AgentChatPage(container, std::move(options));
 }
 

@@ -47,10 +47,6 @@ void SingleActionAnalysisController::refreshBalance() {
     startAiProfileReload(container_);
 }
 
-void SingleActionAnalysisController::storeFailureShown() {
-    update([](SingleActionAnalysisState& s) { s.storeFailed = false; });
-}
-
 QCoro::Task<> SingleActionAnalysisController::retry() {
     setState(SingleActionAnalysisState{});
     auto loading = load();
@@ -139,9 +135,7 @@ QCoro::Task<> SingleActionAnalysisController::load() {
         auto storing = service->saveSingleActionAnalysis(localId(), text);
         co_await std::move(storing);
     } catch (...) {
-        if (current()) {
-            update([](SingleActionAnalysisState& s) { s.storeFailed = true; });
-        }
+        // An analysis that could not be kept is asked for again at the next opening; the user is not told.
     }
 }
 

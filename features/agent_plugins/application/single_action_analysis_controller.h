@@ -25,8 +25,6 @@ struct SingleActionAnalysisState {
     std::optional<QString> error;
     // A new token for each newly requested analysis; none for a cached one.
     std::optional<QString> readAloudToken;
-    // The finished text could not be stored (shown once, then cleared by the view).
-    bool storeFailed = false;
     // Pieces arrived since the last state: the view follows the end.
     qint64 pieces = 0;
 };
@@ -39,7 +37,6 @@ public:
 
     QCoro::Task<> load();
     QCoro::Task<> retry();
-    void storeFailureShown();
     // The local id of the action's cached analysis.
     QString localId() const { return QStringLiteral("single_") + actionId_; }
 

@@ -9,7 +9,6 @@
 #include "core/widgets/controls/app_copy_button.h"
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
 #include "core/widgets/icons/verdane_glyph_icon.h"
-#include "core/widgets/refresh/refresh_snack_bar.h"
 #include "features/agent_center/presentation/ai_access_checks.h"
 #include "features/agent_center/presentation/widgets/agent_view_parts.h"
 #include "features/agent_center/presentation/widgets/ai_markdown_view.h"
@@ -64,12 +63,6 @@ SingleActionAnalysisDialog::~SingleActionAnalysisDialog() { controller_->dispose
 
 void SingleActionAnalysisDialog::render() {
     const SingleActionAnalysisState& s = controller_->state();
-    if (s.storeFailed) {
-        RefreshSnackBar::show(this, appInlineText(this, "分析结果未能保存到本机", "分析結果未能儲存到本機",
-                                                  "The analysis could not be saved on this device"),
-                              std::chrono::milliseconds(4000));
-        controller_->storeFailureShown();
-    }
     const QString kind = s.error ? QStringLiteral("error") : (s.loading && s.text.isEmpty()) ? QStringLiteral("loading")
                                                                                           : QStringLiteral("text");
     kind_ = kind;
@@ -143,6 +136,32 @@ void SingleActionAnalysisDialog::render() {
     contentColumn_->addWidget(content_);
 }
 
+namespace {
+
+// The analysis frame takes 90% of the window's width, at most 720, and 80% of
+// its height, worked out from the window it is shown in each time it is laid
+// out; the body follows the frame instead of asking for a width of its own, so
+// "确定" and the copy button stay inside a narrow window.
+class SingleActionAnalysisFrame : public AppAdaptiveAlertDialog {
+public:
+    using AppAdaptiveAlertDialog::AppAdaptiveAlertDialog;
+    QSize sizeHint() const override {
+        const QWidget* shownIn = window();
+        const QSize area = shownIn != this ? shownIn->size() : QSize(800, 600);
+        const QMargins inset = params().insetPadding;
+        const int width = std::min(int(params().maxWidth), int(area.width() * 0.9)) + inset.left() + inset.right();
+        const int height = int(area.height() * 0.8) + inset.top() + inset.bottom();
+        return QSize(width, height).boundedTo(area);
+    }
+};
+
+}  // namespace
+
+QWidget* makeSingleActionAnalysisFrame(ProviderContainer& container, domain::ActionEntity action, AiAgent agent) {
+    auto* body = new SingleActionAnalysisDialog(container, std::move(action), std::move(agent));
+    return new SingleActionAnalysisFrame({.content = body, .maxWidth = 720});
+}
+
 QCoro::Task<> showSingleActionAnalysis(QWidget* context, ProviderContainer& container, domain::ActionEntity action) {
     const QPointer<QWidget> alive(context);
     auto preparing = prepareScenarioAgentUse(context, container, QStringLiteral("single-action-analysis"));
@@ -150,18 +169,8 @@ QCoro::Task<> showSingleActionAnalysis(QWidget* context, ProviderContainer& cont
     if (!agent || !alive) {
         co_return;
     }
-    const AiAgent shown = *agent;
-    QWidget* window = alive->window();
-    const int width = std::min(720, int((window ? window->width() : 800) * 0.9));
-    const int height = int((window ? window->height() : 600) * 0.8);
     auto opening = showAppAnchoredDialog(
-        alive,
-        [&container, action, shown, width, height] {
-            auto* body = new SingleActionAnalysisDialog(container, action, shown);
-            body->setFixedSize(width - 48, std::max(240, height - 160));
-            auto* dialog = new AppAdaptiveAlertDialog({.content = body, .maxWidth = 720});
-            return dialog;
-        },
+        alive, [&container, action, shown = *agent] { return makeSingleActionAnalysisFrame(container, action, shown); },
         {.barrierDismissible = false});
     co_await std::move(opening);
 }

@@ -40,6 +40,9 @@ private:
     QScrollArea* scroll_ = nullptr;
 };
 
+// The dialog frame around a new analysis view, sized to the window it is shown in.
+QWidget* makeSingleActionAnalysisFrame(ProviderContainer& container, domain::ActionEntity action, AiAgent agent);
+
 // Opens the analysis of the action after the access checks of the agent
 // "single-action-analysis"; nothing when a check refused or the context is gone.
 QCoro::Task<> showSingleActionAnalysis(QWidget* context, ProviderContainer& container, domain::ActionEntity action);

@@ -3,6 +3,7 @@
 #include "core/theme/app_scope.h"
 #include "features/inspirations/presentation/pages/inspiration_detail_page.h"
 #include "features/inspirations/presentation/pages/inspiration_dialogs.h"
+#include "features/inspirations/presentation/pages/inspiration_discussion_page.h"
 #include "features/inspirations/presentation/pages/inspiration_editor.h"
 #include "features/inspirations/presentation/pages/inspiration_tags_view.h"
 #include "features/inspirations/presentation/pages/inspirations_page.h"

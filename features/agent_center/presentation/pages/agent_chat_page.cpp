@@ -478,6 +478,24 @@ void AgentChatPage::renderFooter(const AgentChatState& s, const std::optional<Ai
                        .lines = ConversationLayout::inputLines(input_)});
 }
 
+std::optional<AppBarRoute> AgentChatPage::backRoute() {
+    if (!options_.backLocation) {
+        return std::nullopt;
+    }
+    return AppBarRoute{.offersDismissal = true,
+                       .maybeClose = [page = QPointer<AgentChatPage>(this), location = *options_.backLocation] {
+                           RouterView* view = page ? RouterView::of(page) : nullptr;
+                           if (!view) {
+                               return;
+                           }
+                           if (view->router().canPop()) {
+                               view->router().pop();
+                           } else {
+                               view->router().go(location);
+                           }
+                       }};
+}
+
 void AgentChatPage::renderFrame(const AgentChatState& s, const std::optional<AiAgent>& agent, bool detailsShown) {
     const AgentChatParameters& p = options_.parameters;
     const QString shownTitle = p.inspirationId ? appInlineText(this, "灵感讨论", "靈感討論", "Idea discussion")
@@ -491,7 +509,7 @@ void AgentChatPage::renderFrame(const AgentChatState& s, const std::optional<AiA
             chatColumn_->removeWidget(bar_);
             bar_->deleteLater();
         }
-        bar_ = new AppRefreshAppBar({.title = shownTitle, .actions = {menu_}}, chat_);
+        bar_ = new AppRefreshAppBar({.title = shownTitle, .actions = {menu_}, .route = backRoute()}, chat_);
         chatColumn_->insertWidget(0, bar_);
     }
     ConversationMenuInputs inputs{.inspirationDiscussion = p.inspirationId.has_value(),

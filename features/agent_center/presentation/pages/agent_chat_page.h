@@ -7,6 +7,7 @@
 // has a toolbar. Every step of the turns is the page state's.
 #include "core/di/provider.h"
 #include "core/utils/one_shot_timers.h"
+#include "core/widgets/dialogs/app_bar_route.h"
 #include "features/agent_center/application/agent_chat_page_state.h"
 
 #include <QWidget>
@@ -30,6 +31,10 @@ struct AgentChatPageOptions {
     std::function<void()> onShowAgents;
     std::function<void()> onNewConversation;
     std::shared_ptr<OneShotTimers> timers = systemOneShotTimers();
+    // Stand-alone: where the back button goes when there is no page to go back
+    // to (a conversation opened by its address); absent, the bar offers going
+    // back only above the first page.
+    std::optional<QString> backLocation;
 };
 
 // The page of an AI feedback complaint about a conversation; the placeholder page until it lands.
@@ -75,6 +80,8 @@ private:
     void syncWideSwitch();
     bool wide() const;
     QString title(const AgentChatState& s, const std::optional<AiAgent>& agent) const;
+    // The stand-alone bar's way back, when the options name a place to go back to.
+    std::optional<AppBarRoute> backRoute();
     QString senderName(const ChatUiMessage& turn, const std::optional<AiAgent>& agent) const;
     void scrollToBottomLater(bool force);
     void showError(std::exception_ptr error);

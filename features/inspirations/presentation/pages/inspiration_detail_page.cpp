@@ -3,10 +3,12 @@
 #include "core/di/guard.h"
 #include "core/localization/app_inline_text.h"
 #include "core/localization/app_localizations.h"
+#include "core/diagnostics/views/operation_error_panel.h"
 #include "core/messages/feature_error.h"
 #include "core/navigation/app_router.h"
 #include "core/navigation/router_view.h"
 #include "core/theme/app_typography.h"
+#include "core/widgets/controls/app_copy_button.h"
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
 #include "core/widgets/feedback/app_placeholder_page.h"
 #include "core/widgets/markdown/app_markdown_body.h"
@@ -47,19 +49,32 @@ void clearInspirationLayout(QLayout* layout) {
     }
 }
 
-}  // namespace
+// The key of a discussion's state text.
+QString inspirationStatusKey(const InspirationDiscussion& discussion) {
+    const QString status = discussion.status();
+    if (status == QLatin1String("FAILED")) {
+        return QStringLiteral("inspirationAnalysisFailed");
+    }
+    if (status == QLatin1String("RUNNING") || status == QLatin1String("SUCCEEDED")) {
+        return status;
+    }
+    return QStringLiteral("UNKNOWN");
+}
 
-const Provider<InspirationDiscussionChat> inspirationDiscussionChatProvider{
-    "inspirationDiscussionChatProvider", [](Ref&) { return std::make_shared<InspirationDiscussionChat>(); }};
+bool inspirationPendingOf(const std::vector<Json>& pending, QLatin1String prefix) {
+    return std::any_of(pending.begin(), pending.end(),
+                       [&](const Json& entry) { return json::toQt(entry.value("key", "")).startsWith(prefix); });
+}
+
+}  // namespace
 
 InspirationDetailPage::InspirationDetailPage(ProviderContainer& container, QString id, QWidget* parent)
     : QWidget(parent), container_(container), actions_(InspirationPageActions::of(container)), id_(std::move(id)) {
     setObjectName(QStringLiteral("inspiration-detail"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    outer->addWidget(new AppRefreshAppBar({.title = inspirationText(this, QStringLiteral("inspiration")),
-                                           .refresh = [this] { return reload(true); }}));
+    outer_ = new QVBoxLayout(this);
+    outer_->setContentsMargins(0, 0, 0, 0);
+    outer_->setSpacing(0);
+    buildBar();
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -68,14 +83,11 @@ InspirationDetailPage::InspirationDetailPage(ProviderContainer& container, QStri
     column_->setContentsMargins(24, 16, 24, 24);
     column_->setSpacing(12);
     scroll->setWidget(content);
-    outer->addWidget(scroll);
+    outer_->addWidget(scroll);
     streamed_ = new QLabel;
     streamed_->setObjectName(QStringLiteral("inspiration-analysis-text"));
     streamed_->setWordWrap(true);
-    error_ = new QLabel;
-    error_->setObjectName(QStringLiteral("inspiration-detail-error"));
-    error_->setWordWrap(true);
-    error_->setStyleSheet(QStringLiteral("color: #c62828;"));
+    streamed_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     if (actions_) {
         actions_->watchDrafts(this, [this] { reload(false).then([] {}); });
         reload(false).then([guard = QPointer<InspirationDetailPage>(this)] {
@@ -86,8 +98,29 @@ InspirationDetailPage::InspirationDetailPage(ProviderContainer& container, QStri
     }
 }
 
+void InspirationDetailPage::buildBar() {
+    if (bar_) {
+        outer_->removeWidget(bar_);
+        bar_->deleteLater();
+    }
+    bar_ = new AppRefreshAppBar({.title = inspirationText(this, QStringLiteral("inspiration")),
+                                 .refresh = [this] { return reload(true); }});
+    outer_->insertWidget(0, bar_);
+}
+
+bool InspirationDetailPage::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    // The texts follow the window's language, which the page learns once it is placed in it.
+    if (event->type() == QEvent::LocaleChange) {
+        buildBar();
+        render();
+    }
+    return handled;
+}
+
 void InspirationDetailPage::showError(std::exception_ptr error) {
-    error_->setText(featureError(AppLocalizations::of(this), error));
+    failure_ = std::move(error);
+    render();
 }
 
 void InspirationDetailPage::go(const QString& location) {
@@ -96,20 +129,30 @@ void InspirationDetailPage::go(const QString& location) {
     }
 }
 
+void InspirationDetailPage::leaveForList() {
+    if (RouterView* view = RouterView::of(this)) {
+        view->router().go(QStringLiteral("/inspirations"));
+    }
+}
+
 QCoro::Task<> InspirationDetailPage::reload(bool live) {
     const auto self = guardOf(this);
     const std::shared_ptr<InspirationPageActions> actions = actions_;
     // The page may close during any of the reads: they use copies, never its members.
     const QString id = id_;
+    if (live) {
+        // Until the live read answers, nothing is changed on the strength of what is shown.
+        live_ = false;
+        render();
+    }
     try {
         std::optional<InspirationRecord> record;
+        std::exception_ptr recordFailure;
         try {
             auto reading = actions->record(id, !live);
             record = co_await std::move(reading);
         } catch (...) {
-            if (live) {
-                throw;
-            }
+            recordFailure = std::current_exception();
         }
         auto readingDraft = actions->draftOf(id);
         std::optional<Json> draft = co_await std::move(readingDraft);
@@ -117,12 +160,18 @@ QCoro::Task<> InspirationDetailPage::reload(bool live) {
             {QStringLiteral("pin:") + id, QStringLiteral("delete:") + id, QStringLiteral("analysis:") + id});
         std::vector<Json> pending = co_await std::move(readingPending);
         std::vector<InspirationDiscussion> discussions;
-        if (live) {
+        std::optional<InspirationMetadata> metadata;
+        if (live && record) {
             try {
                 auto readingDiscussions = actions->discussions(id);
                 discussions = co_await std::move(readingDiscussions);
+                auto readingMetadata = actions->metadata();
+                metadata = co_await std::move(readingMetadata);
             } catch (...) {
             }
+        } else {
+            auto readingMetadata = actions->cachedMetadata();
+            metadata = co_await std::move(readingMetadata);
         }
         if (!self) {
             co_return;
@@ -130,77 +179,42 @@ QCoro::Task<> InspirationDetailPage::reload(bool live) {
         if (record) {
             record_ = record;
         }
+        if (metadata) {
+            metadata_ = metadata;
+        }
         draft_ = draft;
         pending_ = std::move(pending);
-        if (live) {
+        if (live && record) {
             discussions_ = std::move(discussions);
+            live_ = true;
+        }
+        if (recordFailure && live) {
+            std::rethrow_exception(recordFailure);
         }
         render();
     } catch (...) {
         if (self) {
             showError(std::current_exception());
-            render();
         }
     }
 }
 
 void InspirationDetailPage::render() {
     streamed_->setParent(nullptr);
-    error_->setParent(nullptr);
     clearInspirationLayout(column_);
-    column_->addWidget(error_);
-    if (!record_) {
-        column_->addStretch();
-        return;
+    if (failure_) {
+        column_->addWidget(new OperationErrorPanel(failure_, busy_ ? std::function<void()>() : [this] {
+            failure_ = nullptr;
+            reload(true).then([] {});
+        }));
     }
-    const InspirationRecord& record = *record_;
-    auto* date = new QLabel(inspirationDate(this, record.recordedAt()));
-    setAppTextStyle(date, AppTextStyle::labelLarge);
-    column_->addWidget(date);
-    const QString title = record.title().value_or(QString()).trimmed();
-    auto* heading = new QLabel(title.isEmpty() ? inspirationText(this, QStringLiteral("untitled")) : title);
-    heading->setObjectName(QStringLiteral("inspiration-detail-title"));
-    heading->setWordWrap(true);
-    setAppTextStyle(heading, AppTextStyle::headlineSmall);
-    column_->addWidget(heading);
-    column_->addWidget(new InspirationTagChips(record.tags(), false));
-    if (record.deleted()) {
-        column_->addWidget(new QLabel(featureError(AppLocalizations::of(this), QStringLiteral("这条灵感已删除"))));
-    } else {
-        column_->addWidget(new AppDocumentMarkdown(record.content().value_or(QString()), false));
-    }
-    // A draft of this record waiting for the sync locks the actions until it is delivered.
-    const bool queued = draft_ && draft_->value("syncState", Json()) != Json("draft");
-    if (draft_) {
-        auto* note =
-            new QLabel(inspirationText(this, queued ? QStringLiteral("ideaAutoSync") : QStringLiteral("ideaDraft")));
-        note->setObjectName(QStringLiteral("inspiration-detail-draft"));
-        column_->addWidget(note);
-    }
-    auto* row = new QHBoxLayout;
-    auto addAction = [&](const QString& key, const char* name, std::function<void()> run) {
-        auto* button = new QPushButton(inspirationText(this, key));
-        button->setObjectName(QLatin1String(name));
-        button->setEnabled(!queued && !busy_ && !record.deleted());
-        connect(button, &QPushButton::clicked, this, std::move(run));
-        row->addWidget(button);
-    };
-    addAction(QStringLiteral("editIdea"), "inspiration-detail-edit", [this] {
-        showInspirationEditor(this, container_, std::nullopt, id_)
-            .then([guard = QPointer<InspirationDetailPage>(this)] {
-                if (guard) {
-                    guard->reload(true).then([] {});
-                }
-            });
-    });
-    addAction(record.pinned() ? QStringLiteral("unpinIdea") : QStringLiteral("pinIdea"), "inspiration-detail-pin",
-              [this] { togglePin().then([] {}); });
-    addAction(QStringLiteral("delete"), "inspiration-detail-delete", [this] { remove().then([] {}); });
-    addAction(QStringLiteral("analyze"), "inspiration-detail-analyze", [this] { analyze().then([] {}); });
-    row->addStretch();
-    column_->addLayout(row);
+    const bool pendingDelete = inspirationPendingOf(pending_, QLatin1String("delete:"));
+    const bool pendingAnalysis = inspirationPendingOf(pending_, QLatin1String("analysis:"));
     for (const Json& entry : pending_) {
         const QString key = json::toQt(entry.value("key", ""));
+        if (key.startsWith(QLatin1String("pin:"))) {
+            continue;
+        }
         const bool rejected = entry.value("rejected", false);
         auto* card = new QFrame;
         card->setObjectName(QStringLiteral("inspiration-recovery:") + key);
@@ -210,28 +224,125 @@ void InspirationDetailPage::render() {
             new QLabel(inspirationText(this, rejected ? QStringLiteral("rejected") : QStringLiteral("pending"))), 1);
         auto* act = new QPushButton(
             inspirationText(this, rejected ? QStringLiteral("reviewLatest") : QStringLiteral("recover")));
+        act->setEnabled(!busy_);
         connect(act, &QPushButton::clicked, this, [this, key, rejected] { settle(key, rejected).then([] {}); });
         line->addWidget(act);
         column_->addWidget(card);
     }
+    const QString draftState = draft_ ? json::toQt(draft_->value("syncState", "")) : QString();
+    if (draft_) {
+        const bool review = draftState == u"review";
+        auto* hint = new QHBoxLayout;
+        auto* note =
+            new QLabel(inspirationText(this, review ? QStringLiteral("ideaNeedsReview") : QStringLiteral("ideaAutoSync")));
+        note->setObjectName(QStringLiteral("inspiration-detail-draft"));
+        note->setWordWrap(true);
+        hint->addWidget(note, 1);
+        if (review) {
+            auto* reviewEdit = new QPushButton(inspirationText(this, QStringLiteral("edit")));
+            reviewEdit->setObjectName(QStringLiteral("inspiration-detail-review-edit"));
+            reviewEdit->setEnabled(!busy_);
+            connect(reviewEdit, &QPushButton::clicked, this, [this] { edit(); });
+            hint->addWidget(reviewEdit);
+        }
+        column_->addLayout(hint);
+    }
+    if (!record_ || record_->deleted()) {
+        column_->addStretch();
+        return;
+    }
+    const InspirationRecord& record = *record_;
+    auto* dateRow = new QHBoxLayout;
+    auto* date = new QLabel(inspirationDate(this, record.recordedAt()));
+    setAppTextStyle(date, AppTextStyle::labelLarge);
+    dateRow->addWidget(date, 1);
+    auto* copy = new AppCopyButton(record.content().value_or(QString()));
+    copy->setObjectName(QStringLiteral("inspiration-detail-copy"));
+    copy->setToolTip(inspirationText(this, QStringLiteral("copyDraft")));
+    dateRow->addWidget(copy);
+    column_->addLayout(dateRow);
+    const QString title = record.title().value_or(QString()).trimmed();
+    if (!title.isEmpty()) {
+        auto* heading = new QLabel(title);
+        heading->setObjectName(QStringLiteral("inspiration-detail-title"));
+        heading->setWordWrap(true);
+        heading->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        setAppTextStyle(heading, AppTextStyle::headlineSmall);
+        column_->addWidget(heading);
+    }
+    column_->addWidget(new AppDocumentMarkdown(record.content().value_or(QString()), false));
+    if (!record.tags().empty()) {
+        column_->addWidget(new InspirationTagChips(record.tags(), false));
+    }
+    auto* row = new QHBoxLayout;
+    auto addAction = [&](const QString& key, const char* name, bool enabled, std::function<void()> run) {
+        auto* button = new QPushButton(inspirationText(this, key));
+        button->setObjectName(QLatin1String(name));
+        button->setEnabled(enabled);
+        connect(button, &QPushButton::clicked, this, std::move(run));
+        row->addWidget(button);
+    };
+    const bool settled = !busy_ && live_;
+    addAction(QStringLiteral("editIdea"), "inspiration-detail-edit",
+              settled && !pendingDelete && draftState != u"queued", [this] { edit(); });
+    if (!metadata_ || metadata_->pinningSupported()) {
+        addAction(record.pinned() ? QStringLiteral("unpinIdea") : QStringLiteral("pinIdea"), "inspiration-detail-pin",
+                  settled && !draft_ && !pendingDelete, [this] { togglePin().then([] {}); });
+    }
+    addAction(QStringLiteral("delete"), "inspiration-detail-delete",
+              settled && !draft_ && !pendingDelete && !pendingAnalysis, [this] { remove().then([] {}); });
+    row->addStretch();
+    column_->addLayout(row);
+
+    auto* heading2 = new QLabel(inspirationText(this, QStringLiteral("discussions")));
+    setAppTextStyle(heading2, AppTextStyle::titleMedium);
+    column_->addWidget(heading2);
+    const bool analysable = metadata_ && metadata_->analysisEnabled();
+    auto* hint = new QLabel(inspirationText(this, !live_      ? QStringLiteral("syncFirst")
+                                                  : analysable ? QStringLiteral("discussionHint")
+                                                               : QStringLiteral("analysisDisabled")));
+    hint->setObjectName(QStringLiteral("inspiration-discussions-hint"));
+    hint->setWordWrap(true);
+    column_->addWidget(hint);
+    auto* analyzeRow = new QHBoxLayout;
+    auto* analyse = new QPushButton(
+        inspirationText(this, discussions_.empty() ? QStringLiteral("analyze") : QStringLiteral("reanalyze")));
+    analyse->setObjectName(QStringLiteral("inspiration-detail-analyze"));
+    analyse->setEnabled(settled && !draft_ && analysable && !pendingAnalysis && !pendingDelete);
+    connect(analyse, &QPushButton::clicked, this, [this] { analyze().then([] {}); });
+    analyzeRow->addWidget(analyse);
+    analyzeRow->addStretch();
+    column_->addLayout(analyzeRow);
     if (!streamedText_.isEmpty()) {
+        column_->addWidget(new QLabel(inspirationText(this, QStringLiteral("processing"))));
         streamed_->setText(streamedText_);
         column_->addWidget(streamed_);
     }
-    if (!discussions_.empty()) {
-        auto* heading2 = new QLabel(inspirationText(this, QStringLiteral("discussions")));
-        setAppTextStyle(heading2, AppTextStyle::titleMedium);
-        column_->addWidget(heading2);
-        for (const InspirationDiscussion& discussion : discussions_) {
-            auto* open = new QPushButton(discussion.sourceTitle().value_or(discussion.id()) + QStringLiteral(" · ") +
-                                         discussion.status());
-            open->setObjectName(QStringLiteral("inspiration-discussion:") + discussion.id());
-            const QString location = inspirationDiscussionLocation(id_, discussion.id());
-            connect(open, &QPushButton::clicked, this, [this, location] { go(location); });
-            column_->addWidget(open);
-        }
+    if (discussions_.empty()) {
+        auto* none = new QLabel(inspirationText(this, QStringLiteral("noDiscussions")));
+        none->setObjectName(QStringLiteral("inspiration-no-discussions"));
+        column_->addWidget(none);
+    }
+    for (const InspirationDiscussion& discussion : discussions_) {
+        const QString subtitle = inspirationText(
+            this, discussion.deleted() ? QStringLiteral("deletedBranch") : inspirationStatusKey(discussion));
+        auto* open = new QPushButton(discussion.sourceTitle().value_or(inspirationText(this, QStringLiteral("untitled"))) +
+                                     QStringLiteral(" · ") + subtitle);
+        open->setObjectName(QStringLiteral("inspiration-discussion:") + discussion.id());
+        open->setEnabled(!busy_);
+        const QString location = inspirationDiscussionLocation(id_, discussion.id());
+        connect(open, &QPushButton::clicked, this, [this, location] { go(location); });
+        column_->addWidget(open);
     }
     column_->addStretch();
+}
+
+void InspirationDetailPage::edit() {
+    showInspirationEditor(this, container_, std::nullopt, id_).then([guard = QPointer<InspirationDetailPage>(this)] {
+        if (guard) {
+            guard->reload(true).then([] {});
+        }
+    });
 }
 
 QCoro::Task<> InspirationDetailPage::togglePin() {
@@ -240,6 +351,7 @@ QCoro::Task<> InspirationDetailPage::togglePin() {
     }
     const auto self = guardOf(this);
     busy_ = true;
+    failure_ = nullptr;
     render();
     try {
         auto pinning = actions_->setPinned(record_->id(), record_->version(), !record_->pinned());
@@ -251,7 +363,7 @@ QCoro::Task<> InspirationDetailPage::togglePin() {
         raiseInspirationCounter(container_, inspirationRefreshProvider);
     } catch (...) {
         if (self) {
-            showError(std::current_exception());
+            failure_ = std::current_exception();
         }
     }
     if (self) {
@@ -262,46 +374,64 @@ QCoro::Task<> InspirationDetailPage::togglePin() {
 }
 
 QCoro::Task<> InspirationDetailPage::remove() {
-    if (!record_) {
+    if (!record_ || busy_) {
         co_return;
     }
     const auto self = guardOf(this);
-    auto asking =
-        confirmInspiration(this, {.title = inspirationText(this, QStringLiteral("deleteIdea")),
-                                  .text = record_->title().value_or(QString()),
-                                  .yes = inspirationText(this, QStringLiteral("delete"))});
+    auto asking = confirmInspiration(this, {.title = inspirationText(this, QStringLiteral("delete")),
+                                            .text = inspirationText(this, QStringLiteral("deleteIdea")),
+                                            .yes = inspirationText(this, QStringLiteral("delete"))});
     const bool yes = co_await std::move(asking);
     if (!self || !yes) {
         co_return;  // a cancelled confirmation journals nothing
     }
+    busy_ = true;
+    failure_ = nullptr;
+    render();
     try {
         auto deleting = actions_->deleteRecord(*record_);
         co_await std::move(deleting);
         if (!self) {
             co_return;
         }
+        busy_ = false;
         raiseInspirationCounter(container_, inspirationRefreshProvider);
-        if (RouterView* view = RouterView::of(this); view && view->router().canPop()) {
-            view->router().pop();
-        }
+        leaveForList();
     } catch (...) {
         if (self) {
-            showError(std::current_exception());
+            busy_ = false;
+            failure_ = std::current_exception();
             reload(false).then([] {});
         }
     }
 }
 
 QCoro::Task<> InspirationDetailPage::settle(QString key, bool rejected) {
+    if (busy_) {
+        co_return;
+    }
     const auto self = guardOf(this);
+    busy_ = true;
+    failure_ = nullptr;
+    render();
+    bool resend = false;
+    bool deleted = false;
     try {
         if (key.startsWith(QLatin1String("analysis:"))) {
             if (rejected) {
                 auto releasing = actions_->releaseRejectedAnalysis(id_);
                 co_await std::move(releasing);
             } else {
-                auto recovering = actions_->recoverAnalysis(id_);
-                co_await std::move(recovering);
+                try {
+                    auto recovering = actions_->recoverAnalysis(id_);
+                    co_await std::move(recovering);
+                } catch (const ServerException& error) {
+                    // The service never received the request: send the journaled one again.
+                    if (error.code() != 404) {
+                        throw;
+                    }
+                    resend = true;
+                }
             }
         } else if (rejected) {
             auto releasing = actions_->release(key);
@@ -309,16 +439,29 @@ QCoro::Task<> InspirationDetailPage::settle(QString key, bool rejected) {
         } else {
             auto recovering = actions_->recover(key);
             co_await std::move(recovering);
+            deleted = key.startsWith(QLatin1String("delete:"));
         }
     } catch (...) {
         if (self) {
-            showError(std::current_exception());
+            failure_ = std::current_exception();
         }
     }
-    if (self) {
-        auto reloading = reload(true);
-        co_await std::move(reloading);
+    if (!self) {
+        co_return;
     }
+    busy_ = false;
+    if (deleted) {
+        raiseInspirationCounter(container_, inspirationRefreshProvider);
+        leaveForList();
+        co_return;
+    }
+    if (resend) {
+        auto streaming = stream();
+        co_await std::move(streaming);
+        co_return;
+    }
+    auto reloading = reload(true);
+    co_await std::move(reloading);
 }
 
 QCoro::Task<> InspirationDetailPage::analyze() {
@@ -327,22 +470,27 @@ QCoro::Task<> InspirationDetailPage::analyze() {
     }
     const auto self = guardOf(this);
     ProviderContainer* container = &container_;
-    const InspirationRecord record = *record_;
     busy_ = true;
-    error_->clear();
+    failure_ = nullptr;
+    render();
     try {
+        auto readingRecord = actions_->record(id_, false);
+        const InspirationRecord record = co_await std::move(readingRecord);
         auto readingMetadata = actions_->metadata();
         const InspirationMetadata metadata = co_await std::move(readingMetadata);
         if (!self) {
             co_return;
         }
+        record_ = record;
+        metadata_ = metadata;
         if (!metadata.analysisEnabled()) {
-            throw UserApiException(QStringLiteral("灵感分析暂未开放"));
+            throw UserApiException(inspirationText(this, QStringLiteral("analysisDisabled")));
         }
         const AiAgent agent = *metadata.agent();
         // Too long is refused before any profile or balance request.
         if (agent.exceedsInputLimit(record.content().value_or(QString()))) {
-            throw UserApiException(QStringLiteral("正文超过助手输入上限，记录已保留"));
+            throw UserApiException(
+                inspirationText(this, QStringLiteral("tooLong"), {QString::number(agent.maxInputCharacters.value_or(0))}));
         }
         auto reloadingProfile = reloadAiProfile(*container);
         co_await std::move(reloadingProfile);
@@ -351,28 +499,44 @@ QCoro::Task<> InspirationDetailPage::analyze() {
         }
         const qint64 level = aiMembershipLevel(*container);
         if (level < agent.requiredVipLevel) {
-            AgentPlugin::showInsufficientSubscriptionLevelDialog(this, level, agent.requiredVipLevel);
-            busy_ = false;
-            co_return;
+            throw UserApiException(
+                inspirationText(this, QStringLiteral("vip"), {QString::number(agent.requiredVipLevel)}));
         }
         auto checking = ensureAiAgentBalance(this, *container, agent, level, true);
         const bool allowed = co_await std::move(checking);
-        if (!self || !allowed) {
-            if (self) {
-                busy_ = false;
-            }
+        if (!self) {
             co_return;
         }
-        auto asking =
-            confirmInspiration(this, {.title = agent.displayName,
-                                      .text = aiPriceSummary(AppLocalizations::of(this), agent.billingPolicy),
-                                      .yes = inspirationText(this, QStringLiteral("analyze"))});
+        if (!allowed) {
+            busy_ = false;
+            render();
+            co_return;
+        }
+        const AppLocalizations texts = AppLocalizations::of(this);
+        const QString billing = QStringList{aiPriceSummary(texts, agent.billingPolicy),
+                                            aiBillingDetails(texts, agent.billingPolicy),
+                                            inspirationText(this, QStringLiteral("vip"),
+                                                            {QString::number(agent.requiredVipLevel)})}
+                                    .join(QLatin1Char('\n'));
+        auto asking = confirmInspiration(
+            this, {.title = inspirationText(this, QStringLiteral("analyze")),
+                   .text = inspirationText(this, QStringLiteral("analysisConfirm"), {agent.displayName}),
+                   .yes = inspirationText(this, QStringLiteral("confirm")),
+                   .more =
+                       [billing] {
+                           auto* lines = new QLabel(billing);
+                           lines->setObjectName(QStringLiteral("inspiration-analysis-billing"));
+                           lines->setWordWrap(true);
+                           return lines;
+                       },
+                   .width = 500});
         const bool yes = co_await std::move(asking);
         if (!self) {
             co_return;
         }
         if (!yes) {
             busy_ = false;
+            render();
             co_return;
         }
         auto starting = actions_->startAnalysis(record, metadata);
@@ -380,11 +544,37 @@ QCoro::Task<> InspirationDetailPage::analyze() {
         if (!self) {
             co_return;
         }
-        streamedText_.clear();
-        render();
+    } catch (...) {
+        if (self) {
+            busy_ = false;
+            showError(std::current_exception());
+        }
+        co_return;
+    }
+    busy_ = false;
+    auto streaming = stream();
+    co_await std::move(streaming);
+}
+
+QCoro::Task<> InspirationDetailPage::stream() {
+    const auto self = guardOf(this);
+    busy_ = true;
+    streamedText_.clear();
+    auto readingPending = actions_->pendingWrites({QStringLiteral("analysis:") + id_});
+    std::vector<Json> analysisPending = co_await std::move(readingPending);
+    if (!self) {
+        co_return;
+    }
+    std::erase_if(pending_, [](const Json& entry) {
+        return json::toQt(entry.value("key", "")).startsWith(QLatin1String("analysis:"));
+    });
+    pending_.insert(pending_.end(), analysisPending.begin(), analysisPending.end());
+    render();
+    bool ended = false;
+    try {
         QPointer<InspirationDetailPage> page(this);
         auto running = actions_->runAnalysis(
-            record.id(),
+            id_,
             [page](const AiStreamEvent& event) {
                 if (page && event.type == QLatin1String("message") && event.content) {
                     page->streamedText_ += *event.content;
@@ -396,65 +586,22 @@ QCoro::Task<> InspirationDetailPage::analyze() {
             },
             std::make_shared<InspirationAnalysisCancel>());
         co_await std::move(running);
+        ended = true;
     } catch (...) {
         if (self) {
-            showError(std::current_exception());
+            failure_ = std::current_exception();
         }
     }
-    if (self) {
-        busy_ = false;
-        auto reloading = reload(true);
-        co_await std::move(reloading);
+    if (!self) {
+        co_return;
     }
-}
-
-InspirationDiscussionPage::InspirationDiscussionPage(ProviderContainer& container, QString id, QString conversationId,
-                                                     QWidget* parent)
-    : QWidget(parent),
-      container_(container),
-      actions_(InspirationPageActions::of(container)),
-      id_(std::move(id)),
-      conversationId_(std::move(conversationId)) {
-    setObjectName(QStringLiteral("inspiration-discussion"));
-    column_ = new QVBoxLayout(this);
-    column_->setContentsMargins(24, 16, 24, 24);
-    if (actions_) {
-        load().then([] {});
+    busy_ = false;
+    if (ended) {
+        // The analysis is one of the discussions now.
+        streamedText_.clear();
     }
-}
-
-QCoro::Task<> InspirationDiscussionPage::load() {
-    const auto self = guardOf(this);
-    try {
-        auto reading = actions_->discussion(id_, conversationId_);
-        const InspirationDiscussion discussion = co_await std::move(reading);
-        if (!self) {
-            co_return;
-        }
-        const auto chat = container_.read(inspirationDiscussionChatProvider);
-        if (chat && chat->build && discussion.canContinue()) {
-            column_->addWidget(chat->build(container_, discussion), 1);
-            co_return;
-        }
-        auto* title = new QLabel(inspirationText(this, QStringLiteral("inspirationDiscussion")));
-        setAppTextStyle(title, AppTextStyle::headlineSmall);
-        column_->addWidget(title);
-        auto* source = new QLabel(inspirationText(this, QStringLiteral("sourceSnapshot")) + QStringLiteral(" · ") +
-                                  discussion.sourceTitle().value_or(QString()));
-        setAppTextStyle(source, AppTextStyle::titleMedium);
-        column_->addWidget(source);
-        column_->addWidget(new AppDocumentMarkdown(discussion.sourceContent().value_or(QString()), false));
-        auto* status = new QLabel(discussion.status());
-        status->setObjectName(QStringLiteral("inspiration-discussion-status"));
-        column_->addWidget(status);
-        column_->addStretch();
-    } catch (...) {
-        if (self) {
-            auto* error = new QLabel(featureError(AppLocalizations::of(this), std::current_exception()));
-            error->setWordWrap(true);
-            column_->addWidget(error);
-        }
-    }
+    auto reloading = reload(true);
+    co_await std::move(reloading);
 }
 
 }  // namespace verdane

@@ -8,6 +8,7 @@
 #include <QCoroTask>
 #include <QWidget>
 
+#include <exception>
 #include <memory>
 #include <optional>
 
@@ -27,14 +28,22 @@ public:
     QCoro::Task<> reload(bool live);
     QLabel* streamedText() const { return streamed_; }
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
+    void buildBar();
     void render();
+    void edit();
     QCoro::Task<> togglePin();
     QCoro::Task<> remove();
     QCoro::Task<> analyze();
+    // Sends the journaled analysis and shows its text as it arrives.
+    QCoro::Task<> stream();
     QCoro::Task<> settle(QString key, bool rejected);
     void showError(std::exception_ptr error);
     void go(const QString& location);
+    void leaveForList();
 
     ProviderContainer& container_;
     std::shared_ptr<InspirationPageActions> actions_;
@@ -43,37 +52,16 @@ private:
     std::optional<Json> draft_;
     std::vector<Json> pending_;
     std::vector<InspirationDiscussion> discussions_;
+    std::optional<InspirationMetadata> metadata_;
+    std::exception_ptr failure_;
     bool busy_ = false;
+    // The record was read from the service since the last reload began.
+    bool live_ = false;
     QString streamedText_;
+    QVBoxLayout* outer_;
+    QWidget* bar_ = nullptr;
     QVBoxLayout* column_;
     QLabel* streamed_;
-    QLabel* error_;
 };
-
-// One discussion of an inspiration, read-only: what the analysis saw, and
-// the way into the conversation when it may go on.
-class InspirationDiscussionPage : public QWidget {
-    Q_OBJECT
-public:
-    InspirationDiscussionPage(ProviderContainer& container, QString id, QString conversationId,
-                              QWidget* parent = nullptr);
-
-private:
-    QCoro::Task<> load();
-
-    ProviderContainer& container_;
-    std::shared_ptr<InspirationPageActions> actions_;
-    QString id_;
-    QString conversationId_;
-    QVBoxLayout* column_;
-};
-
-// The conversation view a discussion hands over to (the agent chat with the
-// inspiration's id), given by the AI agent views; by default nothing, and the
-// discussion page stays read-only.
-struct InspirationDiscussionChat {
-    std::function<QWidget*(ProviderContainer&, const InspirationDiscussion&)> build;
-};
-extern const Provider<InspirationDiscussionChat> inspirationDiscussionChatProvider;
 
 }  // namespace verdane

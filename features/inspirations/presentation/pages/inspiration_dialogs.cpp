@@ -23,11 +23,37 @@
 
 namespace verdane {
 
-QWidget* inspirationDialogPanel(QWidget* child, int minimumWidth) {
-    return new AppAdaptiveAlertDialog(
-        {.content = child,
-         .constraints = AppBoxConstraints{.minWidth = double(minimumWidth), .maxWidth = double(std::max(560, minimumWidth))},
-         .contentPadding = QMargins()});
+namespace {
+
+// The panel is as wide as its content prefers and, in a narrower window,
+// shrinks with it down to the dialog's least width of 280, so that the
+// buttons at its end stay inside the window.
+class InspirationDialogPanel : public AppAdaptiveAlertDialog {
+public:
+    InspirationDialogPanel(QWidget* child, int preferredWidth)
+        : AppAdaptiveAlertDialog({.content = child,
+                                  .constraints = AppBoxConstraints{.minWidth = 280,
+                                                                   .maxWidth = double(std::max(560, preferredWidth))},
+                                  .contentPadding = QMargins()}),
+          preferredWidth_(preferredWidth) {}
+    QSize sizeHint() const override {
+        QSize hint = AppAdaptiveAlertDialog::sizeHint();
+        if (preferredWidth_ > 0) {
+            const QMargins inset = params().insetPadding;
+            hint.setWidth(preferredWidth_ + inset.left() + inset.right());
+        }
+        const QWidget* shownIn = window();
+        return shownIn != this ? hint.boundedTo(shownIn->size()) : hint;
+    }
+
+private:
+    int preferredWidth_;
+};
+
+}  // namespace
+
+QWidget* inspirationDialogPanel(QWidget* child, int preferredWidth) {
+    return new InspirationDialogPanel(child, preferredWidth);
 }
 
 QCoro::Task<> showInspirationEditor(QWidget* context, ProviderContainer& container, std::optional<QString> localId,

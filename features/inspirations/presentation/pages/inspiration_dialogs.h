@@ -20,8 +20,9 @@ namespace verdane {
 
 class InspirationTagPicker;
 
-// `child` on the theme's dialog panel, at least `minimumWidth` wide, to show with showAppAnchoredDialog.
-QWidget* inspirationDialogPanel(QWidget* child, int minimumWidth = 0);
+// `child` on the theme's dialog panel, `preferredWidth` wide where the window
+// has room (narrower where not), to show with showAppAnchoredDialog.
+QWidget* inspirationDialogPanel(QWidget* child, int preferredWidth = 0);
 
 QCoro::Task<> showInspirationEditor(QWidget* context, ProviderContainer& container, std::optional<QString> localId,
                                     std::optional<QString> serverId);

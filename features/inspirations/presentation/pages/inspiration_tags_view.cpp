@@ -59,7 +59,6 @@ QLabel* tagManagerIcon(const QWidget* context, const char* name) {
 InspirationTagsView::InspirationTagsView(ProviderContainer& container, QWidget* parent)
     : QWidget(parent), actions_(InspirationPageActions::of(container)) {
     setObjectName(QStringLiteral("inspiration-tags"));
-    setMinimumWidth(480);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(12);
@@ -320,7 +319,6 @@ QWidget* InspirationTagsView::customRow(const InspirationTag& tag, bool changeab
 InspirationTagNameForm::InspirationTagNameForm(std::optional<QString> initial, qint64 limit, QWidget* parent)
     : QWidget(parent), limit_(limit) {
     setObjectName(QStringLiteral("inspiration-tag-name-form"));
-    setMinimumWidth(400);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(8);
@@ -347,6 +345,7 @@ InspirationTagNameForm::InspirationTagNameForm(std::optional<QString> initial, q
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     auto* cancel = new QPushButton(inspirationText(this, QStringLiteral("cancel")));
+    cancel->setObjectName(QStringLiteral("inspiration-tag-name-cancel"));
     connect(cancel, &QPushButton::clicked, this, [this] { dismissAppDialog(this); });
     buttons->addWidget(cancel);
     auto* save = new QPushButton(inspirationText(this, QStringLiteral("save")));
@@ -389,7 +388,7 @@ void InspirationTagNameForm::save() {
 QCoro::Task<std::optional<QString>> askInspirationTagName(QWidget* context, std::optional<QString> initial,
                                                           qint64 limit) {
     auto asking = showAppAnchoredDialog(context, [initial, limit] {
-        return inspirationDialogPanel(new InspirationTagNameForm(initial, limit));
+        return inspirationDialogPanel(new InspirationTagNameForm(initial, limit), 400);
     });
     const std::optional<QVariant> answer = co_await std::move(asking);
     co_return answer ? std::optional(answer->toString()) : std::nullopt;

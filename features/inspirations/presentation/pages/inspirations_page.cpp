@@ -2,6 +2,7 @@
 
 #include "core/diagnostics/views/operation_error_panel.h"
 #include "core/di/guard.h"
+#include "core/localization/app_inline_text.h"
 #include "core/navigation/app_router.h"
 #include "core/navigation/router_view.h"
 #include "core/theme/app_typography.h"

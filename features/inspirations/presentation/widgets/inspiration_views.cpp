@@ -2,6 +2,7 @@
 
 #include "core/icons/verdane_icons.h"
 #include "core/localization/app_localizations.h"
+#include "core/localization/date_formatting.h"
 #include "core/localization/topic_texts.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/app_typography.h"
@@ -59,10 +60,12 @@ QString inspirationTagName(const QWidget* context, const InspirationTag& tag) {
 }
 
 QString inspirationDate(const QWidget* context, qint64 epochMs) {
-    const QLocale locale = context ? context->locale() : QLocale();
+    const AppLocalizations texts = AppLocalizations::of(context);
     const QDateTime time = QDateTime::fromMSecsSinceEpoch(epochMs, Qt::LocalTime);
-    return locale.toString(time.date(), QLocale::ShortFormat) + QStringLiteral(" · ") +
-           locale.toString(time.time(), QLocale::ShortFormat);
+    // The date and time text is the date, a space and the time: the time is what follows the date.
+    const QString date = formatLocalizedDate(texts, time);
+    const QString hour = formatLocalizedDateTime(texts, time).mid(date.size()).trimmed();
+    return formatLocalizedAbbreviatedDate(texts, time, QTimeZone::systemTimeZone()) + QStringLiteral(" · ") + hour;
 }
 
 QIcon inspirationIcon(const QWidget* context, const char* name, int size) {

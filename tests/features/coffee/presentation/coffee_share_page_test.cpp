@@ -7,6 +7,7 @@
 #include "core/widgets/refresh/refresh_snack_bar.h"
 #include "core/widgets/share/share_canvas.h"
 #include "features/coffee/presentation/pages/coffee_share_page.h"
+#include "features/messages/presentation/pages/analysis_result_view.h"
 #include "tests/features/coffee/presentation/coffee_views_fixture.h"
 
 #include <QFile>
@@ -53,6 +54,15 @@ TEST_F(CoffeeSharePageTest, AShortReviewIsOneLongImage) {
     const auto* code = page->sheets().front()->findChild<QLabel*>(QStringLiteral("coffee-share-code-line"));
     ASSERT_NE(code, nullptr);
     EXPECT_FALSE(code->text().contains(" / ")) << code->text().toStdString();
+}
+
+// The share button of an analysis result opens this page, not the placeholder.
+TEST_F(CoffeeSharePageTest, AnAnalysisResultIsSharedThroughThisPage) {
+    const AnalysisSharePage build = *container().read(analysisSharePageProvider);
+    auto* page = show(build(container(), QStringLiteral("Analysis"), QStringLiteral("一段分析。"), QStringLiteral("2025-12-06 21:46")));
+    auto* share = qobject_cast<CoffeeSharePage*>(page);
+    ASSERT_NE(share, nullptr);
+    EXPECT_TRUE(spinUntil([&] { return share->saveButton()->isEnabled(); }));
 }
 
 TEST_F(CoffeeSharePageTest, PostersCutBetweenLinesAndSavingStopsAtTheFirstRefusal) {

@@ -1,6 +1,9 @@
 // The entries of the inspirations list, read as a table of keys, and which
 // state changes count as a change of an entry.
 #include "features/inspirations/presentation/pages/inspiration_list_items.h"
+#include "features/inspirations/presentation/widgets/inspiration_views.h"
+
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -134,6 +137,23 @@ TEST(InspirationListItems, CountOnlyChangedEntriesAsChanged) {
     EXPECT_TRUE(after[1].sameAs(before[1])) << "an untouched record keeps its view";
     EXPECT_FALSE(after[2].sameAs(before[2])) << "a record whose pin changed";
     EXPECT_FALSE(after[3].sameAs(before[3])) << "load more is disabled while loading";
+}
+
+// A record's date in each interface language: no pattern letter is left in it.
+TEST(InspirationDate, IsWrittenInTheInterfaceLanguage) {
+    const qint64 evening = QDateTime(QDate(2026, 12, 17), QTime(23, 49)).toMSecsSinceEpoch();
+    for (const QLocale& locale : {QLocale(QLocale::Chinese, QLocale::SimplifiedChineseScript, QLocale::China),
+                                  QLocale(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::Taiwan),
+                                  QLocale(QLocale::English, QLocale::UnitedStates)}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        QWidget view;
+        view.setLocale(locale);
+        const QString text = inspirationDate(&view, evening);
+        EXPECT_TRUE(text.contains(QStringLiteral(" · "))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("2026"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QLatin1Char('B'))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("49"))) << text.toStdString();
+    }
 }
 
 }  // namespace

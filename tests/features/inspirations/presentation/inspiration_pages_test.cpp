@@ -248,6 +248,53 @@ TEST_F(InspirationPagesTest, TheEditorDialogSitsOnTheThemesPanel) {
     }
 }
 
+// The editor, the filter dialog, the tag manager and the tag name dialog in
+// windows narrower than their preferred width: each shrinks with the window,
+// and the buttons at its end are whole and inside it.
+TEST_F(InspirationPagesTest, EveryDialogKeepsItsButtonsInsideANarrowWindow) {
+    struct Dialog {
+        const char* name;
+        std::function<void(QWidget*)> open;
+        QStringList buttons;
+    };
+    ProviderContainer& shared = container();
+    const std::vector<Dialog> dialogs{
+        {"editor",
+         [&](QWidget* host) { showInspirationEditor(host, shared, std::nullopt, std::nullopt).then([] {}); },
+         {QStringLiteral("inspiration-editor-close"), QStringLiteral("inspiration-editor-save")}},
+        {"filters",
+         [&](QWidget* host) { showInspirationFilterDialog(host, shared, {}, {}).then([](auto) {}); },
+         {QStringLiteral("inspiration-filter-cancel"), QStringLiteral("inspiration-filter-apply")}},
+        {"tags",
+         [&](QWidget* host) { showInspirationTags(host, shared).then([] {}); },
+         {QStringLiteral("inspiration-add-tag"), QStringLiteral("inspiration-tags-ok")}},
+        {"tag name",
+         [](QWidget* host) { askInspirationTagName(host, std::nullopt, 12).then([](auto) {}); },
+         {QStringLiteral("inspiration-tag-name-cancel"), QStringLiteral("inspiration-tag-name-save")}},
+    };
+    for (const QSize size : {QSize(600, 760), QSize(400, 760)}) {
+        for (const Dialog& dialog : dialogs) {
+            SCOPED_TRACE(std::string(dialog.name) + " at " + std::to_string(size.width()));
+            QWidget* host = window(AppThemePreset::classicLight, size);
+            dialog.open(host);
+            ASSERT_TRUE(spinUntil([&] { return shownRoute() != nullptr; }));
+            AppDialogRoute* route = shownRoute();
+            ASSERT_TRUE(viewsSettled());
+            for (const QString& name : dialog.buttons) {
+                SCOPED_TRACE(name.toStdString());
+                auto* button = route->findChild<QPushButton*>(name);
+                ASSERT_NE(button, nullptr);
+                const QRect inRoute(button->mapTo(route, QPoint()), button->size());
+                EXPECT_TRUE(button->isVisible());
+                EXPECT_EQ(button->visibleRegion().boundingRect(), button->rect()) << "cut by the dialog";
+                EXPECT_TRUE(route->rect().contains(inRoute)) << "outside the window";
+            }
+            route->close();
+            ASSERT_TRUE(spinUntil([&] { return shownRoute() == nullptr; }));
+        }
+    }
+}
+
 TEST_F(InspirationPagesTest, AnEditorClosedWithinTheAutosaveDelayStillWritesTheDraft) {
     QWidget* host = window();
     auto timers = std::make_shared<ManualTimers>();
@@ -419,6 +466,109 @@ TEST_F(InspirationPagesTest, TheDetailPageShowsItsActionsOnceAfterEveryReload) {
     EXPECT_EQ(shown("inspiration-detail-edit"), 1);
     EXPECT_EQ(shown("inspiration-detail-pin"), 1);
     EXPECT_EQ(shown("inspiration-detail-delete"), 1);
+}
+
+// A record with a draft of it on the device: a queued draft waits for the
+// sync and locks editing; a refused one asks for review and offers edit.
+// Either way pin, delete and analyse wait for the draft to settle.
+TEST_F(InspirationPagesTest, TheDetailPageTellsAQueuedDraftFromOneThatNeedsReview) {
+    struct Case {
+        const char* state;
+        const char* hint;
+        bool editable;
+    };
+    const Case cases[] = {{"queued", "Saved · Syncing automatically", false}, {"review", "Changes need review", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        const InspirationRecord record = seedRecord(QStringLiteral("first text"));
+        const QString localId = QStringLiteral("draft-") + QLatin1String(c.state);
+        await(repository()->saveDraft(QStringLiteral("typed here"), localId, record, {}, {}));
+        await(repository()->queueDraft(localId));
+        if (c.state == std::string_view("review")) {
+            // Another device changes the record first: the queued save is refused as stale.
+            await(repository()->api()->request(QStringLiteral("PUT"), QStringLiteral("/inspirations/") + record.id(),
+                                               {.body = Json{{"title", ""},
+                                                             {"content", "changed elsewhere"},
+                                                             {"recordedAt", 1},
+                                                             {"tagIds", Json::array()},
+                                                             {"requestId", "other-device"}},
+                                                .query = {{QStringLiteral("version"), QStringLiteral("1")}}}));
+            EXPECT_FALSE(failureMessage([&] { await(repository()->syncDraft(localId, nullptr)); }).isEmpty());
+        }
+        ASSERT_EQ(syncState(localId), QLatin1String(c.state));
+        QWidget* host = window();
+        host->setLocale(QLocale(QLocale::English));
+        auto* detail = new InspirationDetailPage(container(), record.id(), host);
+        detail->resize(host->size());
+        detail->show();
+        const auto button = [&](const char* name) { return detail->findChild<QPushButton*>(QLatin1String(name)); };
+        ASSERT_TRUE(spinUntil([&] { return button("inspiration-detail-edit") && detail->findChild<QLabel*>(
+                                                                                   QStringLiteral("inspiration-detail-draft")); }));
+        await(detail->reload(true));
+        runPendingEvents();
+        EXPECT_EQ(detail->findChild<QLabel*>(QStringLiteral("inspiration-detail-draft"))->text(), QString::fromUtf8(c.hint));
+        EXPECT_EQ(button("inspiration-detail-edit")->isEnabled(), c.editable);
+        EXPECT_EQ(button("inspiration-detail-review-edit") != nullptr, c.editable);
+        for (const char* locked : {"inspiration-detail-pin", "inspiration-detail-delete", "inspiration-detail-analyze"}) {
+            ASSERT_NE(button(locked), nullptr) << locked;
+            EXPECT_FALSE(button(locked)->isEnabled()) << locked;
+        }
+    }
+}
+
+// An analysis whose request never reached the service: its recovery finds no
+// invocation, so the page sends the journaled request again, and the analysis
+// ends as a discussion with nothing left to recover.
+TEST_F(InspirationPagesTest, ALostAnalysisRequestIsSentAgainByItsRecovery) {
+    const InspirationRecord record = seedRecord(QStringLiteral("an idea to analyse"), QStringLiteral("Idea"));
+    await(repository()->startAnalysis(record, await(repository()->metadata())));
+    const QString key = QStringLiteral("analysis:") + record.id();
+    const Json requestId = (*entry(key))["requestId"];
+    QWidget* host = window();
+    auto* detail = new InspirationDetailPage(container(), record.id(), host);
+    detail->resize(host->size());
+    detail->show();
+    // The page draws itself again after every read: only its shown widgets count.
+    const auto shownButton = [&](const QString& name, QWidget* in) -> QPushButton* {
+        for (QPushButton* button : in->findChildren<QPushButton*>(name)) {
+            if (button->isVisible()) {
+                return button;
+            }
+        }
+        return nullptr;
+    };
+    QPointer<QPushButton> recover;
+    ASSERT_TRUE(spinUntil([&] {
+        recover = nullptr;
+        for (QFrame* card : detail->findChildren<QFrame*>(QStringLiteral("inspiration-recovery:") + key)) {
+            if (card->isVisible()) {
+                recover = card->findChild<QPushButton*>();
+            }
+        }
+        QPushButton* analyse = shownButton(QStringLiteral("inspiration-detail-analyze"), detail);
+        return recover && recover->isEnabled() && analyse;
+    }));
+    EXPECT_FALSE(shownButton(QStringLiteral("inspiration-detail-analyze"), detail)->isEnabled())
+        << "no second analysis while one is pending";
+    recover->click();
+    ASSERT_TRUE(spinUntil([&] { return !entry(key).has_value(); }));
+    ASSERT_TRUE(spinUntil([&] {
+        for (QPushButton* button : detail->findChildren<QPushButton*>()) {
+            if (button->objectName().startsWith(QLatin1String("inspiration-discussion:")) && button->isVisible()) {
+                return true;
+            }
+        }
+        return false;
+    }));
+    runPendingEvents();
+    for (QFrame* card : detail->findChildren<QFrame*>(QStringLiteral("inspiration-recovery:") + key)) {
+        EXPECT_FALSE(card->isVisible()) << "nothing left to recover";
+    }
+    const Json runs = service().state(QStringLiteral("ai_agents"))["u1"]["invocations"];
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0]["requestId"], requestId) << "the journaled request, not a new one";
+    EXPECT_TRUE(detail->streamedText()->text().isEmpty() || !detail->streamedText()->isVisible())
+        << "the finished analysis is shown once, as its discussion";
 }
 
 // A card painted again after its record, state, size or theme changed looks
