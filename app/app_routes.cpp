@@ -43,8 +43,8 @@ GoRoute tavixRoute(QString path, ViewBuilder view = placeholderView) {
                    }};
 }
 
-// Inspiration dialogs show as secondary pages whose view is the dialog page.
-GoRoute dialogRoute(QString path, ViewBuilder view) { return secondaryRoute(std::move(path), {}, std::move(view)); }
+// Inspiration dialogs: the view is the dialog page, which the router lays over the current page.
+GoRoute dialogRoute(QString path, ViewBuilder view) { return GoRoute{std::move(path), {}, std::move(view)}; }
 
 GoRoute redirectRoute(QString path, QString name, QString target) {
     return GoRoute{std::move(path), std::move(name), {}, [target = std::move(target)](const RouteState&) {

@@ -29,12 +29,12 @@ QWidget* inspirationEditorRouteView(const RouteState& state) {
     } else if (!id.isEmpty()) {
         serverId = id;
     }
-    return new InspirationDialogPage(new InspirationEditor(*container, localId, serverId));
+    return new InspirationDialogPage(new InspirationEditor(*container, localId, serverId), 560);
 }
 
 QWidget* inspirationTagsRouteView(const RouteState&) {
     ProviderContainer* container = publishedAppProviderContainer();
-    return container ? static_cast<QWidget*>(new InspirationDialogPage(new InspirationTagsView(*container)))
+    return container ? static_cast<QWidget*>(new InspirationDialogPage(new InspirationTagsView(*container), 480))
                      : new QWidget;
 }
 

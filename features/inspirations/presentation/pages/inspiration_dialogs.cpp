@@ -4,6 +4,7 @@
 #include "core/localization/app_inline_text.h"
 #include "core/navigation/app_router.h"
 #include "core/navigation/router_view.h"
+#include "core/theme/app_theme.h"
 #include "core/theme/app_typography.h"
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
 #include "core/widgets/dialogs/app_time_picker.h"
@@ -16,6 +17,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -268,10 +270,14 @@ QCoro::Task<> InspirationFilterDialog::manage() {
     picker_->setSelection(available_, tags_);
 }
 
-InspirationDialogPage::InspirationDialogPage(QWidget* child, QWidget* parent) : QWidget(parent) {
+InspirationDialogPage::InspirationDialogPage(QWidget* child, int preferredWidth, QWidget* parent)
+    : QWidget(parent) {
     setObjectName(QStringLiteral("inspiration-dialog-page"));
+    // Presses on the barrier stop here instead of reaching the page below.
+    setAttribute(Qt::WA_NoMousePropagation);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(child);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(inspirationDialogPanel(child, preferredWidth), 0, Qt::AlignCenter);
     auto finish = [this] {
         if (RouterView* view = RouterView::of(this)) {
             if (view->router().canPop()) {
@@ -286,6 +292,11 @@ InspirationDialogPage::InspirationDialogPage(QWidget* child, QWidget* parent) : 
     } else if (auto* tags = qobject_cast<InspirationTagsView*>(child)) {
         connect(tags, &InspirationTagsView::finished, this, finish);
     }
+}
+
+void InspirationDialogPage::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), AppTheme::of(this)->dialogBarrierColor);
 }
 
 }  // namespace verdane

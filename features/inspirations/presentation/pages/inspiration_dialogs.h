@@ -2,6 +2,7 @@
 // The dialogs of the inspirations: the editor, the filter dialog and the tag
 // manager, each shown over the window and awaited; and the route page that
 // presents one of them as a page of its own.
+#include "core/navigation/modal_route_page.h"
 #include "core/di/provider.h"
 #include "features/inspirations/domain/inspiration_entities.h"
 #include "features/inspirations/domain/inspiration_filters.h"
@@ -64,11 +65,15 @@ private:
     QPushButton* clearDates_;
 };
 
-// A dialog of the inspirations shown as a route's page; it pops when its child finishes.
-class InspirationDialogPage : public QWidget {
+// A dialog of the inspirations shown as a route's page: a modal dialog over the page it was
+// opened from, which a click beside it does not close; it pops when its child finishes.
+class InspirationDialogPage : public QWidget, public ModalRoutePage {
     Q_OBJECT
 public:
-    InspirationDialogPage(QWidget* child, QWidget* parent = nullptr);
+    InspirationDialogPage(QWidget* child, int preferredWidth, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 };
 
 }  // namespace verdane
