@@ -3,6 +3,7 @@
 #include "core/localization/app_inline_text.h"
 #include "core/messages/feature_error.h"
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
+#include "core/widgets/dialogs/app_page_route.h"
 #include "core/widgets/markdown/app_markdown_body.h"
 #include "features/practice/application/practice_hub_actions.h"
 #include "features/practice/domain/practice_configuration_rules.h"
@@ -24,6 +25,21 @@ namespace {
 QString editorNewId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
 QString editorText(const Json& object, const char* key) { return practice_json::textForm(object, key).value_or(QString()); }
+
+// Closes the nearest route showing the editor: the hub shows it as a dialog
+// route that hands `value` back, the calendar page pushes it as a page.
+void closeEditorRoute(const QWidget* editor, QVariant value) {
+    for (const QWidget* at = editor; at; at = at->parentWidget()) {
+        if (qobject_cast<const AppDialogRoute*>(at)) {
+            closeAppDialog(editor, std::move(value));
+            return;
+        }
+        if (auto* route = qobject_cast<AppPageRoute*>(const_cast<QWidget*>(at))) {
+            route->close();
+            return;
+        }
+    }
+}
 
 }  // namespace
 
@@ -150,13 +166,17 @@ QCoro::Task<> PracticeConfigurationEditor::save() {
     }
     if (!failure) {
         self->saving_ = false;
+        self->render();
         if (self->saved_) {
             self->saved_(self->handBack_ ? created : std::nullopt);
         }
+        if (!self) {
+            co_return;
+        }
         if (!self->summary_ && self->handBack_ && created) {
-            closeAppDialog(self.get(), QString::fromStdString(created->dump()));
+            closeEditorRoute(self.get(), QString::fromStdString(created->dump()));
         } else {
-            closeAppDialog(self.get(), true);
+            closeEditorRoute(self.get(), true);
         }
         co_return;
     }
