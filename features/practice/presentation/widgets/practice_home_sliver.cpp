@@ -528,7 +528,9 @@ QWidget* PracticeHomeSliver::buildMenu(const std::optional<PracticePlan>& shownP
     auto* controller = new AppMenuController;
     const auto entry = [this, &entries, controller](char32_t glyph, const QString& text, const QString& key,
                                                     std::function<void()> action) {
-        auto* item = practiceTextButton(text, key);
+        // A button reads "&" as a mnemonic mark: "Plans & settings" keeps its ampersand.
+        auto* item = practiceTextButton(QString(text).replace(QLatin1Char('&'), QStringLiteral("&&")), key);
+        item->setAccessibleName(text);
         item->setIcon(QIcon(practiceGlyphPixmap(glyph, AppTheme::of(this)->scheme.onSurfaceVariant, 20)));
         item->setStyleSheet(QStringLiteral("text-align: left; padding: 10px 12px;"));
         connect(item, &QPushButton::clicked, this, [controller, action = std::move(action)] {

@@ -17,7 +17,9 @@
 #include "tests/support/manual_timers.h"
 #include "tests/support/qt_printers.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QKeySequence>
 #include <QImage>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -73,6 +75,23 @@ TEST_F(PracticeHomeHubTest, BusinessMidnightForcesOneRefreshAndPlainTicksReadNot
     timers->advance(30s);
     viewsSettled();
     EXPECT_EQ(planReads(), before + 1);
+}
+
+TEST_F(PracticeHomeHubTest, TheMenuShowsPlansAndSettingsWithItsAmpersand) {
+    servePractice(Json{{"plans", {{"p1", practicePlanJson("p1", "ACTIVE")}}}});
+    window()->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    auto* sliver = place(new PracticeHomeSliver(container(), PracticeType::standard, false, false));
+    spinUntil([&] { return sliver->shown().activePlan.has_value(); });
+    viewsSettled();
+    QAbstractButton* manage = nullptr;
+    for (QWidget* each : QApplication::allWidgets()) {
+        if (each->objectName() == QStringLiteral("practice-menu-manage")) {
+            manage = qobject_cast<QAbstractButton*>(each);
+        }
+    }
+    ASSERT_NE(manage, nullptr);
+    EXPECT_EQ(manage->accessibleName(), QStringLiteral("Plans & settings"));
+    EXPECT_TRUE(QKeySequence::mnemonic(manage->text()).isEmpty()) << manage->text().toStdString();
 }
 
 TEST_F(PracticeHomeHubTest, AReturnToTheForegroundRefreshesOnlyAfterThirtySeconds) {
