@@ -118,6 +118,7 @@ PracticeCalendarEditor::PracticeCalendarEditor(ProviderContainer& container, Pra
     notice_->setWordWrap(true);
     save_ = new QPushButton;
     save_->setObjectName(QStringLiteral("calendar-save"));
+    save_->setProperty("buttonRole", QStringLiteral("filled"));
     save_->setDefault(true);
     connect(save_, &QPushButton::clicked, this, [this] {
         if (controller_->state().conflict) {

@@ -1,8 +1,10 @@
 #include "features/practice/presentation/pages/practice_configuration_editor.h"
 
+#include "core/layout/adaptive_layout.h"
 #include "core/localization/app_inline_text.h"
 #include "core/messages/feature_error.h"
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
+#include "core/widgets/dialogs/app_page_route.h"
 #include "core/widgets/markdown/app_markdown_body.h"
 #include "features/practice/application/practice_hub_actions.h"
 #include "features/practice/domain/practice_configuration_rules.h"
@@ -15,15 +17,36 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QResizeEvent>
+#include <QSignalBlocker>
+#include <QTextCursor>
 #include <QUuid>
 #include <QVBoxLayout>
 
 namespace verdane {
 namespace {
 
+// The most characters an item's learning text holds.
+constexpr int kItemMarkdownLimit = 1'000'000;
+
 QString editorNewId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
 QString editorText(const Json& object, const char* key) { return practice_json::textForm(object, key).value_or(QString()); }
+
+// Closes the nearest route showing the editor: the hub shows it as a dialog
+// route that hands `value` back, the calendar page pushes it as a page.
+void closeEditorRoute(const QWidget* editor, QVariant value) {
+    for (const QWidget* at = editor; at; at = at->parentWidget()) {
+        if (qobject_cast<const AppDialogRoute*>(at)) {
+            closeAppDialog(editor, std::move(value));
+            return;
+        }
+        if (auto* route = qobject_cast<AppPageRoute*>(const_cast<QWidget*>(at))) {
+            route->close();
+            return;
+        }
+    }
+}
 
 }  // namespace
 
@@ -150,13 +173,17 @@ QCoro::Task<> PracticeConfigurationEditor::save() {
     }
     if (!failure) {
         self->saving_ = false;
+        self->render();
         if (self->saved_) {
             self->saved_(self->handBack_ ? created : std::nullopt);
         }
+        if (!self) {
+            co_return;
+        }
         if (!self->summary_ && self->handBack_ && created) {
-            closeAppDialog(self.get(), QString::fromStdString(created->dump()));
+            closeEditorRoute(self.get(), QString::fromStdString(created->dump()));
         } else {
-            closeAppDialog(self.get(), true);
+            closeEditorRoute(self.get(), true);
         }
         co_return;
     }
@@ -231,6 +258,7 @@ void PracticeConfigurationEditor::render() {
     rows()->addWidget(practiceLabel(appFeatureText(this, QStringLiteral("配置名称")), AppTextStyle::labelLarge));
     name_->setEnabled(canEdit);
     rows()->addWidget(name_);
+    rows()->addWidget(practiceLengthCounter(this, name_));
     rows()->addWidget(practiceLabel(appFeatureText(this, QStringLiteral("说明")), AppTextStyle::labelLarge));
     description_->setEnabled(canEdit);
     rows()->addWidget(description_);
@@ -357,8 +385,39 @@ PracticeItemEditor::PracticeItemEditor(std::optional<Json> item, QString fallbac
     summary_->setMaxLength(20000);
     markdown_ = new QPlainTextEdit(item_ ? editorText(*item_, "markdown") : QString());
     markdown_->setObjectName(QStringLiteral("item-markdown"));
-    markdown_->setMinimumHeight(markdown_->fontMetrics().lineSpacing() * 15);
+    connect(markdown_, &QPlainTextEdit::textChanged, this, [this] {
+        if (markdown_->document()->characterCount() - 1 > kItemMarkdownLimit) {
+            // Typed or pasted past the limit: the text keeps its first characters.
+            const QSignalBlocker blocker(markdown_);
+            markdown_->setPlainText(markdown_->toPlainText().left(kItemMarkdownLimit));
+            markdown_->moveCursor(QTextCursor::End);
+        }
+        showPreview();
+    });
     render();
+}
+
+bool PracticeItemEditor::wideMode() const { return AppAdaptiveLayout::isExpandedLandscape(this) && width() >= 1000; }
+
+void PracticeItemEditor::resizeEvent(QResizeEvent* event) {
+    PracticeColumnPage::resizeEvent(event);
+    if (wideMode() != wide_) {
+        render();
+    }
+}
+
+void PracticeItemEditor::showPreview() {
+    if (!previewHolder_) {
+        return;
+    }
+    QLayout* holder = previewHolder_->layout();
+    while (QLayoutItem* item = holder->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    auto* rendered = new AppDocumentMarkdown(markdown_->toPlainText(), false);
+    rendered->setObjectName(QStringLiteral("item-markdown-preview"));
+    holder->addWidget(rendered);
 }
 
 void PracticeItemEditor::save() {
@@ -373,44 +432,84 @@ void PracticeItemEditor::save() {
 }
 
 void PracticeItemEditor::render() {
+    wide_ = wideMode();
+    setContentMaxWidth(wide_ ? 1180 : 820);
     setTitle(appFeatureText(this, QStringLiteral("编辑条目")));
     for (QWidget* field : {static_cast<QWidget*>(name_), static_cast<QWidget*>(summary_), static_cast<QWidget*>(markdown_)}) {
         if (field->parentWidget()) {
-            rows()->removeWidget(field);
+            field->parentWidget()->layout()->removeWidget(field);
             field->setParent(nullptr);
         }
     }
     clearRows();
+    previewHolder_ = nullptr;
     auto* actions = new QWidget;
     auto* actionRow = new QHBoxLayout(actions);
     actionRow->setContentsMargins(0, 0, 0, 0);
     actionRow->addStretch(1);
-    auto* toggle = practiceTextButton(appFeatureText(this, preview_ ? QStringLiteral("编辑") : QStringLiteral("预览")),
-                                      QStringLiteral("item-preview-toggle"));
-    connect(toggle, &QPushButton::clicked, this, [this] {
-        preview_ = !preview_;
-        render();
-    });
-    actionRow->addWidget(toggle);
+    if (!wide_) {
+        auto* toggle = practiceTextButton(appFeatureText(this, preview_ ? QStringLiteral("编辑") : QStringLiteral("预览")),
+                                          QStringLiteral("item-preview-toggle"));
+        connect(toggle, &QPushButton::clicked, this, [this] {
+            preview_ = !preview_;
+            render();
+        });
+        actionRow->addWidget(toggle);
+    }
     auto* save = practiceActionButton(this, appFeatureText(this, QStringLiteral("保存")), true, std::nullopt,
                                       QStringLiteral("item-save"));
     connect(save, &QPushButton::clicked, this, [this] { this->save(); });
     actionRow->addWidget(save);
     rows()->addWidget(actions);
-    rows()->addWidget(practiceLabel(appFeatureText(this, QStringLiteral("条目名称")), AppTextStyle::labelLarge));
-    rows()->addWidget(name_);
-    rows()->addWidget(practiceLabel(appFeatureText(this, QStringLiteral("简短说明")), AppTextStyle::labelLarge));
-    rows()->addWidget(summary_);
-    rows()->addWidget(practiceLabel(appFeatureText(this, QStringLiteral("学习正文（Markdown）")), AppTextStyle::labelLarge));
-    rows()->addWidget(markdown_);
-    markdown_->setVisible(!preview_);
-    if (preview_) {
-        auto* rendered = new AppDocumentMarkdown(markdown_->toPlainText(), false);
-        rendered->setObjectName(QStringLiteral("item-markdown-preview"));
-        rows()->addWidget(rendered);
+
+    auto* form = new QWidget;
+    auto* fields = new QVBoxLayout(form);
+    fields->setContentsMargins(0, 0, 0, 0);
+    fields->addWidget(practiceLabel(appFeatureText(this, QStringLiteral("条目名称")), AppTextStyle::labelLarge));
+    fields->addWidget(name_);
+    fields->addWidget(practiceLabel(appFeatureText(this, QStringLiteral("简短说明")), AppTextStyle::labelLarge));
+    fields->addWidget(summary_);
+    fields->addWidget(practiceLabel(appFeatureText(this, QStringLiteral("学习正文（Markdown）")), AppTextStyle::labelLarge));
+    markdown_->setMinimumHeight(markdown_->fontMetrics().lineSpacing() * (wide_ ? 10 : 15));
+    fields->addWidget(markdown_);
+    const bool previewInPlace = preview_ && !wide_;
+    markdown_->setVisible(!previewInPlace);
+    if (previewInPlace) {
+        previewHolder_ = new QWidget;
+        fields->addWidget(previewHolder_);
     }
     if (!error_.isEmpty()) {
-        rows()->addWidget(practiceColouredLabel(this, error_, true, QStringLiteral("item-error")));
+        fields->addWidget(practiceColouredLabel(this, error_, true, QStringLiteral("item-error")));
+    }
+    fields->addStretch(1);
+    if (wide_) {
+        // The form on the left half, the live preview on the right.
+        auto* halves = new QWidget;
+        auto* row = new QHBoxLayout(halves);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(16);
+        row->addWidget(form, 1);
+        auto* divider = new QFrame;
+        divider->setFrameShape(QFrame::VLine);
+        divider->setObjectName(QStringLiteral("item-preview-divider"));
+        row->addWidget(divider);
+        auto* side = new QWidget;
+        auto* sideColumn = new QVBoxLayout(side);
+        sideColumn->setContentsMargins(0, 0, 0, 0);
+        sideColumn->setSpacing(16);
+        sideColumn->addWidget(practiceLabel(appFeatureText(this, QStringLiteral("预览")), AppTextStyle::titleMedium));
+        previewHolder_ = new QWidget;
+        sideColumn->addWidget(previewHolder_);
+        sideColumn->addStretch(1);
+        row->addWidget(side, 1);
+        rows()->addWidget(halves);
+    } else {
+        rows()->addWidget(form);
+    }
+    if (previewHolder_) {
+        auto* holder = new QVBoxLayout(previewHolder_);
+        holder->setContentsMargins(0, 0, 0, 0);
+        showPreview();
     }
     rows()->addStretch(1);
 }

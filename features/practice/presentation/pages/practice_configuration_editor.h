@@ -74,15 +74,23 @@ public:
 
     QLineEdit* nameField() const { return name_; }
     QPlainTextEdit* markdownField() const { return markdown_; }
+    // The expanded landscape layout with at least 1000 of width: the form beside a live preview.
+    bool wideMode() const;
     void save();
 
 protected:
     void render() override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Shows the markdown text rendered in the preview, where one is shown.
+    void showPreview();
+
     std::optional<Json> item_;
     QString fallbackKey_;
     bool preview_ = false;
+    bool wide_ = false;
+    QWidget* previewHolder_ = nullptr;
     QString error_;
     QLineEdit* name_ = nullptr;
     QLineEdit* summary_ = nullptr;

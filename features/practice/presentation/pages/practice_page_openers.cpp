@@ -48,14 +48,13 @@ QWidget* practiceHeatmapView(const QMap<QString, qint64>& counts, qint64 start, 
     return new PracticeHeatmap(counts, start, end, posterStyle);
 }
 
-QWidget* practiceCalendarScheduleList(ProviderContainer& container, const PracticeCalendar& calendar, bool compact) {
+QWidget* practiceCalendarScheduleList(ProviderContainer& container, const PracticeCalendar& calendar) {
     CalendarScheduleList::Params params;
     params.calendar = calendar;
     if (const auto* entries = container.read(practiceEntriesProvider)->state().valueOrNull()) {
         params.entries = *entries;
     }
     params.now = (*container.read(practiceClockProvider))();
-    params.compact = compact;
     return new CalendarScheduleList(container, std::move(params));
 }
 

@@ -126,6 +126,7 @@ void PracticePlanEditor::render() {
     rows()->addWidget(practiceLabel(appFeatureText(this, QStringLiteral("计划名称")), AppTextStyle::labelLarge));
     name_->setEnabled(!saving_);
     rows()->addWidget(name_);
+    rows()->addWidget(practiceLengthCounter(this, name_));
     rows()->addWidget(practiceColouredLabel(
         this, appFeatureText(this, QStringLiteral("开始后只修改名称和已有时间点。种子、目标、条目顺序与配置版本保持不变。")),
         false));

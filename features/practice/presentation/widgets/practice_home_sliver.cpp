@@ -12,6 +12,7 @@
 #include "features/practice/domain/practice_schedule_rules.h"
 #include "features/practice/domain/practice_time.h"
 #include "features/practice/presentation/pages/practice_page_openers.h"
+#include "features/practice/presentation/widgets/calendar_compact_schedule_list.h"
 #include "features/practice/presentation/widgets/practice_entry_composer.h"
 #include "features/practice/presentation/widgets/practice_home_cards.h"
 #include "features/practice/presentation/widgets/practice_learning_button.h"
@@ -257,6 +258,7 @@ void PracticeHomeSliver::clearSections() {
         delete item;
     }
     built_.clear();
+    calendarList_ = nullptr;
 }
 
 void PracticeHomeSliver::renderForClock() {
@@ -288,10 +290,20 @@ void PracticeHomeSliver::render() {
         calendarShown_ = value.enabled() || value.definition().has_value() || assignedOpen;
     }
     if (calendarShown_) {
-        clearSections();
-        if (QWidget* list = practiceCalendarScheduleList(container_, **shownCalendar, compact_)) {
-            list->setObjectName(QStringLiteral("calendar-home-content"));
-            sections_->addWidget(list);
+        if (!compact_) {
+            clearSections();
+            if (QWidget* list = practiceCalendarScheduleList(container_, **shownCalendar)) {
+                list->setObjectName(QStringLiteral("calendar-home-content"));
+                sections_->addWidget(list);
+            }
+        } else {
+            // Kept across builds: it remembers how many missed pages the user asked to see.
+            if (!calendarList_) {
+                clearSections();
+                calendarList_ = new CalendarCompactScheduleList(container_);
+                sections_->addWidget(calendarList_);
+            }
+            calendarList_->setCalendar(**shownCalendar);
         }
         rebuildSections_ = true;
         showJournal(false, false);
@@ -516,7 +528,9 @@ QWidget* PracticeHomeSliver::buildMenu(const std::optional<PracticePlan>& shownP
     auto* controller = new AppMenuController;
     const auto entry = [this, &entries, controller](char32_t glyph, const QString& text, const QString& key,
                                                     std::function<void()> action) {
-        auto* item = practiceTextButton(text, key);
+        // A button reads "&" as a mnemonic mark: "Plans & settings" keeps its ampersand.
+        auto* item = practiceTextButton(QString(text).replace(QLatin1Char('&'), QStringLiteral("&&")), key);
+        item->setAccessibleName(text);
         item->setIcon(QIcon(practiceGlyphPixmap(glyph, AppTheme::of(this)->scheme.onSurfaceVariant, 20)));
         item->setStyleSheet(QStringLiteral("text-align: left; padding: 10px 12px;"));
         connect(item, &QPushButton::clicked, this, [controller, action = std::move(action)] {

@@ -24,6 +24,8 @@ class QVBoxLayout;
 
 namespace verdane {
 
+class CalendarCompactScheduleList;
+
 class ProviderContainer;
 class RepeatingTimer;
 
@@ -122,6 +124,8 @@ private:
     std::vector<BuiltSection> built_;
     PracticeHomeClockFace clockFace_;
     bool calendarShown_ = false;
+    // The compact form's calendar schedule, while it stands in place of the sections.
+    CalendarCompactScheduleList* calendarList_ = nullptr;
     PracticeHomeState shown_;
     bool journalShown_ = false;
     QVBoxLayout* sections_ = nullptr;

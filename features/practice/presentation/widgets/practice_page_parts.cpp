@@ -11,6 +11,7 @@
 #include "features/practice/presentation/widgets/practice_composer_section.h"
 
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPointer>
 #include <QScrollArea>
 #include <QToolButton>
@@ -30,6 +31,7 @@ PracticeColumnPage::PracticeColumnPage(Params params, QWidget* parent) : QWidget
     bar->setContentsMargins(0, 0, 0, 0);
 
     auto* content = new QWidget;
+    content_ = content;
     content->setObjectName(params_.objectName + QStringLiteral("-column"));
     content->setMaximumWidth(params_.maxWidth);
     rows_ = new QVBoxLayout(content);
@@ -81,6 +83,8 @@ void PracticeColumnPage::setTitle(const QString& title) {
 
 QCoro::Task<> PracticeColumnPage::refreshPage() { co_return; }
 
+void PracticeColumnPage::setContentMaxWidth(int width) { content_->setMaximumWidth(width); }
+
 void PracticeColumnPage::clearRows() {
     while (QLayoutItem* item = rows_->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
@@ -116,6 +120,18 @@ QLabel* practiceColouredLabel(const QWidget* look, const QString& text, bool err
     const QColor colour = error ? theme->scheme.error : theme->scheme.onSurfaceVariant;
     label->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
     return label;
+}
+
+QLabel* practiceLengthCounter(const QWidget* look, QLineEdit* field) {
+    auto* counter = practiceColouredLabel(look, QString(), false, field->objectName() + QStringLiteral("-counter"));
+    setAppTextStyle(counter, AppTextStyle::bodySmall);
+    counter->setAlignment(Qt::AlignRight);
+    const auto show = [counter, field] {
+        counter->setText(QStringLiteral("%1/%2").arg(field->text().size()).arg(field->maxLength()));
+    };
+    show();
+    QObject::connect(field, &QLineEdit::textChanged, counter, show);
+    return counter;
 }
 
 QPushButton* practiceTextButton(const QString& text, const QString& objectName) {

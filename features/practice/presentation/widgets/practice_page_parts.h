@@ -15,6 +15,7 @@
 #include <optional>
 #include <vector>
 
+class QLineEdit;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -50,6 +51,8 @@ public:
     QVBoxLayout* rows() const { return rows_; }
     void clearRows();
     QScrollArea* scrollArea() const { return scroll_; }
+    // How wide the centred column may grow.
+    void setContentMaxWidth(int width);
 
 protected:
     // Fills the rows; called again when the theme or the language changes.
@@ -62,6 +65,7 @@ private:
     Params params_;
     QString title_;
     QWidget* barHolder_ = nullptr;
+    QWidget* content_ = nullptr;
     QVBoxLayout* rows_ = nullptr;
     QScrollArea* scroll_ = nullptr;
 };
@@ -71,6 +75,8 @@ QLabel* practiceLabel(const QString& text, AppTextStyle style = AppTextStyle::bo
                       const QString& objectName = {});
 // A label in the theme's error colour (or the subdued colour).
 QLabel* practiceColouredLabel(const QWidget* look, const QString& text, bool error, const QString& objectName = {});
+// The "length/limit" counter below a field with a maximum length, following its text.
+QLabel* practiceLengthCounter(const QWidget* look, QLineEdit* field);
 // A flat text button.
 QPushButton* practiceTextButton(const QString& text, const QString& objectName = {});
 // A filled or outlined button in the practice action style, with an optional symbol.

@@ -3,6 +3,7 @@
 #include "core/localization/app_inline_text.h"
 #include "core/theme/app_theme.h"
 #include "features/tavix/domain/tavix_json_readers.h"
+#include "features/tavix/presentation/widgets/tavix_track_slider.h"
 #include "features/tavix/presentation/widgets/tavix_ui.h"
 
 #include <QHBoxLayout>
@@ -268,17 +269,19 @@ TavixNumberField::TavixNumberField(TavixFormField field, QString text, bool enab
         }
     });
     if (low_ && high_ && *high_ > *low_ && *high_ - *low_ <= 1000 && std::fabs(*low_) < 1e12 && std::fabs(*high_) < 1e12) {
-        slider_ = new QSlider(Qt::Horizontal, this);
+        slider_ = new TavixTrackSlider(this);
         slider_->setObjectName(QStringLiteral("tavix-number-slider"));
         const bool integer = field_.type == tavix_field_type::integer;
         slider_->setRange(0, integer ? int(std::llround(*high_ - *low_)) : kTavixDecimalSteps);
         slider_->setEnabled(enabled);
-        connect(slider_, &QSlider::sliderMoved, this, [this, integer](int position) {
+        const auto slide = [this, integer](int position) {
             const double value = integer ? *low_ + position
                                          : tavixDecimalSlideValue(*low_ + (*high_ - *low_) * position / kTavixDecimalSteps,
                                                                   *low_, *high_);
             setValue(value);
-        });
+        };
+        connect(slider_, &QSlider::sliderMoved, this, slide);
+        connect(slider_, &QSlider::sliderPressed, this, [this, slide] { slide(slider_->sliderPosition()); });
         layout->addWidget(slider_);
         auto* bounds = new QHBoxLayout;
         bounds->addWidget(new QLabel(field_.constraints.min->text(), this));
@@ -349,7 +352,7 @@ TavixIntegerSliderField::TavixIntegerSliderField(TavixIntegerRange range, QStrin
         top->addWidget(clear_);
     }
     layout->addLayout(top);
-    slider_ = new QSlider(Qt::Horizontal, this);
+    slider_ = new TavixTrackSlider(this);
     slider_->setObjectName(QStringLiteral("tavix-integer-slider"));
     slider_->setRange(0, range.count > 1 ? range.count - 1 : 2);
     slider_->setPageStep(1);

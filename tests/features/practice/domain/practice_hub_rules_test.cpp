@@ -9,6 +9,7 @@
 #include "core/error/platform_errors.h"
 #include "core/platform/practice_invitation_url.h"
 #include "core/localization/feature_text.h"
+#include "core/messages/feature_message.h"
 #include "tests/support/l10n_test_support.h"
 #include "tests/support/qt_printers.h"
 
@@ -266,6 +267,37 @@ TEST(PracticeAchievementRulesTest, MessagesNamesAndPlans) {
     EXPECT_EQ(practicePosterStatusLine(en, false, 3), "Downloaded history · awaiting full refresh");
     EXPECT_TRUE(practicePosterStatusLine(en, true, 3).contains("3"));
     EXPECT_TRUE(practicePosterStatusLine(en, true, 0).isEmpty());
+}
+
+TEST(PracticeMessageTextsTest, EnglishTextsOfTheHomeHubAchievementsAndPoster) {
+    const AppLocalizations en = english();
+    struct Case {
+        const char* messageTemplate;
+        std::vector<MessageArgument> arguments;
+        const char* english;
+    };
+    const std::vector<Case> cases{
+        {"当前正在执行：{p0}", {"Evening"}, "Current active plan: Evening"},
+        {"配置读取失败：{p0}", {"offline"}, "Could not load configurations: offline"},
+        {"{p0} 条行为 · {p1} 条承诺", {2, 1}, "Actions: 2 · commitments: 1"},
+        {"含 {p0} 次待同步记录", {3}, "Includes 3 occurrences awaiting sync"},
+        {"含 {p0} 次待同步记录，最终状态以同步结果为准", {1},
+         "Includes 1 occurrences awaiting sync; final status depends on synchronization"},
+        {"有 {p0} 次未能按时记录。每一次重新开始，都值得记下。", {7},
+         "Missed on-time windows: 7. Every fresh start is worth recording."},
+        {"{p0} 错过了按时窗口，下一次仍是新的开始。", {"2026-03-01、2026-03-02"},
+         "An on-time window was missed on 2026-03-01、2026-03-02. The next entry is a fresh start."},
+        {"暂时无法读取本人邀请码：{p0}", {"busy"}, "Could not load your invitation code: busy"},
+        {"图片导出失败：{p0}", {"disk full"}, "Image export failed: disk full"},
+    };
+    for (const Case& each : cases) {
+        const QString messageTemplate = QString::fromUtf8(each.messageTemplate);
+        EXPECT_EQ(featureMessage(en, messageTemplate, each.arguments), QString::fromUtf8(each.english));
+        // Every language has its own text: none falls back to the template.
+        EXPECT_NE(featureMessage(traditional(), messageTemplate, each.arguments),
+                  featureMessage(en, messageTemplate, each.arguments));
+        EXPECT_FALSE(featureMessage(simplified(), messageTemplate, each.arguments).contains(QStringLiteral("{p")));
+    }
 }
 
 TEST(PracticeInvitationUrlTest, WebHostRootAndTheCodeAsGiven) {

@@ -1,10 +1,14 @@
 #include "features/practice/application/practice_calendar_missed_controller.h"
 #include "features/practice/presentation/pages/calendar_missed_page.h"
+#include "features/practice/presentation/widgets/calendar_compact_schedule_list.h"
+#include "features/practice/presentation/widgets/calendar_schedule_list.h"
 #include "features/practice/presentation/widgets/calendar_schedule_strip.h"
+#include "features/practice/presentation/widgets/practice_home_sliver.h"
 #include "tests/features/practice/presentation/practice_calendar_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <QPointer>
 #include <QScrollBar>
 
 namespace verdane::test {
@@ -87,6 +91,56 @@ TEST_F(CalendarMissedAndStripTest, TheStripAsksForMoreNearItsEndOnlyWhenIdle) {
     CalendarScheduleStrip* done = strip(false, false, false);
     EXPECT_EQ(done->sideCount(), QStringLiteral("20"));
     EXPECT_EQ(done->model()->rowCount(), 20) << "no trailing entry without more to load";
+}
+
+TEST_F(CalendarMissedAndStripTest, TheHomesCompactListPagesThroughTheServicesMissedSlots) {
+    serveCalendar({{"enabled", true}, {"plans", {calendarPlan("p1", "A")}}});
+    const QString path = QStringLiteral("/api/practice/calendar/missed");
+    const QString second = path + QStringLiteral("?page=2&size=50");
+    const auto assigned = [](const std::string& id, qint64 at) {
+        Json slot = missedSlot(id, at);
+        slot["taskId"] = "1";
+        return slot;
+    };
+    service().script({.path = path + QStringLiteral("?page=1&size=50"), .envelope = Envelope{.data = Json{
+        {"content", {assigned("s1", now - 90'000'000), assigned("s2", now - 80'000'000)}}, {"last", false}}}});
+    service().script({.path = second, .times = 1, .status = 503, .envelope = Envelope{.code = 503, .message = "busy"}});
+    service().script({.path = second, .envelope = Envelope{.data = Json{
+        {"content", {assigned("s3", now - 200'000'000)}}, {"last", true}}}});
+    place(new PracticeHomeSliver(container(), PracticeType::standard, false, true));
+    CalendarCompactScheduleList* home = nullptr;
+    const auto missedShown = [&](size_t count) {
+        return spinUntil([&] {
+            home = window_->findChild<CalendarCompactScheduleList*>();
+            return home && home->list() && home->list()->sets().missed.size() == count;
+        });
+    };
+    // The missed strip is the list's first.
+    const auto strip = [&] { return home->list()->findChild<CalendarScheduleStrip*>(); };
+    ASSERT_TRUE(missedShown(2));
+    EXPECT_EQ(window_->findChild<QWidget*>(QStringLiteral("calendar-open-missed")), nullptr);
+    EXPECT_EQ(strip()->sideCount(), QStringLiteral("2+"));
+
+    // Asked twice by the same build: one more page, not two.
+    QPointer<CalendarScheduleStrip> first = strip();
+    first->checkLoadMore();
+    first->checkLoadMore();
+    EXPECT_EQ(home->missedPages(), 2);
+    ASSERT_TRUE(spinUntil([&] { return container().read(practiceCalendarMissedProvider(2))->state().hasError(); }));
+    viewsSettled();
+    EXPECT_EQ(home->list()->sets().missed.size(), 2u);
+    strip()->checkLoadMore();  // a failed page is retried only from its entry
+    EXPECT_EQ(home->missedPages(), 2);
+
+    QListView* row = strip()->list();
+    const QModelIndex trailing = row->model()->index(row->model()->rowCount() - 1, 0);
+    QTest::mouseClick(row->viewport(), Qt::LeftButton, {}, row->visualRect(trailing).center());
+    ASSERT_TRUE(missedShown(3));
+    const std::vector<CalendarSlot>& missed = home->list()->sets().missed;
+    EXPECT_TRUE(std::any_of(missed.begin(), missed.end(), [](const CalendarSlot& slot) { return slot.id() == "s3"; }));
+    strip()->checkLoadMore();
+    EXPECT_EQ(home->missedPages(), 2) << "the last page ends the paging";
+    EXPECT_EQ(service().requests("GET", path).size(), 3);
 }
 
 }  // namespace

@@ -47,6 +47,21 @@ TEST_F(CalendarEditorTest, ACalendarWithoutADefinitionStartsWithDailyTimesForThe
     EXPECT_FALSE(editor->controller().state().dirty);
 }
 
+TEST_F(CalendarEditorTest, TheSaveButtonIsFilledInThePrimaryColour) {
+    serveCalendar({{"plans", {calendarPlan("p1", "A")}}});
+    PracticeCalendarEditor* editor = openEditor();
+    auto* save = editor->findChild<QAbstractButton*>(QStringLiteral("calendar-save"));
+    ASSERT_NE(save, nullptr);
+    const QImage drawn = save->grab().toImage();
+    // Inside the rounded corners, left of the icon and the label.
+    const QColor fill = drawn.pixelColor(drawn.width() / 2, 3 * drawn.devicePixelRatio());
+    const QColor primary = AppTheme::of(editor)->scheme.primary;
+    EXPECT_LT(std::abs(fill.red() - primary.red()) + std::abs(fill.green() - primary.green()) +
+                  std::abs(fill.blue() - primary.blue()),
+              24)
+        << fill.name().toStdString() << " vs " << primary.name().toStdString();
+}
+
 TEST_F(CalendarEditorTest, AnInvalidDefinitionIsNeverSent) {
     serveCalendar({{"plans", {calendarPlan("p1", "A")}}});
     PracticeCalendarEditor* editor = openEditor();

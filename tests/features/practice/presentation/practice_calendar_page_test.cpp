@@ -1,10 +1,12 @@
 #include "features/practice/presentation/pages/calendar_content_editor.h"
+#include "features/practice/presentation/pages/practice_configuration_editor.h"
 #include "features/practice/presentation/widgets/calendar_controls.h"
 #include "tests/features/practice/presentation/practice_calendar_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <qcorosignal.h>
 
@@ -144,6 +146,63 @@ TEST_F(CalendarPageTest, DeletingContentInUseArchivesItAndRestoreBringsItBack) {
     spinUntil([&] { return !page->controller().state().busy && servedPractice()["configurations"]["c1"]["archived"] == false; });
     EXPECT_EQ(service().requests("PUT", QStringLiteral("/api/practice/configurations/c1/archive")).last().query,
               QStringLiteral("archived=false"));
+}
+
+TEST_F(CalendarPageTest, TheConfigurationEditorClosesOnceItsSaveSucceeds) {
+    const Json configuration{
+        {"configurationId", "c1"}, {"name", "Poems"}, {"currentVersionId", "v1"}, {"version", 3}, {"archived", false}};
+    const Json version{{"configurationId", "c1"},
+                       {"configurationVersionId", "v1"},
+                       {"name", "Poems"},
+                       {"items", {{{"key", "k"}, {"name", "N"}, {"summary", ""}, {"markdown", "M"}}}}};
+    serveCalendar({{"enabled", true}}, Json{{"configurations", {{"c1", configuration}}}, {"versions", {{"v1", version}}}});
+    PracticeCalendarPage* page = openCalendarPage();
+    const auto shownEditor = [&] {
+        QPointer<PracticeConfigurationEditor> editor;
+        spinUntil([&] { return (editor = page->window()->findChild<PracticeConfigurationEditor*>()) != nullptr; });
+        return editor;
+    };
+
+    // New content: the editor goes and the order editor of what was created follows.
+    auto creating = page->createContent();
+    QPointer<PracticeConfigurationEditor> editor = shownEditor();
+    ASSERT_TRUE(editor);
+    editor->putItem(std::nullopt, Json{{"key", "k1"}, {"name", "Breath"}, {"summary", ""}, {"markdown", "Slowly"}});
+    await(editor->save());
+    spinUntil([&] { return page->window()->findChild<CalendarContentEditor*>() != nullptr; });
+    viewsSettled();
+    EXPECT_FALSE(editor);
+    auto* order = page->window()->findChild<CalendarContentEditor*>();
+    ASSERT_NE(order, nullptr);
+    ASSERT_EQ(order->items().size(), 1u);
+    AppPageRoute::of(order)->close();
+    await(std::move(creating));
+    viewsSettled();
+
+    // A listed configuration renamed: the editor goes and the page's step ends.
+    auto editing = page->editContent(configuration);
+    editor = shownEditor();
+    ASSERT_TRUE(editor);
+    editor->nameField()->setText(QStringLiteral("Verses"));
+    await(editor->save());
+    await(std::move(editing));
+    viewsSettled();
+    EXPECT_FALSE(editor);
+    EXPECT_EQ(service().requests("PUT", QStringLiteral("/api/practice/configurations/c1")).size(), 1);
+    EXPECT_FALSE(page->controller().state().busy);
+}
+
+TEST_F(CalendarPageTest, ASucceededSaveNoLongerShowsTheEditorBusy) {
+    const Json configuration{{"configurationId", "c1"}, {"name", "Mine"}, {"version", 1}, {"currentVersionNo", 1}};
+    servePractice(Json{{"configurations", {{"c1", configuration}}}});
+    const Json document{{"name", "Mine"}, {"items", {{{"key", "k"}, {"name", "N"}, {"summary", ""}, {"markdown", "M"}}}}};
+    auto* editor = place(new PracticeConfigurationEditor(container(), configuration, document, false));
+    await(editor->save());
+    viewsSettled();
+    auto* save = shown<QAbstractButton>(editor, QStringLiteral("configuration-save"));
+    ASSERT_NE(save, nullptr);
+    EXPECT_EQ(save->text(), QStringLiteral("保存配置"));
+    EXPECT_TRUE(save->isEnabled());
 }
 
 TEST_F(CalendarPageTest, ImportsSendTheConfigurationAloneUnderAFreshKeyEachTime) {

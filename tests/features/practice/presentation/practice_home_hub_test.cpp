@@ -6,6 +6,7 @@
 #include "features/practice/application/practice_refresh_gate.h"
 #include "features/practice/presentation/pages/practice_configuration_editor.h"
 #include "features/practice/presentation/pages/practice_hub_page.h"
+#include "features/practice/presentation/pages/practice_plan_editor.h"
 #include "features/practice/presentation/pages/practice_poster_page.h"
 #include "features/practice/presentation/widgets/practice_home_sliver.h"
 #include "features/practice/presentation/widgets/practice_schedule_strip.h"
@@ -17,9 +18,13 @@
 #include "tests/support/manual_timers.h"
 #include "tests/support/qt_printers.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QKeySequence>
 #include <QImage>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextBrowser>
 #include <QTemporaryDir>
 
 namespace verdane::test {
@@ -73,6 +78,88 @@ TEST_F(PracticeHomeHubTest, BusinessMidnightForcesOneRefreshAndPlainTicksReadNot
     timers->advance(30s);
     viewsSettled();
     EXPECT_EQ(planReads(), before + 1);
+}
+
+TEST_F(PracticeHomeHubTest, TheMenuShowsPlansAndSettingsWithItsAmpersand) {
+    servePractice(Json{{"plans", {{"p1", practicePlanJson("p1", "ACTIVE")}}}});
+    window()->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    auto* sliver = place(new PracticeHomeSliver(container(), PracticeType::standard, false, false));
+    spinUntil([&] { return sliver->shown().activePlan.has_value(); });
+    viewsSettled();
+    QAbstractButton* manage = nullptr;
+    for (QWidget* each : QApplication::allWidgets()) {
+        if (each->objectName() == QStringLiteral("practice-menu-manage")) {
+            manage = qobject_cast<QAbstractButton*>(each);
+        }
+    }
+    ASSERT_NE(manage, nullptr);
+    EXPECT_EQ(manage->accessibleName(), QStringLiteral("Plans & settings"));
+    EXPECT_TRUE(QKeySequence::mnemonic(manage->text()).isEmpty()) << manage->text().toStdString();
+}
+
+TEST_F(PracticeHomeHubTest, TheItemEditorShowsItsPreviewBesideTheFormOnlyWhenWide) {
+    const Json item{{"key", "k1"}, {"name", "Breath"}, {"summary", ""}, {"markdown", "Slowly"}};
+    const auto shownNamed = [](const QWidget* root, const char* key) {
+        for (QWidget* each : root->findChildren<QWidget*>(QString::fromLatin1(key))) {
+            if (each->isVisibleTo(root)) {
+                return each;
+            }
+        }
+        return static_cast<QWidget*>(nullptr);
+    };
+    window(AppThemePreset::classicLight, {1280, 800});
+    auto* wide = place(new PracticeItemEditor(item, "k"));
+    viewsSettled();
+    ASSERT_TRUE(wide->wideMode());
+    EXPECT_EQ(shownNamed(wide, "item-preview-toggle"), nullptr);
+    ASSERT_NE(shownNamed(wide, "item-markdown"), nullptr);
+    auto* preview = qobject_cast<QTextBrowser*>(shownNamed(wide, "item-markdown-preview"));
+    ASSERT_NE(preview, nullptr);
+    EXPECT_TRUE(preview->toPlainText().contains("Slowly"));
+    wide->markdownField()->setPlainText(QStringLiteral("Deeply"));
+    viewsSettled();
+    preview = qobject_cast<QTextBrowser*>(shownNamed(wide, "item-markdown-preview"));
+    ASSERT_NE(preview, nullptr);
+    EXPECT_TRUE(preview->toPlainText().contains("Deeply")) << "the preview follows the text";
+    EXPECT_GT(preview->mapTo(wide, QPoint()).x(), wide->markdownField()->mapTo(wide, QPoint()).x() + 300);
+
+    window(AppThemePreset::classicLight, {900, 760});
+    auto* narrow = place(new PracticeItemEditor(item, "k"));
+    viewsSettled();
+    EXPECT_FALSE(narrow->wideMode());
+    EXPECT_NE(shownNamed(narrow, "item-preview-toggle"), nullptr);
+    EXPECT_EQ(shownNamed(narrow, "item-markdown-preview"), nullptr);
+
+    // Past the limit the text keeps its first million characters.
+    const QString line = QString(99, u'x') + QLatin1Char('\n');
+    const QString pasted = line.repeated(10'001);
+    narrow->markdownField()->setPlainText(pasted);
+    EXPECT_EQ(narrow->markdownField()->toPlainText(), pasted.left(1'000'000));
+}
+
+TEST_F(PracticeHomeHubTest, NameFieldsCountTheirCharacters) {
+    auto* configuration = place(new PracticeConfigurationEditor(container(), std::nullopt, std::nullopt, false));
+    auto* plan = place(new PracticePlanEditor(container(), PracticeType::standard, PracticePlan(practicePlanJson("p1", "DRAFT"))));
+    viewsSettled();
+    const struct {
+        QWidget* page;
+        QLineEdit* field;
+        const char* counter;
+    } cases[]{{configuration, configuration->nameField(), "configuration-name-counter"},
+              {plan, plan->findChild<QLineEdit*>(QStringLiteral("plan-editor-name")), "plan-editor-name-counter"}};
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.counter);
+        ASSERT_NE(each.field, nullptr);
+        each.field->setText(QStringLiteral("Morning"));
+        QLabel* counter = nullptr;
+        for (QLabel* label : each.page->findChildren<QLabel*>(QString::fromLatin1(each.counter))) {
+            counter = label->isVisibleTo(each.page) ? label : counter;
+        }
+        ASSERT_NE(counter, nullptr);
+        EXPECT_EQ(counter->text(), QStringLiteral("7/150"));
+        each.field->setText(QString(200, u'a'));
+        EXPECT_EQ(counter->text(), QStringLiteral("150/150"));
+    }
 }
 
 TEST_F(PracticeHomeHubTest, AReturnToTheForegroundRefreshesOnlyAfterThirtySeconds) {
