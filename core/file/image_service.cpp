@@ -4,6 +4,7 @@
 #include "core/error/platform_errors.h"
 #include "core/platform/app_folders.h"
 #include "core/platform/blocking_work.h"
+#include "core/storage/atomic_file_write.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -245,8 +246,7 @@ QCoro::Task<QString> ImageService::compress(QString source) {
             if (!bytes) {
                 return false;
             }
-            QFile file(output);
-            if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size()) {
+            if (writeFileAtomically(output, *bytes)) {
                 throw ProcessingException(QStringLiteral("图片压缩失败: 无法写入压缩文件"));
             }
             return true;

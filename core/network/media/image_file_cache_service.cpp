@@ -8,10 +8,10 @@
 #include "core/platform/app_folders.h"
 #include "core/platform/blocking_work.h"
 #include "core/platform/local_time.h"
+#include "core/storage/atomic_file_write.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace verdane {
 namespace {
@@ -105,8 +105,7 @@ QCoro::Task<QString> ImageFileCacheService::download(QString objectName, QString
         throw ServerException(QStringLiteral("图片下载失败"));
     }
     auto writing = runBlocking([path, content = *bytes] {
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit()) {
+        if (writeFileAtomically(path, content)) {
             throw FileSystemException(QStringLiteral("Cannot write file"), path);
         }
     });
