@@ -1,6 +1,7 @@
 #include "core/database/sqlite_connection.h"
 
 #include "core/database/database_errors.h"
+#include "core/platform/private_files.h"
 
 #include <sqlite3.h>
 
@@ -170,6 +171,12 @@ SqliteConnection::SqliteConnection(const QString& path) {
         throw SqliteException(code, message + QStringLiteral(" (") + path + QLatin1Char(')'));
     }
     sqlite3_extended_result_codes(db_, 1);
+    // The records are the user's alone. SQLite gives its log and journal files
+    // the database file's mode, so this comes before the first of them is made;
+    // the side files an earlier run left are fixed as well.
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        keepPrivate(path + QLatin1String(suffix));
+    }
     // Deleted content is overwritten only where that costs no extra write. The
     // system library overwrites every freed page by default, so removing a
     // 2 MiB document (a file import's journal record) journalled, wrote and

@@ -3,6 +3,7 @@
 #include "core/error/platform_errors.h"
 #include "core/json/json.h"
 #include "core/platform/app_folders.h"
+#include "core/platform/private_files.h"
 #include "core/storage/atomic_file_write.h"
 
 #include <QCryptographicHash>
@@ -126,7 +127,8 @@ QCoro::Task<QByteArray> NetworkImageCache::bytesFor(QString url) {
     const QString name =
         QString::fromLatin1(QCryptographicHash::hash(url.toUtf8(), QCryptographicHash::Sha256).toHex()) +
         image.extension;
-    if (QDir().mkpath(directory)) {
+    // The folder lies in the system's shared temporary folder: only the user may look inside.
+    if (QDir().mkpath(directory) && QFile::setPermissions(directory, kOwnerOnlyFolder)) {
         if (!writeFileAtomically(QDir(directory).filePath(name), image.bytes)) {
             index_.insert(url, Entry{name, image.validTill, now(), image.entityTag.value_or(QString())});
             evict();
