@@ -39,11 +39,14 @@ QString headerMimeType(const QByteArray& header) {
     return {};
 }
 
-// Encodes `image` as JPEG of `quality` into `path`; false when nothing was written.
+// Encodes `image` as JPEG of `quality` into `path`; false when it was not written whole.
 bool writeJpeg(const QImage& image, const QString& path, int quality) {
-    QImageWriter writer(path, "jpeg");
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
     writer.setQuality(quality);
-    return writer.write(image);
+    return writer.write(image) && !writeFileAtomically(path, bytes);
 }
 
 qint64 fileSize(const QString& path) {
