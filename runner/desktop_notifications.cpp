@@ -2,6 +2,7 @@
 
 #include "core/json/json.h"
 #include "core/platform/app_folders.h"
+#include "core/storage/atomic_file_write.h"
 
 #include <QCoroSignal>
 #include <QDBusMessage>
@@ -11,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -35,11 +35,8 @@ void writeSchedule(const QString& path, const std::vector<DesktopNotifications::
                                 {"payload", json::toStd(entry.payload)}});
     }
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(json::dump(document).toUtf8());
-        file.commit();
-    }
+    // A failed write (a full disk) keeps the schedule written last.
+    (void)writeFileAtomically(path, json::dump(document).toUtf8());
 }
 
 }  // namespace

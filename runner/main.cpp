@@ -12,8 +12,10 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <sys/stat.h>
 
 int main(int argc, char** argv) {
+    ::umask(077);  // every file and folder the app makes, SQLite's too, is the user's alone
     verdane::reserveStartUpHeap();
     verdane::startLoadingFontConfiguration();
     QApplication application(argc, argv);

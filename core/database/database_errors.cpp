@@ -13,6 +13,9 @@ QString SqliteException::toString() const {
     return text;
 }
 
+DiskFullException::DiskFullException(int code, QString sql)
+    : SqliteException(code, QStringLiteral("无法保存，请检查磁盘空间后重试。"), std::move(sql)) {}
+
 InvalidDataException::InvalidDataException(QStringList failures)
     : DatabaseException(QStringLiteral("Sorry, the row could not be written: ") + failures.join(QStringLiteral("; "))),
       failures_(std::move(failures)) {}

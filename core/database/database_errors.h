@@ -26,6 +26,15 @@ private:
     QString sql_;
 };
 
+// SQLite could not write for want of disk space. Its message, and its text
+// form too, is the sentence the user reads, so that a view showing either
+// shows it in the user's language; code() and sql() keep SQLite's side.
+class DiskFullException : public SqliteException {
+public:
+    DiskFullException(int code, QString sql);
+    QString toString() const override { return message(); }
+};
+
 // A write refused before it reached SQLite; one line per failed field.
 class InvalidDataException : public DatabaseException {
 public:

@@ -1,9 +1,11 @@
 #include "core/database/sqlite_connection.h"
 
 #include "core/database/database_errors.h"
+#include "core/platform/private_files.h"
 
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <mutex>
 
 namespace verdane {
@@ -21,11 +23,24 @@ void configureSqliteOnce() {
 // kept statements hold little more than the texts SQLite would have copied.
 constexpr qsizetype keptCapacity = 4 * 1024;
 
+// SQLITE_FULL, or an I/O error whose system error is a full disk (a write or
+// sync of the write-ahead log, for example).
+bool diskFull(sqlite3* db, int code) {
+    return (code & 0xff) == SQLITE_FULL ||
+           ((code & 0xff) == SQLITE_IOERR && db != nullptr && sqlite3_system_errno(db) == ENOSPC);
+}
+
+[[noreturn]] void throwFailure(sqlite3* db, int code, const QString& message, const QString& sql) {
+    if (diskFull(db, code)) {
+        throw DiskFullException(code, sql);
+    }
+    throw SqliteException(code, message, sql);
+}
+
 }  // namespace
 
 void throwSqliteError(sqlite3* db, int code, const QString& sql) {
-    const char* text = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(code);
-    throw SqliteException(code, QString::fromUtf8(text), sql);
+    throwFailure(db, code, QString::fromUtf8(db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(code)), sql);
 }
 
 SqliteStatement::SqliteStatement(sqlite3* db, const QString& sql) : db_(db), sql_(sql) {
@@ -156,6 +171,12 @@ SqliteConnection::SqliteConnection(const QString& path) {
         throw SqliteException(code, message + QStringLiteral(" (") + path + QLatin1Char(')'));
     }
     sqlite3_extended_result_codes(db_, 1);
+    // The records are the user's alone. SQLite gives its log and journal files
+    // the database file's mode, so this comes before the first of them is made;
+    // the side files an earlier run left are fixed as well.
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        keepPrivate(path + QLatin1String(suffix));
+    }
     // Deleted content is overwritten only where that costs no extra write. The
     // system library overwrites every freed page by default, so removing a
     // 2 MiB document (a file import's journal record) journalled, wrote and
@@ -179,7 +200,7 @@ void SqliteConnection::execute(const QString& sql) {
     if (code != SQLITE_OK) {
         const QString message = QString::fromUtf8(error != nullptr ? error : sqlite3_errstr(code));
         sqlite3_free(error);
-        throw SqliteException(code, message, sql);
+        throwFailure(db_, code, message, sql);
     }
 }
 

@@ -1,9 +1,10 @@
 #include "core/diagnostics/diagnostic_log_file.h"
 
+#include "core/storage/atomic_file_write.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
-#include <QSaveFile>
 #include <QThreadPool>
 #include <QtConcurrent>
 
@@ -47,12 +48,7 @@ bool writeLog(const QString& path, const QByteArray& bytes) {
     if (bytes.size() > DiagnosticLogFile::kMaximumBytes) {
         return false;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return false;
-    }
-    // An uncommitted QSaveFile leaves the old file as it was.
-    return file.write(bytes) == bytes.size() && file.commit();
+    return !writeFileAtomically(path, bytes);
 }
 
 }  // namespace

@@ -3,10 +3,10 @@
 #include "core/file/utf8_text.h"
 #include "core/network/upload/file_system_exception.h"
 #include "core/platform/blocking_work.h"
+#include "core/storage/atomic_file_write.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -144,8 +144,7 @@ QString FeatureFileService::cleanFileName(const QString& name) {
 
 QCoro::Task<> writeChosenFile(QString path, QByteArray bytes) {
     auto writing = runBlocking([path, bytes] {
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        if (writeFileAtomically(path, bytes, FileAccess::asCreated)) {
             throw FileSystemException(QStringLiteral("Cannot write file"), path);
         }
     });

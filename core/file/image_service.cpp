@@ -4,6 +4,7 @@
 #include "core/error/platform_errors.h"
 #include "core/platform/app_folders.h"
 #include "core/platform/blocking_work.h"
+#include "core/storage/atomic_file_write.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -38,11 +39,14 @@ QString headerMimeType(const QByteArray& header) {
     return {};
 }
 
-// Encodes `image` as JPEG of `quality` into `path`; false when nothing was written.
+// Encodes `image` as JPEG of `quality` into `path`; false when it was not written whole.
 bool writeJpeg(const QImage& image, const QString& path, int quality) {
-    QImageWriter writer(path, "jpeg");
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
     writer.setQuality(quality);
-    return writer.write(image);
+    return writer.write(image) && !writeFileAtomically(path, bytes);
 }
 
 qint64 fileSize(const QString& path) {
@@ -245,8 +249,7 @@ QCoro::Task<QString> ImageService::compress(QString source) {
             if (!bytes) {
                 return false;
             }
-            QFile file(output);
-            if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size()) {
+            if (writeFileAtomically(output, *bytes)) {
                 throw ProcessingException(QStringLiteral("图片压缩失败: 无法写入压缩文件"));
             }
             return true;

@@ -1,6 +1,8 @@
 #pragma once
 // The user's standard folders. With VERDANE_HOME set, all of them live under
 // that directory (documents/, support/, cache/, temp/), for tests and demos.
+// The app's own folders (support and cache, and all four under VERDANE_HOME)
+// are the user's alone: 0700, their content without group or other access.
 #include <QString>
 
 namespace verdane {

@@ -4,11 +4,11 @@
 #include "core/json/json.h"
 #include "core/platform/app_folders.h"
 #include "core/platform/blocking_work.h"
+#include "core/storage/atomic_file_write.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QUuid>
 
 #include <sodium.h>
@@ -145,13 +145,8 @@ struct PlatformProtectedKeyValueStore::Vault {
                               plain.size(), nonce, secretKey().data());
         sodium_memzero(plain.data(), plain.size());
 
-        QSaveFile file(valuePath(key));
-        if (!file.open(QIODevice::WriteOnly)) {
-            throw StateError(QStringLiteral("Cannot write a protected value: ") + file.errorString());
-        }
-        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-        if (file.write(sealed) != sealed.size() || !file.commit()) {
-            throw StateError(QStringLiteral("Cannot write a protected value: ") + file.errorString());
+        if (const auto failure = writeFileAtomically(valuePath(key), sealed)) {
+            throw StateError(QStringLiteral("Cannot write a protected value: ") + *failure);
         }
     }
 

@@ -4,11 +4,11 @@
 #include "core/json/json.h"
 #include "core/platform/app_folders.h"
 #include "core/platform/blocking_work.h"
+#include "core/storage/atomic_file_write.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace verdane {
 namespace {
@@ -78,9 +78,8 @@ std::map<QString, PreferencesStore::Value> load(const QString& path) {
 
 void save(const QString& path, const QByteArray& bytes) {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        throw StateError(QStringLiteral("Cannot write preferences file %1: %2").arg(path, file.errorString()));
+    if (const auto failure = writeFileAtomically(path, bytes)) {
+        throw StateError(QStringLiteral("Cannot write preferences file %1: %2").arg(path, *failure));
     }
 }
 

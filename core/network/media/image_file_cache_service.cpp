@@ -8,10 +8,12 @@
 #include "core/platform/app_folders.h"
 #include "core/platform/blocking_work.h"
 #include "core/platform/local_time.h"
+#include "core/platform/private_files.h"
+#include "core/storage/atomic_file_write.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace verdane {
 namespace {
@@ -82,7 +84,8 @@ QCoro::Task<QString> ImageFileCacheService::download(QString objectName, QString
         throw ServerException(QStringLiteral("无法获取图片URL"));
     }
     const QString directory = folder();
-    if (!QDir().mkpath(directory)) {
+    // The folder may lie in the user's shared Documents: only the user may look inside.
+    if (!QDir().mkpath(directory) || !QFile::setPermissions(directory, kOwnerOnlyFolder)) {
         throw FileSystemException(QStringLiteral("Cannot create folder"), directory);
     }
     const QString path = QDir(directory).filePath(fileNameFor(key));
@@ -105,8 +108,7 @@ QCoro::Task<QString> ImageFileCacheService::download(QString objectName, QString
         throw ServerException(QStringLiteral("图片下载失败"));
     }
     auto writing = runBlocking([path, content = *bytes] {
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit()) {
+        if (writeFileAtomically(path, content)) {
             throw FileSystemException(QStringLiteral("Cannot write file"), path);
         }
     });

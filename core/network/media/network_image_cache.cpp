@@ -3,11 +3,12 @@
 #include "core/error/platform_errors.h"
 #include "core/json/json.h"
 #include "core/platform/app_folders.h"
+#include "core/platform/private_files.h"
+#include "core/storage/atomic_file_write.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QTimeZone>
 #include <qcorosignal.h>
 
@@ -58,11 +59,9 @@ void NetworkImageCache::saveIndex() const {
                                                {"touched", it->touched.toMSecsSinceEpoch()},
                                                {"eTag", json::toStd(it->entityTag)}};
     }
-    QSaveFile file(QDir(folder()).filePath(kKey + QStringLiteral(".json")));
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(QByteArray::fromStdString(document.dump()));
-        file.commit();
-    }
+    // A failed write keeps the previous index; its entries still name whole files.
+    (void)writeFileAtomically(QDir(folder()).filePath(kKey + QStringLiteral(".json")),
+                              QByteArray::fromStdString(document.dump()));
 }
 
 void NetworkImageCache::evict() {
@@ -128,9 +127,9 @@ QCoro::Task<QByteArray> NetworkImageCache::bytesFor(QString url) {
     const QString name =
         QString::fromLatin1(QCryptographicHash::hash(url.toUtf8(), QCryptographicHash::Sha256).toHex()) +
         image.extension;
-    if (QDir().mkpath(directory)) {
-        QSaveFile file(QDir(directory).filePath(name));
-        if (file.open(QIODevice::WriteOnly) && file.write(image.bytes) == image.bytes.size() && file.commit()) {
+    // The folder lies in the system's shared temporary folder: only the user may look inside.
+    if (QDir().mkpath(directory) && QFile::setPermissions(directory, kOwnerOnlyFolder)) {
+        if (!writeFileAtomically(QDir(directory).filePath(name), image.bytes)) {
             index_.insert(url, Entry{name, image.validTill, now(), image.entityTag.value_or(QString())});
             evict();
             saveIndex();

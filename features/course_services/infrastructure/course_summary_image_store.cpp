@@ -5,13 +5,13 @@
 #include "core/network/api/request_extra.h"
 #include "core/network/http/http_client_exception.h"
 #include "core/platform/blocking_work.h"
+#include "core/storage/atomic_file_write.h"
 #include "features/course_services/domain/course_summary_rules.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <chrono>
 #include <optional>
@@ -35,8 +35,7 @@ void storeSummaryImage(const QString& folder, const QString& name, const QByteAr
     if (!QDir().mkpath(folder)) {
         return;
     }
-    QSaveFile file(QDir(folder).filePath(name));
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    if (writeFileAtomically(QDir(folder).filePath(name), bytes)) {
         return;
     }
     std::vector<SummaryCacheFile> files;

@@ -1,13 +1,13 @@
 #include "features/read_aloud/infrastructure/voice_archive_installers.h"
 
 #include "core/error/platform_errors.h"
+#include "core/storage/atomic_file_write.h"
 #include "features/read_aloud/infrastructure/sha256_digest.h"
 #include "features/read_aloud/infrastructure/speech_download.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSet>
 
 #include <archive.h>
@@ -72,9 +72,8 @@ void copyEntry(archive* reader, qint64& budget, const char* overBudget, Sink sin
 }
 
 void writeFileFlushed(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        throw FormatException(QStringLiteral("Cannot write ") + path + QStringLiteral(": ") + file.errorString());
+    if (const auto failure = writeFileAtomically(path, bytes)) {
+        throw FormatException(QStringLiteral("Cannot write ") + path + QStringLiteral(": ") + *failure);
     }
 }
 
@@ -159,6 +158,10 @@ void installVoicePack(const QString& archivePath, const QString& stagingPath, co
                 throw FormatException(QStringLiteral("Cannot write ") + target);
             }
         });
+        // The last buffered bytes reach the disk here; on a full disk only this reports it.
+        if (!out.flush()) {
+            throw FormatException(QStringLiteral("Cannot write ") + target + QStringLiteral(": ") + out.errorString());
+        }
         out.close();
     }
     reader.reset();

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace verdane {
 namespace {
 
@@ -136,6 +138,26 @@ TEST_F(DatabaseConnectionTest, StatementsIssuedBeforeTheOpeningRunAfterTheMigrat
     EXPECT_EQ(await(std::move(write)), 1);
     EXPECT_EQ(await(std::move(counted)), 1);
     EXPECT_EQ(await(std::move(seeds)), 10);
+}
+
+// The records are the user's alone: the file SQLite makes, its log and shared
+// memory, and a file an earlier version left readable to everyone.
+TEST_F(DatabaseConnectionTest, TheFileAndItsSideFilesAreOwnerOnly) {
+    const mode_t previous = ::umask(022);
+    auto mode = [](const QString& file) { return QFile::permissions(file) & ~QFile::Permissions(0x0f00); };
+    const auto ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
+    auto db = open();
+    await(db->count(db->seedsTable()));
+    for (const QString& file : {path(), path() + QStringLiteral("-wal"), path() + QStringLiteral("-shm")}) {
+        EXPECT_EQ(mode(file), ownerOnly) << file.toStdString();
+    }
+    db->close();
+    ASSERT_TRUE(QFile::setPermissions(path(), ownerOnly | QFile::ReadGroup | QFile::ReadOther));
+    auto reopened = open();
+    await(reopened->count(reopened->seedsTable()));
+    EXPECT_EQ(mode(path()), ownerOnly);
+    reopened->close();
+    ::umask(previous);
 }
 
 TEST_F(DatabaseConnectionTest, StatementsRunOffTheCallingThread) {

@@ -62,7 +62,7 @@ TEST(CatalogueData, EverySourceReachesOneKeyAndDigestKeysOnlyTheirOwnSources) {
             EXPECT_EQ(catalogue.keyForSource(source), it.key());
         }
     }
-    EXPECT_EQ(seen.size(), 1070);
+    EXPECT_EQ(seen.size(), 1071);
     EXPECT_EQ(catalogue.keyForSource(QStringLiteral("草稿与修改历史")), "feature_v145_a30d7a93cd");
     EXPECT_EQ(catalogue.keyForSource(QStringLiteral("请使用 Markdown，不要使用 HTML 标签")), "feature_v145_d705b3adac");
     EXPECT_EQ(catalogue.keyForSource(QStringLiteral("存在多个匹配的推送通道，请明确本安装使用的通道")),

@@ -1,11 +1,13 @@
 #include "core/storage/atomic_protected_document.h"
 
+#include "core/error/app_exceptions.h"
 #include "core/error/data_format_exception.h"
 #include "core/platform/app_folders.h"
 #include "core/storage/platform_protected_key_value_store.h"
 #include "core/storage/preferences_store.h"
 #include "core/storage/protected_storage_service.h"
 #include "core/storage/shared_preferences_storage_service.h"
+#include "tests/core/storage/full_filesystem.h"
 #include "tests/core/storage/stopping_storage.h"
 #include "tests/support/async.h"
 
@@ -166,6 +168,50 @@ TEST_F(AtomicProtectedDocumentTest, StopAfterAnyWriteStepKeepsOneWholeVersion) {
             }
             ASSERT_LT(stopAt, 20);
         }
+    }
+}
+
+// The same on a real disk that fills up: with less and less room each write
+// step in turn meets the full disk. Once space is back a fresh process reads
+// the whole old or the whole new session, never a damaged one.
+TEST_F(AtomicProtectedDocumentTest, FullDiskAtAnyWriteStepKeepsOneWholeVersion) {
+    test::FullFilesystem disk(256 * 1024);
+    SKIP_WITHOUT_FULL_FILESYSTEM(disk);
+    const Json older = documentOfSize(1500, 'o');  // 3 chunks
+    const Json newer = documentOfSize(2000, 'n');  // 3 chunks
+    bool sawNew = false;
+    for (int freePages = 0;; ++freePages) {
+        disk.release();
+        const QString home = disk.filePath(QStringLiteral("home"));
+        ASSERT_TRUE(QDir(home).removeRecursively());
+        qputenv("VERDANE_HOME", home.toUtf8());
+        await(AtomicProtectedDocument(freshProtected(), docKey).write(older));
+        disk.fill(freePages * test::FullFilesystem::kPage);
+        bool completed = true;
+        try {
+            await(AtomicProtectedDocument(freshProtected(), docKey).write(newer));
+        } catch (const CacheException&) {
+            completed = false;
+        }
+        disk.release();
+        std::optional<Json> seen;
+        try {
+            seen = await(AtomicProtectedDocument(freshProtected(), docKey).read());
+        } catch (const AuthStorageCorruption&) {
+            ADD_FAILURE() << "damaged after a full disk with " << freePages << " pages free";
+        }
+        EXPECT_TRUE(seen == older || seen == newer) << freePages << " pages free";
+        EXPECT_EQ(seen == newer, completed) << freePages << " pages free";
+        if (sawNew) {
+            EXPECT_EQ(seen, newer) << "went back to the old version with " << freePages << " pages free";
+        }
+        sawNew = sawNew || seen == newer;
+        EXPECT_EQ(secureFiles(), 1 + 3) << "leftovers with " << freePages << " pages free";
+        if (completed) {
+            EXPECT_GE(freePages, 4);  // journal, 3 chunks and the head's new file at least
+            break;
+        }
+        ASSERT_LT(freePages, 40);
     }
 }
 

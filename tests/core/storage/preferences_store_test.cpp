@@ -2,6 +2,7 @@
 
 #include "core/error/platform_errors.h"
 #include "core/json/json.h"
+#include "tests/core/storage/full_filesystem.h"
 #include "tests/support/async.h"
 
 #include <QDir>
@@ -107,6 +108,26 @@ TEST_F(PreferencesStoreTest, FailedWriteIsReported) {
     blocker.close();
     auto store = open();
     EXPECT_THROW(await(store->setBool(QStringLiteral("k"), true)), StateError);
+}
+
+// A small file on a full disk used to be renamed over the good one empty, and
+// the next start could not open the preferences.
+TEST_F(PreferencesStoreTest, WriteOnAFullDiskFailsAndTheStoreStillOpensWithTheOldValues) {
+    test::FullFilesystem disk;
+    SKIP_WITHOUT_FULL_FILESYSTEM(disk);
+    const QString file = disk.filePath(QStringLiteral("support/shared_preferences.json"));
+    auto store = await(PreferencesStore::open(file));
+    await(store->setString(QStringLiteral("language_code"), QStringLiteral("zh")));
+    disk.fill();
+    EXPECT_THROW(await(store->setString(QStringLiteral("privacy_notice_accepted_revision"), QStringLiteral("2026-10-19"))),
+                 StateError);
+    EXPECT_THROW(await(store->remove(QStringLiteral("language_code"))), StateError);
+    disk.release();
+    auto reopened = await(PreferencesStore::open(file));
+    EXPECT_EQ(reopened->keys(), QStringList{QStringLiteral("language_code")});
+    EXPECT_EQ(reopened->getString(QStringLiteral("language_code")), QStringLiteral("zh"));
+    await(store->setBool(QStringLiteral("app_elegant_motion_enabled"), false));
+    EXPECT_EQ(await(PreferencesStore::open(file))->getBool(QStringLiteral("app_elegant_motion_enabled")), false);
 }
 
 TEST_F(PreferencesStoreTest, FileThatIsNotAnObjectFailsToOpen) {

@@ -4,6 +4,7 @@
 #include "features/privacy/domain/privacy_notice.h"
 #include "features/privacy/presentation/privacy_consent_page.h"
 
+#include "tests/core/storage/full_filesystem.h"
 #include "tests/support/async.h"
 
 #include <QDir>
@@ -99,6 +100,23 @@ TEST_F(PrivacyConsentTest, FailedOrLateWritePutsThePreviousValueBack) {
         EXPECT_EQ(preferences->value(key), c.previous);
         QDir(file).removeRecursively();
     }
+}
+
+// On a full disk the write used to look stored while it emptied the file,
+// and the next start could not open the preferences at all.
+TEST(PrivacyConsentOnAFullDisk, AcceptFailsAndTheFileStillHoldsThePreviousRevision) {
+    test::FullFilesystem disk;
+    SKIP_WITHOUT_FULL_FILESYSTEM(disk);
+    const QString file = disk.filePath(QStringLiteral("shared_preferences.json"));
+    auto preferences = test::await(PreferencesStore::open(file));
+    test::await(preferences->setString(key, QStringLiteral("2025-06-01")));
+    disk.fill();
+    auto consent = std::make_shared<PrivacyConsentController>(preferences, 5s);
+    EXPECT_FALSE(test::await(consent->accept()));
+    EXPECT_FALSE(consent->state());
+    EXPECT_EQ(preferences->getString(key), QStringLiteral("2025-06-01"));
+    disk.release();
+    EXPECT_EQ(test::await(PreferencesStore::open(file))->getString(key), QStringLiteral("2025-06-01"));
 }
 
 struct PrivacyConsentPageTest : PrivacyConsentTest {
