@@ -35,7 +35,8 @@ TEST_F(AgentStreamLineBoundTest, AnEndlessLineFailsTheStreamWithBoundedMemory) {
     }
     const PeakReport report = runPeakChild();
     ASSERT_TRUE(report.reported) << "the child ended before the stream did";
-    EXPECT_EQ(report.outcome, "0 智能体连接中断，请检查网络后重试");
+    // Broken like a lost connection, the request is kept to be settled by its id.
+    EXPECT_EQ(report.outcome, "0 智能体连接中断，请检查网络后重试；恢复信息已保留，重新进入时会继续查询原结果。");
     EXPECT_LT(report.growthBytes, 8 * kAgentSseLineLimit) << report.growthBytes / kMiB << " MiB";
 }
 
