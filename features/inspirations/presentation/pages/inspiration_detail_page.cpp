@@ -11,6 +11,7 @@
 #include "core/widgets/feedback/app_placeholder_page.h"
 #include "core/widgets/markdown/app_markdown_body.h"
 #include "core/widgets/refresh/app_refresh_app_bar.h"
+#include "core/widgets/text/plain_text_label.h"
 #include "features/agent_center/application/ai_agent_reads.h"
 #include "features/agent_center/application/ai_profile_hooks.h"
 #include "features/agent_center/presentation/agent_plugin.h"
@@ -158,7 +159,7 @@ void InspirationDetailPage::render() {
     setAppTextStyle(date, AppTextStyle::labelLarge);
     column_->addWidget(date);
     const QString title = record.title().value_or(QString()).trimmed();
-    auto* heading = new QLabel(title.isEmpty() ? inspirationText(this, QStringLiteral("untitled")) : title);
+    auto* heading = new PlainTextLabel(title.isEmpty() ? inspirationText(this, QStringLiteral("untitled")) : title);
     heading->setObjectName(QStringLiteral("inspiration-detail-title"));
     heading->setWordWrap(true);
     setAppTextStyle(heading, AppTextStyle::headlineSmall);
