@@ -42,6 +42,7 @@ SessionEndpointClient::SessionEndpointClient(const ApiConfig& config, std::share
     base.receiveTimeout = std::chrono::seconds(10);
     base.headers.set(QStringLiteral("Content-Type"), QStringLiteral("application/json"));
     base.headers.set(QStringLiteral("Accept"), QStringLiteral("application/json"));
+    base.maxAnswerBytes = config.maxAnswerBytes();
     client_ = createPlatformClient(std::move(base));
     client_->addInterceptor(std::make_shared<DiagnosticInterceptor>(std::move(diagnostics)));
 }

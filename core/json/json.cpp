@@ -59,9 +59,40 @@ QDateTime toDateTime(const Json& value, DataOperation operation) {
     fail(operation);
 }
 
+// Whether no array or object of the text lies deeper than `most` (brackets
+// inside strings do not count); a quick walk, before any value is made.
+bool nestedAtMost(std::string_view text, int most) {
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : text) {
+        if (inString) {
+            if (escaped) {
+                escaped = false;
+            } else if (c == '\\') {
+                escaped = true;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > most) {
+                return false;
+            }
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 std::optional<Json> parse(std::string_view text) {
+    if (!nestedAtMost(text, kMaxJsonDepth)) {
+        return std::nullopt;
+    }
     Json value = Json::parse(text, nullptr, false);
     if (value.is_discarded()) {
         return std::nullopt;

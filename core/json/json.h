@@ -22,7 +22,12 @@ namespace json {
 inline std::string toStd(const QString& text) { return text.toStdString(); }
 inline QString toQt(const std::string& text) { return QString::fromStdString(text); }
 
-// Parses text; nullopt on a syntax error.
+// The deepest nesting of arrays and objects a parsed document may have: a
+// document is copied and compared one level at a time on the stack, so a
+// deeper one from outside could end the process.
+inline constexpr int kMaxJsonDepth = 256;
+
+// Parses text; nullopt on a syntax error or a nesting deeper than kMaxJsonDepth.
 std::optional<Json> parse(std::string_view text);
 std::optional<Json> parse(const QString& text);
 // Compact text, UTF-8 kept as is.

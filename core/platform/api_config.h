@@ -45,6 +45,11 @@ public:
     const HttpsOrigin& mediaOrigin() const { return mediaOrigin_; }
     const QUrl& updateManifestUrl() const { return updateManifestUrl_; }
     const UpdateSigningKey& updateKey() const { return updateKey_; }
+    // The most bytes an API answer read whole may hold once decompressed;
+    // a longer one fails before it is decoded (16 MiB unless set).
+    qint64 maxAnswerBytes() const { return maxAnswerBytes_; }
+    void setMaxAnswerBytes(qint64 bytes) { maxAnswerBytes_ = bytes; }
+    static constexpr qint64 kDefaultMaxAnswerBytes = 16 * 1024 * 1024;
     static QUrl defaultUpdateManifestUrl();
     // An https URL without user information or fragment; nullopt otherwise.
     static std::optional<QUrl> parseUpdateManifestUrl(const QString& text);
@@ -62,6 +67,7 @@ private:
     HttpsOrigin mediaOrigin_;
     QUrl updateManifestUrl_;
     UpdateSigningKey updateKey_;
+    qint64 maxAnswerBytes_ = kDefaultMaxAnswerBytes;
 };
 
 }  // namespace verdane

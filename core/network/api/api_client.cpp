@@ -31,6 +31,7 @@ HttpBaseOptions apiBaseOptions(const ApiConfig& config) {
     options.sendTimeout = std::chrono::seconds(30);
     options.headers.set(QStringLiteral("Content-Type"), QStringLiteral("application/json"));
     options.headers.set(QStringLiteral("Accept"), QStringLiteral("application/json"));
+    options.maxAnswerBytes = config.maxAnswerBytes();
     return options;
 }
 

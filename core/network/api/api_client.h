@@ -21,7 +21,7 @@ class AuthSessionPort;
 class DiagnosticStore;
 class StorageService;
 
-// 30 s timeouts, JSON headers, the API origin followed by "/api".
+// 30 s timeouts, JSON headers, the API origin followed by "/api", the config's answer bound.
 HttpBaseOptions apiBaseOptions(const ApiConfig& config);
 
 class ApiClient {

@@ -1,5 +1,6 @@
 #include "core/network/api/service_envelope.h"
 
+#include "core/error/shown_service_message.h"
 #include "core/json/lenient_json.h"
 
 namespace verdane {
@@ -40,7 +41,7 @@ ServiceEnvelope ServiceEnvelope::read(const Json& body) {
     if (!message.is_string()) {
         envelopeWrongKind("message", "String", message);
     }
-    return {code.get<qint64>(), json::toQt(message.get<std::string>()), envelopeField(body, "data")};
+    return {code.get<qint64>(), shownServiceMessage(json::toQt(message.get<std::string>())), envelopeField(body, "data")};
 }
 
 namespace service_envelope {
@@ -50,7 +51,10 @@ bool succeeded(const Json& body) {
     return code.is_number() && code == 200;
 }
 
-std::optional<QString> message(const Json& body) { return envelopeTextForm(envelopeField(body, "message")); }
+std::optional<QString> message(const Json& body) {
+    const std::optional<QString> text = envelopeTextForm(envelopeField(body, "message"));
+    return text ? std::optional(shownServiceMessage(*text)) : std::nullopt;
+}
 
 const Json& data(const Json& body) { return envelopeField(body, "data"); }
 

@@ -5,7 +5,8 @@
 // "message" a text); the free readers take one part of any object as it
 // comes, for the clients that look at the parts one by one (UserApi, the goal
 // writes). `rethrowPrefixed` puts an operation's failure under the prefix
-// its feature gives it ("获取行为列表失败: ", "数据解析失败: ").
+// its feature gives it ("获取行为列表失败: ", "数据解析失败: "). Messages come
+// as a failure shows them (shownServiceMessage: a long one cut).
 #include "core/error/platform_errors.h"
 #include "core/json/json.h"
 

@@ -170,6 +170,7 @@ QCoro::Task<QList<NetworkDiagnostic>> ConnectionCheck::ping() {
     base.connectTimeout = limit;
     base.sendTimeout = limit;
     base.receiveTimeout = limit;
+    base.maxAnswerBytes = options_.config.maxAnswerBytes();
     const std::shared_ptr<HttpClient> client = createPlatformClient(base);
     const auto diagnostics = std::make_shared<DiagnosticInterceptor>(store_);
     client->addInterceptor(diagnostics);

@@ -6,6 +6,7 @@
 #include "core/network/diagnostics/network_error_classification.h"
 #include "core/error/app_exceptions.h"
 #include "core/error/data_format_exception.h"
+#include "core/error/shown_service_message.h"
 #include "core/network/api/request_extra.h"
 #include "core/network/windows_http/windows_http_error.h"
 #include <QElapsedTimer>
@@ -271,7 +272,7 @@ std::exception_ptr diagnosticException(HttpClientException failure, DiagnosticSt
             const QString serviceMessage = json::toQt(found->get<std::string>());
             const QString trimmed = serviceMessage.trimmed();
             if (!trimmed.isEmpty() && trimmed != QLatin1String("null")) {
-                message = serviceMessage;
+                message = shownServiceMessage(serviceMessage);
             }
         }
     }

@@ -34,7 +34,8 @@ private:
 };
 
 // A NetworkException (no answer) or a ServerException (an answer) whose
-// message is ready to show, recording the failure first if nothing did.
+// message is ready to show (the service's own message cut by
+// shownServiceMessage), recording the failure first if nothing did.
 std::exception_ptr diagnosticException(HttpClientException failure, DiagnosticStore& store);
 
 // The message with "\n[<business code or code> · <event id>]" appended when

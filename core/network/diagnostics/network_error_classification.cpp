@@ -13,6 +13,7 @@ constexpr qint64 kNameNotResolved = 12007;
 constexpr qint64 kCannotConnect = 12029;
 constexpr qint64 kConnectionError = 12030;
 constexpr qint64 kLibraryUnavailable = -1000;
+constexpr qint64 kAnswerTooLarge = -1004;
 constexpr qint64 kCertificateDateInvalid = 12037;
 constexpr qint64 kCertificateNameInvalid = 12038;
 constexpr qint64 kUnknownAuthority = 12045;
@@ -53,6 +54,8 @@ std::optional<NetworkErrorClassification> byTransportCode(const WindowsHttpError
             return classified("socket", "NET_CONNECTION_RESET");
         case kLibraryUnavailable:
             return classified("other", "NET_TRANSPORT_UNAVAILABLE");
+        case kAnswerTooLarge:
+            return classified("format", "NET_RESPONSE_INVALID");
         default:
             return std::nullopt;
     }

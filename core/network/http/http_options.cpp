@@ -22,6 +22,7 @@ HttpRequestOptions composeRequest(const HttpBaseOptions& base, QString path, Req
     request.answerReader = options.answerReader;
     request.skipSucceededData = options.skipSucceededData;
     request.validateStatus = options.validateStatus;
+    request.maxAnswerBytes = base.maxAnswerBytes;
     return request;
 }
 

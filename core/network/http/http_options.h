@@ -22,6 +22,8 @@ struct HttpBaseOptions {
     std::optional<HttpTimeout> sendTimeout;
     std::optional<HttpTimeout> receiveTimeout;
     ResponseType responseType = ResponseType::json;
+    // See HttpRequestOptions::maxAnswerBytes.
+    std::optional<qint64> maxAnswerBytes;
 };
 
 struct HttpOptions {

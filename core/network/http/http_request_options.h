@@ -57,6 +57,10 @@ struct HttpRequestOptions {
     // decoded without its "data", which the caller does not read; any other
     // answer is decoded whole, so a refusal keeps its details.
     bool skipSucceededData = false;
+    // With a JSON or bytes response: the most bytes the answer may hold once
+    // decompressed; the transport stops reading past it and fails the request
+    // (-1004, "read"). None: no bound. A streamed answer's reader bounds it.
+    std::optional<qint64> maxAnswerBytes;
 
     // The base address and the path joined (an absolute http(s) path stands
     // alone) and the query appended. The path is neither collapsed nor

@@ -284,6 +284,7 @@ QCoro::Task<HttpResponseBody> WindowsHttpAdapter::fetch(HttpRequestOptions reque
             .collect = options.responseType != ResponseType::stream,
             .decodeJson = options.responseType == ResponseType::json,
             .skipSucceededData = options.skipSucceededData,
+            .maxCollectedBytes = options.maxAnswerBytes,
         };
         if (options.responseType == ResponseType::json) {
             configuration.answerReader = options.answerReader;

@@ -49,6 +49,8 @@ struct WindowsHttpConfiguration {
     bool decodeJson = false;
     bool skipSucceededData = false;
     std::shared_ptr<const AnswerReader> answerReader;
+    // The most bytes a collected body may hold; the read stops past it with -1004, "read".
+    std::optional<qint64> maxCollectedBytes;
     // The whole body, when it is in memory: the worker writes it right after
     // the headers, so that the request crosses to the worker once.
     std::optional<QByteArray> body;

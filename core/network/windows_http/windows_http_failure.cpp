@@ -1,5 +1,7 @@
 #include "core/network/windows_http/windows_http_failure.h"
 
+#include "core/network/windows_http/windows_http_request_checks.h"
+
 #include <array>
 
 namespace verdane {
@@ -15,6 +17,10 @@ HttpFailureKind windowsHttpFailureKind(const WindowsHttpError& error) {
     const qint64 code = error.code();
     if (code == 12017) {
         return HttpFailureKind::cancel;
+    }
+    // The connection was fine; the answer was not one the client takes.
+    if (code == windowsHttpLimits::answerTooLarge) {
+        return HttpFailureKind::unknown;
     }
     if (code == 12002) {
         if (error.stage() == QLatin1String("connect")) {

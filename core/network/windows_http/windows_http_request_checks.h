@@ -19,6 +19,8 @@ using OutgoingHeaders = QList<std::pair<QString, QStringList>>;
 namespace windowsHttpLimits {
 inline constexpr qint64 maxLength = 4294967294;
 inline constexpr qsizetype maxBufferedBody = 67108864;
+// The code of an answer read whole that grew past the request's bound (stage "read").
+inline constexpr qint64 answerTooLarge = -1004;
 }  // namespace windowsHttpLimits
 
 // https, a host, no user information, no fragment; the method all upper-case

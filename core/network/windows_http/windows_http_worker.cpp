@@ -7,6 +7,7 @@
 #include "core/network/windows_http/windows_http_cancel.h"
 #include "core/network/windows_http/windows_http_error.h"
 #include "core/network/windows_http/windows_http_exchange.h"
+#include "core/network/windows_http/windows_http_request_checks.h"
 #include "core/network/windows_http/windows_http_worker_threads.h"
 
 #include <algorithm>
@@ -228,16 +229,20 @@ private:
 
     // Read straight into the body, so each byte is copied once, out of the
     // library: into the room the announced length made, so that a body of that
-    // length is one allocation of its size; it grows only past it.
+    // length is one allocation of its size; it grows only past it. The bytes
+    // counted are those after decompression, so with a bound the body never
+    // holds more than one byte past it, however small the compressed answer.
     HttpWholeBody wholeBody(const std::optional<HttpResponseHeaders>& parsed, const QString& rawHeaders) {
         stage_ = QStringLiteral("read");
         QByteArray all;
+        const qint64 most = configuration_.maxCollectedBytes.value_or(windowsHttpLimits::maxLength);
         const qint64 announced =
             singleHeader(parsed, rawHeaders, QStringLiteral("content-length")).value_or(QString()).toLongLong();
-        all.reserve(qsizetype(std::clamp<qint64>(announced, 0, 64 * 1024 * 1024)) + 1);
+        all.reserve(qsizetype(std::clamp<qint64>(announced, 0, std::min<qint64>(most, 64 * 1024 * 1024))) + 1);
         while (true) {
             if (all.capacity() == all.size()) {
-                all.reserve(std::max(all.capacity() * 2, all.size() + kBufferSize));
+                all.reserve(qsizetype(
+                    std::min<qint64>(std::max(all.capacity() * 2, all.size() + kBufferSize), most + 1)));
             }
             const qsizetype at = all.size();
             const qsizetype room = std::min(kBufferSize, all.capacity() - at);
@@ -248,6 +253,9 @@ private:
                 throw WindowsHttpError(bindings_->error(id_), stage_, bindings_->secureFlags(id_));
             }
             all.resize(at + count);
+            if (all.size() > most) {
+                throw WindowsHttpError(windowsHttpLimits::answerTooLarge, stage_);
+            }
             if (count == 0) {
                 break;
             }

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -25,7 +26,8 @@ QString probeTextOf(const QWidget* widget) {
         return button->text();
     }
     if (const auto* line = qobject_cast<const QLineEdit*>(widget)) {
-        return line->text();
+        // What the window hides (a password) stays out of the file too.
+        return line->echoMode() == QLineEdit::Normal ? line->text() : QString();
     }
     if (const auto* plain = qobject_cast<const QPlainTextEdit*>(widget)) {
         return plain->toPlainText();
@@ -52,9 +54,20 @@ void describe(const QWidget* widget, QString& out) {
     }
 }
 
+// The file made readable by the user alone; each later save keeps its permissions.
+void ownOnly(const QString& path) {
+    QFile file(path);
+    if (!file.exists() && file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                                    QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        file.close();
+    }
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
 }  // namespace
 
 AppUiProbe::AppUiProbe(QString file, QObject* parent) : QObject(parent), file_(std::move(file)), timer_(new QTimer(this)) {
+    ownOnly(file_);
     timer_->setInterval(150);
     connect(timer_, &QTimer::timeout, this, &AppUiProbe::write);
     timer_->start();

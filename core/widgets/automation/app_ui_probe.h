@@ -5,7 +5,9 @@
 // per shown widget that has an object name or a text:
 //   name TAB x TAB y TAB width TAB height TAB enabled TAB text
 // in screen pixels, so a script can click a control by its name and read what
-// the window shows without comparing pictures. Nothing runs without it.
+// the window shows without comparing pictures. A field that hides what is
+// typed (a password) is listed without its text, and the file is readable by
+// the user alone. Nothing runs without it.
 #include <QObject>
 #include <QString>
 

@@ -132,10 +132,18 @@ QCoro::Task<std::optional<QString>> AgentSseDecoder::next() {
             }
             if (c == u'\r' || c == u'\n') {
                 afterCr_ = c == u'\r';
+                pendingBytes_ = 0;
                 line(std::exchange(pending_, {}));
-            } else {
-                pending_.append(c);
+                continue;
             }
+            // A UTF-16 unit below U+0800 is one or two bytes of UTF-8; a
+            // surrogate half counts two of its pair's four; the rest three.
+            pendingBytes_ += c.unicode() < 0x80 ? 1 : (c.unicode() < 0x800 || c.isSurrogate() ? 2 : 3);
+            if (pendingBytes_ > kAgentSseLineLimit) {
+                cancel();
+                throw NetworkException(QStringLiteral("智能体连接中断，请检查网络后重试"));
+            }
+            pending_.append(c);
         }
     }
     if (!pieces_.empty()) {

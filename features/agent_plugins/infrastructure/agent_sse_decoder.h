@@ -17,6 +17,9 @@
 
 namespace verdane {
 
+// A line longer than this (in bytes of UTF-8) ends the stream as a broken connection.
+inline constexpr qsizetype kAgentSseLineLimit = 4 * 1024 * 1024;
+
 // An agent answered that no actions were recorded today.
 class DailySummaryUnavailableException : public BusinessException {
 public:
@@ -42,7 +45,8 @@ public:
     ~AgentSseDecoder();
 
     // The next text piece; nullopt at the end mark. NetworkException
-    // "智能体连接意外中断" when the bytes end before it.
+    // "智能体连接意外中断" when the bytes end before it, "智能体连接中断，请检查网络后重试"
+    // when a line passes kAgentSseLineLimit.
     QCoro::Task<std::optional<QString>> next();
     void cancel();
 
@@ -55,6 +59,7 @@ private:
     bool noActionsInText_;
     QStringDecoder utf8_{QStringDecoder::Utf8};
     QString pending_;
+    qsizetype pendingBytes_ = 0;
     bool afterCr_ = false;
     std::optional<QString> eventName_;
     bool ended_ = false;

@@ -1,4 +1,5 @@
 #include "features/main_scaffold/presentation/app_drawer.h"
+#include "core/widgets/text/plain_text_label.h"
 #include "features/main_scaffold/presentation/main_scaffold_hooks.h"
 #include "features/main_scaffold/presentation/menu_entry_row.h"
 
@@ -142,7 +143,7 @@ QWidget* AppDrawer::buildHeader() {
     target->setAccessibleName(name);
     auto* row = new QHBoxLayout(target);
     row->setContentsMargins(8, 0, 8, 0);
-    auto* nameLabel = new QLabel(name);
+    auto* nameLabel = new PlainTextLabel(name);
     nameLabel->setObjectName(QStringLiteral("drawer-profile-name"));
     nameLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
     setAppTextStyle(nameLabel, AppTextStyle::titleMedium, AppTextStyleChange{.weight = 600});

@@ -41,6 +41,7 @@
 #include <QTimer>
 #include <QUrlQuery>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace verdane {
@@ -248,7 +249,8 @@ void CheckinEditorPage::render() {
         return;
     }
     if (s.openRecordId) {
-        const QString path = QStringLiteral("/practice/checkin-records/") + *s.openRecordId;
+        const QString path = QStringLiteral("/practice/checkin-records/") +
+                             QString::fromLatin1(QUrl::toPercentEncoding(*s.openRecordId, {}, "."));
         controller_->consumeOpenRecord();
         if (RouterView* view = RouterView::of(this)) {
             view->router().push(path);
@@ -643,7 +645,8 @@ QWidget* CheckinEditorPage::closedSection() {
     if (const std::optional<TavixCheckinRecord> record = s.session->finalRecord()) {
         auto* open = new QPushButton(appFeatureText(this, QStringLiteral("查看正式记录与最终反馈")));
         open->setObjectName(QStringLiteral("checkin-open-record"));
-        const QString path = QStringLiteral("/practice/checkin-records/") + record->recordId;
+        const QString path = QStringLiteral("/practice/checkin-records/") +
+                             QString::fromLatin1(QUrl::toPercentEncoding(record->recordId, {}, "."));
         connect(open, &QPushButton::clicked, this, [this, path] {
             if (RouterView* view = RouterView::of(this)) {
                 view->router().push(path);

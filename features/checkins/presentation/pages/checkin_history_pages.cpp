@@ -24,6 +24,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QUrl>
 #include <QUrlQuery>
 #include <QVBoxLayout>
 
@@ -124,7 +125,8 @@ AppPagedList<TavixCheckinRecord>::Params::ItemPainter tavixCheckinRecordRows(std
                 rows->paint(painter, tavixCheckinRecordFace(record, row.list), row.rect, row.list);
             },
             .activate = [open = std::move(open)](const TavixCheckinRecord& record, std::optional<QPoint>) {
-                open(QStringLiteral("/practice/checkin-records/") + record.recordId);
+                open(QStringLiteral("/practice/checkin-records/") +
+                     QString::fromLatin1(QUrl::toPercentEncoding(record.recordId, {}, ".")));
             },
             .accessibleText = recordSpoken};
 }

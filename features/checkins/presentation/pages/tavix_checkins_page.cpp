@@ -8,6 +8,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/icons/verdane_glyph_icon.h"
 #include "core/widgets/paged_list/quiet_read_placeholder.h"
+#include "core/widgets/text/plain_text_label.h"
 #include "features/agent_center/presentation/widgets/ai_agent_visuals.h"
 #include "features/checkins/domain/checkin_availability.h"
 #include "features/checkins/presentation/widgets/checkin_icons.h"
@@ -53,7 +54,7 @@ public:
         column->setSpacing(6);
         column->addWidget(checkinSectionLabel(checkin.checkinName, true));
         if (checkin.description && !checkin.description->isEmpty()) {
-            auto* description = new QLabel(checkin.description->simplified());
+            auto* description = new PlainTextLabel(checkin.description->simplified());
             description->setWordWrap(true);
             description->setMaximumHeight(description->fontMetrics().lineSpacing() * 2 + 2);
             column->addWidget(description);

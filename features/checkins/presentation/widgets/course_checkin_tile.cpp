@@ -7,6 +7,7 @@
 #include "core/navigation/app_router.h"
 #include "core/navigation/router_view.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/text/plain_text_label.h"
 #include "features/checkins/domain/checkin_availability.h"
 #include "features/tavix/domain/tavix_texts.h"
 
@@ -66,7 +67,7 @@ CourseCheckinTile::CourseCheckinTile(Json definition, std::function<QString(cons
                    Qt::AlignTop);
     auto* column = new QVBoxLayout;
     column->setSpacing(3);
-    auto* title = new QLabel(checkin.checkinName, this);
+    auto* title = new PlainTextLabel(checkin.checkinName, this);
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);

@@ -14,6 +14,7 @@
 #include "core/widgets/paged_list/paged_list_view.h"
 #include "core/widgets/paged_list/quiet_read_placeholder.h"
 #include "core/widgets/refresh/app_refresh_app_bar.h"
+#include "core/widgets/text/plain_text_label.h"
 #include "features/auth/application/auth_providers.h"
 #include "features/coffee/application/coffee_session.h"
 #include "features/coffee/domain/coffee_rules.h"
@@ -256,9 +257,9 @@ QWidget* CoffeeHistoryPage::buildItem(const CoffeeHistoryListItem& item) {
     layout->addWidget(coffeeHistoryLeading(this, item.daily));
     auto* textColumn = new QVBoxLayout;
     textColumn->setSpacing(2);
-    auto* titleLabel = new QLabel(item.title);
+    auto* titleLabel = new PlainTextLabel(item.title);
     setAppTextStyle(titleLabel, AppTextStyle::titleMedium);
-    auto* lineLabel = new QLabel(item.line);
+    auto* lineLabel = new PlainTextLabel(item.line);
     setAppTextStyle(lineLabel, AppTextStyle::bodySmall);
     for (QLabel* label : {titleLabel, lineLabel}) {
         label->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -1,11 +1,14 @@
 #include "features/goals/domain/entities/goal_entities.h"
 
+#include "core/error/data_format_exception.h"
 #include "core/json/lenient_json.h"
 #include "core/network/api/service_envelope.h"
 #include "core/network/api/user_api.h"
 #include "core/platform/logging.h"
 #include "core/platform/local_time.h"
 #include "core/utils/value_text.h"
+
+#include <limits>
 
 namespace verdane {
 namespace {
@@ -44,6 +47,10 @@ std::optional<QString> goalEntityOptionalText(const Json& object, std::string_vi
 QList<int> goalEntityInts(const Json& value) {
     QList<int> ids;
     for (const qint64 id : json::safeIntListFromJson(value)) {
+        // Cut to 32 bits, an id would silently name another one.
+        if (id < std::numeric_limits<int>::min() || id > std::numeric_limits<int>::max()) {
+            throw DataFormatException(QStringLiteral("编号超出范围: %1").arg(id), DataOperation::apiObject);
+        }
         ids.append(int(id));
     }
     return ids;

@@ -21,6 +21,7 @@
 #include "core/widgets/paged_list/quiet_read_placeholder.h"
 #include "core/widgets/refresh/app_pull_to_refresh.h"
 #include "core/widgets/refresh/refresh_snack_bar.h"
+#include "core/widgets/text/plain_text_label.h"
 #include "features/auth/application/auth_providers.h"
 #include "features/goals/application/goal_controller.h"
 #include "features/goals/application/goal_providers.h"
@@ -73,7 +74,7 @@ struct GoalConfirmation {
 // Asks before a goal action; true only for the coloured confirm button.
 QCoro::Task<bool> goalsPageConfirm(QWidget* context, GoalConfirmation ask, QString name) {
     auto asking = showAppAnchoredDialog(context, [context, ask, name]() -> QWidget* {
-        auto* text = new QLabel(ask.text + QStringLiteral("\n\n") + name);
+        auto* text = new PlainTextLabel(ask.text + QStringLiteral("\n\n") + name);
         text->setObjectName(QStringLiteral("goal-confirm-text"));
         text->setWordWrap(true);
         auto* cancel = new QPushButton(appInlineText(context, "取消", "取消", "Cancel"));

@@ -8,6 +8,7 @@
 #include "core/widgets/controls/app_adaptive_controls.h"
 #include "core/widgets/controls/app_association_chip.h"
 #include "core/widgets/icons/verdane_glyph_icon.h"
+#include "core/widgets/text/plain_text_label.h"
 #include "features/goals/application/custom_seed_controller.h"
 #include "features/goals/application/goal_controller.h"
 #include "features/goals/application/goal_providers.h"
@@ -102,10 +103,10 @@ QWidget* goalDetailMilestoneRecords(const QWidget* context, const Goal& goal) {
         row->addWidget(dot, 0, Qt::AlignTop | Qt::AlignHCenter);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
-        auto* content = new QLabel(milestone.content);
+        auto* content = new PlainTextLabel(milestone.content);
         content->setWordWrap(true);
         content->setObjectName(QStringLiteral("goal-detail-milestone-content"));
-        auto* date = new QLabel(milestone.date);
+        auto* date = new PlainTextLabel(milestone.date);
         setAppTextStyle(date, AppTextStyle::bodySmall);
         setAppLabelColor(date, appThemeSecondaryTextColor(context));
         texts->addWidget(content);
@@ -206,7 +207,7 @@ void GoalDetailDialog::rebuild() {
     auto* infoColumn = new QVBoxLayout(info);
     infoColumn->setContentsMargins(0, 0, 0, 0);
     infoColumn->setSpacing(10);
-    auto* name = new QLabel(goal.name);
+    auto* name = new PlainTextLabel(goal.name);
     name->setObjectName(QStringLiteral("goal-detail-name"));
     name->setWordWrap(true);
     setAppTextStyle(name, AppTextStyle::titleMedium, {.weight = 600});
@@ -218,7 +219,7 @@ void GoalDetailDialog::rebuild() {
         rule->setStyleSheet(QStringLiteral("QFrame { background: %1; border: none; }")
                                 .arg(appThemeNeutralBorderColor(this).name(QColor::HexArgb)));
         infoColumn->addWidget(rule);
-        auto* description = new QLabel(*goal.description);
+        auto* description = new PlainTextLabel(*goal.description);
         description->setObjectName(QStringLiteral("goal-detail-description"));
         description->setWordWrap(true);
         setAppLabelColor(description, appThemeSecondaryTextColor(this));

@@ -8,6 +8,7 @@ namespace verdane {
 
 GoalElidedLabel::GoalElidedLabel(QString text, int maxLines, QWidget* parent)
     : QLabel(parent), full_(std::move(text)), maxLines_(maxLines) {
+    setTextFormat(Qt::PlainText);
     setWordWrap(true);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);

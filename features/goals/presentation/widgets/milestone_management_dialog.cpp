@@ -10,6 +10,7 @@
 #include "core/widgets/controls/app_adaptive_input_decoration.h"
 #include "core/widgets/icons/verdane_glyph_icon.h"
 #include "core/widgets/refresh/refresh_snack_bar.h"
+#include "core/widgets/text/plain_text_label.h"
 #include "features/goals/application/goal_controller.h"
 #include "features/goals/application/goal_providers.h"
 #include "features/goals/presentation/widgets/goal_busy_indicator.h"
@@ -198,9 +199,9 @@ void MilestoneManagementDialog::rebuildList() {
         line->addWidget(dot, 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
-        auto* content = new QLabel(milestone.content);
+        auto* content = new PlainTextLabel(milestone.content);
         content->setWordWrap(true);
-        auto* date = new QLabel(milestone.date);
+        auto* date = new PlainTextLabel(milestone.date);
         setAppTextStyle(date, AppTextStyle::bodySmall);
         setAppLabelColor(date, appThemeSecondaryTextColor(this));
         texts->addWidget(content);

@@ -13,6 +13,7 @@
 #include "core/widgets/feedback/app_placeholder_page.h"
 #include "core/widgets/markdown/app_markdown_body.h"
 #include "core/widgets/refresh/app_refresh_app_bar.h"
+#include "core/widgets/text/plain_text_label.h"
 #include "features/agent_center/application/ai_agent_reads.h"
 #include "features/agent_center/application/ai_profile_hooks.h"
 #include "features/agent_center/presentation/agent_plugin.h"
@@ -263,7 +264,7 @@ void InspirationDetailPage::render() {
     column_->addLayout(dateRow);
     const QString title = record.title().value_or(QString()).trimmed();
     if (!title.isEmpty()) {
-        auto* heading = new QLabel(title);
+        auto* heading = new PlainTextLabel(title);
         heading->setObjectName(QStringLiteral("inspiration-detail-title"));
         heading->setWordWrap(true);
         heading->setTextInteractionFlags(Qt::TextSelectableByMouse);

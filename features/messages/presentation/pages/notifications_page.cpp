@@ -18,8 +18,10 @@
 #include "core/widgets/paged_list/paged_list_view.h"
 #include "core/widgets/paged_list/quiet_read_placeholder.h"
 #include "core/widgets/refresh/app_pull_to_refresh.h"
+#include "core/widgets/text/plain_text_label.h"
 #include "features/messages/application/communication_providers.h"
 #include "features/messages/application/message_inbox_reads.h"
+#include "features/messages/application/notification_paths.h"
 #include "features/messages/presentation/pages/analysis_result_view.h"
 #include "features/messages/presentation/pages/inbox_row_ref.h"
 #include "features/messages/presentation/pages/message_compose_page.h"
@@ -36,15 +38,12 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace verdane {
 namespace {
 
 constexpr int kInboxPagingDistance = 300;
-
-QString inboxPathId(const QString& id) { return QString::fromLatin1(QUrl::toPercentEncoding(id, QByteArray(), QByteArrayLiteral("."))); }
 
 // Records are shared and never changed, so one record is the same as itself without a look inside.
 bool sameInboxRecord(const std::shared_ptr<const Json>& a, const std::shared_ptr<const Json>& b) {
@@ -348,21 +347,20 @@ QCoro::Task<> NotificationsPage::open(MessageInboxItem item) {
                 for (const std::shared_ptr<const Json>& notification : item.notifications) {
                     const auto read = notification->find("readAt");
                     if (read == notification->end() || read->is_null()) {
-                        auto marking = repository->post(QStringLiteral("/notifications/") +
-                                                        inboxPathId(inboxText(*notification, "notificationId")) +
-                                                        QStringLiteral("/read"));
+                        auto marking =
+                            repository->post(notificationReadPath(inboxText(*notification, "notificationId")));
                         co_await std::move(marking);
                     }
                 }
             }
         } else {
-            const QString id = inboxPathId(item.id);
-            auto reading = repository->get(QStringLiteral("/notifications/") + id);
+            const QString readPath = notificationReadPath(item.id);
+            auto reading = repository->get(notificationPath(item.id));
             const Json detail = co_await std::move(reading);
             if (!self) {
                 co_return;
             }
-            auto marking = repository->post(QStringLiteral("/notifications/") + id + QStringLiteral("/read"));
+            auto marking = repository->post(readPath);
             co_await std::move(marking);
             if (!self) {
                 co_return;
@@ -377,7 +375,7 @@ QCoro::Task<> NotificationsPage::open(MessageInboxItem item) {
                 co_await std::move(opening);
             } else {
                 auto showing = showAppAnchoredDialog(this, [this, detail]() -> QWidget* {
-                    auto* content = new QLabel(inboxText(detail, "message"));
+                    auto* content = new PlainTextLabel(inboxText(detail, "message"));
                     content->setWordWrap(true);
                     content->setTextInteractionFlags(Qt::TextSelectableByMouse);
                     auto* done = new QPushButton(appFeatureText(this, QStringLiteral("知道了")));

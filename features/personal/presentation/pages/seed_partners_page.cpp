@@ -5,6 +5,7 @@
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
 #include "core/widgets/icons/verdane_glyph_icon.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/text/plain_text_label.h"
 #include "features/personal/application/personal_client.h"
 #include "features/personal/domain/personal_texts.h"
 #include "features/personal/presentation/pages/seed_partner_settings_page.h"
@@ -196,7 +197,7 @@ QWidget* SeedPartnersPage::person(const Json& object, QWidget* action) {
     auto* row = new QHBoxLayout;
     row->addWidget(new PartnerAvatar(container_, partnersField(object, "avatarName")));
     const QString name = partnersField(object, "username");
-    auto* label = new QLabel(name.isEmpty() ? partnersField(object, "userId") : name);
+    auto* label = new PlainTextLabel(name.isEmpty() ? partnersField(object, "userId") : name);
     QFont font = label->font();
     font.setBold(true);
     label->setFont(font);

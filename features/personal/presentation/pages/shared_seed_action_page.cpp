@@ -6,6 +6,7 @@
 #include "core/error/data_format_exception.h"
 #include "core/localization/app_localizations.h"
 #include "core/platform/blocking_work.h"
+#include "core/widgets/text/plain_text_label.h"
 #include "features/personal/application/personal_client.h"
 #include "features/personal/presentation/widgets/personal_views.h"
 
@@ -146,7 +147,7 @@ void SharedSeedActionPage::showRecord(const Json& record) {
     auto* list = new QWidget;
     auto* column = new QVBoxLayout(list);
     try {
-        auto* title = new QLabel(sharedText(record, "title"));
+        auto* title = new PlainTextLabel(sharedText(record, "title"));
         title->setObjectName(QStringLiteral("shared-record-title"));
         QFont font = title->font();
         font.setPointSizeF(font.pointSizeF() * 1.4);
@@ -160,7 +161,7 @@ void SharedSeedActionPage::showRecord(const Json& record) {
             column->addWidget(time);
         }
         column->addSpacing(12);
-        auto* description = new QLabel(sharedText(record, "description"));
+        auto* description = new PlainTextLabel(sharedText(record, "description"));
         description->setWordWrap(true);
         description->setTextInteractionFlags(Qt::TextSelectableByMouse);
         column->addWidget(description);

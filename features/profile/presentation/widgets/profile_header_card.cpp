@@ -10,6 +10,7 @@
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
 #include "core/widgets/icons/verdane_glyph_icon.h"
 #include "core/widgets/refresh/refresh_snack_bar.h"
+#include "core/widgets/text/plain_text_label.h"
 #include "features/profile/application/profile_controller.h"
 #include "features/profile/application/profile_providers.h"
 #include "features/profile/presentation/pages/invitation_poster_page.h"
@@ -129,7 +130,7 @@ ProfileHeaderCard::ProfileHeaderCard(ProviderContainer& container, const Profile
 
     auto* nameRow = new QHBoxLayout;
     nameRow->addStretch();
-    auto* name = new QLabel(profile.username && !profile.username->isEmpty()
+    auto* name = new PlainTextLabel(profile.username && !profile.username->isEmpty()
                                 ? *profile.username
                                 : appInlineText(parent, "未设置用户名", "未設定用戶名", "Username not set"));
     name->setObjectName(QStringLiteral("profile-username"));
@@ -152,7 +153,7 @@ ProfileHeaderCard::ProfileHeaderCard(ProviderContainer& container, const Profile
 
     if (profile.bio && !profile.bio->isEmpty()) {
         auto* bioRow = new QHBoxLayout;
-        auto* bio = new QLabel(*profile.bio);
+        auto* bio = new PlainTextLabel(*profile.bio);
         bio->setObjectName(QStringLiteral("profile-bio"));
         bio->setWordWrap(true);
         bio->setAlignment(Qt::AlignCenter);

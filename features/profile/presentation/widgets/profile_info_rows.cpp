@@ -2,6 +2,7 @@
 
 #include "core/theme/app_theme.h"
 #include "core/theme/app_typography.h"
+#include "core/widgets/text/plain_text_label.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -46,7 +47,7 @@ void ProfileInfoRows::arrange() {
         label->setWordWrap(true);
         label->setStyleSheet(QStringLiteral("color: %1;").arg(secondary.name()));
         setAppTextStyle(label, AppTextStyle::bodyMedium);
-        auto* value = new QLabel(item.value);
+        auto* value = new PlainTextLabel(item.value);
         value->setObjectName(QStringLiteral("profile-info-value-") + item.id);
         value->setWordWrap(true);
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);

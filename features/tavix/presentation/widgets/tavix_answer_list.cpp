@@ -2,6 +2,7 @@
 
 #include "core/localization/app_inline_text.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/text/plain_text_label.h"
 #include "features/tavix/domain/tavix_texts.h"
 #include "features/tavix/presentation/widgets/tavix_ui.h"
 
@@ -17,7 +18,7 @@ QWidget* tavixAnswerBlock(const TavixFormField& field, const Json& value, bool c
     auto* layout = new QVBoxLayout(block);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    auto* label = new QLabel(field.label, block);
+    auto* label = new PlainTextLabel(field.label, block);
     QFont bold = label->font();
     bold.setBold(true);
     label->setFont(bold);
@@ -30,13 +31,13 @@ QWidget* tavixAnswerBlock(const TavixFormField& field, const Json& value, bool c
     }
     if (field.description) {
         layout->addSpacing(6);
-        auto* description = new QLabel(*field.description, block);
+        auto* description = new PlainTextLabel(*field.description, block);
         description->setWordWrap(true);
         tavixSetColourRole(description, "muted");
         layout->addWidget(description);
     }
     layout->addSpacing(10);
-    auto* shown = new QLabel(displayTavixAnswerValue(AppLocalizations::of(parent), field, value), block);
+    auto* shown = new PlainTextLabel(displayTavixAnswerValue(AppLocalizations::of(parent), field, value), block);
     shown->setObjectName(QStringLiteral("tavix-answer-value"));
     shown->setWordWrap(true);
     shown->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);

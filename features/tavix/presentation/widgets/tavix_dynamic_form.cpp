@@ -6,6 +6,7 @@
 #include "core/localization/app_inline_text.h"
 #include "core/theme/app_motion.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/text/plain_text_label.h"
 #include "features/tavix/domain/tavix_texts.h"
 #include "features/tavix/presentation/widgets/form_goal_field.h"
 #include "features/tavix/presentation/widgets/tavix_form_controls.h"
@@ -372,7 +373,7 @@ void TavixDynamicForm::build() {
         fields->setContentsMargins(0, 0, 0, 0);
         fields->setSpacing(14);
         if (section.description) {
-            auto* description = new QLabel(*section.description, body);
+            auto* description = new PlainTextLabel(*section.description, body);
             description->setWordWrap(true);
             fields->addWidget(description);
         }
@@ -489,7 +490,7 @@ QWidget* TavixDynamicForm::buildField(const TavixFormField& field, bool grouped)
         layout->addWidget(label);
     }
     if (field.description) {
-        auto* description = new QLabel(*field.description, row);
+        auto* description = new PlainTextLabel(*field.description, row);
         description->setWordWrap(true);
         tavixSetColourRole(description, "muted");
         layout->addWidget(description);

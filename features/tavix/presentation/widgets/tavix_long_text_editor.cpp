@@ -1,6 +1,7 @@
 #include "features/tavix/presentation/widgets/tavix_long_text_editor.h"
 
 #include "core/localization/app_inline_text.h"
+#include "core/widgets/text/plain_text_label.h"
 #include "features/tavix/presentation/widgets/tavix_ui.h"
 
 #include <QHBoxLayout>
@@ -22,7 +23,7 @@ TavixLongTextEditor::TavixLongTextEditor(TavixFormField field, QString initialTe
     setPalette(palette);
     auto* layout = new QVBoxLayout(this);
     auto* bar = new QHBoxLayout;
-    auto* title = new QLabel(field_.label, this);
+    auto* title = new PlainTextLabel(field_.label, this);
     QFont font = title->font();
     font.setPointSizeF(font.pointSizeF() + 3);
     font.setWeight(QFont::DemiBold);

@@ -11,6 +11,7 @@
 #include "core/theme/app_typography.h"
 #include "core/widgets/controls/app_adaptive_controls.h"
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
+#include "core/widgets/text/plain_text_label.h"
 #include "features/auth/application/auth_providers.h"
 #include "features/verdane/application/commitment_detail_controller.h"
 #include "features/verdane/presentation/pages/verdane_home_hooks.h"
@@ -180,7 +181,7 @@ void CommitmentDetailPage::rebuild() {
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto* text = new QLabel(record.content);
+    auto* text = new PlainTextLabel(record.content);
     text->setObjectName(QStringLiteral("commitment-detail-content"));
     text->setWordWrap(true);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);

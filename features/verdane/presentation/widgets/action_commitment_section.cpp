@@ -7,6 +7,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/controls/app_adaptive_controls.h"
 #include "core/widgets/refresh/refresh_snack_bar.h"
+#include "core/widgets/text/plain_text_label.h"
 #include "features/verdane/application/verdane_controller.h"
 #include "features/verdane/presentation/widgets/action_confirm_dialog.h"
 #include "features/verdane/presentation/widgets/action_form_painting.h"
@@ -265,7 +266,7 @@ QWidget* ActionCommitmentSection::buildCard(const domain::CommitmentEntity& comm
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    auto* content = new QLabel(commitment.content);
+    auto* content = new PlainTextLabel(commitment.content);
     content->setObjectName(QStringLiteral("commitment-content"));
     content->setWordWrap(true);
     column->addWidget(content);

@@ -1,6 +1,7 @@
 #include "features/verdane/presentation/widgets/action_dialog_fit.h"
 #include "features/verdane/presentation/widgets/action_detail_dialog.h"
 
+#include "core/widgets/text/plain_text_label.h"
 #include "features/plugins/application/plugin_providers.h"
 #include "features/verdane/presentation/widgets/action_ai_hooks.h"
 
@@ -177,7 +178,7 @@ QWidget* ActionDetailDialog::buildInformationPanel() {
     auto* column = new QVBoxLayout(inner);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    auto* title = new QLabel(action_.title);
+    auto* title = new PlainTextLabel(action_.title);
     title->setObjectName(QStringLiteral("action-detail-title"));
     title->setWordWrap(true);
     QFont titleFont = title->font();
@@ -297,7 +298,7 @@ QWidget* ActionDetailDialog::buildRelatedGoals() {
         auto* texts = new QWidget;
         auto* lines = new QVBoxLayout(texts);
         lines->setContentsMargins(0, 0, 0, 0);
-        auto* name = new QLabel(goal.name);
+        auto* name = new PlainTextLabel(goal.name);
         QFont font = name->font();
         font.setWeight(QFont::DemiBold);
         name->setFont(font);

@@ -92,6 +92,25 @@ TEST_F(ApiClientTest, AnswersFromTheApiBaseWithJsonHeaders) {
     EXPECT_EQ(lastEventCode(), QStringLiteral("OK"));
 }
 
+TEST_F(ApiClientTest, AMegabyteServiceMessageIsCutBeforeItsReference) {
+    // The cut falls inside the emoji's surrogate pair, which goes whole.
+    const QString message = QString(299, u'a') + QString::fromUtf8("\xF0\x9F\x98\x80") + QString(1024 * 1024, u'b');
+    service().script({.method = "GET",
+                      .path = "/api/threads",
+                      .status = 500,
+                      .envelope = test::Envelope{.code = 500, .message = message.toStdString()}});
+    try {
+        await(api->get("/threads"));
+        ADD_FAILURE() << "the refusal came back as an answer";
+    } catch (const ServerException& e) {
+        const QStringList lines = e.message().split(u'\n');
+        ASSERT_EQ(lines.size(), 2);
+        EXPECT_EQ(lines[0], QString(299, u'a') + QChar(0x2026));
+        const QString reference = QStringLiteral("[BUSINESS_ERROR \u00B7 ") + diagnostics->events().first().id + u']';
+        EXPECT_EQ(lines[1], reference);
+    }
+}
+
 TEST_F(ApiClientTest, EndpointGuardBlocksBeforeAnyOtherStepRuns) {
     const QString wrongPort = QStringLiteral("https://127.0.0.1:%1/api/x").arg(service().port() + 1);
     const QString plainHttp = QStringLiteral("http://127.0.0.1:%1/api/x").arg(service().port());

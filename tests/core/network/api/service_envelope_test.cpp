@@ -104,3 +104,37 @@ TEST(ServiceEnvelopeTest, AFailureIsRethrownUnderTheFeaturePrefixWithItsTextForm
 
 }  // namespace
 }  // namespace verdane
+
+namespace verdane {
+namespace {
+
+struct LongMessageCase {
+    const char* name;
+    QString message;
+    QString shown;
+};
+
+class ServiceEnvelopeLongMessageTest : public ::testing::TestWithParam<LongMessageCase> {};
+
+TEST_P(ServiceEnvelopeLongMessageTest, BothReadersShowAtMostThreeHundredUnits) {
+    const LongMessageCase& c = GetParam();
+    const Json body{{"code", 500}, {"message", c.message.toStdString()}, {"data", nullptr}};
+    EXPECT_EQ(ServiceEnvelope::read(body).message, c.shown);
+    EXPECT_EQ(service_envelope::message(body), c.shown);
+}
+
+const QString kFace = QString::fromUtf8("\xF0\x9F\x98\x80");
+
+INSTANTIATE_TEST_SUITE_P(
+    Lengths, ServiceEnvelopeLongMessageTest,
+    ::testing::Values(LongMessageCase{"ExactlyTheBound", QString(300, u'x'), QString(300, u'x')},
+                      LongMessageCase{"OneUnitOver", QString(301, u'x'), QString(300, u'x') + QChar(0x2026)},
+                      LongMessageCase{"AMegabyte", QString(1024 * 1024, u'x'), QString(300, u'x') + QChar(0x2026)},
+                      LongMessageCase{"APairAcrossTheCut", QString(299, u'x') + kFace + u'y',
+                                      QString(299, u'x') + QChar(0x2026)},
+                      LongMessageCase{"APairEndingAtTheCut", QString(298, u'x') + kFace + u'y',
+                                      QString(298, u'x') + kFace + QChar(0x2026)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace verdane

@@ -110,6 +110,23 @@ INSTANTIATE_TEST_SUITE_P(
                      goalEntitiesWith([](Json& g) { g["seedIds"] = Json::parse(R"(["x"])"); }),
                      {},
                      "FormatException: x"},
+        GoalReadCase{"seedIdsAtTheEdgesOf32Bits",
+                     goalEntitiesWith([](Json& g) { g["seedIds"] = Json::array({2147483647LL, -2147483648LL}); }),
+                     [](const Goal& g) {
+                         EXPECT_EQ(g.seedIds, (QList<int>{2147483647, -2147483647 - 1}));
+                     }},
+        GoalReadCase{"seedIdAbove32Bits",
+                     goalEntitiesWith([](Json& g) { g["seedIds"] = Json::array({1, 4294967297LL}); }),
+                     {},
+                     "FormatException: 编号超出范围: 4294967297"},
+        GoalReadCase{"seedIdBelow32Bits",
+                     goalEntitiesWith([](Json& g) { g["seedIds"] = Json::array({-2147483649LL}); }),
+                     {},
+                     "FormatException: 编号超出范围: -2147483649"},
+        GoalReadCase{"seedIdTextAbove32Bits",
+                     goalEntitiesWith([](Json& g) { g["seedIds"] = Json::array({"2147483648"}); }),
+                     {},
+                     "FormatException: 编号超出范围: 2147483648"},
         GoalReadCase{"otherNamesAreNotRead", goalEntitiesWith([](Json& g) {
                          g["updatedAt"] = 1700000000000;
                          g["name"] = "Other";
@@ -125,6 +142,8 @@ TEST(GoalJsonTest, ProgramErrorsAndFormatErrorsStayApart) {
     EXPECT_THROW(Goal::fromJson(goalEntitiesWith([](Json& g) { g["createdAt"] = true; })), DataFormatException);
     EXPECT_THROW(Goal::fromJson(goalEntitiesWith([](Json& g) { g.erase("seedIds"); })), ArgumentError);
     EXPECT_THROW(Goal::fromJson(goalEntitiesWith([](Json& g) { g["title"] = nullptr; })), JsonTypeError);
+    EXPECT_THROW(Goal::fromJson(goalEntitiesWith([](Json& g) { g["seedIds"] = Json::array({4294967297LL}); })),
+                 DataFormatException);
 }
 
 TEST(GoalJsonTest, WritesAllThirteenKeysAndReadsItsOwnTextBack) {

@@ -134,6 +134,24 @@ TEST_F(GoalDetailTest, TheCardCountsDaysToTheEndOfTheDeadlineDayAndOffersWhatThe
     }
 }
 
+TEST_F(GoalDetailTest, MarkupInTheServiceTextsShowsAsTheCharactersItIs) {
+    const QString heading = QStringLiteral(R"(<h1 style="color:red">x</h1>)");
+    const QString image = QStringLiteral(R"(<img src="/etc/hostname">)");
+    auto* card = new GoalCard(
+        container(), detailGoal([&](Goal& g) {
+            g.name = heading;
+            g.description = image;
+        }),
+        {}, [] { return kNow; }, window());
+    for (const auto& [name, text] : {std::pair{"goal-card-name", heading}, std::pair{"goal-card-description", image}}) {
+        auto* label = card->findChild<QLabel*>(QString::fromLatin1(name));
+        ASSERT_NE(label, nullptr) << name;
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << name;
+        EXPECT_EQ(label->text(), text) << name;
+    }
+    delete card;
+}
+
 TEST_F(GoalDetailTest, MilestonesSaveTheWholeListAndTheDetailShowsThemAtOnce) {
     seedGoals({goalJson("g1", "Run", [](Json& g) {
         g["description"] = "Daily";

@@ -7,6 +7,7 @@
 #include "core/widgets/paged_list/paged_list_model.h"
 #include "core/widgets/paged_list/paged_list_view.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/refresh/refresh_snack_bar.h"
 #include "features/messages/presentation/pages/notifications_page.h"
 #include "features/messages/presentation/widgets/inbox_row.h"
 #include "messages_views_fixture.h"
@@ -270,6 +271,57 @@ TEST_F(MessagesPagesTest, TheInboxFoldsAThreadAndMarksOpenedNotificationsRead) {
     EXPECT_FALSE(dotShown(1)) << "the read row is painted without its dot";
     EXPECT_EQ(spoken(0), expectedSpoken(0, true));
     EXPECT_EQ(spoken(1), expectedSpoken(1, false)) << "the read row is read without its unread state";
+}
+
+TEST_F(MessagesPagesTest, NotificationIdsThatAreNoPathSegmentSendNothingAndSayWhy) {
+    Json notifications = Json::array();
+    qint64 at = 1765000000000;
+    for (const char* id : {"", ".", ".."}) {
+        notifications.push_back(Json{{"notificationId", id},
+                                     {"title", std::string("Notice ") + id},
+                                     {"message", "text"},
+                                     {"createdAt", at++},
+                                     {"readAt", nullptr},
+                                     {"targetType", "SYSTEM_NOTICE"},
+                                     {"targetId", nullptr}});
+    }
+    service().setState("messages", Json{{"u1", Json{{"threads", Json::object()},
+                                                    {"messages", Json::object()},
+                                                    {"sent", Json::object()},
+                                                    {"attachments", Json::object()},
+                                                    {"notifications", notifications},
+                                                    {"next", 1}}}});
+    auto* page = show(new NotificationsPage(container()));
+    ASSERT_TRUE(test::spinUntil([&] { return !page->loading() && page->rows().size() == 3; }));
+    ASSERT_TRUE(test::spinUntil([&] { return !page->rowRect(2).isEmpty(); }));
+    const qsizetype before = service().requests().size();
+    const auto snackText = [] {
+        QString text;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            for (auto* bar : top->findChildren<RefreshSnackBar*>()) {
+                if (bar->isVisible()) {
+                    text = bar->text();
+                }
+            }
+        }
+        return text;
+    };
+    for (int position = 0; position < 3; ++position) {
+        const QString id = page->rows()[position].id;
+        QTest::mouseClick(page->list()->viewport(), Qt::LeftButton, {}, page->rowRect(position).center());
+        EXPECT_TRUE(test::spinUntil([&] { return snackText().startsWith("请求路径中的标识无效，请求未发送"); }))
+            << "id \"" << id.toStdString() << "\" shows " << snackText().toStdString();
+        for (auto* bar : window_->widget.window()->findChildren<RefreshSnackBar*>()) {
+            bar->hide();
+        }
+    }
+    for (const test::RecordedRequest& request : service().requests().mid(before)) {
+        // Only the list's own reads: nothing of one notification, nothing marked.
+        EXPECT_TRUE(request.method == "GET" && (request.path == "/api/notifications" ||
+                                                request.path == "/api/notifications/unread-count" ||
+                                                !request.path.startsWith("/api/notifications")))
+            << request.method.toStdString() << " " << request.path.toStdString();
+    }
 }
 
 TEST(MessageInboxEntriesTest, RowsBecomeEntriesByIdAndChangedRowsAreNotTheSame) {
