@@ -91,7 +91,10 @@ public:
     TestService& operator=(const TestService&) = delete;
 
     // Starts the service and waits until it answers; throws std::runtime_error on failure.
+    // Without a state directory it starts empty (reset); with one it takes up what it saved there.
     void start();
+    // The state directory of the next starts (--state-dir); empty for none.
+    void setStateDirectory(const QString& directory) { stateDirectory_ = directory; }
     void stop();
     bool isRunning() const;
 
@@ -119,6 +122,7 @@ private:
 
     std::unique_ptr<QTemporaryDir> directory_;
     std::unique_ptr<QProcess> process_;
+    QString stateDirectory_;
     int port_ = 0;
 };
 

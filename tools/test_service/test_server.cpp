@@ -95,6 +95,11 @@ int TestServer::bind(int port) {
 
 bool TestServer::run() { return server_.listen_after_bind(); }
 
+void TestServer::keepStateIn(const std::filesystem::path& directory) {
+    stateDirectory_ = std::make_unique<StateDirectory>(directory);
+    stateDirectory_->load(context_.state);
+}
+
 void TestServer::dispatch(const httplib::Request& request, httplib::Response& response,
                           const httplib::ContentReader* reader) {
     ServiceRequest incoming = toServiceRequest(request, reader);
@@ -115,6 +120,13 @@ void TestServer::dispatch(const httplib::Request& request, httplib::Response& re
         answer = envelopeFailure(400, error.what(), "BAD_REQUEST");
     } catch (const std::exception& error) {
         answer = envelopeFailure(500, error.what(), "INTERNAL_ERROR");
+    }
+    if (stateDirectory_) {
+        try {
+            stateDirectory_->saveIfChanged(context_.state);
+        } catch (const std::exception& error) {
+            answer = envelopeFailure(500, std::string("the state was not saved: ") + error.what(), "INTERNAL_ERROR");
+        }
     }
     writeAnswer(std::move(*answer), request, response, context_.interruption);
 }
