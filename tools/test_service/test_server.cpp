@@ -2,6 +2,7 @@
 
 #include "answer_writer.h"
 #include "ascii_case.h"
+#include "change_feed_writes.h"
 #include "endpoint_registry.h"
 #include "envelope.h"
 
@@ -112,6 +113,9 @@ void TestServer::dispatch(const httplib::Request& request, httplib::Response& re
         }
         if (!answer) {
             answer = EndpointRegistry::global().answer(incoming, context_);
+            if (answer && !control) {
+                noteClientWrite(incoming, *answer, context_);
+            }
         }
         if (!answer) {
             answer = envelopeFailure(404, "No route for " + incoming.method + " " + incoming.path, "NOT_FOUND");
