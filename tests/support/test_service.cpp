@@ -131,7 +131,8 @@ void TestService::start() {
     process_->setProcessChannelMode(QProcess::ForwardedChannels);
     // The service must not outlive a test process that crashes.
     process_->setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
-    QStringList arguments = {"--cert-dir", directory_->path(), "--port", "0", "--port-file", portFile};
+    QStringList arguments = {"--cert-dir", directory_->path(), "--port", QString::number(requestedPort_),
+                             "--port-file", portFile};
     if (!stateDirectory_.isEmpty()) {
         arguments << "--state-dir" << stateDirectory_;
     }

@@ -95,6 +95,8 @@ public:
     void start();
     // The state directory of the next starts (--state-dir); empty for none.
     void setStateDirectory(const QString& directory) { stateDirectory_ = directory; }
+    // The port of the next starts; 0 (the default) for any free port.
+    void setPort(int port) { requestedPort_ = port; }
     void stop();
     bool isRunning() const;
 
@@ -123,6 +125,7 @@ private:
     std::unique_ptr<QTemporaryDir> directory_;
     std::unique_ptr<QProcess> process_;
     QString stateDirectory_;
+    int requestedPort_ = 0;
     int port_ = 0;
 };
 
