@@ -174,11 +174,17 @@ std::optional<Json> courseFind(const Json& items, const std::function<bool(const
 // The assignment with the counts of each term context worked out from the
 // user's submissions: every submission is an attempt that uses the allowance.
 Json countedAssignment(Json assignment, const Json& submissions) {
+    const auto contexts = assignment.find("termContexts");
+    if (contexts == assignment.end() || !contexts->is_array()) {
+        return assignment;
+    }
     const std::int64_t allowance = assignment.value("maxSubmissions", std::int64_t(0));
-    for (Json& termContext : assignment["termContexts"]) {
+    const Json assignmentId = assignment.value("assignmentId", Json());
+    for (Json& termContext : *contexts) {
+        const Json termId = termContext.value("termId", Json());
         const std::int64_t made = std::int64_t(courseSelect(submissions, [&](const Json& s) {
-                                                    return s["assignmentId"] == assignment["assignmentId"] &&
-                                                           s["termId"] == termContext["termId"];
+                                                    return s.value("assignmentId", Json()) == assignmentId &&
+                                                           s.value("termId", Json()) == termId;
                                                 }).size());
         const std::int64_t remaining = std::max<std::int64_t>(0, allowance - made);
         termContext["attemptCount"] = made;
