@@ -7,6 +7,8 @@
 #include "core/auth/session_endpoint_client.h"
 #include "core/network/interceptors/auth_session_problem.h"
 
+#include <algorithm>
+
 namespace verdane {
 namespace {
 
@@ -172,6 +174,21 @@ QCoro::Task<bool> AuthSessionService::recordLogoutProblem(QString requestId, boo
     auto loading = load();
     co_await std::move(loading);
     Json next = copy();
+    if (!allDevices && status == 401) {
+        // The service no longer knows the session: it has ended there too, and a
+        // resend could only be refused again.
+        Json& list = logoutList(next);
+        list.erase(std::remove_if(list.begin(), list.end(),
+                                  [&](const Json& entry) { return textField(entry, "requestId") == requestId; }),
+                   list.end());
+        if (list.empty() && !next["refresh"].is_object()) {
+            next.erase("issueCode");
+            next.erase("issueMessage");
+        }
+        auto publishing = publish(std::move(next));
+        co_await std::move(publishing);
+        co_return true;
+    }
     next["issueCode"] = json::toStd(code);
     next["issueMessage"] = json::toStd(
         (allDevices ? QStringLiteral("退出所有设备尚未确认：") : QStringLiteral("设备退出尚未确认：")) + message);

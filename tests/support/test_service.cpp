@@ -131,7 +131,12 @@ void TestService::start() {
     process_->setProcessChannelMode(QProcess::ForwardedChannels);
     // The service must not outlive a test process that crashes.
     process_->setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
-    process_->start(program, {"--cert-dir", directory_->path(), "--port", "0", "--port-file", portFile});
+    QStringList arguments = {"--cert-dir", directory_->path(), "--port", QString::number(requestedPort_),
+                             "--port-file", portFile};
+    if (!stateDirectory_.isEmpty()) {
+        arguments << "--state-dir" << stateDirectory_;
+    }
+    process_->start(program, arguments);
     if (!process_->waitForStarted(startTimeoutMs)) {
         throw std::runtime_error("cannot start " + program.toStdString() + ": " +
                                  process_->errorString().toStdString());
@@ -154,7 +159,9 @@ void TestService::start() {
     }
     port_ = file.readAll().trimmed().toInt();
     qputenv("VERDANE_CA_BUNDLE", QFile::encodeName(caPath()));
-    reset();
+    if (stateDirectory_.isEmpty()) {
+        reset();
+    }
 }
 
 void TestService::stop() {

@@ -91,7 +91,12 @@ public:
     TestService& operator=(const TestService&) = delete;
 
     // Starts the service and waits until it answers; throws std::runtime_error on failure.
+    // Without a state directory it starts empty (reset); with one it takes up what it saved there.
     void start();
+    // The state directory of the next starts (--state-dir); empty for none.
+    void setStateDirectory(const QString& directory) { stateDirectory_ = directory; }
+    // The port of the next starts; 0 (the default) for any free port.
+    void setPort(int port) { requestedPort_ = port; }
     void stop();
     bool isRunning() const;
 
@@ -119,6 +124,8 @@ private:
 
     std::unique_ptr<QTemporaryDir> directory_;
     std::unique_ptr<QProcess> process_;
+    QString stateDirectory_;
+    int requestedPort_ = 0;
     int port_ = 0;
 };
 

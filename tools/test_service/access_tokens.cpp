@@ -36,27 +36,29 @@ std::string randomBytes(std::size_t length) {
     return bytes;
 }
 
-const std::string& signingKey() {
-    static const std::string key = randomBytes(32);
-    return key;
-}
-
-std::string signature(const std::string& payload) {
-    unsigned char mac[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    HMAC(EVP_sha256(), signingKey().data(), int(signingKey().size()),
-         reinterpret_cast<const unsigned char*>(payload.data()), payload.size(), mac, &length);
-    return hex(mac, length);
-}
-
 struct Ledger {
     std::mutex mutex;
+    std::string key = randomBytes(32);
     std::map<std::string, std::optional<std::int64_t>> generations;  // nullopt: ended
+    std::uint64_t version = 0;
 };
 
 Ledger& ledger() {
     static Ledger instance;
     return instance;
+}
+
+std::string signature(const std::string& payload) {
+    std::string key;
+    {
+        std::lock_guard lock(ledger().mutex);
+        key = ledger().key;
+    }
+    unsigned char mac[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    HMAC(EVP_sha256(), key.data(), int(key.size()), reinterpret_cast<const unsigned char*>(payload.data()),
+         payload.size(), mac, &length);
+    return hex(mac, length);
 }
 
 }  // namespace
@@ -118,11 +120,13 @@ std::optional<AccessClaims> readAccessToken(const std::string& token) {
 void recordLiveSession(const std::string& sessionId, std::int64_t generation) {
     std::lock_guard lock(ledger().mutex);
     ledger().generations[sessionId] = generation;
+    ++ledger().version;
 }
 
 void recordEndedSession(const std::string& sessionId) {
     std::lock_guard lock(ledger().mutex);
     ledger().generations[sessionId] = std::nullopt;
+    ++ledger().version;
 }
 
 bool isLiveSession(const std::string& sessionId, std::int64_t generation) {
@@ -135,6 +139,40 @@ bool isEndedSession(const std::string& sessionId) {
     std::lock_guard lock(ledger().mutex);
     const auto it = ledger().generations.find(sessionId);
     return it == ledger().generations.end() || !it->second;
+}
+
+nlohmann::ordered_json accessTokenMemory() {
+    std::lock_guard lock(ledger().mutex);
+    nlohmann::ordered_json sessions = nlohmann::ordered_json::object();
+    for (const auto& [sessionId, generation] : ledger().generations) {
+        sessions[sessionId] = generation ? nlohmann::ordered_json(*generation) : nlohmann::ordered_json();
+    }
+    return {{"key", toBase64(ledger().key)}, {"sessions", std::move(sessions)}};
+}
+
+void restoreAccessTokenMemory(const nlohmann::ordered_json& memory) {
+    const std::optional<std::string> key =
+        memory.contains("key") && memory["key"].is_string() ? fromBase64(memory["key"].get<std::string>()) : std::nullopt;
+    if (!key || key->size() != 32 || !memory.contains("sessions") || !memory["sessions"].is_object()) {
+        throw std::invalid_argument("the saved sign-in key or sessions are malformed");
+    }
+    std::map<std::string, std::optional<std::int64_t>> generations;
+    for (const auto& [sessionId, generation] : memory["sessions"].items()) {
+        if (!generation.is_null() && !generation.is_number_integer()) {
+            throw std::invalid_argument("the saved session " + sessionId + " is malformed");
+        }
+        generations[sessionId] =
+            generation.is_null() ? std::nullopt : std::optional<std::int64_t>(generation.get<std::int64_t>());
+    }
+    std::lock_guard lock(ledger().mutex);
+    ledger().key = *key;
+    ledger().generations = std::move(generations);
+    ++ledger().version;
+}
+
+std::uint64_t accessTokenMemoryVersion() {
+    std::lock_guard lock(ledger().mutex);
+    return ledger().version;
 }
 
 namespace {

@@ -1,8 +1,7 @@
 #include "ai_agent_state.h"
 
 #include "envelope.h"
-
-#include <atomic>
+#include "serials.h"
 
 namespace verdane::test_service {
 
@@ -61,9 +60,6 @@ AiJson* aiFind(AiJson& list, const char* key, const std::string& value) {
 
 Answer aiNotFound(const std::string& what) { return envelopeFailure(404, what + " not found", "NOT_FOUND"); }
 
-std::string aiNewId(const char* prefix) {
-    static std::atomic<int> next{1};
-    return std::string(prefix) + "-" + std::to_string(next++);
-}
+std::string aiNewId(const char* prefix) { return std::string(prefix) + "-" + std::to_string(nextSerial(prefix)); }
 
 }  // namespace verdane::test_service

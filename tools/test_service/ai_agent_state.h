@@ -17,9 +17,6 @@ namespace verdane::test_service {
 
 using AiJson = nlohmann::ordered_json;
 
-// 2026-01-01T00:00:00Z, the time every seeded record carries.
-inline constexpr std::int64_t kAiSeedTime = 1767225600000;
-
 AiJson aiSeedAccount();
 
 // Runs `change` on the user's document (seeded when new) under the state lock.

@@ -13,6 +13,7 @@
 //   connection drops before the service sees the request), "reply" (the answer's text),
 //   "chargedAmount", "storedReply" (the analysis result kept, when it differs from the stream); read by the invocation endpoints: "runningPolls", "finalStatus",
 //   "noResult", "lookup404".
+#include "access_tokens.h"
 #include "ai_agent_state.h"
 #include "endpoint_registry.h"
 #include "envelope.h"
@@ -135,10 +136,17 @@ struct PaidRun {
     std::string reply;
 };
 
-// Records the invocation and the turns, charges once. Null when the request id was seen before.
+// How a run opens a new conversation: the inspiration whose discussion it is
+// (none for a plain chat) and the user's turn when the body's "message" is not it.
+struct RunOpening {
+    std::optional<std::string> inspirationId;
+    std::optional<std::string> userText;
+};
+
+// Records the invocation and the turns, charges once, at the service's time. Null when the request id was seen before.
 std::optional<PaidRun> recordRun(AiJson& own, const std::string& agentCode, const AiJson& body, const AiJson& plan,
                                  const AiJson& resultOutput, const std::string& contentType, double price,
-                                 const std::string& fixedConversation = {}) {
+                                 const std::string& fixedConversation = {}, const RunOpening& opening = {}) {
     const std::string requestId = body.value("requestId", "");
     if (aiFind(own["invocations"], "requestId", requestId)) {
         return std::nullopt;
@@ -147,24 +155,30 @@ std::optional<PaidRun> recordRun(AiJson& own, const std::string& agentCode, cons
     if (run.conversationId.empty()) {
         run.conversationId = body.value("conversationId", "");
     }
+    const std::int64_t now = nowMs();
+    const std::string userText = opening.userText.value_or(body.value("message", ""));
     if (run.conversationId.empty()) {
         run.conversationId = aiNewId("conv");
-        own["conversations"].push_back({{"conversationId", run.conversationId},
-                                        {"agentCode", agentCode},
-                                        {"title", body.value("message", "New conversation").substr(0, 30)},
-                                        {"status", "ACTIVE"},
-                                        {"generationInProgress", false},
-                                        {"updatedAt", kAiSeedTime},
-                                        {"messages", AiJson::array()},
-                                        {"contextReferences", body.value("contextReferences", AiJson::array())}});
+        own["conversations"].push_back(
+            {{"conversationId", run.conversationId},
+             {"agentCode", agentCode},
+             {"title", (userText.empty() ? std::string("New conversation") : userText).substr(0, 30)},
+             {"status", "ACTIVE"},
+             {"generationInProgress", false},
+             {"createdAt", now},
+             {"updatedAt", now},
+             {"inspirationId", opening.inspirationId ? AiJson(*opening.inspirationId) : AiJson()},
+             {"messages", AiJson::array()},
+             {"contextReferences", body.value("contextReferences", AiJson::array())}});
     }
     if (AiJson* conversation = aiFind(own["conversations"], "conversationId", run.conversationId)) {
         AiJson& messages = (*conversation)["messages"];
         const int next = int(messages.size()) + 1;
-        messages.push_back({{"messageId", aiNewId("msg")}, {"role", "USER"}, {"content", body.value("message", "")},
-                            {"sequenceNo", next}, {"createdAt", kAiSeedTime}});
+        messages.push_back({{"messageId", aiNewId("msg")}, {"role", "USER"}, {"content", userText},
+                            {"sequenceNo", next}, {"createdAt", now}});
         messages.push_back({{"messageId", aiNewId("msg")}, {"role", "ASSISTANT"}, {"content", run.reply},
-                            {"sequenceNo", next + 1}, {"createdAt", kAiSeedTime}, {"completedAt", kAiSeedTime}});
+                            {"sequenceNo", next + 1}, {"createdAt", now}, {"completedAt", now}});
+        (*conversation)["updatedAt"] = now;
     }
     const double charged = plan.is_object() && plan.contains("chargedAmount") ? plan["chargedAmount"].get<double>() : price;
     own["balance"] = own.value("balance", 0.0) - charged;
@@ -211,7 +225,7 @@ std::vector<std::string> chatEvents(const PaidRun& run, const std::string& reque
 
 // The shared path of every chat stream: plan, duplicate check, record, events.
 Answer chatStream(const ServiceRequest& request, ServiceContext& context, const std::string& agentCode,
-                  std::function<double(AiJson&)> price) {
+                  std::function<double(AiJson&)> price, const RunOpening& opening = {}) {
     const std::optional<std::string> user = sessionUser(request);
     if (!user) {
         return refusedSession(request);
@@ -230,7 +244,7 @@ Answer chatStream(const ServiceRequest& request, ServiceContext& context, const 
     }
     bool duplicate = false;
     withAiUser(context, *user, [&](AiJson& own) {
-        run = recordRun(own, agentCode, body, plan, reply, "TEXT", price(own));
+        run = recordRun(own, agentCode, body, plan, reply, "TEXT", price(own), {}, opening);
         duplicate = !run;
         return 0;
     });
@@ -267,15 +281,18 @@ Answer courseChat(const ServiceRequest& request, ServiceContext& context) {
     return chatStream(request, context, code, [](AiJson&) { return 2.0; });
 }
 
+// The analysis opens the record's discussion: its conversation names the record, and the user's turn is the text analysed.
 Answer inspirationAnalysis(const ServiceRequest& request, ServiceContext& context) {
+    RunOpening opening;
     if (const std::optional<std::string> user = sessionUser(request)) {
         const AiJson body = parsedBody(request);
         if (std::optional<Answer> refused = inspirationAnalysisRefusal(context, *user, request.captures.at(0), body)) {
             return *refused;
         }
-        recordInspirationAnalysis(context, *user, request.captures.at(0), body);
+        opening.inspirationId = request.captures.at(0);
+        opening.userText = recordInspirationAnalysis(context, *user, request.captures.at(0), body);
     }
-    return chatStream(request, context, "idea-helper", [](AiJson&) { return 0.0; });
+    return chatStream(request, context, "idea-helper", [](AiJson&) { return 0.0; }, opening);
 }
 
 // The draft of one sentence, as one envelope.
@@ -377,7 +394,7 @@ Answer coffeeStream(const ServiceRequest& request, ServiceContext& context) {
         // The review's result names how many actions it read and up to when.
         if (AiJson* invocation = run ? aiFind(own["invocations"], "invocationId", run->invocationId) : nullptr) {
             (*invocation)["result"]["analysisActionCount"] = count;
-            (*invocation)["result"]["analysisInputCutoffAt"] = kAiSeedTime;
+            (*invocation)["result"]["analysisInputCutoffAt"] = nowMs();
         }
         return 0;
     });

@@ -171,6 +171,30 @@ std::optional<Json> courseFind(const Json& items, const std::function<bool(const
     return std::nullopt;
 }
 
+// The assignment with the counts of each term context worked out from the
+// user's submissions: every submission is an attempt that uses the allowance.
+Json countedAssignment(Json assignment, const Json& submissions) {
+    const auto contexts = assignment.find("termContexts");
+    if (contexts == assignment.end() || !contexts->is_array()) {
+        return assignment;
+    }
+    const std::int64_t allowance = assignment.value("maxSubmissions", std::int64_t(0));
+    const Json assignmentId = assignment.value("assignmentId", Json());
+    for (Json& termContext : *contexts) {
+        const Json termId = termContext.value("termId", Json());
+        const std::int64_t made = std::int64_t(courseSelect(submissions, [&](const Json& s) {
+                                                    return s.value("assignmentId", Json()) == assignmentId &&
+                                                           s.value("termId", Json()) == termId;
+                                                }).size());
+        const std::int64_t remaining = std::max<std::int64_t>(0, allowance - made);
+        termContext["attemptCount"] = made;
+        termContext["usedSubmissionCount"] = made;
+        termContext["remainingSubmissions"] = remaining;
+        termContext["canSubmit"] = termContext.value("canSubmit", true) && remaining > 0;
+    }
+    return assignment;
+}
+
 Answer courseCatalog(const ServiceRequest&, ServiceContext& context, const std::string& user) {
     return envelopeAnswer(coursesOf(context, user)["courses"]);
 }
@@ -219,6 +243,7 @@ Answer courseTermOverview(const ServiceRequest& request, ServiceContext& context
         return a["courseId"] == courseId && a["stageId"] == stageId;
     });
     for (Json& assignment : assignments) {
+        assignment = countedAssignment(std::move(assignment), courses["submissions"]);
         // A term's overview carries each assignment as it stands in that term.
         assignment["termContexts"] = courseSelect(assignment["termContexts"], [&](const Json& c) { return c["termId"] == termId; });
         assignment["currentTermId"] = termId;
@@ -247,9 +272,10 @@ Answer courseAssignmentSubmissions(const ServiceRequest& request, ServiceContext
 
 Answer courseAssignment(const ServiceRequest& request, ServiceContext& context, const std::string& user) {
     const std::int64_t assignmentId = courseCapture(request, 1);
-    const auto assignment = courseFind(coursesOf(context, user)["assignments"],
-                                       [&](const Json& a) { return a["assignmentId"] == assignmentId; });
-    return assignment ? envelopeAnswer(*assignment) : courseNotFound();
+    const Json courses = coursesOf(context, user);
+    const auto assignment =
+        courseFind(courses["assignments"], [&](const Json& a) { return a["assignmentId"] == assignmentId; });
+    return assignment ? envelopeAnswer(countedAssignment(*assignment, courses["submissions"])) : courseNotFound();
 }
 
 Answer courseSubmission(const ServiceRequest& request, ServiceContext& context, const std::string& user) {

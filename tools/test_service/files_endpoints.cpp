@@ -7,9 +7,9 @@
 //                 "failDeletes": [file names whose objects refuse to be deleted]}
 #include "base64.h"
 #include "endpoint_registry.h"
+#include "serials.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <ctime>
 #include <string>
@@ -51,7 +51,6 @@ Answer upload(const ServiceRequest& request, ServiceContext& context, const std:
     if (part == request.parts.end()) {
         return flat(400, {{"success", false}, {"message", "缺少文件"}});
     }
-    static std::atomic<int> serial{0};
     return context.state.update("files", [&](Json& files) {
         if (!files.is_object()) {
             files = Json::object();
@@ -61,7 +60,7 @@ Answer upload(const ServiceRequest& request, ServiceContext& context, const std:
         if (listed(files["failUploads"], ordinal)) {
             return flat(500, {{"success", false}, {"message", "存储暂不可用"}});
         }
-        const std::string name = bucket + "/" + std::to_string(++serial) + "-" + part->filename;
+        const std::string name = bucket + "/" + std::to_string(nextSerial("upload")) + "-" + part->filename;
         files["objects"][name] = {{"bucket", bucket},
                                   {"fileName", part->filename},
                                   {"contentType", part->contentType},

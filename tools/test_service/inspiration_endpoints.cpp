@@ -559,20 +559,23 @@ std::optional<Answer> inspirationAnalysisRefusal(ServiceContext& context, const 
     });
 }
 
-void recordInspirationAnalysis(ServiceContext& context, const std::string& user, const std::string& inspirationId,
-                               const IJson& body) {
-    context.state.update("inspirations", [&](IJson& document) {
+std::string recordInspirationAnalysis(ServiceContext& context, const std::string& user,
+                                      const std::string& inspirationId, const IJson& body) {
+    return context.state.update("inspirations", [&](IJson& document) {
         IJson& mine = inspirationsOf(document, user);
         const std::string requestId = body.value("requestId", "");
-        if (requestId.empty() || mine["analyses"].contains(requestId)) {
-            return 0;
+        if (requestId.empty()) {
+            return std::string();
         }
-        const IJson* record = findBy(mine["records"], "inspirationId", inspirationId);
-        mine["analyses"][requestId] = IJson{{"inspirationId", inspirationId},
-                                            {"version", body.value("version", IJson())},
-                                            {"title", record ? (*record)["title"] : IJson()},
-                                            {"content", record ? (*record)["content"] : IJson()}};
-        return 0;
+        if (!mine["analyses"].contains(requestId)) {
+            const IJson* record = findBy(mine["records"], "inspirationId", inspirationId);
+            mine["analyses"][requestId] = IJson{{"inspirationId", inspirationId},
+                                                {"version", body.value("version", IJson())},
+                                                {"title", record ? (*record)["title"] : IJson()},
+                                                {"content", record ? (*record)["content"] : IJson()}};
+        }
+        const IJson& content = mine["analyses"][requestId]["content"];
+        return content.is_string() ? content.get<std::string>() : std::string();
     });
 }
 

@@ -17,8 +17,9 @@ namespace verdane::test_service {
 // The refusal of an analysis of the record at `version`, or none when it may run.
 std::optional<Answer> inspirationAnalysisRefusal(ServiceContext& context, const std::string& user,
                                                  const std::string& inspirationId, const nlohmann::ordered_json& body);
-// Notes that the analysis under the body's requestId saw the record as it is now.
-void recordInspirationAnalysis(ServiceContext& context, const std::string& user, const std::string& inspirationId,
+// Notes that the analysis under the body's requestId saw the record as it is
+// now, and answers the text it saw (as first noted; "" for an unknown record).
+std::string recordInspirationAnalysis(ServiceContext& context, const std::string& user, const std::string& inspirationId,
                                const nlohmann::ordered_json& body);
 
 }  // namespace verdane::test_service

@@ -1,10 +1,12 @@
-// verdane_test_service --cert-dir DIR [--port N] [--port-file FILE]
-// Serves HTTPS on 127.0.0.1 with a fresh CA written to DIR/ca.pem and a fresh
+// verdane_test_service --cert-dir DIR [--port N] [--port-file FILE] [--state-dir STATE]
+// Serves HTTPS on 127.0.0.1 with a fresh CA written to DIR/ca.pem and an
 // update signing key, whose public half and id go to DIR/update-public-key.txt
 // and DIR/update-key-id.txt; port 0
 // (the default) picks a free port. The chosen port is printed and, with
 // --port-file, written to FILE once the server accepts connections.
-// It runs until a signal ends it; it holds nothing that needs saving.
+// It runs until a signal ends it. Without --state-dir it keeps everything in
+// memory; with it, accounts, sign-ins, records and the signing keys are saved
+// in STATE after every change and taken up again at the next start.
 #include "test_server.h"
 #include "tls_identity.h"
 #include "update_signing_key.h"
@@ -21,6 +23,7 @@ struct Options {
     std::filesystem::path certDir;
     int port = 0;
     std::optional<std::filesystem::path> portFile;
+    std::optional<std::filesystem::path> stateDir;
 };
 
 std::optional<Options> parseOptions(int argc, char** argv) {
@@ -34,6 +37,8 @@ std::optional<Options> parseOptions(int argc, char** argv) {
             options.port = std::stoi(value);
         } else if (name == "--port-file") {
             options.portFile = value;
+        } else if (name == "--state-dir") {
+            options.stateDir = value;
         } else {
             return std::nullopt;
         }
@@ -60,15 +65,18 @@ int main(int argc, char** argv) {
     } catch (const std::exception&) {
     }
     if (!options) {
-        std::cerr << "usage: verdane_test_service --cert-dir DIR [--port N] [--port-file FILE]\n";
+        std::cerr << "usage: verdane_test_service --cert-dir DIR [--port N] [--port-file FILE] [--state-dir STATE]\n";
         return 2;
     }
 
     try {
         const TlsIdentity identity = TlsIdentity::create();
+        TestServer server(identity);
+        if (options->stateDir) {
+            server.keepStateIn(*options->stateDir);
+        }
         identity.writeCertificates(options->certDir);
         UpdateSigningKey::current().writeTrust(options->certDir);
-        TestServer server(identity);
         const int port = server.bind(options->port);
 
         // Connections queue in the backlog from bind on, so the port is usable from here.

@@ -1,5 +1,6 @@
-// The practice calendar of a user: the stored calendar (404 without one), its
-// slots in a time range (made from its definition, see
+// The practice calendar of a user: the stored calendar (an empty one, switched
+// off and at version 0, until the user saves one; 404 only when the state says
+// "calendar": null, a service without the calendar), its slots in a time range (made from its definition, see
 // practice_calendar_schedule.h), missed occurrences in pages, the preview of a
 // definition, and the calendar writes (definition, new calendar plan,
 // cancelled calendar plan), each versioned and repeated safely under one
@@ -23,51 +24,18 @@ std::optional<std::int64_t> calendarBound(const ServiceRequest& request, const c
     }
 }
 
-std::optional<Json> storedCalendar(ServiceContext& context, const std::string& userId) {
-    Json document = context.state.read("practice");
-    const Json& mine = practice::userPractice(document, userId);
-    if (!mine.contains("calendar") || !mine["calendar"].is_object()) {
-        return std::nullopt;
-    }
-    return mine["calendar"];
-}
-
 void storeCalendar(ServiceContext& context, const std::string& userId, const Json& calendar) {
     context.state.update("practice", [&](Json& document) { practice::userPractice(document, userId)["calendar"] = calendar; });
 }
 
 Answer noCalendar() { return practice::practiceRefusal(404, "练习日历尚未开通", "PRACTICE_CALENDAR_NOT_FOUND"); }
 
-Json userEntries(ServiceContext& context, const std::string& userId) {
-    Json document = context.state.read("practice");
-    return practice::userMap(document, userId, "entries");
-}
-
-// The calendar's slots: made from its definition when it has one, else the stored ones.
-Json calendarSchedule(ServiceContext& context, const std::string& userId, const Json& calendar, std::int64_t startAt,
-                      std::int64_t endAt) {
-    if (!calendar.contains("definition") || !calendar["definition"].is_object()) {
-        Json inRange = Json::array();
-        for (const Json& slot : calendar.value("schedule", Json::array())) {
-            const std::int64_t at = slot.value("scheduledAt", std::int64_t(0));
-            if (at >= startAt && at < endAt) {
-                inRange.push_back(slot);
-            }
-        }
-        return inRange;
-    }
-    const std::int64_t now = practice::calendarNow(context);
-    return practice::calendarSlots(calendar["definition"], calendar.value("plans", Json::array()),
-                                   userEntries(context, userId), calendar.value("definedAt", now), startAt, endAt,
-                                   now);
-}
-
 Answer readCalendar(const ServiceRequest& request, ServiceContext& context) {
     const records::Caller caller = records::callerOf(request);
     if (!caller.userId) {
         return caller.refusal;
     }
-    std::optional<Json> calendar = storedCalendar(context, *caller.userId);
+    std::optional<Json> calendar = practice::userCalendar(context, *caller.userId);
     if (!calendar) {
         return noCalendar();
     }
@@ -76,7 +44,7 @@ Answer readCalendar(const ServiceRequest& request, ServiceContext& context) {
     const bool defined = calendar->contains("definition") && (*calendar)["definition"].is_object();
     if (startAt || endAt || defined) {
         const std::int64_t now = practice::calendarNow(context);
-        (*calendar)["schedule"] = calendarSchedule(context, *caller.userId, *calendar,
+        (*calendar)["schedule"] = practice::calendarSchedule(context, *caller.userId, *calendar,
                                                    startAt.value_or(defined ? now - 86'400'000 : INT64_MIN),
                                                    endAt.value_or(defined ? now + 7 * 86'400'000LL : INT64_MAX));
     }
@@ -94,9 +62,9 @@ Answer missedCalendar(const ServiceRequest& request, ServiceContext& context) {
     std::vector<Json> missed;
     if (mine.contains("missed") && mine["missed"].is_array()) {
         missed.assign(mine["missed"].begin(), mine["missed"].end());
-    } else if (std::optional<Json> calendar = storedCalendar(context, *caller.userId)) {
+    } else if (std::optional<Json> calendar = practice::userCalendar(context, *caller.userId)) {
         const std::int64_t now = practice::calendarNow(context);
-        for (const Json& slot : calendarSchedule(context, *caller.userId, *calendar, INT64_MIN, now)) {
+        for (const Json& slot : practice::calendarSchedule(context, *caller.userId, *calendar, INT64_MIN, now)) {
             if (slot.value("status", "") == "MISSED") {
                 missed.insert(missed.begin(), slot);
             }
@@ -113,7 +81,7 @@ Answer previewCalendar(const ServiceRequest& request, ServiceContext& context) {
     if (!caller.userId) {
         return caller.refusal;
     }
-    std::optional<Json> calendar = storedCalendar(context, *caller.userId);
+    std::optional<Json> calendar = practice::userCalendar(context, *caller.userId);
     if (!calendar) {
         return noCalendar();
     }
@@ -139,7 +107,7 @@ Answer saveCalendar(const ServiceRequest& request, ServiceContext& context) {
     }
     const std::string userId = *caller.userId;
     return practice::idempotent(request, context, userId, [&]() -> Answer {
-        std::optional<Json> calendar = storedCalendar(context, userId);
+        std::optional<Json> calendar = practice::userCalendar(context, userId);
         if (!calendar) {
             return noCalendar();
         }
@@ -156,10 +124,13 @@ Answer saveCalendar(const ServiceRequest& request, ServiceContext& context) {
         }
         (*calendar)["definition"] = (*body)["definition"];
         (*calendar)["enabled"] = true;
-        (*calendar)["definedAt"] = practice::calendarNow(context);
+        if (!calendar->contains("definedAt")) {
+            // Slots are dealt from the first save on, so later edits keep the earlier missed ones.
+            (*calendar)["definedAt"] = practice::calendarNow(context);
+        }
         (*calendar)["version"] = calendar->value("version", std::int64_t(0)) + 1;
         storeCalendar(context, userId, *calendar);
-        (*calendar)["schedule"] = calendarSchedule(context, userId, *calendar, practice::calendarNow(context) - 86'400'000,
+        (*calendar)["schedule"] = practice::calendarSchedule(context, userId, *calendar, practice::calendarNow(context) - 86'400'000,
                                                    practice::calendarNow(context) + 7 * 86'400'000LL);
         return practice::practiceAnswer(*calendar);
     });
@@ -188,7 +159,7 @@ Answer addCalendarPlan(const ServiceRequest& request, ServiceContext& context) {
     }
     const std::string userId = *caller.userId;
     return practice::idempotent(request, context, userId, [&]() -> Answer {
-        std::optional<Json> calendar = storedCalendar(context, userId);
+        std::optional<Json> calendar = practice::userCalendar(context, userId);
         if (!calendar) {
             return noCalendar();
         }
@@ -225,7 +196,7 @@ Answer cancelCalendarPlan(const ServiceRequest& request, ServiceContext& context
     const std::string userId = *caller.userId;
     const std::string planId = practice::decodedSegment(request.captures.at(0));
     return practice::idempotent(request, context, userId, [&]() -> Answer {
-        std::optional<Json> calendar = storedCalendar(context, userId);
+        std::optional<Json> calendar = practice::userCalendar(context, userId);
         if (!calendar) {
             return noCalendar();
         }

@@ -29,13 +29,64 @@ const Json* planNamed(const Json& plans, const std::string& planId) {
     return nullptr;
 }
 
+// What a user who never arranged a calendar has: no calendar plans, no times,
+// nothing switched on; old-style plans that still run are named.
+Json emptyCalendar(const Json& mine) {
+    Json legacyActive = Json::array();
+    if (mine.contains("plans") && mine["plans"].is_object()) {
+        for (const auto& [planId, plan] : mine["plans"].items()) {
+            if (plan.is_object() && plan.value("status", "") == "ACTIVE") {
+                legacyActive.push_back(planId);
+            }
+        }
+    }
+    return Json{{"available", true},
+                {"enabled", false},
+                {"version", 0},
+                {"definition", nullptr},
+                {"schedule", Json::array()},
+                {"plans", Json::array()},
+                {"legacyActivePlanIds", std::move(legacyActive)}};
+}
+
+Json userEntries(ServiceContext& context, const std::string& userId) {
+    Json document = context.state.read("practice");
+    return userMap(document, userId, "entries");
+}
+
+// The time of a slot that this service made from a definition, read back from its allocation id.
+std::optional<std::int64_t> allocationTime(const std::string& allocationId) {
+    const std::size_t dash = allocationId.rfind('-');
+    if (allocationId.rfind("alloc-", 0) != 0 || dash == std::string::npos || dash + 1 >= allocationId.size()) {
+        return std::nullopt;
+    }
+    try {
+        std::size_t used = 0;
+        const std::int64_t at = std::stoll(allocationId.substr(dash + 1), &used);
+        return used == allocationId.size() - dash - 1 ? std::optional<std::int64_t>(at) : std::nullopt;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
 struct TimePoint {
     std::int64_t at;
-    std::string entryId;
     Json planId;
 };
 
 }  // namespace
+
+std::optional<Json> userCalendar(ServiceContext& context, const std::string& userId) {
+    Json document = context.state.read("practice");
+    const Json& mine = userPractice(document, userId);
+    if (!mine.contains("calendar")) {
+        return emptyCalendar(mine);
+    }
+    if (!mine["calendar"].is_object()) {
+        return std::nullopt;
+    }
+    return mine["calendar"];
+}
 
 std::int64_t calendarNow(ServiceContext& context) {
     const Json clock = context.state.read("practice_clock");
@@ -66,15 +117,17 @@ Json calendarSlots(const Json& definition, const Json& plans, const Json& entrie
         for (const Json& time : times) {
             const Json weekdays = time.value("weekdays", Json::array());
             if (std::find(weekdays.begin(), weekdays.end(), Json(businessWeekday(day))) != weekdays.end()) {
-                points.push_back({day + time.value("minute", 0) * 60'000LL, time.value("id", ""),
-                                  time.value("planId", Json())});
+                points.push_back({day + time.value("minute", 0) * 60'000LL, time.value("planId", Json())});
             }
         }
         std::sort(points.begin(), points.end(), [](const TimePoint& a, const TimePoint& b) { return a.at < b.at; });
         for (size_t i = 0; i < points.size(); ++i) {
             const TimePoint& point = points[i];
-            const std::string key = point.entryId + "-" + std::to_string(point.at);
-            Json slot{{"slotId", "slot-" + key},
+            // A slot is its time (no two time entries share one) and its occurrence the plan's item
+            // at that time, so an edit that gives the time entries new ids keeps what was recorded.
+            const std::string at = std::to_string(point.at);
+            const std::string key = (point.planId.is_string() ? point.planId.get<std::string>() : "") + "-" + at;
+            Json slot{{"slotId", "slot-" + at},
                       {"planId", point.planId},
                       {"occurrenceId", nullptr},
                       {"allocationId", nullptr},
@@ -111,6 +164,52 @@ Json calendarSlots(const Json& definition, const Json& plans, const Json& entrie
         }
     }
     return slots;
+}
+
+Json calendarSchedule(ServiceContext& context, const std::string& userId, const Json& calendar, std::int64_t startAt,
+                      std::int64_t endAt) {
+    if (!calendar.contains("definition") || !calendar["definition"].is_object()) {
+        Json inRange = Json::array();
+        for (const Json& slot : calendar.value("schedule", Json::array())) {
+            const std::int64_t at = slot.value("scheduledAt", std::int64_t(0));
+            if (at >= startAt && at < endAt) {
+                inRange.push_back(slot);
+            }
+        }
+        return inRange;
+    }
+    const std::int64_t now = calendarNow(context);
+    return calendarSlots(calendar["definition"], calendar.value("plans", Json::array()),
+                                   userEntries(context, userId), calendar.value("definedAt", now), startAt, endAt,
+                                   now);
+}
+
+std::optional<Json> calendarOccurrence(ServiceContext& context, const std::string& userId,
+                                       const std::string& allocationId) {
+    const std::optional<Json> calendar = userCalendar(context, userId);
+    if (!calendar) {
+        return std::nullopt;
+    }
+    const bool defined = calendar->contains("definition") && (*calendar)["definition"].is_object();
+    const std::optional<std::int64_t> at = allocationTime(allocationId);
+    if (defined && !at) {
+        return std::nullopt;
+    }
+    const Json slots = defined ? calendarSchedule(context, userId, *calendar, *at, *at + 1)
+                               : calendarSchedule(context, userId, *calendar, INT64_MIN, INT64_MAX);
+    for (const Json& slot : slots) {
+        if (slot.value("allocationId", Json()) != Json(allocationId)) {
+            continue;
+        }
+        Json occurrence = slot;
+        occurrence["calendarAllocationId"] = allocationId;
+        const std::string status = slot.value("status", "");
+        occurrence["status"] = !slot.value("completedEntryId", Json()).is_null() || status == "COMPLETED" ? "COMPLETED"
+                               : status == "SHIFTED" || status == "CANCELED"                            ? status
+                                                                                                        : "PENDING";
+        return occurrence;
+    }
+    return std::nullopt;
 }
 
 std::optional<std::string> calendarDefinitionRefusal(const Json& definition, const Json& plans) {

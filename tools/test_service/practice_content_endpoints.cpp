@@ -102,6 +102,9 @@ Answer importConfiguration(const ServiceRequest& request, ServiceContext& contex
         const std::string name =
             imported->contains("name") && (*imported)["name"].is_string() ? (*imported)["name"].get<std::string>()
                                                                            : "导入内容";
+        const Json description = imported->contains("description") && (*imported)["description"].is_string()
+                                     ? (*imported)["description"]
+                                     : Json("");
         const std::string configurationId = randomUuid();
         const std::string versionId = randomUuid();
         Json items = Json::array();
@@ -119,10 +122,12 @@ Answer importConfiguration(const ServiceRequest& request, ServiceContext& contex
                            {"version", 1},
                            {"versionNo", 1},
                            {"name", name},
+                           {"description", description},
                            {"source", source},
                            {"items", items}};
         const Json configuration{{"configurationId", configurationId},
                                  {"name", name},
+                                 {"description", description},
                                  {"currentVersionId", versionId},
                                  {"currentVersionNo", 1},
                                  {"version", 1},
@@ -132,7 +137,7 @@ Answer importConfiguration(const ServiceRequest& request, ServiceContext& contex
             practice::userMap(document, userId, "versions")[versionId] = version;
         });
         return practice::practiceAnswer(
-            Json{{"configurationId", configurationId}, {"name", name}, {"version", version}});
+            Json{{"configurationId", configurationId}, {"name", name}, {"description", description}, {"version", version}});
     });
 }
 

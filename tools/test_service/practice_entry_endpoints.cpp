@@ -5,6 +5,7 @@
 // detachments, which are repeated safely under one "Idempotency-Key".
 #include "access_tokens.h"
 #include "endpoint_registry.h"
+#include "practice_calendar_schedule.h"
 #include "practice_state.h"
 #include "verdane_records.h"
 
@@ -75,14 +76,40 @@ Answer entryRevisions(const ServiceRequest& request, ServiceContext& context) {
     return practice::practiceAnswer(revisions.contains(entryId) ? revisions[entryId] : Json::array());
 }
 
-// Marks the occurrence the entry records as completed by it.
+// Marks the occurrence the entry records as completed by it: a scheduled time of
+// a legacy plan, or a step of a custom or seed-cycle plan.
 void completeOccurrence(Json& practiceOfUser, const Json& entry) {
-    const Json occurrenceId = entryField(entry, "occurrenceId");
-    Json& occurrences = practiceOfUser["occurrences"];
-    if (occurrenceId.is_string() && occurrences.is_object() && occurrences.contains(occurrenceId.get<std::string>())) {
-        Json& occurrence = occurrences[occurrenceId.get<std::string>()];
+    Json occurrenceId = entryField(entry, "occurrenceId");
+    if (!occurrenceId.is_string()) {
+        occurrenceId = entryField(entry, "planStepId");
+    }
+    if (!occurrenceId.is_string()) {
+        return;
+    }
+    const std::string id = occurrenceId.get<std::string>();
+    const auto complete = [&](Json& occurrence) {
         occurrence["status"] = "COMPLETED";
         occurrence["completedEntryId"] = entry["entryId"];
+    };
+    const auto occurrences = practiceOfUser.find("occurrences");
+    if (occurrences != practiceOfUser.end() && occurrences->is_object() && occurrences->contains(id)) {
+        complete((*occurrences)[id]);
+    }
+    const Json planId = entryField(entry, "planId");
+    const auto plans = practiceOfUser.find("plans");
+    if (!planId.is_string() || plans == practiceOfUser.end() || !plans->is_object() ||
+        !plans->contains(planId.get<std::string>())) {
+        return;
+    }
+    Json& plan = (*plans)[planId.get<std::string>()];
+    const auto steps = plan.find("steps");
+    if (steps == plan.end() || !steps->is_array()) {
+        return;
+    }
+    for (Json& step : *steps) {
+        if (step.is_object() && step.value("occurrenceId", step.value("stepId", "")) == id) {
+            complete(step);
+        }
     }
 }
 
@@ -129,6 +156,12 @@ Answer createEntry(const ServiceRequest& request, ServiceContext& context) {
     entry["syncedAt"] = syncedAt;
     entry["actions"] = std::move(actions);
     entry["commitments"] = std::move(commitments);
+    if (entry.contains("calendarAllocationId") && entry["calendarAllocationId"].is_string()) {
+        // The calendar occurrence as it stood when the entry was recorded.
+        entry["calendarOccurrence"] =
+            practice::calendarOccurrence(context, userId, entry["calendarAllocationId"].get<std::string>())
+                .value_or(Json());
+    }
     context.state.update("practice", [&](Json& document) {
         Json& mine = practice::userPractice(document, userId);
         practice::userMap(document, userId, "entries")[entryId] = entry;

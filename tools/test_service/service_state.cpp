@@ -19,6 +19,23 @@ void ServiceState::clear() {
     root_ = Document::object();
     versions_.clear();
     derived_.clear();
+    ++lastVersion_;
+}
+
+std::pair<ServiceState::Document, std::uint64_t> ServiceState::snapshot() const {
+    std::lock_guard lock(mutex_);
+    return {root_, lastVersion_};
+}
+
+void ServiceState::restore(Document root) {
+    std::lock_guard lock(mutex_);
+    root_ = std::move(root);
+    versions_.clear();
+    derived_.clear();
+    ++lastVersion_;
+    for (const auto& [name, document] : root_.items()) {
+        versions_[name] = lastVersion_;
+    }
 }
 
 }  // namespace verdane::test_service

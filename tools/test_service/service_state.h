@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 
 namespace verdane::test_service {
 
@@ -44,6 +45,12 @@ public:
     Document read(const std::string& name) const;
     void write(const std::string& name, Document document);
     void clear();
+
+    // Every document at once, with the version it has (which grows with every
+    // update, write and clear), for a state directory to save.
+    std::pair<Document, std::uint64_t> snapshot() const;
+    // Replaces every document with those of `root`, an object saved by snapshot().
+    void restore(Document root);
 
 private:
     struct Derived {

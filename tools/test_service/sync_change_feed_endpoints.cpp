@@ -1,7 +1,8 @@
 // The change feed: a per-user log of changes in the state document
 // "sync_changes" = {userId: [[domain, ...], ...]}, one array of domain names
-// per change, oldest first. The cursor is the number of changes seen, so tests
-// append a change by writing the document with one more entry.
+// per change, oldest first. The cursor is the number of changes seen. Client
+// writes append their changes (change_feed_writes.h); tests may append one by
+// writing the document with one more entry.
 //   GET /api/sync/changes         -> the current cursor, nothing changed
 //   GET /api/sync/wait?after=N    -> the domains of the changes after N; waits
 //                                    (long poll) while there are none, up to

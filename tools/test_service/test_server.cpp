@@ -2,6 +2,7 @@
 
 #include "answer_writer.h"
 #include "ascii_case.h"
+#include "change_feed_writes.h"
 #include "endpoint_registry.h"
 #include "envelope.h"
 
@@ -95,6 +96,11 @@ int TestServer::bind(int port) {
 
 bool TestServer::run() { return server_.listen_after_bind(); }
 
+void TestServer::keepStateIn(const std::filesystem::path& directory) {
+    stateDirectory_ = std::make_unique<StateDirectory>(directory);
+    stateDirectory_->load(context_.state);
+}
+
 void TestServer::dispatch(const httplib::Request& request, httplib::Response& response,
                           const httplib::ContentReader* reader) {
     ServiceRequest incoming = toServiceRequest(request, reader);
@@ -107,6 +113,9 @@ void TestServer::dispatch(const httplib::Request& request, httplib::Response& re
         }
         if (!answer) {
             answer = EndpointRegistry::global().answer(incoming, context_);
+            if (answer && !control) {
+                noteClientWrite(incoming, *answer, context_);
+            }
         }
         if (!answer) {
             answer = envelopeFailure(404, "No route for " + incoming.method + " " + incoming.path, "NOT_FOUND");
@@ -115,6 +124,13 @@ void TestServer::dispatch(const httplib::Request& request, httplib::Response& re
         answer = envelopeFailure(400, error.what(), "BAD_REQUEST");
     } catch (const std::exception& error) {
         answer = envelopeFailure(500, error.what(), "INTERNAL_ERROR");
+    }
+    if (stateDirectory_) {
+        try {
+            stateDirectory_->saveIfChanged(context_.state);
+        } catch (const std::exception& error) {
+            answer = envelopeFailure(500, std::string("the state was not saved: ") + error.what(), "INTERNAL_ERROR");
+        }
     }
     writeAnswer(std::move(*answer), request, response, context_.interruption);
 }

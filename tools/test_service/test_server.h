@@ -2,12 +2,16 @@
 // The HTTPS server: every request goes through one dispatcher that logs it,
 // then answers from the route scripts, then from the registered endpoints,
 // and otherwise with a 404 envelope. Paths under "/__control/" belong to the
-// test fixture and are neither logged nor scriptable.
+// test fixture and are neither logged nor scriptable. With a state directory,
+// whatever a request changed is saved before its answer leaves.
 #include "service_context.h"
+#include "state_directory.h"
 #include "tls_identity.h"
 
 #include <httplib.h>
 
+#include <filesystem>
+#include <memory>
 #include <string>
 
 namespace verdane::test_service {
@@ -22,11 +26,14 @@ public:
     bool run();
 
     ServiceContext& context() { return context_; }
+    // Loads the directory's state and keeps saving into it; call before run().
+    void keepStateIn(const std::filesystem::path& directory);
 
 private:
     void dispatch(const httplib::Request& request, httplib::Response& response, const httplib::ContentReader* reader);
 
     ServiceContext context_;
+    std::unique_ptr<StateDirectory> stateDirectory_;
     httplib::SSLServer server_;
 };
 

@@ -5,7 +5,10 @@
 #include <sodium.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
 
 namespace verdane::test_service {
@@ -17,6 +20,16 @@ void writeAtomically(const std::filesystem::path& file, const std::string& text)
     std::filesystem::rename(partial, file);
 }
 
+struct CurrentKey {
+    std::mutex mutex;
+    std::optional<UpdateSigningKey> key;
+};
+
+CurrentKey& currentKey() {
+    static CurrentKey instance;
+    return instance;
+}
+
 }  // namespace
 
 UpdateSigningKey::UpdateSigningKey() {
@@ -24,14 +37,36 @@ UpdateSigningKey::UpdateSigningKey() {
         throw std::runtime_error("libsodium could not start");
     }
     crypto_sign_keypair(publicKey_.data(), secretKey_.data());
+    deriveKeyId();
+}
+
+void UpdateSigningKey::deriveKeyId() {
     char id[9];
     std::snprintf(id, sizeof id, "%02x%02x%02x%02x", publicKey_[0], publicKey_[1], publicKey_[2], publicKey_[3]);
     keyId_ = std::string("test-service-") + id;
 }
 
 const UpdateSigningKey& UpdateSigningKey::current() {
-    static const UpdateSigningKey key;
-    return key;
+    CurrentKey& current = currentKey();
+    std::lock_guard lock(current.mutex);
+    if (!current.key) {
+        current.key = UpdateSigningKey();
+    }
+    return *current.key;
+}
+
+void UpdateSigningKey::restoreCurrent(std::string_view secretKeyBase64) {
+    const std::optional<std::string> secret = fromBase64(secretKeyBase64);
+    if (!secret || secret->size() != crypto_sign_SECRETKEYBYTES) {
+        throw std::invalid_argument("the saved update signing key is malformed");
+    }
+    UpdateSigningKey key;
+    std::memcpy(key.secretKey_.data(), secret->data(), key.secretKey_.size());
+    crypto_sign_ed25519_sk_to_pk(key.publicKey_.data(), key.secretKey_.data());
+    key.deriveKeyId();
+    CurrentKey& current = currentKey();
+    std::lock_guard lock(current.mutex);
+    current.key = key;
 }
 
 UpdateSigningKey UpdateSigningKey::fresh() { return UpdateSigningKey(); }
@@ -45,6 +80,10 @@ std::string UpdateSigningKey::sign(std::string_view message) const {
 
 std::string UpdateSigningKey::publicKeyBase64() const {
     return toBase64(std::string_view(reinterpret_cast<const char*>(publicKey_.data()), publicKey_.size()));
+}
+
+std::string UpdateSigningKey::secretKeyBase64() const {
+    return toBase64(std::string_view(reinterpret_cast<const char*>(secretKey_.data()), secretKey_.size()));
 }
 
 void UpdateSigningKey::writeTrust(const std::filesystem::path& directory) const {

@@ -1,6 +1,7 @@
 #include "features/offline_records/application/offline_sync_coordinator.h"
 
 #include "core/network/api/network_availability.h"
+#include "core/network/api/network_availability_probe.h"
 #include "features/offline_records/application/offline_operations_feed.h"
 #include "features/offline_records/application/offline_providers.h"
 #include "features/offline_records/application/offline_queue_left_hooks.h"
@@ -44,6 +45,7 @@ OfflineSyncCoordinator::OfflineSyncCoordinator(ProviderContainer& container, QWi
     availability_ = container_.read(networkAvailabilityProvider);
     lastOnline_ = availability_->value();
     availability_->listen(this, [this](const bool& online) { connectionChanged(online); });
+    probe_ = container_.read(networkAvailabilityProbeProvider);
 
     engineSubscription_ = container_.listen(offlineSyncEngineProvider, [this] { followEngine(); });
     followEngine();

@@ -1,6 +1,7 @@
 #pragma once
 // An invisible view around the routed pages that runs the signed-in account's
-// offline sync at the right moments: every 30 s, when the network comes back,
+// offline sync at the right moments: every 30 s, when the network comes back
+// (found out within seconds by the availability probe it keeps running),
 // on resume and 700 ms after the number of queued records changes. When
 // records leave the queue it makes the views that show them reload. Shows its
 // child unchanged; errors of a run stay in the queue, never here.
@@ -16,6 +17,7 @@
 namespace verdane {
 
 class NetworkAvailability;
+class NetworkAvailabilityProbe;
 class OfflineOperationsFeed;
 class OfflineSyncEngine;
 
@@ -45,6 +47,7 @@ private:
     bool foreground_ = true;
     bool lastOnline_ = true;
     std::shared_ptr<NetworkAvailability> availability_;
+    std::shared_ptr<NetworkAvailabilityProbe> probe_;
     std::shared_ptr<OfflineSyncEngine> engine_;
     std::shared_ptr<OfflineOperationsFeed> operations_;
     QMetaObject::Connection operationsConnection_;

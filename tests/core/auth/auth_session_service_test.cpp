@@ -430,6 +430,30 @@ TEST_F(AuthSessionServiceTest, LogoutReplayGoesOnAfterDefinitiveRefusalsAndStops
     }
 }
 
+TEST_F(AuthSessionServiceTest, ALogoutTheServiceNoLongerKnowsIsDoneAndNeverResent) {
+    for (int i = 0; i < 2; ++i) {
+        signIn();
+        await(sessions_->logoutLocally());
+    }
+    ASSERT_EQ(document()["logouts"].size(), 2u);
+    const Json forgotten = document()["logouts"][0];
+    service().script({.method = "POST",
+                      .path = "/api/auth/sessions/logout",
+                      .times = 1,
+                      .status = 401,
+                      .envelope = Envelope{.code = 401, .message = "登录会话已结束", .errorCode = "AUTH_SESSION_INVALID"}});
+    await(sessions_->recoverLogouts());
+    EXPECT_EQ(service().requests("POST", "/api/auth/sessions/logout").size(), 2) << "the next one still went";
+    ASSERT_EQ(document()["logouts"].size(), 1u);
+    EXPECT_NE(document()["logouts"][0]["requestId"], forgotten["requestId"]);
+    EXPECT_EQ(sessions_->completedLogouts().size(), 1);
+    EXPECT_FALSE(sessions_->hasPendingLogout());
+    EXPECT_FALSE(document().contains("issueMessage"));
+
+    await(sessions_->recoverLogouts());
+    EXPECT_EQ(service().requests("POST", "/api/auth/sessions/logout").size(), 2);
+}
+
 TEST_F(AuthSessionServiceTest, ConfirmedLogoutsWaitUntilConsumed) {
     signIn();
     await(sessions_->logoutLocally());

@@ -2,6 +2,7 @@
 // reloads when records leave the queue. Runs are counted by the engine's own
 // end-of-run signal; time moves on a test clock.
 #include "core/network/api/network_availability.h"
+#include "core/network/api/network_availability_probe.h"
 #include "features/offline_records/application/offline_providers.h"
 #include "features/offline_records/application/offline_queue_left_hooks.h"
 #include "features/offline_records/application/offline_sync_engine.h"
@@ -31,7 +32,8 @@ protected:
         auto hooks = std::make_shared<OfflineQueueLeftHooks>();
         hooks->anyRecord.push_back([log = left](ProviderContainer&) { ++log->anyRecord; });
         hooks->practiceEntry.push_back([log = left](ProviderContainer&) { ++log->practiceEntry; });
-        openApp({.overrides = {offlineQueueLeftHooksProvider.overrideWithValue(hooks)}});
+        openApp({.overrides = {offlineQueueLeftHooksProvider.overrideWithValue(hooks),
+                               networkProbeTimersProvider.overrideWithValue(timers)}});
         signIn("u1");
         QObject::connect(container().read(offlineSyncEngineProvider).get(), &OfflineSyncEngine::runFinished,
                          [this] { ++runs; });
@@ -92,6 +94,18 @@ TEST_F(OfflineSyncCoordinatorTest, SyncsOnceWhenTheNetworkComesBack) {
     setOnline(true);
     settle();
     EXPECT_EQ(runs, 1) << "no sync in the background";
+}
+
+TEST_F(OfflineSyncCoordinatorTest, TheProbeFindsTheServiceBackWithinSecondsAndTheSyncFollows) {
+    start();
+    setOnline(false);
+    settle();
+    EXPECT_EQ(runs, 0);
+    timers->advance(NetworkAvailabilityProbe::interval);
+    ASSERT_TRUE(spinUntil([&] { return runs == 1; })) << "the probe's answer is the network's return";
+    EXPECT_TRUE(container().read(networkAvailabilityProvider)->value());
+    EXPECT_LT(timers->now(), 2s) << "long before the 30 s timer";
+    EXPECT_EQ(service().requests(QStringLiteral("GET"), QStringLiteral("/api/sync/changes")).size(), 1);
 }
 
 TEST_F(OfflineSyncCoordinatorTest, NewRecordsAreSyncedOnce700MillisecondsAfterTheLastChangeOfCount) {

@@ -218,6 +218,7 @@ TEST_F(PracticeRepositoryReadsTest, SchedulesAreReadInWindowsOfThirtyOneDays) {
 }
 
 TEST_F(PracticeRepositoryReadsTest, CalendarReadsStoreTheCurrentCalendarOnly) {
+    servePractice(Json{{"calendar", nullptr}});  // GET /practice/calendar answers 404
     await(documents->put(collection::calendar, collection::currentCalendar, Json{{"version", 4}}));
     const std::optional<PracticeCalendar> missing = await(repository->calendar());
     ASSERT_TRUE(missing.has_value());

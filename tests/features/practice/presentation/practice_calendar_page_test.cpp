@@ -49,7 +49,7 @@ TEST_F(CalendarPageTest, TheTimeScheduleSectionFollowsTheCalendarsState) {
 }
 
 TEST_F(CalendarPageTest, AServiceWithoutTheCalendarKeepsOnlyContentActions) {
-    servePractice(Json::object());  // GET /practice/calendar answers 404
+    servePractice(Json{{"calendar", nullptr}});  // GET /practice/calendar answers 404
     PracticeCalendarPage* page = openCalendarPage();
     EXPECT_FALSE(page->controller().state().calendar->available());
     EXPECT_NE(shown(page, QStringLiteral("calendar-unavailable")), nullptr);
