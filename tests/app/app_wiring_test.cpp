@@ -86,6 +86,7 @@ TEST(AppWiringTest, ListsEveryOverrideAndRegistration) {
                                           "inspirationDiscussionChatProvider",
                                           "inspirationExcerptProvider",
                                           "mainHomeLeadingActionProvider",
+                                          "analysisSharePageProvider",
                                       }));
     EXPECT_EQ(wiring.registrationNames(), (QStringList{
                                               "sessionCleanupHooksProvider: pageReadCache",

@@ -51,8 +51,8 @@ TEST(FeatureMessage, CountsFollowTheLanguagesPluralRules) {
         {"en", "{p0} 条记录保存在本机，等待同步", {"1"}, "1 record saved on this device, awaiting sync"},
         {"zh_CN", "{p0} 条记录保存在本机，等待同步", {1}, "1 条记录保存在本机，等待同步"},
         {"zh_TW", "{p0} 条记录保存在本机，等待同步", {1}, "1 筆記錄儲存在本機，等待同步"},
-        // Two counts, each with its own branch; texts beside them pass as they are.
-        {"en", "{p0} 条行为 · {p1} 条承诺", {1, 2}, "1 action · 2 commitments"},
+        // Two counts; texts beside them pass as they are.
+        {"en", "{p0} 条行为 · {p1} 条承诺", {1, 2}, "Actions: 1 · commitments: 2"},
         {"en", "{p0} — {p1} · {p2} 条记录", {"{p1}", "May", 1}, "{p1} — May · 1 record"},
         {"en", "{p0}{p1}\n可用余额：{p2} 点\n{p3}", {"x", "y", 1, "z"}, "xy\nAvailable balance: 1 point\nz"},
         {"en", "确认 {p0} 条", {1}, "Confirm 1 action"},

@@ -48,7 +48,7 @@ std::vector<Case> cases() {
          Settled::quick},
         {"later duplicate wins", R"({"code":200,"a":1,"a":{"b":2},"a":[3],"b":"x","b":"y"})", Settled::quick},
         {"long integer scaled down", R"({"code":200,"data":[)" + std::string(310, '1') + "e-5]}", Settled::quick},
-        {"deep nesting", R"({"code":200,"data":)" + nested(20000) + "}", Settled::quick},
+        {"deep nesting", R"({"code":200,"data":)" + nested(200) + "}", Settled::quick},
         {"code not 200", R"({"code":500,"message":"no","data":{"x":1}})", Settled::quick},
         {"code as text", R"({"code":"200","data":{"x":1}})", Settled::quick},
         {"code 200.0", R"({"code":200.0,"data":[]})", Settled::quick},
@@ -149,6 +149,15 @@ TEST(ResponseDecoding, SkippedDataKeepsTheFullDecodersOutcome) {
             EXPECT_EQ(skipped, whole);
         }
     }
+}
+
+// A tree past the nesting bound is refused when read whole; skipped, it is never built.
+TEST(ResponseDecoding, NestingPastTheBoundIsRefusedOnlyWhereTheTreeIsBuilt) {
+    const std::string text = R"({"code":200,"data":)" + nested(20000) + "}";
+    const QByteArray bytes(text.data(), qsizetype(text.size()));
+    const QString contentType = QStringLiteral("application/json");
+    EXPECT_THROW(decodeJsonBody(bytes, contentType, false), FormatException);
+    EXPECT_EQ(decodeJsonBody(bytes, contentType, true).dump(), R"({"code":200})");
 }
 
 }  // namespace

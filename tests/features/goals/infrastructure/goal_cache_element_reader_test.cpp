@@ -115,7 +115,6 @@ TEST(GoalCacheElementReader, ReadsTheWrittenFormAsTheTreeDoesAndLeavesTheRestToI
         // Forms the cache does not write, which the tree reads.
         {"escapedCodePoints", withRaw("title", R"("caf\u00e9 \ud83d\ude00")"), false},
         {"exponent", withRaw("createdAt", "17e11"), false},
-        {"seedIdOfNineteenDigits", withRaw("seedIds", "[1234567890123456789]"), false},
         {"numericId", writtenWith([](Json& g) { g["goalId"] = 42; }), false},
         {"realDeadline", writtenWith([](Json& g) { g["deadline"] = 1780000000000.0; }), false},
         {"textCreationTime", writtenWith([](Json& g) { g["createdAt"] = "2024-03-01T08:00:00Z"; }), false},
@@ -137,6 +136,7 @@ TEST(GoalCacheElementReader, ReadsTheWrittenFormAsTheTreeDoesAndLeavesTheRestToI
         {"noStatus", writtenWith([](Json& g) { g["status"] = nullptr; }), false, false},
         {"noSeedIds", writtenWith([](Json& g) { g["seedIds"] = nullptr; }), false, false},
         {"seedIdBeyondAnInteger", writtenWith([](Json& g) { g["seedIds"] = Json::array({UINT64_MAX}); }), false, false},
+        {"seedIdOfNineteenDigits", withRaw("seedIds", "[1234567890123456789]"), false, false},
         {"deletedAsNumber", writtenWith([](Json& g) { g["deleted"] = 1; }), false, false},
         {"creationTimeOfEighteenDigits", withRaw("createdAt", "999999999999999999"), false, false},
         {"leadingZero", withRaw("createdAt", "017"), false, false},
