@@ -26,7 +26,6 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <cmath>
 
 namespace verdane {
@@ -524,10 +523,7 @@ QCoro::Task<> ReadAloudSettingsPage::chooseVoice() {
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setMinimumWidth(420);
-        // As tall as its rows up to 60 % of the window: a scroll area asks only for a small part of its list.
-        const int maximumHeight = int(window()->height() * 0.6);
-        scroll->setMinimumHeight(std::min(list->sizeHint().height(), maximumHeight));
-        scroll->setMaximumHeight(maximumHeight);
+        scroll->setMaximumHeight(int(window()->height() * 0.6));
         AppAdaptiveAlertDialogParams params;
         params.title = AppDialogTitle(text(QStringLiteral("chooseVoice")));
         params.content = scroll;

@@ -69,11 +69,6 @@ TEST_F(ReadAloudSettingsPageTest, OnTheVoicesOfTheLanguageAreOfferedAndTheChoice
             }
         }
     }
-    // Both rows in view at once: the list is as tall as its rows.
-    ASSERT_FALSE(options.isEmpty());
-    QWidget* rows = (*options.begin())->parentWidget();
-    QWidget* shownPart = rows->parentWidget();
-    EXPECT_GE(shownPart->height(), rows->sizeHint().height());
     EXPECT_EQ(offered, (QStringList{QStringLiteral("English (America)\nen-us · ") + text("systemVoice"),
                                     QStringLiteral("English Online\nen-gb · ") + text("networkVoice")}));
     ASSERT_TRUE(online);
