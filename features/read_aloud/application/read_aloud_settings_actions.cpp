@@ -9,8 +9,9 @@ namespace verdane {
 
 QList<VoicePackCard> voicePackCards(ProviderContainer& container) {
     QList<VoicePackCard> cards;
-    for (const VoicePackDefinition& pack : container.read(voicePackStoreProvider)->packs()) {
-        cards.append({pack.id, pack.sourceUrl, pack.licenseUrl, pack.voicePrefix()});
+    const auto store = container.read(voicePackStoreProvider);
+    for (const VoicePackDefinition& pack : store->packs()) {
+        cards.append({pack.id, pack.sourceUrl, pack.licenseUrl, pack.voicePrefix(), store->missingPins(pack).isEmpty()});
     }
     return cards;
 }

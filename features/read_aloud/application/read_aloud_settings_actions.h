@@ -18,6 +18,8 @@ struct VoicePackCard {
     QString sourceUrl;
     QString licenseUrl;
     QString voicePrefix;
+    // False when this build pins no download for the pack or its runtime.
+    bool downloadable = false;
 };
 
 // The pack store's progress, as the settings page draws it.

@@ -1,6 +1,7 @@
 #include "features/read_aloud/infrastructure/voice_pack_store.h"
 
 #include "core/platform/blocking_work.h"
+#include "core/platform/logging.h"
 #include "features/read_aloud/infrastructure/speech_download.h"
 
 #include <QDir>
@@ -42,6 +43,28 @@ void moveIntoPlace(const QString& staging, const QString& folder) {
     }
 }
 
+// The build settings that pin a runtime kind's bundle and a pack's archive.
+QStringList runtimeSettings(const QString& kind) {
+    if (kind == QLatin1String("canto")) {
+        return {QStringLiteral("VERDANE_VOICE_RUNTIME_CANTO_URL"), QStringLiteral("VERDANE_VOICE_RUNTIME_CANTO_SHA256"),
+                QStringLiteral("VERDANE_VOICE_RUNTIME_CANTO_ORT_SHA256")};
+    }
+    return {QStringLiteral("VERDANE_VOICE_RUNTIME_SHERPA_URL"), QStringLiteral("VERDANE_VOICE_RUNTIME_SHERPA_SHA256"),
+            QStringLiteral("VERDANE_VOICE_RUNTIME_SHERPA_ORT_SHA256"),
+            QStringLiteral("VERDANE_VOICE_RUNTIME_SHERPA_LIB_SHA256")};
+}
+
+QStringList packSettings(const VoicePackDefinition& pack) {
+    if (pack.id == voice_pack_ids::melo) {
+        return {QStringLiteral("VERDANE_VOICE_PACK_MELO_URL"), QStringLiteral("VERDANE_VOICE_PACK_MELO_SHA256")};
+    }
+    if (pack.id == voice_pack_ids::kokoro) {
+        return {QStringLiteral("VERDANE_VOICE_PACK_KOKORO_URL"), QStringLiteral("VERDANE_VOICE_PACK_KOKORO_SHA256")};
+    }
+    // The Cantonese files have no build setting: their addresses and digests are written in cantonesePackFiles().
+    return {QStringLiteral("the Cantonese pack's file addresses and digests")};
+}
+
 }  // namespace
 
 bool supportsDownloadedVoices() { return QSysInfo::productType().toLower() != QLatin1String("ohos"); }
@@ -51,6 +74,25 @@ VoicePackStore::VoicePackStore(VoicePackStoreOptions options)
     if (!options_.client) {
         options_.client = makeSpeechDownloadClient();
     }
+    for (const VoicePackDefinition& pack : options_.packs) {
+        if (const QStringList missing = missingPins(pack); !missing.isEmpty()) {
+            qCInfo(lcFeatures).noquote() << "Voice pack" << pack.id
+                                         << "cannot be downloaded in this build; it does not pin" << missing.join(QStringLiteral(", "));
+        }
+    }
+}
+
+QStringList VoicePackStore::missingPins(const VoicePackDefinition& pack) const {
+    QStringList missing;
+    const std::optional<VoiceRuntimeBundle> bundle = runtimeFor(pack);
+    if (!bundle || !bundle->pinned()) {
+        missing << runtimeSettings(pack.runtimeKind());
+    }
+    if (pack.sha256.isEmpty() ||
+        (pack.archivePack() ? pack.archiveUrl.isEmpty() : !cantonesePackPinned(options_.cantoneseFiles))) {
+        missing << packSettings(pack);
+    }
+    return missing;
 }
 
 QString VoicePackStore::root() const { return options_.supportFolder() + QStringLiteral("/voice_packs"); }
@@ -274,6 +316,10 @@ QCoro::Task<> VoicePackStore::runDownload(VoicePackDefinition pack, std::shared_
     auto clearing = clearRetiredCache();
     co_await std::move(clearing);
     // Nothing unpinned is downloaded: refused before any request.
+    if (const QStringList missing = self ? self->missingPins(pack) : QStringList{}; !missing.isEmpty()) {
+        qCWarning(lcFeatures).noquote() << "Voice pack" << pack.id << "refused: this build does not pin"
+                                        << missing.join(QStringLiteral(", "));
+    }
     if (!bundle || !bundle->pinned()) {
         failInstall("VOICE_RUNTIME_CHECKSUM");
     }

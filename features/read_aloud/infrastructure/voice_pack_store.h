@@ -66,6 +66,9 @@ public:
     QString root() const;
     const QList<VoicePackDefinition>& packs() const { return options_.packs; }
     const VoicePackDefinition* pack(const QString& id) const;
+    // What this build lacks to download the pack: the build settings it does
+    // not pin (for the runtime and the pack), empty when it can be downloaded.
+    QStringList missingPins(const VoicePackDefinition& pack) const;
 
     // Installs the pack and its runtime; returns at once while another download runs.
     QCoro::Task<> download(VoicePackDefinition pack);

@@ -101,7 +101,7 @@ TEST(CatalogueData, TemplatesAndTopicRowsHaveAllThreeLanguages) {
                                               {"courseServiceText", 59},
                                               {"inspirationAssistantText", 35},
                                               {"courseChatText", 25},
-                                              {"readAloudText", 60},
+                                              {"readAloudText", 58},
                                               {"updateText", 40},
                                               {"calendarManagementText", 12},
                                               {"textPreferencesText", 14},

@@ -227,7 +227,13 @@ void CoffeeSharePage::measure() {
     }
     auto* review = static_cast<AppMarkdownBody*>(measuring_->child());
     QTextDocument* document = review->document();
-    if (measuring_->height() <= 0) {
+    // A widget that was never shown has not had its resize: the view has laid its document out for a
+    // width of its own, and its height for the canvas width disagrees with the lines it paints. Shown
+    // off screen, it is laid out as painting a sheet lays it out; then its own lines give the height.
+    measuring_->setAttribute(Qt::WA_DontShowOnScreen);
+    measuring_->show();
+    measuring_->hide();
+    if (review->viewport()->width() <= 0) {
         return;
     }
     const QPointF origin = review->viewport()->geometry().topLeft();
@@ -241,7 +247,7 @@ void CoffeeSharePage::measure() {
     }
     std::sort(lines.begin(), lines.end(), [](const QRectF& a, const QRectF& b) { return a.top() < b.top(); });
     lines_ = std::move(lines);
-    measuredHeight_ = measuring_->height();
+    measuredHeight_ = std::ceil(document->size().height()) + 2 * review->frameWidth();
 }
 
 std::vector<std::pair<double, double>> CoffeeSharePage::slices() const {

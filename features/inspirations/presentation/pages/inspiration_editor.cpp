@@ -1,11 +1,13 @@
 #include "features/inspirations/presentation/pages/inspiration_editor.h"
 
 #include "core/di/guard.h"
+#include "core/diagnostics/views/operation_error_panel.h"
 #include "core/localization/app_inline_text.h"
 #include "core/localization/app_localizations.h"
 #include "core/messages/feature_error.h"
 #include "core/platform/logging.h"
 #include "core/theme/app_typography.h"
+#include "core/widgets/dialogs/app_adaptive_dialog.h"
 #include "core/widgets/markdown/app_markdown_body.h"
 #include "features/inspirations/application/inspiration_page_actions.h"
 #include "features/inspirations/domain/inspiration_write_rules.h"
@@ -13,6 +15,9 @@
 #include "features/inspirations/presentation/widgets/inspiration_confirm.h"
 #include "features/inspirations/presentation/widgets/inspiration_views.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,8 +29,14 @@
 #include <QUuid>
 #include <QVBoxLayout>
 
+#include <stdexcept>
+
 namespace verdane {
 namespace {
+
+constexpr char32_t copyGlyph = 0xE14D;        // content_copy
+constexpr char32_t checkGlyph = 0xE5CA;       // check
+constexpr char32_t visibilityGlyph = 0xE8F4;  // visibility
 
 QString draftText(const Json& draft, const char* key) {
     const auto found = draft.find(key);
@@ -77,22 +88,38 @@ InspirationEditor::InspirationEditor(ProviderContainer& container, std::optional
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(12);
-    auto* heading =
-        new QLabel(inspirationText(this, localId || serverId_ ? QStringLiteral("editIdea") : QStringLiteral("newIdea")));
-    setAppTextStyle(heading, AppTextStyle::headlineSmall);
-    column->addWidget(heading);
+    auto* headingRow = new QHBoxLayout;
+    heading_ = new QLabel;
+    heading_->setObjectName(QStringLiteral("inspiration-editor-heading"));
+    heading_->setProperty("editsExisting", bool(localId || serverId_));
+    setAppTextStyle(heading_, AppTextStyle::headlineSmall);
+    headingRow->addWidget(heading_, 1);
+    copy_ = new QToolButton;
+    copy_->setObjectName(QStringLiteral("inspiration-copy-text"));
+    copy_->setAutoRaise(true);
+    copy_->setEnabled(false);
+    connect(copy_, &QToolButton::clicked, this, [this] { copyText(); });
+    headingRow->addWidget(copy_);
+    column->addLayout(headingRow);
+    failurePanel_ = new QWidget;
+    failurePanel_->setObjectName(QStringLiteral("inspiration-editor-failure"));
+    auto* failureColumn = new QVBoxLayout(failurePanel_);
+    failureColumn->setContentsMargins(0, 0, 0, 0);
+    failurePanel_->hide();
+    column->addWidget(failurePanel_);
     status_ = new QLabel;
     status_->setObjectName(QStringLiteral("inspiration-editor-status"));
     status_->setWordWrap(true);
     column->addWidget(status_);
     title_ = new QLineEdit;
     title_->setObjectName(QStringLiteral("inspiration-title"));
-    title_->setPlaceholderText(inspirationText(this, QStringLiteral("title")));
     column->addWidget(title_);
     content_ = new QPlainTextEdit;
     content_->setObjectName(QStringLiteral("inspiration-content"));
-    content_->setPlaceholderText(inspirationText(this, QStringLiteral("noteContent")));
-    content_->setMinimumHeight(200);
+    // Four to eight lines high.
+    const int lineHeight = content_->fontMetrics().lineSpacing();
+    content_->setMinimumHeight(4 * lineHeight + 16);
+    content_->setMaximumHeight(8 * lineHeight + 16);
     column->addWidget(content_, 1);
     auto* formatRow = new QHBoxLayout;
     struct FormatButton {
@@ -109,38 +136,61 @@ InspirationEditor::InspirationEditor(ProviderContainer& container, std::optional
         auto* format = new QToolButton;
         format->setObjectName(QStringLiteral("inspiration-format:") + QLatin1String(button.tooltip));
         format->setText(QString::fromUtf8(button.glyph));
-        format->setToolTip(inspirationText(this, QLatin1String(button.tooltip)));
+        format->setProperty("textKey", QString::fromLatin1(button.tooltip));
         format->setAutoRaise(true);
         connect(format, &QToolButton::clicked, this,
                 [this, button] { formatContent(QString::fromUtf8(button.marker), button.kind); });
         formatButtons_ << format;
         formatRow->addWidget(format);
     }
+    preview_ = new QPushButton(inspirationGlyph(this, visibilityGlyph, 18), QString());
+    preview_->setObjectName(QStringLiteral("inspiration-preview-markdown"));
+    preview_->setFlat(true);
+    preview_->setEnabled(false);
+    connect(preview_, &QPushButton::clicked, this, [this] { preview().then([] {}); });
     formatRow->addStretch();
     counter_ = new QLabel;
     counter_->setObjectName(QStringLiteral("inspiration-content-counter"));
     setAppTextStyle(counter_, AppTextStyle::bodySmall);
     formatRow->addWidget(counter_);
     column->addLayout(formatRow);
+    // The preview stands on a line of its own, so a narrow dialog keeps the formatting row whole.
+    column->addWidget(preview_, 0, Qt::AlignLeft);
+    const auto smallText = [column](const char* name) {
+        auto* label = new QLabel;
+        label->setObjectName(QString::fromLatin1(name));
+        label->setWordWrap(true);
+        setAppTextStyle(label, AppTextStyle::bodySmall);
+        label->hide();
+        column->addWidget(label);
+        return label;
+    };
+    legacyLimit_ = smallText("inspiration-legacy-limit");
+    capacityUnknown_ = smallText("inspiration-capacity-unknown");
+    auto* tagsHeadingRow = new QHBoxLayout;
+    tagsHeading_ = new QLabel;
+    tagsHeading_->setObjectName(QStringLiteral("inspiration-editor-tags-heading"));
+    setAppTextStyle(tagsHeading_, AppTextStyle::titleSmall);
+    tagsHeadingRow->addWidget(tagsHeading_, 1);
+    column->addLayout(tagsHeadingRow);
     auto* tagsRow = new QHBoxLayout;
     tags_ = new InspirationTagPicker({}, {}, false, std::nullopt, [this](QStringList next) {
         tagIds_ = next;
         tags_->setSelection(availableTags_, next);
+        refreshCounter();
         changed();
     });
     tagsRow->addWidget(tags_, 1);
     manageTags_ = new QToolButton;
     manageTags_->setObjectName(QStringLiteral("inspiration-editor-manage-tags"));
     manageTags_->setIcon(inspirationIcon(this, "bookmark", 18));
-    manageTags_->setToolTip(inspirationText(this, QStringLiteral("manageTags")));
     manageTags_->setAutoRaise(true);
     connect(manageTags_, &QToolButton::clicked, this, [this] { manageTags().then([] {}); });
-    tagsRow->addWidget(manageTags_);
+    tagsHeadingRow->addWidget(manageTags_);
     column->addLayout(tagsRow);
-    auto* hint = new QLabel(inspirationText(this, QStringLiteral("draftHint")));
-    hint->setWordWrap(true);
-    setAppTextStyle(hint, AppTextStyle::bodySmall);
-    column->addWidget(hint);
+    tagLimit_ = smallText("inspiration-tag-limit");
+    draftHint_ = smallText("inspiration-draft-hint");
+    draftHint_->show();
     error_ = new QLabel;
     error_->setObjectName(QStringLiteral("inspiration-editor-error"));
     error_->setWordWrap(true);
@@ -148,29 +198,31 @@ InspirationEditor::InspirationEditor(ProviderContainer& container, std::optional
     error_->hide();
     column->addWidget(error_);
     auto* actionsRow = new QHBoxLayout;
-    reviewButton_ = new QPushButton(inspirationText(this, QStringLiteral("reviewLatest")));
+    reviewButton_ = new QPushButton;
     reviewButton_->setObjectName(QStringLiteral("inspiration-editor-review"));
     reviewButton_->hide();
     connect(reviewButton_, &QPushButton::clicked, this, [this] { review().then([] {}); });
     actionsRow->addWidget(reviewButton_);
     actionsRow->addStretch();
-    auto* close = new QPushButton(inspirationText(this, QStringLiteral("cancel")));
-    close->setObjectName(QStringLiteral("inspiration-editor-close"));
-    connect(close, &QPushButton::clicked, this, [this] {
+    close_ = new QPushButton;
+    close_->setObjectName(QStringLiteral("inspiration-editor-close"));
+    connect(close_, &QPushButton::clicked, this, [this] {
         leave().then([guard = QPointer<InspirationEditor>(this)] {
             if (guard) {
                 Q_EMIT guard->finished();
             }
         });
     });
-    actionsRow->addWidget(close);
-    save_ = new QPushButton(inspirationText(this, QStringLiteral("save")));
+    actionsRow->addWidget(close_);
+    save_ = new QPushButton;
     save_->setObjectName(QStringLiteral("inspiration-editor-save"));
     save_->setDefault(true);
     connect(save_, &QPushButton::clicked, this, [this] { submit().then([] {}); });
     actionsRow->addWidget(save_);
     column->addLayout(actionsRow);
+    showState(syncState_);
     connect(title_, &QLineEdit::textEdited, this, &InspirationEditor::changed);
+    connect(title_, &QLineEdit::textChanged, this, [this] { refreshCounter(); });
     connect(content_, &QPlainTextEdit::textChanged, this, [this] {
         refreshCounter();
         if (loaded_) {
@@ -196,13 +248,102 @@ InspirationEditor::~InspirationEditor() {
 }
 
 void InspirationEditor::showError(std::exception_ptr error) {
-    error_->setText(featureError(AppLocalizations::of(this), error));
-    error_->setVisible(true);
+    failure_ = std::move(error);
+    const auto old = failurePanel_->findChildren<OperationErrorPanel*>(Qt::FindDirectChildrenOnly);
+    for (OperationErrorPanel* panel : old) {
+        panel->deleteLater();
+    }
+    if (!failure_) {
+        failurePanel_->hide();
+        return;
+    }
+    // Until the draft is shown the editor stays locked, and only a retry of the load helps.
+    auto* panel = new OperationErrorPanel(failure_, loaded_ ? std::function<void()>() : [this] {
+        showError(nullptr);
+        open().then([] {});
+    });
+    failurePanel_->layout()->addWidget(panel);
+    failurePanel_->show();
+}
+
+bool InspirationEditor::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    // The texts follow the window's language, which the editor learns once it is placed in it.
+    if (event->type() == QEvent::LocaleChange) {
+        applyTexts();
+        if (failure_) {
+            showError(failure_);
+        }
+    }
+    return handled;
+}
+
+void InspirationEditor::applyTexts() {
+    heading_->setText(inspirationText(
+        this, heading_->property("editsExisting").toBool() ? QStringLiteral("editIdea") : QStringLiteral("newIdea")));
+    title_->setPlaceholderText(inspirationText(this, QStringLiteral("title")));
+    content_->setPlaceholderText(inspirationText(this, QStringLiteral("markdownContentHint")));
+    content_->setAccessibleName(inspirationText(this, QStringLiteral("noteContent")));
+    for (QToolButton* format : formatButtons_) {
+        format->setToolTip(inspirationText(this, format->property("textKey").toString()));
+    }
+    preview_->setText(inspirationText(this, QStringLiteral("previewMarkdown")));
+    tagsHeading_->setText(inspirationText(this, QStringLiteral("optionalTags")));
+    manageTags_->setToolTip(inspirationText(this, QStringLiteral("manageTags")));
+    draftHint_->setText(inspirationText(this, QStringLiteral("draftHint")));
+    reviewButton_->setText(inspirationText(this, QStringLiteral("reviewLatest")));
+    close_->setText(inspirationText(this, QStringLiteral("cancel")));
+    save_->setText(inspirationText(this, QStringLiteral("save")));
+    copy_->setIcon(inspirationGlyph(this, copied_ ? checkGlyph : copyGlyph, 20));
+    copy_->setToolTip(inspirationText(this, copied_ ? QStringLiteral("textCopied") : QStringLiteral("copyDraft")));
+    status_->setText(syncState_ == QLatin1String("queued")   ? inspirationText(this, QStringLiteral("autoSyncHint"))
+                     : syncState_ == QLatin1String("review") ? inspirationText(this, QStringLiteral("rejected"))
+                                                             : QString());
+    status_->setVisible(!status_->text().isEmpty());
+    refreshCounter();
+}
+
+void InspirationEditor::copyText() {
+    const QString title = title_->text();
+    const QString content = content_->toPlainText();
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard) {
+        showError(std::make_exception_ptr(std::runtime_error("The clipboard is not available")));
+        return;
+    }
+    clipboard->setText(title.isEmpty() ? content : title + QStringLiteral("\n\n") + content);
+    copied_ = true;
+    applyTexts();
+}
+
+QCoro::Task<> InspirationEditor::preview() {
+    if (QWidget* focused = QApplication::focusWidget()) {
+        focused->clearFocus();
+    }
+    const QString content = content_->toPlainText();
+    auto showing = showAppAnchoredDialog(this, [this, content] {
+        auto* body = new AppDocumentMarkdown(content, false);
+        body->setObjectName(QStringLiteral("inspiration-preview-body"));
+        body->setFixedWidth(480);
+        auto* back = new QPushButton(inspirationText(this, QStringLiteral("back")));
+        back->setObjectName(QStringLiteral("inspiration-preview-back"));
+        AppAdaptiveAlertDialogParams params;
+        params.title = AppDialogTitle(inspirationText(this, QStringLiteral("previewMarkdown")));
+        params.content = body;
+        params.actions = {back};
+        params.scrollable = true;
+        auto* dialog = new AppAdaptiveAlertDialog(std::move(params));
+        dialog->setObjectName(QStringLiteral("inspiration-preview-dialog"));
+        connect(back, &QPushButton::clicked, dialog, [dialog] { closeAppDialog(dialog, QVariant()); });
+        return dialog;
+    });
+    co_await std::move(showing);
 }
 
 void InspirationEditor::showState(const QString& state) {
     syncState_ = state;
-    const bool editable = state == QLatin1String("draft");
+    // Locked until the draft is shown, and while a save waits for the sync or was refused.
+    const bool editable = state == QLatin1String("draft") && loaded_;
     title_->setReadOnly(!editable);
     content_->setReadOnly(!editable);
     tags_->setEnabled(editable);
@@ -212,10 +353,7 @@ void InspirationEditor::showState(const QString& state) {
     }
     save_->setEnabled(editable);
     reviewButton_->setVisible(state == QLatin1String("review"));
-    status_->setText(state == QLatin1String("queued")   ? inspirationText(this, QStringLiteral("autoSyncHint"))
-                     : state == QLatin1String("review") ? inspirationText(this, QStringLiteral("rejected"))
-                                                        : QString());
-    status_->setVisible(!status_->text().isEmpty());
+    applyTexts();
 }
 
 QCoro::Task<> InspirationEditor::open() {
@@ -291,12 +429,14 @@ QCoro::Task<> InspirationEditor::open() {
             co_return;
         }
         metadata_ = std::move(metadata);
-        refreshCounter();
         loaded_ = true;
+        showState(syncState_);
     } catch (...) {
+        // The editor stays locked: only the error panel's retry of the load unlocks it.
         if (self) {
+            loaded_ = false;
             showError(std::current_exception());
-            loaded_ = true;
+            showState(syncState_);
         }
         co_return;
     }
@@ -321,6 +461,10 @@ QCoro::Task<> InspirationEditor::open() {
 void InspirationEditor::changed() {
     if (syncState_ != QLatin1String("draft")) {
         return;
+    }
+    if (copied_) {
+        copied_ = false;
+        applyTexts();
     }
     dirty_ = true;
     autosave_ = timers_->start(std::chrono::milliseconds(300), [this] { writeDraft().then([] {}); });
@@ -423,6 +567,7 @@ QCoro::Task<> InspirationEditor::review() {
             availableTags_ = std::move(tags);
             tags_->setSelection(availableTags_, tagIds_);
             error_->hide();
+            showError(nullptr);
         }
     } catch (...) {
         if (self) {
@@ -482,9 +627,21 @@ QWidget* inspirationReviewComparison(const QString& typed, const std::optional<I
 qint64 InspirationEditor::contentLimit() const { return metadata_ ? metadata_->contentLimit() : 5000; }
 
 void InspirationEditor::refreshCounter() {
+    const QString content = content_->toPlainText();
+    const QString limit = QString::number(contentLimit());
     counter_->setText(inspirationText(this, QStringLiteral("characterCount"),
-                                      {QString::number(inspirationCodePoints(content_->toPlainText())),
-                                       QString::number(contentLimit())}));
+                                      {QString::number(inspirationCodePoints(content)), limit}));
+    copy_->setEnabled(loaded_ && !(title_->text().isEmpty() && content.isEmpty()));
+    preview_->setEnabled(!content.trimmed().isEmpty());
+    // A record stored under a higher limit may keep its text as it is.
+    const bool legacy = record_ && record_->content() == content && inspirationCodePoints(content) > contentLimit();
+    legacyLimit_->setText(inspirationText(this, QStringLiteral("legacyIdeaLimit"), {limit}));
+    legacyLimit_->setVisible(legacy);
+    capacityUnknown_->setText(inspirationText(this, QStringLiteral("capacityUnknown"), {limit}));
+    capacityUnknown_->setVisible(!metadata_);
+    const qint64 tagLimit = metadata_ ? metadata_->tagLimit() : 0;
+    tagLimit_->setText(inspirationText(this, QStringLiteral("tagLimit"), {QString::number(tagLimit)}));
+    tagLimit_->setVisible(metadata_ && tagIds_.size() >= tagLimit);
 }
 
 std::optional<QString> InspirationEditor::validation() const {

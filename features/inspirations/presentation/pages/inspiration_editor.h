@@ -57,6 +57,9 @@ public:
 Q_SIGNALS:
     void finished();
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
     QCoro::Task<> open();
     QCoro::Task<> writeDraft();
@@ -69,6 +72,10 @@ private:
     qint64 contentLimit() const;
     void showState(const QString& state);
     void showError(std::exception_ptr error);
+    // The texts of the window's language; run again when the language changes.
+    void applyTexts();
+    void copyText();
+    QCoro::Task<> preview();
 
     ProviderContainer* container_;
     std::shared_ptr<InspirationPageActions> actions_;
@@ -83,15 +90,29 @@ private:
     bool dirty_ = false;
     bool loaded_ = false;
     bool reviewing_ = false;
+    bool copied_ = false;
+    std::exception_ptr failure_;
     std::unique_ptr<PendingTimer> autosave_;
     QLineEdit* title_;
     QPlainTextEdit* content_;
     InspirationTagPicker* tags_;
     QToolButton* manageTags_;
     QList<QToolButton*> formatButtons_;
+    QLabel* heading_;
+    QToolButton* copy_;
+    QPushButton* preview_;
     QLabel* counter_;
+    QLabel* legacyLimit_;
+    QLabel* capacityUnknown_;
+    QLabel* tagsHeading_;
+    QLabel* tagLimit_;
+    QLabel* draftHint_;
     QLabel* status_;
+    // A check that refuses the save.
     QLabel* error_;
+    // Holds the error panel of a failure, with a retry while the editor has not loaded.
+    QWidget* failurePanel_;
+    QPushButton* close_;
     QPushButton* save_;
     QPushButton* reviewButton_;
 };

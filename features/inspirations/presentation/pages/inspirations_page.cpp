@@ -80,12 +80,11 @@ InspirationsPage::InspirationsPage(ProviderContainer& container, QWidget* parent
     });
     foot->addStretch();
     foot->addWidget(updates_);
-    auto* add =
-        new QPushButton(inspirationIcon(this, "edit_note", 20), inspirationText(this, QStringLiteral("newIdea")));
-    add->setObjectName(QStringLiteral("inspiration-new"));
-    connect(add, &QPushButton::clicked, this, [this] { edit(std::nullopt); });
+    add_ = new QPushButton(inspirationIcon(this, "edit_note", 20), QString());
+    add_->setObjectName(QStringLiteral("inspiration-new"));
+    connect(add_, &QPushButton::clicked, this, [this] { edit(std::nullopt); });
     foot->addStretch();
-    foot->addWidget(add);
+    foot->addWidget(add_);
     foot->setContentsMargins(16, 8, 16, 12);
     layout->addLayout(foot);
 
@@ -109,6 +108,17 @@ InspirationsPage::InspirationsPage(ProviderContainer& container, QWidget* parent
 
 InspirationsPage::~InspirationsPage() { controller_->dispose(); }
 
+bool InspirationsPage::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    // The texts follow the window's language, which the page learns once it is placed in it: the
+    // rows are made again, since a row whose entry did not change keeps its view.
+    if (event->type() == QEvent::LocaleChange) {
+        model_->truncate(0);
+        render();
+    }
+    return handled;
+}
+
 QAbstractScrollArea* InspirationsPage::scrollArea() const { return list_; }
 
 bool InspirationsPage::atTop() const { return list_->verticalScrollBar()->value() <= 1; }
@@ -121,6 +131,7 @@ void InspirationsPage::render() {
         entries.push_back({std::move(key), std::move(item)});
     }
     model_->replaceFrom(0, std::move(entries));
+    add_->setText(inspirationText(this, QStringLiteral("newIdea")));
     updates_->setVisible(state.hasUpdates);
     updates_->setEnabled(!state.loading);
     updates_->setText(

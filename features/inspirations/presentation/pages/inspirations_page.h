@@ -36,6 +36,9 @@ public:
     QPushButton* updatesButton() const { return updates_; }
     InspirationListDelegate* cards() const { return delegate_; }
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
     void render();
     QWidget* buildItem(const InspirationListItem& item);
@@ -52,6 +55,7 @@ private:
     InspirationListDelegate* delegate_;
     PagedListItems* items_;
     QPushButton* updates_;
+    QPushButton* add_;
     bool filterOpen_ = false;
     ProviderSubscription refresh_;
     ProviderSubscription search_;

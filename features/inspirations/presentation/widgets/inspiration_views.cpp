@@ -73,6 +73,10 @@ QIcon inspirationIcon(const QWidget* context, const char* name, int size) {
                             appThemeAccentColor(context), size);
 }
 
+QIcon inspirationGlyph(const QWidget* context, char32_t codePoint, int size) {
+    return verdaneGlyphIcon(codePoint, appThemeAccentColor(context), size);
+}
+
 QString inspirationExcerptHtml(const QWidget* context, const QString& markdown) {
     return inspirationExcerptHtml(context, inspirationMarkdownExcerpt(markdown));
 }

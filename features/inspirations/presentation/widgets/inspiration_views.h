@@ -28,6 +28,8 @@ QString inspirationTagName(const QWidget* context, const InspirationTag& tag);
 // The local medium date, " · " and the time of day.
 QString inspirationDate(const QWidget* context, qint64 epochMs);
 QIcon inspirationIcon(const QWidget* context, const char* name, int size = 18);
+// A Material Symbols glyph by its code point, for icons outside the named table.
+QIcon inspirationGlyph(const QWidget* context, char32_t codePoint, int size = 18);
 // The card excerpt of a markdown text as rich text in the theme's colours.
 QString inspirationExcerptHtml(const QWidget* context, const QString& markdown);
 // The same from an excerpt already made.

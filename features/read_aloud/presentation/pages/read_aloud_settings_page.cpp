@@ -7,6 +7,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/app_typography.h"
 #include "core/widgets/controls/app_selection_button.h"
+#include "core/widgets/controls/app_wrap_layout.h"
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
 #include "core/widgets/icons/verdane_glyph_icon.h"
 #include "core/widgets/refresh/refresh_snack_bar.h"
@@ -208,8 +209,10 @@ QWidget* ReadAloudSettingsPage::buildVoicePanel(bool on, bool saving, bool ready
     layout->setSpacing(10);
     layout->addWidget(styledLabel(text(QStringLiteral("voice")), AppTextStyle::titleSmall));
 
-    auto* chips = new QHBoxLayout;
-    chips->setSpacing(8);
+    // The chips break onto a new line rather than inside a word when the page is narrow.
+    auto* chipRow = new QWidget;
+    auto* chips = new AppWrapLayout(8, 8, chipRow);
+    chips->setContentsMargins(0, 0, 0, 0);
     for (const auto& [voice, key] : voiceChips()) {
         const ReadAloudVoice chosen = voice;
         auto* chip = new AppSelectionButton(
@@ -221,8 +224,7 @@ QWidget* ReadAloudSettingsPage::buildVoicePanel(bool on, bool saving, bool ready
         chip->setObjectName(QStringLiteral("read-aloud-voice-") + QString::fromLatin1(key));
         chips->addWidget(chip);
     }
-    chips->addStretch(1);
-    layout->addLayout(chips);
+    layout->addWidget(chipRow);
 
     ReadAloudVoiceList offered;
     bool loading = false;
@@ -313,6 +315,7 @@ QWidget* ReadAloudSettingsPage::buildVoicePanel(bool on, bool saving, bool ready
     auto* previewButton = iconButton(this, previewing ? stopIcon : speakerIcon,
                                      text(previewing ? QStringLiteral("stop") : QStringLiteral("preview")),
                                      QStringLiteral("read-aloud-preview"));
+    previewButton->setProperty("buttonRole", QStringLiteral("outlined"));
     previewButton->setEnabled(ready);
     connect(previewButton, &QPushButton::clicked, this, [this] { preview().then([] {}); });
     auto* rescan = new QPushButton(text(QStringLiteral("rescanVoices")));
@@ -380,9 +383,14 @@ QWidget* ReadAloudSettingsPage::buildPackCard(const VoicePackCard& pack, bool on
     } else {
         auto* download = iconButton(this, downloadIcon, text(QString::fromLatin1(texts.download)),
                                     QStringLiteral("voice-pack-download"));
-        download->setEnabled(on && !store.busy);
+        download->setProperty("buttonRole", QStringLiteral("filled"));
+        download->setEnabled(on && !store.busy && pack.downloadable);
         connect(download, &QPushButton::clicked, this, [this, packId] { downloadPack(packId).then([] {}); });
         layout->addWidget(download, 0, Qt::AlignLeft);
+        if (!pack.downloadable) {
+            layout->addWidget(styledLabel(text(QStringLiteral("notPinned")), AppTextStyle::bodySmall,
+                                          QStringLiteral("voice-pack-not-pinned")));
+        }
     }
     layout->addWidget(styledLabel(text(QString::fromLatin1(texts.hint)), AppTextStyle::bodySmall));
     auto* links = new QHBoxLayout;
@@ -456,6 +464,7 @@ QCoro::Task<> ReadAloudSettingsPage::toggleOffline(bool enabled) {
         auto* confirm = new QPushButton(text(QStringLiteral("confirmOffline")));
         confirm->setObjectName(QStringLiteral("read-aloud-offline-confirm"));
         confirm->setDefault(true);
+        confirm->setProperty("buttonRole", QStringLiteral("filled"));
         AppAdaptiveAlertDialogParams params;
         params.title = AppDialogTitle(text(QStringLiteral("enableOfflineTitle")));
         params.content = content;

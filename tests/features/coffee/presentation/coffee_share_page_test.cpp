@@ -15,6 +15,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTextBrowser>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -63,6 +65,35 @@ TEST_F(CoffeeSharePageTest, AnAnalysisResultIsSharedThroughThisPage) {
     auto* share = qobject_cast<CoffeeSharePage*>(page);
     ASSERT_NE(share, nullptr);
     EXPECT_TRUE(spinUntil([&] { return share->saveButton()->isEnabled(); }));
+}
+
+// The measured height holds every line, and each image paints the review laid out as it was measured.
+TEST_F(CoffeeSharePageTest, TheImagesHoldTheWholeReviewAsMeasured) {
+    const QString threeParagraphs = QStringLiteral(
+        "今天先把桌面收拾干净，再泡一杯咖啡，给自己十分钟安静地想想接下来要做的事。\n\n"
+        "下午的会议比预想的顺利，把问题一条条写下来以后，大家很快就找到了分工。\n\n"
+        "晚上散步时想到，慢一点并不等于落后，留意每一个小进步，也是在往前走。");
+    for (const QString& review : {threeParagraphs, longReview()}) {
+        SCOPED_TRACE(review.left(12).toStdString());
+        auto* page = open(review);
+        ASSERT_TRUE(page->measuredHeight());
+        const double measured = *page->measuredHeight();
+        ASSERT_FALSE(page->lineBoxes().empty());
+        double lastBottom = 0;
+        for (const QRectF& line : page->lineBoxes()) {
+            lastBottom = std::max(lastBottom, line.bottom());
+        }
+        EXPECT_LE(lastBottom, measured + 0.5) << "the last line's box lies inside the image";
+        EXPECT_GT(lastBottom, measured - 80) << "the image ends with the text";
+        for (ShareCanvas* sheet : page->sheets()) {
+            const auto* painted = sheet->findChild<QTextBrowser*>(QStringLiteral("coffee-share-review"));
+            ASSERT_TRUE(painted);
+            EXPECT_NEAR(painted->document()->size().height(), painted->viewport()->height(), 1.0)
+                << "the painted review fills its window exactly";
+            EXPECT_NEAR(painted->height(), measured, 1.0);
+        }
+        delete page;
+    }
 }
 
 TEST_F(CoffeeSharePageTest, PostersCutBetweenLinesAndSavingStopsAtTheFirstRefusal) {

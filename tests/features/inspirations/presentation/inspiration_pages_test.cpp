@@ -17,7 +17,11 @@
 #include "tests/support/manual_timers.h"
 #include "tests/support/widget_fixture.h"
 
+#include "core/diagnostics/views/operation_error_panel.h"
+
 #include <QAbstractItemModelTester>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QAbstractItemView>
 #include <QLabel>
 #include <QMenu>
@@ -443,6 +447,116 @@ TEST_F(InspirationPagesTest, TheEditorCountsCodePointsChecksTheTextAndFormatsIt)
     }));
     EXPECT_EQ(picker->selection(), QStringList{QStringLiteral("builtin-casual")});
     EXPECT_EQ(picker->text(), QStringLiteral("Casual"));
+}
+
+// A view made before it is placed in the window speaks the window's language, not the process's.
+TEST_F(InspirationPagesTest, TheEditorAndTheListSpeakTheWindowsLanguageNotTheProcesss) {
+    const QLocale process;
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    const struct {
+        const char* name;
+        QLocale window;
+        QString heading, titleHint, contentHint, save, newIdea;
+    } cases[] = {
+        {"English", QLocale(QLocale::English), "Capture an idea", "Title (optional)",
+         "Write your thought using plain text or Markdown", "Save", "Capture an idea"},
+        {"Traditional Chinese", QLocale(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::Taiwan),
+         "記錄靈感", "標題（選填）", "寫下靈感，支援 Markdown 格式", "儲存", "記錄靈感"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget* host = window();
+        host->setLocale(c.window);
+        auto* editor = new InspirationEditor(container(), std::nullopt, std::nullopt);
+        editor->setParent(host);
+        editor->show();
+        EXPECT_EQ(editor->findChild<QLabel*>(QStringLiteral("inspiration-editor-heading"))->text(), c.heading);
+        EXPECT_EQ(editor->titleField()->placeholderText(), c.titleHint);
+        EXPECT_EQ(editor->contentField()->placeholderText(), c.contentHint);
+        EXPECT_EQ(editor->saveButton()->text(), c.save);
+        auto* page = new InspirationsPage(container());
+        page->setParent(host);
+        page->show();
+        EXPECT_EQ(page->findChild<QPushButton*>(QStringLiteral("inspiration-new"))->text(), c.newIdea);
+        ASSERT_TRUE(spinUntil([&] { return editor->loaded() && !page->controller()->state().loading; }));
+        delete editor;
+        delete page;
+    }
+    QLocale::setDefault(process);
+    // A language change while shown changes the texts too.
+    QWidget* host = window();
+    host->setLocale(QLocale(QLocale::English));
+    auto* editor = new InspirationEditor(container(), std::nullopt, std::nullopt, host);
+    editor->show();
+    host->setLocale(QLocale(QLocale::Chinese, QLocale::China));
+    EXPECT_EQ(editor->saveButton()->text(), QStringLiteral("保存"));
+    ASSERT_TRUE(spinUntil([&] { return editor->loaded(); }));
+}
+
+TEST_F(InspirationPagesTest, TheEditorCopiesPreviewsAndStatesItsLimits) {
+    QWidget* host = window();
+    host->setLocale(QLocale(QLocale::English));
+    auto timers = std::make_shared<ManualTimers>();
+    auto* editor = new InspirationEditor(container(), std::nullopt, std::nullopt, host, timers);
+    editor->show();
+    auto* copy = editor->findChild<QToolButton*>(QStringLiteral("inspiration-copy-text"));
+    auto* preview = editor->findChild<QPushButton*>(QStringLiteral("inspiration-preview-markdown"));
+    ASSERT_TRUE(copy && preview);
+    ASSERT_TRUE(spinUntil([&] { return editor->loaded(); }));
+    EXPECT_FALSE(copy->isEnabled()) << "nothing to copy yet";
+    EXPECT_FALSE(preview->isEnabled());
+    EXPECT_EQ(preview->text(), "Preview Markdown");
+
+    editor->titleField()->setText(QStringLiteral("Plan"));
+    editor->contentField()->setPlainText(QStringLiteral(" **bold** "));
+    ASSERT_TRUE(copy->isEnabled());
+    EXPECT_EQ(copy->toolTip(), "Copy text");
+    copy->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Plan\n\n **bold** ")) << "as typed, untrimmed";
+    EXPECT_EQ(copy->toolTip(), "Copied");
+    editor->contentField()->setPlainText(QStringLiteral("**bold**"));
+    EXPECT_EQ(copy->toolTip(), "Copy text") << "a change clears the check mark";
+
+    preview->click();
+    QWidget* body = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            body = body ? body : top->findChild<QWidget*>(QStringLiteral("inspiration-preview-body"));
+        }
+        return body != nullptr;
+    }));
+    QPushButton* back = body->window()->findChild<QPushButton*>(QStringLiteral("inspiration-preview-back"));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->text(), "Back");
+    back->click();
+
+    auto* tagsHeading = editor->findChild<QLabel*>(QStringLiteral("inspiration-editor-tags-heading"));
+    ASSERT_TRUE(tagsHeading);
+    EXPECT_EQ(tagsHeading->text(), "Tags (optional)");
+}
+
+TEST_F(InspirationPagesTest, AnEditorWhoseLoadFailedStaysLockedWithARetry) {
+    QWidget* host = window();
+    host->setLocale(QLocale(QLocale::English));
+    auto* editor = new InspirationEditor(container(), std::nullopt, QStringLiteral("no-such-record"), host);
+    editor->show();
+    QWidget* failure = editor->findChild<QWidget*>(QStringLiteral("inspiration-editor-failure"));
+    ASSERT_TRUE(spinUntil([&] { return !failure->isHidden(); }));
+    EXPECT_FALSE(editor->loaded());
+    EXPECT_TRUE(editor->titleField()->isReadOnly());
+    EXPECT_TRUE(editor->contentField()->isReadOnly());
+    EXPECT_FALSE(editor->saveButton()->isEnabled());
+    auto* panel = failure->findChild<OperationErrorPanel*>();
+    ASSERT_TRUE(panel);
+    auto* retry = panel->findChild<QPushButton*>(QStringLiteral("operation-error-retry"));
+    ASSERT_TRUE(retry) << "the panel offers a retry of the load";
+    const auto before = service().requests(QStringLiteral("GET"), QStringLiteral("/api/inspirations/no-such-record")).size();
+    retry->click();
+    ASSERT_TRUE(spinUntil([&] {
+        return service().requests(QStringLiteral("GET"), QStringLiteral("/api/inspirations/no-such-record")).size() > before;
+    }));
+    ASSERT_TRUE(spinUntil([&] { return !failure->isHidden(); }));
+    EXPECT_FALSE(editor->loaded());
 }
 
 TEST_F(InspirationPagesTest, TheDetailPageShowsItsActionsOnceAfterEveryReload) {

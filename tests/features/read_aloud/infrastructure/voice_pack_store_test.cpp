@@ -109,6 +109,36 @@ TEST_F(VoicePackStoreTest, NothingUnpinnedIsDownloaded) {
     EXPECT_FALSE(store->state().busy);
 }
 
+TEST_F(VoicePackStoreTest, AnUnpinnedPackNamesTheBuildSettingsItLacks) {
+    VoicePackDefinition unpinnedPack = pack();
+    unpinnedPack.archiveUrl.clear();
+    unpinnedPack.sha256.clear();
+    const QStringList sherpa{"VERDANE_VOICE_RUNTIME_SHERPA_URL", "VERDANE_VOICE_RUNTIME_SHERPA_SHA256",
+                             "VERDANE_VOICE_RUNTIME_SHERPA_ORT_SHA256", "VERDANE_VOICE_RUNTIME_SHERPA_LIB_SHA256"};
+    const QStringList melo{"VERDANE_VOICE_PACK_MELO_URL", "VERDANE_VOICE_PACK_MELO_SHA256"};
+    const struct {
+        const char* name;
+        bool runtimePinned;
+        VoicePackDefinition pack;
+        QStringList missing;
+    } cases[] = {
+        {"all pinned", true, pack(), {}},
+        {"runtime unpinned", false, pack(), sherpa},
+        {"pack unpinned", true, unpinnedPack, melo},
+        {"nothing pinned", false, unpinnedPack, sherpa + melo},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(makeStore(runtimes(c.runtimePinned))->missingPins(c.pack), c.missing);
+    }
+    // This build's own table and packs, with no build settings given: every pack says what it lacks.
+    VoicePackStore shipped(VoicePackStoreOptions{.supportFolder = [path = home.path()] { return path; }});
+    for (const VoicePackDefinition& definition : shipped.packs()) {
+        SCOPED_TRACE(definition.id.toStdString());
+        EXPECT_FALSE(shipped.missingPins(definition).isEmpty());
+    }
+}
+
 TEST_F(VoicePackStoreTest, ABadArchiveLeavesNoFolderAndTheNextDownloadWorks) {
     auto store = makeStore(runtimes());
     upload(QStringLiteral("melo.tar.bz2"), QByteArray("not the pinned archive"));
