@@ -89,7 +89,7 @@ QWidget* LoginPage::buildContent() {
     column->addWidget(code_);
 
     agreement_ = new AuthAgreementRow(
-        false,
+        consent_,
         [this](bool value) {
             consent_ = value;
             sync();

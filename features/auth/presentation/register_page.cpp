@@ -92,7 +92,7 @@ QWidget* RegisterPage::buildContent() {
     column->addWidget(invitation_);
 
     agreement_ = new AuthAgreementRow(
-        false,
+        consent_,
         [this](bool value) {
             consent_ = value;
             sync();

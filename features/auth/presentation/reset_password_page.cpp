@@ -46,11 +46,6 @@ QWidget* ResetPasswordPage::buildContent() {
 
     phone_ = validatedPhoneField(this, rebuild);
     phone_->edit()->setObjectName(QStringLiteral("reset-phone-field"));
-    static const QRegularExpression mainlandNumber = anchoredExpression(QStringLiteral("1[0-9]{10}"));
-    if (const auto& user = controller_->state().userInfo;
-        openedWhileSignedIn_ && user && mainlandNumber.match(user->phoneNumber).hasMatch()) {
-        phone_->setText(user->phoneNumber);
-    }
     column->addWidget(phone_);
 
     code_ = new VerificationCodeField(controller_,
@@ -82,7 +77,7 @@ QWidget* ResetPasswordPage::buildContent() {
     column->addWidget(confirmation_);
 
     column->addWidget(new AuthAgreementRow(
-        false,
+        consent_,
         [this](bool value) {
             consent_ = value;
             sync();
@@ -106,6 +101,12 @@ QWidget* ResetPasswordPage::buildContent() {
          .footer = footer,
          .locale = container_.read(localeProvider)},
         this);
+    // Filled in last: the phone's change callback reaches every field.
+    static const QRegularExpression mainlandNumber = anchoredExpression(QStringLiteral("1[0-9]{10}"));
+    if (const auto& user = controller_->state().userInfo;
+        openedWhileSignedIn_ && user && mainlandNumber.match(user->phoneNumber).hasMatch()) {
+        phone_->setText(user->phoneNumber);
+    }
     sync();
     return frame;
 }

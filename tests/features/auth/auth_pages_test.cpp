@@ -356,6 +356,23 @@ TEST_F(AuthPagesTest, ResetPageRefusesTheReviewAccountAndGoesBackToLogin) {
     EXPECT_TRUE(service().requests().isEmpty());
 }
 
+TEST_F(AuthPagesTest, ResetPageOpenedSignedInStartsWithTheUsersPhoneInEveryLanguage) {
+    signIn();
+    showRouter(QStringLiteral("/reset-password"));
+    EXPECT_EQ(find<QLineEdit>("reset-phone-field")->text(), kPhone);
+    auto* field = window_->findChild<VerificationCodeField*>();
+    EXPECT_FALSE(field->canSendCode());
+    find<QCheckBox>("auth-agreement-checkbox")->setChecked(true);
+    EXPECT_TRUE(field->canSendCode());
+
+    // A change of language builds the page again, prefill and consent kept.
+    window_->setLocale(QLocale(QLocale::English));
+    EXPECT_EQ(find<QLineEdit>("reset-phone-field")->text(), kPhone);
+    EXPECT_TRUE(find<QCheckBox>("auth-agreement-checkbox")->isChecked());
+    EXPECT_TRUE(window_->findChild<VerificationCodeField*>()->canSendCode());
+    EXPECT_EQ(find<QPushButton>("reset-password-back")->text(), QStringLiteral("Back"));
+}
+
 TEST_F(AuthPagesTest, AgreementOpensTheDocumentAndLeavesTheConsentAsItWas) {
     showRouter(QStringLiteral("/login"));
     auto* consent = find<QCheckBox>("auth-agreement-checkbox");
