@@ -1,9 +1,11 @@
 #include "core/error/app_exceptions.h"
 #include "core/localization/locale_providers.h"
+#include "core/localization/qt_translations.h"
 #include "core/storage/preferences_store.h"
 #include "core/storage/shared_preferences_storage_service.h"
 #include "tests/support/async.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
@@ -56,6 +58,31 @@ TEST_F(LocaleStorageTest, SavedChoicesResolveToTheSupportedLocales) {
         }
         EXPECT_EQ(await(service_->getSavedLocale()).toString(), c.expected);
     }
+}
+
+// Qt's own dialogs speak the chosen language, and English again after it.
+TEST_F(LocaleStorageTest, QtsOwnTextsFollowTheChosenLanguage) {
+    auto notifier = LocaleNotifier::start(service_, supported_locales::english);
+    auto* translations = new QtTranslations(notifier.get());
+    const auto lookIn = [] { return QCoreApplication::translate("QFileDialog", "Look in:"); };
+
+    const struct {
+        AppLocale chosen;
+        QString catalogue;
+        QString text;
+    } cases[] = {
+        {AppLocale{"zh", "", "CN"}, "qtbase_zh_CN", QStringLiteral("查找范围：")},
+        {AppLocale{"zh", "Hant", "TW"}, "qtbase_zh_TW", QStringLiteral("尋找於：")},
+        {AppLocale{"en", "", ""}, "", QStringLiteral("Look in:")},
+    };
+    for (const auto& c : cases) {
+        await(notifier->changeLocale(c.chosen));
+        EXPECT_EQ(translations->installedCatalogue(), c.catalogue);
+        EXPECT_EQ(lookIn(), c.text) << c.chosen.toString().toStdString();
+    }
+    await(notifier->changeLocale(AppLocale{"zh", "", "CN"}));
+    notifier.reset();
+    EXPECT_EQ(lookIn(), QStringLiteral("Look in:"));
 }
 
 TEST_F(LocaleStorageTest, ChangeLocaleStoresTheResolvedPairThenPublishes) {
