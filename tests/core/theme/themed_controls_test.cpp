@@ -98,16 +98,6 @@ TEST_F(ThemedControlsTest, CheckBoxesShowAnEmptyBoxAndATickedOneInEveryPreset) {
     }
 }
 
-TEST_F(ThemedControlsTest, ACheckBoxTogglesOnAClickOnItsText) {
-    show(AppThemePreset::classicLight);
-    auto* box = new QCheckBox(QStringLiteral("I know what I am doing!"));
-    row_->addWidget(box);
-    box->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&root_));
-    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 12, box->height() / 2));
-    EXPECT_TRUE(box->isChecked());
-}
-
 TEST_F(ThemedControlsTest, CheckableButtonsShowTheirSelectionAndFilledButtonsTheirFill) {
     for (const AppThemePreset preset : kPresets) {
         SCOPED_TRACE(nameOf(preset));

@@ -349,6 +349,8 @@ TEST_F(ProfilePagesTest, AnEditedUsernameSurvivesEscapeAndAClickOutsideButAnUnto
     field->setText(field->text() + QStringLiteral(" Lin"));
     const QString typed = field->text();
     QTest::keyClick(shownRoute(), Qt::Key_Escape);
+    EXPECT_TRUE(viewsSettled());
+    ASSERT_NE(shownRoute(), nullptr);
     QTest::mouseClick(shownRoute(), Qt::LeftButton, {}, QPoint(2, 2));
     EXPECT_TRUE(viewsSettled());
     ASSERT_NE(shownRoute(), nullptr);

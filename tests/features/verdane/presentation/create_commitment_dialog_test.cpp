@@ -162,6 +162,8 @@ TEST_F(CreateCommitmentDialogTest, EscapeAndAClickOutsideKeepAPromiseBeingWritte
     ASSERT_TRUE(viewsSettled());
     type(dialog, QStringLiteral("早起"));
     QTest::keyClick(shownRoute(), Qt::Key_Escape);
+    EXPECT_TRUE(viewsSettled());
+    ASSERT_NE(shownRoute(), nullptr);
     QTest::mouseClick(shownRoute(), Qt::LeftButton, {}, QPoint(2, 2));
     EXPECT_TRUE(viewsSettled());
     EXPECT_FALSE(closed_);
