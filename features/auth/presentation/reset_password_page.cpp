@@ -127,11 +127,7 @@ void ResetPasswordPage::sync() {
 
 void ResetPasswordPage::showBlocked() {
     if (!consent_) {
-        showAuthMessage(
-            this,
-            appInlineText(this, "请先阅读并同意《用户协议》和《隐私政策》", "請先閱讀並同意《用戶協議》和《隱私政策》",
-                          "Please read and agree to the User Agreement and Privacy Policy first."),
-            true);
+        showConsentRequired(this);
     } else if (TestAccountPolicy::isTestAccount(phone_->text())) {
         showAuthMessage(this, QString::fromUtf8(kTestAccountMessage), true, std::chrono::seconds(4));
     }

@@ -5,6 +5,7 @@
 #include "core/network/api/api_client.h"
 #include "core/network/api/api_client_providers.h"
 #include "core/navigation/router_view.h"
+#include "core/widgets/refresh/refresh_snack_bar.h"
 #include "core/theme/app_scope.h"
 #include "features/auth/presentation/account_security_page.h"
 #include "features/auth/presentation/auth_routes.h"
@@ -167,14 +168,46 @@ TEST_F(AuthPagesTest, ASignOutTheUserAskedForNeedsNoExplanation) {
     EXPECT_FALSE(find<QLabel>("login-session-ended")->isVisible());
 }
 
+// Before consent the send button looks muted but still answers a press with
+// the reason, on every page that sends codes; nothing reaches the service.
+TEST_F(AuthPagesTest, APressOnGetCodeBeforeConsentSaysWhyAndSendsNothing) {
+    const struct {
+        const char* route;
+        const char* phoneField;
+        bool switchToCode;
+    } pages[] = {{"/login", "login-phone-field", true},
+                 {"/register", "register-phone-field", false},
+                 {"/reset-password", "reset-phone-field", false}};
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page.route);
+        showRouter(QString::fromLatin1(page.route));
+        if (page.switchToCode) {
+            QTest::mouseClick(find<QPushButton>("login-mode-switch"), Qt::LeftButton);
+        }
+        type(page.phoneField, kPhone);
+        auto* field = window_->findChild<VerificationCodeField*>();
+        ASSERT_TRUE(field);
+        EXPECT_FALSE(field->canSendCode());
+        QTest::mouseClick(field->sendButton(), Qt::LeftButton);
+        RefreshSnackBar* bar = nullptr;
+        ASSERT_TRUE(spinUntil([&] { return (bar = window_->findChild<RefreshSnackBar*>()) && bar->isVisible(); }));
+        EXPECT_EQ(bar->text(), QStringLiteral("请先阅读并同意《用户协议》和《隐私政策》"));
+        EXPECT_EQ(field->countdown(), 0);
+        EXPECT_TRUE(service().requests().isEmpty());
+        window_.reset();
+        router_.reset();
+    }
+}
+
 TEST_F(AuthPagesTest, CodeFieldCountsDownOnlyAfterASentCode) {
     showRouter(QStringLiteral("/login"));
     QTest::mouseClick(find<QPushButton>("login-mode-switch"), Qt::LeftButton);
     auto* field = window_->findChild<VerificationCodeField*>();
     auto* send = field->sendButton();
     type("login-phone-field", kPhone);
-    EXPECT_FALSE(send->isEnabled());
+    EXPECT_FALSE(field->canSendCode());
     find<QCheckBox>("auth-agreement-checkbox")->setChecked(true);
+    EXPECT_TRUE(field->canSendCode());
     EXPECT_TRUE(send->isEnabled());
     service().script({.method = "POST",
                       .path = "/api/auth/sendVerificationCode",
