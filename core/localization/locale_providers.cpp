@@ -1,6 +1,6 @@
 #include "core/localization/locale_providers.h"
 
-#include "core/localization/qt_translations.h"
+#include "core/localization/process_language.h"
 #include "core/storage/storage_providers.h"
 
 namespace verdane {
@@ -19,7 +19,7 @@ const Provider<LocaleNotifier> localeProvider{"localeProvider", [](Ref& ref) {
                                                   auto service = ref.read(localizationServiceProvider);
                                                   auto locale = LocaleNotifier::start(
                                                       service, *ref.watch(initialLocaleProvider));
-                                                  new QtTranslations(locale.get());
+                                                  new ProcessLanguage(locale.get());
                                                   return locale;
                                               }};
 

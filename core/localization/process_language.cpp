@@ -1,4 +1,4 @@
-#include "core/localization/qt_translations.h"
+#include "core/localization/process_language.h"
 
 #include "core/localization/locale_notifier.h"
 
@@ -20,20 +20,23 @@ QString catalogueFor(const AppLocale& locale) {
 
 }  // namespace
 
-QtTranslations::QtTranslations(LocaleNotifier* locale) : QObject(locale), locale_(locale) {
-    connect(locale_, &StateNotifierBase::stateChanged, this, &QtTranslations::sync);
+ProcessLanguage::ProcessLanguage(LocaleNotifier* locale) : QObject(locale), locale_(locale) {
+    connect(locale_, &StateNotifierBase::stateChanged, this, &ProcessLanguage::sync);
     sync();
 }
 
-QtTranslations::~QtTranslations() {
-    if (translator_) {
-        QCoreApplication::removeTranslator(translator_.get());
-    }
+ProcessLanguage::~ProcessLanguage() {
+    installCatalogue({});
+    QLocale::setDefault(previousDefault_);
 }
 
-void QtTranslations::sync() {
-    const QString wanted = catalogueFor(locale_->state());
-    if (wanted == installed_ && (translator_ || wanted.isEmpty())) {
+void ProcessLanguage::sync() {
+    QLocale::setDefault(locale_->state().toQLocale());
+    installCatalogue(catalogueFor(locale_->state()));
+}
+
+void ProcessLanguage::installCatalogue(const QString& name) {
+    if (name == installed_ && (translator_ || name.isEmpty())) {
         return;
     }
     if (translator_) {
@@ -41,14 +44,14 @@ void QtTranslations::sync() {
         translator_.reset();
     }
     installed_.clear();
-    if (wanted.isEmpty() || !QCoreApplication::instance()) {
+    if (name.isEmpty() || !QCoreApplication::instance()) {
         return;
     }
     auto translator = std::make_unique<QTranslator>();
-    if (translator->load(wanted, QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    if (translator->load(name, QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         QCoreApplication::installTranslator(translator.get());
         translator_ = std::move(translator);
-        installed_ = wanted;
+        installed_ = name;
     }
 }
 
