@@ -253,7 +253,7 @@ QString AppTheme::styleSheet() const {
                "QPushButton:hover { background: %4; }\n"
                "QPushButton:pressed { background: %5; }\n"
                "QPushButton:focus { background: %6; }\n"
-               "QPushButton:disabled { color: %7; }\n"
+               "QPushButton:disabled, QPushButton[muted=\"true\"] { color: %7; }\n"
                // Chips and other checkable buttons show their selection.
                "QPushButton:checked { background: %12; color: %13; }\n"
                "QPushButton[buttonRole=\"filled\"] { background: %3; color: %8; }\n"

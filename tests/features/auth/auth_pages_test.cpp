@@ -7,6 +7,7 @@
 #include "core/navigation/router_view.h"
 #include "core/widgets/refresh/refresh_snack_bar.h"
 #include "core/theme/app_scope.h"
+#include "core/theme/app_theme.h"
 #include "features/auth/presentation/account_security_page.h"
 #include "features/auth/presentation/auth_routes.h"
 #include "features/auth/presentation/auth_sessions_page.h"
@@ -65,6 +66,23 @@ protected:
         QLineEdit* edit = find<QLineEdit>(field);
         edit->clear();
         QTest::keyClicks(edit, text);
+    }
+
+    // Pixels of `button` drawn in the theme's primary colour.
+    int primaryPixels(QWidget* button) const {
+        const QColor primary = AppTheme::of(button)->scheme.primary;
+        const QImage image = button->grab().toImage();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                count += std::abs(c.red() - primary.red()) + std::abs(c.green() - primary.green()) +
+                                     std::abs(c.blue() - primary.blue()) < 60
+                             ? 1
+                             : 0;
+            }
+        }
+        return count;
     }
 
     std::unique_ptr<AppRouter> router_;
@@ -181,6 +199,7 @@ TEST_F(AuthPagesTest, APressOnGetCodeBeforeConsentSaysWhyAndSendsNothing) {
     for (const auto& page : pages) {
         SCOPED_TRACE(page.route);
         showRouter(QString::fromLatin1(page.route));
+        AppTheme::apply(window_.get(), AppThemeFactory::build(AppThemePreset::classicLight));
         if (page.switchToCode) {
             QTest::mouseClick(find<QPushButton>("login-mode-switch"), Qt::LeftButton);
         }
@@ -188,12 +207,15 @@ TEST_F(AuthPagesTest, APressOnGetCodeBeforeConsentSaysWhyAndSendsNothing) {
         auto* field = window_->findChild<VerificationCodeField*>();
         ASSERT_TRUE(field);
         EXPECT_FALSE(field->canSendCode());
+        EXPECT_EQ(primaryPixels(field->sendButton()), 0) << "muted while nothing can be sent";
         QTest::mouseClick(field->sendButton(), Qt::LeftButton);
         RefreshSnackBar* bar = nullptr;
         ASSERT_TRUE(spinUntil([&] { return (bar = window_->findChild<RefreshSnackBar*>()) && bar->isVisible(); }));
         EXPECT_EQ(bar->text(), QStringLiteral("请先阅读并同意《用户协议》和《隐私政策》"));
         EXPECT_EQ(field->countdown(), 0);
         EXPECT_TRUE(service().requests().isEmpty());
+        find<QCheckBox>("auth-agreement-checkbox")->setChecked(true);
+        EXPECT_GT(primaryPixels(field->sendButton()), 0) << "in the primary colour once it can send";
         window_.reset();
         router_.reset();
     }
