@@ -4,23 +4,30 @@
 #include <QObject>
 
 #include <functional>
+#include <memory>
 
 class QWidget;
 
 namespace verdane {
 
+struct AppTheme;
+
 class AppThemeFollower : public QObject {
     Q_OBJECT
 public:
-    // Runs `apply` now and again whenever the theme above `widget` is
-    // replaced or the widget moves under another parent. Owned by `widget`.
+    // Runs `apply` now and again whenever the theme above `widget` is no
+    // longer the one it last ran for. Owned by `widget`.
     AppThemeFollower(QWidget* widget, std::function<void()> apply);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void follow();
+
+    QWidget* widget_ = nullptr;
     std::function<void()> apply_;
+    std::weak_ptr<const AppTheme> applied_;
 };
 
 }  // namespace verdane

@@ -130,6 +130,19 @@ TEST_F(ThemedControlsTest, CheckableButtonsShowTheirSelectionAndFilledButtonsThe
     }
 }
 
+// The first fully opaque pixel of a button's icon.
+QColor inkOf(const QAbstractButton* button) {
+    const QImage icon = button->icon().pixmap(24, 24).toImage();
+    for (int y = 0; y < icon.height(); ++y) {
+        for (int x = 0; x < icon.width(); ++x) {
+            if (icon.pixelColor(x, y).alpha() == 255) {
+                return icon.pixelColor(x, y);
+            }
+        }
+    }
+    return {};
+}
+
 TEST_F(ThemedControlsTest, ThemedGlyphIconsTakeTheForegroundOfEachNewTheme) {
     show(AppThemePreset::classicLight);
     auto* button = new QToolButton;
@@ -138,18 +151,28 @@ TEST_F(ThemedControlsTest, ThemedGlyphIconsTakeTheForegroundOfEachNewTheme) {
     for (const AppThemePreset preset : kPresets) {
         SCOPED_TRACE(nameOf(preset));
         show(preset);
-        const QImage icon = button->icon().pixmap(24, 24).toImage();
-        QColor ink;
-        for (int y = 0; y < icon.height() && !ink.isValid(); ++y) {
-            for (int x = 0; x < icon.width() && !ink.isValid(); ++x) {
-                if (icon.pixelColor(x, y).alpha() == 255) {
-                    ink = icon.pixelColor(x, y);
-                }
-            }
-        }
-        ASSERT_TRUE(ink.isValid());
-        EXPECT_GT(contrast(ink, theme_->scheme.surface), 7.0);
+        ASSERT_TRUE(inkOf(button).isValid());
+        EXPECT_GT(contrast(inkOf(button), theme_->scheme.surface), 7.0);
     }
+}
+
+// A page the window keeps aside while the theme changes (a section not shown)
+// gets the new colours when it comes back.
+TEST_F(ThemedControlsTest, ThemedGlyphIconsCatchUpWithAThemeChangedWhileTheirPageWasAway) {
+    show(AppThemePreset::classicLight);
+    auto* page = new QWidget;
+    auto* button = new QToolButton(page);
+    setThemedGlyphIcon(button, settingsCodePoint, 24);
+    row_->addWidget(page);
+    page->show();
+    const QColor light = inkOf(button);
+
+    page->setParent(nullptr);
+    show(AppThemePreset::classicDark);
+    row_->addWidget(page);
+    page->show();
+    EXPECT_NE(inkOf(button), light);
+    EXPECT_GT(contrast(inkOf(button), theme_->scheme.surface), 7.0);
 }
 
 }  // namespace
