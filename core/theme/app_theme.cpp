@@ -243,7 +243,9 @@ QString AppTheme::styleSheet() const {
                " QTextEdit[readOnly=\"true\"] { background: transparent; }\n"
                // Tables paint their cells (a calendar's days too) in the background colour.
                "QTableView { background: %6; }\n"
-               "QAbstractItemView { alternate-background-color: %7; }\n")
+               "QAbstractItemView { alternate-background-color: %7; }\n"
+               // Qt's own file dialog takes the theme's texts, so it takes its background too.
+               "QFileDialog { background: %6; }\n")
                .arg(text, css(s.onSurfaceVariant), disabledText, css(s.primary), css(s.onPrimary),
                     css(s.surfaceContainerLowest), css(s.surfaceContainerLow));
     // Circular arcs here; the frosted views paint their superellipses themselves.

@@ -5,6 +5,7 @@
 #include "core/widgets/icons/verdane_glyph_icon.h"
 
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QPushButton>
@@ -127,6 +128,22 @@ TEST_F(ThemedControlsTest, CheckableButtonsShowTheirSelectionAndFilledButtonsThe
         const QImage disabled = grab(filled);
         EXPECT_EQ(pixelsNear(disabled, theme_->scheme.primary), 0);
         row_->removeWidget(&holder);
+    }
+}
+
+// Qt's file dialog opened over a themed window reads in every preset: its
+// background is the theme's, not the toolkit's light grey under light texts.
+TEST_F(ThemedControlsTest, TheFileDialogTakesTheThemesBackground) {
+    for (const AppThemePreset preset : kPresets) {
+        SCOPED_TRACE(nameOf(preset));
+        show(preset);
+        auto* dialog = new QFileDialog(&root_);
+        dialog->setOption(QFileDialog::DontUseNativeDialog);
+        dialog->resize(480, 320);
+        dialog->show();
+        const QImage image = grab(dialog);
+        EXPECT_LT(distance(image.pixelColor(3, image.height() / 2), theme_->scheme.surfaceContainerLowest), 30);
+        delete dialog;
     }
 }
 
