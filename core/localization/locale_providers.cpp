@@ -1,5 +1,6 @@
 #include "core/localization/locale_providers.h"
 
+#include "core/localization/process_language.h"
 #include "core/storage/storage_providers.h"
 
 namespace verdane {
@@ -16,8 +17,10 @@ const Provider<AppLocale> initialLocaleProvider{
 
 const Provider<LocaleNotifier> localeProvider{"localeProvider", [](Ref& ref) {
                                                   auto service = ref.read(localizationServiceProvider);
-                                                  return LocaleNotifier::start(service,
-                                                                               *ref.watch(initialLocaleProvider));
+                                                  auto locale = LocaleNotifier::start(
+                                                      service, *ref.watch(initialLocaleProvider));
+                                                  new ProcessLanguage(locale.get());
+                                                  return locale;
                                               }};
 
 }  // namespace verdane

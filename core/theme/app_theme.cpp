@@ -243,7 +243,9 @@ QString AppTheme::styleSheet() const {
                " QTextEdit[readOnly=\"true\"] { background: transparent; }\n"
                // Tables paint their cells (a calendar's days too) in the background colour.
                "QTableView { background: %6; }\n"
-               "QAbstractItemView { alternate-background-color: %7; }\n")
+               "QAbstractItemView { alternate-background-color: %7; }\n"
+               // Qt's own file dialog takes the theme's texts, so it takes its background too.
+               "QFileDialog { background: %6; }\n")
                .arg(text, css(s.onSurfaceVariant), disabledText, css(s.primary), css(s.onPrimary),
                     css(s.surfaceContainerLowest), css(s.surfaceContainerLow));
     // Circular arcs here; the frosted views paint their superellipses themselves.
@@ -253,7 +255,9 @@ QString AppTheme::styleSheet() const {
                "QPushButton:hover { background: %4; }\n"
                "QPushButton:pressed { background: %5; }\n"
                "QPushButton:focus { background: %6; }\n"
-               "QPushButton:disabled { color: %7; }\n"
+               "QPushButton:disabled, QPushButton[muted=\"true\"] { color: %7; }\n"
+               // Chips and other checkable buttons show their selection.
+               "QPushButton:checked { background: %12; color: %13; }\n"
                "QPushButton[buttonRole=\"filled\"] { background: %3; color: %8; }\n"
                "QPushButton[buttonRole=\"elevated\"] { background: %9; color: %10; }\n"
                "QPushButton[buttonRole=\"outlined\"] { border: 1px solid %11; }\n")
@@ -262,17 +266,27 @@ QString AppTheme::styleSheet() const {
                .arg(css(s.primary), css(withAlpha(s.primary, 0.06)), css(withAlpha(s.primary, 0.12)),
                     css(withAlpha(s.primary, 0.10)), css(withAlpha(s.onSurface, 0.38)), css(s.onPrimary),
                     css(s.primaryContainer))
-               .arg(css(s.onPrimaryContainer), css(outlineSide));
+               .arg(css(s.onPrimaryContainer), css(outlineSide), css(s.secondaryContainer),
+                    css(s.onSecondaryContainer));
+    out += QStringLiteral(
+               "QPushButton[buttonRole=\"filled\"]:hover { background: %1; }\n"
+               "QPushButton[buttonRole=\"filled\"]:pressed { background: %2; }\n"
+               "QPushButton[buttonRole=\"filled\"]:disabled { background: %3; color: %4; }\n")
+               .arg(css(compositeOver(withAlpha(s.onPrimary, 0.08), s.primary)),
+                    css(compositeOver(withAlpha(s.onPrimary, 0.12), s.primary)), css(withAlpha(s.onSurface, 0.12)),
+                    css(withAlpha(s.onSurface, 0.38)));
     out +=
         QStringLiteral(
             "QToolButton { min-height: %1px; min-width: %1px; border-radius: %2px; border: none; background: transparent;"
             " color: %5; }\n"
             "QToolButton:hover { background: %3; }\n"
             "QToolButton:pressed { background: %4; }\n"
-            "QToolButton:disabled { color: %6; }\n")
+            "QToolButton:disabled { color: %6; }\n"
+            "QToolButton:checked { background: %7; color: %8; }\n")
             .arg(minimumButtonSize)
             .arg(radii.iconButton)
-            .arg(css(withAlpha(s.primary, 0.06)), css(withAlpha(s.primary, 0.12)), text, disabledText);
+            .arg(css(withAlpha(s.primary, 0.06)), css(withAlpha(s.primary, 0.12)), text, disabledText,
+                 css(s.secondaryContainer), css(s.onSecondaryContainer));
     const AppInputTheme input = AppInputTheme::of(*this);
     out +=
         QStringLiteral(
@@ -294,7 +308,23 @@ QString AppTheme::styleSheet() const {
                .arg(css(s.surfaceContainerLowest), css(s.onSurface))
                .arg(radii.popupMenu)
                .arg(css(withAlpha(s.onSurface, 0.07)));
-    out += QStringLiteral("QCheckBox::indicator { border-radius: %1px; }\n").arg(radii.checkbox);
+    // Once the indicator is styled at all Qt draws none of it, so box, fill
+    // and tick are all given here; the tick image contrasts with the fill.
+    const bool darkFill = s.onPrimary.lightnessF() > s.primary.lightnessF();
+    out += QStringLiteral(
+               "QCheckBox { spacing: 10px; }\n"
+               "QCheckBox::indicator { width: 18px; height: 18px; border: 2px solid %1; border-radius: %2px;"
+               " background: transparent; }\n"
+               "QCheckBox::indicator:hover { border-color: %3; }\n"
+               "QCheckBox::indicator:checked { background: %3; border-color: %3; image: url(%4); }\n"
+               "QCheckBox::indicator:disabled { border-color: %5; }\n"
+               "QCheckBox::indicator:checked:disabled { background: %5; border-color: transparent; }\n")
+               .arg(css(s.onSurfaceVariant))
+               .arg(radii.checkbox)
+               .arg(css(s.primary),
+                    darkFill ? QStringLiteral(":/icons/check_mark_on_dark_fill.svg")
+                             : QStringLiteral(":/icons/check_mark_on_light_fill.svg"),
+                    css(withAlpha(s.onSurface, 0.38)));
     out += scrollBarAndCalendarRules(s);
     out += QStringLiteral("QFrame[frameShape=\"4\"], QFrame[frameShape=\"5\"] { color: %1; }\n").arg(css(dividerColor));
     return out;
@@ -305,6 +335,11 @@ std::shared_ptr<const AppTheme> AppTheme::of(const QWidget* widget) {
         return *theme;
     }
     return defaultTheme();
+}
+
+bool AppTheme::isThemeChange(const QEvent* event) {
+    return event->type() == AppScopeChangedEvent::eventType() &&
+           qstrcmp(static_cast<const AppScopeChangedEvent*>(event)->key(), themeKey) == 0;
 }
 
 void AppTheme::apply(QWidget* root, std::shared_ptr<const AppTheme> theme) {

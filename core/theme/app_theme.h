@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+class QEvent;
 class QWidget;
 
 namespace verdane {
@@ -122,6 +123,8 @@ struct AppTheme {
     // Publishes `theme` on `root`: palette, style sheet and the scope value,
     // so every view below repaints in it.
     static void apply(QWidget* root, std::shared_ptr<const AppTheme> theme);
+    // Whether `event` tells a widget that the theme above it was replaced.
+    static bool isThemeChange(const QEvent* event);
 };
 
 class AppThemeFactory {

@@ -31,7 +31,7 @@ private:
 
     QString file_;
     QString written_;
-    QTimer* timer_;
+    QTimer* timer_ = nullptr;
 };
 
 // Starts the probe when VERDANE_UI_PROBE is set; the application owns it.

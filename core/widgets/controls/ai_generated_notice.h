@@ -36,7 +36,7 @@ protected:
 private:
     void sync();
     AiReadAloudRequest request_;
-    QLabel* label_;
+    QLabel* label_ = nullptr;
     QWidget* button_ = nullptr;
     QColor labelColor_;
 };

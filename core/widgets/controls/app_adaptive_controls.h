@@ -39,8 +39,8 @@ private:
     void sync();
     QString text_;
     bool required_;
-    QLabel* label_;
-    QWidget* child_;
+    QLabel* label_ = nullptr;
+    QWidget* child_ = nullptr;
 };
 
 // The look a panel or tile paints with, for the views and their tests.
@@ -75,10 +75,10 @@ protected:
 private:
     QPainterPath shape() const;
     Params params_;
-    AppColorTransition* fill_;
-    AppColorTransition* border_;
-    AppRadiiTransition* radii_;
-    AppShapeClipOverlay* clip_;
+    AppColorTransition* fill_ = nullptr;
+    AppColorTransition* border_ = nullptr;
+    AppRadiiTransition* radii_ = nullptr;
+    AppShapeClipOverlay* clip_ = nullptr;
 };
 
 // How a content panel of `params` looks under `context`'s theme, and the panel
@@ -120,11 +120,11 @@ private:
     Params params_;
     bool pressed_ = false;
     bool hovered_ = false;
-    AppColorTransition* fill_;
-    AppColorTransition* border_;
-    AppRadiiTransition* radii_;
-    AppInkRipple* ripple_;
-    AppShapeClipOverlay* clip_;
+    AppColorTransition* fill_ = nullptr;
+    AppColorTransition* border_ = nullptr;
+    AppRadiiTransition* radii_ = nullptr;
+    AppInkRipple* ripple_ = nullptr;
+    AppShapeClipOverlay* clip_ = nullptr;
 };
 
 // The height kept free above a floating bottom navigation bar, published

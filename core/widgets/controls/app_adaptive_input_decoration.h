@@ -80,11 +80,11 @@ private:
     void syncLabel(bool animate);
     void placeLabel();
 
-    QWidget* field_;
+    QWidget* field_ = nullptr;
     AppInputDecoration decoration_;
-    FloatingLabel* label_;
-    QLabel* error_;
-    QVariantAnimation* float_;
+    FloatingLabel* label_ = nullptr;
+    QLabel* error_ = nullptr;
+    QVariantAnimation* float_ = nullptr;
     double progress_ = 0;
 };
 

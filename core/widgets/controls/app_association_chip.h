@@ -56,11 +56,11 @@ private:
     AppColorSwatch palette_;
     bool dense_;
     std::optional<int> maxWidth_;
-    LabelText* label_;
-    AppColorTransition* fill_;
-    AppColorTransition* border_;
-    AppRadiiTransition* radius_;
-    AppShapeClipOverlay* clip_;
+    LabelText* label_ = nullptr;
+    AppColorTransition* fill_ = nullptr;
+    AppColorTransition* border_ = nullptr;
+    AppRadiiTransition* radius_ = nullptr;
+    AppShapeClipOverlay* clip_ = nullptr;
 };
 
 }  // namespace verdane

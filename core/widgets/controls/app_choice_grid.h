@@ -28,7 +28,7 @@ private:
     int itemCount_, minItemWidth_, itemHeight_, maxColumns_;
     ItemBuilder builder_;
     QList<QWidget*> items_;
-    QGridLayout* grid_;
+    QGridLayout* grid_ = nullptr;
     int columns_ = 0;
     int contentHeight_ = 0;
 };

@@ -38,7 +38,7 @@ private:
     bool copied_ = false;
     double checkOpacity_ = 0;
     QTimer resetTimer_;
-    QVariantAnimation* fade_;
+    QVariantAnimation* fade_ = nullptr;
 };
 
 }  // namespace verdane

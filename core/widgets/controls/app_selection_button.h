@@ -36,7 +36,7 @@ private:
     QString title_;
     std::function<void()> onPressed_;
     std::optional<int> maxLines_;
-    AppInkRipple* ripple_;
+    AppInkRipple* ripple_ = nullptr;
 };
 
 }  // namespace verdane

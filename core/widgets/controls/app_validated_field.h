@@ -36,10 +36,10 @@ public:
     const std::optional<QString>& errorText() const { return errorText_; }
 
 private:
-    QWidget* child_;
+    QWidget* child_ = nullptr;
     Check check_;
     std::optional<QString> errorText_;
-    QVBoxLayout* layout_;
+    QVBoxLayout* layout_ = nullptr;
     AppFieldError* error_ = nullptr;
 };
 

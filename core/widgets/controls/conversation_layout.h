@@ -30,8 +30,8 @@ protected:
 private:
     void place();
     QScrollArea* headers_ = nullptr;
-    QWidget* messages_;
-    QScrollArea* composer_;
+    QWidget* messages_ = nullptr;
+    QScrollArea* composer_ = nullptr;
 };
 
 }  // namespace verdane

@@ -29,7 +29,7 @@ private:
     bool start_;
     std::optional<QDate> date_;
     std::function<void()> onTap_;
-    AppInkRipple* ripple_;
+    AppInkRipple* ripple_ = nullptr;
 };
 
 }  // namespace verdane

@@ -32,10 +32,10 @@ protected:
 private:
     void sync();
     VerdaneIcon icon_;
-    QLabel* title_;
+    QLabel* title_ = nullptr;
     QLabel* subtitle_ = nullptr;
     std::function<void()> onTap_;
-    AppInkRipple* ripple_;
+    AppInkRipple* ripple_ = nullptr;
 };
 
 }  // namespace verdane

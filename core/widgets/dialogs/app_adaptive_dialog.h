@@ -130,7 +130,7 @@ private:
     void paintTransition(double value);
 
     QPointer<QWidget> window_;
-    QWidget* page_;
+    QWidget* page_ = nullptr;
     bool opaque_;
     QPixmap backdrop_;
     Kind kind_;

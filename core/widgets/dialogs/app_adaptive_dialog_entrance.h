@@ -54,7 +54,7 @@ private:
     void attach();
     void follow(double value);
 
-    QWidget* layer_;
+    QWidget* layer_ = nullptr;
     QPointer<AppDialogRoute> route_;
     AppScaleFadeEffect* effect_ = nullptr;
     bool animates_ = false;

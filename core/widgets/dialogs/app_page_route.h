@@ -34,7 +34,7 @@ private:
     AppPageRoute(QWidget* host, QWidget* page);
     void announceClosed();
 
-    QWidget* page_;
+    QWidget* page_ = nullptr;
     // Takes the focus back when the route goes.
     QPointer<QWidget> opener_;
     int historyEntry_ = 0;

@@ -78,8 +78,8 @@ private:
     int hour_, minute_;
     Changed onChanged_;
     bool syncing_ = false;
-    AppWheel* hours_;
-    AppWheel* minutes_;
+    AppWheel* hours_ = nullptr;
+    AppWheel* minutes_ = nullptr;
 };
 
 // The chosen date, or nothing when cancelled or dismissed. The selection

@@ -25,7 +25,7 @@ private:
     void leave();
 
     QToolButton* back_ = nullptr;
-    QLabel* message_;
+    QLabel* message_ = nullptr;
 };
 
 }  // namespace verdane

@@ -26,7 +26,7 @@ private:
     int size_;
     double stroke_;
     std::optional<QColor> color_;
-    QVariantAnimation* turn_;
+    QVariantAnimation* turn_ = nullptr;
     int angle_ = 0;
 };
 

@@ -67,7 +67,10 @@ protected:
 NetworkOnlineWatch::NetworkOnlineWatch(QWidget* view, std::function<void()> changed)
     : QObject(view), view_(view), changed_(std::move(changed)) {
     view_->installEventFilter(this);
-    resolve();
+    // The owner is still being built: it reads `online()` itself once it is
+    // ready, so the first look-up tells nobody.
+    attach();
+    lastOnline_ = online();
 }
 
 bool NetworkOnlineWatch::online() const { return !availability_ || availability_->value(); }
@@ -81,23 +84,26 @@ bool NetworkOnlineWatch::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void NetworkOnlineWatch::resolve() {
+    attach();
+    notifyIfChanged();
+}
+
+void NetworkOnlineWatch::notifyIfChanged() {
+    if (online() != lastOnline_) {
+        lastOnline_ = online();
+        changed_();
+    }
+}
+
+void NetworkOnlineWatch::attach() {
     ProviderContainer* container = appProviderContainerOf(view_);
     NetworkAvailability* availability = container ? container->read(networkAvailabilityProvider).get() : nullptr;
     if (availability != availability_) {
         disconnect(connection_);
         availability_ = availability;
         if (availability) {
-            connection_ = connect(availability, &StateNotifierBase::stateChanged, this, [this] {
-                if (online() != lastOnline_) {
-                    lastOnline_ = online();
-                    changed_();
-                }
-            });
+            connection_ = connect(availability, &StateNotifierBase::stateChanged, this, [this] { notifyIfChanged(); });
         }
-    }
-    if (online() != lastOnline_) {
-        lastOnline_ = online();
-        changed_();
     }
 }
 

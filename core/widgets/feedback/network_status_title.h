@@ -17,7 +17,8 @@ namespace verdane {
 class NetworkOnlineWatch : public QObject {
     Q_OBJECT
 public:
-    // `changed` runs after every change of `online()`.
+    // `changed` runs after every later change of `online()`, never from this
+    // constructor, so an owner may build the watch before its other members.
     NetworkOnlineWatch(QWidget* view, std::function<void()> changed);
 
     bool hasContainer() const { return availability_ != nullptr; }
@@ -28,8 +29,10 @@ protected:
 
 private:
     void resolve();
+    void attach();
+    void notifyIfChanged();
 
-    QWidget* view_;
+    QWidget* view_ = nullptr;
     std::function<void()> changed_;
     QPointer<NetworkAvailability> availability_;
     QMetaObject::Connection connection_;
@@ -48,9 +51,9 @@ public:
 private:
     void sync();
 
-    QWidget* title_;
-    QWidget* mark_;
-    NetworkOnlineWatch* watch_;
+    QWidget* title_ = nullptr;
+    QWidget* mark_ = nullptr;
+    NetworkOnlineWatch* watch_ = nullptr;
 };
 
 }  // namespace verdane

@@ -41,8 +41,8 @@ Q_SIGNALS:
     void valueChanged(double value);
 
 private:
-    QWidget* owner_;
-    QVariantAnimation* motion_;
+    QWidget* owner_ = nullptr;
+    QVariantAnimation* motion_ = nullptr;
     bool active_ = true;
     double value_ = 0;
 };
@@ -61,9 +61,9 @@ protected:
 
 private:
     double size_;
-    QWidget* child_;
-    AssistantMotion* motion_;
-    QGraphicsEffect* effect_;
+    QWidget* child_ = nullptr;
+    AssistantMotion* motion_ = nullptr;
+    QGraphicsEffect* effect_ = nullptr;
 };
 
 // The assistant glyph (or another icon) inside an AssistantIconEffect; the
@@ -78,7 +78,7 @@ public:
 
 private:
     VerdaneIcon icon_;
-    AssistantIconEffect* effect_;
+    AssistantIconEffect* effect_ = nullptr;
 };
 
 // The child with a rotating rainbow (classic) or on-surface (liquid) glow
@@ -95,11 +95,11 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    QWidget* child_;
+    QWidget* child_ = nullptr;
     double radius_;
     bool active_ = false;
-    AssistantMotion* motion_;
-    QGraphicsEffect* glow_;
+    AssistantMotion* motion_ = nullptr;
+    QGraphicsEffect* glow_ = nullptr;
 };
 
 }  // namespace verdane

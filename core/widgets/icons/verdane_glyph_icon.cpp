@@ -1,7 +1,10 @@
 #include "core/widgets/icons/verdane_glyph_icon.h"
 
 #include "core/icons/verdane_icons.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/app_theme_follower.h"
 
+#include <QAbstractButton>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPixmap>
@@ -17,6 +20,12 @@ QIcon verdaneGlyphIcon(char32_t codePoint, const QColor& color, int size) {
     paintVerdaneIcon(painter, QRectF(0, 0, size, size), VerdaneIcon{codePoint}, size, color);
     painter.end();
     return QIcon(pixmap);
+}
+
+void setThemedGlyphIcon(QAbstractButton* button, char32_t codePoint, int size) {
+    new AppThemeFollower(button, [button, codePoint, size] {
+        button->setIcon(verdaneGlyphIcon(codePoint, AppTheme::of(button)->scheme.onSurface, size));
+    });
 }
 
 }  // namespace verdane

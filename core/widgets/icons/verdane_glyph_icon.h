@@ -3,9 +3,14 @@
 #include <QColor>
 #include <QIcon>
 
+class QAbstractButton;
+
 namespace verdane {
 
 QIcon verdaneGlyphIcon(char32_t codePoint, const QColor& color, int size = 18);
+// Gives `button` the glyph in its theme's on-surface colour, now and after
+// every change of theme.
+void setThemedGlyphIcon(QAbstractButton* button, char32_t codePoint, int size = 18);
 
 inline constexpr char32_t bugReportCodePoint = 0xE868;
 inline constexpr char32_t contentCopyCodePoint = 0xE14D;

@@ -94,7 +94,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    QWidget* layer_;
+    QWidget* layer_ = nullptr;
     QPointer<QWidget> panel_;
     std::chrono::milliseconds transition_;
     AppScaleFadeEffect* effect_ = nullptr;

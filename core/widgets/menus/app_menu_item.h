@@ -42,7 +42,7 @@ protected:
 
 private:
     std::optional<VerdaneIcon> icon_;
-    QLabel* label_;
+    QLabel* label_ = nullptr;
 };
 
 AppMenuItemViewBuilder appMenuItemRow(QString text, std::optional<VerdaneIcon> icon = {});

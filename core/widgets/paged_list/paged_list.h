@@ -153,13 +153,13 @@ private:
     void placeBanner();
 
     PagedListConfig config_;
-    QListView* list_;
-    PagedListModel* model_;
-    PagedListDelegate* delegate_;
-    PagedListItems* items_;
-    AppPullToRefresh* pull_;
-    PagedListRow* footer_;
-    QPushButton* banner_;
+    QListView* list_ = nullptr;
+    PagedListModel* model_ = nullptr;
+    PagedListDelegate* delegate_ = nullptr;
+    PagedListItems* items_ = nullptr;
+    AppPullToRefresh* pull_ = nullptr;
+    PagedListRow* footer_ = nullptr;
+    QPushButton* banner_ = nullptr;
 
     bool loading_ = false;
     bool complete_ = false;

@@ -76,8 +76,8 @@ private:
     void markChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight);
     void markAllChanged();
 
-    PagedListModel* model_;
-    QListView* list_;
+    PagedListModel* model_ = nullptr;
+    QListView* list_ = nullptr;
     mutable QHash<QString, Measured> heights_;
     mutable QSet<QString> unmeasured_;  // keys whose rows reported a view before their first measure
     mutable qint64 heightSum_ = 0;

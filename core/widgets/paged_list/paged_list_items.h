@@ -56,10 +56,10 @@ private:
     void drop(const Built& built);
     void rebuildChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight);
 
-    QListView* list_;
-    PagedListModel* model_;
+    QListView* list_ = nullptr;
+    PagedListModel* model_ = nullptr;
     QPointer<PagedListDelegate> delegate_;
-    QWidget* context_;
+    QWidget* context_ = nullptr;
     Builder builder_;
     std::vector<Built> built_;
     bool syncing_ = false;

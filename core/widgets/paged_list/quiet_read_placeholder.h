@@ -18,7 +18,7 @@ protected:
 private:
     void sync();
 
-    NetworkOnlineWatch* watch_;
+    NetworkOnlineWatch* watch_ = nullptr;
 };
 
 }  // namespace verdane

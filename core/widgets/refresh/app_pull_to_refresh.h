@@ -76,9 +76,9 @@ private:
     double scale_ = 1;
     double spinPhase_ = 0;
 
-    QTimer* wheelQuiet_;
-    QVariantAnimation* motion_;
-    QVariantAnimation* spin_;
+    QTimer* wheelQuiet_ = nullptr;
+    QVariantAnimation* motion_ = nullptr;
+    QVariantAnimation* spin_ = nullptr;
 };
 
 }  // namespace verdane

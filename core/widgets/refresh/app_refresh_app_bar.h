@@ -48,7 +48,7 @@ private:
 
     Params params_;
     std::optional<AppBarRoute> route_;
-    QWidget* toolbar_;
+    QWidget* toolbar_ = nullptr;
     QWidget* leading_ = nullptr;
 };
 

@@ -22,8 +22,8 @@ public:
     DesktopRefreshButton* refreshButton() const { return refresh_; }
 
 private:
-    QToolButton* back_;
-    DesktopRefreshButton* refresh_;
+    QToolButton* back_ = nullptr;
+    DesktopRefreshButton* refresh_ = nullptr;
 };
 
 }  // namespace verdane

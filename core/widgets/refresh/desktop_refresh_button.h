@@ -26,7 +26,7 @@ protected:
 private:
     Refresh refresh_;
     bool refreshing_ = false;
-    QVariantAnimation* spinner_;
+    QVariantAnimation* spinner_ = nullptr;
     int spinnerAngle_ = 0;
 };
 

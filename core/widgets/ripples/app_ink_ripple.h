@@ -71,8 +71,8 @@ private:
     void startFade();
     void start(QVariantAnimation* animation);
 
-    QWidget* owner_;
-    QWidget* canvas_;
+    QWidget* owner_ = nullptr;
+    QWidget* canvas_ = nullptr;
     bool interactive_ = true;
     bool pressedTint_ = true;
     std::optional<QColor> base_;
@@ -83,8 +83,8 @@ private:
     double growth_ = 0;   // 0..1 of targetRadius_
     double opacity_ = 1;  // 1 while held, to 0 while fading
     bool steppedClock_ = false;
-    QVariantAnimation* grow_;
-    QVariantAnimation* fade_;
+    QVariantAnimation* grow_ = nullptr;
+    QVariantAnimation* fade_ = nullptr;
 };
 
 }  // namespace verdane

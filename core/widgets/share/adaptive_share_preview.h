@@ -32,10 +32,10 @@ protected:
 private:
     void centreBox();
 
-    ShareCanvas* canvas_;
+    ShareCanvas* canvas_ = nullptr;
     Qt::Alignment boxAlignment_;
-    QWidget* box_;
-    ShareCanvasView* view_;
+    QWidget* box_ = nullptr;
+    ShareCanvasView* view_ = nullptr;
 };
 
 // The available width less 32, within 0 and the canvas width.
@@ -85,11 +85,11 @@ private:
     QWidget* buildRow();
     QWidget* buildColumn();
 
-    QWidget* preview_;
-    QWidget* actions_;
-    QWidget* options_;
-    AdaptiveContentFrame* frame_;
-    QWidget* body_;
+    QWidget* preview_ = nullptr;
+    QWidget* actions_ = nullptr;
+    QWidget* options_ = nullptr;
+    AdaptiveContentFrame* frame_ = nullptr;
+    QWidget* body_ = nullptr;
     QWidget* arrangement_ = nullptr;
     QScrollArea* actionsArea_ = nullptr;
     bool landscape_ = false;

@@ -52,7 +52,7 @@ private:
 
     int width_;
     std::optional<int> height_;
-    QWidget* child_;
+    QWidget* child_ = nullptr;
 };
 
 }  // namespace verdane

@@ -38,10 +38,6 @@ AuthAgreementRow::AuthAgreementRow(bool value, std::function<void(bool)> onChang
     checkBox_->setObjectName(QStringLiteral("auth-agreement-checkbox"));
     checkBox_->setMinimumSize(44, 44);
     checkBox_->setChecked(value);
-    checkBox_->setStyleSheet(
-        QStringLiteral("QCheckBox::indicator { width: 18px; height: 18px; border: 2px solid %1; border-radius: 4px; }"
-                       "QCheckBox::indicator:checked { background: %2; border-color: %2; }")
-            .arg(theme->scheme.outline.name(), theme->scheme.primary.name()));
     connect(checkBox_, &QCheckBox::toggled, this, [onChanged = std::move(onChanged)](bool checked) {
         if (onChanged) {
             onChanged(checked);

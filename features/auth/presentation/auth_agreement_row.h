@@ -17,7 +17,7 @@ public:
     QCheckBox* checkBox() const { return checkBox_; }
 
 private:
-    QCheckBox* checkBox_;
+    QCheckBox* checkBox_ = nullptr;
 };
 
 }  // namespace verdane

@@ -35,11 +35,11 @@ protected:
 private:
     void place();
     AuthExpandedLayoutParams params_;
-    QScrollArea* scroll_;
-    QWidget* content_;
-    QWidget* brand_;
-    QWidget* surface_;
-    QWidget* productName_;
+    QScrollArea* scroll_ = nullptr;
+    QWidget* content_ = nullptr;
+    QWidget* brand_ = nullptr;
+    QWidget* surface_ = nullptr;
+    QWidget* productName_ = nullptr;
 };
 
 }  // namespace verdane

@@ -27,7 +27,7 @@ protected:
 private:
     void sync();
     std::shared_ptr<LocaleNotifier> locale_;
-    QMenu* menu_;
+    QMenu* menu_ = nullptr;
 };
 
 }  // namespace verdane

@@ -73,6 +73,14 @@ void showAuthMessage(QWidget* context, const QString& text, bool error, std::chr
         RefreshSnackBarOptions{.duration = duration, .backgroundColor = error ? kErrorBackground : kSuccessBackground});
 }
 
+void showConsentRequired(QWidget* context) {
+    showAuthMessage(context,
+                    appInlineText(context, "请先阅读并同意《用户协议》和《隐私政策》",
+                                  "請先閱讀並同意《用戶協議》和《隱私政策》",
+                                  "Please read and agree to the User Agreement and Privacy Policy first."),
+                    true);
+}
+
 QCoro::Task<bool> askAuthQuestion(QWidget* context, QString title, QString message, QString cancel, QString confirm) {
     const auto shown = guardOf(context);
     // Built in the opener's theme: the dialog's look is chosen when it is made.

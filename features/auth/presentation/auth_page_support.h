@@ -30,6 +30,8 @@ QString authNoticeText(const QWidget* context, const QString& key);
 void showAuthFailure(QWidget* context, const Failure& failure);
 void showAuthMessage(QWidget* context, const QString& text, bool error,
                      std::chrono::milliseconds duration = std::chrono::milliseconds(4000));
+// The red message that asks for consent to the user agreement and privacy policy first.
+void showConsentRequired(QWidget* context);
 // Shows the state's failure and notice once, then clears them in the controller.
 template <typename Controller>
 void showOneShotMessages(QWidget* context, Controller& controller, const AuthState& state);

@@ -31,7 +31,7 @@ private:
     QCoro::Task<> runCheck();
 
     ProviderContainer& container_;
-    QTimer* timer_;
+    QTimer* timer_ = nullptr;
     std::optional<Qt::ApplicationState> lifecycle_;
     bool running_ = false;
     QString userId_;

@@ -50,15 +50,15 @@ private:
     QCoro::Task<> signOutEverywhere();
 
     std::shared_ptr<AuthSessionsController> controller_;
-    QVBoxLayout* content_;
-    QLabel* failureLabel_;
-    QLabel* notice_;
-    QWidget* sessionActions_;
-    QWidget* legacyActions_;
-    QPushButton* renew_;
-    QPushButton* signOutAll_;
-    QPushButton* signInAgain_;
-    QWidget* list_;
+    QVBoxLayout* content_ = nullptr;
+    QLabel* failureLabel_ = nullptr;
+    QLabel* notice_ = nullptr;
+    QWidget* sessionActions_ = nullptr;
+    QWidget* legacyActions_ = nullptr;
+    QPushButton* renew_ = nullptr;
+    QPushButton* signOutAll_ = nullptr;
+    QPushButton* signInAgain_ = nullptr;
+    QWidget* list_ = nullptr;
 };
 
 }  // namespace verdane

@@ -48,8 +48,8 @@ protected:
 private:
     void decorate();
     AuthTextFieldParams params_;
-    QLineEdit* edit_;
-    AppInputDecorator* decorator_;
+    QLineEdit* edit_ = nullptr;
+    AppInputDecorator* decorator_ = nullptr;
 };
 
 // The 11-digit phone number field of registration and password reset, its

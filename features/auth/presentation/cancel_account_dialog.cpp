@@ -109,12 +109,6 @@ CancelAccountDialog::CancelAccountDialog(std::shared_ptr<AuthController> control
     warning->setWordWrap(true);
     column->addWidget(warning);
     acknowledge_->setObjectName(QStringLiteral("cancel-account-acknowledge"));
-    acknowledge_->setStyleSheet(
-        QStringLiteral("QCheckBox { spacing: 10px; } QCheckBox::indicator { width: 18px; height: 18px;"
-                       " border: 2px solid %1; border-radius: 4px; }"
-                       "QCheckBox::indicator:checked { background: %2; border-color: %2; }"
-                       "QCheckBox::indicator:disabled { border-color: %3; }")
-            .arg(scheme.outline.name(), scheme.primary.name(), withAlpha(scheme.onSurface, 0.38).name(QColor::HexArgb)));
     acknowledge_->setText(pick("我知道我在做什么！", "我知道我在做什麼！", "I know what I am doing!"));
     connect(acknowledge_, &QCheckBox::toggled, this, &CancelAccountDialog::handleAcknowledgeChanged);
     column->addWidget(acknowledge_);

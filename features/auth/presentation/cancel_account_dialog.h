@@ -60,10 +60,10 @@ private:
     bool acknowledged_ = false;
     bool submitting_ = false;
     int secondsLeft_ = 10;
-    QCheckBox* acknowledge_;
-    QLabel* waiting_;
-    QPushButton* cancel_;
-    QPushButton* confirm_;
+    QCheckBox* acknowledge_ = nullptr;
+    QLabel* waiting_ = nullptr;
+    QPushButton* cancel_ = nullptr;
+    QPushButton* confirm_ = nullptr;
     QWidget* dialog_ = nullptr;
 };
 

@@ -84,12 +84,18 @@ QWidget* LoginPage::buildContent() {
     column->addWidget(passwordBlock_);
 
     code_ = new VerificationCodeField(
-        controller_, {.phone = phone_->edit(), .send = [this] { return sendCode(); }, .onChanged = rebuild}, this);
+        controller_,
+        {.phone = phone_->edit(),
+         .send = [this] { return sendCode(); },
+         // A press before consent says why nothing is sent.
+         .onBlocked = [this] { showConsentRequired(this); },
+         .onChanged = rebuild},
+        this);
     code_->field()->edit()->setObjectName(QStringLiteral("login-code-field"));
     column->addWidget(code_);
 
     agreement_ = new AuthAgreementRow(
-        false,
+        consent_,
         [this](bool value) {
             consent_ = value;
             sync();

@@ -50,15 +50,15 @@ private:
     AuthState previous_;
     bool passwordMode_ = true;
     bool consent_ = false;
-    QLabel* sessionEnded_;
-    QPushButton* modeSwitch_;
-    AuthTextField* phone_;
-    AuthTextField* password_;
-    QWidget* passwordBlock_;
-    VerificationCodeField* code_;
-    AuthAgreementRow* agreement_;
-    AuthPrimaryButton* button_;
-    AuthPageFrame* frame_;
+    QLabel* sessionEnded_ = nullptr;
+    QPushButton* modeSwitch_ = nullptr;
+    AuthTextField* phone_ = nullptr;
+    AuthTextField* password_ = nullptr;
+    QWidget* passwordBlock_ = nullptr;
+    VerificationCodeField* code_ = nullptr;
+    AuthAgreementRow* agreement_ = nullptr;
+    AuthPrimaryButton* button_ = nullptr;
+    AuthPageFrame* frame_ = nullptr;
 };
 
 }  // namespace verdane

@@ -54,7 +54,13 @@ QWidget* RegisterPage::buildContent() {
     column->addWidget(phone_);
 
     code_ = new VerificationCodeField(
-        controller_, {.phone = phone_->edit(), .send = [this] { return sendCode(); }, .onChanged = rebuild}, this);
+        controller_,
+        {.phone = phone_->edit(),
+         .send = [this] { return sendCode(); },
+         // A press before consent says why nothing is sent.
+         .onBlocked = [this] { showConsentRequired(this); },
+         .onChanged = rebuild},
+        this);
     code_->field()->edit()->setObjectName(QStringLiteral("register-code-field"));
     column->addWidget(code_);
 
@@ -92,7 +98,7 @@ QWidget* RegisterPage::buildContent() {
     column->addWidget(invitation_);
 
     agreement_ = new AuthAgreementRow(
-        false,
+        consent_,
         [this](bool value) {
             consent_ = value;
             sync();
@@ -156,11 +162,7 @@ bool RegisterPage::validate() {
 
 QCoro::Task<bool> RegisterPage::sendCode() {
     if (!consent_) {
-        showAuthMessage(
-            this,
-            appInlineText(this, "请先阅读并同意《用户协议》和《隐私政策》", "請先閱讀並同意《用戶協議》和《隱私政策》",
-                          "Please read and agree to the User Agreement and Privacy Policy first."),
-            true);
+        showConsentRequired(this);
         co_return false;
     }
     if (phone_->text().size() != 11) {

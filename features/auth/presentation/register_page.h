@@ -44,13 +44,13 @@ private:
     std::shared_ptr<AuthController> controller_;
     bool consent_ = false;
     bool checkingInvitation_ = false;
-    AuthTextField* phone_;
-    VerificationCodeField* code_;
-    AuthTextField* password_;
-    AuthTextField* confirmation_;
-    AuthTextField* invitation_;
-    AuthAgreementRow* agreement_;
-    AuthPrimaryButton* button_;
+    AuthTextField* phone_ = nullptr;
+    VerificationCodeField* code_ = nullptr;
+    AuthTextField* password_ = nullptr;
+    AuthTextField* confirmation_ = nullptr;
+    AuthTextField* invitation_ = nullptr;
+    AuthAgreementRow* agreement_ = nullptr;
+    AuthPrimaryButton* button_ = nullptr;
 };
 
 }  // namespace verdane

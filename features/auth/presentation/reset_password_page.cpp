@@ -46,11 +46,6 @@ QWidget* ResetPasswordPage::buildContent() {
 
     phone_ = validatedPhoneField(this, rebuild);
     phone_->edit()->setObjectName(QStringLiteral("reset-phone-field"));
-    static const QRegularExpression mainlandNumber = anchoredExpression(QStringLiteral("1[0-9]{10}"));
-    if (const auto& user = controller_->state().userInfo;
-        openedWhileSignedIn_ && user && mainlandNumber.match(user->phoneNumber).hasMatch()) {
-        phone_->setText(user->phoneNumber);
-    }
     column->addWidget(phone_);
 
     code_ = new VerificationCodeField(controller_,
@@ -82,7 +77,7 @@ QWidget* ResetPasswordPage::buildContent() {
     column->addWidget(confirmation_);
 
     column->addWidget(new AuthAgreementRow(
-        false,
+        consent_,
         [this](bool value) {
             consent_ = value;
             sync();
@@ -106,6 +101,12 @@ QWidget* ResetPasswordPage::buildContent() {
          .footer = footer,
          .locale = container_.read(localeProvider)},
         this);
+    // Filled in last: the phone's change callback reaches every field.
+    static const QRegularExpression mainlandNumber = anchoredExpression(QStringLiteral("1[0-9]{10}"));
+    if (const auto& user = controller_->state().userInfo;
+        openedWhileSignedIn_ && user && mainlandNumber.match(user->phoneNumber).hasMatch()) {
+        phone_->setText(user->phoneNumber);
+    }
     sync();
     return frame;
 }
@@ -126,11 +127,7 @@ void ResetPasswordPage::sync() {
 
 void ResetPasswordPage::showBlocked() {
     if (!consent_) {
-        showAuthMessage(
-            this,
-            appInlineText(this, "请先阅读并同意《用户协议》和《隐私政策》", "請先閱讀並同意《用戶協議》和《隱私政策》",
-                          "Please read and agree to the User Agreement and Privacy Policy first."),
-            true);
+        showConsentRequired(this);
     } else if (TestAccountPolicy::isTestAccount(phone_->text())) {
         showAuthMessage(this, QString::fromUtf8(kTestAccountMessage), true, std::chrono::seconds(4));
     }

@@ -46,11 +46,11 @@ private:
     std::shared_ptr<AuthController> controller_;
     bool openedWhileSignedIn_;
     bool consent_ = false;
-    AuthTextField* phone_;
-    VerificationCodeField* code_;
-    AuthTextField* password_;
-    AuthTextField* confirmation_;
-    AuthPrimaryButton* button_;
+    AuthTextField* phone_ = nullptr;
+    VerificationCodeField* code_ = nullptr;
+    AuthTextField* password_ = nullptr;
+    AuthTextField* confirmation_ = nullptr;
+    AuthPrimaryButton* button_ = nullptr;
 };
 
 }  // namespace verdane

@@ -7,6 +7,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -66,7 +67,12 @@ void VerificationCodeField::sync() {
     const bool busy = controller_->state().isLoading;
     const bool actionable = !busy && countdown_ == 0 && (allowed_ ? canSendCode() : bool(params_.onBlocked));
     button_->setEnabled(actionable);
-    button_->setProperty("muted", !canSendCode());
+    // Pressable but muted while the code cannot be sent: a press says why.
+    if (const bool muted = !canSendCode(); button_->property("muted").toBool() != muted) {
+        button_->setProperty("muted", muted);
+        button_->style()->unpolish(button_);
+        button_->style()->polish(button_);
+    }
     if (busy) {
         button_->setText(QStringLiteral("…"));
     } else if (countdown_ < 1) {

@@ -49,9 +49,9 @@ private:
 
     std::shared_ptr<AuthController> controller_;
     VerificationCodeFieldParams params_;
-    AuthTextField* field_;
-    QPushButton* button_;
-    QTimer* timer_;
+    AuthTextField* field_ = nullptr;
+    QPushButton* button_ = nullptr;
+    QTimer* timer_ = nullptr;
     bool allowed_ = false;
     int countdown_ = 0;
 };

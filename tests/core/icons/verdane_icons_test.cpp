@@ -9,6 +9,7 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QImage>
+#include <QPainter>
 #include <QRawFont>
 #include <QRegularExpression>
 
@@ -147,6 +148,30 @@ TEST(VerdaneAppIconTest, IsHiddenFromAssistiveTechnology) {
     // Other views keep their usual interface.
     EXPECT_FALSE(QAccessible::queryAccessibleInterface(&window)->state().invisible);
 }
+
+// The emoji the app shows as icons ("👥" seed partner, agent icons) draw in
+// colour with the default font, not as empty boxes.
+TEST(EmojiFallbackTest, EmojiDrawInColourWithTheDefaultFont) {
+    for (const QString& emoji : {QStringLiteral("👥"), QStringLiteral("🤖"), QStringLiteral("🌱")}) {
+        QImage image(48, 48, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        QFont font;
+        font.setPixelSize(32);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(image.rect(), Qt::AlignCenter, emoji);
+        painter.end();
+        int coloured = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                coloured += image.pixelColor(x, y).hsvSaturation() > 80 ? 1 : 0;
+            }
+        }
+        EXPECT_GT(coloured, 60) << emoji.toStdString();
+    }
+}
+
 
 }  // namespace
 }  // namespace verdane

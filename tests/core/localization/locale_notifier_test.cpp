@@ -1,11 +1,15 @@
 #include "core/error/app_exceptions.h"
+#include "core/localization/app_inline_text.h"
 #include "core/localization/locale_providers.h"
+#include "core/localization/process_language.h"
 #include "core/storage/preferences_store.h"
 #include "core/storage/shared_preferences_storage_service.h"
 #include "tests/support/async.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
+#include <QWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -56,6 +60,41 @@ TEST_F(LocaleStorageTest, SavedChoicesResolveToTheSupportedLocales) {
         }
         EXPECT_EQ(await(service_->getSavedLocale()).toString(), c.expected);
     }
+}
+
+// Qt's own dialogs and views not yet placed in a window speak the chosen
+// language; the process's own default returns when the notifier goes.
+TEST_F(LocaleStorageTest, TheProcessFollowsTheChosenLanguage) {
+    const QLocale before = QLocale();
+    auto notifier = LocaleNotifier::start(service_, supported_locales::english);
+    auto* process = new ProcessLanguage(notifier.get());
+    const auto lookIn = [] { return QCoreApplication::translate("QFileDialog", "Look in:"); };
+    const auto looseText = [] {
+        QWidget loose;
+        return appInlineText(&loose, "加载中", "載入中", "Loading");
+    };
+
+    const struct {
+        AppLocale chosen;
+        QString catalogue;
+        QString qtText;
+        QString ownText;
+    } cases[] = {
+        {AppLocale{"zh", "", "CN"}, "qtbase_zh_CN", QStringLiteral("查找范围："), QStringLiteral("加载中")},
+        {AppLocale{"zh", "Hant", "TW"}, "qtbase_zh_TW", QStringLiteral("尋找於："), QStringLiteral("載入中")},
+        {AppLocale{"en", "", ""}, "", QStringLiteral("Look in:"), QStringLiteral("Loading")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen.toString().toStdString());
+        await(notifier->changeLocale(c.chosen));
+        EXPECT_EQ(process->installedCatalogue(), c.catalogue);
+        EXPECT_EQ(lookIn(), c.qtText);
+        EXPECT_EQ(looseText(), c.ownText);
+    }
+    await(notifier->changeLocale(AppLocale{"zh", "", "CN"}));
+    delete process;
+    EXPECT_EQ(lookIn(), QStringLiteral("Look in:"));
+    EXPECT_EQ(QLocale(), before);
 }
 
 TEST_F(LocaleStorageTest, ChangeLocaleStoresTheResolvedPairThenPublishes) {

@@ -170,6 +170,20 @@ TEST_F(AccountCancellationTest, TheConfirmButtonWorksTenSecondsAfterTheBoxIsTick
     EXPECT_EQ(dialog->secondsLeft(), 10);
 }
 
+TEST_F(AccountCancellationTest, APressOnTheAcknowledgementsTextTicksTheBox) {
+    showPage();
+    CancelAccountDialog* dialog = openDialog();
+    ASSERT_TRUE(dialog);
+    auto* box = find<QCheckBox>("cancel-account-acknowledge");
+    ASSERT_TRUE(box);
+    const QPoint onText(30 + box->fontMetrics().horizontalAdvance(QStringLiteral("I know what")), box->height() / 2);
+    QTest::mouseClick(box, Qt::LeftButton, {}, onText);
+    EXPECT_TRUE(dialog->acknowledged());
+    EXPECT_EQ(confirm()->text(), QStringLiteral("Cancel Account (10s)"));
+    QTest::mouseClick(box, Qt::LeftButton, {}, onText);
+    EXPECT_FALSE(dialog->acknowledged());
+}
+
 TEST_F(AccountCancellationTest, ARefusalKeepsTheDialogOpenWithTheServiceMessage) {
     service().script({.method = "POST",
                       .path = "/api/user/cancelAccount",

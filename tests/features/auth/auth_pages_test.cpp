@@ -5,7 +5,9 @@
 #include "core/network/api/api_client.h"
 #include "core/network/api/api_client_providers.h"
 #include "core/navigation/router_view.h"
+#include "core/widgets/refresh/refresh_snack_bar.h"
 #include "core/theme/app_scope.h"
+#include "core/theme/app_theme.h"
 #include "features/auth/presentation/account_security_page.h"
 #include "features/auth/presentation/auth_routes.h"
 #include "features/auth/presentation/auth_sessions_page.h"
@@ -64,6 +66,23 @@ protected:
         QLineEdit* edit = find<QLineEdit>(field);
         edit->clear();
         QTest::keyClicks(edit, text);
+    }
+
+    // Pixels of `button` drawn in the theme's primary colour.
+    int primaryPixels(QWidget* button) const {
+        const QColor primary = AppTheme::of(button)->scheme.primary;
+        const QImage image = button->grab().toImage();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                count += std::abs(c.red() - primary.red()) + std::abs(c.green() - primary.green()) +
+                                     std::abs(c.blue() - primary.blue()) < 60
+                             ? 1
+                             : 0;
+            }
+        }
+        return count;
     }
 
     std::unique_ptr<AppRouter> router_;
@@ -167,14 +186,50 @@ TEST_F(AuthPagesTest, ASignOutTheUserAskedForNeedsNoExplanation) {
     EXPECT_FALSE(find<QLabel>("login-session-ended")->isVisible());
 }
 
+// Before consent the send button looks muted but still answers a press with
+// the reason, on every page that sends codes; nothing reaches the service.
+TEST_F(AuthPagesTest, APressOnGetCodeBeforeConsentSaysWhyAndSendsNothing) {
+    const struct {
+        const char* route;
+        const char* phoneField;
+        bool switchToCode;
+    } pages[] = {{"/login", "login-phone-field", true},
+                 {"/register", "register-phone-field", false},
+                 {"/reset-password", "reset-phone-field", false}};
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page.route);
+        showRouter(QString::fromLatin1(page.route));
+        AppTheme::apply(window_.get(), AppThemeFactory::build(AppThemePreset::classicLight));
+        if (page.switchToCode) {
+            QTest::mouseClick(find<QPushButton>("login-mode-switch"), Qt::LeftButton);
+        }
+        type(page.phoneField, kPhone);
+        auto* field = window_->findChild<VerificationCodeField*>();
+        ASSERT_TRUE(field);
+        EXPECT_FALSE(field->canSendCode());
+        EXPECT_EQ(primaryPixels(field->sendButton()), 0) << "muted while nothing can be sent";
+        QTest::mouseClick(field->sendButton(), Qt::LeftButton);
+        RefreshSnackBar* bar = nullptr;
+        ASSERT_TRUE(spinUntil([&] { return (bar = window_->findChild<RefreshSnackBar*>()) && bar->isVisible(); }));
+        EXPECT_EQ(bar->text(), QStringLiteral("请先阅读并同意《用户协议》和《隐私政策》"));
+        EXPECT_EQ(field->countdown(), 0);
+        EXPECT_TRUE(service().requests().isEmpty());
+        find<QCheckBox>("auth-agreement-checkbox")->setChecked(true);
+        EXPECT_GT(primaryPixels(field->sendButton()), 0) << "in the primary colour once it can send";
+        window_.reset();
+        router_.reset();
+    }
+}
+
 TEST_F(AuthPagesTest, CodeFieldCountsDownOnlyAfterASentCode) {
     showRouter(QStringLiteral("/login"));
     QTest::mouseClick(find<QPushButton>("login-mode-switch"), Qt::LeftButton);
     auto* field = window_->findChild<VerificationCodeField*>();
     auto* send = field->sendButton();
     type("login-phone-field", kPhone);
-    EXPECT_FALSE(send->isEnabled());
+    EXPECT_FALSE(field->canSendCode());
     find<QCheckBox>("auth-agreement-checkbox")->setChecked(true);
+    EXPECT_TRUE(field->canSendCode());
     EXPECT_TRUE(send->isEnabled());
     service().script({.method = "POST",
                       .path = "/api/auth/sendVerificationCode",
@@ -354,6 +409,23 @@ TEST_F(AuthPagesTest, ResetPageRefusesTheReviewAccountAndGoesBackToLogin) {
     QTest::mouseClick(find<QPushButton>("reset-password-back"), Qt::LeftButton);
     EXPECT_EQ(router_->path(), QStringLiteral("/login"));
     EXPECT_TRUE(service().requests().isEmpty());
+}
+
+TEST_F(AuthPagesTest, ResetPageOpenedSignedInStartsWithTheUsersPhoneInEveryLanguage) {
+    signIn();
+    showRouter(QStringLiteral("/reset-password"));
+    EXPECT_EQ(find<QLineEdit>("reset-phone-field")->text(), kPhone);
+    auto* field = window_->findChild<VerificationCodeField*>();
+    EXPECT_FALSE(field->canSendCode());
+    find<QCheckBox>("auth-agreement-checkbox")->setChecked(true);
+    EXPECT_TRUE(field->canSendCode());
+
+    // A change of language builds the page again, prefill and consent kept.
+    window_->setLocale(QLocale(QLocale::English));
+    EXPECT_EQ(find<QLineEdit>("reset-phone-field")->text(), kPhone);
+    EXPECT_TRUE(find<QCheckBox>("auth-agreement-checkbox")->isChecked());
+    EXPECT_TRUE(window_->findChild<VerificationCodeField*>()->canSendCode());
+    EXPECT_EQ(find<QPushButton>("reset-password-back")->text(), QStringLiteral("Back"));
 }
 
 TEST_F(AuthPagesTest, AgreementOpensTheDocumentAndLeavesTheConsentAsItWas) {

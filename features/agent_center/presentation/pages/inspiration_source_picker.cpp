@@ -269,12 +269,6 @@ void InspirationSourcePicker::render() {
         column->addWidget(new AiAgentErrorView(failure_, [this] { load(false).then([] {}); }, list_));
     }
     const InspirationExcerptBuilder excerpt = *container_.read(inspirationExcerptProvider);
-    // The theme's style sheet leaves a box without an outline or fill: this one draws both.
-    const AppColorScheme& scheme = AppTheme::of(this)->scheme;
-    const QString checkStyle =
-        QStringLiteral("QCheckBox::indicator { width: 18px; height: 18px; border: 2px solid %1; border-radius: 4px; }"
-                       "QCheckBox::indicator:checked { background: %2; border-color: %2; }")
-            .arg(scheme.onSurfaceVariant.name(), scheme.primary.name());
     for (const Json& record : records_) {
         const QString id = sourceRecordId(record);
         const AiContextReference reference{module_, id};
@@ -284,7 +278,6 @@ void InspirationSourcePicker::render() {
         layout->setContentsMargins(0, 4, 0, 4);
         auto* box = new QCheckBox(row);
         box->setObjectName(QStringLiteral("source-check"));
-        box->setStyleSheet(checkStyle);
         box->setChecked(selected_.contains(reference));
         connect(box, &QCheckBox::toggled, this, [this, reference](bool ticked) {
             QTimer::singleShot(0, this, [this, reference, ticked] { toggle(reference, ticked); });

@@ -35,17 +35,6 @@
 #include <QVBoxLayout>
 
 namespace verdane {
-namespace {
-
-// The box drawn in the theme's colours: outlined when clear, filled when ticked.
-QString coffeeCheckStyle(const AppColorScheme& scheme) {
-    return QStringLiteral("QCheckBox::indicator { width: 16px; height: 16px; border: 2px solid %1; border-radius: 3px; }"
-                          "QCheckBox::indicator:checked { background: %2; border-color: %2; }"
-                          "QCheckBox::indicator:disabled { border-color: %3; }")
-        .arg(scheme.onSurfaceVariant.name(), scheme.primary.name(), scheme.outlineVariant.name());
-}
-
-}  // namespace
 
 CoffeeProPage::CoffeeProPage(ProviderContainer& container, QWidget* parent, bool askFirst)
     : QWidget(parent),
@@ -264,11 +253,8 @@ void CoffeeProPage::render() {
     errorLine_->setVisible(!error_.isEmpty());
     generate_->setLabel(featureMessage(texts, QStringLiteral("确认 {p0} 条"), {chosen}));
     generate_->setBusy(loading_ || starting_);
-    const QString checkStyle = coffeeCheckStyle(AppTheme::of(this)->scheme);
-    all_->setStyleSheet(checkStyle);
     for (QCheckBox* box : list_->findChildren<QCheckBox*>(QStringLiteral("coffee-pro-row-check"))) {
         box->setEnabled(!starting_);
-        box->setStyleSheet(checkStyle);
     }
 }
 
@@ -304,7 +290,6 @@ QWidget* CoffeeProPage::buildItem(const CoffeeProListItem& item) {
     box->setProperty("actionId", action.id);
     box->setChecked(selected_.contains(action.id));
     box->setEnabled(!starting_);
-    box->setStyleSheet(coffeeCheckStyle(AppTheme::of(this)->scheme));
     const QString id = action.id;
     connect(box, &QCheckBox::clicked, this, [this, id](bool checked) { select(id, checked); });
     line->addWidget(box, 0, Qt::AlignTop);

@@ -5,6 +5,7 @@
 #include "core/localization/app_inline_text.h"
 #include "core/network/snapshots/cache_first.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/app_theme_follower.h"
 #include "core/utils/one_shot_timers.h"
 #include "core/widgets/icons/verdane_glyph_icon.h"
 #include "features/messages/application/communication_providers.h"
@@ -50,6 +51,7 @@ NotificationInboxButton::NotificationInboxButton(ProviderContainer& container, b
         }
     });
     follow();
+    new AppThemeFollower(this, [this] { sync(); });
 }
 
 NotificationInboxButton::~NotificationInboxButton() = default;

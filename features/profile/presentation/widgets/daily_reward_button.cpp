@@ -2,7 +2,6 @@
 
 #include "core/di/guard.h"
 #include "core/localization/app_inline_text.h"
-#include "core/theme/app_theme.h"
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
 #include "core/widgets/icons/verdane_glyph_icon.h"
 #include "features/profile/application/daily_reward_providers.h"
@@ -45,7 +44,7 @@ DailyRewardButton::DailyRewardButton(ProviderContainer& container, bool showOnly
     setAutoRaise(true);
     setIconSize(QSize(24, 24));
     setFixedSize(48, 48);
-    setIcon(verdaneGlyphIcon(profile_icons::cardGiftcard, AppTheme::of(parent)->scheme.onSurface, 24));
+    setThemedGlyphIcon(this, profile_icons::cardGiftcard, 24);
     badge_ = new RewardDotBadge(this);
     badge_->move(width() / 2 + 9 - badge_->width() / 2, height() / 2 - 9 - badge_->height() / 2);
     connect(this, &QToolButton::clicked, this, [this] { openDialog().then([] {}); });

@@ -326,6 +326,8 @@ QCoro::Task<> ProfileHeaderCard::editText(QWidget* anchor, bool bio, QString cur
             }
             auto* cancel = new QPushButton(appInlineText(context, "取消", "取消", "Cancel"));
             QObject::connect(cancel, &QPushButton::clicked, holder, [holder] { dismissAppDialog(holder); });
+            // Escape or a click outside keeps an edited text.
+            new AppDialogCloseGuard(holder, [text, current] { return text() == current; });
             auto* save = new QPushButton(appInlineText(context, "保存", "儲存", "Save"));
             save->setObjectName(QStringLiteral("profile-text-save"));
             QObject::connect(save, &QPushButton::clicked, holder, [holder, text] {

@@ -197,6 +197,8 @@ void CreateCommitmentDialog::build() {
     cancel->setObjectName(QStringLiteral("create-commitment-cancel"));
     cancel->setFlat(true);
     connect(cancel, &QPushButton::clicked, this, [this] { dismissAppDialog(this); });
+    // Escape or a click outside never drops a commitment being written.
+    new AppDialogCloseGuard(this, [this] { return !submitting_ && previousText_.trimmed().isEmpty(); });
     cancel_ = cancel;
     submit_ = new AppFormSubmitButton(appInlineText(look(), "创建", "建立", "Create"),
                                       {.ready = false,

@@ -4,6 +4,7 @@
 #include "core/theme/app_scope.h"
 #include "core/widgets/feedback/network_status_title.h"
 #include "core/widgets/paged_list/quiet_read_placeholder.h"
+#include "core/widgets/refresh/app_refresh_app_bar.h"
 #include "tests/support/service_chain.h"
 #include "tests/support/test_service.h"
 
@@ -90,6 +91,38 @@ TEST_F(NetworkStatusViewsTest, ViewsWithoutAContainerCountAsOnlineUntilMovedUnde
     EXPECT_TRUE(title->offlineMark()->isVisible());
     EXPECT_EQ(title->offlineMark()->toolTip(),
               QStringLiteral("Offline \u00B7 Showing local content; changes sync automatically when connected."));
+}
+
+// Built straight under a parent that already reaches an offline container,
+// the views find the container while they are still being constructed.
+TEST_F(NetworkStatusViewsTest, ViewsBuiltUnderAnOfflineContainerShowTheOfflineStateFromTheStart) {
+    auto availability = std::make_shared<NetworkAvailability>();
+    availability->setState(false);
+    ProviderContainer container({networkAvailabilityProvider.overrideWithValue(availability)});
+    QWidget root;
+    root.setLocale(QLocale(QLocale::Chinese, QLocale::China));
+    setAppProviderContainer(&root, &container);
+    auto* layout = new QVBoxLayout(&root);
+
+    auto* bar = new AppRefreshAppBar({.title = QStringLiteral("日历")}, &root);
+    auto* title = new NetworkStatusTitle(new QLabel(QStringLiteral("智能体中心")), &root);
+    auto* placeholder = new QuietReadPlaceholder(&root);
+    layout->addWidget(bar);
+    layout->addWidget(title);
+    layout->addWidget(placeholder);
+    root.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));
+
+    auto* barMark = bar->findChild<QWidget*>(QStringLiteral("offline-title-icon"));
+    ASSERT_NE(barMark, nullptr);
+    EXPECT_TRUE(barMark->isVisible());
+    EXPECT_TRUE(title->offlineMark()->isVisible());
+    EXPECT_EQ(placeholder->text(), kNoLocalCopy);
+
+    availability->setState(true);
+    EXPECT_FALSE(barMark->isVisible());
+    EXPECT_FALSE(title->offlineMark()->isVisible());
+    EXPECT_EQ(placeholder->text(), kLoading);
 }
 
 }  // namespace

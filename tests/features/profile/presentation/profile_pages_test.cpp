@@ -343,6 +343,46 @@ TEST_F(ProfilePagesTest, ALedgerEntryShowsItsDetailsWhileOpenAndAClickOrKeyOpens
     EXPECT_EQ(spoken(3), closed.title.text + QStringLiteral(", +2, ") + closed.time.text);
 }
 
+TEST_F(ProfilePagesTest, AnEditedUsernameSurvivesEscapeAndAClickOutsideButAnUntouchedOneCloses) {
+    openSignedIn();
+    auto* page = show(new ProfilePage(container()), {700, 800});
+    QToolButton* edit = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (edit = page->findChild<QToolButton*>(QStringLiteral("profile-edit-username"))); }));
+    const auto openEditor = [&] {
+        edit->click();
+        QLineEdit* field = nullptr;
+        EXPECT_TRUE(spinUntil([&] { return shownRoute() && (field = shownRoute()->findChild<QLineEdit*>(QStringLiteral("profile-username-field"))); }));
+        EXPECT_TRUE(viewsSettled());
+        return field;
+    };
+
+    QLineEdit* field = openEditor();
+    ASSERT_NE(field, nullptr);
+    field->setText(field->text() + QStringLiteral(" Lin"));
+    const QString typed = field->text();
+    QTest::keyClick(shownRoute(), Qt::Key_Escape);
+    EXPECT_TRUE(viewsSettled());
+    ASSERT_NE(shownRoute(), nullptr);
+    QTest::mouseClick(shownRoute(), Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_TRUE(viewsSettled());
+    ASSERT_NE(shownRoute(), nullptr);
+    EXPECT_EQ(field->text(), typed);
+    QPushButton* cancel = nullptr;
+    for (QPushButton* button : shownRoute()->findChildren<QPushButton*>()) {
+        if (button->text() == appInlineText(page, "取消", "取消", "Cancel")) {
+            cancel = button;
+        }
+    }
+    ASSERT_NE(cancel, nullptr);
+    cancel->click();
+    ASSERT_TRUE(spinUntil([&] { return shownRoute() == nullptr; }));
+
+    ASSERT_NE(openEditor(), nullptr);
+    QTest::keyClick(shownRoute(), Qt::Key_Escape);
+    EXPECT_TRUE(spinUntil([&] { return shownRoute() == nullptr; }));
+    EXPECT_TRUE(service().requests(QStringLiteral("POST"), QStringLiteral("/api/user/updateProfile")).isEmpty());
+}
+
 TEST_F(ProfilePagesTest, AFailedEditKeepsTheDialogAndItsValuesUntilASaveSucceeds) {
     openSignedIn();
     auto* page = show(new PersonalInfoPage(container()), {700, 800});

@@ -12,6 +12,7 @@
 
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -154,6 +155,25 @@ TEST_F(CreateCommitmentDialogTest, SavesTheTrimmedPromiseWithItsDeadlineAndClose
     EXPECT_FALSE(sent[0].timeFrame);
     ASSERT_TRUE(result_);
     EXPECT_TRUE(result_->toBool());
+}
+
+TEST_F(CreateCommitmentDialogTest, EscapeAndAClickOutsideKeepAPromiseBeingWritten) {
+    auto* dialog = open([](CreateCommitmentRequest) { return createCommitmentAnswer(true); });
+    ASSERT_TRUE(viewsSettled());
+    type(dialog, QStringLiteral("早起"));
+    QTest::keyClick(shownRoute(), Qt::Key_Escape);
+    EXPECT_TRUE(viewsSettled());
+    ASSERT_NE(shownRoute(), nullptr);
+    QTest::mouseClick(shownRoute(), Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_TRUE(viewsSettled());
+    EXPECT_FALSE(closed_);
+    ASSERT_EQ(shownRoute()->findChild<CreateCommitmentDialog*>(), dialog);
+    EXPECT_EQ(dialog->contentField()->toPlainText(), QStringLiteral("早起"));
+
+    dialog->contentField()->clear();
+    QTest::keyClick(shownRoute(), Qt::Key_Escape);
+    ASSERT_TRUE(spinUntil([&] { return closed_; }));
+    EXPECT_FALSE(result_);
 }
 
 TEST_F(CreateCommitmentDialogTest, AFailedSaveKeepsTheEntriesAndShowsWhy) {
