@@ -4,6 +4,7 @@
 #include "app/app_inspiration_agents.h"
 #include "app/app_message_avatars.h"
 #include "app/app_practice_profile.h"
+#include "app/app_reminder_unread.h"
 #include "app/app_update_settings.h"
 #include "core/auth/auth_session_providers.h"
 #include "core/diagnostics/diagnostic_store.h"
@@ -69,6 +70,8 @@ ContainerWiring appWiring() {
     pushWiring(wiring);
     // The practice calendar opens the reminder settings; a started plan asks for reminders.
     remindersWiring(wiring);
+    // Each reminder refresh reads the inbox's unread count again.
+    reminderUnreadWiring(wiring);
     // The course services reload their reads on course and AI-feedback changes.
     courseServicesWiring(wiring);
     // The course pages show the course agents, the course services' entries and pages.

@@ -72,6 +72,7 @@ TEST(AppWiringTest, ListsEveryOverrideAndRegistration) {
                                           "authPushHooksProvider",
                                           "pushSettingsPageProvider",
                                           "practicePlanStartedStepProvider",
+                                          "reminderUnreadRefreshProvider",
                                           "notificationTargetPageProvider",
                                           "courseAgentsSectionHookProvider",
                                           "termTeamSummariesHookProvider",
