@@ -3,6 +3,7 @@
 #include "app/app_course_pages.h"
 #include "app/app_inspiration_agents.h"
 #include "app/app_message_avatars.h"
+#include "app/app_plugin_agents.h"
 #include "app/app_practice_profile.h"
 #include "app/app_reminder_unread.h"
 #include "app/app_update_settings.h"
@@ -62,6 +63,8 @@ ContainerWiring appWiring() {
     agentPluginsWiring(wiring);
     inspirationsWiring(wiring);
     pluginsWiring(wiring);
+    // The AI integrations page shows the agents' icons, requirements and prices.
+    pluginAgentsWiring(wiring);
     // Read-aloud fills the settings hooks and the AI notice's button.
     readAloudWiring(wiring);
     // The settings pages open the update page.

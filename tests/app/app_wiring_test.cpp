@@ -64,6 +64,7 @@ TEST(AppWiringTest, ListsEveryOverrideAndRegistration) {
                                           "discardChatHistoryProvider",
                                           "inspirationSectionSearchButtonProvider",
                                           "appPluginsProvider",
+                                          "pluginAgentLookupProvider",
                                           "readAloudSettingsPageProvider",
                                           "readAloudStopProvider",
                                           "aiReadAloudButtonFactoryProvider",
