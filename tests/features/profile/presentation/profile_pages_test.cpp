@@ -297,6 +297,37 @@ TEST_F(ProfilePagesTest, ThePointsPageLaysOutItsTilesByWidthAndAFilterRestartsTh
     }
 }
 
+TEST_F(ProfilePagesTest, AFilterChipStaysWithTheFocusAndOnlyTheChosenChipIsChecked) {
+    seedLedger(6, 2);
+    openSignedIn();
+    auto* page = show(new BalanceDetailPage(container()), {932, 800});
+    ASSERT_TRUE(spinUntil([&] { return page->list()->complete() && page->list()->model()->itemCount() == 8; }));
+    ASSERT_TRUE(spinUntil([&] { return page->tilesPerRow() != 0; })) << "the overview has loaded";
+    viewsSettled();
+    const auto checkedChips = [&] {
+        QStringList checked;
+        for (const QPushButton* chip : page->findChildren<QPushButton*>()) {
+            if (chip->objectName().startsWith(QStringLiteral("balance-filter-")) && chip->isChecked()) {
+                checked << chip->objectName();
+            }
+        }
+        return checked;
+    };
+    EXPECT_EQ(checkedChips(), QStringList{"balance-filter-ALL"});
+    for (const char* key : {"balance-filter-SPEND", "balance-filter-EARN", "balance-filter-EARN"}) {
+        QPointer<QPushButton> chip = page->findChild<QPushButton*>(QLatin1String(key));
+        ASSERT_TRUE(chip) << key;
+        chip->setFocus();
+        QTest::mouseClick(chip, Qt::LeftButton);
+        viewsSettled();
+        ASSERT_TRUE(chip) << "the clicked chip stays: " << key;
+        EXPECT_TRUE(chip->hasFocus()) << key;
+        EXPECT_EQ(checkedChips(), QStringList{QLatin1String(key)}) << "a second click keeps it chosen";
+    }
+    EXPECT_EQ(page->filter(), QStringLiteral("EARN"));
+    ASSERT_TRUE(spinUntil([&] { return page->list()->complete() && page->list()->model()->itemCount() == 6; }));
+}
+
 TEST_F(ProfilePagesTest, ALedgerEntryShowsItsDetailsWhileOpenAndAClickOrKeyOpensAndClosesIt) {
     seedLedger(3, 1);
     openSignedIn();
