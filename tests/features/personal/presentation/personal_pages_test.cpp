@@ -140,6 +140,25 @@ TEST_F(PersonalPagesTest, TheMemorySwitchCanAlwaysTurnOffButOnlyOnWhileAvailable
     }
 }
 
+TEST_F(PersonalPagesTest, TheMemorySwitchKeepsTheKeyboardFocusThroughItsSave) {
+    memoryState(Json{{"enabled", false}, {"available", true}});
+    auto* page = show(new UserMemoryPage(container()));
+    window_->widget.show();
+    ASSERT_TRUE(test::spinUntil([&] { return !page->busy() && page->memoryState(); }));
+    test::runPendingEvents();
+    QPointer<QCheckBox> toggle = page->findChild<QCheckBox*>("memory-enable");
+    ASSERT_TRUE(toggle);
+    toggle->setFocus();
+    // On the box itself, at the start of the row.
+    QTest::mouseClick(toggle, Qt::LeftButton, {}, QPoint(8, toggle->height() / 2));
+    ASSERT_TRUE(test::spinUntil([&] { return !page->busy() && page->memoryState()->value("enabled", false) == true; }));
+    test::viewsSettled();
+    ASSERT_TRUE(toggle) << "the switch is updated, not made anew";
+    EXPECT_TRUE(toggle->isChecked());
+    EXPECT_TRUE(toggle->hasFocus());
+    EXPECT_EQ(page->findChildren<QCheckBox*>("memory-enable").size(), 1);
+}
+
 TEST_F(PersonalPagesTest, ABlankCorrectionKeepsUpdateDisabledAndAFailedEditKeepsTheText) {
     memoryState(Json{{"enabled", true}, {"available", true}});
     auto* page = show(new UserMemoryPage(container()));
