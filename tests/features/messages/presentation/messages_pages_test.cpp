@@ -9,6 +9,7 @@
 #include "core/theme/app_theme.h"
 #include "features/messages/presentation/pages/notifications_page.h"
 #include "features/messages/presentation/widgets/inbox_row.h"
+#include "features/messages/presentation/widgets/private_message_content.h"
 #include "messages_views_fixture.h"
 
 #include <QAbstractItemModelTester>
@@ -68,6 +69,40 @@ protected:
         return state.contains("u1") ? int(state["u1"]["threads"].size()) : 0;
     }
 };
+
+TEST(PrivateAttachmentFileRowTest, DrawsItsIconsAsGlyphsWithTheNameOverTheSize) {
+    struct Case {
+        const char* type;
+        qint64 bytes;
+        const char* size;
+    };
+    QImage leading[2];
+    int index = 0;
+    for (const Case c : {Case{"FILE", 2048, "2.0 KiB"}, Case{"IMAGE", 17, "0.0 KiB"}}) {
+        PrivateAttachmentTile tile(Json{{"mediaId", "m1"}, {"type", c.type}, {"filename", "note.txt"}, {"byteSize", c.bytes}},
+                                   false);
+        auto* row = tile.findChild<QPushButton*>(QStringLiteral("private-attachment-file"));
+        ASSERT_TRUE(row) << c.type;
+        EXPECT_TRUE(row->text().isEmpty()) << "no emoji text: " << row->text().toStdString();
+        EXPECT_EQ(tile.findChild<QLabel*>(QStringLiteral("private-attachment-name"))->text(), QStringLiteral("note.txt"));
+        EXPECT_EQ(tile.findChild<QLabel*>(QStringLiteral("private-attachment-size"))->text(), QLatin1String(c.size));
+        for (const char* key : {"private-attachment-icon", "private-attachment-download"}) {
+            const QLabel* icon = tile.findChild<QLabel*>(QLatin1String(key));
+            ASSERT_TRUE(icon) << key;
+            const QImage drawn = icon->pixmap().toImage();
+            ASSERT_FALSE(drawn.isNull()) << key;
+            bool inked = false;
+            for (int y = 0; y < drawn.height() && !inked; ++y) {
+                for (int x = 0; x < drawn.width() && !inked; ++x) {
+                    inked = qAlpha(drawn.pixel(x, y)) > 0;
+                }
+            }
+            EXPECT_TRUE(inked) << "a glyph is drawn: " << key;
+        }
+        leading[index++] = tile.findChild<QLabel*>(QStringLiteral("private-attachment-icon"))->pixmap().toImage();
+    }
+    EXPECT_NE(leading[0], leading[1]) << "a paper clip for a file, an image icon for an image";
+}
 
 TEST_F(MessagesPagesTest, ALostSendIsRecoveredAfterARestartWithoutASecondMessage) {
     service().setState(QStringLiteral("messages_faults"), Json{{"dropAnswers", 1}});
