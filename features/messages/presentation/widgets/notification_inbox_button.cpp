@@ -4,6 +4,7 @@
 #include "core/di/provider.h"
 #include "core/localization/app_inline_text.h"
 #include "core/network/snapshots/cache_first.h"
+#include "core/theme/app_scope.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/one_shot_timers.h"
 #include "core/widgets/icons/verdane_glyph_icon.h"
@@ -80,6 +81,20 @@ void NotificationInboxButton::sync() {
         count_ = 0;
     }
     setVisible(alwaysVisible_ || count_ > 0);
+    paintIcon();
+}
+
+// Another theme above re-colours the icon at once, not only at the next count.
+bool NotificationInboxButton::event(QEvent* event) {
+    const bool handled = QToolButton::event(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange ||
+        event->type() == QEvent::ParentChange || event->type() == AppScopeChangedEvent::eventType()) {
+        paintIcon();
+    }
+    return handled;
+}
+
+void NotificationInboxButton::paintIcon() {
     const QColor color = AppTheme::of(this)->scheme.onSurface;
     QPixmap icon = verdaneGlyphIcon(messageIcons::mail, color, 24).pixmap(24, 24);
     if (count_ > 0) {

@@ -20,9 +20,14 @@ public:
 
     qint64 shownCount() const { return count_; }
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
     void follow();
     void sync();
+    // Draws the envelope (and the dot) in the current theme's colours.
+    void paintIcon();
     void openInbox();
 
     ProviderContainer& container_;

@@ -2,6 +2,7 @@
 
 #include "core/di/guard.h"
 #include "core/localization/app_inline_text.h"
+#include "core/theme/app_scope.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
 #include "core/widgets/icons/verdane_glyph_icon.h"
@@ -45,7 +46,7 @@ DailyRewardButton::DailyRewardButton(ProviderContainer& container, bool showOnly
     setAutoRaise(true);
     setIconSize(QSize(24, 24));
     setFixedSize(48, 48);
-    setIcon(verdaneGlyphIcon(profile_icons::cardGiftcard, AppTheme::of(parent)->scheme.onSurface, 24));
+    paintIcon();
     badge_ = new RewardDotBadge(this);
     badge_->move(width() / 2 + 9 - badge_->width() / 2, height() / 2 - 9 - badge_->height() / 2);
     connect(this, &QToolButton::clicked, this, [this] { openDialog().then([] {}); });
@@ -56,6 +57,20 @@ DailyRewardButton::DailyRewardButton(ProviderContainer& container, bool showOnly
     });
     availability_ = container_.listen(dailyRewardAvailableProvider, [this] { follow(); });
     follow();
+}
+
+// Another theme above re-colours the gift at once.
+bool DailyRewardButton::event(QEvent* event) {
+    const bool handled = QToolButton::event(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange ||
+        event->type() == QEvent::ParentChange || event->type() == AppScopeChangedEvent::eventType()) {
+        paintIcon();
+    }
+    return handled;
+}
+
+void DailyRewardButton::paintIcon() {
+    setIcon(verdaneGlyphIcon(profile_icons::cardGiftcard, AppTheme::of(this)->scheme.onSurface, 24));
 }
 
 void DailyRewardButton::follow() {

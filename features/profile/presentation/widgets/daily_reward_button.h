@@ -17,8 +17,13 @@ public:
     // The dot view ("daily-reward-badge"), shown while a check-in is possible.
     QWidget* badge() const { return badge_; }
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
     void follow();
+    // Draws the gift in the current theme's colour.
+    void paintIcon();
     QCoro::Task<> openDialog();
 
     ProviderContainer& container_;

@@ -9,6 +9,7 @@
 #include "core/theme/app_theme.h"
 #include "features/messages/presentation/pages/notifications_page.h"
 #include "features/messages/presentation/widgets/inbox_row.h"
+#include "features/messages/presentation/widgets/notification_inbox_button.h"
 #include "features/messages/presentation/widgets/private_message_content.h"
 #include "messages_views_fixture.h"
 
@@ -25,6 +26,20 @@
 
 namespace verdane {
 namespace {
+
+// The colour of the most opaque pixel of the icon's lower half (below a dot), without its alpha.
+QColor inkOf(const QIcon& icon) {
+    const QImage image = icon.pixmap(24, 24).toImage().convertToFormat(QImage::Format_ARGB32);
+    QRgb best = 0;
+    for (int y = image.height() / 2; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(image.pixel(x, y)) > qAlpha(best)) {
+                best = image.pixel(x, y);
+            }
+        }
+    }
+    return QColor(qRed(best), qGreen(best), qBlue(best));
+}
 
 using test::await;
 using test::Envelope;
@@ -102,6 +117,18 @@ TEST(PrivateAttachmentFileRowTest, DrawsItsIconsAsGlyphsWithTheNameOverTheSize) 
         leading[index++] = tile.findChild<QLabel*>(QStringLiteral("private-attachment-icon"))->pixmap().toImage();
     }
     EXPECT_NE(leading[0], leading[1]) << "a paper clip for a file, an image icon for an image";
+}
+
+TEST_F(MessagesPagesTest, TheEnvelopeFollowsTheThemeAtOnce) {
+    auto* button = show(new NotificationInboxButton(container(), true), AppThemePreset::classicDark, {300, 200});
+    test::runPendingEvents();
+    const QColor darkInk = AppThemeFactory::build(AppThemePreset::classicDark)->scheme.onSurface;
+    const QColor lightInk = AppThemeFactory::build(AppThemePreset::classicLight)->scheme.onSurface;
+    ASSERT_NE(darkInk, lightInk);
+    EXPECT_EQ(inkOf(button->icon()), darkInk) << "made before it joined the dark window";
+    AppTheme::apply(&window_->widget, AppThemeFactory::build(AppThemePreset::classicLight));
+    test::runPendingEvents();
+    EXPECT_EQ(inkOf(button->icon()), lightInk) << "without a change of the unread count";
 }
 
 TEST_F(MessagesPagesTest, ALostSendIsRecoveredAfterARestartWithoutASecondMessage) {

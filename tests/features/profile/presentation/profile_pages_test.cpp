@@ -40,6 +40,20 @@
 namespace verdane::test {
 namespace {
 
+// The colour of the most opaque pixel of the icon's lower half (below a dot), without its alpha.
+QColor inkOf(const QIcon& icon) {
+    const QImage image = icon.pixmap(24, 24).toImage().convertToFormat(QImage::Format_ARGB32);
+    QRgb best = 0;
+    for (int y = image.height() / 2; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(image.pixel(x, y)) > qAlpha(best)) {
+                best = image.pixel(x, y);
+            }
+        }
+    }
+    return QColor(qRed(best), qGreen(best), qBlue(best));
+}
+
 QCoro::Task<bool> keepEditValues(std::optional<ProfileEditValues>* into, ProfileEditValues values) {
     *into = std::move(values);
     co_return true;
@@ -175,6 +189,18 @@ TEST_F(ProfilePagesTest, ALongValueIsDrawnSmallerInsteadOfCut) {
     EXPECT_LT(fitted.pixelSize() > 0 ? fitted.pixelSize() : fitted.pointSizeF(),
               value.font().pixelSize() > 0 ? value.font().pixelSize() : value.font().pointSizeF());
     EXPECT_LE(QFontMetricsF(fitted).horizontalAdvance(value.text()), 60.5);
+}
+
+TEST_F(ProfilePagesTest, TheGiftFollowsTheThemeAtOnce) {
+    openSignedIn();
+    auto* button = show(new DailyRewardButton(container(), false), {300, 200}, AppThemePreset::classicDark);
+    const QColor darkInk = AppThemeFactory::build(AppThemePreset::classicDark)->scheme.onSurface;
+    const QColor lightInk = AppThemeFactory::build(AppThemePreset::classicLight)->scheme.onSurface;
+    ASSERT_NE(darkInk, lightInk);
+    EXPECT_EQ(inkOf(button->icon()), darkInk) << "made before it joined the dark window";
+    AppTheme::apply(&window_->widget, AppThemeFactory::build(AppThemePreset::classicLight));
+    runPendingEvents();
+    EXPECT_EQ(inkOf(button->icon()), lightInk);
 }
 
 TEST_F(ProfilePagesTest, TheBadgeIsShownOnlyWhileACheckInIsPossible) {
