@@ -134,7 +134,10 @@ TEST_F(MessagesPagesTest, TheEnvelopeFollowsTheThemeAtOnce) {
 TEST_F(MessagesPagesTest, ALostSendIsRecoveredAfterARestartWithoutASecondMessage) {
     service().setState(QStringLiteral("messages_faults"), Json{{"dropAnswers", 1}});
     MessageComposePage* page = newComposer();
+    const auto subjectCount = [&page] { return page->findChild<QLabel*>("message-subject-counter")->text(); };
+    EXPECT_EQ(subjectCount(), QStringLiteral("0/150"));
     type(page, "message-subject", QStringLiteral("Cannot sync"));
+    EXPECT_EQ(subjectCount(), QStringLiteral("11/150"));
     type(page, "message-body", QStringLiteral("It stops at 50%"));
     await(page->send());
     EXPECT_TRUE(page->recovering());
@@ -147,6 +150,7 @@ TEST_F(MessagesPagesTest, ALostSendIsRecoveredAfterARestartWithoutASecondMessage
     EXPECT_TRUE(page->recovering());
     EXPECT_TRUE(page->findChild<QPlainTextEdit*>("message-body")->isReadOnly());
     EXPECT_EQ(page->findChild<QPlainTextEdit*>("message-body")->toPlainText(), QStringLiteral("It stops at 50%"));
+    EXPECT_EQ(subjectCount(), QStringLiteral("11/150")) << "the restored subject is counted";
     auto* send = page->findChild<QPushButton*>("message-send");
     EXPECT_EQ(send->text(), appFeatureText(page, QStringLiteral("恢复发送结果")));
     QSignalSpy sent(page, &MessageComposePage::sent);
