@@ -3,7 +3,9 @@
 #include "app/app_course_pages.h"
 #include "app/app_inspiration_agents.h"
 #include "app/app_message_avatars.h"
+#include "app/app_plugin_agents.h"
 #include "app/app_practice_profile.h"
+#include "app/app_reminder_unread.h"
 #include "app/app_update_settings.h"
 #include "core/auth/auth_session_providers.h"
 #include "core/diagnostics/diagnostic_store.h"
@@ -61,6 +63,8 @@ ContainerWiring appWiring() {
     agentPluginsWiring(wiring);
     inspirationsWiring(wiring);
     pluginsWiring(wiring);
+    // The AI integrations page shows the agents' icons, requirements and prices.
+    pluginAgentsWiring(wiring);
     // Read-aloud fills the settings hooks and the AI notice's button.
     readAloudWiring(wiring);
     // The settings pages open the update page.
@@ -69,6 +73,8 @@ ContainerWiring appWiring() {
     pushWiring(wiring);
     // The practice calendar opens the reminder settings; a started plan asks for reminders.
     remindersWiring(wiring);
+    // Each reminder refresh reads the inbox's unread count again.
+    reminderUnreadWiring(wiring);
     // The course services reload their reads on course and AI-feedback changes.
     courseServicesWiring(wiring);
     // The course pages show the course agents, the course services' entries and pages.

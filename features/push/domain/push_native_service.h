@@ -24,7 +24,8 @@ public:
     // {permissionGranted, token}.
     virtual QCoro::Task<Json> enable(bool requestPermission) = 0;
     virtual QCoro::Task<> disable() = 0;
-    virtual QCoro::Task<> openSettings() = 0;
+    // The native answer; without a push channel {configured: false, reason}.
+    virtual QCoro::Task<Json> openSettings() = 0;
     virtual QCoro::Task<std::vector<Json>> takeEvents() = 0;
 
     // Event maps {event, payload} that arrive while the app runs; none drops them.

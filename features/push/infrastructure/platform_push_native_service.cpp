@@ -78,9 +78,9 @@ QCoro::Task<> PlatformPushNativeService::disable() {
     co_await std::move(calling);
 }
 
-QCoro::Task<> PlatformPushNativeService::openSettings() {
+QCoro::Task<Json> PlatformPushNativeService::openSettings() {
     auto calling = call(QStringLiteral("openSettings"), {}, false);
-    co_await std::move(calling);
+    co_return co_await std::move(calling);
 }
 
 QCoro::Task<std::vector<Json>> PlatformPushNativeService::takeEvents() {

@@ -26,7 +26,7 @@ public:
     QCoro::Task<> configureRoute(Json route) override;
     QCoro::Task<Json> enable(bool requestPermission) override;
     QCoro::Task<> disable() override;
-    QCoro::Task<> openSettings() override;
+    QCoro::Task<Json> openSettings() override;
     QCoro::Task<std::vector<Json>> takeEvents() override;
 
 private:

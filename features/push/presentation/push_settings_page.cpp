@@ -8,6 +8,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/app_typography.h"
 #include "core/widgets/controls/settings_action_tile.h"
+#include "core/widgets/refresh/refresh_snack_bar.h"
 #include "features/push/application/push_manager.h"
 #include "features/push/application/push_providers.h"
 #include "features/push/domain/push_native_service.h"
@@ -73,7 +74,13 @@ QCoro::Task<> PushSettingsPage::openSystemSettings() {
     std::exception_ptr failure;
     try {
         auto opening = native->openSettings();
-        co_await std::move(opening);
+        const Json answer = co_await std::move(opening);
+        // Without a push channel there are no system settings to open: say why.
+        if (self && answer.value("configured", true) == false && answer.contains("reason") && answer["reason"].is_string()) {
+            RefreshSnackBar::show(self.get(),
+                                  featureError(AppLocalizations::of(self.get()), json::toQt(answer["reason"].get<std::string>())),
+                                  std::chrono::seconds(4));
+        }
         if (self) {
             auto synchronizing = manager->synchronize();
             co_await std::move(synchronizing);

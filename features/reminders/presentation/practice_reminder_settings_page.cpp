@@ -9,6 +9,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/app_typography.h"
 #include "core/widgets/controls/settings_action_tile.h"
+#include "core/widgets/refresh/refresh_snack_bar.h"
 #include "features/practice/domain/practice_schedule_rules.h"
 #include "features/reminders/application/reminder_controller.h"
 #include "features/reminders/application/reminder_providers.h"
@@ -70,6 +71,26 @@ QCoro::Task<> PracticeReminderSettingsPage::run(QCoro::Task<> action) {
     }
 }
 
+// Nothing on this system asks for the permission: while the desktop's
+// notification service does not answer, the tap says where it is allowed.
+QCoro::Task<> PracticeReminderSettingsPage::allowNotifications() {
+    const auto self = guardOf(this);
+    const std::shared_ptr<ReminderController> controller = controller_;
+    auto running = run(controller->setEnabled(true));
+    co_await std::move(running);
+    if (!self) {
+        co_return;
+    }
+    const Json& permission = controller->state().permission;
+    if (!(permission.contains("notifications") && permission["notifications"] == true)) {
+        RefreshSnackBar::show(this, desktopPermissionNote(), std::chrono::seconds(4));
+    }
+}
+
+QString PracticeReminderSettingsPage::desktopPermissionNote() const {
+    return appFeatureText(this, QStringLiteral("桌面系统通知需允许 Verdane 通知。Windows 会在打开 APP 时补充后续日程。"));
+}
+
 void PracticeReminderSettingsPage::buildBody(QVBoxLayout* column) {
     const ReminderState state = controller_->state();
     const AppLocalizations texts = AppLocalizations::of(this);
@@ -95,9 +116,9 @@ void PracticeReminderSettingsPage::buildBody(QVBoxLayout* column) {
         allowed ? appFeatureText(this, QStringLiteral("已允许"))
                 : appInlineText(this, "尚未允许。点击前往授权，以便收到提醒。", "尚未允許。點擊前往授權，以便收到提醒。",
                                 "Not allowed yet. Tap to allow reminder notifications."),
-        [this, controller] {
-            auto running = run(controller->setEnabled(true));
-            Q_UNUSED(running);
+        [this] {
+            auto allowing = allowNotifications();
+            Q_UNUSED(allowing);
         });
     permission->setObjectName(QStringLiteral("practice-reminders-permission"));
     permission->setEnabled(!state.busy);
@@ -142,8 +163,7 @@ void PracticeReminderSettingsPage::buildBody(QVBoxLayout* column) {
     schedule.push_back(updates);
     column->addWidget(settingsPanel(schedule, 20, QStringLiteral("practice-reminders-schedule")));
     column->addSpacing(12);
-    column->addWidget(settingsNote(appFeatureText(
-        this, QStringLiteral("桌面系统通知需允许 Verdane 通知。Windows 会在打开 APP 时补充后续日程。"))));
+    column->addWidget(settingsNote(desktopPermissionNote()));
 }
 
 }  // namespace verdane

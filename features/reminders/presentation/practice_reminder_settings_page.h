@@ -25,6 +25,8 @@ protected:
 private:
     // Runs one page action; its failure shows in a snack bar.
     QCoro::Task<> run(QCoro::Task<> action);
+    QCoro::Task<> allowNotifications();
+    QString desktopPermissionNote() const;
 
     std::shared_ptr<ReminderController> controller_;
 };

@@ -75,7 +75,7 @@ void ReminderCoordinator::setLifecycleState(Qt::ApplicationState state) {
 
 void ReminderCoordinator::refresh() {
     if (*container_.read(currentUserIdProvider) != QLatin1String("guest")) {
-        container_.read(reminderPagesProvider)->unreadChanged(container_);
+        (*container_.read(reminderUnreadRefreshProvider))(container_);
     }
     auto synchronizing = controller_->synchronize();
     Q_UNUSED(synchronizing);

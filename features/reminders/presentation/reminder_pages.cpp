@@ -26,8 +26,11 @@ const Provider<ReminderPages> reminderPagesProvider{"reminderPagesProvider", [](
             [](QWidget* context, ProviderContainer& container, PracticeType type) {
                 openReminderPage(context, container.read(practicePageLinksProvider)->hub(container, type, false));
             },
-        .unreadChanged = [](ProviderContainer&) {},
     });
+}};
+
+const Provider<ReminderUnreadRefresh> reminderUnreadRefreshProvider{"reminderUnreadRefreshProvider", [](Ref&) {
+    return std::make_shared<ReminderUnreadRefresh>([](ProviderContainer&) {});
 }};
 
 }  // namespace verdane

@@ -1,7 +1,7 @@
 #pragma once
 // What the plugins page shows of the AI agent behind each agent plugin. The
-// agents feature provides it; without it nothing is looked up, the cards
-// show their own icons and no requirement line.
+// app fills it in from the agents feature; without it nothing is looked up,
+// the cards show their own icons and no requirement line.
 #include "core/di/provider.h"
 
 #include <QColor>
@@ -27,8 +27,9 @@ struct PluginAgentLookup {
     std::function<QWidget*(const PluginAgentIcon& icon, int size, std::optional<QColor> tint)> iconView;
     // The line under a card's text: a 16 by 16 spinner keyed "plugin-agent-config-loading"
     // while the record loads, the compact requirement chips with one price line once
-    // loaded, nothing after a failure.
-    std::function<QWidget*(const QString& agentCode)> requirements;
+    // loaded, nothing after a failure; made under `context`, whose language and
+    // container it takes, for the caller to place.
+    std::function<QWidget*(const QString& agentCode, QWidget* context)> requirements;
     // Calls `changed` after every change of an agent record.
     std::function<ProviderSubscription(std::function<void()> changed)> listen;
 

@@ -62,6 +62,7 @@ void UpdateController::begin(UpdatePhase phase, bool cancellable) {
     update([phase](UpdateState& state) {
         state.phase = phase;
         state.errorCode.reset();
+        state.failedStep.reset();
         state.errorDetails.reset();
     });
 }
@@ -250,6 +251,7 @@ void UpdateController::failed(const std::exception_ptr& error) {
     }
     update([&chosen, &details](UpdateState& state) {
         state.errorCode = chosen.code;
+        state.failedStep = state.busy() ? std::optional<UpdatePhase>(state.phase) : std::nullopt;
         state.errorDetails = details;
         state.phase = UpdatePhase::failed;
     });

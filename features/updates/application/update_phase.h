@@ -26,6 +26,9 @@ struct UpdateState {
     qint64 receivedBytes = 0;
     qint64 totalBytes = 0;
     std::optional<QString> errorCode;
+    // The step that failed (checking, downloading or installing); none when a
+    // report of the native side arrived outside one.
+    std::optional<UpdatePhase> failedStep;
     // "permissionRequired", "macosUpdaterOpened" or the runner's text.
     std::optional<QString> installResult;
     std::optional<ErrorDetailsSnapshot> errorDetails;

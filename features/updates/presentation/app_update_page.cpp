@@ -18,6 +18,7 @@
 #include "features/updates/application/update_controller.h"
 #include "features/updates/application/update_providers.h"
 #include "features/updates/application/website_updates_allowed.h"
+#include "features/updates/presentation/update_failure_text.h"
 #include "features/updates/presentation/update_install_dialog.h"
 
 #include <QEvent>
@@ -352,7 +353,7 @@ void AppUpdatePage::sync() {
         return;
     }
     const UpdateState& state = controller_->state();
-    p.status->setText(state.phase == UpdatePhase::failed ? updateErrorText(texts, state.errorCode.value_or(QString()))
+    p.status->setText(state.phase == UpdatePhase::failed ? updateFailureText(texts, state)
                                                          : text(phaseKey(state.phase).toLatin1().constData()));
     const QString platform = state.host ? state.host->platform : QString();
     p.current->setVisible(state.host.has_value());

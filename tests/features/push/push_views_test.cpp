@@ -5,6 +5,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/app_theme_surface.h"
 #include "core/widgets/controls/app_switch.h"
+#include "core/widgets/refresh/refresh_snack_bar.h"
 #include "features/push/presentation/push_coordinator.h"
 #include "features/push/presentation/push_settings_page.h"
 #include "features/push/presentation/push_target_pages.h"
@@ -183,6 +184,32 @@ TEST_F(PushSettingsPageTest, WhileSynchronisingOnlyTheSystemSettingsButtonReacts
     EXPECT_FALSE(page->findChild<QPushButton*>(QStringLiteral("push-reload-button"))->isEnabled());
     EXPECT_TRUE(page->findChild<QPushButton*>(QStringLiteral("push-system-settings-button"))->isEnabled());
     ASSERT_TRUE(spinUntil([&] { return !manager()->state().busy; }));
+}
+
+TEST_F(PushSettingsPageTest, WithoutAPushChannelOpeningTheSystemSettingsSaysWhy) {
+    openPushApp(QStringLiteral("u1"), false);
+    QWidget holder;
+    holder.setLocale(QLocale(QLocale::English));
+    publishApp(&holder);
+    auto* page = new PushSettingsPage(container());
+    (new QVBoxLayout(&holder))->addWidget(page);
+    holder.show();
+    ASSERT_TRUE(spinUntil([&] { return !manager()->state().busy; }));
+    runPendingEvents();
+    const auto shownBars = [&holder] {
+        QStringList texts;
+        for (const RefreshSnackBar* bar : holder.findChildren<RefreshSnackBar*>()) {
+            if (bar->isVisible()) {
+                texts << bar->text();
+            }
+        }
+        return texts;
+    };
+    ASSERT_TRUE(shownBars().isEmpty());
+    page->findChild<QPushButton*>(QStringLiteral("push-system-settings-button"))->click();
+    EXPECT_TRUE(spinUntil([&] {
+        return shownBars() == QStringList{QStringLiteral("Remote notifications are not enabled for this installation.")};
+    })) << shownBars().join(QLatin1Char('|')).toStdString();
 }
 
 class PushSettingsGalleryTest : public PushSettingsPageTest {};

@@ -4,6 +4,7 @@
 // account, the switch, a sign-out, and when the coordinator refreshes.
 #include "core/database/account_document_store.h"
 #include "core/platform/local_notifications.h"
+#include "features/messages/application/communication_providers.h"
 #include "features/offline_records/application/offline_providers.h"
 #include "features/offline_records/infrastructure/offline_queue_store.h"
 #include "features/practice/application/practice_providers.h"
@@ -198,6 +199,24 @@ TEST_F(ReminderControllerTest, TheCoordinatorRefreshesOnceAfterABurstAndNotInThe
     const int background = refreshes;
     coordinator->setLifecycleState(Qt::ApplicationActive);
     EXPECT_TRUE(spinUntil([&] { return refreshes == background + 1; })) << "resuming refreshes at once";
+}
+
+TEST_F(ReminderControllerTest, EachCoordinatorRefreshReadsTheUnreadCountAgain) {
+    open();
+    const auto unread = [this] { return container().read(notificationUnreadProvider)->state(); };
+    ASSERT_TRUE(spinUntil([&] { return unread().hasValue() && !unread().isLoading(); }));
+    ASSERT_EQ(unread().value(), 1) << "a new account's one unread notice";
+    service().script({.path = QStringLiteral("/api/notifications/unread-count"),
+                      .times = 1,
+                      .envelope = Envelope{.data = Json{{"count", 7}}}});
+
+    auto coordinator = std::make_unique<ReminderCoordinator>(container(), nullptr, nullptr, timers_);
+    timers_->advance(0ms);
+    EXPECT_TRUE(spinUntil([&] { return unread().hasValue() && unread().value() == 7; })) << "the first frame";
+    service().script({.path = QStringLiteral("/api/notifications/unread-count"),
+                      .envelope = Envelope{.data = Json{{"count", 3}}}});
+    timers_->advance(300s);
+    EXPECT_TRUE(spinUntil([&] { return unread().hasValue() && unread().value() == 3; })) << "the 300 s tick";
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 // Pictures of the practice reminder settings page in the light, dark and
 // liquid-glass looks: sixty reminders scheduled with the limited-pending
 // subtitle, notifications not allowed, and the error line of a failed
-// refresh; and the controls disabled while a refresh runs.
+// refresh; and the controls disabled while a refresh runs. Without a desktop
+// notification service, tapping to allow says where they are allowed.
 #include "core/platform/local_notifications.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/app_theme_surface.h"
 #include "core/widgets/controls/app_switch.h"
 #include "core/widgets/controls/settings_action_tile.h"
+#include "core/widgets/refresh/refresh_snack_bar.h"
 #include "features/reminders/application/reminder_controller.h"
 #include "features/reminders/application/reminder_providers.h"
 #include "features/reminders/presentation/practice_reminder_settings_page.h"
@@ -138,6 +140,39 @@ TEST_F(ReminderSettingsGalleryTest, RendersScheduledNotAllowedAndTheErrorLine) {
         service().reset();
         service().setState(QStringLiteral("auth"), accounts);
     }
+}
+
+class ReminderSettingsPageTest : public ReminderSettingsGalleryTest {};
+
+TEST_F(ReminderSettingsPageTest, TappingToAllowWithoutADesktopNotificationServiceSaysWhereToAllowThem) {
+    seedPlans();
+    open(false);
+    auto* page = new PracticeReminderSettingsPage(container());
+    window_ = std::make_unique<QWidget>();
+    window_->setLocale(QLocale(QLocale::English));
+    publishApp(window_.get());
+    (new QVBoxLayout(window_.get()))->addWidget(page);
+    window_->show();
+    const std::shared_ptr<ReminderController> controller = container().read(reminderControllerProvider);
+    ASSERT_TRUE(spinUntil([&] { return !controller->state().busy && !controller->state().result.empty(); }));
+    runPendingEvents();
+    const auto shownBars = [this] {
+        QStringList shown;
+        for (const RefreshSnackBar* bar : window_->findChildren<RefreshSnackBar*>()) {
+            if (bar->isVisible()) {
+                shown << bar->text();
+            }
+        }
+        return shown;
+    };
+    ASSERT_TRUE(shownBars().isEmpty());
+    auto* permission = page->findChild<QWidget*>(QStringLiteral("practice-reminders-permission"));
+    ASSERT_TRUE(permission);
+    QTest::mouseClick(permission, Qt::LeftButton, {}, permission->rect().center());
+    EXPECT_TRUE(spinUntil([&] {
+        return shownBars() == QStringList{QStringLiteral("Allow Verdane notifications in system settings. On Windows, "
+                                                         "future reminders are replenished when the app opens.")};
+    })) << shownBars().join(QLatin1Char('|')).toStdString();
 }
 
 }  // namespace

@@ -42,6 +42,8 @@ TEST_F(PluginsPageTest, NoSwitchShowsBeforeTheSwitchesHaveLoaded) {
 }
 
 TEST_F(PluginsPageTest, EachFormListsItsOwnPlugins) {
+    // Without an agent lookup.
+    open({pluginAgentLookupProvider.overrideWithValue(std::make_shared<PluginAgentLookup>())});
     show(QStringLiteral("/plugins"));
     PluginsPage* page = managementPage();
     ASSERT_TRUE(page);
@@ -68,7 +70,7 @@ TEST_F(PluginsPageTest, EachFormListsItsOwnPlugins) {
     }
     EXPECT_FALSE(intelligence->findChild<QWidget*>(QStringLiteral("read-aloud-plugin-entry")));
     EXPECT_TRUE(intelligence->findChild<QWidget*>(QStringLiteral("analysis-preference-entry")));
-    // Without the agents feature nothing is looked up: no requirement line.
+    // Nothing is looked up: no requirement line.
     EXPECT_FALSE(intelligence->findChild<QWidget*>(QStringLiteral("plugin-agent-config-loading")));
     click(QStringLiteral("analysis-preference-entry"));
     ASSERT_TRUE(pushedPage());

@@ -63,6 +63,30 @@ TEST_F(TextSettingsTest, TheSliderShowsOnlyWhenNotFollowingTheSystemAndStoresOnR
     EXPECT_EQ(find<QLabel>(QStringLiteral("settings-switch-title"))->font().pixelSize(), qRound(16 * 1.3));
 }
 
+TEST_F(TextSettingsTest, AClickOnTheTrackSelectsTheClickedSize) {
+    open();
+    await(container->read(appTextPreferencesProvider)->update(false, 1.0, AppTextWeight::system));
+    openPage();
+    auto* slider = find<QSlider>(QStringLiteral("text-size-slider"));
+    ASSERT_TRUE(slider);
+    ASSERT_EQ(slider->value(), 10);
+    // Near the right end and near the left end of the track, well away from the handle at 100%.
+    struct Case {
+        double at;
+        int value;
+        double scale;
+    };
+    for (const Case c : {Case{0.97, 18, 1.8}, Case{0.03, 9, 0.9}}) {
+        slider = find<QSlider>(QStringLiteral("text-size-slider"));
+        QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(int(slider->width() * c.at), slider->height() / 2));
+        EXPECT_EQ(slider->value(), c.value) << c.at;
+        ASSERT_TRUE(spinUntil([&] { return !preferences().saving && preferences().scale == c.scale; })) << c.at;
+        settle();
+        EXPECT_EQ(find<QLabel>(QStringLiteral("text-size-percent"))->text(),
+                  QString::number(qRound(c.scale * 100)) + QLatin1Char('%'));
+    }
+}
+
 TEST_F(TextSettingsTest, ResetStoresTheThreeDefaultsInOneSave) {
     open();
     await(container->read(appTextPreferencesProvider)->update(false, 1.5, AppTextWeight::bold));

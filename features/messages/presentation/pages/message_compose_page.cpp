@@ -8,7 +8,9 @@
 #include "core/file/feature_file_service.h"
 #include "core/localization/app_inline_text.h"
 #include "core/messages/feature_error.h"
+#include "core/theme/app_label_color.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/app_typography.h"
 #include "core/utils/one_shot_timers.h"
 #include "core/widgets/controls/conversation_layout.h"
 #include "core/widgets/refresh/app_refresh_app_bar.h"
@@ -122,6 +124,12 @@ void MessageComposePage::buildFull() {
         subject_->setPlaceholderText(composeText(this, "主题"));
         subject_->setMaxLength(150);
         column->addWidget(subject_);
+        subjectCounter_ = new QLabel;
+        subjectCounter_->setObjectName(QStringLiteral("message-subject-counter"));
+        subjectCounter_->setAlignment(Qt::AlignRight);
+        setAppTextStyle(subjectCounter_, AppTextStyle::bodySmall);
+        setAppSecondaryText(subjectCounter_);
+        column->addWidget(subjectCounter_);
     }
     body_ = new QPlainTextEdit;
     body_->setObjectName(QStringLiteral("message-body"));
@@ -311,6 +319,7 @@ void MessageComposePage::sync() {
     body_->setEnabled(!locked || options_.inlineMode || true);
     if (subject_) {
         subject_->setReadOnly(locked);
+        subjectCounter_->setText(QString::number(subject_->text().size()) + u'/' + QString::number(subject_->maxLength()));
     }
     recoveringNote_->setVisible(recovering_);
     backToEditing_->setVisible(rejected_);

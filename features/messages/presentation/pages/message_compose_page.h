@@ -95,6 +95,8 @@ private:
     bool closed_ = false;
 
     QLineEdit* subject_ = nullptr;
+
+    QLabel* subjectCounter_ = nullptr;
     QPlainTextEdit* body_ = nullptr;
     QWidget* previewBox_ = nullptr;
     QVBoxLayout* previewLayout_ = nullptr;

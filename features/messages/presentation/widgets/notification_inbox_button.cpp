@@ -82,6 +82,10 @@ void NotificationInboxButton::sync() {
         count_ = 0;
     }
     setVisible(alwaysVisible_ || count_ > 0);
+    paintIcon();
+}
+
+void NotificationInboxButton::paintIcon() {
     const QColor color = AppTheme::of(this)->scheme.onSurface;
     QPixmap icon = verdaneGlyphIcon(messageIcons::mail, color, 24).pixmap(24, 24);
     if (count_ > 0) {

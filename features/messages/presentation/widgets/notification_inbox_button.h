@@ -23,6 +23,8 @@ public:
 private:
     void follow();
     void sync();
+    // Draws the envelope (and the dot) in the current theme's colours.
+    void paintIcon();
     void openInbox();
 
     ProviderContainer& container_;

@@ -7,7 +7,9 @@
 #include "core/localization/app_inline_text.h"
 #include "core/platform/blocking_work.h"
 #include "core/theme/app_scope.h"
+#include "core/theme/app_theme.h"
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
+#include "core/widgets/icons/verdane_glyph_icon.h"
 #include "core/widgets/markdown/app_markdown_body.h"
 #include "core/widgets/paged_list/quiet_read_placeholder.h"
 #include "features/messages/application/communication_providers.h"
@@ -26,6 +28,11 @@
 
 namespace verdane {
 namespace {
+
+// Material Symbols: image, attach_file, file_download.
+constexpr char32_t kImageCodePoint = 0xE3F4;
+constexpr char32_t kAttachFileCodePoint = 0xE226;
+constexpr char32_t kFileDownloadCodePoint = 0xE2C4;
 
 constexpr int kMessageImageWidth = 1600;
 
@@ -164,21 +171,48 @@ PrivateAttachmentTile::PrivateAttachmentTile(Json attachment, bool image, QWidge
     layout->setContentsMargins(0, 0, 0, 0);
     if (!image_) {
         shown_ = Shown::file;
-        auto* row = new QPushButton;
-        row->setObjectName(QStringLiteral("private-attachment-file"));
-        row->setFlat(true);
-        row->setCursor(Qt::PointingHandCursor);
-        const bool isImage = attachmentText(attachment_, "type") == QLatin1String("IMAGE");
-        row->setText((isImage ? QStringLiteral("🖼  ") : QStringLiteral("📎  ")) + attachmentText(attachment_, "filename") +
-                     QStringLiteral("   ") +
-                     QString::number(double(attachmentByteSize(attachment_)) / 1024.0, 'f', 1) +
-                     QStringLiteral(" KiB   ⤓"));
-        row->setStyleSheet(QStringLiteral("text-align: left; padding: 8px;"));
-        connect(row, &QPushButton::clicked, this, [this] { savePrivateAttachment(this, attachment_); });
-        layout->addWidget(row);
+        layout->addWidget(fileRow());
         return;
     }
     showWaiting();
+}
+
+// A list row: the image or paper-clip glyph, the file's name over its size, and the download glyph.
+QPushButton* PrivateAttachmentTile::fileRow() {
+    auto* row = new QPushButton;
+    row->setObjectName(QStringLiteral("private-attachment-file"));
+    row->setFlat(true);
+    row->setCursor(Qt::PointingHandCursor);
+    const AppColorScheme& scheme = AppTheme::of(this)->scheme;
+    const auto glyph = [row](char32_t codePoint, const QColor& color, const char* key) {
+        auto* label = new QLabel(row);
+        label->setObjectName(QLatin1String(key));
+        label->setPixmap(verdaneGlyphIcon(codePoint, color, 24).pixmap(24, 24));
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        return label;
+    };
+    const bool isImage = attachmentText(attachment_, "type") == QLatin1String("IMAGE");
+    auto* title = new QLabel(attachmentText(attachment_, "filename"), row);
+    title->setObjectName(QStringLiteral("private-attachment-name"));
+    auto* subtitle = new QLabel(
+        QString::number(double(attachmentByteSize(attachment_)) / 1024.0, 'f', 1) + QStringLiteral(" KiB"), row);
+    subtitle->setObjectName(QStringLiteral("private-attachment-size"));
+    subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(scheme.onSurfaceVariant.name()));
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    for (QLabel* text : {title, subtitle}) {
+        text->setAttribute(Qt::WA_TransparentForMouseEvents);
+        texts->addWidget(text);
+    }
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(12, 8, 12, 8);
+    line->setSpacing(12);
+    line->addWidget(glyph(isImage ? kImageCodePoint : kAttachFileCodePoint, scheme.primary, "private-attachment-icon"));
+    line->addLayout(texts, 1);
+    line->addWidget(glyph(kFileDownloadCodePoint, scheme.onSurfaceVariant, "private-attachment-download"));
+    row->setMinimumHeight(line->sizeHint().height());
+    connect(row, &QPushButton::clicked, this, [this] { savePrivateAttachment(this, attachment_); });
+    return row;
 }
 
 PrivateAttachmentTile::~PrivateAttachmentTile() { cancelToken_->cancel(QStringLiteral("disposed")); }

@@ -10,6 +10,8 @@
 #include <optional>
 #include <vector>
 
+class QPushButton;
+
 namespace verdane {
 
 class PrivateMessageContent : public QWidget {
@@ -44,6 +46,7 @@ protected:
 
 private:
     void startDownload();
+    QPushButton* fileRow();
     void showWaiting();
     void showFailed();
     void showImage(const QImage& image);

@@ -5,7 +5,10 @@
 #include "core/di/provider.h"
 #include "core/error/data_format_exception.h"
 #include "core/localization/app_localizations.h"
+#include "core/localization/date_formatting.h"
 #include "core/platform/blocking_work.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/icons/verdane_glyph_icon.h"
 #include "core/widgets/text/plain_text_label.h"
 #include "features/personal/application/personal_client.h"
 #include "features/personal/presentation/widgets/personal_views.h"
@@ -38,6 +41,9 @@ QStringList sharedNames(const Json& record, const char* key) {
     return names;
 }
 
+// Material Symbols: broken_image.
+constexpr char32_t kBrokenImageCodePoint = 0xE3AD;
+
 QString sharedText(const Json& record, const char* key) {
     return record.contains(key) && record[key].is_string() ? json::toQt(record[key].get<std::string>()) : QString();
 }
@@ -64,7 +70,7 @@ QCoro::Task<> sharedImageLoad(QPointer<QLabel> label, std::shared_ptr<PersonalCl
         co_return;
     }
     if (image.isNull()) {
-        label->setText(QStringLiteral("⊘"));
+        label->setPixmap(verdaneGlyphIcon(kBrokenImageCodePoint, AppTheme::of(label)->scheme.onSurfaceVariant, 48).pixmap(48, 48));
         label->setObjectName(QStringLiteral("shared-image-broken"));
         co_return;
     }
@@ -155,8 +161,7 @@ void SharedSeedActionPage::showRecord(const Json& record) {
         column->addWidget(title);
         if (record.contains("timestamp") && record["timestamp"].is_number()) {
             const qint64 at = static_cast<qint64>(std::trunc(record["timestamp"].get<double>()));
-            const QLocale locale = AppLocalizations::of(this).locale().toQLocale();
-            auto* time = new QLabel(locale.toString(QDateTime::fromMSecsSinceEpoch(at).toLocalTime(), QLocale::ShortFormat));
+            auto* time = new QLabel(formatLocalizedDateTime(AppLocalizations::of(this), QDateTime::fromMSecsSinceEpoch(at)));
             time->setObjectName(QStringLiteral("shared-record-time"));
             column->addWidget(time);
         }

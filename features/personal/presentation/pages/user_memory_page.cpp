@@ -8,10 +8,12 @@
 #include "features/personal/application/personal_client.h"
 #include "features/personal/presentation/widgets/personal_views.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
@@ -87,6 +89,11 @@ QCoro::Task<> UserMemoryPage::run(std::function<QCoro::Task<Json>()> action, boo
         co_return;
     }
     const auto self = guardOf(this);
+    // The controls are disabled meanwhile, which moves the focus away: it comes back afterwards.
+    QPointer<QWidget> focused = QApplication::focusWidget();
+    if (focused && !isAncestorOf(focused)) {
+        focused = nullptr;
+    }
     busy_ = true;
     failure_ = nullptr;
     render();
@@ -109,6 +116,9 @@ QCoro::Task<> UserMemoryPage::run(std::function<QCoro::Task<Json>()> action, boo
     if (self) {
         busy_ = false;
         render();
+        if (focused && focused->isEnabled() && focused->isVisible()) {
+            focused->setFocus();
+        }
     }
 }
 
@@ -180,7 +190,7 @@ QCoro::Task<bool> UserMemoryPage::confirm(QString message) {
 
 void UserMemoryPage::render() {
     while (QLayoutItem* item = content_->takeAt(0)) {
-        if (QWidget* gone = item->widget()) {
+        if (QWidget* gone = item->widget(); gone && gone != toggle_) {
             gone->hide();
             gone->deleteLater();
         }
@@ -208,6 +218,9 @@ void UserMemoryPage::render() {
     }
     form_->setVisible(memoryState_.has_value());
     if (!memoryState_) {
+        if (toggle_) {
+            toggle_->hide();
+        }
         if (!busy_) {
             auto* retry = new QPushButton(personalTextOf(this, "retry"));
             retry->setObjectName(QStringLiteral("personal-retry"));
@@ -227,12 +240,16 @@ void UserMemoryPage::render() {
         } else if (!available) {
             content_->addWidget(memoryNote(personalTextOf(this, "unavailable"), "memory-unavailable"));
         }
-        auto* toggle = new QCheckBox(personalTextOf(this, "enable"));
-        toggle->setObjectName(QStringLiteral("memory-enable"));
-        toggle->setChecked(enabled);
-        toggle->setEnabled(!busy_ && (available || enabled));
-        connect(toggle, &QCheckBox::clicked, this, [this](bool on) { setEnabled(on).then([] {}); });
-        content_->addWidget(toggle);
+        if (!toggle_) {
+            toggle_ = new QCheckBox;
+            toggle_->setObjectName(QStringLiteral("memory-enable"));
+            connect(toggle_, &QCheckBox::clicked, this, [this](bool on) { setEnabled(on).then([] {}); });
+        }
+        toggle_->setText(personalTextOf(this, "enable"));
+        toggle_->setChecked(enabled);
+        toggle_->setEnabled(!busy_ && (available || enabled));
+        content_->addWidget(toggle_);
+        toggle_->show();
         if (memoryTrue(state, "updating")) {
             content_->addWidget(memoryNote(personalTextOf(this, "updating"), "memory-updating"));
         }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+class QCheckBox;
 class QPlainTextEdit;
 class QVBoxLayout;
 
@@ -45,6 +46,8 @@ private:
     std::exception_ptr failure_;
     bool busy_ = false;
     QPlainTextEdit* input_ = nullptr;
+    // Kept across renders, so that a click on it keeps the keyboard focus.
+    QCheckBox* toggle_ = nullptr;
     QVBoxLayout* content_ = nullptr;
     QWidget* form_ = nullptr;
 };

@@ -2,6 +2,8 @@
 
 #include "core/di/guard.h"
 #include "core/json/json.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/icons/verdane_glyph_icon.h"
 #include "features/personal/domain/personal_texts.h"
 #include "features/personal/presentation/pages/seed_partners_page.h"
 #include "features/personal/presentation/widgets/partner_permission_choices.h"
@@ -28,8 +30,10 @@ SeedPartnerPicker::SeedPartnerPicker(ProviderContainer& container, OnChanged onC
     setObjectName(QStringLiteral("seed-partner-picker"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    auto* select = new QPushButton(QStringLiteral("👥  ") + personalTextOf(this, "select"));
+    auto* select = new QPushButton(personalTextOf(this, "select"));
     select->setObjectName(QStringLiteral("seed-partner-select"));
+    // Material Symbols: group.
+    select->setIcon(verdaneGlyphIcon(0xE7EF, AppTheme::of(parent)->scheme.primary, 20));
     select->setFlat(true);
     connect(select, &QPushButton::clicked, this, [this] { pickSeedPartner(guardOf(this), &container_).then([] {}); });
     column->addWidget(select, 0, Qt::AlignLeft);

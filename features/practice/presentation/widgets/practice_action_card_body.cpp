@@ -7,6 +7,7 @@
 #include "features/goals/presentation/widgets/custom_seed_selector_dialog.h"
 #include "features/goals/presentation/widgets/goal_form_text_field.h"
 #include "features/goals/presentation/widgets/predefined_seed_selector_dialog.h"
+#include "features/personal/presentation/widgets/seed_partner_picker.h"
 #include "features/practice/presentation/widgets/practice_composer_section.h"
 #include "features/practice/presentation/widgets/practice_composer_texts.h"
 #include "features/verdane/presentation/widgets/action_association_selector.h"
@@ -180,6 +181,22 @@ PracticeActionCardBody::PracticeActionCardBody(ProviderContainer& container,
     customSeeds_->setObjectName(QStringLiteral("practice-action-custom-seeds-") + actionId_);
     detailsLayout->addWidget(practiceRow({seedCheck_, customSeeds_}));
 
+    // The seed partner picker stands above the partner-name field and fills it.
+    partnerPicker_ = new SeedPartnerPicker(container_, [this](QString userId, std::optional<QString> name,
+                                                              std::optional<QString> permission) {
+        if (name) {
+            partner_->lineEdit()->setText(*name);
+        }
+        controller_->updateAction(actionId_, [userId, name, permission](PracticeComposerAction& a) {
+            a.seedPartnerUserId = userId.isEmpty() ? std::nullopt : std::optional<QString>(userId);
+            if (name) {
+                a.seedPartner = *name;
+            }
+            a.seedPartnerPermission = permission.value_or(a.seedPartnerPermission);
+        });
+    });
+    partnerPicker_->setObjectName(QStringLiteral("practice-action-partner-picker-") + actionId_);
+    detailsLayout->addWidget(partnerPicker_);
     partner_ = new GoalFormTextField({.label = appFeatureText(parent, QStringLiteral("种子伙伴（可选）"))});
     partner_->setObjectName(QStringLiteral("practice-action-partner-") + actionId_);
     partner_->counter()->hide();
@@ -271,6 +288,7 @@ void PracticeActionCardBody::sync(const PracticeComposerState& state) {
              Q_UNUSED(picking);
          }});
     partner_->lineEdit()->setReadOnly(d.seedPartnerUserId && !d.seedPartnerUserId->isEmpty());
+    partnerPicker_->setValue(d.seedPartnerUserId, d.seedPartnerPermission);
     rebuildChips(d);
     if (card->pickedImages.isEmpty() && picker_ && !picker_->selectedImages().isEmpty()) {
         // The picked files were kept on this device (they show as local images now).

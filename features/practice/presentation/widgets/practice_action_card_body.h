@@ -23,6 +23,7 @@ class AppValidatedField;
 class GoalFormTextField;
 class ImageSelectionWidget;
 class ProviderContainer;
+class SeedPartnerPicker;
 
 class PracticeActionCardBody : public QWidget {
     Q_OBJECT
@@ -59,6 +60,7 @@ private:
     QString actionId_;
     GoalFormTextField* title_;
     GoalFormTextField* description_;
+    SeedPartnerPicker* partnerPicker_;
     GoalFormTextField* partner_;
     QWidget* details_;
     QToolButton* detailsToggle_;

@@ -115,9 +115,14 @@ void BalanceDetailPage::resizeEvent(QResizeEvent* event) {
     }
 }
 
+// The chips stay (a clicked chip keeps the focus): only their checked states and the ledger's query change.
 void BalanceDetailPage::setFilter(std::optional<QString> changeType) {
     filter_ = std::move(changeType);
-    buildList();
+    const QString chosen = QStringLiteral("balance-filter-") + filter_.value_or(QStringLiteral("ALL"));
+    for (QPushButton* chip : chips_->findChildren<QPushButton*>()) {
+        chip->setChecked(chip->objectName() == chosen);
+    }
+    ledger_->setParams(ledgerParams());
 }
 
 QCoro::Task<> BalanceDetailPage::refreshAction() {
@@ -162,6 +167,17 @@ void BalanceDetailPage::buildList() {
         chipRow->addWidget(chip);
     }
     chipRow->addStretch();
+    AppPagedList<BalanceLedgerEntry>::Params params = ledgerParams();
+    params.headers = {overview_, heading, chips_};
+    auto* list = new AppPagedList<BalanceLedgerEntry>(std::move(params));
+    list->setObjectName(QStringLiteral("balance-ledger-list"));
+    ledger_ = list;
+    list_ = list;
+    layout()->addWidget(list_);
+    static_cast<QVBoxLayout*>(layout())->setStretchFactor(list_, 1);
+}
+
+AppPagedList<BalanceLedgerEntry>::Params BalanceDetailPage::ledgerParams() {
     const std::shared_ptr<UserApiService> api = container_.read(userApiServiceProvider);
     const QString userId = *container_.read(currentUserIdProvider);
     const std::optional<QString> filter = filter_;
@@ -192,15 +208,10 @@ void BalanceDetailPage::buildList() {
         text->setAlignment(Qt::AlignCenter);
         return balanceCard(text);
     };
-    params.headers = {overview_, heading, chips_};
     params.onRefresh = [self = guardOf(this)]() -> QCoro::Task<> {
         return self ? self->refreshAction() : []() -> QCoro::Task<> { co_return; }();
     };
-    auto* list = new AppPagedList<BalanceLedgerEntry>(std::move(params));
-    list->setObjectName(QStringLiteral("balance-ledger-list"));
-    list_ = list;
-    layout()->addWidget(list_);
-    static_cast<QVBoxLayout*>(layout())->setStretchFactor(list_, 1);
+    return params;
 }
 
 void BalanceDetailPage::renderOverview() {

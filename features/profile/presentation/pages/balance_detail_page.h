@@ -3,6 +3,7 @@
 // and the expiry schedule of limited-time points) above the paged ledger,
 // filtered by change type.
 #include "core/di/provider.h"
+#include "core/widgets/paged_list/paged_list.h"
 #include "features/profile/domain/entities/balance_entities.h"
 #include "features/profile/presentation/pages/balance_ledger_row.h"
 
@@ -14,7 +15,6 @@
 
 namespace verdane {
 
-class AppPagedListState;
 
 // "#,##0.##" in the locale of `context`; signed: "+" only above 0.
 QString balanceAmountText(const QWidget* context, double amount, bool signedForm = false);
@@ -42,11 +42,14 @@ protected:
 private:
     void overviewChanged();
     void buildList();
+    // The ledger's reads, rows and empty view for the current filter (no headers).
+    AppPagedList<BalanceLedgerEntry>::Params ledgerParams();
     void renderOverview();
 
     ProviderContainer& container_;
     std::optional<QString> filter_;
     AppPagedListState* list_ = nullptr;
+    AppPagedList<BalanceLedgerEntry>* ledger_ = nullptr;
     QWidget* overview_ = nullptr;
     QWidget* chips_ = nullptr;
     int tilesPerRow_ = 0;

@@ -240,7 +240,7 @@ QWidget* PluginsPage::buildAgentCard(const AppPlugin& plugin, bool on) {
         texts->addWidget(label);
     }
     if (const std::optional<QString> code = agentCodeForPlugin(id); code && lookup->available()) {
-        if (QWidget* requirements = lookup->requirements(*code)) {
+        if (QWidget* requirements = lookup->requirements(*code, this)) {
             texts->addSpacing(8);
             texts->addWidget(requirements);
         }

@@ -8,6 +8,7 @@
 #include "core/widgets/controls/app_adaptive_controls.h"
 #include "core/widgets/icons/verdane_glyph_icon.h"
 #include "core/widgets/refresh/refresh_snack_bar.h"
+#include "features/settings/presentation/widgets/click_to_value_slider.h"
 #include "features/settings/presentation/widgets/settings_switch_tile.h"
 
 #include <QHBoxLayout>
@@ -122,7 +123,7 @@ void TextSettingsPage::buildBody(QVBoxLayout* column) {
         percent_->setAlignment(Qt::AlignCenter);
         setAppTextStyle(percent_, AppTextStyle::titleMedium, {.weight = 600});
         sizeColumn->addWidget(percent_);
-        auto* slider = new QSlider(Qt::Horizontal);
+        auto* slider = new ClickToValueSlider;
         slider->setObjectName(QStringLiteral("text-size-slider"));
         slider->setRange(9, 18);
         slider->setSingleStep(1);

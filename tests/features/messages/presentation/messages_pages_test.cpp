@@ -10,6 +10,8 @@
 #include "core/widgets/refresh/refresh_snack_bar.h"
 #include "features/messages/presentation/pages/notifications_page.h"
 #include "features/messages/presentation/widgets/inbox_row.h"
+#include "features/messages/presentation/widgets/notification_inbox_button.h"
+#include "features/messages/presentation/widgets/private_message_content.h"
 #include "messages_views_fixture.h"
 
 #include <QAbstractItemModelTester>
@@ -25,6 +27,20 @@
 
 namespace verdane {
 namespace {
+
+// The colour of the most opaque pixel of the icon's lower half (below a dot), without its alpha.
+QColor inkOf(const QIcon& icon) {
+    const QImage image = icon.pixmap(24, 24).toImage().convertToFormat(QImage::Format_ARGB32);
+    QRgb best = 0;
+    for (int y = image.height() / 2; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(image.pixel(x, y)) > qAlpha(best)) {
+                best = image.pixel(x, y);
+            }
+        }
+    }
+    return QColor(qRed(best), qGreen(best), qBlue(best));
+}
 
 using test::await;
 using test::Envelope;
@@ -70,10 +86,59 @@ protected:
     }
 };
 
+TEST(PrivateAttachmentFileRowTest, DrawsItsIconsAsGlyphsWithTheNameOverTheSize) {
+    struct Case {
+        const char* type;
+        qint64 bytes;
+        const char* size;
+    };
+    QImage leading[2];
+    int index = 0;
+    for (const Case c : {Case{"FILE", 2048, "2.0 KiB"}, Case{"IMAGE", 17, "0.0 KiB"}}) {
+        PrivateAttachmentTile tile(Json{{"mediaId", "m1"}, {"type", c.type}, {"filename", "note.txt"}, {"byteSize", c.bytes}},
+                                   false);
+        auto* row = tile.findChild<QPushButton*>(QStringLiteral("private-attachment-file"));
+        ASSERT_TRUE(row) << c.type;
+        EXPECT_TRUE(row->text().isEmpty()) << "no emoji text: " << row->text().toStdString();
+        EXPECT_EQ(tile.findChild<QLabel*>(QStringLiteral("private-attachment-name"))->text(), QStringLiteral("note.txt"));
+        EXPECT_EQ(tile.findChild<QLabel*>(QStringLiteral("private-attachment-size"))->text(), QLatin1String(c.size));
+        for (const char* key : {"private-attachment-icon", "private-attachment-download"}) {
+            const QLabel* icon = tile.findChild<QLabel*>(QLatin1String(key));
+            ASSERT_TRUE(icon) << key;
+            const QImage drawn = icon->pixmap().toImage();
+            ASSERT_FALSE(drawn.isNull()) << key;
+            bool inked = false;
+            for (int y = 0; y < drawn.height() && !inked; ++y) {
+                for (int x = 0; x < drawn.width() && !inked; ++x) {
+                    inked = qAlpha(drawn.pixel(x, y)) > 0;
+                }
+            }
+            EXPECT_TRUE(inked) << "a glyph is drawn: " << key;
+        }
+        leading[index++] = tile.findChild<QLabel*>(QStringLiteral("private-attachment-icon"))->pixmap().toImage();
+    }
+    EXPECT_NE(leading[0], leading[1]) << "a paper clip for a file, an image icon for an image";
+}
+
+TEST_F(MessagesPagesTest, TheEnvelopeFollowsTheThemeAtOnce) {
+    auto* button = show(new NotificationInboxButton(container(), true), AppThemePreset::classicDark, {300, 200});
+    test::runPendingEvents();
+    const QColor darkInk = AppThemeFactory::build(AppThemePreset::classicDark)->scheme.onSurface;
+    const QColor lightInk = AppThemeFactory::build(AppThemePreset::classicLight)->scheme.onSurface;
+    ASSERT_NE(darkInk, lightInk);
+    EXPECT_EQ(inkOf(button->icon()), darkInk) << "made before it joined the dark window";
+    AppTheme::apply(&window_->widget, AppThemeFactory::build(AppThemePreset::classicLight));
+    test::runPendingEvents();
+    EXPECT_EQ(inkOf(button->icon()), lightInk) << "without a change of the unread count";
+}
+
 TEST_F(MessagesPagesTest, ALostSendIsRecoveredAfterARestartWithoutASecondMessage) {
     service().setState(QStringLiteral("messages_faults"), Json{{"dropAnswers", 1}});
     MessageComposePage* page = newComposer();
+    const auto subjectCount = [&page] { return page->findChild<QLabel*>("message-subject-counter")->text(); };
+    EXPECT_EQ(subjectCount(), QStringLiteral("0/150"));
     type(page, "message-subject", QStringLiteral("Cannot sync"));
+    EXPECT_EQ(subjectCount(), QStringLiteral("11/150"));
     type(page, "message-body", QStringLiteral("It stops at 50%"));
     await(page->send());
     EXPECT_TRUE(page->recovering());
@@ -86,6 +151,7 @@ TEST_F(MessagesPagesTest, ALostSendIsRecoveredAfterARestartWithoutASecondMessage
     EXPECT_TRUE(page->recovering());
     EXPECT_TRUE(page->findChild<QPlainTextEdit*>("message-body")->isReadOnly());
     EXPECT_EQ(page->findChild<QPlainTextEdit*>("message-body")->toPlainText(), QStringLiteral("It stops at 50%"));
+    EXPECT_EQ(subjectCount(), QStringLiteral("11/150")) << "the restored subject is counted";
     auto* send = page->findChild<QPushButton*>("message-send");
     EXPECT_EQ(send->text(), appFeatureText(page, QStringLiteral("恢复发送结果")));
     QSignalSpy sent(page, &MessageComposePage::sent);

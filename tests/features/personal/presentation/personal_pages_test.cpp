@@ -1,6 +1,8 @@
 // The seed partner picker filling the action form's partner field, the
 // partner page in pick mode, and the memory page's switch and field rules.
+#include "core/localization/date_formatting.h"
 #include "features/personal/presentation/pages/seed_partners_page.h"
+#include "features/personal/presentation/pages/shared_seed_action_page.h"
 #include "features/personal/presentation/pages/user_memory_page.h"
 #include "features/personal/presentation/widgets/partner_permission_choices.h"
 #include "features/personal/presentation/widgets/seed_partner_picker.h"
@@ -138,6 +140,43 @@ TEST_F(PersonalPagesTest, TheMemorySwitchCanAlwaysTurnOffButOnlyOnWhileAvailable
             EXPECT_TRUE(page->findChild<QLabel*>("memory-vip")->text().contains(QStringLiteral("3")));
         }
     }
+}
+
+TEST_F(PersonalPagesTest, TheMemorySwitchKeepsTheKeyboardFocusThroughItsSave) {
+    memoryState(Json{{"enabled", false}, {"available", true}});
+    auto* page = show(new UserMemoryPage(container()));
+    window_->widget.show();
+    ASSERT_TRUE(test::spinUntil([&] { return !page->busy() && page->memoryState(); }));
+    test::runPendingEvents();
+    QPointer<QCheckBox> toggle = page->findChild<QCheckBox*>("memory-enable");
+    ASSERT_TRUE(toggle);
+    toggle->setFocus();
+    // On the box itself, at the start of the row.
+    QTest::mouseClick(toggle, Qt::LeftButton, {}, QPoint(8, toggle->height() / 2));
+    ASSERT_TRUE(test::spinUntil([&] { return !page->busy() && page->memoryState()->value("enabled", false) == true; }));
+    test::viewsSettled();
+    ASSERT_TRUE(toggle) << "the switch is updated, not made anew";
+    EXPECT_TRUE(toggle->isChecked());
+    EXPECT_TRUE(toggle->hasFocus());
+    EXPECT_EQ(page->findChildren<QCheckBox*>("memory-enable").size(), 1);
+}
+
+TEST_F(PersonalPagesTest, ASharedRecordShowsItsTimeInTheAppsFormatAndABrokenImageAsAnIcon) {
+    memoryState(Json{{"enabled", false}, {"available", true}});
+    Json personal = service().state(QStringLiteral("personal"));
+    const qint64 at = 1'765'000'000'000;
+    personal["u1"]["shared"]["rec1"] = Json{{"title", "Helped a neighbour"}, {"description", "With the shopping"},
+                                           {"timestamp", at}, {"imageCount", 1}};
+    service().setState(QStringLiteral("personal"), personal);
+    auto* page = show(new SharedSeedActionPage(container(), QStringLiteral("rec1")));
+    page->setLocale(QLocale(QLocale::English));
+    QLabel* time = nullptr;
+    ASSERT_TRUE(test::spinUntil([&] { return (time = page->findChild<QLabel*>("shared-record-time")) != nullptr; }));
+    EXPECT_EQ(time->text(), formatLocalizedDateTime(AppLocalizations::of(page), QDateTime::fromMSecsSinceEpoch(at)));
+    QLabel* broken = nullptr;
+    ASSERT_TRUE(test::spinUntil([&] { return (broken = page->findChild<QLabel*>("shared-image-broken")) != nullptr; }));
+    EXPECT_TRUE(broken->text().isEmpty()) << broken->text().toStdString();
+    EXPECT_FALSE(broken->pixmap().isNull()) << "the broken-image icon";
 }
 
 TEST_F(PersonalPagesTest, ABlankCorrectionKeepsUpdateDisabledAndAFailedEditKeepsTheText) {

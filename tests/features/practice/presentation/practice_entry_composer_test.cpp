@@ -6,6 +6,7 @@
 #include "core/widgets/controls/app_selection_button.h"
 #include "core/widgets/feedback/app_form_feedback.h"
 #include "features/goals/presentation/widgets/goal_form_text_field.h"
+#include "features/personal/presentation/widgets/seed_partner_picker.h"
 #include "features/practice/presentation/widgets/practice_action_card_body.h"
 #include "features/practice/presentation/widgets/practice_commitment_card_body.h"
 #include "features/practice/presentation/widgets/practice_composer_section.h"
@@ -203,6 +204,27 @@ TEST_F(PracticeEntryComposerTest, SavingANewEntryQueuesOnlyTheFilledCards) {
     const Json projection = operation.projection();
     EXPECT_EQ(projection["status"], "ACTIVE");
     EXPECT_EQ(projection["actions"][0]["practiceEntryId"], json::toStd(*result_));
+}
+
+TEST_F(PracticeEntryComposerTest, APartnerChosenAboveThePartnerFieldIsSavedWithItsPermission) {
+    PracticeEntryComposer* composer = open(standardAlone());
+    const QString positive = actionId(composer, 0);
+    PracticeActionCardBody* body = composer->actionBody(positive);
+    auto* picker = body->findChild<SeedPartnerPicker*>(QStringLiteral("practice-action-partner-picker-") + positive);
+    ASSERT_NE(picker, nullptr) << "the picker stands above the partner field";
+    picker->choose(QStringLiteral(R"({"userId":"u2","username":"Bob","defaultSendPermission":"SHARE"})"));
+    runPendingEvents();
+    EXPECT_EQ(body->partnerEdit()->text(), QStringLiteral("Bob"));
+    EXPECT_TRUE(body->partnerEdit()->isReadOnly());
+    type(body->titleEdit(), QStringLiteral("帮邻居提了菜"));
+    save(composer);
+    ASSERT_TRUE(waitClosed());
+    const std::vector<OfflineOperation> operations = queued();
+    ASSERT_EQ(operations.size(), 1u);
+    const Json action = operations.front().payload()["actions"][0];
+    EXPECT_EQ(action["seedPartnerUserId"], "u2") << json::dump(action).toStdString();
+    EXPECT_EQ(action["seedPartner"], "Bob");
+    EXPECT_EQ(action["seedPartnerPermission"], "SHARE");
 }
 
 TEST_F(PracticeEntryComposerTest, OriginAndDuplicateRulesRefuseTheSave) {

@@ -40,6 +40,20 @@
 namespace verdane::test {
 namespace {
 
+// The colour of the most opaque pixel of the icon's lower half (below a dot), without its alpha.
+QColor inkOf(const QIcon& icon) {
+    const QImage image = icon.pixmap(24, 24).toImage().convertToFormat(QImage::Format_ARGB32);
+    QRgb best = 0;
+    for (int y = image.height() / 2; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(image.pixel(x, y)) > qAlpha(best)) {
+                best = image.pixel(x, y);
+            }
+        }
+    }
+    return QColor(qRed(best), qGreen(best), qBlue(best));
+}
+
 QCoro::Task<bool> keepEditValues(std::optional<ProfileEditValues>* into, ProfileEditValues values) {
     *into = std::move(values);
     co_return true;
@@ -177,6 +191,18 @@ TEST_F(ProfilePagesTest, ALongValueIsDrawnSmallerInsteadOfCut) {
     EXPECT_LE(QFontMetricsF(fitted).horizontalAdvance(value.text()), 60.5);
 }
 
+TEST_F(ProfilePagesTest, TheGiftFollowsTheThemeAtOnce) {
+    openSignedIn();
+    auto* button = show(new DailyRewardButton(container(), false), {300, 200}, AppThemePreset::classicDark);
+    const QColor darkInk = AppThemeFactory::build(AppThemePreset::classicDark)->scheme.onSurface;
+    const QColor lightInk = AppThemeFactory::build(AppThemePreset::classicLight)->scheme.onSurface;
+    ASSERT_NE(darkInk, lightInk);
+    EXPECT_EQ(inkOf(button->icon()), darkInk) << "made before it joined the dark window";
+    AppTheme::apply(&window_->widget, AppThemeFactory::build(AppThemePreset::classicLight));
+    runPendingEvents();
+    EXPECT_EQ(inkOf(button->icon()), lightInk);
+}
+
 TEST_F(ProfilePagesTest, TheBadgeIsShownOnlyWhileACheckInIsPossible) {
     openSignedIn();
     auto* button = show(new DailyRewardButton(container(), false), {300, 200});
@@ -295,6 +321,37 @@ TEST_F(ProfilePagesTest, ThePointsPageLaysOutItsTilesByWidthAndAFilterRestartsTh
     for (int position = 0; position < list->model()->itemCount(); ++position) {
         EXPECT_EQ(std::any_cast<BalanceLedgerEntry>(list->itemAt(position)).changeType, QStringLiteral("SPEND"));
     }
+}
+
+TEST_F(ProfilePagesTest, AFilterChipStaysWithTheFocusAndOnlyTheChosenChipIsChecked) {
+    seedLedger(6, 2);
+    openSignedIn();
+    auto* page = show(new BalanceDetailPage(container()), {932, 800});
+    ASSERT_TRUE(spinUntil([&] { return page->list()->complete() && page->list()->model()->itemCount() == 8; }));
+    ASSERT_TRUE(spinUntil([&] { return page->tilesPerRow() != 0; })) << "the overview has loaded";
+    viewsSettled();
+    const auto checkedChips = [&] {
+        QStringList checked;
+        for (const QPushButton* chip : page->findChildren<QPushButton*>()) {
+            if (chip->objectName().startsWith(QStringLiteral("balance-filter-")) && chip->isChecked()) {
+                checked << chip->objectName();
+            }
+        }
+        return checked;
+    };
+    EXPECT_EQ(checkedChips(), QStringList{"balance-filter-ALL"});
+    for (const char* key : {"balance-filter-SPEND", "balance-filter-EARN", "balance-filter-EARN"}) {
+        QPointer<QPushButton> chip = page->findChild<QPushButton*>(QLatin1String(key));
+        ASSERT_TRUE(chip) << key;
+        chip->setFocus();
+        QTest::mouseClick(chip, Qt::LeftButton);
+        viewsSettled();
+        ASSERT_TRUE(chip) << "the clicked chip stays: " << key;
+        EXPECT_TRUE(chip->hasFocus()) << key;
+        EXPECT_EQ(checkedChips(), QStringList{QLatin1String(key)}) << "a second click keeps it chosen";
+    }
+    EXPECT_EQ(page->filter(), QStringLiteral("EARN"));
+    ASSERT_TRUE(spinUntil([&] { return page->list()->complete() && page->list()->model()->itemCount() == 6; }));
 }
 
 TEST_F(ProfilePagesTest, ALedgerEntryShowsItsDetailsWhileOpenAndAClickOrKeyOpensAndClosesIt) {

@@ -1,6 +1,7 @@
 #include "core/localization/app_localizations.h"
 #include "core/localization/topic_texts.h"
 #include "features/updates/domain/update_failure.h"
+#include "features/updates/presentation/update_failure_text.h"
 #include "tests/features/updates/presentation/update_page_fixture.h"
 
 #include <gtest/gtest.h>
@@ -48,11 +49,36 @@ TEST_F(AppUpdatePageTest, AWindowsHostIsOfferedInstallWhichDownloadsFirst) {
     ASSERT_TRUE(spinUntil([this] { return page_->controller()->state().phase == UpdatePhase::failed; }, 10000));
     EXPECT_EQ(downloads().size(), 1) << "install downloads first on Windows";
     EXPECT_TRUE(page_->controller()->state().downloadedFile);
-    // No installer runs on this system: the runner refuses after proving the file.
+    // No installer runs on this system: the runner refuses after proving the file, and the page
+    // says so instead of calling this website build a development or store build.
     EXPECT_EQ(page_->controller()->state().errorCode, updateCode::buildUnsupported);
-    EXPECT_EQ(status(), update("unsupported"));
+    EXPECT_EQ(status(), QStringLiteral("This feature is unavailable on this device."));
     EXPECT_TRUE(shown("update-error-details"));
     EXPECT_TRUE(shown("check-update"));
+}
+
+TEST(UpdateFailureTextTest, OnlyAnInstallStepThisSystemCannotRunIsUnavailableOnTheDevice) {
+    const AppLocalizations chinese = lookupAppLocalizations(AppLocale{QStringLiteral("zh"), {}, QStringLiteral("CN")});
+    struct Case {
+        QString code;
+        std::optional<UpdatePhase> step;
+        const AppLocalizations& texts;
+        QString shown;
+    };
+    const Case cases[] = {
+        {updateCode::buildUnsupported, UpdatePhase::installing, english, "This feature is unavailable on this device."},
+        {updateCode::buildUnsupported, UpdatePhase::installing, chinese, "当前设备暂不支持此功能。"},
+        {updateCode::buildUnsupported, UpdatePhase::checking, english, update("unsupported")},
+        {updateCode::buildUnsupported, std::nullopt, english, update("unsupported")},
+        {updateCode::installerMissing, UpdatePhase::installing, english, update("launchmissing")},
+    };
+    for (const Case& c : cases) {
+        UpdateState state;
+        state.phase = UpdatePhase::failed;
+        state.errorCode = c.code;
+        state.failedStep = c.step;
+        EXPECT_EQ(updateFailureText(c.texts, state), c.shown) << c.code.toStdString();
+    }
 }
 
 TEST_F(AppUpdatePageTest, ABuildThatMayNotUpdateItselfShowsOnlyTheChannelNote) {
