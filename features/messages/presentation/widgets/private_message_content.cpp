@@ -14,6 +14,7 @@
 #include "core/widgets/paged_list/quiet_read_placeholder.h"
 #include "features/messages/application/communication_providers.h"
 #include "features/messages/domain/message_validation.h"
+#include "features/messages/presentation/widgets/message_icons.h"
 
 #include <QBuffer>
 #include <QDesktopServices>
@@ -29,10 +30,9 @@
 namespace verdane {
 namespace {
 
-// Material Symbols: image, attach_file, file_download.
+// Material Symbols: image, attach_file (the download glyph is the messages one).
 constexpr char32_t kImageCodePoint = 0xE3F4;
 constexpr char32_t kAttachFileCodePoint = 0xE226;
-constexpr char32_t kFileDownloadCodePoint = 0xE2C4;
 
 constexpr int kMessageImageWidth = 1600;
 
@@ -209,7 +209,7 @@ QPushButton* PrivateAttachmentTile::fileRow() {
     line->setSpacing(12);
     line->addWidget(glyph(isImage ? kImageCodePoint : kAttachFileCodePoint, scheme.primary, "private-attachment-icon"));
     line->addLayout(texts, 1);
-    line->addWidget(glyph(kFileDownloadCodePoint, scheme.onSurfaceVariant, "private-attachment-download"));
+    line->addWidget(glyph(messageIcons::download, scheme.onSurfaceVariant, "private-attachment-download"));
     row->setMinimumHeight(line->sizeHint().height());
     connect(row, &QPushButton::clicked, this, [this] { savePrivateAttachment(this, attachment_); });
     return row;
