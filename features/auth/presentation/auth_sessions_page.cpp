@@ -173,7 +173,7 @@ AuthSessionsPage::AuthSessionsPage(ProviderContainer& container, std::function<v
     auto* scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    scroll->setWidget(new AdaptiveContentFrame(body, 720));
+    scroll->setWidget(new AdaptiveContentFrame(body, 720, AdaptiveContentFrame::Height::FollowsContent));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

@@ -24,6 +24,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -438,6 +440,11 @@ TEST_F(AuthPagesTest, AgreementOpensTheDocumentAndLeavesTheConsentAsItWas) {
     EXPECT_TRUE(body->text().startsWith(QStringLiteral("欢迎使用Verdane App！")));
     EXPECT_TRUE(body->text().endsWith(QStringLiteral("最后更新：2026年6月27日")));
     EXPECT_TRUE(viewsSettled());
+    // The long document keeps its whole height and scrolls.
+    auto* scroll = window_->findChild<QScrollArea*>("legal-document-scroll-view");
+    ASSERT_TRUE(scroll);
+    EXPECT_GE(body->height(), body->heightForWidth(body->width()));
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
     body->window()->grab().save(galleryFolder() + QStringLiteral("/auth-user-agreement.png"));
     QTest::mouseClick(window_->findChild<QToolButton*>("legal-document-close"), Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return !window_->findChild<QLabel*>("legal-document-body"); }));

@@ -152,6 +152,7 @@ TEST_F(ErrorDetailsViewsTest, DialogCopiesTheReport) {
     auto* toggle = dialog.findChild<QPushButton*>(QStringLiteral("error-details-technical"));
     ASSERT_TRUE(report && status && copy && toggle);
     EXPECT_EQ(copy->text(), QStringLiteral("Copy error details"));
+    EXPECT_EQ(copy->property("buttonRole"), QStringLiteral("filled"));
     EXPECT_EQ(toggle->text(), QStringLiteral("Technical details"));
     EXPECT_EQ(report->text(), snapshot.report());
     EXPECT_FALSE(report->isVisible());
