@@ -337,6 +337,9 @@ TEST_F(AuthPagesTest, SessionsPageListsDevicesAndRenewsThisOne) {
     ASSERT_TRUE(spinUntil([&] { return !page->loading(); }));
     ASSERT_EQ(page->sessions().size(), 1u);
     EXPECT_TRUE(find<QLabel>("auth-session-current"));
+    // Renewing is the outlined action, signing out everywhere the plain text one.
+    EXPECT_EQ(find<QPushButton>("auth-session-renew")->property("buttonRole"), QStringLiteral("outlined"));
+    EXPECT_FALSE(find<QPushButton>("auth-session-sign-out-all")->property("buttonRole").isValid());
     const QString before = sessions()->current()->token();
     QTest::mouseClick(find<QPushButton>("auth-session-renew"), Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return !page->loading(); }));
