@@ -174,9 +174,15 @@ QString errorText(const AppLocalizations& context, const std::exception* error, 
         if (code == u"NET_DNS_FAILED") {
             return dnsConnectionHelp(context.locale().toQLocale());
         }
+        const bool english = context.locale().languageCode == u"en";
+        // No connection could be made (offline, or the server is down): the cause is known, so
+        // it is not explained as an undetermined one.
+        if (code == u"NET_CONNECTION_FAILED") {
+            return diagnosticExplanation(QStringLiteral("NETWORK_UNAVAILABLE"), english);
+        }
         if (code.startsWith(u"NET_") || code.startsWith(u"SMS_") || code == u"HTTP_ERROR" ||
             code == u"CLIENT_ENDPOINT_BLOCKED") {
-            return diagnosticExplanation(code, context.locale().languageCode == u"en");
+            return diagnosticExplanation(code, english);
         }
         return errorText(context, nullptr, message.left(match.capturedStart()));
     }

@@ -86,23 +86,6 @@ void clearLayout(QLayout* layout) {
     }
 }
 
-QString filledStyle(const QString& name, const AppColorScheme& scheme) {
-    return QStringLiteral(
-               "QPushButton#%1 { background: %2; color: %3; border: none; border-radius: 18px; padding: 8px 18px; }"
-               "QPushButton#%1:disabled { background: %4; color: %5; }")
-        .arg(name, scheme.primary.name(), scheme.onPrimary.name(),
-             withAlpha(scheme.onSurface, 0.12).name(QColor::HexArgb),
-             withAlpha(scheme.onSurface, 0.38).name(QColor::HexArgb));
-}
-
-QString outlinedStyle(const QString& name, const AppColorScheme& scheme) {
-    return QStringLiteral(
-               "QPushButton#%1 { background: transparent; color: %2; border: 1px solid %3; border-radius: 18px; "
-               "padding: 7px 16px; } QPushButton#%1:disabled { color: %4; border-color: %4; }")
-        .arg(name, scheme.primary.name(), scheme.outline.name(),
-             withAlpha(scheme.onSurface, 0.38).name(QColor::HexArgb));
-}
-
 }  // namespace
 
 struct DiagnosticPage::Parts {
@@ -223,10 +206,12 @@ void DiagnosticPage::build() {
     buttons->setSpacing(8);
     p.copy = new QPushButton;
     p.copy->setObjectName(QStringLiteral("diagnostic-copy"));
+    p.copy->setProperty("buttonRole", QStringLiteral("filled"));
     connect(p.copy, &QPushButton::clicked, this, [this] { copyReport(); });
     p.support = new DiagnosticSupportAction([this] { return SupportDiagnostic::fromReport(report()); });
     p.run = new QPushButton;
     p.run->setObjectName(QStringLiteral("diagnostic-run"));
+    p.run->setProperty("buttonRole", QStringLiteral("outlined"));
     connect(p.run, &QPushButton::clicked, this, [this] { runCheck(); });
     buttons->addWidget(p.copy);
     buttons->addWidget(p.support);
@@ -340,11 +325,9 @@ void DiagnosticPage::sync() {
     }
     p.copy->setText(diagnosticPageText(locale, T::copyButton));
     p.copy->setIcon(verdaneGlyphIcon(contentCopyCodePoint, scheme.onPrimary));
-    p.copy->setStyleSheet(filledStyle(p.copy->objectName(), scheme));
     p.copy->setEnabled(!busy_);
     p.run->setText(diagnosticPageText(locale, check_.running ? T::runButtonRunning : T::runButton));
     p.run->setIcon(verdaneGlyphIcon(diagnosticIcons::networkCheck, scheme.primary));
-    p.run->setStyleSheet(outlinedStyle(p.run->objectName(), scheme));
     p.run->setEnabled(!check_.running);
     p.message->setVisible(message_.has_value());
     p.message->setText(message_.value_or(QString()));

@@ -16,6 +16,7 @@ namespace verdane {
 DiagnosticSupportAction::DiagnosticSupportAction(std::function<SupportDiagnostic()> produce, QWidget* parent)
     : QPushButton(parent), produce_(std::move(produce)) {
     setObjectName(QStringLiteral("diagnostic-report-support"));
+    setProperty("buttonRole", QStringLiteral("outlined"));
     setCursor(Qt::PointingHandCursor);
     connect(this, &QPushButton::clicked, this, &DiagnosticSupportAction::open);
     syncLook();
@@ -69,9 +70,6 @@ void DiagnosticSupportAction::syncLook() {
     const AppColorScheme& scheme = AppTheme::of(this)->scheme;
     setText(label(locale()));
     setIcon(verdaneGlyphIcon(diagnosticIcons::supportAgent, scheme.primary));
-    setStyleSheet(QStringLiteral("QPushButton#diagnostic-report-support { background: transparent; color: %1; "
-                                 "border: 1px solid %2; border-radius: 18px; padding: 7px 16px; }")
-                      .arg(scheme.primary.name(), scheme.outline.name()));
 }
 
 void DiagnosticSupportAction::open() {

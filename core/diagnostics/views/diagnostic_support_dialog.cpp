@@ -95,9 +95,7 @@ DiagnosticSupportDialog::Parts DiagnosticSupportDialog::makeParts(QWidget* conte
     auto* copy = new QPushButton(verdaneGlyphIcon(contentCopyCodePoint, scheme.onPrimary), supportCopyLabel(locale));
     copy->setObjectName(QStringLiteral("diagnostic-support-copy"));
     copy->setDefault(true);
-    copy->setStyleSheet(QStringLiteral("QPushButton#diagnostic-support-copy { background: %1; color: %2; border: none; "
-                                       "border-radius: 18px; padding: 8px 18px; }")
-                            .arg(scheme.primary.name(), scheme.onPrimary.name()));
+    copy->setProperty("buttonRole", QStringLiteral("filled"));
     return {content, status, close, save, copy};
 }
 

@@ -59,10 +59,6 @@ QString closeLabel(const QLocale& locale) {
     return diagnosticText(locale, QStringLiteral("关闭"), QStringLiteral("Close"), QStringLiteral("關閉"));
 }
 
-QString rgba(const QColor& color, double opacity) {
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(color.red()).arg(color.green()).arg(color.blue()).arg(opacity);
-}
-
 QLabel* wrapped(const QString& text) {
     auto* label = new QLabel(text);
     label->setWordWrap(true);
@@ -139,11 +135,7 @@ ErrorDetailsDialog::Parts ErrorDetailsDialog::makeParts(const ErrorDetailsSnapsh
     auto* copy = new QPushButton(verdaneGlyphIcon(contentCopyCodePoint, scheme.onPrimary), copyLabel(locale));
     copy->setObjectName(QStringLiteral("error-details-copy"));
     copy->setDefault(true);
-    copy->setStyleSheet(QStringLiteral("QPushButton#error-details-copy { background: %1; color: %2; border: none; "
-                                       "border-radius: 18px; padding: 8px 18px; }"
-                                       "QPushButton#error-details-copy:disabled { background: %3; color: %4; }")
-                            .arg(scheme.primary.name(), scheme.onPrimary.name(), rgba(scheme.onSurface, 0.12),
-                                 rgba(scheme.onSurface, 0.38)));
+    copy->setProperty("buttonRole", QStringLiteral("filled"));
     auto* support =
         new DiagnosticSupportAction([text = snapshot.report()] { return SupportDiagnostic::fromReport(text); });
     return {content, toggle, report, status, close, support, copy};

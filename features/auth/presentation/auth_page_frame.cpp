@@ -80,7 +80,7 @@ void AuthPageFrame::build(bool expanded) {
         scroll->setObjectName(scrollKey);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
-        scroll->setWidget(new AdaptiveContentFrame(content, 560));
+        scroll->setWidget(new AdaptiveContentFrame(content, 560, AdaptiveContentFrame::Height::FollowsContent));
         scroll->viewport()->installEventFilter(this);
         column->addWidget(scroll, 1);
         if (params_.footer) {

@@ -127,6 +127,7 @@ AuthSessionsPage::AuthSessionsPage(ProviderContainer& container, std::function<v
     legacy->addWidget(legacyText);
     signInAgain_ = new QPushButton(appInlineText(this, "重新登录", "重新登入", "Sign in again"));
     signInAgain_->setObjectName(QStringLiteral("auth-session-sign-in-again"));
+    signInAgain_->setProperty("buttonRole", QStringLiteral("filled"));
     connect(signInAgain_, &QPushButton::clicked, this, [this] {
         auto signingOut = controller_->signInAgain();
         Q_UNUSED(signingOut);
@@ -140,6 +141,7 @@ AuthSessionsPage::AuthSessionsPage(ProviderContainer& container, std::function<v
     renew_ = new QPushButton(verdaneGlyphIcon(auth_icons::verifiedUser, theme->scheme.primary, 18),
                              appInlineText(this, "更新登录状态", "更新登入狀態", "Renew sign-in"));
     renew_->setObjectName(QStringLiteral("auth-session-renew"));
+    renew_->setProperty("buttonRole", QStringLiteral("outlined"));
     connect(renew_, &QPushButton::clicked, this, [this] {
         auto renewing = load(true);
         Q_UNUSED(renewing);
@@ -173,7 +175,7 @@ AuthSessionsPage::AuthSessionsPage(ProviderContainer& container, std::function<v
     auto* scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    scroll->setWidget(new AdaptiveContentFrame(body, 720));
+    scroll->setWidget(new AdaptiveContentFrame(body, 720, AdaptiveContentFrame::Height::FollowsContent));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

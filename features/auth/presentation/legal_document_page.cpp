@@ -70,7 +70,7 @@ QWidget* legalDocumentPage(QWidget* context, const LegalDocument& document) {
     scroll->setObjectName(QStringLiteral("legal-document-scroll-view"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    scroll->setWidget(new AdaptiveContentFrame(body, 760));
+    scroll->setWidget(new AdaptiveContentFrame(body, 760, AdaptiveContentFrame::Height::FollowsContent));
     layout->addWidget(scroll, 1);
     return page;
 }

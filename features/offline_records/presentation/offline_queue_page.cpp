@@ -114,9 +114,9 @@ OfflineQueuePage::OfflineQueuePage(ProviderContainer& container, Options options
     scroll->setObjectName(QStringLiteral("offline-queue-list"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    scroll->setWidget(body);
-    // The frame holds the scrolling column (a frame inside a scroll area has no height of its own).
-    listPage_ = new AdaptiveContentFrame(scroll, 760);
+    // The frame follows the cards' height, so a long queue scrolls instead of being squeezed.
+    scroll->setWidget(new AdaptiveContentFrame(body, 760, AdaptiveContentFrame::Height::FollowsContent));
+    listPage_ = scroll;
 
     auto* stateHolder = new QWidget;
     states_ = new QStackedLayout(stateHolder);

@@ -40,6 +40,10 @@ TEST(FeatureError, LocalizesMessagesThroughTheirReferencesPrefixesAndHeads) {
         {"en", "x\n[NET_SOMETHING_NEW" + reference,
          "The request failed for an undetermined reason. Run connection checks and share the diagnostic report; repeated restarts are not needed."},
         {"zh_CN", "x\n[HTTP_ERROR" + reference, "服务器或网关返回错误，请提供诊断编号。"},
+        // A connection that could not be made is explained as an unreachable server.
+        {"en", "x\n[NET_CONNECTION_FAILED" + reference,
+         "Could not reach the server. Check your network connection and try again; what you entered is kept."},
+        {"zh_TW", "x\n[NET_CONNECTION_FAILED" + reference, "未能连接到服务器。请检查网络连接后重试，已填写的内容会保留。"},
         {"en", "请求失败\n[AUTH_SESSION_INVALID" + reference, "The request failed."},
         {"en", "请求失败\n[AUTH_SESSION_INVALID · short]", "请求失败\n[AUTH_SESSION_INVALID · short]"},
         {"en", "请求失败\n[NET_DNS_FAILED" + reference + "\n", "请求失败\n[NET_DNS_FAILED" + reference + "\n"},

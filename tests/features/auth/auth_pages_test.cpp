@@ -24,6 +24,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -335,6 +337,9 @@ TEST_F(AuthPagesTest, SessionsPageListsDevicesAndRenewsThisOne) {
     ASSERT_TRUE(spinUntil([&] { return !page->loading(); }));
     ASSERT_EQ(page->sessions().size(), 1u);
     EXPECT_TRUE(find<QLabel>("auth-session-current"));
+    // Renewing is the outlined action, signing out everywhere the plain text one.
+    EXPECT_EQ(find<QPushButton>("auth-session-renew")->property("buttonRole"), QStringLiteral("outlined"));
+    EXPECT_FALSE(find<QPushButton>("auth-session-sign-out-all")->property("buttonRole").isValid());
     const QString before = sessions()->current()->token();
     QTest::mouseClick(find<QPushButton>("auth-session-renew"), Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return !page->loading(); }));
@@ -438,6 +443,11 @@ TEST_F(AuthPagesTest, AgreementOpensTheDocumentAndLeavesTheConsentAsItWas) {
     EXPECT_TRUE(body->text().startsWith(QStringLiteral("欢迎使用Verdane App！")));
     EXPECT_TRUE(body->text().endsWith(QStringLiteral("最后更新：2026年6月27日")));
     EXPECT_TRUE(viewsSettled());
+    // The long document keeps its whole height and scrolls.
+    auto* scroll = window_->findChild<QScrollArea*>("legal-document-scroll-view");
+    ASSERT_TRUE(scroll);
+    EXPECT_GE(body->height(), body->heightForWidth(body->width()));
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
     body->window()->grab().save(galleryFolder() + QStringLiteral("/auth-user-agreement.png"));
     QTest::mouseClick(window_->findChild<QToolButton*>("legal-document-close"), Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return !window_->findChild<QLabel*>("legal-document-body"); }));

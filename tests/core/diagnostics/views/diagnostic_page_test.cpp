@@ -37,6 +37,10 @@ TEST_F(DiagnosticPageTest, BeforeACheckItInvitesOne) {
               quint32(diagnosticIcons::travelExplore));
     EXPECT_FALSE(find("diagnostic-results-heading")->isVisible());
     EXPECT_EQ(find<QPushButton>("diagnostic-run")->text(), QStringLiteral("检查连接"));
+    // The kinds the theme draws: copy is the main action, the check and the support report are outlined.
+    EXPECT_EQ(find<QPushButton>("diagnostic-copy")->property("buttonRole"), QStringLiteral("filled"));
+    EXPECT_EQ(find<QPushButton>("diagnostic-run")->property("buttonRole"), QStringLiteral("outlined"));
+    EXPECT_EQ(find<QPushButton>("diagnostic-report-support")->property("buttonRole"), QStringLiteral("outlined"));
 }
 
 TEST_F(DiagnosticPageTest, RunsACheckAndShowsEachStep) {

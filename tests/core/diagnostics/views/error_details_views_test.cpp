@@ -3,6 +3,7 @@
 #include "core/diagnostics/diagnostic_explanation.h"
 #include "core/diagnostics/diagnostic_text.h"
 #include "core/error/app_exceptions.h"
+#include "core/network/api/user_api_exception.h"
 #include "core/theme/app_theme.h"
 #include "core/diagnostics/views/app_form_error_banner.h"
 #include "core/diagnostics/views/diagnostic_copy_notice.h"
@@ -141,6 +142,24 @@ TEST_F(ErrorDetailsViewsTest, MessageTextAlignmentAndButton) {
     EXPECT_EQ(chinese->button()->snapshot()->event().id, centred->button()->snapshot()->event().id);
 }
 
+TEST_F(ErrorDetailsViewsTest, AnUnreachableServerIsExplainedAndKeepsItsDetails) {
+    // What a read gives when no connection could be made: no answer, the reference of the failed attempt.
+    const NetworkDiagnostic event = storedFailure(QStringLiteral("NET_CONNECTION_FAILED"));
+    const ErrorObject offline = std::make_exception_ptr(UserApiException(
+        withReference(diagnosticExplanation(event.code, false), event.code, event.id),
+        {.errorCode = QStringLiteral("NETWORK_UNAVAILABLE"), .networkUnavailable = true}));
+    for (const QLocale& locale : {QLocale(QLocale::English), QLocale(QLocale::Chinese, QLocale::China),
+                                  QLocale(QLocale::Chinese, QLocale::Taiwan)}) {
+        auto* message = new DiagnosticErrorMessage(offline);
+        auto root = window(message, locale);
+        const bool english = locale.language() == QLocale::English;
+        EXPECT_EQ(message->text(), diagnosticExplanation(QStringLiteral("NETWORK_UNAVAILABLE"), english));
+        EXPECT_NE(message->text(), diagnosticExplanation(QStringLiteral("SOMETHING_NOBODY_KNOWS"), english));
+        ASSERT_TRUE(message->button()->isVisible()) << locale.name().toStdString();
+        EXPECT_EQ(message->button()->snapshot()->event().id, event.id);
+    }
+}
+
 TEST_F(ErrorDetailsViewsTest, DialogCopiesTheReport) {
     auto root = window();
     const ErrorDetailsSnapshot snapshot = localSnapshot();
@@ -152,6 +171,7 @@ TEST_F(ErrorDetailsViewsTest, DialogCopiesTheReport) {
     auto* toggle = dialog.findChild<QPushButton*>(QStringLiteral("error-details-technical"));
     ASSERT_TRUE(report && status && copy && toggle);
     EXPECT_EQ(copy->text(), QStringLiteral("Copy error details"));
+    EXPECT_EQ(copy->property("buttonRole"), QStringLiteral("filled"));
     EXPECT_EQ(toggle->text(), QStringLiteral("Technical details"));
     EXPECT_EQ(report->text(), snapshot.report());
     EXPECT_FALSE(report->isVisible());
