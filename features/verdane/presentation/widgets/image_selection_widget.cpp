@@ -2,7 +2,7 @@
 
 #include "core/di/guard.h"
 #include "core/di/provider.h"
-#include "core/diagnostics/views/app_form_error_banner.h"
+#include "core/widgets/diagnostics/app_form_error_banner.h"
 #include "core/error/app_exceptions.h"
 #include "core/file/dialogs/file_service_providers.h"
 #include "core/file/image_service.h"
