@@ -1,27 +1,29 @@
-#include "features/verdane/presentation/widgets/action_wrap_layout.h"
+#include "core/widgets/layout/app_wrap_layout.h"
 
 #include <QWidget>
 
+#include <algorithm>
+
 namespace verdane {
 
-ActionWrapLayout::ActionWrapLayout(QWidget* parent, int spacing, bool centred)
-    : QLayout(parent), gap_(spacing), centred_(centred) {
+AppWrapLayout::AppWrapLayout(QWidget* parent, int spacing, bool centred, Hint hint)
+    : QLayout(parent), gap_(spacing), centred_(centred), hint_(hint) {
     setContentsMargins(0, 0, 0, 0);
 }
 
-ActionWrapLayout::~ActionWrapLayout() {
+AppWrapLayout::~AppWrapLayout() {
     while (QLayoutItem* item = takeAt(0)) {
         delete item;
     }
 }
 
-void ActionWrapLayout::addItem(QLayoutItem* item) { items_.append(item); }
+void AppWrapLayout::addItem(QLayoutItem* item) { items_.append(item); }
 
-QLayoutItem* ActionWrapLayout::takeAt(int index) {
+QLayoutItem* AppWrapLayout::takeAt(int index) {
     return index >= 0 && index < items_.size() ? items_.takeAt(index) : nullptr;
 }
 
-void ActionWrapLayout::clear() {
+void AppWrapLayout::clear() {
     while (QLayoutItem* item = takeAt(0)) {
         if (QWidget* widget = item->widget()) {
             widget->hide();
@@ -32,9 +34,9 @@ void ActionWrapLayout::clear() {
     invalidate();
 }
 
-int ActionWrapLayout::heightForWidth(int width) const { return arrange(QRect(0, 0, width, 0), false); }
+int AppWrapLayout::heightForWidth(int width) const { return arrange(QRect(0, 0, width, 0), false); }
 
-QSize ActionWrapLayout::minimumSize() const {
+QSize AppWrapLayout::minimumSize() const {
     QSize size;
     for (const QLayoutItem* item : items_) {
         size = size.expandedTo(item->minimumSize());
@@ -43,7 +45,10 @@ QSize ActionWrapLayout::minimumSize() const {
     return size + QSize(m.left() + m.right(), m.top() + m.bottom());
 }
 
-QSize ActionWrapLayout::sizeHint() const {
+QSize AppWrapLayout::sizeHint() const {
+    if (hint_ == Hint::widestItem) {
+        return minimumSize();
+    }
     int width = 0;
     int height = 0;
     for (const QLayoutItem* item : items_) {
@@ -54,12 +59,12 @@ QSize ActionWrapLayout::sizeHint() const {
     return QSize(width + m.left() + m.right(), height + m.top() + m.bottom());
 }
 
-void ActionWrapLayout::setGeometry(const QRect& rect) {
+void AppWrapLayout::setGeometry(const QRect& rect) {
     QLayout::setGeometry(rect);
     arrange(rect, true);
 }
 
-int ActionWrapLayout::arrange(const QRect& rect, bool apply) const {
+int AppWrapLayout::arrange(const QRect& rect, bool apply) const {
     const QRect area = rect.marginsRemoved(contentsMargins());
     int y = area.y();
     int index = 0;
@@ -89,7 +94,8 @@ int ActionWrapLayout::arrange(const QRect& rect, bool apply) const {
                     continue;
                 }
                 const QSize hint = items_[i]->sizeHint();
-                items_[i]->setGeometry(QRect(QPoint(x, y + (lineHeight - hint.height()) / 2), hint));
+                const QSize size = hint.boundedTo(QSize(area.width(), hint.height()));
+                items_[i]->setGeometry(QRect(QPoint(x, y + (lineHeight - hint.height()) / 2), size));
                 x += hint.width() + gap_;
             }
         }
