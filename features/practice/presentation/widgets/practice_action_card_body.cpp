@@ -12,7 +12,7 @@
 #include "features/verdane/presentation/widgets/action_association_selector.h"
 #include "features/verdane/presentation/widgets/action_content_input_formatter.h"
 #include "features/verdane/presentation/widgets/action_rank_selector.h"
-#include "core/widgets/layout/app_wrap_layout.h"
+#include "core/widgets/controls/app_wrap_layout.h"
 #include "features/verdane/presentation/widgets/image_selection_widget.h"
 
 #include <QHBoxLayout>
@@ -192,7 +192,7 @@ PracticeActionCardBody::PracticeActionCardBody(ProviderContainer& container,
 
     chips_ = new QWidget;
     chips_->setObjectName(QStringLiteral("practice-action-images-") + actionId_);
-    new AppWrapLayout(chips_, 8, false);
+    new AppWrapLayout(8, 8, chips_, AppWrapLayout::Lines::start);
     detailsLayout->addWidget(chips_);
     pickerHolder_ = new QWidget;
     new QVBoxLayout(pickerHolder_);

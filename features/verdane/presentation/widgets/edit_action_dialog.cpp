@@ -17,7 +17,7 @@
 #include "features/verdane/presentation/widgets/action_form_body.h"
 #include "features/verdane/presentation/widgets/action_form_texts.h"
 #include "features/verdane/presentation/widgets/action_image_tiles.h"
-#include "core/widgets/layout/app_wrap_layout.h"
+#include "core/widgets/controls/app_wrap_layout.h"
 #include "features/verdane/presentation/widgets/image_edit_widget.h"
 
 #include <QAbstractButton>
@@ -143,7 +143,7 @@ EditActionDialog::EditActionDialog(ProviderContainer& container, domain::ActionE
       banner_(static_cast<QVBoxLayout*>(parts.bannerBox->layout())) {
     setObjectName(QStringLiteral("edit-action-dialog"));
     new ActionDialogFit(this, 520);
-    localWrap_ = new AppWrapLayout(localImages_, 8);
+    localWrap_ = new AppWrapLayout(8, 8, localImages_);
     submitSpinner_ = new ActionBusyIndicator(18, std::nullopt, submit_);
     submitSpinner_->hide();
     parts.hooks->onSubmit = [this] { submitUpdate(); };
