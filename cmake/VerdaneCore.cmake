@@ -49,7 +49,7 @@ function(verdane_feature name)
   verdane_library(verdane_feature_${name} DIRS features/${name} LINKS verdane_ui ${ARG_LINKS})
 endfunction()
 
-verdane_library(verdane_base DIRS core/error core/di core/json PCH core
+verdane_library(verdane_base DIRS core/error core/di core/json core/patterns PCH core
   LINKS Qt6::Core QCoro6::Core nlohmann_json::nlohmann_json)
 verdane_library(verdane_platform DIRS core/platform core/storage core/utils PCH core
   LINKS verdane_base Qt6::Concurrent PkgConfig::SODIUM Threads::Threads ${CMAKE_DL_LIBS})
@@ -57,9 +57,9 @@ verdane_library(verdane_database DIRS core/database PCH core
   LINKS verdane_platform SQLite::SQLite3)
 verdane_library(verdane_localization DIRS core/localization generated RESOURCES assets/l10n/l10n.qrc
   LINKS verdane_platform Qt6::Widgets ICU::i18n ICU::uc)
-verdane_library(verdane_network DIRS core/diagnostics core/network core/file core/messages EXCLUDE core/diagnostics/views core/file/dialogs
+verdane_library(verdane_network DIRS core/diagnostics core/network core/file core/messages EXCLUDE core/file/dialogs
   LINKS verdane_database verdane_localization Qt6::Gui Qt6::Network ZLIB::ZLIB)
-verdane_library(verdane_ui DIRS core/theme core/icons core/layout core/navigation core/widgets core/file/dialogs core/diagnostics/views
+verdane_library(verdane_ui DIRS core/theme core/icons core/layout core/navigation core/widgets core/file/dialogs
   RESOURCES assets/verdane_assets.qrc
   LINKS verdane_network Qt6::Widgets PkgConfig::XCB PkgConfig::QRENCODE)
 if(EXISTS ${PROJECT_SOURCE_DIR}/core/auth)

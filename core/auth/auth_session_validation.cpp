@@ -1,7 +1,7 @@
 #include "core/auth/auth_session_validation.h"
 
 #include "core/network/interceptors/auth_session_problem.h"
-#include "core/utils/patterns/anchored_expression.h"
+#include "core/patterns/anchored_expression.h"
 
 #include <QRegularExpression>
 #include <QUuid>

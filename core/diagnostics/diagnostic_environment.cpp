@@ -1,7 +1,7 @@
 #include "core/diagnostics/diagnostic_environment.h"
 
 #include "app_version.h"
-#include "core/utils/patterns/anchored_expression.h"
+#include "core/patterns/anchored_expression.h"
 
 #include <QProcessEnvironment>
 #include <QRegularExpression>

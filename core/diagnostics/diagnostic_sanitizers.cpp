@@ -1,6 +1,6 @@
 #include "core/diagnostics/diagnostic_sanitizers.h"
 
-#include "core/utils/patterns/anchored_expression.h"
+#include "core/patterns/anchored_expression.h"
 
 #include <QRegularExpression>
 #include <QStringDecoder>

@@ -1,7 +1,7 @@
 #include "core/diagnostics/network_diagnostic.h"
 
 #include "core/diagnostics/diagnostic_sanitizers.h"
-#include "core/utils/patterns/anchored_expression.h"
+#include "core/patterns/anchored_expression.h"
 
 #include <QRegularExpression>
 #include <QUuid>

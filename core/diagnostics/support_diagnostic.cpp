@@ -5,7 +5,7 @@
 #include "core/diagnostics/network_diagnostic.h"
 #include "core/error/platform_errors.h"
 #include "core/platform/api_config.h"
-#include "core/utils/patterns/anchored_expression.h"
+#include "core/patterns/anchored_expression.h"
 
 #include <QCryptographicHash>
 #include <QRegularExpression>

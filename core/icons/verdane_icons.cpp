@@ -1,6 +1,6 @@
 #include "core/icons/verdane_icons.h"
 
-#include "core/utils/patterns/anchored_expression.h"
+#include "core/patterns/anchored_expression.h"
 
 #include <QFontDatabase>
 #include <QFuture>

@@ -1,6 +1,6 @@
 #include "core/navigation/route_pattern.h"
 
-#include "core/utils/patterns/anchored_expression.h"
+#include "core/patterns/anchored_expression.h"
 
 #include <QUrl>
 

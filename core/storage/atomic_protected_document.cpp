@@ -2,7 +2,7 @@
 
 #include "core/error/data_format_exception.h"
 #include "core/storage/protected_storage_service.h"
-#include "core/utils/patterns/anchored_expression.h"
+#include "core/patterns/anchored_expression.h"
 
 #include <QRegularExpression>
 #include <QStringDecoder>

@@ -1,7 +1,7 @@
 #include "features/messages/messages_wiring.h"
 
 #include "core/di/container_wiring.h"
-#include "core/diagnostics/views/diagnostic_support_opener.h"
+#include "core/widgets/diagnostics/diagnostic_support_opener.h"
 #include "core/localization/app_inline_text.h"
 #include "core/network/session/signed_in_user.h"
 #include "core/theme/app_scope.h"

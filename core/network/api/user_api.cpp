@@ -10,7 +10,7 @@
 #include "core/network/snapshots/read_snapshot.h"
 #include "core/network/api/request_extra.h"
 #include "core/network/api/service_envelope.h"
-#include "core/utils/patterns/anchored_expression.h"
+#include "core/patterns/anchored_expression.h"
 #include "core/platform/local_time.h"
 
 #include <QRegularExpression>

@@ -6,8 +6,8 @@
 
 namespace verdane {
 
-AppWrapLayout::AppWrapLayout(int spacing, int lineSpacing, QWidget* parent)
-    : QLayout(parent), gap_(spacing), lineGap_(lineSpacing) {
+AppWrapLayout::AppWrapLayout(int spacing, int lineSpacing, QWidget* parent, Lines lines, Hint hint)
+    : QLayout(parent), gap_(spacing), lineGap_(lineSpacing), lines_(lines), hint_(hint) {
     setContentsMargins(0, 0, 0, 0);
 }
 
@@ -23,6 +23,17 @@ QLayoutItem* AppWrapLayout::takeAt(int index) {
     return index >= 0 && index < items_.size() ? items_.takeAt(index) : nullptr;
 }
 
+void AppWrapLayout::clear() {
+    while (QLayoutItem* item = takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    invalidate();
+}
+
 QSize AppWrapLayout::minimumSize() const {
     QSize size;
     for (const QLayoutItem* item : items_) {
@@ -33,6 +44,9 @@ QSize AppWrapLayout::minimumSize() const {
 }
 
 QSize AppWrapLayout::sizeHint() const {
+    if (hint_ == Hint::widestItem) {
+        return minimumSize();
+    }
     int width = 0;
     int height = 0;
     for (const QLayoutItem* item : items_) {
@@ -80,13 +94,14 @@ int AppWrapLayout::arrange(const QRect& rect, bool apply) const {
             }
             firstLine = false;
             if (apply) {
-                int x = area.x() + std::max(0, (area.width() - lineWidth) / 2);
+                int x = area.x() + (lines_ == Lines::centred ? std::max(0, (area.width() - lineWidth) / 2) : 0);
                 for (int i = index; i < end; ++i) {
                     if (items_[i]->isEmpty()) {
                         continue;
                     }
                     const QSize hint = items_[i]->sizeHint();
-                    items_[i]->setGeometry(QRect(QPoint(x, y + (lineHeight - hint.height()) / 2), hint));
+                    const QSize size = hint.boundedTo(QSize(area.width(), hint.height()));
+                    items_[i]->setGeometry(QRect(QPoint(x, y + (lineHeight - hint.height()) / 2), size));
                     x += hint.width() + gap_;
                 }
             }

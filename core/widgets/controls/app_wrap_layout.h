@@ -1,6 +1,7 @@
 #pragma once
 // Lays its items out left to right, breaking onto new lines, each line
-// centred in the available width.
+// centred (or start-aligned) in the available width and each item centred in
+// its line's height; an item wider than the width is narrowed to it.
 #include <QLayout>
 #include <QList>
 
@@ -8,7 +9,14 @@ namespace verdane {
 
 class AppWrapLayout : public QLayout {
 public:
-    AppWrapLayout(int spacing, int lineSpacing, QWidget* parent = nullptr);
+    // Where a line stands in the width.
+    enum class Lines { centred, start };
+    // What the layout asks for when nothing bounds it: all items on one line,
+    // or only the widest item (a column that must not widen its window for them).
+    enum class Hint { oneLine, widestItem };
+
+    AppWrapLayout(int spacing, int lineSpacing, QWidget* parent = nullptr, Lines lines = Lines::centred,
+                  Hint hint = Hint::oneLine);
     ~AppWrapLayout() override;
 
     void addItem(QLayoutItem* item) override;
@@ -21,12 +29,16 @@ public:
     QSize minimumSize() const override;
     QSize sizeHint() const override;
     void setGeometry(const QRect& rect) override;
+    // Removes and deletes every item and its widget.
+    void clear();
 
 private:
     int arrange(const QRect& rect, bool apply) const;
     QList<QLayoutItem*> items_;
     int gap_;
     int lineGap_;
+    Lines lines_;
+    Hint hint_;
 };
 
 }  // namespace verdane

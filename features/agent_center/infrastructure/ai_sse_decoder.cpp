@@ -6,48 +6,14 @@
 #include "features/agent_center/infrastructure/ai_stream_failure.h"
 
 #include <QCoroTimer>
-#include <QScopeGuard>
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 
 namespace verdane {
 namespace {
 
 [[noreturn]] void networkFailure(const char* message) { throw NetworkException(QString::fromUtf8(message)); }
-
-constexpr std::string_view kBom = "\xEF\xBB\xBF";
-
-// The first CR or LF in [from, end), or end.
-const char* lineEnd(const char* from, const char* end) {
-    const auto* lf = static_cast<const char*>(std::memchr(from, '\n', std::size_t(end - from)));
-    const char* stop = lf ? lf : end;
-    const auto* cr = static_cast<const char*>(std::memchr(from, '\r', std::size_t(stop - from)));
-    return cr ? cr : stop;
-}
-
-// Whether `text` starts with the field name `field`; a comparison of fixed length the compiler inlines.
-template <std::size_t N>
-bool startsWithField(std::string_view text, const char (&field)[N]) {
-    return text.size() >= N - 1 && std::memcmp(text.data(), field, N - 1) == 0;
-}
-
-bool isAsciiSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-// The event name without the white space around it, as QString::trimmed takes it away.
-std::string trimmedName(std::string_view raw) {
-    if (std::any_of(raw.begin(), raw.end(), [](char c) { return (unsigned char)(c) >= 0x80; })) {
-        return QString::fromUtf8(raw.data(), raw.size()).trimmed().toStdString();
-    }
-    while (!raw.empty() && isAsciiSpace(raw.front())) {
-        raw.remove_prefix(1);
-    }
-    while (!raw.empty() && isAsciiSpace(raw.back())) {
-        raw.remove_suffix(1);
-    }
-    return std::string(raw);
-}
 
 }  // namespace
 
@@ -293,14 +259,11 @@ QCoro::Task<bool> AiSseDecoder::fill() {
                 }
                 networkFailure("智能体连接意外中断");
             }
-            // The whole chunk is checked before any of its lines is read.
-            checked_.resize(utf8_.requiredSpace(chunk->size()));
-            utf8_.appendToBuffer(checked_.data(), *chunk);
-            if (utf8_.hasError()) {
+            if (!events_.feed(*chunk)) {
                 networkFailure("智能体连接中断，请检查网络后重试");
             }
             try {
-                split(withoutInitialBom(*chunk));
+                readEvents();
             } catch (...) {
                 // The events before the failure are handed out first.
                 failure_ = std::current_exception();
@@ -348,96 +311,32 @@ QCoro::Task<std::optional<QList<AiStreamEvent>>> AiSseDecoder::nextBatch() {
     co_return batch;
 }
 
-QByteArrayView AiSseDecoder::withoutInitialBom(QByteArrayView bytes) {
-    while (!bomDecided_ && !bytes.isEmpty()) {
-        if (bytes.front() != kBom[bomBytes_]) {
-            // Not a mark: the bytes held back so far are text after all.
-            bomDecided_ = true;
-            split(QByteArrayView(kBom.data(), bomBytes_));
-            break;
-        }
-        bytes = bytes.sliced(1);
-        bomDecided_ = ++bomBytes_ == int(kBom.size());
-    }
-    return bytes;
-}
-
-void AiSseDecoder::split(QByteArrayView bytes) {
-    const char* at = bytes.data();
-    const char* const end = at + bytes.size();
-    while (at < end && !finished_) {
-        if (afterCr_) {
-            afterCr_ = false;
-            if (*at == '\n') {
-                ++at;
-                continue;
+void AiSseDecoder::readEvents() {
+    while (!finished_) {
+        const std::optional<EventStreamEvent> event = events_.next();
+        if (!event) {
+            if (events_.overLimit()) {
+                networkFailure("智能体连接中断，请检查网络后重试");
             }
-        }
-        const char* stop = lineEnd(at, end);
-        const std::string_view segment(at, stop - at);
-        if (pending_.size() + segment.size() > std::size_t(kAiSseLimit)) {
-            networkFailure("智能体连接中断，请检查网络后重试");
-        }
-        if (stop == end) {
-            pending_.append(segment);
             return;
         }
-        afterCr_ = *stop == '\r';
-        at = stop + 1;
-        if (pending_.empty()) {
-            line(segment);
-        } else {
-            pending_.append(segment);
-            line(pending_);
-            pending_.clear();
-        }
+        handle(*event);
     }
 }
 
-void AiSseDecoder::line(std::string_view text) {
-    if (text.empty()) {
-        endEvent();
-        return;
-    }
-    if (startsWithField(text, "data:")) {
-        std::string_view data = text;
-        data.remove_prefix(5);
-        if (!data.empty() && data.front() == ' ') {
-            data.remove_prefix(1);
-        }
-        // Each line counts with the line feed that joins it to the next.
-        dataSize_ += qsizetype(data.size()) + 1;
-        if (dataSize_ > kAiSseLimit) {
-            networkFailure("智能体连接中断，请检查网络后重试");
-        }
-        if (hasData_) {
-            data_ += '\n';
-        }
-        data_.append(data);
-        hasData_ = true;
-    } else if (startsWithField(text, "event:")) {
-        eventName_ = trimmedName(text.substr(6));
-    }
-}
-
-void AiSseDecoder::endEvent() {
-    const std::optional<std::string> name = std::exchange(eventName_, std::nullopt);
-    if (!hasData_) {
-        return;
-    }
-    hasData_ = false;
-    dataSize_ = 0;
-    // The members' texts are views of the data until the event is made.
-    const auto clearData = qScopeGuard([this] { data_.clear(); });
+void AiSseDecoder::handle(const EventStreamEvent& event) {
+    const std::optional<std::string>& name = event.name;
+    // The members' texts are views of the event's data until the event is made.
+    const std::string_view data = event.data;
     // A flat object is read member by member; any other goes through the general parser.
     EventMembers& members = *members_;
     members.clear();
     std::optional<Json> parsed;
     const bool flat = readFlatJsonMembers(
-        data_, [&members](std::string_view key, const FlatJsonValue& value) { members.take(key, value); });
+        data, [&members](std::string_view key, const FlatJsonValue& value) { members.take(key, value); });
     if (!flat) {
         members.clear();
-        parsed = json::parse(std::string_view(data_));
+        parsed = json::parse(data);
         if (!parsed) {
             networkFailure("智能体响应格式无效，请查询原请求结果");
         }
@@ -457,7 +356,7 @@ void AiSseDecoder::endEvent() {
         networkFailure("智能体响应类型已变化，原请求已保留");
     }
     if (type->kind == EventType::error) {
-        throw aiStreamFailure(parsed ? *parsed : *parseAiEventJson(data_), route_, 200, diagnostics_);
+        throw aiStreamFailure(parsed ? *parsed : *parseAiEventJson(data), route_, 200, diagnostics_);
     }
     emitEvent(members, *type);
 }

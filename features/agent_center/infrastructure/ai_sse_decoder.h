@@ -5,6 +5,7 @@
 // boundaries, a character or a CR LF split between chunks is one. After "done"
 // nothing more is decoded and the body is cancelled.
 #include "core/network/http/byte_stream.h"
+#include "core/network/http/event_stream_events.h"
 #include "features/agent_center/domain/entities/ai_stream_event.h"
 #include "features/agent_center/infrastructure/ai_stream_body.h"
 
@@ -12,7 +13,6 @@
 #include <QElapsedTimer>
 #include <QList>
 #include <QString>
-#include <QStringDecoder>
 
 #include <memory>
 #include <optional>
@@ -23,8 +23,6 @@ namespace verdane {
 
 class DiagnosticStore;
 
-// A line or an event longer than this (in bytes of UTF-8) ends the stream as a broken connection.
-inline constexpr qsizetype kAiSseLimit = 4 * 1024 * 1024;
 // The longest run of decoding between two turns of the event loop.
 inline constexpr qint64 kAiSseTurnMs = 8;
 
@@ -60,12 +58,10 @@ private:
     // Lets the event loop run after a slice of buffered work, so that a long
     // answer never holds the UI thread.
     QCoro::Task<> turn();
-    // Drops the one byte order mark a body may start with (as the UTF-8 decoder does).
-    QByteArrayView withoutInitialBom(QByteArrayView bytes);
-    void split(QByteArrayView bytes);
-    // Handles one complete line; may queue an event.
-    void line(std::string_view text);
-    void endEvent();
+    // Reads the events of the chunks fed so far, until done.
+    void readEvents();
+    // Verifies one event and queues what it says.
+    void handle(const EventStreamEvent& event);
     // One member of an event's object, and the members it is verified by.
     class EventValue;
     struct EventMembers;
@@ -75,17 +71,8 @@ private:
     std::unique_ptr<AiStreamBody> body_;
     std::shared_ptr<DiagnosticStore> diagnostics_;
     QString route_;
-    // Checks each chunk as UTF-8 across chunk boundaries; the lines are split on the bytes.
-    QStringDecoder utf8_{QStringDecoder::Utf8};
-    QString checked_;
-    int bomBytes_ = 0;
-    bool bomDecided_ = false;
-    std::string pending_;
-    bool afterCr_ = false;
-    std::string data_;
-    bool hasData_ = false;
-    qsizetype dataSize_ = 0;
-    std::optional<std::string> eventName_;
+    // A line or an event longer than the stream's limit ends it as a broken connection.
+    EventStreamEvents events_;
     CachedText invocationText_;
     CachedText requestText_;
     CachedText conversationText_;

@@ -4,7 +4,7 @@
 #include "core/diagnostics/diagnostic_store.h"
 #include "core/diagnostics/network_diagnostic.h"
 #include "core/json/json_text.h"
-#include "core/utils/patterns/anchored_expression.h"
+#include "core/patterns/anchored_expression.h"
 
 #include <QRegularExpression>
 #include <QUuid>

@@ -1,6 +1,6 @@
 #include "features/agent_center/presentation/ai_access_checks.h"
 
-#include "core/diagnostics/views/diagnostic_error_snack_bar.h"
+#include "core/widgets/diagnostics/diagnostic_error_snack_bar.h"
 #include "core/localization/app_inline_text.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/refresh/refresh_snack_bar.h"

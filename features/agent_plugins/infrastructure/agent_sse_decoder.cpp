@@ -115,35 +115,20 @@ QCoro::Task<std::optional<QString>> AgentSseDecoder::next() {
             cancel();
             throw NetworkException(QStringLiteral("智能体连接意外中断"));
         }
-        const QString text = utf8_.decode(*chunk);
-        if (utf8_.hasError()) {
+        if (!lines_.feed(*chunk)) {
             cancel();
             throw FormatException(QStringLiteral("Invalid UTF-8 in the agent stream"));
         }
-        for (const QChar c : text) {
-            if (ended_ || failure_) {
+        while (!ended_ && !failure_) {
+            const std::optional<EventStreamLine> read = lines_.next();
+            if (!read) {
                 break;
             }
-            if (afterCr_) {
-                afterCr_ = false;
-                if (c == u'\n') {
-                    continue;
-                }
-            }
-            if (c == u'\r' || c == u'\n') {
-                afterCr_ = c == u'\r';
-                pendingBytes_ = 0;
-                line(std::exchange(pending_, {}));
-                continue;
-            }
-            // A UTF-16 unit below U+0800 is one or two bytes of UTF-8; a
-            // surrogate half counts two of its pair's four; the rest three.
-            pendingBytes_ += c.unicode() < 0x80 ? 1 : (c.unicode() < 0x800 || c.isSurrogate() ? 2 : 3);
-            if (pendingBytes_ > kAgentSseLineLimit) {
-                cancel();
-                throw NetworkException(QStringLiteral("智能体连接中断，请检查网络后重试"));
-            }
-            pending_.append(c);
+            line(*read);
+        }
+        if (lines_.overLimit()) {
+            cancel();
+            throw NetworkException(QStringLiteral("智能体连接中断，请检查网络后重试"));
         }
     }
     if (!pieces_.empty()) {
@@ -155,13 +140,14 @@ QCoro::Task<std::optional<QString>> AgentSseDecoder::next() {
     std::rethrow_exception(failure_);
 }
 
-void AgentSseDecoder::line(const QString& text) {
-    if (text.isEmpty()) {
+void AgentSseDecoder::line(const EventStreamLine& line) {
+    const auto value = [&line] { return QString::fromUtf8(line.value.data(), qsizetype(line.value.size())).trimmed(); };
+    if (line.kind == EventStreamLine::Kind::eventEnd) {
         eventName_.reset();
-    } else if (text.startsWith(QLatin1String("event:"))) {
-        eventName_ = text.mid(6).trimmed();
-    } else if (text.startsWith(QLatin1String("data:"))) {
-        payload(text.mid(5).trimmed());
+    } else if (line.name == "event") {
+        eventName_ = value();
+    } else if (line.name == "data") {
+        payload(value());
     }
 }
 

@@ -6,19 +6,16 @@
 // for, and nothing is read after the end.
 #include "core/error/app_exceptions.h"
 #include "core/network/http/byte_stream.h"
+#include "core/network/http/event_stream_reader.h"
 
 #include <QCoroTask>
 #include <QString>
-#include <QStringDecoder>
 
 #include <deque>
 #include <memory>
 #include <optional>
 
 namespace verdane {
-
-// A line longer than this (in bytes of UTF-8) ends the stream as a broken connection.
-inline constexpr qsizetype kAgentSseLineLimit = 4 * 1024 * 1024;
 
 // An agent answered that no actions were recorded today.
 class DailySummaryUnavailableException : public BusinessException {
@@ -46,21 +43,18 @@ public:
 
     // The next text piece; nullopt at the end mark. NetworkException
     // "智能体连接意外中断" when the bytes end before it, "智能体连接中断，请检查网络后重试"
-    // when a line passes kAgentSseLineLimit.
+    // when a line passes kEventStreamLineLimit.
     QCoro::Task<std::optional<QString>> next();
     void cancel();
 
 private:
-    void line(const QString& text);
+    void line(const EventStreamLine& line);
     void payload(const QString& text);
 
     std::shared_ptr<ByteStream> body_;
     std::unique_ptr<ByteStreamReader> reader_;
     bool noActionsInText_;
-    QStringDecoder utf8_{QStringDecoder::Utf8};
-    QString pending_;
-    qsizetype pendingBytes_ = 0;
-    bool afterCr_ = false;
+    EventStreamReader lines_;
     std::optional<QString> eventName_;
     bool ended_ = false;
     std::exception_ptr failure_;

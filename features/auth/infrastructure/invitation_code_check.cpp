@@ -2,7 +2,7 @@
 
 #include "core/error/app_exceptions.h"
 #include "core/network/api/api_client.h"
-#include "core/utils/patterns/anchored_expression.h"
+#include "core/patterns/anchored_expression.h"
 
 #include <QRegularExpression>
 

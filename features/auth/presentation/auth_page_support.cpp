@@ -1,7 +1,7 @@
 #include "features/auth/presentation/auth_page_support.h"
 
 #include "core/di/guard.h"
-#include "core/diagnostics/views/diagnostic_error_snack_bar.h"
+#include "core/widgets/diagnostics/diagnostic_error_snack_bar.h"
 #include "core/localization/app_inline_text.h"
 #include "core/navigation/app_router.h"
 #include "core/navigation/router_view.h"

@@ -1,7 +1,7 @@
 #include "features/auth/presentation/login_page.h"
 
 #include "core/di/guard.h"
-#include "core/diagnostics/views/diagnostic_entry.h"
+#include "core/widgets/diagnostics/diagnostic_entry.h"
 #include "core/di/provider.h"
 #include "core/localization/app_inline_text.h"
 #include "core/localization/locale_providers.h"

@@ -12,7 +12,7 @@
 #include "features/auth/presentation/auth_page_support.h"
 #include "features/auth/presentation/auth_text_field.h"
 #include "features/auth/presentation/verification_code_field.h"
-#include "core/utils/patterns/anchored_expression.h"
+#include "core/patterns/anchored_expression.h"
 
 #include <QCoroTimer>
 #include <QPointer>

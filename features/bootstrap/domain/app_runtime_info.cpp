@@ -1,7 +1,7 @@
 #include "features/bootstrap/domain/app_runtime_info.h"
 
 #include "core/error/platform_errors.h"
-#include "core/utils/patterns/anchored_expression.h"
+#include "core/patterns/anchored_expression.h"
 
 namespace verdane {
 

@@ -3,7 +3,7 @@
 #include "core/error/data_format_exception.h"
 #include "core/error/platform_errors.h"
 #include "core/network/api/user_api.h"
-#include "core/utils/patterns/anchored_expression.h"
+#include "core/patterns/anchored_expression.h"
 
 #include <QRegularExpression>
 

@@ -1,7 +1,7 @@
 #include "features/coffee/presentation/coffee_start.h"
 
 #include "core/di/guard.h"
-#include "core/diagnostics/views/diagnostic_error_snack_bar.h"
+#include "core/widgets/diagnostics/diagnostic_error_snack_bar.h"
 #include "core/localization/app_inline_text.h"
 #include "core/messages/feature_message.h"
 #include "core/widgets/dialogs/app_adaptive_dialog.h"

@@ -1,7 +1,7 @@
 #include "features/foreground_sync/domain/sync_changes_answer.h"
 
 #include "core/error/data_format_exception.h"
-#include "core/utils/patterns/anchored_expression.h"
+#include "core/patterns/anchored_expression.h"
 
 #include <QRegularExpression>
 

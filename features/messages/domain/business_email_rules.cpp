@@ -1,6 +1,6 @@
 #include "features/messages/domain/business_email_rules.h"
 
-#include "core/utils/patterns/anchored_expression.h"
+#include "core/patterns/anchored_expression.h"
 #include "features/messages/domain/message_inbox.h"
 
 #include <QHash>

@@ -1,7 +1,7 @@
 #include "features/offline_records/application/offline_sync_engine.h"
 
 #include "core/di/guard.h"
-#include "core/diagnostics/views/error_details_snapshot.h"
+#include "core/widgets/diagnostics/error_details_snapshot.h"
 #include "core/error/platform_errors.h"
 #include "core/network/api/request_extra.h"
 #include "core/network/http/http_client.h"

@@ -1,6 +1,6 @@
 #include "features/offline_records/presentation/offline_queue_card.h"
 
-#include "core/diagnostics/views/error_details_button.h"
+#include "core/widgets/diagnostics/error_details_button.h"
 #include "core/localization/app_inline_text.h"
 #include "core/messages/feature_error.h"
 #include "core/messages/feature_message.h"

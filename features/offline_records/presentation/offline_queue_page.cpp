@@ -1,7 +1,7 @@
 #include "features/offline_records/presentation/offline_queue_page.h"
 
-#include "core/diagnostics/views/diagnostic_error_message.h"
-#include "core/diagnostics/views/diagnostic_error_snack_bar.h"
+#include "core/widgets/diagnostics/diagnostic_error_message.h"
+#include "core/widgets/diagnostics/diagnostic_error_snack_bar.h"
 #include "core/layout/adaptive_layout.h"
 #include "core/localization/app_inline_text.h"
 #include "core/theme/app_scope.h"

@@ -2,7 +2,7 @@
 
 #include "core/error/data_format_exception.h"
 #include "core/error/platform_errors.h"
-#include "core/utils/patterns/anchored_expression.h"
+#include "core/patterns/anchored_expression.h"
 #include "features/practice/domain/practice_json_fields.h"
 
 #include <QRegularExpression>

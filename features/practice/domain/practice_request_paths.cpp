@@ -1,6 +1,6 @@
 #include "features/practice/domain/practice_request_paths.h"
 
-#include "core/utils/patterns/anchored_expression.h"
+#include "core/patterns/anchored_expression.h"
 
 #include <QRegularExpression>
 

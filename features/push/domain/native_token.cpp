@@ -1,7 +1,7 @@
 #include "features/push/domain/native_token.h"
 
 #include "core/error/platform_errors.h"
-#include "core/utils/patterns/anchored_expression.h"
+#include "core/patterns/anchored_expression.h"
 
 #include <QRegularExpression>
 #include <QUrl>

@@ -1,6 +1,6 @@
 #include "features/read_aloud/domain/voice_pack_definition.h"
 
-#include "core/utils/patterns/anchored_expression.h"
+#include "core/patterns/anchored_expression.h"
 #include "features/read_aloud/domain/voice_runtime_files.h"
 
 #include <QRegularExpression>

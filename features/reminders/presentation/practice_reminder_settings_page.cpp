@@ -1,6 +1,6 @@
 #include "features/reminders/presentation/practice_reminder_settings_page.h"
 
-#include "core/diagnostics/views/diagnostic_error_snack_bar.h"
+#include "core/widgets/diagnostics/diagnostic_error_snack_bar.h"
 #include "core/di/guard.h"
 #include "core/di/provider.h"
 #include "core/localization/app_inline_text.h"

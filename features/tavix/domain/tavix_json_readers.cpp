@@ -1,7 +1,7 @@
 #include "features/tavix/domain/tavix_json_readers.h"
 
 #include "core/json/json_text.h"
-#include "core/utils/patterns/anchored_expression.h"
+#include "core/patterns/anchored_expression.h"
 
 #include <QRegularExpression>
 #include <QTimeZone>

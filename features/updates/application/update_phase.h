@@ -1,6 +1,6 @@
 #pragma once
 // The steps of one self-update, in their order, and what the update page shows of it.
-#include "core/diagnostics/views/error_details_snapshot.h"
+#include "core/widgets/diagnostics/error_details_snapshot.h"
 #include "features/updates/domain/update_artifact.h"
 #include "features/updates/domain/update_host.h"
 

@@ -3,7 +3,7 @@
 #include "core/network/upload/file_system_exception.h"
 #include "core/platform/blocking_work.h"
 #include "core/platform/file_lock.h"
-#include "core/utils/patterns/anchored_expression.h"
+#include "core/patterns/anchored_expression.h"
 #include "features/updates/domain/update_failure.h"
 #include "features/updates/infrastructure/update_file_writer.h"
 

@@ -2,7 +2,7 @@
 
 #include "core/di/provider.h"
 #include "core/diagnostics/diagnostic_text.h"
-#include "core/diagnostics/views/error_details_dialog.h"
+#include "core/widgets/diagnostics/error_details_dialog.h"
 #include "core/icons/verdane_icons.h"
 #include "core/layout/adaptive_layout.h"
 #include "core/localization/app_localizations.h"

@@ -1,7 +1,7 @@
 #include "features/agent_center/presentation/pages/agent_chat_page.h"
 
 #include "core/di/guard.h"
-#include "core/diagnostics/views/diagnostic_error_snack_bar.h"
+#include "core/widgets/diagnostics/diagnostic_error_snack_bar.h"
 #include "core/layout/adaptive_layout.h"
 #include "core/localization/app_inline_text.h"
 #include "core/localization/topic_texts.h"

@@ -1,6 +1,6 @@
 #include "features/agent_center/presentation/widgets/ai_agent_visuals.h"
 
-#include "core/diagnostics/views/diagnostic_error_message.h"
+#include "core/widgets/diagnostics/diagnostic_error_message.h"
 #include "core/localization/app_inline_text.h"
 #include "core/theme/app_color_scheme.h"
 #include "core/theme/app_label_color.h"

@@ -8,7 +8,7 @@
 #include "core/theme/app_color_scheme.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/app_scope.h"
-#include "core/diagnostics/views/error_details_button.h"
+#include "core/widgets/diagnostics/error_details_button.h"
 #include "core/widgets/controls/app_association_chip.h"
 #include "core/widgets/controls/app_wrap_layout.h"
 #include "core/widgets/dialogs/app_adaptive_dialog.h"

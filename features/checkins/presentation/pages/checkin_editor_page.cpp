@@ -1,7 +1,7 @@
 #include "features/checkins/presentation/pages/checkin_editor_page.h"
 
-#include "core/diagnostics/views/diagnostic_error_message.h"
-#include "core/diagnostics/views/diagnostic_error_snack_bar.h"
+#include "core/widgets/diagnostics/diagnostic_error_message.h"
+#include "core/widgets/diagnostics/diagnostic_error_snack_bar.h"
 #include "core/di/guard.h"
 #include "core/localization/app_inline_text.h"
 #include "core/localization/date_formatting.h"

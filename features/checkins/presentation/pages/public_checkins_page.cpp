@@ -1,6 +1,6 @@
 #include "features/checkins/presentation/pages/public_checkins_page.h"
 
-#include "core/diagnostics/views/operation_error_panel.h"
+#include "core/widgets/diagnostics/operation_error_panel.h"
 #include "core/localization/app_inline_text.h"
 #include "core/network/snapshots/cache_first.h"
 #include "core/widgets/paged_list/quiet_read_placeholder.h"

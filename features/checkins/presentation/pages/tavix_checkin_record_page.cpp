@@ -1,6 +1,6 @@
 #include "features/checkins/presentation/pages/tavix_checkin_record_page.h"
 
-#include "core/diagnostics/views/diagnostic_error_snack_bar.h"
+#include "core/widgets/diagnostics/diagnostic_error_snack_bar.h"
 #include "core/localization/app_inline_text.h"
 #include "core/navigation/app_router.h"
 #include "core/navigation/router_view.h"

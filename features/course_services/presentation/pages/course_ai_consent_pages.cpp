@@ -1,6 +1,6 @@
 #include "features/course_services/presentation/pages/course_ai_consent_pages.h"
 
-#include "core/diagnostics/views/operation_error_panel.h"
+#include "core/widgets/diagnostics/operation_error_panel.h"
 #include "core/localization/app_localizations.h"
 #include "core/navigation/app_router.h"
 #include "core/navigation/router_view.h"

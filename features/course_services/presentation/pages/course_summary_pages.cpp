@@ -1,6 +1,6 @@
 #include "features/course_services/presentation/pages/course_summary_pages.h"
 
-#include "core/diagnostics/views/operation_error_panel.h"
+#include "core/widgets/diagnostics/operation_error_panel.h"
 #include "core/localization/app_localizations.h"
 #include "core/localization/course_time.h"
 #include "core/network/snapshots/cache_first.h"

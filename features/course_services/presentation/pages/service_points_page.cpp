@@ -1,6 +1,6 @@
 #include "features/course_services/presentation/pages/service_points_page.h"
 
-#include "core/diagnostics/views/diagnostic_error_message.h"
+#include "core/widgets/diagnostics/diagnostic_error_message.h"
 #include "core/localization/app_localizations.h"
 #include "core/localization/date_formatting.h"
 #include "core/network/snapshots/cache_first.h"

@@ -1,6 +1,6 @@
 #include "features/course_services/presentation/pages/team_summaries_page.h"
 
-#include "core/diagnostics/views/diagnostic_error_message.h"
+#include "core/widgets/diagnostics/diagnostic_error_message.h"
 #include "core/error/data_format_exception.h"
 #include "core/localization/app_localizations.h"
 #include "core/localization/topic_texts.h"

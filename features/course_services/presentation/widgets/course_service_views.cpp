@@ -1,6 +1,6 @@
 #include "features/course_services/presentation/widgets/course_service_views.h"
 
-#include "core/diagnostics/views/diagnostic_error_message.h"
+#include "core/widgets/diagnostics/diagnostic_error_message.h"
 #include "core/layout/adaptive_layout.h"
 #include "core/localization/app_localizations.h"
 #include "core/localization/topic_texts.h"

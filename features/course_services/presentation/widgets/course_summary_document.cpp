@@ -1,6 +1,6 @@
 #include "features/course_services/presentation/widgets/course_summary_document.h"
 
-#include "core/diagnostics/views/diagnostic_error_snack_bar.h"
+#include "core/widgets/diagnostics/diagnostic_error_snack_bar.h"
 #include "core/file/dialogs/file_service_providers.h"
 #include "core/file/feature_file_service.h"
 #include "core/localization/app_inline_text.h"

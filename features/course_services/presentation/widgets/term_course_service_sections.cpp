@@ -1,6 +1,6 @@
 #include "features/course_services/presentation/widgets/term_course_service_sections.h"
 
-#include "core/diagnostics/views/operation_error_panel.h"
+#include "core/widgets/diagnostics/operation_error_panel.h"
 #include "core/error/data_format_exception.h"
 #include "core/localization/app_localizations.h"
 #include "core/theme/app_theme.h"

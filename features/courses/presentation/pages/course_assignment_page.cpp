@@ -2,8 +2,8 @@
 
 #include "core/di/guard.h"
 #include "core/error/platform_errors.h"
-#include "core/diagnostics/views/diagnostic_error_message.h"
-#include "core/diagnostics/views/diagnostic_error_snack_bar.h"
+#include "core/widgets/diagnostics/diagnostic_error_message.h"
+#include "core/widgets/diagnostics/diagnostic_error_snack_bar.h"
 #include "core/localization/app_inline_text.h"
 #include "core/localization/course_time.h"
 #include "core/messages/feature_message.h"

@@ -1,6 +1,6 @@
 #include "features/courses/presentation/widgets/course_sections.h"
 
-#include "core/diagnostics/views/operation_error_panel.h"
+#include "core/widgets/diagnostics/operation_error_panel.h"
 #include "core/localization/app_inline_text.h"
 #include "core/localization/topic_texts.h"
 #include "core/network/snapshots/cache_first.h"

@@ -1,7 +1,7 @@
 #include "features/goals/presentation/widgets/create_custom_seed_dialog.h"
 
 #include "core/di/provider.h"
-#include "core/diagnostics/views/app_form_error_banner.h"
+#include "core/widgets/diagnostics/app_form_error_banner.h"
 #include "core/localization/app_inline_text.h"
 #include "core/widgets/controls/app_validated_field.h"
 #include "core/widgets/feedback/app_form_feedback.h"

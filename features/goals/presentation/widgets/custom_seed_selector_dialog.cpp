@@ -1,7 +1,7 @@
 #include "features/goals/presentation/widgets/custom_seed_selector_dialog.h"
 
 #include "core/di/provider.h"
-#include "core/diagnostics/views/diagnostic_error_snack_bar.h"
+#include "core/widgets/diagnostics/diagnostic_error_snack_bar.h"
 #include "core/localization/app_inline_text.h"
 #include "core/messages/feature_error.h"
 #include "core/theme/app_label_color.h"

@@ -13,7 +13,7 @@
 #include "features/goals/application/goal_controller.h"
 #include "features/goals/application/goal_providers.h"
 #include "features/goals/presentation/widgets/goal_dialog_sizing.h"
-#include "features/goals/presentation/widgets/goal_flow_layout.h"
+#include "core/widgets/controls/app_wrap_layout.h"
 #include "features/goals/presentation/widgets/goal_seed_names.h"
 #include "features/goals/presentation/widgets/goal_timeline.h"
 #include "features/goals/presentation/widgets/goal_view_style.h"
@@ -233,7 +233,7 @@ void GoalDetailDialog::rebuild() {
     if (!seeds.isEmpty()) {
         auto* chips = new QWidget;
         chips->setObjectName(QStringLiteral("goal-detail-seeds"));
-        auto* flow = new GoalFlowLayout(6, chips);
+        auto* flow = new AppWrapLayout(6, 6, chips, AppWrapLayout::Lines::start, AppWrapLayout::Hint::widestItem);
         for (const GoalSeedName& seed : seeds) {
             flow->addWidget(
                 new AppAssociationChip(seed.name, seed.custom ? AppColorSwatch::blue() : AppColorSwatch::green()));

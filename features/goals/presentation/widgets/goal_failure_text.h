@@ -4,7 +4,7 @@
 // "Failure.unexpectedFailure(message: goalRefreshFailed, exception: null)");
 // such internal texts never reach the user: the innermost message is
 // localized, and one that has no text of its own becomes a plain sentence.
-#include "core/diagnostics/views/error_details_snapshot.h"
+#include "core/widgets/diagnostics/error_details_snapshot.h"
 #include "core/error/failure.h"
 #include "core/localization/app_localizations.h"
 

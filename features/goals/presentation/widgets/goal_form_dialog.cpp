@@ -1,7 +1,7 @@
 #include "features/goals/presentation/widgets/goal_form_dialog.h"
 
 #include "core/di/provider.h"
-#include "core/diagnostics/views/app_form_error_banner.h"
+#include "core/widgets/diagnostics/app_form_error_banner.h"
 #include "core/layout/adaptive_layout.h"
 #include "core/localization/app_inline_text.h"
 #include "core/localization/date_formatting.h"

@@ -3,7 +3,7 @@
 #include "core/di/guard.h"
 #include "core/localization/app_inline_text.h"
 #include "core/localization/app_localizations.h"
-#include "core/diagnostics/views/operation_error_panel.h"
+#include "core/widgets/diagnostics/operation_error_panel.h"
 #include "core/messages/feature_error.h"
 #include "core/navigation/app_router.h"
 #include "core/navigation/router_view.h"

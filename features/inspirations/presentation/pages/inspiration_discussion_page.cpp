@@ -1,7 +1,7 @@
 #include "features/inspirations/presentation/pages/inspiration_discussion_page.h"
 
 #include "core/di/guard.h"
-#include "core/diagnostics/views/operation_error_panel.h"
+#include "core/widgets/diagnostics/operation_error_panel.h"
 #include "core/layout/adaptive_layout.h"
 #include "core/navigation/app_router.h"
 #include "core/navigation/router_view.h"

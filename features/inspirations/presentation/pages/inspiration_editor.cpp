@@ -1,7 +1,7 @@
 #include "features/inspirations/presentation/pages/inspiration_editor.h"
 
 #include "core/di/guard.h"
-#include "core/diagnostics/views/operation_error_panel.h"
+#include "core/widgets/diagnostics/operation_error_panel.h"
 #include "core/localization/app_inline_text.h"
 #include "core/localization/app_localizations.h"
 #include "core/messages/feature_error.h"

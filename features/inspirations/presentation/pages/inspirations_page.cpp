@@ -1,6 +1,6 @@
 #include "features/inspirations/presentation/pages/inspirations_page.h"
 
-#include "core/diagnostics/views/operation_error_panel.h"
+#include "core/widgets/diagnostics/operation_error_panel.h"
 #include "core/di/guard.h"
 #include "core/localization/app_inline_text.h"
 #include "core/navigation/app_router.h"

@@ -16,7 +16,7 @@
 #include "core/widgets/paged_list/paged_list_view.h"
 #include "core/widgets/refresh/app_refresh_app_bar.h"
 #include "core/widgets/icons/verdane_glyph_icon.h"
-#include "core/diagnostics/views/diagnostic_icons.h"
+#include "core/widgets/diagnostics/diagnostic_icons.h"
 #include "features/messages/application/communication_providers.h"
 #include "features/messages/domain/message_inbox.h"
 #include "features/messages/domain/thread_paging.h"

@@ -2,7 +2,7 @@
 
 #include "core/error/platform_errors.h"
 #include "core/di/guard.h"
-#include "core/diagnostics/views/diagnostic_error_snack_bar.h"
+#include "core/widgets/diagnostics/diagnostic_error_snack_bar.h"
 #include "core/localization/app_inline_text.h"
 #include "core/network/snapshots/page_read_cache.h"
 #include "core/network/snapshots/read_failures.h"

@@ -1,7 +1,7 @@
 #include "features/messages/presentation/widgets/private_message_content.h"
 
 #include "core/di/guard.h"
-#include "core/diagnostics/views/diagnostic_error_snack_bar.h"
+#include "core/widgets/diagnostics/diagnostic_error_snack_bar.h"
 #include "core/file/dialogs/file_service_providers.h"
 #include "core/file/feature_file_service.h"
 #include "core/localization/app_inline_text.h"

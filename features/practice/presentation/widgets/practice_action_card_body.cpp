@@ -13,7 +13,7 @@
 #include "features/verdane/presentation/widgets/action_association_selector.h"
 #include "features/verdane/presentation/widgets/action_content_input_formatter.h"
 #include "features/verdane/presentation/widgets/action_rank_selector.h"
-#include "features/verdane/presentation/widgets/action_wrap_layout.h"
+#include "core/widgets/controls/app_wrap_layout.h"
 #include "features/verdane/presentation/widgets/image_selection_widget.h"
 
 #include <QHBoxLayout>
@@ -209,7 +209,7 @@ PracticeActionCardBody::PracticeActionCardBody(ProviderContainer& container,
 
     chips_ = new QWidget;
     chips_->setObjectName(QStringLiteral("practice-action-images-") + actionId_);
-    new ActionWrapLayout(chips_, 8, false);
+    new AppWrapLayout(8, 8, chips_, AppWrapLayout::Lines::start);
     detailsLayout->addWidget(chips_);
     pickerHolder_ = new QWidget;
     new QVBoxLayout(pickerHolder_);
@@ -308,7 +308,7 @@ void PracticeActionCardBody::rebuildChips(const PracticeActionDraft& d) {
         return;
     }
     shownChips_ = shown;
-    auto* layout = static_cast<ActionWrapLayout*>(chips_->layout());
+    auto* layout = static_cast<AppWrapLayout*>(chips_->layout());
     layout->clear();
     const QColor color = AppTheme::of(this)->scheme.primary;
     for (const QString& path : d.localImagePaths) {

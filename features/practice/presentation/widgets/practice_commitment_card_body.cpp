@@ -8,7 +8,7 @@
 #include "core/widgets/controls/app_validated_field.h"
 #include "features/practice/domain/practice_time.h"
 #include "features/practice/presentation/widgets/practice_composer_texts.h"
-#include "features/verdane/presentation/widgets/action_wrap_layout.h"
+#include "core/widgets/controls/app_wrap_layout.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -89,7 +89,7 @@ PracticeCommitmentCardBody::PracticeCommitmentCardBody(std::shared_ptr<PracticeE
     layout->addWidget(practiceCommitmentHeading(appFeatureText(parent, QStringLiteral("关联行为"))));
     links_ = new QWidget;
     links_->setObjectName(QStringLiteral("practice-commitment-links"));
-    new ActionWrapLayout(links_, 8, false);
+    new AppWrapLayout(8, 8, links_, AppWrapLayout::Lines::start);
     layout->addWidget(links_);
     timing_ = new QWidget;
     timing_->setObjectName(QStringLiteral("practice-commitment-timing"));
@@ -146,7 +146,7 @@ void PracticeCommitmentCardBody::rebuildLinks(const PracticeComposerState& state
         return;
     }
     shownLinks_ = signature;
-    auto* layout = static_cast<ActionWrapLayout*>(links_->layout());
+    auto* layout = static_cast<AppWrapLayout*>(links_->layout());
     layout->clear();
     for (const Choice& choice : choices) {
         const std::optional<QString> target = choice.actionId;
@@ -195,7 +195,7 @@ void PracticeCommitmentCardBody::rebuildTiming(const PracticeCommitmentDraft& dr
     }
     column->addWidget(practiceCommitmentHeading(appFeatureText(this, QStringLiteral("从保存起的承诺期限"))));
     auto* buttons = new QWidget;
-    auto* wrap = new ActionWrapLayout(buttons, 8, false);
+    auto* wrap = new AppWrapLayout(8, 8, buttons, AppWrapLayout::Lines::start);
     for (const int minutes : durations) {
         auto* button = new AppSelectionButton(appFeatureText(this, practiceDurationSource(minutes)),
                                               draft.minutes == minutes, [this, minutes] {

@@ -2,7 +2,7 @@
 
 #include "core/di/guard.h"
 #include "core/di/provider.h"
-#include "core/diagnostics/views/app_form_error_banner.h"
+#include "core/widgets/diagnostics/app_form_error_banner.h"
 #include "core/localization/app_inline_text.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/app_typography.h"

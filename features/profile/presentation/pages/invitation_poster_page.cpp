@@ -14,7 +14,7 @@
 #include "core/widgets/icons/verdane_glyph_icon.h"
 #include "core/widgets/paged_list/quiet_read_placeholder.h"
 #include "core/widgets/refresh/app_refresh_app_bar.h"
-#include "core/diagnostics/views/error_details_snapshot.h"
+#include "core/widgets/diagnostics/error_details_snapshot.h"
 #include "features/auth/application/auth_providers.h"
 #include "features/profile/application/invitation_providers.h"
 #include "features/profile/presentation/widgets/invitation_jpeg_encoder.h"

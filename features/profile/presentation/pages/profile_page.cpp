@@ -1,6 +1,6 @@
 #include "features/profile/presentation/pages/profile_page.h"
 
-#include "core/diagnostics/views/diagnostic_error_snack_bar.h"
+#include "core/widgets/diagnostics/diagnostic_error_snack_bar.h"
 #include "core/di/guard.h"
 #include "core/layout/adaptive_layout.h"
 #include "core/localization/app_inline_text.h"

@@ -1,6 +1,6 @@
 #include "features/profile/presentation/widgets/daily_reward_dialog.h"
 
-#include "core/diagnostics/views/error_details_button.h"
+#include "core/widgets/diagnostics/error_details_button.h"
 #include "core/localization/app_inline_text.h"
 #include "core/localization/date_formatting.h"
 #include "core/theme/app_theme.h"

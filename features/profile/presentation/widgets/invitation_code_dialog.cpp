@@ -11,7 +11,7 @@
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
 #include "core/widgets/icons/verdane_glyph_icon.h"
 #include "core/widgets/paged_list/quiet_read_placeholder.h"
-#include "core/diagnostics/views/error_details_snapshot.h"
+#include "core/widgets/diagnostics/error_details_snapshot.h"
 #include "features/profile/application/invitation_code_actions.h"
 #include "features/profile/application/invitation_providers.h"
 #include "features/profile/application/profile_controller.h"

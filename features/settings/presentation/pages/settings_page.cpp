@@ -1,7 +1,7 @@
 #include "features/settings/presentation/pages/settings_page.h"
 
 #include "core/diagnostics/diagnostic_text.h"
-#include "core/diagnostics/views/open_diagnostics.h"
+#include "core/widgets/diagnostics/open_diagnostics.h"
 #include "core/di/provider.h"
 #include "core/localization/app_inline_text.h"
 #include "core/localization/locale_providers.h"

@@ -1,7 +1,7 @@
 #include "features/tavix/presentation/widgets/tavix_dynamic_form.h"
 
 #include "core/di/guard.h"
-#include "core/diagnostics/views/error_details_button.h"
+#include "core/widgets/diagnostics/error_details_button.h"
 #include "core/json/json_text.h"
 #include "core/localization/app_inline_text.h"
 #include "core/theme/app_motion.h"

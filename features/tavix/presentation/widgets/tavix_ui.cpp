@@ -1,6 +1,6 @@
 #include "features/tavix/presentation/widgets/tavix_ui.h"
 
-#include "core/diagnostics/views/diagnostic_error_message.h"
+#include "core/widgets/diagnostics/diagnostic_error_message.h"
 #include "core/layout/adaptive_layout.h"
 #include "core/localization/app_inline_text.h"
 #include "core/theme/app_theme.h"

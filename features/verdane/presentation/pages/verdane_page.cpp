@@ -2,7 +2,7 @@
 
 #include "core/di/guard.h"
 #include "core/di/provider.h"
-#include "core/diagnostics/views/diagnostic_error_snack_bar.h"
+#include "core/widgets/diagnostics/diagnostic_error_snack_bar.h"
 #include "core/error/app_exceptions.h"
 #include "core/icons/verdane_icons.h"
 #include "core/layout/adaptive_layout.h"

@@ -7,7 +7,7 @@
 
 #include "core/di/guard.h"
 #include "core/di/provider.h"
-#include "core/diagnostics/views/diagnostic_error_snack_bar.h"
+#include "core/widgets/diagnostics/diagnostic_error_snack_bar.h"
 #include "core/error/app_exceptions.h"
 #include "core/localization/app_inline_text.h"
 #include "core/localization/date_formatting.h"
@@ -30,7 +30,7 @@
 #include "features/verdane/presentation/widgets/action_image_tiles.h"
 #include "features/verdane/presentation/widgets/action_rank.h"
 #include "features/verdane/presentation/widgets/action_seed_chips.h"
-#include "features/verdane/presentation/widgets/action_wrap_layout.h"
+#include "core/widgets/controls/app_wrap_layout.h"
 #include "features/verdane/presentation/widgets/cached_network_image_widget.h"
 #include "features/verdane/presentation/widgets/edit_action_dialog.h"
 
@@ -226,7 +226,7 @@ QWidget* ActionDetailDialog::buildInformationPanel() {
     if (!action_.localImagePaths.isEmpty()) {
         auto* locals = new QWidget;
         locals->setObjectName(QStringLiteral("action-detail-local-images"));
-        auto* wrap = new ActionWrapLayout(locals, 8, false);
+        auto* wrap = new AppWrapLayout(8, 8, locals, AppWrapLayout::Lines::start);
         for (const QString& path : action_.localImagePaths) {
             auto* tile = new ActionImageTile(path, [this, path] { showLocalImageViewer(this, path); }, {});
             tile->deleteButton()->hide();
@@ -241,7 +241,7 @@ QWidget* ActionDetailDialog::buildInformationPanel() {
         column->addWidget(line);
         auto* images = new QWidget;
         images->setObjectName(QStringLiteral("action-detail-images"));
-        auto* wrap = new ActionWrapLayout(images, 8);
+        auto* wrap = new AppWrapLayout(8, 8, images);
         for (const QString& name : action_.imageNames) {
             wrap->addWidget(new CachedNetworkImageWidget(
                 container_, {.imageName = name, .size = {90, 90}, .radius = 8, .onTap = [this, name] {
@@ -263,7 +263,7 @@ QWidget* ActionDetailDialog::buildSeedSection() {
     }
     auto* section = new QWidget(body_->parentWidget());
     section->setObjectName(QStringLiteral("action-detail-seeds"));
-    auto* wrap = new ActionWrapLayout(section, 6, false);
+    auto* wrap = new AppWrapLayout(6, 6, section, AppWrapLayout::Lines::start);
     const bool negative = action_.type == domain::ActionType::negative;
     for (const ActionSeedChip& chip : chips) {
         const AppColorSwatch swatch = chip.custom ? (negative ? actionOrangeSwatch() : AppColorSwatch::blue())

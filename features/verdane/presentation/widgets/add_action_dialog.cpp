@@ -13,7 +13,7 @@
 
 #include "core/di/guard.h"
 #include "core/di/provider.h"
-#include "core/diagnostics/views/app_form_error_banner.h"
+#include "core/widgets/diagnostics/app_form_error_banner.h"
 #include "core/file/dialogs/file_service_providers.h"
 #include "core/file/image_service.h"
 #include "core/localization/app_inline_text.h"

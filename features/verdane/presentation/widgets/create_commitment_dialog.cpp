@@ -1,7 +1,7 @@
 #include "features/verdane/presentation/widgets/create_commitment_dialog.h"
 
 #include "core/di/guard.h"
-#include "core/diagnostics/views/app_form_error_banner.h"
+#include "core/widgets/diagnostics/app_form_error_banner.h"
 #include "core/localization/app_inline_text.h"
 #include "core/platform/local_time.h"
 #include "core/theme/app_theme.h"

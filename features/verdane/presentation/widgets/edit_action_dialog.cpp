@@ -2,7 +2,7 @@
 
 #include "core/di/guard.h"
 #include "core/di/provider.h"
-#include "core/diagnostics/views/app_form_error_banner.h"
+#include "core/widgets/diagnostics/app_form_error_banner.h"
 #include "core/error/app_exceptions.h"
 #include "core/localization/app_inline_text.h"
 #include "core/messages/feature_error.h"
@@ -17,7 +17,7 @@
 #include "features/verdane/presentation/widgets/action_form_body.h"
 #include "features/verdane/presentation/widgets/action_form_texts.h"
 #include "features/verdane/presentation/widgets/action_image_tiles.h"
-#include "features/verdane/presentation/widgets/action_wrap_layout.h"
+#include "core/widgets/controls/app_wrap_layout.h"
 #include "features/verdane/presentation/widgets/image_edit_widget.h"
 
 #include <QAbstractButton>
@@ -143,7 +143,7 @@ EditActionDialog::EditActionDialog(ProviderContainer& container, domain::ActionE
       banner_(static_cast<QVBoxLayout*>(parts.bannerBox->layout())) {
     setObjectName(QStringLiteral("edit-action-dialog"));
     new ActionDialogFit(this, 520);
-    localWrap_ = new ActionWrapLayout(localImages_, 8);
+    localWrap_ = new AppWrapLayout(8, 8, localImages_);
     submitSpinner_ = new ActionBusyIndicator(18, std::nullopt, submit_);
     submitSpinner_->hide();
     parts.hooks->onSubmit = [this] { submitUpdate(); };

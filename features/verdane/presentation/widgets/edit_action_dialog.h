@@ -22,7 +22,7 @@ class QVBoxLayout;
 namespace verdane {
 
 class ActionFormBody;
-class ActionWrapLayout;
+class AppWrapLayout;
 class AppFormSubmitButton;
 class ImageEditWidget;
 class ProviderContainer;
@@ -64,7 +64,7 @@ private:
     ActionFormBody* body_;
     ImageEditWidget* images_;
     QWidget* localImages_;
-    ActionWrapLayout* localWrap_;
+    AppWrapLayout* localWrap_;
     QStringList keptLocalImages_;
     QPushButton* cancel_;
     AppFormSubmitButton* submit_;

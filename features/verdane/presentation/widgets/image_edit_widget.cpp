@@ -14,7 +14,7 @@
 #include "features/verdane/presentation/widgets/action_image_check.h"
 #include "features/verdane/presentation/widgets/action_image_tiles.h"
 #include "features/verdane/presentation/widgets/action_view_icons.h"
-#include "features/verdane/presentation/widgets/action_wrap_layout.h"
+#include "core/widgets/controls/app_wrap_layout.h"
 #include "features/verdane/presentation/widgets/image_selection_widget.h"
 
 #include <QLabel>
@@ -232,7 +232,7 @@ void ImageEditWidget::rebuild() {
     } else if (!kept_.isEmpty() || !new_.isEmpty()) {
         auto* grid = new QWidget;
         grid->setObjectName(QStringLiteral("image-edit-grid"));
-        auto* wrap = new ActionWrapLayout(grid, 8);
+        auto* wrap = new AppWrapLayout(8, 8, grid);
         for (const QString& name : kept_) {
             const QString file = initialFiles_ ? initialFiles_->value(name) : QString();
             if (file.isEmpty()) {

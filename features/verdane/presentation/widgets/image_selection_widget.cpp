@@ -2,7 +2,7 @@
 
 #include "core/di/guard.h"
 #include "core/di/provider.h"
-#include "core/diagnostics/views/app_form_error_banner.h"
+#include "core/widgets/diagnostics/app_form_error_banner.h"
 #include "core/error/app_exceptions.h"
 #include "core/file/dialogs/file_service_providers.h"
 #include "core/file/image_service.h"
@@ -12,7 +12,7 @@
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
 #include "features/verdane/presentation/widgets/action_image_check.h"
 #include "features/verdane/presentation/widgets/action_image_tiles.h"
-#include "features/verdane/presentation/widgets/action_wrap_layout.h"
+#include "core/widgets/controls/app_wrap_layout.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -166,7 +166,7 @@ void ImageSelectionWidget::rebuild() {
     } else {
         auto* grid = new QWidget;
         grid->setObjectName(QStringLiteral("image-selection-grid"));
-        auto* wrap = new ActionWrapLayout(grid, 8);
+        auto* wrap = new AppWrapLayout(8, 8, grid);
         for (int i = 0; i < selected_.size(); ++i) {
             const QString path = selected_[i];
             wrap->addWidget(new ActionImageTile(

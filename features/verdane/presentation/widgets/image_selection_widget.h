@@ -18,7 +18,7 @@ class QVBoxLayout;
 
 namespace verdane {
 
-class ActionWrapLayout;
+class AppWrapLayout;
 class ImageService;
 class ProviderContainer;
 

@@ -4,7 +4,7 @@
 #include "core/widgets/controls/app_adaptive_input_decoration.h"
 #include "core/theme/app_media_data.h"
 #include "core/widgets/controls/app_association_chip.h"
-#include "core/diagnostics/views/app_form_error_banner.h"
+#include "core/widgets/diagnostics/app_form_error_banner.h"
 #include "core/widgets/refresh/app_refresh_app_bar.h"
 #include "core/widgets/controls/app_validated_field.h"
 #include "core/widgets/controls/settings_action_tile.h"

@@ -34,12 +34,14 @@ const QString kLoadFailed = QStringLiteral("暂时无法加载，请重试");
 const QString kUpdates = QStringLiteral("有更新，点击刷新");
 const QString kRefreshFailed = QStringLiteral("刷新未完成，点击重试");
 
-QCoro::Task<AppListPage<Json>> loadItems(UserApi api, QString kind, int page) {
+// Counts each page whose answer came (`answered`), so that a test can wait for a late one.
+QCoro::Task<AppListPage<Json>> loadItems(UserApi api, QString kind, int page, int* answered) {
     QueryParameters query;
     query.append({QStringLiteral("page"), QString::number(page)});
     query.append({QStringLiteral("kind"), kind});
     auto request = api.get(QStringLiteral("/items"), query);
     const Json data = co_await std::move(request);
+    ++*answered;
     AppListPage<Json> result;
     for (const Json& item : data.at("items")) {
         result.items.append(item);
@@ -110,8 +112,8 @@ protected:
         Items::Params p;
         p.query = Json{{"kind", kind.toStdString()}};
         p.cacheNamespace = std::move(cacheNamespace);
-        p.loadPage = [api = UserApi(chain->client, QStringLiteral("u1")), kind](int n) {
-            return loadItems(api, kind, n);
+        p.loadPage = [api = UserApi(chain->client, QStringLiteral("u1")), kind, answered = &answeredPages](int n) {
+            return loadItems(api, kind, n, answered);
         };
         p.itemKey = [](const Json& item) { return QString::fromStdString(item.at("id").get<std::string>()); };
         p.itemBuilder = [](QWidget*, const Json& item) { return itemLabel(item); };
@@ -136,7 +138,7 @@ protected:
     // Idle, and still idle once the steps scheduled after the last one ran.
     static bool settle(const Items* list) {
         for (int round = 0; round < 2; ++round) {
-            QTest::qWait(50);
+            runPendingEvents();
             if (!spinUntil([list] { return idle(list); })) {
                 return false;
             }
@@ -157,6 +159,7 @@ protected:
     }
 
     std::unique_ptr<ServiceChain> chain;
+    int answeredPages = 0;
     QWidget root;
 };
 
@@ -206,7 +209,7 @@ TEST_F(PagedListTest, AFailedPageStopsLoadingUntilRetried) {
     ASSERT_TRUE(settle(list));
     EXPECT_EQ(list->model()->keys(), (QStringList{"a", "b"}));
     EXPECT_EQ(footerError(list), kLoadFailed);
-    QTest::qWait(200);
+    runPendingEvents();
     EXPECT_EQ(requestsFor(2), 1);  // no automatic retries
 
     clickRetry(list);
@@ -248,7 +251,7 @@ TEST_F(PagedListTest, ARevisionWhileScrolledDownWaitsBehindTheBannerUntilTheTop)
     auto p = params();
     p.revision = QStringLiteral("r2").toStdString();
     list->setParams(std::move(p));
-    QTest::qWait(200);
+    runPendingEvents();
     EXPECT_EQ(bannerText(list), kUpdates);
     EXPECT_TRUE(list->banner()->isEnabled());
     EXPECT_EQ(requestsFor(1), 1);
@@ -279,7 +282,7 @@ TEST_F(PagedListTest, AHeadRefreshDeniedEmptiesTheListAndTheBannerRetries) {
     EXPECT_EQ(footerError(list), kLoadFailed);
     EXPECT_EQ(bannerText(list), kRefreshFailed);
     EXPECT_TRUE(list->banner()->isEnabled());
-    QTest::qWait(200);
+    runPendingEvents();
     EXPECT_EQ(requestsFor(1), 2);  // a failed head refresh is not repeated by itself
 
     QTest::mouseClick(list->banner(), Qt::LeftButton);
@@ -302,7 +305,9 @@ TEST_F(PagedListTest, ResultsOfAReplacedQueryAreDropped) {
 
     list->setParams(params(std::nullopt, QStringLiteral("mine")));
     ASSERT_TRUE(spinUntil([&] { return list->complete(); }));
-    QTest::qWait(900);
+    // The first query's late page has come too, and its result has had its turn.
+    ASSERT_TRUE(spinUntil([&] { return answeredPages == 2; }));
+    runPendingEvents();
     EXPECT_EQ(list->model()->keys(), QStringList{"fresh"});
     EXPECT_EQ(requestsFor(1), 2);
 }
@@ -401,7 +406,7 @@ TEST_F(PagedListTest, OnlyRowsNearTheViewportHaveViewsAndScrollingBuildsTheNewOn
     for (const double share : {0.5, 1.0, 0.25}) {
         QScrollBar* bar = view->verticalScrollBar();
         bar->setValue(int(bar->maximum() * share));
-        QTest::qWait(50);
+        runPendingEvents();
         for (int y : {0, view->viewport()->height() / 2, view->viewport()->height() - 1}) {
             const QModelIndex index = shownAt(y);
             ASSERT_TRUE(index.isValid()) << share << " " << y;
@@ -441,7 +446,7 @@ TEST_F(PagedListTest, TheRowHoldingTheFocusKeepsItsViewOutOfReachUntilTheFocusLe
 
     QScrollBar* bar = list->listView()->verticalScrollBar();
     bar->setValue(bar->maximum());
-    QTest::qWait(50);
+    runPendingEvents();
     // Far out of reach, the focused field and what was typed stay; its neighbours go.
     EXPECT_EQ(list->itemWidget(1), note);
     EXPECT_EQ(note->text(), QStringLiteral("half typed"));
@@ -453,7 +458,7 @@ TEST_F(PagedListTest, TheRowHoldingTheFocusKeepsItsViewOutOfReachUntilTheFocusLe
     QTest::mouseClick(other, Qt::LeftButton);
     ASSERT_TRUE(other->hasFocus());
     bar->setValue(bar->maximum() - 1);
-    QTest::qWait(50);
+    runPendingEvents();
     EXPECT_EQ(list->itemWidget(1), nullptr);
 }
 

@@ -3,7 +3,7 @@
 #include "core/navigation/app_router.h"
 #include "core/navigation/router_view.h"
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
-#include "core/diagnostics/views/app_form_error_banner.h"
+#include "core/widgets/diagnostics/app_form_error_banner.h"
 #include "core/widgets/refresh/app_refresh_app_bar.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/icons/verdane_glyph_icon.h"

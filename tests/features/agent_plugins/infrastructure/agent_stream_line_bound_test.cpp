@@ -19,7 +19,7 @@ class AgentStreamLineBoundTest : public AgentApiServiceFixture {};
 TEST_F(AgentStreamLineBoundTest, AnEndlessLineFailsTheStreamWithBoundedMemory) {
     if (inPeakChild()) {
         // Ten times the bound, then the service holds the connection open.
-        const QByteArray line = "data: " + QByteArray(10 * kAgentSseLineLimit, 'x');
+        const QByteArray line = "data: " + QByteArray(10 * kEventStreamLineLimit, 'x');
         service().script({.method = "POST",
                           .path = "/api/llm/agent/single-action-analysis",
                           .body = line,
@@ -37,7 +37,7 @@ TEST_F(AgentStreamLineBoundTest, AnEndlessLineFailsTheStreamWithBoundedMemory) {
     ASSERT_TRUE(report.reported) << "the child ended before the stream did";
     // Broken like a lost connection, the request is kept to be settled by its id.
     EXPECT_EQ(report.outcome, "0 智能体连接中断，请检查网络后重试；恢复信息已保留，重新进入时会继续查询原结果。");
-    EXPECT_LT(report.growthBytes, 8 * kAgentSseLineLimit) << report.growthBytes / kMiB << " MiB";
+    EXPECT_LT(report.growthBytes, 8 * kEventStreamLineLimit) << report.growthBytes / kMiB << " MiB";
 }
 
 }  // namespace

@@ -17,7 +17,7 @@
 #include "tests/support/manual_timers.h"
 #include "tests/support/widget_fixture.h"
 
-#include "core/diagnostics/views/operation_error_panel.h"
+#include "core/widgets/diagnostics/operation_error_panel.h"
 
 #include <QAbstractItemModelTester>
 #include <QClipboard>

@@ -2,7 +2,7 @@
 // what each card says and offers, delete and discard with their confirmations,
 // the backup copy, retry and sync now against the test service.
 #include "core/database/database_provider.h"
-#include "core/diagnostics/views/diagnostic_error_message.h"
+#include "core/widgets/diagnostics/diagnostic_error_message.h"
 #include "core/theme/app_scope.h"
 #include "core/theme/app_theme.h"
 #include "features/offline_records/application/offline_operations_feed.h"

@@ -1,8 +1,11 @@
 // The rules of the home list that need no page: day labels, the entries by
 // day (folded, in pairs), and the card prefetch's window and signature.
+#include "core/widgets/paged_list/paged_list_model.h"
 #include "features/verdane/presentation/pages/verdane_card_prefetch.h"
 #include "features/verdane/presentation/pages/verdane_day_label.h"
 #include "features/verdane/presentation/pages/verdane_list_items.h"
+
+#include <QAbstractItemModelTester>
 
 #include <gtest/gtest.h>
 
@@ -123,6 +126,41 @@ TEST_F(VerdaneListItemsTest, PrefetchedCardDataMakesAnEntryNew) {
     EXPECT_FALSE(before[1].sameAs(after[1]));
     EXPECT_EQ(after[1].localImages[0], QStringList{QStringLiteral("/cache/a-img0.jpg")});
     EXPECT_EQ(after[1].unreadAnalysis[0], std::nullopt);
+}
+
+// The page's model as the page fills it, checked by the model tester from
+// its construction on, while it holds no entries yet.
+TEST_F(VerdaneListItemsTest, TheListModelStaysSoundFromNoEntriesThroughEveryShape) {
+    PagedListModel model(2, [](const std::any& a, const std::any& b) {
+        return std::any_cast<const VerdaneListItem&>(a).sameAs(std::any_cast<const VerdaneListItem&>(b));
+    });
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    const auto fill = [&model](const VerdaneListInputs& in) {
+        std::vector<PagedListEntry> entries;
+        for (VerdaneListItem& item : verdaneListItems(in)) {
+            QString key = item.key();
+            entries.push_back({std::move(key), std::move(item)});
+        }
+        model.replaceFrom(0, std::move(entries));
+        return model.keys();
+    };
+    EXPECT_EQ(model.itemCount(), 0);
+    model.replaceFrom(0, {});
+    EXPECT_EQ(model.itemCount(), 0);
+
+    auto in = inputs({});
+    in.loadingActions = true;
+    EXPECT_EQ(fill(in).size(), 1);
+    in = inputs({homeListAction("a", homeListMonday), homeListAction("b", homeListMonday.addDays(-1))});
+    EXPECT_EQ(fill(in), (QStringList{"day:2026-03-09", "action:a", "day:2026-03-08", "action:b"}));
+    in.wide = true;
+    EXPECT_EQ(fill(in), (QStringList{"day:2026-03-09", "row|action:a", "day:2026-03-08", "row|action:b"}));
+    in.folded.insert(QStringLiteral("2026-03-09"), true);
+    EXPECT_EQ(fill(in), (QStringList{"day:2026-03-09", "day:2026-03-08", "row|action:b"}));
+    in = inputs({});
+    EXPECT_EQ(fill(in).size(), 1);
+    model.replaceFrom(0, {});
+    EXPECT_EQ(model.rowCount(), model.headerCount() + 1);
 }
 
 TEST(VerdaneActionWindow, CoversTheVisibleRowsWithMarginsInStepsOfEight) {
