@@ -3,6 +3,7 @@
 // answer's error object and the safe message.
 #include "core/diagnostics/diagnostic_store.h"
 #include "core/error/app_exceptions.h"
+#include "core/network/http/event_stream_reader.h"
 #include "features/agent_center/infrastructure/ai_sse_decoder.h"
 #include "features/agent_center/infrastructure/ai_stream_failure.h"
 #include "tests/support/async.h"
@@ -257,7 +258,7 @@ QByteArray messageLine(qsizetype bytes, const QByteArray& unit = "x") {
 }
 
 TEST(AiSseDecoder, ALineOrAnEventOverFourMebibytesBreaksTheStream) {
-    const QByteArray half(kAiSseLimit / 2, 'y');
+    const QByteArray half(kEventStreamLineLimit / 2, 'y');
     struct Case {
         const char* name;
         QByteArray body;
@@ -265,18 +266,18 @@ TEST(AiSseDecoder, ALineOrAnEventOverFourMebibytesBreaksTheStream) {
         QString failure;
     };
     const Case cases[] = {
-        {"a line of exactly the limit", events({kMeta, "", messageLine(kAiSseLimit), "", kDone, ""}),
+        {"a line of exactly the limit", events({kMeta, "", messageLine(kEventStreamLineLimit), "", kDone, ""}),
          {"meta", "message", "done"}, QString()},
-        {"a line one byte over", events({kMeta, "", messageLine(kAiSseLimit + 1), "", kDone, ""}), {"meta"},
+        {"a line one byte over", events({kMeta, "", messageLine(kEventStreamLineLimit + 1), "", kDone, ""}), {"meta"},
          "Network 智能体连接中断，请检查网络后重试"},
         {"fewer characters than the limit but more bytes",
-         events({kMeta, "", messageLine(kAiSseLimit + 3, "你"), "", kDone, ""}), {"meta"},
+         events({kMeta, "", messageLine(kEventStreamLineLimit + 3, "你"), "", kDone, ""}), {"meta"},
          "Network 智能体连接中断，请检查网络后重试"},
         {"an event of two lines that are each within it",
          events({kMeta, "", R"(data: {"type":"message","content":")" + half + R"(",)",
                  R"(data: "pad":")" + half + R"("})", "", kDone, ""}),
          {"meta"}, "Network 智能体连接中断，请检查网络后重试"},
-        {"a line without an end", kMeta + "\n\n" + QByteArray(kAiSseLimit + 1, 'z'), {"meta"},
+        {"a line without an end", kMeta + "\n\n" + QByteArray(kEventStreamLineLimit + 1, 'z'), {"meta"},
          "Network 智能体连接中断，请检查网络后重试"},
     };
     for (const Case& c : cases) {
