@@ -105,8 +105,8 @@ TEST(EventStreamReader, Events) {
         {"an empty data line", {"data:\n\n"}, "[]"},
         {"other fields are passed over", {"id: 1\ndata: x\nretry: 5\n\n"}, "[]x"},
         {"two events in one chunk", {"data: 1\n\ndata: 2\n\n"}, "[]1 | []2"},
-        {"data at the limit, each line with its line feed", {"data: 123\ndata: 123\n\n"}, "[]123\n123", 8},
-        {"data over the limit", {"data: 1234\ndata: 123\n\n"}, "!limit", 8},
+        {"data at the limit, each line with its line feed", {"data: 12\ndata: 12\ndata: 1\n\n"}, "[]12\n12\n1", 8},
+        {"data over the limit in lines within it", {"data: 12\ndata: 12\ndata: 12\n\n"}, "!limit", 8},
         {"a line over the limit", {"data: 1\n\ndata: 123456789"}, "[]1 | !limit", 8},
     };
     for (const Row& row : rows) {
