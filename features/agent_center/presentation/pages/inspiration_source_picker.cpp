@@ -39,6 +39,8 @@ const Provider<InspirationExcerptBuilder> inspirationExcerptProvider{
 
 namespace {
 
+constexpr int kBodyMargin = 12;
+
 QString jsonText(const Json& record, const char* key) {
     const auto found = record.find(key);
     if (found == record.end() || found->is_null()) {
@@ -82,7 +84,8 @@ InspirationSourcePicker::InspirationSourcePicker(ProviderContainer& container, A
     outer->addWidget(new AppRefreshAppBar({.title = inspirationAssistantText(texts, QStringLiteral("sources"))}, this));
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(16, 12, 16, 12);
+    column->setContentsMargins(16, 12, 16, kBodyMargin);
+    bodyColumn_ = column;
     column->addWidget(agentLabel(inspirationAssistantText(texts, QStringLiteral("sourcesHint"), std::nullopt, limit),
                                  AppTextStyle::bodyMedium, body, true));
     auto* tileContent = new QWidget;
@@ -123,6 +126,7 @@ InspirationSourcePicker::InspirationSourcePicker(ProviderContainer& container, A
     done_ = new QPushButton(body);
     done_->setObjectName(QStringLiteral("inspiration-source-done"));
     done_->setMinimumHeight(44);
+    done_->setProperty("buttonRole", QStringLiteral("filled"));
     connect(done_, &QPushButton::clicked, this, [this] { closeAppDialog(this, resultOf(selected_)); });
     column->addWidget(done_);
     outer->addWidget(new AdaptiveContentFrame(body, 900, this), 1);
@@ -195,13 +199,41 @@ QCoro::Task<> InspirationSourcePicker::load(bool reset) {
     }
 }
 
+void InspirationSourcePicker::liftAbove(QWidget* snackBar) {
+    QWidget* window = snackBar->parentWidget();
+    if (!window || !window->isAncestorOf(done_)) {
+        return;
+    }
+    const int doneBottom = done_->mapTo(window, QPoint(0, done_->height())).y() + lift_;
+    const int overlap = doneBottom - snackBar->y() + 8;
+    if (overlap <= 0) {
+        return;
+    }
+    // The done button moves up while the snack bar is shown, as a page's bottom bar does.
+    liftedBy_ = snackBar;
+    setLift(overlap);
+    connect(snackBar, &QObject::destroyed, this, [this, snackBar] {
+        if (liftedBy_ == snackBar) {
+            liftedBy_ = nullptr;
+            setLift(0);
+        }
+    });
+}
+
+void InspirationSourcePicker::setLift(int lift) {
+    lift_ = lift;
+    QMargins margins = bodyColumn_->contentsMargins();
+    margins.setBottom(kBodyMargin + lift);
+    bodyColumn_->setContentsMargins(margins);
+}
+
 void InspirationSourcePicker::toggle(const AiContextReference& reference, bool ticked) {
     const SourceToggleResult result = toggleSource(selected_, reference, ticked, agent_.maxSelectedSources());
     if (result.limitReached) {
-        RefreshSnackBar::show(this,
-                              inspirationAssistantText(AppLocalizations::of(this), QStringLiteral("limit"), std::nullopt,
-                                                       agent_.maxSelectedSources()),
-                              std::chrono::milliseconds(4000));
+        liftAbove(RefreshSnackBar::show(this,
+                                        inspirationAssistantText(AppLocalizations::of(this), QStringLiteral("limit"),
+                                                                 std::nullopt, agent_.maxSelectedSources()),
+                                        std::chrono::milliseconds(4000)));
         render();
         return;
     }

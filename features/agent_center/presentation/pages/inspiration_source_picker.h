@@ -48,6 +48,9 @@ private:
     void render();
     void userChanged();
     QString moduleLabel(const QString& module) const;
+    // Keeps the done button above `snackBar` while it is shown.
+    void liftAbove(QWidget* snackBar);
+    void setLift(int lift);
 
     ProviderContainer& container_;
     AiAgent agent_;
@@ -66,6 +69,9 @@ private:
     QVBoxLayout* listColumn_;
     QWidget* list_ = nullptr;
     QPushButton* done_;
+    QVBoxLayout* bodyColumn_;
+    int lift_ = 0;
+    const QObject* liftedBy_ = nullptr;
     ProviderSubscription user_;
 };
 
