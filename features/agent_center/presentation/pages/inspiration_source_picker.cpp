@@ -81,13 +81,15 @@ InspirationSourcePicker::InspirationSourcePicker(ProviderContainer& container, A
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(new AppRefreshAppBar({.title = inspirationAssistantText(texts, QStringLiteral("sources"))}, this));
+    bar_ = new AppRefreshAppBar({.title = inspirationAssistantText(texts, QStringLiteral("sources"))}, this);
+    outer->addWidget(bar_);
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(16, 12, 16, kBodyMargin);
     bodyColumn_ = column;
-    column->addWidget(agentLabel(inspirationAssistantText(texts, QStringLiteral("sourcesHint"), std::nullopt, limit),
-                                 AppTextStyle::bodyMedium, body, true));
+    hint_ = agentLabel(inspirationAssistantText(texts, QStringLiteral("sourcesHint"), std::nullopt, limit),
+                       AppTextStyle::bodyMedium, body, true);
+    column->addWidget(hint_);
     auto* tileContent = new QWidget;
     auto* tileRow = new QHBoxLayout(tileContent);
     tileRow->setContentsMargins(0, 0, 0, 0);
@@ -110,6 +112,7 @@ InspirationSourcePicker::InspirationSourcePicker(ProviderContainer& container, A
     connect(search_, &QLineEdit::returnPressed, this, [this] { load(true).then([] {}); });
     searchRow->addWidget(search_, 1);
     auto* searchButton = new QToolButton(body);
+    searchButton_ = searchButton;
     searchButton->setIcon(verdaneGlyphIcon(agentGlyph::search, AppTheme::of(this)->scheme.onSurfaceVariant, 20));
     searchButton->setToolTip(inspirationAssistantText(texts, QStringLiteral("search")));
     connect(searchButton, &QToolButton::clicked, this, [this] { load(true).then([] {}); });
@@ -136,6 +139,26 @@ InspirationSourcePicker::InspirationSourcePicker(ProviderContainer& container, A
 }
 
 InspirationSourcePicker::~InspirationSourcePicker() { ++generation_; }
+
+bool InspirationSourcePicker::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    // Made before it is placed in the window, the page learns the window's language then.
+    if (event->type() == QEvent::LocaleChange && bar_) {
+        const AppLocalizations texts = AppLocalizations::of(this);
+        QWidget* old = bar_;
+        bar_ = new AppRefreshAppBar({.title = inspirationAssistantText(texts, QStringLiteral("sources"))}, this);
+        delete layout()->replaceWidget(old, bar_);
+        old->deleteLater();
+        hint_->setText(inspirationAssistantText(texts, QStringLiteral("sourcesHint"), std::nullopt, agent_.maxSelectedSources()));
+        search_->setPlaceholderText(inspirationAssistantText(texts, QStringLiteral("search")));
+        searchButton_->setToolTip(inspirationAssistantText(texts, QStringLiteral("search")));
+        if (auto* label = findChild<QLabel*>(QStringLiteral("inspiration-source-module-label"))) {
+            label->setText(moduleLabel(module_));
+        }
+        render();
+    }
+    return handled;
+}
 
 QString InspirationSourcePicker::moduleLabel(const QString& module) const {
     const AppLocalizations texts = AppLocalizations::of(this);

@@ -14,6 +14,8 @@ class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
 
+class QLabel;
+
 namespace verdane {
 
 // The markdown excerpt of an inspiration's preview; the plain text until the inspirations feature gives its own.
@@ -44,6 +46,9 @@ public:
     void setModule(const QString& module);
     QCoro::Task<> chooseModule();
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
     void render();
     void userChanged();
@@ -64,6 +69,9 @@ private:
     std::exception_ptr failure_;
     qint64 generation_ = 0;
     QString userId_;
+    QWidget* bar_ = nullptr;
+    QLabel* hint_;
+    QWidget* searchButton_;
     QLineEdit* search_;
     QWidget* moduleTile_;
     QVBoxLayout* listColumn_;

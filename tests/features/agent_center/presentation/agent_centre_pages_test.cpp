@@ -30,7 +30,8 @@ using AgentCentrePagesTest = AgentPagesTest;
 
 // The names and words that the test service gives its agents and conversations.
 const QStringList kServiceWords{"Action assistant", "Coach", "Idea helper", "Talks about your own records", "Course tutor",
-                                "Course reviewer", "Breathing", "Meditation", "Talk 0", "Talk 1", "Token"};
+                                "Course reviewer", "Breathing", "Meditation", "Talk 0", "Talk 1", "Token", "Preview of Record 1 in actions",
+                                "Preview of Record 2 in actions", "Record 1", "Record 2"};
 
 TEST_F(AgentCentrePagesTest, TheCentreSpeaksTheWindowsLanguageInBothLayouts) {
     seedConversations(2);
@@ -61,6 +62,23 @@ TEST_F(AgentCentrePagesTest, TheCentreSpeaksTheWindowsLanguageInBothLayouts) {
             }
         }
     }
+}
+
+TEST_F(AgentCentrePagesTest, TheAssistantPagesSpeakTraditionalChinese) {
+    auto balance = readSettled(container(), aiBillingOverviewProvider);
+    await(std::move(balance));
+    auto agentValue = readSettled(container(), aiAgentProvider(QStringLiteral("idea-helper")));
+    const AiAgent agent = await(std::move(agentValue));
+    useLocale(QLocale(QLocale::Chinese, QLocale::Taiwan));
+    auto* assistants = show(new InspirationAssistantPage(container(), 0));
+    ASSERT_TRUE(spinUntil([assistants] { return assistants->findChild<QWidget*>(QStringLiteral("inspiration-assistant-idea-helper")); }));
+    runPendingEvents();
+    EXPECT_EQ(englishIn(shownTexts(window()), kServiceWords).join(QStringLiteral(" | ")).toStdString(), "");
+    auto* picker = show(new InspirationSourcePicker(container(), agent, {}));
+    ASSERT_TRUE(spinUntil([picker] { return !picker->loading() && !picker->records().isEmpty(); }));
+    runPendingEvents();
+    EXPECT_EQ(picker->doneButton()->text(), QStringLiteral("完成選擇 · 已選擇 0 條資料"));
+    EXPECT_EQ(englishIn(shownTexts(window()), kServiceWords).join(QStringLiteral(" | ")).toStdString(), "");
 }
 
 TEST_F(AgentCentrePagesTest, TheHistoryQueryOpensTheConversationsTab) {
