@@ -200,9 +200,14 @@ QCoro::Task<AiBalanceOverview> AiAgentApiService::getBillingOverview() const {
 
 QCoro::Task<Json> AiAgentApiService::contextOptions(QString agentCode, QString module, std::optional<QString> cursor,
                                                     std::optional<QString> query) const {
+    // A parameter without a value goes out as its bare name: an empty text counts as none, since
+    // the encoder writes a bare name only for a null text.
+    const auto bare = [](const std::optional<QString>& value) {
+        return value && !value->isEmpty() ? *value : QString();
+    };
     const QueryParameters parameters{{QStringLiteral("module"), module},
-                                     {QStringLiteral("after"), cursor.value_or(QString())},
-                                     {QStringLiteral("query"), query.value_or(QString())}};
+                                     {QStringLiteral("after"), bare(cursor)},
+                                     {QStringLiteral("query"), bare(query)}};
     const auto client = client_;
     auto reading = client->get(QStringLiteral("/llm/agents/") + apiPathSegment(agentCode) +
                                    QStringLiteral("/context-options"),

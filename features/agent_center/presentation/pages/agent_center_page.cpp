@@ -57,6 +57,32 @@ QWidget* AgentCenterPage::memoryButton() {
     return button;
 }
 
+bool AgentCenterPage::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    // The page is built before it is placed in the window and learns the window's language then:
+    // both layouts are made again in it, keeping the open tab and the selected conversation.
+    if (event->type() == QEvent::LocaleChange && !std::exchange(rebuildQueued_, true)) {
+        QTimer::singleShot(0, this, [this] {
+            rebuildQueued_ = false;
+            initialTab_ = currentTab();
+            for (QWidget** root : {&wideRoot_, &narrowRoot_}) {
+                if (*root) {
+                    stack_->removeWidget(*root);
+                    (*root)->deleteLater();
+                    *root = nullptr;
+                }
+            }
+            sidebar_ = nullptr;
+            pane_ = nullptr;
+            wideAgents_ = nullptr;
+            chat_ = nullptr;
+            tabs_ = nullptr;
+            syncLayout();
+        });
+    }
+    return handled;
+}
+
 void AgentCenterPage::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     syncLayout();

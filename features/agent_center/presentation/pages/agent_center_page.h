@@ -49,6 +49,7 @@ public:
     QCoro::Task<> refreshWorkspace();
 
 protected:
+    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
@@ -74,6 +75,7 @@ private:
     AgentsTab* wideAgents_ = nullptr;
     AgentChatPage* chat_ = nullptr;
     QTabBar* tabs_ = nullptr;
+    bool rebuildQueued_ = false;
 };
 
 }  // namespace verdane

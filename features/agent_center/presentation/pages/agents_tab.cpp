@@ -189,6 +189,14 @@ void AgentsTab::renderLater() {
     });
 }
 
+bool AgentsTab::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::LocaleChange) {
+        renderLater();
+    }
+    return handled;
+}
+
 void AgentsTab::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     const bool wide = AppAdaptiveLayout::isExpandedLandscape(this);
@@ -231,7 +239,8 @@ void AgentsTab::render() {
     columns_ = wide ? agentGridColumns(std::min(width(), 1180)) : 1;
     shown_.clear();
     const int scroll = area_->verticalScrollBar() ? area_->verticalScrollBar()->value() : 0;
-    auto* content = new QWidget;
+    // Made inside the tab, so that the cards look their texts up in the window's language.
+    auto* content = new QWidget(area_->viewport());
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(16, 16, 16, 24);
     column->setSpacing(16);

@@ -30,6 +30,7 @@ public:
     QScrollArea* scrollArea() const { return area_; }
 
 protected:
+    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

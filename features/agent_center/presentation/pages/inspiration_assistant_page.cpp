@@ -68,23 +68,16 @@ QWidget* listTile(QWidget* leading, const QString& title, const QStringList& lin
 InspirationAssistantPage::InspirationAssistantPage(ProviderContainer& container, int initialTab, QWidget* parent)
     : QWidget(parent), container_(container) {
     setObjectName(QStringLiteral("inspiration-assistant-page"));
-    const AppLocalizations texts = AppLocalizations::of(this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     tabs_ = new QTabBar;
     tabs_->setObjectName(QStringLiteral("inspiration-assistant-tabs"));
-    tabs_->addTab(inspirationAssistantText(texts, QStringLiteral("assistants")));
-    tabs_->addTab(inspirationAssistantText(texts, QStringLiteral("history")));
+    tabs_->addTab(QString());
+    tabs_->addTab(QString());
     tabs_->setExpanding(true);
-    column->addWidget(new AppRefreshAppBar({.title = inspirationAssistantText(texts, QStringLiteral("title")),
-                                            .refresh = [this] {
-                                                refresh();
-                                                return alreadyDone();
-                                            },
-                                            .refreshTooltip = inspirationAssistantText(texts, QStringLiteral("refresh")),
-                                            .tabBar = tabs_},
-                                           this));
+    bar_ = appBar();
+    column->addWidget(bar_);
     auto* pagesBox = new QWidget;
     auto* pages = new QStackedLayout(pagesBox);
     assistants_ = new QWidget;
@@ -105,6 +98,33 @@ InspirationAssistantPage::InspirationAssistantPage(ProviderContainer& container,
 }
 
 InspirationAssistantPage::~InspirationAssistantPage() = default;
+
+QWidget* InspirationAssistantPage::appBar() {
+    const AppLocalizations texts = AppLocalizations::of(this);
+    tabs_->setTabText(0, inspirationAssistantText(texts, QStringLiteral("assistants")));
+    tabs_->setTabText(1, inspirationAssistantText(texts, QStringLiteral("history")));
+    return new AppRefreshAppBar({.title = inspirationAssistantText(texts, QStringLiteral("title")),
+                                 .refresh = [this] {
+                                     refresh();
+                                     return alreadyDone();
+                                 },
+                                 .refreshTooltip = inspirationAssistantText(texts, QStringLiteral("refresh")),
+                                 .tabBar = tabs_},
+                                this);
+}
+
+bool InspirationAssistantPage::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    // Made before it is placed in the window, the page learns the window's language then.
+    if (event->type() == QEvent::LocaleChange && bar_) {
+        QWidget* old = bar_;
+        bar_ = appBar();
+        delete layout()->replaceWidget(old, bar_);
+        old->deleteLater();
+        renderLater();
+    }
+    return handled;
+}
 
 void InspirationAssistantPage::follow() {
     subscriptions_.clear();

@@ -28,7 +28,12 @@ public:
     void refresh();
     void loadMore();
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
+    // The app bar with its tabs, in the page's language.
+    QWidget* appBar();
     void follow();
     void renderLater();
     void render();
@@ -38,6 +43,7 @@ private:
     ProviderContainer& container_;
     int pageCount_ = 1;
     QTabBar* tabs_;
+    QWidget* bar_ = nullptr;
     QWidget* assistants_;
     QWidget* history_;
     bool queued_ = false;

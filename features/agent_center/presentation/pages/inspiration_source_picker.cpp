@@ -39,6 +39,8 @@ const Provider<InspirationExcerptBuilder> inspirationExcerptProvider{
 
 namespace {
 
+constexpr int kBodyMargin = 12;
+
 QString jsonText(const Json& record, const char* key) {
     const auto found = record.find(key);
     if (found == record.end() || found->is_null()) {
@@ -79,12 +81,15 @@ InspirationSourcePicker::InspirationSourcePicker(ProviderContainer& container, A
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(new AppRefreshAppBar({.title = inspirationAssistantText(texts, QStringLiteral("sources"))}, this));
+    bar_ = new AppRefreshAppBar({.title = inspirationAssistantText(texts, QStringLiteral("sources"))}, this);
+    outer->addWidget(bar_);
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(16, 12, 16, 12);
-    column->addWidget(agentLabel(inspirationAssistantText(texts, QStringLiteral("sourcesHint"), std::nullopt, limit),
-                                 AppTextStyle::bodyMedium, body, true));
+    column->setContentsMargins(16, 12, 16, kBodyMargin);
+    bodyColumn_ = column;
+    hint_ = agentLabel(inspirationAssistantText(texts, QStringLiteral("sourcesHint"), std::nullopt, limit),
+                       AppTextStyle::bodyMedium, body, true);
+    column->addWidget(hint_);
     auto* tileContent = new QWidget;
     auto* tileRow = new QHBoxLayout(tileContent);
     tileRow->setContentsMargins(0, 0, 0, 0);
@@ -107,6 +112,7 @@ InspirationSourcePicker::InspirationSourcePicker(ProviderContainer& container, A
     connect(search_, &QLineEdit::returnPressed, this, [this] { load(true).then([] {}); });
     searchRow->addWidget(search_, 1);
     auto* searchButton = new QToolButton(body);
+    searchButton_ = searchButton;
     searchButton->setIcon(verdaneGlyphIcon(agentGlyph::search, AppTheme::of(this)->scheme.onSurfaceVariant, 20));
     searchButton->setToolTip(inspirationAssistantText(texts, QStringLiteral("search")));
     connect(searchButton, &QToolButton::clicked, this, [this] { load(true).then([] {}); });
@@ -123,6 +129,7 @@ InspirationSourcePicker::InspirationSourcePicker(ProviderContainer& container, A
     done_ = new QPushButton(body);
     done_->setObjectName(QStringLiteral("inspiration-source-done"));
     done_->setMinimumHeight(44);
+    done_->setProperty("buttonRole", QStringLiteral("filled"));
     connect(done_, &QPushButton::clicked, this, [this] { closeAppDialog(this, resultOf(selected_)); });
     column->addWidget(done_);
     outer->addWidget(new AdaptiveContentFrame(body, 900, this), 1);
@@ -132,6 +139,26 @@ InspirationSourcePicker::InspirationSourcePicker(ProviderContainer& container, A
 }
 
 InspirationSourcePicker::~InspirationSourcePicker() { ++generation_; }
+
+bool InspirationSourcePicker::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    // Made before it is placed in the window, the page learns the window's language then.
+    if (event->type() == QEvent::LocaleChange && bar_) {
+        const AppLocalizations texts = AppLocalizations::of(this);
+        QWidget* old = bar_;
+        bar_ = new AppRefreshAppBar({.title = inspirationAssistantText(texts, QStringLiteral("sources"))}, this);
+        delete layout()->replaceWidget(old, bar_);
+        old->deleteLater();
+        hint_->setText(inspirationAssistantText(texts, QStringLiteral("sourcesHint"), std::nullopt, agent_.maxSelectedSources()));
+        search_->setPlaceholderText(inspirationAssistantText(texts, QStringLiteral("search")));
+        searchButton_->setToolTip(inspirationAssistantText(texts, QStringLiteral("search")));
+        if (auto* label = findChild<QLabel*>(QStringLiteral("inspiration-source-module-label"))) {
+            label->setText(moduleLabel(module_));
+        }
+        render();
+    }
+    return handled;
+}
 
 QString InspirationSourcePicker::moduleLabel(const QString& module) const {
     const AppLocalizations texts = AppLocalizations::of(this);
@@ -195,13 +222,41 @@ QCoro::Task<> InspirationSourcePicker::load(bool reset) {
     }
 }
 
+void InspirationSourcePicker::liftAbove(QWidget* snackBar) {
+    QWidget* window = snackBar->parentWidget();
+    if (!window || !window->isAncestorOf(done_)) {
+        return;
+    }
+    const int doneBottom = done_->mapTo(window, QPoint(0, done_->height())).y() + lift_;
+    const int overlap = doneBottom - snackBar->y() + 8;
+    if (overlap <= 0) {
+        return;
+    }
+    // The done button moves up while the snack bar is shown, as a page's bottom bar does.
+    liftedBy_ = snackBar;
+    setLift(overlap);
+    connect(snackBar, &QObject::destroyed, this, [this, snackBar] {
+        if (liftedBy_ == snackBar) {
+            liftedBy_ = nullptr;
+            setLift(0);
+        }
+    });
+}
+
+void InspirationSourcePicker::setLift(int lift) {
+    lift_ = lift;
+    QMargins margins = bodyColumn_->contentsMargins();
+    margins.setBottom(kBodyMargin + lift);
+    bodyColumn_->setContentsMargins(margins);
+}
+
 void InspirationSourcePicker::toggle(const AiContextReference& reference, bool ticked) {
     const SourceToggleResult result = toggleSource(selected_, reference, ticked, agent_.maxSelectedSources());
     if (result.limitReached) {
-        RefreshSnackBar::show(this,
-                              inspirationAssistantText(AppLocalizations::of(this), QStringLiteral("limit"), std::nullopt,
-                                                       agent_.maxSelectedSources()),
-                              std::chrono::milliseconds(4000));
+        liftAbove(RefreshSnackBar::show(this,
+                                        inspirationAssistantText(AppLocalizations::of(this), QStringLiteral("limit"),
+                                                                 std::nullopt, agent_.maxSelectedSources()),
+                                        std::chrono::milliseconds(4000)));
         render();
         return;
     }

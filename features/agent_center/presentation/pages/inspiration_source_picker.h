@@ -14,6 +14,8 @@ class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
 
+class QLabel;
+
 namespace verdane {
 
 // The markdown excerpt of an inspiration's preview; the plain text until the inspirations feature gives its own.
@@ -44,10 +46,16 @@ public:
     void setModule(const QString& module);
     QCoro::Task<> chooseModule();
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
     void render();
     void userChanged();
     QString moduleLabel(const QString& module) const;
+    // Keeps the done button above `snackBar` while it is shown.
+    void liftAbove(QWidget* snackBar);
+    void setLift(int lift);
 
     ProviderContainer& container_;
     AiAgent agent_;
@@ -61,11 +69,17 @@ private:
     std::exception_ptr failure_;
     qint64 generation_ = 0;
     QString userId_;
+    QWidget* bar_ = nullptr;
+    QLabel* hint_;
+    QWidget* searchButton_;
     QLineEdit* search_;
     QWidget* moduleTile_;
     QVBoxLayout* listColumn_;
     QWidget* list_ = nullptr;
     QPushButton* done_;
+    QVBoxLayout* bodyColumn_;
+    int lift_ = 0;
+    const QObject* liftedBy_ = nullptr;
     ProviderSubscription user_;
 };
 

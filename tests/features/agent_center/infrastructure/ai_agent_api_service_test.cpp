@@ -88,9 +88,18 @@ TEST_F(AiAgentApiServiceTest, RequestShapesAndTitleChecks) {
     service().script({.path = "/api/llm/conversations/c%201", .envelope = Envelope{.data = Json::object()}});
     await(api->getConversation(QStringLiteral("c 1")));
     EXPECT_EQ(service().requests("GET", "/api/llm/conversations/c%201").back().query, "size=200");
-    await(api->contextOptions(QStringLiteral("idea-helper"), QStringLiteral("actions"), std::nullopt, std::nullopt));
+    // No cursor and no search, whether left out or given as an empty text, go out as bare names.
+    const std::pair<std::optional<QString>, std::optional<QString>> blanks[] = {
+        {std::nullopt, std::nullopt}, {QString(), QString()}, {QLatin1String(""), QLatin1String("")}};
+    for (const auto& [cursor, query] : blanks) {
+        await(api->contextOptions(QStringLiteral("idea-helper"), QStringLiteral("actions"), cursor, query));
+        EXPECT_EQ(service().requests("GET", "/api/llm/agents/idea-helper/context-options").back().query,
+                  "module=actions&after&query");
+    }
+    await(api->contextOptions(QStringLiteral("idea-helper"), QStringLiteral("goals"), QStringLiteral("g 2"),
+                              QStringLiteral("run")));
     EXPECT_EQ(service().requests("GET", "/api/llm/agents/idea-helper/context-options").back().query,
-              "module=actions&after&query");
+              "module=goals&after=g%202&query=run");
 
     EXPECT_THROW(await(api->updateConversation(QStringLiteral("c1"), QStringLiteral("   "), std::nullopt)),
                  ValidationException);

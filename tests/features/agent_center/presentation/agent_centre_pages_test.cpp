@@ -10,6 +10,9 @@
 #include "features/agent_center/presentation/pages/inspiration_source_picker.h"
 #include "features/agent_center/application/conversation_paging.h"
 #include "tests/features/agent_center/presentation/agent_pages_fixture.h"
+#include "tests/support/shown_texts.h"
+
+#include "core/widgets/refresh/refresh_snack_bar.h"
 
 #include <QPushButton>
 #include <QTabBar>
@@ -24,6 +27,59 @@ namespace verdane::test {
 namespace {
 
 using AgentCentrePagesTest = AgentPagesTest;
+
+// The names and words that the test service gives its agents and conversations.
+const QStringList kServiceWords{"Action assistant", "Coach", "Idea helper", "Talks about your own records", "Course tutor",
+                                "Course reviewer", "Breathing", "Meditation", "Talk 0", "Talk 1", "Token", "Preview of Record 1 in actions",
+                                "Preview of Record 2 in actions", "Record 1", "Record 2"};
+
+TEST_F(AgentCentrePagesTest, TheCentreSpeaksTheWindowsLanguageInBothLayouts) {
+    seedConversations(2);
+    struct Case {
+        QLocale locale;
+        QString balance;
+        bool english;
+    };
+    const Case cases[] = {{QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("AI 可用点数 20"), false},
+                          {QLocale(QLocale::Chinese, QLocale::Taiwan), QStringLiteral("AI 可用點數 20"), false},
+                          {QLocale(QLocale::English), QStringLiteral("AI points available: 20"), true}};
+    for (const Case& c : cases) {
+        for (const QSize size : {QSize(1200, 800), QSize(600, 900)}) {
+            useLocale(c.locale);
+            auto* page = show(new AgentCenterPage(container(), {}), size);
+            ASSERT_TRUE(spinUntil([page] {
+                auto* agents = page->findChild<AgentsTab*>();
+                return agents && !agents->shownAgentCodes().isEmpty() &&
+                       page->findChild<QLabel*>(QStringLiteral("agent-balance-available"));
+            })) << c.locale.name().toStdString();
+            runPendingEvents();
+            const QString where = c.locale.name() + QLatin1Char(' ') + QString::number(size.width());
+            EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("agent-balance-available"))->text(), c.balance)
+                << where.toStdString();
+            if (!c.english) {
+                EXPECT_EQ(englishIn(shownTexts(window()), kServiceWords).join(QStringLiteral(" | ")).toStdString(), "")
+                    << where.toStdString();
+            }
+        }
+    }
+}
+
+TEST_F(AgentCentrePagesTest, TheAssistantPagesSpeakTraditionalChinese) {
+    auto balance = readSettled(container(), aiBillingOverviewProvider);
+    await(std::move(balance));
+    auto agentValue = readSettled(container(), aiAgentProvider(QStringLiteral("idea-helper")));
+    const AiAgent agent = await(std::move(agentValue));
+    useLocale(QLocale(QLocale::Chinese, QLocale::Taiwan));
+    auto* assistants = show(new InspirationAssistantPage(container(), 0));
+    ASSERT_TRUE(spinUntil([assistants] { return assistants->findChild<QWidget*>(QStringLiteral("inspiration-assistant-idea-helper")); }));
+    runPendingEvents();
+    EXPECT_EQ(englishIn(shownTexts(window()), kServiceWords).join(QStringLiteral(" | ")).toStdString(), "");
+    auto* picker = show(new InspirationSourcePicker(container(), agent, {}));
+    ASSERT_TRUE(spinUntil([picker] { return !picker->loading() && !picker->records().isEmpty(); }));
+    runPendingEvents();
+    EXPECT_EQ(picker->doneButton()->text(), QStringLiteral("完成選擇 · 已選擇 0 條資料"));
+    EXPECT_EQ(englishIn(shownTexts(window()), kServiceWords).join(QStringLiteral(" | ")).toStdString(), "");
+}
 
 TEST_F(AgentCentrePagesTest, TheHistoryQueryOpensTheConversationsTab) {
     seedConversations(3, true);
@@ -95,6 +151,25 @@ TEST_F(AgentCentrePagesTest, ThePickerPagesRecordsAndCountsTheSelection) {
     EXPECT_EQ(picker->doneButton()->text(), QStringLiteral("Done · 3 sources selected"));
     picker->toggle({QStringLiteral("actions"), QStringLiteral("actions-3")}, true);
     EXPECT_EQ(picker->selected().size(), 3) << "the limit of 3 refuses a fourth";
+    // The limit's snack bar leaves the done button in view, and the button is filled.
+    runPendingEvents();
+    auto* snack = window()->findChild<RefreshSnackBar*>();
+    ASSERT_TRUE(snack);
+    QPushButton* done = picker->doneButton();
+    const QRect doneArea(done->mapTo(window(), QPoint(0, 0)), done->size());
+    EXPECT_FALSE(doneArea.intersects(snack->geometry()));
+    EXPECT_TRUE(window()->rect().contains(doneArea));
+    const QImage drawn = done->grab().toImage();
+    const QColor fill = drawn.pixelColor(drawn.width() / 8, drawn.height() / 2);
+    const QColor primary = AppTheme::of(picker)->scheme.primary;
+    EXPECT_LT(std::abs(fill.red() - primary.red()) + std::abs(fill.green() - primary.green()) +
+                  std::abs(fill.blue() - primary.blue()),
+              24)
+        << fill.name().toStdString();
+    delete snack;
+    runPendingEvents();
+    EXPECT_EQ(done->mapTo(window(), QPoint(0, done->height())).y(), window()->height() - 12)
+        << "the button returns to the bottom once the snack bar is gone";
     // A row's box shows whether it is chosen: ticked, clear and the page behind differ.
     runPendingEvents();
     QCheckBox* ticked = nullptr;

@@ -42,7 +42,7 @@ protected:
     template <typename Page>
     Page* show(Page* page, QSize size = {720, 900}, AppThemePreset preset = AppThemePreset::classicLight) {
         window_ = std::make_unique<QWidget>();
-        window_->setLocale(QLocale(QLocale::English));
+        window_->setLocale(locale_);
         AppTheme::apply(window_.get(), AppThemeFactory::build(preset));
         publishApp(window_.get());
         auto* layout = new QVBoxLayout(window_.get());
@@ -86,8 +86,11 @@ protected:
         service().setState(QStringLiteral("ai_agents"), std::move(document));
     }
     QWidget* window() const { return window_.get(); }
+    // The language of the windows that show() opens from here on.
+    void useLocale(QLocale locale) { locale_ = std::move(locale); }
 
     std::unique_ptr<QWidget> window_;
+    QLocale locale_{QLocale::English};
 };
 
 }  // namespace verdane::test
