@@ -13,51 +13,11 @@ namespace {
 
 QString threadPath(const QString& threadId) { return QStringLiteral("/messages/threads/") + apiPathSegment(threadId); }
 
-}  // namespace
-
-RestCommunicationRepository::RestCommunicationRepository(UserApi api, std::shared_ptr<AccountDocumentStore> documents,
-                                                         QString baseUrl, AttachmentWait wait,
-                                                         std::function<qint64()> now)
-    : api_(std::move(api)),
-      documents_(std::move(documents)),
-      baseUrl_(std::move(baseUrl)),
-      wait_(std::move(wait)),
-      now_(now ? std::move(now) : [] { return QDateTime::currentMSecsSinceEpoch(); }) {}
-
-QString RestCommunicationRepository::accountScope() const { return readAccountScope(baseUrl_, api_.userId()); }
-
-QCoro::Task<Json> RestCommunicationRepository::threads(int page, bool unreadOnly) const {
-    auto reading = api_.get(QStringLiteral("/messages/threads"),
-                            {{QStringLiteral("page"), QString::number(page)},
-                             {QStringLiteral("size"), QStringLiteral("20")},
-                             {QStringLiteral("unreadOnly"), unreadOnly ? QStringLiteral("true") : QStringLiteral("false")}});
-    const Json data = co_await std::move(reading);
-    co_return objectJson(data);
-}
-
-QCoro::Task<Json> RestCommunicationRepository::thread(QString threadId) const {
-    auto reading = api_.get(threadPath(threadId));
-    const Json data = co_await std::move(reading);
-    co_return objectJson(data);
-}
-
-QCoro::Task<Json> RestCommunicationRepository::messages(QString threadId, int page) const {
-    auto reading = api_.get(threadPath(threadId) + QStringLiteral("/messages"),
-                            {{QStringLiteral("page"), QString::number(page)}, {QStringLiteral("size"), QStringLiteral("50")}});
-    const Json data = co_await std::move(reading);
-    co_return objectJson(data);
-}
-
-QCoro::Task<> RestCommunicationRepository::markThreadRead(QString threadId, qint64 sequence) const {
-    auto marking = api_.post(threadPath(threadId) + QStringLiteral("/read"), Json{{"throughSequence", sequence}});
-    co_await std::move(marking);
-}
-
-QCoro::Task<Json> RestCommunicationRepository::sendMessage(QString key, std::vector<Json> attachments, QString body,
-                                                           std::optional<QString> subject,
-                                                           std::optional<QString> threadId) const {
-    const UserApi api = api_;
-    const std::shared_ptr<AccountDocumentStore> documents = documents_;
+// Stores the send record of `key` (a draft becomes one) unless it has one, posts its request and ends the
+// record by the answer: gone when confirmed, marked on a definite refusal, kept when undecided.
+QCoro::Task<Json> sendJournalled(UserApi api, std::shared_ptr<AccountDocumentStore> documents, QString key,
+                                 std::vector<Json> attachments, QString body, std::optional<QString> subject,
+                                 std::optional<QString> threadId) {
     auto reading = documents->get(kCommunicationPending, key);
     std::optional<Json> record = co_await std::move(reading);
     if (!record || !record->contains("request")) {
@@ -105,6 +65,74 @@ QCoro::Task<Json> RestCommunicationRepository::sendMessage(QString key, std::vec
     auto marking = documents->put(kCommunicationPending, key, *record);
     co_await std::move(marking);
     std::rethrow_exception(refusal);
+}
+
+}  // namespace
+
+RestCommunicationRepository::RestCommunicationRepository(UserApi api, std::shared_ptr<AccountDocumentStore> documents,
+                                                         QString baseUrl, AttachmentWait wait,
+                                                         std::function<qint64()> now)
+    : api_(std::move(api)),
+      documents_(std::move(documents)),
+      baseUrl_(std::move(baseUrl)),
+      wait_(std::move(wait)),
+      now_(now ? std::move(now) : [] { return QDateTime::currentMSecsSinceEpoch(); }) {}
+
+QString RestCommunicationRepository::accountScope() const { return readAccountScope(baseUrl_, api_.userId()); }
+
+QCoro::Task<Json> RestCommunicationRepository::threads(int page, bool unreadOnly) const {
+    auto reading = api_.get(QStringLiteral("/messages/threads"),
+                            {{QStringLiteral("page"), QString::number(page)},
+                             {QStringLiteral("size"), QStringLiteral("20")},
+                             {QStringLiteral("unreadOnly"), unreadOnly ? QStringLiteral("true") : QStringLiteral("false")}});
+    const Json data = co_await std::move(reading);
+    co_return objectJson(data);
+}
+
+QCoro::Task<Json> RestCommunicationRepository::thread(QString threadId) const {
+    auto reading = api_.get(threadPath(threadId));
+    const Json data = co_await std::move(reading);
+    co_return objectJson(data);
+}
+
+QCoro::Task<Json> RestCommunicationRepository::messages(QString threadId, int page) const {
+    auto reading = api_.get(threadPath(threadId) + QStringLiteral("/messages"),
+                            {{QStringLiteral("page"), QString::number(page)}, {QStringLiteral("size"), QStringLiteral("50")}});
+    const Json data = co_await std::move(reading);
+    co_return objectJson(data);
+}
+
+QCoro::Task<> RestCommunicationRepository::markThreadRead(QString threadId, qint64 sequence) const {
+    auto marking = api_.post(threadPath(threadId) + QStringLiteral("/read"), Json{{"throughSequence", sequence}});
+    co_await std::move(marking);
+}
+
+QCoro::Task<Json> RestCommunicationRepository::sendMessage(QString key, std::vector<Json> attachments, QString body,
+                                                           std::optional<QString> subject,
+                                                           std::optional<QString> threadId) const {
+    const auto self = shared_from_this();
+    // A send asked for while one of the same key runs joins it: two sends that both found no send record
+    // would each build one and post two messages.
+    auto sending = sends_[key].run([api = api_, documents = documents_, key, attachments = std::move(attachments),
+                                    body = std::move(body), subject = std::move(subject),
+                                    threadId = std::move(threadId)]() mutable {
+        return sendJournalled(std::move(api), std::move(documents), std::move(key), std::move(attachments),
+                              std::move(body), std::move(subject), std::move(threadId));
+    });
+    std::optional<Json> answer;
+    std::exception_ptr failure;
+    try {
+        answer = co_await std::move(sending);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (const auto found = self->sends_.find(key); found != self->sends_.end() && !found->second.runningAny()) {
+        self->sends_.erase(found);
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    co_return std::move(*answer);
 }
 
 QCoro::Task<Json> RestCommunicationRepository::uploadAttachment(QByteArray bytes, QString fileName) const {

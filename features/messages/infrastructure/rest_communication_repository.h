@@ -1,11 +1,13 @@
 #pragma once
 // CommunicationRepository over the per-user REST client and the account's
 // documents (scope [base URL, user id]).
+#include "core/auth/single_flight.h"
 #include "core/network/api/user_api.h"
 #include "features/messages/domain/communication_repository.h"
 #include "features/messages/infrastructure/attachment_downloader.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 
 namespace verdane {
@@ -61,6 +63,8 @@ private:
     QString baseUrl_;
     AttachmentWait wait_;
     std::function<qint64()> now_;
+    // The send under way per journal key: one request per key in flight.
+    mutable std::map<QString, SingleFlight<Json>> sends_;
 };
 
 }  // namespace verdane

@@ -7,7 +7,6 @@
 #include "core/json/compact_json.h"
 #include "core/error/data_format_exception.h"
 #include "core/network/api/api_path_segment.h"
-#include "core/platform/logging.h"
 #include "features/practice/domain/practice_json_fields.h"
 #include "features/practice/domain/practice_plan_editor_rules.h"
 #include "features/practice/domain/practice_request_paths.h"
@@ -51,22 +50,6 @@ bool storesPracticeAnswer(const QString& path) {
            isPlanAnswerPath(path);
 }
 
-// The end of a confirmed request's record when no answer is stored with it.
-// Nobody waits for its commit: a record whose removal is lost (the process ends
-// first) is resent under its request id, which the service answers as that same
-// request, and every later statement of the journal runs after it on the
-// database worker, so no read sees the record again.
-QCoro::Task<> endConfirmedRecord(std::shared_ptr<AccountDocumentStore> documents, QString requestId) {
-    try {
-        auto removing = documents->remove(collection::pendingRequests, requestId);
-        co_await std::move(removing);
-    } catch (const std::exception& error) {
-        qCWarning(lcFeatures) << "A confirmed practice request stays journalled until it is resent:" << error.what();
-    } catch (...) {
-        qCWarning(lcFeatures) << "A confirmed practice request stays journalled until it is resent";
-    }
-}
-
 }  // namespace
 
 QCoro::Task<Json> PracticeRepositoryImpl::durableRequest(QString method, QString path, QString requestId,
@@ -102,8 +85,10 @@ QCoro::Task<> PracticeRepositoryImpl::resumeRequest(Json record) {
 
 QCoro::Task<> PracticeRepositoryImpl::acknowledgeRequest(QString path, QString requestId, Json data) {
     if (!storesPracticeAnswer(path)) {
-        auto ending = endConfirmedRecord(documents_, std::move(requestId));
-        Q_UNUSED(ending);
+        // Done only once the record is gone: a removal that fails keeps the record, which is resent
+        // under its id and answered as the same request.
+        auto ending = documents_->remove(collection::pendingRequests, std::move(requestId));
+        co_await std::move(ending);
         co_return;
     }
     data = objectJson(data);
@@ -185,14 +170,15 @@ QCoro::Task<Json> PracticeRepositoryImpl::calendarWrite(QString method, QString 
 QCoro::Task<Json> PracticeRepositoryImpl::calendarWriteUnlocked(QString method, QString path, QString requestId,
                                                                 Json body, std::optional<qint64> version) {
     const auto self = shared_from_this();
-    // Journalled before the older writes are recovered, so a failed recovery never loses this one.
-    const auto record =
-        std::make_shared<const Json>(practicePendingRecord(method, path, requestId, std::move(body), version));
-    auto journalling = journalRecord(documents_, record);
-    co_await std::move(journalling);
-    self->crashPoint("afterJournal");
+    // The older writes go first; when one of them cannot be recovered this one fails before it is journalled
+    // or sent, and its caller retries it under the same id.
     auto recovering = self->recoverCalendarWritesUnlocked(requestId);
     co_await std::move(recovering);
+    const auto record =
+        std::make_shared<const Json>(practicePendingRecord(method, path, requestId, std::move(body), version));
+    auto journalling = journalRecord(self->documents_, record);
+    co_await std::move(journalling);
+    self->crashPoint("afterJournal");
     bool refused = false;
     std::exception_ptr failure;
     try {

@@ -80,6 +80,67 @@ TEST_F(CommunicationRepositoryTest, ALostAnswerIsReplayedWithTheSameRequestAndMa
     EXPECT_FALSE(await(repo->pending(QStringLiteral("message:new"))));
 }
 
+TEST_F(CommunicationRepositoryTest, TwoSendsOfOneKeyShareOneRequest) {
+    const auto repo = repository();
+    struct Case {
+        const char* key;
+        int status;  // the service's answer to the one request
+        const char* code;
+        bool kept;  // the send record after it
+        bool rejected;
+    };
+    for (const Case& c : {Case{"message:answered", 200, nullptr, false, false},
+                          Case{"message:undecided", 503, "SERVICE_BUSY", true, false},
+                          Case{"message:refused", 400, "MESSAGE_INVALID", true, true}}) {
+        SCOPED_TRACE(c.key);
+        const qsizetype postsBefore = service().requests("POST", "/api/messages/threads").size();
+        const int threadsBefore = threadCount();
+        if (c.status != 200) {
+            service().script({.method = "POST", .path = "/api/messages/threads", .times = 1, .status = c.status,
+                              .envelope = Envelope{.code = c.status, .message = "no", .errorCode = c.code}});
+        }
+        const QString key = QString::fromLatin1(c.key);
+        // Both are under way before either has read the journal, as from two pages on one key.
+        auto first = repo->sendMessage(key, {}, QStringLiteral("first text"), QStringLiteral("Help"), std::nullopt);
+        auto second = repo->sendMessage(key, {}, QStringLiteral("other text"), QStringLiteral("Other"), std::nullopt);
+        const auto outcome = [](QCoro::Task<Json> task) -> std::pair<std::optional<Json>, std::optional<int>> {
+            try {
+                return {await(std::move(task)), std::nullopt};
+            } catch (const UserApiException& failure) {
+                return {std::nullopt, failure.statusCode()};
+            }
+        };
+        const auto firstOutcome = outcome(std::move(first));
+        const auto secondOutcome = outcome(std::move(second));
+        EXPECT_EQ(firstOutcome, secondOutcome) << "the second send has the first one's outcome";
+        if (c.status == 200) {
+            ASSERT_TRUE(firstOutcome.first);
+            EXPECT_TRUE((*firstOutcome.first)["threadId"].is_string());
+        } else {
+            EXPECT_EQ(firstOutcome.second, c.status);
+        }
+        const QList<test::RecordedRequest> posts =
+            service().requests("POST", "/api/messages/threads").mid(postsBefore);
+        ASSERT_EQ(posts.size(), 1);
+        EXPECT_EQ(posts[0].json()["bodyMarkdown"], "first text");
+        EXPECT_EQ(threadCount(), threadsBefore + (c.status == 200 ? 1 : 0));
+        const std::optional<Json> record = await(repo->pending(key));
+        ASSERT_EQ(record.has_value(), c.kept);
+        if (record) {
+            EXPECT_EQ((*record)["request"]["body"], posts[0].json());
+            EXPECT_EQ(record->value("rejected", false), c.rejected);
+            // Once the shared send has ended, the next one goes out again with the stored request.
+            EXPECT_NO_THROW(await(repo->sendMessage(key, {}, QStringLiteral("later"), QStringLiteral("L"),
+                                                    std::nullopt)));
+            const QList<test::RecordedRequest> again =
+                service().requests("POST", "/api/messages/threads").mid(postsBefore);
+            ASSERT_EQ(again.size(), 2);
+            EXPECT_EQ(again[1].json(), posts[0].json());
+            EXPECT_EQ(threadCount(), threadsBefore + 1);
+        }
+    }
+}
+
 TEST_F(CommunicationRepositoryTest, UndecidedFailuresKeepTheRecordAndARefusalMarksIt) {
     const auto repo = repository();
     struct Case {

@@ -2,6 +2,8 @@
 
 #include "features/practice/infrastructure/practice_request_record.h"
 
+#include <functional>
+
 namespace verdane::test {
 namespace practice_journal_test {
 namespace {
@@ -70,6 +72,49 @@ TEST_F(PracticeRepositoryJournalTest, ARequestIsJournalledBeforeItLeavesAndKeptU
     await(repository->durableRequest("POST", "/practice/entries/e1/records", "r1", body, 1));
     EXPECT_EQ(keysSent("POST", "/api/practice/entries/e1/records"), (QStringList{"r1", "r1"}));
     EXPECT_TRUE(journal().empty()) << "acknowledged";
+}
+
+TEST_F(PracticeRepositoryJournalTest, AConfirmedRequestIsDoneOnlyOnceItsRecordIsGone) {
+    struct Case {
+        const char* path;
+        const char* requestId;
+        Json body;
+        std::optional<qint64> version;
+        // What the service holds of the write: applied once, however often it was sent.
+        std::function<size_t(const Json&)> applied;
+    };
+    const std::vector<Case> cases{
+        {"/practice/entries/e1/records", "r-append",
+         Json{{"requestId", "r-append"},
+              {"actions", {{{"actionId", "a1"}, {"createdAt", 5}, {"title", "Helped"}}}},
+              {"commitments", Json::array()},
+              {"actionIds", Json::array()},
+              {"commitmentIds", Json::array()}},
+         1, [](const Json& served) { return served["entries"]["e1"]["actions"].size(); }},
+        {"/practice/configurations/import-file", "r-import", Json{{"json", R"({"schemaVersion":1,"name":"Calm","items":[]})"}},
+         std::nullopt, [](const Json& served) { return served["configurations"].size(); }},
+        {"/practice/calendar/plans", "r-plan",
+         Json{{"requestId", "r-plan"}, {"name", "Evening"}, {"itemOrder", Json::array()}}, std::nullopt,
+         [](const Json& served) { return served["calendar"]["plans"].size(); }},
+    };
+    serveCalendar();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        // The service confirms, but the journal's file refuses to give the record up.
+        await(database->customStatement(
+            "CREATE TRIGGER keep_pending BEFORE DELETE ON account_documents "
+            "WHEN OLD.collection = 'practice_pending_requests' BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END"));
+        EXPECT_ANY_THROW(await(repository->durableRequest("POST", c.path, c.requestId, c.body, c.version)))
+            << "a record that is still journalled is not reported done";
+        EXPECT_EQ(journalIds(), QStringList{QString::fromLatin1(c.requestId)});
+        await(database->customStatement("DROP TRIGGER keep_pending"));
+        // The kept record goes again under its id and is answered as the same request.
+        await(repository->resumeRequest(journal().front()));
+        EXPECT_TRUE(journal().empty());
+        EXPECT_EQ(keysSent("POST", ("/api" + std::string(c.path)).c_str()),
+                  (QStringList{QString::fromLatin1(c.requestId), QString::fromLatin1(c.requestId)}));
+        EXPECT_EQ(c.applied(servedPractice()), 1u);
+    }
 }
 
 TEST_F(PracticeRepositoryJournalTest, ARefusedEntryAppendStaysForTheHub) {
@@ -141,17 +186,21 @@ TEST_F(PracticeRepositoryJournalTest, RecoveryResendsTheOldestFirstDropsRefusals
     EXPECT_EQ(journalIds(), (QStringList{QStringLiteral("broken"), QStringLiteral("waiting")}));
 }
 
-TEST_F(PracticeRepositoryJournalTest, ANewCalendarWriteIsJournalledBeforeOlderOnesAreRecovered) {
+TEST_F(PracticeRepositoryJournalTest, ANewCalendarWriteIsJournalledOnlyOnceTheOlderOnesAreRecovered) {
     serveCalendar();
     leaveCalendarRecord("older", "Morning");
     service().script(refusal("POST", "/api/practice/calendar/plans", 500));
     EXPECT_FALSE(failureOf(repository->addCalendarPlan("Evening", std::nullopt, "newer", Json::array())).isEmpty());
-    EXPECT_EQ(journalIds(), (QStringList{QStringLiteral("older"), QStringLiteral("newer")}));
-    EXPECT_EQ(keysSent("POST", "/api/practice/calendar/plans"), QStringList{QStringLiteral("older")})
-        << "the new write waits behind the failed recovery";
-    // The next write recovers both, oldest first, then sends itself.
+    EXPECT_EQ(journalIds(), QStringList{QStringLiteral("older")}) << "the failed recovery fails the new write first";
+    EXPECT_EQ(keysSent("POST", "/api/practice/calendar/plans"), QStringList{QStringLiteral("older")});
+    // The next write recovers the older one, then journals and sends itself.
     await(repository->addCalendarPlan("Night", std::nullopt, "third", Json::array()));
-    EXPECT_EQ(keysSent("POST", "/api/practice/calendar/plans"), (QStringList{"older", "older", "newer", "third"}));
+    EXPECT_EQ(keysSent("POST", "/api/practice/calendar/plans"), (QStringList{"older", "older", "third"}));
+    EXPECT_TRUE(journal().empty());
+    // The failed write is retried under its id and goes after everything older.
+    await(repository->addCalendarPlan("Evening", std::nullopt, "newer", Json::array()));
+    EXPECT_EQ(keysSent("POST", "/api/practice/calendar/plans"), (QStringList{"older", "older", "third", "newer"}));
+    EXPECT_EQ(servedPractice()["calendar"]["plans"].size(), 3u);
     EXPECT_TRUE(journal().empty());
 }
 
@@ -187,8 +236,7 @@ TEST_F(PracticeRepositoryJournalTest, AConfigurationFileGoesAsOneFilePart) {
     EXPECT_EQ(sent[0].parts[0].filename, QStringLiteral("practice.json"));
     EXPECT_EQ(sent[0].parts[0].content, QByteArray(R"({"name":"Mindful mornings"})"));
     EXPECT_EQ(sent[0].header("Idempotency-Key"), QByteArray("r-file"));
-    // The answer needs no waiting for the record's end, but every later read of the journal comes after it.
-    EXPECT_TRUE(journal().empty());
+    EXPECT_TRUE(journal().empty()) << "the record is gone once the answer is handed back";
     // A stored record is resent the same way, and ends the same way.
     const Json record = practicePendingRecord("POST", "/practice/configurations/import-file", "r-file", body,
                                               std::nullopt);
