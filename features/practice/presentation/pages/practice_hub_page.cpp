@@ -167,6 +167,10 @@ QCoro::Task<> PracticeHubPage::execute(std::function<QCoro::Task<>()> action) {
     }
     self->busy_ = false;
     self->render();
+    if (failure) {
+        // The error line stands at the top: it comes into view instead of the kept offset.
+        self->bringIntoView(self->findChild<QWidget*>(QStringLiteral("practice-hub-error")));
+    }
 }
 
 QCoro::Task<> PracticeHubPage::startPlan(PracticePlan plan) {
