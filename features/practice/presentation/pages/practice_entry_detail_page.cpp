@@ -534,7 +534,7 @@ QWidget* PracticeEntryDetailPage::buildItem(const PracticeEntryDetailItem& item)
                                                      Q_UNUSED(showing);
                                                  },
                                              // The record's own times above it are practice times.
-                                             .timeZone = QTimeZone::fromSecondsAheadOfUtc(8 * 3600)});
+                                             .timeZone = QTimeZone(8 * 3600)});
                 card->setObjectName(QStringLiteral("practice-entry-action"));
                 // The painted card holds no widgets: its detach button stands beside it.
                 QWidget* detach = buildDetachButton(item);

@@ -136,9 +136,9 @@ TEST_F(PracticeEntryDetailPageTest, ASyncedEntryShowsItsSummaryNoteAndRecords) {
     // The action card tells the time in the practice zone the summary above it uses, not the device's.
     auto* card = page->findChild<ActionCard*>(QStringLiteral("practice-entry-action"));
     ASSERT_NE(card, nullptr);
-    const QDateTime at = QDateTime::fromMSecsSinceEpoch(kNowMs, QTimeZone::UTC);
+    const QDateTime at = QDateTime::fromMSecsSinceEpoch(kNowMs, QTimeZone::utc());
     EXPECT_EQ(card->timeText(),
-              formatLocalizedDateTime(AppLocalizations::of(card), at, QTimeZone::fromSecondsAheadOfUtc(8 * 3600)));
+              formatLocalizedDateTime(AppLocalizations::of(card), at, QTimeZone(8 * 3600)));
     if (QTimeZone::systemTimeZone().offsetFromUtc(at) != 8 * 3600) {
         EXPECT_NE(card->timeText(), formatLocalizedDateTime(AppLocalizations::of(card), at));
     }
