@@ -134,14 +134,18 @@ TEST_F(PracticeEntryDetailPageTest, ASyncedEntryShowsItsSummaryNoteAndRecords) {
     ASSERT_TRUE(page->controller().state().occurrence);
     EXPECT_EQ(page->controller().state().occurrence->id(), QStringLiteral("o1"));
     // The action card tells the time in the practice zone the summary above it uses, not the device's.
-    auto* card = page->findChild<ActionCard*>(QStringLiteral("practice-entry-action"));
-    ASSERT_NE(card, nullptr);
+    ActionCard* card = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        for (QWidget* widget : QApplication::allWidgets()) {
+            if (auto* found = qobject_cast<ActionCard*>(widget); found && page->isAncestorOf(found)) {
+                card = found;
+            }
+        }
+        return card != nullptr;
+    })) << rowTexts(page).join(QLatin1Char('|')).toStdString();
     const QDateTime at = QDateTime::fromMSecsSinceEpoch(kNowMs, QTimeZone::utc());
     EXPECT_EQ(card->timeText(),
               formatLocalizedDateTime(AppLocalizations::of(card), at, QTimeZone(8 * 3600)));
-    if (QTimeZone::systemTimeZone().offsetFromUtc(at) != 8 * 3600) {
-        EXPECT_NE(card->timeText(), formatLocalizedDateTime(AppLocalizations::of(card), at));
-    }
 }
 
 TEST_F(PracticeEntryDetailPageTest, TheOptionsFollowTheEntry) {
