@@ -40,10 +40,12 @@ QPushButton* cancellationRow(const QWidget* context) {
     auto* row = new QPushButton;
     row->setObjectName(QStringLiteral("account-security-cancel-account"));
     row->setFlat(true);
-    row->setMinimumHeight(64);
     row->setCursor(Qt::PointingHandCursor);
     const auto theme = AppTheme::of(context);
     auto* layout = new QHBoxLayout(row);
+    // At least 64 high, and as high as title and subtitle need: a button's own size knows nothing of them.
+    layout->setSizeConstraint(QLayout::SetMinimumSize);
+    layout->addStrut(64);
     layout->setContentsMargins(16, 10, 16, 10);
     layout->setSpacing(16);
     auto* leading = new QLabel;

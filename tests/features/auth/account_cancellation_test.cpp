@@ -123,6 +123,27 @@ protected:
     int chatHistoryDiscards_ = 0;
 };
 
+// The cancellation row is as high as its title and subtitle: they stand one under the other inside it.
+TEST_F(AccountCancellationTest, TheCancellationRowHoldsItsTitleAboveItsSubtitle) {
+    showPage();
+    auto* row = find<QPushButton>("account-security-cancel-account");
+    ASSERT_TRUE(row);
+    runPendingEvents();
+    QList<QLabel*> texts;
+    for (QLabel* label : row->findChildren<QLabel*>()) {
+        if (!label->text().isEmpty()) {
+            texts.append(label);
+        }
+    }
+    ASSERT_EQ(texts.size(), 2);
+    const QRect title = texts[0]->geometry(), subtitle = texts[1]->geometry();
+    EXPECT_GE(title.height(), texts[0]->sizeHint().height());
+    EXPECT_GE(subtitle.height(), texts[1]->sizeHint().height());
+    EXPECT_LE(title.bottom(), subtitle.top());
+    EXPECT_TRUE(row->rect().contains(subtitle)) << subtitle.bottom() << " in " << row->height();
+    EXPECT_GE(row->height(), 64);
+}
+
 TEST_F(AccountCancellationTest, TheConfirmButtonWorksTenSecondsAfterTheBoxIsTicked) {
     showPage();
     CancelAccountDialog* dialog = openDialog();

@@ -82,9 +82,11 @@ QCoro::Task<bool> goalsPageConfirm(QWidget* context, GoalConfirmation ask, QStri
         cancel->setFlat(true);
         auto* confirm = new QPushButton(ask.confirm);
         confirm->setObjectName(QStringLiteral("goal-confirm-ok"));
-        confirm->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; "
-                                              "border-radius: 14px; padding: 8px 18px; }")
-                                   .arg(ask.color.name()));
+        // Both buttons take the same box, so that they stand on one line at one height.
+        const QString box = QStringLiteral("border: none; border-radius: 14px; padding: 8px 18px; min-height: 20px;");
+        cancel->setStyleSheet(QStringLiteral("QPushButton { background: transparent; %1 }").arg(box));
+        confirm->setStyleSheet(
+            QStringLiteral("QPushButton { background: %1; color: white; %2 }").arg(ask.color.name(), box));
         AppAdaptiveAlertDialogParams params;
         params.title = AppDialogTitle(ask.title);
         params.content = text;

@@ -14,10 +14,13 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
+
+#include <algorithm>
 
 namespace verdane {
 namespace {
@@ -25,6 +28,57 @@ namespace {
 QString goalFilterEnumName(GoalFilter filter) {
     return goalFilterName(filter).mid(QStringLiteral("GoalFilter.").size());
 }
+
+// A fade over one end of the scrolling chips, shown while more chips lie beyond that end; a click
+// scrolls that way by most of a view.
+class GoalFilterScrollHint : public QAbstractButton {
+public:
+    GoalFilterScrollHint(Qt::Edge edge, QScrollArea* scroll) : QAbstractButton(scroll), edge_(edge), scroll_(scroll) {
+        setObjectName(edge == Qt::RightEdge ? QStringLiteral("goal-filter-more-right")
+                                            : QStringLiteral("goal-filter-more-left"));
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::NoFocus);
+        setFixedWidth(32);
+        connect(this, &QAbstractButton::clicked, this, [this] {
+            QScrollBar* bar = scroll_->horizontalScrollBar();
+            const int step = std::max(1, scroll_->viewport()->width() * 2 / 3);
+            bar->setValue(bar->value() + (edge_ == Qt::RightEdge ? step : -step));
+        });
+    }
+
+    void place() {
+        const QRect area = scroll_->rect();
+        setGeometry(edge_ == Qt::RightEdge ? area.right() + 1 - width() : area.left(), area.top(), width(),
+                    area.height());
+        const QScrollBar* bar = scroll_->horizontalScrollBar();
+        setVisible(edge_ == Qt::RightEdge ? bar->value() < bar->maximum() : bar->value() > bar->minimum());
+        raise();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QColor back = appThemePageBackground(this);
+        const bool right = edge_ == Qt::RightEdge;
+        QLinearGradient fade(right ? 0 : width(), 0, right ? width() : 0, 0);
+        QColor clear = back;
+        clear.setAlpha(0);
+        fade.setColorAt(0, clear);
+        fade.setColorAt(0.55, back);
+        fade.setColorAt(1, back);
+        painter.fillRect(rect(), fade);
+        const QRect mark = right ? QRect(width() - 20, 0, 20, height()) : QRect(0, 0, 20, height());
+        paintVerdaneIcon(painter, mark, VerdaneIcon{right ? goalFilterChevronRight : goalFilterChevronLeft}, 18,
+                         appThemeSecondaryTextColor(this));
+    }
+
+private:
+    static constexpr char32_t goalFilterChevronRight = 0xE5CC;  // chevron_right
+    static constexpr char32_t goalFilterChevronLeft = 0xE5CB;   // chevron_left
+    Qt::Edge edge_;
+    QScrollArea* scroll_;
+};
 
 }  // namespace
 
@@ -139,6 +193,15 @@ GoalFilterChips::GoalFilterChips(ProviderContainer& container, QWidget* parent)
     scroll_->viewport()->setAutoFillBackground(false);
     scroll_->setAutoFillBackground(false);
     scroll_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    for (Qt::Edge edge : {Qt::LeftEdge, Qt::RightEdge}) {
+        auto* hint = new GoalFilterScrollHint(edge, scroll_);
+        hints_.append(hint);
+        hint->hide();
+    }
+    const auto placeHints = [this] { placeScrollHints(); };
+    connect(scroll_->horizontalScrollBar(), &QScrollBar::valueChanged, this, placeHints);
+    connect(scroll_->horizontalScrollBar(), &QScrollBar::rangeChanged, this, placeHints);
+    scroll_->installEventFilter(this);
 
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
@@ -161,6 +224,19 @@ GoalFilterChip* GoalFilterChips::chip(GoalFilter filter) const {
         }
     }
     return nullptr;
+}
+
+void GoalFilterChips::placeScrollHints() {
+    for (QAbstractButton* hint : hints_) {
+        static_cast<GoalFilterScrollHint*>(hint)->place();
+    }
+}
+
+bool GoalFilterChips::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == scroll_ && event->type() == QEvent::Resize) {
+        placeScrollHints();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 bool GoalFilterChips::event(QEvent* event) {

@@ -2,7 +2,8 @@
 // The row of filter chips above the goal list: All and the ten seeds scroll
 // sideways, Completed and Deleted stay pinned at the right end. A tap selects
 // the chip's filter on the goal controller; the selection follows the
-// controller's current filter.
+// controller's current filter. A fade with an arrow marks each end beyond
+// which more chips lie.
 #include "features/goals/application/goal_state.h"
 
 #include <QAbstractButton>
@@ -48,11 +49,15 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void sync();
+    void placeScrollHints();
     std::shared_ptr<GoalController> controller_;
     QList<GoalFilterChip*> chips_;
+    // Fades at the ends of the scrolling part that show more chips lie beyond.
+    QList<QAbstractButton*> hints_;
     QScrollArea* scroll_;
     QHBoxLayout* outer_ = nullptr;
     QWidget* inside_ = nullptr;

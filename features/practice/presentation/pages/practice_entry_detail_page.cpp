@@ -8,6 +8,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/app_typography.h"
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
+#include "core/widgets/dialogs/app_page_route.h"
 #include "core/widgets/menus/app_toolbar_menu.h"
 #include "core/widgets/paged_list/paged_list_delegate.h"
 #include "core/widgets/paged_list/paged_list_items.h"
@@ -38,6 +39,7 @@
 #include <QStackedLayout>
 #include <QTimer>
 #include <QToolButton>
+#include <QTimeZone>
 #include <QVBoxLayout>
 
 namespace verdane {
@@ -227,8 +229,8 @@ QCoro::Task<> showPracticeRevisions(QPointer<QWidget> context, std::vector<Json>
 
 QCoro::Task<> openPracticeEntryDetailPage(QWidget* context, ProviderContainer& container, QString entryId) {
     ProviderContainer* scope = &container;
-    auto showing =
-        pushAppPage(context, [scope, entryId, context] { return new PracticeEntryDetailPage(*scope, entryId, context); });
+    // Over the page of the shell that opened it, so the navigation stays beside it.
+    auto showing = pushAppPage(context, new PracticeEntryDetailPage(*scope, entryId));
     co_await std::move(showing);
 }
 
@@ -530,7 +532,9 @@ QWidget* PracticeEntryDetailPage::buildItem(const PracticeEntryDetailItem& item)
                                                  [this, container, action] {
                                                      auto showing = showActionDetailDialog(this, *container, action);
                                                      Q_UNUSED(showing);
-                                                 }});
+                                                 },
+                                             // The record's own times above it are practice times.
+                                             .timeZone = QTimeZone(8 * 3600)});
                 card->setObjectName(QStringLiteral("practice-entry-action"));
                 // The painted card holds no widgets: its detach button stands beside it.
                 QWidget* detach = buildDetachButton(item);

@@ -4,6 +4,7 @@
 #include "core/file/feature_file_service.h"
 #include "core/localization/app_inline_text.h"
 #include "core/messages/feature_error.h"
+#include "core/widgets/dialogs/app_page_route.h"
 #include "core/messages/feature_message.h"
 #include "core/widgets/controls/settings_action_tile.h"
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
@@ -167,6 +168,10 @@ QCoro::Task<> PracticeHubPage::execute(std::function<QCoro::Task<>()> action) {
     }
     self->busy_ = false;
     self->render();
+    if (failure) {
+        // The error line stands at the top: it comes into view instead of the kept offset.
+        self->bringIntoView(self->findChild<QWidget*>(QStringLiteral("practice-hub-error")));
+    }
 }
 
 QCoro::Task<> PracticeHubPage::startPlan(PracticePlan plan) {
@@ -587,9 +592,7 @@ void PracticeHubPage::render() {
             row->setStyleSheet(QStringLiteral("text-align: left; padding: 6px 12px;"));
             connect(row, &QPushButton::clicked, this, [self, container, seed] {
                 if (self) {
-                    auto opening = pushAppPage(self, [container, seed] {
-                        return new PracticeLearningPage(*container, qint64(seed), std::nullopt);
-                    });
+                    auto opening = pushAppPage(self, new PracticeLearningPage(*container, qint64(seed), std::nullopt));
                     Q_UNUSED(opening);
                 }
             });

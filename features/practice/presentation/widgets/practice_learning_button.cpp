@@ -1,10 +1,13 @@
 #include "features/practice/presentation/widgets/practice_learning_button.h"
 
+#include "core/widgets/dialogs/app_page_route.h"
+
 #include "core/icons/verdane_icons.h"
 #include "core/localization/app_inline_text.h"
 #include "core/theme/app_scope.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
+#include "core/widgets/dialogs/app_page_route.h"
 #include "features/practice/presentation/pages/practice_learning_page.h"
 
 #include <QPainter>
@@ -29,9 +32,8 @@ QCoro::Task<> openPracticeLearning(QWidget* context, std::optional<QString> item
     if (!container) {
         co_return;
     }
-    auto showing = pushAppPage(context, [container, itemVersionId, seedId, context] {
-        return new PracticeLearningPage(*container, seedId, itemVersionId, context);
-    });
+    // Over the page of the shell that opened it, so the navigation stays beside it.
+    auto showing = pushAppPage(context, new PracticeLearningPage(*container, seedId, itemVersionId));
     co_await std::move(showing);
 }
 

@@ -10,10 +10,13 @@
 #include "features/practice/presentation/widgets/practice_action_button_style.h"
 #include "features/practice/presentation/widgets/practice_composer_section.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -86,12 +89,49 @@ QCoro::Task<> PracticeColumnPage::refreshPage() { co_return; }
 void PracticeColumnPage::setContentMaxWidth(int width) { content_->setMaximumWidth(width); }
 
 void PracticeColumnPage::clearRows() {
+    // The rows made anew stand where the old ones stood: the scroll offset and the focused control come back
+    // once the new rows are laid out.
+    if (!keptOffset_) {
+        keptOffset_ = scroll_->verticalScrollBar()->value();
+    }
+    if (QWidget* focused = QApplication::focusWidget(); focused && content_->isAncestorOf(focused) &&
+                                                        !focused->objectName().isEmpty()) {
+        keptFocus_ = focused->objectName();
+    }
+    QTimer::singleShot(0, this, [guard = QPointer<PracticeColumnPage>(this)] {
+        if (guard) {
+            guard->restoreAfterRows();
+        }
+    });
     while (QLayoutItem* item = rows_->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
             widget->hide();
             widget->deleteLater();
         }
         delete item;
+    }
+}
+
+void PracticeColumnPage::bringIntoView(QWidget* row) {
+    keptOffset_.reset();
+    shownRow_ = row;
+}
+
+void PracticeColumnPage::restoreAfterRows() {
+    // Lays the new rows out now, so that the scroll range is theirs.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    if (shownRow_) {
+        scroll_->ensureWidgetVisible(shownRow_, 0, 0);
+        shownRow_ = nullptr;
+    } else if (keptOffset_) {
+        scroll_->verticalScrollBar()->setValue(*keptOffset_);
+    }
+    keptOffset_.reset();
+    if (!keptFocus_.isEmpty()) {
+        if (auto* target = content_->findChild<QWidget*>(keptFocus_); target && target->isVisibleTo(this)) {
+            target->setFocus(Qt::OtherFocusReason);
+        }
+        keptFocus_.clear();
     }
 }
 

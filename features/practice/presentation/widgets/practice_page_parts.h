@@ -6,6 +6,7 @@
 #include <QCoroTask>
 #include <QLabel>
 #include <QMargins>
+#include <QPointer>
 #include <QPushButton>
 #include <QWidget>
 
@@ -53,6 +54,8 @@ public:
     QScrollArea* scrollArea() const { return scroll_; }
     // How wide the centred column may grow.
     void setContentMaxWidth(int width);
+    // Scrolls `row` into view once the rows being made are laid out, instead of keeping the old offset.
+    void bringIntoView(QWidget* row);
 
 protected:
     // Fills the rows; called again when the theme or the language changes.
@@ -68,6 +71,11 @@ private:
     QWidget* content_ = nullptr;
     QVBoxLayout* rows_ = nullptr;
     QScrollArea* scroll_ = nullptr;
+    void restoreAfterRows();
+    // What clearRows() keeps for the rows made after it.
+    std::optional<int> keptOffset_;
+    QString keptFocus_;
+    QPointer<QWidget> shownRow_;
 };
 
 // A word-wrapped label in a text style.

@@ -410,8 +410,14 @@ QString VerdanePage::formatDateKey(const QDateTime& time) const {
 
 void VerdanePage::render() {
     const bool expanded = AppAdaptiveLayout::isExpandedLandscape(this);
-    if (auto* old = searchBar_->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-        old->deleteLater();
+    // Every band made by an earlier render goes, also one whose deletion is still queued: renders can
+    // follow each other before the event loop deletes anything, and the clear button may be the sender.
+    while (QLayoutItem* item = searchBar_->layout()->takeAt(0)) {
+        if (QWidget* old = item->widget()) {
+            old->hide();
+            old->deleteLater();
+        }
+        delete item;
     }
     if (shown_.isSearchMode) {
         const auto controller = controller_;

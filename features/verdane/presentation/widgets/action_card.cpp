@@ -224,6 +224,12 @@ void ActionCard::setImagePreviewEnabled(bool enabled) {
     rebuild();
 }
 
+QString ActionCard::timeText() const {
+    const AppLocalizations texts = AppLocalizations::of(this);
+    return options_.timeZone ? formatLocalizedDateTime(texts, action_.timestamp, *options_.timeZone)
+                             : formatLocalizedDateTime(texts, action_.timestamp);
+}
+
 QStringList ActionCard::seedChipLabels() const {
     QStringList labels;
     for (const ActionCardChip& chip : layout_->content().chips) {
@@ -477,7 +483,7 @@ void ActionCard::rebuild() {
          actionSeedChips(this, action_, container_.read(customSeedControllerProvider)->state().seeds)) {
         content.chips.append({chip.label, swatch, chip.custom});
     }
-    content.time = formatLocalizedDateTime(AppLocalizations::of(this), action_.timestamp);
+    content.time = timeText();
     const bool wantPreview = imagePreviewEnabled_ && !cachedImageFiles_.isEmpty();
     content.frames = !wantPreview ? 0 : expanded_ ? std::min<int>(3, int(cachedImageFiles_.size())) : 1;
 

@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QList>
 #include <QStringList>
+#include <QTimeZone>
 #include <QWidget>
 
 #include <functional>
@@ -37,6 +38,9 @@ struct ActionCardOptions {
     std::function<void()> onTap;
     std::optional<QStringList> prefetchedImageFiles;
     std::optional<bool> prefetchedHasUnreadAnalysis;
+    // The zone the action's time is shown in, where a page shows its other times in one that is not the
+    // device's; the device's zone without it.
+    std::optional<QTimeZone> timeZone;
 };
 
 class ActionCard : public QWidget {
@@ -59,6 +63,8 @@ public:
     bool carouselRunning() const;
     std::optional<bool> hasUnreadAnalysis() const { return hasUnreadAnalysis_; }
     bool unreadDotShown() const;
+    // The action's date and time as the card shows it.
+    QString timeText() const;
     // The names on the seed chips, in order.
     QStringList seedChipLabels() const;
     // The letter on the rank chip; empty when the card shows none.

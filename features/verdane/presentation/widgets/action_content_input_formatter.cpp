@@ -13,23 +13,6 @@
 namespace verdane {
 namespace {
 
-qsizetype actionTextCommonPrefix(const QString& a, const QString& b) {
-    qsizetype n = 0;
-    while (n < a.size() && n < b.size() && a[n] == b[n]) {
-        ++n;
-    }
-    return n;
-}
-
-// At most `limit` units, so that it never overlaps a common prefix.
-qsizetype actionTextCommonSuffix(const QString& a, const QString& b, qsizetype limit) {
-    qsizetype n = 0;
-    while (n < limit && a[a.size() - 1 - n] == b[b.size() - 1 - n]) {
-        ++n;
-    }
-    return n;
-}
-
 // Keeps the last accepted text of a field and restores it on a refused edit.
 void actionContentWatch(QPlainTextEdit* field, std::function<QString(const QString&, const QString&)> rule) {
     auto accepted = std::make_shared<QString>(field->toPlainText());
@@ -46,8 +29,8 @@ void actionContentWatch(QPlainTextEdit* field, std::function<QString(const QStri
         }
         const QString kept = rule(*accepted, now);
         if (kept != now) {
-            // Refused: where it was; cut: after what was kept of the insertion.
-            const int position = kept == *accepted ? *cursorBefore : int(actionTextCommonPrefix(kept, now));
+            // Refused: where it was; cut: at the end of what was kept.
+            const int position = kept == *accepted ? *cursorBefore : int(kept.size());
             // Accepted first, so the change this replacement announces passes.
             *accepted = kept;
             field->setPlainText(kept);
@@ -69,26 +52,7 @@ bool ActionContentInputFormatter::accepts(const QString& text) {
 }
 
 QString ActionContentInputFormatter::format(const QString& oldText, const QString& newText) {
-    if (accepts(newText)) {
-        return newText;
-    }
-    if (InputValidators::containsEmoji(newText)) {
-        return oldText;
-    }
-    // Too long: keep as much of the inserted text as fits, as typing up to the
-    // limit would, never half of a surrogate pair.
-    const qsizetype prefix = actionTextCommonPrefix(oldText, newText);
-    const qsizetype suffix = actionTextCommonSuffix(oldText, newText, std::min(oldText.size(), newText.size()) - prefix);
-    const QString inserted = newText.mid(prefix, newText.size() - prefix - suffix);
-    qsizetype room = maxLength - prefix - suffix;
-    if (room <= 0) {
-        return oldText;
-    }
-    if (room < inserted.size() && inserted[room - 1].isHighSurrogate()) {
-        --room;
-    }
-    const QString kept = oldText.left(prefix) + inserted.left(room) + oldText.right(suffix);
-    return kept == oldText || !accepts(kept) ? oldText : kept;
+    return accepts(newText) ? newText : oldText;
 }
 
 void ActionContentInputFormatter::install(QPlainTextEdit* field) {

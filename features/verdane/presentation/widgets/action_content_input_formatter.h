@@ -1,9 +1,10 @@
 #pragma once
 // Input rules of the action forms' text fields. The content field refuses an
-// edit that would bring an emoji, and keeps of an insertion that would pass
-// 150 UTF-16 code units only what fits (a keystroke at the limit adds nothing,
-// a long paste its first units); the description and partner fields cut
-// longer input at their limit in user-perceived characters.
+// edit whole when it would bring an emoji or pass 150 UTF-16 code units: a
+// keystroke at the limit adds nothing and a long paste is dropped, never cut,
+// so no text ends up shortened where the user cannot see it. The description
+// and partner fields cut longer input at their limit in user-perceived
+// characters.
 #include <QString>
 
 class QLineEdit;
@@ -15,15 +16,13 @@ class ActionContentInputFormatter {
 public:
     static constexpr int maxLength = 150;
 
-    // The value the field keeps: the new text when it is acceptable; the old
-    // one with as much of the insertion as fits when the new one is too long;
-    // else the old one.
+    // The value the field keeps: the new text when it is acceptable, else the
+    // old one.
     static QString format(const QString& oldText, const QString& newText);
     static bool accepts(const QString& text);
 
     // Applies the rule to every edit of `field`: a refused edit is undone
-    // whole, the cursor back where it was; a cut one leaves the cursor after
-    // what was kept.
+    // whole, the cursor back where it was.
     static void install(QPlainTextEdit* field);
 };
 

@@ -5,7 +5,9 @@
 #include "tests/features/goals/presentation/goal_views_fixture.h"
 #include "tests/support/l10n_test_support.h"
 
+#include <QAbstractButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -62,6 +64,44 @@ TEST_F(GoalFilterChipsTest, SelectionFollowsTheControllerAndTooltipsFollowTheLay
         EXPECT_TRUE(chips->scrollingPart()->isAncestorOf(chips->chip(GoalFilter::seed10)));
         EXPECT_TRUE(chips->chip(GoalFilter::deleted)->isVisible());
         goals()->setFilter(GoalFilter::all);
+    }
+}
+
+// A chip row that does not fit marks the end beyond which chips lie; scrolling there moves the mark to the
+// other end, and its click scrolls.
+TEST_F(GoalFilterChipsTest, AnEndWithChipsBeyondItShowsAScrollHint) {
+    for (const int width : {480, 800, 1900}) {
+        SCOPED_TRACE(width);
+        QWidget* host = window(AppThemePreset::classicLight, QSize(width, 700));
+        auto* chips = new GoalFilterChips(container());
+        (new QVBoxLayout(host))->addWidget(chips);
+        ASSERT_TRUE(goalsLoaded());
+        runPendingEvents();
+        QScrollArea* scroll = chips->scrollingPart();
+        const auto hint = [&](const char* name) {
+            auto* found = chips->findChild<QWidget*>(QString::fromLatin1(name));
+            return found && found->isVisibleTo(host);
+        };
+        const auto chipsBeyondRight = [&] {
+            const QWidget* last = chips->chip(GoalFilter::seed10);
+            return last->mapTo(scroll->viewport(), QPoint(last->width(), 0)).x() > scroll->viewport()->width();
+        };
+        const bool overflows = chipsBeyondRight();
+        EXPECT_EQ(overflows, width < 1900);
+        EXPECT_EQ(hint("goal-filter-more-right"), overflows);
+        EXPECT_FALSE(hint("goal-filter-more-left"));
+        if (!overflows) {
+            continue;
+        }
+        static_cast<QAbstractButton*>(chips->findChild<QWidget*>(QStringLiteral("goal-filter-more-right")))->click();
+        runPendingEvents();
+        EXPECT_GT(scroll->horizontalScrollBar()->value(), 0);
+        EXPECT_TRUE(hint("goal-filter-more-left"));
+        scroll->horizontalScrollBar()->setValue(scroll->horizontalScrollBar()->maximum());
+        runPendingEvents();
+        EXPECT_FALSE(chipsBeyondRight());
+        EXPECT_FALSE(hint("goal-filter-more-right"));
+        EXPECT_TRUE(hint("goal-filter-more-left"));
     }
 }
 

@@ -53,7 +53,15 @@ protected:
         auto* dialog = topDialog<AppAdaptiveAlertDialog>();
         ASSERT_NE(dialog, nullptr);
         auto* ok = find<QPushButton>(dialog, QStringLiteral("goal-confirm-ok"));
+        auto* cancel = find<QPushButton>(dialog, QStringLiteral("goal-confirm-cancel"));
         ASSERT_NE(ok, nullptr);
+        ASSERT_NE(cancel, nullptr);
+        // The two buttons stand on one line, at one height.
+        const QRect okBox(ok->mapTo(dialog, QPoint()), ok->size());
+        const QRect cancelBox(cancel->mapTo(dialog, QPoint()), cancel->size());
+        EXPECT_EQ(okBox.height(), cancelBox.height());
+        EXPECT_EQ(okBox.center().y(), cancelBox.center().y());
+        EXPECT_LT(cancelBox.right(), okBox.left());
         QTest::mouseClick(ok, Qt::LeftButton);
         ASSERT_TRUE(dialogGone(dialog));
     }

@@ -3,6 +3,7 @@
 // refusal that removes the entry; the correction window; the exact requests
 // of its changes; and the commitment page's way to it.
 #include "core/localization/app_inline_text.h"
+#include "core/widgets/dialogs/app_page_route.h"
 #include "core/widgets/paged_list/paged_list_items.h"
 #include "core/widgets/paged_list/paged_list_model.h"
 #include "core/widgets/paged_list/paged_list_view.h"
@@ -12,11 +13,15 @@
 #include "features/practice/presentation/pages/practice_entry_detail_page.h"
 #include "features/practice/presentation/widgets/practice_entry_composer.h"
 #include "features/verdane/presentation/pages/commitment_detail_page.h"
+#include "features/verdane/presentation/widgets/action_card.h"
+#include "core/localization/date_formatting.h"
 #include "tests/features/practice/presentation/practice_views_fixture.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimeZone>
 #include <QToolButton>
 
 namespace verdane::test {
@@ -128,6 +133,19 @@ TEST_F(PracticeEntryDetailPageTest, ASyncedEntryShowsItsSummaryNoteAndRecords) {
     EXPECT_NE(page->findChild<QToolButton*>(QStringLiteral("practice-entry-detach-c1")), nullptr);
     ASSERT_TRUE(page->controller().state().occurrence);
     EXPECT_EQ(page->controller().state().occurrence->id(), QStringLiteral("o1"));
+    // The action card tells the time in the practice zone the summary above it uses, not the device's.
+    ActionCard* card = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        for (QWidget* widget : QApplication::allWidgets()) {
+            if (auto* found = qobject_cast<ActionCard*>(widget); found && page->isAncestorOf(found)) {
+                card = found;
+            }
+        }
+        return card != nullptr;
+    })) << rowTexts(page).join(QLatin1Char('|')).toStdString();
+    const QDateTime at = QDateTime::fromMSecsSinceEpoch(kNowMs, QTimeZone::utc());
+    EXPECT_EQ(card->timeText(),
+              formatLocalizedDateTime(AppLocalizations::of(card), at, QTimeZone(8 * 3600)));
 }
 
 TEST_F(PracticeEntryDetailPageTest, TheOptionsFollowTheEntry) {
@@ -365,9 +383,18 @@ TEST_F(PracticeEntryDetailPageTest, ACommitmentOfAnEntryOpensItsDetailPage) {
     auto* button = route->findChild<QPushButton*>(QStringLiteral("commitment-detail-practice-entry"));
     EXPECT_EQ(button->text(), appFeatureText(button, QStringLiteral("查看所属练习")));
     button->click();
-    AppDialogRoute* pageRoute = waitForRoute(QStringLiteral("practice-entry-detail-page"));
-    ASSERT_NE(pageRoute, nullptr);
-    auto* page = pageRoute->findChild<PracticeEntryDetailPage*>();
+    // A page route over the opener's page, as the shell's other secondary pages, not a window-wide dialog.
+    PracticeEntryDetailPage* page = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        for (QWidget* widget : QApplication::allWidgets()) {
+            if ((page = qobject_cast<PracticeEntryDetailPage*>(widget))) {
+                return true;
+            }
+        }
+        return false;
+    }));
+    EXPECT_NE(AppPageRoute::of(page), nullptr);
+    EXPECT_EQ(routeShowing(QStringLiteral("practice-entry-detail-page")), nullptr);
     settle(page);
     EXPECT_EQ(page->controller().entryId(), QStringLiteral("e-1"));
     EXPECT_EQ(kinds(page).front(), Kind::summary);

@@ -24,6 +24,8 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTextBrowser>
 #include <QTemporaryDir>
 
@@ -231,6 +233,45 @@ TEST_F(PracticeHomeHubTest, AStartIsRefusedWhileAnotherPlanRunsAndTheHubReadsAga
     EXPECT_EQ(featureError(AppLocalizations::of(hub), hub->lastError()),
               featureError(AppLocalizations::of(hub), QStringLiteral("相邻时间点至少间隔 1 小时 15 分钟，包括跨日间隔")));
     EXPECT_EQ(requestCount("GET", "/api/practice/plans/execution-status"), statusReads);
+}
+
+// The hub makes its rows anew after every change: a plain change keeps where the user had scrolled to and the
+// focused control, a failed action brings its error line at the top into view.
+TEST_F(PracticeHomeHubTest, ARebuiltHubKeepsItsScrollOffsetAndShowsAFailure) {
+    Json plans = Json::object();
+    for (int i = 0; i < 14; ++i) {
+        const std::string id = "d" + std::to_string(i);
+        plans[id] = practicePlanJson(id.c_str(), "DRAFT", {{"scheduledAt", {practiceViewsNow}}});
+    }
+    servePractice(Json{{"plans", plans}});
+    window(AppThemePreset::classicLight, {900, 600});
+    auto* hub = place(new PracticeHubPage(container(), PracticeType::standard));
+    window_->show();
+    ASSERT_TRUE(spinUntil([&] {
+        return container().read(practiceRemotePlansProvider)->settled() &&
+               container().read(practiceRemoteExecutionProvider)->settled();
+    }));
+    viewsSettled();
+    runPendingEvents();
+    QScrollBar* bar = hub->scrollArea()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 200);
+    const int offset = bar->maximum() / 2;
+    bar->setValue(offset);
+
+    QEvent change(QEvent::LocaleChange);
+    QApplication::sendEvent(hub, &change);
+    runPendingEvents();
+    EXPECT_EQ(bar->value(), offset);
+
+    const PracticePlan close(practicePlanJson(
+        "close", "DRAFT", {{"scheduleMode", "DAILY"}, {"scheduledAt", {practiceViewsNow, practiceViewsNow + kHour}}}));
+    await(hub->startPlan(close));
+    ASSERT_TRUE(hub->lastError());
+    runPendingEvents();
+    auto* error = hub->findChild<QWidget*>(QStringLiteral("practice-hub-error"));
+    ASSERT_NE(error, nullptr);
+    const QRect inViewport(error->mapTo(hub->scrollArea()->viewport(), QPoint()), error->size());
+    EXPECT_TRUE(hub->scrollArea()->viewport()->rect().contains(inViewport)) << inViewport.y();
 }
 
 TEST_F(PracticeHomeHubTest, AStartActivatesThePlanAndACancelEndsIt) {

@@ -2,6 +2,7 @@
 // the keyboard and the tool tip do on a row, that a row is laid out as the
 // journal card widget lays itself out, and the home's tick or a change of its
 // reads building again only when that changed what it shows.
+#include "core/widgets/dialogs/app_page_route.h"
 #include "features/practice/application/practice_refresh_gate.h"
 #include "features/practice/presentation/pages/practice_entry_detail_page.h"
 #include "features/practice/presentation/pages/practice_home_page.h"
@@ -14,6 +15,7 @@
 #include "core/widgets/paged_list/paged_list_model.h"
 #include "tests/features/practice/presentation/practice_views_fixture.h"
 
+#include <QApplication>
 #include <QHelpEvent>
 #include <QPointer>
 #include <QListView>
@@ -103,10 +105,18 @@ TEST_F(PracticeHomeJournalTest, ARowOpensItsEntryItsBookOpensTheLearningAndEnter
     ASSERT_TRUE(homeSettled(page));
 
     clickAt(page, journal->learningRect(seeded).center());
-    AppDialogRoute* learning = waitForRoute(QStringLiteral("practice-learning-page"));
-    ASSERT_NE(learning, nullptr);
+    // The learning page stands on a page route over the opener's page.
+    AppPageRoute* learning = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        for (QWidget* widget : QApplication::allWidgets()) {
+            if (widget->objectName() == QStringLiteral("practice-learning-page") && widget->isVisible()) {
+                learning = AppPageRoute::of(widget);
+            }
+        }
+        return learning != nullptr;
+    }));
     EXPECT_EQ(routeShowing(QStringLiteral("practice-entry-detail-page")), nullptr) << "the book opens no entry";
-    learning->reject();
+    learning->close();
     ASSERT_TRUE(homeSettled(page));
 
     // A press on the book released on the card beside it opens nothing.

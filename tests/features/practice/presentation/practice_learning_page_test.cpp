@@ -4,6 +4,7 @@
 #include "core/database/account_document_store.h"
 #include "core/widgets/markdown/app_markdown_body.h"
 #include "features/goals/application/predefined_seed_l10n.h"
+#include "core/widgets/dialogs/app_page_route.h"
 #include "features/practice/application/practice_learning_controller.h"
 #include "features/practice/presentation/pages/practice_learning_page.h"
 #include "features/practice/presentation/widgets/practice_learning_button.h"
@@ -117,7 +118,7 @@ TEST_F(PracticeLearningPageTest, ARefreshFailingOfflineShowsTheStoredCopyAgain) 
     EXPECT_FALSE(page->findChild<QLabel*>(QStringLiteral("practice-learning-unavailable")));
 }
 
-TEST_F(PracticeLearningPageTest, TheButtonOpensThePageOverTheWindow) {
+TEST_F(PracticeLearningPageTest, TheButtonOpensThePageOverTheOpenersPage) {
     window();
     auto* none = place(new PracticeLearningButton(std::nullopt, std::nullopt), 0);
     EXPECT_FALSE(none->isVisible());
@@ -127,13 +128,17 @@ TEST_F(PracticeLearningPageTest, TheButtonOpensThePageOverTheWindow) {
     EXPECT_EQ(button->toolTip(), QStringLiteral("学习内容"));
     servePractice(Json{{"learningDocuments", {{"6", {{"name", "第六颗种子"}, {"content", "正文"}}}}}});
     button->click();
-    ASSERT_TRUE(spinUntil([] { return shownRoute() && shownRoute()->findChild<PracticeLearningPage*>(); }));
-    auto* page = shownRoute()->findChild<PracticeLearningPage*>();
-    EXPECT_EQ(shownRoute()->geometry().size(), window_->size()) << "a page covers the window";
+    // A page route, as the shell's other secondary pages, so a navigation beside the opener's page stays.
+    PracticeLearningPage* page = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (page = window_->findChild<PracticeLearningPage*>()) && page->isVisible(); }));
+    AppPageRoute* route = AppPageRoute::of(page);
+    ASSERT_NE(route, nullptr);
+    EXPECT_EQ(shownRoute(), nullptr) << "no window-wide dialog route";
     ASSERT_TRUE(spinUntil([page] { return !page->controller().state().reading; }, 8000));
     EXPECT_EQ(requestCount("GET", QStringLiteral("/api/practice/learning-documents/6")), 1);
-    QTest::keyClick(shownRoute(), Qt::Key_Escape);
-    EXPECT_TRUE(spinUntil([] { return shownRoute() == nullptr; }));
+    QPointer<PracticeLearningPage> shown(page);
+    route->close();
+    EXPECT_TRUE(spinUntil([&] { return shown.isNull() || !shown->isVisible(); }));
 }
 
 }  // namespace

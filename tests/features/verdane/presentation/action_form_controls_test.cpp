@@ -18,7 +18,7 @@ QString actionFormRepeat(int count) { return QString(count, QLatin1Char('a')); }
 // U+20000, one character that takes two UTF-16 code units.
 const QString kAstral = QString::fromUcs4(U"\U00020000");
 
-TEST(ActionContentInputFormatterTest, KeepsWhatFitsOfAnInsertionAndRefusesEmoji) {
+TEST(ActionContentInputFormatterTest, RefusesAnEditWholeWhenItPassesTheLimitOrBringsAnEmoji) {
     struct Case {
         const char* name;
         QString before, after, kept;
@@ -30,20 +30,15 @@ TEST(ActionContentInputFormatterTest, KeepsWhatFitsOfAnInsertionAndRefusesEmoji)
          actionFormRepeat(150)},
         {"astral character at 150", actionFormRepeat(148), actionFormRepeat(148) + kAstral,
          actionFormRepeat(148) + kAstral},
-        {"half an astral character is never kept", actionFormRepeat(149), actionFormRepeat(149) + kAstral,
+        {"an astral character that would pass the limit", actionFormRepeat(149), actionFormRepeat(149) + kAstral,
          actionFormRepeat(149)},
         {"emoji", QStringLiteral("ran"), QStringLiteral("ran") + QString::fromUcs4(U"\U0001F600"), QStringLiteral("ran")},
         {"emoji in the BMP", QStringLiteral("ran"), QStringLiteral("ran \u2600"), QStringLiteral("ran")},
-        {"a long paste at the end keeps its first units", abc, abc + QString(148, QLatin1Char('x')),
-         abc + QString(147, QLatin1Char('x'))},
-        {"a 200-unit paste into an empty field", QString(), QString(200, QLatin1Char('x')), QString(150, QLatin1Char('x'))},
-        {"a long paste in the middle keeps the text around it", QStringLiteral("ab"),
-         QStringLiteral("a") + QString(200, QLatin1Char('x')) + QStringLiteral("b"),
-         QStringLiteral("a") + QString(148, QLatin1Char('x')) + QStringLiteral("b")},
-        {"a long paste over a selection", QStringLiteral("a") + actionFormRepeat(100) + QStringLiteral("z"),
-         QStringLiteral("a") + QString(200, QLatin1Char('x')) + QStringLiteral("z"),
-         QStringLiteral("a") + QString(148, QLatin1Char('x')) + QStringLiteral("z")},
-        {"a long paste with an emoji is refused whole", abc, abc + QString(148, QLatin1Char('x')) + QString::fromUcs4(U"\U0001F600"), abc},
+        {"a long paste at the end is dropped, not cut", abc, abc + QString(148, QLatin1Char('x')), abc},
+        {"a 200-unit paste into an empty field", QString(), QString(200, QLatin1Char('x')), QString()},
+        {"a long paste in the middle", QStringLiteral("ab"),
+         QStringLiteral("a") + QString(200, QLatin1Char('x')) + QStringLiteral("b"), QStringLiteral("ab")},
+        {"a long paste with an emoji", abc, abc + QString(148, QLatin1Char('x')) + QString::fromUcs4(U"\U0001F600"), abc},
         {"paste within the limit", abc, abc + actionFormRepeat(147), abc + actionFormRepeat(147)},
         {"Chinese text", QString(), QStringLiteral("我刚刚帮同事搬了家"), QStringLiteral("我刚刚帮同事搬了家")},
     };
@@ -52,7 +47,7 @@ TEST(ActionContentInputFormatterTest, KeepsWhatFitsOfAnInsertionAndRefusesEmoji)
     }
 }
 
-TEST(ActionContentInputFormatterTest, AFieldKeepsWhatFitsOfAPasteWithTheCursorAfterIt) {
+TEST(ActionContentInputFormatterTest, AFieldDropsAPasteThatWouldPassTheLimitWithTheCursorInPlace) {
     QPlainTextEdit field;
     ActionContentInputFormatter::install(&field);
     field.insertPlainText(actionFormRepeat(140));
@@ -66,7 +61,11 @@ TEST(ActionContentInputFormatterTest, AFieldKeepsWhatFitsOfAPasteWithTheCursorAf
     EXPECT_EQ(field.toPlainText(), actionFormRepeat(140));
     EXPECT_EQ(field.textCursor().position(), 10);
 
-    field.insertPlainText(QString(25, QLatin1Char('x')));  // 165 units: the first 10 fit
+    field.insertPlainText(QString(25, QLatin1Char('x')));  // 165 units: nothing of it is kept
+    EXPECT_EQ(field.toPlainText(), actionFormRepeat(140));
+    EXPECT_EQ(field.textCursor().position(), 10);
+
+    field.insertPlainText(QString(10, QLatin1Char('x')));  // exactly 150 units
     EXPECT_EQ(field.toPlainText(), actionFormRepeat(10) + QString(10, QLatin1Char('x')) + actionFormRepeat(130));
     EXPECT_EQ(field.textCursor().position(), 20);
 

@@ -191,6 +191,21 @@ TEST_F(VerdanePageTest, SearchModeHidesTheCommitmentsAndClearLeavesIt) {
     ASSERT_TRUE(spinUntil([&] { return shows(QStringLiteral("verdane-empty-title")); }));
     EXPECT_EQ(static_cast<QLabel*>(shownChild(QStringLiteral("verdane-empty-title")))->text(),
               QStringLiteral("没有找到相关行为"));
+    // A second search while the first one's results show still leaves one band, also when the page
+    // renders again before the event loop got round to deleting anything.
+    filters.keyword = QStringLiteral("still-nothing");
+    await(controller()->searchActions(filters));
+    controller()->toggleCommitmentsModuleCollapsed();
+    controller()->toggleCommitmentsModuleCollapsed();
+    runPendingEvents();
+    const auto shownBars = [&] {
+        int count = 0;
+        for (QWidget* bar : window_->findChildren<QWidget*>(QStringLiteral("verdane-search-results-bar"))) {
+            count += bar->isVisibleTo(window_.get()) ? 1 : 0;
+        }
+        return count;
+    };
+    EXPECT_EQ(shownBars(), 1);
 
     static_cast<QPushButton*>(shownChild(QStringLiteral("verdane-search-clear")))->click();
     ASSERT_TRUE(spinUntil([&] { return !shows(QStringLiteral("verdane-search-results-bar")); }));
@@ -250,6 +265,49 @@ TEST_F(VerdanePageTest, TwoColumnsFromAWidthOf900InTheExpandedLayout) {
         EXPECT_FALSE(page->prefetch()->latestSignature().isEmpty());
         EXPECT_TRUE(
             page->prefetch()->latestSignature().startsWith(c.wide ? QStringLiteral("2:") : QStringLiteral("1:")));
+    }
+}
+
+// Every card of the home, actions and commitments alike, lies inside the window, in two columns and in one,
+// with long unbroken titles, a seed partner and commitments beside them.
+TEST_F(VerdanePageTest, EveryCardLiesInsideTheWindowInOneAndTwoColumns) {
+    Json mine = Json::object();
+    for (int i = 0; i < 4; ++i) {
+        const QString id = QStringLiteral("a") + QString::number(i);
+        Json extra = {{"seedIds", Json::array({1, 3})}, {"description", "一段说明"}};
+        if (i % 2 == 1) {
+            extra["title"] = json::toStd(QString(150, QLatin1Char('W')));
+            extra["seedPartner"] = "Partner";
+        }
+        mine[json::toStd(id)] = wireAction(id, i + 1, extra);
+    }
+    service().setState(QStringLiteral("actions"), Json{{"u1", mine}});
+    seedCommitments({wireCommitment(QStringLiteral("c0"), {}, 60), wireCommitment(QStringLiteral("c1"), {}, 90),
+                     wireCommitment(QStringLiteral("c2"), {}, 120)});
+    openContainer();
+    for (const QSize size : {QSize(1280, 800), QSize(1100, 760), QSize(600, 760)}) {
+        SCOPED_TRACE(size.width());
+        VerdanePage* page = showPage(size, AppThemePreset::classicLight, QLocale(QLocale::English, QLocale::UnitedStates));
+        settle();
+        ASSERT_TRUE(spinUntil([&] { return shows(QStringLiteral("verdane-action-a1")); }));
+        ASSERT_TRUE(spinUntil([&] { return shows(QStringLiteral("verdane-current-commitments")); }));
+        runPendingEvents();
+        const QRect inside = page->rect();
+        int checked = 0;
+        for (QWidget* card : page->findChildren<QWidget*>()) {
+            const QString name = card->objectName();
+            const bool isCard = name.startsWith(QStringLiteral("verdane-action-a")) ||
+                                qobject_cast<VerdaneCommitmentCard*>(card) != nullptr;
+            if (!isCard || !card->isVisibleTo(window_.get())) {
+                continue;
+            }
+            const QRect box(card->mapTo(page, QPoint()), card->size());
+            // Only the horizontal extent: rows below the fold lie under the page by design.
+            EXPECT_GE(box.left(), inside.left()) << name.toStdString();
+            EXPECT_LE(box.right(), inside.right()) << name.toStdString() << " ends at " << box.right();
+            ++checked;
+        }
+        EXPECT_GE(checked, 5);
     }
 }
 
