@@ -7,6 +7,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/app_theme_surface.h"
 #include "core/theme/app_typography.h"
+#include "core/widgets/icons/verdane_glyph_icon.h"
 #include "features/goals/application/goal_controller.h"
 #include "features/goals/application/goal_providers.h"
 #include "features/goals/presentation/goal_filter_l10n.h"
@@ -69,13 +70,15 @@ protected:
         fade.setColorAt(1, back);
         painter.fillRect(rect(), fade);
         const QRect mark = right ? QRect(width() - 20, 0, 20, height()) : QRect(0, 0, 20, height());
-        paintVerdaneIcon(painter, mark, VerdaneIcon{right ? goalFilterChevronRight : goalFilterChevronLeft}, 18,
-                         appThemeSecondaryTextColor(this));
+        // The icon font has the right chevron only: the left one is it mirrored.
+        if (!right) {
+            painter.translate(mark.center().x() * 2 + 1, 0);
+            painter.scale(-1, 1);
+        }
+        paintVerdaneIcon(painter, mark, VerdaneIcon{chevronRightCodePoint}, 18, appThemeSecondaryTextColor(this));
     }
 
 private:
-    static constexpr char32_t goalFilterChevronRight = 0xE5CC;  // chevron_right
-    static constexpr char32_t goalFilterChevronLeft = 0xE5CB;   // chevron_left
     Qt::Edge edge_;
     QScrollArea* scroll_;
 };

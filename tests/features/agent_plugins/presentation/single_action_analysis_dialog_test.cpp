@@ -42,6 +42,10 @@ TEST_F(SingleActionAnalysisDialogTest, FitsTheWindowWithItsButtonsInViewAndOkClo
         });
         ASSERT_TRUE(spinUntil([] { return shownRoute() != nullptr; }));
         AppDialogRoute* route = shownRoute();
+        // The kept analysis is read before it is shown; under load that takes a while.
+        ASSERT_TRUE(spinUntil([route] {
+            return route->findChild<QWidget*>(QStringLiteral("single-action-analysis-copy")) != nullptr;
+        }));
         ASSERT_TRUE(viewsSettled());
         auto* frame = route->findChild<AppAdaptiveAlertDialog*>();
         ASSERT_NE(frame, nullptr);
