@@ -59,8 +59,8 @@ QDateTime toDateTime(const Json& value, DataOperation operation) {
     fail(operation);
 }
 
-// Whether no array or object of the text lies deeper than `most` (brackets
-// inside strings do not count); a quick walk, before any value is made.
+}  // namespace
+
 bool nestedAtMost(std::string_view text, int most) {
     int depth = 0;
     bool inString = false;
@@ -86,8 +86,6 @@ bool nestedAtMost(std::string_view text, int most) {
     }
     return true;
 }
-
-}  // namespace
 
 std::optional<Json> parse(std::string_view text) {
     if (!nestedAtMost(text, kMaxJsonDepth)) {

@@ -29,6 +29,9 @@ inline constexpr int kMaxJsonDepth = 256;
 
 // Parses text; nullopt on a syntax error or a nesting deeper than kMaxJsonDepth.
 std::optional<Json> parse(std::string_view text);
+// Whether no array or object of `text` lies deeper than `most` (brackets inside strings do
+// not count): a quick walk over the bytes, before any value is made.
+bool nestedAtMost(std::string_view text, int most);
 std::optional<Json> parse(const QString& text);
 // Compact text, UTF-8 kept as is.
 QString dump(const Json& value);

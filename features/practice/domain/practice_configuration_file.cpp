@@ -32,33 +32,12 @@ int jsonNestingDepth(const Json& value) {
 }
 
 Json decodeConfigurationFile(const QByteArray& utf8) {
-    // Counting brackets first keeps a hostile file from being built as a deep
-    // tree at all. Byte by byte: no byte of a multi-byte UTF-8 form is ASCII.
-    int depth = 0;
-    bool inString = false;
-    bool escaped = false;
-    for (const char c : utf8) {
-        if (inString) {
-            if (escaped) {
-                escaped = false;
-            } else if (c == '\\') {
-                escaped = true;
-            } else if (c == '"') {
-                inString = false;
-            }
-            continue;
-        }
-        if (c == '"') {
-            inString = true;
-        } else if (c == '{' || c == '[') {
-            if (++depth > kMaximumConfigurationDepth) {
-                refuseConfigurationFile();
-            }
-        } else if (c == '}' || c == ']') {
-            --depth;
-        }
+    // Counting brackets first keeps a hostile file from being built as a deep tree at all.
+    const std::string_view text(utf8.constData(), std::size_t(utf8.size()));
+    if (!json::nestedAtMost(text, kMaximumConfigurationDepth)) {
+        refuseConfigurationFile();
     }
-    std::optional<Json> parsed = json::parse(std::string_view(utf8.constData(), std::size_t(utf8.size())));
+    std::optional<Json> parsed = json::parse(text);
     if (!parsed || !parsed->is_object() || jsonNestingDepth(*parsed) > kMaximumConfigurationDepth) {
         refuseConfigurationFile();
     }
