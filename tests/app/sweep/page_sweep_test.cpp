@@ -1,0 +1,406 @@
+// The page sweep: every route of the app's route table, and what the controls
+// of each page's app bar open, in every state of the matrix (two window
+// sizes, three languages, online and offline), each state in a child process
+// of this executable so that a crash names its route. Prints a table of the
+// routes and states that fail and why.
+//
+// For a part of the matrix while working on a fault:
+//   VERDANE_SWEEP_STATES=600x760/zh_CN/offline,1280x800/en/online
+//   VERDANE_SWEEP_ROUTES=/agent-center,/settings
+//   VERDANE_SWEEP_JOBS=2 (children at once)
+#include "app/app_router_provider.h"
+#include "core/navigation/app_router.h"
+#include "core/network/api/api_client.h"
+#include "core/network/api/api_client_providers.h"
+#include "features/goals/domain/entities/goal_entities.h"
+#include "features/verdane/domain/entities/verdane_requests.h"
+#include "tests/app/sweep/sweep_child.h"
+#include "tests/app/sweep/sweep_routes.h"
+#include "tests/support/signed_in_app.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+
+namespace verdane {
+namespace {
+
+const char* const childVariable = "VERDANE_SWEEP_CHILD_STATE";
+const QString password = QStringLiteral("secret1");
+
+QString phoneOfState(int index) { return QStringLiteral("1390000%1").arg(index + 1, 4, 10, QLatin1Char('0')); }
+
+QStringList listFromEnvironment(const char* name) {
+    return qEnvironmentVariable(name).split(QLatin1Char(','), Qt::SkipEmptyParts);
+}
+
+// What the sweep found: per route, per state, the faults.
+using Findings = std::map<QString, std::map<QString, QStringList>>;
+
+class PageSweepTest : public test::SignedInAppTest {
+protected:
+    // One account per state, so that what a state's clicks change stays in it.
+    void addAccounts(int count) {
+        Json users = Json::array();
+        users.push_back(Json{{"userId", "u1"}, {"phoneNumber", "13800000001"}, {"password", "secret1"}, {"username", "Ann"}});
+        for (int i = 0; i < count; ++i) {
+            users.push_back(Json{{"userId", "sweep" + std::to_string(i + 1)},
+                                 {"phoneNumber", phoneOfState(i).toStdString()},
+                                 {"password", "secret1"},
+                                 {"username", "Sweeper " + std::to_string(i + 1)}});
+        }
+        service().setState(QStringLiteral("auth"), Json{{"users", users}});
+    }
+
+    // The signed-in account's records, written through the app's own client as
+    // the app writes them: English texts, some carrying markup.
+    QStringList seedRecords(sweep::RouteValues& values) {
+        QStringList problems;
+        auto client = container().read(apiClientProvider);
+        const auto post = [&](const QString& path, const Json& body) -> Json {
+            try {
+                const HttpResponse response = test::await(client->post(path, body));
+                const Json& json = response.json();
+                if (!json.is_object() || json.value("code", Json()) != Json(200)) {
+                    problems.push_back(QStringLiteral("seeding %1 answered %2").arg(path, QString::fromStdString(json.dump()).left(120)));
+                    return Json();
+                }
+                return json.value("data", Json());
+            } catch (const std::exception& error) {
+                problems.push_back(QStringLiteral("seeding %1 failed: %2").arg(path, QString::fromUtf8(error.what())));
+                return Json();
+            }
+        };
+        const auto get = [&](const QString& path) -> Json {
+            try {
+                const HttpResponse response = test::await(client->get(path));
+                return response.json().value("data", Json());
+            } catch (const std::exception& error) {
+                problems.push_back(QStringLiteral("reading %1 failed: %2").arg(path, QString::fromUtf8(error.what())));
+                return Json();
+            }
+        };
+        const QString actionTitles[] = {QStringLiteral("<b>Bold</b> title of a kind act"),
+                                        QStringLiteral("Helped a neighbour carry groceries"),
+                                        QStringLiteral("Called my parents")};
+        for (const QString& title : actionTitles) {
+            domain::CreateActionRequest action;
+            action.title = title;
+            action.description = QStringLiteral("<h1>x</h1> It took ten minutes and made the day better.");
+            post(QStringLiteral("/actions/create"), action.toJson());
+        }
+        domain::CreateCommitmentRequest commitment;
+        commitment.content = QStringLiteral("<b>Bold</b> promise to read every evening");
+        commitment.timeFrame = 24;
+        post(QStringLiteral("/commitments/create"), commitment.toJson());
+        for (const QString& name : {QStringLiteral("<h1>x</h1> Run a marathon"), QStringLiteral("Learn to bake bread")}) {
+            CreateGoalRequest goal;
+            goal.name = name;
+            goal.description = QStringLiteral("Train <b>Bold</b> every week");
+            post(QStringLiteral("/goals/create"), goal.toJson());
+        }
+        const Json tag = post(QStringLiteral("/inspirations/tags"),
+                              Json{{"requestId", QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString()},
+                                   {"name", "Garden"}});
+        const Json inspiration =
+            post(QStringLiteral("/inspirations"),
+                 Json{{"requestId", QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString()},
+                      {"title", "<b>Bold</b> title"},
+                      {"content", "<h1>x</h1> Plant herbs along the kitchen window"},
+                      {"recordedAt", QDateTime::currentMSecsSinceEpoch()},
+                      {"tagIds", tag.is_object() && tag.contains("tagId") ? Json::array({tag["tagId"]}) : Json::array()}});
+        if (inspiration.is_object() && inspiration.value("inspirationId", Json()).is_string()) {
+            values.inspirationId = QString::fromStdString(inspiration["inspirationId"].get<std::string>());
+        }
+        post(QStringLiteral("/inspirations"),
+             Json{{"requestId", QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString()},
+                  {"title", "Morning walk"},
+                  {"content", "Walk before breakfast"},
+                  {"recordedAt", QDateTime::currentMSecsSinceEpoch()},
+                  {"tagIds", Json::array()}});
+        post(QStringLiteral("/messages/threads"),
+             Json{{"requestId", QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString()},
+                  {"subject", "<b>Bold</b> subject"},
+                  {"bodyMarkdown", "<h1>x</h1> Hello, a question about my plan."}});
+        const Json checkins = get(QStringLiteral("/checkins"));
+        const Json* list = &checkins;
+        if (checkins.is_object()) {
+            for (const char* key : {"records", "items", "list", "checkins"}) {
+                if (checkins.contains(key) && checkins[key].is_array()) {
+                    list = &checkins[key];
+                }
+            }
+        }
+        if (list->is_array() && !list->empty()) {
+            for (const char* key : {"checkinId", "id"}) {
+                if ((*list)[0].contains(key) && (*list)[0][key].is_number_integer()) {
+                    values.checkinId = QString::number((*list)[0][key].get<qint64>());
+                    break;
+                }
+            }
+        }
+        return problems;
+    }
+};
+
+struct Child {
+    sweep::SweepState state;
+    QString phone;
+    QStringList remaining;
+    QString reportPath;
+    std::unique_ptr<QProcess> process;
+    QElapsedTimer clock;
+};
+
+TEST_F(PageSweepTest, EveryRouteInEveryStatePasses) {
+    QList<sweep::SweepState> states = sweep::allSweepStates();
+    const QStringList stateFilter = listFromEnvironment("VERDANE_SWEEP_STATES");
+    addAccounts(int(states.size()));
+
+    // The records of every account, and the route list from the app's own table.
+    sweep::RouteValues values;
+    QStringList seedProblems;
+    for (int i = 0; i < states.size(); ++i) {
+        auto auth = this->auth();
+        if (auth->state().isLoggedIn) {
+            test::await(auth->logout());
+        }
+        test::await(auth->loginWithPassword(phoneOfState(i), password));
+        ASSERT_TRUE(auth->state().isLoggedIn) << "account of state " << i;
+        sweep::RouteValues mine;
+        const QStringList problems = seedRecords(mine);
+        if (i == 0) {
+            values = mine;
+            seedProblems = problems;
+        }
+    }
+    QStringList routes = sweep::sweepRoutes(container().read(goRouterProvider)->config(), values);
+    closeApp();
+    const QStringList routeFilter = listFromEnvironment("VERDANE_SWEEP_ROUTES");
+    if (!routeFilter.isEmpty()) {
+        routes = routeFilter;
+    }
+
+    const QString outFolder = QCoreApplication::applicationDirPath() + QStringLiteral("/../sweep");
+    QDir().mkpath(outFolder);
+    // The children's reports and logs stay beside the table for whoever reads it.
+    const QString workFolder = outFolder + QStringLiteral("/children");
+    QDir(workFolder).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(workFolder));
+    const int jobs = std::max(1, qEnvironmentVariableIntValue("VERDANE_SWEEP_JOBS") > 0
+                                     ? qEnvironmentVariableIntValue("VERDANE_SWEEP_JOBS")
+                                     : 2);
+
+    Findings findings;
+    for (const QString& problem : seedProblems) {
+        findings[QStringLiteral("(seed)")][QStringLiteral("all")].push_back(problem);
+    }
+    QList<std::shared_ptr<Child>> waiting;
+    for (int i = 0; i < states.size(); ++i) {
+        const QString key = states[i].key();
+        if (!stateFilter.isEmpty() && !stateFilter.contains(key)) {
+            continue;
+        }
+        auto child = std::make_shared<Child>();
+        child->state = states[i];
+        child->phone = phoneOfState(i);
+        child->remaining = routes;
+        child->reportPath =
+            workFolder + QLatin1Char('/') + QString(key).replace(QLatin1Char('/'), QLatin1Char('_')) + QStringLiteral(".report");
+        waiting.push_back(child);
+    }
+
+    QList<std::shared_ptr<Child>> running;
+    const auto start = [&](const std::shared_ptr<Child>& child) {
+        const QString routeFile = child->reportPath + QStringLiteral(".routes");
+        QFile routesOut(routeFile);
+        ASSERT_TRUE(routesOut.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        routesOut.write(child->remaining.join(QLatin1Char('\n')).toUtf8());
+        routesOut.close();
+        QFile::remove(child->reportPath);
+        child->process = std::make_unique<QProcess>();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(childVariable), child->state.key());
+        environment.insert(QStringLiteral("VERDANE_SWEEP_ROUTE_FILE"), routeFile);
+        environment.insert(QStringLiteral("VERDANE_SWEEP_REPORT"), child->reportPath);
+        environment.insert(QStringLiteral("VERDANE_SWEEP_ORIGIN"), service().baseUrl());
+        environment.insert(QStringLiteral("VERDANE_SWEEP_PHONE"), child->phone);
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        child->process->setProcessEnvironment(environment);
+        child->process->setProcessChannelMode(QProcess::MergedChannels);
+        child->process->setStandardOutputFile(child->reportPath + QStringLiteral(".log"));
+        child->process->start(QCoreApplication::applicationFilePath(),
+                              {QStringLiteral("--gtest_filter=PageSweepChild.*")});
+        child->clock.start();
+        running.push_back(child);
+    };
+    // Reads what a finished (or killed) child reported; gives the routes it never reached.
+    const auto collect = [&](Child& child, const QString& death) {
+        QFile report(child.reportPath);
+        QString current;
+        QSet<QString> ended;
+        if (report.open(QIODevice::ReadOnly)) {
+            for (const QByteArray& raw : report.readAll().split('\n')) {
+                const QStringList parts = QString::fromUtf8(raw).split(QLatin1Char('\t'));
+                if (parts.size() < 2) {
+                    continue;
+                }
+                if (parts[0] == QLatin1String("begin")) {
+                    current = parts[1];
+                    findings[parts[1]][child.state.key()];
+                } else if (parts[0] == QLatin1String("fault") && parts.size() > 2) {
+                    findings[parts[1]][child.state.key()].push_back(parts[2]);
+                } else if (parts[0] == QLatin1String("end")) {
+                    ended.insert(parts[1]);
+                    current.clear();
+                }
+            }
+        }
+        QStringList left;
+        for (const QString& route : child.remaining) {
+            if (!ended.contains(route) && route != current) {
+                left.push_back(route);
+            }
+        }
+        if (!current.isEmpty()) {
+            findings[current][child.state.key()].push_back(death.isEmpty() ? QStringLiteral("the process ended mid-route") : death);
+        } else if (!left.isEmpty() && ended.isEmpty()) {
+            // Died before its first route: the state cannot start.
+            QFile log(child.reportPath + QStringLiteral(".log"));
+            QString tail;
+            if (log.open(QIODevice::ReadOnly)) {
+                const QStringList lines = QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+                // What the child's test said: its failure lines.
+                for (const QString& line : lines) {
+                    if (line.contains(QLatin1String("Failure")) || line.contains(QLatin1String("what()")) ||
+                        line.contains(QLatin1String("exception"))) {
+                        tail += line + QStringLiteral(" | ");
+                    }
+                }
+            }
+            findings[QStringLiteral("(start)")][child.state.key()].push_back(
+                (death.isEmpty() ? QStringLiteral("ended") : death) + QStringLiteral(" before the first route: ") + tail.left(300));
+            left.clear();
+        } else if (!left.isEmpty()) {
+            findings[left.first()][child.state.key()].push_back(
+                (death.isEmpty() ? QStringLiteral("ended") : death) + QStringLiteral(" between routes"));
+            left.removeFirst();
+        } else if (!death.isEmpty()) {
+            findings[QStringLiteral("(end)")][child.state.key()].push_back(death + QStringLiteral(" after the last route"));
+        }
+        child.remaining = left;
+    };
+
+    while (!waiting.isEmpty() || !running.isEmpty()) {
+        while (running.size() < jobs && !waiting.isEmpty()) {
+            start(waiting.takeFirst());
+        }
+        test::spinUntil([&] {
+            for (const auto& child : running) {
+                if (child->process->state() == QProcess::NotRunning ||
+                    child->clock.elapsed() > 30000 + 20000 * child->remaining.size()) {
+                    return true;
+                }
+            }
+            return false;
+        }, 1000);
+        for (int i = 0; i < running.size(); ++i) {
+            std::shared_ptr<Child> child = running[i];
+            QString death;
+            if (child->process->state() != QProcess::NotRunning) {
+                if (child->clock.elapsed() <= 30000 + 20000 * child->remaining.size()) {
+                    continue;
+                }
+                child->process->kill();
+                child->process->waitForFinished();
+                death = QStringLiteral("hang: the process stopped answering and was killed");
+            } else if (child->process->exitStatus() == QProcess::CrashExit) {
+                death = QStringLiteral("crash: the process died");
+            } else if (child->process->exitCode() != 0) {
+                death = QStringLiteral("the process ended with code %1").arg(child->process->exitCode());
+            }
+            running.removeAt(i--);
+            collect(*child, death);
+            if (!child->remaining.isEmpty()) {
+                waiting.push_back(child);
+            }
+        }
+    }
+
+    // The table: one line per route and fault, with the states it fails in.
+    QStringList lines;
+    int failing = 0;
+    for (const auto& [route, byState] : findings) {
+        std::map<QString, QStringList> statesOfFault;
+        for (const auto& [state, faults] : byState) {
+            for (const QString& fault : faults) {
+                statesOfFault[fault].push_back(state);
+            }
+        }
+        if (statesOfFault.empty()) {
+            continue;
+        }
+        ++failing;
+        for (const auto& [fault, where] : statesOfFault) {
+            lines.push_back(QStringLiteral("%1\t%2\t%3").arg(route, where.size() == int(byState.size()) && byState.size() > 1
+                                                                        ? QStringLiteral("all %1").arg(where.size())
+                                                                        : where.join(QLatin1Char(' ')),
+                                                            fault));
+        }
+    }
+    QString table = QStringLiteral("route\tstates\treason\n") + lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+    QString summary;
+    for (const QString& route : routes) {
+        QString row = route + QStringLiteral(":");
+        for (const sweep::SweepState& state : states) {
+            if (!stateFilter.isEmpty() && !stateFilter.contains(state.key())) {
+                continue;
+            }
+            const auto found = findings.find(route);
+            const bool reached = found != findings.end() && found->second.count(state.key());
+            const bool clean = reached && found->second.at(state.key()).isEmpty();
+            row += QLatin1Char(' ') + QString(clean ? QStringLiteral("pass") : reached ? QStringLiteral("FAIL") : QStringLiteral("----"));
+        }
+        summary += row + QLatin1Char('\n');
+    }
+    QFile out(outFolder + QStringLiteral("/sweep-table.tsv"));
+    if (out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        out.write(table.toUtf8());
+        out.write("\n");
+        out.write(summary.toUtf8());
+    }
+    std::fprintf(stdout, "%s\n%s", qPrintable(summary), qPrintable(table));
+    std::fflush(stdout);
+    EXPECT_EQ(failing, 0) << failing << " routes fail; the table is above and in " << out.fileName().toStdString();
+}
+
+// The child process of one state; skipped unless the sweep started it.
+TEST(PageSweepChild, VisitsTheRoutesOfOneState) {
+    const QString key = qEnvironmentVariable(childVariable);
+    if (key.isEmpty()) {
+        GTEST_SKIP() << "runs as a child of the page sweep";
+    }
+    const std::optional<sweep::SweepState> state = sweep::SweepState::parse(key);
+    ASSERT_TRUE(state) << key.toStdString();
+    QFile routes(qEnvironmentVariable("VERDANE_SWEEP_ROUTE_FILE"));
+    ASSERT_TRUE(routes.open(QIODevice::ReadOnly));
+    sweep::runSweepChild({.state = *state,
+                          .routes = QString::fromUtf8(routes.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+                          .reportPath = qEnvironmentVariable("VERDANE_SWEEP_REPORT"),
+                          .allowListPath = QStringLiteral(VERDANE_SWEEP_ALLOW_LIST),
+                          .origin = qEnvironmentVariable("VERDANE_SWEEP_ORIGIN"),
+                          .userPhone = qEnvironmentVariable("VERDANE_SWEEP_PHONE"),
+                          .userPassword = password});
+}
+
+}  // namespace
+}  // namespace verdane

@@ -1,0 +1,42 @@
+#pragma once
+// Opens, one at a time, what the controls of a page's app bar open: a
+// dialog, another page, or a menu, and then each entry of that menu. After
+// each opening the sweep's checks run on what is shown (through `shown`), and
+// the page is brought back: dialogs and menus dismissed, the route gone to
+// again.
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace verdane {
+
+class AppRouter;
+
+namespace sweep {
+
+class DialogOpener {
+public:
+    struct Opened {
+        QString where;    // "bar \"Add\" > menu \"Delete\""
+        QString problem;  // what went wrong on the way, empty when nothing
+    };
+    using Shown = std::function<void(const QString& where)>;
+
+    DialogOpener(AppRouter& router, QString route, Shown shown);
+
+    QList<Opened> openEach();
+
+private:
+    QList<QWidget*> barControls() const;
+    void restore();
+
+    AppRouter& router_;
+    QString route_;
+    Shown shown_;
+};
+
+}  // namespace sweep
+}  // namespace verdane
