@@ -358,7 +358,13 @@ TEST_F(PageSweepTest, EveryRouteInEveryStatePasses) {
         }
     }
     QString table = QStringLiteral("route\tstates\treason\n") + lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
-    QString summary;
+    QString summary = QStringLiteral("columns:");
+    for (const sweep::SweepState& state : states) {
+        if (stateFilter.isEmpty() || stateFilter.contains(state.key())) {
+            summary += QLatin1Char(' ') + state.key();
+        }
+    }
+    summary += QLatin1Char('\n');
     for (const QString& route : routes) {
         QString row = route + QStringLiteral(":");
         for (const sweep::SweepState& state : states) {

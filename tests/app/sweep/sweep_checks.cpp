@@ -54,8 +54,9 @@ QList<QWidget*> shownWidgetsOf(QWidget* window) {
 
 bool isInsideComposite(const QWidget* widget) {
     for (const QWidget* up = widget->parentWidget(); up; up = up->parentWidget()) {
+        // The parts Qt puts inside its own controls (a line edit's clear button, a tab bar's scroll arrows).
         if (qobject_cast<const QComboBox*>(up) || qobject_cast<const QAbstractSpinBox*>(up) ||
-            qobject_cast<const QTabBar*>(up)) {
+            qobject_cast<const QTabBar*>(up) || qobject_cast<const QLineEdit*>(up)) {
             return true;
         }
     }
@@ -177,6 +178,11 @@ QList<QWidget*> shownWindows() {
 }
 
 QString describe(const QWidget* widget) {
+    QString out = QString::fromLatin1(widget->metaObject()->className()).section(QStringLiteral("::"), -1);
+    // The object name is the same in every language; only a widget without one is named by its text.
+    if (!widget->objectName().isEmpty()) {
+        return out + QLatin1Char('#') + widget->objectName();
+    }
     QString text;
     if (const auto* label = qobject_cast<const QLabel*>(widget)) {
         text = label->text();
@@ -188,10 +194,6 @@ QString describe(const QWidget* widget) {
     text = text.simplified();
     if (text.size() > 40) {
         text = text.left(39) + QChar(0x2026);
-    }
-    QString out = QString::fromLatin1(widget->metaObject()->className()).section(QStringLiteral("::"), -1);
-    if (!widget->objectName().isEmpty()) {
-        out += QLatin1Char('#') + widget->objectName();
     }
     if (!text.isEmpty()) {
         out += QStringLiteral(" \"") + text + QLatin1Char('"');

@@ -43,6 +43,7 @@ namespace {
 constexpr int settleDeadlineMs = 2000;
 constexpr int stallLimitMs = 250;
 const char* const requestTag = "sweepRequest";
+const QRegularExpression markupTag(QStringLiteral("<[^>]*>"));
 
 // Keeps every text the service answered with (service data, in whatever
 // language it came), and which requests still wait for the service. Two steps
@@ -129,6 +130,10 @@ private:
         if (json.is_string()) {
             const QString text = QString::fromStdString(json.get<std::string>());
             seen_.insert(text);
+            // What a view that renders the markup shows of it is service data too; that fault is the rich-text check's.
+            if (text.contains(QLatin1Char('<'))) {
+                seen_.insert(QString(text).remove(markupTag));
+            }
             // Service texts may be JSON documents of their own.
             if (text.startsWith(QLatin1Char('{')) || text.startsWith(QLatin1Char('['))) {
                 try {

@@ -1,6 +1,7 @@
 #include "tests/app/sweep/sweep_dialogs.h"
 
 #include "core/navigation/app_router.h"
+#include "core/widgets/controls/settings_action_tile.h"
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
 #include "core/widgets/menus/app_adaptive_popup_menu.h"
 #include "core/widgets/menus/app_menu_item.h"
@@ -137,6 +138,12 @@ QList<QWidget*> DialogOpener::barControls() const {
                 }
             }
         }
+        // The entries of settings-like pages, each of which opens a page or a dialog.
+        for (SettingsActionTile* tile : window->findChildren<SettingsActionTile*>()) {
+            if (tile->isVisible() && tile->isEnabled() && !tile->isCheckable()) {
+                controls.push_back(tile);
+            }
+        }
     }
     return controls;
 }
@@ -160,7 +167,8 @@ QList<DialogOpener::Opened> DialogOpener::openEach() {
             break;
         }
         QPointer<QWidget> control = controls[index];
-        const QString name = QStringLiteral("bar ") + describe(control);
+        const QString name =
+            (qobject_cast<SettingsActionTile*>(control) ? QStringLiteral("entry ") : QStringLiteral("bar ")) + describe(control);
         const QSet<QWidget*> before = windowsNow();
         QTest::mouseClick(control, Qt::LeftButton);
         test::viewsSettled(2000);

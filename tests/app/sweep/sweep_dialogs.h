@@ -1,6 +1,7 @@
 #pragma once
-// Opens, one at a time, what the controls of a page's app bar open: a
-// dialog, another page, or a menu, and then each entry of that menu. After
+// Opens, one at a time, what the controls of a page's app bar and its
+// settings entries open: a dialog, another page, or a menu, and then each
+// entry of that menu. After
 // each opening the sweep's checks run on what is shown (through `shown`), and
 // the page is brought back: dialogs and menus dismissed, the route gone to
 // again.
