@@ -22,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUuid>
 
@@ -247,6 +248,7 @@ TEST_F(PageSweepTest, EveryRouteInEveryStatePasses) {
     const auto collect = [&](Child& child, const QString& death) {
         QFile report(child.reportPath);
         QString current;
+        QString step;
         QSet<QString> ended;
         if (report.open(QIODevice::ReadOnly)) {
             for (const QByteArray& raw : report.readAll().split('\n')) {
@@ -256,9 +258,12 @@ TEST_F(PageSweepTest, EveryRouteInEveryStatePasses) {
                 }
                 if (parts[0] == QLatin1String("begin")) {
                     current = parts[1];
+                    step.clear();
                     findings[parts[1]][child.state.key()];
                 } else if (parts[0] == QLatin1String("fault") && parts.size() > 2) {
                     findings[parts[1]][child.state.key()].push_back(parts[2]);
+                } else if (parts[0] == QLatin1String("step") && parts.size() > 2) {
+                    step = parts[2];
                 } else if (parts[0] == QLatin1String("end")) {
                     ended.insert(parts[1]);
                     current.clear();
@@ -272,7 +277,12 @@ TEST_F(PageSweepTest, EveryRouteInEveryStatePasses) {
             }
         }
         if (!current.isEmpty()) {
-            findings[current][child.state.key()].push_back(death.isEmpty() ? QStringLiteral("the process ended mid-route") : death);
+            // The control it was opening, when it died there; the route's other controls go unchecked.
+            static const QRegularExpression uuid(
+                QStringLiteral("[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}"));
+            const QString at = step.isEmpty() ? QString() : QStringLiteral(" at ") + QString(step).replace(uuid, QStringLiteral(":id"));
+            findings[current][child.state.key()].push_back(
+                (death.isEmpty() ? QStringLiteral("the process ended mid-route") : death) + at);
         } else if (!left.isEmpty() && ended.isEmpty()) {
             // Died before its first route: the state cannot start.
             QFile log(child.reportPath + QStringLiteral(".log"));

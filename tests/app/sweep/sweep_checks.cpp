@@ -1,5 +1,6 @@
 #include "tests/app/sweep/sweep_checks.h"
 
+#include "core/widgets/controls/app_switch.h"
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
 #include "core/widgets/feedback/app_placeholder_page.h"
 #include "core/widgets/feedback/app_progress_ring.h"
@@ -14,6 +15,8 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCheckBox>
+#include <QRadioButton>
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
@@ -102,6 +105,16 @@ bool followsNavigation(const QWidget* button) {
         }
     }
     return false;
+}
+
+// Check boxes, radio buttons, switches and chips: the toggles whose checked
+// state is what they show. A row of the app's own that paints a mark from its
+// page's state (a language choice) says nothing through its checked state.
+bool isToggle(const QAbstractButton* button) {
+    const QString type = QString::fromLatin1(button->metaObject()->className());
+    return qobject_cast<const QCheckBox*>(button) || qobject_cast<const QRadioButton*>(button) ||
+           qobject_cast<const AppSwitch*>(button) || type == QLatin1String("QPushButton") ||
+           type == QLatin1String("QToolButton") || type.contains(QLatin1String("Chip"));
 }
 
 // The button as it shows: with what its parent draws under and around it
@@ -255,7 +268,7 @@ QStringList checkablesWithoutCheckedLook(const QList<QWidget*>& windows) {
         for (QWidget* widget : shownWidgetsOf(window)) {
             auto* button = qobject_cast<QAbstractButton*>(widget);
             if (button && button->isCheckable() && button->isEnabled() && button->width() > 0 && button->height() > 0 &&
-                !followsNavigation(button)) {
+                isToggle(button) && !followsNavigation(button)) {
                 buttons.push_back(button);
             }
         }

@@ -395,7 +395,9 @@ private:
         router->go(route);
         settleAndMeasure(route, {});
         checkShown(route, {});
-        DialogOpener opener(*router, route, [this](const QString& where) { return openedSomething(where); });
+        DialogOpener opener(
+            *router, route, [this, route](const QString& where) { report_.line(QStringLiteral("step"), route, where); },
+            [this](const QString& where) { openedSomething(where); });
         for (const DialogOpener::Opened& opened : opener.openEach()) {
             if (!opened.problem.isEmpty()) {
                 report_.line(QStringLiteral("fault"), route, opened.where + QStringLiteral(": ") + opened.problem);

@@ -1,7 +1,7 @@
 #include "tests/app/sweep/sweep_dialogs.h"
 
 #include "core/navigation/app_router.h"
-#include "core/widgets/controls/settings_action_tile.h"
+#include "core/widgets/dialogs/app_page_route.h"
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
 #include "core/widgets/menus/app_adaptive_popup_menu.h"
 #include "core/widgets/menus/app_menu_item.h"
@@ -81,6 +81,28 @@ QList<MenuEntry> entriesOf(QWidget* menuWindow) {
     return entries;
 }
 
+bool isEntry(const QWidget* button) {
+    const QString type = QString::fromLatin1(button->metaObject()->className());
+    if (type.contains(QLatin1String("Entry")) || type.contains(QLatin1String("Tile"))) {
+        return true;
+    }
+    const QWidget* parent = button->parentWidget();
+    return parent && QString::fromLatin1(parent->metaObject()->className()).contains(QLatin1String("Tile"));
+}
+
+// The pages pushed over the router's page without a location of their own.
+QList<QPointer<AppPageRoute>> pageRoutes() {
+    QList<QPointer<AppPageRoute>> out;
+    for (QWidget* window : shownWindows()) {
+        for (AppPageRoute* route : window->findChildren<AppPageRoute*>()) {
+            if (route->isVisible()) {
+                out.push_back(route);
+            }
+        }
+    }
+    return out;
+}
+
 QSet<QWidget*> windowsNow() {
     const QList<QWidget*> shown = shownWindows();
     return QSet<QWidget*>(shown.begin(), shown.end());
@@ -98,6 +120,12 @@ QWidget* newMenuWindow(const QSet<QWidget*>& before) {
 void closeOverlays() {
     for (int round = 0; round < 5; ++round) {
         bool any = false;
+        for (const QPointer<AppPageRoute>& page : pageRoutes()) {
+            if (page) {
+                page->close();
+                any = true;
+            }
+        }
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (auto* route = qobject_cast<AppDialogRoute*>(w); route && route->isVisible() && !route->closing()) {
                 route->dismiss();
@@ -117,8 +145,8 @@ void closeOverlays() {
 
 }  // namespace
 
-DialogOpener::DialogOpener(AppRouter& router, QString route, Shown shown)
-    : router_(router), route_(std::move(route)), shown_(std::move(shown)) {}
+DialogOpener::DialogOpener(AppRouter& router, QString route, Shown step, Shown shown)
+    : router_(router), route_(std::move(route)), step_(std::move(step)), shown_(std::move(shown)) {}
 
 QList<QWidget*> DialogOpener::barControls() const {
     QList<QWidget*> controls;
@@ -138,10 +166,12 @@ QList<QWidget*> DialogOpener::barControls() const {
                 }
             }
         }
-        // The entries of settings-like pages, each of which opens a page or a dialog.
-        for (SettingsActionTile* tile : window->findChildren<SettingsActionTile*>()) {
-            if (tile->isVisible() && tile->isEnabled() && !tile->isCheckable()) {
-                controls.push_back(tile);
+        // The entries of list pages (settings, profile, account security), each of
+        // which opens a page or a dialog; toggles are left alone.
+        for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+            if (button->isVisible() && button->isEnabled() && !button->isCheckable() && isEntry(button) &&
+                !controls.contains(button)) {
+                controls.push_back(button);
             }
         }
     }
@@ -168,8 +198,10 @@ QList<DialogOpener::Opened> DialogOpener::openEach() {
         }
         QPointer<QWidget> control = controls[index];
         const QString name =
-            (qobject_cast<SettingsActionTile*>(control) ? QStringLiteral("entry ") : QStringLiteral("bar ")) + describe(control);
+            (isEntry(control) ? QStringLiteral("entry ") : QStringLiteral("bar ")) + describe(control);
         const QSet<QWidget*> before = windowsNow();
+        const qsizetype pagesBefore = pageRoutes().size();
+        step_(name);
         QTest::mouseClick(control, Qt::LeftButton);
         test::viewsSettled(2000);
         if (QWidget* menu = newMenuWindow(before)) {
@@ -190,6 +222,7 @@ QList<DialogOpener::Opened> DialogOpener::openEach() {
                     break;
                 }
                 const QString where = name + QStringLiteral(" > menu \"") + now[entry].name + QLatin1Char('"');
+                step_(where);
                 now[entry].click();
                 shown_(where + (router_.path() != route_ ? QStringLiteral(" > ") + router_.path() : QString()));
                 restore();
@@ -197,7 +230,7 @@ QList<DialogOpener::Opened> DialogOpener::openEach() {
             restore();
             continue;
         }
-        if (windowsNow() != before || router_.path() != route_) {
+        if (windowsNow() != before || router_.path() != route_ || pageRoutes().size() != pagesBefore) {
             shown_(name + (router_.path() != route_ ? QStringLiteral(" > ") + router_.path() : QString()));
         }
         restore();

@@ -26,7 +26,8 @@ public:
     };
     using Shown = std::function<void(const QString& where)>;
 
-    DialogOpener(AppRouter& router, QString route, Shown shown);
+    // `step` hears of each control before it is clicked (so that a crash can be named), `shown` after.
+    DialogOpener(AppRouter& router, QString route, Shown step, Shown shown);
 
     QList<Opened> openEach();
 
@@ -36,6 +37,7 @@ private:
 
     AppRouter& router_;
     QString route_;
+    Shown step_;
     Shown shown_;
 };
 
