@@ -202,6 +202,7 @@ TEST_F(PageSweepTest, EveryRouteInEveryStatePasses) {
                                      : 2);
 
     Findings findings;
+    int openings = 0;
     for (const QString& problem : seedProblems) {
         findings[QStringLiteral("(seed)")][QStringLiteral("all")].push_back(problem);
     }
@@ -262,6 +263,8 @@ TEST_F(PageSweepTest, EveryRouteInEveryStatePasses) {
                     findings[parts[1]][child.state.key()];
                 } else if (parts[0] == QLatin1String("fault") && parts.size() > 2) {
                     findings[parts[1]][child.state.key()].push_back(parts[2]);
+                } else if (parts[0] == QLatin1String("opened")) {
+                    ++openings;
                 } else if (parts[0] == QLatin1String("step") && parts.size() > 2) {
                     step = parts[2];
                 } else if (parts[0] == QLatin1String("end")) {
@@ -394,6 +397,10 @@ TEST_F(PageSweepTest, EveryRouteInEveryStatePasses) {
         out.write("\n");
         out.write(summary.toUtf8());
     }
+    summary += QStringLiteral("%1 routes in %2 states, and %3 dialogs, menus and pages their controls opened\n")
+                   .arg(routes.size())
+                   .arg(states.size())
+                   .arg(openings);
     std::fprintf(stdout, "%s\n%s", qPrintable(summary), qPrintable(table));
     std::fflush(stdout);
     EXPECT_EQ(failing, 0) << failing << " routes fail; the table is above and in " << out.fileName().toStdString();

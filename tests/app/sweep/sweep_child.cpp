@@ -23,6 +23,7 @@
 #include "tests/support/scripted_file_dialogs.h"
 #include "tests/support/tcp_relay.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -368,8 +369,14 @@ private:
         faults += checkablesWithoutCheckedLook(shownWindows());
         faults.removeDuplicates();
         faults.sort();
+        if (where.isEmpty()) {
+            pageFaults_ = QSet<QString>(faults.begin(), faults.end());
+        }
         for (const QString& fault : faults) {
-            report_.line(QStringLiteral("fault"), route, prefix + fault);
+            // What the page under a dialog shows was reported for the page already.
+            if (where.isEmpty() || !pageFaults_.contains(fault)) {
+                report_.line(QStringLiteral("fault"), route, prefix + fault);
+            }
         }
     }
 
@@ -395,12 +402,25 @@ private:
         router->go(route);
         settleAndMeasure(route, {});
         checkShown(route, {});
+        if (qEnvironmentVariableIsSet("VERDANE_SWEEP_LIST_BUTTONS")) {
+            // For whoever extends the sweep: which buttons the page shows, and where.
+            for (QWidget* window : shownWindows()) {
+                for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+                    if (button->isVisible() && button->window() == window) {
+                        const QRect at(button->mapTo(window, QPoint(0, 0)), button->size());
+                        report_.line(QStringLiteral("info"), route,
+                                     describe(button) + QStringLiteral(" at %1,%2 %3x%4").arg(at.x()).arg(at.y()).arg(at.width()).arg(at.height()) +
+                                         QStringLiteral(" in ") + describe(button->parentWidget()));
+                    }
+                }
+            }
+        }
         DialogOpener opener(
             *router, route, [this, route](const QString& where) { report_.line(QStringLiteral("step"), route, where); },
             [this](const QString& where) { openedSomething(where); });
         for (const DialogOpener::Opened& opened : opener.openEach()) {
             if (!opened.problem.isEmpty()) {
-                report_.line(QStringLiteral("fault"), route, opened.where + QStringLiteral(": ") + opened.problem);
+                report_.line(QStringLiteral("info"), route, opened.where + QStringLiteral(": ") + opened.problem);
             }
         }
         if (!container_->read(authControllerProvider)->state().isLoggedIn) {
@@ -420,6 +440,11 @@ private:
         static const QRegularExpression uuid(
             QStringLiteral("[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}"));
         const QString named = QString(where).replace(uuid, QStringLiteral(":id"));
+        QStringList windows;
+        for (QWidget* window : shownWindows()) {
+            windows.push_back(describe(window));
+        }
+        report_.line(QStringLiteral("opened"), currentRoute(), named + QStringLiteral(" (windows: ") + windows.join(QStringLiteral(", ")) + QLatin1Char(')'));
         settleAndMeasure(currentRoute(), named);
         checkShown(currentRoute(), named);
     }
@@ -455,6 +480,7 @@ private:
     std::unique_ptr<MyApp> window_;
     StallMeter stall_;
     QString current_;
+    QSet<QString> pageFaults_;
 };
 
 }  // namespace

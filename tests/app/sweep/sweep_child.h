@@ -5,6 +5,8 @@
 // by line, flushed at once, so a crash still leaves which route it was on:
 //   begin TAB route
 //   fault TAB route TAB what
+//   opened TAB route TAB what a control opened, checked like the page
+//   info TAB route TAB what the sweep could not do there (not a fault)
 //   end TAB route
 #include <QSize>
 #include <QString>

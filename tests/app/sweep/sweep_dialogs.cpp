@@ -7,6 +7,7 @@
 #include "core/widgets/menus/app_menu_item.h"
 #include "core/widgets/refresh/app_refresh_app_bar.h"
 #include "core/widgets/refresh/desktop_refresh_button.h"
+#include "features/main_scaffold/presentation/main_scaffold_page.h"
 #include "tests/app/sweep/sweep_checks.h"
 #include "tests/support/widget_fixture.h"
 
@@ -28,6 +29,7 @@ struct MenuEntry {
 
 bool isMenuWindow(const QWidget* window) {
     return qobject_cast<const QMenu*>(window) || qobject_cast<const AppContextMenuRoute*>(window) ||
+           (window->windowFlags() & Qt::Popup) == Qt::Popup ||
            !window->findChildren<AppMenuItemRow*>().isEmpty() || !window->findChildren<AppGlassMenuPanel*>().isEmpty();
 }
 
@@ -150,28 +152,50 @@ DialogOpener::DialogOpener(AppRouter& router, QString route, Shown step, Shown s
 
 QList<QWidget*> DialogOpener::barControls() const {
     QList<QWidget*> controls;
+    const auto add = [&controls](QAbstractButton* button) {
+        if (button->isVisible() && button->isEnabled() && !button->isCheckable() && !controls.contains(button) &&
+            !qobject_cast<DesktopRefreshButton*>(button)) {
+            controls.push_back(button);
+        }
+    };
     for (QWidget* window : shownWindows()) {
         if (qobject_cast<AppDialogRoute*>(window)) {
             continue;
         }
+        // The app bars: a page's own, and the scaffold's around the sections.
+        QList<QWidget*> bars;
         for (AppRefreshAppBar* bar : window->findChildren<AppRefreshAppBar*>()) {
+            bars.push_back(bar);
+        }
+        for (QWidget* widget : window->findChildren<QWidget*>()) {
+            if (widget->objectName().endsWith(QLatin1String("app-bar"))) {
+                bars.push_back(widget);
+            }
+        }
+        for (QWidget* bar : bars) {
             if (!bar->isVisible()) {
                 continue;
             }
+            auto* refreshBar = qobject_cast<AppRefreshAppBar*>(bar);
+            QWidget* leading = refreshBar ? refreshBar->leading() : nullptr;
             for (QAbstractButton* button : bar->findChildren<QAbstractButton*>()) {
-                const bool leading = bar->leading() && (button == bar->leading() || bar->leading()->isAncestorOf(button));
-                if (button->isVisible() && button->isEnabled() && !leading &&
-                    !qobject_cast<DesktopRefreshButton*>(button)) {
-                    controls.push_back(button);
+                // The way back is not something the bar opens.
+                if (!(leading && (button == leading || leading->isAncestorOf(button)))) {
+                    add(button);
                 }
             }
         }
-        // The entries of list pages (settings, profile, account security), each of
-        // which opens a page or a dialog; toggles are left alone.
         for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
-            if (button->isVisible() && button->isEnabled() && !button->isCheckable() && isEntry(button) &&
-                !controls.contains(button)) {
-                controls.push_back(button);
+            // The page's main button that makes a record ("record-creation-fab", "goals-add", "inspiration-new").
+            const QString name = button->objectName();
+            if (name.contains(QLatin1String("fab")) || name.endsWith(QLatin1String("-add")) ||
+                name.endsWith(QLatin1String("-new"))) {
+                add(button);
+            }
+            // The entries of list pages (settings, profile, account security), each of
+            // which opens a page or a dialog; toggles are left alone.
+            if (isEntry(button)) {
+                add(button);
             }
         }
     }
@@ -180,25 +204,56 @@ QList<QWidget*> DialogOpener::barControls() const {
 
 void DialogOpener::restore() {
     closeOverlays();
+    for (QWidget* window : shownWindows()) {
+        for (MainScaffoldPage* scaffold : window->findChildren<MainScaffoldPage*>()) {
+            scaffold->closeDrawer();
+        }
+    }
     if (router_.path() != route_) {
         router_.go(route_);
     }
     test::viewsSettled(2000);
 }
 
+// Each control by its name and, among controls of the same name, its place:
+// the page may rebuild its widgets after a control was used.
+QWidget* DialogOpener::find(const QString& name, int occurrence) const {
+    int seen = 0;
+    for (QWidget* control : barControls()) {
+        if (describe(control) == name && seen++ == occurrence) {
+            return control;
+        }
+    }
+    return nullptr;
+}
+
 QList<DialogOpener::Opened> DialogOpener::openEach() {
     QList<Opened> out;
-    const int count = int(barControls().size());
-    for (int index = 0; index < count; ++index) {
-        QList<QWidget*> controls = barControls();
-        if (index >= controls.size()) {
-            out.push_back({QStringLiteral("bar control %1").arg(index + 1),
-                           QStringLiteral("the app bar lost controls after the previous one was used")});
-            break;
+    QList<std::pair<QString, int>> names;
+    for (QWidget* control : barControls()) {
+        const QString name = describe(control);
+        int occurrence = 0;
+        for (const auto& [other, index] : names) {
+            occurrence += other == name ? 1 : 0;
         }
-        QPointer<QWidget> control = controls[index];
-        const QString name =
-            (isEntry(control) ? QStringLiteral("entry ") : QStringLiteral("bar ")) + describe(control);
+        names.push_back({name, occurrence});
+    }
+    for (const auto& [controlName, occurrence] : names) {
+        QPointer<QWidget> control = find(controlName, occurrence);
+        if (!control) {
+            // A control that changed the page (a search field in the bar) may hide the others: the page anew.
+            const QString away = route_ == QLatin1String("/settings") ? QStringLiteral("/about") : QStringLiteral("/settings");
+            router_.go(away);
+            test::viewsSettled(2000);
+            router_.go(route_);
+            test::viewsSettled(2000);
+            control = find(controlName, occurrence);
+        }
+        const QString name = (control && isEntry(control) ? QStringLiteral("entry ") : QStringLiteral("bar ")) + controlName;
+        if (!control) {
+            out.push_back({name, QStringLiteral("not opened: the control is gone after the previous one was used")});
+            continue;
+        }
         const QSet<QWidget*> before = windowsNow();
         const qsizetype pagesBefore = pageRoutes().size();
         step_(name);
@@ -208,17 +263,17 @@ QList<DialogOpener::Opened> DialogOpener::openEach() {
             const int entries = int(entriesOf(menu).size());
             closeOverlays();
             for (int entry = 0; entry < entries; ++entry) {
-                QList<QWidget*> again = barControls();
-                if (index >= again.size()) {
+                QWidget* anchor = find(controlName, occurrence);
+                if (!anchor) {
                     break;
                 }
                 const QSet<QWidget*> beforeMenu = windowsNow();
-                QTest::mouseClick(again[index], Qt::LeftButton);
+                QTest::mouseClick(anchor, Qt::LeftButton);
                 test::viewsSettled(2000);
                 QWidget* reopened = newMenuWindow(beforeMenu);
                 const QList<MenuEntry> now = reopened ? entriesOf(reopened) : QList<MenuEntry>{};
                 if (entry >= now.size()) {
-                    out.push_back({name, QStringLiteral("its menu did not open again with the same entries")});
+                    out.push_back({name, QStringLiteral("not opened: its menu did not open again with the same entries")});
                     break;
                 }
                 const QString where = name + QStringLiteral(" > menu \"") + now[entry].name + QLatin1Char('"');

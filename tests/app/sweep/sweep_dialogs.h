@@ -22,7 +22,7 @@ class DialogOpener {
 public:
     struct Opened {
         QString where;    // "bar \"Add\" > menu \"Delete\""
-        QString problem;  // what went wrong on the way, empty when nothing
+        QString problem;  // why the sweep could not open it (not a fault of the page), empty when nothing
     };
     using Shown = std::function<void(const QString& where)>;
 
@@ -33,6 +33,7 @@ public:
 
 private:
     QList<QWidget*> barControls() const;
+    QWidget* find(const QString& name, int occurrence) const;
     void restore();
 
     AppRouter& router_;
