@@ -157,6 +157,8 @@ struct Child {
     sweep::SweepState state;
     QString phone;
     QStringList remaining;
+    // "route TAB control" that made a child die, which the next one leaves alone.
+    QStringList skips;
     QString reportPath;
     std::unique_ptr<QProcess> process;
     QElapsedTimer clock;
@@ -228,12 +230,17 @@ TEST_F(PageSweepTest, EveryRouteInEveryStatePasses) {
         ASSERT_TRUE(routesOut.open(QIODevice::WriteOnly | QIODevice::Truncate));
         routesOut.write(child->remaining.join(QLatin1Char('\n')).toUtf8());
         routesOut.close();
+        QFile skipsOut(child->reportPath + QStringLiteral(".skips"));
+        ASSERT_TRUE(skipsOut.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        skipsOut.write(child->skips.join(QLatin1Char('\n')).toUtf8());
+        skipsOut.close();
         QFile::remove(child->reportPath);
         child->process = std::make_unique<QProcess>();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QString::fromLatin1(childVariable), child->state.key());
         environment.insert(QStringLiteral("VERDANE_SWEEP_ROUTE_FILE"), routeFile);
         environment.insert(QStringLiteral("VERDANE_SWEEP_REPORT"), child->reportPath);
+        environment.insert(QStringLiteral("VERDANE_SWEEP_SKIP_FILE"), child->reportPath + QStringLiteral(".skips"));
         environment.insert(QStringLiteral("VERDANE_SWEEP_ORIGIN"), service().baseUrl());
         environment.insert(QStringLiteral("VERDANE_SWEEP_PHONE"), child->phone);
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -280,12 +287,17 @@ TEST_F(PageSweepTest, EveryRouteInEveryStatePasses) {
             }
         }
         if (!current.isEmpty()) {
-            // The control it was opening, when it died there; the route's other controls go unchecked.
+            // The control it was opening, when it died there.
             static const QRegularExpression uuid(
                 QStringLiteral("[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}"));
             const QString at = step.isEmpty() ? QString() : QStringLiteral(" at ") + QString(step).replace(uuid, QStringLiteral(":id"));
             findings[current][child.state.key()].push_back(
                 (death.isEmpty() ? QStringLiteral("the process ended mid-route") : death) + at);
+            if (!step.isEmpty() && !child.skips.contains(current + QLatin1Char('\t') + step)) {
+                // The next child visits the route again and leaves that control alone, so its other controls are checked too.
+                child.skips.push_back(current + QLatin1Char('\t') + step);
+                left.push_front(current);
+            }
         } else if (!left.isEmpty() && ended.isEmpty()) {
             // Died before its first route: the state cannot start.
             QFile log(child.reportPath + QStringLiteral(".log"));
@@ -355,7 +367,10 @@ TEST_F(PageSweepTest, EveryRouteInEveryStatePasses) {
     for (const auto& [route, byState] : findings) {
         std::map<QString, QStringList> statesOfFault;
         for (const auto& [state, faults] : byState) {
-            for (const QString& fault : faults) {
+            // A route visited again after a crash reports its page twice.
+            QStringList unique = faults;
+            unique.removeDuplicates();
+            for (const QString& fault : unique) {
                 statesOfFault[fault].push_back(state);
             }
         }
@@ -372,9 +387,11 @@ TEST_F(PageSweepTest, EveryRouteInEveryStatePasses) {
     }
     QString table = QStringLiteral("route\tstates\treason\n") + lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
     QString summary = QStringLiteral("columns:");
+    int statesRun = 0;
     for (const sweep::SweepState& state : states) {
         if (stateFilter.isEmpty() || stateFilter.contains(state.key())) {
             summary += QLatin1Char(' ') + state.key();
+            ++statesRun;
         }
     }
     summary += QLatin1Char('\n');
@@ -399,7 +416,7 @@ TEST_F(PageSweepTest, EveryRouteInEveryStatePasses) {
     }
     summary += QStringLiteral("%1 routes in %2 states, and %3 dialogs, menus and pages their controls opened\n")
                    .arg(routes.size())
-                   .arg(states.size())
+                   .arg(statesRun)
                    .arg(openings);
     std::fprintf(stdout, "%s\n%s", qPrintable(summary), qPrintable(table));
     std::fflush(stdout);
@@ -416,13 +433,16 @@ TEST(PageSweepChild, VisitsTheRoutesOfOneState) {
     ASSERT_TRUE(state) << key.toStdString();
     QFile routes(qEnvironmentVariable("VERDANE_SWEEP_ROUTE_FILE"));
     ASSERT_TRUE(routes.open(QIODevice::ReadOnly));
+    QFile skips(qEnvironmentVariable("VERDANE_SWEEP_SKIP_FILE"));
+    ASSERT_TRUE(skips.open(QIODevice::ReadOnly));
     sweep::runSweepChild({.state = *state,
                           .routes = QString::fromUtf8(routes.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
                           .reportPath = qEnvironmentVariable("VERDANE_SWEEP_REPORT"),
                           .allowListPath = QStringLiteral(VERDANE_SWEEP_ALLOW_LIST),
                           .origin = qEnvironmentVariable("VERDANE_SWEEP_ORIGIN"),
                           .userPhone = qEnvironmentVariable("VERDANE_SWEEP_PHONE"),
-                          .userPassword = password});
+                          .userPassword = password,
+                          .skips = QString::fromUtf8(skips.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)});
 }
 
 }  // namespace

@@ -400,24 +400,18 @@ private:
         auto router = container_->read(goRouterProvider);
         stall_.reset();
         router->go(route);
+        if (router->path() != route) {
+            // Its own route checks where it lands.
+            report_.line(QStringLiteral("info"), route, QStringLiteral("goes to ") + router->path());
+            report_.line(QStringLiteral("end"), route);
+            return;
+        }
         settleAndMeasure(route, {});
         checkShown(route, {});
-        if (qEnvironmentVariableIsSet("VERDANE_SWEEP_LIST_BUTTONS")) {
-            // For whoever extends the sweep: which buttons the page shows, and where.
-            for (QWidget* window : shownWindows()) {
-                for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
-                    if (button->isVisible() && button->window() == window) {
-                        const QRect at(button->mapTo(window, QPoint(0, 0)), button->size());
-                        report_.line(QStringLiteral("info"), route,
-                                     describe(button) + QStringLiteral(" at %1,%2 %3x%4").arg(at.x()).arg(at.y()).arg(at.width()).arg(at.height()) +
-                                         QStringLiteral(" in ") + describe(button->parentWidget()));
-                    }
-                }
-            }
-        }
+        listButtons(route, {});
         DialogOpener opener(
             *router, route, [this, route](const QString& where) { report_.line(QStringLiteral("step"), route, where); },
-            [this](const QString& where) { openedSomething(where); });
+            [this](const QString& where) { openedSomething(where); }, skipsOf(route));
         for (const DialogOpener::Opened& opened : opener.openEach()) {
             if (!opened.problem.isEmpty()) {
                 report_.line(QStringLiteral("info"), route, opened.where + QStringLiteral(": ") + opened.problem);
@@ -433,6 +427,25 @@ private:
         report_.line(QStringLiteral("end"), route);
     }
 
+    // For whoever extends the sweep: which buttons are shown, and where.
+    void listButtons(const QString& route, const QString& where) {
+        if (!qEnvironmentVariableIsSet("VERDANE_SWEEP_LIST_BUTTONS")) {
+            return;
+        }
+        for (QWidget* window : shownWindows()) {
+            for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+                if (button->isVisible() && button->window() == window) {
+                    const QRect at(button->mapTo(window, QPoint(0, 0)), button->size());
+                    report_.line(QStringLiteral("info"), route,
+                                 where + QStringLiteral(" ") + describe(button) +
+                                     QStringLiteral(" at %1,%2 %3x%4").arg(at.x()).arg(at.y()).arg(at.width()).arg(at.height()) +
+                                     QStringLiteral(" in ") + describe(window) +
+                                     QStringLiteral(" %1x%2").arg(window->width()).arg(window->height()));
+                }
+            }
+        }
+    }
+
     // What one control opened (a dialog, a menu, another page) has been
     // settled and checked.
     void openedSomething(const QString& where) {
@@ -446,9 +459,19 @@ private:
         }
         report_.line(QStringLiteral("opened"), currentRoute(), named + QStringLiteral(" (windows: ") + windows.join(QStringLiteral(", ")) + QLatin1Char(')'));
         settleAndMeasure(currentRoute(), named);
+        listButtons(currentRoute(), named);
         checkShown(currentRoute(), named);
     }
     QString currentRoute() const { return current_; }
+    QStringList skipsOf(const QString& route) const {
+        QStringList out;
+        for (const QString& skip : options_.skips) {
+            if (skip.section(QLatin1Char('\t'), 0, 0) == route) {
+                out.push_back(skip.section(QLatin1Char('\t'), 1));
+            }
+        }
+        return out;
+    }
 
     static void closeOverlays() {
         for (int round = 0; round < 5; ++round) {

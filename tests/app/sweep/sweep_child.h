@@ -37,6 +37,8 @@ struct SweepChildOptions {
     QString origin;  // the test service
     QString userPhone;
     QString userPassword;
+    // "route TAB control" a child died at before: left alone this time.
+    QStringList skips;
 };
 
 // Runs the child; problems before the first route are thrown.

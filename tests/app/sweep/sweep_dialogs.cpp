@@ -147,8 +147,8 @@ void closeOverlays() {
 
 }  // namespace
 
-DialogOpener::DialogOpener(AppRouter& router, QString route, Shown step, Shown shown)
-    : router_(router), route_(std::move(route)), step_(std::move(step)), shown_(std::move(shown)) {}
+DialogOpener::DialogOpener(AppRouter& router, QString route, Shown step, Shown shown, QStringList skip)
+    : router_(router), route_(std::move(route)), step_(std::move(step)), shown_(std::move(shown)), skip_(std::move(skip)) {}
 
 QList<QWidget*> DialogOpener::barControls() const {
     QList<QWidget*> controls;
@@ -254,6 +254,10 @@ QList<DialogOpener::Opened> DialogOpener::openEach() {
             out.push_back({name, QStringLiteral("not opened: the control is gone after the previous one was used")});
             continue;
         }
+        if (skip_.contains(name)) {
+            out.push_back({name, QStringLiteral("not opened: a previous child died there")});
+            continue;
+        }
         const QSet<QWidget*> before = windowsNow();
         const qsizetype pagesBefore = pageRoutes().size();
         step_(name);
@@ -277,6 +281,11 @@ QList<DialogOpener::Opened> DialogOpener::openEach() {
                     break;
                 }
                 const QString where = name + QStringLiteral(" > menu \"") + now[entry].name + QLatin1Char('"');
+                if (skip_.contains(where)) {
+                    out.push_back({where, QStringLiteral("not opened: a previous child died there")});
+                    closeOverlays();
+                    continue;
+                }
                 step_(where);
                 now[entry].click();
                 shown_(where + (router_.path() != route_ ? QStringLiteral(" > ") + router_.path() : QString()));

@@ -27,7 +27,8 @@ public:
     using Shown = std::function<void(const QString& where)>;
 
     // `step` hears of each control before it is clicked (so that a crash can be named), `shown` after.
-    DialogOpener(AppRouter& router, QString route, Shown step, Shown shown);
+    // `skip` names controls (as `step` hears them) to leave alone.
+    DialogOpener(AppRouter& router, QString route, Shown step, Shown shown, QStringList skip = {});
 
     QList<Opened> openEach();
 
@@ -40,6 +41,7 @@ private:
     QString route_;
     Shown step_;
     Shown shown_;
+    QStringList skip_;
 };
 
 }  // namespace sweep
