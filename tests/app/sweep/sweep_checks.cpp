@@ -4,6 +4,7 @@
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
 #include "core/widgets/feedback/app_placeholder_page.h"
 #include "core/widgets/feedback/app_progress_ring.h"
+#include "core/widgets/refresh/refresh_snack_bar.h"
 #include "features/goals/presentation/widgets/goal_busy_indicator.h"
 #include "features/verdane/presentation/widgets/action_busy_indicator.h"
 #include "tests/support/async.h"
@@ -44,11 +45,22 @@ const QRegularExpression hanCharacter(QStringLiteral("[\\x{3400}-\\x{4DBF}\\x{4E
 // Words of two letters or more, with the spaces, hyphens and apostrophes between them.
 const QRegularExpression latinPhrase(QStringLiteral("[A-Za-z]{2,}(?:[ '\\-]+[A-Za-z]+)*"));
 
-// The widgets of `window` that belong to it (not to a window of their own), shown.
+bool inSnackBar(const QWidget* widget) {
+    for (const QWidget* up = widget; up; up = up->parentWidget()) {
+        if (qobject_cast<const RefreshSnackBar*>(up)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The widgets of `window` that belong to it (not to a window of their own),
+// shown. Snack bars come and go with background work, whatever page is shown:
+// they are checked apart (snackBarTexts).
 QList<QWidget*> shownWidgetsOf(QWidget* window) {
     QList<QWidget*> out;
     for (QWidget* widget : window->findChildren<QWidget*>()) {
-        if (widget->window() == window && widget->isVisible()) {
+        if (widget->window() == window && widget->isVisible() && !inSnackBar(widget)) {
             out.push_back(widget);
         }
     }
@@ -353,10 +365,26 @@ QStringList shownTexts(const QList<QWidget*>& windows) {
     return texts;
 }
 
+QStringList snackBarTexts(const QList<QWidget*>& windows) {
+    QStringList texts;
+    for (QWidget* window : windows) {
+        for (RefreshSnackBar* bar : window->findChildren<RefreshSnackBar*>()) {
+            if (bar->isVisible()) {
+                texts.push_back(plainOf(bar));
+            }
+        }
+    }
+    return texts;
+}
+
 QStringList textsInTheWrongLanguage(const QList<QWidget*>& windows, const SweepContext& context) {
+    return textsInTheWrongLanguage(shownTexts(windows), context);
+}
+
+QStringList textsInTheWrongLanguage(const QStringList& texts, const SweepContext& context) {
     QStringList faults;
     const QString& service = *context.serviceTexts;
-    for (const QString& shown : shownTexts(windows)) {
+    for (const QString& shown : texts) {
         const QString text = context.allowList->without(shown);
         if (context.language == UiLanguage::english) {
             for (auto match = cjkRun.globalMatch(text); match.hasNext();) {

@@ -45,6 +45,7 @@ QList<QWidget*> shownWindows();
 QStringList controlsOutOfReach(const QList<QWidget*>& windows);
 QStringList checkablesWithoutCheckedLook(const QList<QWidget*>& windows);
 QStringList textsInTheWrongLanguage(const QList<QWidget*>& windows, const SweepContext& context);
+QStringList textsInTheWrongLanguage(const QStringList& texts, const SweepContext& context);
 QStringList busyIndicators(const QList<QWidget*>& windows);
 QStringList placeholderPages(const QList<QWidget*>& windows);
 QStringList markupRenderedAsRichText(const QList<QWidget*>& windows);
@@ -52,7 +53,9 @@ QStringList markupRenderedAsRichText(const QList<QWidget*>& windows);
 // A short name of a widget for a report: class, object name, text.
 QString describe(const QWidget* widget);
 
-// The texts of the shown widgets, for the language check.
+// The texts of the shown widgets, for the language check; snack bars left out.
 QStringList shownTexts(const QList<QWidget*>& windows);
+// The texts of the shown snack bars, which background work shows over whatever page is open.
+QStringList snackBarTexts(const QList<QWidget*>& windows);
 
 }  // namespace verdane::sweep

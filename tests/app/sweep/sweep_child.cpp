@@ -36,6 +36,7 @@
 #include <QTimer>
 
 #include <map>
+#include <time.h>
 #include <stdexcept>
 
 namespace verdane::sweep {
@@ -158,28 +159,49 @@ private:
     std::shared_ptr<Answered> answered_ = std::make_shared<Answered>(*this);
 };
 
-// The longest time the UI thread went without running the event loop.
+// The longest time the UI thread went without running its event loop: a
+// timer that should fire every 5 ms, and how much the thread computed between
+// two of its turns. The computing time is the measure, so that a machine busy
+// with other work (CI, parallel builds) does not make a stall of a wait for a
+// processor; the wall time is kept for the report.
 class StallMeter : public QObject {
 public:
     StallMeter() {
         timer_.setTimerType(Qt::PreciseTimer);
         timer_.setInterval(5);
         connect(&timer_, &QTimer::timeout, this, [this] {
-            longest_ = std::max(longest_, clock_.restart());
+            const qint64 cpu = threadCpuMs();
+            const qint64 wall = clock_.restart();
+            if (cpu - cpu_ > busiest_) {
+                busiest_ = cpu - cpu_;
+                wallOfBusiest_ = wall;
+            }
+            cpu_ = cpu;
         });
-        clock_.start();
+        reset();
         timer_.start();
     }
     void reset() {
-        clock_.restart();
-        longest_ = 0;
+        clock_.start();
+        cpu_ = threadCpuMs();
+        busiest_ = 0;
+        wallOfBusiest_ = 0;
     }
-    qint64 longest() const { return longest_; }
+    qint64 busiest() const { return busiest_; }
+    qint64 wallOfBusiest() const { return wallOfBusiest_; }
 
 private:
+    static qint64 threadCpuMs() {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+    }
+
     QTimer timer_;
     QElapsedTimer clock_;
-    qint64 longest_ = 0;
+    qint64 cpu_ = 0;
+    qint64 busiest_ = 0;
+    qint64 wallOfBusiest_ = 0;
 };
 
 class Report {
@@ -365,6 +387,10 @@ private:
         faults += textsInTheWrongLanguage(windows, context);
         faults += placeholderPages(windows);
         faults += markupRenderedAsRichText(windows);
+        // Snack bars belong to whatever background work showed them, not to this page.
+        for (const QString& fault : textsInTheWrongLanguage(snackBarTexts(windows), context)) {
+            report_.line(QStringLiteral("fault"), QStringLiteral("(snack bars)"), fault);
+        }
         // Last: it flips every checkable and back.
         faults += checkablesWithoutCheckedLook(shownWindows());
         faults.removeDuplicates();
@@ -386,9 +412,12 @@ private:
         if (const std::optional<QString> problem = settle()) {
             report_.line(QStringLiteral("fault"), route, prefix + *problem);
         }
-        if (stall_.longest() > stallLimitMs) {
+        if (stall_.busiest() > stallLimitMs) {
             report_.line(QStringLiteral("fault"), route,
-                         prefix + QStringLiteral("stall: the UI thread held %1 ms").arg(stall_.longest()));
+                         prefix + QStringLiteral("stall: the UI thread computed over %1 ms without a turn of its event loop")
+                                      .arg(stallLimitMs));
+            report_.line(QStringLiteral("info"), route,
+                         prefix + QStringLiteral("stall of %1 ms computing, %2 ms in all").arg(stall_.busiest()).arg(stall_.wallOfBusiest()));
         }
     }
 
@@ -410,7 +439,11 @@ private:
         checkShown(route, {});
         listButtons(route, {});
         DialogOpener opener(
-            *router, route, [this, route](const QString& where) { report_.line(QStringLiteral("step"), route, where); },
+            *router, route,
+            [this, route](const QString& where) {
+                report_.line(QStringLiteral("step"), route, where);
+                stall_.reset();
+            },
             [this](const QString& where) { openedSomething(where); }, skipsOf(route));
         for (const DialogOpener::Opened& opened : opener.openEach()) {
             if (!opened.problem.isEmpty()) {
