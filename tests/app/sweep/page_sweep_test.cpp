@@ -159,7 +159,9 @@ struct Child {
     QStringList remaining;
     // "route TAB control" that made a child die, which the next one leaves alone.
     QStringList skips;
-    QString reportPath;
+    QString reportPath;  // of the child now running: one per attempt, so each one's log stays
+    QString reportBase;
+    int attempt = 0;
     std::unique_ptr<QProcess> process;
     QElapsedTimer clock;
 };
@@ -218,13 +220,14 @@ TEST_F(PageSweepTest, EveryRouteInEveryStatePasses) {
         child->state = states[i];
         child->phone = phoneOfState(i);
         child->remaining = routes;
-        child->reportPath =
+        child->reportBase =
             workFolder + QLatin1Char('/') + QString(key).replace(QLatin1Char('/'), QLatin1Char('_')) + QStringLiteral(".report");
         waiting.push_back(child);
     }
 
     QList<std::shared_ptr<Child>> running;
     const auto start = [&](const std::shared_ptr<Child>& child) {
+        child->reportPath = child->reportBase.chopped(int(qstrlen(".report"))) + QStringLiteral("-%1.report").arg(++child->attempt);
         const QString routeFile = child->reportPath + QStringLiteral(".routes");
         QFile routesOut(routeFile);
         ASSERT_TRUE(routesOut.open(QIODevice::WriteOnly | QIODevice::Truncate));

@@ -378,7 +378,19 @@ private:
     // The checks on whatever is shown now; `where` names it in the report.
     void checkShown(const QString& route, const QString& where) {
         const QString prefix = where.isEmpty() ? QString() : where + QStringLiteral(": ");
-        const QList<QWidget*> windows = shownWindows();
+        QList<QWidget*> windows = shownWindows();
+        if (!where.isEmpty()) {
+            // A dialog or menu is checked by itself: the page under it had its turn.
+            QList<QWidget*> opened;
+            for (QWidget* window : windows) {
+                if (!windowsBeforeStep_.contains(window)) {
+                    opened.push_back(window);
+                }
+            }
+            if (!opened.isEmpty()) {
+                windows = opened;
+            }
+        }
         const SweepContext context{.language = languageOf(options_.state.locale),
                                    .allowList = &allowList_,
                                    .serviceTexts = &watch_->texts()};
@@ -392,7 +404,7 @@ private:
             report_.line(QStringLiteral("fault"), QStringLiteral("(snack bars)"), fault);
         }
         // Last: it flips every checkable and back.
-        faults += checkablesWithoutCheckedLook(shownWindows());
+        faults += checkablesWithoutCheckedLook(windows);
         faults.removeDuplicates();
         faults.sort();
         if (where.isEmpty()) {
@@ -442,6 +454,8 @@ private:
             *router, route,
             [this, route](const QString& where) {
                 report_.line(QStringLiteral("step"), route, where);
+                const QList<QWidget*> shown = shownWindows();
+                windowsBeforeStep_ = QSet<QWidget*>(shown.begin(), shown.end());
                 stall_.reset();
             },
             [this](const QString& where) { openedSomething(where); }, skipsOf(route));
@@ -537,6 +551,7 @@ private:
     StallMeter stall_;
     QString current_;
     QSet<QString> pageFaults_;
+    QSet<QWidget*> windowsBeforeStep_;
 };
 
 }  // namespace
