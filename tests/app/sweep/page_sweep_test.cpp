@@ -21,9 +21,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -37,6 +39,8 @@ namespace {
 
 const char* const childVariable = "VERDANE_SWEEP_CHILD_STATE";
 const QString password = QStringLiteral("secret1");
+// A child that adds nothing to its report for this long is taken for stuck and killed.
+constexpr qint64 hangAfterMs = 45000;
 
 QString phoneOfState(int index) { return QStringLiteral("1390000%1").arg(index + 1, 4, 10, QLatin1Char('0')); }
 
@@ -162,6 +166,7 @@ struct Child {
     QString reportPath;  // of the child now running: one per attempt, so each one's log stays
     QString reportBase;
     int attempt = 0;
+    qint64 reportSize = -1;
     std::unique_ptr<QProcess> process;
     QElapsedTimer clock;
 };
@@ -253,6 +258,7 @@ TEST_F(PageSweepTest, EveryRouteInEveryStatePasses) {
         child->process->start(QCoreApplication::applicationFilePath(),
                               {QStringLiteral("--gtest_filter=PageSweepChild.*")});
         child->clock.start();
+        child->reportSize = -1;
         running.push_back(child);
     };
     // Reads what a finished (or killed) child reported; gives the routes it never reached.
@@ -332,25 +338,41 @@ TEST_F(PageSweepTest, EveryRouteInEveryStatePasses) {
         while (running.size() < jobs && !waiting.isEmpty()) {
             start(waiting.takeFirst());
         }
-        test::spinUntil([&] {
+        // Sleeps in the event loop until a child ends or a second has passed (no busy polling:
+        // the children need the processors).
+        {
+            QTimer wake;
+            wake.setSingleShot(true);
+            wake.start(1000);
+            bool woken = false;
+            QObject::connect(&wake, &QTimer::timeout, [&woken] { woken = true; });
+            QList<QMetaObject::Connection> ends;
             for (const auto& child : running) {
-                if (child->process->state() == QProcess::NotRunning ||
-                    child->clock.elapsed() > 30000 + 20000 * child->remaining.size()) {
-                    return true;
-                }
+                ends.push_back(QObject::connect(child->process.get(), &QProcess::finished, [&woken] { woken = true; }));
             }
-            return false;
-        }, 1000);
+            while (!woken) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+            }
+            for (const QMetaObject::Connection& end : ends) {
+                QObject::disconnect(end);
+            }
+        }
         for (int i = 0; i < running.size(); ++i) {
             std::shared_ptr<Child> child = running[i];
             QString death;
             if (child->process->state() != QProcess::NotRunning) {
-                if (child->clock.elapsed() <= 30000 + 20000 * child->remaining.size()) {
+                // A child that wrote nothing for a while is stuck (a route takes a few seconds).
+                const qint64 size = QFileInfo(child->reportPath).size();
+                if (size != child->reportSize) {
+                    child->reportSize = size;
+                    child->clock.restart();
+                }
+                if (child->clock.elapsed() <= hangAfterMs) {
                     continue;
                 }
                 child->process->kill();
                 child->process->waitForFinished();
-                death = QStringLiteral("hang: the process stopped answering and was killed");
+                death = QStringLiteral("hang: nothing reported for 45 s, killed");
             } else if (child->process->exitStatus() == QProcess::CrashExit) {
                 death = QStringLiteral("crash: the process died");
             } else if (child->process->exitCode() != 0) {
