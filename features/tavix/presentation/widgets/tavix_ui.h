@@ -109,6 +109,12 @@ class TavixErrorView : public QWidget {
     Q_OBJECT
 public:
     TavixErrorView(std::exception_ptr error, std::function<void()> retry, QWidget* parent = nullptr);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QLabel* icon_;
 };
 
 // An icon, a title and a message, centred.

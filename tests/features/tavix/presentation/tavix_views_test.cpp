@@ -16,6 +16,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include <stdexcept>
+
 #include <gtest/gtest.h>
 
 namespace verdane::test {
@@ -188,6 +190,41 @@ TEST_F(TavixViewsTest, TheAdaptiveActionIsThePlainButtonOutsideTheWideLayout) {
     QWidget* action = place(tavixAdaptiveAction(button, window_.get()));
     EXPECT_EQ(action, button);
     EXPECT_EQ(button->maximumWidth(), QWIDGETSIZE_MAX);
+}
+
+// The error view in each language: its retry is an outlined button, its
+// cloud-off icon drawn in the theme's error colour.
+TEST_F(TavixViewsTest, TheErrorViewOffersAnOutlinedRetryInEachLanguage) {
+    struct Case {
+        QLocale locale;
+        QString retry;
+    };
+    for (const Case& c : {Case{QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("重试")},
+                          Case{QLocale(QLocale::Chinese, QLocale::Taiwan), QStringLiteral("重試")},
+                          Case{QLocale(QLocale::English, QLocale::UnitedStates), QStringLiteral("Retry")}}) {
+        window(AppThemePreset::classicLight, {600, 700}, c.locale);
+        int retried = 0;
+        auto* view = place(new TavixErrorView(std::make_exception_ptr(std::runtime_error("down")), [&] { ++retried; }));
+        runPendingEvents();
+        auto* retry = view->findChild<QPushButton*>(QStringLiteral("tavix-error-retry"));
+        ASSERT_NE(retry, nullptr);
+        EXPECT_EQ(retry->text(), c.retry);
+        EXPECT_EQ(retry->property("buttonRole").toString(), QStringLiteral("outlined"));
+        EXPECT_FALSE(retry->icon().isNull());
+        retry->click();
+        EXPECT_EQ(retried, 1);
+        const QImage icon = view->findChild<QLabel*>(QStringLiteral("tavix-error-icon"))->pixmap().toImage();
+        ASSERT_FALSE(icon.isNull());
+        const QColor error = AppTheme::of(view)->scheme.error;
+        bool inErrorColour = false;
+        for (int y = 0; y < icon.height() && !inErrorColour; ++y) {
+            for (int x = 0; x < icon.width() && !inErrorColour; ++x) {
+                const QColor pixel = icon.pixelColor(x, y);
+                inErrorColour = pixel.alpha() == 255 && pixel.rgb() == error.rgb();
+            }
+        }
+        EXPECT_TRUE(inErrorColour) << c.retry.toStdString();
+    }
 }
 
 }  // namespace
