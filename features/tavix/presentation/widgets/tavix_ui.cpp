@@ -1,6 +1,7 @@
 #include "features/tavix/presentation/widgets/tavix_ui.h"
 
 #include "core/widgets/diagnostics/diagnostic_error_message.h"
+#include "core/icons/verdane_icons.h"
 #include "core/layout/adaptive_layout.h"
 #include "core/localization/app_inline_text.h"
 #include "core/theme/app_theme.h"
@@ -279,9 +280,10 @@ TavixEmptyView::TavixEmptyView(QString iconName, QString title, QString message,
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(32, 32, 32, 32);
     layout->addStretch();
-    auto* icon = new QLabel(this);
-    icon->setPixmap(QIcon::fromTheme(iconName, style()->standardIcon(QStyle::SP_FileDialogInfoView)).pixmap(56, 56));
-    layout->addWidget(icon, 0, Qt::AlignHCenter);
+    glyph_ = resolveVerdaneIcon(QStringLiteral("material-symbols:") + iconName).codePoint;
+    icon_ = new QLabel(this);
+    icon_->setObjectName(QStringLiteral("tavix-empty-icon"));
+    layout->addWidget(icon_, 0, Qt::AlignHCenter);
     layout->addSpacing(12);
     QLabel* heading = tavixText(title, 3, false, this);
     heading->setAlignment(Qt::AlignHCenter);
@@ -295,6 +297,7 @@ TavixEmptyView::TavixEmptyView(QString iconName, QString title, QString message,
 }
 
 void TavixEmptyView::showEvent(QShowEvent* event) {
+    icon_->setPixmap(verdaneGlyphIcon(glyph_, tavixScheme(this).outline, 56).pixmap(56, 56));
     tavixApplyThemeColours(this);
     QWidget::showEvent(event);
 }

@@ -121,10 +121,15 @@ private:
 class TavixEmptyView : public QWidget {
     Q_OBJECT
 public:
+    // `iconName` is a name of the symbol font's icon table, such as "history".
     TavixEmptyView(QString iconName, QString title, QString message, QWidget* parent = nullptr);
 
 protected:
     void showEvent(QShowEvent* event) override;
+
+private:
+    char32_t glyph_;
+    QLabel* icon_;
 };
 
 // Children in rows of tavixResponsiveGridColumns(width); the last row padded with an empty cell.

@@ -240,6 +240,32 @@ TEST_F(TavixViewsTest, TheGoalFieldSpeaksEachLanguage) {
     }
 }
 
+bool holdsColour(const QImage& image, const QColor& colour) {
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.alpha() == 255 && pixel.rgb() == colour.rgb()) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// Empty views draw the glyph they name, in the theme's outline colour.
+TEST_F(TavixViewsTest, EmptyViewsDrawTheirNamedGlyphInTheOutlineColour) {
+    window(AppThemePreset::classicDark);
+    auto* history = place(new TavixEmptyView(QStringLiteral("history"), QStringLiteral("t"), QStringLiteral("m")));
+    auto* checklist = place(new TavixEmptyView(QStringLiteral("checklist"), QStringLiteral("t"), QStringLiteral("m")));
+    runPendingEvents();
+    const QImage a = history->findChild<QLabel*>(QStringLiteral("tavix-empty-icon"))->pixmap().toImage();
+    const QImage b = checklist->findChild<QLabel*>(QStringLiteral("tavix-empty-icon"))->pixmap().toImage();
+    ASSERT_FALSE(a.isNull());
+    EXPECT_EQ(a.size(), b.size());
+    EXPECT_NE(a, b) << "each name draws its own glyph";
+    EXPECT_TRUE(holdsColour(a, AppTheme::of(history)->scheme.outline));
+}
+
 // The error view in each language: its retry is an outlined button, its
 // cloud-off icon drawn in the theme's error colour.
 TEST_F(TavixViewsTest, TheErrorViewOffersAnOutlinedRetryInEachLanguage) {
@@ -263,15 +289,7 @@ TEST_F(TavixViewsTest, TheErrorViewOffersAnOutlinedRetryInEachLanguage) {
         EXPECT_EQ(retried, 1);
         const QImage icon = view->findChild<QLabel*>(QStringLiteral("tavix-error-icon"))->pixmap().toImage();
         ASSERT_FALSE(icon.isNull());
-        const QColor error = AppTheme::of(view)->scheme.error;
-        bool inErrorColour = false;
-        for (int y = 0; y < icon.height() && !inErrorColour; ++y) {
-            for (int x = 0; x < icon.width() && !inErrorColour; ++x) {
-                const QColor pixel = icon.pixelColor(x, y);
-                inErrorColour = pixel.alpha() == 255 && pixel.rgb() == error.rgb();
-            }
-        }
-        EXPECT_TRUE(inErrorColour) << c.retry.toStdString();
+        EXPECT_TRUE(holdsColour(icon, AppTheme::of(view)->scheme.error)) << c.retry.toStdString();
     }
 }
 
