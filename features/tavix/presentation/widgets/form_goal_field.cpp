@@ -166,6 +166,7 @@ FormGoalPicker::FormGoalPicker(Loader loader, std::optional<QString> currentGoal
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 16);
     auto* header = new QHBoxLayout;
+    noGoalsText_ = formGoalText(parent, "noSyncedGoals");
     auto* title = new QLabel(formGoalText(parent, "chooseGoal"), this);
     QFont font = title->font();
     font.setPointSizeF(font.pointSizeF() + 3);
@@ -240,7 +241,7 @@ QCoro::Task<> FormGoalPicker::loadNext() {
         self->last_ = loaded.last;
         self->nextPage_ = page + 1;
         self->loading_ = false;
-        self->state_->setText(self->list_->count() == 0 && self->last_ ? formGoalText(self.get(), "noSyncedGoals") : QString());
+        self->state_->setText(self->list_->count() == 0 && self->last_ ? self->noGoalsText_ : QString());
         self->state_->setVisible(!self->state_->text().isEmpty());
         if (!self->last_ && self->list_->verticalScrollBar()->maximum() == 0) {
             self->loadNext().then([] {});

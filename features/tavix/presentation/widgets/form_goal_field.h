@@ -65,6 +65,8 @@ public:
 private:
     Loader loader_;
     std::optional<QString> currentGoalId_;
+    // Read from the field's language: the picker is a window of its own.
+    QString noGoalsText_;
     std::optional<Json> chosen_;
     QListWidget* list_;
     QLabel* state_;

@@ -276,9 +276,10 @@ TEST_F(TavixViewsTest, TheErrorViewOffersAnOutlinedRetryInEachLanguage) {
     for (const Case& c : {Case{QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("重试")},
                           Case{QLocale(QLocale::Chinese, QLocale::Taiwan), QStringLiteral("重試")},
                           Case{QLocale(QLocale::English, QLocale::UnitedStates), QStringLiteral("Retry")}}) {
-        window(AppThemePreset::classicLight, {600, 700}, c.locale);
+        QWidget* shown = window(AppThemePreset::classicLight, {600, 700}, c.locale);
         int retried = 0;
-        auto* view = place(new TavixErrorView(std::make_exception_ptr(std::runtime_error("down")), [&] { ++retried; }));
+        auto* view = place(
+            new TavixErrorView(std::make_exception_ptr(std::runtime_error("down")), [&] { ++retried; }, shown));
         runPendingEvents();
         auto* retry = view->findChild<QPushButton*>(QStringLiteral("tavix-error-retry"));
         ASSERT_NE(retry, nullptr);
