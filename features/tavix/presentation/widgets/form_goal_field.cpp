@@ -6,6 +6,10 @@
 #include "core/localization/topic_texts.h"
 #include "core/theme/app_scope.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/app_label_color.h"
+#include "core/theme/app_typography.h"
+#include "core/widgets/controls/app_adaptive_controls.h"
+#include "core/widgets/icons/verdane_glyph_icon.h"
 #include "features/tavix/application/form_goal_pages.h"
 #include "features/tavix/application/tavix_providers.h"
 #include "features/tavix/presentation/widgets/tavix_ui.h"
@@ -18,8 +22,12 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace verdane {
 namespace {
+
+constexpr char32_t kFlagCodePoint = 0xF0C6;
 
 QString formGoalText(const QWidget* widget, const char* key) {
     return courseServiceText(AppLocalizations::of(widget), QString::fromLatin1(key));
@@ -33,10 +41,28 @@ FormGoalField::FormGoalField(Json value, bool enabled, std::function<void(const 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
-    tile_ = new QPushButton(this);
+    auto* inside = new QWidget;
+    auto* row = new QHBoxLayout(inside);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    flag_ = new QLabel(inside);
+    flag_->setObjectName(QStringLiteral("form-goal-flag"));
+    flag_->setFixedSize(36, 36);
+    flag_->setAlignment(Qt::AlignCenter);
+    row->addWidget(flag_, 0, Qt::AlignVCenter);
+    title_ = new QLabel(inside);
+    title_->setObjectName(QStringLiteral("form-goal-title"));
+    title_->setWordWrap(true);
+    setAppTextStyle(title_, AppTextStyle::bodyLarge);
+    row->addWidget(title_, 1);
+    expand_ = new QLabel(inside);
+    row->addWidget(expand_, 0, Qt::AlignVCenter);
+    AppAdaptiveSelectorTile::Params tile;
+    if (enabled_) {
+        tile.onTap = [this] { choose().then([] {}); };
+    }
+    tile_ = new AppAdaptiveSelectorTile(inside, tile, this);
     tile_->setObjectName(QStringLiteral("form-goal-selector"));
-    tile_->setMinimumHeight(52);
-    connect(tile_, &QPushButton::clicked, this, [this] { choose().then([] {}); });
     layout->addWidget(tile_);
     auto* note = new QLabel(formGoalText(this, "goalSnapshotNote"), this);
     note->setWordWrap(true);
@@ -65,7 +91,7 @@ void FormGoalField::setErrorText(const std::optional<QString>& errorText) {
     error_->setText(errorText.value_or(QString()));
     tavixSetColourRole(error_, "error");
     tavixApplyThemeColours(error_);
-    tile_->setProperty("error", errorText.has_value());
+    tile_->setError(errorText.has_value());
     sync();
 }
 
@@ -75,18 +101,23 @@ void FormGoalField::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
 }
 
+QString FormGoalField::tileText() const { return title_->text(); }
+
 void FormGoalField::sync() {
     const AppColorScheme& scheme = AppTheme::of(this)->scheme;
     const Json& title = value_.is_object() ? value_.value("title", Json()) : Json();
     const QString shown = title.is_string() ? json::toQt(title.get<std::string>()) : formGoalText(this, "chooseGoal");
-    tile_->setText(QStringLiteral("⚑  ") + tile_->fontMetrics().elidedText(shown, Qt::ElideRight, 520) + QStringLiteral("  ▾"));
-    const QColor text = enabled_ ? scheme.onSurface : withAlpha(scheme.onSurface, 0.38);
-    const QColor border = tile_->property("error").toBool() ? scheme.error : scheme.outlineVariant;
-    tile_->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 10px 14px; border-radius: 12px;"
-                                        " border: 1px solid %1; background: %2; color: %3; }")
-                             .arg(border.name(QColor::HexArgb),
-                                  withAlpha(scheme.primary, enabled_ ? 0.08 : 0.03).name(QColor::HexArgb),
-                                  text.name(QColor::HexArgb)));
+    // Two lines at most: the text is cut to what two lines of the label's width hold.
+    const int lineWidth = std::max(title_->width(), 240);
+    title_->setText(title_->fontMetrics().elidedText(shown, Qt::ElideRight, 2 * lineWidth - 24));
+    title_->setMaximumHeight(2 * title_->fontMetrics().lineSpacing() + 2);
+    const double opacity = enabled_ ? 1.0 : 0.38;
+    setAppLabelColor(title_, withAlpha(scheme.onSurface, opacity));
+    flag_->setPixmap(verdaneGlyphIcon(kFlagCodePoint, withAlpha(scheme.primary, opacity), 20).pixmap(20, 20));
+    flag_->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 10px; }")
+                             .arg(withAlpha(scheme.primary, enabled_ ? 0.12 : 0.05).name(QColor::HexArgb)));
+    expand_->setPixmap(
+        verdaneGlyphIcon(expandMoreCodePoint, withAlpha(scheme.onSurfaceVariant, opacity), 20).pixmap(20, 20));
     clear_->setVisible(value_.is_object());
     clear_->setEnabled(enabled_);
 }
@@ -135,13 +166,15 @@ FormGoalPicker::FormGoalPicker(Loader loader, std::optional<QString> currentGoal
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 16);
     auto* header = new QHBoxLayout;
+    noGoalsText_ = formGoalText(parent, "noSyncedGoals");
     auto* title = new QLabel(formGoalText(parent, "chooseGoal"), this);
     QFont font = title->font();
     font.setPointSizeF(font.pointSizeF() + 3);
     font.setWeight(QFont::DemiBold);
     title->setFont(font);
     header->addWidget(title, 1);
-    auto* close = new QPushButton(QStringLiteral("×"), this);
+    auto* close = new QPushButton(this);
+    setThemedGlyphIcon(close, closeCodePoint);
     close->setObjectName(QStringLiteral("form-goal-picker-close"));
     close->setToolTip(tr("Close"));
     close->setFlat(true);
@@ -208,7 +241,7 @@ QCoro::Task<> FormGoalPicker::loadNext() {
         self->last_ = loaded.last;
         self->nextPage_ = page + 1;
         self->loading_ = false;
-        self->state_->setText(self->list_->count() == 0 && self->last_ ? formGoalText(self.get(), "noSyncedGoals") : QString());
+        self->state_->setText(self->list_->count() == 0 && self->last_ ? self->noGoalsText_ : QString());
         self->state_->setVisible(!self->state_->text().isEmpty());
         if (!self->last_ && self->list_->verticalScrollBar()->maximum() == 0) {
             self->loadNext().then([] {});

@@ -19,6 +19,7 @@ class QStackedWidget;
 
 namespace verdane {
 
+class AppAdaptiveSelectorTile;
 class UserApi;
 struct FormGoalPage;
 
@@ -30,7 +31,8 @@ public:
     void setErrorText(const std::optional<QString>& errorText);
     // Opens the picker (an enabled field only) and takes its choice.
     QCoro::Task<> choose();
-    QPushButton* tile() const { return tile_; }
+    AppAdaptiveSelectorTile* tile() const { return tile_; }
+    QString tileText() const;
     QPushButton* clearButton() const { return clear_; }
 
 protected:
@@ -42,7 +44,10 @@ private:
     Json value_;
     bool enabled_;
     std::function<void(const Json&)> onChanged_;
-    QPushButton* tile_;
+    AppAdaptiveSelectorTile* tile_;
+    QLabel* flag_;
+    QLabel* title_;
+    QLabel* expand_;
     QPushButton* clear_;
     QLabel* error_;
 };
@@ -60,6 +65,8 @@ public:
 private:
     Loader loader_;
     std::optional<QString> currentGoalId_;
+    // Read from the field's language: the picker is a window of its own.
+    QString noGoalsText_;
     std::optional<Json> chosen_;
     QListWidget* list_;
     QLabel* state_;

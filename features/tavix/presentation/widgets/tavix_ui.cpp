@@ -1,10 +1,12 @@
 #include "features/tavix/presentation/widgets/tavix_ui.h"
 
 #include "core/widgets/diagnostics/diagnostic_error_message.h"
+#include "core/icons/verdane_icons.h"
 #include "core/layout/adaptive_layout.h"
 #include "core/localization/app_inline_text.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/app_theme_surface.h"
+#include "core/widgets/icons/verdane_glyph_icon.h"
 #include "core/widgets/markdown/app_markdown_body.h"
 #include "features/tavix/domain/tavix_form_rules.h"
 
@@ -108,6 +110,7 @@ namespace {
 
 constexpr int kChipPaddingX = 10;
 constexpr int kChipPaddingY = 5;
+constexpr char32_t kCloudOffCodePoint = 0xE2C1;
 
 }  // namespace
 
@@ -248,15 +251,16 @@ TavixErrorView::TavixErrorView(std::exception_ptr error, std::function<void()> r
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 24);
     layout->addStretch();
-    auto* icon = new QLabel(this);
-    icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(48, 48));
-    layout->addWidget(icon, 0, Qt::AlignHCenter);
+    icon_ = new QLabel(this);
+    icon_->setObjectName(QStringLiteral("tavix-error-icon"));
+    layout->addWidget(icon_, 0, Qt::AlignHCenter);
     layout->addSpacing(12);
     layout->addWidget(new DiagnosticErrorMessage(ErrorObject(error), {}, Qt::AlignHCenter, false, this));
     layout->addSpacing(16);
-    auto* button = new QPushButton(style()->standardIcon(QStyle::SP_BrowserReload),
-                                   appInlineText(this, "重试", "重試", "Retry"), this);
+    auto* button = new QPushButton(appInlineText(this, "重试", "重試", "Retry"), this);
     button->setObjectName(QStringLiteral("tavix-error-retry"));
+    button->setProperty("buttonRole", QStringLiteral("outlined"));
+    setThemedGlyphIcon(button, refreshCodePoint);
     connect(button, &QPushButton::clicked, this, [retry = std::move(retry)] {
         if (retry) {
             retry();
@@ -266,13 +270,20 @@ TavixErrorView::TavixErrorView(std::exception_ptr error, std::function<void()> r
     layout->addStretch();
 }
 
+// The cloud-off glyph takes the error colour of the theme the view is shown in.
+void TavixErrorView::showEvent(QShowEvent* event) {
+    icon_->setPixmap(verdaneGlyphIcon(kCloudOffCodePoint, tavixScheme(this).error, 48).pixmap(48, 48));
+    QWidget::showEvent(event);
+}
+
 TavixEmptyView::TavixEmptyView(QString iconName, QString title, QString message, QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(32, 32, 32, 32);
     layout->addStretch();
-    auto* icon = new QLabel(this);
-    icon->setPixmap(QIcon::fromTheme(iconName, style()->standardIcon(QStyle::SP_FileDialogInfoView)).pixmap(56, 56));
-    layout->addWidget(icon, 0, Qt::AlignHCenter);
+    glyph_ = resolveVerdaneIcon(QStringLiteral("material-symbols:") + iconName).codePoint;
+    icon_ = new QLabel(this);
+    icon_->setObjectName(QStringLiteral("tavix-empty-icon"));
+    layout->addWidget(icon_, 0, Qt::AlignHCenter);
     layout->addSpacing(12);
     QLabel* heading = tavixText(title, 3, false, this);
     heading->setAlignment(Qt::AlignHCenter);
@@ -286,6 +297,7 @@ TavixEmptyView::TavixEmptyView(QString iconName, QString title, QString message,
 }
 
 void TavixEmptyView::showEvent(QShowEvent* event) {
+    icon_->setPixmap(verdaneGlyphIcon(glyph_, tavixScheme(this).outline, 56).pixmap(56, 56));
     tavixApplyThemeColours(this);
     QWidget::showEvent(event);
 }

@@ -109,16 +109,27 @@ class TavixErrorView : public QWidget {
     Q_OBJECT
 public:
     TavixErrorView(std::exception_ptr error, std::function<void()> retry, QWidget* parent = nullptr);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QLabel* icon_;
 };
 
 // An icon, a title and a message, centred.
 class TavixEmptyView : public QWidget {
     Q_OBJECT
 public:
+    // `iconName` is a name of the symbol font's icon table, such as "history".
     TavixEmptyView(QString iconName, QString title, QString message, QWidget* parent = nullptr);
 
 protected:
     void showEvent(QShowEvent* event) override;
+
+private:
+    char32_t glyph_;
+    QLabel* icon_;
 };
 
 // Children in rows of tavixResponsiveGridColumns(width); the last row padded with an empty cell.

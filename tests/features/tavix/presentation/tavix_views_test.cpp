@@ -8,6 +8,7 @@
 #include "features/tavix/presentation/widgets/tavix_record_summary_card.h"
 #include "features/tavix/presentation/widgets/tavix_ui.h"
 #include "tests/features/tavix/presentation/tavix_views_fixture.h"
+#include "tests/support/shown_texts.h"
 
 #include <QLabel>
 #include <QImage>
@@ -15,6 +16,8 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
@@ -188,6 +191,107 @@ TEST_F(TavixViewsTest, TheAdaptiveActionIsThePlainButtonOutsideTheWideLayout) {
     QWidget* action = place(tavixAdaptiveAction(button, window_.get()));
     EXPECT_EQ(action, button);
     EXPECT_EQ(button->maximumWidth(), QWIDGETSIZE_MAX);
+}
+
+// The goal field's words in each language: the tile before a choice, the
+// snapshot note, the clear button once answered, and the empty picker.
+TEST_F(TavixViewsTest, TheGoalFieldSpeaksEachLanguage) {
+    struct Case {
+        QLocale locale;
+        QString choose, note, clear, none;
+    };
+    const Case cases[] = {
+        {QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("选择我的目标"),
+         QStringLiteral("仅列出进行中的目标。提交时保留目标快照，后续修改或完成目标不会改变这份记录。"),
+         QStringLiteral("清除选择"),
+         QStringLiteral("暂无进行中的目标。你可以先在“目标”中添加；如果本题选填，也可以留空。")},
+        {QLocale(QLocale::Chinese, QLocale::Taiwan), QStringLiteral("選擇我的目標"),
+         QStringLiteral("僅列出進行中的目標。提交時保留目標快照，後續修改或完成目標不會改變這份紀錄。"),
+         QStringLiteral("清除選擇"),
+         QStringLiteral("暫無進行中的目標。你可以先在「目標」中新增；如果本題選填，也可以留空。")},
+        {QLocale(QLocale::English, QLocale::UnitedStates), QStringLiteral("Choose my goal"),
+         QStringLiteral("Only goals in progress are listed. Submission keeps a snapshot; later edits or completion "
+                        "will not change this record."),
+         QStringLiteral("Clear selection"),
+         QStringLiteral("No goals in progress. Add one in Goals, or leave this field empty if it is optional.")},
+    };
+    for (const Case& c : cases) {
+        QWidget* shown = window(AppThemePreset::classicLight, {900, 760}, c.locale);
+        auto* empty = place(new FormGoalField(Json(), true, [](const Json&) {}, std::nullopt, shown));
+        auto* answered = place(new FormGoalField(Json{{"goalId", "g1"}}, true, [](const Json&) {}, std::nullopt, shown));
+        runPendingEvents();
+        EXPECT_EQ(empty->tileText(), c.choose);
+        EXPECT_EQ(answered->tileText(), c.choose) << "an answer without a title";
+        EXPECT_TRUE(shownTexts(empty).contains(c.note)) << shownTexts(empty).join(u'|').toStdString();
+        EXPECT_TRUE(empty->clearButton()->isHidden());
+        EXPECT_EQ(answered->clearButton()->text(), c.clear);
+
+        auto choosing = startTask(empty->choose());
+        FormGoalPicker* picker = nullptr;
+        QLabel* state = nullptr;
+        ASSERT_TRUE(spinUntil([&] {
+            picker = empty->findChild<FormGoalPicker*>();
+            state = picker ? picker->findChild<QLabel*>(QStringLiteral("form-goal-picker-state")) : nullptr;
+            return state && state->text() == c.none;
+        })) << (state ? state->text().toStdString() : std::string());
+        EXPECT_TRUE(shownTexts(picker).contains(c.choose));
+        picker->reject();
+        finish(choosing);
+    }
+}
+
+bool holdsColour(const QImage& image, const QColor& colour) {
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.alpha() == 255 && pixel.rgb() == colour.rgb()) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// Empty views draw the glyph they name, in the theme's outline colour.
+TEST_F(TavixViewsTest, EmptyViewsDrawTheirNamedGlyphInTheOutlineColour) {
+    window(AppThemePreset::classicDark);
+    auto* history = place(new TavixEmptyView(QStringLiteral("history"), QStringLiteral("t"), QStringLiteral("m")));
+    auto* checklist = place(new TavixEmptyView(QStringLiteral("checklist"), QStringLiteral("t"), QStringLiteral("m")));
+    runPendingEvents();
+    const QImage a = history->findChild<QLabel*>(QStringLiteral("tavix-empty-icon"))->pixmap().toImage();
+    const QImage b = checklist->findChild<QLabel*>(QStringLiteral("tavix-empty-icon"))->pixmap().toImage();
+    ASSERT_FALSE(a.isNull());
+    EXPECT_EQ(a.size(), b.size());
+    EXPECT_NE(a, b) << "each name draws its own glyph";
+    EXPECT_TRUE(holdsColour(a, AppTheme::of(history)->scheme.outline));
+}
+
+// The error view in each language: its retry is an outlined button, its
+// cloud-off icon drawn in the theme's error colour.
+TEST_F(TavixViewsTest, TheErrorViewOffersAnOutlinedRetryInEachLanguage) {
+    struct Case {
+        QLocale locale;
+        QString retry;
+    };
+    for (const Case& c : {Case{QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("重试")},
+                          Case{QLocale(QLocale::Chinese, QLocale::Taiwan), QStringLiteral("重試")},
+                          Case{QLocale(QLocale::English, QLocale::UnitedStates), QStringLiteral("Retry")}}) {
+        QWidget* shown = window(AppThemePreset::classicLight, {600, 700}, c.locale);
+        int retried = 0;
+        auto* view = place(
+            new TavixErrorView(std::make_exception_ptr(std::runtime_error("down")), [&] { ++retried; }, shown));
+        runPendingEvents();
+        auto* retry = view->findChild<QPushButton*>(QStringLiteral("tavix-error-retry"));
+        ASSERT_NE(retry, nullptr);
+        EXPECT_EQ(retry->text(), c.retry);
+        EXPECT_EQ(retry->property("buttonRole").toString(), QStringLiteral("outlined"));
+        EXPECT_FALSE(retry->icon().isNull());
+        retry->click();
+        EXPECT_EQ(retried, 1);
+        const QImage icon = view->findChild<QLabel*>(QStringLiteral("tavix-error-icon"))->pixmap().toImage();
+        ASSERT_FALSE(icon.isNull());
+        EXPECT_TRUE(holdsColour(icon, AppTheme::of(view)->scheme.error)) << c.retry.toStdString();
+    }
 }
 
 }  // namespace
