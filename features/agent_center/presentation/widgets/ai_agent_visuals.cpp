@@ -76,6 +76,41 @@ bool needsLookup(const AiAgentIconSource& source) {
     return !source.emoji && !source.iconKey && (source.agentCode || source.agentId);
 }
 
+QFont aiAgentEmojiFont(const QFont& base, double size) {
+    QFont emojiFont = base;
+    emojiFont.setFamilies({QStringLiteral("Apple Color Emoji"), QStringLiteral("Noto Color Emoji"),
+                           QStringLiteral("Segoe UI Emoji")});
+    emojiFont.setPixelSize(qMax(1, int(size / 1.1)));
+    return emojiFont;
+}
+
+// Whether some installed font, the named families or the system's fallbacks,
+// holds a glyph for every visible code point of the emoji; joiners, tags and
+// variation selectors draw nothing of their own and are not asked for.
+bool fontsCanDraw(const QFont& font, const QString& emoji) {
+    const QFontMetrics metrics(font);
+    for (const char32_t codePoint : emoji.toUcs4()) {
+        const QChar::Category category = QChar::category(codePoint);
+        if (category == QChar::Other_Format || category == QChar::Mark_NonSpacing ||
+            category == QChar::Mark_Enclosing) {
+            continue;
+        }
+        if (!metrics.inFontUcs4(codePoint)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The emoji that `shown` is drawn as, or empty when it is drawn as an icon:
+// no single-character emoji, or one no installed font can draw (an empty box).
+QString drawnEmoji(const AiAgentIconSource& shown, const QFont& emojiFont) {
+    if (!shown.emoji || !isAiAgentEmoji(*shown.emoji) || !fontsCanDraw(emojiFont, *shown.emoji)) {
+        return {};
+    }
+    return *shown.emoji;
+}
+
 }  // namespace
 
 bool isAiAgentEmoji(const QString& text) {
@@ -105,13 +140,10 @@ void paintAiAgentIcon(QPainter& painter, const QRectF& box, const AiAgentIconSou
                       const QColor& fallbackColor, const QFont& font) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    if (shown.emoji && isAiAgentEmoji(*shown.emoji)) {
-        QFont emojiFont = font;
-        emojiFont.setFamilies({QStringLiteral("Apple Color Emoji"), QStringLiteral("Noto Color Emoji"),
-                               QStringLiteral("Segoe UI Emoji")});
-        emojiFont.setPixelSize(int(size / 1.1));
+    const QFont emojiFont = aiAgentEmojiFont(font, size);
+    if (const QString emoji = drawnEmoji(shown, emojiFont); !emoji.isEmpty()) {
         painter.setFont(emojiFont);
-        painter.drawText(box, Qt::AlignCenter, *shown.emoji);
+        painter.drawText(box, Qt::AlignCenter, emoji);
     } else {
         paintVerdaneIcon(painter, box, resolveVerdaneIcon(shown.iconKey.value_or(kRobotKey)), size,
                          configuredIconColor(shown.iconColor).value_or(fallbackColor));
@@ -177,9 +209,7 @@ void AiAgentIcon::resolve() {
     update();
 }
 
-QString AiAgentIcon::shownEmoji() const {
-    return shown_.emoji && isAiAgentEmoji(*shown_.emoji) ? *shown_.emoji : QString();
-}
+QString AiAgentIcon::shownEmoji() const { return drawnEmoji(shown_, aiAgentEmojiFont(font(), size_)); }
 
 VerdaneIcon AiAgentIcon::shownIcon() const { return resolveVerdaneIcon(shown_.iconKey.value_or(kRobotKey)); }
 

@@ -67,7 +67,8 @@ public:
     AiAgentIcon(AiAgentIconSource source, double size = 24, std::optional<QColor> fallbackColor = std::nullopt,
                 QWidget* parent = nullptr);
     ~AiAgentIcon() override;
-    // What is drawn now: the emoji text, or empty for a glyph.
+    // What is drawn now: the emoji text, or empty for a glyph (also for an
+    // emoji that no installed font can draw).
     QString shownEmoji() const;
     VerdaneIcon shownIcon() const;
     QSize sizeHint() const override;

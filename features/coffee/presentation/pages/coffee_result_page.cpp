@@ -23,6 +23,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
@@ -70,7 +71,6 @@ CoffeeResultPage::CoffeeResultPage(ProviderContainer& container, Json row, bool 
       container_(container),
       controller_(new CoffeeResultController(container, std::move(row), startAtOnce, this)) {
     setObjectName(QStringLiteral("coffee-result-page"));
-    const AppLocalizations texts = AppLocalizations::of(this);
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
@@ -78,13 +78,13 @@ CoffeeResultPage::CoffeeResultPage(ProviderContainer& container, Json row, bool 
     share_ = new QToolButton;
     share_->setObjectName(QStringLiteral("coffee-result-share"));
     share_->setAutoRaise(true);
-    share_->setToolTip(featureText(texts, QStringLiteral("分享")));
-    share_->setAccessibleName(share_->toolTip());
     share_->setIconSize(QSize(24, 24));
     connect(share_, &QToolButton::clicked, this, &CoffeeResultPage::openShare);
-    page->addWidget(new AppRefreshAppBar({.title = title(), .actions = {share_}}));
+    appBarTitle_ = title();
+    appBar_ = new AppRefreshAppBar({.title = appBarTitle_, .actions = {share_}});
+    page->addWidget(appBar_);
 
-    accountChanged_ = new QLabel(featureText(texts, QStringLiteral("账号已切换，请重新打开")));
+    accountChanged_ = new QLabel;
     accountChanged_->setObjectName(QStringLiteral("coffee-account-changed"));
     accountChanged_->setAlignment(Qt::AlignCenter);
     page->addWidget(accountChanged_, 1);
@@ -126,15 +126,13 @@ CoffeeResultPage::CoffeeResultPage(ProviderContainer& container, Json row, bool 
     progressBlock_ = new QWidget;
     auto* progressColumn = new QVBoxLayout(progressBlock_);
     progressColumn->setContentsMargins(0, 0, 0, 0);
-    auto* leave = coffeeResultLabel(AppTextStyle::bodyMedium, QStringLiteral("coffee-result-leave"));
-    leave->setText(featureText(texts, QStringLiteral("可以先离开，结果会保存在zavo记录中。")));
-    leave->setAlignment(Qt::AlignCenter);
-    progressColumn->addWidget(leave);
-    progress_ = coffeeTextButton(featureText(texts, QStringLiteral("查看生成进度")),
-                                 QStringLiteral("coffee-result-progress"));
+    leave_ = coffeeResultLabel(AppTextStyle::bodyMedium, QStringLiteral("coffee-result-leave"));
+    leave_->setAlignment(Qt::AlignCenter);
+    progressColumn->addWidget(leave_);
+    progress_ = coffeeTextButton(QString(), QStringLiteral("coffee-result-progress"));
     connect(progress_, &QPushButton::clicked, this, [this] { controller_->recover().then([] {}); });
     progressColumn->addWidget(progress_, 0, Qt::AlignHCenter);
-    resume_ = coffeeTextButton(featureText(texts, QStringLiteral("继续这次生成")), QStringLiteral("coffee-result-resume"));
+    resume_ = coffeeTextButton(QString(), QStringLiteral("coffee-result-resume"));
     connect(resume_, &QPushButton::clicked, this, [this] { controller_->send().then([] {}); });
     progressColumn->addWidget(resume_, 0, Qt::AlignHCenter);
     column_->addWidget(progressBlock_);
@@ -142,10 +140,9 @@ CoffeeResultPage::CoffeeResultPage(ProviderContainer& container, Json row, bool 
     finishBlock_ = new QWidget;
     auto* finishColumn = new QVBoxLayout(finishBlock_);
     finishColumn->setContentsMargins(0, 0, 0, 0);
-    generate_ = new CoffeeGenerateButton(controller_->quote(), featureText(texts, QStringLiteral("重新生成")),
-                                         [this] { generateAgain().then([] {}); });
+    generate_ = new CoffeeGenerateButton(controller_->quote(), QString(), [this] { generateAgain().then([] {}); });
     finishColumn->addWidget(generate_);
-    report_ = coffeeTextButton(featureText(texts, QStringLiteral("报告错误")), QStringLiteral("coffee-result-report"));
+    report_ = coffeeTextButton(QString(), QStringLiteral("coffee-result-report"));
     connect(report_, &QPushButton::clicked, this, &CoffeeResultPage::openReport);
     finishColumn->addWidget(report_, 0, Qt::AlignHCenter);
     column_->addWidget(finishBlock_);
@@ -161,8 +158,36 @@ CoffeeResultPage::CoffeeResultPage(ProviderContainer& container, Json row, bool 
 
     connect(controller_, &CoffeeResultController::changed, this, &CoffeeResultPage::sync);
     userWatch_ = container_.listen(currentUserIdProvider, [this] { sync(); });
+    retranslate();
     sync();
     QTimer::singleShot(0, this, [this] { controller_->begin(); });
+}
+
+void CoffeeResultPage::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LocaleChange) {
+        retranslate();
+        sync();
+    }
+}
+
+void CoffeeResultPage::retranslate() {
+    const AppLocalizations texts = AppLocalizations::of(this);
+    share_->setToolTip(featureText(texts, QStringLiteral("分享")));
+    share_->setAccessibleName(share_->toolTip());
+    accountChanged_->setText(featureText(texts, QStringLiteral("账号已切换，请重新打开")));
+    leave_->setText(featureText(texts, QStringLiteral("可以先离开，结果会保存在zavo记录中。")));
+    progress_->setText(featureText(texts, QStringLiteral("查看生成进度")));
+    resume_->setText(featureText(texts, QStringLiteral("继续这次生成")));
+    generate_->setLabel(featureText(texts, QStringLiteral("重新生成")));
+    report_->setText(featureText(texts, QStringLiteral("报告错误")));
+    if (const QString shownTitle = title(); shownTitle != appBarTitle_) {
+        appBarTitle_ = shownTitle;
+        QWidget* bar = new AppRefreshAppBar({.title = appBarTitle_, .actions = {share_}});
+        delete layout()->replaceWidget(appBar_, bar);
+        appBar_->deleteLater();
+        appBar_ = bar;
+    }
 }
 
 QString CoffeeResultPage::title() const {

@@ -38,8 +38,14 @@ public:
     QString shownOutput() const;
     bool showsAccountChanged() const;
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void sync();
+    // The page's fixed texts in its window's language: the page is built
+    // before it is placed in the window and learns the language only then.
+    void retranslate();
     QCoro::Task<> generateAgain();
     void openReport();
     void openShare();
@@ -50,6 +56,9 @@ private:
     QWidget* body_ = nullptr;
     QWidget* scroll_ = nullptr;
     QLabel* accountChanged_ = nullptr;
+    QWidget* appBar_ = nullptr;
+    QString appBarTitle_;
+    QLabel* leave_ = nullptr;
     QToolButton* share_ = nullptr;
     QWidget* headerIcon_ = nullptr;
     QLabel* headline_ = nullptr;

@@ -22,7 +22,6 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QSlider>
 #include <QVBoxLayout>
 
@@ -518,15 +517,13 @@ QCoro::Task<> ReadAloudSettingsPage::chooseVoice() {
             });
             rows->addWidget(row);
         }
-        auto* scroll = new QScrollArea;
-        scroll->setWidget(list);
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setMinimumWidth(420);
-        scroll->setMaximumHeight(int(window()->height() * 0.6));
+        // The dialog's own content area scrolls the rows: it measures them as
+        // they are shown, and it is held within the window's height.
+        list->setMinimumWidth(420);
         AppAdaptiveAlertDialogParams params;
         params.title = AppDialogTitle(text(QStringLiteral("chooseVoice")));
-        params.content = scroll;
+        params.content = list;
+        params.scrollable = true;
         params.maxWidth = 460;
         auto* dialog = new AppAdaptiveAlertDialog(std::move(params));
         dialog->setObjectName(QStringLiteral("read-aloud-voice-chooser"));

@@ -11,6 +11,7 @@
 #include "tests/support/gallery.h"
 #include "tests/support/widget_fixture.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -100,6 +101,38 @@ TEST(AgentVisuals, EmojiIsOneGraphemeOfAtMost32Units) {
     const AiAgentIcon fallback({.emoji = QStringLiteral("ab")}, 24);
     EXPECT_TRUE(fallback.shownEmoji().isEmpty());
     EXPECT_EQ(fallback.shownIcon(), resolveVerdaneIcon(QStringLiteral("material-symbols:smart_toy")));
+}
+
+// An emoji the installed fonts cannot draw would be an empty box: the icon is drawn instead.
+TEST(AgentVisuals, AnEmojiNoFontHoldsIsDrawnAsTheIcon) {
+    const struct {
+        QString emoji;
+        bool drawn;
+    } cases[] = {
+        {QStringLiteral("A"), true},
+        {QStringLiteral("🧭"), true},   // the colour-emoji font scripts/bootstrap installs
+        {QString::fromUcs4(U"\U000F0001"), false},   // private use, in no font
+        {QString::fromUcs4(U"\U000F0001\uFE0F"), false},
+        {QString::fromUcs4(U"\U0010FFFD"), false},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(isAiAgentEmoji(c.emoji)) << c.emoji.toStdString();
+        const AiAgentIcon icon({.iconKey = QStringLiteral("material-symbols:school"), .emoji = c.emoji}, 24);
+        EXPECT_EQ(icon.shownEmoji(), c.drawn ? c.emoji : QString()) << c.emoji.toStdString();
+        QImage drawn(24, 24, QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        QPainter painter(&drawn);
+        paintAiAgentIcon(painter, QRectF(0, 0, 24, 24), {.iconKey = QStringLiteral("material-symbols:school"),
+                                                          .emoji = c.emoji}, 24, Qt::black, QFont());
+        painter.end();
+        QImage glyph(24, 24, QImage::Format_ARGB32_Premultiplied);
+        glyph.fill(Qt::transparent);
+        QPainter glyphPainter(&glyph);
+        paintAiAgentIcon(glyphPainter, QRectF(0, 0, 24, 24), {.iconKey = QStringLiteral("material-symbols:school")},
+                         24, Qt::black, QFont());
+        glyphPainter.end();
+        EXPECT_EQ(drawn == glyph, !c.drawn) << c.emoji.toStdString();
+    }
 }
 
 }  // namespace

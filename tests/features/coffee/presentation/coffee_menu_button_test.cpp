@@ -1,11 +1,16 @@
 // The coffee menu of the home app bar: the app's container puts it first in
 // the home section's bar, opening it asks for today's price at once, and the
 // Daily entry reads and enables by the quote's state.
+#include "core/widgets/dialogs/app_page_route.h"
 #include "features/coffee/application/coffee_quote_controller.h"
+#include "features/coffee/application/coffee_result_controller.h"
+#include "features/coffee/domain/coffee_rules.h"
+#include "features/coffee/presentation/pages/coffee_result_page.h"
 #include "features/coffee/presentation/widgets/coffee_menu_button.h"
 #include "features/main_scaffold/presentation/main_scaffold_hooks.h"
 #include "tests/features/coffee/presentation/coffee_views_fixture.h"
 
+#include <QApplication>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -94,6 +99,49 @@ TEST_F(CoffeeMenuButtonTest, AnUnpayablePriceDisablesTheDailyEntry) {
     EXPECT_FALSE(button->dailyEntry()->isEnabled());
     EXPECT_TRUE(button->proEntry()->isEnabled());
     EXPECT_EQ(button->searchEntry()->objectName(), "verdane-record-search");
+}
+
+// Opening the menu only asks for the price; the review is paid for when the
+// Daily entry that names its price is chosen, at the price it named, and the
+// review is dated by the end of the period it read (the service's clock).
+TEST_F(CoffeeMenuButtonTest, TheDailyReviewIsPaidOnlyWhenItsPricedEntryIsChosen) {
+    const QString analysis = QStringLiteral("/api/llm/agent/multiple-action-analysis");
+    seedActionsRecordedNow(1);
+    plan(Json{{"reply", "One calm action"}});
+    CoffeeMenuButton* button = open();
+    button->pressAnchor();
+    priced(button);
+    EXPECT_EQ(button->dailyLine(), "今日记录 · 消耗 0.5 点");
+    button->pressAnchor();
+    button->pressAnchor();
+    priced(button);
+    EXPECT_EQ(posts(analysis), 0) << "opening and closing the menu pays for nothing";
+
+    const qint64 before = QDateTime::currentMSecsSinceEpoch();
+    button->activateDaily();
+    CoffeeResultPage* page = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if ((page = top->findChild<CoffeeResultPage*>())) {
+                return true;
+            }
+        }
+        return false;
+    }));
+    ASSERT_TRUE(spinUntil([&] { return coffeeStatus(page->controller()->row()) == u"SUCCEEDED"; }));
+    const qint64 after = QDateTime::currentMSecsSinceEpoch();
+    ASSERT_EQ(posts(analysis), 1);
+    const Json body = service().requests(QStringLiteral("POST"), analysis).front().json();
+    EXPECT_EQ(body["maximumAcceptedCharge"], 0.5) << "the price the entry named";
+    EXPECT_FALSE(body.contains("actionIds")) << "a Daily review names no actions";
+    const Json& row = page->controller()->row();
+    EXPECT_EQ(row["createdAt"].get<qint64>(), coffeeTestNow) << "prepared by the app's clock";
+    EXPECT_EQ(row["businessDay"].get<qint64>(), coffeeBusinessDay(coffeeTestNow));
+    const QString format = QStringLiteral("yyyy-MM-dd HH:mm");
+    EXPECT_TRUE(page->dateText() == QDateTime::fromMSecsSinceEpoch(before).toString(format) ||
+                page->dateText() == QDateTime::fromMSecsSinceEpoch(after).toString(format))
+        << page->dateText().toStdString();
+    AppPageRoute::of(page)->close();
 }
 
 }  // namespace

@@ -9,7 +9,10 @@
 #include "features/coffee/presentation/widgets/coffee_generate_button.h"
 #include "tests/features/coffee/presentation/coffee_views_fixture.h"
 
+#include "tests/support/shown_texts.h"
+
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -119,6 +122,32 @@ TEST_F(CoffeeResultPageTest, ARequestTheServiceNeverTookOffersToContinueAndIsNot
     QTest::mouseClick(page->resumeButton(), Qt::LeftButton);
     ASSERT_TRUE(settledAs(page, "SUCCEEDED"));
     EXPECT_EQ(service().requests("POST", kAnalysis).back().json()["requestId"], prepared["requestId"]);
+}
+
+// The page is built before it is placed and learns the window's language
+// then: an English window shows no Chinese while the app's default is Chinese,
+// in the progress block as in the finish block.
+TEST_F(CoffeeResultPageTest, TheBlocksSpeakTheWindowsLanguage) {
+    const QRegularExpression han(QStringLiteral("\\p{Han}"));
+    const Json prepared = await(repository()->prepare(QStringList{"a1"}, 1.0));
+    Json unknown = stored([&] {
+        Json row = prepared;
+        row["status"] = "UNKNOWN";
+        return row;
+    }());
+    auto* page = show(new CoffeeResultPage(container(), unknown, false), AppThemePreset::classicLight, {720, 900},
+                      QLocale(QLocale::English, QLocale::UnitedStates));
+    ASSERT_TRUE(settledAs(page, "NOT_FOUND"));
+    runPendingEvents();
+    EXPECT_EQ(page->title(), "Zozuvu Dizedidide Pro");
+    EXPECT_EQ(page->resumeButton()->text(), "Resume this meditation");
+    EXPECT_EQ(shownTexts(window.get()).filter(han).join(" | ").toStdString(), "");
+    EXPECT_FALSE(page->shareButton()->toolTip().contains(han));
+    plan(Json{{"reply", "Sent with the same id"}});
+    QTest::mouseClick(page->resumeButton(), Qt::LeftButton);
+    ASSERT_TRUE(settledAs(page, "SUCCEEDED"));
+    runPendingEvents();
+    EXPECT_EQ(shownTexts(window.get()).filter(han).join(" | ").toStdString(), "");
 }
 
 TEST_F(CoffeeResultPageTest, AFailedRequestKeepsItsPartialTextWithoutSharing) {

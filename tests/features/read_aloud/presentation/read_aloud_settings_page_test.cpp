@@ -13,8 +13,8 @@ namespace {
 
 class ReadAloudSettingsPageTest : public ReadAloudFixture {
 protected:
-    void showPage() {
-        show(QStringLiteral("/plugins"));
+    void showPage(QSize size = {720, 900}) {
+        show(QStringLiteral("/plugins"), size);
         ASSERT_TRUE(spinUntil([&] { return find(QStringLiteral("read-aloud-plugin-entry")) != nullptr; }));
         pushSettingsPageForTest(new ReadAloudSettingsPage(*container));
         ASSERT_TRUE(find<ReadAloudSettingsPage>(QStringLiteral("read-aloud-settings-page")));
@@ -77,6 +77,33 @@ TEST_F(ReadAloudSettingsPageTest, OnTheVoicesOfTheLanguageAreOfferedAndTheChoice
     ASSERT_TRUE(spinUntil([&] { return find<QPushButton>(QStringLiteral("read-aloud-select-voice"))->text() == "English Online"; }));
     EXPECT_EQ(await(storage->real().get<QString>(QString::fromLatin1(readAloudPreferencesKey))),
               R"({"automatic":false,"offlineEnabled":false,"voice":"english","speed":1.0,"selectedVoiceId":"system:net/en"})");
+}
+
+// Every voice row of the chooser is shown whole: no box between it and the
+// window cuts it, so no row is left half in view.
+TEST_F(ReadAloudSettingsPageTest, TheVoiceChooserShowsEveryRowWhole) {
+    openReadAloud();
+    showPage({1280, 800});
+    click(QStringLiteral("read-aloud-plugin-switch"));
+    ASSERT_TRUE(spinUntil([&] { return enabled("read-aloud-voice-english"); }));
+    click(QStringLiteral("read-aloud-voice-english"));
+    ASSERT_TRUE(spinUntil([&] { return enabled("read-aloud-select-voice"); }));
+    click(QStringLiteral("read-aloud-select-voice"));
+    ASSERT_TRUE(spinUntil([&] { return find(QStringLiteral("read-aloud-voice-chooser")) != nullptr; }));
+    settle();
+    QWidget* chooser = find(QStringLiteral("read-aloud-voice-chooser"));
+    const QList<QPushButton*> rows = chooser->findChildren<QPushButton*>(QStringLiteral("read-aloud-voice-option"));
+    ASSERT_EQ(rows.size(), 2);
+    for (QPushButton* row : rows) {
+        ASSERT_TRUE(row->isVisible());
+        for (QWidget* box = row->parentWidget(); box && box != chooser->window(); box = box->parentWidget()) {
+            const QRect shown = QRect(row->mapTo(box, QPoint(0, 0)), row->size());
+            EXPECT_TRUE(box->rect().contains(shown))
+                << row->text().toStdString() << " is cut by " << box->metaObject()->className() << " "
+                << box->objectName().toStdString() << ": row " << shown.y() << ".." << shown.bottom() << " in "
+                << box->height();
+        }
+    }
 }
 
 TEST_F(ReadAloudSettingsPageTest, PreviewSpeaksAndStopsAndTheSpeedIsSaved) {
