@@ -6,6 +6,7 @@
 #include "core/network/snapshots/cache_first.h"
 #include "core/platform/practice_invitation_url.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/app_label_color.h"
 #include "core/theme/app_typography.h"
 #include "core/widgets/controls/app_adaptive_controls.h"
 #include "core/widgets/controls/app_adaptive_input_decoration.h"
@@ -316,6 +317,8 @@ QCoro::Task<> ProfileHeaderCard::editText(QWidget* anchor, bool bio, QString cur
                 auto* counter = new QLabel;
                 counter->setObjectName(QStringLiteral("profile-bio-counter"));
                 counter->setAlignment(Qt::AlignRight);
+                setAppTextStyle(counter, AppTextStyle::bodySmall);
+                setAppSecondaryText(counter);
                 const auto count = [edit, counter] {
                     QString value = edit->toPlainText();
                     if (value.size() > 50) {
