@@ -146,6 +146,7 @@ void ProfilePage::render() {
                           0, Qt::AlignHCenter);
         auto* retry = new QPushButton(appInlineText(this, "重试", "重試", "Retry"));
         retry->setObjectName(QStringLiteral("profile-retry"));
+        retry->setProperty("buttonRole", QStringLiteral("elevated"));
         connect(retry, &QPushButton::clicked, this,
                 [this] { container_.read(profileControllerProvider)->loadUserProfile().then([] {}); });
         column->addWidget(retry, 0, Qt::AlignHCenter);
