@@ -75,12 +75,12 @@ const QHash<QString, PersonalRow>& personalTable() {
         {QStringLiteral("updating"), {"正在更新记忆", "正在更新記憶", "Updating memory"}},
         {QStringLiteral("updateError"), {"上次更新未完成，将会重试", "上次更新未完成，將會重試", "The last update did not finish and will be retried"}},
         {QStringLiteral("selfIntroduction"), {"自我介绍", "自我介紹", "Self introduction"}},
-        {QStringLiteral("selfIntroductionHint"), {"还有什么能描述你？可以写职称、重要的工作，或你最迫切的愿望和目标。", "還有什麼能描述你？可以寫職稱、重要的工作，或你最迫切的願望和目標。", "What else describes you? Include a professional title, important work, or your most pressing hopes and goals."}},
+        {QStringLiteral("selfIntroductionHint"), {"除了默认字段，你还希望如何描述自己？可以填写头衔（如“国家一级注册建筑师”）、正在从事的重要事业，或当下最迫切的希望与目标。", "除了預設欄位，你還希望如何描述自己？可以填寫頭銜（如「國家一級註冊建築師」）、正在從事的重要事業，或當下最迫切的希望與目標。", "What else describes you? Include a professional title, important work, or your most pressing hopes and goals."}},
         {QStringLiteral("education"), {"教育背景", "教育背景", "Education"}},
-        {QStringLiteral("interests"), {"兴趣", "興趣", "Interests"}},
-        {QStringLiteral("currentFocus"), {"当前关注", "目前關注", "Current focus"}},
+        {QStringLiteral("interests"), {"兴趣与爱好", "興趣與愛好", "Interests"}},
+        {QStringLiteral("currentFocus"), {"当前关注事项", "目前關注事項", "Current focus"}},
         {QStringLiteral("optional"), {"选填", "選填", "Optional"}},
-        {QStringLiteral("saveFailed"), {"保存失败，草稿已保留，请重试。", "儲存失敗，草稿已保留，請重試。", "Could not save. Your draft has been kept; please retry."}},
+        {QStringLiteral("saveFailed"), {"保存未完成，请重试。填写内容已保留。", "儲存未完成，請重試。填寫內容已保留。", "Could not save. Your draft has been kept; please retry."}},
     };
     return table;
 }

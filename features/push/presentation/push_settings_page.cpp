@@ -127,6 +127,7 @@ void PushSettingsPage::buildBody(QVBoxLayout* column) {
     row->setSpacing(12);
     auto* reload = new QPushButton(appFeatureText(this, QStringLiteral("重新读取")));
     reload->setObjectName(QStringLiteral("push-reload-button"));
+    reload->setProperty("buttonRole", QStringLiteral("outlined"));
     reload->setEnabled(!state.busy);
     connect(reload, &QPushButton::clicked, this, [this] { synchronize(); });
     auto* system = new QPushButton(appFeatureText(this, QStringLiteral("打开系统通知设置")));

@@ -381,6 +381,7 @@ void BusinessEmailPage::render() {
     if (verificationRecord_) {
         auto* recoverButton = new QPushButton(emailText(this, "恢复申请／验证状态"));
         recoverButton->setObjectName(QStringLiteral("business-email-recover"));
+        recoverButton->setProperty("buttonRole", QStringLiteral("outlined"));
         recoverButton->setEnabled(!busy_);
         connect(recoverButton, &QPushButton::clicked, this, [this] { recover().then([] {}); });
         buttons->addWidget(recoverButton);

@@ -231,6 +231,7 @@ void SeedPartnersPage::render() {
         if (!pickMode_) {
             auto* find = new QPushButton(personalTextOf(this, "find"));
             find->setObjectName(QStringLiteral("seed-partner-find"));
+            find->setProperty("buttonRole", QStringLiteral("filled"));
             find->setEnabled(!busy_);
             connect(find, &QPushButton::clicked, this, [this] { this->find().then([] {}); });
             content_->addWidget(find);

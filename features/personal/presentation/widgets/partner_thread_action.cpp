@@ -18,6 +18,7 @@ PartnerThreadAction::PartnerThreadAction(ProviderContainer& container, QString b
     const bool request = businessType == QLatin1String("SEED_PARTNER_REQUEST");
     auto* button = new QPushButton(personalTextOf(this, request ? "viewRequest" : "viewShared"));
     button->setObjectName(QStringLiteral("partner-thread-action-button"));
+    button->setProperty("buttonRole", QStringLiteral("filled"));
     connect(button, &QPushButton::clicked, this, [this, &container, request, businessId] {
         openPersonalPage(this, [&container, request, businessId]() -> QWidget* {
             if (request) {

@@ -73,11 +73,13 @@ void InvitationPosterPage::render() {
             saveButton_ = new QPushButton;
             saveButton_->setObjectName(QStringLiteral("invitation-poster-save"));
             saveButton_->setDefault(true);
+            saveButton_->setProperty("buttonRole", QStringLiteral("filled"));
             showSaving();
             connect(saveButton_, &QPushButton::clicked, this, [this] { save().then([] {}); });
             auto* copy = new QPushButton(verdaneGlyphIcon(profile_icons::link, AppTheme::of(this)->scheme.primary, 18),
                                          appFeatureText(this, QStringLiteral("复制邀请链接")));
             copy->setObjectName(QStringLiteral("invitation-poster-copy-link"));
+            copy->setProperty("buttonRole", QStringLiteral("outlined"));
             connect(copy, &QPushButton::clicked, this, [this, code] {
                 QGuiApplication::clipboard()->setText(practiceInvitationUrl(code));
                 RefreshSnackBar::show(this, appFeatureText(this, QStringLiteral("邀请链接已复制")), std::chrono::seconds(4));

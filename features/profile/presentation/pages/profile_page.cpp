@@ -146,6 +146,7 @@ void ProfilePage::render() {
                           0, Qt::AlignHCenter);
         auto* retry = new QPushButton(appInlineText(this, "重试", "重試", "Retry"));
         retry->setObjectName(QStringLiteral("profile-retry"));
+        retry->setProperty("buttonRole", QStringLiteral("elevated"));
         connect(retry, &QPushButton::clicked, this,
                 [this] { container_.read(profileControllerProvider)->loadUserProfile().then([] {}); });
         column->addWidget(retry, 0, Qt::AlignHCenter);
@@ -252,10 +253,8 @@ QWidget* ProfilePage::reportsCard() {
     auto* list = new QVBoxLayout(entries);
     list->setContentsMargins(16, 0, 0, 0);
     const std::pair<QString, QString> links[] = {
-        {appInlineText(this, "我的智能体错误报告", "我的智能體錯誤報告", "My AI reports"),
-         QStringLiteral("/profile/ai-feedback")},
-        {appInlineText(this, "作业与打卡错误报告", "作業與打卡錯誤報告", "Assignment and check-in error reports"),
-         QStringLiteral("/practice/feedback")},
+        {courseServiceText(texts, QStringLiteral("feedbackHistory")), QStringLiteral("/profile/ai-feedback")},
+        {courseServiceText(texts, QStringLiteral("gradeReports")), QStringLiteral("/practice/feedback")},
     };
     for (const auto& [text, route] : links) {
         auto* entry = new PersonalListEntry(chevronRightCodePoint, text, QStringLiteral("profile-report-") + route, this);

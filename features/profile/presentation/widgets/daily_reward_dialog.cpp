@@ -68,6 +68,9 @@ QPushButton* dialogButton(const QString& text, const QString& key, bool filled =
     auto* button = new QPushButton(text);
     button->setObjectName(key);
     button->setDefault(filled);
+    if (filled) {
+        button->setProperty("buttonRole", QStringLiteral("filled"));
+    }
     return button;
 }
 

@@ -111,6 +111,7 @@ void InvitationCodeDialog::render() {
             auto* poster = new QPushButton(verdaneGlyphIcon(profile_icons::qrCode, theme->scheme.primary, 18),
                                            appFeatureText(this, QStringLiteral("导出邀请海报")));
             poster->setObjectName(QStringLiteral("invitation-export-poster"));
+            poster->setProperty("buttonRole", QStringLiteral("outlined"));
             connect(poster, &QPushButton::clicked, this, [this] { openInvitationPosterPage(this, container_); });
             panelColumn->addWidget(appDialogActionsRow({copy, link, poster}));
             return 0;
@@ -149,6 +150,7 @@ void InvitationCodeDialog::render() {
         auto* add = new QPushButton(verdaneGlyphIcon(profile_icons::personAdd, theme->scheme.primary, 18),
                                     appInlineText(this, "补录邀请码", "補錄邀請碼", "Add Invitation Code"));
         add->setObjectName(QStringLiteral("invitation-add-inviter"));
+        add->setProperty("buttonRole", QStringLiteral("outlined"));
         connect(add, &QPushButton::clicked, this, [this] { openBindDialog().then([] {}); });
         column->addWidget(add);
     }
@@ -219,6 +221,7 @@ BindInvitationCodeDialog::BindInvitationCodeDialog(ProviderContainer& container,
     confirm_ = new QPushButton(appInlineText(this, "确认绑定", "確認綁定", "Link Code"));
     confirm_->setObjectName(QStringLiteral("bind-invitation-code-submit"));
     confirm_->setDefault(true);
+    confirm_->setProperty("buttonRole", QStringLiteral("filled"));
     connect(confirm_, &QPushButton::clicked, this, [this] { submit().then([] {}); });
     auto* title = invitationText(appInlineText(this, "补录邀请人邀请码", "補錄邀請人邀請碼", "Add Inviter's Code"),
                                  QStringLiteral("bind-invitation-code-dialog-title"));

@@ -6,7 +6,10 @@
 #include "core/network/snapshots/cache_first.h"
 #include "core/platform/practice_invitation_url.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/app_label_color.h"
 #include "core/theme/app_typography.h"
+#include "core/widgets/controls/app_adaptive_controls.h"
+#include "core/widgets/controls/app_adaptive_input_decoration.h"
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
 #include "core/widgets/icons/verdane_glyph_icon.h"
 #include "core/widgets/refresh/refresh_snack_bar.h"
@@ -302,26 +305,47 @@ QCoro::Task<> ProfileHeaderCard::editText(QWidget* anchor, bool bio, QString cur
             auto* holder = new QWidget;
             QWidget* field;
             std::function<QString()> text;
+            AppInputDecoration decoration;
             if (bio) {
                 auto* edit = new QPlainTextEdit(current);
                 edit->setObjectName(QStringLiteral("profile-bio-field"));
-                edit->setPlaceholderText(appInlineText(context, "请输入个人简介（50字以内）", "請輸入個人簡介（50字以內）",
-                                                       "Enter bio (max 50 characters)"));
-                edit->setFixedHeight(88);
-                QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [edit] {
-                    const QString value = edit->toPlainText();
+                edit->setTabChangesFocus(true);
+                edit->setFixedHeight(QFontMetrics(edit->font()).lineSpacing() * 3 + 24);
+                decoration.labelText = appInlineText(context, "个人简介", "個人簡介", "Bio");
+                decoration.hintText = appInlineText(context, "请输入个人简介（50字以内）", "請輸入個人簡介（50字以內）",
+                                                    "Enter bio (max 50 characters)");
+                auto* counter = new QLabel;
+                counter->setObjectName(QStringLiteral("profile-bio-counter"));
+                counter->setAlignment(Qt::AlignRight);
+                setAppTextStyle(counter, AppTextStyle::bodySmall);
+                setAppSecondaryText(counter);
+                const auto count = [edit, counter] {
+                    QString value = edit->toPlainText();
                     if (value.size() > 50) {
                         edit->setPlainText(value.left(50));
                         edit->moveCursor(QTextCursor::End);
+                        return;  // the change above counts again
                     }
-                });
-                field = edit;
+                    counter->setText(QStringLiteral("%1/50").arg(value.size()));
+                };
+                QObject::connect(edit, &QPlainTextEdit::textChanged, counter, count);
+                count();
+                auto* box = new QWidget;
+                auto* column = new QVBoxLayout(box);
+                column->setContentsMargins(0, 0, 0, 0);
+                column->setSpacing(4);
+                column->addWidget(new AppInputDecorator(edit, appAdaptiveInputDecoration(context, decoration)));
+                column->addWidget(counter);
+                field = new AppAdaptiveFieldLabel(*decoration.labelText, box);
                 text = [edit] { return edit->toPlainText(); };
             } else {
                 auto* edit = new QLineEdit(current);
                 edit->setObjectName(QStringLiteral("profile-username-field"));
-                edit->setPlaceholderText(appInlineText(context, "请输入用户名", "請輸入用戶名", "Enter username"));
-                field = edit;
+                decoration.labelText = appInlineText(context, "用户名", "用戶名", "Username");
+                decoration.hintText = appInlineText(context, "请输入用户名", "請輸入用戶名", "Enter username");
+                field = new AppAdaptiveFieldLabel(
+                    *decoration.labelText, new AppInputDecorator(edit, appAdaptiveInputDecoration(context, decoration)),
+                    true);
                 text = [edit] { return edit->text(); };
             }
             auto* cancel = new QPushButton(appInlineText(context, "取消", "取消", "Cancel"));

@@ -23,6 +23,35 @@ TEST(PersonalTextTest, PicksTheColumnByLanguageScriptAndCountry) {
     EXPECT_THROW(personalText(personalLocale("en", "", ""), QStringLiteral("nope")), ArgumentError);
 }
 
+// The edit-profile labels, hints and failure message in each language, as the profile pages show them.
+TEST(PersonalTextTest, ProfileEditTextsInEachLanguage) {
+    struct Case {
+        const char* key;
+        const char* simplified;
+        const char* traditional;
+        const char* english;
+    };
+    const Case cases[] = {
+        {"selfIntroduction", "自我介绍", "自我介紹", "Self introduction"},
+        {"selfIntroductionHint",
+         "除了默认字段，你还希望如何描述自己？可以填写头衔（如“国家一级注册建筑师”）、正在从事的重要事业，或当下最迫切的希望与目标。",
+         "除了預設欄位，你還希望如何描述自己？可以填寫頭銜（如「國家一級註冊建築師」）、正在從事的重要事業，或當下最迫切的希望與目標。",
+         "What else describes you? Include a professional title, important work, or your most pressing hopes and goals."},
+        {"education", "教育背景", "教育背景", "Education"},
+        {"interests", "兴趣与爱好", "興趣與愛好", "Interests"},
+        {"currentFocus", "当前关注事项", "目前關注事項", "Current focus"},
+        {"optional", "选填", "選填", "Optional"},
+        {"saveFailed", "保存未完成，请重试。填写内容已保留。", "儲存未完成，請重試。填寫內容已保留。",
+         "Could not save. Your draft has been kept; please retry."},
+    };
+    for (const Case& c : cases) {
+        const QString key = QString::fromLatin1(c.key);
+        EXPECT_EQ(personalText(personalLocale("zh", "", "CN"), key), QString::fromUtf8(c.simplified)) << c.key;
+        EXPECT_EQ(personalText(personalLocale("zh", "", "TW"), key), QString::fromUtf8(c.traditional)) << c.key;
+        EXPECT_EQ(personalText(personalLocale("en", "", ""), key), QString::fromUtf8(c.english)) << c.key;
+    }
+}
+
 TEST(PartnerMessageTextTest, TitlesNoticesAndFallbacks) {
     const AppLocalizations en = personalLocale("en", "", "");
     const auto thread = [](const char* type) { return std::optional<Json>(Json{{"businessType", type}}); };

@@ -3,6 +3,7 @@
 // a claim answer that outlives its dialog, the liquid-glass gender selector,
 // the points page's tiles and filters, and the poster page's save.
 #include "core/localization/app_inline_text.h"
+#include "core/widgets/controls/app_adaptive_input_decoration.h"
 #include "core/widgets/paged_list/paged_list.h"
 #include "core/widgets/refresh/refresh_snack_bar.h"
 #include "features/profile/presentation/pages/invitation_poster_page.h"
@@ -29,7 +30,9 @@
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -438,6 +441,31 @@ TEST_F(ProfilePagesTest, AnEditedUsernameSurvivesEscapeAndAClickOutsideButAnUnto
     QTest::keyClick(shownRoute(), Qt::Key_Escape);
     EXPECT_TRUE(spinUntil([&] { return shownRoute() == nullptr; }));
     EXPECT_TRUE(service().requests(QStringLiteral("POST"), QStringLiteral("/api/user/updateProfile")).isEmpty());
+}
+
+// The bio editor names its field and counts what is typed against the 50 characters it keeps.
+TEST_F(ProfilePagesTest, TheBioEditorLabelsItsFieldAndCountsUpTo50) {
+    openSignedIn();
+    auto* page = show(new ProfilePage(container()), {700, 800});
+    QPushButton* add = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (add = page->findChild<QPushButton*>(QStringLiteral("profile-add-bio"))); }));
+    add->click();
+    QPlainTextEdit* field = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return shownRoute() && (field = shownRoute()->findChild<QPlainTextEdit*>(QStringLiteral("profile-bio-field"))); }));
+    EXPECT_TRUE(viewsSettled());
+    const auto* decorator = shownRoute()->findChild<AppInputDecorator*>();
+    ASSERT_NE(decorator, nullptr);
+    EXPECT_EQ(decorator->decoration().labelText, appInlineText(page, "个人简介", "個人簡介", "Bio"));
+    EXPECT_EQ(decorator->decoration().hintText,
+              appInlineText(page, "请输入个人简介（50字以内）", "請輸入個人簡介（50字以內）", "Enter bio (max 50 characters)"));
+    auto* counter = shownRoute()->findChild<QLabel*>(QStringLiteral("profile-bio-counter"));
+    ASSERT_NE(counter, nullptr);
+    EXPECT_EQ(counter->text(), QStringLiteral("0/50"));
+    field->setPlainText(QStringLiteral("简介"));
+    EXPECT_EQ(counter->text(), QStringLiteral("2/50"));
+    field->setPlainText(QString(60, QLatin1Char('a')));
+    EXPECT_EQ(field->toPlainText().size(), 50);
+    EXPECT_EQ(counter->text(), QStringLiteral("50/50"));
 }
 
 TEST_F(ProfilePagesTest, AFailedEditKeepsTheDialogAndItsValuesUntilASaveSucceeds) {
