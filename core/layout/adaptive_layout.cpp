@@ -144,7 +144,12 @@ void AppEqualHeightRow::setGeometry(const QRect& rect) {
         const bool fills = item->expandingDirections() & Qt::Vertical ||
                            (item->widget() && item->widget()->sizePolicy().verticalPolicy() & QSizePolicy::ExpandFlag);
         const int h = fills ? rowHeight : std::min(rowHeight, childHeight(item, int(a)));
-        item->setGeometry(QRect(rect.x() + int(std::lround(slot * (a + spacing_))), rect.y(), int(std::lround(a)), h));
+        // Both edges are rounded, not the start and the width: with a column of
+        // half a pixel the last child would end one pixel past the row.
+        const double start = slot * (a + spacing_);
+        const int left = int(std::lround(start));
+        const int right = int(std::lround(start + a));
+        item->setGeometry(QRect(rect.x() + left, rect.y(), right - left, h));
     }
 }
 

@@ -68,6 +68,32 @@ TEST(AppEqualHeightRowTest, SharesWidthAndPlacesByDirection) {
     EXPECT_EQ(AppEqualHeightRow::columnWidth(300, 0, 12), 0);
 }
 
+// Columns of a fraction of a pixel: the children stay inside the row and the
+// last one ends at its edge.
+TEST(AppEqualHeightRowTest, FractionalColumnsEndAtTheRowsEdge) {
+    struct Case {
+        int width, count;
+        double spacing;
+    };
+    for (const Case& c : {Case{1007, 2, 16}, Case{951, 2, 16}, Case{919, 2, 12}, Case{301, 3, 12}, Case{1000, 2, 16}}) {
+        SCOPED_TRACE(std::to_string(c.width) + "/" + std::to_string(c.count));
+        QWidget host;
+        auto* row = new AppEqualHeightRow(c.spacing, &host);
+        QList<QWidget*> children;
+        for (int i = 0; i < c.count; ++i) {
+            children.append(new QWidget);
+            row->addWidget(children.last());
+        }
+        row->setGeometry(QRect(10, 0, c.width, 40));
+        EXPECT_EQ(children.first()->geometry().left(), 10);
+        EXPECT_EQ(children.last()->geometry().right(), 10 + c.width - 1);
+        for (int i = 1; i < c.count; ++i) {
+            const int gap = children[i]->x() - (children[i - 1]->geometry().right() + 1);
+            EXPECT_NEAR(gap, c.spacing, 1);
+        }
+    }
+}
+
 TEST(AppEqualHeightRowTest, RowTakesTheTallestChildAndFillersGrow) {
     QWidget host;
     auto* row = new AppEqualHeightRow(16, &host);
