@@ -16,6 +16,7 @@
 
 #include <QLabel>
 #include <QListView>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -173,6 +174,49 @@ TEST_F(CheckinPagesGalleryTest, TheMementoIsSavedAt1080By1620WhateverThePreview)
     picture(QStringLiteral("share"));
     const QString folder = galleryFolder();
     EXPECT_TRUE(image.save(folder + QStringLiteral("/checkins-share-image.jpg"), "JPG"));
+}
+
+// An account registered by SMS has no user name: its share page says what is
+// missing and leads to the profile instead of asking for retries; once a name
+// is set, the card is made.
+TEST_F(CheckinPagesTest, AnAccountWithoutAUserNameIsLedToSetOneBeforeSharing) {
+    show();
+    auto setUsername = [&](const Json& name) {
+        Json profile = service().state(QStringLiteral("profile"));
+        if (!profile.is_object()) {
+            profile = Json::object();
+        }
+        profile["u1"]["fields"]["username"] = name;
+        service().setState(QStringLiteral("profile"), profile);
+    };
+    auto openShare = [&]() -> CheckinSharePage* {
+        TavixCheckinRecordPage* record = go<TavixCheckinRecordPage>(QStringLiteral("/practice/checkin-records/r-1"));
+        auto* share = shownChild<QWidget>(record, QStringLiteral("share-checkin-record"));
+        if (!share) {
+            return nullptr;
+        }
+        QTest::mouseClick(share, Qt::LeftButton);
+        CheckinSharePage* page = nullptr;
+        spinUntil([&] { return (page = root->findChild<CheckinSharePage*>()) && page->isVisible(); });
+        return page;
+    };
+    setUsername(nullptr);
+    QPointer<CheckinSharePage> page = openShare();
+    ASSERT_TRUE(page);
+    auto* setName = shownChild<QPushButton>(page, QStringLiteral("checkin-share-set-username"));
+    ASSERT_TRUE(setName);
+    EXPECT_FALSE(page->ready());
+    EXPECT_EQ(shownChild<QLabel>(page, QStringLiteral("checkin-share-unavailable"))->text(),
+              QStringLiteral("你的账号还没有用户名。设置用户名后，就能生成打卡纪念卡。"));
+    QTest::mouseClick(setName, Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return container().read(goRouterProvider)->path() == QStringLiteral("/profile"); }));
+    ASSERT_TRUE(spinUntil([&] { return !page || !page->isVisible(); })) << "the share page closed over the profile";
+    ASSERT_TRUE(viewsSettled());
+
+    setUsername("Lin");
+    page = openShare();
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(spinUntil([&] { return page->ready(); }, 15000));
 }
 
 }  // namespace
