@@ -5,6 +5,8 @@
 #include "core/localization/app_inline_text.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/app_theme_surface.h"
+#include "core/icons/verdane_icons.h"
+#include "core/widgets/icons/verdane_glyph_icon.h"
 #include "core/widgets/markdown/app_markdown_body.h"
 #include "features/tavix/domain/tavix_form_rules.h"
 
@@ -270,8 +272,10 @@ TavixEmptyView::TavixEmptyView(QString iconName, QString title, QString message,
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(32, 32, 32, 32);
     layout->addStretch();
+    // The named glyph of the app's icon font, drawn in the theme's outline colour when shown.
     auto* icon = new QLabel(this);
-    icon->setPixmap(QIcon::fromTheme(iconName, style()->standardIcon(QStyle::SP_FileDialogInfoView)).pixmap(56, 56));
+    icon->setObjectName(QStringLiteral("tavix-empty-icon"));
+    icon->setProperty("iconName", iconName);
     layout->addWidget(icon, 0, Qt::AlignHCenter);
     layout->addSpacing(12);
     QLabel* heading = tavixText(title, 3, false, this);
@@ -287,6 +291,11 @@ TavixEmptyView::TavixEmptyView(QString iconName, QString title, QString message,
 
 void TavixEmptyView::showEvent(QShowEvent* event) {
     tavixApplyThemeColours(this);
+    if (auto* icon = findChild<QLabel*>(QStringLiteral("tavix-empty-icon"), Qt::FindDirectChildrenOnly)) {
+        constexpr int size = 56;
+        const VerdaneIcon glyph = resolveVerdaneIcon(icon->property("iconName").toString());
+        icon->setPixmap(verdaneGlyphIcon(glyph.codePoint, tavixScheme(this).outline, size).pixmap(size, size));
+    }
     QWidget::showEvent(event);
 }
 

@@ -2,6 +2,7 @@
 // routes open their pages, and pictures of each page for a reviewer go to
 // build/gallery in the light and dark presets.
 #include "core/navigation/router_view.h"
+#include "core/theme/app_theme.h"
 #include "features/checkins/application/checkin_editor_controller.h"
 #include "features/checkins/presentation/pages/checkin_editor_page.h"
 #include "features/checkins/presentation/pages/checkin_history_pages.h"
@@ -174,6 +175,40 @@ TEST_F(CheckinPagesGalleryTest, TheMementoIsSavedAt1080By1620WhateverThePreview)
     picture(QStringLiteral("share"));
     const QString folder = galleryFolder();
     EXPECT_TRUE(image.save(folder + QStringLiteral("/checkins-share-image.jpg"), "JPG"));
+}
+
+// The history's category cards are rounded like the app's other cards, with
+// the check-in's icon on a disc; the empty reports list shows the support
+// glyph of the icon font, not a system icon.
+TEST_F(CheckinPagesTest, HistoryCardsAndTheEmptyReportsListTakeTheAppsLook) {
+    show();
+    const AppColorScheme& scheme = AppTheme::of(root.get())->scheme;
+    TavixCheckinHistoryPage* history = go<TavixCheckinHistoryPage>(QStringLiteral("/practice/checkins/history"));
+    QWidget* card = shownChild<QWidget>(history, QStringLiteral("checkin-history-category"));
+    ASSERT_TRUE(card);
+    ASSERT_TRUE(viewsSettled());
+    const QImage face = card->grab().toImage();
+    // A square frame draws its corner as its edge; a rounded card leaves the corner out.
+    EXPECT_NE(face.pixelColor(0, 0), face.pixelColor(0, face.height() / 2)) << "a rounded corner";
+    // The disc shows beside the glyph, on the card's starting side.
+    bool disc = false;
+    for (int x = 0; x < face.width() / 3 && !disc; ++x) {
+        disc = face.pixelColor(x, face.height() / 2) == scheme.primaryContainer;
+    }
+    EXPECT_TRUE(disc);
+
+    TavixFeedbackTicketsPage* tickets = go<TavixFeedbackTicketsPage>(QStringLiteral("/practice/feedback"));
+    auto* icon = shownChild<QLabel>(tickets, QStringLiteral("tavix-empty-icon"));
+    ASSERT_TRUE(icon);
+    const QImage glyph = icon->pixmap().toImage();
+    int outlined = 0;
+    for (int y = 0; y < glyph.height(); ++y) {
+        for (int x = 0; x < glyph.width(); ++x) {
+            const QColor pixel = glyph.pixelColor(x, y);
+            outlined += pixel.alpha() == 255 && pixel.rgb() == scheme.outline.rgb();
+        }
+    }
+    EXPECT_GT(outlined, 50) << "the glyph in the outline colour";
 }
 
 // An account registered by SMS has no user name: its share page says what is
