@@ -30,7 +30,7 @@ QCoro::Task<QString> loadShareUsername(std::shared_ptr<UserApiService> api, QStr
     }
     const QString name = answer.data->username.value_or(QString()).trimmed();
     if (name.isEmpty()) {
-        throw CheckinMilestoneUnavailable();
+        throw CheckinShareUsernameMissing();
     }
     co_return name;
 }
@@ -117,5 +117,18 @@ const Provider<TavixLiveRead<QString>> checkinShareUsernameProvider{
         return read;
     },
     Lifetime::autoDispose};
+
+bool checkinShareUsernameMissing(const AsyncValue<QString>& name) {
+    if (!name.hasError()) {
+        return false;
+    }
+    try {
+        std::rethrow_exception(name.error());
+    } catch (const CheckinShareUsernameMissing&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
 
 }  // namespace verdane

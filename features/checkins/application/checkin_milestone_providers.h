@@ -34,7 +34,10 @@ QCoro::Task<CheckinMilestone> loadCheckinMilestone(std::shared_ptr<ApiClient> cl
 
 extern const ProviderFamily<TavixLiveRead<CheckinMilestone>, CheckinMilestoneKey> checkinMilestoneProvider;
 // The signed-in user's own trimmed name from the profile; CheckinMilestoneUnavailable
-// for another user's answer, a code other than 200 or a blank name.
+// for another user's answer or a code other than 200, CheckinShareUsernameMissing
+// for a blank name.
 extern const Provider<TavixLiveRead<QString>> checkinShareUsernameProvider;
+// Whether the name read failed because the account has no user name.
+bool checkinShareUsernameMissing(const AsyncValue<QString>& name);
 
 }  // namespace verdane

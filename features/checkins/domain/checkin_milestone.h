@@ -17,6 +17,13 @@ public:
     const char* what() const noexcept override { return "CheckinMilestoneUnavailable"; }
 };
 
+// The account has no user name to print (one registered by SMS starts
+// without): no retry brings one, the user has to set it first.
+class CheckinShareUsernameMissing : public CheckinMilestoneUnavailable {
+public:
+    const char* what() const noexcept override { return "CheckinShareUsernameMissing"; }
+};
+
 struct CheckinStamp {
     QString recordId;
     QString checkinName;

@@ -1,6 +1,7 @@
 #include "features/courses/domain/course_submission_rules.h"
 
 #include "core/localization/app_localizations.h"
+#include "core/messages/feature_message.h"
 
 #include <QStringList>
 
@@ -54,6 +55,24 @@ QSet<QString> comparisonChangedKeys(const Json& fields) {
         }
     }
     return keys;
+}
+
+QString courseAttemptTitle(const AppLocalizations& texts, const QStringList& names, const QString& attempt) {
+    QStringList shown;
+    for (const QString& name : names) {
+        if (!name.trimmed().isEmpty()) {
+            shown << name;
+        }
+    }
+    switch (shown.size()) {
+    case 0:
+        return featureMessage(texts, QStringLiteral("第 {p0} 次"), {MessageArgument(attempt)});
+    case 1:
+        return featureMessage(texts, QStringLiteral("{p0} · 第 {p1} 次"), {MessageArgument(shown[0]), MessageArgument(attempt)});
+    default:
+        return featureMessage(texts, QStringLiteral("{p0} · {p1} · 第 {p2} 次"),
+                              {MessageArgument(shown[0]), MessageArgument(shown[1]), MessageArgument(attempt)});
+    }
 }
 
 QString comparisonValueText(const AppLocalizations& texts, const Json& value) {

@@ -5,6 +5,7 @@
 #include "core/json/json.h"
 
 #include <QSet>
+#include <QStringList>
 #include <QString>
 
 namespace verdane {
@@ -18,6 +19,11 @@ QString courseSubmissionStatusSource(const QString& status);
 // The timeline rows to list: every entry that is not "DRAFT", in order, and
 // none at all when the timeline has fewer than two entries.
 Json courseGradeTimelineRows(const Json& timeline);
+
+// The title of one attempt: the names that are not blank, then the attempt,
+// "第一周心得 · 2026 春季 · 第 2 次"; a blank name leaves no empty part
+// between separators ("第一周心得 · 第 2 次", "第 2 次").
+QString courseAttemptTitle(const AppLocalizations& texts, const QStringList& names, const QString& attempt);
 
 // A side of a comparison can be shown in full with a text "status" and an object "formSnapshot".
 bool comparisonSideShowsInFull(const Json& side);

@@ -86,7 +86,7 @@ TEST(CatalogueData, TemplatesAndTopicRowsHaveAllThreeLanguages) {
         return found;
     };
     const Json templates = readResourceJson(QStringLiteral(":/l10n/templates.json"));
-    EXPECT_EQ(templates.size(), 93u);
+    EXPECT_EQ(templates.size(), 94u);
     for (const Json& row : templates) {
         const QString source = QString::fromStdString(row.at("template").get<std::string>());
         for (const char* language : {"zh", "zh_TW", "en"}) {

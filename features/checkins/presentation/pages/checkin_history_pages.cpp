@@ -31,30 +31,40 @@
 namespace verdane {
 namespace {
 
-class HistoryCategoryCard : public QFrame {
+// The category's row: its icon on a disc, its name over its count and latest time, a chevron.
+QWidget* historyCategoryRow(ProviderContainer& container, const TavixCheckinHistoryCategory& category, QWidget* look) {
+    auto* content = new QWidget;
+    const AppLocalizations texts = AppLocalizations::of(look);
+    auto* row = new QHBoxLayout(content);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    row->addWidget(checkinIconInCircle(container, category.checkinId, 24, AppTheme::of(look)->scheme.primary), 0,
+                   Qt::AlignVCenter);
+    auto* column = new QVBoxLayout;
+    const QString name = category.checkinName.isEmpty()
+                             ? texts.pick(QStringLiteral("打卡项目 "), QStringLiteral("打卡項目 "), QStringLiteral("Check-in activity ")) +
+                                   QString::number(category.checkinId)
+                             : category.checkinName;
+    column->addWidget(checkinSectionLabel(name, true));
+    column->addWidget(checkinSectionLabel(
+        checkinRecordCountText(texts, category.recordCount) +
+        texts.pick(QStringLiteral(" · 最近 "), QStringLiteral(" · 最近 "), QStringLiteral(" · Latest ")) +
+        formatTavixDateTime(texts, category.latestSubmittedAt)));
+    row->addLayout(column, 1);
+    auto* chevron = new QLabel;
+    chevron->setPixmap(verdaneGlyphIcon(0xE5CC, AppTheme::of(look)->scheme.onSurfaceVariant, 22).pixmap(22, 22));
+    row->addWidget(chevron);
+    return content;
+}
+
+// A rounded card like the app's other cards; a tap opens the category's records.
+class HistoryCategoryCard : public TavixContentPanel {
 public:
-    HistoryCategoryCard(ProviderContainer& container, const TavixCheckinHistoryCategory& category, QWidget* parent = nullptr)
-        : QFrame(parent), category_(category) {
+    HistoryCategoryCard(ProviderContainer& container, const TavixCheckinHistoryCategory& category, QWidget* parent)
+        : TavixContentPanel(historyCategoryRow(container, category, parent), TavixPanelLook{.bordered = true}, parent),
+          category_(category) {
         setObjectName(QStringLiteral("checkin-history-category"));
         setCursor(Qt::PointingHandCursor);
-        setFrameShape(QFrame::StyledPanel);
-        const AppLocalizations texts = AppLocalizations::of(this);
-        auto* row = new QHBoxLayout(this);
-        row->addWidget(new CheckinIcon(container, category.checkinId, std::nullopt, 26, AppTheme::of(this)->scheme.primary));
-        auto* column = new QVBoxLayout;
-        const QString name = category.checkinName.isEmpty()
-                                 ? texts.pick(QStringLiteral("打卡项目 "), QStringLiteral("打卡項目 "), QStringLiteral("Check-in activity ")) +
-                                       QString::number(category.checkinId)
-                                 : category.checkinName;
-        column->addWidget(checkinSectionLabel(name, true));
-        column->addWidget(checkinSectionLabel(
-            checkinRecordCountText(texts, category.recordCount) +
-            texts.pick(QStringLiteral(" · 最近 "), QStringLiteral(" · 最近 "), QStringLiteral(" · Latest ")) +
-            formatTavixDateTime(texts, category.latestSubmittedAt)));
-        row->addLayout(column, 1);
-        auto* chevron = new QLabel;
-        chevron->setPixmap(verdaneGlyphIcon(0xE5CC, AppTheme::of(this)->scheme.onSurfaceVariant, 22).pixmap(22, 22));
-        row->addWidget(chevron);
     }
 
 protected:
@@ -67,7 +77,7 @@ protected:
                                     QStringLiteral("/history?") + query.toString(QUrl::FullyEncoded));
             }
         }
-        QFrame::mouseReleaseEvent(event);
+        TavixContentPanel::mouseReleaseEvent(event);
     }
 
 private:

@@ -7,6 +7,8 @@
 #include "core/localization/app_inline_text.h"
 #include "core/localization/date_formatting.h"
 #include "core/messages/feature_error.h"
+#include "core/navigation/app_router.h"
+#include "core/navigation/router_view.h"
 #include "core/platform/practice_invitation_url.h"
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
 #include "core/widgets/icons/verdane_app_icon.h"
@@ -257,8 +259,13 @@ CheckinMilestoneCard::CheckinMilestoneCard(ProviderContainer& container, qint64 
     column->addWidget(makeCheckinPosterInvitation(invitationCode, this));
 }
 
-CheckinSharePage::CheckinSharePage(ProviderContainer& container, TavixCheckinRecord record, QWidget* parent)
-    : QWidget(parent), container_(container), record_(std::move(record)), owner_(*container.read(currentUserIdProvider)) {
+CheckinSharePage::CheckinSharePage(ProviderContainer& container, TavixCheckinRecord record, QWidget* origin,
+                                   QWidget* parent)
+    : QWidget(parent),
+      container_(container),
+      record_(std::move(record)),
+      owner_(*container.read(currentUserIdProvider)),
+      origin_(origin) {
     setObjectName(QStringLiteral("checkin-share-page"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -277,6 +284,17 @@ void CheckinSharePage::retry() {
     container_.invalidate(checkinMilestoneProvider(CheckinMilestoneKey{record_.checkinId, record_.recordId}));
     container_.invalidate(checkinShareUsernameProvider);
     container_.invalidate(myInvitationCodeProvider);
+}
+
+void CheckinSharePage::openProfile() {
+    RouterView* view = RouterView::of(origin_ ? origin_.data() : this);
+    if (!view) {
+        return;
+    }
+    // The share page lies over the routed pages: it closes so that the profile shows.
+    AppRouter& router = view->router();
+    dismissAppDialog(this);
+    router.push(QStringLiteral("/profile"));
 }
 
 void CheckinSharePage::render() {
@@ -317,12 +335,26 @@ void CheckinSharePage::render() {
     } else {
         auto* box = new QWidget;
         auto* column = new QVBoxLayout(box);
-        auto* text = new QLabel(appInlineText(this, "暂时无法获取打卡成就或邀请信息，请重试", "暫時無法取得打卡成就或邀請資訊，請重試",
-                                              "Unable to load your check-in milestone or invitation details. Please try again."));
+        // Without a user name a retry cannot help: the page says so and leads to the profile, where it is set.
+        const bool nameMissing = checkinShareUsernameMissing(name);
+        auto* text = new QLabel(
+            nameMissing ? appInlineText(this, "你的账号还没有用户名。设置用户名后，就能生成打卡纪念卡。",
+                                        "你的帳號還沒有用戶名。設定用戶名後，就能產生打卡紀念卡。",
+                                        "Your account has no username yet. Set one to create your check-in card.")
+                        : appInlineText(this, "暂时无法获取打卡成就或邀请信息，请重试", "暫時無法取得打卡成就或邀請資訊，請重試",
+                                        "Unable to load your check-in milestone or invitation details. Please try again."));
+        text->setObjectName(QStringLiteral("checkin-share-unavailable"));
         text->setWordWrap(true);
         text->setAlignment(Qt::AlignCenter);
         column->addStretch(1);
         column->addWidget(text);
+        if (nameMissing) {
+            auto* setName = new QPushButton(appInlineText(this, "设置用户名", "設定用戶名", "Set username"));
+            setName->setObjectName(QStringLiteral("checkin-share-set-username"));
+            setName->setProperty("buttonRole", QStringLiteral("outlined"));
+            connect(setName, &QPushButton::clicked, this, [this] { openProfile(); });
+            column->addWidget(setName, 0, Qt::AlignHCenter);
+        }
         auto* again = new QPushButton(appInlineText(this, "重试", "重試", "Retry"));
         again->setObjectName(QStringLiteral("retry-checkin-share"));
         again->setFlat(true);
@@ -388,7 +420,9 @@ QCoro::Task<> CheckinSharePage::save() {
 
 void openCheckinSharePage(QWidget* context, ProviderContainer& container, const TavixCheckinRecord& record) {
     ProviderContainer* owner = &container;
-    pushAppPage(context, [owner, record] { return new CheckinSharePage(*owner, record); }).then([](std::optional<QVariant>) {});
+    QPointer<QWidget> origin(context);
+    pushAppPage(context, [owner, record, origin] { return new CheckinSharePage(*owner, record, origin); })
+        .then([](std::optional<QVariant>) {});
 }
 
 }  // namespace verdane

@@ -8,6 +8,7 @@
 #include "features/tavix/domain/entities/tavix_entities.h"
 
 #include <QCoroTask>
+#include <QPointer>
 #include <QWidget>
 
 namespace verdane {
@@ -33,7 +34,9 @@ QWidget* makeCheckinPosterInvitation(const QString& invitationCode, QWidget* con
 class CheckinSharePage : public QWidget {
     Q_OBJECT
 public:
-    CheckinSharePage(ProviderContainer& container, TavixCheckinRecord record, QWidget* parent = nullptr);
+    // `origin` is the routed page the share page was opened from: the profile is opened from there.
+    CheckinSharePage(ProviderContainer& container, TavixCheckinRecord record, QWidget* origin = nullptr,
+                     QWidget* parent = nullptr);
     QCoro::Task<> save();
     ShareCanvas* canvas() const { return canvas_; }
     bool ready() const { return canvas_ != nullptr; }
@@ -41,11 +44,13 @@ public:
 private:
     void render();
     void retry();
+    void openProfile();
     bool ownerSignedIn() const;
 
     ProviderContainer& container_;
     TavixCheckinRecord record_;
     QString owner_;
+    QPointer<QWidget> origin_;
     bool saving_ = false;
     ShareCanvas* canvas_ = nullptr;
     QWidget* body_ = nullptr;

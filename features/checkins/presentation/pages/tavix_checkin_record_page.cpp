@@ -177,7 +177,7 @@ void TavixCheckinRecordPage::render() {
             auto* headingLayout = new QVBoxLayout(heading);
             headingLayout->setContentsMargins(0, 0, 0, 0);
             auto* row = new QHBoxLayout;
-            row->addWidget(new CheckinIcon(container_, record.checkinId, std::nullopt, 28, AppTheme::of(this)->scheme.primary));
+            row->addWidget(checkinIconInCircle(container_, record.checkinId, 26, AppTheme::of(this)->scheme.primary));
             auto* names = new QVBoxLayout;
             names->addWidget(checkinSectionLabel(record.checkinName, true));
             names->addWidget(checkinSectionLabel(formatTavixDateTime(texts, record.submittedAt)));

@@ -11,6 +11,29 @@
 namespace verdane {
 namespace {
 
+// A disc in the theme's primary container colour behind a check-in's icon.
+class CheckinIconDisc : public QWidget {
+public:
+    CheckinIconDisc(ProviderContainer& container, qint64 checkinId, double iconSize, std::optional<QColor> fallbackColor,
+                    QWidget* parent)
+        : QWidget(parent) {
+        const int side = int(iconSize * 1.75 + 0.5);
+        setFixedSize(side, side);
+        auto* layout = new QHBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(new CheckinIcon(container, checkinId, std::nullopt, iconSize, fallbackColor), 0, Qt::AlignCenter);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(AppTheme::of(this)->scheme.primaryContainer);
+        painter.drawEllipse(QRectF(rect()));
+    }
+};
+
 // Swaps in the agent icon once the definition names its agent.
 class CheckinAgentIcon : public QWidget {
 public:
@@ -94,6 +117,11 @@ QWidget* checkinFeedbackIcon(ProviderContainer& container, qint64 checkinId, std
 
 QWidget* checkinAdviceIcon(ProviderContainer& container, qint64 checkinId, double size, QWidget* parent) {
     return new CheckinAgentIcon(container, checkinId, false, std::nullopt, size, parent);
+}
+
+QWidget* checkinIconInCircle(ProviderContainer& container, qint64 checkinId, double iconSize,
+                             std::optional<QColor> fallbackColor, QWidget* parent) {
+    return new CheckinIconDisc(container, checkinId, iconSize, fallbackColor, parent);
 }
 
 }  // namespace verdane

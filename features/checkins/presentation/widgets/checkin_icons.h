@@ -33,6 +33,10 @@ private:
     ProviderSubscription appearance_;
 };
 
+// A check-in's icon on a disc, as cards and headings show it.
+QWidget* checkinIconInCircle(ProviderContainer& container, qint64 checkinId, double iconSize = 24,
+                             std::optional<QColor> fallbackColor = std::nullopt, QWidget* parent = nullptr);
+
 // The feedback agent's icon of a check-in; the agent icon's default until both are known.
 QWidget* checkinFeedbackIcon(ProviderContainer& container, qint64 checkinId, std::optional<QColor> color = std::nullopt,
                              double size = 20, QWidget* parent = nullptr);

@@ -12,7 +12,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace verdane {
@@ -67,9 +66,8 @@ void AiFeedbackHistoryPage::setListParams(bool first) {
 
 QWidget* AiFeedbackHistoryPage::itemView(const Json& item) {
     const QString caseId = aiFeedbackHistoryText(item, "caseId");
-    auto* card = new QPushButton;
+    auto* card = new CourseServiceTapArea;
     card->setObjectName(QStringLiteral("ai-feedback-history-") + caseId);
-    card->setFlat(true);
     auto* row = new QHBoxLayout(card);
     auto* texts = new QVBoxLayout;
     auto* complaint = courseServiceLabel(aiFeedbackHistoryText(item, "complaint"));
@@ -83,9 +81,9 @@ QWidget* AiFeedbackHistoryPage::itemView(const Json& item) {
     setAppTextStyle(status, AppTextStyle::bodySmall);
     texts->addWidget(status);
     row->addLayout(texts, 1);
-    row->addWidget(new QLabel(QStringLiteral("›")));
+    row->addWidget(courseServiceChevron(this), 0, Qt::AlignVCenter);
     ProviderContainer* container = &container_;
-    connect(card, &QPushButton::clicked, this, [this, container, caseId] {
+    connect(card, &CourseServiceTapArea::clicked, this, [this, container, caseId] {
         pushAppPage(this, AiFeedbackPage::forCase(*container, caseId)).then([] {});
     });
     return courseServiceCard(card);

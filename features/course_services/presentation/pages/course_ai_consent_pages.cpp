@@ -12,6 +12,7 @@
 #include "features/course_services/application/course_service_providers.h"
 #include "features/course_services/domain/service_points_rules.h"
 #include "features/course_services/presentation/widgets/course_service_views.h"
+#include "features/tavix/presentation/widgets/tavix_ui.h"
 
 #include <QDateTime>
 #include <QGuiApplication>
@@ -126,8 +127,7 @@ void CourseAiConsentsPage::sync() {
                                             QStringLiteral("course-ai-consents-empty")));
     }
     for (const CourseAiConsent& consent : s.consents) {
-        auto* card = new QPushButton;
-        card->setFlat(true);
+        auto* card = new CourseServiceTapArea;
         card->setObjectName(QStringLiteral("course-ai-consent-") + consent.id());
         auto* row = new QHBoxLayout(card);
         row->addWidget(consentIcon(this, consent.taskType() == QLatin1String("ASSIGNMENT") ? kAssignmentGlyph : kSummaryGlyph),
@@ -138,9 +138,9 @@ void CourseAiConsentsPage::sync() {
         texts->addWidget(title);
         texts->addWidget(courseServiceLabel(v149TextOf(this, consent.statusLabel())));
         row->addLayout(texts, 1);
-        row->addWidget(new QLabel(QStringLiteral("›")));
+        row->addWidget(courseServiceChevron(this), 0, Qt::AlignVCenter);
         const QString id = consent.id();
-        connect(card, &QPushButton::clicked, this, [this, id] { open(id).then([] {}); });
+        connect(card, &CourseServiceTapArea::clicked, this, [this, id] { open(id).then([] {}); });
         body_->addWidget(courseServiceCard(card));
     }
     if (!s.last) {
@@ -202,9 +202,29 @@ QCoro::Task<bool> CourseAiConsentPage::askDecline() {
     co_return co_await std::move(asking);
 }
 
+namespace {
+
+bool consentSameButBusy(const CourseAiConsentState& a, const CourseAiConsentState& b) {
+    // The error panel's retry comes and goes with the flag: a failure shown is built anew.
+    return !a.failure && !b.failure && a.consent == b.consent && a.quote == b.quote && a.record == b.record;
+}
+
+}  // namespace
+
 void CourseAiConsentPage::sync() {
     const CourseAiConsentState& s = controller_->state();
     CourseAiConsentController* controller = controller_.get();
+    if (built_ && consentSameButBusy(*built_, s)) {
+        for (const auto& [button, ready] : busyButtons_) {
+            if (button) {
+                button->setEnabled(ready && !s.busy);
+            }
+        }
+        built_ = s;
+        return;
+    }
+    built_ = s;
+    busyButtons_.clear();
     clearConsentLayout(body_);
     if (s.failure) {
         std::function<void()> retry;
@@ -221,6 +241,7 @@ void CourseAiConsentPage::sync() {
         auto* recover = consentButton(v149TextOf(this, rejected ? QStringLiteral("reviewLatest") : QStringLiteral("recover")),
                                       QStringLiteral("course-ai-consent-recover"));
         recover->setEnabled(!s.busy);
+        busyButtons_.emplace_back(recover, true);
         connect(recover, &QPushButton::clicked, this, [controller] { controller->recover().then([] {}); });
         column->addWidget(recover, 0, Qt::AlignLeft);
         body_->addWidget(courseServiceCard(card, QStringLiteral("course-ai-consent-record")));
@@ -244,12 +265,14 @@ void CourseAiConsentPage::sync() {
             column->addWidget(courseServiceLabel(*consent.agentName()));
         }
         auto* chips = new QHBoxLayout;
-        auto* status = courseServiceLabel(v149TextOf(this, consent.statusLabel()), QStringLiteral("course-ai-consent-status"));
-        status->setProperty("chip", true);
-        status->setWordWrap(false);
+        auto* status = TavixStatusChip::primary(v149TextOf(this, consent.statusLabel()));
+        status->setObjectName(QStringLiteral("course-ai-consent-status"));
         chips->addWidget(status);
         if (consent.requiredVipLevel() > 0) {
-            chips->addWidget(courseServiceLabel(v149TextOf(this, QStringLiteral("vip"), {QString::number(consent.requiredVipLevel())})));
+            auto* vip = TavixStatusChip::primary(
+                v149TextOf(this, QStringLiteral("vip"), {QString::number(consent.requiredVipLevel())}));
+            vip->setObjectName(QStringLiteral("course-ai-consent-vip"));
+            chips->addWidget(vip);
         }
         chips->addStretch(1);
         column->addLayout(chips);
@@ -265,6 +288,7 @@ void CourseAiConsentPage::sync() {
             auto* price = consentButton(v149TextOf(this, QStringLiteral("viewPrice")), QStringLiteral("course-ai-consent-view-price"));
             price->setIcon(verdaneGlyphIcon(kReceiptGlyph, AppTheme::of(this)->scheme.primary, 18));
             price->setEnabled(!s.busy);
+            busyButtons_.emplace_back(price, true);
             connect(price, &QPushButton::clicked, this, [controller] { controller->getQuote().then([] {}); });
             body_->addWidget(price, 0, Qt::AlignLeft);
             if (s.quote) {
@@ -283,6 +307,7 @@ void CourseAiConsentPage::sync() {
                 }
                 auto* accept = consentButton(v149TextOf(this, QStringLiteral("acceptPrice")), QStringLiteral("course-ai-consent-accept"), true);
                 accept->setEnabled(!s.busy && quote.sufficient());
+                busyButtons_.emplace_back(accept, quote.sufficient());
                 connect(accept, &QPushButton::clicked, this, [this, controller] {
                     controller->confirm([this] { return askAccept(); }).then([] {});
                 });
@@ -291,6 +316,7 @@ void CourseAiConsentPage::sync() {
             }
             auto* decline = consentButton(v149TextOf(this, QStringLiteral("decline")), QStringLiteral("course-ai-consent-decline"));
             decline->setEnabled(!s.busy);
+            busyButtons_.emplace_back(decline, true);
             connect(decline, &QPushButton::clicked, this, [this, controller] {
                 controller->decline([this] { return askDecline(); }).then([] {});
             });

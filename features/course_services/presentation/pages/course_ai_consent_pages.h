@@ -6,10 +6,15 @@
 #include "features/course_services/application/course_ai_consent_controllers.h"
 
 #include <QCoroTask>
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
 
+class QPushButton;
 class QVBoxLayout;
 
 namespace verdane {
@@ -43,6 +48,12 @@ private:
 
     std::unique_ptr<CourseAiConsentController> controller_;
     QVBoxLayout* body_ = nullptr;
+    // The state the body was last built for, and its buttons that only the
+    // busy flag turns off (true: enabled when not busy). An action's dialog
+    // opens right after the flag is set, over a picture of the page taken at
+    // once: a body built anew then would not have been shown yet.
+    std::optional<CourseAiConsentState> built_;
+    std::vector<std::pair<QPointer<QPushButton>, bool>> busyButtons_;
 };
 
 }  // namespace verdane

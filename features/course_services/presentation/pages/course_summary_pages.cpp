@@ -14,6 +14,7 @@
 #include "features/course_services/application/course_summary_providers.h"
 #include "features/course_services/domain/course_summary_rules.h"
 #include "features/course_services/presentation/pages/course_summary_poster_page.h"
+#include "features/course_services/presentation/widgets/course_service_filled_glyph.h"
 #include "features/course_services/presentation/widgets/course_service_views.h"
 #include "features/course_services/presentation/widgets/course_summary_document.h"
 #include "features/course_services/presentation/widgets/course_summary_metadata.h"
@@ -31,6 +32,7 @@ constexpr char32_t kSummaryCardGlyph = 0xE8D2;
 constexpr char32_t kBookmarkGlyph = 0xE866;
 constexpr char32_t kBookmarkBorderGlyph = 0xE867;
 constexpr char32_t kShareGlyph = 0xE80D;
+constexpr char32_t kCheckGlyph = 0xE5CA;
 
 void clearSummaryPage(QLayout* layout) {
     while (QLayoutItem* item = layout->takeAt(0)) {
@@ -86,6 +88,11 @@ void CourseSummariesPage::sync() {
     chip->setObjectName(QStringLiteral("course-summaries-favorites"));
     chip->setCheckable(true);
     chip->setChecked(favoritesOnly_);
+    // A filter chip: outlined, filled and ticked while it filters.
+    chip->setProperty("buttonRole", QStringLiteral("outlined"));
+    if (favoritesOnly_) {
+        chip->setIcon(verdaneGlyphIcon(kCheckGlyph, AppTheme::of(this)->scheme.onPrimaryContainer, 18));
+    }
     connect(chip, &QPushButton::toggled, this, [this](bool on) { QMetaObject::invokeMethod(this, [this, on] { setFavoritesOnly(on); }, Qt::QueuedConnection); });
     body_->addWidget(chip, 0, Qt::AlignLeft);
     const AsyncValue<QSet<QString>>& favorites = container_.read(courseSummaryFavoritesProvider)->state();
@@ -105,8 +112,7 @@ void CourseSummariesPage::sync() {
                     continue;
                 }
                 ++shown;
-                auto* card = new QPushButton;
-                card->setFlat(true);
+                auto* card = new CourseServiceTapArea;
                 card->setObjectName(QStringLiteral("course-summary-card-") + summaryIdOf(summary));
                 auto* row = new QHBoxLayout(card);
                 auto* icon = new QLabel;
@@ -120,10 +126,10 @@ void CourseSummariesPage::sync() {
                 setAppTextStyle(subtitle, AppTextStyle::bodySmall);
                 texts->addWidget(subtitle);
                 row->addLayout(texts, 1);
-                row->addWidget(new QLabel(QStringLiteral("›")));
+                row->addWidget(courseServiceChevron(this), 0, Qt::AlignVCenter);
                 ProviderContainer* container = &container_;
                 const QString id = summaryIdOf(summary);
-                connect(card, &QPushButton::clicked, this, [this, container, id] {
+                connect(card, &CourseServiceTapArea::clicked, this, [this, container, id] {
                     pushAppPage(this, new CourseSummaryDetailPage(*container, id)).then([] {});
                 });
                 body_->addWidget(courseServiceCard(card));
@@ -204,8 +210,9 @@ void CourseSummaryDetailPage::sync() {
     const AsyncValue<QSet<QString>>& favorites = container_.read(courseSummaryFavoritesProvider)->state();
     const bool isFavorite = favorites.hasValue() && favorites.value().contains(summaryId_);
     auto* bookmark = static_cast<QToolButton*>(bookmark_);
-    bookmark->setIcon(verdaneGlyphIcon(isFavorite ? kBookmarkGlyph : kBookmarkBorderGlyph,
-                                       AppTheme::of(this)->scheme.primary, 22));
+    const QColor primary = AppTheme::of(this)->scheme.primary;
+    bookmark->setIcon(isFavorite ? courseServiceFilledGlyphIcon(kBookmarkGlyph, primary, 22)
+                                 : verdaneGlyphIcon(kBookmarkBorderGlyph, primary, 22));
     bookmark->setProperty("favorite", isFavorite);
     bookmark->setEnabled(!changing_ && cachedValueOrNull(value) && favorites.hasValue());
     ProviderContainer* container = &container_;

@@ -24,6 +24,7 @@
 namespace verdane {
 namespace {
 
+constexpr int kServicePointsMaxWidth = 800;
 constexpr char32_t kVolunteerGlyph = 0xEA70;
 constexpr char32_t kHistoryGlyph = 0xE889;
 
@@ -54,7 +55,13 @@ ServicePointsPage::ServicePointsPage(ProviderContainer& container, QWidget* pare
     auto* totalColumn = new QVBoxLayout(total_);
     totalColumn->setContentsMargins(0, 0, 0, 0);
     setListParams(true);
-    page->addWidget(list_, 1);
+    // The ledger is at most 800 wide, centred in the pane.
+    list_->setMaximumWidth(kServicePointsMaxWidth);
+    auto* centred = new QHBoxLayout;
+    centred->addStretch(1);
+    centred->addWidget(list_, 100);
+    centred->addStretch(1);
+    page->addLayout(centred, 1);
     totalWatch_ = container_.listen(servicePointsProvider, [this] { renderTotal(); });
     counterWatch_ = container_.listen(servicePointsRefreshProvider, [this] { setListParams(false); });
     renderTotal();

@@ -200,7 +200,7 @@ QWidget* TeamSummariesPage::historyItem(const Json& item) {
     texts->addWidget(name);
     texts->addWidget(courseServiceLabel(courseServiceTextOf(this, teamSummariesText(item, "status"))));
     row->addLayout(texts, 1);
-    row->addWidget(new QLabel(QStringLiteral("›")));
+    row->addWidget(courseServiceChevron(this), 0, Qt::AlignVCenter);
     ProviderContainer* container = &container_;
     connect(card, &CourseServiceTapArea::clicked, this, [this, container, submissionId] {
         pushAppPage(this, new TeamSummaryPage(*container, std::nullopt, submissionId)).then([] {});

@@ -5,6 +5,8 @@
 #include "core/localization/app_localizations.h"
 #include "core/localization/topic_texts.h"
 #include "core/widgets/controls/app_adaptive_controls.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/icons/verdane_glyph_icon.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -53,6 +55,15 @@ QWidget* courseServiceCard(QWidget* child, const QString& name) {
         card->setObjectName(name);
     }
     return card;
+}
+
+QLabel* courseServiceChevron(const QWidget* context) {
+    constexpr int size = 20;
+    auto* chevron = new QLabel;
+    chevron->setObjectName(QStringLiteral("course-service-chevron"));
+    chevron->setPixmap(
+        verdaneGlyphIcon(chevronRightCodePoint, AppTheme::of(context)->scheme.onSurfaceVariant, size).pixmap(size, size));
+    return chevron;
 }
 
 CourseServiceTapArea::CourseServiceTapArea(QWidget* parent) : QWidget(parent) {

@@ -22,6 +22,8 @@ QVBoxLayout* courseServiceScrollingColumn(QVBoxLayout* page, int maxWidth);
 QLabel* courseServiceLabel(const QString& text, const QString& name = {});
 // A rounded card around `child`.
 QWidget* courseServiceCard(QWidget* child, const QString& name = {});
+// The chevron that ends a card leading to another page, in the muted colour of `context`'s theme.
+QLabel* courseServiceChevron(const QWidget* context);
 
 // A tappable area whose size is that of its layout (a push button would size
 // itself by its own text and clip the rows laid inside it): a click, Enter or

@@ -7,7 +7,9 @@
 #include "core/localization/app_inline_text.h"
 #include "core/localization/course_time.h"
 #include "core/messages/feature_message.h"
+#include "core/theme/app_theme.h"
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
+#include "core/widgets/icons/verdane_glyph_icon.h"
 #include "core/widgets/markdown/practice_markdown.h"
 #include "core/widgets/paged_list/quiet_read_placeholder.h"
 #include "core/widgets/refresh/app_refresh_app_bar.h"
@@ -21,6 +23,7 @@
 #include "features/courses/presentation/push_practice_page.h"
 #include "features/courses/presentation/widgets/course_compare_dialog.h"
 #include "features/courses/presentation/widgets/course_page_kit.h"
+#include "features/courses/presentation/widgets/course_submission_card.h"
 #include "features/practice/presentation/widgets/calendar_select_field.h"
 #include "features/profile/application/profile_controller.h"
 #include "features/profile/application/profile_providers.h"
@@ -219,6 +222,7 @@ void CourseAssignmentPage::addAnswerBlock(QVBoxLayout* column) {
                                        : appFeatureText(this, QStringLiteral("新增一次提交"));
     auto* send = new QPushButton(label);
     send->setObjectName(QStringLiteral("course-assignment-send"));
+    send->setIcon(verdaneGlyphIcon(courseGlyph::send, AppTheme::of(this)->scheme.primary, 18));
     send->setEnabled(!s.submitting && s.revisionConfirmed && (s.pending || validation.isValid()));
     connect(send, &QPushButton::clicked, this, [this] { submit().then([] {}); });
     column->addWidget(send, 0, Qt::AlignLeft);
@@ -247,8 +251,8 @@ void CourseAssignmentPage::addHistory(QVBoxLayout* column) {
         }
         ++shown;
         const QString submissionId = courseItemText(entry, "submissionId");
-        auto* card = new TavixSubmissionRecordCard(
-            TavixSubmission::fromJson(entry),
+        auto* card = courseSubmissionCard(
+            entry, courseItemText(entry, "termName"),
             [this, submissionId] {
                 ProviderContainer& container = container_;
                 const qint64 courseId = courseId_;
@@ -256,7 +260,7 @@ void CourseAssignmentPage::addHistory(QVBoxLayout* column) {
                     return static_cast<QWidget*>(new CourseSubmissionPage(container, courseId, submissionId));
                 }).then([](QVariant) {});
             },
-            courseItemText(entry, "termName"));
+            this);
         card->setObjectName(QStringLiteral("course-assignment-submission"));
         column->addWidget(card);
     }
@@ -264,6 +268,7 @@ void CourseAssignmentPage::addHistory(QVBoxLayout* column) {
         auto* compare = new QPushButton(appFeatureText(this, QStringLiteral("选择两次提交对比")));
         compare->setObjectName(QStringLiteral("course-assignment-compare"));
         compare->setFlat(true);
+        compare->setIcon(verdaneGlyphIcon(courseGlyph::compare, AppTheme::of(this)->scheme.primary, 18));
         connect(compare, &QPushButton::clicked, this, [this] { this->compare().then([] {}); });
         column->addWidget(compare, 0, Qt::AlignLeft);
     }

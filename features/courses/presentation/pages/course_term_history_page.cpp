@@ -10,7 +10,7 @@
 #include "features/courses/presentation/pages/course_submission_page.h"
 #include "features/courses/presentation/push_practice_page.h"
 #include "features/courses/presentation/widgets/course_page_kit.h"
-#include "features/tavix/domain/entities/tavix_entities.h"
+#include "features/courses/presentation/widgets/course_submission_card.h"
 #include "features/tavix/presentation/widgets/tavix_record_summary_card.h"
 #include "features/tavix/presentation/widgets/tavix_ui.h"
 
@@ -121,14 +121,14 @@ QWidget* CourseTermHistoryPage::row(const CourseListEntry& entry) {
     const QString id = courseItemText(submission, "submissionId");
     ProviderContainer& container = container_;
     const qint64 courseId = courseId_;
-    auto* card = new TavixSubmissionRecordCard(
-        TavixSubmission::fromJson(submission),
+    auto* card = courseSubmissionCard(
+        submission, courseItemText(submission, "assignmentName"),
         [this, &container, courseId, id] {
             pushPracticePage(this, [&container, courseId, id]() {
                 return static_cast<QWidget*>(new CourseSubmissionPage(container, courseId, id));
             }).then([](QVariant) {});
         },
-        courseItemText(submission, "assignmentName"));
+        this);
     card->setObjectName(QStringLiteral("course-term-history-entry"));
     return card;
 }

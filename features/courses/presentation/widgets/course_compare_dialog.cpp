@@ -1,9 +1,9 @@
 #include "features/courses/presentation/widgets/course_compare_dialog.h"
 
 #include "core/localization/app_inline_text.h"
-#include "core/messages/feature_message.h"
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
 #include "features/courses/domain/course_rules.h"
+#include "features/courses/domain/course_submission_rules.h"
 #include "features/courses/presentation/widgets/course_page_kit.h"
 #include "features/practice/presentation/widgets/calendar_select_field.h"
 
@@ -20,9 +20,8 @@ QString compareEntryId(const Json& entry) {
 
 QString compareEntryLabel(const AppLocalizations& texts, const Json& entry) {
     const Json attempt = entry.value("attemptNo", Json());
-    return featureMessage(texts, QStringLiteral("{p0} · 第 {p1} 次"),
-                          {MessageArgument(courseItemText(entry, "termName")),
-                           MessageArgument(attempt.is_number() ? courseNumberText(attempt) : QString())});
+    return courseAttemptTitle(texts, {courseItemText(entry, "termName")},
+                              attempt.is_number() ? courseNumberText(attempt) : QString());
 }
 
 }  // namespace

@@ -99,6 +99,7 @@ inline constexpr char32_t expandMore = 0xE5CF;
 inline constexpr char32_t expandLess = 0xE5CE;
 inline constexpr char32_t replay = 0xE042;
 inline constexpr char32_t compare = 0xE915;
+inline constexpr char32_t send = 0xE163;
 inline constexpr char32_t review = 0xE8AF;
 inline constexpr char32_t help = 0xE8FD;
 }  // namespace courseGlyph

@@ -58,10 +58,9 @@ CourseSubmissionBody::CourseSubmissionBody(ProviderContainer& container, const Q
     const AppLocalizations& texts = texts_;
     const Json& s = submission_;
 
-    auto* title = new QLabel(featureMessage(texts, QStringLiteral("{p0} · {p1} · 第 {p2} 次"),
-                                            {MessageArgument(submissionValueText(s, "assignmentName")),
-                                             MessageArgument(submissionValueText(s, "termName")),
-                                             MessageArgument(submissionValueText(s, "attemptNo"))}));
+    auto* title = new QLabel(courseAttemptTitle(
+        texts, {submissionValueText(s, "assignmentName"), submissionValueText(s, "termName")},
+        submissionValueText(s, "attemptNo")));
     title->setObjectName(QStringLiteral("course-submission-title"));
     title->setWordWrap(true);
     setAppTextStyle(title, AppTextStyle::titleLarge, AppTextStyleChange{.weight = 700});

@@ -2,6 +2,7 @@
 // routes open their pages, and pictures of each page for a reviewer go to
 // build/gallery in the light and dark presets.
 #include "core/navigation/router_view.h"
+#include "core/theme/app_theme.h"
 #include "features/checkins/application/checkin_editor_controller.h"
 #include "features/checkins/presentation/pages/checkin_editor_page.h"
 #include "features/checkins/presentation/pages/checkin_history_pages.h"
@@ -16,6 +17,7 @@
 
 #include <QLabel>
 #include <QListView>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -173,6 +175,83 @@ TEST_F(CheckinPagesGalleryTest, TheMementoIsSavedAt1080By1620WhateverThePreview)
     picture(QStringLiteral("share"));
     const QString folder = galleryFolder();
     EXPECT_TRUE(image.save(folder + QStringLiteral("/checkins-share-image.jpg"), "JPG"));
+}
+
+// The history's category cards are rounded like the app's other cards, with
+// the check-in's icon on a disc; the empty reports list shows the support
+// glyph of the icon font, not a system icon.
+TEST_F(CheckinPagesTest, HistoryCardsAndTheEmptyReportsListTakeTheAppsLook) {
+    show();
+    const AppColorScheme& scheme = AppTheme::of(root.get())->scheme;
+    TavixCheckinHistoryPage* history = go<TavixCheckinHistoryPage>(QStringLiteral("/practice/checkins/history"));
+    QWidget* card = shownChild<QWidget>(history, QStringLiteral("checkin-history-category"));
+    ASSERT_TRUE(card);
+    ASSERT_TRUE(viewsSettled());
+    const QImage face = card->grab().toImage();
+    // A square frame draws its corner as its edge; a rounded card leaves the corner out.
+    EXPECT_NE(face.pixelColor(0, 0), face.pixelColor(0, face.height() / 2)) << "a rounded corner";
+    // The disc shows beside the glyph, on the card's starting side.
+    bool disc = false;
+    for (int x = 0; x < face.width() / 3 && !disc; ++x) {
+        disc = face.pixelColor(x, face.height() / 2) == scheme.primaryContainer;
+    }
+    EXPECT_TRUE(disc);
+
+    TavixFeedbackTicketsPage* tickets = go<TavixFeedbackTicketsPage>(QStringLiteral("/practice/feedback"));
+    auto* icon = shownChild<QLabel>(tickets, QStringLiteral("tavix-empty-icon"));
+    ASSERT_TRUE(icon);
+    const QImage glyph = icon->pixmap().toImage();
+    int outlined = 0;
+    for (int y = 0; y < glyph.height(); ++y) {
+        for (int x = 0; x < glyph.width(); ++x) {
+            const QColor pixel = glyph.pixelColor(x, y);
+            outlined += pixel.alpha() == 255 && pixel.rgb() == scheme.outline.rgb();
+        }
+    }
+    EXPECT_GT(outlined, 50) << "the glyph in the outline colour";
+}
+
+// An account registered by SMS has no user name: its share page says what is
+// missing and leads to the profile instead of asking for retries; once a name
+// is set, the card is made.
+TEST_F(CheckinPagesTest, AnAccountWithoutAUserNameIsLedToSetOneBeforeSharing) {
+    show();
+    auto setUsername = [&](const Json& name) {
+        Json profile = service().state(QStringLiteral("profile"));
+        if (!profile.is_object()) {
+            profile = Json::object();
+        }
+        profile["u1"]["fields"]["username"] = name;
+        service().setState(QStringLiteral("profile"), profile);
+    };
+    auto openShare = [&]() -> CheckinSharePage* {
+        TavixCheckinRecordPage* record = go<TavixCheckinRecordPage>(QStringLiteral("/practice/checkin-records/r-1"));
+        auto* share = shownChild<QWidget>(record, QStringLiteral("share-checkin-record"));
+        if (!share) {
+            return nullptr;
+        }
+        QTest::mouseClick(share, Qt::LeftButton);
+        CheckinSharePage* page = nullptr;
+        spinUntil([&] { return (page = root->findChild<CheckinSharePage*>()) && page->isVisible(); });
+        return page;
+    };
+    setUsername(nullptr);
+    QPointer<CheckinSharePage> page = openShare();
+    ASSERT_TRUE(page);
+    auto* setName = shownChild<QPushButton>(page, QStringLiteral("checkin-share-set-username"));
+    ASSERT_TRUE(setName);
+    EXPECT_FALSE(page->ready());
+    EXPECT_EQ(shownChild<QLabel>(page, QStringLiteral("checkin-share-unavailable"))->text(),
+              QStringLiteral("你的账号还没有用户名。设置用户名后，就能生成打卡纪念卡。"));
+    QTest::mouseClick(setName, Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return container().read(goRouterProvider)->path() == QStringLiteral("/profile"); }));
+    ASSERT_TRUE(spinUntil([&] { return !page || !page->isVisible(); })) << "the share page closed over the profile";
+    ASSERT_TRUE(viewsSettled());
+
+    setUsername("Lin");
+    page = openShare();
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(spinUntil([&] { return page->ready(); }, 15000));
 }
 
 }  // namespace

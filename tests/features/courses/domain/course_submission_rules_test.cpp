@@ -36,6 +36,29 @@ TEST(ComparisonValueText, WritesEachKindOfValueInTheAppLanguage) {
     }
 }
 
+TEST(CourseAttemptTitle, LeavesOutBlankNamesInEveryLanguage) {
+    struct Case {
+        const char* language;
+        QStringList names;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"zh_CN", {"第一周心得", "2026 春季"}, "第一周心得 · 2026 春季 · 第 2 次"},
+        {"zh_CN", {"第一周心得", ""}, "第一周心得 · 第 2 次"},
+        {"zh_CN", {"", "2026 春季"}, "2026 春季 · 第 2 次"},
+        {"zh_CN", {"  ", ""}, "第 2 次"},
+        {"zh_CN", {}, "第 2 次"},
+        {"zh_TW", {"第一週心得", ""}, "第一週心得 · 第 2 次"},
+        {"en", {"Week one", "Spring"}, "Week one · Spring · attempt 2"},
+        {"en", {"Week one", " "}, "Week one · attempt 2"},
+        {"en", {""}, "Attempt 2"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(courseAttemptTitle(catalogueFor(c.language), c.names, QStringLiteral("2")), c.expected)
+            << c.language << " " << c.names.join('|').toStdString();
+    }
+}
+
 TEST(ComparisonSides, ShowInFullOnlyWithATextStatusAndAnObjectSnapshot) {
     struct Case {
         Json side;

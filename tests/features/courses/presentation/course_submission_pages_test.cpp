@@ -104,6 +104,51 @@ TEST_F(CourseSubmissionPagesTest, TheSubmissionPageTitlesItsAttemptAndNamesAnUnk
     EXPECT_FALSE(service().requests(QStringLiteral("GET"), QStringLiteral("/api/courses/12/submissions/sub%201%2Fa")).isEmpty());
 }
 
+// A submission reads one time wherever it is listed: its own page, the
+// assignment's history and the term's history all write it at UTC+8.
+TEST_F(CourseSubmissionPagesTest, OneSubmissionReadsTheSameTimeOnItsPageAndInBothHistories) {
+    seed(Json::array({seededSubmission("sub-1", 1, "第一次")}));
+    const QString time = QStringLiteral("2026/1/1 06:13");
+    auto cardTitles = [](const QWidget* page, const QString& name) {
+        QStringList titles;
+        for (const auto* card : page->findChildren<TavixRecordSummaryCard*>(name)) {
+            titles << card->title();
+        }
+        return titles;
+    };
+    auto* submission = place(new CourseSubmissionPage(container(), 12, QStringLiteral("sub-1")));
+    ASSERT_TRUE(spinUntil([&] { return !texts(submission, QStringLiteral("course-submission-status")).isEmpty(); }));
+    EXPECT_EQ(texts(submission, QStringLiteral("course-submission-status")), QStringList{"成绩已公布 · " + time});
+    window_.reset();
+
+    auto* assignment = place(new CourseAssignmentPage(container(), 12, 4, 7, 31));
+    ASSERT_TRUE(spinUntil([&] { return !cardTitles(assignment, QStringLiteral("course-assignment-submission")).isEmpty(); }));
+    EXPECT_EQ(cardTitles(assignment, QStringLiteral("course-assignment-submission")), QStringList{time});
+    window_.reset();
+
+    auto* history = place(new CourseTermHistoryPage(container(), 12, 4, 31, QStringLiteral("正念入门")));
+    ASSERT_TRUE(spinUntil([&] { return !cardTitles(history, QStringLiteral("course-term-history-entry")).isEmpty(); }));
+    EXPECT_EQ(cardTitles(history, QStringLiteral("course-term-history-entry")), QStringList{time});
+}
+
+// Without a term name neither the title nor the compare choice shows an empty
+// part between separators.
+TEST_F(CourseSubmissionPagesTest, AnEntryWithoutATermNameLeavesNoEmptyPartInItsTitles) {
+    Json first = seededSubmission("sub-1", 1, "第一次");
+    first.erase("termName");
+    Json second = seededSubmission("sub-2", 2, "第二次");
+    second.erase("termName");
+    window();
+    auto* body = place(new CourseSubmissionBody(container(), window_.get(), first));
+    EXPECT_EQ(texts(body, QStringLiteral("course-submission-title")), QStringList{"第一周心得 · 第 1 次"});
+    auto* compare = new QPushButton;
+    auto* choice = place(new CourseCompareChoice(Json::array({first, second}), compare, window_.get()));
+    compare->setParent(choice);
+    const auto* field = choice->findChild<CalendarSelectField*>(QStringLiteral("course-compare-field-1"));
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->shownLabel(), "第 1 次");
+}
+
 TEST_F(CourseSubmissionPagesTest, TwoFullSubmissionsShowSideBySideWithTheChangedFieldMarked) {
     seed(Json::array({seededSubmission("sub-1", 1, "第一次"), seededSubmission("sub-2", 2, "第二次")}));
     auto* page = place(new CourseComparisonPage(container(), 12, QStringLiteral("sub-1"), QStringLiteral("sub-2")));
