@@ -43,6 +43,9 @@ namespace verdane::sweep {
 namespace {
 
 constexpr int settleDeadlineMs = 2000;
+// A read the service does not answer is retried after 1, 2 and 3 s before it
+// fails for its page: a request may wait that long, and a little more.
+constexpr int requestDeadlineMs = 8000;
 constexpr int stallLimitMs = 250;
 const char* const requestTag = "sweepRequest";
 const QRegularExpression markupTag(QStringLiteral("<[^>]*>"));
@@ -58,8 +61,10 @@ public:
     public:
         explicit Sent(ServiceWatch& watch) : watch_(watch) {}
         QCoro::Task<RequestResult> onRequest(HttpRequestOptions options) override {
-            const qint64 serial = ++watch_.serial_;
-            options.extra.insert(QString::fromLatin1(requestTag), serial);
+            // A retry goes out with the request it retries: it keeps its place in the list.
+            const QString tag = QString::fromLatin1(requestTag);
+            const qint64 serial = options.extra.contains(tag) ? options.extra.value(tag).toLongLong() : ++watch_.serial_;
+            options.extra.insert(tag, serial);
             // The change feed's long poll waits for changes by design, and streams run on.
             if (!options.path.contains(QLatin1String("/sync/wait")) && !options.path.endsWith(QLatin1String("/stream"))) {
                 watch_.pending_.emplace(serial, options.method + QLatin1Char(' ') + options.path);
@@ -81,7 +86,6 @@ public:
             co_return response;
         }
         QCoro::Task<FailureResult> onError(HttpClientException failure) override {
-            watch_.answered(failure.requestOptions());
             if (failure.response()) {
                 if (const Json* json = std::get_if<Json>(&failure.response()->data)) {
                     watch_.collect(*json);
@@ -94,7 +98,21 @@ public:
         ServiceWatch& watch_;
     };
 
-    // Puts the two steps around the client's own.
+    // The last failure step sees only what no step turned into an answer or a retry: the
+    // request has then failed for its caller.
+    class Failed : public Interceptor {
+    public:
+        explicit Failed(ServiceWatch& watch) : watch_(watch) {}
+        QCoro::Task<FailureResult> onError(HttpClientException failure) override {
+            watch_.answered(failure.requestOptions());
+            co_return failure;
+        }
+
+    private:
+        ServiceWatch& watch_;
+    };
+
+    // Puts the steps around the client's own.
     void install(HttpClient& client) {
         const std::vector<std::shared_ptr<Interceptor>> steps = client.interceptors();
         for (const std::shared_ptr<Interceptor>& step : steps) {
@@ -105,6 +123,7 @@ public:
             client.addInterceptor(step);
         }
         client.addInterceptor(sent_);
+        client.addInterceptor(failed_);
         pending_.clear();
     }
 
@@ -157,6 +176,7 @@ private:
     QString text_;
     std::shared_ptr<Sent> sent_ = std::make_shared<Sent>(*this);
     std::shared_ptr<Answered> answered_ = std::make_shared<Answered>(*this);
+    std::shared_ptr<Failed> failed_ = std::make_shared<Failed>(*this);
 };
 
 // The longest time the UI thread went without running its event loop: a
@@ -330,10 +350,13 @@ private:
     }
 
     // Spins until nothing waits for the service, nothing turns and no dialog
-    // moves, for a tenth of a second; otherwise what still went on after 2 s.
+    // moves, for a tenth of a second; otherwise what still went on 2 s after
+    // the last answer came, or which requests got none in 8 s.
     std::optional<QString> settle() {
         QElapsedTimer since;
         since.start();
+        QElapsedTimer lastAnswer;
+        lastAnswer.start();
         QElapsedTimer quiet;
         bool isQuiet = false;
         while (true) {
@@ -354,10 +377,12 @@ private:
             } else {
                 isQuiet = false;
             }
-            if (since.elapsed() > settleDeadlineMs) {
-                if (!pending.isEmpty()) {
-                    return QStringLiteral("not settled in 2 s: no answer yet to ") + pending.join(QStringLiteral(", "));
+            if (!pending.isEmpty()) {
+                if (since.elapsed() > requestDeadlineMs) {
+                    return QStringLiteral("not settled in 8 s: no answer yet to ") + pending.join(QStringLiteral(", "));
                 }
+                lastAnswer.start();
+            } else if (lastAnswer.elapsed() > settleDeadlineMs) {
                 if (!busy.isEmpty()) {
                     return busy.join(QStringLiteral("; ")) + QStringLiteral(" after every answer came");
                 }
