@@ -182,10 +182,8 @@ void CoffeeHistoryPage::render() {
     for (QPushButton* chip : chips_) {
         const QString key = chip->objectName().mid(QStringLiteral("coffee-history-chip-").size());
         const bool chosen = key == kind_.value_or(QStringLiteral("all"));
+        // The checked look of the theme marks the chosen kind.
         chip->setChecked(chosen);
-        chip->setProperty("buttonRole", chosen ? QStringLiteral("filled") : QStringLiteral("outlined"));
-        chip->style()->unpolish(chip);
-        chip->style()->polish(chip);
     }
     // While a new read runs, the previous result stays.
     std::vector<PagedListEntry> entries;
