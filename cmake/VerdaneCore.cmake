@@ -52,7 +52,7 @@ endfunction()
 verdane_library(verdane_base DIRS core/error core/di core/json core/patterns PCH core
   LINKS Qt6::Core QCoro6::Core nlohmann_json::nlohmann_json)
 verdane_library(verdane_platform DIRS core/platform core/storage core/utils PCH core
-  LINKS verdane_base Qt6::Concurrent PkgConfig::SODIUM Threads::Threads ${CMAKE_DL_LIBS})
+  LINKS verdane_base Qt6::Concurrent PkgConfig::SODIUM PkgConfig::MD4C Threads::Threads ${CMAKE_DL_LIBS})
 verdane_library(verdane_database DIRS core/database PCH core
   LINKS verdane_platform SQLite::SQLite3)
 verdane_library(verdane_localization DIRS core/localization generated RESOURCES assets/l10n/l10n.qrc

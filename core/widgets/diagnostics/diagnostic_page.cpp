@@ -20,9 +20,8 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/app_typography.h"
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
-#include "core/widgets/dialogs/app_bar_route.h"
-#include "core/widgets/feedback/network_status_title.h"
 #include "core/widgets/icons/verdane_glyph_icon.h"
+#include "core/widgets/refresh/app_refresh_app_bar.h"
 #include "core/widgets/refresh/refresh_snack_bar.h"
 
 #include <QEvent>
@@ -31,7 +30,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QToolButton>
 #include <QVBoxLayout>
 #include <qcorosignal.h>
 
@@ -92,7 +90,7 @@ struct DiagnosticPage::Parts {
     QScrollArea* scroll = nullptr;
     QWidget* column = nullptr;
     QVBoxLayout* columnLayout = nullptr;
-    QLabel* title = nullptr;
+    AppRefreshAppBar* bar = nullptr;
     QLabel* icon = nullptr;
     QLabel* summary = nullptr;
     QLabel* detail = nullptr;
@@ -144,24 +142,8 @@ void DiagnosticPage::build() {
     outer->setSpacing(0);
 
     // The app bar: back (when the page was pushed) and the title with its offline mark.
-    auto* bar = new QWidget;
-    auto* barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(8, 8, 16, 8);
-    auto* back = new QToolButton;
-    back->setObjectName(QStringLiteral("diagnostic-back"));
-    back->setAutoRaise(true);
-    back->setText(QStringLiteral("\u2190"));
-    // Pushed over a page or a dialog, or reached through the router: back closes whichever holds it.
-    connect(back, &QToolButton::clicked, this, [this] {
-        if (const std::optional<AppBarRoute> route = appBarRouteOf(this); route && route->maybeClose) {
-            route->maybeClose();
-        }
-    });
-    barRow->addWidget(back);
-    p.title = new QLabel;
-    setAppTextStyle(p.title, AppTextStyle::titleLarge);
-    barRow->addWidget(new NetworkStatusTitle(p.title), 1);
-    outer->addWidget(bar);
+    p.bar = new AppRefreshAppBar({});
+    outer->addWidget(p.bar);
 
     p.scroll = new QScrollArea;
     p.scroll->setWidgetResizable(true);
@@ -306,7 +288,7 @@ void DiagnosticPage::sync() {
                       .arg(scheme.surfaceContainerLow.name()));
     p.notice->setCopyLabel(diagnosticPageText(locale, T::copyButton));
     p.buttons->setDirection(width() >= kStackedButtonsWidth ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
-    p.title->setText(diagnosticTitle(locale));
+    p.bar->setTitle(diagnosticTitle(locale));
     p.summary->setText(diagnosticPageText(locale, texts.summary));
     p.detail->setText(diagnosticPageText(locale, texts.detail));
     setAppLabelColor(p.detail, scheme.onSurfaceVariant);

@@ -122,6 +122,11 @@ NetworkStatusTitle::NetworkStatusTitle(QWidget* title, QWidget* parent)
     sync();
 }
 
-void NetworkStatusTitle::sync() { mark_->setVisible(!watch_->online()); }
+void NetworkStatusTitle::setMarkShown(bool shown) {
+    markShown_ = shown;
+    sync();
+}
+
+void NetworkStatusTitle::sync() { mark_->setVisible(markShown_ && !watch_->online()); }
 
 }  // namespace verdane

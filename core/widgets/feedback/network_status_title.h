@@ -47,6 +47,8 @@ public:
     QWidget* title() const { return title_; }
     // The offline mark, shown only while offline.
     QWidget* offlineMark() const { return mark_; }
+    // Not shown: the title stands alone even while offline.
+    void setMarkShown(bool shown);
 
 private:
     void sync();
@@ -54,6 +56,7 @@ private:
     QWidget* title_ = nullptr;
     QWidget* mark_ = nullptr;
     NetworkOnlineWatch* watch_ = nullptr;
+    bool markShown_ = true;
 };
 
 }  // namespace verdane

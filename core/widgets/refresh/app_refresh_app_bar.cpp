@@ -29,11 +29,12 @@ AppRefreshAppBar::AppRefreshAppBar(Params params, QWidget* parent) : QWidget(par
     route_ = params_.route;
     placeLeading();
 
-    auto* label = new QLabel(params_.title);
-    label->setObjectName(QStringLiteral("app-refresh-app-bar-title"));
-    setAppTextStyle(label, AppTextStyle::titleLarge, {.weight = AppTheme::of(parent)->appBarTitleWeight});
+    title_ = new QLabel(params_.title);
+    title_->setObjectName(QStringLiteral("app-refresh-app-bar-title"));
+    setAppTextStyle(title_, AppTextStyle::titleLarge, {.weight = AppTheme::of(parent)->appBarTitleWeight});
     row->addSpacing(8);
-    row->addWidget(new NetworkStatusTitle(label, toolbar), 1);
+    networkTitle_ = new NetworkStatusTitle(title_, toolbar);
+    row->addWidget(networkTitle_, 1);
     for (QWidget* action : params_.actions) {
         row->addWidget(action);
     }
@@ -88,6 +89,13 @@ void AppRefreshAppBar::showEvent(QShowEvent* event) {
         placeLeading();
     }
 }
+
+void AppRefreshAppBar::setTitle(const QString& title) {
+    params_.title = title;
+    title_->setText(title);
+}
+
+void AppRefreshAppBar::setOfflineMarkShown(bool shown) { networkTitle_->setMarkShown(shown); }
 
 bool AppRefreshAppBar::canGoBack() const { return route_ && route_->offersDismissal; }
 

@@ -11,9 +11,12 @@
 #include <functional>
 #include <optional>
 
+class QLabel;
 class QTabBar;
 
 namespace verdane {
+
+class NetworkStatusTitle;
 
 class AppRefreshAppBar : public QWidget {
     Q_OBJECT
@@ -35,6 +38,10 @@ public:
     explicit AppRefreshAppBar(Params params, QWidget* parent = nullptr);
 
     bool canGoBack() const;
+    // A page that follows the language retitles its bar.
+    void setTitle(const QString& title);
+    // Hidden: the title stands without the offline mark (a page that shows no online state yet).
+    void setOfflineMarkShown(bool shown);
     // 56, plus the tab bar's preferred height when there is one.
     int preferredHeight() const;
     QWidget* leading() const { return leading_; }
@@ -50,6 +57,8 @@ private:
     std::optional<AppBarRoute> route_;
     QWidget* toolbar_ = nullptr;
     QWidget* leading_ = nullptr;
+    QLabel* title_ = nullptr;
+    NetworkStatusTitle* networkTitle_ = nullptr;
 };
 
 }  // namespace verdane

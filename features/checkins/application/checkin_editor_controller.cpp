@@ -20,7 +20,6 @@ namespace {
 
 const QString kDrafts = QStringLiteral("checkin.session.drafts.v1");
 const QString kDraftUpdates = QStringLiteral("checkin.session.draft-updates.v1");
-const QString kDefinitions = QStringLiteral("checkin.definitions.v1");
 const QString kDraftWriteFailed = QStringLiteral("本地草稿保存失败，请保留当前页面后重试");
 const QString kRefreshDefinitionFirst = QStringLiteral("请先刷新打卡定义");
 const QString kUnusableSchema = QStringLiteral("暂时无法读取题目分组，请刷新后重试。原有填写内容会保留。");
@@ -128,7 +127,7 @@ QCoro::Task<> CheckinEditorController::load() {
         if (!self) {
             co_return;
         }
-        auto readingDefinition = store->get(kDefinitions, QString::number(checkinId_));
+        auto readingDefinition = services_.repository->storedDefinition(checkinId_);
         const std::optional<Json> cachedDefinition = co_await std::move(readingDefinition);
         if (!self) {
             co_return;
@@ -384,12 +383,8 @@ QCoro::Task<> CheckinEditorController::drainDrafts() {
 QCoro::Task<bool> CheckinEditorController::refreshDefinition() {
     const auto self = guardOf(this);
     const auto repository = services_.repository;
-    const QString id = QString::number(checkinId_);
-    auto reading = repository->api()->get(QStringLiteral("/checkins/") + id);
-    const Json answer = co_await std::move(reading);
-    const Json object = objectJson(answer);
-    auto storing = repository->store()->put(kDefinitions, id, object);
-    co_await std::move(storing);
+    auto refreshing = repository->refreshDefinition(checkinId_);
+    const Json object = co_await std::move(refreshing);
     if (!self) {
         co_return false;
     }
@@ -1101,7 +1096,7 @@ QCoro::Task<> CheckinEditorController::runReview() {
         }
         s.conflict = session && session->status() == QStringLiteral("DRAFT");
     });
-    auto reading = services_.repository->api()->get(QStringLiteral("/checkins/") + QString::number(checkinId_));
+    auto reading = services_.repository->definition(checkinId_);
     const Json definition = co_await std::move(reading);
     if (self) {
         takeDefinition(objectJson(definition));
@@ -1142,8 +1137,7 @@ QCoro::Task<> CheckinEditorController::runRecoverLegacy() {
     if (request.feedbackRequestId) {
         body["feedbackRequestId"] = json::toStd(*request.feedbackRequestId);
     }
-    auto posting = services_.repository->api()->post(
-        QStringLiteral("/checkins/") + QString::number(request.checkinId) + QStringLiteral("/records"), body);
+    auto posting = services_.repository->postRecord(request.checkinId, body);
     const Json answer = co_await std::move(posting);
     const TavixCheckinRecord record = TavixCheckinRecord::fromJson(answer);
     if (!self) {

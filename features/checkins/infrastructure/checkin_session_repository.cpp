@@ -145,6 +145,34 @@ QCoro::Task<CheckinSession> CheckinSessionRepository::get(QString sessionId) {
     co_return session;
 }
 
+QCoro::Task<Json> CheckinSessionRepository::definition(qint64 checkinId) {
+    const auto self = shared_from_this();
+    auto read = api_->get(QStringLiteral("/checkins/") + checkinKey(checkinId));
+    co_return co_await std::move(read);
+}
+
+QCoro::Task<Json> CheckinSessionRepository::refreshDefinition(qint64 checkinId) {
+    const auto self = shared_from_this();
+    auto read = api_->get(QStringLiteral("/checkins/") + checkinKey(checkinId));
+    const Json answer = co_await std::move(read);
+    const Json object = objectJson(answer);
+    auto storing = store_->put(checkin_collections::definitions, checkinKey(checkinId), object);
+    co_await std::move(storing);
+    co_return object;
+}
+
+QCoro::Task<std::optional<Json>> CheckinSessionRepository::storedDefinition(qint64 checkinId) {
+    const auto self = shared_from_this();
+    auto reading = store_->get(checkin_collections::definitions, checkinKey(checkinId));
+    co_return co_await std::move(reading);
+}
+
+QCoro::Task<Json> CheckinSessionRepository::postRecord(qint64 checkinId, Json body) {
+    const auto self = shared_from_this();
+    auto posting = api_->post(QStringLiteral("/checkins/") + checkinKey(checkinId) + QStringLiteral("/records"), body);
+    co_return co_await std::move(posting);
+}
+
 QCoro::Task<Json> CheckinSessionRepository::list(qint64 checkinId, bool openOnly, qint64 page) {
     QueryParameters query{{QStringLiteral("page"), QString::number(page)},
                           {QStringLiteral("size"), QString::number(kCheckinSessionPageSize)}};

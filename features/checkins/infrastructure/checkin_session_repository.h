@@ -27,6 +27,7 @@ inline const QString receipts = QStringLiteral("checkin.session.receipts.v1");
 inline const QString sessions = QStringLiteral("checkin.sessions.v1");
 inline const QString openSession = QStringLiteral("checkin.open-session.v1");
 inline const QString feedbackPending = QStringLiteral("checkin.feedback.pending.v1");
+inline const QString definitions = QStringLiteral("checkin.definitions.v1");
 }  // namespace checkin_collections
 
 inline constexpr int kCheckinSessionPageSize = 100;
@@ -46,8 +47,16 @@ public:
     CheckinSessionRepository(std::shared_ptr<UserApi> api, std::shared_ptr<AccountDocumentStore> store,
                              Options options = {});
 
-    const std::shared_ptr<UserApi>& api() const { return api_; }
     const std::shared_ptr<AccountDocumentStore>& store() const { return store_; }
+
+    // The check-in's definition as the service answers it.
+    QCoro::Task<Json> definition(qint64 checkinId);
+    // The definition read again and kept in the account's documents; the object kept.
+    QCoro::Task<Json> refreshDefinition(qint64 checkinId);
+    // The definition kept by the last refresh, if any.
+    QCoro::Task<std::optional<Json>> storedDefinition(qint64 checkinId);
+    // Posts a record of the check-in (the older app's way of checking in); the service's answer.
+    QCoro::Task<Json> postRecord(qint64 checkinId, Json body);
 
     QCoro::Task<CheckinSession> get(QString sessionId);
     // {content, totalElements, number, last}; "openOnly" goes with every page asked for open sessions.

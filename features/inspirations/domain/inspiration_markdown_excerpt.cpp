@@ -1,175 +1,22 @@
 #include "features/inspirations/domain/inspiration_markdown_excerpt.h"
 
+#include "core/utils/markdown_tree.h"
 #include "core/widgets/markdown/app_markdown_syntax.h"
 
+#include <QHash>
 #include <QTextBoundaryFinder>
-
-#include <md4c.h>
-
-#include <memory>
 
 namespace verdane {
 namespace {
 
-// One node of the parsed piece: an element with children, or a text (empty tag).
-struct ExcerptNode {
-    QString tag;
-    QString text;
-    int start = 1;         // "ol": the number of its first item
-    bool task = false;     // "li": a task-list item
-    bool checked = false;  // "li": its box is ticked
-    std::vector<std::unique_ptr<ExcerptNode>> children;
-    ExcerptNode* parent = nullptr;
-};
-
-class ExcerptTreeBuilder {
-public:
-    ExcerptTreeBuilder() : current_(&root_) {}
-    ExcerptNode& root() { return root_; }
-    ExcerptNode& open(const QString& tag) {
-        auto node = std::make_unique<ExcerptNode>();
-        node->tag = tag;
-        node->parent = current_;
-        ExcerptNode* raw = node.get();
-        current_->children.push_back(std::move(node));
-        current_ = raw;
-        return *raw;
-    }
-    void close() {
-        if (current_->parent) {
-            current_ = current_->parent;
-        }
-    }
-    void text(const QString& text) {
-        if (!current_->children.empty() && current_->children.back()->tag.isEmpty()) {
-            current_->children.back()->text += text;  // one text node for adjacent pieces
-            return;
-        }
-        auto node = std::make_unique<ExcerptNode>();
-        node->text = text;
-        node->parent = current_;
-        current_->children.push_back(std::move(node));
-    }
-    void element(const QString& tag) {
-        open(tag);
-        close();
-    }
-
-private:
-    ExcerptNode root_;
-    ExcerptNode* current_;
-};
-
-QString excerptBlockTag(MD_BLOCKTYPE type, void* detail) {
-    switch (type) {
-        case MD_BLOCK_QUOTE:
-            return QStringLiteral("blockquote");
-        case MD_BLOCK_UL:
-            return QStringLiteral("ul");
-        case MD_BLOCK_OL:
-            return QStringLiteral("ol");
-        case MD_BLOCK_LI:
-            return QStringLiteral("li");
-        case MD_BLOCK_HR:
-            return QStringLiteral("hr");
-        case MD_BLOCK_H:
-            return QStringLiteral("h%1").arg(static_cast<MD_BLOCK_H_DETAIL*>(detail)->level);
-        case MD_BLOCK_CODE:
-            return QStringLiteral("pre");
-        case MD_BLOCK_HTML:
-            return QStringLiteral("html");
-        case MD_BLOCK_TABLE:
-            return QStringLiteral("table");
-        case MD_BLOCK_THEAD:
-            return QStringLiteral("thead");
-        case MD_BLOCK_TBODY:
-            return QStringLiteral("tbody");
-        case MD_BLOCK_TR:
-            return QStringLiteral("tr");
-        case MD_BLOCK_TH:
-            return QStringLiteral("th");
-        case MD_BLOCK_TD:
-            return QStringLiteral("td");
-        default:
-            return QStringLiteral("p");
-    }
-}
-
-QString excerptSpanTag(MD_SPANTYPE type) {
-    switch (type) {
-        case MD_SPAN_EM:
-            return QStringLiteral("em");
-        case MD_SPAN_STRONG:
-            return QStringLiteral("strong");
-        case MD_SPAN_A:
-            return QStringLiteral("a");
-        case MD_SPAN_IMG:
-            return QStringLiteral("img");
-        case MD_SPAN_CODE:
-            return QStringLiteral("code");
-        case MD_SPAN_DEL:
-            return QStringLiteral("del");
-        default:
-            return QStringLiteral("span");
-    }
-}
-
-int excerptOpenBlock(MD_BLOCKTYPE type, void* detail, void* data) {
-    auto* tree = static_cast<ExcerptTreeBuilder*>(data);
-    if (type == MD_BLOCK_DOC) {
-        return 0;
-    }
-    ExcerptNode& node = tree->open(excerptBlockTag(type, detail));
-    if (type == MD_BLOCK_OL) {
-        node.start = int(static_cast<MD_BLOCK_OL_DETAIL*>(detail)->start);
-    } else if (type == MD_BLOCK_LI) {
-        const auto* item = static_cast<MD_BLOCK_LI_DETAIL*>(detail);
-        node.task = item->is_task != 0;
-        node.checked = item->is_task && (item->task_mark == 'x' || item->task_mark == 'X');
-    } else if (type == MD_BLOCK_CODE) {
-        tree->open(QStringLiteral("code"));  // a code block is code inside pre
-    }
-    return 0;
-}
-
-int excerptCloseBlock(MD_BLOCKTYPE type, void*, void* data) {
-    auto* tree = static_cast<ExcerptTreeBuilder*>(data);
-    if (type == MD_BLOCK_DOC) {
-        return 0;
-    }
-    if (type == MD_BLOCK_CODE) {
-        tree->close();
-    }
-    tree->close();
-    return 0;
-}
-
-int excerptText(MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size, void* data) {
-    auto* tree = static_cast<ExcerptTreeBuilder*>(data);
-    const QString value = QString::fromUtf8(text, qsizetype(size));
-    switch (type) {
-        case MD_TEXT_BR:
-        case MD_TEXT_SOFTBR:
-            tree->element(QStringLiteral("br"));
-            break;
-        case MD_TEXT_NULLCHAR:
-            tree->text(QString(QChar(0xFFFD)));
-            break;
-        case MD_TEXT_ENTITY: {
-            // The parser hands entities over as written; the few common ones read as their characters.
-            static const QHash<QString, QString> named{{QStringLiteral("&amp;"), QStringLiteral("&")},
-                                                       {QStringLiteral("&lt;"), QStringLiteral("<")},
-                                                       {QStringLiteral("&gt;"), QStringLiteral(">")},
-                                                       {QStringLiteral("&quot;"), QStringLiteral("\"")},
-                                                       {QStringLiteral("&nbsp;"), QStringLiteral("\u00A0")}};
-            tree->text(named.value(value, value));
-            break;
-        }
-        default:
-            // The app's line-break tags come out of the preparing pass as line separators.
-            tree->text(QString(value).replace(QChar(0x2028), QLatin1Char('\n')));
-    }
-    return 0;
+// The few common entities read as their characters; the others stay as written.
+QString excerptEntity(const QString& entity) {
+    static const QHash<QString, QString> named{{QStringLiteral("&amp;"), QStringLiteral("&")},
+                                               {QStringLiteral("&lt;"), QStringLiteral("<")},
+                                               {QStringLiteral("&gt;"), QStringLiteral(">")},
+                                               {QStringLiteral("&quot;"), QStringLiteral("\"")},
+                                               {QStringLiteral("&nbsp;"), QStringLiteral("\u00A0")}};
+    return named.value(entity, entity);
 }
 
 // Flattens the tree into runs, carrying the styles of the enclosing elements.
@@ -179,72 +26,89 @@ public:
 
     std::vector<InspirationExcerptRun> runs;
 
-    void render(const ExcerptNode& node, InspirationExcerptRun style) {
-        if (node.tag.isEmpty()) {
-            emitText(node.text, style);
-            return;
+    void render(const MarkdownNode& node, InspirationExcerptRun style) {
+        switch (node.kind) {
+            case MarkdownNodeKind::LineBreak:
+            case MarkdownNodeKind::SoftBreak:
+                emitText(QStringLiteral("\n"), style);
+                return;
+            case MarkdownNodeKind::NullChar:
+                emitText(QString(QChar(0xFFFD)), style);
+                return;
+            case MarkdownNodeKind::Entity:
+                emitText(excerptEntity(node.text), style);
+                return;
+            case MarkdownNodeKind::Text:
+            case MarkdownNodeKind::CodeText:
+            case MarkdownNodeKind::HtmlText:
+                // The app's line-break tags come out of the preparing pass as line separators.
+                emitText(QString(node.text).replace(QChar(0x2028), QLatin1Char('\n')), style);
+                return;
+            case MarkdownNodeKind::Rule:
+                emitText(QStringLiteral("―"), style);
+                return;
+            case MarkdownNodeKind::Image:
+                for (const MarkdownNode& child : node.children) {
+                    render(child, style);  // the alternative text
+                }
+                return;
+            default:
+                break;
         }
-        const QString& tag = node.tag;
-        if (tag == QLatin1String("br")) {
-            emitText(QStringLiteral("\n"), style);
-            return;
-        }
-        if (tag == QLatin1String("hr")) {
-            emitText(QStringLiteral("―"), style);
-            return;
-        }
-        if (tag == QLatin1String("img")) {
-            for (const auto& child : node.children) {
-                render(*child, style);  // the alternative text
-            }
-            return;
-        }
-        applyStyle(tag, style);
-        QString between;
-        if (tag == QLatin1String("ul") || tag == QLatin1String("ol") || tag == QLatin1String("table") ||
-            tag == QLatin1String("thead") || tag == QLatin1String("tbody") || tag == QLatin1String("blockquote")) {
-            between = QStringLiteral("\n");
-        } else if (tag == QLatin1String("tr")) {
-            between = QStringLiteral("  ·  ");
-        }
-        if (tag == QLatin1String("blockquote")) {
+        applyStyle(node.kind, style);
+        const QString between = markdownChildrenOnOwnLines(node.kind)         ? QStringLiteral("\n")
+                                : node.kind == MarkdownNodeKind::TableRow ? QStringLiteral("  ·  ")
+                                                                          : QString();
+        if (node.kind == MarkdownNodeKind::Quote) {
             emitText(QStringLiteral("│ "), style);
         }
         int number = node.start;
         bool first = true;
-        for (const auto& child : node.children) {
+        for (const MarkdownNode& child : node.children) {
             if (!first) {
                 emitText(between, style);
             }
             first = false;
-            if (tag == QLatin1String("ul")) {
+            if (node.kind == MarkdownNodeKind::BulletList) {
                 emitText(QStringLiteral("• "), style);
-            } else if (tag == QLatin1String("ol")) {
+            } else if (node.kind == MarkdownNodeKind::OrderedList) {
                 emitText(QStringLiteral("%1. ").arg(number++), style);
             }
-            if (child->tag == QLatin1String("li") && child->task) {
-                InspirationExcerptRun plain = style;
-                emitText(child->checked ? QStringLiteral("☑ ") : QStringLiteral("☐ "), plain);
+            if (child.kind == MarkdownNodeKind::ListItem && child.task) {
+                emitText(child.checked ? QStringLiteral("☑ ") : QStringLiteral("☐ "), style);
             }
-            render(*child, style);
+            render(child, style);
         }
     }
 
+    void lineBreak() { emitText(QStringLiteral("\n"), {}); }
+
 private:
-    static void applyStyle(const QString& tag, InspirationExcerptRun& style) {
-        if (tag == QLatin1String("strong") || tag == QLatin1String("th") ||
-            (tag.size() == 2 && tag[0] == QLatin1Char('h') && tag[1].isDigit())) {
-            style.bold = true;
-        } else if (tag == QLatin1String("em")) {
-            style.italic = true;
-        } else if (tag == QLatin1String("del")) {
-            style.struckThrough = true;
-        } else if (tag == QLatin1String("code")) {
-            style.code = true;
-        } else if (tag == QLatin1String("a")) {
-            style.link = true;
-        } else if (tag == QLatin1String("blockquote")) {
-            style.quote = true;
+    static void applyStyle(MarkdownNodeKind kind, InspirationExcerptRun& style) {
+        switch (kind) {
+            case MarkdownNodeKind::Strong:
+            case MarkdownNodeKind::HeaderCell:
+            case MarkdownNodeKind::Heading:
+                style.bold = true;
+                break;
+            case MarkdownNodeKind::Emphasis:
+                style.italic = true;
+                break;
+            case MarkdownNodeKind::Strikethrough:
+                style.struckThrough = true;
+                break;
+            case MarkdownNodeKind::Code:
+            case MarkdownNodeKind::CodeBlock:
+                style.code = true;
+                break;
+            case MarkdownNodeKind::Link:
+                style.link = true;
+                break;
+            case MarkdownNodeKind::Quote:
+                style.quote = true;
+                break;
+            default:
+                break;
         }
     }
 
@@ -350,30 +214,14 @@ InspirationExcerpt inspirationMarkdownExcerpt(const QString& markdown) {
     }
     const QString piece = firstClusters(markdown, inspirationExcerptClusters);
     const AppMarkdownPrepared prepared = appMarkdownPrepare(piece);
-    ExcerptTreeBuilder tree;
-    MD_PARSER parser{};
-    parser.flags = MD_DIALECT_GITHUB;
-    parser.enter_block = excerptOpenBlock;
-    parser.leave_block = excerptCloseBlock;
-    parser.enter_span = [](MD_SPANTYPE type, void*, void* data) {
-        static_cast<ExcerptTreeBuilder*>(data)->open(excerptSpanTag(type));
-        return 0;
-    };
-    parser.leave_span = [](MD_SPANTYPE, void*, void* data) {
-        static_cast<ExcerptTreeBuilder*>(data)->close();
-        return 0;
-    };
-    parser.text = excerptText;
-    const QByteArray utf8 = prepared.markdown.toUtf8();
-    md_parse(utf8.constData(), MD_SIZE(utf8.size()), &parser, &tree);
     ExcerptRenderer renderer(prepared.strongStart, prepared.strongEnd);
     bool first = true;
-    for (const auto& block : tree.root().children) {
+    for (const MarkdownNode& block : markdownTree(prepared.markdown).children) {
         if (!first) {
-            renderer.render(ExcerptNode{QStringLiteral("br")}, {});
+            renderer.lineBreak();
         }
         first = false;
-        renderer.render(*block, {});
+        renderer.render(block, {});
     }
     excerpt.runs = std::move(renderer.runs);
     if (piece.size() < markdown.size()) {

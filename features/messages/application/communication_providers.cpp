@@ -39,7 +39,7 @@ const Provider<CommunicationRepository> communicationRepositoryProvider{
     }};
 
 QCoro::Task<qint64> readNotificationUnread(std::shared_ptr<CommunicationRepository> repository) {
-    auto notifications = settled(repository->get(QStringLiteral("/notifications/unread-count")));
+    auto notifications = settled(repository->unreadNotificationCount());
     auto threads = settled(repository->threads(1, true));
     auto count = co_await std::move(notifications);
     auto page = co_await std::move(threads);

@@ -46,9 +46,7 @@ QCoro::Task<std::vector<Json>> readAllUnread(std::shared_ptr<CommunicationReposi
             auto reading = repository->threads(page, true);
             answer = co_await std::move(reading);
         } else {
-            auto reading = repository->get(QStringLiteral("/notifications"), {{QStringLiteral("page"), QString::number(page)},
-                                                                             {QStringLiteral("size"), QStringLiteral("100")},
-                                                                             {QStringLiteral("unreadOnly"), QStringLiteral("true")}});
+            auto reading = repository->notifications(page, 100, true);
             answer = co_await std::move(reading);
         }
         Json& elements = inboxElements(answer);
@@ -66,9 +64,7 @@ QCoro::Task<std::vector<Json>> readAllUnread(std::shared_ptr<CommunicationReposi
 }
 
 QCoro::Task<InboxPageAnswers> readInboxPage(std::shared_ptr<CommunicationRepository> repository, int page, bool reset) {
-    auto notifications = settled(repository->get(QStringLiteral("/notifications"),
-                                                 {{QStringLiteral("page"), QString::number(page)},
-                                                  {QStringLiteral("size"), QStringLiteral("20")}}));
+    auto notifications = settled(repository->notifications(page, 20));
     auto threads = settled(repository->threads(page + 1, false));
     std::optional<QCoro::Task<Settled<std::vector<Json>>>> unreadNotifications;
     std::optional<QCoro::Task<Settled<std::vector<Json>>>> unreadThreads;

@@ -18,7 +18,7 @@
 
 namespace verdane {
 
-class AccountDocumentStore;
+class PageReadCache;
 
 inline const QString kThreadReadCopies = QStringLiteral("message.thread.read.v1");
 inline const QString kCommunicationPending = QStringLiteral("communication.pending.v1");
@@ -32,7 +32,6 @@ public:
     // The JSON text of [API base address, user id]: pages key their state by it.
     virtual QString accountScope() const = 0;
     virtual QString userId() const = 0;
-    virtual QString baseUrl() const = 0;
 
     virtual QCoro::Task<Json> threads(int page = 1, bool unreadOnly = false) const = 0;
     virtual QCoro::Task<Json> thread(QString threadId) const = 0;
@@ -51,16 +50,21 @@ public:
     virtual QCoro::Task<> remember(QString key, Json record) const = 0;
     virtual QCoro::Task<> forget(QString key) const = 0;
 
-    // Notifications, read through the same per-user client.
-    virtual QCoro::Task<Json> get(QString path, QueryParameters query = {}) const = 0;
-    virtual QCoro::Task<> post(QString path) const = 0;
+    // Notifications, read through the same per-user client. A notification id goes
+    // into its path as one segment; one that cannot be ("", ".", "..") is refused
+    // with a ValidationException before any request is made.
+    // A page of notifications, `size` to the page; only the unread ones when asked.
+    virtual QCoro::Task<Json> notifications(int page, int size, bool unreadOnly = false) const = 0;
+    virtual QCoro::Task<Json> unreadNotificationCount() const = 0;
+    virtual QCoro::Task<Json> notification(QString notificationId) const = 0;
+    virtual QCoro::Task<> markNotificationRead(QString notificationId) const = 0;
 
     // The stored copy of a thread ("message.thread.read.v1", keyed by thread id).
     virtual QCoro::Task<std::optional<Json>> storedThread(QString threadId) const = 0;
     virtual QCoro::Task<> storeThread(QString threadId, Json copy) const = 0;
     virtual QCoro::Task<> forgetStoredThread(QString threadId) const = 0;
-    // The account's document store, for the page read cache of the inbox.
-    virtual std::shared_ptr<AccountDocumentStore> documents() const = 0;
+    // A read cache of the inbox's pages over the account's documents.
+    virtual std::shared_ptr<PageReadCache> inboxReadCache() const = 0;
 
     // The business e-mail box.
     virtual QCoro::Task<Json> email() const = 0;

@@ -2,6 +2,7 @@
 
 #include "core/database/account_document_store.h"
 #include "core/network/api/api_path_segment.h"
+#include "core/network/snapshots/page_read_cache.h"
 #include "core/network/snapshots/read_snapshot_store.h"
 #include "features/messages/domain/message_validation.h"
 
@@ -12,6 +13,10 @@ namespace verdane {
 namespace {
 
 QString threadPath(const QString& threadId) { return QStringLiteral("/messages/threads/") + apiPathSegment(threadId); }
+
+QString notificationPath(const QString& notificationId) {
+    return QStringLiteral("/notifications/") + apiPathSegment(notificationId);
+}
 
 // Stores the send record of `key` (a draft becomes one) unless it has one, posts its request and ends the
 // record by the answer: gone when confirmed, marked on a definite refusal, kept when undecided.
@@ -184,15 +189,35 @@ QCoro::Task<> RestCommunicationRepository::forget(QString key) const {
     co_await std::move(removing);
 }
 
-QCoro::Task<Json> RestCommunicationRepository::get(QString path, QueryParameters query) const {
-    auto reading = api_.get(std::move(path), std::move(query));
+QCoro::Task<Json> RestCommunicationRepository::notifications(int page, int size, bool unreadOnly) const {
+    QueryParameters query{{QStringLiteral("page"), QString::number(page)}, {QStringLiteral("size"), QString::number(size)}};
+    if (unreadOnly) {
+        query.append({QStringLiteral("unreadOnly"), QStringLiteral("true")});
+    }
+    auto reading = api_.get(QStringLiteral("/notifications"), std::move(query));
     const Json data = co_await std::move(reading);
     co_return data;
 }
 
-QCoro::Task<> RestCommunicationRepository::post(QString path) const {
-    auto posting = api_.post(std::move(path));
+QCoro::Task<Json> RestCommunicationRepository::unreadNotificationCount() const {
+    auto reading = api_.get(QStringLiteral("/notifications/unread-count"));
+    const Json data = co_await std::move(reading);
+    co_return data;
+}
+
+QCoro::Task<Json> RestCommunicationRepository::notification(QString notificationId) const {
+    auto reading = api_.get(notificationPath(notificationId));
+    const Json data = co_await std::move(reading);
+    co_return data;
+}
+
+QCoro::Task<> RestCommunicationRepository::markNotificationRead(QString notificationId) const {
+    auto posting = api_.post(notificationPath(notificationId) + QStringLiteral("/read"));
     co_await std::move(posting);
+}
+
+std::shared_ptr<PageReadCache> RestCommunicationRepository::inboxReadCache() const {
+    return std::make_shared<PageReadCache>(baseUrl_, documents_);
 }
 
 QCoro::Task<std::optional<Json>> RestCommunicationRepository::storedThread(QString threadId) const {

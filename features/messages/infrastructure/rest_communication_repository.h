@@ -25,7 +25,6 @@ public:
 
     QString accountScope() const override;
     QString userId() const override { return api_.userId(); }
-    QString baseUrl() const override { return baseUrl_; }
 
     QCoro::Task<Json> threads(int page, bool unreadOnly) const override;
     QCoro::Task<Json> thread(QString threadId) const override;
@@ -42,13 +41,15 @@ public:
     QCoro::Task<> remember(QString key, Json record) const override;
     QCoro::Task<> forget(QString key) const override;
 
-    QCoro::Task<Json> get(QString path, QueryParameters query) const override;
-    QCoro::Task<> post(QString path) const override;
+    QCoro::Task<Json> notifications(int page, int size, bool unreadOnly) const override;
+    QCoro::Task<Json> unreadNotificationCount() const override;
+    QCoro::Task<Json> notification(QString notificationId) const override;
+    QCoro::Task<> markNotificationRead(QString notificationId) const override;
 
     QCoro::Task<std::optional<Json>> storedThread(QString threadId) const override;
     QCoro::Task<> storeThread(QString threadId, Json copy) const override;
     QCoro::Task<> forgetStoredThread(QString threadId) const override;
-    std::shared_ptr<AccountDocumentStore> documents() const override { return documents_; }
+    std::shared_ptr<PageReadCache> inboxReadCache() const override;
 
     QCoro::Task<Json> email() const override;
     QCoro::Task<Json> requestVerification(QString address, bool newRequest) const override;

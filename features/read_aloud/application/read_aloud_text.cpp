@@ -1,5 +1,6 @@
 #include "features/read_aloud/application/read_aloud_text.h"
 
+#include "core/utils/markdown_tree.h"
 #include "core/widgets/markdown/app_markdown_body.h"
 #include "core/widgets/markdown/app_markdown_syntax.h"
 
@@ -7,21 +8,8 @@
 #include <QRegularExpression>
 #include <QStringList>
 
-#include <md4c.h>
-
-#include <memory>
-#include <vector>
-
 namespace verdane {
 namespace {
-
-// One node of the parsed document: an element with children, or a text.
-struct SpeechNode {
-    QString tag;  // empty for a text
-    QString text;
-    std::vector<std::unique_ptr<SpeechNode>> children;
-    SpeechNode* parent = nullptr;
-};
 
 // The shortcodes the parser lacks; an unknown one stays as written.
 const QHash<QString, QString>& emojiShortcodes() {
@@ -79,117 +67,37 @@ QString decodeEntity(const QString& entity) {
     return entity;
 }
 
-class SpeechTreeBuilder {
-public:
-    SpeechTreeBuilder() : current_(&root_) {}
-
-    SpeechNode& root() { return root_; }
-
-    void open(const QString& tag) {
-        auto node = std::make_unique<SpeechNode>();
-        node->tag = tag;
-        node->parent = current_;
-        SpeechNode* raw = node.get();
-        current_->children.push_back(std::move(node));
-        current_ = raw;
-    }
-    void close() {
-        if (current_->parent) {
-            current_ = current_->parent;
-        }
-    }
-    void text(const QString& text) {
-        auto node = std::make_unique<SpeechNode>();
-        node->text = text;
-        node->parent = current_;
-        current_->children.push_back(std::move(node));
-    }
-    void lineBreak() { open(QStringLiteral("br")), close(); }
-    bool inCode() const {
-        for (const SpeechNode* node = current_; node; node = node->parent) {
-            if (node->tag == QLatin1String("code") || node->tag == QLatin1String("pre")) {
-                return true;
-            }
-        }
-        return false;
-    }
-
-private:
-    SpeechNode root_;
-    SpeechNode* current_;
-};
-
-QString blockTag(MD_BLOCKTYPE type) {
-    switch (type) {
-        case MD_BLOCK_QUOTE:
-            return QStringLiteral("blockquote");
-        case MD_BLOCK_UL:
-            return QStringLiteral("ul");
-        case MD_BLOCK_OL:
-            return QStringLiteral("ol");
-        case MD_BLOCK_LI:
-            return QStringLiteral("li");
-        case MD_BLOCK_HR:
-            return QStringLiteral("hr");
-        case MD_BLOCK_H:
-            return QStringLiteral("h");
-        case MD_BLOCK_CODE:
-            return QStringLiteral("pre");
-        case MD_BLOCK_HTML:
-            return QStringLiteral("html");
-        case MD_BLOCK_TABLE:
-            return QStringLiteral("table");
-        case MD_BLOCK_THEAD:
-            return QStringLiteral("thead");
-        case MD_BLOCK_TBODY:
-            return QStringLiteral("tbody");
-        case MD_BLOCK_TR:
-            return QStringLiteral("tr");
-        case MD_BLOCK_TH:
-        case MD_BLOCK_TD:
-            return QStringLiteral("td");
+// What each node reads as; ordinary text inside code keeps its shortcodes as written.
+QString nodeText(const MarkdownNode& node, bool inCode = false) {
+    switch (node.kind) {
+        case MarkdownNodeKind::Text:
+            return inCode ? node.text : replaceShortcodes(node.text);
+        case MarkdownNodeKind::Entity:
+            return decodeEntity(node.text);
+        case MarkdownNodeKind::NullChar:
+            return QString();
+        case MarkdownNodeKind::CodeText:
+        case MarkdownNodeKind::HtmlText:  // code and inline HTML stay as written
+            return node.text;
+        case MarkdownNodeKind::LineBreak:
+        case MarkdownNodeKind::SoftBreak:
+            return QStringLiteral("\n");
         default:
-            return QStringLiteral("p");
+            break;
     }
-}
-
-QString spanTag(MD_SPANTYPE type) {
-    switch (type) {
-        case MD_SPAN_IMG:
-            return QStringLiteral("img");
-        case MD_SPAN_A:
-            return QStringLiteral("a");
-        case MD_SPAN_CODE:
-            return QStringLiteral("code");
-        default:
-            return QStringLiteral("span");
-    }
-}
-
-// The node rules: what each element reads as.
-QString nodeText(const SpeechNode& node) {
-    if (node.tag.isEmpty()) {
-        return node.text;
-    }
-    if (node.tag == QLatin1String("br")) {
-        return QStringLiteral("\n");
-    }
+    const bool childrenInCode =
+        inCode || node.kind == MarkdownNodeKind::Code || node.kind == MarkdownNodeKind::CodeBlock;
     QStringList parts;
-    for (const auto& child : node.children) {
-        parts << nodeText(*child);
+    for (const MarkdownNode& child : node.children) {
+        parts << nodeText(child, childrenInCode);
     }
-    if (node.tag == QLatin1String("img")) {
-        return parts.join(QString());  // the parser hands the alternative text as the image's children
-    }
-    static const QStringList lineJoined{QStringLiteral("ul"),    QStringLiteral("ol"),    QStringLiteral("table"),
-                                        QStringLiteral("thead"), QStringLiteral("tbody"), QStringLiteral("blockquote")};
-    if (lineJoined.contains(node.tag)) {
+    if (markdownChildrenOnOwnLines(node.kind)) {
         return parts.join(QLatin1Char('\n'));
     }
-    if (node.tag == QLatin1String("tr")) {
+    if (node.kind == MarkdownNodeKind::TableRow) {
         return parts.join(QLatin1Char(' '));
     }
-    return parts.join(QString());
+    return parts.join(QString());  // an image reads as its alternative text, its children
 }
 
 // "> [!NOTE]" and its kin open an alert; the marker itself is not read.
@@ -202,55 +110,9 @@ QString withoutAlertMarkers(const QString& markdown) {
 }
 
 QString parsedText(const QString& markdown) {
-    SpeechTreeBuilder builder;
-    const QByteArray utf8 = markdown.toUtf8();
-    MD_PARSER parser{};
-    parser.flags = MD_DIALECT_GITHUB;
-    parser.enter_block = [](MD_BLOCKTYPE type, void*, void* data) {
-        if (type != MD_BLOCK_DOC) {
-            static_cast<SpeechTreeBuilder*>(data)->open(blockTag(type));
-        }
-        return 0;
-    };
-    parser.leave_block = [](MD_BLOCKTYPE type, void*, void* data) {
-        if (type != MD_BLOCK_DOC) {
-            static_cast<SpeechTreeBuilder*>(data)->close();
-        }
-        return 0;
-    };
-    parser.enter_span = [](MD_SPANTYPE type, void*, void* data) {
-        static_cast<SpeechTreeBuilder*>(data)->open(spanTag(type));
-        return 0;
-    };
-    parser.leave_span = [](MD_SPANTYPE, void*, void* data) {
-        static_cast<SpeechTreeBuilder*>(data)->close();
-        return 0;
-    };
-    parser.text = [](MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size, void* data) {
-        auto* tree = static_cast<SpeechTreeBuilder*>(data);
-        const QString value = QString::fromUtf8(text, qsizetype(size));
-        switch (type) {
-            case MD_TEXT_BR:
-            case MD_TEXT_SOFTBR:
-                tree->lineBreak();
-                break;
-            case MD_TEXT_ENTITY:
-                tree->text(decodeEntity(value));
-                break;
-            case MD_TEXT_NULLCHAR:
-                break;
-            case MD_TEXT_NORMAL:
-                tree->text(tree->inCode() ? value : replaceShortcodes(value));
-                break;
-            default:  // code, inline HTML and maths stay as written
-                tree->text(value);
-        }
-        return 0;
-    };
-    md_parse(utf8.constData(), MD_SIZE(utf8.size()), &parser, &builder);
     QStringList blocks;
-    for (const auto& child : builder.root().children) {
-        blocks << nodeText(*child);
+    for (const MarkdownNode& block : markdownTree(markdown).children) {
+        blocks << nodeText(block);
     }
     return blocks.join(QLatin1Char('\n'));
 }

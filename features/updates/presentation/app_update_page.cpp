@@ -12,9 +12,8 @@
 #include "core/theme/app_scope.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/app_typography.h"
-#include "core/widgets/dialogs/app_bar_route.h"
-#include "core/widgets/feedback/network_status_title.h"
 #include "core/widgets/icons/verdane_glyph_icon.h"
+#include "core/widgets/refresh/app_refresh_app_bar.h"
 #include "features/updates/application/update_controller.h"
 #include "features/updates/application/update_providers.h"
 #include "features/updates/application/website_updates_allowed.h"
@@ -29,7 +28,6 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTimer>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace verdane {
@@ -103,9 +101,7 @@ QString phaseKey(UpdatePhase phase) {
 }  // namespace
 
 struct AppUpdatePage::Parts {
-    QLabel* plainTitle = nullptr;
-    QLabel* title = nullptr;
-    NetworkStatusTitle* networkTitle = nullptr;
+    AppRefreshAppBar* bar = nullptr;
     QStackedWidget* body = nullptr;
     QLabel* managed = nullptr;
     QWidget* content = nullptr;
@@ -150,26 +146,9 @@ void AppUpdatePage::build() {
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
-    auto* bar = new QWidget;
-    auto* barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(8, 8, 16, 8);
-    auto* back = new QToolButton;
-    back->setObjectName(QStringLiteral("app-update-back"));
-    back->setAutoRaise(true);
-    back->setText(QStringLiteral("\u2190"));
-    // Pushed over a page or a dialog, or reached through the router: back closes whichever holds it.
-    connect(back, &QToolButton::clicked, this, [this] {
-        if (const std::optional<AppBarRoute> route = appBarRouteOf(this); route && route->maybeClose) {
-            route->maybeClose();
-        }
-    });
-    barRow->addWidget(back);
-    p.plainTitle = wrapped("app-update-title", AppTextStyle::titleLarge);
-    p.title = wrapped("app-update-network-title", AppTextStyle::titleLarge);
-    p.networkTitle = new NetworkStatusTitle(p.title);
-    barRow->addWidget(p.plainTitle, 1);
-    barRow->addWidget(p.networkTitle, 1);
-    outer->addWidget(bar);
+    // Back when the page was pushed, and the title; the offline mark once the page may update.
+    p.bar = new AppRefreshAppBar({});
+    outer->addWidget(p.bar);
 
     p.body = new QStackedWidget;
     p.managed = wrapped("app-update-channel-managed");
@@ -343,10 +322,8 @@ void AppUpdatePage::sync() {
     Parts& p = *parts_;
     const AppLocalizations texts = AppLocalizations::of(this);
     const bool allowed = controller_ != nullptr;
-    p.plainTitle->setText(text("title"));
-    p.title->setText(text("title"));
-    p.plainTitle->setVisible(!allowed);
-    p.networkTitle->setVisible(allowed);
+    p.bar->setTitle(text("title"));
+    p.bar->setOfflineMarkShown(allowed);
     p.managed->setText(text("channelManaged"));
     p.body->setCurrentIndex(allowed ? 1 : 0);
     if (!allowed) {

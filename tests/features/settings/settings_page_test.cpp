@@ -38,7 +38,7 @@ TEST_F(SettingsPageTest, EveryRowLeadsToItsPage) {
         const char* back = "desktop-back-button";
     };
     const Case cases[] = {
-        {"settings-diagnostics-entry", "/settings", "diagnostic-page", "diagnostic-back"},
+        {"settings-diagnostics-entry", "/settings", "diagnostic-page"},
         {"notification-management-entry", "/settings", "notification-management-page"},
         {"settings-personalization-entry", "/settings/personalization", nullptr},
         {"text-settings-entry", "/settings", "text-settings-page"},

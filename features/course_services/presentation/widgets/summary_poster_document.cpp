@@ -2,6 +2,7 @@
 
 #include "core/error/platform_errors.h"
 #include "core/file/ai_content_label.h"
+#include "core/utils/markdown_tree.h"
 #include "core/widgets/markdown/app_markdown_body.h"
 #include "core/widgets/share/share_font.h"
 #include "core/widgets/share/share_image_layout.h"
@@ -11,8 +12,6 @@
 #include <QPainterPath>
 #include <QPicture>
 #include <QTextLine>
-
-#include <md4c.h>
 
 #include <algorithm>
 #include <utility>
@@ -35,7 +34,7 @@ QFont posterFont(double size, bool bold = false, bool italic = false) {
     return font;
 }
 
-// The styled text of the markdown, built while md4c walks it.
+// The styled text of the markdown, built while its tree is walked.
 class PosterTextBuilder {
 public:
     struct Style {
@@ -96,108 +95,92 @@ public:
     std::vector<std::optional<int>> lists;
 };
 
-int posterEnterBlock(MD_BLOCKTYPE type, void* detail, void* data) {
-    auto* b = static_cast<PosterTextBuilder*>(data);
-    PosterTextBuilder::Style style = b->current();
-    switch (type) {
-    case MD_BLOCK_H:
+// Lays out a node in the style of the nodes around it: headings large and
+// bold, code smaller, list items numbered or bulleted, blocks apart.
+void posterNode(PosterTextBuilder& b, const MarkdownNode& node) {
+    switch (node.kind) {
+    case MarkdownNodeKind::LineBreak:
+        b.breaks(1);
+        return;
+    case MarkdownNodeKind::SoftBreak:
+        b.append(QStringLiteral(" "), b.current());
+        return;
+    case MarkdownNodeKind::NullChar:
+        return;
+    case MarkdownNodeKind::CodeText:
+        b.append(QString(node.text).replace(QLatin1Char('\n'), kPosterBreak), b.current());
+        return;
+    case MarkdownNodeKind::Text:
+    case MarkdownNodeKind::Entity:
+    case MarkdownNodeKind::HtmlText:
+        b.append(node.text, b.current());
+        return;
+    default:
+        break;
+    }
+    PosterTextBuilder::Style style = b.current();
+    switch (node.kind) {
+    case MarkdownNodeKind::Heading:
         style.bold = true;
         style.size = 23;
         break;
-    case MD_BLOCK_TH:
+    case MarkdownNodeKind::HeaderCell:
+    case MarkdownNodeKind::Strong:
         style.bold = true;
         break;
-    case MD_BLOCK_CODE:
-        style.size = 16;
-        break;
-    case MD_BLOCK_OL:
-        b->lists.push_back(static_cast<MD_BLOCK_OL_DETAIL*>(detail)->start);
-        break;
-    case MD_BLOCK_UL:
-        b->lists.push_back(std::nullopt);
-        break;
-    default:
-        break;
-    }
-    b->push(style);
-    if (type == MD_BLOCK_LI) {
-        if (!b->lists.empty() && b->lists.back()) {
-            b->append(QString::number(*b->lists.back()) + QStringLiteral(". "), style);
-            b->lists.back() = *b->lists.back() + 1;
-        } else {
-            b->append(QStringLiteral("• "), style);
-        }
-    }
-    return 0;
-}
-
-int posterLeaveBlock(MD_BLOCKTYPE type, void*, void* data) {
-    auto* b = static_cast<PosterTextBuilder*>(data);
-    switch (type) {
-    case MD_BLOCK_TD:
-    case MD_BLOCK_TH:
-        b->append(QStringLiteral("  "), b->current());
-        break;
-    case MD_BLOCK_LI:
-        b->breaks(1);
-        break;
-    case MD_BLOCK_H:
-    case MD_BLOCK_P:
-    case MD_BLOCK_CODE:
-    case MD_BLOCK_QUOTE:
-    case MD_BLOCK_TR:
-        b->breaks(2);
-        break;
-    case MD_BLOCK_OL:
-    case MD_BLOCK_UL:
-        if (!b->lists.empty()) {
-            b->lists.pop_back();
-        }
-        break;
-    default:
-        break;
-    }
-    b->pop();
-    return 0;
-}
-
-int posterEnterSpan(MD_SPANTYPE type, void*, void* data) {
-    auto* b = static_cast<PosterTextBuilder*>(data);
-    PosterTextBuilder::Style style = b->current();
-    if (type == MD_SPAN_STRONG) {
-        style.bold = true;
-    } else if (type == MD_SPAN_EM) {
+    case MarkdownNodeKind::Emphasis:
         style.italic = true;
-    } else if (type == MD_SPAN_CODE) {
+        break;
+    case MarkdownNodeKind::CodeBlock:
+    case MarkdownNodeKind::Code:
         style.size = 16;
-    }
-    b->push(style);
-    return 0;
-}
-
-int posterLeaveSpan(MD_SPANTYPE, void*, void* data) {
-    static_cast<PosterTextBuilder*>(data)->pop();
-    return 0;
-}
-
-int posterText(MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size, void* data) {
-    auto* b = static_cast<PosterTextBuilder*>(data);
-    switch (type) {
-    case MD_TEXT_BR:
-        b->breaks(1);
         break;
-    case MD_TEXT_SOFTBR:
-        b->append(QStringLiteral(" "), b->current());
+    case MarkdownNodeKind::OrderedList:
+        b.lists.push_back(node.start);
         break;
-    case MD_TEXT_NULLCHAR:
-        break;
-    case MD_TEXT_CODE:
-        b->append(QString::fromUtf8(text, qsizetype(size)).replace(QLatin1Char('\n'), kPosterBreak), b->current());
+    case MarkdownNodeKind::BulletList:
+        b.lists.push_back(std::nullopt);
         break;
     default:
-        b->append(QString::fromUtf8(text, qsizetype(size)), b->current());
+        break;
     }
-    return 0;
+    b.push(style);
+    if (node.kind == MarkdownNodeKind::ListItem) {
+        if (!b.lists.empty() && b.lists.back()) {
+            b.append(QString::number(*b.lists.back()) + QStringLiteral(". "), style);
+            b.lists.back() = *b.lists.back() + 1;
+        } else {
+            b.append(QStringLiteral("• "), style);
+        }
+    }
+    for (const MarkdownNode& child : node.children) {
+        posterNode(b, child);
+    }
+    switch (node.kind) {
+    case MarkdownNodeKind::Cell:
+    case MarkdownNodeKind::HeaderCell:
+        b.append(QStringLiteral("  "), b.current());
+        break;
+    case MarkdownNodeKind::ListItem:
+        b.breaks(1);
+        break;
+    case MarkdownNodeKind::Heading:
+    case MarkdownNodeKind::Paragraph:
+    case MarkdownNodeKind::CodeBlock:
+    case MarkdownNodeKind::Quote:
+    case MarkdownNodeKind::TableRow:
+        b.breaks(2);
+        break;
+    case MarkdownNodeKind::OrderedList:
+    case MarkdownNodeKind::BulletList:
+        if (!b.lists.empty()) {
+            b.lists.pop_back();
+        }
+        break;
+    default:
+        break;
+    }
+    b.pop();
 }
 
 }  // namespace
@@ -209,15 +192,9 @@ SummaryPosterDocument::SummaryPosterDocument(QString title, QString metadata, QS
     PosterTextBuilder builder;
     builder.append(title + kPosterBreak, {.bold = true, .size = 28});
     builder.append(metadata + kPosterBreak + kPosterBreak, {.size = 13, .color = kPosterSecondary});
-    const QByteArray utf8 = appMarkdownSource(markdown).toUtf8();
-    MD_PARSER parser{};
-    parser.flags = MD_DIALECT_GITHUB;
-    parser.enter_block = posterEnterBlock;
-    parser.leave_block = posterLeaveBlock;
-    parser.enter_span = posterEnterSpan;
-    parser.leave_span = posterLeaveSpan;
-    parser.text = posterText;
-    md_parse(utf8.constData(), MD_SIZE(utf8.size()), &parser, &builder);
+    for (const MarkdownNode& block : markdownTree(appMarkdownSource(markdown)).children) {
+        posterNode(builder, block);
+    }
 
     layout_ = std::make_unique<QTextLayout>(builder.text, posterFont(18));
     layout_->setFormats(builder.formats);

@@ -21,7 +21,6 @@
 #include "core/widgets/text/plain_text_label.h"
 #include "features/messages/application/communication_providers.h"
 #include "features/messages/application/message_inbox_reads.h"
-#include "features/messages/application/notification_paths.h"
 #include "features/messages/presentation/pages/analysis_result_view.h"
 #include "features/messages/presentation/pages/inbox_row_ref.h"
 #include "features/messages/presentation/pages/message_compose_page.h"
@@ -61,7 +60,7 @@ const Provider<NotificationTargetPage> notificationTargetPageProvider{
 NotificationsPage::NotificationsPage(ProviderContainer& container, QWidget* parent)
     : QWidget(parent), container_(container), repository_(container.read(communicationRepositoryProvider)) {
     setObjectName(QStringLiteral("notifications-page"));
-    cache_ = std::make_shared<PageReadCache>(repository_->baseUrl(), repository_->documents());
+    cache_ = repository_->inboxReadCache();
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     page->addWidget(new AppRefreshAppBar({.title = appFeatureText(this, QStringLiteral("消息列表"))}));
@@ -347,20 +346,18 @@ QCoro::Task<> NotificationsPage::open(MessageInboxItem item) {
                 for (const std::shared_ptr<const Json>& notification : item.notifications) {
                     const auto read = notification->find("readAt");
                     if (read == notification->end() || read->is_null()) {
-                        auto marking =
-                            repository->post(notificationReadPath(inboxText(*notification, "notificationId")));
+                        auto marking = repository->markNotificationRead(inboxText(*notification, "notificationId"));
                         co_await std::move(marking);
                     }
                 }
             }
         } else {
-            const QString readPath = notificationReadPath(item.id);
-            auto reading = repository->get(notificationPath(item.id));
+            auto reading = repository->notification(item.id);
             const Json detail = co_await std::move(reading);
             if (!self) {
                 co_return;
             }
-            auto marking = repository->post(readPath);
+            auto marking = repository->markNotificationRead(item.id);
             co_await std::move(marking);
             if (!self) {
                 co_return;

@@ -9,6 +9,7 @@
 #include "features/messages/infrastructure/attachment_downloader.h"
 #include "features/messages/infrastructure/rest_communication_repository.h"
 #include "core/database/account_document_store.h"
+#include "core/error/app_exceptions.h"
 #include "core/database/database_provider.h"
 #include "core/network/api/api_client_providers.h"
 #include "core/network/api/user_api.h"
@@ -351,6 +352,28 @@ TEST_F(CommunicationRepositoryTest, AResetLoadReadsEveryUnreadPage) {
     }
     EXPECT_EQ(unreadPages, (QStringList{"page=0&size=100&unreadOnly=true", "page=1&size=100&unreadOnly=true",
                                         "page=2&size=100&unreadOnly=true"}));
+}
+
+TEST_F(CommunicationRepositoryTest, ANotificationIsReadAndMarkedThroughItsIdAsOneSegment) {
+    const auto repo = repository();
+    const Json page = await(repo->notifications(0, 20));
+    EXPECT_EQ(service().requests("GET", "/api/notifications").last().query, QStringLiteral("page=0&size=20"));
+    ASSERT_EQ(page["content"].size(), 1u);
+    EXPECT_EQ(page["content"][0]["notificationId"], "welcome-u1");
+
+    const Json unread = await(repo->notification(QStringLiteral("welcome-u1")));
+    EXPECT_EQ(unread["notificationId"], "welcome-u1");
+    EXPECT_TRUE(unread["readAt"].is_null());
+    await(repo->markNotificationRead(QStringLiteral("welcome-u1")));
+    EXPECT_EQ(service().requests("POST", "/api/notifications/welcome-u1/read").size(), 1);
+    EXPECT_FALSE(await(repo->notification(QStringLiteral("welcome-u1")))["readAt"].is_null());
+
+    const int before = int(service().requests().size());
+    for (const QString& id : {QString(), QStringLiteral("."), QStringLiteral("..")}) {
+        EXPECT_THROW(await(repo->notification(id)), ValidationException) << id.toStdString();
+        EXPECT_THROW(await(repo->markNotificationRead(id)), ValidationException) << id.toStdString();
+    }
+    EXPECT_EQ(int(service().requests().size()), before) << "a refused id sends nothing";
 }
 
 TEST_F(CommunicationRepositoryTest, AMisreportedPageCountCannotReadForever) {

@@ -88,7 +88,7 @@ TEST_F(AppUpdatePageTest, ABuildThatMayNotUpdateItselfShowsOnlyTheChannelNote) {
     EXPECT_EQ(page_->controller(), nullptr);
     EXPECT_TRUE(shown("app-update-channel-managed"));
     EXPECT_EQ(label("app-update-channel-managed"), update("channelManaged"));
-    EXPECT_TRUE(shown("app-update-title"));
+    EXPECT_TRUE(shown("app-refresh-app-bar-title"));
     EXPECT_FALSE(shown("update-status"));
     EXPECT_TRUE(service().requests().isEmpty());
 }
