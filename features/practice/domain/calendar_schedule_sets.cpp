@@ -18,6 +18,24 @@ qint64 scheduleSetTime(const CalendarSlot& slot) {
     return practice_json::optionalInteger(slot.json(), "scheduledAt").value_or(0);
 }
 
+// Sorts the slots by their time (stable), reading each slot's time once.
+void sortByTime(std::vector<CalendarSlot>& slots, bool latestFirst) {
+    std::vector<std::pair<qint64, std::size_t>> order;
+    order.reserve(slots.size());
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        order.emplace_back(scheduleSetTime(slots[i]), i);
+    }
+    std::stable_sort(order.begin(), order.end(), [latestFirst](const auto& a, const auto& b) {
+        return latestFirst ? a.first > b.first : a.first < b.first;
+    });
+    std::vector<CalendarSlot> sorted;
+    sorted.reserve(slots.size());
+    for (const auto& [time, index] : order) {
+        sorted.push_back(std::move(slots[index]));
+    }
+    slots = std::move(sorted);
+}
+
 }  // namespace
 
 CalendarScheduleSets calendarScheduleSets(const PracticeCalendar& calendar, const std::vector<Json>& entries,
@@ -44,8 +62,7 @@ CalendarScheduleSets calendarScheduleSets(const PracticeCalendar& calendar, cons
             open.push_back(slot);
         }
     }
-    std::stable_sort(open.begin(), open.end(),
-                     [](const CalendarSlot& a, const CalendarSlot& b) { return scheduleSetTime(a) < scheduleSetTime(b); });
+    sortByTime(open, false);
 
     std::vector<QString> order;
     std::map<QString, CalendarSlot> candidates;
@@ -77,8 +94,7 @@ CalendarScheduleSets calendarScheduleSets(const PracticeCalendar& calendar, cons
             sets.missed.push_back(slot);
         }
     }
-    std::stable_sort(sets.missed.begin(), sets.missed.end(),
-                     [](const CalendarSlot& a, const CalendarSlot& b) { return scheduleSetTime(a) > scheduleSetTime(b); });
+    sortByTime(sets.missed, true);
     const auto current = std::find_if(sets.upcoming.begin(), sets.upcoming.end(), [&](const CalendarSlot& slot) {
         return scheduleSetTime(slot) <= now && now < slot.closesAt();
     });

@@ -31,9 +31,14 @@ qint64 verdanePagesFor(qint64 count) { return count == 0 ? 1 : (count + verdaneP
 }  // namespace
 
 QList<domain::ActionEntity> groupActionsByDate(QList<domain::ActionEntity> actions) {
-    std::stable_sort(actions.begin(), actions.end(), [](const domain::ActionEntity& a, const domain::ActionEntity& b) {
+    const auto newerFirst = [](const domain::ActionEntity& a, const domain::ActionEntity& b) {
         return a.timestamp > b.timestamp;
-    });
+    };
+    // The cache and the service give them newest first already: read in place,
+    // a list in order is handed back shared, not copied entity by entity to be sorted.
+    if (!std::is_sorted(actions.cbegin(), actions.cend(), newerFirst)) {
+        std::stable_sort(actions.begin(), actions.end(), newerFirst);
+    }
     return actions;
 }
 

@@ -7,6 +7,7 @@
 // widget rows whose entries changed.
 #include "core/di/provider.h"
 
+#include <QCoroTask>
 #include <QToolButton>
 #include <QWidget>
 

@@ -118,6 +118,24 @@ const InboxRowPainter::Row& InboxRowPainter::row(const QWidget* list, const Mess
     return *made;
 }
 
+const QPixmap& InboxRowPainter::tile(const QColor& tint, qreal pixelRatio) {
+    const std::pair<QRgb, qreal> key{tint.rgba(), pixelRatio};
+    auto kept = tiles_.find(key);
+    if (kept == tiles_.end()) {
+        QPixmap made(QSize(kTile, kTile) * pixelRatio);
+        made.setDevicePixelRatio(pixelRatio);
+        made.fill(Qt::transparent);
+        QPainter painter(&made);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(tint);
+        painter.drawRoundedRect(QRectF(0, 0, kTile, kTile), 15, 15);
+        painter.end();
+        kept = tiles_.insert(key, made);
+    }
+    return *kept;
+}
+
 int InboxRowPainter::height(const QWidget* list, const MessageInboxItem& item, int width) {
     return row(list, item, width).layout.height;
 }
@@ -132,9 +150,8 @@ void InboxRowPainter::paint(QPainter& painter, const MessageInboxItem& item, con
     const QColor iconColor = item.isThread() ? theme->scheme.primary : kNoticeColor;
     QColor tint = iconColor;
     tint.setAlphaF(0.12);
+    painter.drawPixmap(layout.tile.topLeft() + origin, tile(tint, painter.device()->devicePixelRatioF()));
     painter.setPen(Qt::NoPen);
-    painter.setBrush(tint);
-    painter.drawRoundedRect(QRectF(layout.tile.translated(origin)), 15, 15);
     paintVerdaneIcon(painter, QRectF(layout.icon.translated(origin)),
                      VerdaneIcon{item.isThread() ? messageIcons::chatBubble : messageIcons::mail}, kIcon, iconColor);
     if (layout.unreadDot) {

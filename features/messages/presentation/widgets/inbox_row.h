@@ -9,6 +9,8 @@
 #include <QCache>
 #include <QDateTime>
 #include <QFont>
+#include <QHash>
+#include <QPixmap>
 #include <QRect>
 #include <QStaticText>
 #include <QString>
@@ -66,10 +68,15 @@ private:
     };
     const Row& row(const QWidget* list, const MessageInboxItem& item, int width);
     qint64 today();
+    // The tinted tile behind the icon, drawn once per tint and pixel ratio: a
+    // rounded, smoothed fill this size is handed to the painting threads, and a
+    // wait on them each row costs more than the fill.
+    const QPixmap& tile(const QColor& tint, qreal pixelRatio);
 
     Texts texts_;
     Same same_;
     QCache<QString, Row> rows_{2048};  // by the item's id
+    QHash<std::pair<QRgb, qreal>, QPixmap> tiles_;
     // The local day (its Julian day number) and the span it holds for, so
     // that a row looked up while painting reads no time zone.
     qint64 day_ = 0;

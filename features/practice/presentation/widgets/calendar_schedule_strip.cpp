@@ -85,17 +85,30 @@ qint64 stripScheduledAt(const CalendarSlot& slot) {
 
 CalendarStripModel::CalendarStripModel(QObject* parent) : QAbstractListModel(parent) {}
 
-void CalendarStripModel::setSlots(std::vector<CalendarSlot> slots, std::vector<QString> titles,
-                                  std::vector<QString> times, std::vector<QString> tooltips, std::vector<bool> tappable,
-                                  Trailing trailing) {
+void CalendarStripModel::setSlots(std::vector<CalendarSlot> slots, Wording wording, Trailing trailing) {
     beginResetModel();
     slots_ = std::move(slots);
-    titles_ = std::move(titles);
-    times_ = std::move(times);
-    tooltips_ = std::move(tooltips);
-    tappable_ = std::move(tappable);
+    wording_ = std::move(wording);
+    texts_.assign(slots_.size(), std::nullopt);
     trailing_ = trailing;
     endResetModel();
+}
+
+const CalendarStripModel::Texts& CalendarStripModel::textsAt(size_t row) const {
+    std::optional<Texts>& kept = texts_[row];
+    if (!kept) {
+        const CalendarSlot& slot = slots_[row];
+        const QString item = calendarItemText(wording_->texts, slot);
+        const QString time = practiceScheduledTime(wording_->texts, stripScheduledAt(slot), wording_->now);
+        const auto plan = wording_->planNames.find(slot.planId().value_or(QString()));
+        kept = Texts{.title = item,
+                     .time = time,
+                     .tooltip = item + QLatin1Char('\n') +
+                                (plan != wording_->planNames.end() ? plan->second : QString()) + QLatin1Char('\n') +
+                                time,
+                     .tappable = slot.canRecord(wording_->now) || slot.hasLearning()};
+    }
+    return *kept;
 }
 
 int CalendarStripModel::rowCount(const QModelIndex& parent) const {
@@ -116,16 +129,16 @@ QVariant CalendarStripModel::data(const QModelIndex& index, int role) const {
     const auto row = size_t(index.row());
     switch (role) {
         case Qt::DisplayRole:
-            return titles_[row];
+            return textsAt(row).title;
         case Qt::UserRole:
-            return times_[row];
+            return textsAt(row).time;
         case Qt::ToolTipRole:
         case Qt::AccessibleTextRole:
-            return tooltips_[row];
+            return textsAt(row).tooltip;
         case slotRole:
             return slots_[row].id();
         case recordableRole:
-            return bool(tappable_[row]);
+            return textsAt(row).tappable;
         default:
             return {};
     }
@@ -136,21 +149,11 @@ CalendarScheduleStrip::CalendarScheduleStrip(Params params, QWidget* parent)
     const auto theme = AppTheme::of(this);
     const AppLocalizations texts = AppLocalizations::of(this);
     model_ = new CalendarStripModel(this);
-    std::vector<QString> titles, times, tooltips;
-    std::vector<bool> tappable;
-    for (const CalendarSlot& slot : params_.slots) {
-        const QString item = calendarItemText(texts, slot);
-        const QString time = practiceScheduledTime(texts, stripScheduledAt(slot), params_.now);
-        const auto plan = params_.planNames.find(slot.planId().value_or(QString()));
-        titles.push_back(item);
-        times.push_back(time);
-        tooltips.push_back(item + QLatin1Char('\n') + (plan != params_.planNames.end() ? plan->second : QString()) +
-                           QLatin1Char('\n') + time);
-        tappable.push_back(slot.canRecord(params_.now) || slot.hasLearning());
-    }
-    model_->setSlots(params_.slots, std::move(titles), std::move(times), std::move(tooltips), std::move(tappable),
+    model_->setSlots(params_.slots, {.texts = texts, .now = params_.now, .planNames = params_.planNames},
                      {bool(params_.loadMore) || params_.loading || params_.failed, params_.loading, params_.failed});
 
+    // Read once, as the row height is: the delegate sizes every row with it.
+    cardWidth_ = int(174 * AppMediaData::of(this).effectiveTextScale());
     // Row height: the card's two lines, or the side label's title and count, at least 64.
     const QFontMetrics titleMetrics(appTextFont(this, AppTextStyle::labelLarge));
     const QFontMetrics timeMetrics(appTextFont(this, AppTextStyle::bodySmall));
@@ -251,7 +254,7 @@ int CalendarScheduleStrip::sideLabelWidth() const {
     return int((english ? 88 : 76) * scale);
 }
 
-int CalendarScheduleStrip::cardWidth() const { return int(174 * AppMediaData::of(this).effectiveTextScale()); }
+int CalendarScheduleStrip::cardWidth() const { return cardWidth_; }
 
 void CalendarScheduleStrip::checkLoadMore() {
     QScrollBar* bar = list_->horizontalScrollBar();

@@ -3,6 +3,7 @@
 // under, or beside, its title; a trailing entry shows that more may come, a
 // progress mark while more load, or a retry after a failure. Scrolling to
 // within 250 of the end asks the caller for more.
+#include "core/localization/app_localizations.h"
 #include "features/practice/domain/practice_calendar.h"
 
 #include <QAbstractListModel>
@@ -11,10 +12,14 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace verdane {
 
+// The strip's rows: one per slot, then the trailing entry. A row's texts are
+// made the first time it is read (a strip of a thousand slots shows a few),
+// then kept.
 class CalendarStripModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -24,10 +29,15 @@ public:
         bool loading = false;
         bool failed = false;
     };
+    // What a slot's texts are made from.
+    struct Wording {
+        AppLocalizations texts;
+        qint64 now = 0;
+        std::map<QString, QString> planNames;
+    };
     explicit CalendarStripModel(QObject* parent = nullptr);
-    // Replaces the rows; texts are made here once per slot.
-    void setSlots(std::vector<CalendarSlot> slots, std::vector<QString> titles, std::vector<QString> times,
-                  std::vector<QString> tooltips, std::vector<bool> tappable, Trailing trailing);
+    // Replaces the rows.
+    void setSlots(std::vector<CalendarSlot> slots, Wording wording, Trailing trailing);
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     const CalendarSlot& slotAt(int row) const { return slots_[size_t(row)]; }
@@ -35,9 +45,15 @@ public:
     const Trailing& trailing() const { return trailing_; }
 
 private:
+    struct Texts {
+        QString title, time, tooltip;
+        bool tappable = false;
+    };
+    const Texts& textsAt(size_t row) const;
+
     std::vector<CalendarSlot> slots_;
-    std::vector<QString> titles_, times_, tooltips_;
-    std::vector<bool> tappable_;
+    std::optional<Wording> wording_;
+    mutable std::vector<std::optional<Texts>> texts_;
     Trailing trailing_;
 };
 
@@ -74,6 +90,7 @@ private:
     QListView* list_ = nullptr;
     CalendarStripModel* model_ = nullptr;
     int rowHeight_ = 64;
+    int cardWidth_ = 174;
 };
 
 }  // namespace verdane

@@ -102,8 +102,17 @@ void PracticeCardSurface::paintFace(QPainter& painter, const QRect& rect, const 
 }
 
 void PracticeCardSurface::paintEvent(QPaintEvent*) {
-    const AppAdaptiveShapeLook l = look();
     QPainter p(this);
+    // At rest (no highlight, no ripple, the corners settled) the card is its
+    // face, whose kept rim spares the smoothed fill and stroke of its whole
+    // outline: those go to the painting threads, and the UI thread waits.
+    const bool resting = !ripple_->held() && !ripple_->active() && !hasFocus() && !hovered_ &&
+                         radii_->current() == AppCornerRadii::all(cornerRadius);
+    if (resting) {
+        paintFace(p, rect(), this, params_, std::nullopt);
+        return;
+    }
+    const AppAdaptiveShapeLook l = look();
     p.setRenderHint(QPainter::Antialiasing);
     const QPainterPath outline = shape(l.borderWidth / 2);
     p.fillPath(outline, l.fill);
