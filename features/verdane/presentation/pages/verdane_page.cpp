@@ -287,8 +287,10 @@ VerdanePage::VerdanePage(ProviderContainer& container, QWidget* parent)
         prefetch_->resetSignature();
         schedulePrefetch();
     });
+    // Coming back to the app reads again when the list is stale; the window's first
+    // activation at start-up leaves the read to the history gate.
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-        if (state == Qt::ApplicationActive && controller_) {
+        if (state == Qt::ApplicationActive && controller_ && gate_ && gate_->isOpen()) {
             controller_->refreshIfStale().then([] {});
         }
     });
