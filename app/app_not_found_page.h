@@ -17,8 +17,8 @@ protected:
 
 private:
     void retranslate();
-    QLabel* title_;
-    QPushButton* home_;
+    QLabel* title_ = nullptr;
+    QPushButton* home_ = nullptr;
 };
 
 }  // namespace verdane

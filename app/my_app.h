@@ -43,7 +43,7 @@ private:
     std::shared_ptr<AppElegantMotionController> motion_;
     std::shared_ptr<LocaleNotifier> locale_;
     std::shared_ptr<PrivacyConsentController> consent_;
-    QStackedLayout* layout_;
+    QStackedLayout* layout_ = nullptr;
     QPointer<QWidget> content_;
     AppThemePreset appliedPreset_;
     bool routed_ = false;

@@ -30,7 +30,7 @@ protected:
 
 private:
     void syncSurfaceKey();
-    QWidget* surface_;
+    QWidget* surface_ = nullptr;
     Surface kind_;
 };
 

@@ -24,7 +24,7 @@ private:
     void syncMotion();
 
     std::shared_ptr<AppElegantMotionController> motion_;
-    AppTextPreferencesScope* textScope_;
+    AppTextPreferencesScope* textScope_ = nullptr;
     bool motionEnabled_;
 };
 

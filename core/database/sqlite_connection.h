@@ -41,7 +41,7 @@ public:
     std::string_view columnUtf8(int index) const;
 
 private:
-    sqlite3* db_;
+    sqlite3* db_ = nullptr;
     sqlite3_stmt* statement_ = nullptr;
     QString sql_;
     std::vector<QByteArray> texts_;  // UTF-8 of the bound texts, by position

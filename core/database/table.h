@@ -56,8 +56,8 @@ public:
     const QString& aliasedName() const { return alias_.isEmpty() ? info_->sqlName() : alias_; }
 
 private:
-    const AppDatabase* database_;
-    const TableInfo* info_;
+    const AppDatabase* database_ = nullptr;
+    const TableInfo* info_ = nullptr;
     QString alias_;
 };
 

@@ -37,7 +37,7 @@ protected:
 private:
     void place();
     int childWidth(int width) const;
-    QWidget* child_;
+    QWidget* child_ = nullptr;
     int maxWidth_;
     Height height_;
 };

@@ -34,7 +34,7 @@ private:
     void publish();
     void onApplicationStateChanged(Qt::ApplicationState state);
 
-    QWidget* root_;
+    QWidget* root_ = nullptr;
     std::shared_ptr<AppDisplayModeController> controller_;
     bool supported_;
     bool allowsExpandedLayout_ = true;

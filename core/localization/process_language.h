@@ -30,7 +30,7 @@ private:
     void sync();
     void installCatalogue(const QString& name);
 
-    LocaleNotifier* locale_;
+    LocaleNotifier* locale_ = nullptr;
     QLocale previousDefault_;
     std::unique_ptr<QTranslator> translator_;
     QString installed_;

@@ -40,7 +40,7 @@ private:
     QPixmap leaving_, arriving_;
     Direction direction_;
     double progress_ = 0;
-    QVariantAnimation* animation_;
+    QVariantAnimation* animation_ = nullptr;
 };
 
 }  // namespace verdane

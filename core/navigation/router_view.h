@@ -47,7 +47,7 @@ private:
     Shell& shellFor(int index);
 
     AppRouter& router_;
-    QStackedLayout* layout_;
+    QStackedLayout* layout_ = nullptr;
     std::map<int, Shell> shells_;
     std::vector<Page> pages_;
     int shownShell_ = -1;  // the shell around the top page, -1 for none

@@ -76,7 +76,7 @@ public:
 private:
     enum class Stage { working, waiting, finished };
 
-    QAbstractEventDispatcher* waiterLoop_;
+    QAbstractEventDispatcher* waiterLoop_ = nullptr;
     std::atomic<Stage> stage_{Stage::working};
     std::coroutine_handle<> waiter_;
     BlockingValue<Result> value_;

@@ -28,7 +28,7 @@ protected:
     QWidget* owner() const { return owner_; }
 
 private:
-    QWidget* owner_;
+    QWidget* owner_ = nullptr;
     std::chrono::milliseconds length_;
     QEasingCurve::Type curve_;
     bool started_ = false;

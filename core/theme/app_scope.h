@@ -23,7 +23,7 @@ public:
     const char* key() const { return key_; }
 
 private:
-    const char* key_;
+    const char* key_ = nullptr;
 };
 
 void notifyScopeChanged(QWidget* root, const char* key);

@@ -69,7 +69,7 @@ public:
 private:
     void publish();
 
-    QWidget* root_;
+    QWidget* root_ = nullptr;
     std::shared_ptr<AppTextPreferencesController> controller_;
     AppMediaData surrounding_;
     bool animationsDisabled_ = false;

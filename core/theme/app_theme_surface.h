@@ -48,7 +48,7 @@ private:
     void capture();
     void rewatch();
 
-    QWidget* target_;
+    QWidget* target_ = nullptr;
     bool active_ = false;
     bool scheduled_ = false;
     QImage image_;
@@ -104,11 +104,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QWidget* owner_;
+    QWidget* owner_ = nullptr;
     Shape shape_;
     std::function<void(QPainter&)> foreground_;
     std::function<void(QPainter&)> underlay_;
-    AppBackdropCapture* capture_;
+    AppBackdropCapture* capture_ = nullptr;
     bool keepCapture_ = false;
 };
 
@@ -123,7 +123,7 @@ public:
     const QImage& image(double sigma);
 
 private:
-    AppBackdropCapture* capture_;
+    AppBackdropCapture* capture_ = nullptr;
     QImage image_;
     qint64 key_ = 0;
     double sigma_ = 0;
@@ -201,10 +201,10 @@ private:
     QPointer<QWidget> pressTarget_;
     QMetaObject::Connection pressTargetGone_;
     QVariantAnimation* pressAnimation_ = nullptr;
-    AppRadiiTransition* radiiTransition_;
-    AppColorTransition* fillTransition_;
-    AppColorTransition* outlineTransition_;
-    AppShapeClipOverlay* overlay_;
+    AppRadiiTransition* radiiTransition_ = nullptr;
+    AppColorTransition* fillTransition_ = nullptr;
+    AppColorTransition* outlineTransition_ = nullptr;
+    AppShapeClipOverlay* overlay_ = nullptr;
     AppGlassFrost* frost_ = nullptr;
 };
 
@@ -234,9 +234,9 @@ private:
 
     bool emphasized_ = false;
     double radius_ = 18;
-    AppColorTransition* fill_;
-    AppColorTransition* side_;
-    AppRadiiTransition* shape_;
+    AppColorTransition* fill_ = nullptr;
+    AppColorTransition* side_ = nullptr;
+    AppRadiiTransition* shape_ = nullptr;
 };
 
 // The app-wide backdrop in the theme's surface colour.

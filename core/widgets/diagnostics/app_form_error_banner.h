@@ -37,10 +37,10 @@ private:
 
     std::exception_ptr error_;
     std::optional<QString> message_;
-    QWidget* content_;
+    QWidget* content_ = nullptr;
     QLabel* label_ = nullptr;
     DiagnosticErrorMessage* shown_ = nullptr;
-    QScrollArea* scroll_;
+    QScrollArea* scroll_ = nullptr;
     QPointer<QWidget> window_;
 };
 

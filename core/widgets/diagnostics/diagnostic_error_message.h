@@ -40,8 +40,8 @@ private:
 
     ErrorObject error_;
     DiagnosticErrorMessageStyle style_;
-    QLabel* label_;
-    ErrorDetailsButton* button_;
+    QLabel* label_ = nullptr;
+    ErrorDetailsButton* button_ = nullptr;
 };
 
 }  // namespace verdane

@@ -32,9 +32,9 @@ private:
 
     SupportDiagnostic diagnostic_;
     ClipboardWriter clipboard_;
-    QLabel* status_;
-    QPushButton* save_;
-    QPushButton* copy_;
+    QLabel* status_ = nullptr;
+    QPushButton* save_ = nullptr;
+    QPushButton* copy_ = nullptr;
 };
 
 // Opens the dialog over `context`'s window; completes when it closes.

@@ -44,10 +44,10 @@ private:
 
     ErrorDetailsSnapshot snapshot_;
     ClipboardWriter clipboard_;
-    QPushButton* toggle_;
-    QLabel* report_;
-    QLabel* status_;
-    QPushButton* copy_;
+    QPushButton* toggle_ = nullptr;
+    QLabel* report_ = nullptr;
+    QLabel* status_ = nullptr;
+    QPushButton* copy_ = nullptr;
     bool open_ = false;
     bool running_ = false;
     bool copied_ = false;

@@ -34,7 +34,7 @@ private:
 
     ProviderContainer& container_;
     std::shared_ptr<SingleActionAnalysisController> controller_;
-    QVBoxLayout* contentColumn_;
+    QVBoxLayout* contentColumn_ = nullptr;
     QWidget* content_ = nullptr;
     QString kind_;
     QScrollArea* scroll_ = nullptr;

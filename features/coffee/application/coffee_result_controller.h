@@ -53,7 +53,7 @@ private:
     Json row_;
     bool startAtOnce_;
     QString user_;
-    CoffeeQuoteController* quote_;
+    CoffeeQuoteController* quote_ = nullptr;
     std::shared_ptr<CoffeeSendStream> stream_;
     std::unique_ptr<RepeatingTimer> timer_;
     bool busy_ = false;

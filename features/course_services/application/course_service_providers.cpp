@@ -61,19 +61,29 @@ const Provider<CourseAiConsentRepository> courseAiConsentRepositoryProvider{
                                                            [clock] { return (*clock)(); });
     }};
 
+namespace {
+
+// A team summary list read cache first under the signed-in account, kept under `cacheKey`.
+template <typename Read>
+std::shared_ptr<TeamSummariesRead> teamSummariesRead(Ref& ref, const std::shared_ptr<CourseServiceRepository>& repository,
+                                                     const QString& cacheKey, Read read) {
+    const std::shared_ptr<ApiClient> client = ref.read(apiClientProvider);
+    const QString baseUrl = client->httpClient()->options().baseUrl;
+    const QString userId = repository->api().userId();
+    const std::shared_ptr<AppDatabase> database = ref.read(databaseProvider);
+    auto handle = std::make_shared<TeamSummariesRead>(
+        [userId, baseUrl, database] { return CacheFirstAccount{userId, baseUrl, database}; });
+    handle->load(cacheKey, [repository, read] { return read(repository); }).then([] {});
+    return handle;
+}
+
+}  // namespace
+
 const Provider<TeamSummariesRead> teamSummariesProvider{
     "teamSummariesProvider",
     [](Ref& ref) {
         const std::shared_ptr<CourseServiceRepository> repository = ref.watch(courseServiceRepositoryProvider);
-        const std::shared_ptr<ApiClient> client = ref.read(apiClientProvider);
-        const QString baseUrl = client->httpClient()->options().baseUrl;
-        const QString userId = repository->api().userId();
-        const std::shared_ptr<AppDatabase> database = ref.read(databaseProvider);
-        auto handle = std::make_shared<TeamSummariesRead>(
-            [userId, baseUrl, database] { return CacheFirstAccount{userId, baseUrl, database}; });
-        handle->load(QStringLiteral("service-summaries"), [repository] { return readTeamSummaries(repository); })
-            .then([] {});
-        return handle;
+        return teamSummariesRead(ref, repository, QStringLiteral("service-summaries"), readTeamSummaries);
     },
     Lifetime::autoDispose};
 
@@ -82,15 +92,7 @@ const Provider<TeamSummariesRead> teamSummaryHistoryProvider{
     [](Ref& ref) {
         const std::shared_ptr<CourseServiceRepository> repository = ref.watch(courseServiceRepositoryProvider);
         ref.watch(courseServiceRefreshProvider);
-        const std::shared_ptr<ApiClient> client = ref.read(apiClientProvider);
-        const QString baseUrl = client->httpClient()->options().baseUrl;
-        const QString userId = repository->api().userId();
-        const std::shared_ptr<AppDatabase> database = ref.read(databaseProvider);
-        auto handle = std::make_shared<TeamSummariesRead>(
-            [userId, baseUrl, database] { return CacheFirstAccount{userId, baseUrl, database}; });
-        handle->load(QStringLiteral("service-summary-history"), [repository] { return readTeamSummaryHistory(repository); })
-            .then([] {});
-        return handle;
+        return teamSummariesRead(ref, repository, QStringLiteral("service-summary-history"), readTeamSummaryHistory);
     },
     Lifetime::autoDispose};
 

@@ -26,7 +26,7 @@ private:
     QWidget* buildEntries();
     std::function<void(QString)> open_;
     QString accountName_;
-    ProviderContainer* container_;
+    ProviderContainer* container_ = nullptr;
 };
 
 }  // namespace verdane

@@ -26,8 +26,8 @@ private:
     void place();
 
     QString location_;
-    QWidget* child_;
-    QVariantAnimation* controller_;
+    QWidget* child_ = nullptr;
+    QVariantAnimation* controller_ = nullptr;
     QGraphicsOpacityEffect* opacity_ = nullptr;
     double value_ = 1;
 };

@@ -42,7 +42,7 @@ private:
 
     bool wide_;
     VerdaneIcon icon_;
-    QWidget* iconView_;
+    QWidget* iconView_ = nullptr;
     QString label_;
     SideNavigationButtonStyle style_;
     bool hovered_ = false;

@@ -66,8 +66,8 @@ private:
     QMap<QString, QWidget*> boxes_;
     QMap<QString, SideNavigationButton*> buttons_;
     QScrollArea* scroll_ = nullptr;
-    AppGlassSelectionLens* lens_;
-    QVariantAnimation* lensMotion_;
+    AppGlassSelectionLens* lens_ = nullptr;
+    QVariantAnimation* lensMotion_ = nullptr;
     bool geometryRefreshScheduled_ = false;
 
     bool tracking_ = false;

@@ -40,9 +40,9 @@ private:
     std::shared_ptr<OfflineOperationsFeed> operations_;
     ProviderSubscription operationsSubscription_;
     QMetaObject::Connection feedConnection_;
-    QLabel* icon_;
-    QLabel* title_;
-    QLabel* subtitle_;
+    QLabel* icon_ = nullptr;
+    QLabel* title_ = nullptr;
+    QLabel* subtitle_ = nullptr;
     bool attention_ = false;
 };
 

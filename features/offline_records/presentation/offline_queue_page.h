@@ -58,13 +58,13 @@ private:
     QString owner_;
     ProviderSubscription userSubscription_;
     QMetaObject::Connection queueConnection_;
-    QStackedLayout* states_;
-    QWidget* placeholder_;
-    QWidget* errorHolder_;
-    QWidget* empty_;
-    QWidget* signedOut_;
-    QWidget* listPage_;
-    QVBoxLayout* cards_;
+    QStackedLayout* states_ = nullptr;
+    QWidget* placeholder_ = nullptr;
+    QWidget* errorHolder_ = nullptr;
+    QWidget* empty_ = nullptr;
+    QWidget* signedOut_ = nullptr;
+    QWidget* listPage_ = nullptr;
+    QVBoxLayout* cards_ = nullptr;
 };
 
 }  // namespace verdane

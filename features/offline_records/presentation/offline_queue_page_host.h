@@ -20,7 +20,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    OfflineQueuePage* page_;
+    OfflineQueuePage* page_ = nullptr;
 };
 
 // Shows the queue page over `context`'s window.

@@ -50,12 +50,12 @@ private:
     Json payload_;
     qint64 createdAtMs_ = 0;
     QDateTime deadline_;
-    QPlainTextEdit* content_;
-    QLabel* contentError_;
-    QPushButton* deadlineButton_;
+    QPlainTextEdit* content_ = nullptr;
+    QLabel* contentError_ = nullptr;
+    QPushButton* deadlineButton_ = nullptr;
     QCheckBox* independent_ = nullptr;
-    QPushButton* cancel_;
-    QPushButton* save_;
+    QPushButton* cancel_ = nullptr;
+    QPushButton* save_ = nullptr;
 };
 
 // Shows the editor over `context`; the edited body when saved, nothing when cancelled.

@@ -53,7 +53,7 @@ public:
     QCoro::Task<> sendAppend(QString entryId, qint64 version, QString requestId, Json body);
 
 private:
-    ProviderContainer* container_;
+    ProviderContainer* container_ = nullptr;
     std::shared_ptr<PracticeRepository> repository_;
     std::shared_ptr<OfflineQueueStore> queue_;
     std::shared_ptr<FileApiService> files_;

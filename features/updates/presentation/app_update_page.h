@@ -45,7 +45,7 @@ private:
     QString text(const char* key) const;
     bool isCurrentRoute() const;
 
-    ProviderContainer* container_;
+    ProviderContainer* container_ = nullptr;
     qint64 minimumBuild_;
     std::shared_ptr<UpdateController> controller_;
     std::unique_ptr<Parts> parts_;

@@ -67,7 +67,7 @@ private:
     std::optional<QString> conversationId_;
     qint64 refreshCount_ = 0;
     bool wide_ = false;
-    QStackedLayout* stack_;
+    QStackedLayout* stack_ = nullptr;
     QWidget* wideRoot_ = nullptr;
     QWidget* narrowRoot_ = nullptr;
     AgentConversationSidebar* sidebar_ = nullptr;

@@ -40,7 +40,7 @@ private:
 
     ProviderContainer& container_;
     StartCallback onStart_;
-    QScrollArea* area_;
+    QScrollArea* area_ = nullptr;
     QWidget* content_ = nullptr;
     QStringList shown_;
     int columns_ = 1;

@@ -60,14 +60,14 @@ private:
 
     ProviderContainer& container_;
     Params params_;
-    ConversationPaging* paging_;
-    PagedListView* view_;
-    PagedListModel* model_;
-    PagedListDelegate* delegate_;
-    PagedListItems* items_;
-    PagedListRow* footer_;
+    ConversationPaging* paging_ = nullptr;
+    PagedListView* view_ = nullptr;
+    PagedListModel* model_ = nullptr;
+    PagedListDelegate* delegate_ = nullptr;
+    PagedListItems* items_ = nullptr;
+    PagedListRow* footer_ = nullptr;
     QString footerState_;
-    QPushButton* switch_;
+    QPushButton* switch_ = nullptr;
     ProviderSubscription agents_;
 };
 
@@ -116,8 +116,8 @@ private:
 
     ProviderContainer& container_;
     Params params_;
-    QPushButton* agents_;
-    ConversationListView* list_;
+    QPushButton* agents_ = nullptr;
+    ConversationListView* list_ = nullptr;
 };
 
 }  // namespace verdane

@@ -42,10 +42,10 @@ private:
 
     ProviderContainer& container_;
     int pageCount_ = 1;
-    QTabBar* tabs_;
+    QTabBar* tabs_ = nullptr;
     QWidget* bar_ = nullptr;
-    QWidget* assistants_;
-    QWidget* history_;
+    QWidget* assistants_ = nullptr;
+    QWidget* history_ = nullptr;
     bool queued_ = false;
     std::vector<ProviderSubscription> subscriptions_;
 };

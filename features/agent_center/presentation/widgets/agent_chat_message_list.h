@@ -49,11 +49,11 @@ private:
     void showStreamedAnswers(const std::vector<ChatBubbleParams>& turns);
 
     ProviderContainer& container_;
-    PagedListView* view_;
-    PagedListModel* model_;
-    PagedListDelegate* delegate_;
-    PagedListItems* items_;
-    PagedListRow* footer_;
+    PagedListView* view_ = nullptr;
+    PagedListModel* model_ = nullptr;
+    PagedListDelegate* delegate_ = nullptr;
+    PagedListItems* items_ = nullptr;
+    PagedListRow* footer_ = nullptr;
     bool replacing_ = false;
     // The offset was at the end when it last moved (an extent that changes leaves it).
     bool atEnd_ = true;

@@ -56,12 +56,12 @@ private:
 
     std::function<void()> onSend_;
     Params params_;
-    QWidget* inputs_;
-    QPlainTextEdit* field_;
-    QPushButton* send_;
-    QLabel* tooLong_;
-    QLabel* counter_;
-    QWidget* limitBox_;
+    QWidget* inputs_ = nullptr;
+    QPlainTextEdit* field_ = nullptr;
+    QPushButton* send_ = nullptr;
+    QLabel* tooLong_ = nullptr;
+    QLabel* counter_ = nullptr;
+    QWidget* limitBox_ = nullptr;
     bool counterError_ = false;
 };
 

@@ -21,8 +21,8 @@ public:
 private:
     int guess(const QString& key, const ChatBubbleParams& turn, int width) const;
 
-    PagedListModel* model_;
-    QListView* list_;
+    PagedListModel* model_ = nullptr;
+    QListView* list_ = nullptr;
     // Turns whose bubble was measured once: the base keeps their last height.
     mutable QSet<QString> measured_;
     struct Guess {

@@ -49,7 +49,7 @@ private:
     std::optional<qint64> courseId_;
     StartCallback onStart_;
     bool availableOnly_;
-    QVBoxLayout* column_;
+    QVBoxLayout* column_ = nullptr;
     QWidget* body_ = nullptr;
     QStringList shown_;
     ProviderSubscription subscription_;

@@ -21,7 +21,7 @@ protected:
 
 private:
     void place();
-    QWidget* child_;
+    QWidget* child_ = nullptr;
     int maxWidth_;
 };
 

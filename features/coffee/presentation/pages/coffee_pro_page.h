@@ -66,7 +66,7 @@ private:
 
     ProviderContainer& container_;
     QString user_;
-    CoffeeQuoteController* quote_;
+    CoffeeQuoteController* quote_ = nullptr;
     bool askFirst_;
     QList<domain::ActionEntity> actions_;
     QSet<QString> selected_;

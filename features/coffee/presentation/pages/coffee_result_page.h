@@ -51,7 +51,7 @@ private:
     void openShare();
 
     ProviderContainer& container_;
-    CoffeeResultController* controller_;
+    CoffeeResultController* controller_ = nullptr;
     QVBoxLayout* column_ = nullptr;
     QWidget* body_ = nullptr;
     QWidget* scroll_ = nullptr;

@@ -32,15 +32,15 @@ protected:
 private:
     void sync();
 
-    CoffeeQuoteController* quote_;
+    CoffeeQuoteController* quote_ = nullptr;
     QString label_;
     std::function<void()> onPressed_;
     bool busy_ = false;
-    QLabel* notice_;
-    QPushButton* retry_;
-    QPushButton* button_;
-    QWidget* busyRing_;
-    QWidget* cup_;
+    QLabel* notice_ = nullptr;
+    QPushButton* retry_ = nullptr;
+    QPushButton* button_ = nullptr;
+    QWidget* busyRing_ = nullptr;
+    QWidget* cup_ = nullptr;
 };
 
 }  // namespace verdane

@@ -24,7 +24,7 @@ private:
     ProviderContainer& container_;
     qint64 courseId_;
     qint64 termId_;
-    QVBoxLayout* column_;
+    QVBoxLayout* column_ = nullptr;
     ProviderSubscription available_;
     ProviderSubscription history_;
 };
@@ -42,7 +42,7 @@ private:
     ProviderContainer& container_;
     qint64 courseId_;
     qint64 termId_;
-    QLabel* subtitle_;
+    QLabel* subtitle_ = nullptr;
     ProviderSubscription summaries_;
 };
 

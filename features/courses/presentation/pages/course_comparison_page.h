@@ -23,7 +23,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QBoxLayout* layout_;
+    QBoxLayout* layout_ = nullptr;
 };
 
 class CourseComparisonPage : public QWidget {
@@ -41,7 +41,7 @@ private:
     qint64 courseId_;
     QString left_;
     QString right_;
-    CoursePageColumn* page_;
+    CoursePageColumn* page_ = nullptr;
     ProviderSubscription watch_;
 };
 

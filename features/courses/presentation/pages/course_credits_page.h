@@ -35,7 +35,7 @@ private:
 
     ProviderContainer& container_;
     std::optional<qint64> courseId_;
-    CoursePageColumn* page_;
+    CoursePageColumn* page_ = nullptr;
     std::vector<ProviderSubscription> watches_;
     std::map<qint64, ProviderSubscription> assignmentWatches_;
     std::map<qint64, ProviderSubscription> creditWatches_;
@@ -49,7 +49,7 @@ public:
     AppPagedList<Json>* list() const { return list_; }
 
 private:
-    AppPagedList<Json>* list_;
+    AppPagedList<Json>* list_ = nullptr;
 };
 
 // "+0", "-2", "—": the amount of a credit log entry.

@@ -47,7 +47,7 @@ private:
     ProviderContainer& container_;
     Json course_;
     qint64 courseId_;
-    CourseRecordList* list_;
+    CourseRecordList* list_ = nullptr;
     ProviderSubscription watch_;
 };
 
@@ -68,7 +68,7 @@ private:
     qint64 courseId_;
     qint64 stageId_;
     std::function<qint64()> now_;
-    CourseRecordList* list_;
+    CourseRecordList* list_ = nullptr;
     ProviderSubscription watch_;
 };
 

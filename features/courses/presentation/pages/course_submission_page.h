@@ -23,7 +23,7 @@ private:
     ProviderContainer& container_;
     qint64 courseId_;
     QString submissionId_;
-    CoursePageColumn* page_;
+    CoursePageColumn* page_ = nullptr;
     ProviderSubscription watch_;
 };
 

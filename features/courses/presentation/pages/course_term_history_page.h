@@ -33,7 +33,7 @@ private:
     ProviderContainer& container_;
     qint64 courseId_, stageId_, termId_;
     QString accountUserId_;
-    CourseRecordList* list_;
+    CourseRecordList* list_ = nullptr;
     AsyncValue<Json> history_ = AsyncValue<Json>::loading();
     int reads_ = 0;
     ProviderSubscription userWatch_;

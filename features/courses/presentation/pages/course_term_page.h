@@ -35,8 +35,8 @@ private:
     qint64 termId_;
     std::function<qint64()> now_;
     QLabel* title_ = nullptr;
-    QWidget* assignments_;
-    QWidget* endedSummary_;
+    QWidget* assignments_ = nullptr;
+    QWidget* endedSummary_ = nullptr;
     ProviderSubscription watch_;
 };
 

@@ -51,7 +51,7 @@ private:
 
     ProviderContainer& container_;
     std::function<qint64()> now_;
-    CourseRecordList* list_;
+    CourseRecordList* list_ = nullptr;
     std::vector<ProviderSubscription> watches_;
 };
 

@@ -29,8 +29,8 @@ private:
     void rebuild();
 
     Json shown_;
-    QPushButton* compare_;
-    const QWidget* look_;
+    QPushButton* compare_ = nullptr;
+    const QWidget* look_ = nullptr;
     QString first_;
     QString second_;
 };

@@ -26,7 +26,7 @@ public:
     void clear();
 
 private:
-    QVBoxLayout* column_;
+    QVBoxLayout* column_ = nullptr;
 };
 
 enum class CourseTileEnd { chevron, padlock, refresh, none };

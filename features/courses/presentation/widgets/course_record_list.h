@@ -42,10 +42,10 @@ public:
     QWidget* viewAt(int row) const;
 
 private:
-    PagedListView* view_;
-    PagedListModel* model_;
-    PagedListDelegate* delegate_;
-    PagedListItems* items_;
+    PagedListView* view_ = nullptr;
+    PagedListModel* model_ = nullptr;
+    PagedListDelegate* delegate_ = nullptr;
+    PagedListItems* items_ = nullptr;
 };
 
 // The rows of one read in a course list, keys starting with `prefix`: the

@@ -28,7 +28,7 @@ private:
     ProviderContainer& container_;
     qint64 courseId_;
     std::optional<qint64> termId_;
-    QVBoxLayout* box_;
+    QVBoxLayout* box_ = nullptr;
     std::vector<ProviderSubscription> watches_;
 };
 
@@ -44,7 +44,7 @@ private:
 
     ProviderContainer& container_;
     Filter filter_;
-    QVBoxLayout* box_;
+    QVBoxLayout* box_ = nullptr;
     ProviderSubscription watch_;
 };
 

@@ -89,10 +89,10 @@ private:
     std::shared_ptr<GoalController> controller_;
     std::shared_ptr<ScrollPositionService> scrollPositions_;
     GoalClock clock_;
-    QStackedLayout* stack_;
-    QWidget* placeholder_;
-    QWidget* chipsBox_;
-    GoalFilterChips* chips_;
+    QStackedLayout* stack_ = nullptr;
+    QWidget* placeholder_ = nullptr;
+    QWidget* chipsBox_ = nullptr;
+    GoalFilterChips* chips_ = nullptr;
     AppAdaptiveFloatingActionButton* add_ = nullptr;
     PagedListView* list_ = nullptr;
     PagedListModel* model_ = nullptr;

@@ -43,14 +43,14 @@ private:
     void sync();
 
     std::shared_ptr<CustomSeedController> controller_;
-    QWidget* form_;
-    QLineEdit* name_;
-    QLineEdit* antonym_;
-    AppValidatedField* nameCheck_;
-    AppValidatedField* antonymCheck_;
-    QPushButton* cancel_;
-    AppFormSubmitButton* submit_;
-    QVBoxLayout* banner_;
+    QWidget* form_ = nullptr;
+    QLineEdit* name_ = nullptr;
+    QLineEdit* antonym_ = nullptr;
+    AppValidatedField* nameCheck_ = nullptr;
+    AppValidatedField* antonymCheck_ = nullptr;
+    QPushButton* cancel_ = nullptr;
+    AppFormSubmitButton* submit_ = nullptr;
+    QVBoxLayout* banner_ = nullptr;
     bool autovalidate_ = false;
     std::exception_ptr submissionError_;
     std::shared_ptr<GoalFormHooks> hooks_;

@@ -54,7 +54,7 @@ private:
     std::shared_ptr<CustomSeedController> controller_;
     QStringList selected_;
     bool showNegativeNames_;
-    QVBoxLayout* body_;
+    QVBoxLayout* body_ = nullptr;
     QList<SeedChoiceCell*> cells_;
     std::optional<bool> shownLoading_;
     QList<CustomSeed> shownSeeds_;

@@ -19,7 +19,7 @@ protected:
 
 private:
     int diameter_;
-    QVariantAnimation* spin_;
+    QVariantAnimation* spin_ = nullptr;
 };
 
 }  // namespace verdane

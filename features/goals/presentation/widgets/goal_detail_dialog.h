@@ -47,8 +47,8 @@ private:
     std::shared_ptr<CustomSeedController> customSeeds_;
     Goal goal_;
     GoalClock clock_;
-    QVBoxLayout* body_;
-    QPushButton* milestone_;
+    QVBoxLayout* body_ = nullptr;
+    QPushButton* milestone_ = nullptr;
 };
 
 }  // namespace verdane

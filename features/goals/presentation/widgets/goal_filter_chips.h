@@ -58,7 +58,7 @@ private:
     QList<GoalFilterChip*> chips_;
     // Fades at the ends of the scrolling part that show more chips lie beyond.
     QList<QAbstractButton*> hints_;
-    QScrollArea* scroll_;
+    QScrollArea* scroll_ = nullptr;
     QHBoxLayout* outer_ = nullptr;
     QWidget* inside_ = nullptr;
     QPointer<QWidget> platter_;

@@ -53,9 +53,9 @@ private:
     Params params_;
     QLineEdit* line_ = nullptr;
     QPlainTextEdit* plain_ = nullptr;
-    AppInputDecorator* decorator_;
-    QLabel* counter_;
-    AppValidatedField* validated_;
+    AppInputDecorator* decorator_ = nullptr;
+    QLabel* counter_ = nullptr;
+    AppValidatedField* validated_ = nullptr;
     // The height around the multi-line editor's viewport, once laid out.
     int chrome_ = 30;
 };

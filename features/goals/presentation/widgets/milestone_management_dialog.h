@@ -53,10 +53,10 @@ private:
     GoalClock clock_;
     QList<MilestoneItem> milestones_;
     QList<MilestoneItem> saved_;
-    QVBoxLayout* list_;
-    QPlainTextEdit* content_;
-    QToolButton* add_;
-    QWidget* spinner_;
+    QVBoxLayout* list_ = nullptr;
+    QPlainTextEdit* content_ = nullptr;
+    QToolButton* add_ = nullptr;
+    QWidget* spinner_ = nullptr;
     QWidget* body_ = nullptr;
     bool saving_ = false;
 };

@@ -42,7 +42,7 @@ private:
     QList<int> selected_;
     bool allowEmptySelection_;
     QList<SeedChoiceCell*> cells_;
-    QPushButton* confirm_;
+    QPushButton* confirm_ = nullptr;
 };
 
 }  // namespace verdane

@@ -33,7 +33,7 @@ protected:
 private:
     Params params_;
     std::function<void()> secondary_;
-    QVariantAnimation* selection_;
+    QVariantAnimation* selection_ = nullptr;
     class QTimer* longPress_;
     bool longPressed_ = false;
 };

@@ -58,10 +58,10 @@ private:
     // The record was read from the service since the last reload began.
     bool live_ = false;
     QString streamedText_;
-    QVBoxLayout* outer_;
+    QVBoxLayout* outer_ = nullptr;
     QWidget* bar_ = nullptr;
-    QVBoxLayout* column_;
-    QLabel* streamed_;
+    QVBoxLayout* column_ = nullptr;
+    QLabel* streamed_ = nullptr;
 };
 
 }  // namespace verdane

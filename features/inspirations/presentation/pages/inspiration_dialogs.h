@@ -58,11 +58,11 @@ private:
     std::vector<InspirationTag> available_;
     std::optional<QDate> start_, end_;
     std::function<QCoro::Task<std::vector<InspirationTag>>()> manageTags_;
-    QLineEdit* query_;
-    InspirationTagPicker* picker_;
-    QPushButton* startDay_;
-    QPushButton* endDay_;
-    QPushButton* clearDates_;
+    QLineEdit* query_ = nullptr;
+    InspirationTagPicker* picker_ = nullptr;
+    QPushButton* startDay_ = nullptr;
+    QPushButton* endDay_ = nullptr;
+    QPushButton* clearDates_ = nullptr;
 };
 
 // A dialog of the inspirations shown as a route's page: a modal dialog over the page it was

@@ -41,7 +41,7 @@ private:
     std::shared_ptr<InspirationPageActions> actions_;
     QString id_;
     QString conversationId_;
-    QVBoxLayout* column_;
+    QVBoxLayout* column_ = nullptr;
     QWidget* screen_ = nullptr;
     bool loading_ = true;
     bool handedOver_ = false;

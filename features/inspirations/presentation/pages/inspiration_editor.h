@@ -77,7 +77,7 @@ private:
     void copyText();
     QCoro::Task<> preview();
 
-    ProviderContainer* container_;
+    ProviderContainer* container_ = nullptr;
     std::shared_ptr<InspirationPageActions> actions_;
     std::shared_ptr<OneShotTimers> timers_;
     QString localId_;
@@ -93,28 +93,28 @@ private:
     bool copied_ = false;
     std::exception_ptr failure_;
     std::unique_ptr<PendingTimer> autosave_;
-    QLineEdit* title_;
-    QPlainTextEdit* content_;
-    InspirationTagPicker* tags_;
-    QToolButton* manageTags_;
+    QLineEdit* title_ = nullptr;
+    QPlainTextEdit* content_ = nullptr;
+    InspirationTagPicker* tags_ = nullptr;
+    QToolButton* manageTags_ = nullptr;
     QList<QToolButton*> formatButtons_;
-    QLabel* heading_;
-    QToolButton* copy_;
-    QPushButton* preview_;
-    QLabel* counter_;
-    QLabel* legacyLimit_;
-    QLabel* capacityUnknown_;
-    QLabel* tagsHeading_;
-    QLabel* tagLimit_;
-    QLabel* draftHint_;
-    QLabel* status_;
+    QLabel* heading_ = nullptr;
+    QToolButton* copy_ = nullptr;
+    QPushButton* preview_ = nullptr;
+    QLabel* counter_ = nullptr;
+    QLabel* legacyLimit_ = nullptr;
+    QLabel* capacityUnknown_ = nullptr;
+    QLabel* tagsHeading_ = nullptr;
+    QLabel* tagLimit_ = nullptr;
+    QLabel* draftHint_ = nullptr;
+    QLabel* status_ = nullptr;
     // A check that refuses the save.
-    QLabel* error_;
+    QLabel* error_ = nullptr;
     // Holds the error panel of a failure, with a retry while the editor has not loaded.
-    QWidget* failurePanel_;
-    QPushButton* close_;
-    QPushButton* save_;
-    QPushButton* reviewButton_;
+    QWidget* failurePanel_ = nullptr;
+    QPushButton* close_ = nullptr;
+    QPushButton* save_ = nullptr;
+    QPushButton* reviewButton_ = nullptr;
 };
 
 }  // namespace verdane

@@ -51,8 +51,8 @@ private:
     bool pointerEvent(QEvent* event);
     void setHovered(const QModelIndex& index, bool onPin);
 
-    PagedListModel* model_;
-    QListView* list_;
+    PagedListModel* model_ = nullptr;
+    QListView* list_ = nullptr;
     Actions actions_;
     mutable InspirationCardPainter painter_;
     // A card's height, without and with a pin button: fixed bands of the list's fonts, so a

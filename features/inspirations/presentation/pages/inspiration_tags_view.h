@@ -52,10 +52,10 @@ private:
     std::optional<InspirationMetadata> metadata_;
     std::exception_ptr error_;
     bool busy_ = true;
-    QLineEdit* search_;
+    QLineEdit* search_ = nullptr;
     QWidget* body_ = nullptr;
-    QPushButton* add_;
-    QPushButton* ok_;
+    QPushButton* add_ = nullptr;
+    QPushButton* ok_ = nullptr;
 };
 
 // The name of a new or renamed tag: required, at most `limit` code points
@@ -74,9 +74,9 @@ private:
 
     qint64 limit_;
     bool submitted_ = false;
-    QLineEdit* name_;
-    QLabel* counter_;
-    QLabel* check_;
+    QLineEdit* name_ = nullptr;
+    QLabel* counter_ = nullptr;
+    QLabel* check_ = nullptr;
 };
 
 // Ends with the trimmed name, or none when cancelled.

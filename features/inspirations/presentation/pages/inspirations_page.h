@@ -51,12 +51,12 @@ private:
 
     ProviderContainer& container_;
     std::shared_ptr<InspirationsListController> controller_;
-    PagedListView* list_;
-    PagedListModel* model_;
-    InspirationListDelegate* delegate_;
-    PagedListItems* items_;
-    QPushButton* updates_;
-    QPushButton* add_;
+    PagedListView* list_ = nullptr;
+    PagedListModel* model_ = nullptr;
+    InspirationListDelegate* delegate_ = nullptr;
+    PagedListItems* items_ = nullptr;
+    QPushButton* updates_ = nullptr;
+    QPushButton* add_ = nullptr;
     bool filterOpen_ = false;
     ProviderSubscription refresh_;
     ProviderSubscription search_;

@@ -84,8 +84,8 @@ private:
     bool filterMode_;
     std::optional<qint64> limit_;
     std::function<void(QStringList)> onChange_;
-    QLineEdit* search_;
-    QWidgetAction* searchRow_;
+    QLineEdit* search_ = nullptr;
+    QWidgetAction* searchRow_ = nullptr;
     QAction* noMatch_ = nullptr;
     // The rows of the available tags with their shown names, in menu order.
     std::vector<std::pair<QAction*, QString>> tagRows_;

@@ -61,12 +61,12 @@ private:
     QPainterPath shape(double inset = 0) const;
 
     Params params_;
-    QWidget* child_;
+    QWidget* child_ = nullptr;
     bool pressed_ = false;
     bool hovered_ = false;
-    AppRadiiTransition* radii_;
-    AppInkRipple* ripple_;
-    AppShapeClipOverlay* clip_;
+    AppRadiiTransition* radii_ = nullptr;
+    AppInkRipple* ripple_ = nullptr;
+    AppShapeClipOverlay* clip_ = nullptr;
 };
 
 }  // namespace verdane

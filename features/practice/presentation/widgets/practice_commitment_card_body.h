@@ -35,11 +35,11 @@ private:
 
     std::shared_ptr<PracticeEntryComposerController> controller_;
     QString commitmentId_;
-    QLineEdit* content_;
-    AppValidatedField* contentCheck_;
-    QWidget* links_;
+    QLineEdit* content_ = nullptr;
+    AppValidatedField* contentCheck_ = nullptr;
+    QWidget* links_ = nullptr;
     QString shownLinks_;
-    QWidget* timing_;
+    QWidget* timing_ = nullptr;
     QString shownTiming_;
     bool contentMissing_ = false;
 };

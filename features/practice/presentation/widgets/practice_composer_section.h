@@ -43,13 +43,13 @@ public:
 private:
     QString sectionId_;
     Actions actions_;
-    QWidget* body_;
-    QWidget* header_;
-    QLabel* icon_;
-    QLabel* label_;
-    QLabel* summary_;
-    QToolButton* remove_;
-    QToolButton* toggle_;
+    QWidget* body_ = nullptr;
+    QWidget* header_ = nullptr;
+    QLabel* icon_ = nullptr;
+    QLabel* label_ = nullptr;
+    QLabel* summary_ = nullptr;
+    QToolButton* remove_ = nullptr;
+    QToolButton* toggle_ = nullptr;
     bool expanded_ = false;
     char32_t shownGlyph_ = 0;
     QColor shownColor_;

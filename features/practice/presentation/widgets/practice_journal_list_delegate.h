@@ -71,10 +71,10 @@ private:
     // A status icon as its label draws it at the list's pixel ratio, once per glyph and colour.
     const QPixmap& icon(const PracticeJournalCardParts& parts) const;
 
-    PagedListModel* model_;
-    QListView* list_;
+    PagedListModel* model_ = nullptr;
+    QListView* list_ = nullptr;
     Open open_;
-    PracticeJournalCard* card_;  // the hidden card that lays rows out
+    PracticeJournalCard* card_ = nullptr;  // the hidden card that lays rows out
     mutable QCache<QString, Laid> laid_{256};
     mutable QHash<QString, int> heights_;
     mutable QHash<QString, QPixmap> icons_;

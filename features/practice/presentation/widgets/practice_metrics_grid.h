@@ -36,7 +36,7 @@ private:
 
     QList<PracticeCardSurface*> cards_;
     QList<QWidget*> rows_;
-    QVBoxLayout* layout_;
+    QVBoxLayout* layout_ = nullptr;
     int columns_ = 0;
 };
 

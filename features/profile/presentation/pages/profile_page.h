@@ -54,7 +54,7 @@ public:
     ProfilePage* page() const { return page_; }
 
 private:
-    ProfilePage* page_;
+    ProfilePage* page_ = nullptr;
 };
 
 }  // namespace verdane

@@ -18,7 +18,7 @@ public:
     int rebuilds() const { return rebuilds_; }
 
 private:
-    ProfileAvatar* avatar_;
+    ProfileAvatar* avatar_ = nullptr;
     ProviderSubscription following_;
     int rebuilds_ = 0;
 };

@@ -38,10 +38,10 @@ private:
     void setError(const QString& error);
 
     ProviderContainer& container_;
-    QLineEdit* field_;
-    QLabel* error_;
-    QPushButton* cancel_;
-    QPushButton* confirm_;
+    QLineEdit* field_ = nullptr;
+    QLabel* error_ = nullptr;
+    QPushButton* cancel_ = nullptr;
+    QPushButton* confirm_ = nullptr;
     bool submitting_ = false;
 };
 

@@ -30,7 +30,7 @@ private:
     void restyle();
 
     qint64 level_;
-    QLabel* label_;
+    QLabel* label_ = nullptr;
 };
 
 }  // namespace verdane

@@ -28,7 +28,7 @@ Q_SIGNALS:
 
 private:
     std::optional<QString> selected_;
-    QLabel* choice_;
+    QLabel* choice_ = nullptr;
 };
 
 }  // namespace verdane

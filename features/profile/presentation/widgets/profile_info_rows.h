@@ -31,7 +31,7 @@ private:
     void arrange();
 
     QList<ProfileInfoItem> items_;
-    QGridLayout* grid_;
+    QGridLayout* grid_ = nullptr;
     bool stacked_ = false;
     int arrangedWidth_ = -1;
 };

@@ -27,9 +27,9 @@ protected:
 private:
     void place();
 
-    QToolButton* icon_;
-    QToolButton* help_;
-    QLabel* helpIcon_;
+    QToolButton* icon_ = nullptr;
+    QToolButton* help_ = nullptr;
+    QLabel* helpIcon_ = nullptr;
 };
 
 }  // namespace verdane

@@ -46,7 +46,7 @@ private:
 
     ProviderContainer& container_;
     UserProfile profile_;
-    QGridLayout* grid_;
+    QGridLayout* grid_ = nullptr;
     int columns_ = 0;
     ProviderSubscription servicePoints_;
 };

@@ -37,7 +37,7 @@ protected:
 
 private:
     Params params_;
-    AppSwitch* switch_;
+    AppSwitch* switch_ = nullptr;
 };
 
 }  // namespace verdane

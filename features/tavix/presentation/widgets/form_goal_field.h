@@ -44,12 +44,12 @@ private:
     Json value_;
     bool enabled_;
     std::function<void(const Json&)> onChanged_;
-    AppAdaptiveSelectorTile* tile_;
-    QLabel* flag_;
-    QLabel* title_;
-    QLabel* expand_;
-    QPushButton* clear_;
-    QLabel* error_;
+    AppAdaptiveSelectorTile* tile_ = nullptr;
+    QLabel* flag_ = nullptr;
+    QLabel* title_ = nullptr;
+    QLabel* expand_ = nullptr;
+    QPushButton* clear_ = nullptr;
+    QLabel* error_ = nullptr;
 };
 
 // The picker: a paged list of the goals in progress; a tap closes it with {goalId, title}.
@@ -68,9 +68,9 @@ private:
     // Read from the field's language: the picker is a window of its own.
     QString noGoalsText_;
     std::optional<Json> chosen_;
-    QListWidget* list_;
-    QLabel* state_;
-    QPushButton* retry_;
+    QListWidget* list_ = nullptr;
+    QLabel* state_ = nullptr;
+    QPushButton* retry_ = nullptr;
     int nextPage_ = 1;
     bool last_ = false;
     bool loading_ = false;

@@ -117,7 +117,7 @@ private:
     QHash<QString, std::exception_ptr> serverIssueErrors_;
 
     QWidget* content_ = nullptr;  // rebuilt by each initialisation, deleted after the event that replaced it
-    QVBoxLayout* layout_;
+    QVBoxLayout* layout_ = nullptr;
     QLabel* progress_ = nullptr;
     QProgressBar* progressBar_ = nullptr;
     QPushButton* toggleAll_ = nullptr;

@@ -44,10 +44,10 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    QWidget* body_;
-    QLabel* badge_;
-    QLabel* summary_;
-    QToolButton* toggle_;
+    QWidget* body_ = nullptr;
+    QLabel* badge_ = nullptr;
+    QLabel* summary_ = nullptr;
+    QToolButton* toggle_ = nullptr;
     int number_;
     bool expanded_ = true;
     bool complete_ = false;
@@ -105,9 +105,9 @@ private:
     std::function<void(const QString&)> onChanged_;
     std::optional<double> low_;
     std::optional<double> high_;
-    QLineEdit* editor_;
-    QPushButton* minus_;
-    QPushButton* plus_;
+    QLineEdit* editor_ = nullptr;
+    QPushButton* minus_ = nullptr;
+    QPushButton* plus_ = nullptr;
     QSlider* slider_ = nullptr;
     bool enabled_;
 };
@@ -131,8 +131,8 @@ private:
     TavixIntegerRange range_;
     QString text_;
     std::function<void(const QString&)> onChanged_;
-    QLabel* value_;
-    QSlider* slider_;
+    QLabel* value_ = nullptr;
+    QSlider* slider_ = nullptr;
     QToolButton* clear_ = nullptr;
     bool enabled_;
 };

@@ -22,7 +22,7 @@ public:
 private:
     TavixFormField field_;
     std::function<void(const QString&)> onChanged_;
-    QPlainTextEdit* editor_;
+    QPlainTextEdit* editor_ = nullptr;
 };
 
 }  // namespace verdane

@@ -101,7 +101,7 @@ public:
     QString text() const;
 
 private:
-    QLabel* label_;
+    QLabel* label_ = nullptr;
 };
 
 // An error with its details button and a retry button.
@@ -114,7 +114,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    QLabel* icon_;
+    QLabel* icon_ = nullptr;
 };
 
 // An icon, a title and a message, centred.
@@ -129,7 +129,7 @@ protected:
 
 private:
     char32_t glyph_;
-    QLabel* icon_;
+    QLabel* icon_ = nullptr;
 };
 
 // Children in rows of tavixResponsiveGridColumns(width); the last row padded with an empty cell.

@@ -43,7 +43,7 @@ private:
         : kind_(kind), item_(item), inputs_(std::move(inputs)) {}
 
     Kind kind_;
-    const void* item_;
+    const void* item_ = nullptr;
     std::shared_ptr<const void> inputs_;
 };
 

@@ -22,7 +22,7 @@ public:
     VerdanePage* page() const { return page_; }
 
 private:
-    VerdanePage* page_;
+    VerdanePage* page_ = nullptr;
     std::shared_ptr<void> practiceWatch_;
 };
 

@@ -24,7 +24,7 @@ protected:
 private:
     int diameter_;
     std::optional<QColor> color_;
-    QVariantAnimation* turn_;
+    QVariantAnimation* turn_ = nullptr;
     double angle_ = 0;
 };
 

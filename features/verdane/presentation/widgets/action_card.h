@@ -133,7 +133,7 @@ private:
     Options options_;
     QStringList cachedImageFiles_;
     int currentImageIndex_ = 0;
-    QTimer* carousel_;
+    QTimer* carousel_ = nullptr;
     bool loadingImages_ = false;
     bool imageLoadAttempted_ = false;
     int imageLoadGeneration_ = 0;

@@ -57,8 +57,8 @@ private:
     std::shared_ptr<ActionController> controller_;
     QList<domain::CommitmentEntity> commitments_;
     Clock clock_;
-    QTimer* ticker_;
-    QVBoxLayout* cards_;
+    QTimer* ticker_ = nullptr;
+    QVBoxLayout* cards_ = nullptr;
 };
 
 }  // namespace verdane

@@ -48,12 +48,12 @@ private:
     ProviderContainer& container_;
     domain::ActionEntity action_;
     std::shared_ptr<ActionController> controller_;
-    QVBoxLayout* body_;
+    QVBoxLayout* body_ = nullptr;
     QWidget* dynamic_ = nullptr;
     ActionCommitmentSection* commitments_ = nullptr;
-    QPushButton* delete_;
-    QPushButton* edit_;
-    QPushButton* ok_;
+    QPushButton* delete_ = nullptr;
+    QPushButton* edit_ = nullptr;
+    QPushButton* ok_ = nullptr;
 };
 
 // Shows the detail dialog for `action` over `context`'s window until it closes.

@@ -19,7 +19,7 @@ protected:
 
 private:
     void fit();
-    AppAdaptiveAlertDialog* dialog_;
+    AppAdaptiveAlertDialog* dialog_ = nullptr;
     int preferredWidth_;
 };
 

@@ -92,18 +92,18 @@ private:
     QString partnerPermission_;
     bool validatedOnce_ = false;
 
-    QVBoxLayout* layout_;
-    GoalFormTextField* content_;
-    GoalFormTextField* description_;
-    GoalFormTextField* partner_;
+    QVBoxLayout* layout_ = nullptr;
+    GoalFormTextField* content_ = nullptr;
+    GoalFormTextField* description_ = nullptr;
+    GoalFormTextField* partner_ = nullptr;
     SeedPartnerPicker* partnerPicker_ = nullptr;
-    ActionPolarityButton* positive_;
-    ActionPolarityButton* negative_;
-    ActionRankSelector* rank_;
-    ActionAssociationSelector* seeds_;
-    AppValidatedField* seedCheck_;
-    ActionAssociationSelector* customSeeds_;
-    ActionAssociationSelector* goals_;
+    ActionPolarityButton* positive_ = nullptr;
+    ActionPolarityButton* negative_ = nullptr;
+    ActionRankSelector* rank_ = nullptr;
+    ActionAssociationSelector* seeds_ = nullptr;
+    AppValidatedField* seedCheck_ = nullptr;
+    ActionAssociationSelector* customSeeds_ = nullptr;
+    ActionAssociationSelector* goals_ = nullptr;
 };
 
 }  // namespace verdane

@@ -34,7 +34,7 @@ private:
     std::function<void()> onOpen_;
     QImage image_;
     bool failed_ = false;
-    QAbstractButton* delete_;
+    QAbstractButton* delete_ = nullptr;
 };
 
 class ActionAddImageTile : public QWidget {

@@ -35,9 +35,9 @@ protected:
 
 private:
     double minimum_, maximum_;
-    QStackedLayout* stack_;
-    QWidget* loading_;
-    QWidget* error_;
+    QStackedLayout* stack_ = nullptr;
+    QWidget* loading_ = nullptr;
+    QWidget* error_ = nullptr;
     ZoomableImageView* image_ = nullptr;
 };
 

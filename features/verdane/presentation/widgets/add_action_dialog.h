@@ -72,12 +72,12 @@ private:
     CreateCallback onCreate_;
     Saved saved_;
     std::shared_ptr<ImageService> imageService_;
-    ActionFormBody* body_;
-    ImageSelectionWidget* images_;
-    QPushButton* cancel_;
-    AppFormSubmitButton* submit_;
-    QWidget* submitSpinner_;
-    QVBoxLayout* banner_;
+    ActionFormBody* body_ = nullptr;
+    ImageSelectionWidget* images_ = nullptr;
+    QPushButton* cancel_ = nullptr;
+    AppFormSubmitButton* submit_ = nullptr;
+    QWidget* submitSpinner_ = nullptr;
+    QVBoxLayout* banner_ = nullptr;
     bool submitting_ = false;
     bool dismissing_ = false;
     bool hasError_ = false;

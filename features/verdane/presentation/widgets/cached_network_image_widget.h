@@ -62,7 +62,7 @@ private:
     QImage image_;
     quint64 generation_ = 0;
     int lookups_ = 0;
-    QWidget* spinner_;
+    QWidget* spinner_ = nullptr;
 };
 
 class FullScreenCachedImageViewer : public ActionImageViewerPage {

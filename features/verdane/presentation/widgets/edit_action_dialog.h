@@ -61,15 +61,15 @@ private:
 
     ProviderContainer& container_;
     domain::ActionEntity action_;
-    ActionFormBody* body_;
-    ImageEditWidget* images_;
-    QWidget* localImages_;
-    AppWrapLayout* localWrap_;
+    ActionFormBody* body_ = nullptr;
+    ImageEditWidget* images_ = nullptr;
+    QWidget* localImages_ = nullptr;
+    AppWrapLayout* localWrap_ = nullptr;
     QStringList keptLocalImages_;
-    QPushButton* cancel_;
-    AppFormSubmitButton* submit_;
-    QWidget* submitSpinner_;
-    QVBoxLayout* banner_;
+    QPushButton* cancel_ = nullptr;
+    AppFormSubmitButton* submit_ = nullptr;
+    QWidget* submitSpinner_ = nullptr;
+    QVBoxLayout* banner_ = nullptr;
     bool submitting_ = false;
     bool dismissing_ = false;
     bool hasError_ = false;

@@ -30,7 +30,7 @@ private:
 
     QList<Goal> goals_;
     QStringList selected_;
-    QLabel* count_;
+    QLabel* count_ = nullptr;
     QList<QWidget*> cells_;
 };
 

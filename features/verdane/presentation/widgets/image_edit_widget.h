@@ -58,7 +58,7 @@ private:
     QStringList new_;
     bool processing_ = false;
     std::optional<QMap<QString, QString>> initialFiles_;
-    QVBoxLayout* layout_;
+    QVBoxLayout* layout_ = nullptr;
 };
 
 }  // namespace verdane

@@ -49,7 +49,7 @@ private:
     bool processing_ = false;
     std::exception_ptr error_;
     std::optional<QString> errorMessage_;
-    QVBoxLayout* layout_;
+    QVBoxLayout* layout_ = nullptr;
 };
 
 // The message shown when a picked file is refused: its own message for the

@@ -63,11 +63,11 @@ private:
 
     std::function<void()> primaryAction_;
     std::function<void()> commitmentAction_;
-    AppAdaptiveFloatingActionButton* button_;
-    QWidget* gestureArea_;
-    QGraphicsOpacityEffect* buttonOpacity_;
-    QTimer* longPressTimer_;
-    QVariantAnimation* animation_;
+    AppAdaptiveFloatingActionButton* button_ = nullptr;
+    QWidget* gestureArea_ = nullptr;
+    QGraphicsOpacityEffect* buttonOpacity_ = nullptr;
+    QTimer* longPressTimer_ = nullptr;
+    QVariantAnimation* animation_ = nullptr;
     QPointer<RecordCreationMenu> menu_;
     QPointer<QWidget> watchedWindow_;
     QRect buttonRect_;
@@ -96,14 +96,14 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    RecordCreationButton* owner_;
+    RecordCreationButton* owner_ = nullptr;
     QRect buttonRect_;
     double progress_ = 0;
     std::optional<int> highlighted_;
     QWidget* options_[2];
     QWidget* labels_[2];
     QGraphicsOpacityEffect* fades_[4];
-    QWidget* closeButton_;
+    QWidget* closeButton_ = nullptr;
 };
 
 }  // namespace verdane

@@ -54,15 +54,15 @@ private:
 
     ProviderContainer& container_;
     OnSearch onSearch_;
-    QLineEdit* keyword_;
-    ActionOutlinedChoice* positive_;
-    ActionOutlinedChoice* negative_;
-    ActionOutlinedChoice* rankButton_;
-    ActionAssociationSelector* seeds_;
-    ActionAssociationSelector* customSeeds_;
-    QPushButton* clearDates_;
-    SearchDateField* start_;
-    SearchDateField* end_;
+    QLineEdit* keyword_ = nullptr;
+    ActionOutlinedChoice* positive_ = nullptr;
+    ActionOutlinedChoice* negative_ = nullptr;
+    ActionOutlinedChoice* rankButton_ = nullptr;
+    ActionAssociationSelector* seeds_ = nullptr;
+    ActionAssociationSelector* customSeeds_ = nullptr;
+    QPushButton* clearDates_ = nullptr;
+    SearchDateField* start_ = nullptr;
+    SearchDateField* end_ = nullptr;
     std::optional<domain::ActionType> type_;
     QList<qint64> seedIds_;
     QStringList customSeedIds_;
