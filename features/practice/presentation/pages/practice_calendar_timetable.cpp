@@ -17,7 +17,6 @@
 #include "features/practice/presentation/widgets/calendar_glyphs.h"
 #include "features/practice/presentation/widgets/practice_card_surface.h"
 
-#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -388,9 +387,13 @@ QCoro::Task<> PracticeCalendarEditor::copyDay() {
             if (weekday == selected) {
                 continue;
             }
-            auto* chip = new QCheckBox(self->dayName(weekday));
+            // A filter chip: the theme's checked look marks a chosen weekday.
+            auto* chip = new QPushButton(self->dayName(weekday));
             chip->setObjectName(QStringLiteral("calendar-copy-day-%1").arg(weekday));
-            QObject::connect(chip, &QCheckBox::toggled, chip, [chosen, weekday, apply](bool on) {
+            chip->setCheckable(true);
+            chip->setProperty("buttonRole", QStringLiteral("outlined"));
+            chip->setCursor(Qt::PointingHandCursor);
+            QObject::connect(chip, &QPushButton::toggled, chip, [chosen, weekday, apply](bool on) {
                 if (on) {
                     chosen->push_back(weekday);
                 } else {

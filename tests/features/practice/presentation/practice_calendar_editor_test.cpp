@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
 
 namespace verdane::test {
 namespace {
@@ -60,6 +62,37 @@ TEST_F(CalendarEditorTest, TheSaveButtonIsFilledInThePrimaryColour) {
                   std::abs(fill.blue() - primary.blue()),
               24)
         << fill.name().toStdString() << " vs " << primary.name().toStdString();
+}
+
+TEST_F(CalendarEditorTest, CopyingADayChoosesWeekdaysWithChipsThatShowTheirChoice) {
+    serveCalendar({{"plans", {calendarPlan("p1", "A")}}});
+    PracticeCalendarEditor* editor = openEditor();
+    const int selected = editor->controller().state().weekday;
+    editor->findChild<QPushButton*>(QStringLiteral("calendar-copy-day"))->click();
+    const auto shown = [](const QString& name) -> QPushButton* {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (auto* found = top->findChild<QPushButton*>(name); found && found->isVisible()) {
+                return found;
+            }
+        }
+        return nullptr;
+    };
+    const QString other = QStringLiteral("calendar-copy-day-%1").arg(selected == 1 ? 2 : 1);
+    ASSERT_TRUE(spinUntil([&] { return shown(other) != nullptr; }));
+    EXPECT_EQ(shown(QStringLiteral("calendar-copy-day-%1").arg(selected)), nullptr);
+    QPushButton* chip = shown(other);
+    QPushButton* apply = shown(QStringLiteral("calendar-copy-apply"));
+    ASSERT_NE(apply, nullptr);
+    EXPECT_FALSE(apply->isEnabled());
+    const QImage unchosen = chip->grab().toImage();
+    chip->click();
+    EXPECT_TRUE(chip->isChecked());
+    EXPECT_TRUE(apply->isEnabled());
+    EXPECT_NE(chip->grab().toImage(), unchosen) << "a chosen weekday must look chosen";
+    chip->click();
+    EXPECT_FALSE(apply->isEnabled());
+    shown(QStringLiteral("calendar-dialog-cancel"))->click();
+    EXPECT_TRUE(spinUntil([&] { return shown(other) == nullptr; }));
 }
 
 TEST_F(CalendarEditorTest, AnInvalidDefinitionIsNeverSent) {
