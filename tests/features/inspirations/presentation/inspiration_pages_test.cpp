@@ -313,7 +313,9 @@ TEST_F(InspirationPagesTest, AnEditorClosedWithinTheAutosaveDelayStillWritesTheD
     // Saved: queued and read-only until the sync delivers it.
     auto* again = new InspirationEditor(container(), QStringLiteral("d1"), std::nullopt, host, timers);
     again->show();
-    ASSERT_TRUE(spinUntil([&] { return again->contentField()->toPlainText() == "typed just now"; }));
+    // Save stays locked until the whole draft, limits included, has been read.
+    ASSERT_TRUE(spinUntil([&] { return again->loaded(); }));
+    EXPECT_EQ(again->contentField()->toPlainText(), "typed just now");
     again->saveButton()->click();
     ASSERT_TRUE(spinUntil([&] { return again->syncState() == QLatin1String("queued"); }));
     EXPECT_TRUE(again->contentField()->isReadOnly());
