@@ -1,6 +1,6 @@
 #include "features/inspirations/application/inspiration_page_actions.h"
 
-#include "core/database/account_document_store.h"
+#include "features/inspirations/application/inspiration_draft_reads.h"
 #include "features/inspirations/application/inspiration_providers.h"
 #include "features/inspirations/infrastructure/inspiration_repository.h"
 
@@ -13,8 +13,6 @@ std::shared_ptr<InspirationPageActions> InspirationPageActions::of(ProviderConta
     std::shared_ptr<InspirationRepository> repository = container.read(inspirationRepositoryProvider);
     return repository ? std::make_shared<InspirationPageActions>(std::move(repository)) : nullptr;
 }
-
-QString InspirationPageActions::ownerKey() const { return repository_->documents()->userId(); }
 
 QCoro::Task<InspirationRecord> InspirationPageActions::record(QString id, bool cached) const {
     return repository_->get(std::move(id), cached);
@@ -41,53 +39,14 @@ QCoro::Task<std::vector<Json>> InspirationPageActions::pendingWritesWithPrefix(Q
     co_return entries;
 }
 
-QCoro::Task<std::optional<Json>> InspirationPageActions::draft(QString localId) const {
-    return repository_->draft(std::move(localId));
-}
-
-QCoro::Task<std::optional<Json>> InspirationPageActions::draftOf(QString serverId) const {
-    auto listing = repository_->drafts();
-    const std::vector<Json> drafts = co_await std::move(listing);
-    for (const Json& draft : drafts) {
-        if (draft.value("serverId", Json()) == Json(json::toStd(serverId))) {
-            co_return draft;
-        }
-    }
-    co_return std::nullopt;
-}
-
-QCoro::Task<std::optional<Json>> InspirationPageActions::draftWithState(QString localId) const {
-    auto listing = repository_->drafts();
-    const std::vector<Json> drafts = co_await std::move(listing);
-    for (const Json& draft : drafts) {
-        if (draft.value("localId", Json()) == Json(json::toStd(localId))) {
-            co_return draft;
-        }
-    }
-    co_return std::nullopt;
+QCoro::Task<std::optional<InspirationDraft>> InspirationPageActions::draftOf(QString serverId) const {
+    return inspirationDraftOfRecord(repository_, std::move(serverId));
 }
 
 QMetaObject::Connection InspirationPageActions::watchDrafts(const QObject* context,
                                                             std::function<void()> onChange) const {
     return repository_->watchDrafts(context, std::move(onChange));
 }
-QCoro::Task<QString> InspirationPageActions::saveDraft(QString content, QString localId,
-                                                       std::optional<InspirationRecord> record, QStringList tagIds,
-                                                       QString title) const {
-    return repository_->saveDraft(std::move(content), std::move(localId), std::move(record), std::move(tagIds),
-                                  std::move(title));
-}
-QCoro::Task<> InspirationPageActions::queueDraft(QString localId) const {
-    return repository_->queueDraft(std::move(localId));
-}
-QCoro::Task<> InspirationPageActions::unlockRejectedDraft(QString localId,
-                                                          std::optional<InspirationRecord> reviewed) const {
-    return repository_->unlockRejectedDraft(std::move(localId), std::move(reviewed));
-}
-QCoro::Task<std::optional<InspirationRecord>> InspirationPageActions::draftSource(Json draft) const {
-    return repository_->cachedDraftSource(std::move(draft));
-}
-
 QCoro::Task<InspirationRecord> InspirationPageActions::setPinned(QString id, qint64 version, bool pinned) const {
     return repository_->setPinned(std::move(id), version, pinned);
 }

@@ -1,10 +1,11 @@
 #pragma once
-// What the inspiration editor, detail, tag and discussion views may ask of
+// What the inspiration detail, tag and discussion views may ask of
 // the signed-in account's inspirations: the reads and writes of the
 // repository in the values of the domain, so that views never reach the
 // repository, the journal or the database themselves.
 #include "core/json/json.h"
 #include "features/agent_center/domain/entities/ai_stream_event.h"
+#include "features/inspirations/domain/inspiration_draft.h"
 #include "features/inspirations/domain/inspiration_entities.h"
 
 #include <QCoroTask>
@@ -28,8 +29,6 @@ public:
     // The actions of the signed-in account; null for a guest.
     static std::shared_ptr<InspirationPageActions> of(ProviderContainer& container);
 
-    QString ownerKey() const;
-
     QCoro::Task<InspirationRecord> record(QString id, bool cached) const;
     QCoro::Task<std::vector<InspirationTag>> tags(bool cached) const;
     QCoro::Task<InspirationMetadata> metadata() const;
@@ -38,17 +37,9 @@ public:
     QCoro::Task<std::vector<Json>> pendingWrites(QStringList keys) const;
     QCoro::Task<std::vector<Json>> pendingWritesWithPrefix(QString prefix) const;
 
-    QCoro::Task<std::optional<Json>> draft(QString localId) const;
     // The local draft that edits a record, if any.
-    QCoro::Task<std::optional<Json>> draftOf(QString serverId) const;
-    // The draft with its "syncState".
-    QCoro::Task<std::optional<Json>> draftWithState(QString localId) const;
+    QCoro::Task<std::optional<InspirationDraft>> draftOf(QString serverId) const;
     QMetaObject::Connection watchDrafts(const QObject* context, std::function<void()> onChange) const;
-    QCoro::Task<QString> saveDraft(QString content, QString localId, std::optional<InspirationRecord> record,
-                                   QStringList tagIds, QString title) const;
-    QCoro::Task<> queueDraft(QString localId) const;
-    QCoro::Task<> unlockRejectedDraft(QString localId, std::optional<InspirationRecord> reviewed) const;
-    QCoro::Task<std::optional<InspirationRecord>> draftSource(Json draft) const;
 
     QCoro::Task<InspirationRecord> setPinned(QString id, qint64 version, bool pinned) const;
     QCoro::Task<> deleteRecord(InspirationRecord record) const;

@@ -1,5 +1,6 @@
 #include "features/inspirations/domain/inspiration_write_rules.h"
 
+#include <QRegularExpression>
 #include <QSet>
 
 namespace verdane {
@@ -41,5 +42,46 @@ bool definiteSaveRejection(const UserApiException& error) {
 }
 
 qsizetype inspirationCodePoints(const QString& text) { return text.toUcs4().size(); }
+
+bool inspirationContentFits(const QString& content, qint64 limit, const std::optional<QString>& storedContent) {
+    return inspirationCodePoints(content) <= limit || storedContent == content;
+}
+
+QString inspirationFormatContent(const QString& content) {
+    static const QRegularExpression trailing(QStringLiteral("[ \\t]+$"));
+    QStringList kept;
+    bool previousBlank = false;
+    for (QString line : content.split(QLatin1Char('\n'))) {
+        line.remove(trailing);
+        const bool blank = line.isEmpty();
+        if (blank && previousBlank) {
+            continue;
+        }
+        kept << line;
+        previousBlank = blank;
+    }
+    return kept.join(QLatin1Char('\n')).trimmed();
+}
+
+std::optional<InspirationWriteRefusal> inspirationWriteRefusal(const InspirationWrite& write) {
+    using Kind = InspirationWriteRefusal::Kind;
+    if (write.content.trimmed().isEmpty()) {
+        return InspirationWriteRefusal{Kind::emptyText, 0};
+    }
+    const qint64 contentLimit = write.metadata ? write.metadata->contentLimit() : inspirationDefaultContentLimit;
+    if (!inspirationContentFits(write.content, contentLimit, write.storedContent)) {
+        return InspirationWriteRefusal{Kind::textTooLong, contentLimit};
+    }
+    if (!write.metadata) {
+        return std::nullopt;
+    }
+    if (inspirationCodePoints(write.title.trimmed()) > write.metadata->titleLimit()) {
+        return InspirationWriteRefusal{Kind::titleTooLong, write.metadata->titleLimit()};
+    }
+    if (write.tagCount > write.metadata->tagLimit()) {
+        return InspirationWriteRefusal{Kind::tooManyTags, write.metadata->tagLimit()};
+    }
+    return std::nullopt;
+}
 
 }  // namespace verdane

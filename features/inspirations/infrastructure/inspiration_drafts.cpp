@@ -121,13 +121,13 @@ QCoro::Task<Json> InspirationRepository::saveOperation(QString localId, Json dra
     }
     auto readingMetadata = cachedMetadata();
     const std::optional<InspirationMetadata> metadata = co_await std::move(readingMetadata);
-    const qint64 limit = metadata ? metadata->contentLimit() : 5000;
+    const qint64 limit = metadata ? metadata->contentLimit() : inspirationDefaultContentLimit;
     const QString content = draftTextOf(draft, "content").value_or(QString());
-    if (inspirationCodePoints(content) > limit) {
+    if (!inspirationContentFits(content, limit, std::nullopt)) {
         // A record already longer than the limit may still be saved while its text is unchanged.
         auto readingSource = cachedDraftSource(draft);
         const std::optional<InspirationRecord> source = co_await std::move(readingSource);
-        if (!source || source->content() != content) {
+        if (!inspirationContentFits(content, limit, source ? source->content() : std::nullopt)) {
             throw UserApiException(QStringLiteral("灵感正文最多 %1 个字符").arg(limit));
         }
     }

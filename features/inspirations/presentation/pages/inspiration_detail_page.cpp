@@ -156,7 +156,7 @@ QCoro::Task<> InspirationDetailPage::reload(bool live) {
             recordFailure = std::current_exception();
         }
         auto readingDraft = actions->draftOf(id);
-        std::optional<Json> draft = co_await std::move(readingDraft);
+        std::optional<InspirationDraft> draft = co_await std::move(readingDraft);
         auto readingPending = actions->pendingWrites(
             {QStringLiteral("pin:") + id, QStringLiteral("delete:") + id, QStringLiteral("analysis:") + id});
         std::vector<Json> pending = co_await std::move(readingPending);
@@ -230,9 +230,9 @@ void InspirationDetailPage::render() {
         line->addWidget(act);
         column_->addWidget(card);
     }
-    const QString draftState = draft_ ? json::toQt(draft_->value("syncState", "")) : QString();
+    const bool draftQueued = draft_ && draft_->syncState == InspirationDraft::SyncState::queued;
     if (draft_) {
-        const bool review = draftState == u"review";
+        const bool review = draft_->syncState == InspirationDraft::SyncState::review;
         auto* hint = new QHBoxLayout;
         auto* note =
             new QLabel(inspirationText(this, review ? QStringLiteral("ideaNeedsReview") : QStringLiteral("ideaAutoSync")));
@@ -285,7 +285,7 @@ void InspirationDetailPage::render() {
     };
     const bool settled = !busy_ && live_;
     addAction(QStringLiteral("editIdea"), "inspiration-detail-edit",
-              settled && !pendingDelete && draftState != u"queued", [this] { edit(); });
+              settled && !pendingDelete && !draftQueued, [this] { edit(); });
     if (!metadata_ || metadata_->pinningSupported()) {
         addAction(record.pinned() ? QStringLiteral("unpinIdea") : QStringLiteral("pinIdea"), "inspiration-detail-pin",
                   settled && !draft_ && !pendingDelete, [this] { togglePin().then([] {}); });

@@ -3,6 +3,7 @@
 // the writes of it that are still pending or were refused, the AI analysis
 // streamed in, and the discussions the analyses opened.
 #include "core/di/provider.h"
+#include "features/inspirations/domain/inspiration_draft.h"
 #include "features/inspirations/domain/inspiration_entities.h"
 
 #include <QCoroTask>
@@ -49,7 +50,7 @@ private:
     std::shared_ptr<InspirationPageActions> actions_;
     QString id_;
     std::optional<InspirationRecord> record_;
-    std::optional<Json> draft_;
+    std::optional<InspirationDraft> draft_;
     std::vector<Json> pending_;
     std::vector<InspirationDiscussion> discussions_;
     std::optional<InspirationMetadata> metadata_;

@@ -9,7 +9,7 @@
 #include "core/theme/app_typography.h"
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
 #include "core/widgets/markdown/app_markdown_body.h"
-#include "features/inspirations/application/inspiration_page_actions.h"
+#include "features/inspirations/application/inspiration_editor_controller.h"
 #include "features/inspirations/domain/inspiration_write_rules.h"
 #include "features/inspirations/presentation/pages/inspiration_dialogs.h"
 #include "features/inspirations/presentation/widgets/inspiration_confirm.h"
@@ -23,10 +23,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTextCursor>
 #include <QToolButton>
-#include <QUuid>
 #include <QVBoxLayout>
 
 #include <stdexcept>
@@ -38,52 +36,32 @@ constexpr char32_t copyGlyph = 0xE14D;        // content_copy
 constexpr char32_t checkGlyph = 0xE5CA;       // check
 constexpr char32_t visibilityGlyph = 0xE8F4;  // visibility
 
-QString draftText(const Json& draft, const char* key) {
-    const auto found = draft.find(key);
-    return found != draft.end() && found->is_string() ? json::toQt(found->get<std::string>()) : QString();
-}
+using SyncState = InspirationDraft::SyncState;
 
-// The last write of an editor that is going away: it runs on copies and outlives the view.
-QCoro::Task<> writeLeftDraft(std::shared_ptr<InspirationPageActions> actions, QString content, QString localId,
-                             std::optional<InspirationRecord> record, QStringList tagIds, QString title) {
-    try {
-        auto saving = actions->saveDraft(content, localId, record, tagIds, title);
-        co_await std::move(saving);
-    } catch (const std::exception& error) {
-        qCWarning(lcFeatures) << "The inspiration draft could not be written on leaving:" << error.what();
-    } catch (...) {
-        qCWarning(lcFeatures) << "The inspiration draft could not be written on leaving";
+QString inspirationRefusalText(const QWidget* view, const InspirationWriteRefusal& refusal) {
+    const QStringList limit{QString::number(refusal.limit)};
+    switch (refusal.kind) {
+    case InspirationWriteRefusal::Kind::emptyText:
+        return inspirationText(view, QStringLiteral("requiredText"));
+    case InspirationWriteRefusal::Kind::textTooLong:
+        return inspirationText(view, QStringLiteral("tooLong"), limit);
+    case InspirationWriteRefusal::Kind::titleTooLong:
+        return inspirationText(view, QStringLiteral("titleTooLong"), limit);
+    case InspirationWriteRefusal::Kind::tooManyTags:
+        break;
     }
+    return inspirationText(view, QStringLiteral("tagLimit"), limit);
 }
 
 }  // namespace
-
-QString inspirationFormatContent(const QString& content) {
-    QStringList lines = content.split(QLatin1Char('\n'));
-    static const QRegularExpression trailing(QStringLiteral("[ \\t]+$"));
-    QStringList kept;
-    bool previousBlank = false;
-    for (QString line : lines) {
-        line.remove(trailing);
-        const bool blank = line.isEmpty();
-        if (blank && previousBlank) {
-            continue;
-        }
-        kept << line;
-        previousBlank = blank;
-    }
-    return kept.join(QLatin1Char('\n')).trimmed();
-}
 
 InspirationEditor::InspirationEditor(ProviderContainer& container, std::optional<QString> localId,
                                      std::optional<QString> serverId, QWidget* parent,
                                      std::shared_ptr<OneShotTimers> timers)
     : QWidget(parent),
       container_(&container),
-      actions_(InspirationPageActions::of(container)),
-      timers_(std::move(timers)),
-      localId_(localId.value_or(QUuid::createUuid().toString(QUuid::WithoutBraces))),
-      serverId_(std::move(serverId)) {
+      controller_(std::make_shared<InspirationEditorController>(container, std::move(localId), std::move(serverId),
+                                                                std::move(timers))) {
     setObjectName(QStringLiteral("inspiration-editor"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
@@ -91,7 +69,6 @@ InspirationEditor::InspirationEditor(ProviderContainer& container, std::optional
     auto* headingRow = new QHBoxLayout;
     heading_ = new QLabel;
     heading_->setObjectName(QStringLiteral("inspiration-editor-heading"));
-    heading_->setProperty("editsExisting", bool(localId || serverId_));
     setAppTextStyle(heading_, AppTextStyle::headlineSmall);
     headingRow->addWidget(heading_, 1);
     copy_ = new QToolButton;
@@ -174,12 +151,8 @@ InspirationEditor::InspirationEditor(ProviderContainer& container, std::optional
     tagsHeadingRow->addWidget(tagsHeading_, 1);
     column->addLayout(tagsHeadingRow);
     auto* tagsRow = new QHBoxLayout;
-    tags_ = new InspirationTagPicker({}, {}, false, std::nullopt, [this](QStringList next) {
-        tagIds_ = next;
-        tags_->setSelection(availableTags_, next);
-        refreshCounter();
-        changed();
-    });
+    tags_ = new InspirationTagPicker({}, {}, false, std::nullopt,
+                                     [this](QStringList next) { controller_->chooseTags(std::move(next)); });
     tagsRow->addWidget(tags_, 1);
     manageTags_ = new QToolButton;
     manageTags_->setObjectName(QStringLiteral("inspiration-editor-manage-tags"));
@@ -217,51 +190,99 @@ InspirationEditor::InspirationEditor(ProviderContainer& container, std::optional
     save_ = new QPushButton;
     save_->setObjectName(QStringLiteral("inspiration-editor-save"));
     save_->setDefault(true);
-    connect(save_, &QPushButton::clicked, this, [this] { submit().then([] {}); });
+    connect(save_, &QPushButton::clicked, this, [this] { controller_->save().then([] {}); });
     actionsRow->addWidget(save_);
     column->addLayout(actionsRow);
-    showState(syncState_);
-    connect(title_, &QLineEdit::textEdited, this, &InspirationEditor::changed);
-    connect(title_, &QLineEdit::textChanged, this, [this] { refreshCounter(); });
+    connect(title_, &QLineEdit::textEdited, this, [this](const QString& title) { controller_->editTitle(title); });
     connect(content_, &QPlainTextEdit::textChanged, this, [this] {
-        refreshCounter();
-        if (loaded_) {
-            changed();
+        if (copied_) {
+            copied_ = false;
+            applyTexts();
+        }
+        if (!applying_) {
+            controller_->editContent(content_->toPlainText());
         }
     });
-    if (actions_) {
-        actions_->watchDrafts(this, [this] {
-            if (syncState_ == QLatin1String("queued")) {
-                open().then([] {});
-            }
-        });
-        open().then([] {});
+    controller_->listen(this, [this](const InspirationEditorState& state) { render(state); });
+    render(controller_->state());
+    controller_->open().then([] {});
+}
+
+// The controller writes what was not written yet once the view lets it go.
+InspirationEditor::~InspirationEditor() = default;
+
+QString InspirationEditor::localId() const { return controller_->state().localId; }
+
+QString InspirationEditor::syncState() const {
+    switch (controller_->state().syncState) {
+    case SyncState::queued:
+        return QStringLiteral("queued");
+    case SyncState::review:
+        return QStringLiteral("review");
+    case SyncState::draft:
+        break;
+    }
+    return QStringLiteral("draft");
+}
+
+bool InspirationEditor::loaded() const { return controller_->state().loaded; }
+
+void InspirationEditor::render(const InspirationEditorState& state) {
+    if (state.formSerial != shownFormSerial_) {
+        shownFormSerial_ = state.formSerial;
+        applying_ = true;
+        if (title_->text() != state.title) {
+            title_->setText(state.title);
+        }
+        if (content_->toPlainText() != state.content) {
+            content_->setPlainText(state.content);
+        }
+        applying_ = false;
+    }
+    if (state.tagsSerial != shownTagsSerial_) {
+        shownTagsSerial_ = state.tagsSerial;
+        tags_->setSelection(state.availableTags, state.tagIds);
+    }
+    // Locked until the draft is shown, and while a save waits for the sync or was refused.
+    const bool editable = state.editable();
+    title_->setReadOnly(!editable);
+    content_->setReadOnly(!editable);
+    tags_->setEnabled(editable);
+    manageTags_->setEnabled(editable);
+    for (QToolButton* format : formatButtons_) {
+        format->setEnabled(editable);
+    }
+    save_->setEnabled(editable && !state.saving);
+    reviewButton_->setVisible(state.syncState == SyncState::review);
+    reviewButton_->setEnabled(!state.reviewing);
+    error_->setVisible(state.refusal.has_value());
+    // Until the draft is shown the editor stays locked, and only a retry of the load helps.
+    if (state.failure != shownFailure_ || (state.failure && shownFailureRetries_ == state.loaded)) {
+        showFailure(state.failure, !state.loaded);
+    }
+    applyTexts();
+    if (state.saved && !finished_) {
+        finished_ = true;
+        Q_EMIT finished();
     }
 }
 
-InspirationEditor::~InspirationEditor() {
-    // A change not yet written goes to the draft after the editor is gone.
-    if (dirty_ && actions_ && syncState_ == QLatin1String("draft")) {
-        auto writing = writeLeftDraft(actions_, content_->toPlainText(), localId_, record_, tagIds_, title_->text());
-        Q_UNUSED(writing);
-    }
-}
-
-void InspirationEditor::showError(std::exception_ptr error) {
-    failure_ = std::move(error);
+void InspirationEditor::showFailure(std::exception_ptr failure, bool retry) {
+    shownFailure_ = std::move(failure);
+    shownFailureRetries_ = retry;
     const auto old = failurePanel_->findChildren<OperationErrorPanel*>(Qt::FindDirectChildrenOnly);
     for (OperationErrorPanel* panel : old) {
         panel->deleteLater();
     }
-    if (!failure_) {
+    if (!shownFailure_) {
         failurePanel_->hide();
         return;
     }
-    // Until the draft is shown the editor stays locked, and only a retry of the load helps.
-    auto* panel = new OperationErrorPanel(failure_, loaded_ ? std::function<void()>() : [this] {
-        showError(nullptr);
-        open().then([] {});
-    });
+    auto* panel = new OperationErrorPanel(shownFailure_, retry ? std::function<void()>([this] {
+        controller_->clearFailure();
+        controller_->open().then([] {});
+    })
+                                                               : std::function<void()>());
     failurePanel_->layout()->addWidget(panel);
     failurePanel_->show();
 }
@@ -271,16 +292,17 @@ bool InspirationEditor::event(QEvent* event) {
     // The texts follow the window's language, which the editor learns once it is placed in it.
     if (event->type() == QEvent::LocaleChange) {
         applyTexts();
-        if (failure_) {
-            showError(failure_);
+        if (shownFailure_) {
+            showFailure(shownFailure_, shownFailureRetries_);
         }
     }
     return handled;
 }
 
 void InspirationEditor::applyTexts() {
-    heading_->setText(inspirationText(
-        this, heading_->property("editsExisting").toBool() ? QStringLiteral("editIdea") : QStringLiteral("newIdea")));
+    const InspirationEditorState& state = controller_->state();
+    heading_->setText(
+        inspirationText(this, state.editsExisting ? QStringLiteral("editIdea") : QStringLiteral("newIdea")));
     title_->setPlaceholderText(inspirationText(this, QStringLiteral("title")));
     content_->setPlaceholderText(inspirationText(this, QStringLiteral("markdownContentHint")));
     content_->setAccessibleName(inspirationText(this, QStringLiteral("noteContent")));
@@ -296,11 +318,12 @@ void InspirationEditor::applyTexts() {
     save_->setText(inspirationText(this, QStringLiteral("save")));
     copy_->setIcon(inspirationGlyph(this, copied_ ? checkGlyph : copyGlyph, 20));
     copy_->setToolTip(inspirationText(this, copied_ ? QStringLiteral("textCopied") : QStringLiteral("copyDraft")));
-    status_->setText(syncState_ == QLatin1String("queued")   ? inspirationText(this, QStringLiteral("autoSyncHint"))
-                     : syncState_ == QLatin1String("review") ? inspirationText(this, QStringLiteral("rejected"))
-                                                             : QString());
+    status_->setText(state.syncState == SyncState::queued   ? inspirationText(this, QStringLiteral("autoSyncHint"))
+                     : state.syncState == SyncState::review ? inspirationText(this, QStringLiteral("rejected"))
+                                                            : QString());
     status_->setVisible(!status_->text().isEmpty());
-    refreshCounter();
+    error_->setText(state.refusal ? inspirationRefusalText(this, *state.refusal) : QString());
+    refreshCounter(state);
 }
 
 void InspirationEditor::copyText() {
@@ -308,7 +331,7 @@ void InspirationEditor::copyText() {
     const QString content = content_->toPlainText();
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (!clipboard) {
-        showError(std::make_exception_ptr(std::runtime_error("The clipboard is not available")));
+        controller_->fail(std::make_exception_ptr(std::runtime_error("The clipboard is not available")));
         return;
     }
     clipboard->setText(title.isEmpty() ? content : title + QStringLiteral("\n\n") + content);
@@ -340,258 +363,23 @@ QCoro::Task<> InspirationEditor::preview() {
     co_await std::move(showing);
 }
 
-void InspirationEditor::showState(const QString& state) {
-    syncState_ = state;
-    // Locked until the draft is shown, and while a save waits for the sync or was refused.
-    const bool editable = state == QLatin1String("draft") && loaded_;
-    title_->setReadOnly(!editable);
-    content_->setReadOnly(!editable);
-    tags_->setEnabled(editable);
-    manageTags_->setEnabled(editable);
-    for (QToolButton* format : formatButtons_) {
-        format->setEnabled(editable);
-    }
-    save_->setEnabled(editable);
-    reviewButton_->setVisible(state == QLatin1String("review"));
-    applyTexts();
-}
-
-QCoro::Task<> InspirationEditor::open() {
-    const auto self = guardOf(this);
-    const std::shared_ptr<InspirationPageActions> actions = actions_;
-    const std::optional<QString> serverId = serverId_;
-    try {
-        auto readingTags = actions->tags(true);
-        std::vector<InspirationTag> tags = co_await std::move(readingTags);
-        if (!self) {
-            co_return;
-        }
-        std::optional<Json> draft;
-        if (serverId) {
-            auto readingRecord = actions->record(*serverId, true);
-            std::optional<InspirationRecord> record;
-            try {
-                record = co_await std::move(readingRecord);
-            } catch (...) {
-            }
-            if (!self) {
-                co_return;
-            }
-            if (!record) {
-                auto loading = actions->record(*serverId, false);
-                record = co_await std::move(loading);
-            }
-            if (!self) {
-                co_return;
-            }
-            record_ = record;
-            auto findingDraft = actions->draftOf(*serverId);
-            draft = co_await std::move(findingDraft);
-            if (!self) {
-                co_return;
-            }
-            if (draft) {
-                localId_ = draftText(*draft, "localId");
-            }
-        } else {
-            auto readingDraft = actions->draftWithState(localId_);
-            draft = co_await std::move(readingDraft);
-        }
-        if (!self) {
-            co_return;
-        }
-        loaded_ = false;
-        QStringList tagIds;
-        if (draft) {
-            title_->setText(draftText(*draft, "title"));
-            content_->setPlainText(draftText(*draft, "content"));
-            for (const Json& id : draft->value("tagIds", Json::array())) {
-                tagIds << json::toQt(id.get<std::string>());
-            }
-            showState(draftText(*draft, "syncState").isEmpty() ? QStringLiteral("draft")
-                                                               : draftText(*draft, "syncState"));
-        } else if (record_) {
-            title_->setText(record_->title().value_or(QString()));
-            content_->setPlainText(record_->content().value_or(QString()));
-            for (const InspirationTag& tag : record_->tags()) {
-                tagIds << tag.id();
-            }
-            showState(QStringLiteral("draft"));
-        } else {
-            showState(QStringLiteral("draft"));
-        }
-        tagIds_ = tagIds;
-        availableTags_ = tags;
-        tags_->setSelection(tags, tagIds);
-        auto readingLimits = actions->cachedMetadata();
-        std::optional<InspirationMetadata> metadata = co_await std::move(readingLimits);
-        if (!self) {
-            co_return;
-        }
-        metadata_ = std::move(metadata);
-        loaded_ = true;
-        showState(syncState_);
-    } catch (...) {
-        // The editor stays locked: only the error panel's retry of the load unlocks it.
-        if (self) {
-            loaded_ = false;
-            showError(std::current_exception());
-            showState(syncState_);
-        }
-        co_return;
-    }
-    // The live limits and tags replace the cached ones; without a connection the cached ones stay.
-    try {
-        auto readingMetadata = actions->metadata();
-        InspirationMetadata metadata = co_await std::move(readingMetadata);
-        auto readingTags = actions->tags(false);
-        std::vector<InspirationTag> tags = co_await std::move(readingTags);
-        if (!self) {
-            co_return;
-        }
-        metadata_ = std::move(metadata);
-        availableTags_ = std::move(tags);
-        tags_->setSelection(availableTags_, tagIds_);
-        refreshCounter();
-    } catch (const std::exception& error) {
-        qCDebug(lcFeatures) << "The inspiration editor keeps its cached limits and tags:" << error.what();
-    }
-}
-
-void InspirationEditor::changed() {
-    if (syncState_ != QLatin1String("draft")) {
-        return;
-    }
-    if (copied_) {
-        copied_ = false;
-        applyTexts();
-    }
-    dirty_ = true;
-    autosave_ = timers_->start(std::chrono::milliseconds(300), [this] { writeDraft().then([] {}); });
-}
-
-QCoro::Task<> InspirationEditor::writeDraft() {
-    if (!actions_ || !dirty_) {
-        co_return;
-    }
-    const auto self = guardOf(this);
-    dirty_ = false;
-    try {
-        auto saving = actions_->saveDraft(content_->toPlainText(), localId_, record_, tagIds_, title_->text());
-        co_await std::move(saving);
-    } catch (...) {
-        if (self) {
-            dirty_ = true;
-            showError(std::current_exception());
-        }
-    }
-}
-
-QCoro::Task<> InspirationEditor::submit() {
-    if (!actions_) {
-        co_return;
-    }
-    const auto self = guardOf(this);
-    if (const std::optional<QString> problem = validation()) {
-        error_->setText(*problem);
-        error_->setVisible(true);
-        co_return;
-    }
-    autosave_.reset();
-    const QString content = inspirationFormatContent(content_->toPlainText());
-    content_->setPlainText(content);
-    dirty_ = false;
-    save_->setEnabled(false);
-    try {
-        auto saving = actions_->saveDraft(content, localId_, record_, tagIds_, title_->text().trimmed());
-        co_await std::move(saving);
-        if (!self) {
-            co_return;
-        }
-        auto queueing = actions_->queueDraft(localId_);
-        co_await std::move(queueing);
-        if (!self) {
-            co_return;
-        }
-        showState(QStringLiteral("queued"));
-        Q_EMIT finished();
-    } catch (...) {
-        if (self) {
-            save_->setEnabled(true);
-            showError(std::current_exception());
-        }
-    }
-}
-
 QCoro::Task<> InspirationEditor::review() {
-    if (reviewing_) {
-        co_return;
-    }
-    reviewing_ = true;
-    reviewButton_->setEnabled(false);
     const auto self = guardOf(this);
-    const std::shared_ptr<InspirationPageActions> actions = actions_;
-    const QString localId = localId_;
-    try {
-        auto readingDraft = actions->draft(localId);
-        const std::optional<Json> draft = co_await std::move(readingDraft);
-        std::optional<InspirationRecord> latest;
-        const QString serverId = draft ? draftText(*draft, "serverId") : QString();
-        if (!serverId.isEmpty()) {
-            auto loading = actions->record(serverId, false);
-            latest = co_await std::move(loading);
-        }
-        auto readingTags = actions->tags(false);
-        std::vector<InspirationTag> tags = co_await std::move(readingTags);
+    const std::shared_ptr<InspirationEditorController> controller = controller_;
+    auto reviewing = controller->review([this, self](QString typed, std::optional<InspirationRecord> latest)
+                                            -> QCoro::Task<bool> {
         if (!self) {
-            co_return;
+            co_return false;
         }
-        const QString typed = draft ? draftText(*draft, "content") : content_->toPlainText();
         auto asking = confirmInspiration(
             this, {.title = inspirationText(this, QStringLiteral("reviewLatest")),
                    .text = inspirationText(this, QStringLiteral("reviewDraftExplanation")),
                    .yes = inspirationText(this, QStringLiteral("edit")),
                    .more = [typed, latest] { return inspirationReviewComparison(typed, latest); },
                    .width = 560});
-        const bool yes = co_await std::move(asking);
-        if (!self) {
-            co_return;
-        }
-        if (yes) {
-            auto unlocking = actions->unlockRejectedDraft(localId, latest);
-            co_await std::move(unlocking);
-            if (!self) {
-                co_return;
-            }
-            record_ = latest;
-            availableTags_ = std::move(tags);
-            tags_->setSelection(availableTags_, tagIds_);
-            error_->hide();
-            showError(nullptr);
-        }
-    } catch (...) {
-        if (self) {
-            showError(std::current_exception());
-        }
-    }
-    if (!self) {
-        co_return;
-    }
-    reviewing_ = false;
-    reviewButton_->setEnabled(true);
-    // The journal decides what the editor is now: unlocked after an edit, still refused after a cancel.
-    auto rereading = actions->draftWithState(localId);
-    try {
-        const std::optional<Json> now = co_await std::move(rereading);
-        if (self && now) {
-            const QString state = draftText(*now, "syncState");
-            showState(state.isEmpty() ? QStringLiteral("draft") : state);
-        }
-    } catch (...) {
-        if (self) {
-            showError(std::current_exception());
-        }
-    }
+        co_return co_await std::move(asking);
+    });
+    co_await std::move(reviewing);
 }
 
 QWidget* inspirationReviewComparison(const QString& typed, const std::optional<InspirationRecord>& latest) {
@@ -624,50 +412,28 @@ QWidget* inspirationReviewComparison(const QString& typed, const std::optional<I
     return sides;
 }
 
-qint64 InspirationEditor::contentLimit() const { return metadata_ ? metadata_->contentLimit() : 5000; }
-
-void InspirationEditor::refreshCounter() {
-    const QString content = content_->toPlainText();
-    const QString limit = QString::number(contentLimit());
+void InspirationEditor::refreshCounter(const InspirationEditorState& state) {
+    const QString limit = QString::number(state.contentLimit());
     counter_->setText(inspirationText(this, QStringLiteral("characterCount"),
-                                      {QString::number(inspirationCodePoints(content)), limit}));
-    copy_->setEnabled(loaded_ && !(title_->text().isEmpty() && content.isEmpty()));
-    preview_->setEnabled(!content.trimmed().isEmpty());
-    // A record stored under a higher limit may keep its text as it is.
-    const bool legacy = record_ && record_->content() == content && inspirationCodePoints(content) > contentLimit();
+                                      {QString::number(inspirationCodePoints(state.content)), limit}));
+    copy_->setEnabled(state.loaded && !(state.title.isEmpty() && state.content.isEmpty()));
+    preview_->setEnabled(!state.content.trimmed().isEmpty());
     legacyLimit_->setText(inspirationText(this, QStringLiteral("legacyIdeaLimit"), {limit}));
-    legacyLimit_->setVisible(legacy);
+    legacyLimit_->setVisible(state.keepsLegacyText());
     capacityUnknown_->setText(inspirationText(this, QStringLiteral("capacityUnknown"), {limit}));
-    capacityUnknown_->setVisible(!metadata_);
-    const qint64 tagLimit = metadata_ ? metadata_->tagLimit() : 0;
+    capacityUnknown_->setVisible(!state.metadata);
+    const qint64 tagLimit = state.metadata ? state.metadata->tagLimit() : 0;
     tagLimit_->setText(inspirationText(this, QStringLiteral("tagLimit"), {QString::number(tagLimit)}));
-    tagLimit_->setVisible(metadata_ && tagIds_.size() >= tagLimit);
+    tagLimit_->setVisible(state.metadata && state.tagIds.size() >= tagLimit);
 }
 
 std::optional<QString> InspirationEditor::validation() const {
-    const QString content = content_->toPlainText();
-    if (content.trimmed().isEmpty()) {
-        return inspirationText(this, QStringLiteral("requiredText"));
-    }
-    // A record stored under a higher limit may keep its unchanged text.
-    const bool unchangedLegacy = record_ && record_->content() == content;
-    if (inspirationCodePoints(content) > contentLimit() && !unchangedLegacy) {
-        return inspirationText(this, QStringLiteral("tooLong"), {QString::number(contentLimit())});
-    }
-    if (!metadata_) {
-        return std::nullopt;
-    }
-    if (inspirationCodePoints(title_->text().trimmed()) > metadata_->titleLimit()) {
-        return inspirationText(this, QStringLiteral("titleTooLong"), {QString::number(metadata_->titleLimit())});
-    }
-    if (tagIds_.size() > metadata_->tagLimit()) {
-        return inspirationText(this, QStringLiteral("tagLimit"), {QString::number(metadata_->tagLimit())});
-    }
-    return std::nullopt;
+    const std::optional<InspirationWriteRefusal> refusal = controller_->state().refusalNow();
+    return refusal ? std::optional(inspirationRefusalText(this, *refusal)) : std::nullopt;
 }
 
 void InspirationEditor::formatContent(const QString& marker, InspirationFormatKind kind) {
-    if (syncState_ != QLatin1String("draft") || !loaded_) {
+    if (!controller_->state().editable()) {
         return;
     }
     QTextCursor cursor = content_->textCursor();
@@ -683,42 +449,26 @@ void InspirationEditor::formatContent(const QString& marker, InspirationFormatKi
 
 QCoro::Task<> InspirationEditor::manageTags() {
     const auto self = guardOf(this);
-    const std::shared_ptr<InspirationPageActions> actions = actions_;
-    auto writing = writeDraft();
+    const std::shared_ptr<InspirationEditorController> controller = controller_;
+    auto writing = controller->writeDraft();
     co_await std::move(writing);
     if (!self) {
         co_return;
     }
-    ProviderContainer* container = container_;
-    auto managing = showInspirationTags(this, *container);
+    auto managing = showInspirationTags(this, *container_);
     co_await std::move(managing);
     if (!self) {
         co_return;
     }
-    try {
-        auto reading = actions->tags(false);
-        std::vector<InspirationTag> tags = co_await std::move(reading);
-        if (!self) {
-            co_return;
-        }
-        // Tags deleted in the manager stay chosen and show as unavailable until removed.
-        availableTags_ = std::move(tags);
-        tags_->setSelection(availableTags_, tagIds_);
-    } catch (...) {
-        if (self) {
-            showError(std::current_exception());
-        }
-    }
+    auto reloading = controller->reloadTags();
+    co_await std::move(reloading);
 }
 
 QCoro::Task<> InspirationEditor::leave() {
-    autosave_.reset();
-    if (dirty_ && actions_ && syncState_ == QLatin1String("draft") &&
-        !(content_->toPlainText().trimmed().isEmpty() && title_->text().trimmed().isEmpty())) {
-        dirty_ = false;
-        auto writing = writeLeftDraft(actions_, content_->toPlainText(), localId_, record_, tagIds_, title_->text());
-        co_await std::move(writing);
-    }
+    // On a copy: the view may be closed while the write is still on its way.
+    const std::shared_ptr<InspirationEditorController> controller = controller_;
+    auto leaving = controller->leave();
+    co_await std::move(leaving);
 }
 
 }  // namespace verdane

@@ -1,8 +1,8 @@
 #pragma once
-// The editor of one inspiration: a new idea, a local draft or a record. Every
-// change is written to the local draft 300 ms later; saving queues the draft
-// for the background sync. A queued draft is shown read-only until it is
-// delivered; a refused one is reviewed against the record and unlocked.
+// The editor of one inspiration: a view over its controller, which writes
+// every change to the local draft and queues the draft on Save. A queued
+// draft is shown read-only until it is delivered; a refused one is reviewed
+// against the record and unlocked.
 #include "core/di/provider.h"
 #include "core/utils/one_shot_timers.h"
 #include "features/inspirations/domain/inspiration_entities.h"
@@ -13,7 +13,6 @@
 
 #include <memory>
 #include <optional>
-#include <vector>
 
 class QLabel;
 class QLineEdit;
@@ -23,12 +22,9 @@ class QToolButton;
 
 namespace verdane {
 
-class InspirationPageActions;
+class InspirationEditorController;
+struct InspirationEditorState;
 class InspirationTagPicker;
-
-// "  hello \n\n\n world  " -> "hello\n\nworld": outer white space trimmed,
-// runs of blank lines kept to one, trailing spaces of every line removed.
-QString inspirationFormatContent(const QString& content);
 
 // What a refused save is reviewed with: the draft's text beside the latest
 // text on the service (only the draft when the draft makes a new record).
@@ -41,10 +37,11 @@ public:
                       QWidget* parent = nullptr, std::shared_ptr<OneShotTimers> timers = systemOneShotTimers());
     ~InspirationEditor() override;
 
-    QString localId() const { return localId_; }
-    QString syncState() const { return syncState_; }
+    QString localId() const;
+    // "draft", "queued" or "review".
+    QString syncState() const;
     // The draft or record is shown and edits are followed.
-    bool loaded() const { return loaded_; }
+    bool loaded() const;
     QLineEdit* titleField() const { return title_; }
     QPlainTextEdit* contentField() const { return content_; }
     QPushButton* saveButton() const { return save_; }
@@ -61,38 +58,27 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    QCoro::Task<> open();
-    QCoro::Task<> writeDraft();
-    QCoro::Task<> submit();
+    void render(const InspirationEditorState& state);
     QCoro::Task<> review();
     QCoro::Task<> manageTags();
-    void changed();
     void formatContent(const QString& marker, InspirationFormatKind kind);
-    void refreshCounter();
-    qint64 contentLimit() const;
-    void showState(const QString& state);
-    void showError(std::exception_ptr error);
+    void refreshCounter(const InspirationEditorState& state);
+    void showFailure(std::exception_ptr failure, bool retry);
     // The texts of the window's language; run again when the language changes.
     void applyTexts();
     void copyText();
     QCoro::Task<> preview();
 
     ProviderContainer* container_ = nullptr;
-    std::shared_ptr<InspirationPageActions> actions_;
-    std::shared_ptr<OneShotTimers> timers_;
-    QString localId_;
-    std::optional<QString> serverId_;
-    std::optional<InspirationRecord> record_;
-    std::optional<InspirationMetadata> metadata_;
-    std::vector<InspirationTag> availableTags_;
-    QStringList tagIds_;
-    QString syncState_ = QStringLiteral("draft");
-    bool dirty_ = false;
-    bool loaded_ = false;
-    bool reviewing_ = false;
+    std::shared_ptr<InspirationEditorController> controller_;
+    int shownFormSerial_ = -1;
+    int shownTagsSerial_ = -1;
+    std::exception_ptr shownFailure_;
+    bool shownFailureRetries_ = false;
+    // Set while the view copies the controller's fields into its own, which are then no edits.
+    bool applying_ = false;
     bool copied_ = false;
-    std::exception_ptr failure_;
-    std::unique_ptr<PendingTimer> autosave_;
+    bool finished_ = false;
     QLineEdit* title_ = nullptr;
     QPlainTextEdit* content_ = nullptr;
     InspirationTagPicker* tags_ = nullptr;

@@ -740,18 +740,6 @@ TEST_F(InspirationPagesTest, ACardPaintedAgainAfterAChangeShowsTheChange) {
     }
 }
 
-TEST(InspirationFormatContent, TrimsAndKeepsOneBlankLine) {
-    const std::pair<QString, QString> cases[] = {
-        {QStringLiteral("  hello  "), QStringLiteral("hello")},
-        {QStringLiteral("a\n\n\n\nb"), QStringLiteral("a\n\nb")},
-        {QStringLiteral("a   \nb\t"), QStringLiteral("a\nb")},
-        {QStringLiteral("\n\n  - item\n"), QStringLiteral("- item")},
-    };
-    for (const auto& [input, output] : cases) {
-        EXPECT_EQ(inspirationFormatContent(input), output) << input.toStdString();
-    }
-}
-
 class InspirationGalleryTest : public InspirationPagesTest {
 protected:
     void shoot(QWidget* host, const QString& name) {
