@@ -364,22 +364,27 @@ QCoro::Task<> InspirationEditor::preview() {
 }
 
 QCoro::Task<> InspirationEditor::review() {
-    const auto self = guardOf(this);
     const std::shared_ptr<InspirationEditorController> controller = controller_;
-    auto reviewing = controller->review([this, self](QString typed, std::optional<InspirationRecord> latest)
-                                            -> QCoro::Task<bool> {
-        if (!self) {
-            co_return false;
-        }
-        auto asking = confirmInspiration(
-            this, {.title = inspirationText(this, QStringLiteral("reviewLatest")),
-                   .text = inspirationText(this, QStringLiteral("reviewDraftExplanation")),
-                   .yes = inspirationText(this, QStringLiteral("edit")),
-                   .more = [typed, latest] { return inspirationReviewComparison(typed, latest); },
-                   .width = 560});
-        co_return co_await std::move(asking);
-    });
+    // The editor may be closed while the review reads: the question is then answered "no".
+    auto reviewing = controller->review(
+        [view = QPointer<InspirationEditor>(this)](QString typed, std::optional<InspirationRecord> latest) {
+            return askToEditRefused(view, std::move(typed), std::move(latest));
+        });
     co_await std::move(reviewing);
+}
+
+QCoro::Task<bool> InspirationEditor::askToEditRefused(QPointer<InspirationEditor> view, QString typed,
+                                                     std::optional<InspirationRecord> latest) {
+    if (!view) {
+        co_return false;
+    }
+    auto asking = confirmInspiration(
+        view, {.title = inspirationText(view, QStringLiteral("reviewLatest")),
+               .text = inspirationText(view, QStringLiteral("reviewDraftExplanation")),
+               .yes = inspirationText(view, QStringLiteral("edit")),
+               .more = [typed, latest] { return inspirationReviewComparison(typed, latest); },
+               .width = 560});
+    co_return co_await std::move(asking);
 }
 
 QWidget* inspirationReviewComparison(const QString& typed, const std::optional<InspirationRecord>& latest) {

@@ -9,6 +9,7 @@
 #include "features/inspirations/domain/inspiration_markdown_format.h"
 
 #include <QCoroTask>
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -60,6 +61,9 @@ protected:
 private:
     void render(const InspirationEditorState& state);
     QCoro::Task<> review();
+    // The refused draft beside the latest record: true to edit it.
+    static QCoro::Task<bool> askToEditRefused(QPointer<InspirationEditor> view, QString typed,
+                                              std::optional<InspirationRecord> latest);
     QCoro::Task<> manageTags();
     void formatContent(const QString& marker, InspirationFormatKind kind);
     void refreshCounter(const InspirationEditorState& state);
