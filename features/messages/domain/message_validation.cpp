@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 
 namespace verdane {
@@ -32,6 +33,35 @@ QString attachmentText(const Json& attachment, const char* key) {
     }
     const auto value = attachment.find(key);
     return value != attachment.end() && value->is_string() ? json::toQt(value->get<std::string>()) : QString();
+}
+
+bool listsAttachmentNamed(const std::vector<Json>& attachments, const QString& fileName) {
+    return std::any_of(attachments.begin(), attachments.end(),
+                       [&](const Json& attachment) { return attachmentText(attachment, "filename") == fileName; });
+}
+
+void checkAttachmentRoom(qint64 size, const std::vector<Json>& attachments, const std::optional<Json>& usage) {
+    if (usage && usage->contains("remainingBytes") &&
+        size > attachmentByteSize(Json{{"byteSize", (*usage)["remainingBytes"]}})) {
+        throw messageRefusal("附件空间不足，请先清理未使用的附件");
+    }
+    qint64 listed = size;
+    for (const Json& attachment : attachments) {
+        listed += attachmentByteSize(attachment);
+    }
+    if (listed > kMessageAttachmentsTotalBytes) {
+        throw messageRefusal("附件总计不能超过 20 MiB");
+    }
+}
+
+void checkReportRoom(qint64 size, const std::vector<Json>& attachments) {
+    qint64 total = size;
+    for (const Json& attachment : attachments) {
+        total += attachmentByteSize(attachment);
+    }
+    if (attachments.size() >= std::size_t(kMessageAttachmentLimit) || total > kMessageAttachmentsTotalBytes) {
+        throw messageRefusal("最多 8 个附件，合计不超过 20 MiB");
+    }
 }
 
 void validateMessage(const QString& body, const std::vector<Json>& attachments,

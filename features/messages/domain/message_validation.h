@@ -30,4 +30,13 @@ bool definitelyRejected(const UserApiException& error);
 qint64 attachmentByteSize(const Json& attachment);
 QString attachmentText(const Json& attachment, const char* key);
 
+// Whether one of `attachments` carries the file name.
+bool listsAttachmentNamed(const std::vector<Json>& attachments, const QString& fileName);
+// A file of `size` bytes may join `attachments`: within the room `usage` leaves
+// ("remainingBytes", when it says) and the 20 MiB of one message. Throws a
+// UserApiException otherwise.
+void checkAttachmentRoom(qint64 size, const std::vector<Json>& attachments, const std::optional<Json>& usage);
+// A report of `size` bytes may join `attachments` as one more of at most 8 within 20 MiB.
+void checkReportRoom(qint64 size, const std::vector<Json>& attachments);
+
 }  // namespace verdane

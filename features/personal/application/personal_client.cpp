@@ -82,9 +82,13 @@ QCoro::Task<> PersonalClient::removePartner(QString userId) const {
     co_await std::move(removing);
 }
 
-QString PersonalClient::sharedRecordPath(const QString& recordId) {
+namespace {
+
+QString sharedRecordPath(const QString& recordId) {
     return QStringLiteral("/seed-partners/shared-actions/") + apiPathSegment(recordId);
 }
+
+}  // namespace
 
 QCoro::Task<Json> PersonalClient::sharedRecord(QString recordId) const {
     auto reading = api_->get(sharedRecordPath(recordId));
@@ -92,7 +96,8 @@ QCoro::Task<Json> PersonalClient::sharedRecord(QString recordId) const {
     co_return objectJson(data);
 }
 
-QCoro::Task<QByteArray> PersonalClient::sharedImage(QString path) const {
+QCoro::Task<QByteArray> PersonalClient::sharedImage(QString recordId, qint64 index) const {
+    const QString path = sharedRecordPath(recordId) + QStringLiteral("/images/") + QString::number(index);
     const QString userId = api_->userId();
     if (userId.isEmpty() || userId == QLatin1String("guest")) {
         throw UserApiException(QStringLiteral("请先登录"));

@@ -37,9 +37,9 @@ public:
     QCoro::Task<> decide(QString requestId, bool accept) const;
     QCoro::Task<> removePartner(QString userId) const;
 
-    static QString sharedRecordPath(const QString& recordId);
     QCoro::Task<Json> sharedRecord(QString recordId) const;
-    QCoro::Task<QByteArray> sharedImage(QString path) const;
+    // The bytes of the shared record's image number `index` (from 0).
+    QCoro::Task<QByteArray> sharedImage(QString recordId, qint64 index) const;
 
     QCoro::Task<Json> memory() const;
     QCoro::Task<Json> switchMemory(bool enabled, Json version) const;

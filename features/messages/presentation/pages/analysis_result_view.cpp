@@ -1,6 +1,5 @@
 #include "features/messages/presentation/pages/analysis_result_view.h"
 
-#include "core/error/platform_errors.h"
 #include "core/di/guard.h"
 #include "core/localization/app_inline_text.h"
 #include "core/localization/course_time.h"
@@ -15,7 +14,6 @@
 #include "core/widgets/markdown/app_markdown_body.h"
 #include "core/widgets/paged_list/quiet_read_placeholder.h"
 #include "core/theme/app_theme.h"
-#include "features/messages/application/analysis_client.h"
 #include "features/messages/presentation/widgets/message_icons.h"
 
 #include <QCheckBox>
@@ -71,8 +69,10 @@ const Provider<AnalysisSharePage> analysisSharePageProvider{
     }};
 
 AnalysisResultView::AnalysisResultView(ProviderContainer& container, QString invocationId, QWidget* parent)
-    : QWidget(parent), container_(container), client_(container.read(analysisClientProvider)), invocationId_(std::move(invocationId)) {
+    : QWidget(parent), container_(container) {
     setObjectName(QStringLiteral("analysis-result-view"));
+    subscription_ = container.listen(analysisResultControllerProvider(invocationId), [] {});
+    controller_ = container.read(analysisResultControllerProvider(invocationId));
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     page->addWidget(analysisTitleBar(this, appFeatureText(this, QStringLiteral("分析结果"))));
@@ -80,7 +80,8 @@ AnalysisResultView::AnalysisResultView(ProviderContainer& container, QString inv
     content_ = new QVBoxLayout(holder);
     page->addWidget(holder, 1);
     content_->addWidget(new QuietReadPlaceholder, 0, Qt::AlignCenter);
-    read().then([] {});
+    controller_->listen(this, [this](const AnalysisResultState&) { render(); });
+    controller_->read().then([] {});
 }
 
 std::optional<QString> AnalysisResultView::shareTitleSource(const Json& result) {
@@ -94,25 +95,17 @@ std::optional<QString> AnalysisResultView::shareTitleSource(const Json& result) 
     return std::nullopt;
 }
 
-QCoro::Task<> AnalysisResultView::read() {
-    const auto self = guardOf(this);
-    try {
-        auto reading = client_->result(invocationId_);
-        const Json result = co_await std::move(reading);
-        if (self) {
-            show(result);
-        }
-    } catch (...) {
-        const std::exception_ptr failure = std::current_exception();
-        if (!self) {
-            co_return;
-        }
+void AnalysisResultView::render() {
+    const AnalysisResultState& state = controller_->state();
+    if (state.failure) {
         analysisClear(content_);
         auto* line = new QLabel(featureMessage(AppLocalizations::of(this), QStringLiteral("结果暂不可读：{p0}"),
-                                               {MessageArgument(failure)}));
+                                               {MessageArgument(state.failure)}));
         line->setObjectName(QStringLiteral("analysis-result-error"));
         line->setWordWrap(true);
         content_->addWidget(line, 0, Qt::AlignCenter);
+    } else if (state.result) {
+        show(*state.result);
     }
 }
 
@@ -178,8 +171,10 @@ std::pair<QString, QString> AnalysisPreferencePage::offsetParts(qint64 offsetMs)
 }
 
 AnalysisPreferencePage::AnalysisPreferencePage(ProviderContainer& container, QWidget* parent)
-    : QWidget(parent), client_(container.read(analysisClientProvider)) {
+    : QWidget(parent) {
     setObjectName(QStringLiteral("analysis-preference-page"));
+    subscription_ = container.listen(analysisPreferenceControllerProvider, [] {});
+    controller_ = container.read(analysisPreferenceControllerProvider);
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     page->addWidget(analysisTitleBar(this, appFeatureText(this, QStringLiteral("自动zavoDaily"))));
@@ -191,56 +186,33 @@ AnalysisPreferencePage::AnalysisPreferencePage(ProviderContainer& container, QWi
     content_ = new QVBoxLayout(frame);
     page->addWidget(holder, 1);
     content_->addWidget(new QuietReadPlaceholder, 0, Qt::AlignCenter);
+    controller_->listen(this, [this](const AnalysisPreferenceState&) { render(); });
     read().then([] {});
 }
 
 QCoro::Task<> AnalysisPreferencePage::read() {
-    const auto self = guardOf(this);
-    const int readNumber = ++reads_;
-    try {
-        auto reading = client_->preference();
-        const Json preference = co_await std::move(reading);
-        if (self && readNumber == reads_) {
-            shown_ = preference;
-            show(preference);
-        }
-    } catch (...) {
-        const std::exception_ptr failure = std::current_exception();
-        if (!self || readNumber != reads_) {
-            co_return;
-        }
-        analysisClear(content_);
-        auto* line = new QLabel(featureError(AppLocalizations::of(this), failure));
-        line->setObjectName(QStringLiteral("analysis-preference-error"));
-        line->setWordWrap(true);
-        content_->addWidget(line, 0, Qt::AlignCenter);
-    }
+    const std::shared_ptr<AnalysisPreferenceController> controller = controller_;
+    auto reading = controller->read();
+    co_await std::move(reading);
 }
 
 QCoro::Task<> AnalysisPreferencePage::save(bool enabled) {
-    if (saving_) {
-        co_return;
+    const std::shared_ptr<AnalysisPreferenceController> controller = controller_;
+    auto saving = controller->save(enabled);
+    co_await std::move(saving);
+}
+
+void AnalysisPreferencePage::render() {
+    const AnalysisPreferenceState& state = controller_->state();
+    if (state.failure) {
+        analysisClear(content_);
+        auto* line = new QLabel(featureError(AppLocalizations::of(this), state.failure));
+        line->setObjectName(QStringLiteral("analysis-preference-error"));
+        line->setWordWrap(true);
+        content_->addWidget(line, 0, Qt::AlignCenter);
+    } else if (state.preference) {
+        show(*state.preference);
     }
-    const auto self = guardOf(this);
-    saving_ = true;
-    if (shown_) {
-        show(*shown_);
-    }
-    read().then([] {});
-    try {
-        auto saving = client_->setPreference(enabled);
-        co_await std::move(saving);
-    } catch (...) {
-        if (self) {
-            saveError_ = verdane::errorText(std::current_exception());
-        }
-    }
-    if (!self) {
-        co_return;
-    }
-    saving_ = false;
-    auto reading = read();
-    co_await std::move(reading);
 }
 
 void AnalysisPreferencePage::show(const Json& preference) {
@@ -249,11 +221,11 @@ void AnalysisPreferencePage::show(const Json& preference) {
     auto* toggle = new QCheckBox(appFeatureText(this, QStringLiteral("允许自动生成")));
     toggle->setObjectName(QStringLiteral("analysis-preference-switch"));
     toggle->setChecked(preference.value("enabled", Json()) == true);
-    toggle->setEnabled(!saving_);
+    toggle->setEnabled(!controller_->state().saving);
     connect(toggle, &QCheckBox::clicked, this, [this](bool on) { save(on).then([] {}); });
     content_->addWidget(toggle);
-    if (saveError_) {
-        auto* error = new QLabel(featureError(texts, *saveError_));
+    if (const std::optional<QString>& saveError = controller_->state().saveError) {
+        auto* error = new QLabel(featureError(texts, *saveError));
         error->setObjectName(QStringLiteral("analysis-preference-save-error"));
         error->setWordWrap(true);
         content_->addWidget(error);

@@ -3,6 +3,7 @@
 // notification), and the page that switches the automatic daily analysis.
 #include "core/di/provider.h"
 #include "core/json/json.h"
+#include "features/messages/application/analysis_controllers.h"
 
 #include <QCoroTask>
 #include <QWidget>
@@ -14,7 +15,6 @@ class QVBoxLayout;
 
 namespace verdane {
 
-class AnalysisClient;
 class ProviderContainer;
 
 class AnalysisResultView : public QWidget {
@@ -25,12 +25,12 @@ public:
     static std::optional<QString> shareTitleSource(const Json& result);
 
 private:
-    QCoro::Task<> read();
+    void render();
     void show(const Json& result);
 
     ProviderContainer& container_;
-    std::shared_ptr<AnalysisClient> client_;
-    QString invocationId_;
+    ProviderSubscription subscription_;
+    std::shared_ptr<AnalysisResultController> controller_;
     QVBoxLayout* content_ = nullptr;
 };
 
@@ -45,19 +45,17 @@ public:
     explicit AnalysisPreferencePage(ProviderContainer& container, QWidget* parent = nullptr);
     // "每天 {p0}:{p1}（东八区）检查生成" arguments for an offset in ms.
     static std::pair<QString, QString> offsetParts(qint64 offsetMs);
-    bool saving() const { return saving_; }
+    bool saving() const { return controller_->state().saving; }
 
     QCoro::Task<> read();
     QCoro::Task<> save(bool enabled);
 
 private:
+    void render();
     void show(const Json& preference);
 
-    std::shared_ptr<AnalysisClient> client_;
-    std::optional<Json> shown_;
-    bool saving_ = false;
-    std::optional<QString> saveError_;
-    int reads_ = 0;
+    ProviderSubscription subscription_;
+    std::shared_ptr<AnalysisPreferenceController> controller_;
     QVBoxLayout* content_ = nullptr;
 };
 

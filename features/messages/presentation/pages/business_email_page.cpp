@@ -1,6 +1,5 @@
 #include "features/messages/presentation/pages/business_email_page.h"
 
-#include "core/error/platform_errors.h"
 #include "core/di/guard.h"
 #include "core/di/provider.h"
 #include "core/localization/app_inline_text.h"
@@ -49,15 +48,17 @@ QLabel* emailLine(const QString& text, const char* name) {
 }  // namespace
 
 BusinessEmailPage::BusinessEmailPage(ProviderContainer& container, QWidget* parent)
-    : QWidget(parent), repository_(container.read(communicationRepositoryProvider)) {
+    : QWidget(parent) {
     setObjectName(QStringLiteral("business-email-page"));
+    subscription_ = container.listen(businessEmailControllerProvider, [] {});
+    controller_ = container.read(businessEmailControllerProvider);
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     const auto self = guardOf(this);
     page->addWidget(new AppRefreshAppBar({.title = emailText(this, "业务邮箱"),
                                           .refresh = [self] {
                                               return [](Guard<BusinessEmailPage> s) -> QCoro::Task<> {
-                                                  if (s && !s->busy_) {
+                                                  if (s && !s->busy()) {
                                                       auto loading = s->load();
                                                       co_await std::move(loading);
                                                   }
@@ -109,6 +110,7 @@ BusinessEmailPage::BusinessEmailPage(ProviderContainer& container, QWidget* pare
     });
     ticker_->start();
     render();
+    controller_->listen(this, [this](const BusinessEmailState&) { render(); });
     QMetaObject::invokeMethod(this, [self] {
         if (self) {
             self->load().then([] {});
@@ -118,169 +120,52 @@ BusinessEmailPage::BusinessEmailPage(ProviderContainer& container, QWidget* pare
 
 BusinessEmailPage::~BusinessEmailPage() = default;
 
-QCoro::Task<> BusinessEmailPage::run(std::function<QCoro::Task<>()> action) {
-    if (busy_) {
-        co_return;
-    }
-    const auto self = guardOf(this);
-    const std::shared_ptr<CommunicationRepository> repository = repository_;
-    busy_ = true;
-    errorText_.clear();
-    render();
-    try {
-        auto running = action();
-        co_await std::move(running);
-    } catch (...) {
-        if (self) {
-            errorText_ = verdane::errorText(std::current_exception());
-        }
-    }
-    if (!self) {
-        co_return;
-    }
-    try {
-        auto verification = repository->pending(kEmailVerificationKey);
-        std::optional<Json> record = co_await std::move(verification);
-        auto change = repository->pending(kEmailChangeKey);
-        std::optional<Json> changeRecord = co_await std::move(change);
-        if (self) {
-            verificationRecord_ = std::move(record);
-            changeRecord_ = std::move(changeRecord);
-        }
-    } catch (...) {
-        if (self && errorText_.isEmpty()) {
-            errorText_ = verdane::errorText(std::current_exception());
-        }
-    }
-    if (self) {
-        busy_ = false;
-        render();
-    }
-}
-
 QCoro::Task<> BusinessEmailPage::load() {
-    const auto self = guardOf(this);
-    auto running = run([self] {
-        return [](Guard<BusinessEmailPage> page) -> QCoro::Task<> {
-            const std::shared_ptr<CommunicationRepository> repository = page->repository_;
-            auto verification = repository->pending(kEmailVerificationKey);
-            std::optional<Json> record = co_await std::move(verification);
-            auto change = repository->pending(kEmailChangeKey);
-            std::optional<Json> changeRecord = co_await std::move(change);
-            if (!page) {
-                co_return;
-            }
-            page->verificationRecord_ = record;
-            page->changeRecord_ = changeRecord;
-            if (page->address_->text().isEmpty() && record) {
-                page->address_->setText(inboxText(record->value("body", Json::object()), "email"));
-            }
-            auto recovering = repository->recoverEmailChange();
-            Json mailbox = co_await std::move(recovering);
-            auto again = repository->pending(kEmailChangeKey);
-            std::optional<Json> settled = co_await std::move(again);
-            if (page) {
-                page->mailbox_ = std::move(mailbox);
-                page->changeRecord_ = std::move(settled);
-            }
-        }(self);
-    });
-    co_await std::move(running);
+    const std::shared_ptr<BusinessEmailController> controller = controller_;
+    auto loading = controller->load();
+    co_await std::move(loading);
 }
 
 QCoro::Task<> BusinessEmailPage::requestCode() {
-    const auto self = guardOf(this);
-    const QString address = address_->text();
-    const bool newRequest = verificationRecord_.has_value();
-    auto running = run([self, address, newRequest] {
-        return [](Guard<BusinessEmailPage> page, QString address, bool newRequest) -> QCoro::Task<> {
-            const std::shared_ptr<CommunicationRepository> repository = page->repository_;
-            auto requesting = repository->requestVerification(address, newRequest);
-            co_await std::move(requesting);
-            auto reading = repository->email();
-            Json mailbox = co_await std::move(reading);
-            if (page) {
-                page->mailbox_ = std::move(mailbox);
-            }
-        }(self, address, newRequest);
-    });
-    co_await std::move(running);
+    const std::shared_ptr<BusinessEmailController> controller = controller_;
+    auto requesting = controller->requestCode(address_->text());
+    co_await std::move(requesting);
 }
 
 QCoro::Task<> BusinessEmailPage::recover() {
-    const auto self = guardOf(this);
-    auto running = run([self] {
-        return [](Guard<BusinessEmailPage> page) -> QCoro::Task<> {
-            const std::shared_ptr<CommunicationRepository> repository = page->repository_;
-            auto recovering = repository->recoverVerification();
-            const Json challenge = co_await std::move(recovering);
-            if (inboxText(challenge, "status") == QLatin1String("VERIFIED")) {
-                auto reading = repository->email();
-                Json mailbox = co_await std::move(reading);
-                if (page) {
-                    page->mailbox_ = std::move(mailbox);
-                }
-            }
-        }(self);
-    });
-    co_await std::move(running);
+    const std::shared_ptr<BusinessEmailController> controller = controller_;
+    auto recovering = controller->recover();
+    co_await std::move(recovering);
 }
 
 QCoro::Task<> BusinessEmailPage::confirm() {
-    const auto self = guardOf(this);
-    const QString code = code_->text();
-    auto running = run([self, code] {
-        return [](Guard<BusinessEmailPage> page, QString code) -> QCoro::Task<> {
-            auto confirming = page->repository_->confirmVerification(code);
-            Json mailbox = co_await std::move(confirming);
-            if (page) {
-                page->mailbox_ = std::move(mailbox);
-                page->code_->clear();
-            }
-        }(self, code);
-    });
-    co_await std::move(running);
+    const std::shared_ptr<BusinessEmailController> controller = controller_;
+    auto confirming = controller->confirm(code_->text());
+    co_await std::move(confirming);
 }
 
 QCoro::Task<> BusinessEmailPage::setDelivery(bool enabled) {
-    const auto self = guardOf(this);
-    const Json shown = mailbox_.value_or(Json::object());
-    auto running = run([self, shown, enabled] {
-        return [](Guard<BusinessEmailPage> page, Json shown, bool enabled) -> QCoro::Task<> {
-            auto changing = page->repository_->changeEmail(shown, enabled, false);
-            Json mailbox = co_await std::move(changing);
-            if (page) {
-                page->mailbox_ = std::move(mailbox);
-            }
-        }(self, shown, enabled);
-    });
-    co_await std::move(running);
+    const std::shared_ptr<BusinessEmailController> controller = controller_;
+    auto changing = controller->setDelivery(enabled);
+    co_await std::move(changing);
 }
 
 QCoro::Task<> BusinessEmailPage::unlink() {
     const auto self = guardOf(this);
+    const std::shared_ptr<BusinessEmailController> controller = controller_;
     auto asking = ask(emailText(this, "解绑业务邮箱？"), emailText(this, "解绑后停止向此地址发送后续业务邮件，已开始发送的邮件无法撤回。"));
     const bool yes = co_await std::move(asking);
     if (!yes || !self) {
         co_return;
     }
-    const Json shown = mailbox_.value_or(Json::object());
-    auto running = run([self, shown] {
-        return [](Guard<BusinessEmailPage> page, Json shown) -> QCoro::Task<> {
-            auto changing = page->repository_->changeEmail(shown, std::nullopt, true);
-            Json mailbox = co_await std::move(changing);
-            if (page) {
-                page->mailbox_ = std::move(mailbox);
-            }
-        }(self, shown);
-    });
-    co_await std::move(running);
+    auto unlinking = controller->unlink();
+    co_await std::move(unlinking);
 }
 
 QCoro::Task<> BusinessEmailPage::keepCurrent() {
-    const std::shared_ptr<CommunicationRepository> repository = repository_;
-    auto running = run([repository] { return repository->forget(kEmailChangeKey); });
-    co_await std::move(running);
+    const std::shared_ptr<BusinessEmailController> controller = controller_;
+    auto keeping = controller->keepCurrent();
+    co_await std::move(keeping);
 }
 
 QCoro::Task<bool> BusinessEmailPage::ask(QString title, QString message) {
@@ -301,24 +186,39 @@ QCoro::Task<bool> BusinessEmailPage::ask(QString title, QString message) {
 }
 
 void BusinessEmailPage::render() {
-    const BusinessEmailView view = businessEmailView(mailbox_, verificationRecord_, QDateTime::currentMSecsSinceEpoch());
+    const BusinessEmailState& state = controller_->state();
+    if (state.suggestionSerial != suggestionSerial_) {
+        suggestionSerial_ = state.suggestionSerial;
+        if (address_->text().isEmpty()) {
+            address_->setText(state.suggestedAddress);
+        }
+    }
+    if (state.confirmedSerial != confirmedSerial_) {
+        confirmedSerial_ = state.confirmedSerial;
+        code_->clear();
+    }
+    const std::optional<Json>& mailbox = state.mailbox;
+    const std::optional<Json>& verificationRecord = state.verificationRecord;
+    const std::optional<Json>& changeRecord = state.changeRecord;
+    const bool busy = state.busy;
+    const BusinessEmailView view = businessEmailView(mailbox, verificationRecord, QDateTime::currentMSecsSinceEpoch());
     const auto theme = AppTheme::of(this);
     for (QVBoxLayout* layout : {status_, verification_, buttons_, challenge_, tail_}) {
         emailClear(layout);
     }
-    if (mailbox_) {
+    if (mailbox) {
         auto* card = new QWidget;
         card->setObjectName(QStringLiteral("business-email-status"));
         auto* column = new QVBoxLayout(card);
-        auto* heading = new QLabel(view.verified ? inboxText(*mailbox_, "email") : emailText(this, "尚未验证业务邮箱"));
+        auto* heading = new QLabel(view.verified ? inboxText(*mailbox, "email") : emailText(this, "尚未验证业务邮箱"));
         QFont font = heading->font();
         font.setBold(true);
         heading->setFont(font);
         column->addWidget(heading);
-        const bool enabled = mailbox_->value("enabled", Json()) == true;
+        const bool enabled = mailbox->value("enabled", Json()) == true;
         column->addWidget(emailLine(emailText(this, view.verified ? (enabled ? "已验证并启用" : "已验证，已停用") : "先验证邮箱后启用"),
                                     "business-email-state"));
-        const QString pending = inboxText(*mailbox_, "pendingEmail");
+        const QString pending = inboxText(*mailbox, "pendingEmail");
         if (!pending.isEmpty()) {
             column->addWidget(emailLine(emailText(this, "待验证地址") + QStringLiteral("：") + pending, "business-email-pending"));
         }
@@ -326,13 +226,13 @@ void BusinessEmailPage::render() {
             auto* delivery = new QCheckBox(emailText(this, "接收业务邮件"));
             delivery->setObjectName(QStringLiteral("business-email-delivery"));
             delivery->setChecked(enabled);
-            delivery->setEnabled(!busy_ && !changeRecord_);
+            delivery->setEnabled(!busy && !changeRecord);
             connect(delivery, &QCheckBox::clicked, this, [this](bool on) { setDelivery(on).then([] {}); });
             column->addWidget(delivery);
             auto* unlinkButton = new QPushButton(emailText(this, "解绑邮箱"));
             unlinkButton->setObjectName(QStringLiteral("business-email-unlink"));
             unlinkButton->setFlat(true);
-            unlinkButton->setEnabled(!busy_ && !changeRecord_);
+            unlinkButton->setEnabled(!busy && !changeRecord);
             connect(unlinkButton, &QPushButton::clicked, this, [this] { unlink().then([] {}); });
             column->addWidget(unlinkButton, 0, Qt::AlignLeft);
         }
@@ -340,7 +240,7 @@ void BusinessEmailPage::render() {
                                 .arg(theme->scheme.outlineVariant.name()));
         status_->addWidget(card);
     }
-    if (changeRecord_) {
+    if (changeRecord) {
         auto* card = new QWidget;
         card->setObjectName(QStringLiteral("business-email-change-card"));
         auto* column = new QVBoxLayout(card);
@@ -348,13 +248,13 @@ void BusinessEmailPage::render() {
         auto* readNow = new QPushButton(emailText(this, "读取当前状态"));
         readNow->setObjectName(QStringLiteral("business-email-read-status"));
         readNow->setFlat(true);
-        readNow->setEnabled(!busy_);
+        readNow->setEnabled(!busy);
         connect(readNow, &QPushButton::clicked, this, [this] { load().then([] {}); });
         column->addWidget(readNow, 0, Qt::AlignLeft);
         auto* keep = new QPushButton(emailText(this, "已核对，按当前设置继续"));
         keep->setObjectName(QStringLiteral("business-email-keep-current"));
         keep->setFlat(true);
-        keep->setEnabled(!busy_ && mailbox_.has_value());
+        keep->setEnabled(!busy && mailbox.has_value());
         connect(keep, &QPushButton::clicked, this, [this] { keepCurrent().then([] {}); });
         column->addWidget(keep, 0, Qt::AlignLeft);
         status_->addWidget(card);
@@ -367,22 +267,22 @@ void BusinessEmailPage::render() {
     if (view.verified) {
         verification_->addWidget(emailLine(emailText(this, "新地址验证成功前，原地址继续生效；如需立即停止收信，请先停用。"), "business-email-change-hint"));
     }
-    address_->setReadOnly(busy_ || view.awaitingOutcome);
+    address_->setReadOnly(busy || view.awaitingOutcome);
     auto* buttonRow = new QWidget;
     auto* buttons = new QHBoxLayout(buttonRow);
     buttons->setContentsMargins(0, 0, 0, 0);
     auto* sendCode = new QPushButton(view.cooldown >= 1 ? QString::number(view.cooldown) + u's'
-                                                        : emailText(this, verificationRecord_ ? "重新申请验证码" : "发送验证码"));
+                                                        : emailText(this, verificationRecord ? "重新申请验证码" : "发送验证码"));
     sendCode->setObjectName(QStringLiteral("business-email-send-code"));
     sendCode->setProperty("buttonRole", QStringLiteral("filled"));
-    sendCode->setEnabled(!busy_ && view.cooldown == 0 && !view.awaitingOutcome);
+    sendCode->setEnabled(!busy && view.cooldown == 0 && !view.awaitingOutcome);
     connect(sendCode, &QPushButton::clicked, this, [this] { requestCode().then([] {}); });
     buttons->addWidget(sendCode);
-    if (verificationRecord_) {
+    if (verificationRecord) {
         auto* recoverButton = new QPushButton(emailText(this, "恢复申请／验证状态"));
         recoverButton->setObjectName(QStringLiteral("business-email-recover"));
         recoverButton->setProperty("buttonRole", QStringLiteral("outlined"));
-        recoverButton->setEnabled(!busy_);
+        recoverButton->setEnabled(!busy);
         connect(recoverButton, &QPushButton::clicked, this, [this] { recover().then([] {}); });
         buttons->addWidget(recoverButton);
     }
@@ -403,17 +303,17 @@ void BusinessEmailPage::render() {
                                                "business-email-expiry"));
         }
         if (!view.challengeClosed) {
-            code_->setReadOnly(busy_);
+            code_->setReadOnly(busy);
             auto* confirmButton = new QPushButton(emailText(this, "确认验证"));
             confirmButton->setObjectName(QStringLiteral("business-email-confirm"));
             confirmButton->setProperty("buttonRole", QStringLiteral("filled"));
-            confirmButton->setEnabled(!busy_);
+            confirmButton->setEnabled(!busy);
             connect(confirmButton, &QPushButton::clicked, this, [this] { confirm().then([] {}); });
             tail_->addWidget(confirmButton, 0, Qt::AlignLeft);
         }
     }
-    if (!errorText_.isEmpty()) {
-        auto* error = emailLine(featureError(AppLocalizations::of(this), errorText_), "business-email-error");
+    if (!state.errorText.isEmpty()) {
+        auto* error = emailLine(featureError(AppLocalizations::of(this), state.errorText), "business-email-error");
         error->setStyleSheet(QStringLiteral("color: %1;").arg(theme->scheme.error.name()));
         tail_->addWidget(error);
     }

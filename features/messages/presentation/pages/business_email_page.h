@@ -1,7 +1,9 @@
 #pragma once
 // The business e-mail box: name an address, prove it with a six-digit code,
 // switch delivery, unlink it, and recover safely when an answer was lost.
+#include "core/di/provider.h"
 #include "core/json/json.h"
+#include "features/messages/application/business_email_controller.h"
 
 #include <QCoroTask>
 #include <QWidget>
@@ -15,7 +17,6 @@ class QVBoxLayout;
 
 namespace verdane {
 
-class CommunicationRepository;
 class ProviderContainer;
 class RepeatingTimer;
 
@@ -35,22 +36,19 @@ public:
 
     QLineEdit* addressField() const { return address_; }
     QLineEdit* codeField() const { return code_; }
-    QString errorText() const { return errorText_; }
-    bool busy() const { return busy_; }
-    const std::optional<Json>& verificationRecord() const { return verificationRecord_; }
-    const std::optional<Json>& changeRecord() const { return changeRecord_; }
+    QString errorText() const { return controller_->state().errorText; }
+    bool busy() const { return controller_->state().busy; }
+    const std::optional<Json>& verificationRecord() const { return controller_->state().verificationRecord; }
+    const std::optional<Json>& changeRecord() const { return controller_->state().changeRecord; }
 
 private:
-    QCoro::Task<> run(std::function<QCoro::Task<>()> action);
     QCoro::Task<bool> ask(QString title, QString message);
     void render();
 
-    std::shared_ptr<CommunicationRepository> repository_;
-    std::optional<Json> mailbox_;
-    std::optional<Json> verificationRecord_;
-    std::optional<Json> changeRecord_;
-    QString errorText_;
-    bool busy_ = false;
+    ProviderSubscription subscription_;
+    std::shared_ptr<BusinessEmailController> controller_;
+    int suggestionSerial_ = 0;
+    int confirmedSerial_ = 0;
     QLineEdit* address_ = nullptr;
     QLineEdit* code_ = nullptr;
     QVBoxLayout* status_ = nullptr;

@@ -6,6 +6,7 @@
 // page is the inline composer at the foot of a thread.
 #include "core/diagnostics/support_diagnostic.h"
 #include "core/json/json.h"
+#include "features/messages/application/message_compose_controller.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -25,9 +26,6 @@ class QVBoxLayout;
 
 namespace verdane {
 
-class CommunicationRepository;
-class OneShotTimers;
-class PendingTimer;
 class ProviderContainer;
 
 struct MessageComposeOptions {
@@ -48,51 +46,32 @@ public:
     ~MessageComposePage() override;
 
     // The journal key: the draft id, else "message:" + thread id or "new".
-    QString key() const;
-    bool busy() const { return busy_; }
-    bool recovering() const { return recovering_; }
-    bool rejected() const { return rejected_; }
-    const std::optional<SupportDiagnostic>& diagnostic() const { return diagnostic_; }
-    const std::vector<Json>& attachments() const { return attachments_; }
-    QString errorText() const { return errorText_; }
+    QString key() const { return controller_->key(); }
+    bool busy() const { return controller_->state().busy; }
+    bool recovering() const { return controller_->state().recovering; }
+    bool rejected() const { return controller_->state().rejected; }
+    const std::optional<SupportDiagnostic>& diagnostic() const { return controller_->state().diagnostic; }
+    const std::vector<Json>& attachments() const { return controller_->state().attachments; }
+    QString errorText() const { return controller_->state().errorText; }
 
     QCoro::Task<> send();
-    QCoro::Task<> upload();
-    QCoro::Task<> removeAttachment(int index);
-    void returnToEditing();
-    void attachDiagnostic();
 
 Q_SIGNALS:
     // The full page was sent; the answer's thread id.
     void sent(QString threadId);
 
 private:
-    QCoro::Task<> restore();
-    QCoro::Task<> refreshUsage();
-    void changed();
-    void persistDraft();
-    Json draftValue() const;
     void build();
     void buildFull();
     void buildInline();
     void sync();
+    void syncTexts();
     void rebuildAttachments();
 
-    ProviderContainer& container_;
     MessageComposeOptions options_;
-    std::shared_ptr<CommunicationRepository> repository_;
-    std::shared_ptr<OneShotTimers> timers_;
-    std::unique_ptr<PendingTimer> draftTimer_;
-    std::shared_ptr<class DraftWriteChain> draftChain_;
-    std::vector<Json> attachments_;
-    std::optional<SupportDiagnostic> diagnostic_;
-    std::optional<Json> usage_;
-    QString errorText_;
-    bool busy_ = true;
-    bool recovering_ = false;
-    bool rejected_ = false;
+    std::shared_ptr<MessageComposeController> controller_;
     bool preview_ = false;
-    bool closed_ = false;
+    int textsSerial_ = 0;
 
     QLineEdit* subject_ = nullptr;
 

@@ -1,11 +1,8 @@
 #include "features/messages/presentation/pages/message_thread_page.h"
 
-#include "core/error/platform_errors.h"
 #include "core/di/guard.h"
 #include "core/di/provider.h"
-#include "core/error/data_format_exception.h"
 #include "core/localization/app_inline_text.h"
-#include "core/network/snapshots/read_failures.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/one_shot_timers.h"
 #include "core/widgets/controls/conversation_layout.h"
@@ -19,7 +16,6 @@
 #include "core/widgets/diagnostics/diagnostic_icons.h"
 #include "features/messages/application/communication_providers.h"
 #include "features/messages/domain/message_inbox.h"
-#include "features/messages/domain/thread_paging.h"
 #include "features/messages/presentation/pages/message_compose_page.h"
 #include "features/messages/presentation/widgets/message_avatar_hook.h"
 #include "features/messages/presentation/widgets/private_message_content.h"
@@ -42,17 +38,6 @@ constexpr std::chrono::seconds kThreadRefresh{12};
 constexpr std::chrono::milliseconds kReadCheckDelay{350};
 constexpr qint64 kDividerGapMs = 300000;
 constexpr int kStickDistance = 120;
-
-std::vector<Json> threadContent(const Json& page) {
-    if (!page.contains("content") || !page["content"].is_array()) {
-        throw DataFormatException(QStringLiteral("缺少列表数据"), DataOperation::apiList);
-    }
-    std::vector<Json> rows;
-    for (const Json& message : page["content"]) {
-        rows.push_back(message);
-    }
-    return rows;
-}
 
 std::vector<Json> threadAttachments(const Json& list) {
     std::vector<Json> attachments;
@@ -96,7 +81,8 @@ QCoro::Task<> MessageThreadPage::followAfterSend(Guard<MessageThreadPage> page) 
 MessageThreadPage::MessageThreadPage(ProviderContainer& container, QString threadId, QWidget* parent)
     : QWidget(parent), container_(container), threadId_(std::move(threadId)) {
     setObjectName(QStringLiteral("message-thread-page"));
-    repository_ = container_.read(communicationRepositoryProvider);
+    subscription_ = container_.listen(messageThreadControllerProvider(threadId_), [] {});
+    controller_ = container_.read(messageThreadControllerProvider(threadId_));
     timers_ = container_.read(messagesTimersProvider);
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
@@ -166,6 +152,7 @@ MessageThreadPage::MessageThreadPage(ProviderContainer& container, QString threa
     centre->addWidget(conversation);
     page->addWidget(holder, 1);
     render();
+    controller_->listen(this, [this](const MessageThreadState&) { render(); });
 
     const auto self = guardOf(this);
     QMetaObject::invokeMethod(this, [self] {
@@ -193,160 +180,47 @@ bool MessageThreadPage::event(QEvent* event) {
 bool MessageThreadPage::inFront() const { return isVisible() && !visibleRegion().isEmpty(); }
 
 QCoro::Task<> MessageThreadPage::load(bool quiet) {
-    if (loading_ || loadingOlder_) {
+    const MessageThreadState& state = controller_->state();
+    if (state.loading || state.loadingOlder) {
         co_return;
     }
     const auto self = guardOf(this);
-    const std::shared_ptr<CommunicationRepository> repository = repository_;
-    const QString threadId = threadId_;
-    const int generation = ++generation_;
-    const auto current = [&] { return self && self->generation_ == generation; };
+    const std::shared_ptr<MessageThreadController> controller = controller_;
     QScrollBar* bar = list_->verticalScrollBar();
     const bool stick = bar->maximum() <= 0 || std::max(bar->maximum() - bar->value(), 0) < kStickDistance;
-    loading_ = true;
-    if (!quiet) {
-        errorText_.clear();
-    }
-    render();
-    try {
-        if (!thread_) {
-            auto stored = repository->storedThread(threadId);
-            const std::optional<Json> copy = co_await std::move(stored);
-            if (!current()) {
-                co_return;
-            }
-            if (copy && !thread_) {
-                thread_ = copy->value("thread", Json());
-                oldestPage_ = static_cast<int>(inboxNumber(*copy, "oldestPage", 1));
-                for (const Json& message : copy->value("messages", Json::array())) {
-                    messages_[inboxNumber(message, "sequence")] = message;
-                }
-                render();
-            }
-        }
-        auto reading = repository->thread(threadId);
-        const Json fresh = co_await std::move(reading);
-        if (!current()) {
-            co_return;
-        }
-        if (quiet && thread_ && thread_->value("lastSequence", Json()) == fresh.value("lastSequence", Json())) {
-            thread_ = fresh;
-            loading_ = false;
-            render();
-            co_return;
-        }
-        auto first = repository->messages(threadId, 1);
-        const Json firstPage = co_await std::move(first);
-        if (!current()) {
-            co_return;
-        }
-        const int lastPage = threadTotalPages(firstPage);
-        const qint64 highest = messages_.empty() ? 0 : messages_.rbegin()->first;
-        const ThreadLoadPlan plan = threadLoadPlan(highest, lastPage);
-        std::vector<Json> kept;
-        for (const int page : plan.keep) {
-            if (page == 1) {
-                for (Json& message : threadContent(firstPage)) {
-                    kept.push_back(std::move(message));
-                }
-                continue;
-            }
-            auto more = repository->messages(threadId, page);
-            const Json answer = co_await std::move(more);
-            if (!current()) {
-                co_return;
-            }
-            for (Json& message : threadContent(answer)) {
-                kept.push_back(std::move(message));
-            }
-        }
-        if (plan.resetsOldest) {
-            oldestPage_ = lastPage;
-        }
-        thread_ = fresh;
-        readSequence_ = std::max(readSequence_, inboxNumber(fresh, "readSequence"));
-        for (Json& message : kept) {
-            {
-            const qint64 sequence = inboxNumber(message, "sequence");
-            messages_[sequence] = std::move(message);
-        }
-        }
-        errorText_.clear();
-        auto storing = repository->storeThread(threadId, threadStoredCopy(*thread_, messages_));
-        co_await std::move(storing);
-        if (!current()) {
-            co_return;
-        }
-        loading_ = false;
-        render();
-        afterFrame(stick);
-        co_return;
-    } catch (...) {
-        const std::exception_ptr failure = std::current_exception();
-        if (self && isReadAccessDenied(failure)) {
-            repository->forgetStoredThread(threadId).then([] {});
-            if (current()) {
-                thread_.reset();
-                messages_.clear();
-                bubbles_.clear();
-            }
-        }
-        if (self && !quiet) {
-            errorText_ = verdane::errorText(failure);
-        }
-    }
-    if (current()) {
-        loading_ = false;
-        render();
+    auto loading = controller->load(quiet);
+    const bool fresh = co_await std::move(loading);
+    if (self && fresh) {
+        self->afterFrame(stick);
     }
 }
 
 QCoro::Task<> MessageThreadPage::loadOlder() {
-    if (loading_ || loadingOlder_) {
+    const MessageThreadState& state = controller_->state();
+    if (state.loading || state.loadingOlder) {
         co_return;
     }
-    if (oldestPage_ <= 1) {
+    if (state.oldestPage <= 1) {
         auto reloading = load();
         co_await std::move(reloading);
         co_return;
     }
     const auto self = guardOf(this);
-    loadingOlder_ = true;
-    render();
+    const std::shared_ptr<MessageThreadController> controller = controller_;
     QScrollBar* bar = list_->verticalScrollBar();
     const int oldMaximum = bar->maximum();
     const int oldValue = bar->value();
-    try {
-        auto reading = repository_->messages(threadId_, oldestPage_ - 1);
-        const Json page = co_await std::move(reading);
-        if (!self) {
-            co_return;
-        }
-        --oldestPage_;
-        for (Json& message : threadContent(page)) {
-            {
-            const qint64 sequence = inboxNumber(message, "sequence");
-            messages_[sequence] = std::move(message);
-        }
-        }
-        loadingOlder_ = false;
-        render();
-        // The rows above grew the list: the same messages stay in view.
-        QTimer::singleShot(0, this, [this, oldMaximum, oldValue] {
-            list_->doItemsLayout();
-            QScrollBar* shown = list_->verticalScrollBar();
-            shown->setValue(oldValue + (shown->maximum() - oldMaximum));
-        });
+    auto reading = controller->loadOlder();
+    const bool older = co_await std::move(reading);
+    if (!self || !older) {
         co_return;
-    } catch (...) {
-        if (self) {
-            errorText_ = verdane::errorText(std::current_exception());
-        }
     }
-    if (self) {
-        loadingOlder_ = false;
-        render();
-    }
+    // The rows above grew the list: the same messages stay in view.
+    QTimer::singleShot(0, this, [this, oldMaximum, oldValue] {
+        list_->doItemsLayout();
+        QScrollBar* shown = list_->verticalScrollBar();
+        shown->setValue(oldValue + (shown->maximum() - oldMaximum));
+    });
 }
 
 void MessageThreadPage::afterFrame(bool stick) {
@@ -392,7 +266,8 @@ void MessageThreadPage::scheduleRead() {
 
 QCoro::Task<> MessageThreadPage::checkRead() {
     const auto state = QGuiApplication::applicationState();
-    if (loading_ || !inFront() || !(state == Qt::ApplicationActive || state == Qt::ApplicationInactive)) {
+    if (controller_->state().loading || !inFront() ||
+        !(state == Qt::ApplicationActive || state == Qt::ApplicationInactive)) {
         co_return;
     }
     const QWidget* viewport = list_->viewport();
@@ -407,25 +282,9 @@ QCoro::Task<> MessageThreadPage::checkRead() {
             seen = std::max(seen, sequence);
         }
     }
-    // A check that fires while a mark is on its way does not send it twice.
-    if (seen <= std::max(readSequence_, markingSequence_)) {
-        co_return;
-    }
-    const auto self = guardOf(this);
-    const int generation = generation_;
-    markingSequence_ = seen;
-    try {
-        auto marking = repository_->markThreadRead(threadId_, seen);
-        co_await std::move(marking);
-        if (self && self->generation_ == generation) {
-            readSequence_ = std::max(readSequence_, seen);
-            container_.invalidate(notificationUnreadProvider);
-        }
-    } catch (...) {
-    }
-    if (self && markingSequence_ == seen) {
-        markingSequence_ = 0;
-    }
+    const std::shared_ptr<MessageThreadController> controller = controller_;
+    auto marking = controller->markRead(seen);
+    co_await std::move(marking);
 }
 
 QWidget* MessageThreadPage::messageRow(const Json& message) {
@@ -441,7 +300,7 @@ QWidget* MessageThreadPage::messageRow(const Json& message) {
     inside->setContentsMargins(12, 8, 12, 8);
     QString text = inboxText(message, "bodyMarkdown");
     if (inboxText(message, "senderType") == QLatin1String("SYSTEM")) {
-        text = partnerMessageText(AppLocalizations::of(this), thread_, text, true);
+        text = partnerMessageText(AppLocalizations::of(this), controller_->state().thread, text, true);
     }
     std::vector<Json> attachments;
     if (message.contains("attachments") && message["attachments"].is_array()) {
@@ -484,12 +343,16 @@ QWidget* MessageThreadPage::messageRow(const Json& message) {
 }
 
 void MessageThreadPage::render() {
-    const QString subject = thread_ ? inboxText(*thread_, "subject") : QString();
-    title_->setText(partnerMessageText(AppLocalizations::of(this), thread_,
+    const MessageThreadState& state = controller_->state();
+    const QString subject = state.thread ? inboxText(*state.thread, "subject") : QString();
+    title_->setText(partnerMessageText(AppLocalizations::of(this), state.thread,
                                        subject.isEmpty() ? appFeatureText(this, QStringLiteral("消息")) : subject));
-    retry_->setVisible(!errorText_.isEmpty());
+    retry_->setVisible(!state.errorText.isEmpty());
+    if (state.messages.empty()) {
+        bubbles_.clear();
+    }
     renderHeader();
-    model_->replaceFrom(0, threadListEntries(messages_));
+    model_->replaceFrom(0, threadListEntries(state.messages));
     renderFooter();
     QTimer::singleShot(0, items_, [items = QPointer<PagedListItems>(items_)] {
         if (items) {
@@ -500,8 +363,10 @@ void MessageThreadPage::render() {
 
 // A small gap above the first page, else the button that loads the page before.
 void MessageThreadPage::renderHeader() {
-    const QString kind = oldestPage_ < 2 ? QStringLiteral("gap") : loadingOlder_ ? QStringLiteral("loading")
-                                                                                  : QStringLiteral("earlier");
+    const bool loadingOlder = controller_->state().loadingOlder;
+    const QString kind = controller_->state().oldestPage < 2 ? QStringLiteral("gap")
+                         : loadingOlder                      ? QStringLiteral("loading")
+                                                             : QStringLiteral("earlier");
     if (headerKind_ == kind) {
         return;
     }
@@ -512,11 +377,11 @@ void MessageThreadPage::renderHeader() {
     if (kind == u"gap") {
         content->setFixedHeight(8);
     } else {
-        auto* earlier = new QPushButton(appFeatureText(this, loadingOlder_ ? QStringLiteral("正在读取…")
-                                                                           : QStringLiteral("查看更早的消息")));
+        auto* earlier = new QPushButton(appFeatureText(this, loadingOlder ? QStringLiteral("正在读取…")
+                                                                          : QStringLiteral("查看更早的消息")));
         earlier->setObjectName(QStringLiteral("message-thread-earlier"));
         earlier->setFlat(true);
-        earlier->setEnabled(!loadingOlder_);
+        earlier->setEnabled(!loadingOlder);
         connect(earlier, &QPushButton::clicked, this, [this] { loadOlder().then([] {}); });
         line->addWidget(earlier, 0, Qt::AlignHCenter);
     }
@@ -525,12 +390,13 @@ void MessageThreadPage::renderHeader() {
 
 void MessageThreadPage::renderFooter() {
     QString kind;
-    const QString business = thread_ ? inboxText(*thread_, "businessType") : QString();
+    const std::optional<Json>& thread = controller_->state().thread;
+    const QString business = thread ? inboxText(*thread, "businessType") : QString();
     if (business == QLatin1String("SEED_PARTNER_REQUEST") || business == QLatin1String("SEED_PARTNER_ACTION")) {
-        kind = QStringLiteral("partner:") + business + u':' + inboxText(*thread_, "businessId");
-    } else if (thread_ && thread_->value("canReply", false) == true) {
+        kind = QStringLiteral("partner:") + business + u':' + inboxText(*thread, "businessId");
+    } else if (thread && thread->value("canReply", false) == true) {
         kind = QStringLiteral("composer");
-    } else if (thread_) {
+    } else if (thread) {
         kind = QStringLiteral("closed");
     }
     if (footerKind_ == kind) {
@@ -545,7 +411,7 @@ void MessageThreadPage::renderFooter() {
         delete item;
     }
     if (kind.startsWith(QLatin1String("partner:"))) {
-        footerLayout_->addWidget(new PartnerThreadAction(container_, business, inboxText(*thread_, "businessId")));
+        footerLayout_->addWidget(new PartnerThreadAction(container_, business, inboxText(*thread, "businessId")));
     } else if (kind == QLatin1String("composer")) {
         const auto self = guardOf(this);
         MessageComposeOptions options{.threadId = threadId_, .inlineMode = true};

@@ -5,7 +5,9 @@
 // that a reopened thread shows at once. At its foot: the inline composer, the
 // seed-partner action, or a note that the conversation takes no replies.
 #include "core/di/guard.h"
+#include "core/di/provider.h"
 #include "core/json/json.h"
+#include "features/messages/application/message_thread_controller.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -22,7 +24,6 @@ class QVBoxLayout;
 
 namespace verdane {
 
-class CommunicationRepository;
 class OneShotTimers;
 class PagedListDelegate;
 class PagedListItems;
@@ -30,7 +31,6 @@ class PagedListModel;
 class PagedListRow;
 class PagedListView;
 class PendingTimer;
-class ProviderContainer;
 class RepeatingTimer;
 struct PagedListEntry;
 
@@ -55,11 +55,11 @@ public:
     // The read check the 350 ms timer runs.
     QCoro::Task<> checkRead();
 
-    const std::optional<Json>& thread() const { return thread_; }
-    const std::map<qint64, Json>& messages() const { return messages_; }
-    int oldestPage() const { return oldestPage_; }
-    qint64 readSequence() const { return readSequence_; }
-    QString errorText() const { return errorText_; }
+    const std::optional<Json>& thread() const { return controller_->state().thread; }
+    const std::map<qint64, Json>& messages() const { return controller_->state().messages; }
+    int oldestPage() const { return controller_->state().oldestPage; }
+    qint64 readSequence() const { return controller_->state().readSequence; }
+    QString errorText() const { return controller_->state().errorText; }
     PagedListView* list() const { return list_; }
     PagedListModel* model() const { return model_; }
     QWidget* footer() const { return footer_; }
@@ -80,18 +80,10 @@ private:
 
     ProviderContainer& container_;
     QString threadId_;
-    std::shared_ptr<CommunicationRepository> repository_;
+    ProviderSubscription subscription_;
+    std::shared_ptr<MessageThreadController> controller_;
     std::shared_ptr<OneShotTimers> timers_;
-    std::optional<Json> thread_;
-    std::map<qint64, Json> messages_;
     std::map<qint64, QPointer<QWidget>> bubbles_;
-    int oldestPage_ = 1;
-    qint64 readSequence_ = 0;
-    qint64 markingSequence_ = 0;
-    int generation_ = 0;
-    QString errorText_;
-    bool loading_ = false;
-    bool loadingOlder_ = false;
     std::unique_ptr<PendingTimer> readTimer_;
     std::unique_ptr<RepeatingTimer> refreshTimer_;
     std::optional<QString> footerKind_;

@@ -1,11 +1,8 @@
 #include "features/messages/presentation/pages/notifications_page.h"
 
-#include "core/error/platform_errors.h"
 #include "core/di/guard.h"
 #include "core/widgets/diagnostics/diagnostic_error_snack_bar.h"
 #include "core/localization/app_inline_text.h"
-#include "core/network/snapshots/page_read_cache.h"
-#include "core/network/snapshots/read_failures.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/controls/app_adaptive_controls.h"
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
@@ -19,8 +16,6 @@
 #include "core/widgets/paged_list/quiet_read_placeholder.h"
 #include "core/widgets/refresh/app_pull_to_refresh.h"
 #include "core/widgets/text/plain_text_label.h"
-#include "features/messages/application/communication_providers.h"
-#include "features/messages/application/message_inbox_reads.h"
 #include "features/messages/presentation/pages/analysis_result_view.h"
 #include "features/messages/presentation/pages/inbox_row_ref.h"
 #include "features/messages/presentation/pages/message_compose_page.h"
@@ -58,9 +53,10 @@ const Provider<NotificationTargetPage> notificationTargetPageProvider{
     }};
 
 NotificationsPage::NotificationsPage(ProviderContainer& container, QWidget* parent)
-    : QWidget(parent), container_(container), repository_(container.read(communicationRepositoryProvider)) {
+    : QWidget(parent), container_(container) {
     setObjectName(QStringLiteral("notifications-page"));
-    cache_ = repository_->inboxReadCache();
+    subscription_ = container_.listen(messageInboxControllerProvider, [] {});
+    controller_ = container_.read(messageInboxControllerProvider);
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     page->addWidget(new AppRefreshAppBar({.title = appFeatureText(this, QStringLiteral("消息列表"))}));
@@ -87,7 +83,7 @@ NotificationsPage::NotificationsPage(ProviderContainer& container, QWidget* pare
     const auto self = guardOf(this);
     new AppPullToRefresh(list_, [self] {
         return [](Guard<NotificationsPage> s) -> QCoro::Task<> {
-            if (s && !s->loading_) {
+            if (s && !s->loading()) {
                 auto loading = s->load(true);
                 co_await std::move(loading);
             }
@@ -103,6 +99,7 @@ NotificationsPage::NotificationsPage(ProviderContainer& container, QWidget* pare
     fabRow->addWidget(fab);
     page->addLayout(fabRow);
     render();
+    controller_->listen(this, [this](const MessageInboxState&) { render(); });
     QMetaObject::invokeMethod(this, [self] {
         if (self) {
             self->load(true).then([] {});
@@ -123,7 +120,7 @@ bool sameInboxRow(const MessageInboxItem& a, const MessageInboxItem& b) {
                       &sameInboxRecord);
 }
 
-std::vector<MessageInboxItem> NotificationsPage::rows() const { return mergeMessageInbox(notifications_, threads_); }
+std::vector<MessageInboxItem> NotificationsPage::rows() const { return controller_->state().rows(); }
 
 QRect NotificationsPage::rowRect(int position) const {
     return position >= 0 && position < model_->itemCount() ? list_->visualRect(model_->index(model_->itemRow(position)))
@@ -180,89 +177,17 @@ QString NotificationsPage::subtitle(const QWidget* context, const MessageInboxIt
     return item.notification ? inboxText(*item.notification, "message") : QString();
 }
 
-void NotificationsPage::apply(InboxPageAnswers answers, int page, bool reset) {
-    if (reset) {
-        notifications_.clear();
-        threads_.clear();
-    }
-    for (Json& element : answers.notifications["content"]) {
-        notifications_.emplace_back(std::move(element));
-    }
-    for (Json& element : answers.threads["content"]) {
-        threads_.emplace_back(std::move(element));
-    }
-    if (reset) {
-        for (Json& element : answers.unreadNotifications) {
-            notifications_.emplace_back(std::move(element));
-        }
-        for (Json& element : answers.unreadThreads) {
-            threads_.emplace_back(std::move(element));
-        }
-    }
-    nextPage_ = page + 1;
-    hasMore_ = page + 1 < inboxNumber(answers.notifications, "totalPages", 1) ||
-               page + 1 < inboxNumber(answers.threads, "totalPages", 1);
-}
-
 QCoro::Task<> NotificationsPage::load(bool reset) {
-    if (loading_) {
-        co_return;
-    }
-    const auto self = guardOf(this);
-    const std::shared_ptr<CommunicationRepository> repository = repository_;
-    const std::shared_ptr<PageReadCache> cache = cache_;
-    const int generation = ++generation_;
-    loading_ = true;
-    errorText_.clear();
-    render();
-    const int page = reset ? 0 : nextPage_;
-    const QString key = inboxReadKey(page, reset);
-    const auto read = [repository, page, reset] { return readInboxPage(repository, page, reset); };
-    try {
-        if (reset && notifications_.empty() && threads_.empty()) {
-            auto replaying = cache->cached(key, read);
-            std::optional<InboxPageAnswers> stored = co_await std::move(replaying);
-            if (!self || self->generation_ != generation) {
-                if (self) {
-                    loading_ = false;
-                }
-                co_return;
-            }
-            if (stored) {
-                apply(std::move(*stored), page, reset);
-                render();
-            }
-        }
-        auto refreshing = cache->refresh(key, read);
-        InboxPageAnswers answers = co_await std::move(refreshing);
-        if (!self || self->generation_ != generation) {
-            if (self) {
-                loading_ = false;
-            }
-            co_return;
-        }
-        apply(std::move(answers), page, reset);
-        container_.invalidate(notificationUnreadProvider);
-    } catch (...) {
-        const std::exception_ptr failure = std::current_exception();
-        if (self) {
-            if (isReadAccessDenied(failure)) {
-                notifications_.clear();
-                threads_.clear();
-            }
-            errorText_ = verdane::errorText(failure);
-        }
-    }
-    if (self) {
-        loading_ = false;
-        render();
-    }
+    const std::shared_ptr<MessageInboxController> controller = controller_;
+    auto loading = controller->load(reset);
+    co_await std::move(loading);
 }
 
 void NotificationsPage::pageIfNearEnd() {
     const QScrollBar* bar = list_->verticalScrollBar();
-    if (std::max(bar->maximum() - bar->value(), 0) < kInboxPagingDistance && !loading_ && hasMore_ &&
-        errorText_.isEmpty()) {
+    const MessageInboxState& state = controller_->state();
+    if (std::max(bar->maximum() - bar->value(), 0) < kInboxPagingDistance && !state.loading && state.hasMore &&
+        state.errorText.isEmpty()) {
         load(false).then([] {});
     }
 }
@@ -279,8 +204,8 @@ void NotificationsPage::render() {
 
 // The loading ring, the retry button or the empty text below the rows.
 void NotificationsPage::renderFooter() {
-    const QString state = loading_                ? QStringLiteral("loading")
-                          : !errorText_.isEmpty() ? QStringLiteral("error")
+    const QString state = loading()               ? QStringLiteral("loading")
+                          : !errorText().isEmpty() ? QStringLiteral("error")
                           : model_->itemCount() == 0 ? QStringLiteral("empty")
                                                      : QString();
     if (state == footerState_ && (state.isEmpty() || footer_->content())) {
@@ -327,12 +252,19 @@ QCoro::Task<> NotificationsPage::startConversation() {
 
 QCoro::Task<> NotificationsPage::open(MessageInboxItem item) {
     const auto self = guardOf(this);
-    const std::shared_ptr<CommunicationRepository> repository = repository_;
+    const std::shared_ptr<MessageInboxController> controller = controller_;
+    const auto failed = [&](const InboxOpenStep& step) {
+        if (step.failure && self) {
+            diagnosticErrorSnackBar(this, ErrorObject(step.failure));
+        }
+        return step.failure != nullptr;
+    };
+    // Opening the page or dialog can fail too: every failure goes to the snack bar.
     try {
         if (item.isThread()) {
-            auto checking = repository->thread(item.threadId());
-            co_await std::move(checking);
-            if (!self) {
+            auto checking = controller->openThread(item.threadId());
+            const InboxOpenStep checked = co_await std::move(checking);
+            if (!self || failed(checked)) {
                 co_return;
             }
             auto opening = openThreadPage(this, container_, item.threadId());
@@ -340,28 +272,18 @@ QCoro::Task<> NotificationsPage::open(MessageInboxItem item) {
             if (!self) {
                 co_return;
             }
-            auto again = repository->thread(item.threadId());
-            const Json thread = co_await std::move(again);
-            if (inboxNumber(thread, "unreadCount", 1) == 0) {
-                for (const std::shared_ptr<const Json>& notification : item.notifications) {
-                    const auto read = notification->find("readAt");
-                    if (read == notification->end() || read->is_null()) {
-                        auto marking = repository->markNotificationRead(inboxText(*notification, "notificationId"));
-                        co_await std::move(marking);
-                    }
-                }
+            auto leaving = controller->threadLeft(item);
+            const InboxOpenStep left = co_await std::move(leaving);
+            if (!self || failed(left)) {
+                co_return;
             }
         } else {
-            auto reading = repository->notification(item.id);
-            const Json detail = co_await std::move(reading);
-            if (!self) {
+            auto reading = controller->openNotification(item.id);
+            const InboxOpenStep opened = co_await std::move(reading);
+            if (!self || failed(opened)) {
                 co_return;
             }
-            auto marking = repository->markNotificationRead(item.id);
-            co_await std::move(marking);
-            if (!self) {
-                co_return;
-            }
+            const Json detail = *opened.detail;
             const QString targetType = inboxText(detail, "targetType");
             const QString targetId = inboxText(detail, "targetId");
             static const QStringList pageTypes{QStringLiteral("AI_INVOCATION"), QStringLiteral("TEAM_SUMMARY"),

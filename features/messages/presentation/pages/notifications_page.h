@@ -5,6 +5,7 @@
 // button that starts a new conversation with the support staff.
 #include "core/di/provider.h"
 #include "core/json/json.h"
+#include "features/messages/application/message_inbox_controller.h"
 #include "features/messages/domain/message_inbox.h"
 #include "features/messages/presentation/widgets/inbox_row.h"
 
@@ -19,8 +20,6 @@
 
 namespace verdane {
 
-class CommunicationRepository;
-class PageReadCache;
 class PagedListDelegate;
 class PagedListModel;
 class PagedListRow;
@@ -51,10 +50,10 @@ public:
     QCoro::Task<> startConversation();
 
     std::vector<MessageInboxItem> rows() const;
-    bool loading() const { return loading_; }
-    bool hasMore() const { return hasMore_; }
-    QString errorText() const { return errorText_; }
-    int nextPage() const { return nextPage_; }
+    bool loading() const { return controller_->state().loading; }
+    bool hasMore() const { return controller_->state().hasMore; }
+    QString errorText() const { return controller_->state().errorText; }
+    int nextPage() const { return controller_->state().nextPage; }
     PagedListView* list() const { return list_; }
     PagedListModel* model() const { return model_; }
     // Where the row at `position` is in the list's viewport (empty while it is not laid out).
@@ -68,18 +67,10 @@ private:
     void render();
     void renderFooter();
     void pageIfNearEnd();
-    void apply(struct InboxPageAnswers answers, int page, bool reset);
 
     ProviderContainer& container_;
-    std::shared_ptr<CommunicationRepository> repository_;
-    std::shared_ptr<PageReadCache> cache_;
-    std::vector<InboxNotification> notifications_;
-    std::vector<InboxThread> threads_;
-    int nextPage_ = 0;
-    int generation_ = 0;
-    bool loading_ = false;
-    bool hasMore_ = true;
-    QString errorText_;
+    ProviderSubscription subscription_;
+    std::shared_ptr<MessageInboxController> controller_;
     PagedListView* list_ = nullptr;
     PagedListModel* model_ = nullptr;
     PagedListDelegate* delegate_ = nullptr;

@@ -4,7 +4,6 @@
 #include "core/di/provider.h"
 #include "core/widgets/controls/app_switch.h"
 #include "core/widgets/refresh/refresh_snack_bar.h"
-#include "features/personal/application/personal_client.h"
 #include "features/personal/domain/personal_texts.h"
 #include "features/personal/presentation/widgets/partner_permission_choices.h"
 #include "features/personal/presentation/widgets/personal_views.h"
@@ -28,8 +27,10 @@ QLabel* settingsNote(const QString& text) {
 }  // namespace
 
 SeedPartnerSettingsPage::SeedPartnerSettingsPage(ProviderContainer& container, QWidget* parent)
-    : QWidget(parent), api_(container.read(personalClientProvider)) {
+    : QWidget(parent) {
     setObjectName(QStringLiteral("seed-partner-settings-page"));
+    subscription_ = container.listen(seedPartnerSettingsControllerProvider, [] {});
+    controller_ = container.read(seedPartnerSettingsControllerProvider);
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     const auto self = guardOf(this);
@@ -43,49 +44,39 @@ SeedPartnerSettingsPage::SeedPartnerSettingsPage(ProviderContainer& container, Q
     }));
     content_ = personalScrollingColumn(page, 720);
     render();
+    controller_->listen(this, [this](const SeedPartnerSettingsState& state) { changed(state); });
     load().then([] {});
 }
 
-QCoro::Task<> SeedPartnerSettingsPage::run(bool saving) {
-    if (busy_ || (saving && !loadedSettings_)) {
-        co_return;
-    }
+QCoro::Task<> SeedPartnerSettingsPage::load() {
+    const std::shared_ptr<SeedPartnerSettingsController> controller = controller_;
+    auto loading = controller->load();
+    co_await std::move(loading);
+}
+
+QCoro::Task<> SeedPartnerSettingsPage::save() {
     const auto self = guardOf(this);
-    const std::shared_ptr<PersonalClient> api = api_;
-    busy_ = true;
-    failure_ = nullptr;
-    render();
-    try {
-        Json answer;
-        if (saving) {
-            auto putting = api->saveSettings(defaultSendPermission_, receiveNotifications_,
-                                             loadedSettings_->value("version", Json()));
-            answer = co_await std::move(putting);
-        } else {
-            auto reading = api->settings();
-            answer = co_await std::move(reading);
-        }
-        if (!self) {
-            co_return;
-        }
-        loadedSettings_ = answer;
-        defaultSendPermission_ = sendPermissionOrNotice(answer.value("defaultSendPermission", Json()));
-        receiveNotifications_ = answer.value("receiveNotifications", Json()) != false;
-        if (saving) {
-            RefreshSnackBar::show(this, personalTextOf(this, "saved"), std::chrono::milliseconds(4000));
-        }
-    } catch (...) {
-        if (self) {
-            failure_ = std::current_exception();
-        }
-    }
-    if (self) {
-        busy_ = false;
-        render();
+    const std::shared_ptr<SeedPartnerSettingsController> controller = controller_;
+    auto saving = controller->save();
+    const bool saved = co_await std::move(saving);
+    if (self && saved) {
+        RefreshSnackBar::show(this, personalTextOf(this, "saved"), std::chrono::milliseconds(4000));
     }
 }
 
+void SeedPartnerSettingsPage::changed(const SeedPartnerSettingsState& state) {
+    if (state.busy == shownBusy_ && state.failure == shownFailure_ && state.loaded == shownSettings_) {
+        return;
+    }
+    render();
+}
+
 void SeedPartnerSettingsPage::render() {
+    const SeedPartnerSettingsState& state = controller_->state();
+    shownBusy_ = state.busy;
+    shownFailure_ = state.failure;
+    shownSettings_ = state.loaded;
+    const bool busy = state.busy;
     while (QLayoutItem* item = content_->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
             widget->hide();
@@ -93,45 +84,39 @@ void SeedPartnerSettingsPage::render() {
         }
         delete item;
     }
-    if (busy_) {
+    if (busy) {
         auto* progress = new QProgressBar;
         progress->setRange(0, 0);
         progress->setMaximumHeight(4);
         progress->setTextVisible(false);
         content_->addWidget(progress);
     }
-    if (failure_) {
-        content_->addWidget(personalErrorLine(this, personalErrorOf(this, failure_)));
+    if (state.failure) {
+        content_->addWidget(personalErrorLine(this, personalErrorOf(this, state.failure)));
     }
-    if (loadedSettings_) {
+    if (state.loaded) {
         auto* heading = new QLabel(personalTextOf(this, "defaultSend"));
         QFont font = heading->font();
         font.setBold(true);
         heading->setFont(font);
         content_->addWidget(heading);
-        content_->addWidget(new PartnerPermissionChoices(defaultSendPermission_, [this](QString permission) {
-            if (!busy_) {
-                defaultSendPermission_ = permission;
-            }
+        content_->addWidget(new PartnerPermissionChoices(state.defaultSendPermission, [this](QString permission) {
+            controller_->setDefaultSendPermission(std::move(permission));
         }));
         content_->addWidget(settingsNote(personalTextOf(this, "defaultNote")));
         auto* receive = new QCheckBox(personalTextOf(this, "receive"));
         receive->setObjectName(QStringLiteral("seed-partner-receive"));
-        receive->setChecked(receiveNotifications_);
-        connect(receive, &QCheckBox::toggled, this, [this](bool on) {
-            if (!busy_) {
-                receiveNotifications_ = on;
-            }
-        });
+        receive->setChecked(state.receiveNotifications);
+        connect(receive, &QCheckBox::toggled, this, [this](bool on) { controller_->setReceiveNotifications(on); });
         content_->addWidget(receive);
         content_->addWidget(settingsNote(personalTextOf(this, "receiveNote")));
         auto* save = new QPushButton(personalTextOf(this, "saveSettings"));
         save->setObjectName(QStringLiteral("seed-partner-save-settings"));
         save->setProperty("buttonRole", QStringLiteral("filled"));
-        save->setEnabled(!busy_);
+        save->setEnabled(!busy);
         connect(save, &QPushButton::clicked, this, [this] { this->save().then([] {}); });
         content_->addWidget(save);
-    } else if (!busy_) {
+    } else if (!busy) {
         auto* retry = new QPushButton(personalTextOf(this, "retry"));
         retry->setObjectName(QStringLiteral("personal-retry"));
         connect(retry, &QPushButton::clicked, this, [this] { load().then([] {}); });

@@ -2,7 +2,9 @@
 // The user's partner notification settings: the default send permission for
 // new records and whether partners' mentions are received. Changes stay on
 // the page until saved; the page then shows the service's answer.
+#include "core/di/provider.h"
 #include "core/json/json.h"
+#include "features/personal/application/seed_partner_settings_controller.h"
 
 #include <QCoroTask>
 #include <QWidget>
@@ -15,7 +17,6 @@ class QVBoxLayout;
 
 namespace verdane {
 
-class PersonalClient;
 class ProviderContainer;
 
 class SeedPartnerSettingsPage : public QWidget {
@@ -23,21 +24,21 @@ class SeedPartnerSettingsPage : public QWidget {
 public:
     explicit SeedPartnerSettingsPage(ProviderContainer& container, QWidget* parent = nullptr);
 
-    QCoro::Task<> load() { return run(false); }
-    QCoro::Task<> save() { return run(true); }
-    QString defaultSendPermission() const { return defaultSendPermission_; }
-    bool receiveNotifications() const { return receiveNotifications_; }
+    QCoro::Task<> load();
+    QCoro::Task<> save();
+    QString defaultSendPermission() const { return controller_->state().defaultSendPermission; }
+    bool receiveNotifications() const { return controller_->state().receiveNotifications; }
 
 private:
-    QCoro::Task<> run(bool saving);
+    // Redraws for what the form does not show by itself: progress, failure, the read settings.
+    void changed(const SeedPartnerSettingsState& state);
     void render();
 
-    std::shared_ptr<PersonalClient> api_;
-    std::optional<Json> loadedSettings_;
-    QString defaultSendPermission_ = QStringLiteral("NOTICE");
-    bool receiveNotifications_ = true;
-    bool busy_ = false;
-    std::exception_ptr failure_;
+    ProviderSubscription subscription_;
+    std::shared_ptr<SeedPartnerSettingsController> controller_;
+    bool shownBusy_ = false;
+    std::exception_ptr shownFailure_;
+    std::optional<Json> shownSettings_;
     QVBoxLayout* content_ = nullptr;
 };
 

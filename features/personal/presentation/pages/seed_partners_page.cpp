@@ -6,7 +6,6 @@
 #include "core/widgets/icons/verdane_glyph_icon.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/text/plain_text_label.h"
-#include "features/personal/application/personal_client.h"
 #include "features/personal/domain/personal_texts.h"
 #include "features/personal/presentation/pages/seed_partner_settings_page.h"
 #include "features/personal/presentation/widgets/partner_avatar.h"
@@ -40,8 +39,10 @@ QCoro::Task<> reloadPartners(Guard<SeedPartnersPage> page) {
 }  // namespace
 
 SeedPartnersPage::SeedPartnersPage(ProviderContainer& container, bool pickMode, QWidget* parent)
-    : QWidget(parent), container_(container), api_(container.read(personalClientProvider)), pickMode_(pickMode) {
+    : QWidget(parent), container_(container), pickMode_(pickMode) {
     setObjectName(pickMode ? QStringLiteral("seed-partners-pick-page") : QStringLiteral("seed-partners-page"));
+    subscription_ = container.listen(seedPartnersControllerProvider(pickMode), [] {});
+    controller_ = container.read(seedPartnersControllerProvider(pickMode));
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     auto* settings = new QToolButton;
@@ -49,7 +50,7 @@ SeedPartnersPage::SeedPartnersPage(ProviderContainer& container, bool pickMode, 
     settings->setToolTip(personalTextOf(this, "settings"));
     settings->setIcon(verdaneGlyphIcon(kTuneGlyph, AppTheme::of(this)->scheme.onSurface, 22));
     connect(settings, &QToolButton::clicked, this, [this] {
-        if (busy_) {
+        if (busy()) {
             return;
         }
         const auto self = guardOf(this);
@@ -83,108 +84,28 @@ SeedPartnersPage::SeedPartnersPage(ProviderContainer& container, bool pickMode, 
     layout->addWidget(dynamic);
     layout->addStretch();
     render();
+    controller_->listen(this, [this](const SeedPartnersState&) { render(); });
     load().then([] {});
 }
 
-QCoro::Task<> SeedPartnersPage::run(std::function<QCoro::Task<>()> action) {
-    if (busy_) {
-        co_return;
-    }
-    const auto self = guardOf(this);
-    busy_ = true;
-    failure_ = nullptr;
-    render();
-    try {
-        auto running = action();
-        co_await std::move(running);
-    } catch (...) {
-        if (self) {
-            failure_ = std::current_exception();
-        }
-    }
-    if (self) {
-        busy_ = false;
-        render();
-    }
-}
-
 QCoro::Task<> SeedPartnersPage::load() {
-    const auto self = guardOf(this);
-    auto running = run([self]() -> QCoro::Task<> { return [](Guard<SeedPartnersPage> self) -> QCoro::Task<> {
-        const std::shared_ptr<PersonalClient> api = self->api_;
-        auto partners = api->partners();
-        std::vector<Json> partnerList = co_await std::move(partners);
-        auto requests = api->requests();
-        std::vector<Json> requestList = co_await std::move(requests);
-        auto settings = api->settings();
-        const Json loaded = co_await std::move(settings);
-        if (!self) {
-            co_return;
-        }
-        self->partners_ = std::move(partnerList);
-        self->requests_ = std::move(requestList);
-        self->defaultSendPermission_ = sendPermissionOrNotice(loaded.value("defaultSendPermission", Json()));
-    }(self); });
-    co_await std::move(running);
+    const std::shared_ptr<SeedPartnersController> controller = controller_;
+    auto loading = controller->load();
+    co_await std::move(loading);
 }
 
 QCoro::Task<> SeedPartnersPage::find(bool next) {
-    const auto self = guardOf(this);
-    auto running = run([self, next]() -> QCoro::Task<> { return [](Guard<SeedPartnersPage> self, bool next) -> QCoro::Task<> {
-        const QString query = next ? self->query_ : (self->search_ ? self->search_->text().trimmed() : QString());
-        if (query.size() < 2) {
-            co_return;
-        }
-        const int page = next ? self->page_ + 1 : 1;
-        auto searching = self->api_->search(query, page);
-        std::vector<Json> found = co_await std::move(searching);
-        if (!self) {
-            co_return;
-        }
-        if (!next) {
-            self->searchResults_.clear();
-        }
-        const bool full = found.size() == 20;
-        for (Json& result : found) {
-            self->searchResults_.push_back(std::move(result));
-        }
-        self->searched_ = true;
-        self->page_ = page;
-        self->query_ = query;
-        self->hasMore_ = full;
-    }(self, next); });
-    co_await std::move(running);
+    const std::shared_ptr<SeedPartnersController> controller = controller_;
+    auto searching = next ? controller->searchMore() : controller->search(search_ ? search_->text() : QString());
+    co_await std::move(searching);
 }
 
 QCoro::Task<> SeedPartnersPage::change(QString kind, QString id, bool flag) {
-    const auto self = guardOf(this);
-    auto running = run([self, kind, id, flag]() -> QCoro::Task<> {
-        return [](Guard<SeedPartnersPage> self, QString kind, QString id, bool flag) -> QCoro::Task<> {
-            const std::shared_ptr<PersonalClient> api = self->api_;
-            if (kind == QLatin1String("request")) {
-                auto sending = api->sendRequest(id);
-                co_await std::move(sending);
-            } else if (kind == QLatin1String("decide")) {
-                auto deciding = api->decide(id, flag);
-                co_await std::move(deciding);
-            } else {
-                auto removing = api->removePartner(id);
-                co_await std::move(removing);
-            }
-            auto partners = api->partners();
-            std::vector<Json> partnerList = co_await std::move(partners);
-            auto requests = api->requests();
-            std::vector<Json> requestList = co_await std::move(requests);
-            if (!self) {
-                co_return;
-            }
-            self->partners_ = std::move(partnerList);
-            self->requests_ = std::move(requestList);
-            self->searchResults_.clear();
-            self->searched_ = false;
-        }(self, kind, id, flag);
-    });
-    co_await std::move(running);
+    const std::shared_ptr<SeedPartnersController> controller = controller_;
+    auto changing = kind == QLatin1String("request")  ? controller->sendRequest(id)
+                    : kind == QLatin1String("decide") ? controller->decide(id, flag)
+                                                      : controller->removePartner(id);
+    co_await std::move(changing);
 }
 
 QWidget* SeedPartnersPage::person(const Json& object, QWidget* action) {
@@ -209,6 +130,7 @@ QWidget* SeedPartnersPage::person(const Json& object, QWidget* action) {
 }
 
 void SeedPartnersPage::render() {
+    const SeedPartnersState& state = controller_->state();
     while (QLayoutItem* item = content_->takeAt(0)) {
         if (QWidget* gone = item->widget()) {
             gone->hide();
@@ -216,7 +138,7 @@ void SeedPartnersPage::render() {
         }
         delete item;
     }
-    if (busy_) {
+    if (state.busy) {
         auto* progress = new QProgressBar;
         progress->setObjectName(QStringLiteral("personal-progress"));
         progress->setRange(0, 0);
@@ -224,42 +146,42 @@ void SeedPartnersPage::render() {
         progress->setTextVisible(false);
         content_->addWidget(progress);
     }
-    if (failure_) {
-        content_->addWidget(personalErrorLine(this, personalErrorOf(this, failure_)));
+    if (state.failure) {
+        content_->addWidget(personalErrorLine(this, personalErrorOf(this, state.failure)));
     }
     try {
         if (!pickMode_) {
             auto* find = new QPushButton(personalTextOf(this, "find"));
             find->setObjectName(QStringLiteral("seed-partner-find"));
             find->setProperty("buttonRole", QStringLiteral("filled"));
-            find->setEnabled(!busy_);
+            find->setEnabled(!state.busy);
             connect(find, &QPushButton::clicked, this, [this] { this->find().then([] {}); });
             content_->addWidget(find);
         }
-        if (searched_ && searchResults_.empty()) {
+        if (state.searched && state.searchResults.empty()) {
             content_->addWidget(new QLabel(personalTextOf(this, "noResults")));
         }
-        for (const Json& result : searchResults_) {
+        for (const Json& result : state.searchResults) {
             const QString status = partnersField(result, "status");
             auto* button = new QPushButton(personalTextOf(this, status == QLatin1String("PENDING")    ? "pending"
                                                                  : status == QLatin1String("ACCEPTED") ? "partners"
                                                                                                        : "apply"));
             button->setObjectName(QStringLiteral("seed-partner-apply"));
-            button->setEnabled(!busy_ && status != QLatin1String("ACCEPTED") && status != QLatin1String("PENDING"));
+            button->setEnabled(!state.busy && status != QLatin1String("ACCEPTED") && status != QLatin1String("PENDING"));
             const QString userId = partnersField(result, "userId");
             connect(button, &QPushButton::clicked, this, [this, userId] { change(QStringLiteral("request"), userId).then([] {}); });
             content_->addWidget(person(result, button));
         }
-        if (hasMore_) {
+        if (state.hasMore) {
             auto* more = new QPushButton(personalTextOf(this, "more"));
             more->setObjectName(QStringLiteral("seed-partner-more"));
             more->setFlat(true);
-            more->setEnabled(!busy_);
+            more->setEnabled(!state.busy);
             connect(more, &QPushButton::clicked, this, [this] { find(true).then([] {}); });
             content_->addWidget(more);
         }
         if (!pickMode_) {
-            for (const Json& request : requests_) {
+            for (const Json& request : state.requests) {
                 QWidget* action = nullptr;
                 if (request.value("incoming", false) == true) {
                     action = new QWidget;
@@ -271,7 +193,7 @@ void SeedPartnersPage::render() {
                         auto* decide = new QPushButton(personalTextOf(this, accept ? "accept" : "decline"));
                         decide->setObjectName(accept ? QStringLiteral("seed-partner-accept") : QStringLiteral("seed-partner-decline"));
                         decide->setFlat(true);
-                        decide->setEnabled(!busy_);
+                        decide->setEnabled(!state.busy);
                         connect(decide, &QPushButton::clicked, this,
                                 [this, requestId, accept] { change(QStringLiteral("decide"), requestId, accept).then([] {}); });
                         buttons->addWidget(decide);
@@ -282,14 +204,14 @@ void SeedPartnersPage::render() {
                 content_->addWidget(person(request.value("person", Json()), action));
             }
         }
-        for (const Json& partner : partners_) {
+        for (const Json& partner : state.partners) {
             auto* button = new QPushButton(personalTextOf(this, pickMode_ ? "select" : "remove"));
             button->setObjectName(pickMode_ ? QStringLiteral("seed-partner-choose") : QStringLiteral("seed-partner-remove"));
-            button->setEnabled(!busy_);
+            button->setEnabled(!state.busy);
             connect(button, &QPushButton::clicked, this, [this, partner] {
                 if (pickMode_) {
                     Json chosen = partner;
-                    chosen["defaultSendPermission"] = json::toStd(defaultSendPermission_);
+                    chosen["defaultSendPermission"] = json::toStd(controller_->state().defaultSendPermission);
                     Q_EMIT picked(json::dump(chosen));
                     closeAppDialog(this, json::dump(chosen));
                     return;
@@ -304,7 +226,7 @@ void SeedPartnersPage::render() {
         connect(retry, &QPushButton::clicked, this, [this] { load().then([] {}); });
         content_->addWidget(retry);
     }
-    if (!busy_ && partners_.empty() && requests_.empty() && !searched_) {
+    if (!state.busy && state.partners.empty() && state.requests.empty() && !state.searched) {
         auto* empty = new QLabel(personalTextOf(this, "empty"));
         empty->setObjectName(QStringLiteral("seed-partner-empty"));
         content_->addWidget(empty);

@@ -3,7 +3,9 @@
 // invitation code or name, send, accept or decline requests, remove a
 // partner. In pick mode it is the list the seed partner picker chooses from,
 // and it closes with the chosen partner plus the default send permission.
+#include "core/di/provider.h"
 #include "core/json/json.h"
+#include "features/personal/application/seed_partners_controller.h"
 
 #include <QCoroTask>
 #include <QWidget>
@@ -18,7 +20,6 @@ class QVBoxLayout;
 
 namespace verdane {
 
-class PersonalClient;
 class ProviderContainer;
 
 class SeedPartnersPage : public QWidget {
@@ -30,11 +31,11 @@ public:
     QCoro::Task<> find(bool next = false);
     QCoro::Task<> change(QString kind, QString id, bool flag = false);
 
-    bool busy() const { return busy_; }
-    const std::vector<Json>& partners() const { return partners_; }
-    const std::vector<Json>& searchResults() const { return searchResults_; }
-    bool hasMore() const { return hasMore_; }
-    QString defaultSendPermission() const { return defaultSendPermission_; }
+    bool busy() const { return controller_->state().busy; }
+    const std::vector<Json>& partners() const { return controller_->state().partners; }
+    const std::vector<Json>& searchResults() const { return controller_->state().searchResults; }
+    bool hasMore() const { return controller_->state().hasMore; }
+    QString defaultSendPermission() const { return controller_->state().defaultSendPermission; }
     QLineEdit* searchField() const { return search_; }
 
 Q_SIGNALS:
@@ -42,25 +43,15 @@ Q_SIGNALS:
     void picked(QString partnerJson);
 
 private:
-    QCoro::Task<> run(std::function<QCoro::Task<>()> action);
     void render();
     QWidget* person(const Json& object, QWidget* action);
 
     ProviderContainer& container_;
-    std::shared_ptr<PersonalClient> api_;
     bool pickMode_;
+    ProviderSubscription subscription_;
+    std::shared_ptr<SeedPartnersController> controller_;
     QLineEdit* search_ = nullptr;
     QVBoxLayout* content_ = nullptr;
-    std::vector<Json> partners_;
-    std::vector<Json> requests_;
-    std::vector<Json> searchResults_;
-    bool busy_ = false;
-    bool searched_ = false;
-    bool hasMore_ = false;
-    int page_ = 1;
-    QString query_;
-    QString defaultSendPermission_ = QStringLiteral("NOTICE");
-    std::exception_ptr failure_;
 };
 
 }  // namespace verdane

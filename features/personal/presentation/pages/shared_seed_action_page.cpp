@@ -6,11 +6,9 @@
 #include "core/error/data_format_exception.h"
 #include "core/localization/app_localizations.h"
 #include "core/localization/date_formatting.h"
-#include "core/platform/blocking_work.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/icons/verdane_glyph_icon.h"
 #include "core/widgets/text/plain_text_label.h"
-#include "features/personal/application/personal_client.h"
 #include "features/personal/presentation/widgets/personal_views.h"
 
 #include <QHBoxLayout>
@@ -57,15 +55,10 @@ QWidget* sharedCentred(QWidget* view) {
     return box;
 }
 
-QCoro::Task<> sharedImageLoad(QPointer<QLabel> label, std::shared_ptr<PersonalClient> api, QString path) {
-    QImage image;
-    try {
-        auto reading = api->sharedImage(path);
-        const QByteArray bytes = co_await std::move(reading);
-        auto decoding = runBlocking([bytes] { return QImage::fromData(bytes); });
-        image = co_await std::move(decoding);
-    } catch (...) {
-    }
+QCoro::Task<> sharedImageLoad(QPointer<QLabel> label, std::shared_ptr<SharedSeedActionController> controller,
+                              qint64 index) {
+    auto reading = controller->image(index);
+    const QImage image = co_await std::move(reading);
     if (!label) {
         co_return;
     }
@@ -80,8 +73,10 @@ QCoro::Task<> sharedImageLoad(QPointer<QLabel> label, std::shared_ptr<PersonalCl
 }  // namespace
 
 SharedSeedActionPage::SharedSeedActionPage(ProviderContainer& container, QString actionId, QWidget* parent)
-    : QWidget(parent), api_(container.read(personalClientProvider)), actionId_(std::move(actionId)) {
+    : QWidget(parent) {
     setObjectName(QStringLiteral("shared-seed-action-page"));
+    subscription_ = container.listen(sharedSeedActionControllerProvider(actionId), [] {});
+    controller_ = container.read(sharedSeedActionControllerProvider(actionId));
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     const auto self = guardOf(this);
@@ -95,6 +90,7 @@ SharedSeedActionPage::SharedSeedActionPage(ProviderContainer& container, QString
     auto* holder = new QWidget;
     content_ = new QVBoxLayout(holder);
     page->addWidget(holder, 1);
+    controller_->listen(this, [this](const SharedSeedActionState&) { render(); });
     reload().then([] {});
 }
 
@@ -114,36 +110,38 @@ void SharedSeedActionPage::showState(QWidget* view) {
 }
 
 QCoro::Task<> SharedSeedActionPage::reload() {
-    const auto self = guardOf(this);
-    const int read = ++reads_;
-    auto* progress = new QProgressBar;
-    progress->setRange(0, 0);
-    progress->setMaximumWidth(200);
-    showState(sharedCentred(progress));
-    try {
-        auto reading = api_->sharedRecord(actionId_);
-        const Json record = co_await std::move(reading);
-        if (self && read == reads_) {
-            showRecord(record);
-        }
-    } catch (...) {
-        const std::exception_ptr failure = std::current_exception();
-        if (!self || read != reads_) {
-            co_return;
-        }
-        auto* box = new QWidget;
-        auto* column = new QVBoxLayout(box);
-        auto* message = new QLabel(verdane::errorText(failure));
-        message->setObjectName(QStringLiteral("shared-record-error"));
-        message->setWordWrap(true);
-        column->addWidget(message, 0, Qt::AlignCenter);
-        auto* retry = new QPushButton(personalTextOf(this, "retry"));
-        retry->setObjectName(QStringLiteral("shared-record-retry"));
-        retry->setFlat(true);
-        connect(retry, &QPushButton::clicked, this, [this] { reload().then([] {}); });
-        column->addWidget(retry, 0, Qt::AlignCenter);
-        showState(sharedCentred(box));
+    const std::shared_ptr<SharedSeedActionController> controller = controller_;
+    auto reading = controller->reload();
+    co_await std::move(reading);
+}
+
+void SharedSeedActionPage::render() {
+    const SharedSeedActionState& state = controller_->state();
+    if (state.record) {
+        showRecord(*state.record);
+    } else if (state.failure) {
+        showFailure(state.failure);
+    } else if (state.loading) {
+        auto* progress = new QProgressBar;
+        progress->setRange(0, 0);
+        progress->setMaximumWidth(200);
+        showState(sharedCentred(progress));
     }
+}
+
+void SharedSeedActionPage::showFailure(const std::exception_ptr& failure) {
+    auto* box = new QWidget;
+    auto* column = new QVBoxLayout(box);
+    auto* message = new QLabel(verdane::errorText(failure));
+    message->setObjectName(QStringLiteral("shared-record-error"));
+    message->setWordWrap(true);
+    column->addWidget(message, 0, Qt::AlignCenter);
+    auto* retry = new QPushButton(personalTextOf(this, "retry"));
+    retry->setObjectName(QStringLiteral("shared-record-retry"));
+    retry->setFlat(true);
+    connect(retry, &QPushButton::clicked, this, [this] { reload().then([] {}); });
+    column->addWidget(retry, 0, Qt::AlignCenter);
+    showState(sharedCentred(box));
 }
 
 void SharedSeedActionPage::showRecord(const Json& record) {
@@ -195,9 +193,7 @@ void SharedSeedActionPage::showRecord(const Json& record) {
             image->setAlignment(Qt::AlignCenter);
             image->setContentsMargins(0, 12, 0, 12);
             column->addWidget(image);
-            sharedImageLoad(image, api_, PersonalClient::sharedRecordPath(actionId_) + QStringLiteral("/images/") +
-                                             QString::number(n))
-                .then([] {});
+            sharedImageLoad(image, controller_, n).then([] {});
         }
     } catch (...) {
         column->addWidget(personalErrorLine(this, personalErrorOf(this, std::current_exception())));

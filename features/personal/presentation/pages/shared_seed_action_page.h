@@ -1,7 +1,9 @@
 #pragma once
 // A record a seed partner shared with the user, read-only: title, time,
 // description, seed and goal names, and its images.
+#include "core/di/provider.h"
 #include "core/json/json.h"
+#include "features/personal/application/shared_seed_action_controller.h"
 
 #include <QCoroTask>
 #include <QWidget>
@@ -12,7 +14,6 @@ class QVBoxLayout;
 
 namespace verdane {
 
-class PersonalClient;
 class ProviderContainer;
 
 class SharedSeedActionPage : public QWidget {
@@ -25,13 +26,14 @@ public:
     static QString seedNames(const Json& record);
 
 private:
+    void render();
     void showRecord(const Json& record);
+    void showFailure(const std::exception_ptr& failure);
     void showState(QWidget* view);
 
-    std::shared_ptr<PersonalClient> api_;
-    QString actionId_;
+    ProviderSubscription subscription_;
+    std::shared_ptr<SharedSeedActionController> controller_;
     QVBoxLayout* content_ = nullptr;
-    int reads_ = 0;
 };
 
 }  // namespace verdane

@@ -38,8 +38,10 @@ QString memoryValueText(const Json& value) {
 }  // namespace
 
 UserMemoryPage::UserMemoryPage(ProviderContainer& container, QWidget* parent)
-    : QWidget(parent), api_(container.read(personalClientProvider)) {
+    : QWidget(parent) {
     setObjectName(QStringLiteral("user-memory-page"));
+    subscription_ = container.listen(userMemoryControllerProvider, [] {});
+    controller_ = container.read(userMemoryControllerProvider);
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     const auto self = guardOf(this);
@@ -81,94 +83,75 @@ UserMemoryPage::UserMemoryPage(ProviderContainer& container, QWidget* parent)
     layout->addWidget(actions);
     layout->addStretch();
     render();
+    controller_->listen(this, [this](const UserMemoryState& state) { changed(state); });
     load().then([] {});
 }
 
-QCoro::Task<> UserMemoryPage::run(std::function<QCoro::Task<Json>()> action, bool clearInput) {
-    if (busy_) {
-        co_return;
+void UserMemoryPage::changed(const UserMemoryState& state) {
+    if (state.editedSerial != editedSerial_) {
+        editedSerial_ = state.editedSerial;
+        const QSignalBlocker quiet(input_);
+        input_->clear();
     }
+    render();
+    if (state.failureSerial != failureSerial_) {
+        failureSerial_ = state.failureSerial;
+        RefreshSnackBar::show(this, personalErrorOf(this, state.failure), std::chrono::milliseconds(4000));
+    }
+}
+
+QCoro::Task<> UserMemoryPage::run(std::function<QCoro::Task<>()> change) {
     const auto self = guardOf(this);
-    // The controls are disabled meanwhile, which moves the focus away: it comes back afterwards.
     QPointer<QWidget> focused = QApplication::focusWidget();
     if (focused && !isAncestorOf(focused)) {
         focused = nullptr;
     }
-    busy_ = true;
-    failure_ = nullptr;
-    render();
-    try {
-        auto running = action();
-        const Json answer = co_await std::move(running);
-        if (self) {
-            memoryState_ = answer.is_object() ? answer : throw DataFormatException(QStringLiteral("缺少对象数据"), DataOperation::apiObject);
-            if (clearInput) {
-                const QSignalBlocker quiet(input_);
-                input_->clear();
-            }
-        }
-    } catch (...) {
-        if (self) {
-            failure_ = std::current_exception();
-            RefreshSnackBar::show(this, personalErrorOf(this, failure_), std::chrono::milliseconds(4000));
-        }
-    }
-    if (self) {
-        busy_ = false;
-        render();
-        if (focused && focused->isEnabled() && focused->isVisible()) {
-            focused->setFocus();
-        }
+    auto changing = change();
+    co_await std::move(changing);
+    if (self && focused && focused->isEnabled() && focused->isVisible()) {
+        focused->setFocus();
     }
 }
 
 QCoro::Task<> UserMemoryPage::load() {
-    const std::shared_ptr<PersonalClient> api = api_;
-    auto running = run([api] { return api->memory(); });
+    const std::shared_ptr<UserMemoryController> controller = controller_;
+    auto running = run([controller] { return controller->load(); });
     co_await std::move(running);
 }
 
 QCoro::Task<> UserMemoryPage::setEnabled(bool enabled) {
-    const std::shared_ptr<PersonalClient> api = api_;
-    const Json version = memoryState_ ? memoryState_->value("version", Json()) : Json();
-    auto running = run([api, enabled, version] { return api->switchMemory(enabled, version); });
+    const std::shared_ptr<UserMemoryController> controller = controller_;
+    auto running = run([controller, enabled] { return controller->setEnabled(enabled); });
     co_await std::move(running);
 }
 
 QCoro::Task<> UserMemoryPage::edit() {
-    const std::shared_ptr<PersonalClient> api = api_;
-    const Json version = memoryState_ ? memoryState_->value("version", Json()) : Json();
-    const QString instruction = input_->toPlainText().trimmed();
-    if (instruction.isEmpty()) {
-        co_return;
-    }
-    auto running = run([api, instruction, version] { return api->editMemory(instruction, version); }, true);
+    const std::shared_ptr<UserMemoryController> controller = controller_;
+    auto running = run([controller, text = input_->toPlainText()] { return controller->edit(text); });
     co_await std::move(running);
 }
 
 QCoro::Task<> UserMemoryPage::clear() {
     const auto self = guardOf(this);
+    const std::shared_ptr<UserMemoryController> controller = controller_;
     auto asking = confirm(personalTextOf(this, "confirmClear"));
     const bool yes = co_await std::move(asking);
     if (!yes || !self) {
         co_return;
     }
-    const std::shared_ptr<PersonalClient> api = api_;
-    const Json version = memoryState_ ? memoryState_->value("version", Json()) : Json();
-    auto running = run([api, version] { return api->clearMemory(version); });
+    auto running = run([controller] { return controller->clear(); });
     co_await std::move(running);
 }
 
 QCoro::Task<> UserMemoryPage::deleteFact(QString factId) {
     const auto self = guardOf(this);
+    const std::shared_ptr<UserMemoryController> controller = controller_;
     auto asking = confirm(personalTextOf(this, "deleteNote"));
     const bool yes = co_await std::move(asking);
     if (!yes || !self) {
         co_return;
     }
-    const std::shared_ptr<PersonalClient> api = api_;
-    const Json version = memoryState_ ? memoryState_->value("version", Json()) : Json();
-    auto running = run([api, factId, version] { return api->deleteFact(factId, version); });
+    auto running = run([controller, factId] { return controller->deleteFact(factId); });
     co_await std::move(running);
 }
 
@@ -206,22 +189,24 @@ void UserMemoryPage::render() {
         }
         delete item;
     }
-    if (busy_) {
+    const UserMemoryState& shown = controller_->state();
+    const bool busy = shown.busy;
+    if (busy) {
         auto* progress = new QProgressBar;
         progress->setRange(0, 0);
         progress->setMaximumHeight(4);
         progress->setTextVisible(false);
         content_->addWidget(progress);
     }
-    if (failure_) {
-        content_->addWidget(personalErrorLine(this, personalErrorOf(this, failure_)));
+    if (shown.failure) {
+        content_->addWidget(personalErrorLine(this, personalErrorOf(this, shown.failure)));
     }
-    form_->setVisible(memoryState_.has_value());
-    if (!memoryState_) {
+    form_->setVisible(shown.memory.has_value());
+    if (!shown.memory) {
         if (toggle_) {
             toggle_->hide();
         }
-        if (!busy_) {
+        if (!busy) {
             auto* retry = new QPushButton(personalTextOf(this, "retry"));
             retry->setObjectName(QStringLiteral("personal-retry"));
             connect(retry, &QPushButton::clicked, this, [this] { load().then([] {}); });
@@ -229,7 +214,7 @@ void UserMemoryPage::render() {
         }
         return;
     }
-    const Json& state = *memoryState_;
+    const Json& state = *shown.memory;
     const bool enabled = memoryTrue(state, "enabled");
     const bool available = memoryTrue(state, "available");
     try {
@@ -247,7 +232,7 @@ void UserMemoryPage::render() {
         }
         toggle_->setText(personalTextOf(this, "enable"));
         toggle_->setChecked(enabled);
-        toggle_->setEnabled(!busy_ && (available || enabled));
+        toggle_->setEnabled(!busy && (available || enabled));
         content_->addWidget(toggle_);
         toggle_->show();
         if (memoryTrue(state, "updating")) {
@@ -276,7 +261,7 @@ void UserMemoryPage::render() {
             auto* remove = new QPushButton(personalTextOf(this, "delete"));
             remove->setObjectName(QStringLiteral("memory-fact-delete"));
             remove->setFlat(true);
-            remove->setEnabled(!busy_);
+            remove->setEnabled(!busy);
             const QString id = memoryValueText(fact.value("id", Json()));
             connect(remove, &QPushButton::clicked, this, [this, id] { deleteFact(id).then([] {}); });
             column->addWidget(remove, 0, Qt::AlignRight);
@@ -305,18 +290,18 @@ void UserMemoryPage::render() {
         form_->hide();
         return;
     }
-    input_->setEnabled(!busy_ && enabled && available);
+    input_->setEnabled(!busy && enabled && available);
     if (actions) {
         auto* send = new QPushButton(personalTextOf(this, "send"));
         send->setObjectName(QStringLiteral("memory-send"));
         send->setProperty("buttonRole", QStringLiteral("filled"));
-        send->setEnabled(!busy_ && enabled && available && !input_->toPlainText().trimmed().isEmpty());
+        send->setEnabled(!busy && enabled && available && !input_->toPlainText().trimmed().isEmpty());
         connect(send, &QPushButton::clicked, this, [this] { edit().then([] {}); });
         actions->addWidget(send);
         auto* clearButton = new QPushButton(personalTextOf(this, "clear"));
         clearButton->setObjectName(QStringLiteral("memory-clear"));
         clearButton->setFlat(true);
-        clearButton->setEnabled(!busy_);
+        clearButton->setEnabled(!busy);
         connect(clearButton, &QPushButton::clicked, this, [this] { clear().then([] {}); });
         actions->addWidget(clearButton);
     }

@@ -2,7 +2,9 @@
 // The AI memory: what the service has distilled about the user, switched on
 // or off, corrected in free text, single facts deleted or all cleared. What
 // it shows is always the last memory state the service answered.
+#include "core/di/provider.h"
 #include "core/json/json.h"
+#include "features/personal/application/user_memory_controller.h"
 
 #include <QCoroTask>
 #include <QWidget>
@@ -18,7 +20,6 @@ class QVBoxLayout;
 
 namespace verdane {
 
-class PersonalClient;
 class ProviderContainer;
 
 class UserMemoryPage : public QWidget {
@@ -32,19 +33,21 @@ public:
     QCoro::Task<> clear();
     QCoro::Task<> deleteFact(QString factId);
 
-    const std::optional<Json>& memoryState() const { return memoryState_; }
+    const std::optional<Json>& memoryState() const { return controller_->state().memory; }
     QPlainTextEdit* input() const { return input_; }
-    bool busy() const { return busy_; }
+    bool busy() const { return controller_->state().busy; }
 
 private:
-    QCoro::Task<> run(std::function<QCoro::Task<Json>()> action, bool clearInput = false);
+    // Runs a change of the controller; the focus the disabled controls lose meanwhile comes back after.
+    QCoro::Task<> run(std::function<QCoro::Task<>()> change);
     QCoro::Task<bool> confirm(QString message);
+    void changed(const UserMemoryState& state);
     void render();
 
-    std::shared_ptr<PersonalClient> api_;
-    std::optional<Json> memoryState_;
-    std::exception_ptr failure_;
-    bool busy_ = false;
+    ProviderSubscription subscription_;
+    std::shared_ptr<UserMemoryController> controller_;
+    int failureSerial_ = 0;
+    int editedSerial_ = 0;
     QPlainTextEdit* input_ = nullptr;
     // Kept across renders, so that a click on it keeps the keyboard focus.
     QCheckBox* toggle_ = nullptr;
