@@ -10,6 +10,8 @@
 
 #include <QPlainTextEdit>
 
+#include <algorithm>
+
 namespace verdane::test {
 namespace {
 

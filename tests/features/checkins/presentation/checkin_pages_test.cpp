@@ -21,6 +21,8 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include <cstdlib>
+
 namespace verdane::test {
 namespace {
 
