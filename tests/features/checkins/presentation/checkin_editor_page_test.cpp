@@ -15,16 +15,16 @@
 namespace verdane::test {
 namespace {
 
-Json dailyAnswers(const char* note) { return Json{{"mood", "good"}, {"note", note}}; }
+Json noteAnswers(const char* note) { return Json{{"mood", "good"}, {"note", note}}; }
 
-class CheckinEditorPageTest : public CheckinAppFixture {
+class CheckinEditorSectionsTest : public CheckinAppFixture {
 protected:
     // The open draft of check-in 1 with three revisions, as another device left it.
     CheckinSession draftWithThreeRevisions() {
         const std::shared_ptr<CheckinSessionRepository> sessions = container().read(checkinSessionRepositoryProvider);
-        CheckinSession session = await(sessions->create(1, 1, dailyAnswers("first")));
-        session = await(sessions->revise(session, dailyAnswers("second")));
-        return await(sessions->revise(session, dailyAnswers("third")));
+        CheckinSession session = await(sessions->create(1, 1, noteAnswers("first")));
+        session = await(sessions->revise(session, noteAnswers("second")));
+        return await(sessions->revise(session, noteAnswers("third")));
     }
     CheckinEditorPage* editor() {
         CheckinEditorPage* page = go<CheckinEditorPage>(QStringLiteral("/practice/checkins/1"));
@@ -58,7 +58,7 @@ protected:
     }
 };
 
-TEST_F(CheckinEditorPageTest, RevisionsOpenOneByOneAndStayOpenWhileTyping) {
+TEST_F(CheckinEditorSectionsTest, RevisionsOpenOneByOneAndStayOpenWhileTyping) {
     show();
     const CheckinSession session = draftWithThreeRevisions();
     CheckinEditorPage* page = editor();
