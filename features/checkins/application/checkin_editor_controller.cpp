@@ -4,6 +4,7 @@
 #include "core/di/guard.h"
 #include "core/network/api/user_api.h"
 #include "core/utils/one_shot_timers.h"
+#include "features/checkins/application/checkin_draft_writer.h"
 #include "features/checkins/domain/checkin_journal_rules.h"
 #include "features/checkins/infrastructure/checkin_session_repository.h"
 #include "features/tavix/domain/tavix_draft_ids.h"
@@ -18,7 +19,7 @@
 namespace verdane {
 namespace {
 
-const QString kDrafts = QStringLiteral("checkin.session.drafts.v1");
+const QString& kDrafts = CheckinDraftWriter::collection();
 const QString kDraftUpdates = QStringLiteral("checkin.session.draft-updates.v1");
 const QString kDraftWriteFailed = QStringLiteral("本地草稿保存失败，请保留当前页面后重试");
 const QString kRefreshDefinitionFirst = QStringLiteral("请先刷新打卡定义");
@@ -78,6 +79,10 @@ CheckinEditorController::CheckinEditorController(qint64 checkinId, CheckinEditor
     if (!services_.nowMs) {
         services_.nowMs = [] { return QDateTime::currentMSecsSinceEpoch(); };
     }
+    drafts_ = std::make_unique<CheckinDraftWriter>(
+        services_.repository ? services_.repository->store() : nullptr, state().draftKey(checkinId_),
+        [this] { update([](CheckinEditorState& next) { next.errorText = kDraftWriteFailed; }); });
+    connect(drafts_.get(), &CheckinDraftWriter::written, this, &CheckinEditorController::draftWritten);
 }
 
 CheckinEditorController::~CheckinEditorController() { close(); }
@@ -328,15 +333,6 @@ Json CheckinEditorController::draftDocument() const {
     return deepCopy(document);
 }
 
-QCoro::Task<> CheckinEditorController::writesDone() {
-    const auto self = guardOf(this);
-    const qint64 target = draftsAsked_;
-    while (self && draftsWritten_ < target) {
-        auto written = qCoro(this, &CheckinEditorController::draftWritten);
-        co_await std::move(written);
-    }
-}
-
 QCoro::Task<> CheckinEditorController::flush() {
     if (debounce_) {
         debounce_->cancel();
@@ -344,40 +340,9 @@ QCoro::Task<> CheckinEditorController::flush() {
     const CheckinEditorState& s = state();
     const std::optional<TavixFormSchema> form = s.schema();
     if (s.editable() && form && form->isUsable()) {
-        queuedDrafts_.push_back(draftDocument());
-        draftsAsked_ += 1;
-        if (!writing_) {
-            drainDrafts().then([] {});
-        }
+        drafts_->write(draftDocument());
     }
-    return writesDone();
-}
-
-QCoro::Task<> CheckinEditorController::drainDrafts() {
-    const auto self = guardOf(this);
-    writing_ = true;
-    const std::shared_ptr<AccountDocumentStore> store = services_.repository->store();
-    const QString key = state().draftKey(checkinId_);
-    while (!queuedDrafts_.empty()) {
-        Json document = std::move(queuedDrafts_.front());
-        queuedDrafts_.pop_front();
-        bool failed = false;
-        try {
-            auto writing = store->put(kDrafts, key, std::move(document));
-            co_await std::move(writing);
-        } catch (...) {
-            failed = true;
-        }
-        if (!self) {
-            co_return;
-        }
-        if (failed) {
-            update([](CheckinEditorState& next) { next.errorText = kDraftWriteFailed; });
-        }
-        draftsWritten_ += 1;
-        Q_EMIT draftWritten();
-    }
-    writing_ = false;
+    return drafts_->writesDone();
 }
 
 QCoro::Task<bool> CheckinEditorController::refreshDefinition() {
@@ -431,7 +396,7 @@ QCoro::Task<> CheckinEditorController::afterClosed() {
     if (debounce_) {
         debounce_->cancel();
     }
-    auto waiting = writesDone();
+    auto waiting = drafts_->writesDone();
     co_await std::move(waiting);
     if (!self) {
         co_return;
@@ -486,7 +451,7 @@ QCoro::Task<> CheckinEditorController::finishDraftUpdate(CheckinSession canceled
     if (debounce_) {
         debounce_->cancel();
     }
-    auto waiting = writesDone();
+    auto waiting = drafts_->writesDone();
     co_await std::move(waiting);
     if (!self) {
         co_return;
@@ -556,8 +521,7 @@ void CheckinEditorController::close() {
     // The last answers reach the disk even when the page is gone before the write ends.
     const std::optional<TavixFormSchema> form = state().schema();
     if (state().editable() && form && form->isUsable() && !state().initialLoading) {
-        const std::shared_ptr<AccountDocumentStore> store = services_.repository->store();
-        store->put(kDrafts, state().draftKey(checkinId_), draftDocument()).then([] {}, [](const std::exception&) {});
+        drafts_->writeLast(draftDocument());
     }
 }
 
@@ -1175,7 +1139,7 @@ QCoro::Task<> CheckinEditorController::runUseUpdatedForm() {
     if (debounce_) {
         debounce_->cancel();
     }
-    auto waiting = writesDone();
+    auto waiting = drafts_->writesDone();
     co_await std::move(waiting);
     if (!self) {
         co_return;

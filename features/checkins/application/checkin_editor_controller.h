@@ -14,12 +14,12 @@
 
 #include <Qt>
 
-#include <deque>
 #include <functional>
 #include <memory>
 
 namespace verdane {
 
+class CheckinDraftWriter;
 class CheckinSessionRepository;
 class OneShotTimers;
 class PendingTimer;
@@ -102,8 +102,6 @@ private:
     void scheduleRecovery(bool immediate);
     void takeDefinition(const Json& object);
     Json draftDocument() const;
-    QCoro::Task<> drainDrafts();
-    QCoro::Task<> writesDone();
     void update(const std::function<void(CheckinEditorState&)>& change);
 
     qint64 checkinId_;
@@ -112,11 +110,7 @@ private:
     std::unique_ptr<PendingTimer> debounce_;
     std::unique_ptr<PendingTimer> pollTimer_;
     std::unique_ptr<PendingTimer> recoveryTimer_;
-    // The draft writes, one after another in the order they were asked for.
-    std::deque<Json> queuedDrafts_;
-    bool writing_ = false;
-    qint64 draftsAsked_ = 0;
-    qint64 draftsWritten_ = 0;
+    std::unique_ptr<CheckinDraftWriter> drafts_;
     bool closed_ = false;
 
 Q_SIGNALS:

@@ -22,6 +22,7 @@
 #include "features/checkins/presentation/pages/tavix_checkin_record_page.h"
 #include "features/checkins/presentation/widgets/checkin_icons.h"
 #include "features/checkins/presentation/widgets/checkin_page_frame.h"
+#include "features/checkins/presentation/widgets/checkin_section_header.h"
 #include "features/messages/presentation/widgets/private_message_content.h"
 #include "features/tavix/domain/tavix_texts.h"
 #include "features/tavix/presentation/widgets/tavix_answer_list.h"
@@ -76,6 +77,19 @@ QLabel* wrapped(const QString& text) {
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;
 }
+
+// The theme's tonal look: a secondary-container fill.
+void makeTonal(QPushButton* button) { button->setProperty("buttonRole", QStringLiteral("elevated")); }
+
+QLabel* glyphLabel(char32_t glyph, const QColor& colour, int size) {
+    auto* label = new QLabel;
+    label->setPixmap(verdaneGlyphIcon(glyph, colour, size).pixmap(size, size));
+    return label;
+}
+
+constexpr char32_t kCheckCircleGlyph = 0xE86C;
+constexpr char32_t kCancelGlyph = 0xE5C9;
+constexpr char32_t kSparkleGlyph = 0xE65F;  // auto_awesome
 
 QString answerText(const Json& value) {
     if (value.is_null()) {
@@ -165,6 +179,7 @@ void CheckinEditorPage::start() {
     recordPage_ = nullptr;
     form_ = nullptr;
     formGeneration_ = -1;
+    opened_.clear();
     controller_ = makeCheckinEditorController(container_, checkinId_);
     const QPointer<CheckinEditorPage> page(this);
     controller_->setConfirm([page](CheckinConfirmRequest request) { return askCheckinConfirm(page, std::move(request)); });
@@ -290,6 +305,7 @@ void CheckinEditorPage::render() {
         auto* legacy = new QPushButton(appInlineText(this, "恢复升级前已确认的打卡", "恢復升級前已確認的打卡",
                                                      "Recover the check-in confirmed before upgrading"));
         legacy->setObjectName(QStringLiteral("checkin-recover-legacy"));
+        makeTonal(legacy);
         legacy->setEnabled(!s.busy);
         connect(legacy, &QPushButton::clicked, this, [this] { controller_->recoverLegacy().then([] {}); });
         list->addWidget(legacy);
@@ -407,10 +423,13 @@ QWidget* CheckinEditorPage::previousDraftCard() {
     auto* header = new QWidget;
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(checkinSectionLabel(v149Text(AppLocalizations::of(this), QStringLiteral("previousCheckinDraft")), true), 1);
-    row->addWidget(copy);
-    return editorCard("checkin-previous-draft", column({header, new TavixAnswerList(schema, answers)}),
-                      AppTheme::of(this)->scheme.surfaceContainer);
+    auto* toggle = new CheckinSectionHeader(0, v149Text(AppLocalizations::of(this), QStringLiteral("previousCheckinDraft")), {});
+    toggle->setObjectName(QStringLiteral("checkin-previous-draft-toggle"));
+    row->addWidget(toggle, 1);
+    row->addWidget(copy, 0, Qt::AlignVCenter);
+    auto* answersList = new TavixAnswerList(schema, answers);
+    keepOpenState(toggle, answersList, QStringLiteral("previous-draft"), false);
+    return editorCard("checkin-previous-draft", column({header, answersList}), AppTheme::of(this)->scheme.surfaceContainer);
 }
 
 QWidget* CheckinEditorPage::recoveryNotice() {
@@ -586,7 +605,8 @@ void CheckinEditorPage::addFormSection(QVBoxLayout* list) {
     if (s.hasAdvice() && s.hasAdviceResult() && s.session && s.session->remainingRounds() > 0) {
         auto* more = new QPushButton(adviceLabel("requestMoreCheckinAdvice"));
         more->setObjectName(QStringLiteral("checkin-advice-action"));
-        more->setFlat(true);
+        more->setProperty("buttonRole", QStringLiteral("text"));
+        more->setIcon(verdaneGlyphIcon(kSparkleGlyph, AppTheme::of(this)->scheme.primary, 18));
         more->setEnabled(adviceReady);
         connect(more, &QPushButton::clicked, this, [this] { controller_->requestAdvice().then([] {}); });
         list->addWidget(more, 0, Qt::AlignLeading);
@@ -638,13 +658,21 @@ QWidget* CheckinEditorPage::adviceCard(const Json& advice) {
 QWidget* CheckinEditorPage::closedSection() {
     const CheckinEditorState& s = controller_->state();
     const bool finalized = s.session->status() == QStringLiteral("FINALIZED");
-    auto* body = column({checkinSectionLabel(finalized ? appFeatureText(this, QStringLiteral("已正式提交"))
+    const AppColorScheme& scheme = AppTheme::of(this)->scheme;
+    auto* status = new QWidget;
+    status->setObjectName(QStringLiteral("checkin-closed-status"));
+    auto* statusRow = new QHBoxLayout(status);
+    statusRow->setContentsMargins(0, 0, 0, 0);
+    statusRow->addWidget(glyphLabel(finalized ? kCheckCircleGlyph : kCancelGlyph, finalized ? scheme.primary : scheme.onSurfaceVariant, 20));
+    statusRow->addWidget(checkinSectionLabel(finalized ? appFeatureText(this, QStringLiteral("已正式提交"))
                                                        : appFeatureText(this, QStringLiteral("已取消草稿")),
                                              true),
-                         new TavixAnswerList(s.session->schema(), s.session->answers())});
+                         1);
+    auto* body = column({status, new TavixAnswerList(s.session->schema(), s.session->answers())});
     if (const std::optional<TavixCheckinRecord> record = s.session->finalRecord()) {
         auto* open = new QPushButton(appFeatureText(this, QStringLiteral("查看正式记录与最终反馈")));
         open->setObjectName(QStringLiteral("checkin-open-record"));
+        makeTonal(open);
         const QString path = QStringLiteral("/practice/checkin-records/") +
                              QString::fromLatin1(QUrl::toPercentEncoding(record->recordId, {}, "."));
         connect(open, &QPushButton::clicked, this, [this, path] {
@@ -666,10 +694,8 @@ QWidget* CheckinEditorPage::revisionHistory() {
     section->setObjectName(QStringLiteral("checkin-revision-history"));
     auto* layout = new QVBoxLayout(section);
     layout->setContentsMargins(0, 12, 0, 0);
-    auto* toggle = new QToolButton;
-    toggle->setText(appFeatureText(this, QStringLiteral("查看填写历史")));
-    toggle->setCheckable(true);
-    toggle->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    auto* toggle = new CheckinSectionHeader(0, appFeatureText(this, QStringLiteral("查看填写历史")), {});
+    toggle->setObjectName(QStringLiteral("checkin-revision-history-toggle"));
     layout->addWidget(toggle);
     auto* cards = new QWidget;
     auto* cardLayout = new QVBoxLayout(cards);
@@ -679,12 +705,17 @@ QWidget* CheckinEditorPage::revisionHistory() {
     for (auto it = revisions.rbegin(); it != revisions.rend(); ++it) {
         const qint64 number = it->value("revisionNo", qint64(0));
         const Json answers = checkinRevisionAnswers(*it);
+        const QString key = s.session->id() + u':' + QString::number(number);
         auto* card = new QWidget;
-        card->setObjectName(s.session->id() + u':' + QString::number(number));
+        card->setObjectName(key);
         auto* inner = new QVBoxLayout(card);
-        inner->addWidget(checkinSectionLabel(appFeatureText(this, QStringLiteral("答案版本")) + u' ' + QString::number(number), true));
-        inner->addWidget(wrapped(formatLocalizedDateTime(texts, QDateTime::fromMSecsSinceEpoch(it->value("createdAt", qint64(0))))));
+        auto* header = new CheckinSectionHeader(
+            0, appFeatureText(this, QStringLiteral("答案版本")) + u' ' + QString::number(number),
+            formatLocalizedDateTime(texts, QDateTime::fromMSecsSinceEpoch(it->value("createdAt", qint64(0)))));
+        header->setObjectName(QStringLiteral("checkin-revision-toggle"));
+        inner->addWidget(header);
         auto* details = new QWidget;
+        details->setObjectName(QStringLiteral("checkin-revision-details"));
         auto* detailLayout = new QVBoxLayout(details);
         detailLayout->setContentsMargins(0, 0, 0, 0);
         detailLayout->addWidget(new TavixAnswerList(s.session->schema(), answers));
@@ -693,14 +724,25 @@ QWidget* CheckinEditorPage::revisionHistory() {
                 detailLayout->addWidget(adviceCard(advice));
             }
         }
-        details->setVisible(number == s.session->currentRevision());
         inner->addWidget(details);
+        keepOpenState(header, details, key, number == s.session->currentRevision());
         cardLayout->addWidget(card);
     }
-    cards->setVisible(false);
-    connect(toggle, &QToolButton::toggled, cards, &QWidget::setVisible);
     layout->addWidget(cards);
+    keepOpenState(toggle, cards, QStringLiteral("revisions"), false);
     return section;
+}
+
+// The page draws its column anew on every change of its state (each typed
+// character among them): what the user opened or closed is kept here.
+void CheckinEditorPage::keepOpenState(CheckinSectionHeader* header, QWidget* body, const QString& key, bool openAtFirst) {
+    const bool open = opened_.value(key, openAtFirst);
+    header->setChecked(open);
+    body->setVisible(open);
+    connect(header, &QAbstractButton::toggled, body, [this, body, key](bool now) {
+        opened_.insert(key, now);
+        body->setVisible(now);
+    });
 }
 
 }  // namespace verdane

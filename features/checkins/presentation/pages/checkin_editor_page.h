@@ -9,6 +9,7 @@
 #include "features/tavix/presentation/widgets/tavix_dynamic_form.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <QPointer>
 #include <QWidget>
 
@@ -18,6 +19,7 @@ namespace verdane {
 
 class CheckinEditorController;
 class CheckinPageFrame;
+class CheckinSectionHeader;
 struct CheckinEditorState;
 class TavixDynamicForm;
 
@@ -51,6 +53,7 @@ private:
     QWidget* revisionHistory();
     QWidget* adviceCard(const Json& advice);
     void addFormSection(QVBoxLayout* column);
+    void keepOpenState(CheckinSectionHeader* header, QWidget* body, const QString& key, bool openAtFirst);
 
     ProviderContainer& container_;
     qint64 checkinId_;
@@ -68,6 +71,7 @@ private:
     QPointer<QWidget> adviceBlock_;
     QPointer<QWidget> history_;
     QString shownTitle_;
+    QHash<QString, bool> opened_;
     ProviderSubscription user_;
     QMetaObject::Connection stateConnection_;
 };

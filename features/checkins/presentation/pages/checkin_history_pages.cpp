@@ -1,5 +1,6 @@
 #include "features/checkins/presentation/pages/checkin_history_pages.h"
 
+#include "core/layout/adaptive_layout.h"
 #include "core/localization/app_inline_text.h"
 #include "core/navigation/app_router.h"
 #include "core/navigation/router_view.h"
@@ -30,6 +31,8 @@
 
 namespace verdane {
 namespace {
+
+constexpr int kHistoryMaxWidth = 1180;
 
 // The category's row: its icon on a disc, its name over its count and latest time, a chevron.
 QWidget* historyCategoryRow(ProviderContainer& container, const TavixCheckinHistoryCategory& category, QWidget* look) {
@@ -149,7 +152,7 @@ TavixCheckinHistoryPage::TavixCheckinHistoryPage(ProviderContainer& container, Q
     frame_ = new CheckinPageFrame([this]() -> AppRefreshAppBar::Params { return {.title = appInlineText(this, "打卡历史", "打卡歷史", "Check-in history"),
                                    .refresh = [this] { return reload(); },
                                    .refreshTooltip = appInlineText(this, "刷新", "重新整理", "Refresh")}; },
-                                  1180, [this] { return reload(); });
+                                  kHistoryMaxWidth, [this] { return reload(); });
     layout->addWidget(frame_);
     connect(frame_, &CheckinPageFrame::localeChanged, this, [this] { render(); });
     categories_ = container_.listen(tavixCheckinHistoryCategoriesProvider, [this] { render(); });
@@ -208,7 +211,18 @@ TavixCheckinProjectHistoryPage::TavixCheckinProjectHistoryPage(ProviderContainer
     bar_ = makeBar();
     layout->addWidget(bar_);
     user_ = container_.listen(currentUserIdProvider, [this] { build(); });
+    if (!name_) {
+        // Without a name in the address the title waits for the check-in's own.
+        appearance_ = container_.listen(checkinAppearanceProvider(checkinId_), [this] { replaceBar(); });
+    }
     build();
+}
+
+void TavixCheckinProjectHistoryPage::replaceBar() {
+    QWidget* fresh = makeBar();
+    layout()->replaceWidget(bar_, fresh);
+    bar_->deleteLater();
+    bar_ = fresh;
 }
 
 QWidget* TavixCheckinProjectHistoryPage::makeBar() {
@@ -225,10 +239,7 @@ QWidget* TavixCheckinProjectHistoryPage::makeBar() {
 void TavixCheckinProjectHistoryPage::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LocaleChange && bar_) {
-        QWidget* fresh = makeBar();
-        layout()->replaceWidget(bar_, fresh);
-        bar_->deleteLater();
-        bar_ = fresh;
+        replaceBar();
         build();
     }
 }
@@ -246,7 +257,7 @@ QString TavixCheckinProjectHistoryPage::title() const {
 }
 
 void TavixCheckinProjectHistoryPage::build() {
-    delete list_;
+    delete listFrame_;
     const QString userId = *container_.read(currentUserIdProvider);
     const CheckinReads reads = checkinReads(container_);
     const qint64 checkinId = checkinId_;
@@ -273,8 +284,9 @@ void TavixCheckinProjectHistoryPage::build() {
     auto* list = new AppPagedList<TavixCheckinRecord>(std::move(params));
     list->setObjectName(QStringLiteral("checkin-records"));
     list_ = list;
-    layout()->addWidget(list_);
-    static_cast<QVBoxLayout*>(layout())->setStretchFactor(list_, 1);
+    listFrame_ = new AdaptiveContentFrame(list, kHistoryMaxWidth);
+    layout()->addWidget(listFrame_);
+    static_cast<QVBoxLayout*>(layout())->setStretchFactor(listFrame_, 1);
 }
 
 }  // namespace verdane

@@ -46,12 +46,15 @@ protected:
 private:
     void build();
     QWidget* makeBar();
+    void replaceBar();
     ProviderContainer& container_;
     qint64 checkinId_;
     std::optional<QString> name_;
     QWidget* list_ = nullptr;
+    QWidget* listFrame_ = nullptr;  // holds list_ centred at its width
     QWidget* bar_ = nullptr;
     ProviderSubscription user_;
+    ProviderSubscription appearance_;
 };
 
 // A record's card: its time, its place in the period, and its feedback state,

@@ -10,7 +10,10 @@
 #include "core/navigation/app_router.h"
 #include "core/navigation/router_view.h"
 #include "core/platform/practice_invitation_url.h"
+#include "core/theme/app_theme.h"
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
+#include "core/widgets/feedback/app_progress_ring.h"
+#include "core/widgets/icons/verdane_glyph_icon.h"
 #include "core/widgets/icons/verdane_app_icon.h"
 #include "core/widgets/paged_list/quiet_read_placeholder.h"
 #include "core/widgets/refresh/app_refresh_app_bar.h"
@@ -22,6 +25,7 @@
 #include "features/auth/application/auth_providers.h"
 #include "features/checkins/application/checkin_milestone_providers.h"
 #include "features/checkins/presentation/widgets/checkin_icons.h"
+#include "features/checkins/presentation/widgets/checkin_page_frame.h"
 #include "features/profile/application/invitation_providers.h"
 
 #include <QBuffer>
@@ -35,6 +39,8 @@
 
 namespace verdane {
 namespace {
+
+constexpr char32_t kSaveGlyph = 0xE161;
 
 const QColor kInk(0x254936);
 const QColor kGrey(0x6F7F70);
@@ -363,9 +369,16 @@ void CheckinSharePage::render() {
         column->addStretch(1);
         preview = box;
     }
-    auto* saveButton = new QPushButton(saving_ ? appFeatureText(this, QStringLiteral("正在保存…"))
-                                               : appFeatureText(this, QStringLiteral("保存到相册")));
-    saveButton->setObjectName(QStringLiteral("save-checkin-share"));
+    QPushButton* saveButton = nullptr;
+    if (saving_) {
+        auto* ring = new AppProgressRing(18, 2);
+        ring->setObjectName(QStringLiteral("save-checkin-share-busy"));
+        ring->setColor(AppTheme::of(this)->scheme.onPrimary);
+        saveButton = checkinFilledButton(appFeatureText(this, QStringLiteral("正在保存…")), "save-checkin-share", ring);
+    } else {
+        saveButton = checkinFilledButton(appFeatureText(this, QStringLiteral("保存到相册")), "save-checkin-share", nullptr);
+        saveButton->setIcon(verdaneGlyphIcon(kSaveGlyph, AppTheme::of(this)->scheme.onPrimary, 18));
+    }
     saveButton->setEnabled(ready && !saving_);
     connect(saveButton, &QPushButton::clicked, this, [this] { save().then([] {}); });
     root->addWidget(new AdaptiveShareLayout(preview, saveButton), 1);

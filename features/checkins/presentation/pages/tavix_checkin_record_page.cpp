@@ -9,6 +9,7 @@
 #include "core/widgets/controls/ai_generated_notice.h"
 #include "core/widgets/controls/ai_read_aloud_button_hook.h"
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
+#include "core/widgets/feedback/app_progress_ring.h"
 #include "core/widgets/icons/verdane_glyph_icon.h"
 #include "core/widgets/paged_list/quiet_read_placeholder.h"
 #include "core/widgets/refresh/refresh_snack_bar.h"
@@ -40,7 +41,7 @@ namespace verdane {
 namespace {
 
 constexpr char32_t kShareGlyph = 0xE80D;
-constexpr char32_t kRecordReportGlyph = 0xE868;  // bug_report
+constexpr char32_t kRecordReportGlyph = 0xE87F;  // feedback
 constexpr char32_t kRecordHistoryGlyph = 0xE8B3;  // history
 
 QFrame* recordCard(const char* key, QWidget* content, const QColor& fill) {
@@ -289,9 +290,19 @@ QWidget* TavixCheckinRecordPage::feedbackCard(const TavixCheckinRecord& record, 
     }
     layout->addWidget(checkinSectionLabel(message));
     if (available) {
-        auto* request = new QPushButton(s.held() ? appFeatureText(this, QStringLiteral("恢复上次反馈"))
-                                                 : appFeatureText(this, QStringLiteral("获取反馈")));
-        request->setObjectName(QStringLiteral("checkin-feedback-request"));
+        QWidget* lead = nullptr;
+        if (s.busy) {
+            auto* ring = new AppProgressRing(18, 2);
+            ring->setObjectName(QStringLiteral("checkin-feedback-request-busy"));
+            ring->setColor(scheme.onPrimary);
+            lead = ring;
+        } else {
+            lead = checkinFeedbackIcon(container_, record.checkinId, scheme.onPrimary, 18);
+            lead->setObjectName(QStringLiteral("checkin-feedback-request-icon"));
+        }
+        auto* request = checkinFilledButton(s.held() ? appFeatureText(this, QStringLiteral("恢复上次反馈"))
+                                                     : appFeatureText(this, QStringLiteral("获取反馈")),
+                                            "checkin-feedback-request", lead);
         request->setEnabled(!s.busy);
         connect(request, &QPushButton::clicked, this, [this] { controller_->startFeedbackFlow().then([] {}); });
         layout->addWidget(tavixAdaptiveAction(request, this));
@@ -320,8 +331,16 @@ void TavixCheckinRecordPage::report(const TavixCheckinRecord& record) {
                 return;
             }
             container->invalidate(tavixFeedbackTicketsProvider(1));
-            RefreshSnackBar::show(page, appInlineText(page, "错误报告已提交", "錯誤報告已提交", "Error report submitted"),
-                                  std::chrono::seconds(20));
+            // It stays: the way to the report's progress is in it.
+            RefreshSnackBar::show(
+                page, appInlineText(page, "错误报告已提交", "錯誤報告已提交", "Error report submitted"),
+                RefreshSnackBarOptions{.persistent = true,
+                                       .action = SnackBarAction{appInlineText(page, "查看进度", "查看進度", "View progress"),
+                                                                [page] {
+                                                                    if (RouterView* view = page ? RouterView::of(page) : nullptr) {
+                                                                        view->router().push(QStringLiteral("/practice/feedback"));
+                                                                    }
+                                                                }}});
         });
 }
 

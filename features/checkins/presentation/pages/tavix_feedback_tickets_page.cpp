@@ -1,5 +1,6 @@
 #include "features/checkins/presentation/pages/tavix_feedback_tickets_page.h"
 
+#include "core/layout/adaptive_layout.h"
 #include "core/localization/app_inline_text.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/controls/app_copy_button.h"
@@ -21,6 +22,8 @@
 
 namespace verdane {
 namespace {
+
+constexpr int kTicketsMaxWidth = 1180;
 
 QCoro::Task<AppListPage<TavixTicket>> ticketsListPage(CheckinReads reads, int page) {
     auto loading = reads.tickets(page);
@@ -141,7 +144,7 @@ void TavixFeedbackTicketsPage::changeEvent(QEvent* event) {
 }
 
 void TavixFeedbackTicketsPage::build() {
-    delete list_;
+    delete listFrame_;
     const CheckinReads reads = checkinReads(container_);
     const QHash<QString, QString> credits = tavixTicketCreditsLookup(container_);
     ProviderContainer* container = &container_;
@@ -164,8 +167,9 @@ void TavixFeedbackTicketsPage::build() {
     auto* list = new AppPagedList<TavixTicket>(std::move(params));
     list->setObjectName(QStringLiteral("tavix-feedback-tickets"));
     list_ = list;
-    layout()->addWidget(list_);
-    static_cast<QVBoxLayout*>(layout())->setStretchFactor(list_, 1);
+    listFrame_ = new AdaptiveContentFrame(list, kTicketsMaxWidth);
+    layout()->addWidget(listFrame_);
+    static_cast<QVBoxLayout*>(layout())->setStretchFactor(listFrame_, 1);
 }
 
 }  // namespace verdane

@@ -28,6 +28,7 @@ private:
     ProviderContainer& container_;
     QWidget* bar_ = nullptr;
     QWidget* list_ = nullptr;
+    QWidget* listFrame_ = nullptr;  // holds list_ centred at its width
     ProviderSubscription user_;
     ProviderSubscription scores_;
 };

@@ -88,6 +88,24 @@ QWidget* checkinSectionLabel(const QString& text, bool bold, QWidget* parent) {
     return label;
 }
 
+QPushButton* checkinFilledButton(const QString& text, const char* objectName, QWidget* lead, QWidget* parent) {
+    constexpr int kLeadInset = 16;
+    constexpr int kLeadGap = 8;
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(QString::fromLatin1(objectName));
+    button->setProperty("buttonRole", QStringLiteral("filled"));
+    if (lead) {
+        lead->setAttribute(Qt::WA_TransparentForMouseEvents);
+        const int room = kLeadInset + lead->sizeHint().width() + kLeadGap;
+        button->setStyleSheet(QStringLiteral("QPushButton { padding-left: %1px; }").arg(room));
+        auto* face = new QHBoxLayout(button);
+        face->setContentsMargins(kLeadInset, 0, 0, 0);
+        face->addWidget(lead, 0, Qt::AlignVCenter);
+        face->addStretch(1);
+    }
+    return button;
+}
+
 QPushButton* checkinTextButton(const QString& text, const char* objectName, QWidget* parent) {
     auto* button = new QPushButton(text, parent);
     button->setObjectName(QString::fromLatin1(objectName));

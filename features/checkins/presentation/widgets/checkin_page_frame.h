@@ -48,5 +48,8 @@ private:
 QWidget* checkinSectionLabel(const QString& text, bool bold = false, QWidget* parent = nullptr);
 // A text button (flat).
 QPushButton* checkinTextButton(const QString& text, const char* objectName, QWidget* parent = nullptr);
+// A filled button whose leading icon is a widget (an agent icon that is read
+// later, a progress ring): `lead` sits in the button's leading padding.
+QPushButton* checkinFilledButton(const QString& text, const char* objectName, QWidget* lead, QWidget* parent = nullptr);
 
 }  // namespace verdane

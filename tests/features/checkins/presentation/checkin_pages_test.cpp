@@ -21,6 +21,8 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include <cstdlib>
+
 namespace verdane::test {
 namespace {
 
@@ -133,6 +135,77 @@ TEST_F(CheckinPagesTest, ARecordRowIsReadAsItsCard) {
         }
         EXPECT_FALSE(spoken.contains(record.recordId)) << spoken.toStdString();
     }
+}
+
+// The main action of the record and share pages is the theme's filled button:
+// its face is the primary colour, not the page's.
+TEST_F(CheckinPagesTest, TheRecordAndShareActionsAreFilled) {
+    show();
+    const AppColorScheme& scheme = AppTheme::of(root.get())->scheme;
+    TavixCheckinRecordPage* record = go<TavixCheckinRecordPage>(QStringLiteral("/practice/checkin-records/r-1"));
+    ASSERT_TRUE(record);
+    auto filledFace = [&](QPushButton* button) {
+        EXPECT_TRUE(viewsSettled());
+        const QImage face = button->grab().toImage();
+        return face.pixelColor(face.width() - 8, face.height() / 2) == scheme.primary;
+    };
+    auto* request = shownChild<QPushButton>(record, QStringLiteral("checkin-feedback-request"));
+    ASSERT_TRUE(request);
+    EXPECT_TRUE(filledFace(request)) << "get feedback";
+    EXPECT_TRUE(shownChild(request, QStringLiteral("checkin-feedback-request-icon"))) << "with the feedback agent's icon";
+
+    auto* share = shownChild<QWidget>(record, QStringLiteral("share-checkin-record"));
+    ASSERT_TRUE(share);
+    QTest::mouseClick(share, Qt::LeftButton);
+    CheckinSharePage* page = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (page = root->findChild<CheckinSharePage*>()) && page->ready(); }, 15000));
+    auto* save = shownChild<QPushButton>(page, QStringLiteral("save-checkin-share"));
+    ASSERT_TRUE(save);
+    ASSERT_TRUE(save->isEnabled());
+    EXPECT_TRUE(filledFace(save)) << "save";
+    EXPECT_FALSE(save->icon().isNull()) << "with the save icon";
+}
+
+// The paged lists of records and of error reports stand at most 1180 wide,
+// centred, in a wide window, and fill a narrow one.
+TEST_F(CheckinPagesTest, PagedListsAreCentredAtTheirWidthInAWideWindow) {
+    struct Case {
+        const char* path;
+        const char* list;
+    };
+    const Case cases[] = {{"/practice/checkins/1/history?name=Daily", "checkin-records"},
+                          {"/practice/feedback", "tavix-feedback-tickets"}};
+    for (const QSize window : {QSize(1600, 900), QSize(700, 800)}) {
+        show(AppThemePreset::classicLight, window);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.path) + " at " + std::to_string(window.width()));
+            container().read(goRouterProvider)->go(QString::fromLatin1(c.path));
+            ASSERT_TRUE(viewsSettled());
+            auto* list = shownChild<QWidget>(root.get(), QString::fromLatin1(c.list));
+            ASSERT_TRUE(list);
+            ASSERT_TRUE(viewsSettled());
+            QWidget* page = list->parentWidget()->parentWidget();
+            const QRect placed(list->mapTo(page, QPoint(0, 0)), list->size());
+            if (window.width() > 1180) {
+                EXPECT_EQ(placed.width(), 1180);
+                EXPECT_LE(std::abs(placed.center().x() - page->rect().center().x()), 1) << "centred";
+            } else {
+                EXPECT_EQ(placed.width(), page->width()) << "a narrow window: the whole width";
+            }
+        }
+    }
+}
+
+// Opened without a name in its address, the records page takes the
+// check-in's own name once the check-in has been read.
+TEST_F(CheckinPagesTest, TheRecordsPageIsNamedAfterItsCheckinOnceKnown) {
+    show();
+    auto* records = go<TavixCheckinProjectHistoryPage>(QStringLiteral("/practice/checkins/1/history"));
+    ASSERT_TRUE(records);
+    EXPECT_TRUE(spinUntil([&] {
+        auto* title = shownChild<QLabel>(records, QStringLiteral("app-refresh-app-bar-title"));
+        return title && title->text() == QStringLiteral("Daily reflection · 提交记录");
+    })) << records->title().toStdString();
 }
 
 class CheckinPagesGalleryTest : public CheckinPagesTest {};

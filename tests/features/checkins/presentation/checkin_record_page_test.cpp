@@ -9,6 +9,7 @@
 #include "features/checkins/application/checkin_session_providers.h"
 #include "features/checkins/domain/checkin_feedback_gateway.h"
 #include "features/checkins/presentation/pages/tavix_checkin_record_page.h"
+#include "features/checkins/presentation/pages/tavix_feedback_tickets_page.h"
 #include "features/course_services/presentation/pages/ai_feedback_page.h"
 #include "tests/features/checkins/presentation/checkin_app_fixture.h"
 
@@ -316,6 +317,36 @@ TEST_F(CheckinReportDialogTest, ABlankReportIsRefusedACancelledOneComesBackAndAS
     field = openReport(page);
     ASSERT_TRUE(field);
     EXPECT_TRUE(field->toPlainText().isEmpty()) << "a filed report's draft is gone";
+}
+
+// The notice of a filed report stays until it is dismissed, and its action
+// leads to the list of reports.
+TEST_F(CheckinReportDialogTest, AFiledReportsNoticeStaysAndLeadsToTheReports) {
+    serveRecords(Json::array({record("r-1", 1, succeeded("f-1"))}));
+    TavixCheckinRecordPage* page = open(QStringLiteral("r-1"));
+    ASSERT_TRUE(page);
+    QPlainTextEdit* field = openReport(page);
+    ASSERT_TRUE(field);
+    QTest::keyClicks(field, QStringLiteral("The advice misreads my note."));
+    click("tavix-feedback-submit");
+    ASSERT_TRUE(spinUntil([] { return shownRoute() == nullptr; }));
+    ASSERT_TRUE(viewsSettled());
+    RefreshSnackBar* notice = nullptr;
+    for (RefreshSnackBar* bar : root->findChildren<RefreshSnackBar*>()) {
+        if (bar->text() == appInlineText(page, "错误报告已提交", "錯誤報告已提交", "Error report submitted")) {
+            notice = bar;
+        }
+    }
+    ASSERT_TRUE(notice);
+    EXPECT_TRUE(notice->persistent());
+    auto* progress = notice->findChild<QPushButton*>(QStringLiteral("snack-bar-action"));
+    ASSERT_TRUE(progress);
+    EXPECT_EQ(progress->text(), appInlineText(page, "查看进度", "查看進度", "View progress"));
+    QTest::mouseClick(progress, Qt::LeftButton);
+    EXPECT_TRUE(spinUntil([&] {
+        auto* reports = root->findChild<TavixFeedbackTicketsPage*>();
+        return reports && reports->isVisible();
+    }));
 }
 
 TEST_F(CheckinReportDialogTest, ARefusedReportShowsTheReasonAndKeepsTheText) {
