@@ -90,6 +90,28 @@ TEST_F(CourseSubmissionPagesTest, ASubmissionShowsItsGradeTimelineAndMessageByWh
     }
 }
 
+// The ways out of a submission look like what they do: the consent is an
+// outlined button, the AI report a text button, each with its icon.
+TEST_F(CourseSubmissionPagesTest, TheSubmissionsWaysOutCarryTheirLookAndIcon) {
+    Json submission = seededSubmission("sub-1", 1, "心得");
+    submission["aiConsentId"] = "consent-4";
+    submission["currentPublishedGrade"] = Json{{"gradeId", 91}, {"score", 8}, {"source", "AI"}, {"aiInvocationId", "inv-3"}};
+    auto* body = place(new CourseSubmissionBody(container(), window(), submission));
+    struct Case {
+        const char* name;
+        QString role;
+        bool flat;
+    };
+    for (const Case& c : {Case{"course-submission-ai-services", QStringLiteral("outlined"), false},
+                          Case{"course-submission-ai-feedback", QString(), true}}) {
+        const auto* button = body->findChild<QPushButton*>(QString::fromLatin1(c.name));
+        ASSERT_NE(button, nullptr) << c.name;
+        EXPECT_EQ(button->property("buttonRole").toString(), c.role) << c.name;
+        EXPECT_EQ(button->isFlat(), c.flat) << c.name;
+        EXPECT_FALSE(button->icon().isNull()) << c.name;
+    }
+}
+
 TEST_F(CourseSubmissionPagesTest, TheSubmissionPageTitlesItsAttemptAndNamesAnUnknownStatusAsItIs) {
     Json submission = seededSubmission("sub 1/a", 2, "心得");
     submission["status"] = "ARCHIVED";
