@@ -8,6 +8,7 @@
 #include "core/localization/course_time.h"
 #include "core/messages/feature_message.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/controls/app_switch.h"
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
 #include "core/widgets/icons/verdane_glyph_icon.h"
 #include "core/widgets/markdown/practice_markdown.h"
@@ -36,6 +37,7 @@
 #include "features/tavix/presentation/widgets/tavix_record_summary_card.h"
 
 #include <QCheckBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -246,12 +248,20 @@ void CourseAssignmentPage::addAnswerBlock(QVBoxLayout* column) {
 void CourseAssignmentPage::addHistory(QVBoxLayout* column) {
     const CourseAssignmentState& s = controller_->state();
     column->addWidget(courseHeading(appFeatureText(this, QStringLiteral("提交历史"))));
-    auto* allTerms = new QCheckBox(appFeatureText(this, QStringLiteral("包含本作业其他期次")));
+    // The switch shows the history as read: a failed read keeps its position.
+    const QString allTermsText = appFeatureText(this, QStringLiteral("包含本作业其他期次"));
+    auto* allTermsRow = new QWidget;
+    auto* allTermsLine = new QHBoxLayout(allTermsRow);
+    allTermsLine->setContentsMargins(0, 0, 0, 0);
+    allTermsLine->addWidget(courseLine(allTermsText, QStringLiteral("course-assignment-all-terms-label")), 1);
+    auto* allTerms = new AppSwitch;
     allTerms->setObjectName(QStringLiteral("course-assignment-all-terms"));
+    allTerms->setAccessibleName(allTermsText);
     allTerms->setChecked(s.allTerms);
     allTerms->setEnabled(!s.historyLoading);
-    connect(allTerms, &QCheckBox::toggled, this, [this](bool on) { controller_->toggleHistory(on).then([] {}); });
-    column->addWidget(allTerms);
+    connect(allTerms, &AppSwitch::changeRequested, this, [this](bool on) { controller_->toggleHistory(on).then([] {}); });
+    allTermsLine->addWidget(allTerms);
+    column->addWidget(allTermsRow);
     int shown = 0;
     for (const Json& entry : s.submissions) {
         if (!s.allTerms && courseIdOf(entry, "termId") != s.term) {
@@ -451,7 +461,7 @@ QWidget* CourseAssignmentPage::readinessBanner() {
     if (!s.submitting) {
         review = [this, validation] { reviewFields(validation); };
     }
-    auto* readiness = new TavixFormReadiness(validation, review);
+    auto* readiness = new TavixFormReadiness(validation, review, this);
     readiness->setObjectName(QStringLiteral("course-assignment-readiness"));
     return readiness;
 }

@@ -5,6 +5,7 @@
 #include "features/courses/presentation/pages/course_comparison_page.h"
 #include "features/courses/presentation/pages/course_submission_page.h"
 #include "features/courses/presentation/pages/course_term_history_page.h"
+#include "core/widgets/controls/app_switch.h"
 #include "core/widgets/paged_list/paged_list_model.h"
 #include "features/courses/presentation/widgets/course_compare_dialog.h"
 #include "features/courses/presentation/widgets/course_submission_body.h"
@@ -218,6 +219,37 @@ TEST(CourseSideBySide, StandsSideBySideFromNineHundredWide) {
         view.show();
         EXPECT_EQ(view.sideBySide(), c.sideBySide) << c.width;
     }
+}
+
+// The history of other terms is a switch: a press reads every term's
+// submissions, and the switch shows on only once they are shown.
+TEST_F(CourseSubmissionPagesTest, TheOtherTermsSwitchShowsEveryTermsSubmissionsOnceRead) {
+    Json other = seededSubmission("sub-3", 1, "上一期");
+    other["termId"] = 30;
+    other["termName"] = "2025 秋季";
+    seed(Json::array({seededSubmission("sub-1", 1, "第一次"), other}));
+    auto* page = place(new CourseAssignmentPage(container(), 12, 4, 7, 31));
+    const auto visibleCards = [&] {
+        int count = 0;
+        for (const QWidget* card : page->findChildren<QWidget*>(QStringLiteral("course-assignment-submission"))) {
+            count += card->isVisibleTo(page) ? 1 : 0;
+        }
+        return count;
+    };
+    const auto allTerms = [&]() -> AppSwitch* {
+        for (AppSwitch* view : page->findChildren<AppSwitch*>(QStringLiteral("course-assignment-all-terms"))) {
+            if (view->isVisibleTo(page)) {
+                return view;
+            }
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(spinUntil([&] { return allTerms() && visibleCards() == 1; }));
+    EXPECT_FALSE(allTerms()->isChecked());
+    EXPECT_EQ(texts(page, QStringLiteral("course-assignment-all-terms-label")), QStringList{"包含本作业其他期次"});
+    QTest::mouseClick(allTerms(), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return visibleCards() == 2 && allTerms() && allTerms()->isChecked(); }));
+    EXPECT_TRUE(page->controller()->state().allTerms);
 }
 
 TEST_F(CourseSubmissionPagesTest, TheCompareChoiceRefusesTheSameSubmissionTwice) {
