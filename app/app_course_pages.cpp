@@ -2,7 +2,6 @@
 
 #include "core/di/container_wiring.h"
 #include "core/json/json.h"
-#include "core/json/lenient_json.h"
 #include "features/checkins/application/checkin_editor_providers.h"
 #include "features/checkins/presentation/pages/public_checkins_page.h"
 #include "features/checkins/presentation/widgets/course_checkin_tile.h"
@@ -19,10 +18,6 @@
 namespace verdane {
 namespace {
 
-qint64 courseArgument(const Json& arguments, const char* key) {
-    return arguments.is_object() && arguments.contains(key) ? json::safeIntFromJson(arguments[key]) : 0;
-}
-
 std::shared_ptr<CourseViewHook> courseViewHook(CourseViewHook hook) {
     return std::make_shared<CourseViewHook>(std::move(hook));
 }
@@ -31,35 +26,27 @@ std::shared_ptr<CourseViewHook> courseViewHook(CourseViewHook hook) {
 
 void coursePagesWiring(ContainerWiring& wiring) {
     wiring.addOverride(courseAgentsSectionHookProvider.overrideWithValue(
-        courseViewHook([](ProviderContainer& container, const Json& arguments) -> QWidget* {
-            return new CourseAgentsSection(container, courseArgument(arguments, "courseId"));
+        courseViewHook([](ProviderContainer& container, const CourseViewArguments& arguments) -> QWidget* {
+            return new CourseAgentsSection(container, arguments.courseId);
         })));
     wiring.addOverride(termTeamSummariesHookProvider.overrideWithValue(
-        courseViewHook([](ProviderContainer& container, const Json& arguments) -> QWidget* {
-            return new TermTeamSummariesSection(container, courseArgument(arguments, "courseId"),
-                                                courseArgument(arguments, "termId"));
+        courseViewHook([](ProviderContainer& container, const CourseViewArguments& arguments) -> QWidget* {
+            return new TermTeamSummariesSection(container, arguments.courseId, arguments.termId);
         })));
     wiring.addOverride(termPracticeSummaryHookProvider.overrideWithValue(
-        courseViewHook([](ProviderContainer& container, const Json& arguments) -> QWidget* {
-            return new TermPracticeSummaryEntry(container, courseArgument(arguments, "courseId"),
-                                                courseArgument(arguments, "termId"));
+        courseViewHook([](ProviderContainer& container, const CourseViewArguments& arguments) -> QWidget* {
+            return new TermPracticeSummaryEntry(container, arguments.courseId, arguments.termId);
         })));
     wiring.addOverride(courseAiConsentPageHookProvider.overrideWithValue(
-        courseViewHook([](ProviderContainer& container, const Json& arguments) -> QWidget* {
-            const QString consentId = arguments.is_object() && arguments.contains("consentId") &&
-                                              arguments["consentId"].is_string()
-                                          ? json::toQt(arguments["consentId"].get<std::string>())
-                                          : QString();
-            return new CourseAiConsentPage(container, consentId);
+        courseViewHook([](ProviderContainer& container, const CourseViewArguments& arguments) -> QWidget* {
+            return new CourseAiConsentPage(container, arguments.consentId);
         })));
     wiring.addOverride(publicCheckinsPageHookProvider.overrideWithValue(
-        courseViewHook([](ProviderContainer& container, const Json&) -> QWidget* {
+        courseViewHook([](ProviderContainer& container, const CourseViewArguments&) -> QWidget* {
             return new PublicCheckinsPage(container);
         })));
-    wiring.addOverride(courseCheckinTileHookProvider.overrideWithValue(
-        courseViewHook([](ProviderContainer&, const Json& definition) -> QWidget* {
-            return new CourseCheckinTile(definition);
-        })));
+    wiring.addOverride(courseCheckinTileHookProvider.overrideWithValue(std::make_shared<CourseCheckinTileHook>(
+        [](ProviderContainer&, const Json& definition) -> QWidget* { return new CourseCheckinTile(definition); })));
     // A finished check-in refreshes the course views it changes.
     wiring.addOverride(checkinSubmissionRefreshProvider.overrideWith([](Ref& ref) {
         ProviderContainer* container = &ref.container();
@@ -73,11 +60,8 @@ void coursePagesWiring(ContainerWiring& wiring) {
     }));
     // A grade made by the AI service opens the AI report page of its invocation.
     wiring.addOverride(courseAiFeedbackPageHookProvider.overrideWithValue(
-        courseViewHook([](ProviderContainer& container, const Json& arguments) -> QWidget* {
-            const Json id = arguments.is_object() ? arguments.value("aiInvocationId", Json()) : Json();
-            return new AiFeedbackPage(container, AiFeedbackSubject{.invocationId = id.is_string()
-                                                                                       ? std::optional<QString>(json::toQt(id.get<std::string>()))
-                                                                                       : std::nullopt});
+        courseViewHook([](ProviderContainer& container, const CourseViewArguments& arguments) -> QWidget* {
+            return new AiFeedbackPage(container, AiFeedbackSubject{.invocationId = arguments.aiInvocationId});
         })));
     // A question about a grade files a report about it.
     wiring.addOverride(courseGradeQuestionHookProvider.overrideWithValue(std::make_shared<CourseGradeQuestionHook>(

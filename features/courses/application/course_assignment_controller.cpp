@@ -80,11 +80,15 @@ QCoro::Task<> CourseAssignmentController::load() {
             s.answers = s.pending ? s.pending->value("answers", Json::object())
                                   : (draft ? draft->value("answers", Json::object()) : Json::object());
             s.error = nullptr;
+            s.errorMessage.reset();
             ++s.formGeneration;
         });
     } catch (...) {
         if (self) {
-            self->update([error = std::current_exception()](CourseAssignmentState& s) { s.error = error; });
+            self->update([error = std::current_exception()](CourseAssignmentState& s) {
+                s.error = error;
+                s.errorMessage.reset();
+            });
         }
     }
     if (self) {
@@ -131,6 +135,20 @@ void CourseAssignmentController::confirmRevision() {
     update([](CourseAssignmentState& s) { s.revisionConfirmed = true; });
 }
 
+void CourseAssignmentController::reportMessage(const QString& message) {
+    update([&](CourseAssignmentState& s) {
+        s.error = nullptr;
+        s.errorMessage = message;
+    });
+}
+
+void CourseAssignmentController::clearError() {
+    update([](CourseAssignmentState& s) {
+        s.error = nullptr;
+        s.errorMessage.reset();
+    });
+}
+
 QCoro::Task<std::optional<QString>> CourseAssignmentController::submit(Json answers) {
     const auto self = guardOf(this);
     if (state().submitting || !state().assignment || !state().revisionConfirmed) {
@@ -154,6 +172,7 @@ QCoro::Task<std::optional<QString>> CourseAssignmentController::submit(Json answ
     update([](CourseAssignmentState& s) {
         s.submitting = true;
         s.error = nullptr;
+        s.errorMessage.reset();
         s.rejectedCode.reset();
     });
     std::optional<QString> created;
@@ -179,6 +198,7 @@ QCoro::Task<std::optional<QString>> CourseAssignmentController::submit(Json answ
             return;
         }
         s.error = failure;
+        s.errorMessage.reset();
         try {
             std::rethrow_exception(failure);
         } catch (const UserApiException& e) {
@@ -239,7 +259,10 @@ QCoro::Task<> CourseAssignmentController::toggleHistory(bool allTerms) {
         }
     } catch (...) {
         if (self) {
-            self->update([error = std::current_exception()](CourseAssignmentState& s) { s.error = error; });
+            self->update([error = std::current_exception()](CourseAssignmentState& s) {
+                s.error = error;
+                s.errorMessage.reset();
+            });
         }
     }
     if (self) {
@@ -258,7 +281,10 @@ QCoro::Task<> CourseAssignmentController::refresh() {
         co_await std::move(saving);
     } catch (...) {
         if (self) {
-            self->update([error = std::current_exception()](CourseAssignmentState& s) { s.error = error; });
+            self->update([error = std::current_exception()](CourseAssignmentState& s) {
+                s.error = error;
+                s.errorMessage.reset();
+            });
         }
         co_return;
     }

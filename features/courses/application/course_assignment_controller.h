@@ -31,6 +31,8 @@ struct CourseAssignmentState {
     bool allTerms = false;
     bool historyLoading = false;
     std::exception_ptr error;
+    // A failure the page words itself (the answers cannot be sent as they are); shown like `error`.
+    std::optional<QString> errorMessage;
     std::optional<QString> rejectedCode;
     int formGeneration = 0;  // a new one after every load: the form is rebuilt from the answers
 };
@@ -53,6 +55,10 @@ public:
     void changed(Json answers);
     QCoro::Task<> saveDraft();
     void confirmRevision();
+    // The banner's failure: a text the page words, or none once the page shows
+    // the failure on its field instead.
+    void reportMessage(const QString& message);
+    void clearError();
     // Sends a new attempt with `answers` (validated by the page), or resends the
     // journaled one. The created submission's id on success; a failure stays in
     // the state (`error`) and is passed on for the page to place.

@@ -7,19 +7,21 @@ namespace {
 
 std::shared_ptr<CourseViewHook> coursePlaceholderPage() {
     return std::make_shared<CourseViewHook>(
-        [](ProviderContainer&, const Json&) -> QWidget* { return new AppPlaceholderPage(true); });
+        [](ProviderContainer&, const CourseViewArguments&) -> QWidget* { return new AppPlaceholderPage(true); });
 }
 
 std::shared_ptr<CourseViewHook> courseNothingShown() {
-    return std::make_shared<CourseViewHook>([](ProviderContainer&, const Json&) -> QWidget* { return nullptr; });
+    return std::make_shared<CourseViewHook>([](ProviderContainer&, const CourseViewArguments&) -> QWidget* { return nullptr; });
 }
 
 }  // namespace
 
 const Provider<CourseViewHook> publicCheckinsPageHookProvider{"publicCheckinsPageHookProvider",
                                                               [](Ref&) { return coursePlaceholderPage(); }};
-const Provider<CourseViewHook> courseCheckinTileHookProvider{"courseCheckinTileHookProvider",
-                                                             [](Ref&) { return courseNothingShown(); }};
+const Provider<CourseCheckinTileHook> courseCheckinTileHookProvider{
+    "courseCheckinTileHookProvider", [](Ref&) {
+        return std::make_shared<CourseCheckinTileHook>([](ProviderContainer&, const Json&) -> QWidget* { return nullptr; });
+    }};
 const Provider<CourseViewHook> courseAgentsSectionHookProvider{"courseAgentsSectionHookProvider",
                                                                [](Ref&) { return courseNothingShown(); }};
 const Provider<CourseViewHook> termTeamSummariesHookProvider{"termTeamSummariesHookProvider",
@@ -34,9 +36,15 @@ const Provider<CourseViewHook> courseAiFeedbackPageHookProvider{"courseAiFeedbac
 const Provider<CourseGradeQuestionHook> courseGradeQuestionHookProvider{
     "courseGradeQuestionHookProvider", [](Ref&) { return std::make_shared<CourseGradeQuestionHook>(); }};
 
-QWidget* courseHookView(ProviderContainer& container, const Provider<CourseViewHook>& hook, const Json& arguments) {
+QWidget* courseHookView(ProviderContainer& container, const Provider<CourseViewHook>& hook,
+                        const CourseViewArguments& arguments) {
     const std::shared_ptr<CourseViewHook> view = container.read(hook);
     return view && *view ? (*view)(container, arguments) : nullptr;
+}
+
+QWidget* courseCheckinTileView(ProviderContainer& container, const Json& definition) {
+    const std::shared_ptr<CourseCheckinTileHook> tile = container.read(courseCheckinTileHookProvider);
+    return tile && *tile ? (*tile)(container, definition) : nullptr;
 }
 
 }  // namespace verdane

@@ -8,6 +8,7 @@
 #include "core/localization/course_time.h"
 #include "core/messages/feature_message.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/controls/app_switch.h"
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
 #include "core/widgets/icons/verdane_glyph_icon.h"
 #include "core/widgets/markdown/practice_markdown.h"
@@ -29,10 +30,14 @@
 #include "features/profile/application/profile_providers.h"
 #include "features/tavix/domain/entities/tavix_entities.h"
 #include "features/tavix/domain/tavix_answer_validation.h"
+#include "features/tavix/domain/tavix_form_rejections.h"
+#include "features/tavix/domain/tavix_texts.h"
 #include "features/tavix/presentation/widgets/tavix_dynamic_form.h"
+#include "features/tavix/presentation/widgets/tavix_form_readiness.h"
 #include "features/tavix/presentation/widgets/tavix_record_summary_card.h"
 
 #include <QCheckBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -109,7 +114,7 @@ void CourseAssignmentPage::render() {
     // Typing changes only the answers: the form keeps its own edits and focus.
     const QString signature = QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9")
                                   .arg(s.loading)
-                                  .arg(s.error ? errorText(s.error) : QString())
+                                  .arg(s.error ? errorText(s.error) : s.errorMessage.value_or(QString()))
                                   .arg(s.assignment ? json::toQt(s.assignment->dump()) : QString())
                                   .arg(s.pending.has_value())
                                   .arg(s.revisionConfirmed)
@@ -119,11 +124,14 @@ void CourseAssignmentPage::render() {
                                        QString::number(s.historyLoading))
                                   .arg(s.formGeneration);
     if (signature == shownSignature_) {
-        if (auto* send = findChild<QPushButton*>(QStringLiteral("course-assignment-send")); send && !s.pending) {
-            const TavixAnswerValidation validation = validateTavixAnswers(
-                TavixFormSchema::fromJson(s.assignment->value("formSchema", Json::object())), s.answers,
-                {.requireFilledText = true});
-            send->setEnabled(!s.submitting && s.revisionConfirmed && validation.isValid());
+        if (auto* send = findChild<QPushButton*>(QStringLiteral("course-assignment-send"))) {
+            send->setEnabled(sendAllowed());
+        }
+        if (readiness_ && readiness_->parentWidget() && readiness_->parentWidget()->layout()) {
+            QWidget* shown = readiness_;
+            readiness_ = readinessBanner();
+            delete shown->parentWidget()->layout()->replaceWidget(shown, readiness_);
+            shown->deleteLater();
         }
         return;
     }
@@ -137,13 +145,14 @@ void CourseAssignmentPage::render() {
     }
     page_->clear();
     form_ = nullptr;
+    readiness_ = nullptr;
     QVBoxLayout* column = page_->column();
     if (s.loading) {
         column->addWidget(new QuietReadPlaceholder, 0, Qt::AlignCenter);
         return;
     }
-    if (s.error) {
-        auto* banner = new DiagnosticErrorMessage(ErrorObject(s.error));
+    if (s.error || s.errorMessage) {
+        auto* banner = new DiagnosticErrorMessage(s.error ? ErrorObject(s.error) : ErrorObject(*s.errorMessage));
         banner->setObjectName(QStringLiteral("course-assignment-error"));
         column->addWidget(banner);
     }
@@ -214,16 +223,17 @@ void CourseAssignmentPage::addAnswerBlock(QVBoxLayout* column) {
                                   .requireFilledText = true});
     form_->setObjectName(QStringLiteral("course-assignment-form"));
     column->addWidget(form_);
-    const TavixAnswerValidation validation =
-        validateTavixAnswers(TavixFormSchema::fromJson(s.assignment->value("formSchema", Json::object())), s.answers,
-                             {.requireFilledText = true});
+    if (!s.pending) {
+        readiness_ = readinessBanner();
+        column->addWidget(readiness_);
+    }
     const QString label = s.submitting ? appFeatureText(this, QStringLiteral("正在提交…"))
                           : s.pending  ? appFeatureText(this, QStringLiteral("确认原提交结果"))
                                        : appFeatureText(this, QStringLiteral("新增一次提交"));
     auto* send = new QPushButton(label);
     send->setObjectName(QStringLiteral("course-assignment-send"));
     send->setIcon(verdaneGlyphIcon(courseGlyph::send, AppTheme::of(this)->scheme.primary, 18));
-    send->setEnabled(!s.submitting && s.revisionConfirmed && (s.pending || validation.isValid()));
+    send->setEnabled(sendAllowed());
     connect(send, &QPushButton::clicked, this, [this] { submit().then([] {}); });
     column->addWidget(send, 0, Qt::AlignLeft);
     if (s.rejectedCode) {
@@ -238,12 +248,20 @@ void CourseAssignmentPage::addAnswerBlock(QVBoxLayout* column) {
 void CourseAssignmentPage::addHistory(QVBoxLayout* column) {
     const CourseAssignmentState& s = controller_->state();
     column->addWidget(courseHeading(appFeatureText(this, QStringLiteral("提交历史"))));
-    auto* allTerms = new QCheckBox(appFeatureText(this, QStringLiteral("包含本作业其他期次")));
+    // The switch shows the history as read: a failed read keeps its position.
+    const QString allTermsText = appFeatureText(this, QStringLiteral("包含本作业其他期次"));
+    auto* allTermsRow = new QWidget;
+    auto* allTermsLine = new QHBoxLayout(allTermsRow);
+    allTermsLine->setContentsMargins(0, 0, 0, 0);
+    allTermsLine->addWidget(courseLine(allTermsText, QStringLiteral("course-assignment-all-terms-label")), 1);
+    auto* allTerms = new AppSwitch;
     allTerms->setObjectName(QStringLiteral("course-assignment-all-terms"));
+    allTerms->setAccessibleName(allTermsText);
     allTerms->setChecked(s.allTerms);
     allTerms->setEnabled(!s.historyLoading);
-    connect(allTerms, &QCheckBox::toggled, this, [this](bool on) { controller_->toggleHistory(on).then([] {}); });
-    column->addWidget(allTerms);
+    connect(allTerms, &AppSwitch::changeRequested, this, [this](bool on) { controller_->toggleHistory(on).then([] {}); });
+    allTermsLine->addWidget(allTerms);
+    column->addWidget(allTermsRow);
     int shown = 0;
     for (const Json& entry : s.submissions) {
         if (!s.allTerms && courseIdOf(entry, "termId") != s.term) {
@@ -395,6 +413,7 @@ QCoro::Task<> CourseAssignmentPage::submit() {
             validateTavixAnswers(TavixFormSchema::fromJson(s.assignment->value("formSchema", Json::object())),
                                  form_ ? form_->currentDraftAnswers() : s.answers, {.requireFilledText = true});
         if (!validation.isValid()) {
+            reportInvalidAnswers(validation);
             co_return;
         }
         answers = validation.answers;
@@ -412,7 +431,7 @@ QCoro::Task<> CourseAssignmentPage::submit() {
     }
     if (!created) {
         if (controller->state().error) {
-            diagnosticErrorSnackBar(self.get(), ErrorObject(controller->state().error));
+            self->reportError(controller->state().error);
         }
         co_return;
     }
@@ -432,6 +451,66 @@ QCoro::Task<> CourseAssignmentPage::submit() {
     }
     auto again = controller->load();
     co_await std::move(again);
+}
+
+QWidget* CourseAssignmentPage::readinessBanner() {
+    const CourseAssignmentState& s = controller_->state();
+    const TavixAnswerValidation validation = validateTavixAnswers(
+        TavixFormSchema::fromJson(s.assignment->value("formSchema", Json::object())), s.answers, {.requireFilledText = true});
+    std::function<void()> review;
+    if (!s.submitting) {
+        review = [this, validation] { reviewFields(validation); };
+    }
+    auto* readiness = new TavixFormReadiness(validation, review, this);
+    readiness->setObjectName(QStringLiteral("course-assignment-readiness"));
+    return readiness;
+}
+
+bool CourseAssignmentPage::sendAllowed() const {
+    const CourseAssignmentState& s = controller_->state();
+    if (s.submitting || !s.revisionConfirmed || !s.assignment || (form_ && form_->hasServerIssues())) {
+        return false;
+    }
+    return s.pending || validateTavixAnswers(TavixFormSchema::fromJson(s.assignment->value("formSchema", Json::object())),
+                                             s.answers, {.requireFilledText = true})
+                            .isValid();
+}
+
+void CourseAssignmentPage::reviewFields(const TavixAnswerValidation& validation) {
+    if (form_ && !validation.issues.isEmpty()) {
+        form_->revealField(validation.issues.first().field.fieldKey).then([] {});
+    }
+}
+
+void CourseAssignmentPage::reportInvalidAnswers(const TavixAnswerValidation& validation) {
+    const QString message =
+        validation.issues.isEmpty()
+            ? appInlineText(this, "暂时无法读取题目分组，请刷新后重试。原有填写内容会保留。",
+                            "暫時無法讀取題目分組，請重新整理後再試。原有填寫內容會保留。",
+                            "The question groups could not be read. Refresh and try again. Your existing answers will be kept.")
+            : tavixFieldIssueText(AppLocalizations::of(this), validation.issues.first(), true);
+    controller_->reportMessage(message);
+    diagnosticErrorSnackBar(this, ErrorObject(message));
+    reviewFields(validation);
+}
+
+void CourseAssignmentPage::reportError(const std::exception_ptr& error) {
+    const CourseAssignmentState& s = controller_->state();
+    const std::optional<TavixFormSchema> schema =
+        s.assignment ? std::optional(TavixFormSchema::fromJson(s.assignment->value("formSchema", Json::object())))
+                     : std::nullopt;
+    if (const std::optional<TavixFieldIssue> issue = tavixIssueFromServer(error, schema ? &*schema : nullptr)) {
+        // Clearing the banner draws the page again: the issue goes onto the new form.
+        controller_->clearError();
+        if (form_) {
+            form_->showServerIssue(*issue, error).then([] {});
+            if (auto* send = findChild<QPushButton*>(QStringLiteral("course-assignment-send"))) {
+                send->setEnabled(sendAllowed());
+            }
+            return;
+        }
+    }
+    diagnosticErrorSnackBar(this, ErrorObject(error));
 }
 
 }  // namespace verdane

@@ -8,6 +8,7 @@
 #include <QCoroTask>
 #include <QWidget>
 
+#include <exception>
 #include <memory>
 
 class QVBoxLayout;
@@ -17,6 +18,7 @@ namespace verdane {
 class CourseAssignmentController;
 class CoursePageColumn;
 class TavixDynamicForm;
+struct TavixAnswerValidation;
 
 class CourseAssignmentPage : public QWidget {
     Q_OBJECT
@@ -37,12 +39,20 @@ private:
     QWidget* termField(const Json& assignment);
     void addResubmissions(QVBoxLayout* column, const Json& context);
     QCoro::Task<bool> confirmNewAttempt();
+    // A failure that names a field of the form shows on it; any other becomes the banner and the snack bar.
+    void reportError(const std::exception_ptr& error);
+    void reportInvalidAnswers(const TavixAnswerValidation& validation);
+    void reviewFields(const TavixAnswerValidation& validation);
+    bool sendAllowed() const;
+    // What still blocks a new attempt, drawn again as the answers change.
+    QWidget* readinessBanner();
 
     ProviderContainer& container_;
     qint64 courseId_;
     std::shared_ptr<CourseAssignmentController> controller_;
     QString accountUserId_;
     CoursePageColumn* page_ = nullptr;
+    QWidget* readiness_ = nullptr;
     TavixDynamicForm* form_ = nullptr;
     QString shownSignature_;
     ProviderSubscription userWatch_;

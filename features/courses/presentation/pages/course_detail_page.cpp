@@ -112,7 +112,7 @@ QWidget* CourseDetailPage::row(const CourseListEntry& entry) {
         return new CourseBalancesCard(container_, courseId_);
     }
     if (kind == "agents") {
-        QWidget* agents = courseHookView(container_, courseAgentsSectionHookProvider, Json{{"courseId", courseId_}});
+        QWidget* agents = courseHookView(container_, courseAgentsSectionHookProvider, {.courseId = courseId_});
         return agents ? agents : new QWidget;
     }
     if (kind == "checkins") {

@@ -1,5 +1,7 @@
 #include "features/courses/presentation/pages/course_term_page.h"
 
+#include "core/theme/app_theme.h"
+#include "core/widgets/icons/verdane_glyph_icon.h"
 #include "core/localization/app_inline_text.h"
 #include "core/localization/course_time.h"
 #include "core/messages/feature_message.h"
@@ -52,6 +54,7 @@ CourseTermPage::CourseTermPage(ProviderContainer& container, Json course, Json t
     auto* history = new QPushButton(appFeatureText(this, QStringLiteral("本期全部提交与成绩")));
     history->setObjectName(QStringLiteral("course-term-history"));
     history->setFlat(true);
+    history->setIcon(verdaneGlyphIcon(courseGlyph::history, AppTheme::of(this)->scheme.primary, 18));
     connect(history, &QPushButton::clicked, this, [this] {
         ProviderContainer& container = container_;
         const qint64 c = courseId_, s = stageId_, t = termId_;
@@ -62,12 +65,12 @@ CourseTermPage::CourseTermPage(ProviderContainer& container, Json course, Json t
     });
     column->addWidget(history, 0, Qt::AlignLeft);
     if (QWidget* teams = courseHookView(container_, termTeamSummariesHookProvider,
-                                        Json{{"courseId", courseId_}, {"termId", termId_}})) {
+                                        {.courseId = courseId_, .termId = termId_})) {
         column->addWidget(teams);
     }
     endedSummary_ = courseHolder(QStringLiteral("course-term-practice-summary"));
     column->addWidget(endedSummary_);
-    if (QWidget* agents = courseHookView(container_, courseAgentsSectionHookProvider, Json{{"courseId", courseId_}})) {
+    if (QWidget* agents = courseHookView(container_, courseAgentsSectionHookProvider, {.courseId = courseId_})) {
         column->addWidget(agents);
     }
     column->addStretch(1);
@@ -126,7 +129,7 @@ void CourseTermPage::render() {
     }));
     const bool ended = courseTermHasEnded(pageTerm(), now_());
     courseReplace(endedSummary_, ended ? courseHookView(container_, termPracticeSummaryHookProvider,
-                                                        Json{{"courseId", courseId_}, {"termId", termId_}})
+                                                        {.courseId = courseId_, .termId = termId_})
                                        : nullptr);
 }
 

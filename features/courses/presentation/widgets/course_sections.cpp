@@ -119,7 +119,7 @@ void CourseCheckinsSection::render() {
                     continue;
                 }
                 ++passed;
-                if (QWidget* tile = courseHookView(container_, courseCheckinTileHookProvider, checkin)) {
+                if (QWidget* tile = courseCheckinTileView(container_, checkin)) {
                     column->addWidget(tile);
                 }
             }

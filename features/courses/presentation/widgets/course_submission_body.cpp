@@ -1,5 +1,7 @@
 #include "features/courses/presentation/widgets/course_submission_body.h"
 
+#include "core/theme/app_theme.h"
+#include "core/widgets/icons/verdane_glyph_icon.h"
 #include "core/localization/app_inline_text.h"
 #include "core/localization/course_time.h"
 #include "core/localization/topic_texts.h"
@@ -85,11 +87,12 @@ CourseSubmissionBody::CourseSubmissionBody(ProviderContainer& container, const Q
         const QString consentId = json::toQt(consent.get<std::string>());
         auto* services = new QPushButton(v149Text(texts, QStringLiteral("courseServices")));
         services->setObjectName(QStringLiteral("course-submission-ai-services"));
+        services->setProperty("buttonRole", QStringLiteral("outlined"));
+        services->setIcon(verdaneGlyphIcon(courseGlyph::receipt, AppTheme::of(this)->scheme.primary, 18));
         connect(services, &QPushButton::clicked, this, [this, consentId] {
             ProviderContainer& container = container_;
             pushPracticePage(this, [&container, consentId]() {
-                return courseHookView(container, courseAiConsentPageHookProvider,
-                                      Json{{"consentId", json::toStd(consentId)}});
+                return courseHookView(container, courseAiConsentPageHookProvider, {.consentId = consentId});
             }).then([](QVariant) {});
         });
         column->addWidget(services, 0, Qt::AlignLeft);
@@ -124,14 +127,15 @@ QWidget* CourseSubmissionBody::gradeCard(const Json& grade) {
     markdown->setObjectName(QStringLiteral("course-submission-comment"));
     list->addWidget(markdown);
     if (const Json invocation = grade.value("aiInvocationId", Json()); invocation.is_string()) {
-        const std::string invocationId = invocation.get<std::string>();
+        const QString invocationId = json::toQt(invocation.get<std::string>());
         auto* report = new QPushButton(courseServiceText(texts, QStringLiteral("feedback")));
         report->setObjectName(QStringLiteral("course-submission-ai-feedback"));
         report->setFlat(true);
+        report->setIcon(verdaneGlyphIcon(courseGlyph::review, AppTheme::of(this)->scheme.primary, 18));
         connect(report, &QPushButton::clicked, this, [this, invocationId] {
             ProviderContainer& container = container_;
             pushPracticePage(this, [&container, invocationId]() {
-                return courseHookView(container, courseAiFeedbackPageHookProvider, Json{{"aiInvocationId", invocationId}});
+                return courseHookView(container, courseAiFeedbackPageHookProvider, {.aiInvocationId = invocationId});
             }).then([](QVariant) {});
         });
         list->addWidget(report, 0, Qt::AlignLeft);

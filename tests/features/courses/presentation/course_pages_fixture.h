@@ -36,9 +36,10 @@ protected:
         change(state["u1"]);
         service().setState(QStringLiteral("courses"), state);
     }
-    QWidget* window(AppThemePreset preset = AppThemePreset::classicLight, QSize size = {900, 900}) {
+    QWidget* window(AppThemePreset preset = AppThemePreset::classicLight, QSize size = {900, 900},
+                    const QLocale& locale = QLocale(QLocale::Chinese, QLocale::China)) {
         window_ = std::make_unique<QWidget>();
-        window_->setLocale(QLocale(QLocale::Chinese, QLocale::China));
+        window_->setLocale(locale);
         AppTheme::apply(window_.get(), AppThemeFactory::build(preset));
         setAppProviderContainer(window_.get(), &container());
         auto* layout = new QVBoxLayout(window_.get());

@@ -11,6 +11,9 @@
 #include "features/courses/presentation/pages/course_term_page.h"
 #include "features/courses/presentation/pages/practice_courses_page.h"
 #include "features/practice/presentation/widgets/practice_card_surface.h"
+#include "features/tavix/presentation/widgets/tavix_dynamic_form.h"
+#include "features/tavix/presentation/widgets/tavix_form_readiness.h"
+#include "core/widgets/diagnostics/diagnostic_error_message.h"
 #include "tests/features/courses/presentation/course_pages_fixture.h"
 
 #include <QAbstractItemModelTester>
@@ -83,6 +86,39 @@ TEST_F(CoursePagesTest, TheTermPageTakesItsTitleFromTheOverviewAndCountsOneAttem
     const QWidget* tile = page->findChild<QWidget*>(QStringLiteral("course-term-assignment"));
     EXPECT_EQ(tile->findChild<QLabel*>(QStringLiteral("course-tile-subtitle"))->text(),
               QStringLiteral("满分 10 · 每期最多 1 次主动提交"));
+    const auto* history = page->findChild<QPushButton*>(QStringLiteral("course-term-history"));
+    ASSERT_NE(history, nullptr);
+    EXPECT_TRUE(history->isFlat());
+    EXPECT_FALSE(history->icon().isNull());
+}
+
+// The term page words its assignment limits and its history button in each language as the course pages do.
+TEST_F(CoursePagesTest, TheTermPageWordsItsLimitsAndHistoryInEachLanguage) {
+    struct Case {
+        QLocale locale;
+        QString limits;
+        QString history;
+    };
+    const Json given{{"courseId", 12}, {"courseName", "正念入门"}, {"stageId", 4}, {"stageName", "第一阶"},
+                     {"termId", 31}, {"termName", "2026 春季"}};
+    for (const Case& c : {Case{QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("满分 10 · 每期最多 3 次主动提交"),
+                               QStringLiteral("本期全部提交与成绩")},
+                          Case{QLocale(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::Taiwan),
+                               QStringLiteral("滿分 10 · 每期最多 3 次主動提交"), QStringLiteral("本期全部提交與成績")},
+                          Case{QLocale(QLocale::English, QLocale::UnitedStates),
+                               QStringLiteral("Maximum score: 10 · voluntary attempts per term: 3"),
+                               QStringLiteral("All submissions and grades in this term")}}) {
+        // Made inside the window, so that the texts it words at once take the window's language.
+        auto* page = place(new CourseTermPage(container(), given, given, {},
+                                              window(AppThemePreset::classicLight, {900, 900}, c.locale)));
+        ASSERT_TRUE(spinUntil([&] { return page->findChild<QWidget*>(QStringLiteral("course-term-assignment")); }));
+        const QWidget* tile = page->findChild<QWidget*>(QStringLiteral("course-term-assignment"));
+        EXPECT_EQ(tile->findChild<QLabel*>(QStringLiteral("course-tile-subtitle"))->text().toStdString(),
+                  c.limits.toStdString());
+        EXPECT_EQ(page->findChild<QPushButton*>(QStringLiteral("course-term-history"))->text().toStdString(),
+                  c.history.toStdString());
+        window_.reset();
+    }
 }
 
 TEST_F(CoursePagesTest, AJournaledSubmissionIsResentAsItWasWithoutAsking) {
@@ -145,6 +181,43 @@ TEST_F(CoursePagesTest, ReviewingAgainSendsNothingAndWritesNoJournal) {
     finish(asking);
     EXPECT_TRUE(service().requests(QStringLiteral("POST"), QStringLiteral("/api/courses/12/assignments/7/submissions")).isEmpty());
     EXPECT_FALSE(await(container().read(coursesRepositoryProvider)->pendingSubmission(assignmentKey(12, 7, 31))));
+}
+
+// The banner under the form says what still blocks a new attempt and follows
+// the answers; a submit of answers that do not pass names the field, shows it
+// and sends nothing.
+TEST_F(CoursePagesTest, IncompleteAnswersAreNamedBeforeAnythingIsSent) {
+    auto* page = place(new CourseAssignmentPage(container(), 12, 4, 7, 31));
+    TavixDynamicForm* form = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (form = page->findChild<TavixDynamicForm*>(QStringLiteral("course-assignment-form"))); }));
+    const auto readiness = [&] { return page->findChild<TavixFormReadiness*>(QStringLiteral("course-assignment-readiness")); };
+    ASSERT_NE(readiness(), nullptr);
+    EXPECT_TRUE(readiness()->shown());
+    auto* send = page->findChild<QPushButton*>(QStringLiteral("course-assignment-send"));
+    EXPECT_FALSE(send->isEnabled());
+
+    await(page->submit());
+    DiagnosticErrorMessage* banner = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        return (banner = page->findChild<DiagnosticErrorMessage*>(QStringLiteral("course-assignment-error")));
+    }));
+    EXPECT_TRUE(banner->text().contains(QStringLiteral("心得"))) << banner->text().toStdString();
+    // The page is drawn again with the banner: the form the user sees is the new one.
+    const auto shown = [&]<typename View>(View*) {
+        for (View* view : page->findChildren<View*>()) {
+            if (view->isVisibleTo(page)) {
+                return view;
+            }
+        }
+        return static_cast<View*>(nullptr);
+    };
+    ASSERT_TRUE(spinUntil([&] { return (form = shown(static_cast<TavixDynamicForm*>(nullptr))) != nullptr; }));
+    EXPECT_TRUE(form->fieldError(QStringLiteral("essay")).has_value());
+    EXPECT_TRUE(service().requests(QStringLiteral("POST"), QStringLiteral("/api/courses/12/assignments/7/submissions")).isEmpty());
+
+    QTest::keyClicks(shown(static_cast<QPlainTextEdit*>(nullptr)), QStringLiteral("a week of practice"));
+    ASSERT_TRUE(spinUntil([&] { return readiness() && !readiness()->shown(); }));
+    EXPECT_TRUE(page->findChild<QPushButton*>(QStringLiteral("course-assignment-send"))->isEnabled());
 }
 
 TEST_F(CoursePagesTest, ACourseTileOfTheOverviewShowsItsCreditsOnceRead) {

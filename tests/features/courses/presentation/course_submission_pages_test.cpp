@@ -5,6 +5,7 @@
 #include "features/courses/presentation/pages/course_comparison_page.h"
 #include "features/courses/presentation/pages/course_submission_page.h"
 #include "features/courses/presentation/pages/course_term_history_page.h"
+#include "core/widgets/controls/app_switch.h"
 #include "core/widgets/paged_list/paged_list_model.h"
 #include "features/courses/presentation/widgets/course_compare_dialog.h"
 #include "features/courses/presentation/widgets/course_submission_body.h"
@@ -87,6 +88,28 @@ TEST_F(CourseSubmissionPagesTest, ASubmissionShowsItsGradeTimelineAndMessageByWh
         EXPECT_EQ(named(body, "course-submission-ai-notice") != nullptr, c.aiNotice) << c.name;
         EXPECT_EQ(named(body, "course-submission-ai-feedback") != nullptr, c.aiReport) << c.name;
         window_.reset();
+    }
+}
+
+// The ways out of a submission look like what they do: the consent is an
+// outlined button, the AI report a text button, each with its icon.
+TEST_F(CourseSubmissionPagesTest, TheSubmissionsWaysOutCarryTheirLookAndIcon) {
+    Json submission = seededSubmission("sub-1", 1, "心得");
+    submission["aiConsentId"] = "consent-4";
+    submission["currentPublishedGrade"] = Json{{"gradeId", 91}, {"score", 8}, {"source", "AI"}, {"aiInvocationId", "inv-3"}};
+    auto* body = place(new CourseSubmissionBody(container(), window(), submission));
+    struct Case {
+        const char* name;
+        QString role;
+        bool flat;
+    };
+    for (const Case& c : {Case{"course-submission-ai-services", QStringLiteral("outlined"), false},
+                          Case{"course-submission-ai-feedback", QString(), true}}) {
+        const auto* button = body->findChild<QPushButton*>(QString::fromLatin1(c.name));
+        ASSERT_NE(button, nullptr) << c.name;
+        EXPECT_EQ(button->property("buttonRole").toString(), c.role) << c.name;
+        EXPECT_EQ(button->isFlat(), c.flat) << c.name;
+        EXPECT_FALSE(button->icon().isNull()) << c.name;
     }
 }
 
@@ -196,6 +219,37 @@ TEST(CourseSideBySide, StandsSideBySideFromNineHundredWide) {
         view.show();
         EXPECT_EQ(view.sideBySide(), c.sideBySide) << c.width;
     }
+}
+
+// The history of other terms is a switch: a press reads every term's
+// submissions, and the switch shows on only once they are shown.
+TEST_F(CourseSubmissionPagesTest, TheOtherTermsSwitchShowsEveryTermsSubmissionsOnceRead) {
+    Json other = seededSubmission("sub-3", 1, "上一期");
+    other["termId"] = 30;
+    other["termName"] = "2025 秋季";
+    seed(Json::array({seededSubmission("sub-1", 1, "第一次"), other}));
+    auto* page = place(new CourseAssignmentPage(container(), 12, 4, 7, 31));
+    const auto visibleCards = [&] {
+        int count = 0;
+        for (const QWidget* card : page->findChildren<QWidget*>(QStringLiteral("course-assignment-submission"))) {
+            count += card->isVisibleTo(page) ? 1 : 0;
+        }
+        return count;
+    };
+    const auto allTerms = [&]() -> AppSwitch* {
+        for (AppSwitch* view : page->findChildren<AppSwitch*>(QStringLiteral("course-assignment-all-terms"))) {
+            if (view->isVisibleTo(page)) {
+                return view;
+            }
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(spinUntil([&] { return allTerms() && visibleCards() == 1; }));
+    EXPECT_FALSE(allTerms()->isChecked());
+    EXPECT_EQ(texts(page, QStringLiteral("course-assignment-all-terms-label")), QStringList{"包含本作业其他期次"});
+    QTest::mouseClick(allTerms(), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return visibleCards() == 2 && allTerms() && allTerms()->isChecked(); }));
+    EXPECT_TRUE(page->controller()->state().allTerms);
 }
 
 TEST_F(CourseSubmissionPagesTest, TheCompareChoiceRefusesTheSameSubmissionTwice) {
