@@ -9,6 +9,7 @@
 #include "features/personal/presentation/widgets/partner_permission_choices.h"
 #include "features/personal/presentation/widgets/personal_views.h"
 
+#include <QEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -30,14 +31,22 @@ SeedPartnerPicker::SeedPartnerPicker(ProviderContainer& container, OnChanged onC
     setObjectName(QStringLiteral("seed-partner-picker"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    auto* select = new QPushButton(personalTextOf(this, "select"));
-    select->setObjectName(QStringLiteral("seed-partner-select"));
+    select_ = new QPushButton(personalTextOf(this, "select"));
+    select_->setObjectName(QStringLiteral("seed-partner-select"));
     // Material Symbols: group.
-    select->setIcon(verdaneGlyphIcon(0xE7EF, AppTheme::of(parent)->scheme.primary, 20));
-    select->setFlat(true);
-    connect(select, &QPushButton::clicked, this, [this] { pickSeedPartner(guardOf(this), &container_).then([] {}); });
-    column->addWidget(select, 0, Qt::AlignLeft);
+    select_->setIcon(verdaneGlyphIcon(0xE7EF, AppTheme::of(parent)->scheme.primary, 20));
+    select_->setFlat(true);
+    connect(select_, &QPushButton::clicked, this, [this] { pickSeedPartner(guardOf(this), &container_).then([] {}); });
+    column->addWidget(select_, 0, Qt::AlignLeft);
     render();
+}
+
+// Made before it is placed in a form, the picker learns the window's language only then.
+void SeedPartnerPicker::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LocaleChange) {
+        select_->setText(personalTextOf(this, "select"));
+    }
 }
 
 void SeedPartnerPicker::setValue(std::optional<QString> partnerUserId, std::optional<QString> permission) {

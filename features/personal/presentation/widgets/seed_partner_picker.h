@@ -4,6 +4,8 @@
 // permission, or go back to typing a name. It keeps no state of its own.
 #include <QWidget>
 
+class QPushButton;
+
 #include <functional>
 #include <optional>
 
@@ -24,6 +26,9 @@ public:
     // What the picker hands on for a partner the seed partners page chose.
     void choose(const QString& chosenJson);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void render();
 
@@ -31,6 +36,7 @@ private:
     OnChanged onChanged_;
     std::optional<QString> partnerUserId_;
     std::optional<QString> permission_;
+    QPushButton* select_ = nullptr;
     QWidget* choices_ = nullptr;
 };
 

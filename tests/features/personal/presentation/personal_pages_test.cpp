@@ -94,6 +94,32 @@ TEST_F(PersonalPagesTest, ThePickerFillsTheActionFormsPartnerField) {
     EXPECT_FALSE(form->findChild<PartnerPermissionChoices*>() && form->findChild<PartnerPermissionChoices*>()->isVisible());
 }
 
+// Made before it is placed in a form, the picker still speaks the window's language, not the process's.
+TEST_F(PersonalPagesTest, ThePickerSpeaksTheWindowsLanguageOnceItIsPlacedInIt) {
+    const QLocale process;
+    QLocale::setDefault(QLocale(QLocale::English));
+    const struct {
+        const char* name;
+        QLocale window;
+        QString text;
+    } cases[] = {
+        {"Simplified Chinese", QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("选择种子伙伴")},
+        {"Traditional Chinese", QLocale(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::Taiwan),
+         QStringLiteral("選擇種子夥伴")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* picker = new SeedPartnerPicker(container(), {});
+        window_ = std::make_unique<test::ThemedWindow>(AppThemePreset::classicLight, QSize(900, 800));
+        window_->widget.setLocale(c.window);
+        (new QVBoxLayout(&window_->widget))->addWidget(picker);
+        auto* select = picker->findChild<QPushButton*>(QStringLiteral("seed-partner-select"));
+        ASSERT_NE(select, nullptr);
+        EXPECT_EQ(select->text(), c.text);
+    }
+    QLocale::setDefault(process);
+}
+
 TEST_F(PersonalPagesTest, PickModeListsPartnersWithTheDefaultPermission) {
     Json personal{{"u1", {{"partners", Json::array({"u2"})}, {"settings", {{"version", 1}}}, {"memory", Json::object()},
                           {"shared", Json::object()}, {"preference", Json::object()}, {"next", 1}}}};
