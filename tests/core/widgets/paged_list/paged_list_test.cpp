@@ -81,7 +81,8 @@ private:
 // Counts each page whose answer came (`answered`), so that a test can wait for a late one.
 QCoro::Task<AppListPage<Json>> loadItems(UserApi api, QString kind, int page, int* answered, ReadGate* gate) {
     if (gate->holds(kind)) {
-        co_await gate->passage();
+        ReadGate::Passage passage = gate->passage();
+        co_await passage;
     }
     QueryParameters query;
     query.append({QStringLiteral("page"), QString::number(page)});
