@@ -10,6 +10,7 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <limits>
 
 namespace verdane {
@@ -34,9 +35,20 @@ AppRefreshAppBar::AppRefreshAppBar(Params params, QWidget* parent) : QWidget(par
     setAppTextStyle(title_, AppTextStyle::titleLarge, {.weight = AppTheme::of(parent)->appBarTitleWeight});
     row->addSpacing(8);
     networkTitle_ = new NetworkStatusTitle(title_, toolbar);
-    row->addWidget(networkTitle_, 1);
+    if (params_.centreTitle) {
+        row->addStretch(1);
+        row->addWidget(networkTitle_);
+        row->addStretch(1);
+    } else {
+        row->addWidget(networkTitle_, 1);
+    }
     for (QWidget* action : params_.actions) {
         row->addWidget(action);
+    }
+    if (params_.centreTitle) {
+        balance_ = new QSpacerItem(0, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+        row->addSpacerItem(balance_);
+        balanceCentredTitle();
     }
     column->addWidget(toolbar);
     if (params_.tabBar) {
@@ -75,6 +87,22 @@ void AppRefreshAppBar::placeLeading() {
         row->addWidget(leading);
     }
     leading_ = leading;
+    balanceCentredTitle();
+}
+
+void AppRefreshAppBar::balanceCentredTitle() {
+    if (!balance_) {
+        return;
+    }
+    // Both sides of the title as wide: the leading area and its gap against the
+    // actions and the right margin.
+    auto* row = static_cast<QHBoxLayout*>(toolbar_->layout());
+    int trailing = row->contentsMargins().right();
+    for (QWidget* action : params_.actions) {
+        trailing += action->sizeHint().width();
+    }
+    balance_->changeSize(std::max(0, leading_->minimumWidth() + 8 - trailing), 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    row->invalidate();
 }
 
 void AppRefreshAppBar::showEvent(QShowEvent* event) {

@@ -12,6 +12,7 @@
 #include <optional>
 
 class QLabel;
+class QSpacerItem;
 class QTabBar;
 
 namespace verdane {
@@ -32,6 +33,8 @@ public:
         QString refreshTooltip;
         QList<QWidget*> actions;
         QTabBar* tabBar = nullptr;
+        // The title stands in the middle of the whole bar rather than after the leading area.
+        bool centreTitle = false;
         // Absent: the route around the bar once it is shown (appBarRouteOf).
         std::optional<AppBarRoute> route;
     };
@@ -52,6 +55,7 @@ protected:
 
 private:
     void placeLeading();
+    void balanceCentredTitle();
 
     Params params_;
     std::optional<AppBarRoute> route_;
@@ -59,6 +63,7 @@ private:
     QWidget* leading_ = nullptr;
     QLabel* title_ = nullptr;
     NetworkStatusTitle* networkTitle_ = nullptr;
+    QSpacerItem* balance_ = nullptr;  // with a centred title: as wide as the leading area less the actions
 };
 
 }  // namespace verdane

@@ -48,10 +48,14 @@ public:
         QObject::connect(node_, &QAbstractButton::clicked, this, [this] { choose_(index_); });
     }
     DestinationNode* node() const { return node_; }
+    // The focus frame marks where the keyboard is; focus the window hands out
+    // on its own (at start or after a click elsewhere) shows none.
+    bool showsFocusFrame() const { return hasFocus() && keyboardFocus_; }
 
 protected:
     void resizeEvent(QResizeEvent*) override { node_->setGeometry(rect()); }
     void keyPressEvent(QKeyEvent* event) override {
+        showKeyboardFocus();
         if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
             choose_(index_);
             return;
@@ -60,6 +64,18 @@ protected:
     }
     void focusInEvent(QFocusEvent* event) override {
         QWidget::focusInEvent(event);
+        switch (event->reason()) {
+        case Qt::TabFocusReason:
+        case Qt::BacktabFocusReason:
+        case Qt::ShortcutFocusReason:
+            keyboardFocus_ = true;
+            break;
+        case Qt::ActiveWindowFocusReason:
+        case Qt::PopupFocusReason:
+            break;  // focus coming back keeps the look it had
+        default:
+            keyboardFocus_ = false;
+        }
         parentWidget()->update();
     }
     void focusOutEvent(QFocusEvent* event) override {
@@ -68,9 +84,17 @@ protected:
     }
 
 private:
+    void showKeyboardFocus() {
+        if (!keyboardFocus_) {
+            keyboardFocus_ = true;
+            parentWidget()->update();
+        }
+    }
+
     int index_;
     std::function<void(int)> choose_;
     DestinationNode* node_;
+    bool keyboardFocus_ = false;
 };
 
 bool acceptsPress(const QMouseEvent* event) {
@@ -324,7 +348,7 @@ void DragSelectNavigationBar::paintEvent(QPaintEvent*) {
         } else if (hoveredIndex_ == i) {
             p.fillPath(shape, withAlpha(s.onSurface, 0.065));
         }
-        if (i < cells_.size() && cells_[i]->hasFocus()) {
+        if (i < cells_.size() && static_cast<const DestinationCell*>(cells_[i])->showsFocusFrame()) {
             p.strokePath(shape, QPen(s.primary, 2));
         }
         const bool selected = i == shown;

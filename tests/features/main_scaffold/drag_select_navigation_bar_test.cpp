@@ -1,11 +1,16 @@
 #include "features/main_scaffold/presentation/drag_select_navigation_bar.h"
+#include "core/theme/app_theme.h"
 #include "core/theme/app_theme_surface.h"
 
 #include <QAbstractButton>
+#include <QImage>
+#include <QLineEdit>
 
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace verdane {
 namespace {
@@ -109,6 +114,49 @@ TEST_F(DragSelectBarTest, KeyboardActivatesTheFocusedCell) {
     EXPECT_EQ(node->accessibleName(), QStringLiteral("Goals"));
     node->click();  // the accessibility tap
     EXPECT_EQ(chosen.last(), 1);
+}
+
+TEST_F(DragSelectBarTest, OnlyKeyboardFocusDrawsTheFocusFrame) {
+    const QColor primary = AppTheme::of(bar)->scheme.primary;
+    // The frame's left side runs through the middle of the cell's left inset.
+    const auto frameShownAt = [&](int index) {
+        const QImage image = bar->grab().toImage();
+        const QColor pixel = image.pixelColor(index * 100 + 8, 40);
+        return std::abs(pixel.red() - primary.red()) + std::abs(pixel.green() - primary.green()) +
+                   std::abs(pixel.blue() - primary.blue()) < 60;
+    };
+    auto* other = new QLineEdit(&window);
+    other->setGeometry(0, 0, 100, 30);
+    other->show();
+    struct Case {
+        const char* name;
+        Qt::FocusReason reason;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"the window activating hands out focus", Qt::ActiveWindowFocusReason, false},
+        {"focus set by the program", Qt::OtherFocusReason, false},
+        {"a click", Qt::MouseFocusReason, false},
+        {"Tab", Qt::TabFocusReason, true},
+        {"Shift+Tab", Qt::BacktabFocusReason, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        other->setFocus(Qt::OtherFocusReason);
+        auto* cell = bar->findChild<QWidget*>(QStringLiteral("drag_select_navigation_focus_2"));
+        ASSERT_NE(cell, nullptr);
+        cell->setFocus(c.reason);
+        ASSERT_TRUE(cell->hasFocus());
+        EXPECT_EQ(frameShownAt(2), c.shown);
+        EXPECT_FALSE(frameShownAt(0));
+    }
+    // A key pressed in a cell that got focus without the keyboard shows where the keyboard is.
+    other->setFocus(Qt::OtherFocusReason);
+    auto* first = bar->findChild<QWidget*>(QStringLiteral("drag_select_navigation_focus_0"));
+    first->setFocus(Qt::ActiveWindowFocusReason);
+    EXPECT_FALSE(frameShownAt(0));
+    QTest::keyClick(first, Qt::Key_Left);
+    EXPECT_TRUE(frameShownAt(0));
 }
 
 TEST_F(DragSelectBarTest, GlassLensSticksToThePointerThenRestsOnTheSelection) {

@@ -10,6 +10,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 
 namespace verdane::test {
 namespace {
@@ -75,6 +76,34 @@ TEST_F(PluginsPageTest, EachFormListsItsOwnPlugins) {
     click(QStringLiteral("analysis-preference-entry"));
     ASSERT_TRUE(pushedPage());
     EXPECT_EQ(pushedPage()->objectName(), QStringLiteral("analysis-preference-page"));
+}
+
+TEST_F(PluginsPageTest, AgentCardsShowTheirWholeDescriptionWideAndNarrow) {
+    for (const QSize size : {QSize(720, 900), QSize(360, 640)}) {
+        SCOPED_TRACE(size.width());
+        show(QStringLiteral("/settings"), size);
+        auto* intelligence = new IntegratedIntelligencePage(*container);
+        pushSettingsPageForTest(intelligence);
+        const auto descriptions = intelligence->findChildren<QLabel*>(QStringLiteral("plugin-description"));
+        ASSERT_EQ(descriptions.size(), 3);
+        int wrapped = 0;
+        for (const QLabel* description : descriptions) {
+            SCOPED_TRACE(description->text().toStdString());
+            ASSERT_TRUE(description->isVisible());
+            const int needed = description->heightForWidth(description->width());
+            EXPECT_GE(description->height(), needed);
+            const int line = description->fontMetrics().lineSpacing();
+            wrapped += needed > line * 3 / 2 ? 1 : 0;
+            // Nothing below it covers it: the version line starts under it.
+            const auto* version = description->parentWidget()->findChild<QLabel*>(QStringLiteral("plugin-version"));
+            ASSERT_TRUE(version);
+            EXPECT_GE(version->geometry().top(), description->geometry().bottom());
+        }
+        // The narrow window wraps the long descriptions over more than one line.
+        if (size.width() < 400) {
+            EXPECT_GT(wrapped, 0);
+        }
+    }
 }
 
 TEST_F(PluginsPageTest, ThePracticeRowSwitchesBothVariants) {
@@ -211,6 +240,25 @@ TEST_F(AboutPageTest, VersionLinksAndFooter) {
     launcherAnswer = false;
     click(QStringLiteral("about-website"));
     EXPECT_EQ(snackBars(), QStringList{"Cannot open browser"});
+}
+
+TEST_F(AboutPageTest, TheTitleStandsInTheMiddleOfTheBarWideAndNarrow) {
+    for (const QSize size : {QSize(720, 900), QSize(360, 640)}) {
+        SCOPED_TRACE(size.width());
+        show(QStringLiteral("/about"), size);
+        QWidget* page = find(QStringLiteral("about-page"));
+        ASSERT_TRUE(page);
+        auto* bar = page->findChild<QWidget*>(QStringLiteral("app-refresh-app-bar"));
+        auto* title = page->findChild<QLabel*>(QStringLiteral("app-refresh-app-bar-title"));
+        ASSERT_TRUE(bar && title);
+        EXPECT_EQ(title->text(), QStringLiteral("About"));
+        const QRect shown(title->mapTo(bar, QPoint(0, 0)), title->size());
+        const int textWidth = title->fontMetrics().horizontalAdvance(title->text());
+        // The text's own middle, wherever the label puts it in its box.
+        const int textLeft = QStyle::alignedRect(Qt::LeftToRight, title->alignment(), QSize(textWidth, 1),
+                                                 shown).left();
+        EXPECT_NEAR(textLeft + textWidth / 2.0, bar->width() / 2.0, 2.0);
+    }
 }
 
 TEST_F(AboutPageTest, TheUpdateCheckAndTheVersionFollowTheirSources) {

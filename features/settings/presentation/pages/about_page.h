@@ -31,6 +31,7 @@ protected:
     void buildBody(QVBoxLayout* column) override;
     QMargins bodyMargins() const override { return {20, 0, 20, 24}; }
     bool fillsHeight() const override { return true; }
+    bool centresTitle() const override { return true; }
 
 private:
     ProviderContainer& container_;

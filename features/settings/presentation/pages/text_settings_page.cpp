@@ -6,9 +6,9 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/app_typography.h"
 #include "core/widgets/controls/app_adaptive_controls.h"
+#include "core/widgets/controls/app_track_slider.h"
 #include "core/widgets/icons/verdane_glyph_icon.h"
 #include "core/widgets/refresh/refresh_snack_bar.h"
-#include "features/settings/presentation/widgets/click_to_value_slider.h"
 #include "features/settings/presentation/widgets/settings_switch_tile.h"
 
 #include <QHBoxLayout>
@@ -123,7 +123,7 @@ void TextSettingsPage::buildBody(QVBoxLayout* column) {
         percent_->setAlignment(Qt::AlignCenter);
         setAppTextStyle(percent_, AppTextStyle::titleMedium, {.weight = 600});
         sizeColumn->addWidget(percent_);
-        auto* slider = new ClickToValueSlider;
+        auto* slider = new AppTrackSlider;
         slider->setObjectName(QStringLiteral("text-size-slider"));
         slider->setRange(9, 18);
         slider->setSingleStep(1);
@@ -140,11 +140,12 @@ void TextSettingsPage::buildBody(QVBoxLayout* column) {
                            "QSlider::handle:horizontal:disabled, QSlider::sub-page:horizontal:disabled { background: %3; }")
                 .arg(scheme.surfaceContainerHighest.name(), scheme.primary.name(),
                      withAlpha(scheme.onSurface, 0.38).name(QColor::HexArgb)));
+        connect(slider, &QSlider::sliderPressed, this, [this, slider] { drag(slider->value() / 10.0); });
         connect(slider, &QSlider::sliderMoved, this, [this](int value) { drag(value / 10.0); });
         connect(slider, &QSlider::sliderReleased, this, [this, slider] { save({}, slider->value() / 10.0, {}).then([] {}); });
         connect(slider, &QSlider::valueChanged, this, [this, slider](int value) {
-            if (!slider->isSliderDown()) {
-                // Keys and clicks on the track: at once, as a release.
+            if (!slider->isSliderDown() && !slider->held()) {
+                // Keys: at once, as a release.
                 drag(value / 10.0);
                 save({}, value / 10.0, {}).then([] {});
             }

@@ -57,7 +57,8 @@ void SettingsPageFrame::rebuildNow() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     const std::function<QCoro::Task<>()> refresh = refreshAction();
-    column->addWidget(new AppRefreshAppBar({.title = title(), .refresh = refresh, .refreshTooltip = refreshTooltip()}));
+    column->addWidget(new AppRefreshAppBar(
+        {.title = title(), .refresh = refresh, .refreshTooltip = refreshTooltip(), .centreTitle = centresTitle()}));
 
     auto* body = new QWidget;
     body->setObjectName(QStringLiteral("settings-page-body"));

@@ -37,6 +37,7 @@ protected:
     // A refresh for the app bar's button and a pull on the column; none by default.
     virtual std::function<QCoro::Task<>()> refreshAction() { return {}; }
     virtual QString refreshTooltip() const { return {}; }
+    virtual bool centresTitle() const { return false; }
     // Builds the first time; call at the end of the page's constructor.
     void buildNow();
     bool event(QEvent* event) override;

@@ -3,7 +3,7 @@
 #include "core/localization/app_inline_text.h"
 #include "core/theme/app_theme.h"
 #include "features/tavix/domain/tavix_json_readers.h"
-#include "features/tavix/presentation/widgets/tavix_track_slider.h"
+#include "core/widgets/controls/app_track_slider.h"
 #include "features/tavix/presentation/widgets/tavix_ui.h"
 
 #include <QHBoxLayout>
@@ -269,7 +269,7 @@ TavixNumberField::TavixNumberField(TavixFormField field, QString text, bool enab
         }
     });
     if (low_ && high_ && *high_ > *low_ && *high_ - *low_ <= 1000 && std::fabs(*low_) < 1e12 && std::fabs(*high_) < 1e12) {
-        slider_ = new TavixTrackSlider(this);
+        slider_ = new AppTrackSlider(this);
         slider_->setObjectName(QStringLiteral("tavix-number-slider"));
         const bool integer = field_.type == tavix_field_type::integer;
         slider_->setRange(0, integer ? int(std::llround(*high_ - *low_)) : kTavixDecimalSteps);
@@ -352,7 +352,7 @@ TavixIntegerSliderField::TavixIntegerSliderField(TavixIntegerRange range, QStrin
         top->addWidget(clear_);
     }
     layout->addLayout(top);
-    slider_ = new TavixTrackSlider(this);
+    slider_ = new AppTrackSlider(this);
     slider_->setObjectName(QStringLiteral("tavix-integer-slider"));
     slider_->setRange(0, range.count > 1 ? range.count - 1 : 2);
     slider_->setPageStep(1);

@@ -23,6 +23,11 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <coroutine>
+#include <optional>
+#include <utility>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace verdane::test {
@@ -34,8 +39,51 @@ const QString kLoadFailed = QStringLiteral("暂时无法加载，请重试");
 const QString kUpdates = QStringLiteral("有更新，点击刷新");
 const QString kRefreshFailed = QStringLiteral("刷新未完成，点击重试");
 
+// Keeps the page reads of one kind from going out until the test releases
+// them, so that a test can look at the list while a read is under way.
+class ReadGate {
+public:
+    // The first `passing` reads of that kind still go through (a stored page is
+    // read back through the same loader before the live read).
+    void hold(QString kind, int passing = 0) {
+        held_ = std::move(kind);
+        passing_ = passing;
+    }
+    bool holds(const QString& kind) {
+        if (!held_ || *held_ != kind) {
+            return false;
+        }
+        return passing_-- <= 0;
+    }
+    int waiting() const { return int(waiting_.size()); }
+    // Lets the held reads go out, in the order they came; later reads pass.
+    void release() {
+        held_.reset();
+        for (std::coroutine_handle<> read : std::exchange(waiting_, {})) {
+            read.resume();
+        }
+    }
+
+    struct Passage {
+        ReadGate* gate;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> read) { gate->waiting_.push_back(read); }
+        void await_resume() const noexcept {}
+    };
+    Passage passage() { return Passage{this}; }
+
+private:
+    std::optional<QString> held_;
+    int passing_ = 0;
+    std::vector<std::coroutine_handle<>> waiting_;
+};
+
 // Counts each page whose answer came (`answered`), so that a test can wait for a late one.
-QCoro::Task<AppListPage<Json>> loadItems(UserApi api, QString kind, int page, int* answered) {
+QCoro::Task<AppListPage<Json>> loadItems(UserApi api, QString kind, int page, int* answered, ReadGate* gate) {
+    if (gate->holds(kind)) {
+        ReadGate::Passage passage = gate->passage();
+        co_await passage;
+    }
     QueryParameters query;
     query.append({QStringLiteral("page"), QString::number(page)});
     query.append({QStringLiteral("kind"), kind});
@@ -87,12 +135,9 @@ protected:
     static QString itemsPath(int pageNumber, const QString& kind = QStringLiteral("all")) {
         return QStringLiteral("/api/items?page=%1&kind=%2").arg(pageNumber).arg(kind);
     }
-    void answer(int pageNumber, const Json& data, std::optional<int> times = std::nullopt, int delayMs = 0,
+    void answer(int pageNumber, const Json& data, std::optional<int> times = std::nullopt,
                 const QString& kind = QStringLiteral("all")) {
-        service().script({.path = itemsPath(pageNumber, kind),
-                          .times = times,
-                          .envelope = Envelope{.data = data},
-                          .delayMs = delayMs});
+        service().script({.path = itemsPath(pageNumber, kind), .times = times, .envelope = Envelope{.data = data}});
     }
     void fail(int pageNumber, int status, std::optional<int> times = std::nullopt) {
         service().script({.path = itemsPath(pageNumber),
@@ -112,9 +157,8 @@ protected:
         Items::Params p;
         p.query = Json{{"kind", kind.toStdString()}};
         p.cacheNamespace = std::move(cacheNamespace);
-        p.loadPage = [api = UserApi(chain->client, QStringLiteral("u1")), kind, answered = &answeredPages](int n) {
-            return loadItems(api, kind, n, answered);
-        };
+        p.loadPage = [api = UserApi(chain->client, QStringLiteral("u1")), kind, answered = &answeredPages,
+                      gate = &gate](int n) { return loadItems(api, kind, n, answered, gate); };
         p.itemKey = [](const Json& item) { return QString::fromStdString(item.at("id").get<std::string>()); };
         p.itemBuilder = [](QWidget*, const Json& item) { return itemLabel(item); };
         p.emptyView = [] {
@@ -160,6 +204,7 @@ protected:
 
     std::unique_ptr<ServiceChain> chain;
     int answeredPages = 0;
+    ReadGate gate;  // outlives the lists in `root`
     QWidget root;
 };
 
@@ -295,16 +340,18 @@ TEST_F(PagedListTest, AHeadRefreshDeniedEmptiesTheListAndTheBannerRetries) {
 
 TEST_F(PagedListTest, ResultsOfAReplacedQueryAreDropped) {
     // The first query's page arrives late; the second query's at once.
-    answer(1, page({"old"}, true), std::nullopt, 600);
-    answer(1, page({"fresh"}, true), std::nullopt, 0, QStringLiteral("mine"));
+    answer(1, page({"old"}, true));
+    answer(1, page({"fresh"}, true), std::nullopt, QStringLiteral("mine"));
+    gate.hold(QStringLiteral("all"));
     Items* list = show(params());
-    ASSERT_TRUE(spinUntil([&] { return list->loading(); }));
+    ASSERT_TRUE(spinUntil([&] { return list->loading() && gate.waiting() == 1; }));
     // A pull-to-refresh while the page loads does nothing.
     await(list->refresh());
     EXPECT_FALSE(list->updateAvailable());
 
     list->setParams(params(std::nullopt, QStringLiteral("mine")));
     ASSERT_TRUE(spinUntil([&] { return list->complete(); }));
+    gate.release();
     // The first query's late page has come too, and its result has had its turn.
     ASSERT_TRUE(spinUntil([&] { return answeredPages == 2; }));
     runPendingEvents();
@@ -314,7 +361,7 @@ TEST_F(PagedListTest, ResultsOfAReplacedQueryAreDropped) {
 
 TEST_F(PagedListTest, APullAtTheTopRunsTheHeadRefreshWithTheBannerDisabledMeanwhile) {
     answer(1, page({"a", "b"}, true), 1);
-    answer(1, page({"new", "a", "b"}, true), std::nullopt, 400);
+    answer(1, page({"new", "a", "b"}, true));
     int ownerRefreshes = 0;
     auto p = params();
     p.onRefresh = [&ownerRefreshes] {
@@ -324,6 +371,7 @@ TEST_F(PagedListTest, APullAtTheTopRunsTheHeadRefreshWithTheBannerDisabledMeanwh
     Items* list = show(std::move(p));
     ASSERT_TRUE(spinUntil([&] { return list->complete(); }));
     ASSERT_TRUE(settle(list));
+    gate.hold(QStringLiteral("all"));
 
     QWidget* viewport = list->listView()->viewport();
     const QPoint from(viewport->width() / 2, 20);
@@ -339,6 +387,8 @@ TEST_F(PagedListTest, APullAtTheTopRunsTheHeadRefreshWithTheBannerDisabledMeanwh
     EXPECT_FALSE(list->banner()->isEnabled());
     EXPECT_EQ(ownerRefreshes, 1);
 
+    ASSERT_TRUE(spinUntil([&] { return gate.waiting() == 1; }));
+    gate.release();
     ASSERT_TRUE(spinUntil([&] { return list->model()->itemCount() == 3; }));
     ASSERT_TRUE(settle(list));
     EXPECT_EQ(list->model()->keys(), (QStringList{"new", "a", "b"}));
@@ -589,17 +639,16 @@ TEST_F(PagedListCacheTest, TheStoredPageShowsOfflineAndARetryReplacesIt) {
     delete first;
 
     service().reset();
-    service().script({.path = itemsPath(1),
-                      .times = 1,
-                      .status = 503,
-                      .envelope = Envelope{.code = 503, .message = "down"},
-                      .delayMs = 300});
+    service().script(
+        {.path = itemsPath(1), .times = 1, .status = 503, .envelope = Envelope{.code = 503, .message = "down"}});
     answer(1, page({"a", "b", "c"}, true));
+    gate.hold(QStringLiteral("all"), 1);
     Items* second = show(params(QStringLiteral("ledger")));
     // While the fresh read runs, the stored items show without a placeholder under them.
-    ASSERT_TRUE(spinUntil([&] { return second->model()->itemCount() == 2; }));
+    ASSERT_TRUE(spinUntil([&] { return second->model()->itemCount() == 2 && gate.waiting() == 1; }));
     EXPECT_TRUE(second->loading());
     EXPECT_EQ(second->footer()->findChild<QuietReadPlaceholder*>(), nullptr);
+    gate.release();
     ASSERT_TRUE(spinUntil([&] { return second->error() != nullptr; }));
     ASSERT_TRUE(settle(second));
     // The stored copy stays under the retry footer through the transient failure.
@@ -640,13 +689,14 @@ TEST_F(PagedListCacheTest, WithoutANamespaceNothingIsStoredOrReplayed) {
     delete first;
 
     service().reset();
-    service().script(
-        {.path = itemsPath(1), .status = 503, .envelope = Envelope{.code = 503, .message = "down"}, .delayMs = 300});
+    service().script({.path = itemsPath(1), .status = 503, .envelope = Envelope{.code = 503, .message = "down"}});
+    gate.hold(QStringLiteral("all"));
     Items* second = show(params());
     // Nothing stored: the quiet placeholder shows until the read fails.
-    ASSERT_TRUE(spinUntil([&] { return second->loading(); }));
+    ASSERT_TRUE(spinUntil([&] { return second->loading() && gate.waiting() == 1; }));
     auto* placeholder = second->footer()->findChild<QuietReadPlaceholder*>();
     ASSERT_NE(placeholder, nullptr);
+    gate.release();
     ASSERT_TRUE(spinUntil([&] { return second->error() != nullptr; }));
     ASSERT_TRUE(settle(second));
     EXPECT_EQ(second->model()->itemCount(), 0);

@@ -6,12 +6,16 @@
 
 namespace verdane {
 
-class TavixTrackSlider : public QSlider {
+class AppTrackSlider : public QSlider {
     Q_OBJECT
 public:
-    explicit TavixTrackSlider(QWidget* parent = nullptr);
+    explicit AppTrackSlider(QWidget* parent = nullptr);
     // The value whose thumb position is nearest to `point`.
     int valueAt(QPoint point) const;
+    // From a press to its release: the value follows the pointer. The press
+    // moves the value before sliderPressed, so listeners that act on changes
+    // from keys at once can tell those apart from the pointer's.
+    bool held() const { return held_; }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -19,7 +23,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    bool tracking_ = false;
+    bool held_ = false;
 };
 
 }  // namespace verdane

@@ -1,4 +1,4 @@
-#include "features/tavix/presentation/widgets/tavix_track_slider.h"
+#include "core/widgets/controls/app_track_slider.h"
 
 #include <QMouseEvent>
 #include <QStyle>
@@ -8,9 +8,9 @@
 
 namespace verdane {
 
-TavixTrackSlider::TavixTrackSlider(QWidget* parent) : QSlider(Qt::Horizontal, parent) {}
+AppTrackSlider::AppTrackSlider(QWidget* parent) : QSlider(Qt::Horizontal, parent) {}
 
-int TavixTrackSlider::valueAt(QPoint point) const {
+int AppTrackSlider::valueAt(QPoint point) const {
     QStyleOptionSlider option;
     initStyleOption(&option);
     const QRect groove = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, this);
@@ -22,20 +22,20 @@ int TavixTrackSlider::valueAt(QPoint point) const {
                                            std::max(span, 1), option.upsideDown);
 }
 
-void TavixTrackSlider::mousePressEvent(QMouseEvent* event) {
+void AppTrackSlider::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) {
         QSlider::mousePressEvent(event);
         return;
     }
-    tracking_ = true;
+    held_ = true;
     // Moved before it counts as pressed, so that listeners of sliderPressed read the value under the press.
     setSliderPosition(valueAt(event->position().toPoint()));
     setSliderDown(true);
     event->accept();
 }
 
-void TavixTrackSlider::mouseMoveEvent(QMouseEvent* event) {
-    if (!tracking_) {
+void AppTrackSlider::mouseMoveEvent(QMouseEvent* event) {
+    if (!held_) {
         QSlider::mouseMoveEvent(event);
         return;
     }
@@ -43,12 +43,12 @@ void TavixTrackSlider::mouseMoveEvent(QMouseEvent* event) {
     event->accept();
 }
 
-void TavixTrackSlider::mouseReleaseEvent(QMouseEvent* event) {
-    if (!tracking_ || event->button() != Qt::LeftButton) {
+void AppTrackSlider::mouseReleaseEvent(QMouseEvent* event) {
+    if (!held_ || event->button() != Qt::LeftButton) {
         QSlider::mouseReleaseEvent(event);
         return;
     }
-    tracking_ = false;
+    held_ = false;
     setSliderDown(false);
     event->accept();
 }
