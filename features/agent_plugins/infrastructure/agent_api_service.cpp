@@ -9,8 +9,8 @@
 #include "core/utils/timer_wait.h"
 #include "features/agent_center/domain/entities/ai_json_readers.h"
 #include "features/agent_center/infrastructure/ai_agent_api_service.h"
-#include "features/agent_center/infrastructure/ai_event_stream.h"
-#include "features/agent_center/infrastructure/ai_pending_scenario_request_store.h"
+#include "core/network/ai_stream/ai_event_stream.h"
+#include "features/agent_plugins/infrastructure/ai_pending_scenario_request_store.h"
 #include "features/agent_plugins/infrastructure/agent_sse_decoder.h"
 
 #include <QUuid>

@@ -7,7 +7,7 @@
 // kept for the user's review after a final refusal.
 #include "core/json/json.h"
 #include "core/network/http/cancel_token.h"
-#include "features/agent_center/domain/entities/ai_stream_event.h"
+#include "core/network/ai_stream/ai_stream_event.h"
 #include "features/inspirations/domain/inspiration_analysis_cancel.h"
 #include "features/inspirations/domain/inspiration_entities.h"
 #include "features/inspirations/domain/inspiration_write_rules.h"
