@@ -6,7 +6,7 @@
 #include "core/error/data_format_exception.h"
 #include "core/network/api/api_path_segment.h"
 #include "core/network/api/user_api.h"
-#include "features/agent_center/infrastructure/ai_agent_api_service.h"
+#include "features/agent_center/domain/ai_invocations.h"
 #include "core/network/ai_stream/ai_event_stream.h"
 #include "core/network/api/pending_operation_store.h"
 
