@@ -9,7 +9,7 @@
 // time the UI thread went without running its 1 ms timer (goal: at most 16 ms).
 #include "bench/bench_signed_in_app.h"
 #include "features/agent_center/infrastructure/ai_agent_api_service.h"
-#include "features/agent_center/infrastructure/ai_event_stream.h"
+#include "core/network/ai_stream/ai_event_stream.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

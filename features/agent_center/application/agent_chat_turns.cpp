@@ -8,9 +8,9 @@
 #include "features/agent_center/application/agent_chat_page_state.h"
 #include "features/agent_center/application/ai_agent_providers.h"
 #include "features/agent_center/application/ai_profile_hooks.h"
-#include "features/agent_center/domain/entities/ai_stream_event.h"
+#include "core/network/ai_stream/ai_stream_event.h"
 #include "features/agent_center/infrastructure/ai_agent_api_service.h"
-#include "features/agent_center/infrastructure/ai_event_stream.h"
+#include "core/network/ai_stream/ai_event_stream.h"
 #include "features/agent_center/infrastructure/ai_pending_request_store.h"
 
 #include <QUuid>

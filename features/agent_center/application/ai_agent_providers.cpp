@@ -89,6 +89,16 @@ const Provider<AiAgentApiService> aiAgentApiServiceProvider{
                                                    userId);
     }};
 
+const Provider<AiInvocations> aiInvocationsProvider{
+    "aiInvocationsProvider",
+    [](Ref& ref) -> std::shared_ptr<AiInvocations> { return ref.watch(aiAgentApiServiceProvider); }};
+
+std::shared_ptr<AiInvocations> makeAiInvocations(std::shared_ptr<ApiClient> client,
+                                                 std::shared_ptr<DiagnosticStore> diagnostics,
+                                                 std::optional<QString> expectedUserId) {
+    return std::make_shared<AiAgentApiService>(std::move(client), std::move(diagnostics), std::move(expectedUserId));
+}
+
 const Provider<CacheFirstHandle<AiAgentList>> aiAgentsProvider{
     "aiAgentsProvider",
     [](Ref& ref) {

@@ -16,10 +16,16 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
+#include <optional>
+
 namespace verdane {
 
 class AiAgentApiService;
+class AiInvocations;
 class AiPendingRequestStore;
+class ApiClient;
+class DiagnosticStore;
 
 using AiAgentList = QList<AiAgent>;
 using AiConversationPage = AiPage<AiConversationSummary>;
@@ -29,6 +35,13 @@ template <typename T>
 using AiDerivedValue = StateController<AsyncValue<T>>;
 
 extern const Provider<AiAgentApiService> aiAgentApiServiceProvider;
+// The same service, for the features that settle or stream their own paid requests.
+extern const Provider<AiInvocations> aiInvocationsProvider;
+// An agent service of its own for a feature's service that is made outside the
+// container; without `expectedUserId` its calls are bound to no account.
+std::shared_ptr<AiInvocations> makeAiInvocations(std::shared_ptr<ApiClient> client,
+                                                 std::shared_ptr<DiagnosticStore> diagnostics,
+                                                 std::optional<QString> expectedUserId);
 extern const Provider<CacheFirstHandle<AiAgentList>> aiAgentsProvider;
 // The catalogue's agent of the code, else the service's answer for it (course agents too).
 extern const ResettableProviderFamily<AiDerivedValue<AiAgent>, QString> aiAgentProvider;

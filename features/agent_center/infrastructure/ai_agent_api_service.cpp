@@ -6,8 +6,8 @@
 #include "core/network/api/api_path_segment.h"
 #include "core/network/api/request_extra.h"
 #include "features/agent_center/domain/entities/ai_json_readers.h"
-#include "features/agent_center/infrastructure/ai_event_stream.h"
-#include "features/agent_center/infrastructure/ai_stream_failure.h"
+#include "core/network/ai_stream/ai_event_stream.h"
+#include "core/network/ai_stream/ai_stream_failure.h"
 
 #include <algorithm>
 

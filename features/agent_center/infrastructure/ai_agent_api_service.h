@@ -5,6 +5,7 @@
 // It checks the envelope itself; GETs go through ApiClient's read path (a
 // recorded answer inside a cache-first read), writes through its write calls.
 #include "core/json/json.h"
+#include "features/agent_center/domain/ai_invocations.h"
 #include "features/agent_center/domain/entities/ai_agent_entities.h"
 
 #include <QCoroTask>
@@ -21,7 +22,7 @@ class ApiClient;
 class DiagnosticStore;
 struct HttpOptions;
 
-class AiAgentApiService {
+class AiAgentApiService : public AiInvocations {
 public:
     // Without `expectedUserId` the calls are bound to no account.
     AiAgentApiService(std::shared_ptr<ApiClient> client, std::shared_ptr<DiagnosticStore> diagnostics,
@@ -44,8 +45,8 @@ public:
                                                           std::optional<bool> archived) const;
     QCoro::Task<> deleteConversation(QString conversationId) const;
     QCoro::Task<AiInvocation> getInvocation(QString invocationId) const;
-    QCoro::Task<AiInvocation> getInvocationByRequestId(QString requestId) const;
-    QCoro::Task<AiInvocationResult> getInvocationResultByRequestId(QString requestId) const;
+    QCoro::Task<AiInvocation> getInvocationByRequestId(QString requestId) const override;
+    QCoro::Task<AiInvocationResult> getInvocationResultByRequestId(QString requestId) const override;
     QCoro::Task<AiBalanceOverview> getBillingOverview() const;
     // Every parameter is sent; one without a value as its bare name.
     QCoro::Task<Json> contextOptions(QString agentCode, QString module, std::optional<QString> cursor,
@@ -60,7 +61,8 @@ public:
                                               QString requestId) const;
     std::shared_ptr<AiEventStream> streamCourseChat(qint64 agentId, double maximumAcceptedCharge, QString quoteId,
                                                     QString requestId) const;
-    std::shared_ptr<AiEventStream> streamInspiration(QString inspirationId, QString requestId, qint64 version) const;
+    std::shared_ptr<AiEventStream> streamInspiration(QString inspirationId, QString requestId,
+                                                     qint64 version) const override;
 
 private:
     HttpOptions ownedOptions() const;

@@ -8,9 +8,10 @@
 #include "core/network/api/request_extra.h"
 #include "core/utils/timer_wait.h"
 #include "features/agent_center/domain/entities/ai_json_readers.h"
-#include "features/agent_center/infrastructure/ai_agent_api_service.h"
-#include "features/agent_center/infrastructure/ai_event_stream.h"
-#include "features/agent_center/infrastructure/ai_pending_scenario_request_store.h"
+#include "features/agent_center/application/ai_agent_providers.h"
+#include "features/agent_center/domain/ai_invocations.h"
+#include "core/network/ai_stream/ai_event_stream.h"
+#include "features/agent_plugins/infrastructure/ai_pending_scenario_request_store.h"
 #include "features/agent_plugins/infrastructure/agent_sse_decoder.h"
 
 #include <QUuid>
@@ -71,7 +72,7 @@ AgentApiService::AgentApiService(std::shared_ptr<ApiClient> client, std::shared_
       storage_(std::move(storage)),
       userId_(userId.isEmpty() || userId == QLatin1String("guest") ? std::nullopt : std::optional(userId)),
       timers_(std::move(timers)),
-      agents_(std::make_shared<AiAgentApiService>(client_, nullptr, userId_)) {}
+      agents_(makeAiInvocations(client_, nullptr, userId_)) {}
 
 AiPendingScenarioRequestStore AgentApiService::scenarioRequestStore() const {
     return AiPendingScenarioRequestStore(storage_, userId_, client_->httpClient()->options().baseUrl);

@@ -19,7 +19,7 @@
 namespace verdane {
 
 class AgentSseDecoder;
-class AiAgentApiService;
+class AiInvocations;
 class AiPendingScenarioRequestStore;
 class ApiClient;
 class AppDatabase;
@@ -73,7 +73,7 @@ private:
     std::shared_ptr<StorageService> storage_;
     std::optional<QString> userId_;
     std::shared_ptr<OneShotTimers> timers_;
-    std::shared_ptr<AiAgentApiService> agents_;
+    std::shared_ptr<AiInvocations> agents_;
 };
 
 // The text scenario's stream: recovery first when a record is open, then the

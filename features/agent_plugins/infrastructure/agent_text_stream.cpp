@@ -2,8 +2,8 @@
 #include "core/error/platform_errors.h"
 #include "core/network/api/api_client.h"
 #include "core/network/api/request_extra.h"
-#include "features/agent_center/infrastructure/ai_event_stream.h"
-#include "features/agent_center/infrastructure/ai_pending_scenario_request_store.h"
+#include "core/network/ai_stream/ai_event_stream.h"
+#include "features/agent_plugins/infrastructure/ai_pending_scenario_request_store.h"
 #include "features/agent_plugins/infrastructure/agent_api_service.h"
 #include "features/agent_plugins/infrastructure/agent_sse_decoder.h"
 

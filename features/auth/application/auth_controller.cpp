@@ -6,7 +6,7 @@
 #include "core/network/interceptors/auth_session_problem.h"
 #include "features/auth/domain/test_account_policy.h"
 #include "features/auth/infrastructure/auth_api_service.h"
-#include "features/auth/infrastructure/invitation_code_check.h"
+#include "core/network/api/invitation_code_check.h"
 
 #include <stdexcept>
 

@@ -7,7 +7,7 @@
 #include "features/auth/application/auth_controller.h"
 #include "features/auth/infrastructure/auth_api_service.h"
 #include "features/auth/infrastructure/auth_device_sessions_api.h"
-#include "features/auth/infrastructure/invitation_code_check.h"
+#include "core/network/api/invitation_code_check.h"
 
 namespace verdane {
 

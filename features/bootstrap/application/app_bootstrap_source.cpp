@@ -4,17 +4,8 @@
 #include "features/bootstrap/infrastructure/app_bootstrap_api_service.h"
 #include "features/updates/application/update_providers.h"
 #include "features/updates/application/website_updates_allowed.h"
-#include "features/updates/infrastructure/update_service.h"
 
 namespace verdane {
-namespace {
-
-bool isWebsitePlatform(const QString& platform) {
-    return platform == QLatin1String("ANDROID") || platform == QLatin1String("WINDOWS") ||
-           platform == QLatin1String("MACOS");
-}
-
-}  // namespace
 
 AppBootstrapSource::AppBootstrapSource(std::shared_ptr<AppBootstrapApiService> api,
                                        std::shared_ptr<WebsiteUpdatesAllowed> allowance,
@@ -36,19 +27,9 @@ QCoro::Task<bool> AppBootstrapSource::websiteUpdatesAllowed() {
 }
 
 QCoro::Task<std::optional<WebsiteUpdateOffer>> AppBootstrapSource::websiteUpdate() {
-    const std::shared_ptr<UpdateService> updates = updates_;
-    auto reading = updates->native().host();
-    const UpdateHost host = co_await std::move(reading);
-    if (!isWebsitePlatform(host.platform) || !host.websiteBuild()) {
-        co_return std::nullopt;
-    }
-    auto fetching = updates->manifest(std::make_shared<UpdateCancellation>());
-    const UpdateManifest manifest = co_await std::move(fetching);
-    const std::optional<UpdateArtifact> artifact = manifest.forHost(host);
-    if (!artifact) {
-        co_return std::nullopt;
-    }
-    co_return WebsiteUpdateOffer{host, *artifact};
+    auto checking = websiteUpdateOffer(updates_);
+    std::optional<WebsiteUpdateOffer> offer = co_await std::move(checking);
+    co_return offer;
 }
 
 const Provider<AppBootstrapSource> appBootstrapSourceProvider{

@@ -5,8 +5,7 @@
 #include "core/di/provider.h"
 #include "features/bootstrap/domain/app_bootstrap_data.h"
 #include "features/bootstrap/domain/app_runtime_info.h"
-#include "features/updates/domain/update_artifact.h"
-#include "features/updates/domain/update_host.h"
+#include "features/updates/application/website_update_offer.h"
 
 #include <QCoroTask>
 
@@ -18,11 +17,6 @@ namespace verdane {
 class AppBootstrapApiService;
 class UpdateService;
 class WebsiteUpdatesAllowed;
-
-struct WebsiteUpdateOffer {
-    UpdateHost host;
-    UpdateArtifact artifact;
-};
 
 class AppBootstrapSource {
 public:

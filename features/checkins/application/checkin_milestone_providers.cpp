@@ -3,7 +3,7 @@
 #include "core/di/guard.h"
 #include "features/auth/application/auth_providers.h"
 #include "features/profile/application/profile_providers.h"
-#include "features/profile/infrastructure/user_api_service.h"
+#include "features/profile/domain/user_profile_reader.h"
 #include "core/network/api/api_client_providers.h"
 #include "features/checkins/infrastructure/checkin_history_reader.h"
 
@@ -22,7 +22,7 @@ QCoro::Task<> publishMilestoneRead(std::shared_ptr<TavixLiveRead<T>> read, QCoro
     }
 }
 
-QCoro::Task<QString> loadShareUsername(std::shared_ptr<UserApiService> api, QString userId) {
+QCoro::Task<QString> loadShareUsername(std::shared_ptr<UserProfileReader> api, QString userId) {
     auto request = api->getUserInfo();
     const ApiResponse<UserProfile> answer = co_await std::move(request);
     if (answer.code != 200 || !answer.data || answer.data->userId != userId) {
@@ -106,7 +106,7 @@ const Provider<TavixLiveRead<QString>> checkinShareUsernameProvider{
     "checkinShareUsernameProvider",
     [](Ref& ref) {
         const QString userId = *ref.watch(currentUserIdProvider);
-        const std::shared_ptr<UserApiService> api = ref.watch(userApiServiceProvider);
+        const std::shared_ptr<UserProfileReader> api = ref.watch(userProfileReaderProvider);
         auto read = std::make_shared<TavixLiveRead<QString>>();
         auto stopped = std::make_shared<bool>(false);
         publishMilestoneRead(read, loadShareUsername(api, userId), stopped).then([] {});

@@ -6,7 +6,7 @@
 #include "features/coffee/domain/coffee_rules.h"
 #include "features/coffee/infrastructure/coffee_repository.h"
 #include "features/offline_records/application/offline_providers.h"
-#include "features/offline_records/infrastructure/offline_record_drafts.h"
+#include "features/offline_records/domain/offline_record_owners.h"
 #include "features/verdane/application/verdane_providers.h"
 #include "features/verdane/domain/repositories/action_repository.h"
 
@@ -46,7 +46,7 @@ void validateCoffeeSelection(const std::optional<QStringList>& selection) {
 }
 
 QCoro::Task<int> countUnsyncedCoffeeActions(ProviderContainer& container, std::optional<QStringList> selection) {
-    const std::shared_ptr<OfflineRecordDrafts> drafts = container.read(offlineDraftsProvider);
+    const std::shared_ptr<OfflineRecordOwners> drafts = container.read(offlineRecordOwnersProvider);
     if (!drafts) {
         co_return 0;
     }

@@ -4,8 +4,8 @@
 #include "core/network/api/request_extra.h"
 #include "core/network/api/user_api.h"
 #include "core/network/http/http_client.h"
-#include "features/agent_center/infrastructure/ai_event_stream.h"
-#include "features/agent_center/infrastructure/ai_sse_decoder.h"
+#include "core/network/ai_stream/ai_event_stream.h"
+#include "core/network/ai_stream/ai_sse_decoder.h"
 #include "features/coffee/infrastructure/coffee_repository.h"
 
 namespace verdane {

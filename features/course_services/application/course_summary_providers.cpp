@@ -8,7 +8,7 @@
 #include "features/course_services/domain/course_summary_rules.h"
 #include "features/course_services/infrastructure/course_summary_image_store.h"
 #include "features/courses/application/courses_providers.h"
-#include "features/courses/infrastructure/courses_repository.h"
+#include "features/courses/domain/course_paged_lists.h"
 
 #include <QDir>
 
@@ -30,7 +30,7 @@ QCoro::Task<Json> readCourseSummary(std::shared_ptr<CourseServiceRepository> rep
 
 // Every page of "/course-summaries" through the courses repository's walk,
 // the published ones kept in the service's order.
-QCoro::Task<std::vector<Json>> readCourseSummaries(std::shared_ptr<CoursesRepository> courses) {
+QCoro::Task<std::vector<Json>> readCourseSummaries(std::shared_ptr<CoursePagedLists> courses) {
     if (!courses) {
         throw UserApiException(QStringLiteral("请先登录"));
     }
@@ -53,7 +53,7 @@ const Provider<CourseSummariesRead> courseSummariesProvider{
     "courseSummariesProvider",
     [](Ref& ref) {
         const std::shared_ptr<CourseServiceRepository> repository = ref.watch(courseServiceRepositoryProvider);
-        const std::shared_ptr<CoursesRepository> courses = ref.watch(coursesRepositoryProvider);
+        const std::shared_ptr<CoursePagedLists> courses = ref.watch(coursePagedListsProvider);
         const QString baseUrl = courseSummaryBaseUrl(ref);
         const QString userId = repository->api().userId();
         const std::shared_ptr<AppDatabase> database = ref.read(databaseProvider);

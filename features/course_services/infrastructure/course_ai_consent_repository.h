@@ -6,7 +6,7 @@
 #include "core/database/account_document_store.h"
 #include "core/network/api/user_api.h"
 #include "features/course_services/domain/course_ai_consent.h"
-#include "features/offline_records/infrastructure/pending_operation_store.h"
+#include "core/network/api/pending_operation_store.h"
 
 #include <QCoroTask>
 

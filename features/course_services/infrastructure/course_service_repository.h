@@ -8,7 +8,7 @@
 #include "core/database/account_document_store.h"
 #include "core/json/json.h"
 #include "core/network/api/user_api.h"
-#include "features/offline_records/infrastructure/pending_operation_store.h"
+#include "core/network/api/pending_operation_store.h"
 
 #include <QCoroTask>
 

@@ -74,6 +74,10 @@ const Provider<CoursesRepository> coursesRepositoryProvider{
         return std::make_shared<CoursesRepository>(UserApi(client->httpClient(), userId), userId, std::move(store));
     }};
 
+const Provider<CoursePagedLists> coursePagedListsProvider{
+    "coursePagedListsProvider",
+    [](Ref& ref) -> std::shared_ptr<CoursePagedLists> { return ref.watch(coursesRepositoryProvider); }};
+
 const Provider<CourseRead> myCoursesProvider{"myCoursesProvider", [](Ref& ref) {
     return courseCacheFirst(ref, QStringLiteral("courses"), [](const CoursesRepository& r) { return r.courses(); });
 }};

@@ -17,6 +17,7 @@
 
 namespace verdane {
 
+class CoursePagedLists;
 class CoursesRepository;
 
 using CourseRead = CacheFirstHandle<Json>;
@@ -59,6 +60,8 @@ QString familyKeyText(const CourseComparisonKey& key);
 
 // Null while nobody is signed in; rebuilt for another user or server.
 extern const Provider<CoursesRepository> coursesRepositoryProvider;
+// The same repository for the features that walk a paged list of the programme.
+extern const Provider<CoursePagedLists> coursePagedListsProvider;
 
 extern const Provider<CourseRead> myCoursesProvider;
 extern const Provider<CourseRead> currentCourseTermsProvider;

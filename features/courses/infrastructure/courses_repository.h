@@ -6,6 +6,7 @@
 // journaled before it is sent and resent unchanged until the service answers.
 #include "core/json/json.h"
 #include "core/network/api/user_api.h"
+#include "features/courses/domain/course_paged_lists.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -21,7 +22,7 @@ inline const QString kCourseCache = QStringLiteral("course_cache");
 inline const QString kCoursePendingSubmissions = QStringLiteral("course_pending_submissions");
 inline const QString kCourseAssignmentDrafts = QStringLiteral("course_assignment_drafts");
 
-class CoursesRepository {
+class CoursesRepository : public CoursePagedLists {
 public:
     // `store` is owned by [API base, user]; `userId` is the account it acts for.
     CoursesRepository(UserApi api, QString userId, std::shared_ptr<AccountDocumentStore> store);
@@ -50,7 +51,7 @@ public:
 
     // Every item of a paged list, pages of 100 checked one after another while
     // the next few are read; every page read is kept in the course cache.
-    QCoro::Task<Json> allPages(QString path, QString idMember, Json query = Json::object()) const;
+    QCoro::Task<Json> allPages(QString path, QString idMember, Json query = Json::object()) const override;
 
     // Sends one submission through the journal and gives the created submission.
     QCoro::Task<Json> submit(qint64 courseId, qint64 assignmentId, qint64 termId, Json body, Json formSchema) const;

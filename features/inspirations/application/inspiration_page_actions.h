@@ -4,7 +4,7 @@
 // repository in the values of the domain, so that views never reach the
 // repository, the journal or the database themselves.
 #include "core/json/json.h"
-#include "features/agent_center/domain/entities/ai_stream_event.h"
+#include "core/network/ai_stream/ai_stream_event.h"
 #include "features/inspirations/domain/inspiration_draft.h"
 #include "features/inspirations/domain/inspiration_entities.h"
 

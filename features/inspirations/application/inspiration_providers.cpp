@@ -14,7 +14,7 @@ const Provider<InspirationRepository> inspirationRepositoryProvider{
         const QString userId = *ref.watch(currentUserIdProvider);
         auto client = ref.watch(apiClientProvider)->httpClient();
         auto database = ref.watch(databaseProvider);
-        auto agents = ref.watch(aiAgentApiServiceProvider);
+        auto agents = ref.watch(aiInvocationsProvider);
         if (userId.isEmpty() || userId == QLatin1String("guest")) {
             return nullptr;
         }

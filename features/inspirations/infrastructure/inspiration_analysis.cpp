@@ -6,9 +6,9 @@
 #include "core/error/data_format_exception.h"
 #include "core/network/api/api_path_segment.h"
 #include "core/network/api/user_api.h"
-#include "features/agent_center/infrastructure/ai_agent_api_service.h"
-#include "features/agent_center/infrastructure/ai_event_stream.h"
-#include "features/offline_records/infrastructure/pending_operation_store.h"
+#include "features/agent_center/domain/ai_invocations.h"
+#include "core/network/ai_stream/ai_event_stream.h"
+#include "core/network/api/pending_operation_store.h"
 
 #include <QSet>
 

@@ -5,7 +5,7 @@
 #include "core/error/data_format_exception.h"
 #include "core/network/api/api_path_segment.h"
 #include "core/network/api/user_api.h"
-#include "features/offline_records/infrastructure/pending_operation_store.h"
+#include "core/network/api/pending_operation_store.h"
 
 #include <QDateTime>
 

@@ -5,7 +5,7 @@
 #include "core/network/api/api_path_segment.h"
 #include "core/network/api/user_api.h"
 #include "core/network/http/http_client.h"
-#include "features/offline_records/infrastructure/pending_operation_store.h"
+#include "core/network/api/pending_operation_store.h"
 
 namespace verdane {
 namespace {
@@ -48,7 +48,7 @@ Json checkedPage(const Json& data) {
 
 InspirationRepository::InspirationRepository(std::shared_ptr<UserApi> api,
                                              std::shared_ptr<AccountDocumentStore> documents,
-                                             std::shared_ptr<AiAgentApiService> agents)
+                                             std::shared_ptr<AiInvocations> agents)
     : api_(std::move(api)),
       documents_(std::move(documents)),
       agents_(std::move(agents)),
@@ -60,7 +60,7 @@ QString InspirationRepository::ownerKey(const QString& baseUrl, const QString& u
 
 std::shared_ptr<InspirationRepository> InspirationRepository::make(std::shared_ptr<HttpClient> client, QString userId,
                                                                    std::shared_ptr<AppDatabase> database,
-                                                                   std::shared_ptr<AiAgentApiService> agents) {
+                                                                   std::shared_ptr<AiInvocations> agents) {
     auto documents =
         std::make_shared<AccountDocumentStore>(std::move(database), ownerKey(client->options().baseUrl, userId));
     return std::make_shared<InspirationRepository>(std::make_shared<UserApi>(std::move(client), std::move(userId)),

@@ -7,7 +7,7 @@
 // kept for the user's review after a final refusal.
 #include "core/json/json.h"
 #include "core/network/http/cancel_token.h"
-#include "features/agent_center/domain/entities/ai_stream_event.h"
+#include "core/network/ai_stream/ai_stream_event.h"
 #include "features/inspirations/domain/inspiration_analysis_cancel.h"
 #include "features/inspirations/domain/inspiration_entities.h"
 #include "features/inspirations/domain/inspiration_write_rules.h"
@@ -25,7 +25,7 @@ namespace verdane {
 
 class AccountDocumentStore;
 class AccountDocumentTransaction;
-class AiAgentApiService;
+class AiInvocations;
 class AppDatabase;
 class HttpClient;
 class PendingOperationStore;
@@ -69,11 +69,11 @@ struct DraftDelivered {
 class InspirationRepository : public std::enable_shared_from_this<InspirationRepository> {
 public:
     InspirationRepository(std::shared_ptr<UserApi> api, std::shared_ptr<AccountDocumentStore> documents,
-                          std::shared_ptr<AiAgentApiService> agents);
+                          std::shared_ptr<AiInvocations> agents);
     // The repository of `userId` on the client's server over the app database.
     static std::shared_ptr<InspirationRepository> make(std::shared_ptr<HttpClient> client, QString userId,
                                                        std::shared_ptr<AppDatabase> database,
-                                                       std::shared_ptr<AiAgentApiService> agents);
+                                                       std::shared_ptr<AiInvocations> agents);
     static QString ownerKey(const QString& baseUrl, const QString& userId);
 
     const std::shared_ptr<UserApi>& api() const { return api_; }
@@ -157,7 +157,7 @@ private:
 
     std::shared_ptr<UserApi> api_;
     std::shared_ptr<AccountDocumentStore> documents_;
-    std::shared_ptr<AiAgentApiService> agents_;
+    std::shared_ptr<AiInvocations> agents_;
     std::shared_ptr<PendingOperationStore> journal_;
 };
 

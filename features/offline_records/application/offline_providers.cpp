@@ -57,6 +57,10 @@ const Provider<OfflineRecordDrafts> offlineDraftsProvider{"offlineDraftsProvider
                                                               return ref.read(offlineAccountStoresProvider)->drafts();
                                                           }};
 
+const Provider<OfflineRecordOwners> offlineRecordOwnersProvider{
+    "offlineRecordOwnersProvider",
+    [](Ref& ref) -> std::shared_ptr<OfflineRecordOwners> { return ref.watch(offlineDraftsProvider); }};
+
 const Provider<OfflineOperationsFeed> offlineOperationsProvider{
     "offlineOperationsProvider", [](Ref& ref) {
         ref.watch(offlineQueueStoreProvider);

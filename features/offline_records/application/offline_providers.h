@@ -10,6 +10,7 @@ class OfflineAccountStores;
 class OfflineOperationsFeed;
 class OfflineQueueStore;
 class OfflineRecordDrafts;
+class OfflineRecordOwners;
 class OfflineSyncEngine;
 
 // The set of the account currently served; internal to these providers.
@@ -18,6 +19,8 @@ extern const Provider<OfflineAccountStores> offlineAccountStoresProvider;
 extern const Provider<OfflineQueueStore> offlineQueueStoreProvider;
 extern const Provider<AccountDocumentStore> accountDocumentStoreProvider;
 extern const Provider<OfflineRecordDrafts> offlineDraftsProvider;
+// The same drafts, for the features that only ask who owns a record.
+extern const Provider<OfflineRecordOwners> offlineRecordOwnersProvider;
 // The ordered list of queued operations; one empty list without a store.
 extern const Provider<OfflineOperationsFeed> offlineOperationsProvider;
 extern const Provider<OfflineSyncEngine> offlineSyncEngineProvider;

@@ -6,6 +6,7 @@
 // A record the service refused for good (BLOCKED) may be edited or discarded
 // even when it was sent: the edit queues it anew.
 #include "features/goals/domain/entities/goal_entities.h"
+#include "features/offline_records/domain/offline_record_owners.h"
 #include "features/offline_records/infrastructure/offline_queue_store.h"
 #include "features/verdane/domain/entities/verdane_requests.h"
 
@@ -17,7 +18,7 @@
 
 namespace verdane {
 
-class OfflineRecordDrafts {
+class OfflineRecordDrafts : public OfflineRecordOwners {
 public:
     explicit OfflineRecordDrafts(std::shared_ptr<OfflineQueueStore> store);
 
@@ -31,8 +32,7 @@ public:
     QCoro::Task<Goal> createGoal(CreateGoalRequest request, bool requireExisting = false);
     QCoro::Task<Goal> updateGoal(UpdateGoalRequest request);
 
-    // The queued operation that holds the record, or none (a server record).
-    QCoro::Task<std::optional<OfflineOperation>> ownerOf(QString recordId);
+    QCoro::Task<std::optional<OfflineOperation>> ownerOf(QString recordId) override;
     // The owner when it may be edited here; refuses a sent, frozen or practice-entry owner.
     QCoro::Task<std::optional<OfflineOperation>> editableOwner(QString recordId);
     QCoro::Task<> remove(QString recordId);

@@ -52,6 +52,10 @@ const Provider<UserApiService> userApiServiceProvider{"userApiServiceProvider", 
                                                               ref.read(apiClientProvider), userId);
                                                       }};
 
+const Provider<UserProfileReader> userProfileReaderProvider{
+    "userProfileReaderProvider",
+    [](Ref& ref) -> std::shared_ptr<UserProfileReader> { return ref.watch(userApiServiceProvider); }};
+
 const Provider<AvatarFileService> avatarFileServiceProvider{
     "avatarFileServiceProvider", [](Ref& ref) {
         const std::shared_ptr<ApiClient> api = ref.read(apiClientProvider);

@@ -21,6 +21,7 @@ class OneShotTimers;
 class ProfileController;
 class ProfileLocalDatasource;
 class UserApiService;
+class UserProfileReader;
 
 // The time the profile's rules read; the system time unless a test overrides it.
 extern const Provider<std::function<QDateTime()>> profileClockProvider;
@@ -28,6 +29,8 @@ extern const Provider<std::function<QDateTime()>> profileClockProvider;
 extern const Provider<OneShotTimers> profileTimersProvider;
 
 extern const Provider<UserApiService> userApiServiceProvider;
+// The same service, for the features that only read the profile.
+extern const Provider<UserProfileReader> userProfileReaderProvider;
 extern const Provider<AvatarFileService> avatarFileServiceProvider;
 extern const Provider<ProfileLocalDatasource> profileLocalDatasourceProvider;
 extern const Provider<ProfileController> profileControllerProvider;

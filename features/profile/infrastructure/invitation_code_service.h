@@ -3,7 +3,7 @@
 // six upper-case letters or digits once trimmed and upper-cased; a code that
 // breaks the rule never reaches the service. The envelope's code is read
 // leniently (a missing or unreadable code counts as 500).
-#include "features/auth/infrastructure/invitation_code_check.h"
+#include "core/network/api/invitation_code_check.h"
 
 #include <QCoroTask>
 #include <QString>

@@ -8,6 +8,7 @@
 #include "features/profile/domain/entities/balance_entities.h"
 #include "features/profile/domain/entities/daily_reward_entities.h"
 #include "features/profile/domain/entities/user_profile.h"
+#include "features/profile/domain/user_profile_reader.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -21,14 +22,13 @@ class ApiClient;
 
 inline constexpr int kBalanceLedgerPageSize = 20;
 
-class UserApiService {
+class UserApiService : public UserProfileReader {
 public:
     UserApiService(std::shared_ptr<ApiClient> client, QString expectedUserId);
-    virtual ~UserApiService() = default;
 
     const QString& expectedUserId() const { return expectedUserId_; }
 
-    virtual QCoro::Task<ApiResponse<UserProfile>> getUserInfo();
+    QCoro::Task<ApiResponse<UserProfile>> getUserInfo() override;
     // FormatException "Invalid daily reward response" for a body without a
     // numeric code; ServerException "签到状态暂时无法确认，请重试" (with the
     // diagnostic reference) for a code other than 200.

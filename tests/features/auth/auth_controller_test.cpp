@@ -3,7 +3,7 @@
 // session store, logouts, password reset and account cancellation.
 #include "core/network/interceptors/auth_session_problem.h"
 #include "features/auth/domain/test_account_policy.h"
-#include "features/auth/infrastructure/invitation_code_check.h"
+#include "core/network/api/invitation_code_check.h"
 #include "tests/features/auth/auth_feature_fixture.h"
 
 #include <gtest/gtest.h>

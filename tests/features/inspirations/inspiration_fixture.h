@@ -4,7 +4,7 @@
 #include "core/network/api/user_api.h"
 #include "features/inspirations/application/inspiration_providers.h"
 #include "features/inspirations/infrastructure/inspiration_repository.h"
-#include "features/offline_records/infrastructure/pending_operation_store.h"
+#include "core/network/api/pending_operation_store.h"
 #include "tests/support/signed_in_app.h"
 
 #include <QUuid>

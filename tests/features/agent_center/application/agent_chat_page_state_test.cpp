@@ -3,7 +3,7 @@
 // retry under the same id, a restart that recovers the journal entry, and
 // the rules of a definite refusal.
 #include "core/error/app_exceptions.h"
-#include "features/agent_center/domain/entities/ai_stream_event.h"
+#include "core/network/ai_stream/ai_stream_event.h"
 #include "tests/features/agent_center/application/agent_chat_page_fixture.h"
 
 #include <gtest/gtest.h>

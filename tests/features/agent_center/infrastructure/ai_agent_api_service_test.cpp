@@ -8,7 +8,7 @@
 #include "core/network/http/http_client_exception.h"
 #include "core/network/http/platform_client.h"
 #include "features/agent_center/infrastructure/ai_agent_api_service.h"
-#include "features/agent_center/infrastructure/ai_event_stream.h"
+#include "core/network/ai_stream/ai_event_stream.h"
 #include "tests/features/agent_center/agent_center_fixture.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The event JSON reader against the general parser: every row must give the
 // very value Json::parse gives (kinds of numbers and member order included),
 // whether the small reader takes it or hands it on.
-#include "features/agent_center/infrastructure/ai_event_json.h"
+#include "core/network/ai_stream/ai_event_json.h"
 
 #include <gtest/gtest.h>
 

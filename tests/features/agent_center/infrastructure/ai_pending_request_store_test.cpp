@@ -6,7 +6,7 @@
 #include "core/storage/preferences_store.h"
 #include "core/storage/shared_preferences_storage_service.h"
 #include "features/agent_center/infrastructure/ai_pending_request_store.h"
-#include "features/agent_center/infrastructure/ai_pending_scenario_request_store.h"
+#include "features/agent_plugins/infrastructure/ai_pending_scenario_request_store.h"
 #include "tests/support/async.h"
 
 #include <QTemporaryDir>

@@ -4,8 +4,8 @@
 #include "core/diagnostics/diagnostic_store.h"
 #include "core/error/app_exceptions.h"
 #include "core/network/http/event_stream_reader.h"
-#include "features/agent_center/infrastructure/ai_sse_decoder.h"
-#include "features/agent_center/infrastructure/ai_stream_failure.h"
+#include "core/network/ai_stream/ai_sse_decoder.h"
+#include "core/network/ai_stream/ai_stream_failure.h"
 #include "tests/support/async.h"
 
 #include <QCoreApplication>

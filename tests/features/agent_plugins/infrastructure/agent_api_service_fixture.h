@@ -6,7 +6,7 @@
 #include "core/error/app_exceptions.h"
 #include "core/storage/storage_providers.h"
 #include "core/storage/storage_service.h"
-#include "features/agent_center/infrastructure/ai_pending_scenario_request_store.h"
+#include "features/agent_plugins/infrastructure/ai_pending_scenario_request_store.h"
 #include "features/agent_plugins/infrastructure/agent_api_service.h"
 #include "tests/features/agent_center/agent_center_fixture.h"
 #include "tests/support/manual_timers.h"

@@ -6,7 +6,7 @@
 #include "core/diagnostics/diagnostic_store.h"
 #include "core/network/api/api_client.h"
 #include "core/network/api/api_client_providers.h"
-#include "features/agent_center/domain/entities/ai_stream_event.h"
+#include "core/network/ai_stream/ai_stream_event.h"
 #include "features/agent_center/infrastructure/ai_agent_api_service.h"
 
 namespace verdane::test {

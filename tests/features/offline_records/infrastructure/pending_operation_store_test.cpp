@@ -1,6 +1,6 @@
 #include "core/error/data_format_exception.h"
 #include "core/network/api/user_api_exception.h"
-#include "features/offline_records/infrastructure/pending_operation_store.h"
+#include "core/network/api/pending_operation_store.h"
 #include "tests/features/offline_records/offline_queue_fixture.h"
 
 #include <cmath>

@@ -1,9 +1,9 @@
-#include "features/agent_center/infrastructure/ai_sse_decoder.h"
+#include "core/network/ai_stream/ai_sse_decoder.h"
 
 #include "core/error/app_exceptions.h"
 #include "core/json/json_text.h"
-#include "features/agent_center/infrastructure/ai_event_json.h"
-#include "features/agent_center/infrastructure/ai_stream_failure.h"
+#include "core/network/ai_stream/ai_event_json.h"
+#include "core/network/ai_stream/ai_stream_failure.h"
 
 #include <QCoroTimer>
 

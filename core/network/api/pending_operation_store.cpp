@@ -1,4 +1,4 @@
-#include "features/offline_records/infrastructure/pending_operation_store.h"
+#include "core/network/api/pending_operation_store.h"
 
 #include "core/error/data_format_exception.h"
 #include "core/network/api/user_api_exception.h"

@@ -1,11 +1,11 @@
-#include "features/agent_center/infrastructure/ai_event_stream.h"
+#include "core/network/ai_stream/ai_event_stream.h"
 
 #include "core/error/app_exceptions.h"
 #include "core/json/json_text.h"
 #include "core/network/api/request_extra.h"
 #include "core/network/http/http_client.h"
-#include "features/agent_center/infrastructure/ai_sse_decoder.h"
-#include "features/agent_center/infrastructure/ai_stream_failure.h"
+#include "core/network/ai_stream/ai_sse_decoder.h"
+#include "core/network/ai_stream/ai_stream_failure.h"
 
 namespace verdane {
 namespace {

@@ -1,4 +1,4 @@
-#include "features/agent_center/domain/entities/ai_stream_event.h"
+#include "core/network/ai_stream/ai_stream_event.h"
 
 #include <QSet>
 

@@ -1,4 +1,4 @@
-#include "features/agent_center/infrastructure/ai_event_json.h"
+#include "core/network/ai_stream/ai_event_json.h"
 
 #include "core/json/utf8_sequence.h"
 

@@ -1,4 +1,4 @@
-#include "features/agent_center/infrastructure/ai_stream_body.h"
+#include "core/network/ai_stream/ai_stream_body.h"
 
 #include "core/di/guard.h"
 

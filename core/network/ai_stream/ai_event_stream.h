@@ -7,7 +7,7 @@
 // NetworkException (the outcome is open), and cancels the body.
 #include "core/json/json.h"
 #include "core/network/http/cancel_token.h"
-#include "features/agent_center/domain/entities/ai_stream_event.h"
+#include "core/network/ai_stream/ai_stream_event.h"
 
 #include <QCoroTask>
 #include <QList>

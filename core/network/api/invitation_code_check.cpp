@@ -1,4 +1,4 @@
-#include "features/auth/infrastructure/invitation_code_check.h"
+#include "core/network/api/invitation_code_check.h"
 
 #include "core/error/app_exceptions.h"
 #include "core/network/api/api_client.h"

@@ -1,4 +1,4 @@
-#include "features/agent_center/infrastructure/ai_stream_failure.h"
+#include "core/network/ai_stream/ai_stream_failure.h"
 
 #include "core/diagnostics/diagnostic_sanitizers.h"
 #include "core/diagnostics/diagnostic_store.h"

@@ -6,8 +6,8 @@
 // nothing more is decoded and the body is cancelled.
 #include "core/network/http/byte_stream.h"
 #include "core/network/http/event_stream_events.h"
-#include "features/agent_center/domain/entities/ai_stream_event.h"
-#include "features/agent_center/infrastructure/ai_stream_body.h"
+#include "core/network/ai_stream/ai_stream_event.h"
+#include "core/network/ai_stream/ai_stream_body.h"
 
 #include <QCoroTask>
 #include <QElapsedTimer>

@@ -1,4 +1,4 @@
-#include "features/agent_center/infrastructure/ai_pending_scenario_request_store.h"
+#include "features/agent_plugins/infrastructure/ai_pending_scenario_request_store.h"
 
 #include "core/error/app_exceptions.h"
 #include "core/storage/operation_chain.h"

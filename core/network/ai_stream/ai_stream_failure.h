@@ -3,7 +3,7 @@
 // safe to show, the error object of a refused answer's body, and the business
 // failure with its diagnostic record.
 #include "core/json/json.h"
-#include "features/agent_center/domain/entities/ai_stream_event.h"
+#include "core/network/ai_stream/ai_stream_event.h"
 
 #include <QString>
 
