@@ -14,8 +14,6 @@
 #include "core/di/guard.h"
 #include "core/di/provider.h"
 #include "core/widgets/diagnostics/app_form_error_banner.h"
-#include "core/file/dialogs/file_service_providers.h"
-#include "core/file/image_service.h"
 #include "core/localization/app_inline_text.h"
 #include "core/widgets/feedback/app_form_feedback.h"
 #include "core/widgets/feedback/app_form_submission.h"
@@ -85,7 +83,6 @@ AddActionDialog::AddActionDialog(ProviderContainer& container, CreateCallback on
           context),
       onCreate_(std::move(onCreate)),
       saved_(std::move(saved)),
-      imageService_(container.read(imageServiceProvider)),
       body_(parts.body),
       images_(parts.images),
       cancel_(parts.cancel),
@@ -205,15 +202,6 @@ QCoro::Task<> AddActionDialog::runAiAssist() {
     }
     aiRunning_ = false;
     sync();
-}
-
-AddActionDialog::~AddActionDialog() {
-    const QStringList picked = images_->selectedImages();
-    if (!picked.isEmpty()) {
-        // After this task: the image service deletes the temporary copies it made.
-        const std::shared_ptr<ImageService> service = imageService_;
-        QTimer::singleShot(0, [service, picked] { service->cleanupTempFiles(picked); });
-    }
 }
 
 bool AddActionDialog::hasUnsavedChanges() const {
