@@ -150,7 +150,7 @@ void PushDeliveryController::inbox() {
     navigation_.inbox();
 }
 
-void PushDeliveryController::opened(const QString& key) {
+void PushDeliveryController::remember(const QString& key) {
     update([&key](PushDeliveryState& s) {
         s.openedKeys.push_back(key);
         while (s.openedKeys.size() > kOpenedKeyLimit) {
@@ -216,7 +216,7 @@ QCoro::Task<> PushDeliveryController::handle(Json event) {
         if (state().openedKeys.contains(key)) {
             co_return;
         }
-        opened(key);
+        remember(key);
         try {
             auto marking = reads->markRead(uid, payload->notificationId);
             co_await std::move(marking);

@@ -53,7 +53,8 @@ private:
     QCoro::Task<> handle(Json event);
     void inbox();
     void userChanged();
-    void opened(const QString& key);
+    // Adds an opened delivery's key, keeping the newest 128.
+    void remember(const QString& key);
 
     ProviderContainer& container_;
     PushNavigation navigation_;

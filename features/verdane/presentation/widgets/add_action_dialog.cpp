@@ -8,6 +8,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QToolButton>
 
@@ -29,6 +30,32 @@
 #include <QVBoxLayout>
 
 namespace verdane {
+namespace {
+
+// The content field's AI assist button: the assistant glyph painted in the
+// theme's square touch target. As the button's text the glyph took the symbol font's
+// whole line height and left a band under the content field.
+class AddActionAssistButton : public QToolButton {
+public:
+    explicit AddActionAssistButton(QWidget* parent) : QToolButton(parent) {
+        setFixedSize(48, 48);
+        setAutoRaise(true);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QToolButton::paintEvent(event);
+        QPainter painter(this);
+        QColor color = palette().color(QPalette::ButtonText);
+        if (!isEnabled()) {
+            color.setAlphaF(0.38f);
+        }
+        paintVerdaneIcon(painter, rect(), verdaneAssistantIcon, 20, color);
+    }
+};
+
+}  // namespace
 
 struct AddActionDialog::Parts {
     // What the submit button runs, set once the dialog exists.
@@ -111,12 +138,9 @@ void AddActionDialog::addAiAssist() {
     auto* row = new QWidget(body_);
     auto* column = new QVBoxLayout(row);
     column->setContentsMargins(0, 0, 0, 0);
-    aiButton_ = new QToolButton(row);
+    aiButton_ = new AddActionAssistButton(row);
     aiButton_->setObjectName(QStringLiteral("add-action-ai-assist"));
-    aiButton_->setText(verdaneAssistantIcon.text());
-    aiButton_->setFont(verdaneIconFont(verdaneAssistantIcon, 20));
     aiButton_->setToolTip(appInlineText(this, "AI 辅助填写", "AI 輔助填寫", "AI assist"));
-    aiButton_->setAutoRaise(true);
     connect(aiButton_, &QToolButton::clicked, this, [this] { runAiAssist().then([] {}); });
     column->addWidget(aiButton_, 0, Qt::AlignRight);
     aiError_ = new QLabel(row);

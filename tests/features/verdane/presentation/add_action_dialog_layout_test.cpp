@@ -11,6 +11,7 @@
 #include <QLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -79,13 +80,21 @@ TEST_F(AddActionDialogLayoutTest, TheAiRowFollowsTheContentFieldWithoutABandAndT
         EXPECT_GE(assistBox.top(), contentBox.bottom()) << "the assist row comes after the content field";
         EXPECT_LE(assistBox.top() - contentBox.bottom() - 1, spacing) << "no band above the assist button";
         EXPECT_LE(descriptionBox.top() - assistBox.bottom() - 1, spacing) << "no band below the assist button";
-        EXPECT_LE(assist->height(), 48);
+        EXPECT_EQ(assist->parentWidget()->height(), assist->height()) << "the assist row is no taller than its button";
+        EXPECT_LE(assist->height(), 48) << "a touch target, not the symbol font's line height";
+        // Typing grows the field line by line, never past what its lines need.
+        QPlainTextEdit* edit = body->contentEdit();
+        const int oneLine = edit->height();
+        QTest::keyClicks(edit, QStringLiteral("abc"));
+        QTest::keyClicks(edit, QStringLiteral("def"));
+        EXPECT_TRUE(viewsSettled());
+        EXPECT_EQ(edit->height(), oneLine) << "still one line";
 
         auto* choose = body->findChild<QPushButton*>(QStringLiteral("seed-partner-select"));
         ASSERT_NE(choose, nullptr);
         EXPECT_EQ(choose->text(), c.choosePartner);
         EXPECT_FALSE(choose->icon().isNull()) << "the group icon is drawn, not an emoji";
-        shownRoute()->reject();
+        dialog->cancelButton()->click();
         EXPECT_TRUE(spinUntil([] { return shownRoute() == nullptr; }));
     }
 }
