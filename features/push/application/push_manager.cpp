@@ -2,6 +2,7 @@
 
 #include "core/auth/auth_session_validation.h"
 #include "features/push/application/push_manager_core.h"
+#include "features/push/domain/push_native_service.h"
 
 namespace verdane {
 namespace {
@@ -67,6 +68,16 @@ QCoro::Task<> PushManager::acknowledge(PushPayload payload, QString event) {
 QCoro::Task<> PushManager::reviewRejectedOperation() {
     auto running = runPushOperation(core_, [](PushManagerCore& core) { return core.reviewRejectedOperation(); });
     co_await std::move(running);
+}
+
+QCoro::Task<std::optional<QString>> PushManager::openSystemSettings() {
+    const std::shared_ptr<PushNativeService> native = core_->ports.native;
+    auto opening = native->openSettings();
+    const Json answer = co_await std::move(opening);
+    if (answer.value("configured", true) == false && answer.contains("reason") && answer["reason"].is_string()) {
+        co_return json::toQt(answer["reason"].get<std::string>());
+    }
+    co_return std::nullopt;
 }
 
 void PushManager::dispose() {

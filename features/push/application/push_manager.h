@@ -57,6 +57,9 @@ public:
     // `event` is "RECEIVED" or "OPENED"; failures of the posting reach the caller.
     QCoro::Task<> acknowledge(PushPayload payload, QString event);
     QCoro::Task<> reviewRejectedOperation();
+    // Opens the system's notification settings; the reason they could not
+    // open (no push channel here), else nothing. Other failures reach the caller.
+    QCoro::Task<std::optional<QString>> openSystemSettings();
 
     void dispose() override;
 

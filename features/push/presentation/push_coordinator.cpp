@@ -1,243 +1,46 @@
 #include "features/push/presentation/push_coordinator.h"
 
-#include "core/auth/auth_session_providers.h"
-#include "core/auth/auth_session_service.h"
-#include "core/di/guard.h"
-#include "features/auth/application/auth_controller.h"
-#include "features/auth/application/auth_providers.h"
-#include "features/push/application/push_manager.h"
-#include "features/push/application/push_notification_reads.h"
-#include "features/push/application/push_providers.h"
-#include "features/push/domain/push_native_service.h"
-#include "features/push/domain/push_payload.h"
+#include "core/di/provider.h"
+#include "features/push/application/push_delivery_controller.h"
 #include "features/push/presentation/push_target_pages.h"
 
-#include <QDateTime>
 #include <QGuiApplication>
 #include <QVBoxLayout>
 
 namespace verdane {
-namespace {
-
-constexpr int kOpenedKeyLimit = 128;
-
-QString pushEventField(const Json& event, const char* key) {
-    return event.is_object() && event.contains(key) && event[key].is_string()
-               ? json::toQt(event[key].get<std::string>())
-               : QString();
-}
-
-QCoro::Task<> pushIgnoringFailure(QCoro::Task<> work) {
-    try {
-        co_await std::move(work);
-    } catch (...) {
-    }
-}
-
-}  // namespace
 
 PushCoordinator::PushCoordinator(ProviderContainer& container, QWidget* child, QWidget* parent,
                                  std::shared_ptr<OneShotTimers> timers, std::function<qint64()> clock)
-    : QWidget(parent),
-      container_(container),
-      timers_(std::move(timers)),
-      clock_(clock ? std::move(clock) : [] { return QDateTime::currentMSecsSinceEpoch(); }),
-      native_(container.read(pushNativeServiceProvider)),
-      periodic_(timers_, std::chrono::seconds(30), [this] {
-          if (foreground_ && container_.read(authSessionServiceProvider)->hasLogoutWork()) {
-              auto refreshing = refresh();
-              Q_UNUSED(refreshing);
-          }
-      }) {
+    : QWidget(parent) {
     setObjectName(QStringLiteral("push-coordinator"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     if (child) {
         layout->addWidget(child);
     }
+    ProviderContainer* shared = &container;
+    PushNavigation navigation{
+        .target = [this, shared](QString targetType, QString targetId) {
+            shared->read(pushTargetPagesProvider)->target(this, *shared, std::move(targetType), std::move(targetId));
+        },
+        .inbox = [this, shared] { shared->read(pushTargetPagesProvider)->inbox(this, *shared); },
+        .unreadChanged = [shared] { shared->read(pushTargetPagesProvider)->unreadChanged(*shared); },
+    };
+    controller_ = std::make_unique<PushDeliveryController>(container, std::move(navigation), std::move(timers),
+                                                           std::move(clock));
     if (qGuiApp) {
         connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &PushCoordinator::setLifecycleState);
     }
-    native_->setOnEvent([self = guardOf(this)](Json event) {
-        if (self) {
-            self->enqueue(std::move(event));
-        }
-    });
-    lastUser_ = *container_.read(currentUserIdProvider);
-    userSubscription_ = container_.listen(currentUserIdProvider, [this] { userChanged(); });
-    firstFrame_ = timers_->start(std::chrono::milliseconds(0), [this] {
-        auto refreshing = refresh();
-        Q_UNUSED(refreshing);
-    });
-    periodic_.start();
 }
 
-PushCoordinator::~PushCoordinator() {
-    periodic_.stop();
-    native_->setOnEvent({});
-}
+PushCoordinator::~PushCoordinator() = default;
 
 void PushCoordinator::setLifecycleState(Qt::ApplicationState state) {
-    foreground_ = state == Qt::ApplicationActive;
-    if (foreground_) {
-        auto refreshing = refresh();
-        Q_UNUSED(refreshing);
-    }
+    controller_->setForeground(state == Qt::ApplicationActive);
 }
 
-void PushCoordinator::userChanged() {
-    const QString user = *container_.read(currentUserIdProvider);
-    if (user == lastUser_) {
-        return;
-    }
-    lastUser_ = user;
-    openedKeys_.clear();
-    auto refreshing = refresh();
-    Q_UNUSED(refreshing);
-}
+const QStringList& PushCoordinator::openedKeys() const { return controller_->state().openedKeys; }
 
-QCoro::Task<> PushCoordinator::refresh() {
-    if (refreshing_) {
-        co_return;
-    }
-    refreshing_ = true;
-    const auto self = guardOf(this);
-    const std::shared_ptr<AuthController> auth = container_.read(authControllerProvider);
-    auto restoring = auth->restored();
-    co_await std::move(restoring);
-    if (!self) {
-        co_return;
-    }
-    auto synchronizing = pushIgnoringFailure(container_.read(pushManagerProvider)->synchronize());
-    Q_UNUSED(synchronizing);
-    const std::shared_ptr<PushNativeService> native = native_;
-    std::vector<Json> events;
-    try {
-        auto taking = native->takeEvents();
-        events = co_await std::move(taking);
-    } catch (...) {
-    }
-    if (!self) {
-        co_return;
-    }
-    for (Json& event : events) {
-        enqueue(std::move(event));
-    }
-    if (inboxPending_ && *container_.read(currentUserIdProvider) != QLatin1String("guest")) {
-        inboxPending_ = false;
-        inbox();
-    }
-    refreshing_ = false;
-}
-
-void PushCoordinator::enqueue(Json event) {
-    auto handling = [](PushCoordinator* owner, OperationChain::Turn turn, Json queued) -> QCoro::Task<> {
-        const auto self = guardOf(owner);
-        auto myTurn = turn.ready();
-        co_await std::move(myTurn);
-        if (!self) {
-            co_return;
-        }
-        try {
-            auto running = self->handle(std::move(queued));
-            co_await std::move(running);
-        } catch (...) {
-        }
-    }(this, events_.join(), std::move(event));
-    Q_UNUSED(handling);
-}
-
-QCoro::Task<> PushCoordinator::idle() {
-    OperationChain::Turn turn = events_.join();
-    auto myTurn = turn.ready();
-    co_await std::move(myTurn);
-}
-
-void PushCoordinator::inbox() {
-    if (*container_.read(currentUserIdProvider) == QLatin1String("guest")) {
-        inboxPending_ = true;
-        return;
-    }
-    container_.read(pushTargetPagesProvider)->inbox(this, container_);
-}
-
-QCoro::Task<> PushCoordinator::handle(Json event) {
-    const auto self = guardOf(this);
-    const QString kind = pushEventField(event, "event");
-    if (kind == QLatin1String("TOKEN_CHANGED")) {
-        auto synchronizing = pushIgnoringFailure(container_.read(pushManagerProvider)->synchronize());
-        Q_UNUSED(synchronizing);
-        co_return;
-    }
-    if (kind != QLatin1String("OPENED") && kind != QLatin1String("RECEIVED")) {
-        co_return;
-    }
-    const bool opened = kind == QLatin1String("OPENED");
-    const std::optional<PushPayload> payload =
-        PushPayload::parse(event.contains("payload") ? event["payload"] : Json(), clock_());
-    const QString uid = *container_.read(currentUserIdProvider);
-    if (uid == QLatin1String("guest") || !payload) {
-        if (opened) {
-            inbox();
-        }
-        co_return;
-    }
-    ProviderContainer* container = &container_;
-    const std::shared_ptr<PushNotificationReads> reads = container_.read(pushNotificationReadsProvider);
-    const std::shared_ptr<PushManager> manager = container_.read(pushManagerProvider);
-    auto acknowledging = pushIgnoringFailure(manager->acknowledge(*payload, opened ? QStringLiteral("OPENED")
-                                                                                   : QStringLiteral("RECEIVED")));
-    co_await std::move(acknowledging);
-    const auto stillHere = [&self, container, &uid] {
-        return self && *container->read(currentUserIdProvider) == uid;
-    };
-    if (!stillHere()) {
-        co_return;
-    }
-    bool fallBack = false;
-    try {
-        auto reading = reads->notification(uid, payload->notificationId);
-        const Json notification = co_await std::move(reading);
-        if (!stillHere()) {
-            co_return;
-        }
-        const bool matches = pushEventField(notification, "targetType") == payload->targetType &&
-                             pushEventField(notification, "targetId") == payload->targetId;
-        if (!matches) {
-            if (opened) {
-                inbox();
-            }
-            co_return;
-        }
-        const std::shared_ptr<PushTargetPages> pages = container_.read(pushTargetPagesProvider);
-        pages->unreadChanged(container_);
-        if (!opened) {
-            co_return;
-        }
-        const QString key = uid + QLatin1Char(':') + payload->deliveryId;
-        if (openedKeys_.contains(key)) {
-            co_return;
-        }
-        openedKeys_.push_back(key);
-        while (openedKeys_.size() > kOpenedKeyLimit) {
-            openedKeys_.removeFirst();
-        }
-        try {
-            auto marking = reads->markRead(uid, payload->notificationId);
-            co_await std::move(marking);
-        } catch (...) {
-        }
-        if (!stillHere()) {
-            co_return;
-        }
-        pages->unreadChanged(container_);
-        pages->target(this, container_, payload->targetType, payload->targetId);
-    } catch (...) {
-        fallBack = true;
-    }
-    if (fallBack && opened && stillHere()) {
-        inbox();
-    }
-}
+QCoro::Task<> PushCoordinator::idle() { return controller_->idle(); }
 
 }  // namespace verdane

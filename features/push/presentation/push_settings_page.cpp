@@ -11,7 +11,6 @@
 #include "core/widgets/refresh/refresh_snack_bar.h"
 #include "features/push/application/push_manager.h"
 #include "features/push/application/push_providers.h"
-#include "features/push/domain/push_native_service.h"
 #include "features/settings/presentation/widgets/settings_switch_tile.h"
 
 #include <QHBoxLayout>
@@ -37,8 +36,7 @@ QLabel* pushBodyText(const QString& text, const QString& key = {}) {
 
 PushSettingsPage::PushSettingsPage(ProviderContainer& container, QWidget* parent)
     : SettingsPageFrame(parent),
-      manager_(container.read(pushManagerProvider)),
-      native_(container.read(pushNativeServiceProvider)) {
+      manager_(container.read(pushManagerProvider)) {
     setObjectName(QStringLiteral("push-settings-page"));
     manager_->listen(this, [this](const PushState&) { scheduleRebuild(); });
     buildNow();
@@ -69,16 +67,14 @@ QCoro::Task<> PushSettingsPage::review() {
 
 QCoro::Task<> PushSettingsPage::openSystemSettings() {
     const auto self = guardOf(this);
-    const std::shared_ptr<PushNativeService> native = native_;
     const std::shared_ptr<PushManager> manager = manager_;
     std::exception_ptr failure;
     try {
-        auto opening = native->openSettings();
-        const Json answer = co_await std::move(opening);
+        auto opening = manager->openSystemSettings();
+        const std::optional<QString> refusal = co_await std::move(opening);
         // Without a push channel there are no system settings to open: say why.
-        if (self && answer.value("configured", true) == false && answer.contains("reason") && answer["reason"].is_string()) {
-            RefreshSnackBar::show(self.get(),
-                                  featureError(AppLocalizations::of(self.get()), json::toQt(answer["reason"].get<std::string>())),
+        if (self && refusal) {
+            RefreshSnackBar::show(self.get(), featureError(AppLocalizations::of(self.get()), *refusal),
                                   std::chrono::seconds(4));
         }
         if (self) {

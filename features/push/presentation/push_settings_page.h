@@ -13,7 +13,6 @@ namespace verdane {
 
 class ProviderContainer;
 class PushManager;
-class PushNativeService;
 
 class PushSettingsPage : public SettingsPageFrame {
     Q_OBJECT
@@ -31,7 +30,6 @@ private:
     QCoro::Task<> openSystemSettings();
 
     std::shared_ptr<PushManager> manager_;
-    std::shared_ptr<PushNativeService> native_;
 };
 
 }  // namespace verdane

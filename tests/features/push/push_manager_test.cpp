@@ -183,6 +183,8 @@ TEST_F(PushManagerTest, WithoutAPushChannelTheInstallationReportsItselfUnavailab
     EXPECT_FALSE(manager()->state().registered);
     EXPECT_FALSE(record("identity").has_value()) << "the route is chosen before any identity is made";
     EXPECT_EQ(deviceRequests(service()), 0);
+    EXPECT_EQ(await(manager()->openSystemSettings()), QStringLiteral("当前安装尚未启用远程通知"))
+        << "there are no system settings to open, and the manager says why";
 }
 
 }  // namespace

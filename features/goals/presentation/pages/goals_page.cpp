@@ -9,7 +9,7 @@
 #include "core/theme/app_motion.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/app_typography.h"
-#include "core/utils/scroll_position_service.h"
+#include "core/utils/page_scroll_memory.h"
 #include "core/widgets/controls/app_adaptive_controls.h"
 #include "core/widgets/feedback/app_form_submission.h"
 #include "core/widgets/icons/verdane_glyph_icon.h"
@@ -108,7 +108,7 @@ GoalsPage::GoalsPage(ProviderContainer& container, QWidget* parent, GoalClock cl
     : QWidget(parent),
       container_(container),
       controller_(container.read(goalControllerProvider)),
-      scrollPositions_(container.read(scrollPositionServiceProvider)),
+      scrollPositions_(std::make_shared<PageScrollMemory>(container, QStringLiteral("goals"))),
       clock_(std::move(clock)) {
     setObjectName(QStringLiteral("goals-page"));
     stack_ = new QStackedLayout(this);
@@ -481,16 +481,13 @@ void GoalsPage::showEvent(QShowEvent* event) {
 
 std::optional<QString> GoalsPage::scrollUserId() const {
     const auto user = container_.read(currentUserIdProvider);
-    if (!user || *user == u"guest") {
-        return std::nullopt;
-    }
-    return *user;
+    return user ? std::optional<QString>(*user) : std::nullopt;
 }
 
 QCoro::Task<> GoalsPage::restoreScrollPosition() {
     const auto self = guardOf(this);
-    std::shared_ptr<ScrollPositionService> positions = scrollPositions_;
-    auto reading = positions->getScrollPosition(QStringLiteral("goals"), scrollUserId());
+    std::shared_ptr<PageScrollMemory> positions = scrollPositions_;
+    auto reading = positions->restore(scrollUserId());
     const std::optional<double> offset = co_await std::move(reading);
     if (!self || !offset) {
         co_return;
@@ -500,10 +497,7 @@ QCoro::Task<> GoalsPage::restoreScrollPosition() {
 }
 
 void GoalsPage::saveScrollPosition() {
-    std::shared_ptr<ScrollPositionService> positions = scrollPositions_;
-    const double offset = list_->verticalScrollBar()->value();
-    auto saving = positions->saveScrollPosition(QStringLiteral("goals"), scrollUserId(), offset);
-    Q_UNUSED(saving);
+    scrollPositions_->save(scrollUserId(), list_->verticalScrollBar()->value());
 }
 
 QCoro::Task<> GoalsPage::showAddGoalDialog() {

@@ -33,7 +33,7 @@ class PagedListModel;
 class PagedListRow;
 class PagedListView;
 class ProviderContainer;
-class ScrollPositionService;
+class PageScrollMemory;
 struct GoalListItem;
 
 class GoalsPage : public QWidget {
@@ -87,7 +87,7 @@ private:
 
     ProviderContainer& container_;
     std::shared_ptr<GoalController> controller_;
-    std::shared_ptr<ScrollPositionService> scrollPositions_;
+    std::shared_ptr<PageScrollMemory> scrollPositions_;
     GoalClock clock_;
     QStackedLayout* stack_ = nullptr;
     QWidget* placeholder_ = nullptr;

@@ -16,7 +16,7 @@
 #include "core/theme/app_scope.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/app_typography.h"
-#include "core/utils/scroll_position_service.h"
+#include "core/utils/page_scroll_memory.h"
 #include "core/widgets/controls/app_adaptive_controls.h"
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
 #include "core/widgets/feedback/app_form_submission.h"
@@ -152,7 +152,7 @@ QWidget* homePagePlaceholder() {
 }  // namespace
 
 VerdanePage::VerdanePage(ProviderContainer& container, QWidget* parent)
-    : QWidget(parent), container_(container), scrollPositions_(container.read(scrollPositionServiceProvider)) {
+    : QWidget(parent), container_(container), scrollPositions_(std::make_shared<PageScrollMemory>(container, homePageScrollKey)) {
     setObjectName(QStringLiteral("verdane-page"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -721,10 +721,8 @@ QCoro::Task<> VerdanePage::refreshHome() {
 QCoro::Task<> VerdanePage::restoreScrollPosition() {
     const auto self = guardOf(this);
     const auto duration = AppMotion::duration(this);
-    const std::optional<QString> user =
-        userId_ && *userId_ != QLatin1String("guest") && !userId_->isEmpty() ? userId_ : std::nullopt;
     const auto positions = scrollPositions_;
-    auto reading = positions->getScrollPosition(homePageScrollKey, user);
+    auto reading = positions->restore(userId_);
     const std::optional<double> offset = co_await std::move(reading);
     if (!self || !offset) {
         co_return;
@@ -734,9 +732,7 @@ QCoro::Task<> VerdanePage::restoreScrollPosition() {
 }
 
 void VerdanePage::saveScrollPosition() {
-    const std::optional<QString> user =
-        userId_ && *userId_ != QLatin1String("guest") && !userId_->isEmpty() ? userId_ : std::nullopt;
-    scrollPositions_->saveScrollPosition(homePageScrollKey, user, list_->verticalScrollBar()->value()).then([] {});
+    scrollPositions_->save(userId_, list_->verticalScrollBar()->value());
 }
 
 void VerdanePage::onScroll() {

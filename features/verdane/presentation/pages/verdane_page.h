@@ -32,7 +32,7 @@ class PagedListItems;
 class PagedListModel;
 class PagedListRow;
 class ProviderContainer;
-class ScrollPositionService;
+class PageScrollMemory;
 class VerdaneCardPrefetch;
 struct VerdaneListItem;
 
@@ -101,7 +101,7 @@ private:
     ProviderContainer& container_;
     std::shared_ptr<ActionController> controller_;
     std::shared_ptr<HistoryReadGate> gate_;
-    std::shared_ptr<ScrollPositionService> scrollPositions_;
+    std::shared_ptr<PageScrollMemory> scrollPositions_;
     std::optional<QString> userId_;
     VerdaneState shown_;
     std::optional<VerdaneState> previous_;

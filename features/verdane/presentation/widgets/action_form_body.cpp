@@ -94,7 +94,7 @@ ActionFormBody::ActionFormBody(ProviderContainer& container, Options options, QW
     partnerPicker_ = new SeedPartnerPicker(container_, [this](QString userId, std::optional<QString> name,
                                                               std::optional<QString> permission) {
         setPartner(userId, std::move(name), permission.value_or(partnerPermission_));
-    });
+    }, this);
     for (GoalFormTextField* field : {content_, description_, partner_}) {
         connect(field, &GoalFormTextField::changed, this, &ActionFormBody::fieldChanged);
         if (field == partner_) {

@@ -8,14 +8,13 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QToolButton>
 
 #include "core/di/guard.h"
 #include "core/di/provider.h"
 #include "core/widgets/diagnostics/app_form_error_banner.h"
-#include "core/file/dialogs/file_service_providers.h"
-#include "core/file/image_service.h"
 #include "core/localization/app_inline_text.h"
 #include "core/widgets/feedback/app_form_feedback.h"
 #include "core/widgets/feedback/app_form_submission.h"
@@ -31,6 +30,32 @@
 #include <QVBoxLayout>
 
 namespace verdane {
+namespace {
+
+// The content field's AI assist button: the assistant glyph painted in the
+// theme's square touch target. As the button's text the glyph took the symbol font's
+// whole line height and left a band under the content field.
+class AddActionAssistButton : public QToolButton {
+public:
+    explicit AddActionAssistButton(QWidget* parent) : QToolButton(parent) {
+        setFixedSize(48, 48);
+        setAutoRaise(true);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QToolButton::paintEvent(event);
+        QPainter painter(this);
+        QColor color = palette().color(QPalette::ButtonText);
+        if (!isEnabled()) {
+            color.setAlphaF(0.38f);
+        }
+        paintVerdaneIcon(painter, rect(), verdaneAssistantIcon, 20, color);
+    }
+};
+
+}  // namespace
 
 struct AddActionDialog::Parts {
     // What the submit button runs, set once the dialog exists.
@@ -85,7 +110,6 @@ AddActionDialog::AddActionDialog(ProviderContainer& container, CreateCallback on
           context),
       onCreate_(std::move(onCreate)),
       saved_(std::move(saved)),
-      imageService_(container.read(imageServiceProvider)),
       body_(parts.body),
       images_(parts.images),
       cancel_(parts.cancel),
@@ -114,12 +138,9 @@ void AddActionDialog::addAiAssist() {
     auto* row = new QWidget(body_);
     auto* column = new QVBoxLayout(row);
     column->setContentsMargins(0, 0, 0, 0);
-    aiButton_ = new QToolButton(row);
+    aiButton_ = new AddActionAssistButton(row);
     aiButton_->setObjectName(QStringLiteral("add-action-ai-assist"));
-    aiButton_->setText(verdaneAssistantIcon.text());
-    aiButton_->setFont(verdaneIconFont(verdaneAssistantIcon, 20));
     aiButton_->setToolTip(appInlineText(this, "AI 辅助填写", "AI 輔助填寫", "AI assist"));
-    aiButton_->setAutoRaise(true);
     connect(aiButton_, &QToolButton::clicked, this, [this] { runAiAssist().then([] {}); });
     column->addWidget(aiButton_, 0, Qt::AlignRight);
     aiError_ = new QLabel(row);
@@ -205,15 +226,6 @@ QCoro::Task<> AddActionDialog::runAiAssist() {
     }
     aiRunning_ = false;
     sync();
-}
-
-AddActionDialog::~AddActionDialog() {
-    const QStringList picked = images_->selectedImages();
-    if (!picked.isEmpty()) {
-        // After this task: the image service deletes the temporary copies it made.
-        const std::shared_ptr<ImageService> service = imageService_;
-        QTimer::singleShot(0, [service, picked] { service->cleanupTempFiles(picked); });
-    }
 }
 
 bool AddActionDialog::hasUnsavedChanges() const {

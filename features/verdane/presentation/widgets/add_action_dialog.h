@@ -27,7 +27,6 @@ namespace verdane {
 class ActionFormBody;
 class AppFormSubmitButton;
 class ImageSelectionWidget;
-class ImageService;
 class ProviderContainer;
 
 class AddActionDialog : public AppAdaptiveAlertDialog {
@@ -38,7 +37,6 @@ public:
     using Saved = std::shared_ptr<std::optional<domain::CreateActionRequest>>;
 
     AddActionDialog(ProviderContainer& container, CreateCallback onCreate, Saved saved, QWidget* context);
-    ~AddActionDialog() override;
 
     ActionFormBody* body() const { return body_; }
     ImageSelectionWidget* images() const { return images_; }
@@ -71,7 +69,6 @@ private:
 
     CreateCallback onCreate_;
     Saved saved_;
-    std::shared_ptr<ImageService> imageService_;
     ActionFormBody* body_ = nullptr;
     ImageSelectionWidget* images_ = nullptr;
     QPushButton* cancel_ = nullptr;

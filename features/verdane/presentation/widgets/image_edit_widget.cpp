@@ -2,16 +2,11 @@
 
 #include "core/di/guard.h"
 #include "core/di/provider.h"
-#include "core/error/app_exceptions.h"
-#include "core/file/dialogs/file_service_providers.h"
-#include "core/file/image_service.h"
 #include "core/localization/app_inline_text.h"
-#include "core/network/media/image_file_cache_service.h"
-#include "core/network/media/media_providers.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/refresh/refresh_snack_bar.h"
+#include "features/verdane/application/action_images_controller.h"
 #include "features/verdane/presentation/widgets/action_busy_indicator.h"
-#include "features/verdane/presentation/widgets/action_image_check.h"
 #include "features/verdane/presentation/widgets/action_image_tiles.h"
 #include "features/verdane/presentation/widgets/action_view_icons.h"
 #include "core/widgets/controls/app_wrap_layout.h"
@@ -19,7 +14,6 @@
 
 #include <QLabel>
 #include <QPainter>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -48,166 +42,78 @@ protected:
     }
 };
 
-void imageEditCleanUpLater(std::shared_ptr<ImageService> service, QStringList compressed) {
-    QTimer::singleShot(0, [service, compressed] { service->cleanupTempFiles(compressed); });
-}
-
 }  // namespace
 
 ImageEditWidget::ImageEditWidget(ProviderContainer& container, QStringList initialImageNames, Changed onImagesChanged,
                                  QWidget* parent)
     : QWidget(parent),
-      container_(container),
-      initialNames_(std::move(initialImageNames)),
+      controller_(std::make_shared<ActionImagesController>(container, initialImageNames, maxImages)),
+      hadInitialNames_(!initialImageNames.isEmpty()),
       onImagesChanged_(std::move(onImagesChanged)),
-      imageService_(container.read(imageServiceProvider)),
-      kept_(initialNames_) {
+      reportedKept_(initialImageNames) {
     setObjectName(QStringLiteral("image-edit"));
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(0, 0, 0, 0);
     layout_->setSpacing(8);
+    controller_->listen(this, [this](const ActionImagesState& state) {
+        rebuild();
+        if (state.keptNames == reportedKept_ && state.added == reportedNew_) {
+            return;
+        }
+        reportedKept_ = state.keptNames;
+        reportedNew_ = state.added;
+        if (onImagesChanged_) {
+            onImagesChanged_(reportedKept_, reportedNew_);
+        }
+    });
     rebuild();
     loadInitialFiles();
 }
 
-ImageEditWidget::~ImageEditWidget() {
-    QStringList compressed;
-    for (const QString& path : new_) {
-        if (path.contains(QStringLiteral("_compressed"))) {
-            compressed.append(path);
-        }
-    }
-    if (!compressed.isEmpty()) {
-        imageEditCleanUpLater(imageService_, compressed);
-    }
-}
+ImageEditWidget::~ImageEditWidget() = default;
+
+const QStringList& ImageEditWidget::keptImageNames() const { return controller_->state().keptNames; }
+
+const QStringList& ImageEditWidget::newImages() const { return controller_->state().added; }
+
+int ImageEditWidget::totalImageCount() const { return controller_->state().total(); }
+
+bool ImageEditWidget::processing() const { return controller_->state().processing; }
+
+bool ImageEditWidget::initialFilesLoaded() const { return controller_->state().keptFiles.has_value(); }
 
 QCoro::Task<> ImageEditWidget::loadInitialFiles() {
     const auto self = guardOf(this);
-    QMap<QString, QString> files;
-    if (!initialNames_.isEmpty()) {
-        const std::shared_ptr<ImageFileCacheService> cache = container_.read(imageFileCacheServiceProvider);
-        const QStringList names = initialNames_;
-        for (const QString& name : names) {
-            auto fetching = cache->getImageFile(name);
-            const std::optional<QString> file = co_await std::move(fetching);
-            if (!self) {
-                co_return;
-            }
-            if (file) {
-                files.insert(name, *file);
-            }
-        }
+    auto loading = controller_->loadKeptFiles();
+    co_await std::move(loading);
+    if (self) {
+        Q_EMIT self->initialFilesReady();
     }
-    initialFiles_ = files;
-    rebuild();
-    Q_EMIT initialFilesReady();
 }
 
 QCoro::Task<> ImageEditWidget::pickMultipleImages() {
-    if (totalImageCount() >= maxImages) {
-        co_return;
-    }
-    const std::shared_ptr<ImageService> images = imageService_;
-    const int wanted = maxImages - totalImageCount();
-    auto selecting = processImageSelection([images, wanted]() { return images->pickMultipleFromGallery(wanted); });
-    co_await std::move(selecting);
-}
-
-QCoro::Task<> ImageEditWidget::processImageSelection(std::function<QCoro::Task<QStringList>()> pick) {
-    if (processing_) {
-        co_return;
-    }
     const auto self = guardOf(this);
-    const std::shared_ptr<ImageService> images = imageService_;
-    processing_ = true;
-    rebuild();
-    try {
-        auto picking = pick();
-        const QStringList picked = co_await std::move(picking);
-        if (!self) {
-            co_return;
-        }
-        QStringList processed;
-        std::exception_ptr refusal;
-        for (const QString& file : picked) {
-            try {
-                auto processing = images->processImage(file);
-                QString ready = co_await std::move(processing);
-                auto checking = ensureActionImageDecodes(ready);
-                co_await std::move(checking);
-                processed.append(ready);
-            } catch (...) {
-                refusal = std::current_exception();
-                try {
-                    std::rethrow_exception(refusal);
-                } catch (const ProcessingException&) {
-                    images->cleanupTempFile(file);
-                } catch (...) {
-                }
-                images->cleanupTempFiles(processed);
-            }
-            if (!self) {
-                co_return;
-            }
-            if (refusal) {
-                break;
-            }
-        }
-        if (refusal) {
-            RefreshSnackBar::show(self.get(), actionImageRefusalText(self.get(), refusal),
-                                  std::chrono::milliseconds(4000));
-        } else if (!processed.isEmpty()) {
-            const int room = std::max(0, maxImages - totalImageCount());
-            images->cleanupTempFiles(processed.mid(room));
-            new_.append(processed.mid(0, room));
-            processing_ = false;
-            rebuild();
-            notifyChange();
-        }
-    } catch (...) {
-        if (self) {
-            RefreshSnackBar::show(self.get(),
-                                  appInlineText(self.get(), "选择图片失败", "選擇圖片失敗", "Failed to select image"),
-                                  std::chrono::milliseconds(4000));
-        }
+    auto picking = controller_->pick();
+    const bool picked = co_await std::move(picking);
+    if (!self || !picked) {
+        co_return;
     }
-    if (self) {
-        self->processing_ = false;
-        self->rebuild();
-        Q_EMIT self->selectionSettled();
+    if (const std::optional<ActionImagesFailure>& failure = self->controller_->state().failure) {
+        const QString text = failure->stage == ActionImagesFailure::Stage::processing
+                                 ? actionImageRefusalText(self.get(), failure->error)
+                                 : appInlineText(self.get(), "选择图片失败", "選擇圖片失敗", "Failed to select image");
+        RefreshSnackBar::show(self.get(), text, std::chrono::milliseconds(4000));
     }
+    Q_EMIT self->selectionSettled();
 }
 
-void ImageEditWidget::removeNewImage(int index) {
-    if (index < 0 || index >= new_.size()) {
-        return;
-    }
-    const QString removed = new_.takeAt(index);
-    rebuild();
-    notifyChange();
-    if (removed.contains(QStringLiteral("_compressed"))) {
-        imageService_->cleanupTempFile(removed);
-    }
-}
+void ImageEditWidget::removeNewImage(int index) { controller_->removeAdded(index); }
 
-void ImageEditWidget::removeOldImage(const QString& objectName) {
-    const qsizetype at = kept_.indexOf(objectName);
-    if (at < 0) {
-        return;
-    }
-    kept_.removeAt(at);
-    rebuild();
-    notifyChange();
-}
-
-void ImageEditWidget::notifyChange() {
-    if (onImagesChanged_) {
-        onImagesChanged_(kept_, new_);
-    }
-}
+void ImageEditWidget::removeOldImage(const QString& objectName) { controller_->removeKept(objectName); }
 
 void ImageEditWidget::rebuild() {
+    const ActionImagesState& state = controller_->state();
+    const bool processing = state.processing;
     while (QLayoutItem* item = layout_->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
             widget->hide();
@@ -219,9 +125,9 @@ void ImageEditWidget::rebuild() {
     pick->setToolTip(appInlineText(this, "从相册选择", "從相簿選擇", "Pick from gallery"));
     pick->setEnabled(totalImageCount() < maxImages);
     connect(pick, &QToolButton::clicked, this, [this] { pickMultipleImages(); });
-    layout_->addWidget(actionPhotosHeader(this, processing_, pick));
+    layout_->addWidget(actionPhotosHeader(this, processing, pick));
 
-    if (!initialFiles_ && !initialNames_.isEmpty()) {
+    if (!state.keptFiles && hadInitialNames_) {
         auto* loading = new QFrame;
         loading->setObjectName(QStringLiteral("image-edit-loading"));
         loading->setFrameShape(QFrame::StyledPanel);
@@ -229,12 +135,12 @@ void ImageEditWidget::rebuild() {
         auto* centre = new QVBoxLayout(loading);
         centre->addWidget(new ActionBusyIndicator(18), 0, Qt::AlignCenter);
         layout_->addWidget(loading);
-    } else if (!kept_.isEmpty() || !new_.isEmpty()) {
+    } else if (state.total() > 0) {
         auto* grid = new QWidget;
         grid->setObjectName(QStringLiteral("image-edit-grid"));
         auto* wrap = new AppWrapLayout(8, 8, grid);
-        for (const QString& name : kept_) {
-            const QString file = initialFiles_ ? initialFiles_->value(name) : QString();
+        for (const QString& name : state.keptNames) {
+            const QString file = state.keptFiles ? state.keptFiles->value(name) : QString();
             if (file.isEmpty()) {
                 continue;  // not obtainable: counted, but not shown
             }
@@ -243,19 +149,19 @@ void ImageEditWidget::rebuild() {
             tile->setProperty("objectNameOfImage", name);
             wrap->addWidget(tile);
         }
-        for (const QString& path : new_) {
+        for (const QString& path : state.added) {
             wrap->addWidget(new ActionImageTile(
                 path, [this, path] { showLocalImageViewer(this, path); },
-                [this, path] { removeNewImage(int(new_.indexOf(path))); }));
+                [this, path] { removeNewImage(int(newImages().indexOf(path))); }));
         }
         if (totalImageCount() < maxImages) {
             auto* more = new ActionAddImageTile([this] { pickMultipleImages(); });
-            more->setEnabled(!processing_);
+            more->setEnabled(!processing);
             wrap->addWidget(more);
         }
         layout_->addWidget(grid);
     } else {
-        layout_->addWidget(actionPickFromGalleryBox(this, !processing_, [this] { pickMultipleImages(); }));
+        layout_->addWidget(actionPickFromGalleryBox(this, !processing, [this] { pickMultipleImages(); }));
     }
     auto* count = new QLabel(actionPhotoCountText(this, totalImageCount(), maxImages));
     count->setObjectName(QStringLiteral("image-edit-count"));

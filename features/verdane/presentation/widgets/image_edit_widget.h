@@ -1,11 +1,10 @@
 #pragma once
-// The image section of the edit action dialog: the action's uploaded images
-// (kept by object name, shown from the local image file cache) and images
-// picked in this edit, at most 3 together. Every change is reported with
-// the two current lists; the dialog uploads the new ones when it saves and
-// deletes removed ones from the service only after a successful save.
+// The image section of the edit action dialog: it shows the images
+// controller's kept and newly picked images, at most 3 together, and a snack
+// bar when a pick was refused. Every change is reported with the two current
+// lists; the dialog uploads the new ones when it saves and deletes removed
+// ones from the service only after a successful save.
 #include <QCoroTask>
-#include <QMap>
 #include <QStringList>
 #include <QWidget>
 
@@ -17,7 +16,7 @@ class QVBoxLayout;
 
 namespace verdane {
 
-class ImageService;
+class ActionImagesController;
 class ProviderContainer;
 
 class ImageEditWidget : public QWidget {
@@ -30,11 +29,11 @@ public:
                     QWidget* parent = nullptr);
     ~ImageEditWidget() override;
 
-    const QStringList& keptImageNames() const { return kept_; }
-    const QStringList& newImages() const { return new_; }
-    int totalImageCount() const { return int(kept_.size() + new_.size()); }
-    bool processing() const { return processing_; }
-    bool initialFilesLoaded() const { return initialFiles_.has_value(); }
+    const QStringList& keptImageNames() const;
+    const QStringList& newImages() const;
+    int totalImageCount() const;
+    bool processing() const;
+    bool initialFilesLoaded() const;
 
     QCoro::Task<> pickMultipleImages();
     void removeNewImage(int index);
@@ -46,18 +45,13 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<> loadInitialFiles();
-    QCoro::Task<> processImageSelection(std::function<QCoro::Task<QStringList>()> pick);
-    void notifyChange();
     void rebuild();
 
-    ProviderContainer& container_;
-    QStringList initialNames_;
+    std::shared_ptr<ActionImagesController> controller_;
+    bool hadInitialNames_ = false;
     Changed onImagesChanged_;
-    std::shared_ptr<ImageService> imageService_;
-    QStringList kept_;
-    QStringList new_;
-    bool processing_ = false;
-    std::optional<QMap<QString, QString>> initialFiles_;
+    QStringList reportedKept_;
+    QStringList reportedNew_;
     QVBoxLayout* layout_ = nullptr;
 };
 

@@ -1,9 +1,7 @@
 #pragma once
-// The photo section of a form that creates a record: up to `maxImages`
-// images from the system picker, each checked and, when needed, compressed
-// by the image service before it joins the list. A pick joins all or
-// nothing: when one of its files is refused, none of them is added and the
-// banner says why. The host is told the list after every change.
+// The photo section of a form that creates a record: it shows the images
+// controller's picked files (up to `maxImages`) and, when a pick was refused,
+// a banner that says why. The host is told the list after every change.
 #include <QCoroTask>
 #include <QStringList>
 #include <QWidget>
@@ -18,9 +16,9 @@ class QVBoxLayout;
 
 namespace verdane {
 
-class AppWrapLayout;
-class ImageService;
+class ActionImagesController;
 class ProviderContainer;
+struct ActionImagesFailure;
 
 class ImageSelectionWidget : public QWidget {
     Q_OBJECT
@@ -28,9 +26,11 @@ public:
     ImageSelectionWidget(ProviderContainer& container, std::function<void(const QStringList&)> onImagesChanged,
                          int maxImages = 3, QWidget* parent = nullptr);
 
-    const QStringList& selectedImages() const { return selected_; }
-    bool processing() const { return processing_; }
-    std::optional<QString> errorMessage() const { return errorMessage_; }
+    ~ImageSelectionWidget() override;
+
+    const QStringList& selectedImages() const;
+    bool processing() const;
+    std::optional<QString> errorMessage() const;
 
     QCoro::Task<> pickMultipleImages();
     void removeImage(int index);
@@ -39,21 +39,18 @@ Q_SIGNALS:
     void selectionSettled();
 
 private:
-    QCoro::Task<> processImageSelection(std::function<QCoro::Task<QStringList>()> pick);
     void rebuild();
 
-    std::shared_ptr<ImageService> images_;
+    std::shared_ptr<ActionImagesController> controller_;
     std::function<void(const QStringList&)> onImagesChanged_;
-    int maxImages_;
-    QStringList selected_;
-    bool processing_ = false;
-    std::exception_ptr error_;
-    std::optional<QString> errorMessage_;
+    QStringList reported_;
     QVBoxLayout* layout_ = nullptr;
 };
 
 // The message shown when a picked file is refused: its own message for the
 // image service's refusals, the generic "could not process" text otherwise.
 QString actionImageRefusalText(const QWidget* context, const std::exception_ptr& error);
+// The message for a pick that added nothing: the refusal of a file, or the picker's own failure.
+QString actionImagesFailureText(const QWidget* context, const ActionImagesFailure& failure);
 
 }  // namespace verdane

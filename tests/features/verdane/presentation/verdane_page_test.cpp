@@ -1,7 +1,9 @@
 // The home page over the real controller, cache and test service: the cached
 // list at once and the synchronised one after, the current commitments, the
 // commitment paths (create, complete, delete) and where their outcomes show.
+#include "core/theme/app_theme_surface.h"
 #include "core/widgets/feedback/app_form_submission.h"
+#include "core/widgets/paged_list/paged_list_model.h"
 #include "features/main_scaffold/application/main_section_refresh.h"
 #include "features/verdane/presentation/pages/verdane_home.h"
 #include "features/verdane/presentation/pages/verdane_card_prefetch.h"
@@ -9,6 +11,7 @@
 #include "features/verdane/presentation/widgets/verdane_commitment_card.h"
 #include "tests/features/verdane/presentation/verdane_page_fixture.h"
 
+#include <QAbstractItemModelTester>
 #include <QLabel>
 #include <QListView>
 #include <QPlainTextEdit>
@@ -403,6 +406,49 @@ TEST_F(VerdanePageTest, TheScaffoldsHomeRefreshRefreshesTheHomePage) {
         10000));
     EXPECT_TRUE(spinUntil([&] { return shows(QStringLiteral("verdane-action-fresh2")); }));
     EXPECT_EQ(snackText(), QStringLiteral("刷新成功"));
+}
+
+// The page's list model, checked from the page's construction on: while it
+// holds no records yet, as the records arrive, when a refresh replaces them
+// and when a wider window puts two cards in one row.
+TEST_F(VerdanePageTest, TheListModelHoldsTogetherFromConstructionOn) {
+    seedActions(2);
+    openContainer();
+    window_ = std::make_unique<QWidget>();
+    window_->setLocale(QLocale(QLocale::Chinese, QLocale::China));
+    publishApp(window_.get());
+    auto* page = new VerdanePage(container());
+    auto* model = qobject_cast<PagedListModel*>(page->list()->model());
+    ASSERT_NE(model, nullptr);
+    QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    EXPECT_FALSE(model->keys().contains(QStringLiteral("action:a0")));
+    auto* layout = new QVBoxLayout(window_.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new AppThemeBackdrop(page));
+    window_->resize(480, 860);
+    window_->show();
+    settle();
+    ASSERT_TRUE(spinUntil([&] {
+        return model->keys().contains(QStringLiteral("action:a0")) && model->keys().contains(QStringLiteral("action:a1"));
+    })) << model->keys().join(u',').toStdString();
+
+    seedActions(3, QStringLiteral("fresh"));
+    bool done = false;
+    mainSectionRefresh(container(), MainDestination::verdane)(page, container()).then([&] { done = true; });
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            openGate();
+            return done;
+        },
+        10000));
+    ASSERT_TRUE(spinUntil([&] { return model->keys().contains(QStringLiteral("action:fresh2")); }))
+        << model->keys().join(u',').toStdString();
+    EXPECT_FALSE(model->keys().contains(QStringLiteral("action:a0")));
+
+    window_->resize(1200, 860);
+    EXPECT_TRUE(spinUntil([&] {
+        return page->wide() && model->keys().contains(QStringLiteral("row|action:fresh0|action:fresh1"));
+    })) << model->keys().join(u',').toStdString();
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "features/verdane/presentation/widgets/action_image_check.h"
+#include "features/verdane/application/action_image_check.h"
 
 #include "core/error/app_exceptions.h"
 #include "core/platform/blocking_work.h"
