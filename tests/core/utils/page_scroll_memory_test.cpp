@@ -20,7 +20,13 @@ protected:
         qputenv("VERDANE_HOME", home_.path().toUtf8());
         prefs_ = await(PreferencesStore::open());
     }
-    void TearDown() override { qunsetenv("VERDANE_HOME"); }
+    void TearDown() override {
+        // A save is fire and forget: its write holds the store until it has landed, which must be
+        // before the application goes.
+        EXPECT_TRUE(test::spinUntil([&] { return prefs_.use_count() == 1; })) << "a write never landed";
+        prefs_.reset();
+        qunsetenv("VERDANE_HOME");
+    }
     QTemporaryDir home_;
     std::shared_ptr<PreferencesStore> prefs_;
 };

@@ -127,6 +127,12 @@ void GoalFormTextField::decorate() {
     decoration.labelText = params_.label;
     decoration.hintText = params_.hint;
     decorator_->setDecoration(appAdaptiveInputDecoration(this, decoration));
+    if (line_) {
+        // A scrolled form hands its fields their minimum height: the minimum is the line with the
+        // theme's padding around it, or the text is cut.
+        line_->ensurePolished();
+        line_->setMinimumHeight(std::max(44, line_->sizeHint().height()));
+    }
 }
 
 void GoalFormTextField::sync() {

@@ -9,6 +9,7 @@
 #include "tests/support/widget_fixture.h"
 
 #include <QLayout>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -21,8 +22,8 @@ namespace {
 
 class AddActionDialogLayoutTest : public ActionViewsTest {
 protected:
-    AddActionDialog* openDialog(QLocale locale, QSize size) {
-        window_ = std::make_unique<ThemedWindow>(AppThemePreset::classicLight, size);
+    AddActionDialog* openDialog(QLocale locale, QSize size, AppThemePreset preset = AppThemePreset::classicLight) {
+        window_ = std::make_unique<ThemedWindow>(preset, size);
         window_->widget.setLocale(locale);
         publishApp(&window_->widget);
         showAddActionDialog(&window_->widget, container(),
@@ -96,6 +97,27 @@ TEST_F(AddActionDialogLayoutTest, TheAiRowFollowsTheContentFieldWithoutABandAndT
         EXPECT_FALSE(choose->icon().isNull()) << "the group icon is drawn, not an emoji";
         dialog->cancelButton()->click();
         EXPECT_TRUE(spinUntil([] { return shownRoute() == nullptr; }));
+    }
+}
+
+// The one-line partner field shows its hint whole in every preset: the glass presets, which put the label
+// above the field, must not squeeze the field below the line its padding leaves for the text.
+TEST_F(AddActionDialogLayoutTest, ThePartnerFieldHasRoomForItsHintInEveryPreset) {
+    for (const AppThemePresetInfo& preset : appThemePresets()) {
+        SCOPED_TRACE(preset.storageValue);
+        AddActionDialog* dialog = openDialog(QLocale(QLocale::Chinese, QLocale::China), {1200, 900}, preset.preset);
+        ASSERT_NE(dialog, nullptr);
+        auto* form = dialog->findChild<ActionFormBody*>();
+        ASSERT_NE(form, nullptr);
+        QLineEdit* partner = form->partnerEdit();
+        EXPECT_GE(partner->height(), partner->sizeHint().height()) << "the field is squeezed below what it needs";
+        const QRect text = partner->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        EXPECT_GE(text.top(), 0);
+        EXPECT_LE(text.bottom(), partner->rect().bottom()) << "the line of text runs out of the field";
+        if (AppDialogRoute* route = shownRoute()) {
+            route->reject();
+        }
+        ASSERT_TRUE(spinUntil([] { return shownRoute() == nullptr; }));
     }
 }
 
