@@ -225,8 +225,12 @@ void AppInputDecorator::apply() {
         focusedFill = compositeOver(*d.focusColor, focusedFill);
     }
     const QString selector = QStringLiteral("*[appDecorated=\"true\"]");
-    QString sheet = QStringLiteral("%1 { background: %2;%3 }\n")
-                        .arg(selector, css(fill), borderRule(state(error ? d.errorBorder : d.enabledBorder)));
+    // The theme pads every field by 14: a trailing control takes its room beyond that.
+    const QString trailing =
+        d.trailingRoom > 0 ? QStringLiteral(" padding-right: %1px;").arg(14 + d.trailingRoom) : QString();
+    QString sheet = QStringLiteral("%1 { background: %2;%3%4 }\n")
+                        .arg(selector, css(fill), borderRule(state(error ? d.errorBorder : d.enabledBorder)),
+                             trailing);
     if (d.hoverColor && d.filled.value_or(false)) {
         sheet +=
             QStringLiteral("%1:hover { background: %2; }\n").arg(selector, css(compositeOver(*d.hoverColor, fill)));

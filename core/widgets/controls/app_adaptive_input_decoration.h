@@ -31,6 +31,8 @@ struct AppInputDecoration {
     // Blended over the fill while hovered or focused.
     std::optional<QColor> hoverColor, focusColor;
     std::optional<AppInputBorder> border, enabledBorder, focusedBorder, disabledBorder, errorBorder, focusedErrorBorder;
+    // Width kept free at the field's right end, beyond its padding, for a control laid over it.
+    int trailingRoom = 0;
 };
 
 // What the theme's input-decoration theme sets (AppInputTheme), as a decoration.

@@ -5,6 +5,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/app_theme_surface.h"
 #include "core/theme/app_typography.h"
+#include "core/widgets/controls/keyboard_focus_look.h"
 
 #include <QAbstractButton>
 #include <QFocusEvent>
@@ -50,7 +51,7 @@ public:
     DestinationNode* node() const { return node_; }
     // The focus frame marks where the keyboard is; focus the window hands out
     // on its own (at start or after a click elsewhere) shows none.
-    bool showsFocusFrame() const { return hasFocus() && keyboardFocus_; }
+    bool showsFocusFrame() const { return focusLook_.showsFrame(hasFocus()); }
 
 protected:
     void resizeEvent(QResizeEvent*) override { node_->setGeometry(rect()); }
@@ -64,18 +65,7 @@ protected:
     }
     void focusInEvent(QFocusEvent* event) override {
         QWidget::focusInEvent(event);
-        switch (event->reason()) {
-        case Qt::TabFocusReason:
-        case Qt::BacktabFocusReason:
-        case Qt::ShortcutFocusReason:
-            keyboardFocus_ = true;
-            break;
-        case Qt::ActiveWindowFocusReason:
-        case Qt::PopupFocusReason:
-            break;  // focus coming back keeps the look it had
-        default:
-            keyboardFocus_ = false;
-        }
+        focusLook_.focusIn(*event);
         parentWidget()->update();
     }
     void focusOutEvent(QFocusEvent* event) override {
@@ -85,8 +75,7 @@ protected:
 
 private:
     void showKeyboardFocus() {
-        if (!keyboardFocus_) {
-            keyboardFocus_ = true;
+        if (focusLook_.keyPressed()) {
             parentWidget()->update();
         }
     }
@@ -94,7 +83,7 @@ private:
     int index_;
     std::function<void(int)> choose_;
     DestinationNode* node_;
-    bool keyboardFocus_ = false;
+    KeyboardFocusLook focusLook_;
 };
 
 bool acceptsPress(const QMouseEvent* event) {

@@ -114,7 +114,7 @@ void SideNavigationButton::paintEvent(QPaintEvent*) {
         fill = liquid && !highContrast && theme->visuals ? theme->visuals->selectionTint : s.secondaryContainer;
     }
     const bool hovered = hovered_ && !style_.neverHovered;
-    const bool focused = hasFocus();
+    const bool focused = focusLook_.showsFrame(hasFocus());
     if (liquid) {
         QColor overlay;
         if (isDown()) {
@@ -158,7 +158,15 @@ void SideNavigationButton::paintEvent(QPaintEvent*) {
     }
 }
 
+void SideNavigationButton::focusInEvent(QFocusEvent* event) {
+    QAbstractButton::focusInEvent(event);
+    focusLook_.focusIn(*event);
+}
+
 void SideNavigationButton::keyPressEvent(QKeyEvent* event) {
+    if (focusLook_.keyPressed()) {
+        update();
+    }
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
         Q_EMIT clicked();
         return;

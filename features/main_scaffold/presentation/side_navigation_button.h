@@ -2,6 +2,7 @@
 // One entry of the expanded side navigation: wide (a row of icon and label,
 // 200 × 56) or narrow (icon over a label of up to two lines, 64 wide).
 #include "core/icons/verdane_icons.h"
+#include "core/widgets/controls/keyboard_focus_look.h"
 
 #include <QAbstractButton>
 
@@ -32,6 +33,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
@@ -46,6 +48,7 @@ private:
     QString label_;
     SideNavigationButtonStyle style_;
     bool hovered_ = false;
+    KeyboardFocusLook focusLook_;
 };
 
 }  // namespace verdane

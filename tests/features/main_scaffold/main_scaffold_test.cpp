@@ -16,9 +16,11 @@
 #include "features/main_scaffold/presentation/side_navigation_items.h"
 
 #include "tests/support/signed_in_app.h"
+#include "tests/support/widget_fixture.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -290,6 +292,49 @@ TEST(SideNavigationButtonTest, NarrowLabelsWrapToTwoLinesEndingInAnEllipsis) {
     EXPECT_TRUE(lines[1].endsWith(QChar(0x2026)));
     SideNavigationButton wide(true, VerdaneIcon{0xE268}, nullptr, QStringLiteral("Goals"), false, {}, &context);
     EXPECT_EQ(wide.size(), QSize(200, 56));
+}
+
+// A click on a side entry leaves no frame around it; the keyboard's focus shows one.
+TEST(SideNavigationButtonTest, OnlyKeyboardFocusDrawsTheFocusFrame) {
+    test::ThemedWindow window(AppThemePreset::classicLight, {400, 200});
+    auto* other = new QLineEdit(&window.widget);
+    other->setGeometry(0, 0, 100, 30);
+    auto* entry = new SideNavigationButton(true, VerdaneIcon{0xE268}, nullptr, QStringLiteral("Goals"), false, {},
+                                           &window.widget);
+    entry->move(0, 100);
+    other->show();
+    entry->show();
+    window.widget.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window.widget));
+    const QColor primary = AppTheme::of(entry)->scheme.primary;
+    // The frame's left side runs down the middle of the entry's left edge.
+    const auto frameShown = [&] {
+        const QColor pixel = entry->grab().toImage().pixelColor(0, entry->height() / 2);
+        return std::abs(pixel.red() - primary.red()) + std::abs(pixel.green() - primary.green()) +
+                   std::abs(pixel.blue() - primary.blue()) < 60;
+    };
+    const struct {
+        const char* name;
+        Qt::FocusReason reason;
+        bool shown;
+    } cases[] = {
+        {"a click", Qt::MouseFocusReason, false},
+        {"the window activating hands out focus", Qt::ActiveWindowFocusReason, false},
+        {"Tab", Qt::TabFocusReason, true},
+        {"Shift+Tab", Qt::BacktabFocusReason, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        other->setFocus(Qt::OtherFocusReason);
+        entry->setFocus(c.reason);
+        ASSERT_TRUE(entry->hasFocus());
+        EXPECT_EQ(frameShown(), c.shown);
+    }
+    // A key pressed on an entry a click focused shows where the keyboard is.
+    other->setFocus(Qt::OtherFocusReason);
+    entry->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(entry, Qt::Key_Space);
+    EXPECT_TRUE(frameShown());
 }
 
 TEST_F(MainScaffoldTest, GlassListPressDragReleaseOpensTheReleasedEntry) {

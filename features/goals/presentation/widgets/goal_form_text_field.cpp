@@ -105,7 +105,30 @@ QWidget* GoalFormTextField::edit() const {
     return plain_;
 }
 
+void GoalFormTextField::setTrailingAccessory(QWidget* accessory) {
+    trailing_ = accessory;
+    trailing_->setParent(edit());
+    edit()->installEventFilter(this);
+    decorate();
+    placeTrailingAccessory();
+    trailing_->show();
+}
+
+void GoalFormTextField::placeTrailingAccessory() {
+    if (!trailing_) {
+        return;
+    }
+    // Level with the first line of a field of one line's height (48), at the right end inside the padding.
+    const QSize size = trailing_->sizeHint();
+    const QWidget* field = edit();
+    trailing_->setGeometry(field->width() - size.width() - 8, std::max(0, (48 - size.height()) / 2), size.width(),
+                           size.height());
+}
+
 bool GoalFormTextField::eventFilter(QObject* watched, QEvent* event) {
+    if (trailing_ && watched == edit() && event->type() == QEvent::Resize) {
+        placeTrailingAccessory();
+    }
     // Laid out: what the frame and the theme's padding take is known, and a
     // new width wraps the text anew.
     if (plain_ && watched == plain_->viewport() && event->type() == QEvent::Resize) {
@@ -126,6 +149,7 @@ void GoalFormTextField::decorate() {
     AppInputDecoration decoration;
     decoration.labelText = params_.label;
     decoration.hintText = params_.hint;
+    decoration.trailingRoom = trailing_ ? trailing_->sizeHint().width() : 0;
     decorator_->setDecoration(appAdaptiveInputDecoration(this, decoration));
     if (line_) {
         // A scrolled form hands its fields their minimum height: the minimum is the line with the

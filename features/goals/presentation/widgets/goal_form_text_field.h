@@ -39,6 +39,8 @@ public:
     QWidget* edit() const;
     AppValidatedField* validated() const { return validated_; }
     QLabel* counter() const { return counter_; }
+    // A control carried inside the field at its right end, level with the first line; the text keeps clear of it.
+    void setTrailingAccessory(QWidget* accessory);
 
 Q_SIGNALS:
     void changed();
@@ -48,6 +50,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void placeTrailingAccessory();
     void decorate();
     void sync();
     Params params_;
@@ -55,6 +58,7 @@ private:
     QPlainTextEdit* plain_ = nullptr;
     AppInputDecorator* decorator_ = nullptr;
     QLabel* counter_ = nullptr;
+    QWidget* trailing_ = nullptr;
     AppValidatedField* validated_ = nullptr;
     // The height around the multi-line editor's viewport, once laid out.
     int chrome_ = 30;

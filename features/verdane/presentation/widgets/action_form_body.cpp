@@ -152,6 +152,8 @@ void ActionFormBody::addSection(QWidget* section) { layout_->insertWidget(layout
 
 void ActionFormBody::addContentAccessory(QWidget* row) { layout_->insertWidget(layout_->indexOf(content_) + 1, row); }
 
+void ActionFormBody::carryInContentField(QWidget* control) { content_->setTrailingAccessory(control); }
+
 ActionFormValues ActionFormBody::values() const {
     ActionFormValues values;
     values.content = content_->text();

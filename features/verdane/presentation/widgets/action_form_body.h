@@ -47,8 +47,10 @@ public:
     QList<Goal> offeredGoals() const;
     // Appends a section under the fields (the dialog's images).
     void addSection(QWidget* section);
-    // Puts a row right under the content field (the AI assist).
+    // Puts a row right under the content field (the AI assist's error).
     void addContentAccessory(QWidget* row);
+    // Carries a control inside the content field, at its right end (the AI assist button).
+    void carryInContentField(QWidget* control);
 
     QPlainTextEdit* contentEdit() const;
     QPlainTextEdit* descriptionEdit() const;

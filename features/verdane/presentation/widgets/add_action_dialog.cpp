@@ -32,13 +32,13 @@
 namespace verdane {
 namespace {
 
-// The content field's AI assist button: the assistant glyph painted in the
-// theme's square touch target. As the button's text the glyph took the symbol font's
-// whole line height and left a band under the content field.
+// The content field's AI assist button, carried inside the field at its right
+// end: the assistant glyph painted in a square touch target. As the button's
+// text the glyph took the symbol font's whole line height.
 class AddActionAssistButton : public QToolButton {
 public:
     explicit AddActionAssistButton(QWidget* parent) : QToolButton(parent) {
-        setFixedSize(48, 48);
+        setFixedSize(40, 40);
         setAutoRaise(true);
         setCursor(Qt::PointingHandCursor);
     }
@@ -135,15 +135,13 @@ void AddActionDialog::addAiAssist() {
     if (!assist || !container_.read(pluginControllerProvider)->isEnabled(plugin_ids::actionRecordDraft)) {
         return;
     }
-    auto* row = new QWidget(body_);
-    auto* column = new QVBoxLayout(row);
-    column->setContentsMargins(0, 0, 0, 0);
-    aiButton_ = new AddActionAssistButton(row);
+    aiButton_ = new AddActionAssistButton(body_);
     aiButton_->setObjectName(QStringLiteral("add-action-ai-assist"));
     aiButton_->setToolTip(appInlineText(this, "AI 辅助填写", "AI 輔助填寫", "AI assist"));
     connect(aiButton_, &QToolButton::clicked, this, [this] { runAiAssist().then([] {}); });
-    column->addWidget(aiButton_, 0, Qt::AlignRight);
-    aiError_ = new QLabel(row);
+    body_->carryInContentField(aiButton_);
+    // Right under the content field, and out of the layout while there is no error.
+    aiError_ = new QLabel(body_);
     aiError_->setObjectName(QStringLiteral("add-action-ai-error"));
     aiError_->setWordWrap(true);
     aiError_->setAccessibleDescription(QStringLiteral("live"));
@@ -151,8 +149,7 @@ void AddActionDialog::addAiAssist() {
     palette.setColor(QPalette::WindowText, AppTheme::of(this)->scheme.error);
     aiError_->setPalette(palette);
     aiError_->hide();
-    column->addWidget(aiError_);
-    body_->addContentAccessory(row);
+    body_->addContentAccessory(aiError_);
     // Every change of the content clears the AI error.
     connect(body_->contentEdit(), &QPlainTextEdit::textChanged, this, [this] {
         aiError_->hide();

@@ -1,6 +1,6 @@
 // The add action dialog as it opens over the home in the app's container, in
-// a wide and a narrow window and in each language: the AI assist row sits
-// right under the content field with no empty band around it, and the seed
+// a wide and a narrow window and in each language: the content field carries
+// the AI assist button with no empty band after it, and the seed
 // partner's choose button speaks the dialog's language with a drawn icon.
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
 #include "features/verdane/presentation/widgets/action_form_body.h"
@@ -48,7 +48,7 @@ protected:
     std::unique_ptr<ThemedWindow> window_;
 };
 
-TEST_F(AddActionDialogLayoutTest, TheAiRowFollowsTheContentFieldWithoutABandAndThePartnerButtonSpeaksTheLanguage) {
+TEST_F(AddActionDialogLayoutTest, TheContentFieldCarriesTheAiAssistWithoutABandAndThePartnerButtonSpeaksTheLanguage) {
     struct Case {
         const char* name;
         QLocale locale;
@@ -78,13 +78,12 @@ TEST_F(AddActionDialogLayoutTest, TheAiRowFollowsTheContentFieldWithoutABandAndT
         const QRect contentBox = within(content, body);
         const QRect assistBox = within(assist, body);
         const QRect descriptionBox = within(description, body);
-        EXPECT_GE(assistBox.top(), contentBox.bottom()) << "the assist row comes after the content field";
-        EXPECT_LE(assistBox.top() - contentBox.bottom() - 1, spacing) << "no band above the assist button";
-        EXPECT_LE(descriptionBox.top() - assistBox.bottom() - 1, spacing) << "no band below the assist button";
-        EXPECT_EQ(assist->parentWidget()->height(), assist->height()) << "the assist row is no taller than its button";
+        EXPECT_TRUE(contentBox.contains(assistBox)) << "the content field carries the assist button";
+        EXPECT_LE(descriptionBox.top() - contentBox.bottom() - 1, spacing) << "a band under the content field";
         EXPECT_LE(assist->height(), 48) << "a touch target, not the symbol font's line height";
-        // Typing grows the field line by line, never past what its lines need.
         QPlainTextEdit* edit = body->contentEdit();
+        EXPECT_LE(within(edit->viewport(), body).right(), assistBox.left()) << "the text runs under the button";
+        // Typing grows the field line by line, never past what its lines need.
         const int oneLine = edit->height();
         QTest::keyClicks(edit, QStringLiteral("abc"));
         QTest::keyClicks(edit, QStringLiteral("def"));
