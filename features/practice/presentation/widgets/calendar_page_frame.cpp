@@ -2,8 +2,12 @@
 
 #include "core/theme/app_scope.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace verdane {
@@ -52,6 +56,18 @@ void CalendarPageFrame::setAppBar(AppRefreshAppBar::Params params) {
 }
 
 void CalendarPageFrame::clearBody() {
+    // The views made anew stand where the old ones stood: the scroll offset comes back once they are laid
+    // out, so a button that rebuilt the page (a check, a choice) keeps its place under the pointer.
+    if (!keptOffset_) {
+        keptOffset_ = scroll_->verticalScrollBar()->value();
+        QTimer::singleShot(0, this, [guard = QPointer<CalendarPageFrame>(this)] {
+            if (guard && guard->keptOffset_) {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                guard->scroll_->verticalScrollBar()->setValue(*guard->keptOffset_);
+                guard->keptOffset_.reset();
+            }
+        });
+    }
     while (QLayoutItem* item = body_->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
             widget->hide();

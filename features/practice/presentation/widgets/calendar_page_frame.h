@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QScrollArea;
 class QVBoxLayout;
@@ -43,6 +44,7 @@ private:
     QVBoxLayout* layout_ = nullptr;
     int maxWidth_;
     bool shown_ = false;
+    std::optional<int> keptOffset_;
 };
 
 // `content` at most `maxWidth` wide, centred.

@@ -25,6 +25,28 @@ namespace {
 
 QCoro::Task<> practicePageNoRefresh() { co_return; }
 
+// A button's own text never wraps: a row with an explanation below its label
+// lays both out as wrapping lines inside the button, which takes their height.
+QPushButton* practiceSubtitledOption(const QWidget* look, const PracticeActionRow& row) {
+    auto* option = practiceTextButton(QString(), row.objectName);
+    option->setAccessibleName(row.label);
+    option->setAccessibleDescription(row.subtitle);
+    auto* lines = new QVBoxLayout(option);
+    lines->setContentsMargins(16, 10, 16, 10);
+    lines->setSpacing(2);
+    QLabel* label = practiceLabel(row.label, AppTextStyle::labelLarge);
+    QLabel* subtitle = practiceColouredLabel(look, row.subtitle, false);
+    for (QLabel* line : {label, subtitle}) {
+        line->setWordWrap(true);
+        line->setAttribute(Qt::WA_TransparentForMouseEvents);
+        lines->addWidget(line);
+    }
+    QSizePolicy policy = option->sizePolicy();
+    policy.setHeightForWidth(true);
+    option->setSizePolicy(policy);
+    return option;
+}
+
 }  // namespace
 
 PracticeColumnPage::PracticeColumnPage(Params params, QWidget* parent) : QWidget(parent), params_(std::move(params)) {
@@ -257,8 +279,8 @@ QCoro::Task<std::optional<QString>> practiceChooseAction(QWidget* context, std::
                 }
                 continue;
             }
-            auto* option = practiceTextButton(row.subtitle.isEmpty() ? row.label : row.label + QLatin1Char('\n') + row.subtitle,
-                                              row.objectName);
+            QPushButton* option = row.subtitle.isEmpty() ? practiceTextButton(row.label, row.objectName)
+                                                         : practiceSubtitledOption(look, row);
             option->setStyleSheet(QStringLiteral("text-align: left; padding: 10px 16px;"));
             const QString value = row.value;
             QObject::connect(option, &QPushButton::clicked, option, [option, value] { closeAppDialog(option, value); });
