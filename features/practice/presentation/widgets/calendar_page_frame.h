@@ -36,6 +36,8 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    // Puts the kept scroll offset back once the rebuilt body is laid out.
+    void restoreOffset(bool again);
     std::function<void()> render_;
     QWidget* appBarHolder_ = nullptr;
     QWidget* bodyWidget_ = nullptr;

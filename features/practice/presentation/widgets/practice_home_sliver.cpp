@@ -456,7 +456,7 @@ QWidget* PracticeHomeSliver::buildHeader(const PracticeHomeState& state) {
     column->setContentsMargins(0, 0, 0, 0);
     auto* top = new QHBoxLayout;
     auto* names = new QVBoxLayout;
-    names->addWidget(practiceColouredLabel(this, appFeatureText(this, QStringLiteral("ziz")), false));
+    names->addWidget(practiceSecondaryLabel(appFeatureText(this, QStringLiteral("ziz"))));
     const std::optional<QString> name =
         state.shownPlan ? practice_json::optionalText(state.shownPlan->json(), "name") : std::nullopt;
     auto* title = practiceLabel(name && !name->isEmpty()

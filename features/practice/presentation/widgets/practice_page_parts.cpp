@@ -196,6 +196,12 @@ QLabel* practiceLengthCounter(const QWidget* look, QLineEdit* field) {
     return counter;
 }
 
+QLabel* practiceSecondaryLabel(const QString& text, const QString& objectName) {
+    QLabel* label = practiceLabel(text, AppTextStyle::bodyMedium, objectName);
+    label->setProperty("textRole", QStringLiteral("secondary"));
+    return label;
+}
+
 QPushButton* practiceTextButton(const QString& text, const QString& objectName) {
     auto* button = new QPushButton(text);
     button->setFlat(true);

@@ -347,9 +347,8 @@ TEST_F(PracticeHomeHubTest, TheHubSpeaksTheUsersLanguageAlsoWhenADeleteIsRefused
         auto* hub = place(new PracticeHubPage(container(), PracticeType::custom));
         viewsSettled();
         EXPECT_TRUE(shownTexts(hub).contains(c.introduction));
-        await(hub->execute([this, configuration]() -> QCoro::Task<> {
-            co_await deletePracticeConfiguration(container(), configuration);
-        }));
+        ProviderContainer* app = &container();
+        await(hub->execute([app, configuration] { return deletePracticeConfiguration(*app, configuration); }));
         ASSERT_TRUE(hub->lastError());
         viewsSettled();
         auto* error = hub->findChild<QLabel*>(QStringLiteral("practice-hub-error"));
@@ -357,7 +356,6 @@ TEST_F(PracticeHomeHubTest, TheHubSpeaksTheUsersLanguageAlsoWhenADeleteIsRefused
         EXPECT_EQ(error->text(), c.inUse);
 
         // A draft plan's start action explains what starting does.
-        QWidget* look = hub;
         const PracticePlan draft(practicePlanJson("d", "DRAFT", {{"scheduledAt", {practiceViewsNow}}}));
         auto choosing = hub->planActions(draft);
         AppDialogRoute* route = waitForRoute(QStringLiteral("plan-action-start"));
@@ -365,7 +363,6 @@ TEST_F(PracticeHomeHubTest, TheHubSpeaksTheUsersLanguageAlsoWhenADeleteIsRefused
         EXPECT_TRUE(shownTexts(route).contains(c.startSubtitle)) << shownTexts(route).join(" | ").toStdString();
         dismissAppDialog(route->page());
         await(std::move(choosing));
-        (void)look;
     }
 }
 
