@@ -25,28 +25,6 @@ namespace {
 
 QCoro::Task<> practicePageNoRefresh() { co_return; }
 
-// A button's own text never wraps: a row with an explanation below its label
-// lays both out as wrapping lines inside the button, which takes their height.
-QPushButton* practiceSubtitledOption(const QWidget* look, const PracticeActionRow& row) {
-    auto* option = practiceTextButton(QString(), row.objectName);
-    option->setAccessibleName(row.label);
-    option->setAccessibleDescription(row.subtitle);
-    auto* lines = new QVBoxLayout(option);
-    lines->setContentsMargins(16, 10, 16, 10);
-    lines->setSpacing(2);
-    QLabel* label = practiceLabel(row.label, AppTextStyle::labelLarge);
-    QLabel* subtitle = practiceColouredLabel(look, row.subtitle, false);
-    for (QLabel* line : {label, subtitle}) {
-        line->setWordWrap(true);
-        line->setAttribute(Qt::WA_TransparentForMouseEvents);
-        lines->addWidget(line);
-    }
-    QSizePolicy policy = option->sizePolicy();
-    policy.setHeightForWidth(true);
-    option->setSizePolicy(policy);
-    return option;
-}
-
 }  // namespace
 
 PracticeColumnPage::PracticeColumnPage(Params params, QWidget* parent) : QWidget(parent), params_(std::move(params)) {
@@ -285,12 +263,18 @@ QCoro::Task<std::optional<QString>> practiceChooseAction(QWidget* context, std::
                 }
                 continue;
             }
-            QPushButton* option = row.subtitle.isEmpty() ? practiceTextButton(row.label, row.objectName)
-                                                         : practiceSubtitledOption(look, row);
-            option->setStyleSheet(QStringLiteral("text-align: left; padding: 10px 16px;"));
+            auto* option = practiceTextButton(row.label, row.objectName);
+            // The app's button minimum (48) bounds the text inside the padding: the row stays 48 high in all.
+            option->setStyleSheet(QStringLiteral("text-align: left; padding: 10px 16px; min-height: 28px;"));
             const QString value = row.value;
             QObject::connect(option, &QPushButton::clicked, option, [option, value] { closeAppDialog(option, value); });
             column->addWidget(option);
+            if (!row.subtitle.isEmpty()) {
+                // A button's text never wraps: the explanation wraps below it.
+                auto* subtitle = practiceColouredLabel(look, row.subtitle, false);
+                subtitle->setContentsMargins(16, 0, 16, 8);
+                column->addWidget(subtitle);
+            }
         }
         auto* dialog = new AppAdaptiveAlertDialog(
             {.title = title, .content = list, .maxWidth = 560, .scrollable = scrollable}, look);
