@@ -257,6 +257,7 @@ QWidget* PracticeCalendarPage::scheduleSection(const PracticeCalendar& calendar)
                                        hasPlans ? appInlineText(this, "安排时间", "安排時間", "Arrange times")
                                                 : appInlineText(this, "选择计划", "選擇計劃", "Choose plans"));
         button->setObjectName(QStringLiteral("calendar-introduction-button"));
+        button->setProperty("buttonRole", QStringLiteral("filled"));
         button->setDefault(true);
         practiceActionButtonStyle(this).applyTo(button);
         button->setEnabled(!busy && calendar.available());

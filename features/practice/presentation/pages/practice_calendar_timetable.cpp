@@ -20,8 +20,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -51,6 +54,58 @@ QToolButton* timetableIconButton(const QWidget* context, char32_t glyph, const Q
     button->setAccessibleName(tip);
     return button;
 }
+
+// A plan row of the alternate dialog: its tick box, its name on at most two
+// lines and a drag handle at the end. The tick is drawn here from the symbol
+// font, as the style's own indicator shows nothing under the app's style sheet.
+class AlternatePlanRowDelegate : public QStyledItemDelegate {
+public:
+    AlternatePlanRowDelegate(const AppColorScheme& scheme, QObject* parent)
+        : QStyledItemDelegate(parent), scheme_(scheme) {}
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
+        return {option.rect.width(), std::max(48, option.fontMetrics.lineSpacing() * 2 + 12)};
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        painter->save();
+        if (option.state & QStyle::State_MouseOver) {
+            painter->fillRect(option.rect, withAlpha(scheme_.onSurface, 0.04));
+        }
+        const bool ticked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+        verdaneGlyphIcon(ticked ? calendar_glyph::checkBox : calendar_glyph::checkBoxBlank,
+                         ticked ? scheme_.primary : scheme_.onSurfaceVariant, 24)
+            .paint(painter, tickRect(option.rect));
+        verdaneGlyphIcon(calendar_glyph::dragIndicator, scheme_.onSurfaceVariant, 24).paint(painter, handleRect(option.rect));
+        const QRect text(tickRect(option.rect).right() + 12, option.rect.top() + 4,
+                         handleRect(option.rect).left() - 12 - tickRect(option.rect).right() - 12, option.rect.height() - 8);
+        painter->setFont(option.font);
+        painter->setPen(scheme_.onSurface);
+        painter->setClipRect(text);
+        painter->drawText(text, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap, index.data(Qt::DisplayRole).toString());
+        painter->restore();
+    }
+
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override {
+        if (event->type() != QEvent::MouseButtonRelease) {
+            return false;
+        }
+        // The tick box and the name toggle the plan; the handle is only for dragging.
+        const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+        if (at.x() >= handleRect(option.rect).left() - 8) {
+            return false;
+        }
+        const bool ticked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+        return model->setData(index, ticked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+    }
+
+    static QRect tickRect(const QRect& row) { return {row.left() + 12, row.center().y() - 12, 24, 24}; }
+    static QRect handleRect(const QRect& row) { return {row.right() - 36, row.center().y() - 12, 24, 24}; }
+
+private:
+    AppColorScheme scheme_;
+};
 
 // The working state of the time dialog.
 struct TimeDialogState {
@@ -456,6 +511,8 @@ QCoro::Task<> PracticeCalendarEditor::alternate() {
         auto* list = new QListWidget;
         list->setObjectName(QStringLiteral("calendar-alternate-list"));
         list->setDragDropMode(QAbstractItemView::InternalMove);
+        list->setMouseTracking(true);
+        list->setItemDelegate(new AlternatePlanRowDelegate(AppTheme::of(self)->scheme, list));
         auto* apply = new QPushButton(appInlineText(self, "应用到当天", "套用至當天", "Apply to this day"));
         apply->setObjectName(QStringLiteral("calendar-alternate-apply"));
         for (const QString& planId : *order) {

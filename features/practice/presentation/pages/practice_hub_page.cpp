@@ -26,6 +26,8 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace verdane {
 namespace {
 
@@ -55,6 +57,29 @@ QWidget* hubRow(const QWidget* look, const QString& title, const QString& subtit
     return row;
 }
 
+// The import text box asks for 640 wide, so it fills the dialog (at most 560) inside
+// its padding; in a narrow window it gives way instead of running past the edge.
+class PracticeImportField : public QPlainTextEdit {
+public:
+    QSize sizeHint() const override { return {640, QPlainTextEdit::sizeHint().height()}; }
+    QSize minimumSizeHint() const override { return {160, QPlainTextEdit::minimumSizeHint().height()}; }
+};
+
+// A configuration that a plan still uses has its own text in every language; any
+// other failure reads as the general error text.
+QString hubErrorText(const AppLocalizations& texts, const std::exception_ptr& error) {
+    if (practiceFailureHasCode(error, QStringLiteral("PRACTICE_CONFIGURATION_IN_USE"))) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& failure) {
+            if (std::optional<QString> text = practiceCalendarErrorText(texts, failure)) {
+                return *text;
+            }
+        }
+    }
+    return featureError(texts, error);
+}
+
 }  // namespace
 
 QCoro::Task<std::optional<QString>> askPracticeImportText(QWidget* context, QString source) {
@@ -64,16 +89,24 @@ QCoro::Task<std::optional<QString>> askPracticeImportText(QWidget* context, QStr
     const QString import = appFeatureText(context, QStringLiteral("导入"));
     QWidget* look = context;
     auto asking = showAppAnchoredDialog(context, [look, url, title, cancel, import] {
-        auto* field = new QPlainTextEdit;
+        auto* field = new PracticeImportField;
         field->setObjectName(QStringLiteral("practice-import-text"));
         field->setPlaceholderText(url ? QStringLiteral("https://example.com/config.json")
                                       : QStringLiteral("{\"schemaVersion\": 1, …}"));
-        field->setMinimumWidth(480);
+        field->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         field->setFixedHeight(field->fontMetrics().lineSpacing() * (url ? 3 : 12) + 16);
         auto* no = practiceTextButton(cancel, QStringLiteral("practice-import-cancel"));
         auto* yes = practiceTextButton(import, QStringLiteral("practice-import-ok"));
-        auto* dialog =
-            new AppAdaptiveAlertDialog({.title = title, .content = field, .actions = {no, yes}, .maxWidth = 560}, look);
+        // The dialog measures its content no wider than a scroll box's own bound (some 36 lines' heights):
+        // the frame is held to its full width instead, 560 at most and 40 from the window's sides.
+        const int room = look && look->window() ? look->window()->width() - 80 : 560;
+        auto* dialog = new AppAdaptiveAlertDialog(
+            {.title = title,
+             .content = field,
+             .actions = {no, yes},
+             .constraints = AppBoxConstraints{.minWidth = double(std::clamp(room, 280, 560)), .maxWidth = 560},
+             .maxWidth = 560},
+            look);
         dialog->setObjectName(QStringLiteral("practice-import-dialog"));
         QObject::connect(no, &QPushButton::clicked, dialog, [dialog] { dismissAppDialog(dialog); });
         QObject::connect(yes, &QPushButton::clicked, dialog,
@@ -119,17 +152,8 @@ PracticeHubPage::PracticeHubPage(ProviderContainer& container, PracticeType type
       container_(container),
       type_(type) {
     const auto queue = [self = QPointer<PracticeHubPage>(this)] {
-        if (self && !self->renderQueued_) {
-            self->renderQueued_ = true;
-            QMetaObject::invokeMethod(
-                self,
-                [self] {
-                    if (self) {
-                        self->renderQueued_ = false;
-                        self->render();
-                    }
-                },
-                Qt::QueuedConnection);
+        if (self) {
+            self->queueRender();
         }
     };
     const auto keep = [this](ProviderSubscription subscription) {
@@ -147,11 +171,29 @@ QCoro::Task<> PracticeHubPage::refresh() {
     co_await std::move(refreshing);
 }
 
+void PracticeHubPage::queueRender() {
+    if (renderQueued_) {
+        return;
+    }
+    renderQueued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [self = QPointer<PracticeHubPage>(this)] {
+            if (self && self->renderQueued_) {
+                self->renderQueued_ = false;
+                self->render();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
 QCoro::Task<> PracticeHubPage::execute(std::function<QCoro::Task<>()> action) {
     const auto self = guardOf(this);
     busy_ = true;
     error_ = nullptr;
-    render();
+    // Built again on the next turn: an action that opens a dialog at once (an import asking for its
+    // text) shows it over the page as it stands, not over rows taken down and not yet laid out again.
+    queueRender();
     std::exception_ptr failure;
     try {
         auto running = action();
@@ -167,6 +209,7 @@ QCoro::Task<> PracticeHubPage::execute(std::function<QCoro::Task<>()> action) {
         reloadAfterActivePlanRefusal(self->container_, failure);
     }
     self->busy_ = false;
+    self->renderQueued_ = false;
     self->render();
     if (failure) {
         // The error line stands at the top: it comes into view instead of the kept offset.
@@ -214,10 +257,15 @@ QCoro::Task<> PracticeHubPage::planActions(PracticePlan plan) {
                                 QStringLiteral("round"), QStringLiteral("plan-action-round")});
                 break;
             case PracticePlanAction::start:
-                // The sentence about another platform restoring reminders is left out: not so here.
                 rows.push_back({appFeatureText(this, QStringLiteral("开始执行")),
-                                appInlineText(this, "开始后将按提醒设置安排通知。", "開始後將依提醒設定安排通知。",
-                                              "Starting schedules notifications according to your reminder settings."),
+                                appInlineText(this,
+                                              "开始后将按提醒设置安排通知。Android 会在重启、升级或时间变更后恢复有效提醒；"
+                                              "可在“练习提醒”关闭。",
+                                              "開始後將依提醒設定安排通知。Android 會在重啟、升級或時間變更後恢復有效提醒；"
+                                              "可在「練習提醒」關閉。",
+                                              "Starting schedules notifications according to your reminder settings. "
+                                              "Android restores active reminders after a restart, update or time change. "
+                                              "You can turn them off in Practice reminders."),
                                 QStringLiteral("start"), QStringLiteral("plan-action-start")});
                 break;
             case PracticePlanAction::edit:
@@ -412,10 +460,7 @@ void PracticeHubPage::render() {
     rows()->addWidget(new OfflineQueueBanner(container_));
     rows()->addWidget(practiceLabel(appFeatureText(this, QStringLiteral("管理计划、学习内容与提醒。首页开关不影响正在执行的计划。"))));
     if (error_) {
-        QLabel* error = practiceColouredLabel(this, featureError(texts, error_), true, QStringLiteral("practice-hub-error"));
-        if (practiceFailureHasCode(error_, QStringLiteral("PRACTICE_CONFIGURATION_IN_USE"))) {
-            error->setText(appFeatureText(this, QStringLiteral("已有计划使用此配置，可以归档但不能删除，历史内容仍会保留。")));
-        }
+        QLabel* error = practiceColouredLabel(this, hubErrorText(texts, error_), true, QStringLiteral("practice-hub-error"));
         error->setContentsMargins(0, 12, 0, 12);
         rows()->addWidget(error);
     }

@@ -47,6 +47,8 @@ private:
     QCoro::Task<> openEditor(std::optional<PracticePlan> plan);
     QCoro::Task<> openStats(PracticePlan plan);
     void renderConfigurations();
+    // Renders once on the next turn of the event loop, however often it is asked.
+    void queueRender();
     void addEntryHistory();
 
     ProviderContainer& container_;

@@ -2,8 +2,12 @@
 
 #include "core/theme/app_scope.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace verdane {
@@ -52,6 +56,12 @@ void CalendarPageFrame::setAppBar(AppRefreshAppBar::Params params) {
 }
 
 void CalendarPageFrame::clearBody() {
+    // The views made anew stand where the old ones stood: the scroll offset comes back once they are laid
+    // out, so a button that rebuilt the page (a check, a choice) keeps its place under the pointer.
+    if (!keptOffset_) {
+        keptOffset_ = scroll_->verticalScrollBar()->value();
+        restoreOffset(true);
+    }
     while (QLayoutItem* item = body_->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
             widget->hide();
@@ -59,6 +69,23 @@ void CalendarPageFrame::clearBody() {
         }
         delete item;
     }
+}
+
+void CalendarPageFrame::restoreOffset(bool again) {
+    QTimer::singleShot(0, this, [guard = QPointer<CalendarPageFrame>(this), again] {
+        if (!guard || !guard->keptOffset_) {
+            return;
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QScrollBar* bar = guard->scroll_->verticalScrollBar();
+        // The new views show themselves on a turn queued after this one: one more turn, and their height holds.
+        if (bar->maximum() < *guard->keptOffset_ && again) {
+            guard->restoreOffset(false);
+            return;
+        }
+        bar->setValue(*guard->keptOffset_);
+        guard->keptOffset_.reset();
+    });
 }
 
 void CalendarPageFrame::setFooter(QWidget* footer) { layout_->addWidget(calendarCentred(footer, maxWidth_)); }

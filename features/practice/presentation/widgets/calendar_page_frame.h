@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QScrollArea;
 class QVBoxLayout;
@@ -35,6 +36,8 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    // Puts the kept scroll offset back once the rebuilt body is laid out.
+    void restoreOffset(bool again);
     std::function<void()> render_;
     QWidget* appBarHolder_ = nullptr;
     QWidget* bodyWidget_ = nullptr;
@@ -43,6 +46,7 @@ private:
     QVBoxLayout* layout_ = nullptr;
     int maxWidth_;
     bool shown_ = false;
+    std::optional<int> keptOffset_;
 };
 
 // `content` at most `maxWidth` wide, centred.

@@ -4,6 +4,7 @@
 #include "core/localization/app_inline_text.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/app_typography.h"
+#include "core/widgets/icons/verdane_glyph_icon.h"
 #include "features/practice/application/practice_providers.h"
 #include "features/practice/domain/practice_json_fields.h"
 #include "features/practice/domain/practice_time.h"
@@ -19,7 +20,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace verdane {
@@ -126,12 +126,33 @@ CalendarScheduleList::CalendarScheduleList(ProviderContainer& container, Params 
         auto* body = new QWidget;
         auto* column = new QVBoxLayout(body);
         column->setContentsMargins(0, 0, 0, 0);
-        auto* toggle = new QToolButton;
+        // The whole heading row opens and closes the list; its end shows which way it goes.
+        auto* toggle = new QPushButton;
         toggle->setObjectName(QStringLiteral("calendar-recorded-toggle"));
-        toggle->setText(appInlineText(this, "已记录", "已紀錄", "Recorded"));
         toggle->setCheckable(true);
-        toggle->setAutoRaise(true);
-        toggle->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        toggle->setFlat(true);
+        toggle->setCursor(Qt::PointingHandCursor);
+        toggle->setAccessibleName(appInlineText(this, "已记录", "已紀錄", "Recorded"));
+        toggle->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        toggle->setMinimumHeight(48);
+        auto* heading = new QHBoxLayout(toggle);
+        heading->setContentsMargins(4, 0, 4, 0);
+        auto* headingText = new QLabel(toggle->accessibleName());
+        setAppTextStyle(headingText, AppTextStyle::titleSmall);
+        auto* arrow = new QLabel;
+        arrow->setObjectName(QStringLiteral("calendar-recorded-arrow"));
+        const QColor arrowColour = theme->scheme.onSurfaceVariant;
+        const auto pointArrow = [arrow, arrowColour](bool open) {
+            arrow->setPixmap(verdaneGlyphIcon(open ? calendar_glyph::expandLess : calendar_glyph::expandMore, arrowColour, 24)
+                                 .pixmap(24, 24));
+        };
+        pointArrow(false);
+        for (QLabel* part : {headingText, arrow}) {
+            part->setAttribute(Qt::WA_TransparentForMouseEvents);
+        }
+        heading->addWidget(headingText, 1);
+        heading->addWidget(arrow);
+        connect(toggle, &QPushButton::toggled, arrow, pointArrow);
         column->addWidget(toggle);
         auto* rows = new QWidget;
         rows->setObjectName(QStringLiteral("calendar-recorded-rows"));
@@ -162,7 +183,7 @@ CalendarScheduleList::CalendarScheduleList(ProviderContainer& container, Params 
         }
         rows->hide();
         column->addWidget(rows);
-        connect(toggle, &QToolButton::toggled, rows, &QWidget::setVisible);
+        connect(toggle, &QPushButton::toggled, rows, &QWidget::setVisible);
         layout->addWidget(new PracticeCardSurface(body, {.padding = {12, 8, 12, 8}}, this));
     }
 }

@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -67,7 +68,16 @@ void practiceFitLines(QPlainTextEdit* edit, int minLines) {
 }
 
 QPixmap practiceGlyphPixmap(char32_t glyph, const QColor& color, int size) {
-    QPixmap pixmap(size * 2, size * 2);
+    // The same few glyphs are asked for by every card and menu a page builds: each is drawn once.
+    const QString key = QStringLiteral("practice-glyph-%1-%2-%3")
+                            .arg(uint(glyph), 0, 16)
+                            .arg(color.rgba(), 8, 16, QLatin1Char('0'))
+                            .arg(size);
+    QPixmap pixmap;
+    if (QPixmapCache::find(key, &pixmap)) {
+        return pixmap;
+    }
+    pixmap = QPixmap(size * 2, size * 2);
     pixmap.fill(Qt::transparent);
     {
         QPainter painter(&pixmap);
@@ -75,6 +85,7 @@ QPixmap practiceGlyphPixmap(char32_t glyph, const QColor& color, int size) {
         paintVerdaneIcon(painter, QRectF(0, 0, size * 2, size * 2), VerdaneIcon{glyph}, size * 2, color);
     }
     pixmap.setDevicePixelRatio(2);
+    QPixmapCache::insert(key, pixmap);
     return pixmap;
 }
 

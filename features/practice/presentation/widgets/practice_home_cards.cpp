@@ -67,7 +67,9 @@ PracticeOccurrenceCard::PracticeOccurrenceCard(Params params, QWidget* parent)
         auto* column = new QVBoxLayout;
         auto* heading = homeCardText(title, AppTextStyle::titleMedium, QStringLiteral("practice-occurrence-title"));
         heading->setWordWrap(false);
-        heading->setStyleSheet(QStringLiteral("font-weight: 600;"));
+        // Weighted through the font, not a style sheet of its own: a label's own sheet is parsed and
+        // matched again for every card the home builds.
+        setAppTextStyle(heading, AppTextStyle::titleMedium, {.weight = QFont::DemiBold});
         column->addWidget(heading);
         column->addWidget(homeCardText(timeText_, AppTextStyle::bodySmall));
         auto* action = homeCardText(actionText_, AppTextStyle::bodyMedium, QStringLiteral("practice-occurrence-action"));
@@ -93,7 +95,7 @@ PracticeOccurrenceCard::PracticeOccurrenceCard(Params params, QWidget* parent)
         top->addWidget(learning);
         column->addLayout(top);
         auto* heading = homeCardText(title, AppTextStyle::headlineSmall, QStringLiteral("practice-occurrence-title"));
-        heading->setStyleSheet(QStringLiteral("font-weight: 600;"));
+        setAppTextStyle(heading, AppTextStyle::headlineSmall, {.weight = QFont::DemiBold});
         column->addWidget(heading);
         column->addWidget(homeCardText(timeText_, AppTextStyle::bodyMedium));
         auto* bottom = new QHBoxLayout;
@@ -142,7 +144,7 @@ PracticePlanProgress::PracticePlanProgress(const PracticePlan& plan, int pending
     auto* wrap = new AppWrapLayout(12, 6, texts);
     for (const auto& text : progress.texts) {
         texts_ << text.text;
-        QLabel* label = text.subdued ? practiceColouredLabel(this, text.text, false) : practiceLabel(text.text);
+        QLabel* label = text.subdued ? practiceSecondaryLabel(text.text) : practiceLabel(text.text);
         label->setWordWrap(false);
         wrap->addWidget(label);
     }

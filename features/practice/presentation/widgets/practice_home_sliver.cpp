@@ -456,7 +456,7 @@ QWidget* PracticeHomeSliver::buildHeader(const PracticeHomeState& state) {
     column->setContentsMargins(0, 0, 0, 0);
     auto* top = new QHBoxLayout;
     auto* names = new QVBoxLayout;
-    names->addWidget(practiceColouredLabel(this, appFeatureText(this, QStringLiteral("ziz")), false));
+    names->addWidget(practiceSecondaryLabel(appFeatureText(this, QStringLiteral("ziz"))));
     const std::optional<QString> name =
         state.shownPlan ? practice_json::optionalText(state.shownPlan->json(), "name") : std::nullopt;
     auto* title = practiceLabel(name && !name->isEmpty()
@@ -586,10 +586,11 @@ QWidget* PracticeHomeSliver::buildMenu(const std::optional<PracticePlan>& shownP
               });
     }
     const QString label = appInlineText(this, "计划", "計劃", "Plan");
+    const QIcon tune(practiceGlyphPixmap(practice_glyph::tune, AppTheme::of(this)->scheme.primary, 18));
     auto* menu = new AppToolbarMenu(
         entries,
-        [label](AppToolbarMenu*, AppMenuController* controller) {
-            auto* button = new QPushButton(label);
+        [label, tune](AppToolbarMenu*, AppMenuController* controller) {
+            auto* button = new QPushButton(tune, label);
             button->setObjectName(QStringLiteral("practice-home-menu"));
             button->setProperty("buttonRole", QStringLiteral("outlined"));
             button->setMinimumHeight(48);

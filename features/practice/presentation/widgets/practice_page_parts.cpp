@@ -174,6 +174,12 @@ QLabel* practiceLengthCounter(const QWidget* look, QLineEdit* field) {
     return counter;
 }
 
+QLabel* practiceSecondaryLabel(const QString& text, const QString& objectName) {
+    QLabel* label = practiceLabel(text, AppTextStyle::bodyMedium, objectName);
+    label->setProperty("textRole", QStringLiteral("secondary"));
+    return label;
+}
+
 QPushButton* practiceTextButton(const QString& text, const QString& objectName) {
     auto* button = new QPushButton(text);
     button->setFlat(true);
@@ -257,12 +263,18 @@ QCoro::Task<std::optional<QString>> practiceChooseAction(QWidget* context, std::
                 }
                 continue;
             }
-            auto* option = practiceTextButton(row.subtitle.isEmpty() ? row.label : row.label + QLatin1Char('\n') + row.subtitle,
-                                              row.objectName);
-            option->setStyleSheet(QStringLiteral("text-align: left; padding: 10px 16px;"));
+            auto* option = practiceTextButton(row.label, row.objectName);
+            // The app's button minimum (48) bounds the text inside the padding: the row stays 48 high in all.
+            option->setStyleSheet(QStringLiteral("text-align: left; padding: 10px 16px; min-height: 28px;"));
             const QString value = row.value;
             QObject::connect(option, &QPushButton::clicked, option, [option, value] { closeAppDialog(option, value); });
             column->addWidget(option);
+            if (!row.subtitle.isEmpty()) {
+                // A button's text never wraps: the explanation wraps below it.
+                auto* subtitle = practiceColouredLabel(look, row.subtitle, false);
+                subtitle->setContentsMargins(16, 0, 16, 8);
+                column->addWidget(subtitle);
+            }
         }
         auto* dialog = new AppAdaptiveAlertDialog(
             {.title = title, .content = list, .maxWidth = 560, .scrollable = scrollable}, look);

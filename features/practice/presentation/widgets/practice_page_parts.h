@@ -83,6 +83,9 @@ QLabel* practiceLabel(const QString& text, AppTextStyle style = AppTextStyle::bo
                       const QString& objectName = {});
 // A label in the theme's error colour (or the subdued colour).
 QLabel* practiceColouredLabel(const QWidget* look, const QString& text, bool error, const QString& objectName = {});
+// Secondary text by the theme's own rule for it, without a style sheet of the
+// label's own (cheaper to build); not for dialog content, whose sheet sets its text colour.
+QLabel* practiceSecondaryLabel(const QString& text, const QString& objectName = {});
 // The "length/limit" counter below a field with a maximum length, following its text.
 QLabel* practiceLengthCounter(const QWidget* look, QLineEdit* field);
 // A flat text button.

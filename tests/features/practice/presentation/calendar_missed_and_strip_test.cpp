@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 #include <QScrollBar>
 
 namespace verdane::test {
@@ -141,6 +143,31 @@ TEST_F(CalendarMissedAndStripTest, TheHomesCompactListPagesThroughTheServicesMis
     strip()->checkLoadMore();
     EXPECT_EQ(home->missedPages(), 2) << "the last page ends the paging";
     EXPECT_EQ(service().requests("GET", path).size(), 3);
+}
+
+TEST_F(CalendarMissedAndStripTest, TheRecordedListOpensFromAnywhereOnItsHeading) {
+    Json recorded = missedSlot("r1", now - 7'200'000);
+    recorded["status"] = "COMPLETED";
+    recorded["itemName"] = "呼吸";
+    CalendarScheduleList::Params params;
+    params.calendar = PracticeCalendar(
+        Json{{"enabled", true}, {"version", 1}, {"plans", {calendarPlan("p1", "A")}}, {"schedule", {recorded}}});
+    params.now = now;
+    auto* list = place(new CalendarScheduleList(container(), std::move(params)), 0);
+    viewsSettled();
+    auto* toggle = list->findChild<QPushButton*>(QStringLiteral("calendar-recorded-toggle"));
+    auto* rows = list->findChild<QWidget*>(QStringLiteral("calendar-recorded-rows"));
+    ASSERT_NE(toggle, nullptr);
+    ASSERT_NE(rows, nullptr);
+    EXPECT_FALSE(rows->isVisibleTo(list)) << "collapsed at first";
+    EXPECT_GT(toggle->width(), list->width() / 2) << "the heading spans the card";
+    const QPixmap closed = list->findChild<QLabel*>(QStringLiteral("calendar-recorded-arrow"))->pixmap();
+    QTest::mouseClick(toggle, Qt::LeftButton, {}, QPoint(toggle->width() - 8, toggle->height() / 2));
+    EXPECT_TRUE(rows->isVisibleTo(list));
+    EXPECT_NE(list->findChild<QLabel*>(QStringLiteral("calendar-recorded-arrow"))->pixmap().toImage(), closed.toImage())
+        << "the arrow turns";
+    QTest::mouseClick(toggle, Qt::LeftButton, {}, QPoint(8, toggle->height() / 2));
+    EXPECT_FALSE(rows->isVisibleTo(list));
 }
 
 }  // namespace

@@ -7,7 +7,10 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 namespace verdane::test {
 namespace {
@@ -95,6 +98,55 @@ TEST_F(CalendarEditorTest, CopyingADayChoosesWeekdaysWithChipsThatShowTheirChoic
     EXPECT_TRUE(spinUntil([&] { return shown(other) == nullptr; }));
 }
 
+TEST_F(CalendarEditorTest, AlternatingPlansShowsEachTickAndADragHandle) {
+    serveCalendar({{"plans", {calendarPlan("p1", "A"), calendarPlan("p2", "B")}},
+                   {"definition", definitionWith({{{"id", "t1"}, {"minute", 450}, {"weekdays", {1, 2, 3, 4, 5, 6, 7}},
+                                                   {"planId", "p1"}}},
+                                                 Json::array({{{"planId", "p1"}, {"repeat", true}, {"missPolicy", "KEEP"},
+                                                               {"groupId", nullptr}},
+                                                              {{"planId", "p2"}, {"repeat", true}, {"missPolicy", "KEEP"},
+                                                               {"groupId", nullptr}}}))}});
+    PracticeCalendarEditor* editor = openEditor();
+    auto alternating = editor->alternate();
+    AppDialogRoute* route = waitForRoute(QStringLiteral("calendar-alternate-list"));
+    ASSERT_NE(route, nullptr);
+    viewsSettled();
+    auto* list = route->findChild<QListWidget*>(QStringLiteral("calendar-alternate-list"));
+    auto* apply = route->findChild<QPushButton*>(QStringLiteral("calendar-alternate-apply"));
+    ASSERT_EQ(list->count(), 2);
+    const AppColorScheme scheme = AppTheme::of(editor)->scheme;
+    // How many pixels of a row are close to the colour.
+    const auto pixelsOf = [list](int row, const QColor& colour) {
+        const QRect rect = list->visualItemRect(list->item(row));
+        const QImage drawn = list->viewport()->grab(rect).toImage();
+        int count = 0;
+        for (int y = 0; y < drawn.height(); ++y) {
+            for (int x = 0; x < drawn.width(); ++x) {
+                const QColor c = drawn.pixelColor(x, y);
+                count += std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) +
+                                     std::abs(c.blue() - colour.blue()) < 40
+                             ? 1
+                             : 0;
+            }
+        }
+        return count;
+    };
+    EXPECT_GT(pixelsOf(0, scheme.primary), 20) << "a ticked plan shows its tick in the primary colour";
+    const QRect first = list->visualItemRect(list->item(0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(first.left() + 24, first.center().y()));
+    EXPECT_EQ(list->item(0)->checkState(), Qt::Unchecked);
+    EXPECT_LT(pixelsOf(0, scheme.primary), 5) << "an unticked plan shows an empty box";
+    EXPECT_GT(pixelsOf(0, scheme.onSurfaceVariant), 20) << "the box and the drag handle stay visible";
+    const QRect second = list->visualItemRect(list->item(1));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(second.left() + 24, second.center().y()));
+    EXPECT_FALSE(apply->isEnabled()) << "nothing ticked, nothing to apply";
+    // A press on the handle leaves the tick alone.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(second.right() - 24, second.center().y()));
+    EXPECT_EQ(list->item(1)->checkState(), Qt::Unchecked);
+    route->reject();
+    await(std::move(alternating));
+}
+
 TEST_F(CalendarEditorTest, AnInvalidDefinitionIsNeverSent) {
     serveCalendar({{"plans", {calendarPlan("p1", "A")}}});
     PracticeCalendarEditor* editor = openEditor();
@@ -132,6 +184,31 @@ TEST_F(CalendarEditorTest, ThePreviewShowsBusinessTimesUnderTheirBusinessDates) 
     EXPECT_TRUE(shownTexts(rows.first()).contains(QStringLiteral("07:30")));
     editor->controller().change([](CalendarWorkingCopy&) {});
     EXPECT_FALSE(editor->controller().state().previewSlots.has_value());
+}
+
+TEST_F(CalendarEditorTest, CheckingTheWeekKeepsThePageWhereTheUserWas) {
+    serveCalendar({{"plans", {calendarPlan("p1", "A")}},
+                   {"definition", definitionWith({{{"id", "t1"}, {"minute", 450}, {"weekdays", {1, 2, 3, 4, 5, 6, 7}},
+                                                   {"planId", "p1"}}})}});
+    window(AppThemePreset::classicLight, {900, 420});
+    PracticeCalendarEditor* editor = openEditor();
+    editor->controller().selectSection(2);
+    viewsSettled();
+    auto* scroll = editor->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    auto* check = editor->findChild<QPushButton*>(QStringLiteral("calendar-preview"));
+    ASSERT_NE(check, nullptr);
+    scroll->verticalScrollBar()->setValue(check->mapTo(scroll->widget(), QPoint()).y() - 8);
+    const int offset = scroll->verticalScrollBar()->value();
+    ASSERT_GT(offset, 0) << "the button lies below the first screen";
+    click(check);
+    ASSERT_TRUE(spinUntil([&] { return editor->controller().state().previewSlots.has_value(); }));
+    viewsSettled();
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), offset);
+    auto* heading = editor->findChild<QWidget*>(QStringLiteral("calendar-preview-heading"));
+    ASSERT_NE(heading, nullptr);
+    const QRect inViewport(heading->mapTo(scroll->viewport(), QPoint()), heading->size());
+    EXPECT_TRUE(scroll->viewport()->rect().intersects(inViewport)) << "the result shows under the button";
 }
 
 TEST_F(CalendarEditorTest, EachSaveOutcomeLeavesTheEditorAsItShould) {

@@ -29,6 +29,16 @@ TEST_F(CalendarPageTest, TheTimeScheduleSectionFollowsTheCalendarsState) {
     auto* choose = shown<QPushButton>(page, QStringLiteral("calendar-introduction-button"));
     ASSERT_NE(choose, nullptr);
     EXPECT_EQ(choose->text(), QStringLiteral("选择计划"));
+    {
+        // Filled in the primary colour, under its light add icon, like every main action of the calendar.
+        const QImage drawn = choose->grab().toImage();
+        const QColor fill = drawn.pixelColor(drawn.width() / 2, 3 * drawn.devicePixelRatio());
+        const QColor primary = AppTheme::of(page)->scheme.primary;
+        EXPECT_LT(std::abs(fill.red() - primary.red()) + std::abs(fill.green() - primary.green()) +
+                      std::abs(fill.blue() - primary.blue()),
+                  24)
+            << fill.name().toStdString() << " vs " << primary.name().toStdString();
+    }
     EXPECT_EQ(shown(page, QStringLiteral("calendar-schedule-list")), nullptr);
     choose->click();
     viewsSettled();

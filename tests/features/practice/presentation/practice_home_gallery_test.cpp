@@ -13,6 +13,8 @@
 #include "tests/features/practice/presentation/practice_views_fixture.h"
 #include "tests/support/gallery.h"
 
+#include <QPainter>
+
 namespace verdane::test {
 namespace practice_home_gallery_test {
 namespace {
@@ -70,8 +72,13 @@ protected:
         AppDialogRoute* route = waitForRoute(key);
         ASSERT_NE(route, nullptr);
         viewsSettled();
-        EXPECT_TRUE(window_->grab().toImage().save(galleryFolder() + QStringLiteral("/practice-home-") + name +
-                                                   QStringLiteral(".png")));
+        // The route is a window of its own over the page: the picture lays it over the page's.
+        QImage picture = window_->grab().toImage();
+        {
+            QPainter painter(&picture);
+            painter.drawPixmap(window_->mapFromGlobal(route->mapToGlobal(QPoint())), route->grab());
+        }
+        EXPECT_TRUE(picture.save(galleryFolder() + QStringLiteral("/practice-home-") + name + QStringLiteral(".png")));
         route->reject();
         viewsSettled();
     }
@@ -147,6 +154,13 @@ TEST_F(PracticeHomeGalleryTest, RendersTheHubRoundAndEditors) {
     shootDialog(QStringLiteral("practice-plan-actions"), QStringLiteral("hub-plan-dialog"));
     auto importing = askPracticeImportText(hub, QStringLiteral("json"));
     shootDialog(QStringLiteral("practice-import-dialog"), QStringLiteral("import-dialog"));
+    auto linking = askPracticeImportText(hub, QStringLiteral("url"));
+    shootDialog(QStringLiteral("practice-import-dialog"), QStringLiteral("import-url-dialog"));
+    window(AppThemePreset::classicLight, {700, 800});
+    auto* narrow = place(new PracticeHubPage(container(), PracticeType::custom));
+    viewsSettled();
+    auto pasting = askPracticeImportText(narrow, QStringLiteral("json"));
+    shootDialog(QStringLiteral("practice-import-dialog"), QStringLiteral("import-dialog-narrow"));
 }
 
 TEST_F(PracticeHomeGalleryTest, RendersTheAchievementsAndPoster) {

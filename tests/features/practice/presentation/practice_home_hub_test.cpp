@@ -24,6 +24,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextBrowser>
@@ -97,6 +98,13 @@ TEST_F(PracticeHomeHubTest, TheMenuShowsPlansAndSettingsWithItsAmpersand) {
     ASSERT_NE(manage, nullptr);
     EXPECT_EQ(manage->accessibleName(), QStringLiteral("Plans & settings"));
     EXPECT_TRUE(QKeySequence::mnemonic(manage->text()).isEmpty()) << manage->text().toStdString();
+    // The menu's own button: outlined, with its tune icon, and a full touch target.
+    auto* menu = sliver->findChild<QPushButton*>(QStringLiteral("practice-home-menu"));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->text(), QStringLiteral("Plan"));
+    EXPECT_EQ(menu->property("buttonRole").toString(), QStringLiteral("outlined"));
+    EXPECT_FALSE(menu->icon().isNull());
+    EXPECT_GE(menu->height(), 48);
 }
 
 TEST_F(PracticeHomeHubTest, TheItemEditorShowsItsPreviewBesideTheFormOnlyWhenWide) {
@@ -303,6 +311,88 @@ TEST_F(PracticeHomeHubTest, AConfigurationAPlanUsesCannotBeDeletedButCanBeArchiv
     await(archivePracticeConfiguration(container(), configuration));
     EXPECT_EQ(servedPractice()["configurations"]["c/1"]["archived"], true);
     EXPECT_EQ(service().requests("PUT", "/api/practice/configurations/c%2F1/archive").last().query, "archived=true");
+}
+
+// The hub's own sentences, and the refusal to delete a configuration in use, in each language.
+TEST_F(PracticeHomeHubTest, TheHubSpeaksTheUsersLanguageAlsoWhenADeleteIsRefused) {
+    struct Case {
+        QLocale locale;
+        QString introduction;
+        QString startSubtitle;
+        QString inUse;
+    };
+    const std::vector<Case> cases{
+        {QLocale(QLocale::Chinese, QLocale::China),
+         QStringLiteral("管理计划、学习内容与提醒。首页开关不影响正在执行的计划。"),
+         QStringLiteral("开始后将按提醒设置安排通知。Android 会在重启、升级或时间变更后恢复有效提醒；可在“练习提醒”关闭。"),
+         QStringLiteral("已有计划使用此配置，可以归档但不能删除，历史内容仍会保留。")},
+        {QLocale(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::Taiwan),
+         QStringLiteral("管理計劃、學習內容與提醒。首頁開關不影響正在執行的計劃。"),
+         QStringLiteral("開始後將依提醒設定安排通知。Android 會在重啟、升級或時間變更後恢復有效提醒；可在「練習提醒」關閉。"),
+         QStringLiteral("已有計劃使用此設定，可以封存但不能刪除，歷史內容仍會保留。")},
+        {QLocale(QLocale::English, QLocale::UnitedStates),
+         QStringLiteral("Manage plans, learning content and reminders. The home switch does not stop your active plan."),
+         QStringLiteral("Starting schedules notifications according to your reminder settings. Android restores active "
+                        "reminders after a restart, update or time change. You can turn them off in Practice reminders."),
+         QStringLiteral("A plan uses this configuration. Archive it instead of deleting it so its history remains "
+                        "available.")},
+    };
+    const Json configuration{{"configurationId", "c1"}, {"name", "Mine"}, {"version", 1}, {"archived", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString());
+        servePractice(Json{{"configurations", {{"c1", configuration}}},
+                           {"versions", {{"v1", {{"configurationId", "c1"}, {"configurationVersionId", "v1"}}}}},
+                           {"plans", {{"p", practicePlanJson("p", "ACTIVE", {{"configurationVersionId", "v1"}})}}}});
+        window()->setLocale(c.locale);
+        auto* hub = place(new PracticeHubPage(container(), PracticeType::custom));
+        viewsSettled();
+        EXPECT_TRUE(shownTexts(hub).contains(c.introduction));
+        ProviderContainer* app = &container();
+        await(hub->execute([app, configuration] { return deletePracticeConfiguration(*app, configuration); }));
+        ASSERT_TRUE(hub->lastError());
+        viewsSettled();
+        auto* error = hub->findChild<QLabel*>(QStringLiteral("practice-hub-error"));
+        ASSERT_NE(error, nullptr);
+        EXPECT_EQ(error->text(), c.inUse);
+
+        // A draft plan's start action explains what starting does.
+        const PracticePlan draft(practicePlanJson("d", "DRAFT", {{"scheduledAt", {practiceViewsNow}}}));
+        auto choosing = hub->planActions(draft);
+        AppDialogRoute* route = waitForRoute(QStringLiteral("plan-action-start"));
+        ASSERT_NE(route, nullptr);
+        EXPECT_TRUE(shownTexts(route).contains(c.startSubtitle)) << shownTexts(route).join(" | ").toStdString();
+        dismissAppDialog(route->page());
+        await(std::move(choosing));
+    }
+}
+
+TEST_F(PracticeHomeHubTest, ThePasteDialogsTextBoxFillsItsPanelInsideItsPadding) {
+    servePractice(Json::object());
+    struct Case {
+        QSize window;
+        int panelWidth;  // 560 at most, 40 from either side of the window
+    };
+    for (const Case& c : {Case{{1280, 800}, 560}, Case{{700, 800}, 560}, Case{{480, 800}, 400}}) {
+        SCOPED_TRACE(c.window.width());
+        window(AppThemePreset::classicLight, c.window);
+        auto* hub = place(new PracticeHubPage(container(), PracticeType::custom));
+        viewsSettled();
+        auto asking = askPracticeImportText(hub, QStringLiteral("json"));
+        AppDialogRoute* route = waitForRoute(QStringLiteral("practice-import-dialog"));
+        ASSERT_NE(route, nullptr);
+        viewsSettled();
+        auto* dialog = route->findChild<AppAdaptiveAlertDialog*>(QStringLiteral("practice-import-dialog"));
+        auto* field = route->findChild<QPlainTextEdit*>(QStringLiteral("practice-import-text"));
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_NE(field, nullptr);
+        QWidget* panel = dialog->panel();
+        EXPECT_EQ(panel->width(), c.panelWidth);
+        const QRect box(field->mapTo(panel, QPoint()), field->size());
+        EXPECT_TRUE(panel->rect().contains(box)) << box.x() << "+" << box.width() << " in " << panel->width();
+        EXPECT_EQ(box.left(), panel->width() - box.right() - 1) << "as far from the right edge as from the left";
+        route->reject();
+        EXPECT_EQ(await(std::move(asking)), std::nullopt);
+    }
 }
 
 TEST_F(PracticeHomeHubTest, EachImportIsItsOwnRequest) {

@@ -160,6 +160,19 @@ TEST(PracticeActionButtonStyleTest, ShapeFollowsTheThemeFamily) {
     button->show();
     EXPECT_GE(button->minimumSizeHint().height(), 48);
     EXPECT_GE(button->width(), 48);
+    // One line of text stands in the padding: the 48 is the whole button's least height, not the text's.
+    for (const auto& [window, style] : {std::pair{&classic, plain}, std::pair{&glass, liquid}}) {
+        auto* column = new QWidget(&window->widget);
+        auto* layout = new QVBoxLayout(column);
+        auto* oneLine = new QPushButton(QStringLiteral("新建计划"));
+        layout->addWidget(oneLine, 0, Qt::AlignLeft);
+        style.applyTo(oneLine);
+        column->show();
+        runPendingEvents();
+        const int lineWithPadding = oneLine->fontMetrics().height() + style.padding.top() + style.padding.bottom();
+        EXPECT_GE(oneLine->height(), 48);
+        EXPECT_LE(oneLine->height(), std::max(48, lineWithPadding + 4)) << "no room for a second line";
+    }
 }
 
 }  // namespace
