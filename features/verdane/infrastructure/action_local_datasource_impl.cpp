@@ -565,9 +565,21 @@ QCoro::Task<> compareWithActionsBaseline(std::shared_ptr<AppDatabase> database, 
     }
 }
 
+// The user's cached actions. When the cache holds no other account's rows, they
+// are the whole table, which SQLite counts from its pages' cell counts instead
+// of stepping through the user's ten thousand index entries one by one.
+qint64 countActionsOf(DatabaseSession& session, const QString& userId) {
+    const SqlRows counted = session.customSelect(
+        QStringLiteral("SELECT CASE WHEN EXISTS (SELECT 1 FROM actions WHERE user_id < ?1 OR user_id > ?1) "
+                       "THEN (SELECT COUNT(*) FROM actions WHERE user_id = ?1) ELSE (SELECT COUNT(*) FROM actions) END"),
+        {userId});
+    return std::get<qint64>(counted.rows.front().front());
+}
+
 QCoro::Task<qint64> countCachedActions(std::shared_ptr<AppDatabase> database, QString userId) {
     try {
-        auto counting = database->count(database->actionsTable(), equals("user_id", userId));
+        auto counting =
+            database->run([userId](DatabaseSession& session) { return countActionsOf(session, userId); });
         co_return co_await std::move(counting);
     } catch (const std::exception&) {
         co_return 0;

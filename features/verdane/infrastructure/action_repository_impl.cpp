@@ -203,12 +203,14 @@ void compareCollectedActions(const ActionParts& parts, ActionSnapshotCollector& 
 QCoro::Task<DownloadedActions> downloadConsistentSnapshot(std::shared_ptr<ActionParts> parts, int pageSize,
                                                           std::shared_ptr<SnapshotReadBudget> budget) {
     std::shared_ptr<ActionRemoteDatasource> remote = parts->remote;
-    // The pages take a while: the database worker reads the cache meanwhile.
     DownloadedActions downloaded;
     downloaded.baseline = std::make_shared<ActionsBaselineSlot>();
-    downloaded.baselineReading = readActionsBaselineInto(parts->local, downloaded.baseline);
     auto first = budget->read([remote, pageSize] { return remote->getActions(1, pageSize); });
     ActionsPageResponse firstPage = co_await std::move(first);
+    // The other pages take a while: the database worker reads the cache meanwhile.
+    // Not before the first page has come: a service out of reach costs no read
+    // of the whole cache, and the first page shown from it waits behind none.
+    downloaded.baselineReading = readActionsBaselineInto(parts->local, downloaded.baseline);
     const qint64 pageCount = firstPage.totalPages;
     const qint64 itemCount = firstPage.totalItems;
     if (pageCount < 0 || pageCount > kMaxActionSnapshotPages) {
