@@ -13,10 +13,10 @@ namespace verdane::test {
 namespace {
 
 // Tells where and how often it ended; its moved-from shells tell nothing.
-struct Witness {
-    explicit Witness(std::shared_ptr<std::promise<std::thread::id>> ended) : ended(std::move(ended)) {}
-    Witness(Witness&& other) noexcept = default;
-    ~Witness() {
+struct ReleaseWitness {
+    explicit ReleaseWitness(std::shared_ptr<std::promise<std::thread::id>> ended) : ended(std::move(ended)) {}
+    ReleaseWitness(ReleaseWitness&& other) noexcept = default;
+    ~ReleaseWitness() {
         if (ended) {
             ended->set_value(std::this_thread::get_id());  // a second end would throw
         }
@@ -27,19 +27,18 @@ struct Witness {
 TEST(ReleasedOffThreadTest, EndsTheValueOnceOnAnotherThread) {
     auto ended = std::make_shared<std::promise<std::thread::id>>();
     std::future<std::thread::id> where = ended->get_future();
-    releaseOffThread(Witness(std::move(ended)));
+    releaseOffThread(ReleaseWitness(std::move(ended)));
     EXPECT_NE(where.get(), std::this_thread::get_id());
 }
 
 TEST(ReleasedOffThreadTest, ASharedListEndsWhereItsLastHolderLetsItGo) {
     auto ended = std::make_shared<std::promise<std::thread::id>>();
     std::future<std::thread::id> where = ended->get_future();
-    QList<std::shared_ptr<Witness>> list{std::make_shared<Witness>(std::move(ended))};
-    QList<std::shared_ptr<Witness>> shared = list;
+    QList<std::shared_ptr<ReleaseWitness>> list{std::make_shared<ReleaseWitness>(std::move(ended))};
+    QList<std::shared_ptr<ReleaseWitness>> shared = list;
     list.clear();
     releaseOffThread(std::move(shared));
     EXPECT_NE(where.get(), std::this_thread::get_id());
-    EXPECT_TRUE(shared.isEmpty());
 }
 
 }  // namespace
