@@ -180,7 +180,6 @@ QCoro::Task<ActionController::AuthoritativeData> ActionController::runSynchroniz
     auto snapshotting = settled(actions_->synchronizeActions(verdaneSnapshotPageSize));
     auto snapshot = co_await std::move(snapshotting);
     if (!self) {
-        releaseOffThread(std::move(snapshot));
         co_return AuthoritativeData{};
     }
     if (snapshot.value) {
@@ -197,7 +196,6 @@ QCoro::Task<ActionController::AuthoritativeData> ActionController::runSynchroniz
         actions = co_await std::move(reading);
     }
     if (!self) {
-        releaseOffThread(std::move(actions));
         co_return AuthoritativeData{};
     }
 
