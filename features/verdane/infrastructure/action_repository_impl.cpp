@@ -2,6 +2,7 @@
 
 #include "core/error/app_exceptions.h"
 #include "core/error/platform_errors.h"
+#include "core/platform/settled.h"
 #include "core/utils/page_read_ahead.h"
 
 #include <QSet>
@@ -333,11 +334,19 @@ QCoro::Task<ActionsPageResponse> cachedActionsPage(std::shared_ptr<ActionParts> 
     if (page < 1) {
         throw ArgumentError(QStringLiteral("page: 必须大于 0"));
     }
-    auto reading = parts->local->getCachedActionsPaged(page);
-    QList<ActionEntity> actions = co_await std::move(reading);
-    auto counting = parts->local->getCachedActionsCount();
-    const qint64 count = co_await std::move(counting);
-    co_return ActionsPageResponse{std::move(actions), page, std::max<qint64>(actionPagesFor(count), 1), count};
+    // Both asked at once: the database worker runs the count straight after
+    // the page instead of waiting for this thread to ask for it.
+    auto reading = settled(parts->local->getCachedActionsPaged(page));
+    auto counting = settled(parts->local->getCachedActionsCount());
+    Settled<QList<ActionEntity>> actions = co_await std::move(reading);
+    Settled<qint64> count = co_await std::move(counting);
+    for (const std::exception_ptr& error : {actions.error, count.error}) {
+        if (error) {
+            std::rethrow_exception(error);
+        }
+    }
+    co_return ActionsPageResponse{std::move(*actions.value), page, std::max<qint64>(actionPagesFor(*count.value), 1),
+                                  *count.value};
 }
 
 QCoro::Task<ActionsPageResponse> actionsPage(std::shared_ptr<ActionParts> parts, bool forceRefresh, int page) {
