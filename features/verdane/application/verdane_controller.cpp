@@ -3,6 +3,7 @@
 #include "core/auth/single_flight.h"
 #include "core/platform/local_time.h"
 #include "core/platform/settled.h"
+#include "core/utils/released_off_thread.h"
 #include "features/verdane/application/verdane_failure_text.h"
 #include "features/verdane/domain/repositories/commitment_repository.h"
 
@@ -123,7 +124,7 @@ QCoro::Task<> ActionController::syncAllDataInBackground() {
     std::exception_ptr escaped;
     try {
         auto syncing = synchronizeAllData(state().actions.isEmpty());
-        const AuthoritativeData data = co_await std::move(syncing);
+        AuthoritativeData data = co_await std::move(syncing);
         if (self) {
             auto waiting = waitForHistoryIdle_();
             co_await std::move(waiting);
@@ -131,6 +132,8 @@ QCoro::Task<> ActionController::syncAllDataInBackground() {
                 applyAuthoritativeData(data);
             }
         }
+        // The whole history, of which the list keeps a page or two.
+        releaseOffThread(std::move(data));
     } catch (...) {
         escaped = std::current_exception();
     }
@@ -316,7 +319,9 @@ QCoro::Task<> ActionController::reloadLocalData() {
         if (!self) {
             co_return;
         }
-        applyAuthoritativeData({.actions = std::move(actions), .commitments = std::move(commitments), .failure = {}});
+        AuthoritativeData data{.actions = std::move(actions), .commitments = std::move(commitments), .failure = {}};
+        applyAuthoritativeData(data);
+        releaseOffThread(std::move(data));
     } catch (...) {
         // The list keeps what it shows.
     }

@@ -159,6 +159,13 @@ std::optional<Json> actionPluginContent(const OptText& column) {
     return decoded && decoded->is_object() ? decoded : std::nullopt;
 }
 
+const QString kInIdArray = QStringLiteral("action_id IN (SELECT value FROM json_each(?))");
+// The seed, custom seed and goal links of the actions whose ids ?1 holds, told apart by the first column.
+const QString kActionLinksSql = QStringLiteral(
+    "SELECT 0, action_id, seed_id FROM action_seeds WHERE action_id IN (SELECT value FROM json_each(?1)) UNION ALL "
+    "SELECT 1, action_id, custom_seed_id FROM action_custom_seeds WHERE action_id IN (SELECT value FROM json_each(?1)) "
+    "UNION ALL SELECT 2, action_id, goal_id FROM action_goals WHERE action_id IN (SELECT value FROM json_each(?1))");
+
 // The rows rebuilt as actions, in their order, with their links and the user's commitments.
 QList<ActionEntity> buildActionEntities(DatabaseSession& session, const CachedActionTables& tables,
                                         const QString& userId, const std::vector<CachedActionRow>& rows) {
@@ -174,21 +181,27 @@ QList<ActionEntity> buildActionEntities(DatabaseSession& session, const CachedAc
     QHash<QString, QStringList> customSeeds;
     QHash<QString, QStringList> goals;
     QHash<QString, QList<CommitmentEntity>> commitments;
-    for (const SqlArgs& chunk : idChunks(ids)) {
-        for (const ActionSeedEntity& link : session.select(tables.seeds, {isIn("action_id", chunk)})) {
-            seeds[link.actionId].append(link.seedId);
+    // The ids go in as one array: a statement each, short to prepare, whatever
+    // their number, instead of a statement of hundreds of parameters per table and chunk.
+    const SqlArgs idArray{json::dump(json::fromStringList(ids))};
+    session.forEachRow(kActionLinksSql, idArray, [&](const SqliteStatement& link) {
+        const QString actionId = std::get<QString>(link.column(1));
+        switch (std::get<qint64>(link.column(0))) {
+        case 0:
+            seeds[actionId].append(std::get<qint64>(link.column(2)));
+            break;
+        case 1:
+            customSeeds[actionId].append(std::get<QString>(link.column(2)));
+            break;
+        default:
+            goals[actionId].append(std::get<QString>(link.column(2)));
+            break;
         }
-        for (const ActionCustomSeedEntity& link : session.select(tables.customSeeds, {isIn("action_id", chunk)})) {
-            customSeeds[link.actionId].append(link.customSeedId);
-        }
-        for (const ActionGoalEntity& link : session.select(tables.goals, {isIn("action_id", chunk)})) {
-            goals[link.actionId].append(link.goalId);
-        }
-        for (const verdane::CommitmentEntity& row :
-             session.select(tables.commitments, {equals("user_id", userId) && isIn("action_id", chunk)})) {
-            if (row.actionId && !row.actionId->isEmpty()) {
-                commitments[*row.actionId].append(cache::commitmentFromRow(row));
-            }
+    });
+    for (const verdane::CommitmentEntity& row :
+         session.select(tables.commitments, {equals("user_id", userId) && where(kInIdArray, idArray)})) {
+        if (row.actionId && !row.actionId->isEmpty()) {
+            commitments[*row.actionId].append(cache::commitmentFromRow(row));
         }
     }
     QList<ActionEntity> actions;
@@ -565,9 +578,21 @@ QCoro::Task<> compareWithActionsBaseline(std::shared_ptr<AppDatabase> database, 
     }
 }
 
+// The user's cached actions. When the cache holds no other account's rows, they
+// are the whole table, which SQLite counts from its pages' cell counts instead
+// of stepping through the user's ten thousand index entries one by one.
+qint64 countActionsOf(DatabaseSession& session, const QString& userId) {
+    const SqlRows counted = session.customSelect(
+        QStringLiteral("SELECT CASE WHEN EXISTS (SELECT 1 FROM actions WHERE user_id < ?1 OR user_id > ?1) "
+                       "THEN (SELECT COUNT(*) FROM actions WHERE user_id = ?1) ELSE (SELECT COUNT(*) FROM actions) END"),
+        {userId});
+    return std::get<qint64>(counted.rows.front().front());
+}
+
 QCoro::Task<qint64> countCachedActions(std::shared_ptr<AppDatabase> database, QString userId) {
     try {
-        auto counting = database->count(database->actionsTable(), equals("user_id", userId));
+        auto counting =
+            database->run([userId](DatabaseSession& session) { return countActionsOf(session, userId); });
         co_return co_await std::move(counting);
     } catch (const std::exception&) {
         co_return 0;

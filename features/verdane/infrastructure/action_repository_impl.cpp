@@ -2,6 +2,7 @@
 
 #include "core/error/app_exceptions.h"
 #include "core/error/platform_errors.h"
+#include "core/platform/settled.h"
 #include "core/utils/page_read_ahead.h"
 
 #include <QSet>
@@ -203,12 +204,14 @@ void compareCollectedActions(const ActionParts& parts, ActionSnapshotCollector& 
 QCoro::Task<DownloadedActions> downloadConsistentSnapshot(std::shared_ptr<ActionParts> parts, int pageSize,
                                                           std::shared_ptr<SnapshotReadBudget> budget) {
     std::shared_ptr<ActionRemoteDatasource> remote = parts->remote;
-    // The pages take a while: the database worker reads the cache meanwhile.
     DownloadedActions downloaded;
     downloaded.baseline = std::make_shared<ActionsBaselineSlot>();
-    downloaded.baselineReading = readActionsBaselineInto(parts->local, downloaded.baseline);
     auto first = budget->read([remote, pageSize] { return remote->getActions(1, pageSize); });
     ActionsPageResponse firstPage = co_await std::move(first);
+    // The other pages take a while: the database worker reads the cache meanwhile.
+    // Not before the first page has come: a service out of reach costs no read
+    // of the whole cache, and the first page shown from it waits behind none.
+    downloaded.baselineReading = readActionsBaselineInto(parts->local, downloaded.baseline);
     const qint64 pageCount = firstPage.totalPages;
     const qint64 itemCount = firstPage.totalItems;
     if (pageCount < 0 || pageCount > kMaxActionSnapshotPages) {
@@ -331,11 +334,19 @@ QCoro::Task<ActionsPageResponse> cachedActionsPage(std::shared_ptr<ActionParts> 
     if (page < 1) {
         throw ArgumentError(QStringLiteral("page: 必须大于 0"));
     }
-    auto reading = parts->local->getCachedActionsPaged(page);
-    QList<ActionEntity> actions = co_await std::move(reading);
-    auto counting = parts->local->getCachedActionsCount();
-    const qint64 count = co_await std::move(counting);
-    co_return ActionsPageResponse{std::move(actions), page, std::max<qint64>(actionPagesFor(count), 1), count};
+    // Both asked at once: the database worker runs the count straight after
+    // the page instead of waiting for this thread to ask for it.
+    auto reading = settled(parts->local->getCachedActionsPaged(page));
+    auto counting = settled(parts->local->getCachedActionsCount());
+    Settled<QList<ActionEntity>> actions = co_await std::move(reading);
+    Settled<qint64> count = co_await std::move(counting);
+    for (const std::exception_ptr& error : {actions.error, count.error}) {
+        if (error) {
+            std::rethrow_exception(error);
+        }
+    }
+    co_return ActionsPageResponse{std::move(*actions.value), page, std::max<qint64>(actionPagesFor(*count.value), 1),
+                                  *count.value};
 }
 
 QCoro::Task<ActionsPageResponse> actionsPage(std::shared_ptr<ActionParts> parts, bool forceRefresh, int page) {

@@ -102,6 +102,33 @@ TEST_F(ActionLocalDatasourceTest, PagesNewestFirstFiftyAtATime) {
     EXPECT_EQ(await(otherActions.getCachedActionsCount()), 0);
 }
 
+// Each account counts its own rows only, whichever side of it the other
+// accounts' ids sort on, and the whole table once it is the only one left.
+TEST_F(ActionLocalDatasourceTest, CountsOnlyTheStoresUsersRowsBesideOtherAccounts) {
+    domain::ActionLocalDatasourceImpl before{database, QStringLiteral("u0")};
+    await(actions.cacheActions({cachedAction("m1", kBase), cachedAction("m2", kBase - 1)}, std::nullopt));
+    await(otherActions.cacheActions({cachedAction("o1", kBase)}, std::nullopt));
+    await(before.cacheActions({cachedAction("b1", kBase), cachedAction("b2", kBase), cachedAction("b3", kBase)},
+                              std::nullopt));
+    struct Case {
+        const char* what;
+        domain::ActionLocalDatasourceImpl* store;
+        qint64 count;
+    };
+    const Case withOthers[] = {{"between the others", &actions, 2},
+                               {"after the others", &otherActions, 1},
+                               {"before the others", &before, 3}};
+    for (const Case& c : withOthers) {
+        EXPECT_EQ(await(c.store->getCachedActionsCount()), c.count) << c.what;
+    }
+    await(before.cacheActions({}, std::nullopt));
+    EXPECT_EQ(await(actions.getCachedActionsCount()), 2);
+    await(otherActions.cacheActions({}, std::nullopt));
+    EXPECT_EQ(await(actions.getCachedActionsCount()), 2);
+    EXPECT_EQ(await(otherActions.getCachedActionsCount()), 0);
+    EXPECT_EQ(await(before.getCachedActionsCount()), 0);
+}
+
 TEST_F(ActionLocalDatasourceTest, AnIdOfAnotherAccountIsNeverOverwritten) {
     await(otherActions.addActionToCache(cachedAction("shared", kBase)));
     const QString refused = "检测到跨账号行为缓存主键冲突，已拒绝覆盖: shared";
