@@ -24,6 +24,8 @@ namespace verdane {
 namespace {
 
 constexpr qsizetype kBufferSize = VERDANE_HTTP_BUFFER_SIZE;
+// A body past its announced length is kept in pieces of this size until it is whole.
+constexpr qsizetype kPieceSize = 256 * 1024;
 
 const char16_t* native(const QString& text) { return reinterpret_cast<const char16_t*>(text.utf16()); }
 
@@ -229,9 +231,12 @@ private:
 
     // Read straight into the body, so each byte is copied once, out of the
     // library: into the room the announced length made, so that a body of that
-    // length is one allocation of its size; it grows only past it. The bytes
+    // length is one allocation of its size. Past that room the bytes go into
+    // pieces joined once at the end: growing one buffer by doubling leaves each
+    // outgrown buffer behind in the allocator, and a small compressed answer
+    // that inflates to the bound would hold several times the bound. The bytes
     // counted are those after decompression, so with a bound the body never
-    // holds more than one byte past it, however small the compressed answer.
+    // holds more than one piece past it, however small the compressed answer.
     HttpWholeBody wholeBody(const std::optional<HttpResponseHeaders>& parsed, const QString& rawHeaders) {
         stage_ = QStringLiteral("read");
         QByteArray all;
@@ -239,26 +244,43 @@ private:
         const qint64 announced =
             singleHeader(parsed, rawHeaders, QStringLiteral("content-length")).value_or(QString()).toLongLong();
         all.reserve(qsizetype(std::clamp<qint64>(announced, 0, std::min<qint64>(most, 64 * 1024 * 1024))) + 1);
+        std::vector<QByteArray> pieces;
+        qint64 total = 0;
         while (true) {
+            QByteArray* into = &all;
             if (all.capacity() == all.size()) {
-                all.reserve(qsizetype(
-                    std::min<qint64>(std::max(all.capacity() * 2, all.size() + kBufferSize), most + 1)));
+                if (pieces.empty() || pieces.back().capacity() == pieces.back().size()) {
+                    pieces.emplace_back().reserve(kPieceSize);
+                }
+                into = &pieces.back();
             }
-            const qsizetype at = all.size();
-            const qsizetype room = std::min(kBufferSize, all.capacity() - at);
-            all.resize(at + room);
+            const qsizetype at = into->size();
+            const qsizetype room = std::min(kBufferSize, into->capacity() - at);
+            into->resize(at + room);
             const qint32 count =
-                bindings_->read(id_, reinterpret_cast<quint8*>(all.data() + at), static_cast<quint32>(room));
+                bindings_->read(id_, reinterpret_cast<quint8*>(into->data() + at), static_cast<quint32>(room));
             if (count < 0) {
                 throw WindowsHttpError(bindings_->error(id_), stage_, bindings_->secureFlags(id_));
             }
-            all.resize(at + count);
-            if (all.size() > most) {
+            into->resize(at + count);
+            total += count;
+            if (total > most) {
                 throw WindowsHttpError(windowsHttpLimits::answerTooLarge, stage_);
             }
             if (count == 0) {
                 break;
             }
+        }
+        if (!pieces.empty()) {
+            QByteArray joined;
+            joined.reserve(qsizetype(total));
+            joined.append(all);
+            all = QByteArray();
+            for (QByteArray& piece : pieces) {
+                joined.append(piece);
+                piece = QByteArray();
+            }
+            all = std::move(joined);
         }
         HttpWholeBody body;
         if (!configuration_.decodeJson) {
