@@ -20,6 +20,7 @@ protected:
     std::shared_ptr<CheckinEditorController> open(qint64 checkinId) {
         CheckinEditorServices services;
         services.repository = makeRepository();
+        services.draftDocuments = documents;
         services.timers = timers;
         services.refreshSubmissionViews = [this](std::optional<qint64>, qint64) { ++submissionRefreshes; };
         auto controller = std::make_shared<CheckinEditorController>(checkinId, std::move(services));
