@@ -1,16 +1,16 @@
 #include "features/checkins/application/checkin_editor_controller.h"
 
-#include "core/database/account_document_store.h"
 #include "core/di/guard.h"
 #include "core/network/api/user_api.h"
 #include "core/utils/one_shot_timers.h"
+#include "features/checkins/application/checkin_advice_poll.h"
 #include "features/checkins/application/checkin_draft_writer.h"
+#include "features/checkins/application/checkin_legacy_records.h"
+#include "features/checkins/application/checkin_revision_conflict.h"
+#include "features/checkins/application/checkin_submission_recovery.h"
 #include "features/checkins/domain/checkin_journal_rules.h"
 #include "features/checkins/infrastructure/checkin_session_repository.h"
-#include "features/tavix/domain/tavix_draft_ids.h"
 #include "features/tavix/domain/tavix_form_rejections.h"
-#include "features/tavix/infrastructure/tavix_draft_store.h"
-#include "features/tavix/infrastructure/tavix_pending_checkin_store.h"
 
 #include <QCoroSignal>
 
@@ -19,15 +19,11 @@
 namespace verdane {
 namespace {
 
-const QString& kDrafts = CheckinDraftWriter::collection();
-const QString kDraftUpdates = QStringLiteral("checkin.session.draft-updates.v1");
 const QString kDraftWriteFailed = QStringLiteral("本地草稿保存失败，请保留当前页面后重试");
 const QString kRefreshDefinitionFirst = QStringLiteral("请先刷新打卡定义");
 const QString kUnusableSchema = QStringLiteral("暂时无法读取题目分组，请刷新后重试。原有填写内容会保留。");
 
 constexpr std::chrono::milliseconds kDraftDebounce{250};
-constexpr std::chrono::milliseconds kAdvicePollInterval{3000};
-constexpr int kMaxAdvicePolls = 30;
 
 Json deepCopy(const Json& value) { return *json::parse(json::dump(value)); }
 
@@ -39,27 +35,6 @@ std::optional<QString> textOf(const Json& object, const char* key) {
 bool flagIn(const Json& object, const char* key) {
     const Json value = object.is_object() ? object.value(key, Json()) : Json();
     return value.is_boolean() && value.get<bool>();
-}
-
-// An advice that reached SUCCEEDED or FAILED in `after` and had not in `before`.
-bool adviceNewlyFinished(const std::optional<CheckinSession>& before, const CheckinSession& after) {
-    for (const Json& advice : after.advices()) {
-        const Json status = advice.value("status", Json());
-        if (status != Json("SUCCEEDED") && status != Json("FAILED")) {
-            continue;
-        }
-        bool known = false;
-        if (before) {
-            for (const Json& old : before->advices()) {
-                known = known || (old.value("adviceId", Json()) == advice.value("adviceId", Json()) &&
-                                  old.value("status", Json()) == status);
-            }
-        }
-        if (!known) {
-            return true;
-        }
-    }
-    return false;
 }
 
 std::optional<UserApiException> userApiFailure(const std::exception_ptr& error) {
@@ -80,9 +55,25 @@ CheckinEditorController::CheckinEditorController(qint64 checkinId, CheckinEditor
         services_.nowMs = [] { return QDateTime::currentMSecsSinceEpoch(); };
     }
     drafts_ = std::make_unique<CheckinDraftWriter>(
-        services_.repository ? services_.repository->store() : nullptr, state().draftKey(checkinId_),
+        services_.draftDocuments, CheckinSessionRepository::draftKey(checkinId_),
         [this] { update([](CheckinEditorState& next) { next.errorText = kDraftWriteFailed; }); });
     connect(drafts_.get(), &CheckinDraftWriter::written, this, &CheckinEditorController::draftWritten);
+    const CheckinEditorAccess access{[this]() -> const CheckinEditorState& { return state(); },
+                                     [this](const std::function<void(CheckinEditorState&)>& change) { update(change); },
+                                     [this] { return closed_; }};
+    const auto takeRefreshed = [this](const CheckinSession& newer) { acceptRefreshedSession(newer); };
+    advicePoll_ = std::make_unique<CheckinAdvicePoll>(services_.repository, services_.timers, access, takeRefreshed);
+    recovery_ = std::make_unique<CheckinSubmissionRecovery>(
+        checkinId_, services_.repository, services_.timers, access,
+        CheckinSubmissionRecovery::Steps{.start = [this] { recover().then([] {}); },
+                                         .takeRefreshed = takeRefreshed,
+                                         .refreshDefinition = [this] { return refreshDefinition(); },
+                                         .finishDraftUpdate = [this](CheckinSession canceled) {
+                                             return finishDraftUpdate(std::move(canceled));
+                                         },
+                                         .flush = [this] { return flush(); },
+                                         .afterClosed = [this] { return afterClosed(); }});
+    legacy_ = std::make_unique<CheckinLegacyRecords>(services_.repository, services_.formDrafts, services_.legacyRequests);
 }
 
 CheckinEditorController::~CheckinEditorController() { close(); }
@@ -106,28 +97,24 @@ void CheckinEditorController::takeDefinition(const Json& object) {
 QCoro::Task<> CheckinEditorController::load() {
     const auto self = guardOf(this);
     update([](CheckinEditorState& s) { s.loading = true; });
-    const QString key = state().draftKey(checkinId_);
-    const std::shared_ptr<AccountDocumentStore> store = services_.repository->store();
+    const std::shared_ptr<CheckinSessionRepository> repository = services_.repository;
     try {
         auto readingPending = services_.repository->pending(checkinId_);
         std::optional<Json> pending = co_await std::move(readingPending);
         if (!self) {
             co_return;
         }
-        auto readingUpdate = store->get(kDraftUpdates, key);
+        auto readingUpdate = repository->draftUpdate(checkinId_);
         std::optional<Json> draftUpdate = co_await std::move(readingUpdate);
         if (!self) {
             co_return;
         }
-        std::optional<PendingTavixCheckinRequest> legacy;
-        if (services_.legacyRequests) {
-            auto readingLegacy = services_.legacyRequests->find(checkinId_);
-            legacy = co_await std::move(readingLegacy);
-            if (!self) {
-                co_return;
-            }
+        auto readingLegacy = legacy_->find(checkinId_);
+        const std::optional<PendingTavixCheckinRequest> legacy = co_await std::move(readingLegacy);
+        if (!self) {
+            co_return;
         }
-        auto readingDraft = store->get(kDrafts, key);
+        auto readingDraft = repository->draft(checkinId_);
         const std::optional<Json> draft = co_await std::move(readingDraft);
         if (!self) {
             co_return;
@@ -190,14 +177,7 @@ QCoro::Task<> CheckinEditorController::load() {
         update([&](CheckinEditorState& s) {
             s.session = open;
             if (s.editCount != editsBefore) {
-                // Edits while the service was asked stay; the user compares when the server moved.
-                if (!open) {
-                    s.conflict = false;
-                } else if (open->id() != sessionBefore || open->version() != versionBefore) {
-                    s.conflict = !sameCheckinAnswers(open->answers(), s.answers);
-                } else {
-                    s.conflict = false;
-                }
+                CheckinRevisionConflict::keepEditsOver(s, open, sessionBefore, versionBefore);
                 settled = true;
                 return;
             }
@@ -213,8 +193,7 @@ QCoro::Task<> CheckinEditorController::load() {
                     }
                     s.feedbackRequested = flagIn(*draft, "feedback");
                     s.dirty = flagIn(*draft, "dirty");
-                    const Json base = draft->value("baseVersion", Json());
-                    s.conflict = s.dirty && open && !(base.is_number_integer() && base.get<qint64>() == open->version());
+                    s.conflict = CheckinRevisionConflict::draftBehind(*draft, open, s.dirty);
                     settled = true;
                 }
             }
@@ -222,20 +201,13 @@ QCoro::Task<> CheckinEditorController::load() {
         });
         if (!settled && !state().session) {
             update([](CheckinEditorState& s) { s.storedFormSnapshot.reset(); });
-            if (services_.formDrafts) {
-                auto older = services_.formDrafts->load(TavixDraftIds::checkin(checkinId_));
-                const std::optional<Json> formDraft = co_await std::move(older);
-                if (!self) {
-                    co_return;
-                }
-                if (formDraft && formDraft->value("answers", Json()).is_object()) {
-                    update([&](CheckinEditorState& s) {
-                        s.answers = (*formDraft)["answers"];
-                        s.dirty = !s.answers.empty();
-                        s.feedbackRequested = flagIn(*formDraft, "requestFeedback");
-                        s.formGeneration += 1;
-                    });
-                }
+            auto older = legacy_->formDraft(checkinId_);
+            const std::optional<Json> formDraft = co_await std::move(older);
+            if (!self) {
+                co_return;
+            }
+            if (formDraft) {
+                update([&](CheckinEditorState& s) { CheckinLegacyRecords::takeFormDraft(s, *formDraft); });
             }
         }
 
@@ -290,8 +262,8 @@ QCoro::Task<> CheckinEditorController::load() {
         s.initialLoading = false;
         s.loading = false;
     });
-    schedulePoll();
-    scheduleRecovery(true);
+    advicePoll_->schedule();
+    recovery_->schedule(true);
 }
 
 void CheckinEditorController::changed(Json answers) {
@@ -369,26 +341,10 @@ QCoro::Task<bool> CheckinEditorController::refreshDefinition() {
 }
 
 void CheckinEditorController::acceptRefreshedSession(const CheckinSession& newer) {
-    const CheckinEditorState& s = state();
-    if (!s.session || s.session->id() != newer.id()) {
+    if (!CheckinRevisionConflict::supersedes(state(), newer)) {
         return;
     }
-    if (newer.version() < s.session->version() || newer.currentRevision() < s.session->currentRevision()) {
-        return;
-    }
-    update([&](CheckinEditorState& next) {
-        if (newer.currentRevision() != next.session->currentRevision() &&
-            !sameCheckinAnswers(newer.answers(), next.answers)) {
-            if (next.dirty) {
-                next.conflict = newer.status() == QStringLiteral("DRAFT");
-            } else {
-                next.conflict = false;
-                next.answers = newer.answers();
-                next.formGeneration += 1;
-            }
-        }
-        next.session = newer;
-    });
+    update([&](CheckinEditorState& next) { CheckinRevisionConflict::takeNewer(next, newer); });
 }
 
 QCoro::Task<> CheckinEditorController::afterClosed() {
@@ -401,27 +357,24 @@ QCoro::Task<> CheckinEditorController::afterClosed() {
     if (!self) {
         co_return;
     }
-    const std::shared_ptr<AccountDocumentStore> store = services_.repository->store();
-    const QString key = state().draftKey(checkinId_);
-    auto reading = store->get(kDrafts, key);
+    const std::shared_ptr<CheckinSessionRepository> repository = services_.repository;
+    auto reading = repository->draft(checkinId_);
     const std::optional<Json> draft = co_await std::move(reading);
     if (!self) {
         co_return;
     }
     const std::optional<QString> draftSession = draft ? textOf(*draft, "sessionId") : std::nullopt;
     if (draft && (!draftSession || (state().session && *draftSession == state().session->id()))) {
-        auto removing = store->remove(kDrafts, key);
+        auto removing = repository->removeDraft(checkinId_);
         co_await std::move(removing);
         if (!self) {
             co_return;
         }
     }
-    if (services_.formDrafts) {
-        auto removing = services_.formDrafts->remove(TavixDraftIds::checkin(checkinId_));
-        co_await std::move(removing);
-        if (!self) {
-            co_return;
-        }
+    auto removingOlder = legacy_->removeFormDraft(checkinId_);
+    co_await std::move(removingOlder);
+    if (!self) {
+        co_return;
     }
     if (services_.refreshSubmissionViews) {
         services_.refreshSubmissionViews(state().definition ? state().definition->courseId : std::nullopt, checkinId_);
@@ -473,11 +426,10 @@ QCoro::Task<> CheckinEditorController::finishDraftUpdate(CheckinSession canceled
                         {"feedback", state().feedbackRequested},
                         {"dirty", true},
                         {"previousDraft", draftUpdate}};
-    const std::shared_ptr<AccountDocumentStore> store = services_.repository->store();
-    const QString key = state().draftKey(checkinId_);
-    auto writing = store->put(kDrafts, key, document);
+    const std::shared_ptr<CheckinSessionRepository> repository = services_.repository;
+    auto writing = repository->putDraft(checkinId_, document);
     co_await std::move(writing);
-    auto removing = store->remove(kDraftUpdates, key);
+    auto removing = repository->removeDraftUpdate(checkinId_);
     co_await std::move(removing);
     if (!self) {
         co_return;
@@ -497,14 +449,14 @@ void CheckinEditorController::appStateChanged(Qt::ApplicationState applicationSt
             return;
         }
         if (state().canAutoRecover()) {
-            scheduleRecovery(true);
+            recovery_->schedule(true);
         } else {
             refresh().then([] {});
         }
         return;
     }
-    pollTimer_.reset();
-    recoveryTimer_.reset();
+    advicePoll_->stop();
+    recovery_->stop();
     flush().then([] {});
 }
 
@@ -513,8 +465,8 @@ void CheckinEditorController::close() {
         return;
     }
     closed_ = true;
-    pollTimer_.reset();
-    recoveryTimer_.reset();
+    advicePoll_->stop();
+    recovery_->stop();
     if (debounce_) {
         debounce_->cancel();
     }
@@ -540,8 +492,8 @@ QCoro::Task<> CheckinEditorController::run(Action action, bool keepDraftEditable
         s.error = nullptr;
         s.errorText.reset();
     });
-    pollTimer_.reset();
-    recoveryTimer_.reset();
+    advicePoll_->stop();
+    recovery_->stop();
     std::exception_ptr failure;
     try {
         auto running = action();
@@ -586,8 +538,8 @@ QCoro::Task<> CheckinEditorController::run(Action action, bool keepDraftEditable
         s.busy = false;
         s.keepDraftEditable = false;
     });
-    schedulePoll();
-    scheduleRecovery(false);
+    advicePoll_->schedule();
+    recovery_->schedule(false);
 }
 
 QCoro::Task<> CheckinEditorController::handleAvailabilityRefusal(UserApiException error) {
@@ -612,7 +564,7 @@ QCoro::Task<> CheckinEditorController::handleAvailabilityRefusal(UserApiExceptio
                 update([&](CheckinEditorState& s) {
                     s.session = session;
                     if (session->status() == QStringLiteral("DRAFT")) {
-                        s.conflict = s.dirty && !sameCheckinAnswers(session->answers(), s.answers);
+                        CheckinRevisionConflict::takeReviewed(s, *session);
                     }
                 });
                 if (session->status() != QStringLiteral("DRAFT")) {
@@ -712,16 +664,8 @@ QCoro::Task<bool> CheckinEditorController::save(bool complete) {
     }
     update([&](CheckinEditorState& s) { s.session = after; });
     if (after->status() == QStringLiteral("DRAFT")) {
-        const qint64 previous = before ? before->currentRevision() : 0;
-        const bool ours = previous + 1 >= after->currentRevision() || sameCheckinAnswers(after->answers(), sent);
-        update([&](CheckinEditorState& s) {
-            if (ours) {
-                s.dirty = false;
-            } else {
-                s.conflict = true;
-                s.dirty = true;
-            }
-        });
+        bool ours = false;
+        update([&](CheckinEditorState& s) { ours = CheckinRevisionConflict::settleSaved(s, before, *after, sent); });
         auto flushingAgain = flush();
         co_await std::move(flushingAgain);
         co_return ours;
@@ -815,7 +759,7 @@ QCoro::Task<> CheckinEditorController::runRequestAdvice() {
         next.unconfirmedSessionId = next.session->id();
         next.retryable = true;
     });
-    auto readingBack = readConfirmedSession();
+    auto readingBack = recovery_->readConfirmedSession();
     co_await std::move(readingBack);
     if (!self) {
         co_return;
@@ -826,44 +770,6 @@ QCoro::Task<> CheckinEditorController::runRequestAdvice() {
     });
 }
 
-void CheckinEditorController::schedulePoll() {
-    pollTimer_.reset();
-    const CheckinEditorState& s = state();
-    if (closed_ || s.busy || s.pendingRecord || s.unconfirmedSessionId || !s.session || s.session->pendingRounds() == 0 ||
-        s.pollCount >= kMaxAdvicePolls || !s.appResumed) {
-        return;
-    }
-    pollTimer_ = services_.timers->start(kAdvicePollInterval, [this] { poll().then([] {}); });
-}
-
-QCoro::Task<> CheckinEditorController::poll() {
-    const auto self = guardOf(this);
-    update([](CheckinEditorState& s) { s.pollCount += 1; });
-    const std::optional<CheckinSession> before = state().session;
-    if (!before) {
-        co_return;
-    }
-    try {
-        auto reading = services_.repository->get(before->id());
-        const CheckinSession newer = co_await std::move(reading);
-        if (!self || state().busy) {
-            co_return;
-        }
-        const bool finished = adviceNewlyFinished(before, newer);
-        acceptRefreshedSession(newer);
-        if (finished) {
-            update([](CheckinEditorState& s) { s.revealAdviceSerial += 1; });
-        }
-        schedulePoll();
-    } catch (...) {
-        if (!self) {
-            co_return;
-        }
-        const std::exception_ptr error = std::current_exception();
-        update([&](CheckinEditorState& s) { s.error = error; });
-    }
-}
-
 QCoro::Task<> CheckinEditorController::refresh() {
     return run([this]() { return runRefresh(); }, !state().canAutoRecover());
 }
@@ -871,7 +777,7 @@ QCoro::Task<> CheckinEditorController::refresh() {
 QCoro::Task<> CheckinEditorController::runRefresh() {
     const auto self = guardOf(this);
     if (state().canAutoRecover()) {
-        auto recovering = recoverPending();
+        auto recovering = recovery_->recoverPending();
         co_await std::move(recovering);
         if (!self) {
             co_return;
@@ -904,141 +810,16 @@ QCoro::Task<> CheckinEditorController::runRefresh() {
     }
 }
 
-void CheckinEditorController::scheduleRecovery(bool immediate) {
-    const CheckinEditorState& s = state();
-    if (!s.pendingRecord && !s.unconfirmedSessionId) {
-        update([](CheckinEditorState& next) { next.recoveryAttempts = 0; });
-    }
-    if (closed_ || !s.appResumed || s.initialLoading || s.busy || !s.canAutoRecover() ||
-        (recoveryTimer_ && recoveryTimer_->active())) {
-        return;
-    }
-    const std::chrono::milliseconds delay =
-        immediate ? std::chrono::milliseconds(0) : std::chrono::milliseconds(checkinRecoveryDelay(s.recoveryAttempts));
-    recoveryTimer_ = services_.timers->start(delay, [this] {
-        recoveryTimer_.reset();
-        const CheckinEditorState& now = state();
-        if (closed_ || !now.appResumed || now.busy || !now.canAutoRecover()) {
-            return;
-        }
-        update([](CheckinEditorState& next) { next.recoveryAttempts += 1; });
-        recover().then([] {});
-    });
-}
-
 QCoro::Task<> CheckinEditorController::recover() {
     const auto self = guardOf(this);
     if (closed_ || state().busy) {
         co_return;
     }
     update([](CheckinEditorState& s) { s.recovering = true; });
-    auto running = run([this]() { return recoverPending(); });
+    auto running = run([this]() { return recovery_->recoverPending(); });
     co_await std::move(running);
     if (self) {
         update([](CheckinEditorState& s) { s.recovering = false; });
-    }
-}
-
-QCoro::Task<> CheckinEditorController::recoverPending() {
-    const auto self = guardOf(this);
-    if (!state().pendingRecord && state().unconfirmedSessionId) {
-        auto readingBack = readConfirmedSession();
-        co_await std::move(readingBack);
-        co_return;
-    }
-    auto replaying = services_.repository->recover(checkinId_);
-    const Json answer = co_await std::move(replaying);
-    if (!self) {
-        co_return;
-    }
-    update([](CheckinEditorState& s) { s.pendingRecord.reset(); });
-    if (!answer.is_object() || !answer.value("sessionId", Json()).is_string() || !answer.contains("revisions")) {
-        if (state().session) {
-            update([](CheckinEditorState& s) {
-                s.unconfirmedSessionId = s.session->id();
-                s.retryable = true;
-            });
-            auto readingBack = readConfirmedSession();
-            co_await std::move(readingBack);
-        }
-    } else {
-        const CheckinSession session = CheckinSession::fromJson(answer);
-        update([&](CheckinEditorState& s) { s.session = session; });
-        if (!state().definition && session.status() == QStringLiteral("DRAFT")) {
-            update([&](CheckinEditorState& s) {
-                s.unconfirmedSessionId = session.id();
-                s.retryable = true;
-            });
-            auto readingBack = readConfirmedSession();
-            co_await std::move(readingBack);
-            if (!self) {
-                co_return;
-            }
-        }
-        if (session.status() == QStringLiteral("CANCELED") && state().draftUpdate) {
-            auto refreshing = refreshDefinition();
-            co_await std::move(refreshing);
-            if (!self) {
-                co_return;
-            }
-            auto finishing = finishDraftUpdate(session);
-            co_await std::move(finishing);
-        } else if (session.status() == QStringLiteral("DRAFT")) {
-            update([&](CheckinEditorState& s) {
-                const bool differs = !sameCheckinAnswers(s.answers, session.answers());
-                s.conflict = differs;
-                s.dirty = differs;
-            });
-            auto flushing = flush();
-            co_await std::move(flushing);
-        } else {
-            auto closing = afterClosed();
-            co_await std::move(closing);
-        }
-    }
-    if (self) {
-        update([](CheckinEditorState& s) { s.pollCount = 0; });
-    }
-}
-
-QCoro::Task<> CheckinEditorController::readConfirmedSession() {
-    const auto self = guardOf(this);
-    const std::optional<QString> id = state().unconfirmedSessionId;
-    if (!id) {
-        co_return;
-    }
-    auto reading = services_.repository->get(*id);
-    const CheckinSession session = co_await std::move(reading);
-    if (!self) {
-        co_return;
-    }
-    if (!state().definition) {
-        auto refreshing = refreshDefinition();
-        co_await std::move(refreshing);
-        if (!self) {
-            co_return;
-        }
-    }
-    if (!state().session) {
-        update([&](CheckinEditorState& s) { s.session = session; });
-    }
-    acceptRefreshedSession(session);
-    update([](CheckinEditorState& s) {
-        s.unconfirmedSessionId.reset();
-        s.retryable = true;
-    });
-    if (session.status() == QStringLiteral("DRAFT")) {
-        auto flushing = flush();
-        co_await std::move(flushing);
-    } else {
-        auto closing = afterClosed();
-        co_await std::move(closing);
-    }
-    if (self) {
-        update([](CheckinEditorState& s) {
-            s.pollCount = 0;
-            s.revealAdviceSerial += 1;
-        });
     }
 }
 
@@ -1068,19 +849,12 @@ QCoro::Task<> CheckinEditorController::runReview() {
 }
 
 QCoro::Task<> CheckinEditorController::keepLocal() {
-    update([](CheckinEditorState& s) { s.conflict = false; });
+    update([](CheckinEditorState& s) { CheckinRevisionConflict::keepLocal(s); });
     return flush();
 }
 
 QCoro::Task<> CheckinEditorController::adoptServer() {
-    update([](CheckinEditorState& s) {
-        s.conflict = false;
-        s.dirty = false;
-        if (s.session) {
-            s.answers = s.session->answers();
-        }
-        s.formGeneration += 1;
-    });
+    update([](CheckinEditorState& s) { CheckinRevisionConflict::adoptServer(s); });
     return flush();
 }
 
@@ -1094,25 +868,15 @@ QCoro::Task<> CheckinEditorController::runRecoverLegacy() {
         co_return;
     }
     const PendingTavixCheckinRequest request = *state().legacyRequest;
-    Json body{{"requestId", json::toStd(request.requestId)},
-              {"definitionRevision", request.definitionRevision},
-              {"answers", request.answers},
-              {"requestFeedback", request.requestFeedback}};
-    if (request.feedbackRequestId) {
-        body["feedbackRequestId"] = json::toStd(*request.feedbackRequestId);
-    }
-    auto posting = services_.repository->postRecord(request.checkinId, body);
-    const Json answer = co_await std::move(posting);
-    const TavixCheckinRecord record = TavixCheckinRecord::fromJson(answer);
+    auto sending = legacy_->send(request);
+    const TavixCheckinRecord record = co_await std::move(sending);
     if (!self) {
         co_return;
     }
-    if (services_.legacyRequests) {
-        auto removing = services_.legacyRequests->remove(request.requestId);
-        co_await std::move(removing);
-        if (!self) {
-            co_return;
-        }
+    auto forgetting = legacy_->forget(request.requestId);
+    co_await std::move(forgetting);
+    if (!self) {
+        co_return;
     }
     update([](CheckinEditorState& s) { s.legacyRequest.reset(); });
     if (services_.refreshSubmissionViews) {
@@ -1162,7 +926,7 @@ QCoro::Task<> CheckinEditorController::runUseUpdatedForm() {
                                {"formSnapshot", state().session->json().value("formSnapshot", Json())},
                                {"answers", state().answers},
                                {"feedback", state().feedbackRequested}};
-        auto storing = services_.repository->store()->put(kDraftUpdates, state().draftKey(checkinId_), draftUpdate);
+        auto storing = services_.repository->putDraftUpdate(checkinId_, draftUpdate);
         co_await std::move(storing);
         if (!self) {
             co_return;

@@ -1,12 +1,15 @@
 #pragma once
 // The check-in editor's state machine: loading the definition, the session
 // and the local drafts; the 250 ms draft flush through one write chain; the
-// conflict between a newer server session and local edits; the actions
-// (save, finalize, advice, review, updated form, legacy recovery), each
-// through one guarded runner; the 3 s advice poll (at most 30 reads) and the
-// recovery timer (at once on load and resume, then 1, 3, 10, 30, 60 s).
-// The page feeds it the form's answers and the app's lifecycle and shows the
-// state; every wait is followed by a check that the controller still lives.
+// actions (save, finalize, advice, review, updated form, legacy recovery),
+// each through one guarded runner. It composes the jobs that have a class of
+// their own: the draft writes (CheckinDraftWriter), the advice poll
+// (CheckinAdvicePoll), the recovery of an unanswered submission
+// (CheckinSubmissionRecovery), what an older version of the app left
+// (CheckinLegacyRecords) and the rules of a newer revision on the service
+// (CheckinRevisionConflict). The page feeds it the form's answers and the
+// app's lifecycle and shows the state; every wait is followed by a check that
+// the controller still lives.
 #include "core/di/state_notifier.h"
 #include "features/checkins/application/checkin_editor_state.h"
 
@@ -19,12 +22,16 @@
 
 namespace verdane {
 
+class AccountDocumentStore;
+class CheckinAdvicePoll;
 class CheckinDraftWriter;
+class CheckinLegacyRecords;
+class CheckinSubmissionRecovery;
 class CheckinSessionRepository;
 class OneShotTimers;
 class PendingTimer;
-class TavixDraftStore;
-class TavixPendingCheckinStore;
+class TavixFormDrafts;
+class TavixLegacyCheckins;
 
 struct CheckinConfirmRequest {
     enum class Kind { updatedForm, updatedAdvice, paidAdvice };
@@ -36,9 +43,11 @@ struct CheckinConfirmRequest {
 
 struct CheckinEditorServices {
     std::shared_ptr<CheckinSessionRepository> repository;
+    // The account's documents the draft writer keeps the draft in (those of the repository).
+    std::shared_ptr<AccountDocumentStore> draftDocuments;
     // The form drafts of an older version of the app; none when signed out.
-    std::shared_ptr<TavixDraftStore> formDrafts;
-    std::shared_ptr<TavixPendingCheckinStore> legacyRequests;
+    std::shared_ptr<TavixFormDrafts> formDrafts;
+    std::shared_ptr<TavixLegacyCheckins> legacyRequests;
     std::shared_ptr<OneShotTimers> timers;
     std::function<qint64()> nowMs;
     // The views a submission changes (course id, check-in id).
@@ -85,8 +94,6 @@ private:
     QCoro::Task<bool> save(bool complete);
     QCoro::Task<> afterClosed();
     QCoro::Task<> finishDraftUpdate(CheckinSession canceled);
-    QCoro::Task<> recoverPending();
-    QCoro::Task<> readConfirmedSession();
     QCoro::Task<> runFinalize();
     QCoro::Task<> runRequestAdvice();
     QCoro::Task<> runRefresh();
@@ -94,12 +101,9 @@ private:
     QCoro::Task<> runRecoverLegacy();
     QCoro::Task<> runUseUpdatedForm();
     QCoro::Task<> handleAvailabilityRefusal(UserApiException error);
-    QCoro::Task<> poll();
     void acceptRefreshedSession(const CheckinSession& newer);
     void reportError(std::exception_ptr error);
     void reportText(const QString& text);
-    void schedulePoll();
-    void scheduleRecovery(bool immediate);
     void takeDefinition(const Json& object);
     Json draftDocument() const;
     void update(const std::function<void(CheckinEditorState&)>& change);
@@ -108,9 +112,10 @@ private:
     CheckinEditorServices services_;
     Confirm confirm_;
     std::unique_ptr<PendingTimer> debounce_;
-    std::unique_ptr<PendingTimer> pollTimer_;
-    std::unique_ptr<PendingTimer> recoveryTimer_;
     std::unique_ptr<CheckinDraftWriter> drafts_;
+    std::unique_ptr<CheckinAdvicePoll> advicePoll_;
+    std::unique_ptr<CheckinSubmissionRecovery> recovery_;
+    std::unique_ptr<CheckinLegacyRecords> legacy_;
     bool closed_ = false;
 
 Q_SIGNALS:

@@ -33,8 +33,9 @@ const Provider<CheckinSubmissionRefresh> checkinSubmissionRefreshProvider{
 std::shared_ptr<CheckinEditorController> makeCheckinEditorController(ProviderContainer& container, qint64 checkinId) {
     CheckinEditorServices services;
     services.repository = container.read(checkinSessionRepositoryProvider);
-    services.formDrafts = container.read(tavixDraftStoreProvider);
-    services.legacyRequests = container.read(tavixPendingCheckinStoreProvider);
+    services.draftDocuments = container.read(checkinDocumentsProvider);
+    services.formDrafts = container.read(tavixFormDraftsProvider);
+    services.legacyRequests = container.read(tavixLegacyCheckinsProvider);
     services.timers = container.read(checkinTimersProvider);
     services.refreshSubmissionViews = *container.read(checkinSubmissionRefreshProvider);
     return std::make_shared<CheckinEditorController>(checkinId, std::move(services));
@@ -43,7 +44,7 @@ std::shared_ptr<CheckinEditorController> makeCheckinEditorController(ProviderCon
 std::shared_ptr<CheckinRecordController> makeCheckinRecordController(ProviderContainer& container, QString recordId) {
     CheckinRecordServices services;
     services.gateway = container.read(checkinFeedbackGatewayProvider);
-    services.api = container.read(tavixApiServiceProvider);
+    services.api = container.read(tavixCheckinServiceProvider);
     services.timers = container.read(checkinTimersProvider);
     ProviderContainer* owner = &container;
     std::weak_ptr<const bool> alive = container.liveness().token();

@@ -69,7 +69,6 @@ struct CheckinEditorState {
     CheckinInsufficientPoints insufficient;
     std::optional<QString> openRecordId;
 
-    QString draftKey(qint64 checkinId) const { return QStringLiteral("checkin:") + QString::number(checkinId); }
     bool editable() const;
     // The session's form, else the definition's, else the stored snapshot's.
     std::optional<TavixFormSchema> schema() const;

@@ -8,10 +8,10 @@
 
 namespace verdane {
 
-class TavixApiService;
+class TavixCheckinService;
 
 struct CheckinReads {
-    std::shared_ptr<TavixApiService> api;
+    std::shared_ptr<TavixCheckinService> api;
 
     QCoro::Task<TavixPage<TavixCheckinRecord>> records(qint64 checkinId, qint64 page) const;
     QCoro::Task<TavixPage<TavixTicket>> tickets(qint64 page) const;

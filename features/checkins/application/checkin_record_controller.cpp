@@ -5,7 +5,7 @@
 #include "features/checkins/domain/checkin_feedback_gateway.h"
 #include "features/checkins/domain/checkin_feedback_rules.h"
 #include "features/checkins/domain/checkin_session.h"
-#include "features/tavix/infrastructure/tavix_api_service.h"
+#include "features/tavix/domain/tavix_checkin_service.h"
 
 #include <QUuid>
 

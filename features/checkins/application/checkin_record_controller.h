@@ -17,7 +17,7 @@ namespace verdane {
 class CheckinFeedbackGateway;
 class OneShotTimers;
 class PendingTimer;
-class TavixApiService;
+class TavixCheckinService;
 
 struct CheckinRecordState {
     bool busy = false;
@@ -34,7 +34,7 @@ struct CheckinRecordState {
 
 struct CheckinRecordServices {
     std::shared_ptr<CheckinFeedbackGateway> gateway;
-    std::shared_ptr<TavixApiService> api;
+    std::shared_ptr<TavixCheckinService> api;
     std::shared_ptr<OneShotTimers> timers;
     // Reads the record again (and, after an order, the timeline's first page).
     std::function<void(bool timelineToo)> reload;

@@ -11,15 +11,21 @@
 
 namespace verdane {
 
-const Provider<CheckinSessionRepository> checkinSessionRepositoryProvider{
-    "checkinSessionRepositoryProvider", [](Ref& ref) {
+const Provider<AccountDocumentStore> checkinDocumentsProvider{
+    "checkinDocumentsProvider", [](Ref& ref) {
         const QString userId = *ref.watch(currentUserIdProvider);
         const std::shared_ptr<ApiClient> client = ref.watch(apiClientProvider);
         const std::shared_ptr<AppDatabase> database = ref.watch(databaseProvider);
         const QString baseUrl = client->httpClient()->options().baseUrl;
-        return std::make_shared<CheckinSessionRepository>(
-            std::make_shared<UserApi>(client->httpClient(), userId),
-            std::make_shared<AccountDocumentStore>(database, readAccountScope(baseUrl, userId)));
+        return std::make_shared<AccountDocumentStore>(database, readAccountScope(baseUrl, userId));
+    }};
+
+const Provider<CheckinSessionRepository> checkinSessionRepositoryProvider{
+    "checkinSessionRepositoryProvider", [](Ref& ref) {
+        const QString userId = *ref.watch(currentUserIdProvider);
+        const std::shared_ptr<ApiClient> client = ref.watch(apiClientProvider);
+        return std::make_shared<CheckinSessionRepository>(std::make_shared<UserApi>(client->httpClient(), userId),
+                                                          ref.watch(checkinDocumentsProvider));
     }};
 
 const Provider<CheckinFeedbackGateway> checkinFeedbackGatewayProvider{

@@ -2,8 +2,8 @@
 
 #include "core/network/api/api_client.h"
 #include "core/network/http/answer_reader.h"
+#include "features/tavix/domain/tavix_envelope.h"
 #include "features/tavix/domain/tavix_json_readers.h"
-#include "features/tavix/infrastructure/tavix_api_service.h"
 
 #include <QRunnable>
 #include <QThreadPool>

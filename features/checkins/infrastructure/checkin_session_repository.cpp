@@ -119,6 +119,46 @@ CheckinSessionRepository::CheckinSessionRepository(std::shared_ptr<UserApi> api,
                                                    std::shared_ptr<AccountDocumentStore> store, Options options)
     : api_(std::move(api)), store_(std::move(store)), options_(std::move(options)) {}
 
+QString CheckinSessionRepository::draftKey(qint64 checkinId) {
+    return QStringLiteral("checkin:") + QString::number(checkinId);
+}
+
+QCoro::Task<std::optional<Json>> CheckinSessionRepository::draft(qint64 checkinId) {
+    const auto self = shared_from_this();
+    auto reading = store_->get(checkin_collections::drafts, draftKey(checkinId));
+    co_return co_await std::move(reading);
+}
+
+QCoro::Task<> CheckinSessionRepository::putDraft(qint64 checkinId, Json document) {
+    const auto self = shared_from_this();
+    auto writing = store_->put(checkin_collections::drafts, draftKey(checkinId), std::move(document));
+    co_await std::move(writing);
+}
+
+QCoro::Task<> CheckinSessionRepository::removeDraft(qint64 checkinId) {
+    const auto self = shared_from_this();
+    auto removing = store_->remove(checkin_collections::drafts, draftKey(checkinId));
+    co_await std::move(removing);
+}
+
+QCoro::Task<std::optional<Json>> CheckinSessionRepository::draftUpdate(qint64 checkinId) {
+    const auto self = shared_from_this();
+    auto reading = store_->get(checkin_collections::draftUpdates, draftKey(checkinId));
+    co_return co_await std::move(reading);
+}
+
+QCoro::Task<> CheckinSessionRepository::putDraftUpdate(qint64 checkinId, Json document) {
+    const auto self = shared_from_this();
+    auto writing = store_->put(checkin_collections::draftUpdates, draftKey(checkinId), std::move(document));
+    co_await std::move(writing);
+}
+
+QCoro::Task<> CheckinSessionRepository::removeDraftUpdate(qint64 checkinId) {
+    const auto self = shared_from_this();
+    auto removing = store_->remove(checkin_collections::draftUpdates, draftKey(checkinId));
+    co_await std::move(removing);
+}
+
 QString CheckinSessionRepository::sessionPath(const QString& sessionId, const QString& action) {
     QString path = QStringLiteral("/checkins/sessions/") + apiPathSegment(sessionId);
     if (!action.isEmpty()) {

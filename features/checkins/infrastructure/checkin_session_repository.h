@@ -5,6 +5,7 @@
 // is sent and stays until the service's answer is known, so a lost answer is
 // sent again with the same id and a refusal stays until the user has seen it.
 // One unconfirmed write per check-in; one locked operation per check-in at a time.
+#include "core/network/api/user_api_exception.h"
 #include "features/checkins/domain/checkin_feedback_gateway.h"
 #include "features/checkins/domain/checkin_session.h"
 
@@ -28,6 +29,10 @@ inline const QString sessions = QStringLiteral("checkin.sessions.v1");
 inline const QString openSession = QStringLiteral("checkin.open-session.v1");
 inline const QString feedbackPending = QStringLiteral("checkin.feedback.pending.v1");
 inline const QString definitions = QStringLiteral("checkin.definitions.v1");
+// The editor's draft of a check-in (its draft writer writes there too), and the
+// draft put aside while a session is canceled for the updated form.
+inline const QString drafts = QStringLiteral("checkin.session.drafts.v1");
+inline const QString draftUpdates = QStringLiteral("checkin.session.draft-updates.v1");
 }  // namespace checkin_collections
 
 inline constexpr int kCheckinSessionPageSize = 100;
@@ -47,7 +52,15 @@ public:
     CheckinSessionRepository(std::shared_ptr<UserApi> api, std::shared_ptr<AccountDocumentStore> store,
                              Options options = {});
 
-    const std::shared_ptr<AccountDocumentStore>& store() const { return store_; }
+    // The editor's local draft of a check-in and the draft put aside for the
+    // updated form, each kept under draftKey(checkinId) until the editor drops it.
+    static QString draftKey(qint64 checkinId);
+    QCoro::Task<std::optional<Json>> draft(qint64 checkinId);
+    QCoro::Task<> putDraft(qint64 checkinId, Json document);
+    QCoro::Task<> removeDraft(qint64 checkinId);
+    QCoro::Task<std::optional<Json>> draftUpdate(qint64 checkinId);
+    QCoro::Task<> putDraftUpdate(qint64 checkinId, Json document);
+    QCoro::Task<> removeDraftUpdate(qint64 checkinId);
 
     // The check-in's definition as the service answers it.
     QCoro::Task<Json> definition(qint64 checkinId);

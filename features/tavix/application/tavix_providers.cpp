@@ -286,6 +286,17 @@ const Provider<TavixPendingCheckinStore> tavixPendingCheckinStoreProvider{
         return std::make_shared<TavixPendingCheckinStore>(ref.read(storageServiceProvider), userId);
     }};
 
+const Provider<TavixCheckinService> tavixCheckinServiceProvider{
+    "tavixCheckinServiceProvider",
+    [](Ref& ref) -> std::shared_ptr<TavixCheckinService> { return ref.watch(tavixApiServiceProvider); }};
+
+const Provider<TavixFormDrafts> tavixFormDraftsProvider{
+    "tavixFormDraftsProvider", [](Ref& ref) -> std::shared_ptr<TavixFormDrafts> { return ref.watch(tavixDraftStoreProvider); }};
+
+const Provider<TavixLegacyCheckins> tavixLegacyCheckinsProvider{
+    "tavixLegacyCheckinsProvider",
+    [](Ref& ref) -> std::shared_ptr<TavixLegacyCheckins> { return ref.watch(tavixPendingCheckinStoreProvider); }};
+
 const Provider<UserApi> formGoalsApiProvider{"formGoalsApiProvider", [](Ref& ref) {
     const QString userId = *ref.watch(currentUserIdProvider);
     return std::make_shared<UserApi>(ref.watch(apiClientProvider)->httpClient(), userId);

@@ -26,7 +26,10 @@
 namespace verdane {
 
 class TavixApiService;
+class TavixCheckinService;
 class TavixDraftStore;
+class TavixFormDrafts;
+class TavixLegacyCheckins;
 class TavixPendingCheckinStore;
 class UserApi;
 
@@ -106,6 +109,12 @@ extern const TavixReadFamily<TavixRead<TavixPage<TavixTicket>>, qint64> tavixFee
 extern const Provider<TavixDraftStore> tavixDraftStoreProvider;
 // Null while nobody is signed in.
 extern const Provider<TavixPendingCheckinStore> tavixPendingCheckinStoreProvider;
+// What the check-in pages reach of Tavix, each under its domain interface: the
+// REST client's check-in requests, the form drafts, and the older version's
+// pending check-ins (null while nobody is signed in).
+extern const Provider<TavixCheckinService> tavixCheckinServiceProvider;
+extern const Provider<TavixFormDrafts> tavixFormDraftsProvider;
+extern const Provider<TavixLegacyCheckins> tavixLegacyCheckinsProvider;
 // The goal picker's client for the current user.
 extern const Provider<UserApi> formGoalsApiProvider;
 

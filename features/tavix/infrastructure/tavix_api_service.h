@@ -7,6 +7,8 @@
 // object whose "code" (an integer, a real truncated, or an integer text;
 // anything else counts as 500) is 200. Ids go into paths as one encoded segment.
 #include "features/tavix/domain/entities/tavix_entities.h"
+#include "features/tavix/domain/tavix_checkin_service.h"
+#include "features/tavix/domain/tavix_envelope.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -17,11 +19,10 @@ namespace verdane {
 
 class ApiClient;
 
-class TavixApiService {
+class TavixApiService : public TavixCheckinService {
 public:
     static constexpr int kSubmissionPageSize = 100;
     static constexpr int kCreditLogPageSize = 20;
-    static constexpr int kDefaultRecordPageSize = 20;
     static constexpr int kTicketPageSize = 20;
     static constexpr int kHistoryPageSize = 200;
 
@@ -39,7 +40,7 @@ public:
     QCoro::Task<QList<TavixCheckin>> listCheckins() const;
     QCoro::Task<TavixCheckin> getCheckin(qint64 checkinId) const;
     QCoro::Task<TavixPage<TavixCheckinRecord>> listCheckinRecords(qint64 checkinId, qint64 page,
-                                                                  qint64 size = kDefaultRecordPageSize) const;
+                                                                  qint64 size = kDefaultRecordPageSize) const override;
     QCoro::Task<TavixPage<TavixCheckinRecord>> listCheckinTimeline(qint64 page,
                                                                    qint64 size = kDefaultRecordPageSize) const;
     // Walks the whole record timeline, 200 a page, one page after another;
@@ -48,23 +49,13 @@ public:
     QCoro::Task<QList<TavixCheckinHistoryCategory>> listCheckinHistoryCategories() const;
     QCoro::Task<TavixCheckinRecord> getCheckinRecord(QString recordId) const;
     // A POST without a body; never inside a cache-first read.
-    QCoro::Task<TavixCheckinFeedbackQuote> quoteCheckinFeedback(QString recordId) const;
-    QCoro::Task<TavixPage<TavixTicket>> listFeedbackTickets(qint64 page) const;
+    QCoro::Task<TavixCheckinFeedbackQuote> quoteCheckinFeedback(QString recordId) const override;
+    QCoro::Task<TavixPage<TavixTicket>> listFeedbackTickets(qint64 page) const override;
     // Sends exactly {"targetType", "targetId", "content"}; never inside a cache-first read.
-    QCoro::Task<TavixTicket> createFeedbackTicket(QString targetType, QString targetId, QString content) const;
+    QCoro::Task<TavixTicket> createFeedbackTicket(QString targetType, QString targetId, QString content) const override;
 
 private:
     std::shared_ptr<ApiClient> client_;
 };
 
-namespace tavix_envelope {
-
-// The checked envelope's "data" (null when absent); ServerException otherwise.
-Json data(const Json& body);
-// The same, without a copy: the value inside `body`.
-const Json& checkedData(const Json& body);
-// The data as a list; ServerException "服务器返回的列表数据无效" when it is none.
-Json dataList(const Json& body);
-
-}  // namespace tavix_envelope
 }  // namespace verdane

@@ -7,6 +7,7 @@
 // store's boundary as a deep copy. Another user gets another store.
 #include "core/json/json.h"
 #include "core/storage/operation_chain.h"
+#include "features/tavix/domain/tavix_form_drafts.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -21,7 +22,7 @@ namespace verdane {
 
 class StorageService;
 
-class TavixDraftStore : public std::enable_shared_from_this<TavixDraftStore> {
+class TavixDraftStore : public TavixFormDrafts, public std::enable_shared_from_this<TavixDraftStore> {
 public:
     // An empty user id stands for "guest". `clock` gives the time written as "savedAt".
     TavixDraftStore(std::shared_ptr<StorageService> storage, QString userId,
@@ -32,11 +33,11 @@ public:
     const QString& userId() const { return userId_; }
 
     // The draft's data object, or none; an unreadable entry reads as none and stays stored.
-    QCoro::Task<std::optional<Json>> load(QString draftId);
+    QCoro::Task<std::optional<Json>> load(QString draftId) override;
     // Stages a copy at once, then writes it after every earlier operation.
     QCoro::Task<> save(QString draftId, Json data);
     // Stages "no draft" at once, then deletes the entry after every earlier operation.
-    QCoro::Task<> remove(QString draftId);
+    QCoro::Task<> remove(QString draftId) override;
     // Records the data in memory only.
     void stage(const QString& draftId, const Json& data);
 

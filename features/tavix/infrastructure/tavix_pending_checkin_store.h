@@ -3,6 +3,7 @@
 // key-value store, which this client only reads and drains. Entries that are
 // not valid requests never reach a caller, and the next removal drops them.
 #include "features/tavix/domain/pending_tavix_checkin_request.h"
+#include "features/tavix/domain/tavix_legacy_checkins.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -14,7 +15,7 @@ namespace verdane {
 
 class StorageService;
 
-class TavixPendingCheckinStore {
+class TavixPendingCheckinStore : public TavixLegacyCheckins {
 public:
     // No or an empty user id: the signed-out list.
     TavixPendingCheckinStore(std::shared_ptr<StorageService> storage, std::optional<QString> userId);
@@ -24,9 +25,9 @@ public:
     QString key() const { return key(userId_); }
 
     // The newest request for the check-in, or none.
-    QCoro::Task<std::optional<PendingTavixCheckinRequest>> find(qint64 checkinId) const;
+    QCoro::Task<std::optional<PendingTavixCheckinRequest>> find(qint64 checkinId) const override;
     // Stores the list without every request of that request id.
-    QCoro::Task<> remove(QString requestId) const;
+    QCoro::Task<> remove(QString requestId) const override;
     // The valid requests, newest first.
     QCoro::Task<QList<PendingTavixCheckinRequest>> read() const;
 

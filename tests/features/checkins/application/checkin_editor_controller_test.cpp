@@ -3,6 +3,7 @@
 // answer (and after a restart), the quota refusal and a revision from elsewhere.
 #include "features/checkins/application/checkin_editor_controller.h"
 
+#include "features/tavix/infrastructure/tavix_pending_checkin_store.h"
 #include "tests/features/checkins/checkin_repository_fixture.h"
 #include "tests/support/manual_timers.h"
 
@@ -16,10 +17,13 @@ class CheckinEditorControllerTest : public CheckinRepositoryFixture {
 protected:
     std::shared_ptr<ManualTimers> timers = std::make_shared<ManualTimers>();
     int submissionRefreshes = 0;
+    std::shared_ptr<TavixPendingCheckinStore> legacyRequests;
 
     std::shared_ptr<CheckinEditorController> open(qint64 checkinId) {
         CheckinEditorServices services;
+        services.legacyRequests = legacyRequests;
         services.repository = makeRepository();
+        services.draftDocuments = documents;
         services.timers = timers;
         services.refreshSubmissionViews = [this](std::optional<qint64>, qint64) { ++submissionRefreshes; };
         auto controller = std::make_shared<CheckinEditorController>(checkinId, std::move(services));
@@ -156,6 +160,62 @@ TEST_F(CheckinEditorControllerTest, ARevisionFromElsewhereRaisesTheConflictInste
     await(controller->adoptServer());
     EXPECT_EQ(controller->state().answers, answers("theirs"));
     EXPECT_FALSE(controller->state().conflict);
+}
+
+TEST_F(CheckinEditorControllerTest, ALegacyCheckinIsSentAgainUnderItsIdAndLeavesTheOlderListOnceAnswered) {
+    struct Case {
+        const char* name;
+        int lostAnswers;
+    };
+    const Case cases[] = {{"answered at once", 0}, {"the first answer lost", 1}};
+    legacyRequests = std::make_shared<TavixPendingCheckinStore>(storage, QStringLiteral("u1"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PendingTavixCheckinRequest request;
+        request.checkinId = 1;
+        request.requestId = QStringLiteral("legacy-") + QString::fromUtf8(c.name).replace(u' ', u'-');
+        request.definitionRevision = 1;
+        request.answers = answers("before the upgrade");
+        request.requestFeedback = true;
+        request.fingerprint = QStringLiteral("fp");
+        request.feedbackRequestId = QStringLiteral("feedback-") + request.requestId;
+        await(storage->set(TavixPendingCheckinStore::key(QStringLiteral("u1")),
+                           QStringList{json::dump(request.toJson())}));
+        const QString path = QStringLiteral("/api/checkins/1/records");
+        const int postsBefore = posts(path).size();
+        if (c.lostAnswers > 0) {
+            service().script({.method = "POST", .path = path, .times = c.lostAnswers, .envelope = Envelope{}, .dropAfterBytes = 0});
+        }
+        const auto controller = open(1);
+        // The service seeds the user's records with the first request.
+        const std::size_t recordsBefore = service().state("tavix_checkin_records")["u1"].size();
+        ASSERT_TRUE(controller->state().legacyRequest);
+        for (int attempt = 0; attempt < c.lostAnswers; ++attempt) {
+            await(controller->recoverLegacy());
+            EXPECT_TRUE(controller->state().legacyRequest) << "kept while no answer came";
+            EXPECT_TRUE(await(legacyRequests->find(1)));
+            EXPECT_FALSE(controller->state().openRecordId);
+        }
+        await(controller->recoverLegacy());
+        EXPECT_FALSE(controller->state().legacyRequest);
+        EXPECT_FALSE(await(legacyRequests->find(1))) << "the older list drops it once answered";
+        const QList<RecordedRequest> sent = posts(path).mid(postsBefore);
+        ASSERT_EQ(sent.size(), c.lostAnswers + 1);
+        for (const RecordedRequest& each : sent) {
+            EXPECT_EQ(each.json()["requestId"], json::toStd(request.requestId));
+            EXPECT_EQ(each.json()["feedbackRequestId"], json::toStd(*request.feedbackRequestId));
+            EXPECT_EQ(each.json()["answers"], answers("before the upgrade"));
+            EXPECT_EQ(each.json()["requestFeedback"], true);
+        }
+        const Json records = service().state("tavix_checkin_records")["u1"];
+        ASSERT_EQ(records.size(), recordsBefore + 1) << "one record however often it was sent";
+        ASSERT_TRUE(controller->state().openRecordId);
+        bool served = false;
+        for (const Json& record : records) {
+            served = served || record.value("recordId", Json()) == json::toStd(*controller->state().openRecordId);
+        }
+        EXPECT_TRUE(served) << "the page opens the record the service keeps";
+    }
 }
 
 }  // namespace
