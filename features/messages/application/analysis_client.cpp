@@ -8,16 +8,16 @@ namespace verdane {
 
 AnalysisClient::AnalysisClient(std::shared_ptr<UserApi> api) : api_(std::move(api)) {}
 
-QCoro::Task<Json> AnalysisClient::result(QString invocationId) const {
+QCoro::Task<AnalysisResult> AnalysisClient::result(QString invocationId) const {
     auto reading = api_->get(QStringLiteral("/llm/invocations/") + apiPathSegment(invocationId) + QStringLiteral("/result"));
     const Json data = co_await std::move(reading);
-    co_return objectJson(data);
+    co_return AnalysisResult::fromJson(data);
 }
 
-QCoro::Task<Json> AnalysisClient::preference() const {
+QCoro::Task<AnalysisPreference> AnalysisClient::preference() const {
     auto reading = api_->get(QStringLiteral("/ai/analysis-preference"));
     const Json data = co_await std::move(reading);
-    co_return objectJson(data);
+    co_return AnalysisPreference::fromJson(data);
 }
 
 QCoro::Task<> AnalysisClient::setPreference(bool enabled) const {

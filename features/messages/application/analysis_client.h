@@ -2,7 +2,7 @@
 // The AI analysis reads of the signed-in account: one invocation's result
 // and the automatic daily analysis preference.
 #include "core/di/provider.h"
-#include "core/json/json.h"
+#include "features/messages/domain/analysis_entities.h"
 
 #include <QCoroTask>
 
@@ -15,8 +15,8 @@ class UserApi;
 class AnalysisClient {
 public:
     explicit AnalysisClient(std::shared_ptr<UserApi> api);
-    QCoro::Task<Json> result(QString invocationId) const;
-    QCoro::Task<Json> preference() const;
+    QCoro::Task<AnalysisResult> result(QString invocationId) const;
+    QCoro::Task<AnalysisPreference> preference() const;
     QCoro::Task<> setPreference(bool enabled) const;
 
 private:

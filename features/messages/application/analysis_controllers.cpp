@@ -13,7 +13,7 @@ QCoro::Task<> AnalysisResultController::read() {
     const auto self = guardOf(this);
     try {
         auto reading = client_->result(invocationId_);
-        Json result = co_await std::move(reading);
+        AnalysisResult result = co_await std::move(reading);
         if (self) {
             update([&](AnalysisResultState& s) {
                 s.result = std::move(result);
@@ -42,7 +42,7 @@ QCoro::Task<> AnalysisPreferenceController::read() {
     const int readNumber = ++reads_;
     try {
         auto reading = client_->preference();
-        Json preference = co_await std::move(reading);
+        AnalysisPreference preference = co_await std::move(reading);
         if (self && readNumber == reads_) {
             update([&](AnalysisPreferenceState& s) {
                 s.preference = std::move(preference);

@@ -4,7 +4,7 @@
 // state.
 #include "core/di/provider.h"
 #include "core/di/state_notifier.h"
-#include "core/json/json.h"
+#include "features/messages/domain/analysis_entities.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -18,7 +18,7 @@ namespace verdane {
 class AnalysisClient;
 
 struct AnalysisResultState {
-    std::optional<Json> result;
+    std::optional<AnalysisResult> result;
     std::exception_ptr failure;
 };
 
@@ -37,7 +37,7 @@ extern const ProviderFamily<AnalysisResultController, QString> analysisResultCon
 
 struct AnalysisPreferenceState {
     // The preference last read.
-    std::optional<Json> preference;
+    std::optional<AnalysisPreference> preference;
     // The failure of the last read, which answered nothing.
     std::exception_ptr failure;
     bool saving = false;

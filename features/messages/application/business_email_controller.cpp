@@ -6,6 +6,13 @@
 #include "features/messages/domain/message_inbox.h"
 
 namespace verdane {
+namespace {
+
+std::optional<BusinessEmailRecord> emailRecord(const std::optional<Json>& record) {
+    return record ? std::optional(BusinessEmailRecord::fromJson(*record)) : std::nullopt;
+}
+
+}  // namespace
 
 BusinessEmailController::BusinessEmailController(std::shared_ptr<CommunicationRepository> repository)
     : StateNotifier(BusinessEmailState{}), repository_(std::move(repository)) {}
@@ -33,9 +40,9 @@ QCoro::Task<> BusinessEmailController::run(std::function<QCoro::Task<>()> action
     }
     try {
         auto verification = repository->pending(kEmailVerificationKey);
-        std::optional<Json> record = co_await std::move(verification);
+        std::optional<BusinessEmailRecord> record = emailRecord(co_await std::move(verification));
         auto change = repository->pending(kEmailChangeKey);
-        std::optional<Json> changeRecord = co_await std::move(change);
+        std::optional<BusinessEmailRecord> changeRecord = emailRecord(co_await std::move(change));
         if (self) {
             update([&](BusinessEmailState& s) {
                 s.verificationRecord = std::move(record);
@@ -61,9 +68,9 @@ QCoro::Task<> BusinessEmailController::loadStep() {
     const auto self = guardOf(this);
     const std::shared_ptr<CommunicationRepository> repository = repository_;
     auto verification = repository->pending(kEmailVerificationKey);
-    std::optional<Json> record = co_await std::move(verification);
+    std::optional<BusinessEmailRecord> record = emailRecord(co_await std::move(verification));
     auto change = repository->pending(kEmailChangeKey);
-    std::optional<Json> changeRecord = co_await std::move(change);
+    std::optional<BusinessEmailRecord> changeRecord = emailRecord(co_await std::move(change));
     if (!self) {
         co_return;
     }
@@ -71,14 +78,14 @@ QCoro::Task<> BusinessEmailController::loadStep() {
         s.verificationRecord = record;
         s.changeRecord = changeRecord;
         if (record) {
-            s.suggestedAddress = inboxText(record->value("body", Json::object()), "email");
+            s.suggestedAddress = record->requestedAddress();
             ++s.suggestionSerial;
         }
     });
     auto recovering = repository->recoverEmailChange();
-    Json mailbox = co_await std::move(recovering);
+    BusinessMailbox mailbox = BusinessMailbox::fromJson(co_await std::move(recovering));
     auto again = repository->pending(kEmailChangeKey);
-    std::optional<Json> settled = co_await std::move(again);
+    std::optional<BusinessEmailRecord> settled = emailRecord(co_await std::move(again));
     if (self) {
         update([&](BusinessEmailState& s) {
             s.mailbox = std::move(mailbox);
@@ -99,7 +106,7 @@ QCoro::Task<> BusinessEmailController::requestStep(QString address, bool newRequ
     auto requesting = repository->requestVerification(address, newRequest);
     co_await std::move(requesting);
     auto reading = repository->email();
-    Json mailbox = co_await std::move(reading);
+    BusinessMailbox mailbox = BusinessMailbox::fromJson(co_await std::move(reading));
     if (self) {
         update([&](BusinessEmailState& s) { s.mailbox = std::move(mailbox); });
     }
@@ -117,7 +124,7 @@ QCoro::Task<> BusinessEmailController::recoverStep() {
     const Json challenge = co_await std::move(recovering);
     if (inboxText(challenge, "status") == QLatin1String("VERIFIED")) {
         auto reading = repository->email();
-        Json mailbox = co_await std::move(reading);
+        BusinessMailbox mailbox = BusinessMailbox::fromJson(co_await std::move(reading));
         if (self) {
             update([&](BusinessEmailState& s) { s.mailbox = std::move(mailbox); });
         }
@@ -133,7 +140,7 @@ QCoro::Task<> BusinessEmailController::confirmStep(QString code) {
     const auto self = guardOf(this);
     const std::shared_ptr<CommunicationRepository> repository = repository_;
     auto confirming = repository->confirmVerification(code);
-    Json mailbox = co_await std::move(confirming);
+    BusinessMailbox mailbox = BusinessMailbox::fromJson(co_await std::move(confirming));
     if (self) {
         update([&](BusinessEmailState& s) {
             s.mailbox = std::move(mailbox);
@@ -143,13 +150,13 @@ QCoro::Task<> BusinessEmailController::confirmStep(QString code) {
 }
 
 QCoro::Task<> BusinessEmailController::setDelivery(bool enabled) {
-    const Json shown = state().mailbox.value_or(Json::object());
+    const Json shown = state().mailbox ? state().mailbox->toJson() : Json::object();
     auto running = run([this, shown, enabled] { return changeStep(shown, enabled, false); });
     co_await std::move(running);
 }
 
 QCoro::Task<> BusinessEmailController::unlink() {
-    const Json shown = state().mailbox.value_or(Json::object());
+    const Json shown = state().mailbox ? state().mailbox->toJson() : Json::object();
     auto running = run([this, shown] { return changeStep(shown, std::nullopt, true); });
     co_await std::move(running);
 }
@@ -158,7 +165,7 @@ QCoro::Task<> BusinessEmailController::changeStep(Json shown, std::optional<bool
     const auto self = guardOf(this);
     const std::shared_ptr<CommunicationRepository> repository = repository_;
     auto changing = repository->changeEmail(shown, enabled, unlink);
-    Json mailbox = co_await std::move(changing);
+    BusinessMailbox mailbox = BusinessMailbox::fromJson(co_await std::move(changing));
     if (self) {
         update([&](BusinessEmailState& s) { s.mailbox = std::move(mailbox); });
     }

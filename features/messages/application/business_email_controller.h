@@ -6,7 +6,7 @@
 // Failures end in the state as the error's text.
 #include "core/di/provider.h"
 #include "core/di/state_notifier.h"
-#include "core/json/json.h"
+#include "features/messages/domain/business_email_entities.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -20,9 +20,9 @@ namespace verdane {
 class CommunicationRepository;
 
 struct BusinessEmailState {
-    std::optional<Json> mailbox;
-    std::optional<Json> verificationRecord;
-    std::optional<Json> changeRecord;
+    std::optional<BusinessMailbox> mailbox;
+    std::optional<BusinessEmailRecord> verificationRecord;
+    std::optional<BusinessEmailRecord> changeRecord;
     // The text of the last failure, empty when none.
     QString errorText;
     bool busy = false;

@@ -43,7 +43,7 @@ bool MessageComposeController::canAddAttachment() const {
 }
 
 bool MessageComposeController::diagnosticUploaded() const {
-    return state().diagnostic && listsAttachmentNamed(state().attachments, state().diagnostic->fileName());
+    return state().diagnostic && listsAttachmentNamed(attachmentRecords(state().attachments), state().diagnostic->fileName());
 }
 
 bool MessageComposeController::canSend() const {
@@ -85,10 +85,8 @@ QCoro::Task<> MessageComposeController::restore(QString reportBody) {
                     s.subject = attachmentText(source, "subject");
                 }
                 s.body = attachmentText(source, "bodyMarkdown");
-                if (record->contains("attachments") && (*record)["attachments"].is_array()) {
-                    for (const Json& attachment : (*record)["attachments"]) {
-                        s.attachments.push_back(attachment);
-                    }
+                for (MessageAttachment& attachment : MessageAttachment::listFromJson(record->value("attachments", Json()))) {
+                    s.attachments.push_back(std::move(attachment));
                 }
                 s.diagnostic = SupportDiagnostic::restore(record->value("diagnostic", Json()));
             }
@@ -112,7 +110,7 @@ QCoro::Task<> MessageComposeController::refreshUsage() {
     const auto self = guardOf(this);
     try {
         auto reading = repository_->attachmentUsage();
-        Json usage = co_await std::move(reading);
+        AttachmentUsage usage = AttachmentUsage::fromJson(co_await std::move(reading));
         if (self) {
             update([&](MessageComposeState& s) { s.usage = std::move(usage); });
         }
@@ -141,7 +139,7 @@ void MessageComposeController::scheduleDraft() {
 
 Json MessageComposeController::draftValue() const {
     Json value{{"draft", {{"subject", json::toStd(state().subject)}, {"bodyMarkdown", json::toStd(state().body)}}},
-               {"attachments", Json(state().attachments)}};
+               {"attachments", Json(attachmentRecords(state().attachments))}};
     if (state().diagnostic) {
         value["diagnostic"] = state().diagnostic->toJson();
     }
@@ -190,10 +188,10 @@ QCoro::Task<> MessageComposeController::upload() {
             if (!self) {
                 co_return;
             }
-            update([&](MessageComposeState& s) { s.usage = usage; });
-            checkAttachmentRoom(picked->bytes.size(), state().attachments, usage);
+            update([&](MessageComposeState& s) { s.usage = AttachmentUsage::fromJson(usage); });
+            checkAttachmentRoom(picked->bytes.size(), attachmentRecords(state().attachments), usage);
             auto uploading = repository->uploadAttachment(picked->bytes, picked->fileName);
-            Json uploaded = co_await std::move(uploading);
+            MessageAttachment uploaded = MessageAttachment::fromJson(co_await std::move(uploading));
             if (!self) {
                 co_return;
             }
@@ -204,12 +202,12 @@ QCoro::Task<> MessageComposeController::upload() {
             if (diagnostic) {
                 record["diagnostic"] = diagnostic->toJson();
             }
-            record["attachments"] = Json(self ? self->state().attachments : std::vector<Json>{});
+            record["attachments"] = Json(self ? attachmentRecords(self->state().attachments) : std::vector<Json>{});
             auto remembering = repository->remember(draftKey, record);
             co_await std::move(remembering);
             try {
                 auto again = repository->attachmentUsage();
-                Json fresh = co_await std::move(again);
+                AttachmentUsage fresh = AttachmentUsage::fromJson(co_await std::move(again));
                 if (self) {
                     update([&](MessageComposeState& s) { s.usage = std::move(fresh); });
                 }
@@ -233,24 +231,24 @@ QCoro::Task<> MessageComposeController::removeAttachment(int index) {
         co_return;
     }
     const auto self = guardOf(this);
-    const Json attachment = state().attachments[index];
+    const MessageAttachment attachment = state().attachments[index];
     update([](MessageComposeState& s) { s.busy = true; });
     try {
-        auto removing = repository_->deleteAttachment(attachmentText(attachment, "mediaId"));
+        auto removing = repository_->deleteAttachment(attachment.mediaId());
         co_await std::move(removing);
         if (!self) {
             co_return;
         }
         update([&](MessageComposeState& s) {
             std::erase(s.attachments, attachment);
-            if (s.diagnostic && attachmentText(attachment, "filename") == s.diagnostic->fileName()) {
+            if (s.diagnostic && attachment.fileName() == s.diagnostic->fileName()) {
                 s.diagnostic.reset();
             }
         });
         if (!opening_.inlineMode) {
             try {
                 auto reading = repository_->attachmentUsage();
-                Json usage = co_await std::move(reading);
+                AttachmentUsage usage = AttachmentUsage::fromJson(co_await std::move(reading));
                 if (self) {
                     update([&](MessageComposeState& s) { s.usage = std::move(usage); });
                 }
@@ -335,11 +333,11 @@ QCoro::Task<std::optional<QString>> MessageComposeController::send() {
                 // The message that will be sent is checked before anything is uploaded.
                 const QString willSend =
                     opening_.contextLine ? *opening_.contextLine + u'\n' + state().body : state().body;
-                validateMessage(willSend, state().attachments, subject);
+                validateMessage(willSend, attachmentRecords(state().attachments), subject);
                 const SupportDiagnostic diagnostic = *state().diagnostic;
-                checkReportRoom(diagnostic.bytes().size(), state().attachments);
+                checkReportRoom(diagnostic.bytes().size(), attachmentRecords(state().attachments));
                 auto uploading = repository->uploadAttachment(diagnostic.bytes(), diagnostic.fileName());
-                Json report = co_await std::move(uploading);
+                MessageAttachment report = MessageAttachment::fromJson(co_await std::move(uploading));
                 if (!self) {
                     co_return std::nullopt;
                 }
@@ -355,7 +353,7 @@ QCoro::Task<std::optional<QString>> MessageComposeController::send() {
         if (!state().recovering && opening_.contextLine) {
             body = *opening_.contextLine + u'\n' + body;
         }
-        auto sending = repository->sendMessage(journalKey, state().attachments, body, subject, opening_.threadId);
+        auto sending = repository->sendMessage(journalKey, attachmentRecords(state().attachments), body, subject, opening_.threadId);
         const Json answer = co_await std::move(sending);
         if (!self) {
             co_return std::nullopt;

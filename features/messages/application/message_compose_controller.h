@@ -8,6 +8,7 @@
 #include "core/di/state_notifier.h"
 #include "core/diagnostics/support_diagnostic.h"
 #include "core/json/json.h"
+#include "features/messages/domain/message_entities.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -41,10 +42,10 @@ struct MessageComposeOpening {
 struct MessageComposeState {
     QString subject;
     QString body;
-    std::vector<Json> attachments;
+    std::vector<MessageAttachment> attachments;
     std::optional<SupportDiagnostic> diagnostic;
     // The service's attachment usage, once read.
-    std::optional<Json> usage;
+    std::optional<AttachmentUsage> usage;
     // The text of the last failure (a source text the view words), empty when none.
     QString errorText;
     // Reading the journal, uploading, removing or sending.

@@ -14,21 +14,21 @@
 namespace verdane {
 namespace {
 
-std::vector<Json> threadPageContent(const Json& page) {
+std::vector<ThreadMessage> threadPageContent(const Json& page) {
     if (!page.contains("content") || !page["content"].is_array()) {
         throw DataFormatException(QStringLiteral("缺少列表数据"), DataOperation::apiList);
     }
-    std::vector<Json> rows;
+    std::vector<ThreadMessage> rows;
     for (const Json& message : page["content"]) {
-        rows.push_back(message);
+        rows.push_back(ThreadMessage::fromJson(message));
     }
     return rows;
 }
 
-void takeMessages(std::map<qint64, Json>& messages, std::vector<Json> rows) {
-    for (Json& message : rows) {
-        const qint64 sequence = inboxNumber(message, "sequence");
-        messages[sequence] = std::move(message);
+void takeMessages(std::map<qint64, ThreadMessage>& messages, std::vector<ThreadMessage> rows) {
+    for (ThreadMessage& message : rows) {
+        const qint64 sequence = message.sequence();
+        messages.insert_or_assign(sequence, std::move(message));
     }
 }
 
@@ -62,23 +62,23 @@ QCoro::Task<bool> MessageThreadController::load(bool quiet) {
             if (!current()) {
                 co_return false;
             }
-            if (copy && !state().thread) {
+            const std::optional<StoredThread> kept = copy ? storedThreadFromJson(*copy) : std::nullopt;
+            if (kept && !state().thread) {
                 update([&](MessageThreadState& s) {
-                    s.thread = copy->value("thread", Json());
-                    s.oldestPage = static_cast<int>(inboxNumber(*copy, "oldestPage", 1));
-                    for (const Json& message : copy->value("messages", Json::array())) {
-                        s.messages[inboxNumber(message, "sequence")] = message;
+                    s.thread = kept->thread;
+                    s.oldestPage = kept->oldestPage;
+                    for (const ThreadMessage& message : kept->messages) {
+                        s.messages.insert_or_assign(message.sequence(), message);
                     }
                 });
             }
         }
         auto reading = repository->thread(threadId);
-        const Json fresh = co_await std::move(reading);
+        const MessageThread fresh = MessageThread::fromJson(co_await std::move(reading));
         if (!current()) {
             co_return false;
         }
-        if (quiet && state().thread &&
-            state().thread->value("lastSequence", Json()) == fresh.value("lastSequence", Json())) {
+        if (quiet && state().thread && state().thread->sameLastSequence(fresh)) {
             update([&](MessageThreadState& s) {
                 s.thread = fresh;
                 s.loading = false;
@@ -93,10 +93,10 @@ QCoro::Task<bool> MessageThreadController::load(bool quiet) {
         const int lastPage = threadTotalPages(firstPage);
         const qint64 highest = state().messages.empty() ? 0 : state().messages.rbegin()->first;
         const ThreadLoadPlan plan = threadLoadPlan(highest, lastPage);
-        std::vector<Json> kept;
+        std::vector<ThreadMessage> kept;
         for (const int page : plan.keep) {
             if (page == 1) {
-                for (Json& message : threadPageContent(firstPage)) {
+                for (ThreadMessage& message : threadPageContent(firstPage)) {
                     kept.push_back(std::move(message));
                 }
                 continue;
@@ -106,7 +106,7 @@ QCoro::Task<bool> MessageThreadController::load(bool quiet) {
             if (!current()) {
                 co_return false;
             }
-            for (Json& message : threadPageContent(answer)) {
+            for (ThreadMessage& message : threadPageContent(answer)) {
                 kept.push_back(std::move(message));
             }
         }
@@ -115,7 +115,7 @@ QCoro::Task<bool> MessageThreadController::load(bool quiet) {
                 s.oldestPage = lastPage;
             }
             s.thread = fresh;
-            s.readSequence = std::max(s.readSequence, inboxNumber(fresh, "readSequence"));
+            s.readSequence = std::max(s.readSequence, fresh.readSequence());
             takeMessages(s.messages, std::move(kept));
             s.errorText.clear();
         });
@@ -164,7 +164,7 @@ QCoro::Task<bool> MessageThreadController::loadOlder() {
         if (!self) {
             co_return false;
         }
-        std::vector<Json> rows = threadPageContent(page);
+        std::vector<ThreadMessage> rows = threadPageContent(page);
         update([&](MessageThreadState& s) {
             --s.oldestPage;
             takeMessages(s.messages, std::move(rows));

@@ -6,7 +6,7 @@
 // forgotten. Failures end in the state as the error's text.
 #include "core/di/provider.h"
 #include "core/di/state_notifier.h"
-#include "core/json/json.h"
+#include "features/messages/domain/message_entities.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -20,8 +20,8 @@ namespace verdane {
 class CommunicationRepository;
 
 struct MessageThreadState {
-    std::optional<Json> thread;
-    std::map<qint64, Json> messages;
+    std::optional<MessageThread> thread;
+    std::map<qint64, ThreadMessage> messages;
     // The oldest page of messages held.
     int oldestPage = 1;
     qint64 readSequence = 0;

@@ -1,21 +1,12 @@
 #include "features/messages/domain/business_email_rules.h"
 
 #include "core/patterns/anchored_expression.h"
-#include "features/messages/domain/message_inbox.h"
 
 #include <QHash>
 
 #include <algorithm>
 
 namespace verdane {
-namespace {
-
-bool emailPresent(const Json& object, const char* key) {
-    return object.is_object() && object.contains(key) && !object[key].is_null();
-}
-
-}  // namespace
-
 bool validBusinessEmail(const QString& address) {
     static const QRegularExpression shape = anchoredExpression(QStringLiteral("[^\\s@]+@[^\\s@]+\\.[^\\s@]+"));
     return address.size() <= kBusinessEmailLimit && shape.match(address).hasMatch();
@@ -26,28 +17,24 @@ bool validVerificationCode(const QString& code) {
     return digits.match(code).hasMatch();
 }
 
-BusinessEmailView businessEmailView(const std::optional<Json>& mailbox, const std::optional<Json>& verificationRecord,
-                                    qint64 nowMs) {
+BusinessEmailView businessEmailView(const std::optional<BusinessMailbox>& mailbox,
+                                    const std::optional<BusinessEmailRecord>& verificationRecord, qint64 nowMs) {
     BusinessEmailView view;
-    view.verified = mailbox && emailPresent(*mailbox, "email") && emailPresent(*mailbox, "verifiedAt");
+    view.verified = mailbox && mailbox->verified();
     if (!verificationRecord) {
         return view;
     }
-    const Json& record = *verificationRecord;
-    if (record.contains("challenge") && record["challenge"].is_object()) {
-        view.challenge = record["challenge"];
-    }
-    const qint64 left = inboxNumber(record, "requestedAt") + kBusinessEmailCooldownMs - nowMs;
+    const BusinessEmailRecord& record = *verificationRecord;
+    view.challenge = record.challenge();
+    const qint64 left = record.requestedAt() + kBusinessEmailCooldownMs - nowMs;
     // Ceiling of the seconds left, for negative values too.
     const qint64 seconds = left > 0 ? (left + 999) / 1000 : -((-left) / 1000);
     view.cooldown = static_cast<int>(std::clamp<qint64>(seconds, 0, 60));
-    const bool rejected = record.contains("rejected") && record["rejected"] == true;
-    view.awaitingOutcome = !view.challenge && !rejected;
+    view.awaitingOutcome = !view.challenge && !record.rejected();
     if (view.challenge) {
-        const QString status = inboxText(*view.challenge, "status");
-        const auto expires = view.challenge->find("expiresAt");
-        const bool expired = expires != view.challenge->end() && expires->is_number_integer() &&
-                             expires->get<qint64>() <= nowMs;
+        const QString status = view.challenge->status();
+        const std::optional<qint64> expires = view.challenge->expiresAt();
+        const bool expired = expires && *expires <= nowMs;
         view.challengeClosed = status == QLatin1String("VERIFIED") || status == QLatin1String("EXPIRED") ||
                                status == QLatin1String("SUPERSEDED") || expired;
     }

@@ -2,7 +2,7 @@
 // The business e-mail box's local rules: which addresses and codes may go to
 // the service, and what the page derives from the e-mail state and the
 // verification record at every redraw.
-#include "core/json/json.h"
+#include "features/messages/domain/business_email_entities.h"
 
 #include <QString>
 
@@ -20,14 +20,14 @@ bool validVerificationCode(const QString& code);
 
 struct BusinessEmailView {
     bool verified = false;
-    std::optional<Json> challenge;
+    std::optional<EmailChallenge> challenge;
     int cooldown = 0;  // seconds, 0..60
     bool awaitingOutcome = false;
     bool challengeClosed = false;
 };
 
-BusinessEmailView businessEmailView(const std::optional<Json>& mailbox, const std::optional<Json>& verificationRecord,
-                                    qint64 nowMs);
+BusinessEmailView businessEmailView(const std::optional<BusinessMailbox>& mailbox,
+                                    const std::optional<BusinessEmailRecord>& verificationRecord, qint64 nowMs);
 
 // A challenge's status as the Simplified-Chinese source text the page shows.
 QString challengeStatusSource(const QString& status);

@@ -21,17 +21,32 @@ ThreadLoadPlan threadLoadPlan(qint64 highestHeld, int lastPage) {
     return plan;
 }
 
-Json threadStoredCopy(const Json& thread, const std::map<qint64, Json>& messages) {
+Json threadStoredCopy(const MessageThread& thread, const std::map<qint64, ThreadMessage>& messages) {
     Json kept = Json::array();
     auto from = messages.begin();
     if (messages.size() > std::size_t(kThreadStoredMessages)) {
         std::advance(from, messages.size() - kThreadStoredMessages);
     }
     for (auto it = from; it != messages.end(); ++it) {
-        kept.push_back(it->second);
+        kept.push_back(it->second.toJson());
     }
     const int oldest = kept.empty() ? 1 : threadPageOf(from->first);
-    return Json{{"thread", thread}, {"messages", kept}, {"oldestPage", oldest}};
+    return Json{{"thread", thread.toJson()}, {"messages", kept}, {"oldestPage", oldest}};
+}
+
+std::optional<StoredThread> storedThreadFromJson(const Json& copy) {
+    const Json thread = copy.is_object() ? copy.value("thread", Json()) : Json();
+    if (!thread.is_object()) {
+        return std::nullopt;
+    }
+    StoredThread stored{.thread = MessageThread::fromJson(thread),
+                        .oldestPage = static_cast<int>(inboxNumber(copy, "oldestPage", 1))};
+    for (const Json& message : copy.value("messages", Json::array())) {
+        if (message.is_object()) {
+            stored.messages.push_back(ThreadMessage::fromJson(message));
+        }
+    }
+    return stored;
 }
 
 int threadTotalPages(const Json& page) { return static_cast<int>(std::max<qint64>(inboxNumber(page, "totalPages", 1), 1)); }

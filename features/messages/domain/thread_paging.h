@@ -2,8 +2,10 @@
 // How a thread's messages are paged (50 sequences a page, page 1 the oldest)
 // and what the stored copy of a thread keeps (its newest 150 messages).
 #include "core/json/json.h"
+#include "features/messages/domain/message_entities.h"
 
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace verdane {
@@ -23,7 +25,16 @@ struct ThreadLoadPlan {
 ThreadLoadPlan threadLoadPlan(qint64 highestHeld, int lastPage);
 
 // {thread, messages: the newest 150 ascending, oldestPage}.
-Json threadStoredCopy(const Json& thread, const std::map<qint64, Json>& messages);
+Json threadStoredCopy(const MessageThread& thread, const std::map<qint64, ThreadMessage>& messages);
+
+// A stored copy read back. A copy whose thread is not an object is none; its
+// messages that are not objects are left out.
+struct StoredThread {
+    MessageThread thread;
+    std::vector<ThreadMessage> messages;
+    int oldestPage = 1;
+};
+std::optional<StoredThread> storedThreadFromJson(const Json& copy);
 
 // A page answer's `totalPages`, at least 1.
 int threadTotalPages(const Json& page);

@@ -10,6 +10,15 @@
 namespace verdane {
 namespace {
 
+template <typename Entity>
+std::vector<Entity> personalList(const Json& data) {
+    std::vector<Entity> list;
+    for (const Json& element : objectList(data)) {
+        list.push_back(Entity::fromJson(element));
+    }
+    return list;
+}
+
 QString personalVersionText(const Json& version) {
     return version.is_string() ? json::toQt(version.get<std::string>()) : json::dump(version);
 }
@@ -30,39 +39,39 @@ QString PersonalClient::userId() const { return api_->userId(); }
 QString PersonalClient::baseUrl() const { return api_->client()->options().baseUrl; }
 QString PersonalClient::accountKey() const { return baseUrl() + u':' + userId(); }
 
-QCoro::Task<std::vector<Json>> PersonalClient::partners() const {
+QCoro::Task<std::vector<SeedPartner>> PersonalClient::partners() const {
     auto reading = api_->get(QStringLiteral("/seed-partners"));
     const Json data = co_await std::move(reading);
-    co_return objectList(data);
+    co_return personalList<SeedPartner>(data);
 }
 
-QCoro::Task<std::vector<Json>> PersonalClient::requests() const {
+QCoro::Task<std::vector<SeedPartnerRequest>> PersonalClient::requests() const {
     auto reading = api_->get(QStringLiteral("/seed-partners/requests"));
     const Json data = co_await std::move(reading);
-    co_return objectList(data);
+    co_return personalList<SeedPartnerRequest>(data);
 }
 
-QCoro::Task<Json> PersonalClient::settings() const {
+QCoro::Task<PartnerSettings> PersonalClient::settings() const {
     auto reading = api_->get(QStringLiteral("/seed-partners/settings"));
     const Json data = co_await std::move(reading);
-    co_return objectJson(data);
+    co_return PartnerSettings::fromJson(data);
 }
 
-QCoro::Task<Json> PersonalClient::saveSettings(QString defaultSendPermission, bool receiveNotifications,
+QCoro::Task<PartnerSettings> PersonalClient::saveSettings(QString defaultSendPermission, bool receiveNotifications,
                                                Json version) const {
     auto saving = api_->put(QStringLiteral("/seed-partners/settings"),
                             Json{{"defaultSendPermission", json::toStd(defaultSendPermission)},
                                  {"receiveNotifications", receiveNotifications},
                                  {"version", version}});
     const Json data = co_await std::move(saving);
-    co_return objectJson(data);
+    co_return PartnerSettings::fromJson(data);
 }
 
-QCoro::Task<std::vector<Json>> PersonalClient::search(QString query, int page) const {
+QCoro::Task<std::vector<SeedPartner>> PersonalClient::search(QString query, int page) const {
     auto reading = api_->get(QStringLiteral("/seed-partners/search"),
                              {{QStringLiteral("query"), query}, {QStringLiteral("page"), QString::number(page)}});
     const Json data = co_await std::move(reading);
-    co_return objectList(data);
+    co_return personalList<SeedPartner>(data);
 }
 
 QCoro::Task<> PersonalClient::sendRequest(QString userId) const {

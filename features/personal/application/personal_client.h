@@ -4,6 +4,7 @@
 // is percent-encoded as one segment, so an id never reaches another endpoint.
 #include "core/di/provider.h"
 #include "core/json/json.h"
+#include "features/personal/domain/partner_entities.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -28,11 +29,12 @@ public:
     // "<base URL>:<user id>", the key of the personal pages' state.
     QString accountKey() const;
 
-    QCoro::Task<std::vector<Json>> partners() const;
-    QCoro::Task<std::vector<Json>> requests() const;
-    QCoro::Task<Json> settings() const;
-    QCoro::Task<Json> saveSettings(QString defaultSendPermission, bool receiveNotifications, Json version) const;
-    QCoro::Task<std::vector<Json>> search(QString query, int page) const;
+    QCoro::Task<std::vector<SeedPartner>> partners() const;
+    QCoro::Task<std::vector<SeedPartnerRequest>> requests() const;
+    QCoro::Task<PartnerSettings> settings() const;
+    QCoro::Task<PartnerSettings> saveSettings(QString defaultSendPermission, bool receiveNotifications,
+                                              Json version) const;
+    QCoro::Task<std::vector<SeedPartner>> search(QString query, int page) const;
     QCoro::Task<> sendRequest(QString userId) const;
     QCoro::Task<> decide(QString requestId, bool accept) const;
     QCoro::Task<> removePartner(QString userId) const;

@@ -44,10 +44,10 @@ QCoro::Task<bool> SeedPartnerSettingsController::run(bool saving) {
     });
     bool done = false;
     try {
-        Json answer;
+        std::optional<PartnerSettings> answer;
         if (saving) {
             auto putting = api->saveSettings(state().defaultSendPermission, state().receiveNotifications,
-                                             state().loaded->value("version", Json()));
+                                             state().loaded->version());
             answer = co_await std::move(putting);
         } else {
             auto reading = api->settings();
@@ -58,8 +58,8 @@ QCoro::Task<bool> SeedPartnerSettingsController::run(bool saving) {
         }
         update([&](SeedPartnerSettingsState& s) {
             s.loaded = answer;
-            s.defaultSendPermission = sendPermissionOrNotice(answer.value("defaultSendPermission", Json()));
-            s.receiveNotifications = answer.value("receiveNotifications", Json()) != false;
+            s.defaultSendPermission = answer->defaultSendPermission();
+            s.receiveNotifications = answer->receiveNotifications();
         });
         done = true;
     } catch (...) {

@@ -5,7 +5,7 @@
 // at. Failures end in the state.
 #include "core/di/provider.h"
 #include "core/di/state_notifier.h"
-#include "core/json/json.h"
+#include "features/personal/domain/partner_entities.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -19,7 +19,7 @@ namespace verdane {
 class PersonalClient;
 
 struct SeedPartnerSettingsState {
-    std::optional<Json> loaded;
+    std::optional<PartnerSettings> loaded;
     QString defaultSendPermission = QStringLiteral("NOTICE");
     bool receiveNotifications = true;
     bool busy = false;

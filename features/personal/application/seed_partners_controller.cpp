@@ -46,18 +46,18 @@ QCoro::Task<> SeedPartnersController::loadStep() {
     const auto self = guardOf(this);
     const std::shared_ptr<PersonalClient> api = api_;
     auto partners = api->partners();
-    std::vector<Json> partnerList = co_await std::move(partners);
+    std::vector<SeedPartner> partnerList = co_await std::move(partners);
     auto requests = api->requests();
-    std::vector<Json> requestList = co_await std::move(requests);
+    std::vector<SeedPartnerRequest> requestList = co_await std::move(requests);
     auto settings = api->settings();
-    const Json loaded = co_await std::move(settings);
+    const PartnerSettings loaded = co_await std::move(settings);
     if (!self) {
         co_return;
     }
     update([&](SeedPartnersState& s) {
         s.partners = std::move(partnerList);
         s.requests = std::move(requestList);
-        s.defaultSendPermission = sendPermissionOrNotice(loaded.value("defaultSendPermission", Json()));
+        s.defaultSendPermission = loaded.defaultSendPermission();
     });
 }
 
@@ -77,7 +77,7 @@ QCoro::Task<> SeedPartnersController::searchStep(QString query, int page) {
     }
     const auto self = guardOf(this);
     auto searching = api_->search(query, page);
-    std::vector<Json> found = co_await std::move(searching);
+    std::vector<SeedPartner> found = co_await std::move(searching);
     if (!self) {
         co_return;
     }
@@ -86,7 +86,7 @@ QCoro::Task<> SeedPartnersController::searchStep(QString query, int page) {
             s.searchResults.clear();
         }
         s.hasMore = found.size() == std::size_t(kPartnerSearchPage);
-        for (Json& result : found) {
+        for (SeedPartner& result : found) {
             s.searchResults.push_back(std::move(result));
         }
         s.searched = true;
@@ -120,9 +120,9 @@ QCoro::Task<> SeedPartnersController::changeStep(std::function<QCoro::Task<>()> 
     auto changing = change();
     co_await std::move(changing);
     auto partners = api->partners();
-    std::vector<Json> partnerList = co_await std::move(partners);
+    std::vector<SeedPartner> partnerList = co_await std::move(partners);
     auto requests = api->requests();
-    std::vector<Json> requestList = co_await std::move(requests);
+    std::vector<SeedPartnerRequest> requestList = co_await std::move(requests);
     if (!self) {
         co_return;
     }

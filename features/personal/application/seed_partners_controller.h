@@ -4,7 +4,7 @@
 // One step runs at a time; a failure ends in the state.
 #include "core/di/provider.h"
 #include "core/di/state_notifier.h"
-#include "core/json/json.h"
+#include "features/personal/domain/partner_entities.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -19,9 +19,9 @@ namespace verdane {
 class PersonalClient;
 
 struct SeedPartnersState {
-    std::vector<Json> partners;
-    std::vector<Json> requests;
-    std::vector<Json> searchResults;
+    std::vector<SeedPartner> partners;
+    std::vector<SeedPartnerRequest> requests;
+    std::vector<SeedPartner> searchResults;
     bool busy = false;
     // A search has answered since the last change.
     bool searched = false;

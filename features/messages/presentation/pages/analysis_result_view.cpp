@@ -40,24 +40,20 @@ void analysisClear(QVBoxLayout* layout) {
     }
 }
 
-QString analysisOutput(const Json& result) {
-    if (!result.contains("output") || result["output"].is_null()) {
-        return {};
-    }
-    return result["output"].is_string() ? json::toQt(result["output"].get<std::string>()) : json::dump(result["output"]);
+MessageArgument analysisArgument(const AnalysisFigure& figure) {
+    return std::visit(
+        [](const auto& value) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(value)>, std::monostate>) {
+                return MessageArgument(nullptr);
+            } else {
+                return MessageArgument(value);
+            }
+        },
+        figure);
 }
 
-MessageArgument analysisArgument(const Json& value) {
-    if (value.is_number_integer()) {
-        return MessageArgument(value.get<qint64>());
-    }
-    if (value.is_number()) {
-        return MessageArgument(value.get<double>());
-    }
-    if (value.is_string()) {
-        return MessageArgument(json::toQt(value.get<std::string>()));
-    }
-    return MessageArgument(nullptr);
+QString analysisTime(const AppLocalizations& texts, const std::optional<qint64>& at) {
+    return formatCourseTime(texts, at ? Json(*at) : Json());
 }
 
 }  // namespace
@@ -84,12 +80,12 @@ AnalysisResultView::AnalysisResultView(ProviderContainer& container, QString inv
     controller_->read().then([] {});
 }
 
-std::optional<QString> AnalysisResultView::shareTitleSource(const Json& result) {
-    const Json mode = result.is_object() ? result.value("analysisMode", Json()) : Json();
-    if (mode == "DAILY") {
+std::optional<QString> AnalysisResultView::shareTitleSource(const AnalysisResult& result) {
+    const QString mode = result.mode();
+    if (mode == QLatin1String("DAILY")) {
         return QStringLiteral("zavoDaily");
     }
-    if (mode == "SELECTED") {
+    if (mode == QLatin1String("SELECTED")) {
         return QStringLiteral("zavoPro");
     }
     return std::nullopt;
@@ -109,7 +105,7 @@ void AnalysisResultView::render() {
     }
 }
 
-void AnalysisResultView::show(const Json& result) {
+void AnalysisResultView::show(const AnalysisResult& result) {
     analysisClear(content_);
     const AppLocalizations texts = AppLocalizations::of(this);
     auto* scroll = new QScrollArea;
@@ -121,16 +117,16 @@ void AnalysisResultView::show(const Json& result) {
     list->setMaximumWidth(900);
     centre->addWidget(list);
     auto* column = new QVBoxLayout(list);
-    if (result.contains("analysisActionCount") && !result["analysisActionCount"].is_null()) {
+    if (const std::optional<AnalysisFigure> count = result.actionCount()) {
         column->addWidget(new QLabel(featureMessage(texts, QStringLiteral("共 {p0} 条 · 截至 {p1}"),
-                                                    {analysisArgument(result["analysisActionCount"]),
-                                                     MessageArgument(formatCourseTime(texts, result.value("analysisInputCutoffAt", Json())))})));
+                                                    {analysisArgument(*count),
+                                                     MessageArgument(analysisTime(texts, result.inputCutoffAt()))})));
     }
-    auto* charge = new QLabel(featureMessage(texts, QStringLiteral("本次扣费 {p0} 点"), {analysisArgument(result.value("chargedAmount", Json()))}));
+    auto* charge = new QLabel(featureMessage(texts, QStringLiteral("本次扣费 {p0} 点"), {analysisArgument(result.chargedAmount())}));
     charge->setObjectName(QStringLiteral("analysis-charge"));
     column->addWidget(charge);
-    const QString output = analysisOutput(result);
-    const bool hasOutput = result.contains("output") && !result["output"].is_null();
+    const QString output = result.output().value_or(QString());
+    const bool hasOutput = result.output().has_value();
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     auto* copy = new AppCopyButton(output, true);
@@ -143,7 +139,7 @@ void AnalysisResultView::show(const Json& result) {
         share->setToolTip(appFeatureText(this, QStringLiteral("分享")));
         share->setIcon(verdaneGlyphIcon(messageIcons::share, AppTheme::of(this)->scheme.onSurface, 20));
         share->setEnabled(hasOutput);
-        const QString time = formatCourseTime(texts, result.value("analysisInputCutoffAt", Json()));
+        const QString time = analysisTime(texts, result.inputCutoffAt());
         const QString title = appFeatureText(this, *shareTitle);
         connect(share, &QToolButton::clicked, this, [this, title, output, time] {
             pushAppPage(this, [this, title, output, time]() -> QWidget* {
@@ -215,12 +211,12 @@ void AnalysisPreferencePage::render() {
     }
 }
 
-void AnalysisPreferencePage::show(const Json& preference) {
+void AnalysisPreferencePage::show(const AnalysisPreference& preference) {
     analysisClear(content_);
     const AppLocalizations texts = AppLocalizations::of(this);
     auto* toggle = new QCheckBox(appFeatureText(this, QStringLiteral("允许自动生成")));
     toggle->setObjectName(QStringLiteral("analysis-preference-switch"));
-    toggle->setChecked(preference.value("enabled", Json()) == true);
+    toggle->setChecked(preference.enabled());
     toggle->setEnabled(!controller_->state().saving);
     connect(toggle, &QCheckBox::clicked, this, [this](bool on) { save(on).then([] {}); });
     content_->addWidget(toggle);
@@ -236,13 +232,11 @@ void AnalysisPreferencePage::show(const Json& preference) {
         content_->addWidget(label);
         return label;
     };
-    note(appFeatureText(this, preference.value("administratorEnabled", Json()) == true
+    note(appFeatureText(this, preference.administratorEnabled()
                                   ? QStringLiteral("服务端自动分析已启用，符合会员免费资格时生成。")
                                   : QStringLiteral("服务端暂未开启自动分析，可手动使用 Daily。")));
-    const Json offset = preference.value("generationOffsetMs", Json());
-    if (offset.is_number()) {
-        const auto [hours, minutes] = offsetParts(offset.is_number_integer() ? offset.get<qint64>()
-                                                                            : static_cast<qint64>(offset.get<double>()));
+    if (const std::optional<qint64> offset = preference.generationOffsetMs()) {
+        const auto [hours, minutes] = offsetParts(*offset);
         note(featureMessage(texts, QStringLiteral("每天 {p0}:{p1}（东八区）检查生成"), {MessageArgument(hours), MessageArgument(minutes)}))
             ->setObjectName(QStringLiteral("analysis-preference-offset"));
     }

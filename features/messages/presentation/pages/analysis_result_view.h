@@ -2,7 +2,6 @@
 // The result of one AI analysis of the user's day (opened from its
 // notification), and the page that switches the automatic daily analysis.
 #include "core/di/provider.h"
-#include "core/json/json.h"
 #include "features/messages/application/analysis_controllers.h"
 
 #include <QCoroTask>
@@ -22,11 +21,11 @@ class AnalysisResultView : public QWidget {
 public:
     AnalysisResultView(ProviderContainer& container, QString invocationId, QWidget* parent = nullptr);
     // The share title for a result's mode: "zavoDaily" for DAILY, else "zavoPro"; none when it cannot be shared.
-    static std::optional<QString> shareTitleSource(const Json& result);
+    static std::optional<QString> shareTitleSource(const AnalysisResult& result);
 
 private:
     void render();
-    void show(const Json& result);
+    void show(const AnalysisResult& result);
 
     ProviderContainer& container_;
     ProviderSubscription subscription_;
@@ -52,7 +51,7 @@ public:
 
 private:
     void render();
-    void show(const Json& preference);
+    void show(const AnalysisPreference& preference);
 
     ProviderSubscription subscription_;
     std::shared_ptr<AnalysisPreferenceController> controller_;

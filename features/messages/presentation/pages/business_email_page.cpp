@@ -10,7 +10,6 @@
 #include "core/widgets/refresh/app_refresh_app_bar.h"
 #include "features/messages/application/communication_providers.h"
 #include "features/messages/domain/business_email_rules.h"
-#include "features/messages/domain/message_inbox.h"
 
 #include <QCheckBox>
 #include <QDateTime>
@@ -197,9 +196,9 @@ void BusinessEmailPage::render() {
         confirmedSerial_ = state.confirmedSerial;
         code_->clear();
     }
-    const std::optional<Json>& mailbox = state.mailbox;
-    const std::optional<Json>& verificationRecord = state.verificationRecord;
-    const std::optional<Json>& changeRecord = state.changeRecord;
+    const std::optional<BusinessMailbox>& mailbox = state.mailbox;
+    const std::optional<BusinessEmailRecord>& verificationRecord = state.verificationRecord;
+    const std::optional<BusinessEmailRecord>& changeRecord = state.changeRecord;
     const bool busy = state.busy;
     const BusinessEmailView view = businessEmailView(mailbox, verificationRecord, QDateTime::currentMSecsSinceEpoch());
     const auto theme = AppTheme::of(this);
@@ -210,15 +209,15 @@ void BusinessEmailPage::render() {
         auto* card = new QWidget;
         card->setObjectName(QStringLiteral("business-email-status"));
         auto* column = new QVBoxLayout(card);
-        auto* heading = new QLabel(view.verified ? inboxText(*mailbox, "email") : emailText(this, "尚未验证业务邮箱"));
+        auto* heading = new QLabel(view.verified ? mailbox->email() : emailText(this, "尚未验证业务邮箱"));
         QFont font = heading->font();
         font.setBold(true);
         heading->setFont(font);
         column->addWidget(heading);
-        const bool enabled = mailbox->value("enabled", Json()) == true;
+        const bool enabled = mailbox->enabled();
         column->addWidget(emailLine(emailText(this, view.verified ? (enabled ? "已验证并启用" : "已验证，已停用") : "先验证邮箱后启用"),
                                     "business-email-state"));
-        const QString pending = inboxText(*mailbox, "pendingEmail");
+        const QString pending = mailbox->pendingEmail();
         if (!pending.isEmpty()) {
             column->addWidget(emailLine(emailText(this, "待验证地址") + QStringLiteral("：") + pending, "business-email-pending"));
         }
@@ -290,15 +289,14 @@ void BusinessEmailPage::render() {
     buttons_->addWidget(buttonRow);
     code_->setVisible(view.challenge && !view.challengeClosed);
     if (view.challenge) {
-        const Json& challenge = *view.challenge;
+        const EmailChallenge& challenge = *view.challenge;
         challenge_->addWidget(emailLine(emailText(this, "验证码申请状态") + QStringLiteral("：") +
-                                               appFeatureText(this, challengeStatusSource(inboxText(challenge, "status"))),
+                                               appFeatureText(this, challengeStatusSource(challenge.status())),
                                            "business-email-challenge-status"));
-        challenge_->addWidget(emailLine(inboxText(challenge, "email"), "business-email-challenge-address"));
-        const Json expires = challenge.value("expiresAt", Json());
-        if (expires.is_number_integer()) {
+        challenge_->addWidget(emailLine(challenge.email(), "business-email-challenge-address"));
+        if (const std::optional<qint64> expires = challenge.expiresAt()) {
             challenge_->addWidget(emailLine(emailText(this, "有效至") + u' ' +
-                                                   QDateTime::fromMSecsSinceEpoch(expires.get<qint64>()).toLocalTime().toString(
+                                                   QDateTime::fromMSecsSinceEpoch(*expires).toLocalTime().toString(
                                                        QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")),
                                                "business-email-expiry"));
         }

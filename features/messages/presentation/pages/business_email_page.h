@@ -2,7 +2,6 @@
 // The business e-mail box: name an address, prove it with a six-digit code,
 // switch delivery, unlink it, and recover safely when an answer was lost.
 #include "core/di/provider.h"
-#include "core/json/json.h"
 #include "features/messages/application/business_email_controller.h"
 
 #include <QCoroTask>
@@ -38,8 +37,8 @@ public:
     QLineEdit* codeField() const { return code_; }
     QString errorText() const { return controller_->state().errorText; }
     bool busy() const { return controller_->state().busy; }
-    const std::optional<Json>& verificationRecord() const { return controller_->state().verificationRecord; }
-    const std::optional<Json>& changeRecord() const { return controller_->state().changeRecord; }
+    const std::optional<BusinessEmailRecord>& verificationRecord() const { return controller_->state().verificationRecord; }
+    const std::optional<BusinessEmailRecord>& changeRecord() const { return controller_->state().changeRecord; }
 
 private:
     QCoro::Task<bool> ask(QString title, QString message);

@@ -265,19 +265,19 @@ void MessageComposePage::rebuildAttachments() {
         }
         delete item;
     }
-    const std::vector<Json>& attachments = controller_->state().attachments;
+    const std::vector<MessageAttachment>& attachments = controller_->state().attachments;
     for (int index = 0; index < int(attachments.size()); ++index) {
-        const Json& attachment = attachments[index];
+        const MessageAttachment& attachment = attachments[index];
         auto* row = new QWidget;
         row->setObjectName(QStringLiteral("message-attachment-row"));
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
         auto* name = new QLabel;
-        const QString fileName = attachmentText(attachment, "filename");
+        const QString fileName = attachment.fileName();
         if (options_.inlineMode) {
             name->setText(name->fontMetrics().elidedText(fileName, Qt::ElideRight, 180));
         } else {
-            name->setText(fileName + QStringLiteral("  ") + QString::number(attachmentByteSize(attachment)) +
+            name->setText(fileName + QStringLiteral("  ") + QString::number(attachment.byteSize()) +
                           QStringLiteral(" bytes"));
         }
         line->addWidget(name);
@@ -358,9 +358,9 @@ void MessageComposePage::sync() {
     attachDiagnostics_->setVisible(newConversation && !options_.contextLine && !state.diagnostic);
     attachDiagnostics_->setEnabled(!locked);
     addFile_->setEnabled(canAdd);
-    const std::optional<Json>& usage = state.usage;
-    const qint64 remaining = usage ? attachmentByteSize(Json{{"byteSize", usage->value("remainingBytes", Json())}}) : 0;
-    usageLine_->setVisible(usage && usage->contains("remainingBytes") && remaining < kMessageAttachmentBytes);
+    const std::optional<AttachmentUsage>& usage = state.usage;
+    const qint64 remaining = usage ? usage->remainingBytes() : 0;
+    usageLine_->setVisible(usage && usage->tellsRemaining() && remaining < kMessageAttachmentBytes);
     usageLine_->setText(composeText(this, "附件可用空间") + QStringLiteral("：") +
                         QString::number(double(remaining) / 1048576.0, 'f', 1) + QStringLiteral(" MiB"));
     sendButton_->setText(composeText(this, state.recovering ? "恢复发送结果"

@@ -5,7 +5,6 @@
 // replaying the stored request, never by sending a second message. The same
 // page is the inline composer at the foot of a thread.
 #include "core/diagnostics/support_diagnostic.h"
-#include "core/json/json.h"
 #include "features/messages/application/message_compose_controller.h"
 
 #include <QCoroTask>
@@ -51,7 +50,7 @@ public:
     bool recovering() const { return controller_->state().recovering; }
     bool rejected() const { return controller_->state().rejected; }
     const std::optional<SupportDiagnostic>& diagnostic() const { return controller_->state().diagnostic; }
-    const std::vector<Json>& attachments() const { return controller_->state().attachments; }
+    const std::vector<MessageAttachment>& attachments() const { return controller_->state().attachments; }
     QString errorText() const { return controller_->state().errorText; }
 
     QCoro::Task<> send();

@@ -15,7 +15,6 @@
 #include "core/widgets/icons/verdane_glyph_icon.h"
 #include "core/widgets/diagnostics/diagnostic_icons.h"
 #include "features/messages/application/communication_providers.h"
-#include "features/messages/domain/message_inbox.h"
 #include "features/messages/presentation/pages/message_compose_page.h"
 #include "features/messages/presentation/widgets/message_avatar_hook.h"
 #include "features/messages/presentation/widgets/private_message_content.h"
@@ -39,26 +38,19 @@ constexpr std::chrono::milliseconds kReadCheckDelay{350};
 constexpr qint64 kDividerGapMs = 300000;
 constexpr int kStickDistance = 120;
 
-std::vector<Json> threadAttachments(const Json& list) {
-    std::vector<Json> attachments;
-    for (const Json& attachment : list) {
-        if (attachment.is_object()) {
-            attachments.push_back(attachment);
-        }
-    }
-    return attachments;
-}
+// The partner texts read the service's record of the thread.
+const Json* threadRecord(const std::optional<MessageThread>& thread) { return thread ? &thread->toJson() : nullptr; }
 
 bool threadResumed() { return QGuiApplication::applicationState() == Qt::ApplicationActive; }
 
 }  // namespace
 
-std::vector<PagedListEntry> threadListEntries(const std::map<qint64, Json>& messages) {
+std::vector<PagedListEntry> threadListEntries(const std::map<qint64, ThreadMessage>& messages) {
     std::vector<PagedListEntry> entries;
     entries.reserve(messages.size());
     std::optional<qint64> previous;
     for (const auto& [sequence, message] : messages) {
-        const qint64 at = inboxNumber(message, "createdAt");
+        const qint64 at = message.createdAt();
         entries.push_back({QStringLiteral("message:") + QString::number(sequence),
                            ThreadListRow{.message = message, .divider = !previous || at - *previous > kDividerGapMs}});
         previous = at;
@@ -113,7 +105,7 @@ MessageThreadPage::MessageThreadPage(ProviderContainer& container, QString threa
         auto* column = new QVBoxLayout(holder);
         column->setContentsMargins(0, 0, 0, 0);
         if (row.divider) {
-            const qint64 at = inboxNumber(row.message, "createdAt");
+            const qint64 at = row.message.createdAt();
             auto* divider =
                 new QLabel(QDateTime::fromMSecsSinceEpoch(at).toLocalTime().toString(QStringLiteral("MM-dd HH:mm")));
             divider->setObjectName(QStringLiteral("message-time-divider"));
@@ -287,9 +279,9 @@ QCoro::Task<> MessageThreadPage::checkRead() {
     co_await std::move(marking);
 }
 
-QWidget* MessageThreadPage::messageRow(const Json& message) {
+QWidget* MessageThreadPage::messageRow(const ThreadMessage& message) {
     const auto theme = AppTheme::of(this);
-    const bool own = inboxText(message, "senderType") == QLatin1String("USER");
+    const bool own = message.fromUser();
     auto* row = new QWidget;
     row->setObjectName(own ? QStringLiteral("message-row-own") : QStringLiteral("message-row-other"));
     auto* line = new QHBoxLayout(row);
@@ -298,15 +290,11 @@ QWidget* MessageThreadPage::messageRow(const Json& message) {
     bubble->setObjectName(QStringLiteral("message-bubble"));
     auto* inside = new QVBoxLayout(bubble);
     inside->setContentsMargins(12, 8, 12, 8);
-    QString text = inboxText(message, "bodyMarkdown");
-    if (inboxText(message, "senderType") == QLatin1String("SYSTEM")) {
-        text = partnerMessageText(AppLocalizations::of(this), controller_->state().thread, text, true);
+    QString text = message.bodyMarkdown();
+    if (message.fromSystem()) {
+        text = partnerMessageText(AppLocalizations::of(this), threadRecord(controller_->state().thread), text, true);
     }
-    std::vector<Json> attachments;
-    if (message.contains("attachments") && message["attachments"].is_array()) {
-        attachments = threadAttachments(message["attachments"]);
-    }
-    inside->addWidget(new PrivateMessageContent(text, attachments));
+    inside->addWidget(new PrivateMessageContent(text, message.attachments()));
     const int width = this->width() > 650 ? 620 : std::max(int(this->width() * 0.76), 200);
     bubble->setMaximumWidth(width);
     const QColor fill = own ? theme->scheme.primaryContainer : theme->scheme.surface;
@@ -314,7 +302,7 @@ QWidget* MessageThreadPage::messageRow(const Json& message) {
                               .arg(fill.name(), theme->scheme.outlineVariant.name(),
                                    own ? QStringLiteral("border-top-right-radius: 4px;")
                                        : QStringLiteral("border-top-left-radius: 4px;")));
-    bubbles_[inboxNumber(message, "sequence")] = bubble;
+    bubbles_[message.sequence()] = bubble;
     if (own) {
         line->addStretch();
         line->addWidget(bubble);
@@ -332,7 +320,7 @@ QWidget* MessageThreadPage::messageRow(const Json& message) {
     avatar->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;").arg(tint.name(QColor::HexArgb)));
     line->addWidget(avatar, 0, Qt::AlignTop);
     auto* column = new QVBoxLayout;
-    const QString sender = inboxText(message, "senderName");
+    const QString sender = message.senderName();
     auto* label = new QLabel(sender.isEmpty() ? appFeatureText(this, QStringLiteral("Verdane 支持")) : sender);
     label->setObjectName(QStringLiteral("message-sender"));
     column->addWidget(label);
@@ -344,8 +332,8 @@ QWidget* MessageThreadPage::messageRow(const Json& message) {
 
 void MessageThreadPage::render() {
     const MessageThreadState& state = controller_->state();
-    const QString subject = state.thread ? inboxText(*state.thread, "subject") : QString();
-    title_->setText(partnerMessageText(AppLocalizations::of(this), state.thread,
+    const QString subject = state.thread ? state.thread->subject() : QString();
+    title_->setText(partnerMessageText(AppLocalizations::of(this), threadRecord(state.thread),
                                        subject.isEmpty() ? appFeatureText(this, QStringLiteral("消息")) : subject));
     retry_->setVisible(!state.errorText.isEmpty());
     if (state.messages.empty()) {
@@ -390,11 +378,11 @@ void MessageThreadPage::renderHeader() {
 
 void MessageThreadPage::renderFooter() {
     QString kind;
-    const std::optional<Json>& thread = controller_->state().thread;
-    const QString business = thread ? inboxText(*thread, "businessType") : QString();
+    const std::optional<MessageThread>& thread = controller_->state().thread;
+    const QString business = thread ? thread->businessType() : QString();
     if (business == QLatin1String("SEED_PARTNER_REQUEST") || business == QLatin1String("SEED_PARTNER_ACTION")) {
-        kind = QStringLiteral("partner:") + business + u':' + inboxText(*thread, "businessId");
-    } else if (thread && thread->value("canReply", false) == true) {
+        kind = QStringLiteral("partner:") + business + u':' + thread->businessId();
+    } else if (thread && thread->canReply()) {
         kind = QStringLiteral("composer");
     } else if (thread) {
         kind = QStringLiteral("closed");
@@ -411,7 +399,7 @@ void MessageThreadPage::renderFooter() {
         delete item;
     }
     if (kind.startsWith(QLatin1String("partner:"))) {
-        footerLayout_->addWidget(new PartnerThreadAction(container_, business, inboxText(*thread, "businessId")));
+        footerLayout_->addWidget(new PartnerThreadAction(container_, business, thread->businessId()));
     } else if (kind == QLatin1String("composer")) {
         const auto self = guardOf(this);
         MessageComposeOptions options{.threadId = threadId_, .inlineMode = true};

@@ -6,7 +6,6 @@
 // seed-partner action, or a note that the conversation takes no replies.
 #include "core/di/guard.h"
 #include "core/di/provider.h"
-#include "core/json/json.h"
 #include "features/messages/application/message_thread_controller.h"
 
 #include <QCoroTask>
@@ -37,12 +36,12 @@ struct PagedListEntry;
 // One message of the list, and whether the time divider comes before it (the
 // first message, and one sent more than five minutes after the one before).
 struct ThreadListRow {
-    Json message;
+    ThreadMessage message;
     bool divider = false;
     bool operator==(const ThreadListRow&) const = default;
 };
 // The messages in sequence order as list entries keyed by sequence.
-std::vector<PagedListEntry> threadListEntries(const std::map<qint64, Json>& messages);
+std::vector<PagedListEntry> threadListEntries(const std::map<qint64, ThreadMessage>& messages);
 
 class MessageThreadPage : public QWidget {
     Q_OBJECT
@@ -55,8 +54,8 @@ public:
     // The read check the 350 ms timer runs.
     QCoro::Task<> checkRead();
 
-    const std::optional<Json>& thread() const { return controller_->state().thread; }
-    const std::map<qint64, Json>& messages() const { return controller_->state().messages; }
+    const std::optional<MessageThread>& thread() const { return controller_->state().thread; }
+    const std::map<qint64, ThreadMessage>& messages() const { return controller_->state().messages; }
     int oldestPage() const { return controller_->state().oldestPage; }
     qint64 readSequence() const { return controller_->state().readSequence; }
     QString errorText() const { return controller_->state().errorText; }
@@ -75,7 +74,7 @@ private:
     void renderHeader();
     void renderFooter();
     void scrollToEnd();
-    QWidget* messageRow(const Json& message);
+    QWidget* messageRow(const ThreadMessage& message);
     void afterFrame(bool stick);
 
     ProviderContainer& container_;

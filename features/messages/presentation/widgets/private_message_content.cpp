@@ -13,7 +13,6 @@
 #include "core/widgets/markdown/app_markdown_body.h"
 #include "core/widgets/paged_list/quiet_read_placeholder.h"
 #include "features/messages/application/communication_providers.h"
-#include "features/messages/domain/message_validation.h"
 #include "features/messages/presentation/widgets/message_icons.h"
 
 #include <QBuffer>
@@ -69,7 +68,7 @@ QCoro::Task<> askAndOpenLink(QPointer<QWidget> context, QUrl url) {
     }
 }
 
-QCoro::Task<> saveAttachmentTask(QPointer<QWidget> context, Json attachment) {
+QCoro::Task<> saveAttachmentTask(QPointer<QWidget> context, MessageAttachment attachment) {
     ProviderContainer* container = appProviderContainerOf(context);
     if (!container) {
         co_return;
@@ -77,15 +76,15 @@ QCoro::Task<> saveAttachmentTask(QPointer<QWidget> context, Json attachment) {
     const std::shared_ptr<CommunicationRepository> repository = container->read(communicationRepositoryProvider);
     const std::shared_ptr<FeatureFileService> files = container->read(featureFileServiceProvider);
     try {
-        auto downloading = repository->attachmentBytes(attachmentText(attachment, "mediaId"), {});
+        auto downloading = repository->attachmentBytes(attachment.mediaId(), {});
         const QByteArray bytes = co_await std::move(downloading);
         if (!context) {
             co_return;
         }
-        if (!attachment.value("filename", Json()).is_string() || !attachment.value("mimeType", Json()).is_string()) {
+        if (!attachment.namesFileAndType()) {
             throw FormatException(QStringLiteral("附件内容无效"));
         }
-        auto saving = files->saveMessageAttachment(bytes, attachmentText(attachment, "filename"));
+        auto saving = files->saveMessageAttachment(bytes, attachment.fileName());
         co_await std::move(saving);
     } catch (...) {
         if (context) {
@@ -96,28 +95,29 @@ QCoro::Task<> saveAttachmentTask(QPointer<QWidget> context, Json attachment) {
 
 }  // namespace
 
-std::optional<Json> PrivateMessageContent::_attachment(const std::vector<Json>& attachments, const QString& reference) {
+std::optional<MessageAttachment> PrivateMessageContent::_attachment(const std::vector<MessageAttachment>& attachments, const QString& reference) {
     if (!reference.startsWith(QLatin1String("attachment:"))) {
         return std::nullopt;
     }
     const QString id = reference.mid(11);
-    for (const Json& attachment : attachments) {
-        if (attachmentText(attachment, "mediaId") == id) {
+    for (const MessageAttachment& attachment : attachments) {
+        if (attachment.mediaId() == id) {
             return attachment;
         }
     }
     return std::nullopt;
 }
 
-QString PrivateMessageContent::bodyWithoutInlineImages(const QString& body, const std::vector<Json>& attachments,
-                                                       std::vector<Json>* inlineImages) {
+QString PrivateMessageContent::bodyWithoutInlineImages(const QString& body,
+                                                       const std::vector<MessageAttachment>& attachments,
+                                                       std::vector<MessageAttachment>* inlineImages) {
     static const QRegularExpression image(QStringLiteral("!\\[[^\\]]*\\]\\(\\s*(attachment:[A-Za-z0-9-]+)[^)]*\\)"));
     QString kept;
     qsizetype from = 0;
     for (auto it = image.globalMatch(body); it.hasNext();) {
         const QRegularExpressionMatch match = it.next();
-        const std::optional<Json> named = _attachment(attachments, match.captured(1));
-        if (named && attachmentText(*named, "type") == QLatin1String("IMAGE")) {
+        const std::optional<MessageAttachment> named = _attachment(attachments, match.captured(1));
+        if (named && named->isImage()) {
             kept += body.mid(from, match.capturedStart() - from);
             from = match.capturedEnd();
             inlineImages->push_back(*named);
@@ -126,13 +126,13 @@ QString PrivateMessageContent::bodyWithoutInlineImages(const QString& body, cons
     return kept + body.mid(from);
 }
 
-PrivateMessageContent::PrivateMessageContent(QString body, std::vector<Json> attachments, QWidget* parent)
+PrivateMessageContent::PrivateMessageContent(QString body, std::vector<MessageAttachment> attachments, QWidget* parent)
     : QWidget(parent), attachments_(std::move(attachments)) {
     setObjectName(QStringLiteral("private-message-content"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    std::vector<Json> inlineImages;
+    std::vector<MessageAttachment> inlineImages;
     const QString text = bodyWithoutInlineImages(body, attachments_, &inlineImages);
     auto* markdown = new AppMarkdownBody({.content = text,
                                           .selectable = true,
@@ -142,18 +142,18 @@ PrivateMessageContent::PrivateMessageContent(QString body, std::vector<Json> att
     markdown->setObjectName(QStringLiteral("private-message-body"));
     markdown->setImagePlaceholder(appFeatureText(this, QStringLiteral("［外部图片不自动加载］")));
     column->addWidget(markdown);
-    for (const Json& image : inlineImages) {
+    for (const MessageAttachment& image : inlineImages) {
         column->addWidget(new PrivateAttachmentTile(image, true));
     }
-    for (const Json& attachment : attachments_) {
-        if (!body.contains(QStringLiteral("attachment:") + attachmentText(attachment, "mediaId"))) {
-            column->addWidget(new PrivateAttachmentTile(attachment, attachmentText(attachment, "type") == QLatin1String("IMAGE")));
+    for (const MessageAttachment& attachment : attachments_) {
+        if (!body.contains(QStringLiteral("attachment:") + attachment.mediaId())) {
+            column->addWidget(new PrivateAttachmentTile(attachment, attachment.isImage()));
         }
     }
 }
 
 void PrivateMessageContent::openLink(const QString& address) {
-    if (const std::optional<Json> attachment = _attachment(attachments_, address)) {
+    if (const std::optional<MessageAttachment> attachment = _attachment(attachments_, address)) {
         savePrivateAttachment(this, *attachment);
         return;
     }
@@ -164,7 +164,7 @@ void PrivateMessageContent::openLink(const QString& address) {
     }
 }
 
-PrivateAttachmentTile::PrivateAttachmentTile(Json attachment, bool image, QWidget* parent)
+PrivateAttachmentTile::PrivateAttachmentTile(MessageAttachment attachment, bool image, QWidget* parent)
     : QWidget(parent), attachment_(std::move(attachment)), image_(image), cancelToken_(std::make_shared<CancelToken>()) {
     setObjectName(QStringLiteral("private-attachment-tile"));
     auto* layout = new QVBoxLayout(this);
@@ -191,11 +191,11 @@ QPushButton* PrivateAttachmentTile::fileRow() {
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
         return label;
     };
-    const bool isImage = attachmentText(attachment_, "type") == QLatin1String("IMAGE");
-    auto* title = new QLabel(attachmentText(attachment_, "filename"), row);
+    const bool isImage = attachment_.isImage();
+    auto* title = new QLabel(attachment_.fileName(), row);
     title->setObjectName(QStringLiteral("private-attachment-name"));
     auto* subtitle = new QLabel(
-        QString::number(double(attachmentByteSize(attachment_)) / 1024.0, 'f', 1) + QStringLiteral(" KiB"), row);
+        QString::number(double(attachment_.byteSize()) / 1024.0, 'f', 1) + QStringLiteral(" KiB"), row);
     subtitle->setObjectName(QStringLiteral("private-attachment-size"));
     subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(scheme.onSurfaceVariant.name()));
     auto* texts = new QVBoxLayout;
@@ -303,7 +303,7 @@ void PrivateAttachmentTile::startDownload() {
         showFailed();
         return;
     }
-    downloadTileImage(this, container->read(communicationRepositoryProvider), attachmentText(attachment_, "mediaId"),
+    downloadTileImage(this, container->read(communicationRepositoryProvider), attachment_.mediaId(),
                       cancelToken_, [](PrivateAttachmentTile* tile, std::optional<QImage> image) {
                           if (image) {
                               tile->showImage(*image);
@@ -314,6 +314,6 @@ void PrivateAttachmentTile::startDownload() {
         .then([] {});
 }
 
-void savePrivateAttachment(QWidget* context, Json attachment) { saveAttachmentTask(context, std::move(attachment)).then([] {}); }
+void savePrivateAttachment(QWidget* context, MessageAttachment attachment) { saveAttachmentTask(context, std::move(attachment)).then([] {}); }
 
 }  // namespace verdane

@@ -3,7 +3,7 @@
 // body shows as images ("![..](attachment:<id>)" of an IMAGE attachment) are
 // downloaded and shown; other images in a body are never fetched. Links to an
 // attachment save it, http(s) links ask before opening, other links do nothing.
-#include "core/json/json.h"
+#include "features/messages/domain/message_entities.h"
 
 #include <QWidget>
 
@@ -17,25 +17,25 @@ namespace verdane {
 class PrivateMessageContent : public QWidget {
     Q_OBJECT
 public:
-    PrivateMessageContent(QString body, std::vector<Json> attachments, QWidget* parent = nullptr);
+    PrivateMessageContent(QString body, std::vector<MessageAttachment> attachments, QWidget* parent = nullptr);
 
     // The attachment an "attachment:<id>" reference names, or none.
-    static std::optional<Json> _attachment(const std::vector<Json>& attachments, const QString& reference);
+    static std::optional<MessageAttachment> _attachment(const std::vector<MessageAttachment>& attachments, const QString& reference);
     // The body with inline attachment images taken out, and those images in order.
-    static QString bodyWithoutInlineImages(const QString& body, const std::vector<Json>& attachments,
-                                           std::vector<Json>* inlineImages);
+    static QString bodyWithoutInlineImages(const QString& body, const std::vector<MessageAttachment>& attachments,
+                                           std::vector<MessageAttachment>* inlineImages);
 
 private:
     void openLink(const QString& address);
 
-    std::vector<Json> attachments_;
+    std::vector<MessageAttachment> attachments_;
 };
 
 // One attachment: an image downloaded and shown (no save action), or a file row that saves it.
 class PrivateAttachmentTile : public QWidget {
     Q_OBJECT
 public:
-    PrivateAttachmentTile(Json attachment, bool image, QWidget* parent = nullptr);
+    PrivateAttachmentTile(MessageAttachment attachment, bool image, QWidget* parent = nullptr);
     ~PrivateAttachmentTile() override;
 
     enum class Shown { waiting, failed, image, undecodable, file };
@@ -51,7 +51,7 @@ private:
     void showFailed();
     void showImage(const QImage& image);
 
-    Json attachment_;
+    MessageAttachment attachment_;
     bool image_;
     bool started_ = false;
     Shown shown_ = Shown::waiting;
@@ -60,6 +60,6 @@ private:
 };
 
 // Downloads one attachment and asks where to save it; a failure shows the diagnostic snack bar.
-void savePrivateAttachment(QWidget* context, Json attachment);
+void savePrivateAttachment(QWidget* context, MessageAttachment attachment);
 
 }  // namespace verdane

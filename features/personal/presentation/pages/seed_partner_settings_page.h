@@ -3,7 +3,6 @@
 // new records and whether partners' mentions are received. Changes stay on
 // the page until saved; the page then shows the service's answer.
 #include "core/di/provider.h"
-#include "core/json/json.h"
 #include "features/personal/application/seed_partner_settings_controller.h"
 
 #include <QCoroTask>
@@ -38,7 +37,7 @@ private:
     std::shared_ptr<SeedPartnerSettingsController> controller_;
     bool shownBusy_ = false;
     std::exception_ptr shownFailure_;
-    std::optional<Json> shownSettings_;
+    std::optional<PartnerSettings> shownSettings_;
     QVBoxLayout* content_ = nullptr;
 };
 

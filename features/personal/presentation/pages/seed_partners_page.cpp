@@ -24,11 +24,6 @@ namespace {
 
 constexpr char32_t kTuneGlyph = 0xE429;
 
-QString partnersField(const Json& object, const char* key) {
-    const auto value = object.find(key);
-    return value != object.end() && value->is_string() ? json::toQt(value->get<std::string>()) : QString();
-}
-
 QCoro::Task<> reloadPartners(Guard<SeedPartnersPage> page) {
     if (page) {
         auto loading = page->load();
@@ -108,17 +103,14 @@ QCoro::Task<> SeedPartnersPage::change(QString kind, QString id, bool flag) {
     co_await std::move(changing);
 }
 
-QWidget* SeedPartnersPage::person(const Json& object, QWidget* action) {
-    if (!object.is_object()) {
-        throw DataFormatException(QStringLiteral("缺少对象数据"), DataOperation::apiObject);
-    }
+QWidget* SeedPartnersPage::person(const SeedPartner& person, QWidget* action) {
     auto* card = new QWidget;
     card->setObjectName(QStringLiteral("seed-partner-card"));
     auto* column = new QVBoxLayout(card);
     auto* row = new QHBoxLayout;
-    row->addWidget(new PartnerAvatar(container_, partnersField(object, "avatarName")));
-    const QString name = partnersField(object, "username");
-    auto* label = new PlainTextLabel(name.isEmpty() ? partnersField(object, "userId") : name);
+    row->addWidget(new PartnerAvatar(container_, person.avatarName()));
+    const QString name = person.username();
+    auto* label = new PlainTextLabel(name.isEmpty() ? person.userId() : name);
     QFont font = label->font();
     font.setBold(true);
     label->setFont(font);
@@ -161,14 +153,14 @@ void SeedPartnersPage::render() {
         if (state.searched && state.searchResults.empty()) {
             content_->addWidget(new QLabel(personalTextOf(this, "noResults")));
         }
-        for (const Json& result : state.searchResults) {
-            const QString status = partnersField(result, "status");
+        for (const SeedPartner& result : state.searchResults) {
+            const QString status = result.status();
             auto* button = new QPushButton(personalTextOf(this, status == QLatin1String("PENDING")    ? "pending"
                                                                  : status == QLatin1String("ACCEPTED") ? "partners"
                                                                                                        : "apply"));
             button->setObjectName(QStringLiteral("seed-partner-apply"));
             button->setEnabled(!state.busy && status != QLatin1String("ACCEPTED") && status != QLatin1String("PENDING"));
-            const QString userId = partnersField(result, "userId");
+            const QString userId = result.userId();
             connect(button, &QPushButton::clicked, this, [this, userId] { change(QStringLiteral("request"), userId).then([] {}); });
             content_->addWidget(person(result, button));
         }
@@ -181,14 +173,14 @@ void SeedPartnersPage::render() {
             content_->addWidget(more);
         }
         if (!pickMode_) {
-            for (const Json& request : state.requests) {
+            for (const SeedPartnerRequest& request : state.requests) {
                 QWidget* action = nullptr;
-                if (request.value("incoming", false) == true) {
+                if (request.incoming()) {
                     action = new QWidget;
                     auto* buttons = new QHBoxLayout(action);
                     buttons->setContentsMargins(0, 0, 0, 0);
                     buttons->setSpacing(12);
-                    const QString requestId = partnersField(request, "requestId");
+                    const QString requestId = request.requestId();
                     for (const bool accept : {true, false}) {
                         auto* decide = new QPushButton(personalTextOf(this, accept ? "accept" : "decline"));
                         decide->setObjectName(accept ? QStringLiteral("seed-partner-accept") : QStringLiteral("seed-partner-decline"));
@@ -201,22 +193,21 @@ void SeedPartnersPage::render() {
                 } else {
                     action = new QLabel(personalTextOf(this, "pending"));
                 }
-                content_->addWidget(person(request.value("person", Json()), action));
+                content_->addWidget(person(request.person(), action));
             }
         }
-        for (const Json& partner : state.partners) {
+        for (const SeedPartner& partner : state.partners) {
             auto* button = new QPushButton(personalTextOf(this, pickMode_ ? "select" : "remove"));
             button->setObjectName(pickMode_ ? QStringLiteral("seed-partner-choose") : QStringLiteral("seed-partner-remove"));
             button->setEnabled(!state.busy);
             connect(button, &QPushButton::clicked, this, [this, partner] {
                 if (pickMode_) {
-                    Json chosen = partner;
-                    chosen["defaultSendPermission"] = json::toStd(controller_->state().defaultSendPermission);
+                    const Json chosen = partner.chosenWith(controller_->state().defaultSendPermission);
                     Q_EMIT picked(json::dump(chosen));
                     closeAppDialog(this, json::dump(chosen));
                     return;
                 }
-                change(QStringLiteral("remove"), partnersField(partner, "userId")).then([] {});
+                change(QStringLiteral("remove"), partner.userId()).then([] {});
             });
             content_->addWidget(person(partner, button));
         }

@@ -4,7 +4,6 @@
 // partner. In pick mode it is the list the seed partner picker chooses from,
 // and it closes with the chosen partner plus the default send permission.
 #include "core/di/provider.h"
-#include "core/json/json.h"
 #include "features/personal/application/seed_partners_controller.h"
 
 #include <QCoroTask>
@@ -32,8 +31,8 @@ public:
     QCoro::Task<> change(QString kind, QString id, bool flag = false);
 
     bool busy() const { return controller_->state().busy; }
-    const std::vector<Json>& partners() const { return controller_->state().partners; }
-    const std::vector<Json>& searchResults() const { return controller_->state().searchResults; }
+    const std::vector<SeedPartner>& partners() const { return controller_->state().partners; }
+    const std::vector<SeedPartner>& searchResults() const { return controller_->state().searchResults; }
     bool hasMore() const { return controller_->state().hasMore; }
     QString defaultSendPermission() const { return controller_->state().defaultSendPermission; }
     QLineEdit* searchField() const { return search_; }
@@ -44,7 +43,7 @@ Q_SIGNALS:
 
 private:
     void render();
-    QWidget* person(const Json& object, QWidget* action);
+    QWidget* person(const SeedPartner& person, QWidget* action);
 
     ProviderContainer& container_;
     bool pickMode_;

@@ -180,16 +180,16 @@ TEST(ThreadPagingTest, PagesAndLoadPlans) {
 }
 
 TEST(ThreadPagingTest, TheStoredCopyKeepsTheNewest150) {
-    std::map<qint64, Json> messages;
+    std::map<qint64, ThreadMessage> messages;
     for (qint64 s = 1; s <= 200; ++s) {
-        messages[s] = Json{{"sequence", s}};
+        messages.insert_or_assign(s, ThreadMessage::fromJson(Json{{"sequence", s}}));
     }
-    const Json copy = threadStoredCopy(Json{{"threadId", "t"}}, messages);
+    const Json copy = threadStoredCopy(MessageThread::fromJson(Json{{"threadId", "t"}}), messages);
     ASSERT_EQ(copy["messages"].size(), 150u);
     EXPECT_EQ(copy["messages"][0]["sequence"], 51);
     EXPECT_EQ(copy["messages"][149]["sequence"], 200);
     EXPECT_EQ(copy["oldestPage"], 2);
-    EXPECT_EQ(threadStoredCopy(Json::object(), {})["oldestPage"], 1);
+    EXPECT_EQ(threadStoredCopy(MessageThread::fromJson(Json::object()), {})["oldestPage"], 1);
 }
 
 }  // namespace

@@ -183,7 +183,11 @@ TEST(BusinessEmailRulesTest, DerivedPageValues) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        c.check(businessEmailView(c.mailbox, c.record, now));
+        const std::optional<BusinessMailbox> mailbox =
+            c.mailbox ? std::optional(BusinessMailbox::fromJson(*c.mailbox)) : std::nullopt;
+        const std::optional<BusinessEmailRecord> record =
+            c.record ? std::optional(BusinessEmailRecord::fromJson(*c.record)) : std::nullopt;
+        c.check(businessEmailView(mailbox, record, now));
     }
     EXPECT_EQ(challengeStatusSource(QStringLiteral("SENT")), QStringLiteral("邮件服务器已接受，等待验证"));
     EXPECT_EQ(challengeStatusSource(QStringLiteral("WHATEVER")), QStringLiteral("发送结果待确认"));

@@ -95,7 +95,8 @@ TEST(PrivateAttachmentFileRowTest, DrawsItsIconsAsGlyphsWithTheNameOverTheSize) 
     QImage leading[2];
     int index = 0;
     for (const Case c : {Case{"FILE", 2048, "2.0 KiB"}, Case{"IMAGE", 17, "0.0 KiB"}}) {
-        PrivateAttachmentTile tile(Json{{"mediaId", "m1"}, {"type", c.type}, {"filename", "note.txt"}, {"byteSize", c.bytes}},
+        PrivateAttachmentTile tile(MessageAttachment::fromJson(Json{
+                                       {"mediaId", "m1"}, {"type", c.type}, {"filename", "note.txt"}, {"byteSize", c.bytes}}),
                                    false);
         auto* row = tile.findChild<QPushButton*>(QStringLiteral("private-attachment-file"));
         ASSERT_TRUE(row) << c.type;
@@ -218,7 +219,7 @@ TEST_F(MessagesPagesTest, TheInlineComposerSendsAReplyAndTheThreadFollowsIt) {
     EXPECT_TRUE(send->isEnabled());
     QTest::mouseClick(send, Qt::LeftButton);
     ASSERT_TRUE(test::spinUntil([&] { return page->messages().size() == 3; }));
-    EXPECT_EQ(page->messages().rbegin()->second["bodyMarkdown"], "Thanks!");
+    EXPECT_EQ(page->messages().rbegin()->second.toJson()["bodyMarkdown"], "Thanks!");
     EXPECT_TRUE(composer->findChild<QPlainTextEdit*>("message-body")->toPlainText().isEmpty());
     EXPECT_TRUE(service().requests("POST", QStringLiteral("/api/messages/threads/%1/messages").arg(threadId))[0].json().value("subject", Json()).is_null());
 }
