@@ -8,6 +8,7 @@
 #include "core/di/provider.h"
 #include "core/utils/one_shot_timers.h"
 
+#include <QCoroTask>
 #include <QObject>
 
 #include <chrono>
