@@ -20,6 +20,11 @@ public:
     // Runs once a posted write has ended: with its failure, or null when it landed.
     using Ended = std::function<void(std::exception_ptr)>;
 
+    SerialWrites() = default;
+    // A copy would start a second order from the same last write.
+    SerialWrites(const SerialWrites&) = delete;
+    SerialWrites& operator=(const SerialWrites&) = delete;
+
     // Runs `write` after every write asked for before it; the task ends as the
     // write does, its failure thrown to the awaiter.
     QCoro::Task<> run(Write write);
