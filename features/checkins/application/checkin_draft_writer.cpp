@@ -3,8 +3,6 @@
 #include "core/database/account_document_store.h"
 #include "core/di/guard.h"
 
-#include <QCoroSignal>
-
 namespace verdane {
 
 CheckinDraftWriter::CheckinDraftWriter(std::shared_ptr<AccountDocumentStore> store, QString key,
@@ -16,52 +14,27 @@ const QString& CheckinDraftWriter::collection() {
     return name;
 }
 
+SerialWrites::Write CheckinDraftWriter::put(Json document) const {
+    return [store = store_, key = key_, document = std::move(document)] {
+        return store->put(collection(), key, document);
+    };
+}
+
 void CheckinDraftWriter::write(Json document) {
-    queued_.push_back(std::move(document));
-    asked_ += 1;
-    if (!writing_) {
-        drain().then([] {});
-    }
-}
-
-QCoro::Task<> CheckinDraftWriter::writesDone() {
     const auto self = guardOf(this);
-    const qint64 target = asked_;
-    while (self && done_ < target) {
-        auto written = qCoro(this, &CheckinDraftWriter::written);
-        co_await std::move(written);
-    }
-}
-
-void CheckinDraftWriter::writeLast(Json document) {
-    store_->put(collection(), key_, std::move(document)).then([] {}, [](const std::exception&) {});
-}
-
-QCoro::Task<> CheckinDraftWriter::drain() {
-    const auto self = guardOf(this);
-    writing_ = true;
-    const std::shared_ptr<AccountDocumentStore> store = store_;
-    const QString key = key_;
-    while (!queued_.empty()) {
-        Json document = std::move(queued_.front());
-        queued_.pop_front();
-        bool failed = false;
-        try {
-            auto writing = store->put(collection(), key, std::move(document));
-            co_await std::move(writing);
-        } catch (...) {
-            failed = true;
-        }
+    writes_.post(put(std::move(document)), [self](std::exception_ptr failure) {
         if (!self) {
-            co_return;
+            return;
         }
-        if (failed && onFailure_) {
-            onFailure_();
+        if (failure && self->onFailure_) {
+            self->onFailure_();
         }
-        done_ += 1;
-        Q_EMIT written();
-    }
-    writing_ = false;
+        Q_EMIT self->written();
+    });
 }
+
+QCoro::Task<> CheckinDraftWriter::writesDone() { return writes_.settled(); }
+
+void CheckinDraftWriter::writeLast(Json document) { writes_.post(put(std::move(document))); }
 
 }  // namespace verdane

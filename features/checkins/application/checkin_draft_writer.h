@@ -3,11 +3,11 @@
 // another in the order they were asked for, so an older draft never lands
 // over a newer one. A failed write is told to the owner and the queue goes on.
 #include "core/json/json.h"
+#include "core/storage/serial_writes.h"
 
 #include <QCoroTask>
 #include <QObject>
 
-#include <deque>
 #include <functional>
 #include <memory>
 
@@ -25,22 +25,20 @@ public:
     void write(Json document);
     // Ends once every write asked for before the call has ended.
     QCoro::Task<> writesDone();
-    // The page is closing: the document goes to the disk without waiting, and a failure has no one to tell.
+    // The page is closing: the document goes to the disk after the writes asked
+    // for before it, without the page waiting, and a failure has no one to tell.
     void writeLast(Json document);
 
 Q_SIGNALS:
     void written();
 
 private:
-    QCoro::Task<> drain();
+    SerialWrites::Write put(Json document) const;
 
     std::shared_ptr<AccountDocumentStore> store_;
     QString key_;
     std::function<void()> onFailure_;
-    std::deque<Json> queued_;
-    bool writing_ = false;
-    qint64 asked_ = 0;
-    qint64 done_ = 0;
+    SerialWrites writes_;
 };
 
 }  // namespace verdane

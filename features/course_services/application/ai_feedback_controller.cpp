@@ -136,7 +136,7 @@ QCoro::Task<> AiFeedbackController::persist() {
     const std::shared_ptr<AccountDocumentStore> documents = repository_->documents();
     const QString draftKey = key();
     const Json draft{{"complaint", json::toStd(state().complaint)}};
-    auto writing = drafts_.append([documents, draftKey, draft]() {
+    auto writing = drafts_.run([documents, draftKey, draft]() {
         return documents->put(courseServiceJournal::feedbackDrafts, draftKey, draft);
     });
     co_await std::move(writing);

@@ -4,8 +4,8 @@
 // journal, and recovered or released when its outcome is unknown or refused.
 #include "core/di/state_notifier.h"
 #include "core/json/json.h"
+#include "core/storage/serial_writes.h"
 #include "core/utils/one_shot_timers.h"
-#include "features/course_services/application/serial_draft_writes.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -78,7 +78,7 @@ private:
     AiFeedbackSubject subject_;
     std::shared_ptr<OneShotTimers> timers_;
     std::unique_ptr<PendingTimer> draftTimer_;
-    SerialDraftWrites drafts_;
+    SerialWrites drafts_;
 };
 
 }  // namespace verdane

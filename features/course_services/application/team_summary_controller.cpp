@@ -287,7 +287,7 @@ QCoro::Task<> TeamSummaryController::persist() {
     }
     const std::shared_ptr<AccountDocumentStore> documents = repository_->documents();
     const QString key = *s.draftKey;
-    auto writing = drafts_.append([documents, key, draft]() {
+    auto writing = drafts_.run([documents, key, draft]() {
         return documents->put(courseServiceJournal::summaryDrafts, key, draft);
     });
     co_await std::move(writing);

@@ -6,8 +6,8 @@
 // the submission or of the form is kept aside instead of being sent.
 #include "core/di/state_notifier.h"
 #include "core/json/json.h"
+#include "core/storage/serial_writes.h"
 #include "core/utils/one_shot_timers.h"
-#include "features/course_services/application/serial_draft_writes.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -78,7 +78,7 @@ private:
     std::shared_ptr<OneShotTimers> timers_;
     std::function<void()> refreshSummaries_;
     std::unique_ptr<PendingTimer> draftTimer_;
-    SerialDraftWrites drafts_;
+    SerialWrites drafts_;
 };
 
 }  // namespace verdane

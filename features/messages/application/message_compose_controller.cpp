@@ -8,7 +8,6 @@
 #include "core/file/feature_file_service.h"
 #include "core/utils/one_shot_timers.h"
 #include "features/messages/application/communication_providers.h"
-#include "features/messages/application/draft_write_chain.h"
 #include "features/messages/domain/message_validation.h"
 
 namespace verdane {
@@ -26,7 +25,6 @@ MessageComposeController::MessageComposeController(ProviderContainer& container,
     if (opening_.diagnostic && opening_.diagnosticUserId == repository_->userId()) {
         update([&](MessageComposeState& s) { s.diagnostic = opening_.diagnostic; });
     }
-    draftChain_ = std::make_shared<DraftWriteChain>(repository_, key());
 }
 
 MessageComposeController::~MessageComposeController() = default;
@@ -151,8 +149,11 @@ void MessageComposeController::persistDraft() {
         return;
     }
     const auto self = guardOf(this);
-    draftChain_->write(draftValue(), [self](std::exception_ptr failure) {
-        if (self) {
+    SerialWrites::Write write = [repository = repository_, draftKey = key(), record = draftValue()] {
+        return repository->remember(draftKey, record);
+    };
+    draftWrites_.post(std::move(write), [self](std::exception_ptr failure) {
+        if (failure && self) {
             self->fail(failure);
         }
     });
@@ -172,7 +173,6 @@ QCoro::Task<> MessageComposeController::upload() {
     const Json texts = draftValue()["draft"];
     const std::optional<SupportDiagnostic> diagnostic = state().diagnostic;
     const std::shared_ptr<CommunicationRepository> repository = repository_;
-    const std::shared_ptr<DraftWriteChain> chain = draftChain_;
     const std::shared_ptr<FeatureFileService> files = container_.read(featureFileServiceProvider);
     const QString draftKey = key();
     update([](MessageComposeState& s) {
@@ -196,7 +196,7 @@ QCoro::Task<> MessageComposeController::upload() {
                 co_return;
             }
             update([&](MessageComposeState& s) { s.attachments.push_back(std::move(uploaded)); });
-            auto waiting = chain->idle();
+            auto waiting = draftWrites_.settled();
             co_await std::move(waiting);
             Json record{{"draft", texts}};
             if (diagnostic) {
@@ -307,7 +307,6 @@ QCoro::Task<std::optional<QString>> MessageComposeController::send() {
     }
     const auto self = guardOf(this);
     const std::shared_ptr<CommunicationRepository> repository = repository_;
-    const std::shared_ptr<DraftWriteChain> chain = draftChain_;
     const QString journalKey = key();
     const std::optional<QString> subject =
         opening_.threadId ? std::nullopt
@@ -318,7 +317,7 @@ QCoro::Task<std::optional<QString>> MessageComposeController::send() {
         s.errorText.clear();
     });
     try {
-        auto waiting = chain->idle();
+        auto waiting = draftWrites_.settled();
         co_await std::move(waiting);
         if (!self) {
             co_return std::nullopt;

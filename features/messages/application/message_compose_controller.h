@@ -8,6 +8,7 @@
 #include "core/di/state_notifier.h"
 #include "core/diagnostics/support_diagnostic.h"
 #include "core/json/json.h"
+#include "core/storage/serial_writes.h"
 #include "features/messages/domain/message_entities.h"
 
 #include <QCoroTask>
@@ -20,7 +21,6 @@
 namespace verdane {
 
 class CommunicationRepository;
-class DraftWriteChain;
 class OneShotTimers;
 class PendingTimer;
 class ProviderContainer;
@@ -104,7 +104,8 @@ private:
     std::shared_ptr<CommunicationRepository> repository_;
     std::shared_ptr<OneShotTimers> timers_;
     std::unique_ptr<PendingTimer> draftTimer_;
-    std::shared_ptr<DraftWriteChain> draftChain_;
+    // The draft writes; the last one, made as the composer closes, lands after it has gone.
+    SerialWrites draftWrites_;
 };
 
 }  // namespace verdane
