@@ -2,6 +2,7 @@
 
 #include "core/database/account_document_store.h"
 #include "core/di/guard.h"
+#include "features/checkins/infrastructure/checkin_session_repository.h"
 
 namespace verdane {
 
@@ -9,10 +10,7 @@ CheckinDraftWriter::CheckinDraftWriter(std::shared_ptr<AccountDocumentStore> sto
                                        std::function<void()> onFailure)
     : store_(std::move(store)), key_(std::move(key)), onFailure_(std::move(onFailure)) {}
 
-const QString& CheckinDraftWriter::collection() {
-    static const QString name = QStringLiteral("checkin.session.drafts.v1");
-    return name;
-}
+const QString& CheckinDraftWriter::collection() { return checkin_collections::drafts; }
 
 SerialWrites::Write CheckinDraftWriter::put(Json document) const {
     return [store = store_, key = key_, document = std::move(document)] {
