@@ -42,6 +42,17 @@ const Provider<GoalLocalDatasource> goalLocalDatasourceProvider{
                                                          ref.watch(goalCacheWritesProvider));
     }};
 
+const Provider<GoalCacheOpener> goalCacheOpenerProvider{
+    "goalCacheOpenerProvider", [](Ref& ref) {
+        const std::shared_ptr<StorageService> storage = ref.watch(storageServiceProvider);
+        const std::shared_ptr<GoalCacheWrites> writes = ref.watch(goalCacheWritesProvider);
+        return std::make_shared<GoalCacheOpener>(
+            [storage, writes](QString userId) -> std::shared_ptr<GoalLocalDatasource> {
+                return std::make_shared<GoalLocalDatasourceImpl>(storage, std::move(userId), GoalCacheCodecObserver(),
+                                                                 writes);
+            });
+    }};
+
 const Provider<GoalRepository> goalRepositoryProvider{
     "goalRepositoryProvider", [](Ref& ref) {
         auto online = std::make_shared<GoalRepositoryImpl>(ref.watch(goalRemoteDatasourceProvider),

@@ -5,6 +5,8 @@
 // sign-out or account switch rebuilds the chain for the new user.
 #include "core/di/provider.h"
 
+#include <QString>
+
 #include <functional>
 #include <memory>
 
@@ -35,6 +37,11 @@ extern const Provider<GoalCacheWrites> goalCacheWritesProvider;
 extern const Provider<GoalApiService> goalApiServiceProvider;
 extern const Provider<GoalRemoteDatasource> goalRemoteDatasourceProvider;
 extern const Provider<GoalLocalDatasource> goalLocalDatasourceProvider;
+// Opens the goal cache of any account, a store of its own whose writes keep the
+// order of goalCacheWritesProvider; the offline queue's delivery writes the
+// goals it confirms into its queue's account with it.
+using GoalCacheOpener = std::function<std::shared_ptr<GoalLocalDatasource>(QString userId)>;
+extern const Provider<GoalCacheOpener> goalCacheOpenerProvider;
 extern const Provider<GoalRepository> goalRepositoryProvider;
 // Starts loading when first read.
 extern const Provider<GoalController> goalControllerProvider;

@@ -2,6 +2,7 @@
 // The data sources the goal and custom-seed repositories talk to: the REST
 // service (forwarded one to one) and the per-user caches.
 #include "features/goals/domain/entities/goal_entities.h"
+#include "features/goals/domain/repositories/goal_local_datasource.h"
 
 #include <QCoroTask>
 
@@ -30,20 +31,6 @@ public:
     virtual QCoro::Task<QList<CustomSeed>> getAllCustomSeeds() = 0;
     virtual QCoro::Task<CustomSeed> createCustomSeed(QString positiveName, std::optional<QString> negativeName) = 0;
     virtual QCoro::Task<> deleteCustomSeed(QString seedId) = 0;
-};
-
-class GoalLocalDatasource {
-public:
-    virtual ~GoalLocalDatasource() = default;
-    // The empty list for no cache or an unreadable one.
-    virtual QCoro::Task<QList<Goal>> getCachedGoals() = 0;
-    // Replaces the whole cache and stamps the last-sync time.
-    virtual QCoro::Task<> cacheGoals(QList<Goal> goals) = 0;
-    // Replaces the goal of that id in place, or appends it.
-    virtual QCoro::Task<> cacheGoal(Goal goal) = 0;
-    virtual QCoro::Task<> deleteCachedGoal(QString goalId) = 0;
-    // Removes the cache and the last-sync time.
-    virtual QCoro::Task<> clearCache() = 0;
 };
 
 class CustomSeedLocalDatasource {

@@ -5,18 +5,16 @@
 #include "core/diagnostics/diagnostic_store.h"
 #include "core/network/api/api_client_providers.h"
 #include "core/network/media/media_providers.h"
-#include "core/storage/storage_providers.h"
 #include "features/auth/application/auth_providers.h"
 #include "features/goals/application/goal_providers.h"
-#include "features/goals/infrastructure/goal_local_datasource_impl.h"
 #include "features/offline_records/application/offline_account_stores.h"
 #include "features/offline_records/application/offline_operations_feed.h"
 #include "features/offline_records/application/offline_sync_engine_apply.h"
 #include "features/offline_records/application/offline_sync_engine.h"
+#include "features/offline_records/infrastructure/offline_image_store.h"
 #include "features/offline_records/infrastructure/offline_queue_store.h"
 #include "features/offline_records/infrastructure/offline_record_drafts.h"
-#include "features/verdane/infrastructure/action_local_datasource_impl.h"
-#include "features/verdane/infrastructure/commitment_local_datasource_impl.h"
+#include "features/verdane/application/verdane_providers.h"
 
 namespace verdane {
 
@@ -49,6 +47,16 @@ const Provider<OfflineAccountStores> offlineAccountStoresProvider{
 const Provider<OfflineQueueStore> offlineQueueStoreProvider{
     "offlineQueueStoreProvider", [](Ref& ref) { return servedOfflineAccount(ref)->queue(); }};
 
+const Provider<OfflineRecordQueue> offlineRecordQueueProvider{
+    "offlineRecordQueueProvider",
+    [](Ref& ref) -> std::shared_ptr<OfflineRecordQueue> { return ref.watch(offlineQueueStoreProvider); }};
+
+const Provider<OfflineImageCopies> offlineImageCopiesProvider{
+    "offlineImageCopiesProvider", [](Ref& ref) -> std::shared_ptr<OfflineImageCopies> {
+        const std::shared_ptr<OfflineQueueStore> queue = ref.watch(offlineQueueStoreProvider);
+        return queue ? std::make_shared<OfflineAccountImages>(queue->userId()) : nullptr;
+    }};
+
 const Provider<AccountDocumentStore> accountDocumentStoreProvider{
     "accountDocumentStoreProvider", [](Ref& ref) { return servedOfflineAccount(ref)->documents(); }};
 
@@ -76,14 +84,13 @@ const Provider<OfflineSyncEngine> offlineSyncEngineProvider{
         const std::shared_ptr<HttpClient> client = ref.read(httpClientProvider);
         const std::shared_ptr<FileApiService> files = ref.read(fileApiServiceProvider);
         const std::shared_ptr<DiagnosticStore> diagnostics = ref.read(diagnosticStoreProvider);
-        const std::shared_ptr<StorageService> storage = ref.read(storageServiceProvider);
-        const std::shared_ptr<GoalCacheWrites> goalWrites = ref.read(goalCacheWritesProvider);
+        const std::shared_ptr<GoalCacheOpener> goals = ref.read(goalCacheOpenerProvider);
+        const std::shared_ptr<ActionCacheOpener> actions = ref.read(actionCacheOpenerProvider);
+        const std::shared_ptr<CommitmentCacheOpener> commitments = ref.read(commitmentCacheOpenerProvider);
         return stores->engine([&](std::shared_ptr<OfflineQueueStore> queue) {
             const QString userId = queue->userId();
-            OfflineSyncApply apply = offlineSyncCacheApply(
-                std::make_shared<GoalLocalDatasourceImpl>(storage, userId, GoalCacheCodecObserver(), goalWrites),
-                std::make_shared<domain::ActionLocalDatasourceImpl>(queue->database(), userId),
-                std::make_shared<domain::CommitmentLocalDatasourceImpl>(queue->database(), userId));
+            OfflineSyncApply apply =
+                offlineSyncCacheApply((*goals)(userId), (*actions)(userId), (*commitments)(userId));
             return std::make_shared<OfflineSyncEngine>(std::move(queue), client, files, std::move(apply), diagnostics);
         });
     }};

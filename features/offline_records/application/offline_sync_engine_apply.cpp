@@ -2,8 +2,8 @@
 
 #include "core/json/json_text_reader.h"
 #include "features/goals/domain/entities/goal_entities.h"
-#include "features/goals/infrastructure/goal_datasources.h"
-#include "features/verdane/infrastructure/verdane_local_datasource.h"
+#include "features/goals/domain/repositories/goal_local_datasource.h"
+#include "features/verdane/domain/repositories/verdane_local_datasource.h"
 
 namespace verdane {
 namespace {

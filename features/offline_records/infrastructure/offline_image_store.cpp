@@ -95,4 +95,14 @@ QCoro::Task<> OfflineImageStore::cleanReleased(std::shared_ptr<OfflineQueueStore
     }
 }
 
+QCoro::Task<QStringList> OfflineAccountImages::retain(QStringList files) {
+    auto retaining = OfflineImageStore::retain(userId_, std::move(files));
+    co_return co_await std::move(retaining);
+}
+
+QCoro::Task<> OfflineAccountImages::remove(QStringList paths) {
+    auto removing = OfflineImageStore::remove(userId_, std::move(paths));
+    co_await std::move(removing);
+}
+
 }  // namespace verdane

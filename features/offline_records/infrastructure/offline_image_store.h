@@ -3,6 +3,8 @@
 // a folder of the signed-in user under the application-support folder
 // ("offline-images"/<base64url of the user id>), kept until the record is
 // delivered or no draft needs them any more.
+#include "features/offline_records/domain/offline_image_copies.h"
+
 #include <QCoroTask>
 #include <QString>
 #include <QStringList>
@@ -27,6 +29,18 @@ public:
 
     // Whether `path`, normalised, lies strictly inside `folder`.
     static bool liesInside(const QString& folder, const QString& path);
+};
+
+// The copies of one account, in its folder.
+class OfflineAccountImages : public OfflineImageCopies {
+public:
+    explicit OfflineAccountImages(QString userId) : userId_(std::move(userId)) {}
+
+    QCoro::Task<QStringList> retain(QStringList files) override;
+    QCoro::Task<> remove(QStringList paths) override;
+
+private:
+    QString userId_;
 };
 
 }  // namespace verdane

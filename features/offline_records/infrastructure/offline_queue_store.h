@@ -14,6 +14,7 @@
 #include "core/json/json.h"
 #include "features/offline_records/domain/offline_entity_type.h"
 #include "features/offline_records/domain/offline_operation.h"
+#include "features/offline_records/domain/offline_record_queue.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -34,18 +35,6 @@ inline const QString localImageCleanupCollection = QStringLiteral("local_image_c
 // The records a queued record carries besides itself: for a practice entry,
 // the ids of the actions and commitments its payload lists; none for others.
 QStringList offlineNestedRecordIds(const OfflineOperation& operation);
-
-struct OfflineDraftOptions {
-    QStringList attachments;
-    QStringList dependencyIds;
-    // The edit is refused unless the stored payload text is exactly this.
-    std::optional<QString> expectedPayloadJson;
-    // The edit is refused when the draft is gone.
-    bool requireExisting = false;
-    // The user edits a record the service refused for good (BLOCKED): its
-    // earlier send no longer counts, so the edited record is queued anew.
-    bool reviseRefused = false;
-};
 
 struct OfflineFailOptions {
     bool blocked = false;
@@ -68,7 +57,7 @@ struct OfflineBatchFreeze {
 // The queue listed ahead of a freeze (see `listAhead`), with the write mark it was read at.
 struct OfflineQueueListing;
 
-class OfflineQueueStore : public QObject {
+class OfflineQueueStore : public QObject, public OfflineRecordQueue {
     Q_OBJECT
 public:
     using Clock = std::function<qint64()>;
@@ -82,15 +71,15 @@ public:
     OfflineQueueStore(std::shared_ptr<AppDatabase> database, QString userId, Clock clock = {},
                       QObject* parent = nullptr);
 
-    const QString& userId() const { return userId_; }
+    const QString& userId() const override { return userId_; }
     const std::shared_ptr<AppDatabase>& database() const { return database_; }
     qint64 now() const { return clock_(); }
 
     // All operations of the user by creation time, then id: the queue order.
-    QCoro::Task<std::vector<OfflineOperation>> list();
-    QCoro::Task<std::optional<OfflineOperation>> get(QString operationId);
+    QCoro::Task<std::vector<OfflineOperation>> list() override;
+    QCoro::Task<std::optional<OfflineOperation>> get(QString operationId) override;
     QCoro::Task<> saveDraft(Json payload, Json projection, QString recordId, OfflineEntityType type,
-                            OfflineDraftOptions options = {});
+                            OfflineDraftOptions options = {}) override;
     // Marks them FROZEN, in the given order, and answers them as they now stand;
     // one of them gone or BLOCKED refuses all (OFFLINE_QUEUE_CHANGED).
     QCoro::Task<std::vector<OfflineOperation>> freeze(QStringList operationIds);

@@ -22,7 +22,6 @@ class OfflineRecordDrafts : public OfflineRecordOwners {
 public:
     explicit OfflineRecordDrafts(std::shared_ptr<OfflineQueueStore> store);
 
-    const std::shared_ptr<OfflineQueueStore>& store() const { return store_; }
     const QString& userId() const { return store_->userId(); }
 
     QCoro::Task<domain::ActionEntity> createAction(domain::CreateActionRequest request, bool requireExisting = false);

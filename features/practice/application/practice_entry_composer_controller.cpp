@@ -5,7 +5,6 @@
 #include "core/error/app_exceptions.h"
 #include "core/error/data_format_exception.h"
 #include "features/auth/application/auth_providers.h"
-#include "features/offline_records/infrastructure/offline_image_store.h"
 #include "features/practice/application/practice_entry_writer.h"
 #include "features/practice/application/practice_providers.h"
 #include "features/verdane/application/verdane_providers.h"
@@ -332,7 +331,7 @@ QCoro::Task<> PracticeEntryComposerController::saveAttempt(qint64 now) {
                 }
             }
         }
-        auto removing = OfflineImageStore::remove(writer->userId(), copies);
+        auto removing = writer->dropKeptImages(copies);
         co_await std::move(removing);
         if (!self) {
             co_return;

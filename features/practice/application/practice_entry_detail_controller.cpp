@@ -8,7 +8,7 @@
 #include "core/network/snapshots/read_failures.h"
 #include "features/auth/application/auth_providers.h"
 #include "features/offline_records/application/offline_providers.h"
-#include "features/offline_records/infrastructure/offline_queue_store.h"
+#include "features/offline_records/domain/offline_record_queue.h"
 #include "features/practice/application/practice_providers.h"
 #include "features/practice/domain/practice_repository.h"
 #include "features/practice/domain/practice_schedule_rules.h"
@@ -345,7 +345,7 @@ QCoro::Task<std::optional<PracticeComposerOpening>> PracticeEntryDetailControlle
 
 QCoro::Task<std::optional<PracticeComposerOpening>> PracticeEntryDetailController::localEditOpening() {
     const auto self = guardOf(this);
-    const std::shared_ptr<OfflineQueueStore> queue = container_.read(offlineQueueStoreProvider);
+    const std::shared_ptr<OfflineRecordQueue> queue = container_.read(offlineRecordQueueProvider);
     if (!queue || !ownerSignedIn()) {
         co_return std::nullopt;
     }

@@ -5,8 +5,8 @@
 #include "core/network/media/media_providers.h"
 #include "core/network/upload/file_api_service.h"
 #include "features/offline_records/application/offline_providers.h"
-#include "features/offline_records/infrastructure/offline_image_store.h"
-#include "features/offline_records/infrastructure/offline_queue_store.h"
+#include "features/offline_records/domain/offline_image_copies.h"
+#include "features/offline_records/domain/offline_record_queue.h"
 #include "features/practice/application/practice_providers.h"
 #include "features/practice/domain/practice_json_fields.h"
 #include "features/verdane/application/verdane_controller.h"
@@ -17,23 +17,27 @@
 namespace verdane {
 
 std::shared_ptr<PracticeEntryWriter> PracticeEntryWriter::forAccount(ProviderContainer& container) {
-    const std::shared_ptr<OfflineQueueStore> queue = container.read(offlineQueueStoreProvider);
-    if (!queue) {
+    const std::shared_ptr<OfflineRecordQueue> queue = container.read(offlineRecordQueueProvider);
+    const std::shared_ptr<OfflineImageCopies> images = container.read(offlineImageCopiesProvider);
+    if (!queue || !images) {
         throw UserApi::signedOut();
     }
-    return std::make_shared<PracticeEntryWriter>(container, container.read(practiceRepositoryProvider), queue,
+    return std::make_shared<PracticeEntryWriter>(container, container.read(practiceRepositoryProvider), queue, images,
                                                  container.read(fileApiServiceProvider));
 }
 
 PracticeEntryWriter::PracticeEntryWriter(ProviderContainer& container, std::shared_ptr<PracticeRepository> repository,
-                                         std::shared_ptr<OfflineQueueStore> queue,
+                                         std::shared_ptr<OfflineRecordQueue> queue,
+                                         std::shared_ptr<OfflineImageCopies> images,
                                          std::shared_ptr<FileApiService> files)
-    : container_(&container), repository_(std::move(repository)), queue_(std::move(queue)), files_(std::move(files)) {}
-
-QString PracticeEntryWriter::userId() const { return queue_->userId(); }
+    : container_(&container),
+      repository_(std::move(repository)),
+      queue_(std::move(queue)),
+      images_(std::move(images)),
+      files_(std::move(files)) {}
 
 QCoro::Task<> PracticeEntryWriter::checkNoOtherLocalEntry(QString entryId, QString occurrenceId) {
-    const std::shared_ptr<OfflineQueueStore> queue = queue_;
+    const std::shared_ptr<OfflineRecordQueue> queue = queue_;
     auto listing = queue->list();
     const std::vector<OfflineOperation> queued = co_await std::move(listing);
     for (const OfflineOperation& operation : queued) {
@@ -45,16 +49,22 @@ QCoro::Task<> PracticeEntryWriter::checkNoOtherLocalEntry(QString entryId, QStri
 }
 
 QCoro::Task<> PracticeEntryWriter::keepPickedImages(std::shared_ptr<PracticeEntryContent> content) {
-    const QString userId = queue_->userId();
+    const std::shared_ptr<OfflineImageCopies> images = images_;
     for (std::size_t i = 0; i < content->actions.size(); ++i) {
         if (content->actions[i].pickedImages.isEmpty()) {
             continue;
         }
-        auto retaining = OfflineImageStore::retain(userId, content->actions[i].pickedImages);
+        auto retaining = images->retain(content->actions[i].pickedImages);
         const QStringList copies = co_await std::move(retaining);
         content->actions[i].localImagePaths += copies;
         content->actions[i].pickedImages.clear();
     }
+}
+
+QCoro::Task<> PracticeEntryWriter::dropKeptImages(QStringList copies) {
+    const std::shared_ptr<OfflineImageCopies> images = images_;
+    auto removing = images->remove(std::move(copies));
+    co_await std::move(removing);
 }
 
 QCoro::Task<> PracticeEntryWriter::uploadLocalImages(std::shared_ptr<PracticeEntryContent> content) {
@@ -72,7 +82,7 @@ QCoro::Task<> PracticeEntryWriter::uploadLocalImages(std::shared_ptr<PracticeEnt
 }
 
 QCoro::Task<> PracticeEntryWriter::checkReferencesSynced(PracticeEntryContent content) {
-    const std::shared_ptr<OfflineQueueStore> queue = queue_;
+    const std::shared_ptr<OfflineRecordQueue> queue = queue_;
     auto listing = queue->list();
     const std::vector<OfflineOperation> queued = co_await std::move(listing);
     QSet<QString> queuedIds;
@@ -88,7 +98,7 @@ QCoro::Task<> PracticeEntryWriter::checkReferencesSynced(PracticeEntryContent co
 
 QCoro::Task<> PracticeEntryWriter::queue(PracticeEntryContent content, PracticeProjectionSource source,
                                          std::optional<OfflineOperation> local, qint64 now) {
-    const std::shared_ptr<OfflineQueueStore> queue = queue_;
+    const std::shared_ptr<OfflineRecordQueue> queue = queue_;
     ProviderContainer* container = container_;
     const auto alive = guardOf(container);
     const std::shared_ptr<ActionController> actions = container->read(actionControllerProvider);

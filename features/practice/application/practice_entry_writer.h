@@ -17,7 +17,8 @@
 namespace verdane {
 
 class FileApiService;
-class OfflineQueueStore;
+class OfflineImageCopies;
+class OfflineRecordQueue;
 class PracticeRepository;
 
 inline const QString practiceDuplicateLocalEntryMessage = QStringLiteral("这次安排已有本地记录，请继续编辑原记录");
@@ -30,15 +31,16 @@ public:
     static std::shared_ptr<PracticeEntryWriter> forAccount(ProviderContainer& container);
 
     PracticeEntryWriter(ProviderContainer& container, std::shared_ptr<PracticeRepository> repository,
-                        std::shared_ptr<OfflineQueueStore> queue, std::shared_ptr<FileApiService> files);
+                        std::shared_ptr<OfflineRecordQueue> queue, std::shared_ptr<OfflineImageCopies> images,
+                        std::shared_ptr<FileApiService> files);
 
-    // The queue's user, for the projection.
-    QString userId() const;
     // Fails with the duplicate text when another queued practice entry records `occurrenceId`.
     QCoro::Task<> checkNoOtherLocalEntry(QString entryId, QString occurrenceId);
     // Copies each card's picked images into the offline image folder: their paths
     // join the card's localImagePaths and its picked images are cleared.
     QCoro::Task<> keepPickedImages(std::shared_ptr<PracticeEntryContent> content);
+    // Deletes copies that keepPickedImages made.
+    QCoro::Task<> dropKeptImages(QStringList copies);
     // Uploads every local image of the cards one after another, each moving from
     // localImagePaths to imageNames as it succeeds; the first failure stops.
     QCoro::Task<> uploadLocalImages(std::shared_ptr<PracticeEntryContent> content);
@@ -55,7 +57,8 @@ public:
 private:
     ProviderContainer* container_ = nullptr;
     std::shared_ptr<PracticeRepository> repository_;
-    std::shared_ptr<OfflineQueueStore> queue_;
+    std::shared_ptr<OfflineRecordQueue> queue_;
+    std::shared_ptr<OfflineImageCopies> images_;
     std::shared_ptr<FileApiService> files_;
 };
 

@@ -5,7 +5,7 @@
 #include "core/network/api/user_api.h"
 #include "features/offline_records/application/offline_operations_feed.h"
 #include "features/offline_records/application/offline_providers.h"
-#include "features/offline_records/infrastructure/offline_queue_store.h"
+#include "features/offline_records/domain/offline_record_queue.h"
 #include "features/practice/application/practice_history_service.h"
 #include "features/practice/application/practice_refresh_gate.h"
 #include "features/practice/application/practice_source_memory.h"
@@ -23,7 +23,7 @@ using Repository = std::shared_ptr<PracticeRepository>;
 // The repository of the signed-in account. The stores are watched first, so a
 // dependant of a failed build (no account) still rebuilds at sign-in.
 Repository watchPracticeRepository(Ref& ref) {
-    ref.watch(offlineQueueStoreProvider);
+    ref.watch(offlineRecordQueueProvider);
     ref.watch(accountDocumentStoreProvider);
     return ref.watch(practiceRepositoryProvider);
 }
@@ -240,7 +240,7 @@ const Provider<PracticeSourceMemory> practiceSourceMemoryProvider{"practiceSourc
 
 const Provider<PracticeRepository> practiceRepositoryProvider{
     "practiceRepositoryProvider", [](Ref& ref) -> std::shared_ptr<PracticeRepository> {
-        const std::shared_ptr<OfflineQueueStore> queue = ref.watch(offlineQueueStoreProvider);
+        const std::shared_ptr<OfflineRecordQueue> queue = ref.watch(offlineRecordQueueProvider);
         const std::shared_ptr<AccountDocumentStore> documents = ref.watch(accountDocumentStoreProvider);
         if (!queue || !documents) {
             throw UserApi::signedOut();

@@ -3,7 +3,7 @@
 #include "core/database/account_document_store.h"
 #include "core/error/platform_errors.h"
 #include "core/network/api/api_path_segment.h"
-#include "features/offline_records/infrastructure/offline_queue_store.h"
+#include "features/offline_records/domain/offline_record_queue.h"
 #include "features/practice/domain/practice_json_fields.h"
 #include "features/practice/domain/practice_request_paths.h"
 #include "features/practice/infrastructure/practice_cache_steps.h"
@@ -96,7 +96,7 @@ bool hasNoAnswer(const UserApiException& failure) { return !failure.statusCode()
 }  // namespace
 
 PracticeRepositoryImpl::PracticeRepositoryImpl(UserApi api, std::shared_ptr<AccountDocumentStore> documents,
-                                               std::shared_ptr<OfflineQueueStore> offlineQueue, Options options)
+                                               std::shared_ptr<OfflineRecordQueue> offlineQueue, Options options)
     : api_(std::move(api)),
       documents_(std::move(documents)),
       offlineQueue_(std::move(offlineQueue)),

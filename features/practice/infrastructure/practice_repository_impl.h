@@ -16,7 +16,7 @@
 namespace verdane {
 
 class AccountDocumentStore;
-class OfflineQueueStore;
+class OfflineRecordQueue;
 
 // What one entries refresh stored, listed once for the caller that takes it.
 struct PracticeEntriesListing {
@@ -34,11 +34,9 @@ public:
     };
 
     PracticeRepositoryImpl(UserApi api, std::shared_ptr<AccountDocumentStore> documents,
-                           std::shared_ptr<OfflineQueueStore> offlineQueue, Options options);
+                           std::shared_ptr<OfflineRecordQueue> offlineQueue, Options options);
 
-    const UserApi& api() const { return api_; }
     const std::shared_ptr<AccountDocumentStore>& documents() const { return documents_; }
-    const std::shared_ptr<OfflineQueueStore>& offlineQueue() const { return offlineQueue_; }
 
     QString userId() const override;
 
@@ -116,7 +114,7 @@ private:
 
     UserApi api_;
     std::shared_ptr<AccountDocumentStore> documents_;
-    std::shared_ptr<OfflineQueueStore> offlineQueue_;
+    std::shared_ptr<OfflineRecordQueue> offlineQueue_;
     Options options_;
     // _inFlightReads: one joined run per read key.
     SingleFlight<std::vector<PracticePlan>> plansRead_;

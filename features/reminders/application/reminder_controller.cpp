@@ -7,7 +7,7 @@
 #include "core/storage/preferences_store.h"
 #include "features/goals/application/predefined_seed_l10n.h"
 #include "core/database/account_document_store.h"
-#include "features/offline_records/infrastructure/offline_queue_store.h"
+#include "features/offline_records/domain/offline_record_queue.h"
 #include "features/practice/domain/practice_calendar.h"
 #include "features/practice/domain/practice_json_fields.h"
 #include "features/practice/domain/practice_repository.h"
@@ -288,7 +288,7 @@ QCoro::Task<> ReminderController::refreshSteps(QString u) {
         state.calendarEnabled = reminderFlagIs(settings, "calendarEnabled", true);
     });
     const std::shared_ptr<PracticeRepository> repository = ports_.repository();
-    const std::shared_ptr<OfflineQueueStore> queue = ports_.queue();
+    const std::shared_ptr<OfflineRecordQueue> queue = ports_.queue();
     const std::function<qint64()> clock = ports_.clock;
     auto readingPlans = reminderPlans(repository);
     std::vector<PracticePlan> listed = co_await std::move(readingPlans);

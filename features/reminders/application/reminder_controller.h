@@ -21,7 +21,7 @@
 namespace verdane {
 
 class AccountDocumentStore;
-class OfflineQueueStore;
+class OfflineRecordQueue;
 class PracticeReminderService;
 class PracticeRepository;
 class PreferencesStore;
@@ -48,7 +48,7 @@ struct ReminderControllerPorts {
     std::shared_ptr<PreferencesStore> preferences;
     // None while nobody is signed in.
     std::function<std::shared_ptr<AccountDocumentStore>()> documents;
-    std::function<std::shared_ptr<OfflineQueueStore>()> queue;
+    std::function<std::shared_ptr<OfflineRecordQueue>()> queue;
     // Fails while nobody is signed in.
     std::function<std::shared_ptr<PracticeRepository>()> repository;
     std::function<AppLocalizations()> localizations;

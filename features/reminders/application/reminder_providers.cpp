@@ -39,7 +39,7 @@ const Provider<ReminderController> reminderControllerProvider{"reminderControlle
         .restored = [container] { return container->read(authControllerProvider)->restored(); },
         .preferences = ref.read(sharedPreferencesProvider),
         .documents = [container] { return container->read(accountDocumentStoreProvider); },
-        .queue = [container] { return container->read(offlineQueueStoreProvider); },
+        .queue = [container] { return container->read(offlineRecordQueueProvider); },
         .repository = [container] { return container->read(practiceRepositoryProvider); },
         .localizations = [container] { return reminderLocalizations(container->read(localeProvider)->state()); },
         .service = ref.read(reminderServiceProvider),

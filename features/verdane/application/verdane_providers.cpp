@@ -59,6 +59,24 @@ const Provider<domain::CommitmentLocalDatasource> commitmentLocalDatasourceProvi
         return std::make_shared<domain::CommitmentLocalDatasourceImpl>(ref.read(databaseProvider), userId);
     }};
 
+const Provider<ActionCacheOpener> actionCacheOpenerProvider{
+    "actionCacheOpenerProvider", [](Ref& ref) {
+        const std::shared_ptr<AppDatabase> database = ref.read(databaseProvider);
+        return std::make_shared<ActionCacheOpener>(
+            [database](QString userId) -> std::shared_ptr<domain::ActionLocalDatasource> {
+                return std::make_shared<domain::ActionLocalDatasourceImpl>(database, std::move(userId));
+            });
+    }};
+
+const Provider<CommitmentCacheOpener> commitmentCacheOpenerProvider{
+    "commitmentCacheOpenerProvider", [](Ref& ref) {
+        const std::shared_ptr<AppDatabase> database = ref.read(databaseProvider);
+        return std::make_shared<CommitmentCacheOpener>(
+            [database](QString userId) -> std::shared_ptr<domain::CommitmentLocalDatasource> {
+                return std::make_shared<domain::CommitmentLocalDatasourceImpl>(database, std::move(userId));
+            });
+    }};
+
 const Provider<HistoryReadGate> historyReadGateProvider{"historyReadGateProvider", [](Ref& ref) {
                                                             ref.watch(currentUserIdProvider);
                                                             auto gate = std::make_shared<HistoryReadGate>();

@@ -37,6 +37,13 @@ extern const Provider<domain::ActionLocalDatasource> actionLocalDatasourceProvid
 // The same store as actionLocalDatasourceProvider, typed as the implementation.
 extern const Provider<domain::ActionLocalDatasourceImpl> actionLocalDatasourceImplProvider;
 extern const Provider<domain::CommitmentLocalDatasource> commitmentLocalDatasourceProvider;
+// Open the action and the commitment cache of any account, stores of their own
+// apart from the entries above; the offline queue's delivery writes the records
+// it confirms into its queue's account with them.
+using ActionCacheOpener = std::function<std::shared_ptr<domain::ActionLocalDatasource>(QString userId)>;
+using CommitmentCacheOpener = std::function<std::shared_ptr<domain::CommitmentLocalDatasource>(QString userId)>;
+extern const Provider<ActionCacheOpener> actionCacheOpenerProvider;
+extern const Provider<CommitmentCacheOpener> commitmentCacheOpenerProvider;
 // One gate per account; the old one is disposed when the account changes.
 extern const Provider<HistoryReadGate> historyReadGateProvider;
 

@@ -3,7 +3,7 @@
 // in `action_seeds`, `action_custom_seeds` and `action_goals`, rebuilt with
 // the user's commitments. Statements run on the database worker; multi-step
 // writes run in one transaction, so no reader sees half a write.
-#include "features/verdane/infrastructure/verdane_local_datasource.h"
+#include "features/verdane/domain/repositories/verdane_local_datasource.h"
 
 #include "core/database/app_database.h"
 

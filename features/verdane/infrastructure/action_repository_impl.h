@@ -4,7 +4,7 @@
 // never fails because of the cache), and the complete list is downloaded as
 // one consistent snapshot before it may replace the cache.
 #include "features/verdane/domain/repositories/action_repository.h"
-#include "features/verdane/infrastructure/verdane_local_datasource.h"
+#include "features/verdane/domain/repositories/verdane_local_datasource.h"
 #include "features/verdane/infrastructure/verdane_remote_datasource.h"
 
 #include "core/network/snapshots/snapshot_read_budget.h"

@@ -2,7 +2,7 @@
 // The per-user cache of commitments in the `commitments` table. A commitment
 // is tied to its action only while that action is cached for the same user;
 // otherwise it is kept as a commitment without action.
-#include "features/verdane/infrastructure/verdane_local_datasource.h"
+#include "features/verdane/domain/repositories/verdane_local_datasource.h"
 
 #include "core/database/app_database.h"
 

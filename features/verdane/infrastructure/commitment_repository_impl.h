@@ -4,7 +4,7 @@
 // (best effort: a write the service accepted never fails because of the cache).
 #include "core/platform/local_time.h"
 #include "features/verdane/domain/repositories/commitment_repository.h"
-#include "features/verdane/infrastructure/verdane_local_datasource.h"
+#include "features/verdane/domain/repositories/verdane_local_datasource.h"
 #include "features/verdane/infrastructure/verdane_remote_datasource.h"
 
 #include <QDateTime>

@@ -4,12 +4,18 @@
 #include "features/offline_records/application/offline_operations_feed.h"
 #include "features/offline_records/application/offline_providers.h"
 #include "features/offline_records/application/offline_sync_engine.h"
+#include "features/offline_records/domain/offline_image_copies.h"
+#include "features/offline_records/infrastructure/offline_image_store.h"
 #include "features/offline_records/infrastructure/offline_queue_store.h"
 #include "features/offline_records/infrastructure/offline_record_drafts.h"
 #include "tests/support/offline_queue_records.h"
 #include "tests/support/signed_in_app.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -71,6 +77,38 @@ TEST_F(OfflineProvidersTest, SignInStateChangesOfTheSameAccountKeepItsStoresAndE
     EXPECT_EQ(read(offlineSyncEngineProvider), engine);
     EXPECT_EQ(read(offlineOperationsProvider), operations);
     EXPECT_FALSE(engine->isDisposed());
+}
+
+// What other features get of the queue and its image copies serves the account
+// signed in now: a copy made after a switch lands in the new account's folder.
+TEST_F(OfflineProvidersTest, TheQueueAndImageCopiesOtherFeaturesUseFollowTheAccount) {
+    QTemporaryDir picked;
+    const QString image = picked.filePath("photo.png");
+    QFile file(image);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("png");
+    file.close();
+    EXPECT_EQ(read(offlineRecordQueueProvider), nullptr);
+    EXPECT_EQ(read(offlineImageCopiesProvider), nullptr);
+    for (const char* userId : {"u1", "u2"}) {
+        signIn(userId);
+        ASSERT_NE(read(offlineRecordQueueProvider), nullptr);
+        EXPECT_EQ(read(offlineRecordQueueProvider)->userId(), userId);
+        queueOfflineGoal(*read(offlineQueueStoreProvider), QStringLiteral("g-") + userId,
+                         QDateTime::currentMSecsSinceEpoch());
+        const std::vector<OfflineOperation> queued = await(read(offlineRecordQueueProvider)->list());
+        ASSERT_EQ(queued.size(), 1u);
+        EXPECT_EQ(queued[0].recordId, QStringLiteral("g-") + userId);
+        const QStringList copies = await(read(offlineImageCopiesProvider)->retain({image}));
+        ASSERT_EQ(copies.size(), 1);
+        const QString folder = OfflineImageStore::folderFor(userId);
+        EXPECT_EQ(QFileInfo(copies[0]).absolutePath(), QDir(folder).absolutePath());
+        await(read(offlineImageCopiesProvider)->remove(copies));
+        EXPECT_FALSE(QFile::exists(copies[0]));
+    }
+    signOut();
+    EXPECT_EQ(read(offlineRecordQueueProvider), nullptr);
+    EXPECT_EQ(read(offlineImageCopiesProvider), nullptr);
 }
 
 TEST_F(OfflineProvidersTest, TheOperationsListFollowsEveryChangeOfTheQueue) {
