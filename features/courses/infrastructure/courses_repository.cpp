@@ -267,9 +267,17 @@ QCoro::Task<Json> CoursesRepository::getList(QString path, Json query) const {
     co_return arrayOf(objectList(data));
 }
 
-QCoro::Task<Json> CoursesRepository::courses() const { return getList(QStringLiteral("/courses/catalog"), withHistory()); }
+QCoro::Task<std::vector<Course>> CoursesRepository::courses() const {
+    auto reading = getList(QStringLiteral("/courses/catalog"), withHistory());
+    const Json list = co_await std::move(reading);
+    co_return courseEntities<Course>(list);
+}
 
-QCoro::Task<Json> CoursesRepository::currentTerms() const { return getList(QStringLiteral("/courses/current-terms")); }
+QCoro::Task<std::vector<CourseTerm>> CoursesRepository::currentTerms() const {
+    auto reading = getList(QStringLiteral("/courses/current-terms"));
+    const Json list = co_await std::move(reading);
+    co_return courseEntities<CourseTerm>(list);
+}
 
 QCoro::Task<Json> CoursesRepository::checkins() const { return getList(QStringLiteral("/checkins")); }
 
@@ -279,15 +287,19 @@ QCoro::Task<Json> CoursesRepository::overview(qint64 courseId) const {
     co_return objectJson(data);
 }
 
-QCoro::Task<Json> CoursesRepository::stages(qint64 courseId) const {
-    return getList(coursePath(courseId) + QStringLiteral("/stages/catalog"), withHistory());
+QCoro::Task<std::vector<CourseStage>> CoursesRepository::stages(qint64 courseId) const {
+    auto reading = getList(coursePath(courseId) + QStringLiteral("/stages/catalog"), withHistory());
+    const Json list = co_await std::move(reading);
+    co_return courseEntities<CourseStage>(list);
 }
 
-QCoro::Task<Json> CoursesRepository::terms(qint64 courseId, qint64 stageId) const {
-    return getList(coursePath(courseId) + QStringLiteral("/stages/%1/terms").arg(stageId), withHistory());
+QCoro::Task<std::vector<CourseTerm>> CoursesRepository::terms(qint64 courseId, qint64 stageId) const {
+    auto reading = getList(coursePath(courseId) + QStringLiteral("/stages/%1/terms").arg(stageId), withHistory());
+    const Json list = co_await std::move(reading);
+    co_return courseEntities<CourseTerm>(list);
 }
 
-QCoro::Task<Json> CoursesRepository::termOverview(qint64 courseId, qint64 stageId, qint64 termId) const {
+QCoro::Task<CourseTermOverview> CoursesRepository::termOverview(qint64 courseId, qint64 stageId, qint64 termId) const {
     auto reading = get(coursePath(courseId) + QStringLiteral("/stages/%1/terms/%2/overview").arg(stageId).arg(termId));
     const Json data = co_await std::move(reading);
     const Json overview = objectJson(data);
@@ -296,7 +308,7 @@ QCoro::Task<Json> CoursesRepository::termOverview(qint64 courseId, qint64 stageI
         !sameId(term.value("termId", Json()), termId)) {
         throw UserApiException(QStringLiteral("学期信息不一致，请刷新重试"));
     }
-    co_return overview;
+    co_return CourseTermOverview::fromJson(overview);
 }
 
 QCoro::Task<Json> CoursesRepository::credits(qint64 courseId) const {
@@ -343,7 +355,8 @@ QCoro::Task<Json> CoursesRepository::termSubmissions(qint64 courseId, qint64 sta
 QCoro::Task<Json> CoursesRepository::termAssignment(qint64 courseId, qint64 stageId, qint64 termId,
                                                     qint64 assignmentId) const {
     auto reading = termOverview(courseId, stageId, termId);
-    const Json overview = co_await std::move(reading);
+    const CourseTermOverview read = co_await std::move(reading);
+    const Json& overview = read.json();
     for (const Json& item : objectList(overview.value("assignments", Json()))) {
         if (!sameId(item.value("assignmentId", Json()), assignmentId)) {
             continue;

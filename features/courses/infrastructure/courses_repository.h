@@ -6,6 +6,7 @@
 // journaled before it is sent and resent unchanged until the service answers.
 #include "core/json/json.h"
 #include "core/network/api/user_api.h"
+#include "features/courses/domain/course_entities.h"
 #include "features/courses/domain/course_paged_lists.h"
 
 #include <QCoroTask>
@@ -13,6 +14,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace verdane {
 
@@ -31,15 +33,16 @@ public:
     const QString& userId() const { return userId_; }
     const std::shared_ptr<AccountDocumentStore>& store() const { return store_; }
 
-    // Lists are JSON arrays of objects, single reads JSON objects.
-    QCoro::Task<Json> courses() const;
-    QCoro::Task<Json> currentTerms() const;
+    QCoro::Task<std::vector<Course>> courses() const;
+    // The terms running for the user, each naming its course and stage.
+    QCoro::Task<std::vector<CourseTerm>> currentTerms() const;
+    QCoro::Task<std::vector<CourseStage>> stages(qint64 courseId) const;
+    QCoro::Task<std::vector<CourseTerm>> terms(qint64 courseId, qint64 stageId) const;
+    // Fails when the answer's term is not the one asked for.
+    QCoro::Task<CourseTermOverview> termOverview(qint64 courseId, qint64 stageId, qint64 termId) const;
+    // The other lists are JSON arrays of objects, the other single reads JSON objects.
     QCoro::Task<Json> checkins() const;
     QCoro::Task<Json> overview(qint64 courseId) const;
-    QCoro::Task<Json> stages(qint64 courseId) const;
-    QCoro::Task<Json> terms(qint64 courseId, qint64 stageId) const;
-    // Fails when the answer's term is not the one asked for.
-    QCoro::Task<Json> termOverview(qint64 courseId, qint64 stageId, qint64 termId) const;
     QCoro::Task<Json> credits(qint64 courseId) const;
     QCoro::Task<Json> assignment(qint64 courseId, qint64 assignmentId) const;
     QCoro::Task<Json> submission(qint64 courseId, QString submissionId) const;

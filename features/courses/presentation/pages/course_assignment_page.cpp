@@ -270,7 +270,7 @@ void CourseAssignmentPage::addHistory(QVBoxLayout* column) {
         ++shown;
         const QString submissionId = courseItemText(entry, "submissionId");
         auto* card = courseSubmissionCard(
-            entry, courseItemText(entry, "termName"),
+            CourseSubmission::fromJson(entry), courseItemText(entry, "termName"),
             [this, submissionId] {
                 ProviderContainer& container = container_;
                 const qint64 courseId = courseId_;

@@ -45,7 +45,8 @@ QCoro::Task<AppListPage<Json>> creditLedgerPage(std::shared_ptr<CoursesRepositor
     co_return AppListPage<Json>{.items = std::move(items), .isLast = read["last"].get<bool>()};
 }
 
-QCoro::Task<bool> creditReadSettled(std::shared_ptr<CourseRead> read) {
+template <typename Read>
+QCoro::Task<bool> creditReadSettled(std::shared_ptr<Read> read) {
     auto settling = read->settled();
     co_return co_await std::move(settling);
 }
@@ -101,15 +102,15 @@ void CourseCreditsPage::renderOverview() {
                                       {}));
     column->addWidget(courseLine(appInlineText(this, "每一份努力，都在这里积累", "每一份努力，都在這裡累積", "Every effort adds up")));
     column->addWidget(courseHeading(appInlineText(this, "课程学分", "課程學分", "Credits by course")));
-    const AsyncValue<Json> courses = container_.read(myCoursesProvider)->state();
-    column->addWidget(courseReadView(this, courses, [this](const Json& items) -> QWidget* {
+    const AsyncValue<std::vector<Course>> courses = container_.read(myCoursesProvider)->state();
+    column->addWidget(courseReadView(this, courses, [this](const std::vector<Course>& items) -> QWidget* {
         QVBoxLayout* list = nullptr;
         QWidget* box = courseListBox(list);
-        for (const Json& course : items) {
-            if (!CourseAccess::canEnterCourse(course)) {
+        for (const Course& course : items) {
+            if (!course.canOpen()) {
                 continue;
             }
-            const qint64 courseId = courseIdOf(course, "courseId");
+            const qint64 courseId = course.id();
             // Each tile asks for its course's summary and shows it once one is known.
             if (!creditWatches_.contains(courseId)) {
                 creditWatches_.emplace(courseId, container_.listen(courseCreditsProvider(courseId), [this] { render(); }));
@@ -121,7 +122,7 @@ void CourseCreditsPage::renderOverview() {
                                          : appInlineText(this, "查看课程学分", "查看課程學分", "View course credits");
             list->addWidget(courseTile({.objectName = QStringLiteral("credits-course"),
                                         .glyph = courseGlyph::book,
-                                        .title = courseItemText(course, "courseName"),
+                                        .title = course.name(),
                                         .subtitle = subtitle,
                                         .onTap = [this, courseId] {
                                             ProviderContainer& container = container_;

@@ -157,13 +157,13 @@ TEST_F(CoursesRepositoryTest, AWalkKeepsEveryPageItReadAlsoWhenItFails) {
 
 TEST_F(CoursesRepositoryTest, ADirectReadServesItsCacheOnlyWithoutAnAnswer) {
     const QString path = QStringLiteral("/api/courses/12/stages/4/terms/31/overview");
-    const Json live = await(repository->termOverview(12, 4, 31));
+    const Json live = await(repository->termOverview(12, 4, 31)).json();
     const std::optional<Json> cached = document(kCourseCache, QStringLiteral("/courses/12/stages/4/terms/31/overview:{}"));
     ASSERT_TRUE(cached);
     EXPECT_EQ((*cached)["data"], live);
 
     service().script({.path = path, .times = 1, .envelope = Envelope{.data = Json::object()}, .dropAfterBytes = 0});
-    EXPECT_EQ(await(repository->termOverview(12, 4, 31)), live) << "no answer: the cached copy";
+    EXPECT_EQ(await(repository->termOverview(12, 4, 31)).json(), live) << "no answer: the cached copy";
     service().script({.path = path, .times = 1, .status = 500,
                       .envelope = Envelope{.code = 500, .message = "down", .errorCode = "SERVER_ERROR"}});
     EXPECT_EQ(failureOf([&] { await(repository->termOverview(12, 4, 31)); }), QStringLiteral("down"));

@@ -43,9 +43,11 @@ TEST_F(CoursePagesGalleryTest, RendersTheCoursePages) {
         const QString s = QString::fromLatin1(suffix);
         shoot(preset, QStringLiteral("home-") + s, [this] { return new PracticeCoursesPage(container()); }, "practice-course");
         shoot(preset, QStringLiteral("course-") + s,
-              [this, term] { return new CourseDetailPage(container(), term); }, "course-stage");
+              [this, term] { return new CourseDetailPage(container(), Course::fromJson(term)); }, "course-stage");
         shoot(preset, QStringLiteral("term-") + s,
-              [this, term] { return new CourseTermPage(container(), term, term); }, "course-term-assignment");
+              [this, term] {
+                  return new CourseTermPage(container(), Course::fromJson(term), CourseTerm::fromJson(term));
+              }, "course-term-assignment");
         shoot(preset, QStringLiteral("assignment-") + s,
               [this] { return new CourseAssignmentPage(container(), 12, 4, 7, 31); }, "course-assignment-send");
         shoot(preset, QStringLiteral("credits-") + s, [this] { return new CourseCreditsPage(container()); }, "credits-course");

@@ -319,15 +319,17 @@ TEST_F(CourseSubmissionPagesTest, ChoosingAnotherTermKeepsTheDraftUnderTheOldTer
 }
 
 TEST(CourseTermHistoryEntries, NameTheStateOrOneRowPerSubmission) {
+    using History = AsyncValue<std::vector<CourseSubmission>>;
     struct Case {
-        AsyncValue<Json> history;
+        History history;
         QStringList keys;
     };
     const Case cases[] = {
-        {AsyncValue<Json>::loading(), {"loading"}},
-        {AsyncValue<Json>::error(std::make_exception_ptr(std::runtime_error("offline"))), {"error"}},
-        {AsyncValue<Json>::data(Json::array()), {"empty"}},
-        {AsyncValue<Json>::data(Json::array({Json{{"submissionId", "b"}}, Json{{"submissionId", "a"}}})),
+        {History::loading(), {"loading"}},
+        {History::error(std::make_exception_ptr(std::runtime_error("offline"))), {"error"}},
+        {History::data({}), {"empty"}},
+        {History::data(courseEntities<CourseSubmission>(
+             Json::array({Json{{"submissionId", "b"}}, Json{{"submissionId", "a"}}}))),
          {"submission:b", "submission:a"}},
     };
     for (const Case& c : cases) {

@@ -1,0 +1,118 @@
+#include "features/courses/domain/course_entities.h"
+
+#include "core/network/api/user_api.h"
+
+#include <cmath>
+
+namespace verdane {
+namespace {
+
+const Json& entityMember(const Json& object, const char* key) {
+    static const Json absent;
+    const auto it = object.find(key);
+    return it == object.end() ? absent : *it;
+}
+
+qint64 entityId(const Json& object, const char* key) {
+    const Json& value = entityMember(object, key);
+    return value.is_number() ? value.get<qint64>() : 0;
+}
+
+QString entityText(const Json& object, const char* key) {
+    const Json& value = entityMember(object, key);
+    return value.is_string() ? json::toQt(value.get<std::string>()) : QString();
+}
+
+bool entityTrue(const Json& object, const char* key) { return entityMember(object, key) == Json(true); }
+
+std::optional<qint64> entityMillis(const Json& object, const char* key) {
+    const Json& value = entityMember(object, key);
+    if (!value.is_number()) {
+        return std::nullopt;
+    }
+    return value.is_number_integer() ? value.get<qint64>() : static_cast<qint64>(std::trunc(value.get<double>()));
+}
+
+}  // namespace
+
+Course Course::fromJson(const Json& value) { return Course(objectJson(value)); }
+qint64 Course::id() const { return entityId(json_, "courseId"); }
+QString Course::name() const { return entityText(json_, "courseName"); }
+QString Course::description() const { return entityText(json_, "description"); }
+bool Course::canOpen() const { return CourseAccess::canOpen(json_); }
+bool Course::archived() const { return entityText(json_, "status") == QLatin1String("ARCHIVED"); }
+bool Course::participationValid() const { return entityTrue(json_, "participationValid"); }
+bool Course::hasHistory() const { return entityTrue(json_, "hasHistory"); }
+
+CourseStage CourseStage::fromJson(const Json& value) { return CourseStage(objectJson(value)); }
+qint64 CourseStage::id() const { return entityId(json_, "stageId"); }
+QString CourseStage::name() const { return entityText(json_, "stageName"); }
+QString CourseStage::description() const { return entityText(json_, "description"); }
+bool CourseStage::canOpen() const { return CourseAccess::canOpen(json_); }
+bool CourseStage::canEnter() const { return entityTrue(json_, "canEnter"); }
+bool CourseStage::canReadHistory() const { return entityTrue(json_, "canReadHistory"); }
+
+CourseTerm CourseTerm::fromJson(const Json& value) { return CourseTerm(objectJson(value)); }
+qint64 CourseTerm::id() const { return entityId(json_, "termId"); }
+qint64 CourseTerm::courseId() const { return entityId(json_, "courseId"); }
+qint64 CourseTerm::stageId() const { return entityId(json_, "stageId"); }
+QString CourseTerm::name() const { return entityText(json_, "termName"); }
+QString CourseTerm::courseName() const { return entityText(json_, "courseName"); }
+QString CourseTerm::stageName() const { return entityText(json_, "stageName"); }
+std::optional<qint64> CourseTerm::startAt() const { return entityMillis(json_, "startAt"); }
+std::optional<qint64> CourseTerm::endAt() const { return entityMillis(json_, "endAt"); }
+bool CourseTerm::canOpen() const { return CourseAccess::canOpen(json_); }
+bool CourseTerm::ongoing(qint64 nowMs) const { return CourseAccess::ongoing(json_, nowMs); }
+bool CourseTerm::hasEnded(qint64 nowMs) const { return courseTermHasEnded(json_, nowMs); }
+QString CourseTerm::participationLabel() const { return termParticipationLabel(json_); }
+
+Course CourseTerm::course() const { return Course::fromJson(json_); }
+
+CourseTerm CourseTerm::inStage(const CourseStage& stage) const {
+    Json term = json_;
+    term["stageName"] = entityMember(stage.json(), "stageName");
+    return CourseTerm(std::move(term));
+}
+
+CourseTerm CourseTerm::overlaidWith(const CourseTermOverview& overview) const {
+    Json term = json_;
+    const CourseTerm read = overview.term();
+    for (const auto& [key, value] : read.json().items()) {
+        term[key] = value;
+    }
+    return CourseTerm(std::move(term));
+}
+
+QString CourseTerm::hierarchyTitle(const Course& course) const { return courseHierarchyTitle(course.json(), json_); }
+
+CourseTermAssignment CourseTermAssignment::fromJson(const Json& value) {
+    return CourseTermAssignment(objectJson(value));
+}
+qint64 CourseTermAssignment::id() const { return entityId(json_, "assignmentId"); }
+QString CourseTermAssignment::name() const { return entityText(json_, "assignmentName"); }
+QString CourseTermAssignment::maxCreditsText() const { return courseNumberText(entityMember(json_, "maxCredits")); }
+QString CourseTermAssignment::maxSubmissionsText() const {
+    const Json& most = entityMember(json_, "maxSubmissions");
+    return courseNumberText(most.is_null() ? Json(1) : most);
+}
+
+CourseTermOverview CourseTermOverview::fromJson(const Json& value) {
+    Json object = objectJson(value);
+    objectJson(entityMember(object, "term"));
+    if (entityMember(object, "assignments").is_array()) {
+        courseObjectList(entityMember(object, "assignments"));
+    }
+    return CourseTermOverview(std::move(object));
+}
+CourseTerm CourseTermOverview::term() const { return CourseTerm::fromJson(entityMember(json_, "term")); }
+std::vector<CourseTermAssignment> CourseTermOverview::assignments() const {
+    const Json& list = entityMember(json_, "assignments");
+    return list.is_array() ? courseEntities<CourseTermAssignment>(list) : std::vector<CourseTermAssignment>{};
+}
+
+CourseSubmission CourseSubmission::fromJson(const Json& value) { return CourseSubmission(objectJson(value)); }
+QString CourseSubmission::id() const { return entityText(json_, "submissionId"); }
+qint64 CourseSubmission::termId() const { return entityId(json_, "termId"); }
+QString CourseSubmission::assignmentName() const { return entityText(json_, "assignmentName"); }
+
+}  // namespace verdane

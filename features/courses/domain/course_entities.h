@@ -1,0 +1,162 @@
+#pragma once
+// The course programme's catalogue values as the pages read them: a course, a
+// stage, a term and a term's overview with its assignments. Each keeps the
+// object the service sent, unknown keys included, and reads its members from
+// it the way the course rules do (a missing member is not true, an id that is
+// not a number is 0). Construction refuses what is not an object with the
+// service's format error, so a malformed answer never reaches a page.
+#include "core/json/json.h"
+#include "features/courses/domain/course_rules.h"
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace verdane {
+
+class Course {
+public:
+    static Course fromJson(const Json& value);
+
+    const Json& json() const { return json_; }
+    qint64 id() const;
+    QString name() const;
+    QString description() const;
+    // "canEnter" or "canReadHistory".
+    bool canOpen() const;
+    bool archived() const;
+    bool participationValid() const;
+    bool hasHistory() const;
+
+    bool operator==(const Course&) const = default;
+
+private:
+    explicit Course(Json json) : json_(std::move(json)) {}
+    Json json_;
+};
+
+class CourseStage {
+public:
+    static CourseStage fromJson(const Json& value);
+
+    const Json& json() const { return json_; }
+    qint64 id() const;
+    QString name() const;
+    QString description() const;
+    bool canOpen() const;
+    bool canEnter() const;
+    bool canReadHistory() const;
+
+    bool operator==(const CourseStage&) const = default;
+
+private:
+    explicit CourseStage(Json json) : json_(std::move(json)) {}
+    Json json_;
+};
+
+class CourseTermOverview;
+
+// A term as a list of terms gives it; a running term of the home also names
+// its course and stage.
+class CourseTerm {
+public:
+    static CourseTerm fromJson(const Json& value);
+
+    const Json& json() const { return json_; }
+    qint64 id() const;
+    qint64 courseId() const;
+    qint64 stageId() const;
+    QString name() const;
+    QString courseName() const;
+    QString stageName() const;
+    // Epoch milliseconds; none when the member is not a number.
+    std::optional<qint64> startAt() const;
+    std::optional<qint64> endAt() const;
+    bool canOpen() const;
+    bool ongoing(qint64 nowMs) const;
+    bool hasEnded(qint64 nowMs) const;
+    // The source text of the user's participation.
+    QString participationLabel() const;
+
+    // The course this term names (its id and name), for a term reached from the home.
+    Course course() const;
+    // The term with the name of the stage it was reached from.
+    CourseTerm inStage(const CourseStage& stage) const;
+    // The term with every member of the overview's term written over it.
+    CourseTerm overlaidWith(const CourseTermOverview& overview) const;
+    // "Course · stage · term" over the names that are more than blanks.
+    QString hierarchyTitle(const Course& course) const;
+
+    bool operator==(const CourseTerm&) const = default;
+
+private:
+    explicit CourseTerm(Json json) : json_(std::move(json)) {}
+    Json json_;
+};
+
+// One assignment of a term's overview.
+class CourseTermAssignment {
+public:
+    static CourseTermAssignment fromJson(const Json& value);
+
+    const Json& json() const { return json_; }
+    qint64 id() const;
+    QString name() const;
+    // The full marks as the service wrote them, "—" for none.
+    QString maxCreditsText() const;
+    // The active submissions allowed per term; 1 when the service gave none.
+    QString maxSubmissionsText() const;
+
+    bool operator==(const CourseTermAssignment&) const = default;
+
+private:
+    explicit CourseTermAssignment(Json json) : json_(std::move(json)) {}
+    Json json_;
+};
+
+// A term's overview: the term itself (an object, else refused) and its assignments.
+class CourseTermOverview {
+public:
+    static CourseTermOverview fromJson(const Json& value);
+
+    const Json& json() const { return json_; }
+    CourseTerm term() const;
+    // Empty when "assignments" is not a list; a malformed element is refused here.
+    std::vector<CourseTermAssignment> assignments() const;
+
+    bool operator==(const CourseTermOverview&) const = default;
+
+private:
+    explicit CourseTermOverview(Json json) : json_(std::move(json)) {}
+    Json json_;
+};
+
+// One submission of an assignment as a submission list gives it.
+class CourseSubmission {
+public:
+    static CourseSubmission fromJson(const Json& value);
+
+    const Json& json() const { return json_; }
+    QString id() const;
+    qint64 termId() const;
+    QString assignmentName() const;
+
+    bool operator==(const CourseSubmission&) const = default;
+
+private:
+    explicit CourseSubmission(Json json) : json_(std::move(json)) {}
+    Json json_;
+};
+
+// The elements of a list answer as `Entity`s: a list of objects, else the list-data failure.
+template <typename Entity>
+std::vector<Entity> courseEntities(const Json& list) {
+    std::vector<Entity> out;
+    for (const Json& item : courseObjectList(list)) {
+        out.push_back(Entity::fromJson(item));
+    }
+    return out;
+}
+
+}  // namespace verdane
