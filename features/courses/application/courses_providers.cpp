@@ -165,16 +165,8 @@ QCoro::Task<std::vector<CourseSubmission>> readCourseTermHistory(std::shared_ptr
 }
 
 QCoro::Task<Json> readCreditLogPage(std::shared_ptr<CoursesRepository> repository, int page) {
-    const UserApi api = repository->api();
-    auto reading = api.get(QStringLiteral("/credits/logs"),
-                           {{QStringLiteral("page"), QString::number(page)}, {QStringLiteral("size"), QStringLiteral("20")}});
-    const Json data = co_await std::move(reading);
-    const Json answer = objectJson(data);
-    Json items = Json::array();
-    for (const Json& item : objectList(answer.value("content", Json()))) {
-        items.push_back(item);
-    }
-    co_return Json{{"items", items}, {"last", answer.value("last", Json()) != false}};
+    auto reading = repository->creditLogPage(page);
+    co_return co_await std::move(reading);
 }
 
 void refreshPracticeSubmissionViews(ProviderContainer& container, std::optional<qint64> courseId,

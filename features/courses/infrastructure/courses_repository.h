@@ -29,9 +29,7 @@ public:
     // `store` is owned by [API base, user]; `userId` is the account it acts for.
     CoursesRepository(UserApi api, QString userId, std::shared_ptr<AccountDocumentStore> store);
 
-    const UserApi& api() const { return api_; }
     const QString& userId() const { return userId_; }
-    const std::shared_ptr<AccountDocumentStore>& store() const { return store_; }
 
     QCoro::Task<std::vector<Course>> courses() const;
     // The terms running for the user, each naming its course and stage.
@@ -51,6 +49,9 @@ public:
                                       std::optional<qint64> assignmentId = std::nullopt) const;
     QCoro::Task<Json> termAssignment(qint64 courseId, qint64 stageId, qint64 termId, qint64 assignmentId) const;
     QCoro::Task<Json> comparison(qint64 courseId, QString left, QString right) const;
+    // One page (from 1) of the credit ledger, read afresh: {"items": [...], "last": bool};
+    // the page is the last unless the service's "last" is exactly false.
+    QCoro::Task<Json> creditLogPage(int page) const;
 
     // Every item of a paged list, pages of 100 checked one after another while
     // the next few are read; every page read is kept in the course cache.

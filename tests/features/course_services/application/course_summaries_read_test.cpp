@@ -6,6 +6,8 @@
 #include "core/messages/feature_error.h"
 #include "tests/support/l10n_test_support.h"
 #include "tests/support/signed_in_app.h"
+#include "core/network/api/api_client.h"
+#include "core/network/api/user_api.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +19,7 @@ protected:
     void SetUp() override {
         SignedInAppTest::SetUp();
         openApp({.signIn = QStringLiteral("u1")});
-        await(container().read(courseServiceRepositoryProvider)->api().get(QStringLiteral("/course-summaries")));
+        await(UserApi(container().read(apiClientProvider)->httpClient(), QStringLiteral("u1")).get(QStringLiteral("/course-summaries")));
     }
     void seedSummaries(const Json& summaries) {
         Json state = service().state(QStringLiteral("course_services"));

@@ -17,6 +17,8 @@
 #include "tests/support/gallery.h"
 #include "tests/support/signed_in_app.h"
 #include "tests/support/widget_fixture.h"
+#include "core/network/api/api_client.h"
+#include "core/network/api/user_api.h"
 
 #include <QDir>
 
@@ -107,7 +109,7 @@ TEST_F(CourseServicesGallery, CourseSummary) {
 }
 
 TEST_F(CourseServicesGallery, SummaryPoster) {
-    const Json summary = await(container().read(courseServiceRepositoryProvider)->api().get(QStringLiteral("/course-summaries/cs-1")));
+    const Json summary = await(UserApi(container().read(apiClientProvider)->httpClient(), QStringLiteral("u1")).get(QStringLiteral("/course-summaries/cs-1")));
     render(QStringLiteral("poster"), {1000, 900},
            [&] { return new CourseSummaryPosterPage(container(), "Your spring practice", "Foundations · Spring term", summary); },
            [](QWidget* page) { return static_cast<CourseSummaryPosterPage*>(page)->document() != nullptr; });

@@ -7,6 +7,7 @@
 #include "core/network/api/user_api_exception.h"
 #include "features/courses/application/courses_providers.h"
 #include "features/courses/domain/course_rules.h"
+#include "tests/features/courses/course_account_documents.h"
 #include "tests/support/signed_in_app.h"
 
 #include <QUuid>
@@ -36,7 +37,7 @@ protected:
         ASSERT_TRUE(repository);
     }
     std::optional<Json> document(const QString& collection, const QString& id) {
-        return await(repository->store()->get(collection, id));
+        return await(courseAccountDocuments(container(), QStringLiteral("u1"))->get(collection, id));
     }
     void scriptPage(const QString& query, Json page) {
         service().script({.path = QStringLiteral("/api/paged?") + query, .envelope = Envelope{.data = std::move(page)}});
@@ -261,8 +262,17 @@ TEST_F(CoursesRepositoryTest, TheSameAssignmentInAnotherTermHasItsOwnJournal) {
 }
 
 TEST_F(CoursesRepositoryTest, TheJournalBelongsToTheServerAsWellAsTheUser) {
-    EXPECT_NE(repository->store()->userId(), QStringLiteral("u1"));
-    EXPECT_TRUE(repository->store()->userId().contains(service().baseUrl()));
+    const Json record{{"body", body(QStringLiteral("55555555-5555-4555-8555-555555555555"), Json{{"essay", "心得"}})},
+                      {"formSchema", Json::object()},
+                      {"sends", 1}};
+    const QString scope = readAccountScope(container().read(apiClientProvider)->httpClient()->options().baseUrl,
+                                           QStringLiteral("u1"));
+    EXPECT_NE(scope, QStringLiteral("u1"));
+    EXPECT_TRUE(scope.contains(service().baseUrl()));
+    await(courseAccountDocuments(container(), QStringLiteral("u1"))->put(kCoursePendingSubmissions, key, record));
+    EXPECT_EQ(await(repository->pendingSubmission(key)), record);
+    const auto byUserAlone = std::make_shared<AccountDocumentStore>(container().read(databaseProvider), QStringLiteral("u1"));
+    EXPECT_FALSE(await(byUserAlone->get(kCoursePendingSubmissions, key)));
     EXPECT_EQ(repository->userId(), QStringLiteral("u1"));
 }
 

@@ -14,6 +14,7 @@
 #include "features/tavix/presentation/widgets/tavix_dynamic_form.h"
 #include "features/tavix/presentation/widgets/tavix_form_readiness.h"
 #include "core/widgets/diagnostics/diagnostic_error_message.h"
+#include "tests/features/courses/course_account_documents.h"
 #include "tests/features/courses/presentation/course_pages_fixture.h"
 
 #include <QAbstractItemModelTester>
@@ -125,7 +126,7 @@ TEST_F(CoursePagesTest, AJournaledSubmissionIsResentAsItWasWithoutAsking) {
     const std::shared_ptr<CoursesRepository> repository = container().read(coursesRepositoryProvider);
     const Json body{{"requestId", "77777777-7777-4777-8777-777777777777"}, {"termId", 31}, {"assignmentRevision", 3},
                     {"answers", {{"essay", "上次没送到的心得"}}}};
-    await(repository->store()->put(kCoursePendingSubmissions, assignmentKey(12, 7, 31),
+    await(courseAccountDocuments(container(), QStringLiteral("u1"))->put(kCoursePendingSubmissions, assignmentKey(12, 7, 31),
                                    Json{{"body", body}, {"formSchema", Json::object()}, {"sends", 1}}));
     auto* page = place(new CourseAssignmentPage(container(), 12, 4, 7, 31));
     // Views placed in a shown page appear an event later: wait for the notice itself.
@@ -147,7 +148,7 @@ TEST_F(CoursePagesTest, AStoredRefusalOffersTheGiveUpAfterAReload) {
     const QString key = assignmentKey(12, 7, 31);
     const Json body{{"requestId", "88888888-8888-4888-8888-888888888888"}, {"termId", 31}, {"assignmentRevision", 2},
                     {"answers", {{"essay", "被拒绝的心得"}}}};
-    await(repository->store()->put(kCoursePendingSubmissions, key,
+    await(courseAccountDocuments(container(), QStringLiteral("u1"))->put(kCoursePendingSubmissions, key,
                                    Json{{"body", body}, {"formSchema", Json::object()}, {"sends", 1},
                                         {"refusedCode", "COURSE_ASSIGNMENT_REVISION_CHANGED"}}));
     auto* page = place(new CourseAssignmentPage(container(), 12, 4, 7, 31));

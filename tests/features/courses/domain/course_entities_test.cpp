@@ -1,0 +1,156 @@
+// The course values over the service's answers: what each reads from a full
+// and a minimal answer, that a malformed one is refused with the format error,
+// and that the members the client does not know travel with the value.
+#include "core/error/data_format_exception.h"
+#include "features/courses/domain/course_entities.h"
+
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace verdane {
+namespace {
+
+constexpr qint64 kEntityNow = 1767225600000;  // 2026-01-01T00:00:00Z
+
+QString entityFlag(bool value, const char* word) { return value ? QString::fromLatin1(word) : QStringLiteral("-"); }
+QString entityMillis(std::optional<qint64> value) { return value ? QString::number(*value) : QStringLiteral("none"); }
+
+QString readCourse(const Json& value) {
+    const Course course = Course::fromJson(value);
+    return QStringList{QString::number(course.id()), course.name(), course.description(), entityFlag(course.canOpen(), "open"),
+                       entityFlag(course.archived(), "archived"), entityFlag(course.participationValid(), "valid"),
+                       entityFlag(course.hasHistory(), "history")}
+        .join(u'|');
+}
+
+QString readStage(const Json& value) {
+    const CourseStage stage = CourseStage::fromJson(value);
+    return QStringList{QString::number(stage.id()), stage.name(), stage.description(), entityFlag(stage.canOpen(), "open"),
+                       entityFlag(stage.canEnter(), "enter"), entityFlag(stage.canReadHistory(), "read")}
+        .join(u'|');
+}
+
+QString readTerm(const Json& value) {
+    const CourseTerm term = CourseTerm::fromJson(value);
+    return QStringList{QStringLiteral("%1/%2/%3").arg(term.courseId()).arg(term.stageId()).arg(term.id()),
+                       term.courseName(), term.stageName(), term.name(), entityMillis(term.startAt()), entityMillis(term.endAt()),
+                       entityFlag(term.ongoing(kEntityNow), "ongoing"), entityFlag(term.hasEnded(kEntityNow), "ended"), term.participationLabel()}
+        .join(u'|');
+}
+
+QString readOverview(const Json& value) {
+    const CourseTermOverview overview = CourseTermOverview::fromJson(value);
+    QStringList parts{QString::number(overview.term().id())};
+    for (const CourseTermAssignment& assignment : overview.assignments()) {
+        parts << QStringLiteral("%1 %2 %3/%4")
+                     .arg(assignment.id())
+                     .arg(assignment.name(), assignment.maxCreditsText(), assignment.maxSubmissionsText());
+    }
+    return parts.join(u'|');
+}
+
+QString readSubmission(const Json& value) {
+    const CourseSubmission submission = CourseSubmission::fromJson(value);
+    return QStringList{submission.id(), QString::number(submission.termId()), submission.assignmentName()}.join(u'|');
+}
+
+TEST(CourseEntities, ReadFullAndMinimalAnswersAndRefuseMalformedOnes) {
+    // The refusal names the kind of data that was not as expected.
+    const QString refused = QStringLiteral("refused: ") + dataOperationName(DataOperation::apiObject);
+    const QString refusedList = QStringLiteral("refused: ") + dataOperationName(DataOperation::apiList);
+    struct Case {
+        const char* name;
+        std::function<QString(const Json&)> read;
+        Json answer;
+        QString expected;
+    };
+    const Json runningTerm{{"courseId", 12}, {"stageId", 4}, {"termId", 31}, {"courseName", "正念入门"},
+                           {"stageName", "第一阶"}, {"termName", "2026 春季"}, {"status", "ONGOING"},
+                           {"currentParticipant", true}, {"canEnter", true}, {"startAt", kEntityNow - 1000},
+                           {"endAt", kEntityNow + 1000.5}};
+    const Case cases[] = {
+        {"course, full", readCourse,
+         Json{{"courseId", 12}, {"courseName", "正念入门"}, {"description", "十周"}, {"status", "ARCHIVED"},
+              {"participationValid", true}, {"hasHistory", true}, {"canReadHistory", true}},
+         "12|正念入门|十周|open|archived|valid|history"},
+        {"course, minimal", readCourse, Json::object(), "0|||-|-|-|-"},
+        {"course, members of other types", readCourse,
+         Json{{"courseId", "12"}, {"courseName", 3}, {"canEnter", "true"}, {"hasHistory", 1}}, "0|||-|-|-|-"},
+        {"course, a list", readCourse, Json::array({Json{{"courseId", 12}}}), refused},
+        {"course, a text", readCourse, Json("正念入门"), refused},
+        {"stage, full", readStage,
+         Json{{"stageId", 4}, {"stageName", "第一阶"}, {"description", "入门"}, {"canEnter", true}},
+         "4|第一阶|入门|open|enter|-"},
+        {"stage, history only", readStage, Json{{"stageId", 5}, {"canReadHistory", true}}, "5|||open|-|read"},
+        {"stage, minimal", readStage, Json::object(), "0|||-|-|-"},
+        {"stage, null", readStage, Json(), refused},
+        {"term, running", readTerm, runningTerm,
+         QStringLiteral("12/4/31|正念入门|第一阶|2026 春季|%1|%2|ongoing|-|已参加 · 进行中").arg(kEntityNow - 1000).arg(kEntityNow + 1000)},
+        {"term, ended", readTerm, Json{{"termId", 30}, {"status", "ENDED"}, {"canReadHistory", true}},
+         "0/0/30||||none|none|-|ended|历史记录"},
+        {"term, minimal", readTerm, Json::object(), "0/0/0||||none|none|-|-|尚未参加"},
+        {"term, a number", readTerm, Json(31), refused},
+        {"overview, full", readOverview,
+         Json{{"term", runningTerm},
+              {"assignments", Json::array({Json{{"assignmentId", 7}, {"assignmentName", "心得"}, {"maxCredits", 2.5},
+                                                {"maxSubmissions", 3}},
+                                           Json{{"assignmentId", 8}, {"maxSubmissions", nullptr}}})}},
+         "31|7 心得 2.5/3|8  —/1"},
+        {"overview, minimal", readOverview, Json{{"term", Json::object()}}, "0"},
+        {"overview, assignments not a list", readOverview, Json{{"term", Json::object()}, {"assignments", "none"}}, "0"},
+        {"overview, no term", readOverview, Json{{"assignments", Json::array()}}, refused},
+        {"overview, a term that is not an object", readOverview, Json{{"term", 31}}, refused},
+        {"overview, an assignment that is not an object", readOverview,
+         Json{{"term", Json::object()}, {"assignments", Json::array({7})}}, refusedList},
+        {"submission, full", readSubmission,
+         Json{{"submissionId", "sub-1"}, {"termId", 31}, {"assignmentName", "第一周心得"}}, "sub-1|31|第一周心得"},
+        {"submission, minimal", readSubmission, Json::object(), "|0|"},
+        {"submission, a list", readSubmission, Json::array(), refused},
+    };
+    for (const Case& c : cases) {
+        QString read;
+        try {
+            read = c.read(c.answer);
+        } catch (const DataFormatException& e) {
+            read = QStringLiteral("refused: ") + dataOperationName(e.operation());
+        }
+        EXPECT_EQ(read, c.expected) << c.name;
+    }
+}
+
+TEST(CourseEntities, ListsRefuseAnElementThatIsNotAnObject) {
+    EXPECT_EQ(courseEntities<Course>(Json::array({Json{{"courseId", 12}}, Json{{"courseId", 13}}})).size(), 2u);
+    EXPECT_TRUE(courseEntities<CourseStage>(Json::array()).empty());
+    for (const Json& list : {Json::array({Json{{"courseId", 12}}, Json(13)}), Json::object(), Json()}) {
+        EXPECT_THROW(courseEntities<Course>(list), DataFormatException) << list.dump();
+    }
+}
+
+// A term reached from the home names its course; one reached from a stage takes
+// the stage's name; the overview's term is written over the listed one; and the
+// members the client does not read stay in place through all of it.
+TEST(CourseEntities, TermsCombineWithTheirCourseStageAndOverview) {
+    const CourseTerm listed = CourseTerm::fromJson(Json{{"courseId", 12}, {"courseName", "正念入门"}, {"stageId", 4},
+                                                        {"termId", 31}, {"termName", "2026 春季"}, {"room", "A"}});
+    const CourseStage stage = CourseStage::fromJson(Json{{"stageId", 4}, {"stageName", "第一阶"}});
+    const CourseTerm inStage = listed.inStage(stage);
+    EXPECT_EQ(inStage.stageName(), QStringLiteral("第一阶"));
+    EXPECT_EQ(inStage.hierarchyTitle(listed.course()), QStringLiteral("正念入门 · 第一阶 · 2026 春季"));
+    EXPECT_EQ(listed.course().id(), 12);
+
+    const CourseTermOverview overview = CourseTermOverview::fromJson(
+        Json{{"term", Json{{"termId", 31}, {"termName", "2026 春季（更新）"}, {"endAt", kEntityNow}}}, {"note", true}});
+    const CourseTerm shown = inStage.overlaidWith(overview);
+    EXPECT_EQ(shown.name(), QStringLiteral("2026 春季（更新）"));
+    EXPECT_EQ(shown.stageName(), QStringLiteral("第一阶"));
+    EXPECT_TRUE(shown.hasEnded(kEntityNow));
+    EXPECT_EQ(shown.json()["room"], "A");
+    EXPECT_EQ(overview.json()["note"], true);
+    EXPECT_EQ(json::dump(listed.json()), json::dump(CourseTerm::fromJson(listed.json()).json()));
+}
+
+}  // namespace
+}  // namespace verdane
