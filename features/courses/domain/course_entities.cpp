@@ -115,4 +115,12 @@ QString CourseSubmission::id() const { return entityText(json_, "submissionId");
 qint64 CourseSubmission::termId() const { return entityId(json_, "termId"); }
 QString CourseSubmission::assignmentName() const { return entityText(json_, "assignmentName"); }
 
+CourseCheckin CourseCheckin::fromJson(const Json& value) { return CourseCheckin(objectJson(value)); }
+qint64 CourseCheckin::courseId() const { return entityId(json_, "courseId"); }
+qint64 CourseCheckin::stageId() const { return entityId(json_, "stageId"); }
+QString CourseCheckin::scope() const { return entityText(json_, "scope"); }
+bool CourseCheckin::matchesTerm(qint64 courseId, qint64 stageId, qint64 termId) const {
+    return checkinMatchesTerm(json_, courseId, stageId, termId);
+}
+
 }  // namespace verdane

@@ -149,6 +149,28 @@ private:
     Json json_;
 };
 
+// A check-in definition as the check-in list gives it, read for the course
+// pages that show the check-ins of their scope.
+class CourseCheckin {
+public:
+    static CourseCheckin fromJson(const Json& value);
+
+    const Json& json() const { return json_; }
+    qint64 courseId() const;
+    qint64 stageId() const;
+    // "COURSE", "STAGE", "TERM" or what the service wrote.
+    QString scope() const;
+    // Whether it belongs on the page of that term; a list-data failure for
+    // "termAccesses" that is there but not a list of objects.
+    bool matchesTerm(qint64 courseId, qint64 stageId, qint64 termId) const;
+
+    bool operator==(const CourseCheckin&) const = default;
+
+private:
+    explicit CourseCheckin(Json json) : json_(std::move(json)) {}
+    Json json_;
+};
+
 // The elements of a list answer as `Entity`s: a list of objects, else the list-data failure.
 template <typename Entity>
 std::vector<Entity> courseEntities(const Json& list) {

@@ -90,8 +90,8 @@ QWidget* CourseDetailPage::row(const CourseListEntry& entry) {
     }
     if (kind == QLatin1String("checkins")) {
         const qint64 courseId = courseId_;
-        return new CourseCheckinsSection(container_, [courseId](const Json& checkin) {
-            return checkin.value("scope", Json()) == "COURSE" && courseIdOf(checkin, "courseId") == courseId;
+        return new CourseCheckinsSection(container_, [courseId](const CourseCheckin& checkin) {
+            return checkin.scope() == QLatin1String("COURSE") && checkin.courseId() == courseId;
         });
     }
     const CourseStage stage = std::get<CourseStage>(entry.item);
@@ -159,9 +159,9 @@ QWidget* CourseStagePage::row(const CourseListEntry& entry) {
     if (kind == QLatin1String("checkins")) {
         const qint64 courseId = courseId_;
         const qint64 stageId = stageId_;
-        return new CourseCheckinsSection(container_, [courseId, stageId](const Json& checkin) {
-            return checkin.value("scope", Json()) == "STAGE" && courseIdOf(checkin, "courseId") == courseId &&
-                   courseIdOf(checkin, "stageId") == stageId;
+        return new CourseCheckinsSection(container_, [courseId, stageId](const CourseCheckin& checkin) {
+            return checkin.scope() == QLatin1String("STAGE") && checkin.courseId() == courseId &&
+                   checkin.stageId() == stageId;
         });
     }
     const CourseTerm& term = std::get<CourseTerm>(entry.item);

@@ -44,8 +44,8 @@ CourseTermPage::CourseTermPage(ProviderContainer& container, Course course, Cour
                                      courseTimeText(this, term_.endAt()),
                                  QStringLiteral("course-term-dates")));
     const qint64 courseId = courseId_, stageId = stageId_, termId = termId_;
-    column->addWidget(new CourseCheckinsSection(container_, [courseId, stageId, termId](const Json& checkin) {
-        return checkinMatchesTerm(checkin, courseId, stageId, termId);
+    column->addWidget(new CourseCheckinsSection(container_, [courseId, stageId, termId](const CourseCheckin& checkin) {
+        return checkin.matchesTerm(courseId, stageId, termId);
     }));
     column->addWidget(courseHeading(appFeatureText(this, QStringLiteral("本期作业"))));
     assignments_ = courseHolder(QStringLiteral("course-term-assignments"));

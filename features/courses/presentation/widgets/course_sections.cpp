@@ -114,7 +114,7 @@ void CourseCheckinsSection::render() {
             column->setContentsMargins(0, 0, 0, 0);
             column->setSpacing(12);
             int passed = 0;
-            for (const Json& checkin : items) {
+            for (const CourseCheckin& checkin : courseEntities<CourseCheckin>(items)) {
                 if (!filter_(checkin)) {
                     continue;
                 }

@@ -57,6 +57,13 @@ QString readSubmission(const Json& value) {
     return QStringList{submission.id(), QString::number(submission.termId()), submission.assignmentName()}.join(u'|');
 }
 
+QString readCheckin(const Json& value) {
+    const CourseCheckin checkin = CourseCheckin::fromJson(value);
+    return QStringList{QStringLiteral("%1/%2").arg(checkin.courseId()).arg(checkin.stageId()), checkin.scope(),
+                       entityFlag(checkin.matchesTerm(12, 4, 31), "on-term")}
+        .join(u'|');
+}
+
 TEST(CourseEntities, ReadFullAndMinimalAnswersAndRefuseMalformedOnes) {
     // The refusal names the kind of data that was not as expected.
     const QString refused = QStringLiteral("refused: ") + dataOperationName(DataOperation::apiObject);
@@ -109,6 +116,14 @@ TEST(CourseEntities, ReadFullAndMinimalAnswersAndRefuseMalformedOnes) {
          Json{{"submissionId", "sub-1"}, {"termId", 31}, {"assignmentName", "第一周心得"}}, "sub-1|31|第一周心得"},
         {"submission, minimal", readSubmission, Json::object(), "|0|"},
         {"submission, a list", readSubmission, Json::array(), refused},
+        {"check-in, full", readCheckin,
+         Json{{"courseId", 12}, {"stageId", 4}, {"scope", "TERM"}, {"termAccesses", Json::array({Json{{"termId", 31}}})}},
+         "12/4|TERM|on-term"},
+        {"check-in, of another course", readCheckin, Json{{"courseId", 13}, {"scope", "COURSE"}}, "13/0|COURSE|-"},
+        {"check-in, minimal", readCheckin, Json::object(), "0/0||-"},
+        {"check-in, term accesses that are not objects", readCheckin,
+         Json{{"courseId", 12}, {"scope", "TERM"}, {"termAccesses", Json::array({31})}}, refusedList},
+        {"check-in, a text", readCheckin, Json("TERM"), refused},
     };
     for (const Case& c : cases) {
         QString read;
