@@ -15,7 +15,7 @@
 namespace verdane {
 namespace {
 
-QCoro::Task<Json> readCourseSummary(std::shared_ptr<CourseServiceRepository> repository, QString summaryId) {
+QCoro::Task<CourseSummary> readCourseSummary(std::shared_ptr<CourseServiceRepository> repository, QString summaryId) {
     auto reading = repository->courseSummary(summaryId);
     Json summary = co_await std::move(reading);
     const bool sameId = summary.value("summaryId", Json()) == Json(json::toStd(summaryId));
@@ -23,21 +23,21 @@ QCoro::Task<Json> readCourseSummary(std::shared_ptr<CourseServiceRepository> rep
     if (!sameId || !summaryIsPublished(summary) || !hasContent) {
         throw UserApiException(QStringLiteral("总结尚未发布，暂不可读取"));
     }
-    co_return summary;
+    co_return CourseSummary::fromJson(summary);
 }
 
 // Every page of "/course-summaries" through the courses repository's walk,
 // the published ones kept in the service's order.
-QCoro::Task<std::vector<Json>> readCourseSummaries(std::shared_ptr<CoursePagedLists> courses) {
+QCoro::Task<std::vector<CourseSummary>> readCourseSummaries(std::shared_ptr<CoursePagedLists> courses) {
     if (!courses) {
         throw UserApiException(QStringLiteral("请先登录"));
     }
     auto reading = courses->allPages(QStringLiteral("/course-summaries"), QStringLiteral("summaryId"));
     const Json items = co_await std::move(reading);
-    std::vector<Json> summaries;
+    std::vector<CourseSummary> summaries;
     for (const Json& item : items) {
         if (summaryIsPublished(item)) {
-            summaries.push_back(item);
+            summaries.push_back(CourseSummary::fromJson(item));
         }
     }
     co_return summaries;

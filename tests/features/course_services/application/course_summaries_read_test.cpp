@@ -26,7 +26,7 @@ protected:
         state["u1"]["courseSummaries"] = summaries;
         service().setState(QStringLiteral("course_services"), state);
     }
-    AsyncValue<std::vector<Json>> read() {
+    AsyncValue<std::vector<CourseSummary>> read() {
         // A page watches the read while it shows; without a listener the entry is dropped.
         const ProviderSubscription watch = container().listen(courseSummariesProvider, [] {});
         const std::shared_ptr<CourseSummariesRead> handle = container().read(courseSummariesProvider);
@@ -44,11 +44,11 @@ TEST_F(CourseSummariesReadTest, WalksEveryPageAndKeepsThePublishedInOrder) {
         summaries.push_back(summary);
     }
     seedSummaries(summaries);
-    const AsyncValue<std::vector<Json>> value = read();
+    const AsyncValue<std::vector<CourseSummary>> value = read();
     ASSERT_TRUE(value.hasValue()) << featureError(catalogueFor("zh_CN"), value.error()).toStdString();
     std::vector<std::string> ids;
-    for (const Json& summary : value.value()) {
-        ids.push_back(summary["summaryId"]);
+    for (const CourseSummary& summary : value.value()) {
+        ids.push_back(summary.id().toStdString());
     }
     ASSERT_EQ(ids.size(), 153u);
     EXPECT_EQ(ids.front(), "cs-1");
@@ -65,7 +65,7 @@ TEST_F(CourseSummariesReadTest, ASummaryRepeatedOnTheNextPageFailsTheRead) {
         summaries.push_back(Json{{"summaryId", i == 100 ? "cs-0" : "cs-" + std::to_string(i)}, {"content", "x"}});
     }
     seedSummaries(summaries);
-    const AsyncValue<std::vector<Json>> value = read();
+    const AsyncValue<std::vector<CourseSummary>> value = read();
     ASSERT_TRUE(value.hasError());
     EXPECT_EQ(featureError(catalogueFor("zh_CN"), value.error()), QStringLiteral("历史分页含重复记录，请刷新重试"));
 }

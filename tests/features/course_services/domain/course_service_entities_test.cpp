@@ -2,6 +2,7 @@
 // minimal item read as, and that an item that is not an object is refused.
 #include "core/error/data_format_exception.h"
 #include "features/course_services/domain/course_service_entities.h"
+#include "features/course_services/domain/course_summary.h"
 
 #include <QStringList>
 
@@ -23,6 +24,20 @@ QString readLedgerEntry(const Json& value) {
 QString readFeedbackCase(const Json& value) {
     const AiFeedbackCase item = AiFeedbackCase::fromJson(value);
     return QStringList{item.id(), item.complaint(), item.status()}.join(u'|');
+}
+
+QString readSummary(const Json& value) {
+    const CourseSummary summary = CourseSummary::fromJson(value);
+    const auto text = [](const std::optional<QString>& v) { return v.value_or(QStringLiteral("none")); };
+    const auto time = [](const std::optional<qint64>& v) { return v ? QString::number(*v) : QStringLiteral("none"); };
+    return QStringList{summary.id(), text(summary.title()), summary.content(), text(summary.courseName()),
+                       text(summary.stageName()), text(summary.termName()), text(summary.sourceType()),
+                       text(summary.sourceName()), summary.coversEntireTerm() ? QStringLiteral("entire") : QStringLiteral("-"),
+                       time(summary.startAt()), time(summary.endAt()),
+                       summary.hasPublishedAt() ? time(summary.publishedAt()) : QStringLiteral("unpublished"),
+                       summary.recordCountText(), summary.aiAssisted() ? QStringLiteral("ai") : QStringLiteral("-"),
+                       summary.belongsTo(12, 31) ? QStringLiteral("12/31") : QStringLiteral("-")}
+        .join(u'|');
 }
 
 TEST(CourseServiceEntities, ReadFullAndMinimalItemsAndRefuseMalformedOnes) {
@@ -48,6 +63,18 @@ TEST(CourseServiceEntities, ReadFullAndMinimalItemsAndRefuseMalformedOnes) {
          "c1|答错了|OPEN"},
         {"case minimal", readFeedbackCase, Json::object(), "||"},
         {"case null", readFeedbackCase, Json(), refused},
+        {"summary full", readSummary,
+         Json{{"summaryId", "cs-1"}, {"title", "春季"}, {"content", "# 报告"}, {"courseName", "正念入门"},
+              {"stageName", "第一阶"}, {"termName", "2026 春季"}, {"sourceType", "TERM"}, {"sourceName", "期"},
+              {"rangeMode", "ENTIRE_TERM"}, {"startAt", 1000}, {"endAt", 2000.9}, {"publishedAt", 3000},
+              {"recordCount", 2.5}, {"aiAssisted", false}, {"courseId", 12}, {"termId", 31.0}},
+         "cs-1|春季|# 报告|正念入门|第一阶|2026 春季|TERM|期|entire|1000|2000|3000|2.5|-|12/31"},
+        {"summary minimal", readSummary, Json::object(),
+         "|none||none|none|none|none|none|-|none|none|unpublished|0|ai|-"},
+        {"summary, times and ids as texts", readSummary,
+         Json{{"summaryId", 7}, {"publishedAt", "3000"}, {"recordCount", "2"}, {"courseId", "12"}, {"termId", 31}},
+         "|none||none|none|none|none|none|-|none|none|none|0|ai|-"},
+        {"summary list", readSummary, Json::array(), refused},
     };
     for (const Case& c : cases) {
         QString read;

@@ -17,8 +17,6 @@
 #include "tests/support/gallery.h"
 #include "tests/support/signed_in_app.h"
 #include "tests/support/widget_fixture.h"
-#include "core/network/api/api_client.h"
-#include "core/network/api/user_api.h"
 
 #include <QDir>
 
@@ -109,7 +107,8 @@ TEST_F(CourseServicesGallery, CourseSummary) {
 }
 
 TEST_F(CourseServicesGallery, SummaryPoster) {
-    const Json summary = await(UserApi(container().read(apiClientProvider)->httpClient(), QStringLiteral("u1")).get(QStringLiteral("/course-summaries/cs-1")));
+    const CourseSummary summary =
+        CourseSummary::fromJson(await(container().read(courseServiceRepositoryProvider)->courseSummary(QStringLiteral("cs-1"))));
     render(QStringLiteral("poster"), {1000, 900},
            [&] { return new CourseSummaryPosterPage(container(), "Your spring practice", "Foundations · Spring term", summary); },
            [](QWidget* page) { return static_cast<CourseSummaryPosterPage*>(page)->document() != nullptr; });
