@@ -164,7 +164,7 @@ QCoro::Task<std::vector<CourseSubmission>> readCourseTermHistory(std::shared_ptr
     co_return courseEntities<CourseSubmission>(items);
 }
 
-QCoro::Task<Json> readCreditLogPage(std::shared_ptr<CoursesRepository> repository, int page) {
+QCoro::Task<CourseCreditLogPage> readCreditLogPage(std::shared_ptr<CoursesRepository> repository, int page) {
     auto reading = repository->creditLogPage(page);
     co_return co_await std::move(reading);
 }

@@ -85,9 +85,8 @@ extern const ResettableProviderFamily<CourseLiveRead, CourseComparisonKey> cours
 QCoro::Task<std::vector<CourseSubmission>> readCourseTermHistory(std::shared_ptr<CoursesRepository> repository, qint64 courseId,
                                         qint64 stageId, qint64 termId);
 
-// One page (from 1) of the credit ledger: {"items": [...], "last": bool}; the
-// page is the last unless "last" is exactly false.
-QCoro::Task<Json> readCreditLogPage(std::shared_ptr<CoursesRepository> repository, int page);
+// One page (from 1) of the credit ledger; the page is the last unless "last" is exactly false.
+QCoro::Task<CourseCreditLogPage> readCreditLogPage(std::shared_ptr<CoursesRepository> repository, int page);
 
 // Invalidates what a confirmed submission (no check-in id) or a finished
 // check-in changes, and the course's own reads when a course id is given.

@@ -123,4 +123,28 @@ bool CourseCheckin::matchesTerm(qint64 courseId, qint64 stageId, qint64 termId) 
     return checkinMatchesTerm(json_, courseId, stageId, termId);
 }
 
+CourseCreditLogEntry CourseCreditLogEntry::fromJson(const Json& value) { return CourseCreditLogEntry(objectJson(value)); }
+QString CourseCreditLogEntry::key() const {
+    for (const char* name : {"logId", "id"}) {
+        if (!entityMember(json_, name).is_null()) {
+            return json::toQt(entityMember(json_, name).dump());
+        }
+    }
+    return json::toQt(json_.dump());
+}
+QString CourseCreditLogEntry::amountText() const {
+    for (const char* name : {"changeAmount", "delta", "changeCredits"}) {
+        const Json& amount = entityMember(json_, name);
+        if (amount.is_number()) {
+            const QString text = courseNumberText(amount);
+            return amount.get<double>() < 0 ? text : u'+' + text;
+        }
+    }
+    return QStringLiteral("—");
+}
+QString CourseCreditLogEntry::description() const { return entityText(json_, "description"); }
+QString CourseCreditLogEntry::creditsBeforeText() const { return courseNumberText(entityMember(json_, "creditsBefore")); }
+QString CourseCreditLogEntry::creditsAfterText() const { return courseNumberText(entityMember(json_, "creditsAfter")); }
+std::optional<qint64> CourseCreditLogEntry::createdAt() const { return entityMillis(json_, "createdAt"); }
+
 }  // namespace verdane

@@ -171,6 +171,32 @@ private:
     Json json_;
 };
 
+// One change of the credit ledger.
+class CourseCreditLogEntry {
+public:
+    static CourseCreditLogEntry fromJson(const Json& value);
+
+    const Json& json() const { return json_; }
+    // The entry's "logId" or "id" as written, else the whole entry's text.
+    QString key() const;
+    // "+0", "-2", "—": the first numeric of "changeAmount", "delta" and "changeCredits".
+    QString amountText() const;
+    QString description() const;
+    QString creditsBeforeText() const;
+    QString creditsAfterText() const;
+    std::optional<qint64> createdAt() const;
+
+private:
+    explicit CourseCreditLogEntry(Json json) : json_(std::move(json)) {}
+    Json json_;
+};
+
+// One page of the credit ledger; the page is the last unless the service said otherwise.
+struct CourseCreditLogPage {
+    std::vector<CourseCreditLogEntry> items;
+    bool last = true;
+};
+
 // The elements of a list answer as `Entity`s: a list of objects, else the list-data failure.
 template <typename Entity>
 std::vector<Entity> courseEntities(const Json& list) {

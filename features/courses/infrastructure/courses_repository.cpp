@@ -311,17 +311,17 @@ QCoro::Task<CourseTermOverview> CoursesRepository::termOverview(qint64 courseId,
     co_return CourseTermOverview::fromJson(overview);
 }
 
-QCoro::Task<Json> CoursesRepository::creditLogPage(int page) const {
+QCoro::Task<CourseCreditLogPage> CoursesRepository::creditLogPage(int page) const {
     const UserApi api = api_;
     auto reading = api.get(QStringLiteral("/credits/logs"),
                            {{QStringLiteral("page"), QString::number(page)}, {QStringLiteral("size"), QStringLiteral("20")}});
     const Json data = co_await std::move(reading);
     const Json answer = objectJson(data);
-    Json items = Json::array();
+    CourseCreditLogPage read{.last = answer.value("last", Json()) != false};
     for (const Json& item : objectList(answer.value("content", Json()))) {
-        items.push_back(item);
+        read.items.push_back(CourseCreditLogEntry::fromJson(item));
     }
-    co_return Json{{"items", items}, {"last", answer.value("last", Json()) != false}};
+    co_return read;
 }
 
 QCoro::Task<Json> CoursesRepository::credits(qint64 courseId) const {

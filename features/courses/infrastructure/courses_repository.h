@@ -49,9 +49,9 @@ public:
                                       std::optional<qint64> assignmentId = std::nullopt) const;
     QCoro::Task<Json> termAssignment(qint64 courseId, qint64 stageId, qint64 termId, qint64 assignmentId) const;
     QCoro::Task<Json> comparison(qint64 courseId, QString left, QString right) const;
-    // One page (from 1) of the credit ledger, read afresh: {"items": [...], "last": bool};
-    // the page is the last unless the service's "last" is exactly false.
-    QCoro::Task<Json> creditLogPage(int page) const;
+    // One page (from 1) of the credit ledger, read afresh; the page is the
+    // last unless the service's "last" is exactly false.
+    QCoro::Task<CourseCreditLogPage> creditLogPage(int page) const;
 
     // Every item of a paged list, pages of 100 checked one after another while
     // the next few are read; every page read is kept in the course cache.

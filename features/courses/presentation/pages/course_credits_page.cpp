@@ -29,20 +29,11 @@
 namespace verdane {
 namespace {
 
-Json creditLogAmount(const Json& entry) {
-    for (const char* key : {"changeAmount", "delta", "changeCredits"}) {
-        if (entry.contains(key) && entry.at(key).is_number()) {
-            return entry.at(key);
-        }
-    }
-    return Json();
-}
-
-QCoro::Task<AppListPage<Json>> creditLedgerPage(std::shared_ptr<CoursesRepository> repository, int page) {
+QCoro::Task<AppListPage<CourseCreditLogEntry>> creditLedgerPage(std::shared_ptr<CoursesRepository> repository, int page) {
     auto reading = readCreditLogPage(std::move(repository), page);
-    const Json read = co_await std::move(reading);
-    QList<Json> items(read["items"].begin(), read["items"].end());
-    co_return AppListPage<Json>{.items = std::move(items), .isLast = read["last"].get<bool>()};
+    CourseCreditLogPage read = co_await std::move(reading);
+    co_return AppListPage<CourseCreditLogEntry>{.items = QList<CourseCreditLogEntry>(read.items.begin(), read.items.end()),
+                                                .isLast = read.last};
 }
 
 template <typename Read>
@@ -52,15 +43,6 @@ QCoro::Task<bool> creditReadSettled(std::shared_ptr<Read> read) {
 }
 
 }  // namespace
-
-QString creditLogAmountText(const Json& entry) {
-    const Json amount = creditLogAmount(entry);
-    if (!amount.is_number()) {
-        return QStringLiteral("—");
-    }
-    const QString text = courseNumberText(amount);
-    return amount.get<double>() < 0 ? text : u'+' + text;
-}
 
 CourseCreditsPage::CourseCreditsPage(ProviderContainer& container, std::optional<qint64> courseId, QWidget* parent)
     : QWidget(parent), container_(container), courseId_(courseId) {
@@ -287,34 +269,27 @@ CreditLedgerPage::CreditLedgerPage(ProviderContainer& container, QWidget* parent
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     const std::shared_ptr<CoursesRepository> repository = container.read(coursesRepositoryProvider);
-    AppPagedList<Json>::Params params;
+    AppPagedList<CourseCreditLogEntry>::Params params;
     params.query = Json{{"user", json::toStd(*container.read(currentUserIdProvider))}};
     params.cacheNamespace = QStringLiteral("credit-ledger");
     params.legacySnapshotKey = [](int page) { return QStringLiteral("credit-logs:") + QString::number(page); };
     params.loadPage = [repository](int page) { return creditLedgerPage(repository, page); };
-    params.itemKey = [](const Json& entry) {
-        for (const char* key : {"logId", "id"}) {
-            if (entry.contains(key) && !entry.at(key).is_null()) {
-                return json::toQt(entry.at(key).dump());
-            }
-        }
-        return json::toQt(entry.dump());
-    };
-    params.itemBuilder = [](QWidget* context, const Json& entry) -> QWidget* {
-        const QString amount = creditLogAmountText(entry);
+    params.itemKey = [](const CourseCreditLogEntry& entry) { return entry.key(); };
+    params.itemBuilder = [](QWidget* context, const CourseCreditLogEntry& entry) -> QWidget* {
+        const QString amount = entry.amountText();
         const bool loss = amount.startsWith(u'-');
         const auto& scheme = AppTheme::of(context)->scheme;
         const QColor colour = loss ? scheme.error : scheme.primary;
-        const QString description = courseItemText(entry, "description");
+        const QString description = entry.description();
         auto* balances = new QWidget;
         auto* row = new QHBoxLayout(balances);
         row->setContentsMargins(0, 0, 0, 0);
         row->addWidget(courseLine(appInlineText(context, "变动前 ", "變動前 ", "Before: ") +
-                                      courseNumberText(entry.value("creditsBefore", Json())),
+                                      entry.creditsBeforeText(),
                                   QStringLiteral("credit-ledger-before")),
                        1);
         row->addWidget(courseLine(appInlineText(context, "变动后 ", "變動後 ", "After: ") +
-                                      courseNumberText(entry.value("creditsAfter", Json())),
+                                      entry.creditsAfterText(),
                                   QStringLiteral("credit-ledger-after")),
                        1);
         return courseExpandingCard(
@@ -323,7 +298,7 @@ CreditLedgerPage::CreditLedgerPage(ProviderContainer& container, QWidget* parent
              .glyphColor = colour,
              .title = description.isEmpty() ? appInlineText(context, "学分变动", "學分變動", "Credit change") : description,
              .titleLines = 2,
-             .subtitle = formatCourseTime(AppLocalizations::of(context), entry.value("createdAt", Json())),
+             .subtitle = courseTimeText(context, entry.createdAt()),
              .trailing = amount,
              .trailingColor = colour,
              .body = balances});
@@ -335,7 +310,7 @@ CreditLedgerPage::CreditLedgerPage(ProviderContainer& container, QWidget* parent
     layout->addWidget(new AppRefreshAppBar({.title = appInlineText(this, "学分明细", "學分明細", "Credit history"),
                                             .refresh = [this]() -> QCoro::Task<> { return list_->refresh(); },
                                             .refreshTooltip = appInlineText(this, "刷新", "重新整理", "Refresh")}));
-    list_ = new AppPagedList<Json>(std::move(params));
+    list_ = new AppPagedList<CourseCreditLogEntry>(std::move(params));
     list_->setObjectName(QStringLiteral("credit-ledger-list"));
     layout->addWidget(list_, 1);
 }

@@ -3,6 +3,7 @@
 // with a course that course's credits by stage; and the credit ledger.
 #include "core/di/provider.h"
 #include "core/json/json.h"
+#include "features/courses/domain/course_entities.h"
 
 #include <QCoroTask>
 #include <QSet>
@@ -46,13 +47,10 @@ class CreditLedgerPage : public QWidget {
     Q_OBJECT
 public:
     explicit CreditLedgerPage(ProviderContainer& container, QWidget* parent = nullptr);
-    AppPagedList<Json>* list() const { return list_; }
+    AppPagedList<CourseCreditLogEntry>* list() const { return list_; }
 
 private:
-    AppPagedList<Json>* list_ = nullptr;
+    AppPagedList<CourseCreditLogEntry>* list_ = nullptr;
 };
-
-// "+0", "-2", "—": the amount of a credit log entry.
-QString creditLogAmountText(const Json& entry);
 
 }  // namespace verdane

@@ -64,6 +64,13 @@ QString readCheckin(const Json& value) {
         .join(u'|');
 }
 
+QString readCreditLog(const Json& value) {
+    const CourseCreditLogEntry entry = CourseCreditLogEntry::fromJson(value);
+    return QStringList{entry.key(), entry.amountText(), entry.description(), entry.creditsBeforeText(),
+                       entry.creditsAfterText(), entityMillis(entry.createdAt())}
+        .join(u'|');
+}
+
 TEST(CourseEntities, ReadFullAndMinimalAnswersAndRefuseMalformedOnes) {
     // The refusal names the kind of data that was not as expected.
     const QString refused = QStringLiteral("refused: ") + dataOperationName(DataOperation::apiObject);
@@ -124,6 +131,14 @@ TEST(CourseEntities, ReadFullAndMinimalAnswersAndRefuseMalformedOnes) {
         {"check-in, term accesses that are not objects", readCheckin,
          Json{{"courseId", 12}, {"scope", "TERM"}, {"termAccesses", Json::array({31})}}, refusedList},
         {"check-in, a text", readCheckin, Json("TERM"), refused},
+        {"credit change, full", readCreditLog,
+         Json{{"logId", "L-5"}, {"id", 5}, {"changeAmount", -2}, {"description", "作业"}, {"creditsBefore", 10},
+              {"creditsAfter", 8}, {"createdAt", 1700}},
+         "\"L-5\"|-2|作业|10|8|1700"},
+        {"credit change, keyed by id, amount in a later member", readCreditLog,
+         Json{{"id", 5}, {"changeAmount", "3"}, {"changeCredits", 1.5}}, "5|+1.5||—|—|none"},
+        {"credit change, minimal", readCreditLog, Json::object(), "{}|—||—|—|none"},
+        {"credit change, a list", readCreditLog, Json::array({Json{{"id", 5}}}), refused},
     };
     for (const Case& c : cases) {
         QString read;

@@ -274,7 +274,7 @@ TEST(CreditLogAmountText, SignsGainsAndLosses) {
         {Json::object(), "—"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(creditLogAmountText(c.entry), c.expected) << c.entry.dump();
+        EXPECT_EQ(CourseCreditLogEntry::fromJson(c.entry).amountText(), c.expected) << c.entry.dump();
     }
 }
 
