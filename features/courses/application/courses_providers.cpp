@@ -129,15 +129,15 @@ const ResettableProviderFamily<CourseTermOverviewRead, CourseTermKey> courseTerm
     },
     Lifetime::keepAlive};
 
-const ResettableProviderFamily<CourseRead, qint64> courseCreditsProvider{
+const ResettableProviderFamily<CourseCreditsRead, qint64> courseCreditsProvider{
     "courseCreditsProvider", [](Ref& ref, const qint64& courseId) {
-        return courseCacheFirst(ref, QStringLiteral("credits:%1").arg(courseId),
+        return courseCacheFirst<CourseCredits>(ref, QStringLiteral("credits:%1").arg(courseId),
                                 [courseId](const CoursesRepository& r) { return r.credits(courseId); });
     }};
 
-const ResettableProviderFamily<CourseRead, CourseAssignmentKey> courseCreditAssignmentProvider{
+const ResettableProviderFamily<CourseCreditAssignmentRead, CourseAssignmentKey> courseCreditAssignmentProvider{
     "courseCreditAssignmentProvider", [](Ref& ref, const CourseAssignmentKey& key) {
-        return courseCacheFirst(ref, QStringLiteral("assignment:") + familyKeyText(key),
+        return courseCacheFirst<CourseCreditAssignment>(ref, QStringLiteral("assignment:") + familyKeyText(key),
                                 [key](const CoursesRepository& r) { return r.assignment(key.courseId, key.assignmentId); });
     }};
 

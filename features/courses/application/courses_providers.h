@@ -27,6 +27,8 @@ using CoursesRead = CacheFirstHandle<std::vector<Course>>;
 using CourseStagesRead = CacheFirstHandle<std::vector<CourseStage>>;
 using CourseTermsRead = CacheFirstHandle<std::vector<CourseTerm>>;
 using CourseTermOverviewRead = CacheFirstHandle<CourseTermOverview>;
+using CourseCreditsRead = CacheFirstHandle<CourseCredits>;
+using CourseCreditAssignmentRead = CacheFirstHandle<CourseCreditAssignment>;
 
 // A read that is never cached: loading, then the value or the failure.
 class CourseLiveRead : public StateNotifier<AsyncValue<Json>> {
@@ -76,8 +78,8 @@ extern const ResettableProviderFamily<CourseRead, qint64> courseOverviewProvider
 extern const ResettableProviderFamily<CourseStagesRead, qint64> courseStagesProvider;
 extern const ResettableProviderFamily<CourseTermsRead, CourseStageKey> courseTermsProvider;
 extern const ResettableProviderFamily<CourseTermOverviewRead, CourseTermKey> courseTermOverviewProvider;
-extern const ResettableProviderFamily<CourseRead, qint64> courseCreditsProvider;
-extern const ResettableProviderFamily<CourseRead, CourseAssignmentKey> courseCreditAssignmentProvider;
+extern const ResettableProviderFamily<CourseCreditsRead, qint64> courseCreditsProvider;
+extern const ResettableProviderFamily<CourseCreditAssignmentRead, CourseAssignmentKey> courseCreditAssignmentProvider;
 extern const ResettableProviderFamily<CourseRead, CourseSubmissionKey> courseSubmissionProvider;
 extern const ResettableProviderFamily<CourseLiveRead, CourseComparisonKey> courseComparisonProvider;
 

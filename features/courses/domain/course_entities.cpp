@@ -147,4 +147,56 @@ QString CourseCreditLogEntry::creditsBeforeText() const { return courseNumberTex
 QString CourseCreditLogEntry::creditsAfterText() const { return courseNumberText(entityMember(json_, "creditsAfter")); }
 std::optional<qint64> CourseCreditLogEntry::createdAt() const { return entityMillis(json_, "createdAt"); }
 
+namespace {
+
+QString creditsText(const Json& object, const char* key) {
+    const Json& value = entityMember(object, key);
+    return courseNumberText(value.is_null() ? Json(0) : value);
+}
+
+}  // namespace
+
+CourseAssignmentBest CourseAssignmentBest::fromJson(const Json& value) { return CourseAssignmentBest(objectJson(value)); }
+qint64 CourseAssignmentBest::assignmentId() const { return entityId(json_, "assignmentId"); }
+QString CourseAssignmentBest::bestSubmissionId() const { return entityText(json_, "bestSubmissionId"); }
+const Json& CourseAssignmentBest::bestTermId() const { return entityMember(json_, "bestTermId"); }
+QString CourseAssignmentBest::effectiveCreditsText() const { return creditsText(json_, "effectiveCredits"); }
+bool CourseAssignmentBest::inStage(const CourseCreditStage& stage) const {
+    return entityMember(json_, "stageId") == entityMember(stage.json(), "stageId");
+}
+
+CourseCreditStage CourseCreditStage::fromJson(const Json& value) { return CourseCreditStage(objectJson(value)); }
+qint64 CourseCreditStage::id() const { return entityId(json_, "stageId"); }
+QString CourseCreditStage::name() const { return entityText(json_, "stageName"); }
+QString CourseCreditStage::effectiveCreditsText() const { return creditsText(json_, "effectiveCredits"); }
+
+CourseCredits CourseCredits::fromJson(const Json& value) { return CourseCredits(objectJson(value)); }
+bool CourseCredits::hasCourseCredits() const { return json_.contains("courseCredits"); }
+QString CourseCredits::courseCreditsText() const { return courseNumberText(entityMember(json_, "courseCredits")); }
+QString CourseCredits::courseCreditsOneDecimal() const { return courseOneDecimal(entityMember(json_, "courseCredits")); }
+QString CourseCredits::totalCreditsText() const { return courseNumberText(entityMember(json_, "totalCredits")); }
+std::vector<CourseCreditStage> CourseCredits::stages() const {
+    return courseEntities<CourseCreditStage>(entityMember(json_, "stages"));
+}
+std::vector<CourseAssignmentBest> CourseCredits::bests() const {
+    return courseEntities<CourseAssignmentBest>(entityMember(json_, "assignmentBests"));
+}
+
+CourseCreditAssignment CourseCreditAssignment::fromJson(const Json& value) {
+    return CourseCreditAssignment(objectJson(value));
+}
+QString CourseCreditAssignment::name() const { return entityText(json_, "assignmentName"); }
+QString CourseCreditAssignment::termName(const Json& termId) const {
+    const Json& contexts = entityMember(json_, "termContexts");
+    if (!contexts.is_array()) {
+        return {};
+    }
+    for (const Json& context : contexts) {
+        if (context.is_object() && context.value("termId", Json()) == termId) {
+            return entityText(context, "termName");
+        }
+    }
+    return {};
+}
+
 }  // namespace verdane

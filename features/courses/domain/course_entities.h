@@ -171,6 +171,78 @@ private:
     Json json_;
 };
 
+class CourseCreditStage;
+
+// An assignment's best counted score in a course's credits.
+class CourseAssignmentBest {
+public:
+    static CourseAssignmentBest fromJson(const Json& value);
+
+    const Json& json() const { return json_; }
+    qint64 assignmentId() const;
+    // "" when the best score has no submission to open.
+    QString bestSubmissionId() const;
+    // The term of the best score as the service wrote it, for CourseCreditAssignment::termName.
+    const Json& bestTermId() const;
+    // The credits it counts, 0 when the service gave none.
+    QString effectiveCreditsText() const;
+    // Its "stageId" is exactly the stage's (both missing counts as equal).
+    bool inStage(const CourseCreditStage& stage) const;
+
+private:
+    explicit CourseAssignmentBest(Json json) : json_(std::move(json)) {}
+    Json json_;
+};
+
+class CourseCreditStage {
+public:
+    static CourseCreditStage fromJson(const Json& value);
+
+    const Json& json() const { return json_; }
+    qint64 id() const;
+    QString name() const;
+    QString effectiveCreditsText() const;
+
+private:
+    explicit CourseCreditStage(Json json) : json_(std::move(json)) {}
+    Json json_;
+};
+
+// A course's credits summary.
+class CourseCredits {
+public:
+    static CourseCredits fromJson(const Json& value);
+
+    const Json& json() const { return json_; }
+    bool hasCourseCredits() const;
+    // As the service wrote it ("—" for none), and with one decimal.
+    QString courseCreditsText() const;
+    QString courseCreditsOneDecimal() const;
+    QString totalCreditsText() const;
+    // A list-data failure when "stages" or "assignmentBests" is not a list of objects.
+    std::vector<CourseCreditStage> stages() const;
+    std::vector<CourseAssignmentBest> bests() const;
+
+private:
+    explicit CourseCredits(Json json) : json_(std::move(json)) {}
+    Json json_;
+};
+
+// An assignment as its credit row names it.
+class CourseCreditAssignment {
+public:
+    static CourseCreditAssignment fromJson(const Json& value);
+
+    const Json& json() const { return json_; }
+    QString name() const;
+    // The name of the term context whose "termId" is exactly `termId`, else "".
+    QString termName(const Json& termId) const;
+
+private:
+    explicit CourseCreditAssignment(Json json) : json_(std::move(json)) {}
+    Json json_;
+};
+
 // One change of the credit ledger.
 class CourseCreditLogEntry {
 public:

@@ -324,16 +324,16 @@ QCoro::Task<CourseCreditLogPage> CoursesRepository::creditLogPage(int page) cons
     co_return read;
 }
 
-QCoro::Task<Json> CoursesRepository::credits(qint64 courseId) const {
+QCoro::Task<CourseCredits> CoursesRepository::credits(qint64 courseId) const {
     auto reading = get(coursePath(courseId) + QStringLiteral("/credits/summary"));
     const Json data = co_await std::move(reading);
-    co_return objectJson(data);
+    co_return CourseCredits::fromJson(data);
 }
 
-QCoro::Task<Json> CoursesRepository::assignment(qint64 courseId, qint64 assignmentId) const {
+QCoro::Task<CourseCreditAssignment> CoursesRepository::assignment(qint64 courseId, qint64 assignmentId) const {
     auto reading = get(coursePath(courseId) + QStringLiteral("/assignments/%1").arg(assignmentId));
     const Json data = co_await std::move(reading);
-    co_return objectJson(data);
+    co_return CourseCreditAssignment::fromJson(data);
 }
 
 QCoro::Task<Json> CoursesRepository::submission(qint64 courseId, QString submissionId) const {

@@ -41,8 +41,9 @@ public:
     // The other lists are JSON arrays of objects, the other single reads JSON objects.
     QCoro::Task<Json> checkins() const;
     QCoro::Task<Json> overview(qint64 courseId) const;
-    QCoro::Task<Json> credits(qint64 courseId) const;
-    QCoro::Task<Json> assignment(qint64 courseId, qint64 assignmentId) const;
+    QCoro::Task<CourseCredits> credits(qint64 courseId) const;
+    // The assignment as the course's credit rows name it.
+    QCoro::Task<CourseCreditAssignment> assignment(qint64 courseId, qint64 assignmentId) const;
     QCoro::Task<Json> submission(qint64 courseId, QString submissionId) const;
     QCoro::Task<Json> submissions(qint64 courseId, qint64 assignmentId) const;
     QCoro::Task<Json> termSubmissions(qint64 courseId, qint64 stageId, qint64 termId,

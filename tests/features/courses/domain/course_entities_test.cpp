@@ -71,6 +71,28 @@ QString readCreditLog(const Json& value) {
         .join(u'|');
 }
 
+QString readCredits(const Json& value) {
+    const CourseCredits credits = CourseCredits::fromJson(value);
+    QStringList parts{credits.hasCourseCredits() ? QStringLiteral("has") : QStringLiteral("-"), credits.courseCreditsText(),
+                      credits.courseCreditsOneDecimal(), credits.totalCreditsText()};
+    const std::vector<CourseCreditStage> stages = credits.stages();
+    for (const CourseCreditStage& stage : stages) {
+        parts << QStringLiteral("stage %1 %2 %3").arg(stage.id()).arg(stage.name(), stage.effectiveCreditsText());
+    }
+    for (const CourseAssignmentBest& best : credits.bests()) {
+        parts << QStringLiteral("best %1 %2 %3 %4")
+                     .arg(best.assignmentId())
+                     .arg(best.bestSubmissionId(), best.effectiveCreditsText(),
+                          !stages.empty() && best.inStage(stages.front()) ? QStringLiteral("in-first") : QStringLiteral("-"));
+    }
+    return parts.join(u'|');
+}
+
+QString readCreditAssignment(const Json& value) {
+    const CourseCreditAssignment assignment = CourseCreditAssignment::fromJson(value);
+    return assignment.name() + u'|' + assignment.termName(Json(31));
+}
+
 TEST(CourseEntities, ReadFullAndMinimalAnswersAndRefuseMalformedOnes) {
     // The refusal names the kind of data that was not as expected.
     const QString refused = QStringLiteral("refused: ") + dataOperationName(DataOperation::apiObject);
@@ -138,6 +160,25 @@ TEST(CourseEntities, ReadFullAndMinimalAnswersAndRefuseMalformedOnes) {
         {"credit change, keyed by id, amount in a later member", readCreditLog,
          Json{{"id", 5}, {"changeAmount", "3"}, {"changeCredits", 1.5}}, "5|+1.5||—|—|none"},
         {"credit change, minimal", readCreditLog, Json::object(), "{}|—||—|—|none"},
+        {"credits, full", readCredits,
+         Json{{"courseCredits", 12.25}, {"totalCredits", 30},
+              {"stages", Json::array({Json{{"stageId", 4}, {"stageName", "第一阶"}, {"effectiveCredits", 8}},
+                                      Json{{"stageId", 5}, {"effectiveCredits", nullptr}}})},
+              {"assignmentBests", Json::array({Json{{"assignmentId", 7}, {"stageId", 4}, {"bestSubmissionId", "sub-1"},
+                                                    {"effectiveCredits", 8}},
+                                               Json{{"assignmentId", 9}, {"stageId", 5}}})}},
+         "has|12.25|12.3|30|stage 4 第一阶 8|stage 5  0|best 7 sub-1 8 in-first|best 9  0 -"},
+        {"credits, minimal", readCredits, Json{{"stages", Json::array()}, {"assignmentBests", Json::array()}},
+         "-|—|—|—"},
+        {"credits, stages not a list", readCredits, Json{{"courseCredits", 1}}, refusedList},
+        {"credits, a number", readCredits, Json(12), refused},
+        {"credit assignment, full", readCreditAssignment,
+         Json{{"assignmentName", "心得"},
+              {"termContexts", Json::array({Json{{"termId", 30}, {"termName", "秋季"}},
+                                            Json{{"termId", 31}, {"termName", "春季"}}})}},
+         "心得|春季"},
+        {"credit assignment, minimal", readCreditAssignment, Json::object(), "|"},
+        {"credit assignment, a list", readCreditAssignment, Json::array(), refused},
         {"credit change, a list", readCreditLog, Json::array({Json{{"id", 5}}}), refused},
     };
     for (const Case& c : cases) {
