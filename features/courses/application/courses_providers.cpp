@@ -141,9 +141,9 @@ const ResettableProviderFamily<CourseCreditAssignmentRead, CourseAssignmentKey> 
                                 [key](const CoursesRepository& r) { return r.assignment(key.courseId, key.assignmentId); });
     }};
 
-const ResettableProviderFamily<CourseRead, CourseSubmissionKey> courseSubmissionProvider{
+const ResettableProviderFamily<CourseSubmissionRead, CourseSubmissionKey> courseSubmissionProvider{
     "courseSubmissionProvider", [](Ref& ref, const CourseSubmissionKey& key) {
-        return courseCacheFirst(ref, QStringLiteral("submission:") + familyKeyText(key),
+        return courseCacheFirst<CourseSubmission>(ref, QStringLiteral("submission:") + familyKeyText(key),
                                 [key](const CoursesRepository& r) { return r.submission(key.courseId, key.submissionId); });
     }};
 

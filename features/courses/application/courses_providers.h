@@ -28,6 +28,7 @@ using CourseStagesRead = CacheFirstHandle<std::vector<CourseStage>>;
 using CourseTermsRead = CacheFirstHandle<std::vector<CourseTerm>>;
 using CourseTermOverviewRead = CacheFirstHandle<CourseTermOverview>;
 using CourseCreditsRead = CacheFirstHandle<CourseCredits>;
+using CourseSubmissionRead = CacheFirstHandle<CourseSubmission>;
 using CourseCreditAssignmentRead = CacheFirstHandle<CourseCreditAssignment>;
 
 // A read that is never cached: loading, then the value or the failure.
@@ -80,7 +81,7 @@ extern const ResettableProviderFamily<CourseTermsRead, CourseStageKey> courseTer
 extern const ResettableProviderFamily<CourseTermOverviewRead, CourseTermKey> courseTermOverviewProvider;
 extern const ResettableProviderFamily<CourseCreditsRead, qint64> courseCreditsProvider;
 extern const ResettableProviderFamily<CourseCreditAssignmentRead, CourseAssignmentKey> courseCreditAssignmentProvider;
-extern const ResettableProviderFamily<CourseRead, CourseSubmissionKey> courseSubmissionProvider;
+extern const ResettableProviderFamily<CourseSubmissionRead, CourseSubmissionKey> courseSubmissionProvider;
 extern const ResettableProviderFamily<CourseLiveRead, CourseComparisonKey> courseComparisonProvider;
 
 // Every submission of a term, read afresh (the term history page).

@@ -1,6 +1,7 @@
 #include "features/courses/domain/course_entities.h"
 
 #include "core/network/api/user_api.h"
+#include "features/courses/domain/course_submission_rules.h"
 
 #include <cmath>
 
@@ -21,6 +22,15 @@ qint64 entityId(const Json& object, const char* key) {
 QString entityText(const Json& object, const char* key) {
     const Json& value = entityMember(object, key);
     return value.is_string() ? json::toQt(value.get<std::string>()) : QString();
+}
+
+// A member as the text it shows: texts as they are, numbers as written, else empty.
+QString entityValueText(const Json& object, const char* key) {
+    const Json& value = entityMember(object, key);
+    if (value.is_string()) {
+        return json::toQt(value.get<std::string>());
+    }
+    return value.is_number() ? courseNumberText(value) : QString();
 }
 
 bool entityTrue(const Json& object, const char* key) { return entityMember(object, key) == Json(true); }
@@ -114,6 +124,54 @@ CourseSubmission CourseSubmission::fromJson(const Json& value) { return CourseSu
 QString CourseSubmission::id() const { return entityText(json_, "submissionId"); }
 qint64 CourseSubmission::termId() const { return entityId(json_, "termId"); }
 QString CourseSubmission::assignmentName() const { return entityText(json_, "assignmentName"); }
+QString CourseSubmission::termNameText() const { return entityValueText(json_, "termName"); }
+QString CourseSubmission::attemptText() const { return entityValueText(json_, "attemptNo"); }
+QString CourseSubmission::status() const { return entityText(json_, "status"); }
+std::optional<qint64> CourseSubmission::submittedAt() const { return entityMillis(json_, "submittedAt"); }
+bool CourseSubmission::isResubmission() const { return !entityMember(json_, "resubmissionOf").is_null(); }
+std::optional<QString> CourseSubmission::returnReason() const {
+    return entityMember(json_, "returnReason").is_null() ? std::nullopt
+                                                         : std::optional(entityValueText(json_, "returnReason"));
+}
+std::optional<QString> CourseSubmission::displayMessage() const {
+    return entityMember(json_, "displayMessage").is_null() ? std::nullopt
+                                                           : std::optional(entityValueText(json_, "displayMessage"));
+}
+std::optional<QString> CourseSubmission::aiConsentId() const {
+    const Json& consent = entityMember(json_, "aiConsentId");
+    return consent.is_string() ? std::optional(json::toQt(consent.get<std::string>())) : std::nullopt;
+}
+bool CourseSubmission::hasCurrentGrade() const { return !entityMember(json_, "currentPublishedGrade").is_null(); }
+std::optional<CourseGrade> CourseSubmission::currentGrade() const {
+    const Json& grade = entityMember(json_, "currentPublishedGrade");
+    return grade.is_object() ? std::optional(CourseGrade::fromJson(grade)) : std::nullopt;
+}
+std::vector<CourseGrade> CourseSubmission::gradeTimeline() const {
+    std::vector<CourseGrade> grades;
+    for (const Json& row : courseGradeTimelineRows(entityMember(json_, "gradeTimeline"))) {
+        grades.push_back(CourseGrade::fromJson(row));
+    }
+    return grades;
+}
+const Json& CourseSubmission::formSnapshot() const { return entityMember(json_, "formSnapshot"); }
+Json CourseSubmission::answers() const {
+    const Json& answers = entityMember(json_, "answers");
+    return answers.is_object() ? answers : Json::object();
+}
+
+CourseGrade CourseGrade::fromJson(const Json& value) { return CourseGrade(objectJson(value)); }
+QString CourseGrade::scoreText() const { return entityValueText(json_, "score"); }
+QString CourseGrade::comment() const { return entityText(json_, "comment"); }
+bool CourseGrade::byAi() const { return entityMember(json_, "source") == Json("AI"); }
+bool CourseGrade::published() const { return entityMember(json_, "status") == Json("PUBLISHED"); }
+std::optional<QString> CourseGrade::aiInvocationId() const {
+    const Json& invocation = entityMember(json_, "aiInvocationId");
+    return invocation.is_string() ? std::optional(json::toQt(invocation.get<std::string>())) : std::nullopt;
+}
+QString CourseGrade::idText() const {
+    const Json& id = entityMember(json_, "gradeId");
+    return id.is_string() ? json::toQt(id.get<std::string>()) : id.is_null() ? QString() : json::toQt(id.dump());
+}
 
 CourseCheckin CourseCheckin::fromJson(const Json& value) { return CourseCheckin(objectJson(value)); }
 qint64 CourseCheckin::courseId() const { return entityId(json_, "courseId"); }

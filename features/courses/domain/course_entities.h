@@ -132,7 +132,27 @@ private:
     Json json_;
 };
 
-// One submission of an assignment as a submission list gives it.
+// A published grade of a submission, current or past.
+class CourseGrade {
+public:
+    static CourseGrade fromJson(const Json& value);
+
+    const Json& json() const { return json_; }
+    // Texts as they are, numbers as written, else "".
+    QString scoreText() const;
+    QString comment() const;
+    bool byAi() const;
+    bool published() const;
+    std::optional<QString> aiInvocationId() const;
+    // The grade id as text (a number as written), "" without one.
+    QString idText() const;
+
+private:
+    explicit CourseGrade(Json json) : json_(std::move(json)) {}
+    Json json_;
+};
+
+// One submission of an assignment, as a submission list or its own read gives it.
 class CourseSubmission {
 public:
     static CourseSubmission fromJson(const Json& value);
@@ -141,6 +161,24 @@ public:
     QString id() const;
     qint64 termId() const;
     QString assignmentName() const;
+    // Texts as they are, numbers as written, else "".
+    QString termNameText() const;
+    QString attemptText() const;
+    QString status() const;
+    std::optional<qint64> submittedAt() const;
+    bool isResubmission() const;
+    // Given (not null) members only.
+    std::optional<QString> returnReason() const;
+    std::optional<QString> displayMessage() const;
+    std::optional<QString> aiConsentId() const;
+    // Whether a current grade is given at all, and the grade when it is an object.
+    bool hasCurrentGrade() const;
+    std::optional<CourseGrade> currentGrade() const;
+    // The published grades of the timeline, as the course rules pick them.
+    std::vector<CourseGrade> gradeTimeline() const;
+    // The form the answers were given in and the answers, for the form views.
+    const Json& formSnapshot() const;
+    Json answers() const;
 
     bool operator==(const CourseSubmission&) const = default;
 

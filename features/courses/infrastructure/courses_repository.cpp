@@ -336,10 +336,10 @@ QCoro::Task<CourseCreditAssignment> CoursesRepository::assignment(qint64 courseI
     co_return CourseCreditAssignment::fromJson(data);
 }
 
-QCoro::Task<Json> CoursesRepository::submission(qint64 courseId, QString submissionId) const {
+QCoro::Task<CourseSubmission> CoursesRepository::submission(qint64 courseId, QString submissionId) const {
     auto reading = get(coursePath(courseId) + QStringLiteral("/submissions/") + apiPathSegment(submissionId));
     const Json data = co_await std::move(reading);
-    co_return objectJson(data);
+    co_return CourseSubmission::fromJson(data);
 }
 
 QCoro::Task<Json> CoursesRepository::submissions(qint64 courseId, qint64 assignmentId) const {

@@ -44,7 +44,7 @@ public:
     QCoro::Task<CourseCredits> credits(qint64 courseId) const;
     // The assignment as the course's credit rows name it.
     QCoro::Task<CourseCreditAssignment> assignment(qint64 courseId, qint64 assignmentId) const;
-    QCoro::Task<Json> submission(qint64 courseId, QString submissionId) const;
+    QCoro::Task<CourseSubmission> submission(qint64 courseId, QString submissionId) const;
     QCoro::Task<Json> submissions(qint64 courseId, qint64 assignmentId) const;
     QCoro::Task<Json> termSubmissions(qint64 courseId, qint64 stageId, qint64 termId,
                                       std::optional<qint64> assignmentId = std::nullopt) const;

@@ -76,8 +76,9 @@ void CourseComparisonPage::render() {
 
 QWidget* CourseComparisonPage::fullView(const Json& comparison) {
     const QSet<QString> changed = comparisonChangedKeys(comparison.value("fields", Json()));
-    auto* view = new CourseSideBySide(new CourseSubmissionBody(container_, this, comparison["left"], changed),
-                                      new CourseSubmissionBody(container_, this, comparison["right"], changed));
+    auto* view = new CourseSideBySide(
+        new CourseSubmissionBody(container_, this, CourseSubmission::fromJson(comparison.at("left")), changed),
+        new CourseSubmissionBody(container_, this, CourseSubmission::fromJson(comparison.at("right")), changed));
     view->setObjectName(QStringLiteral("course-comparison-full"));
     return view;
 }

@@ -52,9 +52,27 @@ QString readOverview(const Json& value) {
     return parts.join(u'|');
 }
 
+QString readGrade(const CourseGrade& grade) {
+    return QStringLiteral("%1 %2 %3 %4 %5 %6")
+        .arg(grade.scoreText(), grade.comment(), entityFlag(grade.byAi(), "ai"), entityFlag(grade.published(), "published"),
+             grade.aiInvocationId().value_or(QStringLiteral("-")), grade.idText());
+}
+
 QString readSubmission(const Json& value) {
     const CourseSubmission submission = CourseSubmission::fromJson(value);
-    return QStringList{submission.id(), QString::number(submission.termId()), submission.assignmentName()}.join(u'|');
+    const std::optional<CourseGrade> grade = submission.currentGrade();
+    QStringList parts{submission.id(), QString::number(submission.termId()), submission.assignmentName(),
+                      submission.termNameText(), submission.attemptText(), submission.status(),
+                      entityMillis(submission.submittedAt()), entityFlag(submission.isResubmission(), "again"),
+                      submission.returnReason().value_or(QStringLiteral("-")),
+                      submission.displayMessage().value_or(QStringLiteral("-")),
+                      submission.aiConsentId().value_or(QStringLiteral("-")),
+                      entityFlag(submission.hasCurrentGrade(), "graded"), grade ? readGrade(*grade) : QStringLiteral("-"),
+                      QString::number(submission.answers().size())};
+    for (const CourseGrade& row : submission.gradeTimeline()) {
+        parts << readGrade(row);
+    }
+    return parts.join(u'|');
 }
 
 QString readCheckin(const Json& value) {
@@ -142,8 +160,21 @@ TEST(CourseEntities, ReadFullAndMinimalAnswersAndRefuseMalformedOnes) {
         {"overview, an assignment that is not an object", readOverview,
          Json{{"term", Json::object()}, {"assignments", Json::array({7})}}, refusedList},
         {"submission, full", readSubmission,
-         Json{{"submissionId", "sub-1"}, {"termId", 31}, {"assignmentName", "第一周心得"}}, "sub-1|31|第一周心得"},
-        {"submission, minimal", readSubmission, Json::object(), "|0|"},
+         Json{{"submissionId", "sub-1"}, {"termId", 31}, {"assignmentName", "第一周心得"}, {"termName", "2026 春季"},
+              {"attemptNo", 2}, {"status", "GRADED"}, {"submittedAt", 1700}, {"resubmissionOf", "sub-0"},
+              {"returnReason", 3}, {"displayMessage", "已评分"}, {"aiConsentId", "consent-4"},
+              {"currentPublishedGrade", Json{{"gradeId", 91}, {"score", 8.5}, {"comment", "好"}, {"source", "AI"},
+                                             {"status", "PUBLISHED"}, {"aiInvocationId", "inv-3"}}},
+              {"answers", Json{{"essay", "心得"}}},
+              {"gradeTimeline", Json::array({Json{{"gradeId", "g1"}, {"score", 6}, {"status", "SUPERSEDED"}},
+                                             Json{{"status", "DRAFT"}},
+                                             Json{{"gradeId", 91}, {"score", 8.5}, {"status", "PUBLISHED"}}})}},
+         "sub-1|31|第一周心得|2026 春季|2|GRADED|1700|again|3|已评分|consent-4|graded|8.5 好 ai published inv-3 91|1|"
+         "6  - - - g1|8.5  - published - 91"},
+        {"submission, a grade that is not an object", readSubmission,
+         Json{{"submissionId", "sub-2"}, {"currentPublishedGrade", "8"}, {"answers", "none"}},
+         "sub-2|0|||||none|-|-|-|-|graded|-|0"},
+        {"submission, minimal", readSubmission, Json::object(), "|0|||||none|-|-|-|-|-|-|0"},
         {"submission, a list", readSubmission, Json::array(), refused},
         {"check-in, full", readCheckin,
          Json{{"courseId", 12}, {"stageId", 4}, {"scope", "TERM"}, {"termAccesses", Json::array({Json{{"termId", 31}}})}},

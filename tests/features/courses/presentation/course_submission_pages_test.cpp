@@ -79,7 +79,7 @@ TEST_F(CourseSubmissionPagesTest, ASubmissionShowsItsGradeTimelineAndMessageByWh
         Json submission = seededSubmission("sub-1", 1, "第一次的心得");
         submission.update(c.change);
         window();
-        auto* body = place(new CourseSubmissionBody(container(), window_.get(), submission));
+        auto* body = place(new CourseSubmissionBody(container(), window_.get(), CourseSubmission::fromJson(submission)));
         if (auto* timeline = body->findChild<QWidget*>(QStringLiteral("course-submission-timeline"))) {
             QTest::mouseClick(timeline, Qt::LeftButton);  // the section opens to its rows
         }
@@ -97,7 +97,7 @@ TEST_F(CourseSubmissionPagesTest, TheSubmissionsWaysOutCarryTheirLookAndIcon) {
     Json submission = seededSubmission("sub-1", 1, "心得");
     submission["aiConsentId"] = "consent-4";
     submission["currentPublishedGrade"] = Json{{"gradeId", 91}, {"score", 8}, {"source", "AI"}, {"aiInvocationId", "inv-3"}};
-    auto* body = place(new CourseSubmissionBody(container(), window(), submission));
+    auto* body = place(new CourseSubmissionBody(container(), window(), CourseSubmission::fromJson(submission)));
     struct Case {
         const char* name;
         QString role;
@@ -162,7 +162,7 @@ TEST_F(CourseSubmissionPagesTest, AnEntryWithoutATermNameLeavesNoEmptyPartInItsT
     Json second = seededSubmission("sub-2", 2, "第二次");
     second.erase("termName");
     window();
-    auto* body = place(new CourseSubmissionBody(container(), window_.get(), first));
+    auto* body = place(new CourseSubmissionBody(container(), window_.get(), CourseSubmission::fromJson(first)));
     EXPECT_EQ(texts(body, QStringLiteral("course-submission-title")), QStringList{"第一周心得 · 第 1 次"});
     auto* compare = new QPushButton;
     auto* choice = place(new CourseCompareChoice(Json::array({first, second}), compare, window_.get()));
