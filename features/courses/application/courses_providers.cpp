@@ -40,10 +40,11 @@ std::shared_ptr<CacheFirstHandle<T>> courseCacheFirst(Ref& ref, QString snapshot
     return handle;
 }
 
-QCoro::Task<> publishCourseLiveRead(std::shared_ptr<CourseLiveRead> read, QCoro::Task<Json> task) {
+template <typename T>
+QCoro::Task<> publishCourseLiveRead(std::shared_ptr<CourseLiveRead<T>> read, QCoro::Task<T> task) {
     const auto self = guardOf(read.get());
-    auto guarded = AsyncValue<Json>::guard(std::move(task));
-    AsyncValue<Json> outcome = co_await std::move(guarded);
+    auto guarded = AsyncValue<T>::guard(std::move(task));
+    AsyncValue<T> outcome = co_await std::move(guarded);
     if (self) {
         self->publish(std::move(outcome));
     }
@@ -147,12 +148,12 @@ const ResettableProviderFamily<CourseSubmissionRead, CourseSubmissionKey> course
                                 [key](const CoursesRepository& r) { return r.submission(key.courseId, key.submissionId); });
     }};
 
-const ResettableProviderFamily<CourseLiveRead, CourseComparisonKey> courseComparisonProvider{
+const ResettableProviderFamily<CourseComparisonRead, CourseComparisonKey> courseComparisonProvider{
     "courseComparisonProvider", [](Ref& ref, const CourseComparisonKey& key) {
         const std::shared_ptr<CoursesRepository> repository = ref.watch(coursesRepositoryProvider);
-        auto read = std::make_shared<CourseLiveRead>();
+        auto read = std::make_shared<CourseComparisonRead>();
         publishCourseLiveRead(read, repository ? repository->comparison(key.courseId, key.left, key.right)
-                                               : courseSignedOut())
+                                               : courseSignedOut<CourseComparison>())
             .then([] {});
         return read;
     }};

@@ -32,11 +32,13 @@ using CourseSubmissionRead = CacheFirstHandle<CourseSubmission>;
 using CourseCreditAssignmentRead = CacheFirstHandle<CourseCreditAssignment>;
 
 // A read that is never cached: loading, then the value or the failure.
-class CourseLiveRead : public StateNotifier<AsyncValue<Json>> {
+template <typename T>
+class CourseLiveRead : public StateNotifier<AsyncValue<T>> {
 public:
-    CourseLiveRead() : StateNotifier(AsyncValue<Json>::loading()) {}
-    void publish(AsyncValue<Json> value) { setState(std::move(value)); }
+    CourseLiveRead() : StateNotifier<AsyncValue<T>>(AsyncValue<T>::loading()) {}
+    void publish(AsyncValue<T> value) { this->setState(std::move(value)); }
 };
+using CourseComparisonRead = CourseLiveRead<CourseComparison>;
 
 struct CourseStageKey {
     qint64 courseId = 0;
@@ -82,7 +84,7 @@ extern const ResettableProviderFamily<CourseTermOverviewRead, CourseTermKey> cou
 extern const ResettableProviderFamily<CourseCreditsRead, qint64> courseCreditsProvider;
 extern const ResettableProviderFamily<CourseCreditAssignmentRead, CourseAssignmentKey> courseCreditAssignmentProvider;
 extern const ResettableProviderFamily<CourseSubmissionRead, CourseSubmissionKey> courseSubmissionProvider;
-extern const ResettableProviderFamily<CourseLiveRead, CourseComparisonKey> courseComparisonProvider;
+extern const ResettableProviderFamily<CourseComparisonRead, CourseComparisonKey> courseComparisonProvider;
 
 // Every submission of a term, read afresh (the term history page).
 QCoro::Task<std::vector<CourseSubmission>> readCourseTermHistory(std::shared_ptr<CoursesRepository> repository, qint64 courseId,

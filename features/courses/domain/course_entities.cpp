@@ -126,6 +126,11 @@ qint64 CourseSubmission::termId() const { return entityId(json_, "termId"); }
 QString CourseSubmission::assignmentName() const { return entityText(json_, "assignmentName"); }
 QString CourseSubmission::termNameText() const { return entityValueText(json_, "termName"); }
 QString CourseSubmission::attemptText() const { return entityValueText(json_, "attemptNo"); }
+QString CourseSubmission::termName() const { return entityText(json_, "termName"); }
+QString CourseSubmission::attemptNumberText() const {
+    const Json& attempt = entityMember(json_, "attemptNo");
+    return attempt.is_number() ? courseNumberText(attempt) : QString();
+}
 QString CourseSubmission::status() const { return entityText(json_, "status"); }
 std::optional<qint64> CourseSubmission::submittedAt() const { return entityMillis(json_, "submittedAt"); }
 bool CourseSubmission::isResubmission() const { return !entityMember(json_, "resubmissionOf").is_null(); }
@@ -256,5 +261,20 @@ QString CourseCreditAssignment::termName(const Json& termId) const {
     }
     return {};
 }
+
+CourseComparison CourseComparison::fromJson(const Json& value) {
+    Json object = objectJson(value);
+    objectJson(entityMember(object, "left"));
+    objectJson(entityMember(object, "right"));
+    objectList(entityMember(object, "fields"));
+    return CourseComparison(std::move(object));
+}
+CourseSubmission CourseComparison::left() const { return CourseSubmission::fromJson(entityMember(json_, "left")); }
+CourseSubmission CourseComparison::right() const { return CourseSubmission::fromJson(entityMember(json_, "right")); }
+bool CourseComparison::bothInFull() const {
+    return comparisonSideShowsInFull(entityMember(json_, "left")) && comparisonSideShowsInFull(entityMember(json_, "right"));
+}
+QSet<QString> CourseComparison::changedKeys() const { return comparisonChangedKeys(entityMember(json_, "fields")); }
+const Json& CourseComparison::fields() const { return entityMember(json_, "fields"); }
 
 }  // namespace verdane

@@ -8,6 +8,7 @@
 #include "core/json/json.h"
 #include "features/courses/domain/course_rules.h"
 
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -164,6 +165,9 @@ public:
     // Texts as they are, numbers as written, else "".
     QString termNameText() const;
     QString attemptText() const;
+    // Only a text name, and only a number as written.
+    QString termName() const;
+    QString attemptNumberText() const;
     QString status() const;
     std::optional<qint64> submittedAt() const;
     bool isResubmission() const;
@@ -305,6 +309,29 @@ private:
 struct CourseCreditLogPage {
     std::vector<CourseCreditLogEntry> items;
     bool last = true;
+};
+
+// Two submissions of one assignment set against each other. Both sides must be
+// objects and the differences a list, else the answer is refused.
+class CourseComparison {
+public:
+    static CourseComparison fromJson(const Json& value);
+
+    const Json& json() const { return json_; }
+    CourseSubmission left() const;
+    CourseSubmission right() const;
+    // Both sides carry what their full view needs (a text status and an object form).
+    bool bothInFull() const;
+    // The keys of the fields that differ.
+    QSet<QString> changedKeys() const;
+    // The differences, field by field.
+    const Json& fields() const;
+
+    bool operator==(const CourseComparison&) const = default;
+
+private:
+    explicit CourseComparison(Json json) : json_(std::move(json)) {}
+    Json json_;
 };
 
 // The elements of a list answer as `Entity`s: a list of objects, else the list-data failure.

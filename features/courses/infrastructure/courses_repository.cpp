@@ -384,17 +384,12 @@ QCoro::Task<Json> CoursesRepository::termAssignment(qint64 courseId, qint64 stag
     throw UserApiException(QStringLiteral("本期没有可读取的这份作业"));
 }
 
-QCoro::Task<Json> CoursesRepository::comparison(qint64 courseId, QString left, QString right) const {
+QCoro::Task<CourseComparison> CoursesRepository::comparison(qint64 courseId, QString left, QString right) const {
     const UserApi api = api_;
     auto reading = api.get(coursePath(courseId) + QStringLiteral("/submissions/compare"),
                            {{QStringLiteral("leftSubmissionId"), left}, {QStringLiteral("rightSubmissionId"), right}});
     const Json data = co_await std::move(reading);
-    const Json comparison = objectJson(data);
-    // Both sides must be objects and the differences a list: the page reads them as such.
-    objectJson(comparison.value("left", Json()));
-    objectJson(comparison.value("right", Json()));
-    objectList(comparison.value("fields", Json()));
-    co_return comparison;
+    co_return CourseComparison::fromJson(data);
 }
 
 QCoro::Task<Json> CoursesRepository::allPages(QString path, QString idMember, Json query) const {

@@ -49,7 +49,7 @@ public:
     QCoro::Task<Json> termSubmissions(qint64 courseId, qint64 stageId, qint64 termId,
                                       std::optional<qint64> assignmentId = std::nullopt) const;
     QCoro::Task<Json> termAssignment(qint64 courseId, qint64 stageId, qint64 termId, qint64 assignmentId) const;
-    QCoro::Task<Json> comparison(qint64 courseId, QString left, QString right) const;
+    QCoro::Task<CourseComparison> comparison(qint64 courseId, QString left, QString right) const;
     // One page (from 1) of the credit ledger, read afresh; the page is the
     // last unless the service's "last" is exactly false.
     QCoro::Task<CourseCreditLogPage> creditLogPage(int page) const;

@@ -354,10 +354,10 @@ void CourseAssignmentPage::addResubmissions(QVBoxLayout* column, const Json& con
 QCoro::Task<> CourseAssignmentPage::compare() {
     const auto self = guardOf(this);
     const CourseAssignmentState& s = controller_->state();
-    Json shown = Json::array();
+    std::vector<CourseSubmission> shown;
     for (const Json& entry : s.submissions) {
         if (s.allTerms || courseIdOf(entry, "termId") == s.term) {
-            shown.push_back(entry);
+            shown.push_back(CourseSubmission::fromJson(entry));
         }
     }
     if (shown.size() < 2) {

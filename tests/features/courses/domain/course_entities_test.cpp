@@ -111,6 +111,16 @@ QString readCreditAssignment(const Json& value) {
     return assignment.name() + u'|' + assignment.termName(Json(31));
 }
 
+QString readComparison(const Json& value) {
+    const CourseComparison comparison = CourseComparison::fromJson(value);
+    QStringList changed = comparison.changedKeys().values();
+    changed.sort();
+    return QStringList{comparison.left().id(), comparison.right().id(),
+                       entityFlag(comparison.bothInFull(), "full"), changed.join(u','),
+                       QString::number(comparison.fields().size())}
+        .join(u'|');
+}
+
 TEST(CourseEntities, ReadFullAndMinimalAnswersAndRefuseMalformedOnes) {
     // The refusal names the kind of data that was not as expected.
     const QString refused = QStringLiteral("refused: ") + dataOperationName(DataOperation::apiObject);
@@ -210,6 +220,16 @@ TEST(CourseEntities, ReadFullAndMinimalAnswersAndRefuseMalformedOnes) {
          "心得|春季"},
         {"credit assignment, minimal", readCreditAssignment, Json::object(), "|"},
         {"credit assignment, a list", readCreditAssignment, Json::array(), refused},
+        {"comparison, full", readComparison,
+         Json{{"left", Json{{"submissionId", "sub-1"}, {"status", "GRADED"}, {"formSnapshot", Json::object()}}},
+              {"right", Json{{"submissionId", "sub-2"}, {"status", "SUBMITTED"}, {"formSnapshot", Json::object()}}},
+              {"fields", Json::array({Json{{"fieldKey", "essay"}, {"changed", true}}, Json{{"fieldKey", "mood"}, {"changed", false}}})}},
+         "sub-1|sub-2|full|essay|2"},
+        {"comparison, sides without their form", readComparison,
+         Json{{"left", Json::object()}, {"right", Json{{"status", "GRADED"}}}, {"fields", Json::array()}}, "||-||0"},
+        {"comparison, no right side", readComparison, Json{{"left", Json::object()}, {"fields", Json::array()}}, refused},
+        {"comparison, differences not a list", readComparison,
+         Json{{"left", Json::object()}, {"right", Json::object()}, {"fields", Json::object()}}, refusedList},
         {"credit change, a list", readCreditLog, Json::array({Json{{"id", 5}}}), refused},
     };
     for (const Case& c : cases) {

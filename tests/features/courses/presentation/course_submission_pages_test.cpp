@@ -165,7 +165,7 @@ TEST_F(CourseSubmissionPagesTest, AnEntryWithoutATermNameLeavesNoEmptyPartInItsT
     auto* body = place(new CourseSubmissionBody(container(), window_.get(), CourseSubmission::fromJson(first)));
     EXPECT_EQ(texts(body, QStringLiteral("course-submission-title")), QStringList{"第一周心得 · 第 1 次"});
     auto* compare = new QPushButton;
-    auto* choice = place(new CourseCompareChoice(Json::array({first, second}), compare, window_.get()));
+    auto* choice = place(new CourseCompareChoice(courseEntities<CourseSubmission>(Json::array({first, second})), compare, window_.get()));
     compare->setParent(choice);
     const auto* field = choice->findChild<CalendarSelectField*>(QStringLiteral("course-compare-field-1"));
     ASSERT_NE(field, nullptr);
@@ -256,7 +256,7 @@ TEST_F(CourseSubmissionPagesTest, TheCompareChoiceRefusesTheSameSubmissionTwice)
     window();
     const Json shown = Json::array({seededSubmission("sub-1", 1, "a"), seededSubmission("sub-2", 2, "b")});
     auto* compare = new QPushButton;
-    auto* choice = place(new CourseCompareChoice(shown, compare, window_.get()));
+    auto* choice = place(new CourseCompareChoice(courseEntities<CourseSubmission>(shown), compare, window_.get()));
     compare->setParent(choice);
     EXPECT_EQ(choice->first(), "sub-1");
     EXPECT_EQ(choice->second(), "sub-2");
