@@ -45,6 +45,18 @@
 namespace verdane {
 namespace {
 
+// A state item's text member, empty when it is none.
+QString courseItemText(const Json& item, const char* key) {
+    const auto it = item.is_object() ? item.find(key) : item.end();
+    return it != item.end() && it->is_string() ? json::toQt(it->get<std::string>()) : QString();
+}
+
+// A state item's integer member, 0 when it is none.
+qint64 courseIdOf(const Json& item, const char* key) {
+    const auto it = item.is_object() ? item.find(key) : item.end();
+    return it != item.end() && it->is_number() ? it->get<qint64>() : 0;
+}
+
 std::shared_ptr<CourseAssignmentController> assignmentControllerFor(ProviderContainer& container, qint64 courseId,
                                                                     qint64 stageId, qint64 assignmentId, qint64 termId) {
     const std::shared_ptr<CoursesRepository> repository = container.read(coursesRepositoryProvider);

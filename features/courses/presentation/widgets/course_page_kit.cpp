@@ -249,19 +249,10 @@ void courseReplace(QWidget* holder, QWidget* shown) {
     }
 }
 
-QString courseItemText(const Json& item, const char* key) {
-    const auto it = item.is_object() ? item.find(key) : item.end();
-    return it != item.end() && it->is_string() ? json::toQt(it->get<std::string>()) : QString();
-}
-
 QString courseTimeText(const QWidget* context, std::optional<qint64> epochMs) {
     return formatCourseTime(AppLocalizations::of(context), epochMs ? Json(*epochMs) : Json());
 }
 
-qint64 courseIdOf(const Json& item, const char* key) {
-    const auto it = item.is_object() ? item.find(key) : item.end();
-    return it != item.end() && it->is_number() ? it->get<qint64>() : 0;
-}
 
 QLabel* courseHeading(const QString& text) {
     auto* heading = new QLabel(text);

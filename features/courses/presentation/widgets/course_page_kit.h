@@ -3,7 +3,6 @@
 // the practice card surface, headings and lines of text.
 #include "core/di/async_value.h"
 #include "core/network/snapshots/cache_first.h"
-#include "core/json/json.h"
 
 #include <QColor>
 #include <QString>
@@ -83,10 +82,6 @@ QWidget* courseListBox(QVBoxLayout*& list);
 // A holder whose one view `courseReplace` swaps.
 QWidget* courseHolder(const QString& objectName);
 void courseReplace(QWidget* holder, QWidget* shown);
-// An item's text member, empty when it is none.
-QString courseItemText(const Json& item, const char* key);
-// An item's integer member, 0 when it is none.
-qint64 courseIdOf(const Json& item, const char* key);
 
 // A course time as the course pages show it; none reads "未设置".
 QString courseTimeText(const QWidget* context, std::optional<qint64> epochMs);
